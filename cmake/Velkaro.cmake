@@ -1,0 +1,116 @@
+# Shared build rules: every deliverable is declared with velkaro_library, its tests with velkaro_test.
+include_guard(GLOBAL)
+
+set(VELKARO_OUT_DIR "${CMAKE_BINARY_DIR}/out")
+set(VELKARO_TEST_DIR "${CMAKE_BINARY_DIR}/tests")
+file(MAKE_DIRECTORY "${VELKARO_OUT_DIR}")
+
+find_program(VELKARO_CCACHE ccache)
+if(VELKARO_CCACHE)
+  set(CMAKE_C_COMPILER_LAUNCHER "${VELKARO_CCACHE}")
+  set(CMAKE_CXX_COMPILER_LAUNCHER "${VELKARO_CCACHE}")
+endif()
+
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+add_compile_options(-Wall -Wextra)
+
+if(VELKARO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VELKARO_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+
+# velkaro_library(<target> SOURCES ... [PUBLIC_INCLUDES ...] [PRIVATE_INCLUDES ...]
+#                 [LINKS ...] [PRIVATE_LINKS ...] [DEFINES ...])
+# One shipped shared library, built into <build>/out with hidden visibility and an $ORIGIN run path.
+function(velkaro_library target)
+  cmake_parse_arguments(A "" "" "SOURCES;PUBLIC_INCLUDES;PRIVATE_INCLUDES;LINKS;PRIVATE_LINKS;DEFINES" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${VELKARO_OUT_DIR}"
+    RUNTIME_OUTPUT_DIRECTORY "${VELKARO_OUT_DIR}"
+    BUILD_RPATH "\$ORIGIN"
+    INSTALL_RPATH "\$ORIGIN")
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  if(A_PUBLIC_INCLUDES)
+    target_include_directories(${target} PUBLIC ${A_PUBLIC_INCLUDES})
+  endif()
+  if(A_PRIVATE_INCLUDES)
+    target_include_directories(${target} PRIVATE ${A_PRIVATE_INCLUDES})
+  endif()
+  if(A_LINKS)
+    target_link_libraries(${target} PUBLIC ${A_LINKS})
+  endif()
+  if(A_PRIVATE_LINKS)
+    target_link_libraries(${target} PRIVATE ${A_PRIVATE_LINKS})
+  endif()
+  if(A_DEFINES)
+    target_compile_definitions(${target} PRIVATE ${A_DEFINES})
+  endif()
+endfunction()
+
+# velkaro_program(<target> SOURCES ... [LINKS ...]): a shipped program in <build>/out.
+function(velkaro_program target)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  add_executable(${target} ${A_SOURCES})
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${VELKARO_OUT_DIR}"
+    BUILD_RPATH "\$ORIGIN"
+    INSTALL_RPATH "\$ORIGIN")
+  if(A_INCLUDES)
+    target_include_directories(${target} PRIVATE ${A_INCLUDES})
+  endif()
+  if(A_LINKS)
+    target_link_libraries(${target} PRIVATE ${A_LINKS})
+  endif()
+endfunction()
+
+# velkaro_test(<library> SOURCES ... [LINKS ...] [INCLUDES ...]): the GoogleTest program <library>_test.
+function(velkaro_test library)
+  if(NOT VELKARO_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  set(exe ${library}_test)
+  add_executable(${exe} ${A_SOURCES})
+  set_target_properties(${exe} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${VELKARO_TEST_DIR}"
+    BUILD_RPATH "${VELKARO_OUT_DIR}")
+  target_link_libraries(${exe} PRIVATE ${library} ${A_LINKS} velkaro_testkit GTest::gmock GTest::gtest_main)
+  if(A_INCLUDES)
+    target_include_directories(${exe} PRIVATE ${A_INCLUDES})
+  endif()
+  set(workdir "${CMAKE_BINARY_DIR}/testrun/${library}")
+  file(MAKE_DIRECTORY "${workdir}")
+  gtest_discover_tests(${exe}
+    WORKING_DIRECTORY "${workdir}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VELKARO_TEST_TMP=${workdir};HOME=${workdir}" TIMEOUT 300)
+endfunction()
+
+# velkaro_fuzz(<name> SOURCES ... [LINKS ...]): a libFuzzer target, built only with VELKARO_FUZZ on clang.
+function(velkaro_fuzz name)
+  if(NOT VELKARO_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz"
+    BUILD_RPATH "${VELKARO_OUT_DIR}")
+  if(A_INCLUDES)
+    target_include_directories(${name} PRIVATE ${A_INCLUDES})
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_LINKS})
+endfunction()

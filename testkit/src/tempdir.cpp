@@ -1,0 +1,39 @@
+#include "testkit/tempdir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace velkaro::testkit {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    // Tests run under <build>/testrun/<library>; elsewhere fall back to the system's temporary folder.
+    const char* base = std::getenv("VELKARO_TEST_TMP");
+    std::string pattern = (base && *base ? std::string(base) : fs::temp_directory_path().string()) + "/tmp.XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+        throw std::runtime_error("cannot create a temporary folder under " + pattern);
+    }
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace velkaro::testkit
