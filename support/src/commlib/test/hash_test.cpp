@@ -136,7 +136,7 @@ uintptr_t visit(void* user, void* data, void*) {
 }
 
 TEST_F(Hash, ProcessListInBucketOrder) {
-    Walk empty{table};
+    Walk empty{table, {}};
     EXPECT_EQ(ZORP_Hash_Process_List(table, visit, &empty, nullptr), 60u);
     // Bucket 0: "b4", "d5"; bucket 1: "a1", "c2" (each chain newest first).
     ASSERT_EQ(save("a1", &values[1]), 0u);
@@ -144,7 +144,7 @@ TEST_F(Hash, ProcessListInBucketOrder) {
     ASSERT_EQ(save("b4", &values[4]), 0u);
     ASSERT_EQ(save("d5", &values[5]), 0u);
 
-    Walk all{table};
+    Walk all{table, {}};
     ASSERT_EQ(ZORP_Hash_Process_List(table, visit, &all, nullptr), 0u);
     EXPECT_EQ(all.seen, (std::vector<int>{5, 4, 2, 1}));
 

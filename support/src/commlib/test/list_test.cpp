@@ -123,6 +123,8 @@ const Kind kSlink{
     },
 };
 
+void PrintTo(const Kind& kind, std::ostream* os) { *os << kind.name; }
+
 class Lists : public ::testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
@@ -336,9 +338,9 @@ TEST_P(Lists, ProcessListContinuesAfterRemovals) {
     const Case cases[] = {
         {-1, -1, {1, 2, 3, 4}, {1, 2, 3, 4}, false},
         {2, -1, {1, 2, 3, 4}, {1, 3, 4}, false},  // goes on with the node that followed the removed one
-        {1, -1, {1, 3, 4}, {3, 4}, false},        // the head
-        {4, -1, {1, 3, 4}, {1, 3}, false},        // the tail: nothing is visited twice
-        {-1, 3, {1, 3}, {1, 3}, true},
+        {1, -1, {1, 2, 3, 4}, {2, 3, 4}, false},  // the head
+        {4, -1, {1, 2, 3, 4}, {1, 2, 3}, false},  // the tail: nothing is visited twice
+        {-1, 3, {1, 2, 3}, {1, 2, 3, 4}, true},
     };
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.removeValue * 10 + cs.stopAt);
