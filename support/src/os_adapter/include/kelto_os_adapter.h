@@ -10,5 +10,6 @@
  */
 #include "kelto_os_base.h"
 #include "kelto_os_mem.h"
+#include "kelto_os_thread.h"
 
 #endif
