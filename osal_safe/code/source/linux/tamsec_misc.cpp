@@ -1,0 +1,43 @@
+// Signals, system errors, assertions and the layer's version.
+#include <cassert>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "tamsec_internal.h"
+#include "tamsec_osal.h"
+
+extern "C" {
+
+int tamsec_interrupt_signal(int signal, void (*handler)(int)) {
+    return std::signal(signal, handler) == SIG_ERR ? -1 : 0;
+}
+
+int tamsec_ignore_interrupt(int signal) {
+    return std::signal(signal, SIG_IGN) == SIG_ERR ? -1 : 0;
+}
+
+int tamsec_getlast_system_error(void) {
+    return tamsec_osal::mapSystemError(errno);
+}
+
+char* tamsec_strerror(int error) {
+    return std::strerror(error);
+}
+
+void tamsec_clear_sys_error(void) {
+    errno = 0;
+}
+
+void tamsec_assert(int condition) {
+    if (condition == 0) {
+        // The system's assertion report, whatever NDEBUG says.
+        __assert_fail("condition", __FILE__, __LINE__, "tamsec_assert");
+    }
+}
+
+const char* tamsec_getOSALVersion(void) {
+    return "tamsec OSAL Linux 1.0.0";
+}
+
+}  // extern "C"
