@@ -1,0 +1,447 @@
+// One logger and its file: naming, header, line layout and rotation into numbered backups.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kelto_os_adapter.h"
+#include "pennor_internal.h"
+
+namespace {
+
+constexpr size_t kLineSize = 16384;
+constexpr size_t kNameMax = 259;
+constexpr const char* kFallbackFile = "MyLog.log";
+
+std::string workingDir() {
+    char buf[4096];
+    if (getcwd(buf, sizeof buf) == nullptr) {
+        return ".";
+    }
+    return buf;
+}
+
+// Makes every missing folder of path (which ends with "/"), one component at a time.
+bool makeFolders(const std::string& path) {
+    for (size_t pos = 1; pos < path.size(); ++pos) {
+        if (path[pos] != '/') {
+            continue;
+        }
+        std::string prefix = path.substr(0, pos);
+        if (access(prefix.c_str(), F_OK) == 0) {
+            continue;
+        }
+        if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+    }
+    return true;
+}
+
+struct Location {
+    std::string folder;  // ends with "/"
+    std::string file;
+};
+
+Location fallbackLocation() {
+    Location loc{workingDir() + "/Log/", kFallbackFile};
+    mkdir(loc.folder.c_str(), 0755);
+    return loc;
+}
+
+Location resolve(const char* name) {
+    if (name == nullptr) {
+        return fallbackLocation();
+    }
+    std::string n(name);
+    std::replace(n.begin(), n.end(), '\\', '/');
+    const size_t slash = n.rfind('/');
+    Location loc;
+    if (slash == std::string::npos) {
+        loc = {workingDir() + "/", n};
+    } else if (n[0] == '/') {
+        loc = {n.substr(0, slash + 1), n.substr(slash + 1)};
+    } else {
+        // A relative folder, resolved against the working directory one component at a time.
+        std::string built = workingDir();
+        const std::string rel = n.substr(0, slash);
+        size_t start = 0;
+        while (start <= rel.size()) {
+            size_t end = rel.find('/', start);
+            if (end == std::string::npos) {
+                end = rel.size();
+            }
+            const std::string part = rel.substr(start, end - start);
+            start = end + 1;
+            if (part.empty() || part == ".") {
+                continue;
+            }
+            if (part == "..") {
+                const size_t cut = built.rfind('/');
+                if (built.empty() || built == "/" || cut == std::string::npos) {
+                    return fallbackLocation();  // above the root
+                }
+                built.erase(cut);
+                continue;
+            }
+            built += "/" + part;
+        }
+        loc = {built + "/", n.substr(slash + 1)};
+    }
+    if (loc.folder.size() > kNameMax || loc.file.size() > kNameMax) {
+        return fallbackLocation();
+    }
+    if (!makeFolders(loc.folder)) {
+        return fallbackLocation();
+    }
+    return loc;
+}
+
+void copyName(char (&dst)[260], const std::string& src) {
+    const size_t n = std::min(src.size(), sizeof dst - 1);
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+// The number of a backup name stem_<digits><extension>; 0 for names that are not backups of this file.
+unsigned backupNumber(const std::string& name, const std::string& stem, const std::string& ext) {
+    if (name.size() <= stem.size() + 1 + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name[stem.size()] != '_' || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) {
+        return 0;
+    }
+    const std::string digits = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return 0;
+    }
+    return static_cast<unsigned>(std::stoul(digits));
+}
+
+}  // namespace
+
+// Private steps of PennorImpl, all run under the library's lock.
+struct PennorImpl::Internal {
+    static std::string path(const PennorImpl& p) { return std::string(p.m_folder) + p.m_fileName; }
+
+    // Opens the live file for appending, falling back to "MyLog.log" in the same folder.
+    static bool open(PennorImpl& p) {
+        p.m_file = std::fopen(path(p).c_str(), "ab+");
+        if (p.m_file == nullptr) {
+            std::string fallback = std::string(p.m_folder) + kFallbackFile;
+            p.m_file = std::fopen(fallback.c_str(), "ab+");
+            if (p.m_file == nullptr) {
+                return false;
+            }
+            copyName(p.m_fileName, kFallbackFile);
+        }
+        return true;
+    }
+
+    static void firstWrite(PennorImpl& p) {
+        Locker lock(pennor::pennorMutex());
+        if (!p.m_headerPending) {
+            return;
+        }
+        p.m_headerPending = false;
+        if (p.m_file == nullptr && !open(p)) {
+            return;
+        }
+        char now[64];
+        GetCurTime(now, sizeof now);
+        std::fprintf(p.m_file, "Pennor(v3.0) %s%s\r\n", "Begin Time:", now);
+        std::fflush(p.m_file);
+    }
+
+    // Renames the live file into numbered backups once it has reached the size limit, and starts a new one.
+    static void rotateIfFull(PennorImpl& p) {
+        Locker lock(pennor::pennorMutex());
+        if (p.m_file == nullptr) {
+            return;
+        }
+        std::fseek(p.m_file, 0, SEEK_END);
+        const long length = std::ftell(p.m_file);
+        std::fseek(p.m_file, 0, SEEK_SET);
+        if (length < 0 || static_cast<uint64_t>(length) < p.m_maxSize) {
+            return;
+        }
+        std::fclose(p.m_file);
+        p.m_file = nullptr;
+
+        // A name without "." rotates to name_N, so that it keeps being written.
+        const std::string file(p.m_fileName);
+        const size_t dot = file.rfind('.');
+        const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+        const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
+        const std::string folder(p.m_folder);
+
+        DIR* dir = opendir(folder.c_str());
+        if (dir == nullptr) {
+            // The backups cannot be found: go on in the same file rather than losing every later line.
+            open(p);
+            return;
+        }
+        std::vector<std::pair<unsigned, std::string>> renames;
+        while (dirent* e = readdir(dir)) {
+            const std::string name(e->d_name);
+            const unsigned number = name == file ? 0 : backupNumber(name, stem, ext);
+            if (number == 0 && name != file) {
+                continue;
+            }
+            if (number == p.m_fileCount) {
+                std::remove((folder + name).c_str());
+            } else if (number < p.m_fileCount) {
+                renames.emplace_back(number, name);
+            }
+        }
+        closedir(dir);
+        std::sort(renames.begin(), renames.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& [number, name] : renames) {
+            char target[600];
+            std::snprintf(target, sizeof target, "%s%s%u%s", stem.c_str(), "_", number + 1, ext.c_str());
+            std::rename((folder + name).c_str(), (folder + target).c_str());
+        }
+        if (FILE* fresh = std::fopen(path(p).c_str(), "w")) {
+            std::fclose(fresh);
+        }
+        p.m_headerPending = true;
+        firstWrite(p);
+    }
+
+    // Size check or first write, as every line does before it is written.
+    static void prepare(PennorImpl& p) {
+        if (p.m_file != nullptr) {
+            rotateIfFull(p);
+        } else {
+            firstWrite(p);
+        }
+    }
+
+    // "[time][P:pid/T:thread][Lvl][module][file:line function]" into out; its length, or -1 when it does not fit.
+    static int prefix(char* out, size_t size, const char* levelText, const char* module, const char* file, int line,
+                      const char* function) {
+        char now[64];
+        GetCurTime(now, sizeof now);
+        char base[160];
+        std::snprintf(base, sizeof base, "[%s][P:%llu/T:%llu]", now, GetProcessID(), GetThreadID());
+        module = module != nullptr ? module : "";
+        function = function != nullptr ? function : "";
+        const char* source = pennor::baseName(file != nullptr ? file : "");
+        int n = module[0] != '\0'
+                    ? std::snprintf(out, size, "%s[%s][%s][%s:%d %s]", base, levelText, module, source, line, function)
+                    : std::snprintf(out, size, "%s[%s][%s:%d %s]", base, levelText, source, line, function);
+        return (n < 0 || static_cast<size_t>(n) >= size) ? -1 : n;
+    }
+
+    static bool wantsLine(const PennorImpl& p) {
+        return ((p.m_strategy & 1u) != 0 && p.m_file != nullptr) || (p.m_strategy & 2u) != 0;
+    }
+
+    static void emit(PennorImpl& p, size_t length) {
+        if ((p.m_strategy & 1u) != 0 && p.m_file != nullptr) {
+            std::fwrite(p.m_line, 1, length, p.m_file);
+            std::fflush(p.m_file);
+        }
+    }
+};
+
+PennorImpl::PennorImpl(const char* name) {
+    Location loc = resolve(name);
+    copyName(m_folder, loc.folder);
+    copyName(m_fileName, loc.file);
+    m_line = static_cast<char*>(ZORP_MemMallocS(kLineSize, 0, __LINE__, __FILE__));
+}
+
+PennorImpl::~PennorImpl() {
+    Locker lock(pennor::pennorMutex());
+    if (m_file != nullptr) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    ZORP_MemFreeD(m_line, __LINE__, __FILE__);
+    m_line = nullptr;
+}
+
+void PennorImpl::TraceOut(const char* module, const char* function, const char* file, int line, unsigned int level,
+                          const char* format, ...) {
+    if (module == nullptr || function == nullptr || file == nullptr) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    TraceOutV(module, function, file, line, level, format, args);
+    va_end(args);
+}
+
+void PennorImpl::TraceOut(const char* module, const char* function, const char* file, int line, unsigned int level,
+                          const wchar_t* format, ...) {
+    if (module == nullptr || function == nullptr || file == nullptr) {
+        return;
+    }
+    va_list args;
+    va_start(args, format);
+    TraceOutV(module, function, file, line, level, format, args);
+    va_end(args);
+}
+
+void PennorImpl::TraceOutV(const char* module, const char* function, const char* file, int line, unsigned int level,
+                           const char* format, va_list args) {
+    if (!pennor::g_bLogManagerInit.load() || format == nullptr || m_line == nullptr) {
+        return;
+    }
+    Locker lock(pennor::pennorMutex());
+    if (m_paused) {
+        return;
+    }
+    Internal::prepare(*this);
+    const char* text = pennor::levelText(level);
+    if (text == nullptr || level > m_printLevel || !Internal::wantsLine(*this)) {
+        return;
+    }
+    int n = Internal::prefix(m_line, kLineSize, text, module, file, line, function);
+    if (n < 0) {
+        return;
+    }
+    va_list copy;
+    va_copy(copy, args);
+    int m = std::vsnprintf(m_line + n, kLineSize - static_cast<size_t>(n), format, copy);
+    va_end(copy);
+    // The line with its "\r\n" and terminator must fit whole; a longer one is dropped.
+    if (m < 0 || static_cast<size_t>(n) + static_cast<size_t>(m) + 3 > kLineSize) {
+        return;
+    }
+    size_t length = static_cast<size_t>(n + m);
+    m_line[length++] = '\r';
+    m_line[length++] = '\n';
+    m_line[length] = '\0';
+    Internal::emit(*this, length);
+}
+
+void PennorImpl::TraceOutV(const char* module, const char* function, const char* file, int line, unsigned int level,
+                           const wchar_t* format, va_list args) {
+    if (!pennor::g_bLogManagerInit.load() || format == nullptr || m_line == nullptr) {
+        return;
+    }
+    Locker lock(pennor::pennorMutex());
+    if (m_paused) {
+        return;
+    }
+    Internal::prepare(*this);
+    const char* text = pennor::levelText(level);
+    if (text == nullptr || level > m_printLevel || !Internal::wantsLine(*this)) {
+        return;
+    }
+    int n = Internal::prefix(m_line, kLineSize, text, module, file, line, function);
+    if (n < 0 || static_cast<size_t>(n) + 8 >= kLineSize) {
+        return;
+    }
+    std::memcpy(m_line + n, "Content:", 8);
+    size_t used = static_cast<size_t>(n) + 8;
+
+    std::vector<wchar_t> wide(kLineSize);
+    va_list copy;
+    va_copy(copy, args);
+    int w = std::vswprintf(wide.data(), wide.size(), format, copy);
+    va_end(copy);
+    if (w < 0) {
+        return;
+    }
+    size_t needed = 0;
+    if (WideCharToMultiChar(nullptr, wide.data(), &needed) != 0 || used + needed + 3 > kLineSize) {
+        return;
+    }
+    size_t room = kLineSize - used;
+    if (WideCharToMultiChar(m_line + used, wide.data(), &room) != 0) {
+        return;
+    }
+    used += room;
+    m_line[used++] = '\r';
+    m_line[used++] = '\n';
+    m_line[used] = '\0';
+    Internal::emit(*this, used);
+}
+
+void PennorImpl::FTraceOut(const char* module, const char* function, const char* file, int line, bool enter) {
+    if (!pennor::g_bLogManagerInit.load() || function == nullptr || function[0] == '\0' || file == nullptr ||
+        file[0] == '\0') {
+        return;
+    }
+    Locker lock(pennor::pennorMutex());
+    if (m_paused) {
+        return;
+    }
+    Internal::prepare(*this);
+    if (m_printLevel <= LOG_LEVEL_INF) {
+        return;
+    }
+    char head[260];
+    if (Internal::prefix(head, sizeof head, "Dbg", module, file, line, function) < 0) {
+        return;
+    }
+    if ((m_strategy & 1u) != 0 && m_file != nullptr) {
+        std::fprintf(m_file, "%s[%s]%s", head, enter ? "Enter" : "Leave", "\r\n");
+        std::fflush(m_file);
+    }
+}
+
+void PennorImpl::Pause() {
+    Locker lock(pennor::pennorMutex());
+    m_paused = true;
+}
+
+void PennorImpl::Resume() {
+    Locker lock(pennor::pennorMutex());
+    // Only a file that was open and has been deleted meanwhile is reopened; a logger that has not written yet
+    // opens its file (with the header) at its first line.
+    if (m_file != nullptr && access(Internal::path(*this).c_str(), F_OK) != 0 && errno == ENOENT) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        Internal::open(*this);
+    }
+    m_paused = false;
+}
+
+void PennorImpl::SetMaxSizeKB(unsigned int kilobytes) {
+    Locker lock(pennor::pennorMutex());
+    m_maxSize = static_cast<uint64_t>(kilobytes) * 1024u;
+}
+
+void PennorImpl::SetFileCount(int count) {
+    if (count < 1) {
+        return;
+    }
+    Locker lock(pennor::pennorMutex());
+    m_fileCount = static_cast<unsigned>(count);
+}
+
+void PennorImpl::FlushLogToFile() {
+    Locker lock(pennor::pennorMutex());
+    if (m_file != nullptr) {
+        std::fflush(m_file);
+    }
+}
+
+void PennorImpl::SetPrintLevel(unsigned int level) {
+    Locker lock(pennor::pennorMutex());
+    m_printLevel = level;
+}
+
+void PennorImpl::SetPrintTag(const char* tag) {
+    Locker lock(pennor::pennorMutex());
+    const size_t n = tag != nullptr ? strnlen(tag, sizeof m_tag - 1) : 0;
+    if (n != 0) {
+        std::memcpy(m_tag, tag, n);
+    }
+    m_tag[n] = '\0';
+}
+
+void PennorImpl::SetPrintStrategy(unsigned int bits) {
+    Locker lock(pennor::pennorMutex());
+    m_strategy = bits;
+}

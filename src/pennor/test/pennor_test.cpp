@@ -1,0 +1,391 @@
+// Loggers writing into temporary folders: header and line layout, levels, rotation, file names and the
+// registry, plus the callback helpers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "pennor/Pennor.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+using velkaro::testkit::readFile;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::writeFile;
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+void output(int number, const char* module, unsigned level, const char* function, const char* file, int line,
+            const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    Pennor_Outputf(number, module, level, function, file, line, format, args);
+    va_end(args);
+}
+
+int start(const std::string& path, int sizeKB = 0, int count = 0, unsigned level = 3) {
+    PennorLogParam p{path.c_str(), sizeKB, count, level};
+    return Pennor_StartLog(&p);
+}
+
+// Lines of a log file split at "\r\n".
+std::vector<std::string> lines(const std::string& path) {
+    std::vector<std::string> out;
+    const std::string text = readFile(path);
+    size_t start = 0;
+    for (size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
+        out.push_back(text.substr(start, pos - start));
+    }
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    return out;
+}
+
+const std::string kTime = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})";
+const std::regex kHeader("Pennor\\(v3\\.0\\) Begin Time:" + kTime);
+
+// Moves the working directory into a folder for the test's lifetime.
+class InDir {
+public:
+    explicit InDir(const std::string& dir) {
+        char buf[4096];
+        old_ = getcwd(buf, sizeof buf) ? buf : ".";
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+    }
+    ~InDir() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+private:
+    std::string old_;
+};
+
+TEST(Pennor, HeaderAndLineLayout) {
+    TempDir dir;
+    const std::string path = dir.file("layout.log");
+    const int n = start(path);
+    ASSERT_GT(n, 0);
+    EXPECT_FALSE(exists(path)) << "the file opens at the first line";
+    output(n, "Demo", LOG_LEVEL_INF, "Start", "src/x\\demo.c", 42, "hello %d", 7);
+    output(n, "", LOG_LEVEL_ERR, "Stop", "demo.c", 43, "%s", "bye");
+    Pennor_CloseLog(n);
+
+    auto got = lines(path);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_TRUE(std::regex_match(got[0], kHeader)) << got[0];
+    const std::string pid = std::to_string(getpid());
+    EXPECT_TRUE(std::regex_match(
+        got[1], std::regex("\\[" + kTime + "\\]\\[P:" + pid + "/T:\\d+\\]\\[Inf\\]\\[Demo\\]\\[demo\\.c:42 Start\\]hello 7")))
+        << got[1];
+    EXPECT_TRUE(std::regex_match(got[2], std::regex("\\[" + kTime + "\\]\\[P:" + pid + "/T:\\d+\\]\\[Err\\]\\[demo\\.c:43 Stop\\]bye")))
+        << got[2];
+}
+
+TEST(Pennor, LevelFiltering) {
+    TempDir dir;
+    for (unsigned printLevel = 0; printLevel <= 3; ++printLevel) {
+        SCOPED_TRACE(printLevel);
+        const std::string path = dir.file("level" + std::to_string(printLevel) + ".log");
+        const int n = start(path, 0, 0, printLevel);
+        for (unsigned level = 0; level <= 4; ++level) {
+            output(n, "M", level, "f", "f.c", 1, "level %u", level);
+        }
+        Pennor_CloseLog(n);
+        auto got = lines(path);
+        ASSERT_EQ(got.size(), printLevel + 2) << "header and the levels 0.." << printLevel;
+        for (unsigned level = 0; level <= printLevel; ++level) {
+            EXPECT_NE(got[level + 1].find("level " + std::to_string(level)), std::string::npos);
+        }
+    }
+}
+
+TEST(Pennor, RotationKeepsTheBackupCount) {
+    TempDir dir;
+    writeFile(dir.file("app_1.log"), "one");
+    writeFile(dir.file("app_2.log"), "two");
+    writeFile(dir.file("app_3.log"), "three");
+    writeFile(dir.file("app_9.log"), "nine");         // above the count: left alone
+    writeFile(dir.file("app_x.log"), "not a backup");  // not a number
+    writeFile(dir.file("app_2.txt"), "other ext");     // not this file's backup
+    const int n = start(dir.file("app.log"), 1, 3);
+    ASSERT_GT(n, 0);
+    Pennor_SetMaxSizeKB(n, 0);  // every line starts a new file
+    output(n, "M", 2, "f", "f.c", 1, "first");
+    output(n, "M", 2, "f", "f.c", 1, "second");
+    Pennor_CloseLog(n);
+
+    auto live = lines(dir.file("app.log"));
+    ASSERT_EQ(live.size(), 2u);
+    EXPECT_TRUE(std::regex_match(live[0], kHeader));
+    EXPECT_NE(live[1].find("second"), std::string::npos);
+    auto newest = lines(dir.file("app_1.log"));
+    ASSERT_EQ(newest.size(), 2u);
+    EXPECT_NE(newest[1].find("first"), std::string::npos);
+    EXPECT_EQ(readFile(dir.file("app_2.log")), "one");
+    EXPECT_EQ(readFile(dir.file("app_3.log")), "two");
+    EXPECT_EQ(readFile(dir.file("app_9.log")), "nine");
+    EXPECT_EQ(readFile(dir.file("app_x.log")), "not a backup");
+    EXPECT_EQ(readFile(dir.file("app_2.txt")), "other ext");
+    EXPECT_FALSE(exists(dir.file("app_4.log")));
+}
+
+TEST(Pennor, RotatesANameWithoutDot) {
+    TempDir dir;
+    const int n = start(dir.file("plainlog"));
+    Pennor_SetMaxSizeKB(n, 0);
+    for (const char* text : {"a", "b", "c"}) {
+        output(n, "M", 2, "f", "f.c", 1, "%s", text);
+    }
+    Pennor_CloseLog(n);
+    auto live = lines(dir.file("plainlog"));
+    ASSERT_EQ(live.size(), 2u) << "the last line is not lost";
+    EXPECT_NE(live[1].find("]c"), std::string::npos);
+    auto backup = lines(dir.file("plainlog_1"));
+    ASSERT_EQ(backup.size(), 2u);
+    EXPECT_NE(backup[1].find("]b"), std::string::npos);
+    EXPECT_FALSE(exists(dir.file("plainlog_2")));
+}
+
+TEST(Pennor, DefaultLimitRotatesAtFiveMegabytes) {
+    TempDir dir;
+    const int n = start(dir.file("big.log"));
+    const std::string chunk(16000, 'x');
+    struct stat st {};
+    int written = 0;
+    while (stat(dir.file("big.log").c_str(), &st) != 0 || st.st_size < 5242880) {
+        output(n, "M", 2, "f", "f.c", 1, "%s", chunk.c_str());
+        ASSERT_LT(++written, 400);
+    }
+    EXPECT_FALSE(exists(dir.file("big_1.log")));
+    output(n, "M", 2, "f", "f.c", 1, "after");
+    Pennor_CloseLog(n);
+    ASSERT_EQ(stat(dir.file("big_1.log").c_str(), &st), 0);
+    EXPECT_GE(st.st_size, 5242880);
+    EXPECT_EQ(lines(dir.file("big.log")).size(), 2u);
+    EXPECT_FALSE(exists(dir.file("big_2.log")));
+}
+
+TEST(Pennor, FileNameRules) {
+    TempDir dir;
+    InDir in(dir.path());
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    writeFile(dir.file("plainfile"), "x");
+    struct Case {
+        const char* name;
+        const char* folder;  // below the working directory
+        const char* file;
+    };
+    const Case cases[] = {
+        {"logs/app.log", "/logs/", "app.log"},
+        {"direct.log", "/", "direct.log"},
+        {"./a/./b/../c/x.log", "/a/c/", "x.log"},
+        {"sub\\win.log", "/sub/", "win.log"},
+        {"plainfile/cannot/x.log", "/Log/", "MyLog.log"},  // a folder that cannot be made
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PennorImpl logger(c.name);
+        EXPECT_EQ(std::string(logger.Folder()), dir.path() + c.folder);
+        EXPECT_EQ(std::string(logger.FileName()), c.file);
+        struct stat st {};
+        EXPECT_EQ(stat(logger.Folder(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+    }
+    PennorImpl absolute(dir.file("abs/deep/y.log").c_str());
+    EXPECT_EQ(std::string(absolute.Folder()), dir.path() + "/abs/deep/");
+    absolute.TraceOut("M", "f", "f.c", 1, 2, "%s", "there");
+    EXPECT_EQ(lines(dir.file("abs/deep/y.log")).size(), 2u);
+}
+
+TEST(Pennor, UnopenableFileFallsBackToMyLog) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("taken.log").c_str(), 0755), 0);  // a folder where the file should be
+    PennorImpl logger(dir.file("taken.log").c_str());
+    logger.TraceOut("M", "f", "f.c", 1, 2, "%s", "rescued");
+    EXPECT_EQ(std::string(logger.FileName()), "MyLog.log");
+    auto got = lines(dir.file("MyLog.log"));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NE(got[1].find("rescued"), std::string::npos);
+}
+
+TEST(Pennor, RegistryNumbers) {
+    TempDir dir;
+    const int a = start(dir.file("a.log"), 0, 0, 1);
+    const int again = start(dir.file("a.log"), 0, 0, 3);
+    EXPECT_EQ(again, a) << "the first logger is kept";
+    const int b = start(dir.file("b.log"));
+    EXPECT_GT(b, a);
+    int number = 0;
+    EXPECT_TRUE(LogManager::instance()->IsLogExist(dir.file("a.log").c_str()));
+    EXPECT_NE(LogManager::instance()->GetLogPtr(dir.file("b.log").c_str(), &number), nullptr);
+    EXPECT_EQ(number, b);
+    Pennor_CloseLog(b);
+    EXPECT_EQ(LogManager::instance()->GetLogPtr(dir.file("b.log").c_str(), &number), nullptr);
+    EXPECT_EQ(number, -1);
+    const int c = start(dir.file("b.log"));
+    EXPECT_GT(c, b) << "numbers are never reused";
+    // The settings of the second start went to the kept logger: debug lines now pass.
+    output(a, "M", 3, "f", "f.c", 1, "debug");
+    EXPECT_EQ(lines(dir.file("a.log")).size(), 2u);
+    Pennor_CloseLog(a);
+    Pennor_CloseLog(c);
+    output(a, "M", 0, "f", "f.c", 1, "to nobody");  // an unknown number does nothing
+    PennorLogParam noName{nullptr, 0, 0, 0};
+    EXPECT_EQ(Pennor_StartLog(&noName), 0);
+    EXPECT_EQ(Pennor_StartLog(nullptr), 0);
+}
+
+TEST(Pennor, CloseAndReopen) {
+    TempDir dir;
+    const std::string path = dir.file("media.log");
+    Pennor* logger = Pennor_Open(path.c_str());
+    ASSERT_NE(logger, nullptr);
+    logger->TraceOut("MediaService", "f", "f.c", 1, 2, "%s", "one");
+    Pennor* same = logger;
+    Pennor_Close(logger);
+    EXPECT_EQ(logger, nullptr);
+    same->TraceOut("MediaService", "f", "f.c", 1, 2, "%s", "paused");
+    EXPECT_EQ(lines(path).size(), 2u);
+
+    ASSERT_EQ(unlink(path.c_str()), 0);
+    Pennor* reopened = Pennor_Open(path.c_str());
+    EXPECT_EQ(reopened, same) << "the registered logger is resumed";
+    reopened->TraceOut("MediaService", "f", "f.c", 1, 2, "%s", "two");
+    auto got = lines(path);
+    ASSERT_EQ(got.size(), 1u) << "reopened without a header";
+    EXPECT_NE(got[0].find("two"), std::string::npos);
+
+    Pennor_Close(path.c_str());
+    reopened->TraceOut("MediaService", "f", "f.c", 1, 2, "%s", "paused again");
+    EXPECT_EQ(lines(path).size(), 1u);
+    LogManager::instance()->DelLogPtr(path.c_str());
+    EXPECT_EQ(Pennor_Open(nullptr), nullptr);
+}
+
+TEST(Pennor, EnterAndLeaveOnlyAtDebug) {
+    TempDir dir;
+    for (unsigned level : {2u, 3u}) {
+        SCOPED_TRACE(level);
+        const std::string path = dir.file("trace" + std::to_string(level) + ".log");
+        Pennor* logger = Pennor_Open(path.c_str());
+        logger->SetPrintLevel(level);
+        {
+            FunctionTrace trace(&logger, "Mod", "Work", "dir/work.c", 9, nullptr, 0, "tag");
+            logger->TraceOut("Mod", "Work", "work.c", 10, 2, "%s", "inside");
+        }
+        auto got = lines(path);
+        if (level == 3) {
+            ASSERT_EQ(got.size(), 4u);
+            EXPECT_TRUE(std::regex_search(got[1], std::regex("\\[Dbg\\]\\[Mod\\]\\[work\\.c:9 Work\\]\\[Enter\\]$")))
+                << got[1];
+            EXPECT_TRUE(std::regex_search(got[3], std::regex("\\[Dbg\\]\\[Mod\\]\\[work\\.c:9 Work\\]\\[Leave\\]$")))
+                << got[3];
+        } else {
+            ASSERT_EQ(got.size(), 2u);
+        }
+        LogManager::instance()->DelLogPtr(logger);
+    }
+}
+
+struct Printed {
+    unsigned level;
+    std::string module;
+    std::string text;
+};
+std::vector<Printed> g_printed;
+
+void collect(unsigned level, const char* module, const char* format, ...) {
+    char buf[8192];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    g_printed.push_back({level, module, buf});
+}
+
+TEST(Pennor, CallbackHelpers) {
+    g_printed.clear();
+    _LogBasicInfo info{"value %d", "MediaService", "Operate", 77, 6};
+    WriteLog(collect, &info, 5);
+    ASSERT_EQ(g_printed.size(), 1u);
+    EXPECT_EQ(g_printed[0].level, 6u);
+    EXPECT_EQ(g_printed[0].module, "MediaService");
+    EXPECT_TRUE(std::regex_match(g_printed[0].text, std::regex("\\[" + kTime + "\\]\\[T:\\d+\\]\\[Operate:77\\]value 5")))
+        << g_printed[0].text;
+
+    _LogBasicInfo empty{"", "M", "F", 1, 6};
+    WriteLog(collect, &empty);
+    _LogBasicInfo noModule{"x", nullptr, "F", 1, 6};
+    WriteLog(collect, &noModule);
+    WriteLog(nullptr, &info, 5);
+    EXPECT_EQ(g_printed.size(), 1u) << "nothing for an empty text or a missing part";
+
+    g_printed.clear();
+    { FunctionTrace trace(nullptr, "Mod", "Work", "work.c", 12, collect, 1, nullptr); }
+    ASSERT_EQ(g_printed.size(), 2u);
+    EXPECT_EQ(g_printed[0].level, 7u);
+    EXPECT_EQ(g_printed[0].module, "");
+    EXPECT_TRUE(std::regex_match(g_printed[0].text, std::regex("\\[" + kTime + "\\]\\[T:\\d+\\]\\[Work:12\\]Enter Work")));
+    EXPECT_EQ(g_printed[1].level, 6u);
+    EXPECT_TRUE(std::regex_match(g_printed[1].text, std::regex("\\[" + kTime + "\\]\\[T:\\d+\\]\\[Work:12\\]Leave Work")));
+
+    // Mode 0 without a logger writes nothing.
+    g_printed.clear();
+    Pennor* none = nullptr;
+    { FunctionTrace trace(&none, "Mod", "Work", "work.c", 12, collect, 0, "t"); }
+    EXPECT_TRUE(g_printed.empty());
+}
+
+TEST(Pennor, LongLinesAndWideText) {
+    TempDir dir;
+    const std::string path = dir.file("wide.log");
+    PennorImpl logger(path.c_str());
+    const std::string huge(16384, 'h');
+    logger.TraceOut("M", "f", "f.c", 1, 2, "%s", huge.c_str());
+    logger.TraceOut("M", "f", "f.c", 1, 2, L"wide %ls %d", L"text", 3);
+    logger.TraceOut("M", "f", "f.c", 1, 2, "%s", "after");
+    auto got = lines(path);
+    ASSERT_EQ(got.size(), 3u) << "the over-long line is dropped whole";
+    EXPECT_TRUE(std::regex_search(got[1], std::regex("\\[f\\.c:1 f\\]Content:wide text 3$"))) << got[1];
+    EXPECT_NE(got[2].find("after"), std::string::npos);
+
+    // Strategy 0 writes nothing; the tag is kept but not shown.
+    logger.SetPrintStrategy(0);
+    logger.SetPrintTag("MediaService");
+    logger.TraceOut("M", "f", "f.c", 1, 2, "%s", "hidden");
+    logger.SetPrintStrategy(1);
+    logger.TraceOut("M", "f", "f.c", 1, 2, "%s", "shown");
+    got = lines(path);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[3].find("MediaService"), std::string::npos);
+}
+
+TEST(Pennor, Helpers) {
+    char buf[64];
+    EXPECT_TRUE(std::regex_match(std::string(GetCurTime(buf, sizeof buf)), std::regex(kTime)));
+    EXPECT_STREQ(GetCurTime(buf, 5), "");
+    char exeDir[4096];
+    ASSERT_EQ(GetCurrentDir(exeDir, sizeof exeDir), 0);
+    EXPECT_EQ(exeDir[0], '/');
+    EXPECT_EQ(GetCurrentDir(exeDir, 2), -1);
+    EXPECT_EQ(GetProcessID(), static_cast<unsigned long long>(getpid()));
+
+    size_t needed = 0;
+    ASSERT_EQ(MultCharToWideChar(nullptr, "abc", &needed), 0);
+    EXPECT_EQ(needed, 3u);
+    wchar_t wide[8] = {};
+    size_t len = 8;
+    ASSERT_EQ(MultCharToWideChar(wide, "abc", &len), 0);
+    EXPECT_EQ(len, 3u);
+    EXPECT_STREQ(wide, L"abc");
+    char narrow[8] = {};
+    len = sizeof narrow;
+    ASSERT_EQ(WideCharToMultiChar(narrow, L"xyz", &len), 0);
+    EXPECT_STREQ(narrow, "xyz");
+    EXPECT_EQ(WideCharToMultiChar(narrow, nullptr, &len), -1);
+}
+
+}  // namespace
