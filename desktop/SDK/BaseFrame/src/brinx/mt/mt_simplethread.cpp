@@ -1,0 +1,406 @@
+// The worker thread's life cycle and the thread registry.
+#include "brinx/mt/mt_simplethread.h"
+
+#include <unistd.h>
+
+#include <sstream>
+
+#include "brinx/log/log_writer.h"
+#include "brinx/log/logger.h"
+#include "brinx/log/tracer.h"
+#include "util/util_datetime.h"
+
+namespace brinx {
+namespace {
+
+logger& frameworkLog() { return logger_factory::instance("BRINX"); }
+
+void logInfo(const char* function, const String& text) {
+    logger& log = frameworkLog();
+    if (log.infoOn()) writeInfoLog(log, __FILE__, __LINE__, function, text.c_str(), "INFO");
+}
+
+// Keeps the calling thread's call stack in step with the functions it is inside.
+class Frame {
+public:
+    Frame(const char* file, unsigned line, const char* function) { tracer::instance().push(file, line, function); }
+    ~Frame() { tracer::instance().pop(); }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+};
+
+String spanText(const Time& span) {
+    std::ostringstream os;
+    os << span;
+    return String(os.str());
+}
+
+}  // namespace
+
+// ---- ThreadOwner
+
+ThreadOwner::ThreadOwner(const char* name) : name_(name ? name : "") {}
+
+ThreadOwner::~ThreadOwner() {
+    if (!name_.empty()) {
+        String text("thread owner ");
+        text += name_;
+        text += " finalized";
+        logInfo("~ThreadOwner", text);
+    }
+}
+
+// ---- ThreadInfo and ThreadFactory
+
+void ThreadInfo::updateDateTime() {
+    Time now = Time::now();
+    if (now != currDateTime_) {
+        currDateTime_ = now;
+        sCurrDateTime_ = detail::dateTimeText(now);
+    }
+}
+
+void ThreadInfo::dump(dumper& d) const {
+    dumper::_Entry e(d, "brinx::ThreadInfo", "@");
+    d.field("sThreadId_", sThreadId_);
+    d.field("currDateTime_", currDateTime_);
+    d.field("sCurrDateTime_", sCurrDateTime_);
+    d.indent();
+    d.name("thread_");
+    if (thread_) {
+        thread_->dump(d);
+    } else {
+        d.raw("null");
+    }
+    d.endline();
+}
+
+ThreadFactory::ThreadFactory() : lastPid_(ProcessId::self().value()) {}
+
+ThreadFactory::~ThreadFactory() = default;
+
+ThreadFactory& ThreadFactory::instance() { return *Singleton_T<ThreadFactory>::instance(__FILE__, __LINE__, "instance"); }
+
+void ThreadFactory::destroy() { Singleton_T<ThreadFactory>::destroy(); }
+
+void ThreadFactory::add(SimpleThread* thread) {
+    if (thread == nullptr) return;
+    ThreadInfo& entry = threads_.unsafe_at(thread->id());
+    entry.thread_ = thread;
+    // An entry left by an earlier thread with the same id is rebuilt with this thread's marks.
+    entry.sThreadId_.clear();
+}
+
+void ThreadFactory::erase(SimpleThread* thread) {
+    if (thread == nullptr) return;
+    threads_.erase(thread->id());
+}
+
+ThreadInfo& ThreadFactory::getThreadInfo(ThreadId id) {
+    ThreadInfo& entry = threads_.unsafe_at(id);
+    int32_t pid = ProcessId::self().value();
+    if (!entry.sThreadId_.empty() && pid == lastPid_.load()) {
+        entry.updateDateTime();
+        return entry;
+    }
+    lastPid_ = pid;
+    std::ostringstream os;
+    bool framework = entry.thread_ != nullptr;
+    os << (framework ? "{" : "<") << ProcessId(pid) << "." << id << (framework ? "}" : ">");
+    entry.sThreadId_ = String(os.str());
+    entry.updateDateTime();
+    return entry;
+}
+
+void ThreadFactory::dump(dumper& d) const {
+    dumper::_Entry e(d, "brinx::ThreadFactory", "@");
+    d.indent();
+    d.name("threads_");
+    threads_.dump(d);
+    d.endline();
+}
+
+dumper& operator<<(dumper& d, const THREAD_FACTORY&) {
+    ThreadFactory::instance().dump(d);
+    return d;
+}
+
+// ---- SimpleThread
+
+SimpleThread::SimpleThread(ThreadOwner* owner, const char* name)
+    : owner_(owner), name_(name ? name : ""), fullname_(name ? name : ""), living_(true), activeStopping_(false) {}
+
+SimpleThread::~SimpleThread() {
+    String text = fullname();
+    text += " thread finalized.";
+    logInfo("~SimpleThread", text);
+}
+
+void SimpleThread::startAndWait(unsigned stackSize) {
+    Guard_T<Monitor<Mutex>> g(monitor_);
+    start(stackSize);
+    monitor_.wait();
+}
+
+bool SimpleThread::startAndWait(Time span, unsigned stackSize) {
+    Guard_T<Monitor<Mutex>> g(monitor_);
+    start(stackSize);
+    return monitor_.timedWait(span);
+}
+
+void SimpleThread::run_i() {
+    Handle<SimpleThread> self(this);
+    ThreadFactory::instance().add(this);
+    {
+        String idText = info().sThreadId_;
+        Guard_T<Mutex> g(nameMutex_);
+        fullname_ += idText;
+    }
+    frameworkLog().flush();
+    {
+        Frame frame(__FILE__, __LINE__, "run_i");
+        logInfo("run_i", "thread begin.");
+        ThreadControl::yield();
+        brinx::sleep(1);
+        try {
+            run();
+        } catch (const std::exception& e) {
+            String text("unhandled ");
+            text += e.what() ? e.what() : "<null>";
+            writeExcptLog(frameworkLog(), __FILE__, __LINE__, "run_i", text.c_str());
+        } catch (...) {
+            writeExcptLog(frameworkLog(), __FILE__, __LINE__, "run_i", "unhandled unknown exception");
+        }
+        {
+            Guard_T<Monitor<Mutex>> g(monitor_);
+            living_ = false;
+            monitor_.notifyAll();
+        }
+        on_thread_exit();
+        logInfo("run_i", "thread end.");
+    }
+    ThreadFactory::instance().erase(this);
+}
+
+void SimpleThread::run() {
+    Frame frame(__FILE__, __LINE__, "run");
+    onBirth_i();
+    if (!living_) {
+        logInfo("run", "thread begin failure, won't enter run loop.");
+        return;
+    }
+    while (living_) {
+        if (onWait_i() && living_) {
+            info();
+            onWork_i();
+        }
+    }
+    onDeath_i();
+}
+
+void SimpleThread::onBirth_i() {
+    if (living_) living_ = onBirth();
+    Guard_T<Monitor<Mutex>> g(monitor_);
+    monitor_.notifyAll();
+}
+
+bool SimpleThread::onWait_i() {
+    bool ok = onWait();
+    if (!ok) logInfo("onWait_i", "wait failure, won't exec onWork().");
+    return ok;
+}
+
+void SimpleThread::onWork_i() {
+    bool failed = false;
+    try {
+        Frame frame(__FILE__, __LINE__, "onWork_i");
+        onWork();
+    } catch (const std::exception& e) {
+        String text("unhandled ");
+        text += e.what() ? e.what() : "<null>";
+        writeExcptLog(frameworkLog(), __FILE__, __LINE__, "onWork_i", text.c_str());
+        failed = true;
+    } catch (...) {
+        writeExcptLog(frameworkLog(), __FILE__, __LINE__, "onWork_i", "unhandled unknown exception");
+        failed = true;
+    }
+    // A failing onWork must not turn the loop into a busy one.
+    if (failed) brinx::sleep(1000);
+}
+
+void SimpleThread::onDeath_i() {
+    Frame frame(__FILE__, __LINE__, "onDeath_i");
+    onDeath();
+}
+
+void SimpleThread::onWork() {
+    if (!onLoop()) {
+        Guard_T<Monitor<Mutex>> g(monitor_);
+        living_ = false;
+        monitor_.notifyAll();
+    }
+}
+
+void SimpleThread::on_thread_exit() {
+    if (activeStopping_) return;
+    ThreadOwner* o;
+    {
+        Guard_T<Mutex> g(ownerMutex_);
+        o = owner_;
+    }
+    if (o == nullptr) return;
+    String text("notify owner(");
+    text += o->ownername();
+    text += ") thread exit";
+    logInfo("on_thread_exit", text);
+    o->onThreadExit(this);
+}
+
+void SimpleThread::livingEnd() {
+    Frame frame(__FILE__, __LINE__, "livingEnd");
+    Handle<SimpleThread> self(this);
+    {
+        Guard_T<Monitor<Mutex>> g(monitor_);
+        living_ = false;
+        monitor_.notifyAll();
+    }
+    onStop();
+}
+
+void SimpleThread::onStop_i() {
+    String text = fullname();
+    text += " thread stopping...";
+    logInfo("onStop_i", text);
+    activeStopping_ = true;
+    livingEnd();
+}
+
+void SimpleThread::stopOnly() {
+    String text = fullname();
+    text += " thread stopping only...";
+    logInfo("stopOnly", text);
+    livingEnd();
+}
+
+void SimpleThread::stop() {
+    if (!living_) return;
+    Frame frame(__FILE__, __LINE__, "stop");
+    Handle<SimpleThread> self(this);
+    onStop_i();
+    if (started()) {
+        join();
+        String text = fullname();
+        text += " thread stopped.";
+        logInfo("stop", text);
+    } else {
+        String text = fullname();
+        text += " thread not started.";
+        logInfo("stop", text);
+    }
+}
+
+bool SimpleThread::stop(Time span) {
+    if (!living_) return true;
+    Frame frame(__FILE__, __LINE__, "stop");
+    Handle<SimpleThread> self(this);
+    onStop_i();
+    if (started()) return join(span);
+    String text = fullname();
+    text += " thread not started.";
+    logInfo("stop", text);
+    return true;
+}
+
+bool SimpleThread::isSelf() const { return getThreadControl() == ThreadControl::current(); }
+
+void SimpleThread::join() {
+    Frame frame(__FILE__, __LINE__, "join");
+    if (isSelf()) return;
+    ThreadControl::yield();
+    getThreadControl().join();
+}
+
+bool SimpleThread::join(Time span) {
+    Frame frame(__FILE__, __LINE__, "join");
+    const Time step = Time::milliSeconds(20);
+    if (span < step) span = step;
+    Time deadline = Time::now(Time::Monotonic) + span;
+    ThreadControl control = getThreadControl();
+    for (;;) {
+        if (Time::now(Time::Monotonic) > deadline) {
+            {
+                Guard_T<Mutex> g(ownerMutex_);
+                owner_ = nullptr;
+            }
+            String text = fullname();
+            text += " thread not stopped in ";
+            text += spanText(span);
+            writeErrorLog(frameworkLog(), __FILE__, __LINE__, "join", text.c_str(), "<WARNING>");
+            return false;
+        }
+        if (!control.isAlive()) {
+            join();
+            String text = fullname();
+            text += " thread stopped.";
+            logInfo("join", text);
+            return true;
+        }
+        ThreadControl::sleep(step);
+        ThreadControl::yield();
+    }
+}
+
+void SimpleThread::detach() { owner(nullptr); }
+
+void SimpleThread::owner(ThreadOwner* o) {
+    Guard_T<Mutex> g(ownerMutex_);
+    owner_ = o;
+}
+
+ThreadOwner* SimpleThread::owner() const {
+    Guard_T<Mutex> g(ownerMutex_);
+    return owner_;
+}
+
+void SimpleThread::living(bool) { living_ = false; }
+
+void SimpleThread::wait() const {
+    Guard_T<Monitor<Mutex>> g(monitor_);
+    if (living_) monitor_.wait();
+}
+
+bool SimpleThread::wait(const Time& span) const {
+    Guard_T<Monitor<Mutex>> g(monitor_);
+    if (!living_) return true;
+    return monitor_.timedWait(span);
+}
+
+void SimpleThread::notify() {
+    Guard_T<Monitor<Mutex>> g(monitor_);
+    monitor_.notifyAll();
+}
+
+String SimpleThread::name() const { return name_; }
+
+String SimpleThread::fullname() const {
+    Guard_T<Mutex> g(nameMutex_);
+    return fullname_;
+}
+
+const ThreadInfo& SimpleThread::info() const { return ThreadFactory::instance().getThreadInfo(id()); }
+
+const ThreadInfo& SimpleThread::current() { return ThreadFactory::instance().getThreadInfo(ThreadId::self()); }
+
+void SimpleThread::destroyThreadFactory() { ThreadFactory::destroy(); }
+
+void SimpleThread::dump(dumper& d) const {
+    dumper::_Entry e(d, "brinx::SimpleThread", "@");
+    d.field("name()", name());
+    d.field("fullname()", fullname());
+    d.field("started()", started());
+    d.field("living()", living());
+    d.field("activeStopping()", activeStopping());
+    d.field("refcount", __GetRef());
+}
+
+}  // namespace brinx

@@ -1,0 +1,7 @@
+#include "brinx/util/util_shared.h"
+
+namespace brinx {
+
+Shared::~Shared() = default;
+
+}  // namespace brinx

@@ -1,0 +1,84 @@
+#pragma once
+// The few Win32 and C run-time calls that the framework's Windows code paths use (thread handles,
+// thread exit codes, structured-exception translators), answered on Linux by a table of our own.
+//
+// What it can do: handles are small numbers in a process-wide table, as on Windows; a thread begun
+// with _beginthreadex is a POSIX thread whose end and result the table records; CloseHandle closes a
+// handle exactly once. What it cannot do: Linux has no structured exceptions, so a hardware fault
+// (SIGSEGV, SIGFPE) never reaches a translator. A translator installed with _set_se_translator runs
+// only for software-raised codes (RaiseException) or when called directly.
+#include <cstdint>
+
+#define WIN32_API __attribute__((visibility("default")))
+
+namespace win32 {
+
+using HANDLE = void*;
+using DWORD = uint32_t;
+using BOOL = int;
+
+constexpr DWORD INFINITE = 0xFFFFFFFFu;
+constexpr DWORD WAIT_OBJECT_0 = 0;
+constexpr DWORD WAIT_TIMEOUT = 258;
+constexpr DWORD WAIT_FAILED = 0xFFFFFFFFu;
+constexpr DWORD STILL_ACTIVE = 259;
+constexpr DWORD CREATE_SUSPENDED = 0x4;
+
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_NOT_SUPPORTED = 50;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+
+constexpr DWORD EXCEPTION_ACCESS_VIOLATION = 0xC0000005u;
+constexpr DWORD EXCEPTION_INT_DIVIDE_BY_ZERO = 0xC0000094u;
+
+struct EXCEPTION_RECORD {
+    DWORD ExceptionCode;
+    DWORD ExceptionFlags;
+    void* ExceptionAddress;
+};
+// Only the two registers the framework reads; widened to pointer size.
+struct CONTEXT {
+    uintptr_t Ebp;
+    uintptr_t Eip;
+};
+struct EXCEPTION_POINTERS {
+    EXCEPTION_RECORD* ExceptionRecord;
+    CONTEXT* ContextRecord;
+};
+using _se_translator_function = void (*)(unsigned int code, EXCEPTION_POINTERS* info);
+
+// The pseudo handle of the calling thread; CloseHandle on it does nothing and succeeds.
+WIN32_API HANDLE GetCurrentThread();
+WIN32_API DWORD GetCurrentThreadId();
+// Per-thread last error of this layer's calls.
+WIN32_API DWORD GetLastError();
+WIN32_API void SetLastError(DWORD code);
+
+// Begins a thread running start(arg). Returns its handle as a number, or 0 with errno set
+// (EINVAL for CREATE_SUSPENDED, which this layer cannot do; the system's code otherwise).
+// thrdaddr, when not null, receives the thread id.
+WIN32_API uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* arg,
+                                   unsigned initFlags, unsigned* thrdaddr);
+// WAIT_OBJECT_0 once the thread has ended, WAIT_TIMEOUT when the span passed first, WAIT_FAILED for a
+// handle that is not an open thread handle (last error ERROR_INVALID_HANDLE).
+WIN32_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+// STILL_ACTIVE while the thread runs, its result once it has ended. FALSE for a bad handle.
+WIN32_API BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode);
+// Closes the handle; FALSE with ERROR_INVALID_HANDLE when it is not open (for example closed twice).
+WIN32_API BOOL CloseHandle(HANDLE handle);
+// TRUE and the flags (always 0 here) for an open handle; FALSE otherwise.
+WIN32_API BOOL GetHandleInformation(HANDLE handle, DWORD* flags);
+// The number of open handles of this process; only the current-process pseudo handle (-1) is accepted.
+WIN32_API BOOL GetProcessHandleCount(HANDLE process, DWORD* count);
+WIN32_API HANDLE GetCurrentProcess();
+WIN32_API void Sleep(DWORD milliseconds);
+
+// Installs the calling thread's translator and returns the previous one (null when none).
+WIN32_API _se_translator_function _set_se_translator(_se_translator_function translator);
+// Raises a software structured exception on the calling thread: the thread's translator runs with
+// the code and a context of zero registers. With no translator, or one that returns, the process
+// ends, as an unhandled structured exception ends it.
+[[noreturn]] WIN32_API void RaiseException(DWORD code, DWORD flags, DWORD argc, const uintptr_t* argv);
+
+}  // namespace win32

@@ -1,0 +1,193 @@
+// Handle table and thread records behind the Win32 stand-ins.
+#include "win32/win32.h"
+
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace win32 {
+namespace {
+
+// Windows hands out handle values in steps of four; so does this table.
+constexpr uintptr_t kHandleStep = 4;
+const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+// One begun thread. The thread and every handle to it share the record.
+struct ThreadRecord {
+    std::mutex mtx;
+    std::condition_variable ended_cv;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE;
+    unsigned (*start)(void*) = nullptr;
+    void* arg = nullptr;
+};
+
+struct Table {
+    std::mutex mtx;
+    uintptr_t next = kHandleStep;
+    std::map<uintptr_t, std::shared_ptr<ThreadRecord>> handles;
+};
+
+Table& table() {
+    // Never destroyed: threads may close handles while the process exits.
+    static Table* t = new Table;
+    return *t;
+}
+
+thread_local DWORD t_lastError = 0;
+thread_local _se_translator_function t_translator = nullptr;
+
+std::shared_ptr<ThreadRecord> lookup(HANDLE handle) {
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mtx);
+    auto it = t.handles.find(reinterpret_cast<uintptr_t>(handle));
+    if (it == t.handles.end()) return nullptr;
+    return it->second;
+}
+
+void* threadMain(void* p) {
+    std::shared_ptr<ThreadRecord> rec(*static_cast<std::shared_ptr<ThreadRecord>*>(p));
+    delete static_cast<std::shared_ptr<ThreadRecord>*>(p);
+    unsigned result = rec->start(rec->arg);
+    {
+        std::lock_guard<std::mutex> lock(rec->mtx);
+        rec->exitCode = result;
+        rec->ended = true;
+    }
+    rec->ended_cv.notify_all();
+    return nullptr;
+}
+
+}  // namespace
+
+HANDLE GetCurrentThread() { return kCurrentThread; }
+HANDLE GetCurrentProcess() { return kCurrentProcess; }
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+DWORD GetLastError() { return t_lastError; }
+void SetLastError(DWORD code) { t_lastError = code; }
+
+uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), void* arg, unsigned initFlags,
+                         unsigned* thrdaddr) {
+    if (start == nullptr || (initFlags & CREATE_SUSPENDED) != 0) {
+        // A suspended start has no POSIX counterpart; refuse it rather than start the thread at once.
+        errno = EINVAL;
+        return 0;
+    }
+    auto rec = std::make_shared<ThreadRecord>();
+    rec->start = start;
+    rec->arg = arg;
+
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc == 0 && stackSize != 0) rc = pthread_attr_setstacksize(&attr, stackSize);
+    // The record, not a join, tells when the thread ended.
+    if (rc == 0) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t tid;
+    auto* handoff = new std::shared_ptr<ThreadRecord>(rec);
+    if (rc == 0) rc = pthread_create(&tid, &attr, threadMain, handoff);
+    pthread_attr_destroy(&attr);
+    if (rc != 0) {
+        delete handoff;
+        errno = rc;
+        return 0;
+    }
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mtx);
+    uintptr_t h = t.next;
+    t.next += kHandleStep;
+    t.handles.emplace(h, rec);
+    if (thrdaddr) *thrdaddr = static_cast<unsigned>(h);
+    return h;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    std::shared_ptr<ThreadRecord> rec = lookup(handle);
+    if (!rec) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    std::unique_lock<std::mutex> lock(rec->mtx);
+    if (milliseconds == INFINITE) {
+        rec->ended_cv.wait(lock, [&] { return rec->ended; });
+        return WAIT_OBJECT_0;
+    }
+    bool ended = rec->ended_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return rec->ended; });
+    return ended ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
+    std::shared_ptr<ThreadRecord> rec = lookup(handle);
+    if (!rec || exitCode == nullptr) {
+        SetLastError(rec ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(rec->mtx);
+    *exitCode = rec->ended ? rec->exitCode : STILL_ACTIVE;
+    return 1;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    if (handle == kCurrentThread || handle == kCurrentProcess) return 1;
+    Table& t = table();
+    std::shared_ptr<ThreadRecord> rec;
+    {
+        std::lock_guard<std::mutex> lock(t.mtx);
+        auto it = t.handles.find(reinterpret_cast<uintptr_t>(handle));
+        if (it == t.handles.end()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return 0;
+        }
+        rec = std::move(it->second);
+        t.handles.erase(it);
+    }
+    // The record goes when the thread, too, has let it go.
+    return 1;
+}
+
+BOOL GetHandleInformation(HANDLE handle, DWORD* flags) {
+    if (!lookup(handle)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (flags) *flags = 0;
+    return 1;
+}
+
+BOOL GetProcessHandleCount(HANDLE process, DWORD* count) {
+    if (process != kCurrentProcess || count == nullptr) {
+        SetLastError(process != kCurrentProcess ? ERROR_INVALID_HANDLE : ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mtx);
+    *count = static_cast<DWORD>(t.handles.size());
+    return 1;
+}
+
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+_se_translator_function _set_se_translator(_se_translator_function translator) {
+    _se_translator_function previous = t_translator;
+    t_translator = translator;
+    return previous;
+}
+
+void RaiseException(DWORD code, DWORD flags, DWORD, const uintptr_t*) {
+    EXCEPTION_RECORD record{code, flags, nullptr};
+    CONTEXT context{0, 0};
+    EXCEPTION_POINTERS pointers{&record, &context};
+    if (t_translator) t_translator(code, &pointers);
+    std::abort();
+}
+
+}  // namespace win32
