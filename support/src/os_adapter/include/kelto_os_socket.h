@@ -35,7 +35,7 @@ KELTO_OS_API void ZORP_FD_CLR(int fd, ZORP_FD_SET_S* set);
 KELTO_OS_API int ZORP_FD_ISSET(int fd, const ZORP_FD_SET_S* set);
 
 /* The system's select over the adapter's sets (any may be null): the ready count, 0 on time-out, -1 on error.
- * The sets are rewritten with the ready descriptors as select does. */
+ * The sets are rewritten with the ready descriptors as select does; a count above 1,024 counts as 1,024. */
 KELTO_OS_API int ZORP_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet,
                              ZORP_FD_SET_S* errorSet, struct timeval* timeout);
 

@@ -142,7 +142,11 @@ int ZORP_FD_ISSET(int fd, const ZORP_FD_SET_S* set) {
 
 int ZORP_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet, ZORP_FD_SET_S* errorSet,
                 struct timeval* timeout) {
-    // The system's set is converted bit by bit rather than cast: its word size differs from ours.
+    // The system's set is converted bit by bit rather than cast: its word size differs from ours. A larger count
+    // would let the system read and write past the sets, which hold 1,024 descriptors.
+    if (count > ZORP_FD_SETSIZE) {
+        count = ZORP_FD_SETSIZE;
+    }
     fd_set r;
     fd_set w;
     fd_set e;

@@ -239,6 +239,13 @@ TEST(OsSocket, TcpOnLoopbackConnectsSendsSelectsAndReceives) {
     EXPECT_EQ(ZORP_FD_ISSET(listener.get(), &readSet), 0);
     EXPECT_NE(ZORP_FD_ISSET(client.get(), &writeSet), 0);
 
+    // A count beyond the set's 1,024 descriptors is cut to the set.
+    ZORP_FD_ZERO(&readSet);
+    ZORP_FD_SET(server.get(), &readSet);
+    tv = {5, 0};
+    EXPECT_EQ(ZORP_Select(5000, &readSet, nullptr, nullptr, &tv), 1);
+    EXPECT_NE(ZORP_FD_ISSET(server.get(), &readSet), 0);
+
     char buffer[16] = {};
     EXPECT_EQ(ZORP_Recv(server.get(), buffer, sizeof(buffer), 0), 5);
     EXPECT_STREQ(buffer, "hello");
