@@ -38,17 +38,31 @@ VALLAC_API int wcsncat_s(wchar_t* strDest, size_t destMax, const wchar_t* strSrc
 VALLAC_API char* strtok_s(char* strToken, const char* strDelimit, char** context);
 VALLAC_API wchar_t* wcstok_s(wchar_t* strToken, const wchar_t* strDelimit, wchar_t** context);
 
-/* Formatted output: the count of characters written without the terminator, or -1 (destination cleared). */
+/* Formatted output: the count of characters written without the terminator, or -1 (destination cleared).
+ * The library's own formatter: flags " #+-0", width and precision (also as *), sizes h, l (the platform's long),
+ * ll and I64 (64-bit), I32, w; conversions d i u o x X p c C s S Z e E f g G. Exponents always have three digits.
+ * %n, %a and any unknown conversion reject the whole format. %p prints the pointer's full width in upper-case
+ * hexadecimal. In the wide forms %c and %s take wide arguments unless h is given, %C and %S 8-bit ones unless
+ * l or w is given; 8-bit and wide text are converted through the LC_CTYPE locale.
+ * WARNING: L changes nothing: %Lf takes a double, not a long double. */
 VALLAC_API int sprintf_s(char* strDest, size_t destMax, const char* format, ...);
 VALLAC_API int vsprintf_s(char* strDest, size_t destMax, const char* format, va_list argList);
-/* Writes at most count characters; -1 when the output was cut short (the cut text stays, terminated). */
+/* Writes at most count characters. When count is below destMax and the text is longer, the first count
+ * characters stay, terminated, and the result is -1; when count is at least destMax, a text that does not fit
+ * clears the destination and gives -1. A count above 0x7FFFFFFE gives -1. */
 VALLAC_API int snprintf_s(char* strDest, size_t destMax, size_t count, const char* format, ...);
 VALLAC_API int vsnprintf_s(char* strDest, size_t destMax, size_t count, const char* format, va_list argList);
 VALLAC_API int swprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, ...);
 VALLAC_API int vswprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, va_list argList);
 
-/* Formatted input: the count of fields assigned, or -1 for an input failure before the first assignment.
- * %c, %s and %[ take a capacity argument after their destination. */
+/* Formatted input: the count of fields assigned, or -1 when the input ended before any directive completed,
+ * for null arguments, an empty input string, a null target pointer or a failed %-literal match (such as %%).
+ * %c, %s and %[ take a capacity argument (unsigned int, in target elements) after their destination; a field
+ * that does not fit empties the target and ends the scan without an error. Integer targets: int, h short,
+ * hh char, l long, ll and I64 64-bit, p a pointer; floating targets: float, l or L double (not long double).
+ * In the wide forms %c, %s and %[ fill wide targets unless h is given (%C and %S: 8-bit unless l or w).
+ * The file forms leave a file positioned after the last character used; a UTF-8 byte-order mark at the
+ * position where a scan starts is skipped. */
 VALLAC_API int sscanf_s(const char* buffer, const char* format, ...);
 VALLAC_API int vsscanf_s(const char* buffer, const char* format, va_list argList);
 VALLAC_API int swscanf_s(const wchar_t* buffer, const wchar_t* format, ...);

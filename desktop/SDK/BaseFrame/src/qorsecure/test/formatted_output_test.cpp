@@ -1,0 +1,336 @@
+// The bounded formatter: exact text and result per format, the buffer rules of each entry point, and the
+// 8-bit/wide conversions. Every case runs against the plain names and the qor:: names.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "qorsecure/qorsecure.h"
+#include "qorsecure/securec.h"
+
+namespace {
+
+struct Api {
+    const char* name;
+    int (*sprintf_s)(char*, size_t, const char*, ...);
+    int (*snprintf_s)(char*, size_t, size_t, const char*, ...);
+    int (*swprintf_s)(wchar_t*, size_t, const wchar_t*, ...);
+};
+
+const Api kPlain{"plain", ::sprintf_s, ::snprintf_s, ::swprintf_s};
+const Api kQor{"qor", qor::sprintf_s, qor::snprintf_s, qor::swprintf_s};
+
+class Formatted : public ::testing::TestWithParam<Api> {};
+
+// Switches the character-type locale for one test.
+class CtypeLocale {
+public:
+    explicit CtypeLocale(const char* name) : old_(std::setlocale(LC_CTYPE, nullptr)) {
+        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+    }
+    ~CtypeLocale() { std::setlocale(LC_CTYPE, old_.c_str()); }
+    bool ok() const { return ok_; }
+
+private:
+    std::string old_;
+    bool ok_ = false;
+};
+
+struct Case {
+    int line;
+    std::string expected;
+    std::function<int(const Api&, char*, size_t)> call;
+};
+
+#define OUT(expected, ...) \
+    Case { __LINE__, expected, [](const Api& a, char* b, size_t n) { return a.sprintf_s(b, n, __VA_ARGS__); } }
+
+void runTable(const Api& api, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(api.name) + " line " + std::to_string(c.line));
+        char buf[1200];
+        std::memset(buf, 'x', sizeof buf);
+        const int r = c.call(api, buf, sizeof buf);
+        EXPECT_EQ(r, static_cast<int>(c.expected.size()));
+        EXPECT_EQ(std::string(buf), c.expected);
+    }
+}
+
+TEST_P(Formatted, Integers) {
+    runTable(GetParam(), {
+        OUT("42", "%d", 42),
+        OUT("-7|", "%i|", -7),
+        OUT("   42|", "%5d|", 42),
+        OUT("42   |", "%-5d|", 42),
+        OUT("-0042", "%05d", -42),
+        OUT("+5 5", "%+d %+u", 5, 5u),
+        OUT(" 5", "% d", 5),
+        OUT("", "%.0d", 0),
+        OUT("007", "%.3d", 7),
+        OUT("     007", "%08.3d", 7),  // a given precision switches zero padding off
+        OUT("ff FF 0xff 0XFF", "%x %X %#x %#X", 255, 255, 255, 255),
+        OUT("0", "%#x", 0),
+        OUT("010 0 10", "%#o %#o %o", 8, 0, 8),
+        OUT("4294967295", "%u", -1),
+        OUT("-2147483648", "%d", INT_MIN),
+        OUT("-1 65535 2345", "%hd %hu %hx", 65535, 65535, 0x12345),
+        OUT("-1", "%I64d", -1LL),
+        OUT("-9223372036854775808", "%lld", LLONG_MIN),
+        OUT("18446744073709551615", "%llu", ULLONG_MAX),
+        OUT("fffffffffffffffe", "%I64x", -2LL),
+        OUT("-3", "%I32d", -3),
+        OUT("5 6", "%Id %Ix", 5, 6),
+        OUT("Iq", "%Iq"),
+        // long is the platform's long.
+        OUT("9223372036854775807", "%ld", LONG_MAX),
+        OUT("-9223372036854775808", "%li", LONG_MIN),
+        OUT("18446744073709551615", "%lu", ULONG_MAX),
+        OUT("123456789abcdef0", "%lx", 0x123456789abcdef0UL),
+        OUT("7   |", "%*d|", -4, 7),
+        OUT("   7", "%*d", 4, 7),
+        OUT("007 7", "%.*d %.*d", 3, 7, -1, 7),
+        OUT("%", "%%"),
+        OUT("50%.", "%d%%.", 50),
+        OUT("0000000000001234", "%p", reinterpret_cast<void*>(0x1234)),
+        OUT("0X0000000000001234", "%#p", reinterpret_cast<void*>(0x1234)),
+        OUT("123456789ABCDEF0", "%p", reinterpret_cast<void*>(0x123456789abcdef0ULL)),
+        OUT("  0001", "%6.4d", 1),
+        OUT("+0001", "%+05d", 1),
+    });
+}
+
+TEST_P(Formatted, CharactersAndStrings) {
+    struct Counted {
+        short length;
+        short maximumLength;
+        const void* buffer;
+    };
+    static const Counted narrow{3, 8, "abcdef"};
+    static const Counted wide{2 * sizeof(wchar_t), 8, L"xyz"};
+    static const Counted empty{3, 8, nullptr};
+    runTable(GetParam(), {
+        OUT("A", "%c", 'A'),
+        OUT("  A|B  ", "%3c|%-3c", 'A', 'B'),
+        OUT("hi", "%s", "hi"),
+        OUT(" (null)", "%7s", static_cast<const char*>(nullptr)),
+        OUT("he", "%.2s", "hello"),
+        OUT("ab  |", "%-4s|", "ab"),
+        OUT("00ab", "%04s", "ab"),  // zero padding applies to every conversion
+        OUT("wide", "%ls", L"wide"),
+        OUT("wide", "%S", L"wide"),
+        OUT("wide", "%ws", L"wide"),
+        OUT("narrow", "%hS", "narrow"),
+        OUT("wi", "%.2ls", L"wide"),
+        OUT("(null)", "%ls", static_cast<const wchar_t*>(nullptr)),
+        OUT("x y z", "%lc %C %wc", L'x', L'y', L'z'),
+        OUT("q", "%hC", 'q'),
+        OUT("abc", "%Z", &narrow),
+        OUT("xy", "%wZ", &wide),
+        OUT("(null) (null)", "%Z %Z", &empty, static_cast<const Counted*>(nullptr)),
+        OUT("plain text", "plain text"),
+    });
+}
+
+TEST_P(Formatted, Floating) {
+    runTable(GetParam(), {
+        OUT("0.000000e+000", "%e", 0.0),
+        OUT("1.234568E+004", "%E", 12345.678),
+        OUT("1.50e+000", "%.2e", 1.5),
+        OUT("-1.500000e+000", "%e", -1.5),
+        OUT("1.000000e-300", "%e", 1e-300),
+        OUT("3e+000", "%.0e", 2.5),  // halves round up
+        OUT("1.0e+001", "%.1e", 9.99),
+        OUT("1", "%.0f", 0.6),
+        OUT("0", "%.0f", 0.4),
+        OUT("0.1", "%.1f", 0.05),
+        OUT("0.0", "%.1f", 0.04),
+        OUT("1.500000", "%f", 1.5),
+        OUT("0.000000", "%f", -0.0),
+        OUT("10.00", "%.2f", 9.996),
+        OUT("0.050", "%.3f", 0.05),
+        OUT("0.10", "%.2f", 0.096),
+        OUT("-0.0", "%.1f", -0.001),
+        OUT("123456.789000", "%f", 123456.789),
+        OUT("1.50000", "%g", 1.5),
+        OUT("1.23000e-005", "%g", 0.0000123),
+        OUT("100000", "%g", 100000.0),
+        OUT("1.00000e+006", "%g", 1000000.0),
+        OUT("0.000100000", "%g", 0.0001),
+        OUT("1.00000E-010", "%G", 1e-10),
+        OUT("5", "%.0g", 5.0),
+        OUT("0.000000", "%g", 0.0),
+        OUT("-000003.14", "%010.2f", -3.14159),
+        OUT("+2.0  2.0", "%+.1f % .1f", 2.0, 2.0),
+        OUT("1", "%#.0f", 1.0),
+        OUT("   1.5|1.5   |", "%6.1f|%-6.1f|", 1.5, 1.5),
+        OUT("inf -INF nan", "%f %E %g", INFINITY, -INFINITY, NAN),
+        OUT("  inf", "%05f", INFINITY),
+        OUT("1." + std::string(200, '0'), "%.200f", 1.0),
+        // The precision stops at 512 and the digit generator at 347 digits.
+        OUT("1." + std::string(347, '0'), "%.600f", 1.0),
+        OUT("1.000000", "%Lf", 1.0),  // L changes nothing: the argument is a double
+    });
+}
+
+TEST_P(Formatted, RejectedFormatsClearTheDestination) {
+    const Api& api = GetParam();
+    struct Bad {
+        const char* format;
+    };
+    for (const char* format : {"%", "%5", "%-", "%.", "%n", "abc%n", "%a", "%A", "%y", "%5*d", "% %", "%l", "%D"}) {
+        SCOPED_TRACE(std::string(api.name) + ": " + format);
+        char buf[16];
+        std::memset(buf, 'x', sizeof buf);
+        int n = 0;
+        EXPECT_EQ(api.sprintf_s(buf, sizeof buf, format, &n, 1), -1);
+        EXPECT_EQ(buf[0], '\0');
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(api.snprintf_s(buf, sizeof buf, 4, format, &n, 1), -1);
+        EXPECT_EQ(buf[0], '\0');
+    }
+}
+
+TEST_P(Formatted, SprintfBufferRules) {
+    const Api& api = GetParam();
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.sprintf_s(buf, 5, "%s", "abcd"), 4);
+    EXPECT_STREQ(buf, "abcd");
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.sprintf_s(buf, 5, "%s", "abcde"), -1);  // no room for the terminator
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(buf[4], '\0');
+    EXPECT_EQ(buf[5], 'x');
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.sprintf_s(buf, 5, nullptr), -1);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(api.sprintf_s(nullptr, 5, "a"), -1);
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.sprintf_s(buf, 0, "a"), -1);
+    EXPECT_EQ(buf[0], 'x');
+    EXPECT_EQ(api.sprintf_s(buf, 0x80000000UL, "a"), -1);
+    EXPECT_EQ(buf[0], '\0');
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.sprintf_s(buf, 1, ""), 0);
+    EXPECT_EQ(buf[0], '\0');
+    // Width padding that does not fit is a failure too.
+    EXPECT_EQ(api.sprintf_s(buf, sizeof buf, "%100d", 1), -1);
+    EXPECT_EQ(buf[0], '\0');
+}
+
+TEST_P(Formatted, SnprintfTruncationRule) {
+    const Api& api = GetParam();
+    struct Row {
+        const char* what;
+        size_t destMax;
+        size_t count;
+        const char* text;
+        int result;
+        const char* after;
+    };
+    const Row rows[] = {
+        {"count below capacity keeps the cut text", 5, 3, "abcdef", -1, "abc"},
+        {"count above capacity clears", 5, 10, "abcdef", -1, ""},
+        {"count equal to capacity clears", 5, 5, "abcdef", -1, ""},
+        {"exact fit under count", 5, 4, "abcd", 4, "abcd"},
+        {"exact fit at count", 5, 3, "abc", 3, "abc"},
+        {"short text", 5, 3, "ab", 2, "ab"},
+        {"count 0", 5, 0, "abc", -1, ""},
+        {"fits capacity when count is larger", 5, 10, "abcd", 4, "abcd"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(api.name) + ": " + r.what);
+        char buf[8];
+        std::memset(buf, 'x', sizeof buf);
+        EXPECT_EQ(api.snprintf_s(buf, r.destMax, r.count, "%s", r.text), r.result);
+        EXPECT_STREQ(buf, r.after);
+        EXPECT_EQ(buf[r.destMax], 'x');  // nothing past the capacity
+    }
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.snprintf_s(buf, 5, 0x7FFFFFFFUL, "a"), -1);  // count above the limit
+    EXPECT_EQ(buf[0], '\0');
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.snprintf_s(buf, 5, 0x7FFFFFFEUL, "a"), 1);
+    EXPECT_EQ(api.snprintf_s(nullptr, 5, 3, "a"), -1);
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.snprintf_s(buf, 5, 3, nullptr), -1);
+    EXPECT_EQ(buf[0], '\0');
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.snprintf_s(buf, 0, 3, "a"), -1);
+    EXPECT_EQ(buf[0], 'x');
+    // Cut inside a conversion.
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.snprintf_s(buf, 8, 4, "n=%d", 12345), -1);
+    EXPECT_STREQ(buf, "n=12");
+}
+
+TEST_P(Formatted, WideFormat) {
+    const Api& api = GetParam();
+    struct Row {
+        int line;
+        std::wstring expected;
+        std::function<int(wchar_t*, size_t)> call;
+    };
+#define WOUT(expected, ...) \
+    Row { __LINE__, expected, [&](wchar_t* b, size_t n) { return api.swprintf_s(b, n, __VA_ARGS__); } }
+    const Row rows[] = {
+        WOUT(L"42 -0042 0xff", L"%d %05d %#x", 42, -42, 255),
+        WOUT(L"wide narrow NARROW wide2", L"%s %hs %S %lS", L"wide", "narrow", "NARROW", L"wide2"),
+        WOUT(L"x y z", L"%c %hc %C", L'x', 'y', 'z'),
+        WOUT(L"  ab|", L"%4s|", L"ab"),
+        WOUT(L"1.50e+000 0.1 1.50000", L"%.2e %.1f %g", 1.5, 0.05, 1.5),
+        WOUT(L" (null)", L"%7s", static_cast<const wchar_t*>(nullptr)),
+        WOUT(L"9223372036854775807", L"%ld", LONG_MAX),
+        WOUT(L"\u00e9t\u00e9", L"%s", L"\u00e9t\u00e9"),
+    };
+#undef WOUT
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(api.name) + " line " + std::to_string(r.line));
+        wchar_t buf[64];
+        std::wmemset(buf, L'x', 64);
+        EXPECT_EQ(r.call(buf, 64), static_cast<int>(r.expected.size()));
+        EXPECT_EQ(std::wstring(buf), r.expected);
+    }
+    wchar_t buf[8];
+    std::wmemset(buf, L'x', 8);
+    EXPECT_EQ(api.swprintf_s(buf, 4, L"%s", L"abcd"), -1);
+    EXPECT_EQ(buf[0], L'\0');
+    EXPECT_EQ(api.swprintf_s(buf, 4, L"%n", nullptr), -1);
+    EXPECT_EQ(api.swprintf_s(buf, 0x40000000UL, L"a"), -1);
+    EXPECT_EQ(api.swprintf_s(buf, 0x3FFFFFFFUL, L"a"), 1);
+}
+
+TEST_P(Formatted, MultibyteConversionsFollowTheLocale) {
+    const Api& api = GetParam();
+    char buf[32];
+    {
+        CtypeLocale utf8("C.UTF-8");
+        ASSERT_TRUE(utf8.ok());
+        EXPECT_EQ(api.sprintf_s(buf, sizeof buf, "%ls", L"\u00e9t\u00e9"), 5);
+        EXPECT_STREQ(buf, "\xc3\xa9t\xc3\xa9");
+        EXPECT_EQ(api.sprintf_s(buf, sizeof buf, "[%3lc]", L'\u00e9'), 5);  // padding counts bytes
+        EXPECT_STREQ(buf, "[ \xc3\xa9]");
+        wchar_t wbuf[16];
+        EXPECT_EQ(api.swprintf_s(wbuf, 16, L"%hs", "\xc3\xa9t\xc3\xa9"), 3);
+        EXPECT_EQ(std::wstring(wbuf), L"\u00e9t\u00e9");
+        EXPECT_EQ(api.swprintf_s(wbuf, 16, L"%hs", "\xff"), -1);  // invalid bytes fail the call
+    }
+    // In the C locale nothing above ASCII converts: a wide character prints nothing at all (not even its
+    // padding), a wide string fails the whole call.
+    CtypeLocale c("C");
+    EXPECT_EQ(api.sprintf_s(buf, sizeof buf, "[%5lc]", L'\u00e9'), 2);
+    EXPECT_STREQ(buf, "[]");
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.sprintf_s(buf, sizeof buf, "a%ls", L"\u00e9"), -1);
+    EXPECT_EQ(buf[0], '\0');
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, Formatted, ::testing::Values(kPlain, kQor),
+                         [](const ::testing::TestParamInfo<Api>& info) { return std::string(info.param.name); });
+
+}  // namespace
