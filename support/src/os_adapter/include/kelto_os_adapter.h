@@ -11,5 +11,7 @@
 #include "kelto_os_base.h"
 #include "kelto_os_mem.h"
 #include "kelto_os_thread.h"
+#include "kelto_os_time.h"
+#include "kelto_os_timer.h"
 
 #endif

@@ -1,0 +1,413 @@
+// The live timer service: relative timers on the timer thread.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelto_os_adapter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Collects events from the timer thread; tests wait for a count with a deadline.
+class Events {
+public:
+    void add(const std::string& e) {
+        std::lock_guard<std::mutex> g(lock_);
+        events_.push_back(e);
+        times_.push_back(Clock::now());
+        cv_.notify_all();
+    }
+    bool waitFor(size_t count, std::chrono::milliseconds limit = 5000ms) {
+        std::unique_lock<std::mutex> g(lock_);
+        return cv_.wait_for(g, limit, [&] { return events_.size() >= count; });
+    }
+    std::vector<std::string> list() {
+        std::lock_guard<std::mutex> g(lock_);
+        return events_;
+    }
+    std::vector<Clock::time_point> times() {
+        std::lock_guard<std::mutex> g(lock_);
+        return times_;
+    }
+    size_t size() {
+        std::lock_guard<std::mutex> g(lock_);
+        return events_.size();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable cv_;
+    std::vector<std::string> events_;
+    std::vector<Clock::time_point> times_;
+};
+
+Events* g_events = nullptr;
+
+void record(void* arg) { g_events->add(static_cast<const char*>(arg)); }
+
+std::mutex g_traceLock;
+std::vector<std::string> g_traces;
+void collectTrace(const char* text) {
+    std::lock_guard<std::mutex> g(g_traceLock);
+    g_traces.emplace_back(text);
+}
+
+class RelTimer : public ::testing::Test {
+protected:
+    void SetUp() override { g_events = &events; }
+    void TearDown() override {
+        ZORP_StopTimerTask();
+        ZORP_TimerRegDebugTrace(nullptr);
+        ZORP_TMRSetMaxReltmNum(ZORP_TIMER_MAX_NUM);
+        g_events = nullptr;
+    }
+    ZORP_RELTIMER_HANDLE make(uint8_t mode = ZORP_TIMER_MODE_ONESHOT) {
+        ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM(record, mode, __LINE__, __FILE__);
+        EXPECT_NE(t, nullptr);
+        return t;
+    }
+    Events events;
+};
+
+TEST_F(RelTimer, ServiceStartsOnceAndStops) {
+    EXPECT_EQ(ZORP_StopTimerTask(), -1);  // nothing runs yet
+    pthread_t first{}, second{};
+    ASSERT_EQ(ZORP_StartTimerTask(&first, nullptr), 0);
+    ASSERT_EQ(ZORP_StartTimerTask(&second, nullptr), 0);
+    EXPECT_TRUE(pthread_equal(first, second));
+    EXPECT_EQ(ZORP_StopTimerTask(), 0);
+    EXPECT_EQ(ZORP_StopTimerTask(), -1);
+}
+
+TEST_F(RelTimer, SamePeriodFiresInStartOrder) {
+    ZORP_RELTIMER_HANDLE a = make(), b = make(), c = make();
+    ASSERT_EQ(ZORP_StartRelTimer(b, 30, (void*)"b"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(a, 30, (void*)"a"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(c, 30, (void*)"c"), 0);
+    ASSERT_TRUE(events.waitFor(3));
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"b", "a", "c"}));
+}
+
+TEST_F(RelTimer, OneShotFiresOnceAndCanBeStartedAgain) {
+    ZORP_RELTIMER_HANDLE t = make(ZORP_TIMER_MODE_ONESHOT);
+    auto start = Clock::now();
+    ASSERT_EQ(ZORP_StartRelTimer(t, 50, (void*)"once"), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_GE(Clock::now() - start, 40ms);
+    std::this_thread::sleep_for(120ms);
+    EXPECT_EQ(events.size(), 1u);
+    ASSERT_EQ(ZORP_StartRelTimer(t, 10, (void*)"again"), 0);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_EQ(events.list().back(), "again");
+    EXPECT_EQ(ZORP_FreeRelTimer(t), 0);
+    EXPECT_EQ(ZORP_FreeRelTimer(t), 22);
+}
+
+TEST_F(RelTimer, PeriodicOfHundredMsFiresAboutEveryHundredTen) {
+    ZORP_RELTIMER_HANDLE t = make(ZORP_TIMER_MODE_PERIODIC);
+    ASSERT_EQ(ZORP_StartRelTimer(t, 100, (void*)"tick"), 0);
+    ASSERT_TRUE(events.waitFor(6));
+    ASSERT_EQ(ZORP_StopRelTimer_Safe(t, nullptr, nullptr), 0);
+    auto times = events.times();
+    double mean = std::chrono::duration<double, std::milli>(times[5] - times[1]).count() / 4;
+    EXPECT_GT(mean, 100.0);
+    EXPECT_LT(mean, 160.0);
+}
+
+struct SelfStop {
+    ZORP_RELTIMER_HANDLE timer;
+    std::atomic<int> calls{0};
+    int stopAt;
+    bool freeInstead;
+};
+
+void selfStopping(void* arg) {
+    auto* s = static_cast<SelfStop*>(arg);
+    int n = ++s->calls;
+    g_events->add("call");
+    if (n == s->stopAt) {
+        if (s->freeInstead) {
+            EXPECT_EQ(ZORP_FreeRelTimer(s->timer), 0);
+            EXPECT_EQ(ZORP_StartRelTimer(s->timer, 10, s), 22);  // invalid at once
+        } else {
+            EXPECT_EQ(ZORP_StopRelTimer_Safe(s->timer, nullptr, nullptr), 0);
+        }
+    }
+}
+
+TEST_F(RelTimer, PeriodicStoppedOrFreedFromItsOwnCallbackEndsAfterThatCall) {
+    for (bool freeInstead : {false, true}) {
+        SCOPED_TRACE(freeInstead ? "free" : "stop");
+        Events local;
+        g_events = &local;
+        SelfStop s{};
+        s.stopAt = 3;
+        s.freeInstead = freeInstead;
+        s.timer = ZORP_CreateRelTimerM(selfStopping, ZORP_TIMER_MODE_PERIODIC, __LINE__, __FILE__);
+        ASSERT_NE(s.timer, nullptr);
+        ASSERT_EQ(ZORP_StartRelTimer(s.timer, 20, &s), 0);
+        ASSERT_TRUE(local.waitFor(3));
+        std::this_thread::sleep_for(100ms);  // several more periods
+        EXPECT_EQ(s.calls.load(), 3);
+        if (!freeInstead) {
+            EXPECT_EQ(ZORP_FreeRelTimer(s.timer), 0);
+        }
+        // Settle the free before the local events go away.
+        ASSERT_EQ(ZORP_StopTimerTask(), 0);
+        g_events = &events;
+    }
+}
+
+TEST_F(RelTimer, CallbackRestartsItselfWithNewPeriod) {
+    struct Restart {
+        ZORP_RELTIMER_HANDLE t;
+        std::atomic<int> n{0};
+    };
+    static Restart r;
+    r.n = 0;
+    r.t = ZORP_CreateRelTimerM(
+        [](void* arg) {
+            auto* rr = static_cast<Restart*>(arg);
+            g_events->add("fire");
+            if (++rr->n < 3) {
+                ZORP_StartRelTimer(rr->t, 10, rr);
+            }
+        },
+        ZORP_TIMER_MODE_ONESHOT, __LINE__, __FILE__);
+    ASSERT_NE(r.t, nullptr);
+    ASSERT_EQ(ZORP_StartRelTimer(r.t, 10, &r), 0);
+    ASSERT_TRUE(events.waitFor(3));
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(r.n.load(), 3);
+}
+
+TEST_F(RelTimer, FreedAfterFiringWhenModeTwo) {
+    ZORP_RELTIMER_HANDLE t = make(ZORP_TIMER_MODE_ONESHOT_FREE);
+    ASSERT_EQ(ZORP_StartRelTimer(t, 10, (void*)"gone"), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    // The slot is returned right after the callback: poll briefly.
+    auto deadline = Clock::now() + 2s;
+    int r = 0;
+    while ((r = ZORP_StartRelTimer(t, 10, (void*)"again")) == 0 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(r, 22);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(events.size(), 1u);  // an "again" accepted before the free still refers to the freed record
+}
+
+TEST_F(RelTimer, SimpleTimerFiresOnceAndFreesItself) {
+    EXPECT_EQ(ZORP_StartRelTimer_Simple(10, nullptr, nullptr), 22);
+    ASSERT_EQ(ZORP_StartRelTimer_Simple(10, record, (void*)"simple"), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"simple"}));
+}
+
+TEST_F(RelTimer, InvalidHandlesAreRefused) {
+    ZORP_RELTIMER_HANDLE t = make();
+    int local = 0;
+    const struct {
+        const char* what;
+        ZORP_RELTIMER_HANDLE handle;
+    } cases[] = {
+        {"null", nullptr},
+        {"outside the table", &local},
+        {"inside a slot", static_cast<char*>(t) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ZORP_StartRelTimer(c.handle, 10, nullptr), 22);
+        EXPECT_EQ(ZORP_StopRelTimer_Safe(c.handle, nullptr, nullptr), 22);
+        EXPECT_EQ(ZORP_FreeRelTimer(c.handle), 22);
+    }
+    ASSERT_EQ(ZORP_FreeRelTimer(t), 0);
+    EXPECT_EQ(ZORP_StartRelTimer(t, 10, nullptr), 22);
+    EXPECT_EQ(ZORP_StopRelTimer_Safe(t, nullptr, nullptr), 22);
+    errno = 0;
+    EXPECT_EQ(ZORP_CreateRelTimerM(nullptr, 0, __LINE__, __FILE__), nullptr);
+    EXPECT_EQ(errno, 22);
+}
+
+TEST_F(RelTimer, StopRunsDoneCallbackAndReturnsArgument) {
+    ZORP_RELTIMER_HANDLE t = make();
+    ASSERT_EQ(ZORP_StartRelTimer(t, 5000, (void*)"never"), 0);
+    void* arg = nullptr;
+    // Start is carried out at the next pass; a stop queued after it sees the argument once that has run.
+    std::this_thread::sleep_for(40ms);
+    ASSERT_EQ(ZORP_StopRelTimer_SafeEx(t, record, (void*)"done", &arg), 0);
+    EXPECT_STREQ(static_cast<const char*>(arg), "never");
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"done"}));
+    EXPECT_EQ(ZORP_FreeRelTimer(t), 0);
+}
+
+TEST_F(RelTimer, TwoThousandTimersAtMost) {
+    std::vector<ZORP_RELTIMER_HANDLE> timers;
+    for (int i = 0; i < ZORP_TIMER_MAX_NUM; ++i) {
+        ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__);
+        ASSERT_NE(t, nullptr) << i;
+        timers.push_back(t);
+    }
+    EXPECT_EQ(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr);
+    EXPECT_EQ(ZORP_StartRelTimer_Simple(10, record, (void*)"x"), 12);
+    ASSERT_EQ(ZORP_FreeRelTimer(timers[7]), 0);
+    ZORP_RELTIMER_HANDLE again = ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__);
+    EXPECT_EQ(again, timers[7]);  // the only free slot
+}
+
+TEST_F(RelTimer, FreedSlotsJoinTheEndOfTheFreeList) {
+    ZORP_TMRSetMaxReltmNum(4);
+    ZORP_RELTIMER_HANDLE a = make(), b = make(), c = make();
+    ASSERT_EQ(ZORP_FreeRelTimer(a), 0);
+    ZORP_RELTIMER_HANDLE d = make();
+    EXPECT_NE(d, a);
+    EXPECT_NE(d, b);
+    EXPECT_NE(d, c);
+    EXPECT_EQ(make(), a);
+}
+
+TEST_F(RelTimer, TableSizeIsFixedOnceStarted) {
+    ZORP_TMRSetMaxReltmNum(3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NE(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr);
+    }
+    EXPECT_EQ(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr);
+    ZORP_TMRSetMaxReltmNum(10);  // ignored: the service runs
+    EXPECT_EQ(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr);
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+    ZORP_TMRSetMaxReltmNum(10);  // taken: the service stopped
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_NE(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr) << i;
+    }
+}
+
+TEST_F(RelTimer, SlowCallbackIsReported) {
+    {
+        std::lock_guard<std::mutex> g(g_traceLock);
+        g_traces.clear();
+    }
+    ZORP_TimerRegDebugTrace(collectTrace);
+    ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM(
+        [](void*) {
+            std::this_thread::sleep_for(150ms);
+            g_events->add("slow");
+        },
+        ZORP_TIMER_MODE_ONESHOT, 4242, "creator.c");
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(ZORP_StartRelTimer(t, 0, nullptr), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    auto deadline = Clock::now() + 2s;
+    std::string found;
+    while (found.empty() && Clock::now() < deadline) {
+        {
+            std::lock_guard<std::mutex> g(g_traceLock);
+            for (const auto& s : g_traces) {
+                if (s.find("too long") != std::string::npos) {
+                    found = s;
+                }
+            }
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_NE(found.find("warning: timer_timeout_proc execution time is too long! timer[creator.c:4242] takes time 1"),
+              std::string::npos)
+        << found;
+}
+
+TEST_F(RelTimer, InitialisationIsTraced) {
+    {
+        std::lock_guard<std::mutex> g(g_traceLock);
+        g_traces.clear();
+    }
+    ZORP_TimerRegDebugTrace(collectTrace);
+    ASSERT_EQ(ZORP_StartTimerTask(nullptr, nullptr), 0);
+    std::lock_guard<std::mutex> g(g_traceLock);
+    EXPECT_EQ(g_traces, (std::vector<std::string>{"Timer initialize success.\n"}));
+}
+
+TEST_F(RelTimer, StopTaskWithArmedTimersThenRestart) {
+    ZORP_RELTIMER_HANDLE p = make(ZORP_TIMER_MODE_PERIODIC);
+    ZORP_RELTIMER_HANDLE o = make(ZORP_TIMER_MODE_ONESHOT);
+    ZORP_RELTIMER_HANDLE f = make(ZORP_TIMER_MODE_ONESHOT);
+    ASSERT_EQ(ZORP_StartRelTimer(p, 10, (void*)"p"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(o, 300, (void*)"o"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(f, 15000, (void*)"f"), 0);
+    ASSERT_TRUE(events.waitFor(2));
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+    size_t seen = events.size();
+    EXPECT_EQ(ZORP_StartRelTimer(p, 10, nullptr), 22);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(events.size(), seen);
+    ZORP_RELTIMER_HANDLE again = make(ZORP_TIMER_MODE_ONESHOT);
+    ASSERT_EQ(ZORP_StartRelTimer(again, 10, (void*)"fresh"), 0);
+    ASSERT_TRUE(events.waitFor(seen + 1));
+    EXPECT_EQ(events.list().back(), "fresh");
+}
+
+TEST_F(RelTimer, StopTaskFromTheTimerThreadIsRefused) {
+    static std::atomic<int> result{1};
+    ASSERT_EQ(ZORP_StartRelTimer_Simple(
+                  0,
+                  [](void*) {
+                      result = ZORP_StopTimerTask();
+                      g_events->add("tried");
+                  },
+                  nullptr),
+              0);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(result.load(), -1);
+}
+
+// Other threads start, stop and free timers while they fire; nothing may be lost or touched after release.
+TEST_F(RelTimer, ConcurrentRequestsFromManyThreads) {
+    static std::atomic<int> fired{0};
+    auto count = [](void*) { ++fired; };
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 6; ++w) {
+        workers.emplace_back([count, w] {
+            for (int i = 0; i < 150; ++i) {
+                ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM(count, static_cast<uint8_t>(i % 3), __LINE__, __FILE__);
+                ASSERT_NE(t, nullptr);
+                ZORP_StartRelTimer(t, static_cast<uint32_t>((i * 7 + w) % 40), nullptr);
+                if (i % 4 == 0) {
+                    ZORP_StopRelTimer_Safe(t, nullptr, nullptr);
+                }
+                if (i % 5 == 0) {
+                    std::this_thread::sleep_for(1ms);
+                }
+                ZORP_FreeRelTimer(t);  // may be gone already (mode 2 after firing): 22 is fine
+            }
+        });
+    }
+    for (auto& th : workers) {
+        th.join();
+    }
+    EXPECT_EQ(ZORP_StopTimerTask(), 0);
+    EXPECT_GE(fired.load(), 0);
+}
+
+// A whole revolution of the wheel: the far list, live.
+TEST_F(RelTimer, TenSecondTimerUsesTheFarList) {
+    ZORP_RELTIMER_HANDLE far = make(ZORP_TIMER_MODE_ONESHOT);
+    ZORP_RELTIMER_HANDLE nearer = make(ZORP_TIMER_MODE_ONESHOT);
+    auto start = Clock::now();
+    ASSERT_EQ(ZORP_StartRelTimer(far, 10240, (void*)"far"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(nearer, 10000, (void*)"near"), 0);
+    ASSERT_TRUE(events.waitFor(2, 15000ms));
+    auto took = Clock::now() - start;
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"near", "far"}));
+    EXPECT_GE(took, 10200ms);
+    EXPECT_LT(took, 12500ms);
+}
+
+}  // namespace

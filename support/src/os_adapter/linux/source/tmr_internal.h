@@ -1,0 +1,160 @@
+#pragma once
+// Internals of the timer service shared by its sources: tasklet queues, tick hooks, the service start and
+// the diagnostics hook.
+#include <atomic>
+#include <cstdlib>
+#include <cstdint>
+#include <mutex>
+
+#include "kelto_os_timer.h"
+
+namespace kelto_os::timer {
+
+// ---- Tasklets: small requests carried out on the timer thread ----
+
+using TaskletFunc = void (*)(void* argument);
+
+class TaskletQueue {
+public:
+    TaskletQueue() = default;
+    ~TaskletQueue();
+    TaskletQueue(const TaskletQueue&) = delete;
+    TaskletQueue& operator=(const TaskletQueue&) = delete;
+
+    // Append (later) or insert at the front (first); 0, or 12 when the entry cannot be allocated.
+    int invokeLater(TaskletFunc func, void* argument);
+    int invokeFirst(TaskletFunc func, void* argument);
+    // Takes the whole queue and runs it in order without holding the queue's lock, so a tasklet may queue
+    // further tasklets; those run at the next call.
+    void invokeAll();
+
+private:
+    struct Node {
+        TaskletFunc func;
+        void* argument;
+        Node* next;
+    };
+    std::mutex lock_;
+    Node* head_ = nullptr;
+    Node* tail_ = nullptr;
+};
+
+// ---- Timer tables ----
+
+// An array of slots, a timer handle being the address of its slot; free slots form a first-in-first-out list
+// linked through the slots (taken from the head, returned at the tail). Guarded by its owner's table lock.
+template <class T>
+struct SlotTable {
+    struct Slot {
+        T* item;
+        Slot* nextFree;
+    };
+    Slot* slots = nullptr;
+    uint32_t size = 0;
+    Slot* freeHead = nullptr;
+    Slot* freeTail = nullptr;
+    uint32_t count = 0;  // timers that exist
+
+    // 0, or 12 without memory.
+    int setup(uint32_t n) {
+        slots = n == 0 ? nullptr : static_cast<Slot*>(std::calloc(n, sizeof(Slot)));
+        if (n != 0 && slots == nullptr) {
+            return 12;
+        }
+        size = n;
+        count = 0;
+        freeHead = freeTail = nullptr;
+        for (uint32_t i = 0; i < n; ++i) {
+            returnSlot(&slots[i]);
+        }
+        return 0;
+    }
+    void teardown() {
+        std::free(slots);
+        slots = nullptr;
+        size = 0;
+        count = 0;
+        freeHead = freeTail = nullptr;
+    }
+    // The slot a handle names when it holds a timer, else null.
+    Slot* find(const void* handle) const {
+        auto h = reinterpret_cast<uintptr_t>(handle);
+        auto base = reinterpret_cast<uintptr_t>(slots);
+        if (slots == nullptr || h < base || h >= base + uintptr_t{size} * sizeof(Slot) ||
+            (h - base) % sizeof(Slot) != 0) {
+            return nullptr;
+        }
+        Slot* s = reinterpret_cast<Slot*>(h);
+        return s->item != nullptr ? s : nullptr;
+    }
+    // Puts item into the slot at the head of the free list; null when none is free.
+    Slot* take(T* item) {
+        Slot* s = freeHead;
+        if (s == nullptr) {
+            return nullptr;
+        }
+        freeHead = s->nextFree;
+        if (freeHead == nullptr) {
+            freeTail = nullptr;
+        }
+        s->item = item;
+        s->nextFree = nullptr;
+        return s;
+    }
+    // Clears the slot and returns it to the end of the free list.
+    void returnSlot(Slot* s) {
+        s->item = nullptr;
+        s->nextFree = nullptr;
+        if (freeTail == nullptr) {
+            freeHead = freeTail = s;
+        } else {
+            freeTail->nextFree = s;
+            freeTail = s;
+        }
+    }
+    uint32_t indexOf(const Slot* s) const { return static_cast<uint32_t>(s - slots); }
+    bool holds(uint32_t index, const T* item) const { return index < size && slots[index].item == item; }
+};
+
+// ---- Service ----
+
+// The service's life: not started, running, quitting (during ZORP_StopTimerTask).
+struct ServiceState {
+    std::atomic<bool> started{false};
+    std::atomic<bool> quitting{false};
+};
+ServiceState& service();
+
+// Starts the service when it is not running (absolute timers, then relative timers, then the thread);
+// 0, the failing step's code, or -1 while the service is shutting down.
+int startService(pthread_t* threadOut, const pthread_attr_t* attributes);
+
+// True on the timer thread itself.
+bool onTimerThread();
+
+// Sends a diagnostic text to the registered debug-trace function, if any.
+void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Tick hooks: called on the timer thread with the accumulated tick count once it reaches the period.
+using TickHook = void (*)(uint32_t ticks);
+
+// Relative timers (tmr_pereltm): set up before the thread starts; torn down on the timer thread as it quits.
+int relSetup();
+void relHook(uint32_t ticks);
+void relTeardown();
+std::mutex& relTableLock();
+
+// Absolute timers (tmr_peabstm), likewise.
+int absSetup();
+void absHook(uint32_t ticks);
+void absTeardown();
+std::mutex& absTableLock();
+
+// Configured table sizes (default 2000), read by the setups.
+std::atomic<uint32_t>& relMaxNum();
+std::atomic<uint32_t>& absMaxNum();
+
+// Milliseconds of run time, cut to 32 bits (the clock of ZORP_GetSysRunTime).
+uint32_t runTimeMs();
+
+}  // namespace kelto_os::timer
