@@ -126,8 +126,9 @@ KELTO_OS_API int ZORP_IsLocalIp(uint32_t address);
 KELTO_OS_API int ZORP_IsLocalIp6(int family, const void* address);
 
 /* Whether a local port is in use: 1 when the port appears in the system's connection tables ("/proc/net/tcp"
- * and "/proc/net/tcp6" for protocol 2, "/proc/net/udp" and "/proc/net/udp6" for protocol 1), 0 when not or
- * when the tables cannot be read; -1 when the port's low 16 bits are 0 or the protocol is neither.
+ * and "/proc/net/tcp6" for protocol 2, "/proc/net/udp" and "/proc/net/udp6" for protocol 1), 0 when not;
+ * -1 when the port's low 16 bits are 0, the protocol is neither, or neither table can be read. Only the low
+ * 16 bits of port count.
  * Each match prints "LocalPort=..., usPort=..., state=..." on standard output. */
 #define ZORP_PORTSTAT_UDP 1
 #define ZORP_PORTSTAT_TCP 2

@@ -61,17 +61,19 @@ int interfaceHasAddress(int family, const void* address) {
     return found;
 }
 
+enum class TableResult { missing, absent, found };
+
 // Looks for the port in one connection table; prints each match as callers have always seen it.
-bool portInTable(const char* path, unsigned port) {
+TableResult portInTable(const char* path, unsigned port) {
     FILE* table = fopen(path, "r");
     if (table == nullptr) {
-        return false;
+        return TableResult::missing;
     }
     static constexpr size_t kLineSize = 8192;
     char* line = static_cast<char*>(ZORP_MemMallocD(kLineSize, __LINE__, __FILE__));
     if (line == nullptr) {
         fclose(table);
-        return false;
+        return TableResult::missing;
     }
     bool found = false;
     bool header = true;
@@ -106,7 +108,7 @@ bool portInTable(const char* path, unsigned port) {
     }
     ZORP_MemFreeD(line, __LINE__, __FILE__);
     fclose(table);
-    return found;
+    return found ? TableResult::found : TableResult::absent;
 }
 
 }  // namespace
@@ -347,9 +349,13 @@ int ZORP_PortStat(uint32_t port, int protocol) {
     }
     const char* first = protocol == ZORP_PORTSTAT_TCP ? "/proc/net/tcp" : "/proc/net/udp";
     const char* second = protocol == ZORP_PORTSTAT_TCP ? "/proc/net/tcp6" : "/proc/net/udp6";
-    bool inUse = portInTable(first, shortPort);
-    inUse = portInTable(second, shortPort) || inUse;
-    return inUse ? 1 : 0;
+    TableResult v4 = portInTable(first, shortPort);
+    TableResult v6 = portInTable(second, shortPort);
+    if (v4 == TableResult::found || v6 == TableResult::found) {
+        return 1;
+    }
+    // Without either table nothing is known about the port: say so rather than call it free.
+    return (v4 == TableResult::missing && v6 == TableResult::missing) ? -1 : 0;
 }
 
 }  // extern "C"
