@@ -13,5 +13,9 @@
 #include "kelto_os_thread.h"
 #include "kelto_os_time.h"
 #include "kelto_os_timer.h"
+#include "kelto_os_socket.h"
+#include "kelto_os_file.h"
+#include "kelto_os_process.h"
+#include "kelto_os_queue.h"
 
 #endif

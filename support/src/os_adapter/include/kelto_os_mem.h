@@ -168,6 +168,37 @@ KELTO_OS_API int kelto_wcsncat_s(wchar_t* strDest, size_t destMax, const wchar_t
 KELTO_OS_API char* kelto_strtok_s(char* strToken, const char* strDelimit, char** context);
 KELTO_OS_API wchar_t* kelto_wcstok_s(wchar_t* strToken, const wchar_t* strDelimit, wchar_t** context);
 KELTO_OS_API void kelto_getQorVallacVersion(char* buffer, int bufferLength, unsigned short* versionOut);
+/* Formatted output and input: the variadic forms collect their arguments and call the list form. */
+KELTO_OS_API int kelto_sprintf_s(char* strDest, size_t destMax, const char* format, ...);
+KELTO_OS_API int kelto_swprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, ...);
+KELTO_OS_API int kelto_vsprintf_s(char* strDest, size_t destMax, const char* format, va_list argList);
+KELTO_OS_API int kelto_vswprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, va_list argList);
+KELTO_OS_API int kelto_snprintf_s(char* strDest, size_t destMax, size_t count, const char* format, ...);
+KELTO_OS_API int kelto_vsnprintf_s(char* strDest, size_t destMax, size_t count, const char* format, va_list argList);
+KELTO_OS_API int kelto_scanf_s(const char* format, ...);
+KELTO_OS_API int kelto_wscanf_s(const wchar_t* format, ...);
+KELTO_OS_API int kelto_vscanf_s(const char* format, va_list argList);
+KELTO_OS_API int kelto_vwscanf_s(const wchar_t* format, va_list argList);
+KELTO_OS_API int kelto_fscanf_s(FILE* stream, const char* format, ...);
+KELTO_OS_API int kelto_fwscanf_s(FILE* stream, const wchar_t* format, ...);
+KELTO_OS_API int kelto_vfscanf_s(FILE* stream, const char* format, va_list argList);
+KELTO_OS_API int kelto_vfwscanf_s(FILE* stream, const wchar_t* format, va_list argList);
+KELTO_OS_API int kelto_sscanf_s(const char* buffer, const char* format, ...);
+KELTO_OS_API int kelto_swscanf_s(const wchar_t* buffer, const wchar_t* format, ...);
+KELTO_OS_API int kelto_vsscanf_s(const char* buffer, const char* format, va_list argList);
+KELTO_OS_API int kelto_vswscanf_s(const wchar_t* buffer, const wchar_t* format, va_list argList);
+KELTO_OS_API char* kelto_gets_s(char* buffer, size_t destMax);
+
+/* Kept for compatibility: the same as the forms without the suffix. */
+KELTO_OS_API int kelto_sprintf_s_forLLT(char* strDest, size_t destMax, const char* format, ...);
+KELTO_OS_API int kelto_swprintf_s_forLLT(wchar_t* strDest, size_t destMax, const wchar_t* format, ...);
+KELTO_OS_API int kelto_snprintf_s_forLLT(char* strDest, size_t destMax, size_t count, const char* format, ...);
+KELTO_OS_API int kelto_scanf_s_forLLT(const char* format, ...);
+KELTO_OS_API int kelto_wscanf_s_forLLT(const wchar_t* format, ...);
+KELTO_OS_API int kelto_fscanf_s_forLLT(FILE* stream, const char* format, ...);
+KELTO_OS_API int kelto_fwscanf_s_forLLT(FILE* stream, const wchar_t* format, ...);
+KELTO_OS_API int kelto_sscanf_s_forLLT(const char* buffer, const char* format, ...);
+KELTO_OS_API int kelto_swscanf_s_forLLT(const wchar_t* buffer, const wchar_t* format, ...);
 
 /* The adapter's own: source (up to its terminator, at most sourceLength characters) converted into buffer.
  * 22 when bufferSize or sourceLength is 0 or a pointer is null; 34 (buffer[0] cleared) when bufferSize is

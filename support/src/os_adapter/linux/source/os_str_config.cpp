@@ -51,6 +51,26 @@ char* ZORP_StrToLower(char* s) {
     return s;
 }
 
+char* ZORP_IntToStr(int value, char* buffer) {
+    kelto_sprintf_s(buffer, 12, "%d", value);
+    return buffer;
+}
+
+char* ZORP_FloatToStr(char* buffer, float value) {
+    // A text longer than 10 characters does not fit: the bounded format leaves the buffer empty.
+    kelto_sprintf_s(buffer, 11, "%f", static_cast<double>(value));
+    return buffer;
+}
+
+int ZORP_Ultostr(char* buffer, size_t size, uint32_t value, int base) {
+    if (size == 0) {
+        return -1;
+    }
+    size_t capacity = size < 12 ? size : 12;
+    const char* format = base == 16 ? "%x" : base == 8 ? "%o" : "%u";
+    return kelto_snprintf_s(buffer, capacity, capacity - 1, format, value);
+}
+
 int ZORP_StrToInt32(const char* s, int32_t* out) {
     if (s == nullptr || out == nullptr) {
         errno = 0;

@@ -49,6 +49,86 @@ void kelto_getQorVallacVersion(char* buffer, int bufferLength, unsigned short* v
     getQorVallacVersion(buffer, bufferLength, versionOut);
 }
 
+
+int kelto_vsprintf_s(char* strDest, size_t destMax, const char* format, va_list argList) {
+    return vsprintf_s(strDest, destMax, format, argList);
+}
+int kelto_vswprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, va_list argList) {
+    return vswprintf_s(strDest, destMax, format, argList);
+}
+int kelto_vsnprintf_s(char* strDest, size_t destMax, size_t count, const char* format, va_list argList) {
+    return vsnprintf_s(strDest, destMax, count, format, argList);
+}
+int kelto_vscanf_s(const char* format, va_list argList) { return vscanf_s(format, argList); }
+int kelto_vwscanf_s(const wchar_t* format, va_list argList) { return vwscanf_s(format, argList); }
+int kelto_vfscanf_s(FILE* stream, const char* format, va_list argList) { return vfscanf_s(stream, format, argList); }
+int kelto_vfwscanf_s(FILE* stream, const wchar_t* format, va_list argList) {
+    return vfwscanf_s(stream, format, argList);
+}
+int kelto_vsscanf_s(const char* buffer, const char* format, va_list argList) {
+    return vsscanf_s(buffer, format, argList);
+}
+int kelto_vswscanf_s(const wchar_t* buffer, const wchar_t* format, va_list argList) {
+    return vswscanf_s(buffer, format, argList);
+}
+char* kelto_gets_s(char* buffer, size_t destMax) { return gets_s(buffer, destMax); }
+
+// The variadic forms: collect the arguments, call the list form.
+#define KELTO_FORWARD_VA(last, call) \
+    va_list args;                     \
+    va_start(args, last);             \
+    int r = call;                     \
+    va_end(args);                     \
+    return r
+
+int kelto_sprintf_s(char* strDest, size_t destMax, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vsprintf_s(strDest, destMax, format, args));
+}
+int kelto_swprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, ...) {
+    KELTO_FORWARD_VA(format, vswprintf_s(strDest, destMax, format, args));
+}
+int kelto_snprintf_s(char* strDest, size_t destMax, size_t count, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vsnprintf_s(strDest, destMax, count, format, args));
+}
+int kelto_scanf_s(const char* format, ...) { KELTO_FORWARD_VA(format, vscanf_s(format, args)); }
+int kelto_wscanf_s(const wchar_t* format, ...) { KELTO_FORWARD_VA(format, vwscanf_s(format, args)); }
+int kelto_fscanf_s(FILE* stream, const char* format, ...) { KELTO_FORWARD_VA(format, vfscanf_s(stream, format, args)); }
+int kelto_fwscanf_s(FILE* stream, const wchar_t* format, ...) {
+    KELTO_FORWARD_VA(format, vfwscanf_s(stream, format, args));
+}
+int kelto_sscanf_s(const char* buffer, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vsscanf_s(buffer, format, args));
+}
+int kelto_swscanf_s(const wchar_t* buffer, const wchar_t* format, ...) {
+    KELTO_FORWARD_VA(format, vswscanf_s(buffer, format, args));
+}
+
+int kelto_sprintf_s_forLLT(char* strDest, size_t destMax, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vsprintf_s(strDest, destMax, format, args));
+}
+int kelto_swprintf_s_forLLT(wchar_t* strDest, size_t destMax, const wchar_t* format, ...) {
+    KELTO_FORWARD_VA(format, vswprintf_s(strDest, destMax, format, args));
+}
+int kelto_snprintf_s_forLLT(char* strDest, size_t destMax, size_t count, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vsnprintf_s(strDest, destMax, count, format, args));
+}
+int kelto_scanf_s_forLLT(const char* format, ...) { KELTO_FORWARD_VA(format, vscanf_s(format, args)); }
+int kelto_wscanf_s_forLLT(const wchar_t* format, ...) { KELTO_FORWARD_VA(format, vwscanf_s(format, args)); }
+int kelto_fscanf_s_forLLT(FILE* stream, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vfscanf_s(stream, format, args));
+}
+int kelto_fwscanf_s_forLLT(FILE* stream, const wchar_t* format, ...) {
+    KELTO_FORWARD_VA(format, vfwscanf_s(stream, format, args));
+}
+int kelto_sscanf_s_forLLT(const char* buffer, const char* format, ...) {
+    KELTO_FORWARD_VA(format, vsscanf_s(buffer, format, args));
+}
+int kelto_swscanf_s_forLLT(const wchar_t* buffer, const wchar_t* format, ...) {
+    KELTO_FORWARD_VA(format, vswscanf_s(buffer, format, args));
+}
+
+#undef KELTO_FORWARD_VA
+
 }  // extern "C"
 
 namespace {

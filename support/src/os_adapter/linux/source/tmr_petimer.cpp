@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "kelto_os_mem.h"
 #include "kelto_os_thread.h"
 #include "tmr_internal.h"
 #include "tmr_wheel.h"
@@ -100,7 +101,7 @@ void trace(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(text, sizeof text, format, args);
+    int n = kelto_vsprintf_s(text, sizeof text, format, args);
     va_end(args);
     if (n >= 0) {
         f(text);

@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kelto_os_adapter.h"
 
@@ -159,6 +161,149 @@ TEST(OsStr, BoundedWrappersForward) {
     unsigned short version = 0;
     kelto_getQorVallacVersion(nullptr, 0, &version);
     EXPECT_EQ(version, 0x0102);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OsStr, NumbersToText) {
+    char buf[16];
+    EXPECT_STREQ(ZORP_IntToStr(INT32_MIN, buf), "-2147483648");
+    EXPECT_STREQ(ZORP_IntToStr(42, buf), "42");
+    EXPECT_STREQ(ZORP_FloatToStr(buf, 1.5f), "1.500000");
+    EXPECT_STREQ(ZORP_FloatToStr(buf, 123456.0f), "");  // "123456.000000" does not fit 11 bytes
+    EXPECT_STREQ(ZORP_FloatToStr(buf, -12.25f), "-12.250000");
+
+    struct Case {
+        size_t size;
+        uint32_t value;
+        int base;
+        int result;
+        const char* text;
+    };
+    const Case cases[] = {
+        {16, 255, 16, 2, "ff"},     {16, 8, 8, 2, "10"},           {16, 12345, 10, 5, "12345"},
+        {16, 7, 3, 1, "7"},         {3, 12345, 10, -1, nullptr},   {0, 1, 10, -1, nullptr},
+        {64, 0xFFFFFFFFu, 10, 10, "4294967295"}, {11, 0xFFFFFFFFu, 10, 10, "4294967295"},
+        {10, 0xFFFFFFFFu, 10, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " " + std::to_string(c.value) + " base " + std::to_string(c.base));
+        char out[64] = "untouched";
+        EXPECT_EQ(ZORP_Ultostr(out, c.size, c.value, c.base), c.result);
+        if (c.text != nullptr) {
+            EXPECT_STREQ(out, c.text);
+        }
+    }
+}
+
+TEST(OsStr, FormattedWrappersForward) {
+    char buf[32];
+    EXPECT_EQ(kelto_sprintf_s(buf, sizeof buf, "%d-%s", 7, "x"), 3);
+    EXPECT_STREQ(buf, "7-x");
+    EXPECT_EQ(kelto_sprintf_s_forLLT(buf, sizeof buf, "%05d", 42), 5);
+    EXPECT_STREQ(buf, "00042");
+    EXPECT_EQ(kelto_snprintf_s(buf, sizeof buf, 3, "%s", "abcdef"), -1);
+    EXPECT_STREQ(buf, "abc");
+    EXPECT_EQ(kelto_snprintf_s_forLLT(buf, sizeof buf, 10, "%x", 255u), 2);
+    EXPECT_EQ(kelto_sprintf_s(buf, 4, "%s", "too long"), -1);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(kelto_sprintf_s(buf, sizeof buf, "%n", nullptr), -1);  // refused by the bounded formatter
+    wchar_t wbuf[16];
+    EXPECT_EQ(kelto_swprintf_s(wbuf, 16, L"%d", 12), 2);
+    EXPECT_STREQ(wbuf, L"12");
+    EXPECT_EQ(kelto_swprintf_s_forLLT(wbuf, 16, L"%ls", L"w"), 1);
+
+    int a = 0, b = 0;
+    char word[8];
+    EXPECT_EQ(kelto_sscanf_s("12 34", "%d %d", &a, &b), 2);
+    EXPECT_EQ(a + b, 46);
+    EXPECT_EQ(kelto_sscanf_s_forLLT("abc", "%s", word, static_cast<unsigned>(sizeof word)), 1);
+    EXPECT_STREQ(word, "abc");
+    EXPECT_EQ(kelto_swscanf_s(L"5", L"%d", &a), 1);
+    EXPECT_EQ(a, 5);
+    EXPECT_EQ(kelto_swscanf_s_forLLT(L"6", L"%d", &a), 1);
+    EXPECT_EQ(a, 6);
+
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    std::fputs("99 100", f);
+    std::rewind(f);
+    EXPECT_EQ(kelto_fscanf_s(f, "%d", &a), 1);
+    EXPECT_EQ(kelto_fscanf_s_forLLT(f, "%d", &b), 1);
+    EXPECT_EQ(a, 99);
+    EXPECT_EQ(b, 100);
+    std::fclose(f);
+}
+
+ZORP_OPERATE_REC_S makeRecord(uint32_t op, uint32_t time, uint32_t tid, const char* name, uint32_t p1, uint32_t p2) {
+    ZORP_OPERATE_REC_S r{};
+    r.operation = op;
+    r.time = time;
+    r.threadId = tid;
+    std::strncpy(r.threadName, name, sizeof r.threadName - 1);
+    r.param1 = p1;
+    r.param2 = p2;
+    return r;
+}
+
+const char kHistoryHeader[] =
+    "Orvix Operate History: \n            Time     Operate     Param1     Param2   Tid TName\n";
+
+TEST(OsHistory, DumpNewestFirstSkippingFreeSlots) {
+    EXPECT_EQ(ZORP_InitOperateHistory(), 0);
+    char text[1024];
+    ZORP_DumpOperateHistory(text, sizeof text);
+    EXPECT_STREQ(text, kHistoryHeader);
+
+    ZORP_OPERATE_REC_S a = makeRecord(1, 360000 + 6000 * 2 + 100 * 3 + 4, 17, "main", 0x1234, 0xABCDEF01);
+    ZORP_OPERATE_REC_S none = makeRecord(0, 0, 0, "", 0, 0);
+    ZORP_OPERATE_REC_S b = makeRecord(9, 99, 5, "worker", 0, 1);
+    ZORP_AddOperateRec(&a);
+    ZORP_AddOperateRec(&none);
+    ZORP_AddOperateRec(&b);
+    ZORP_DumpOperateHistory(text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string(kHistoryHeader) +
+                                     "  0000:00:00(990)  undefined 0x00000000 0x00000001     5 worker\n"
+                                     "  0001:02:03(040)   CreateTm 0x00001234 0xabcdef01    17 main\n");
+}
+
+TEST(OsHistory, RingWrapsAfterFiveHundredTwelve) {
+    ZORP_InitOperateHistory();
+    for (uint32_t i = 0; i < 600; ++i) {
+        ZORP_OPERATE_REC_S r = makeRecord(2, i, i, "t", i, 0);
+        ZORP_AddOperateRec(&r);
+    }
+    std::vector<char> text(512 * 80 + 200);
+    ZORP_DumpOperateHistory(text.data(), text.size());
+    std::string dump(text.data());
+    size_t lines = std::count(dump.begin(), dump.end(), '\n');
+    EXPECT_EQ(lines, 2u + 512u);
+    // Newest first: record 599, and the oldest kept is 88.
+    EXPECT_NE(dump.find("DeleteTm 0x00000257"), std::string::npos);
+    EXPECT_LT(dump.find("0x00000257"), dump.find("0x00000256"));
+    EXPECT_NE(dump.find("0x00000058"), std::string::npos);
+    EXPECT_EQ(dump.find("0x00000057 "), std::string::npos);
+}
+
+TEST(OsHistory, DumpStopsAtTheBufferSize) {
+    ZORP_InitOperateHistory();
+    for (uint32_t i = 0; i < 10; ++i) {
+        ZORP_OPERATE_REC_S r = makeRecord(1, i, i, "t", i, i);
+        ZORP_AddOperateRec(&r);
+    }
+    std::vector<char> all(4096);
+    ZORP_DumpOperateHistory(all.data(), all.size());
+    const std::string full(all.data());
+    for (size_t size : {1u, 10u, 100u, 150u, 200u, 1000u}) {
+        SCOPED_TRACE(size);
+        std::vector<char> text(size + 8, 'Z');
+        ZORP_DumpOperateHistory(text.data(), size);
+        EXPECT_EQ(std::string(text.data()), full.substr(0, std::min(full.size(), size - 1)));
+        EXPECT_EQ(text[size], 'Z');  // nothing written past the size
+    }
+    ZORP_DumpOperateHistory(nullptr, 10);  // ignored
 }
 
 }  // namespace
