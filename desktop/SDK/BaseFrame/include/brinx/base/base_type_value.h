@@ -159,6 +159,7 @@ template <class W, class T, class H, unsigned Bits>
 class SplitWrapper : public NumberWrapper<W, T> {
 public:
     using NumberWrapper<W, T>::NumberWrapper;
+    using NumberWrapper<W, T>::operator=;
     SplitWrapper() = default;
     using U = std::make_unsigned_t<T>;
     static constexpr unsigned HALF_BITS = Bits;

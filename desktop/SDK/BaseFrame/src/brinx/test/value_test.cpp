@@ -83,7 +83,7 @@ TEST(Time, NowAndSleep) {
 }
 
 TEST(Time, DetailOfATimeInLocalTime) {
-    setenv("TZ", "UTC", 1);
+    setenv("TZ", "UTC0", 1);
     tzset();
     const Time::Detail d(Time(1714554487006005LL));  // 2024-05-01 09:08:07.006005 UTC
     EXPECT_EQ(d.year, 2024);
@@ -220,6 +220,70 @@ TEST(ValueWrappers, TextForms) {
     os << ",";
     Wchar(L'\u00c4').dump(os);
     EXPECT_EQ(os.str(), "true,A^A,-3,\xc3\x84");
+}
+
+}  // namespace
+
+namespace {
+
+struct ZoneScope {
+    explicit ZoneScope(const char* tz) {
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        unsetenv("TZ");
+        tzset();
+    }
+};
+
+TEST(TimeText, FormsUnderAFixedZone) {
+    ZoneScope zone("CST-8");
+    const Time t(1714525687006005LL);  // 2024-05-01 01:08:07.006005 UTC
+    EXPECT_EQ(t.toFullDateTime().str(), "2024-05-01 09:08:07.006005");
+    EXPECT_EQ(t.toDateTime().str(), "2024-05-01 09:08:07.006");
+    EXPECT_EQ(Time().toDateTime().str(), "<null>");
+    EXPECT_EQ(Time().toFullDateTime().str(), "1970-01-01 08:00:00.000000");
+    EXPECT_EQ(t.format("%04d/%02d/%02d").str(), "2024/05/01");
+    String s;
+    t.toDateTime(s);
+    EXPECT_EQ(s.str(), "2024-05-01 09:08:07.006");
+    char small[10];
+    t.toFullDateTime(ostr(small, sizeof small));
+    EXPECT_STREQ(small, "");  // does not fit: empty
+    char exact[27];
+    t.toFullDateTime(ostr(exact, sizeof exact));
+    EXPECT_STREQ(exact, "2024-05-01 09:08:07.006005");
+}
+
+TEST(TimeText, FromStringIsTheInverse) {
+    ZoneScope zone("CST-8");
+    const long long samples[] = {0, 1714525687006005LL, 946684799999999LL, 1234567890123456LL, 1000000};
+    for (long long us : samples) {
+        SCOPED_TRACE(us);
+        Time back;
+        back.fromString(istr(Time(us).toFullDateTime()));
+        EXPECT_EQ(back, Time(us));
+    }
+    Time dateOnly;
+    dateOnly.fromString(istr("2024-05-01"));
+    EXPECT_EQ(dateOnly.toFullDateTime().str(), "2024-05-01 00:00:00.000000");
+    Time custom;
+    custom.fromString(istr("01.05.2024"), "%d.%d.%d");
+    EXPECT_EQ(Time::Detail(istr("01.05.2024"), "%d.%d.%d").year, 1);
+    const Time::Detail d(istr("2024-05-01 09:08"), "%04d-%02d-%02d %02d:%02d:%02d.%03d%03d");
+    EXPECT_EQ(d.minute, 8);
+    EXPECT_EQ(d.second, 0);
+}
+
+TEST(TimeText, DaylightSavingZone) {
+    // Central Europe: the summer hour is taken from the date.
+    ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const Time summer(1719835200000000LL);  // 2024-07-01 12:00:00 UTC
+    EXPECT_EQ(summer.toFullDateTime().str(), "2024-07-01 14:00:00.000000");
+    Time back;
+    back.fromString(istr("2024-07-01 14:00:00.000000"));
+    EXPECT_EQ(back, summer);
 }
 
 }  // namespace

@@ -1,0 +1,2 @@
+#pragma once
+#include "brinx/xml/XMLBase.h"
