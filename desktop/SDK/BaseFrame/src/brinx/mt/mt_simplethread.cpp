@@ -8,7 +8,6 @@
 #include "brinx/log/log_writer.h"
 #include "brinx/log/logger.h"
 #include "brinx/log/tracer.h"
-#include "util/util_datetime.h"
 
 namespace brinx {
 namespace {
@@ -56,7 +55,7 @@ void ThreadInfo::updateDateTime() {
     Time now = Time::now();
     if (now != currDateTime_) {
         currDateTime_ = now;
-        sCurrDateTime_ = detail::dateTimeText(now);
+        sCurrDateTime_ = now.toDateTime();
     }
 }
 

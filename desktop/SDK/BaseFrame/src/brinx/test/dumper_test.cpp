@@ -120,6 +120,17 @@ TEST(Dumper, DisplayAndPlainForms) {
     EXPECT_EQ("true' 'false|1|'a''b'|c|-57123456789012|\"wide\"|w|raw\x01|\"<null>\"|\"\\x{01}z\"", d.str().str());
 }
 
+TEST(Dumper, TimeShowsItsDateTimeText) {
+    Time t = Time::seconds(1700000000) + Time::milliSeconds(6);
+    dumper d = fullDumper();
+    d << t;
+    d.raw("|");
+    d.write(t);
+    std::string text = t.toDateTime().str();
+    EXPECT_EQ(23u, text.size());
+    EXPECT_EQ("\"" + text + "\"|" + text, d.str().str());
+}
+
 TEST(Dumper, ManipulatorsAndNames) {
     dumper d = fullDumper();
     d << indent << namestring("n") << 1 << endline;

@@ -8,7 +8,6 @@
 
 #include "brinx/base/base_func.h"
 #include "brinx/base/base_memleak.h"
-#include "util/util_datetime.h"
 
 namespace brinx {
 namespace {
@@ -311,7 +310,7 @@ dumper& dumper::operator<<(const iwstr& v) {
 }
 dumper& dumper::operator<<(const wchar_t* v) { return *this << iwstr(v); }
 dumper& dumper::operator<<(const std::wstring& v) { return *this << iwstr(v); }
-dumper& dumper::operator<<(const Time& v) { return *this << detail::dateTimeText(v); }
+dumper& dumper::operator<<(const Time& v) { return *this << v.toDateTime(); }
 
 // Plain forms.
 dumper& dumper::write(bool v) {
@@ -383,7 +382,7 @@ dumper& dumper::write(const iwstr& v) {
 }
 dumper& dumper::write(const wchar_t* v) { return write(iwstr(v)); }
 dumper& dumper::write(const std::wstring& v) { return write(iwstr(v)); }
-dumper& dumper::write(const Time& v) { return write(detail::dateTimeText(v)); }
+dumper& dumper::write(const Time& v) { return write(v.toDateTime()); }
 
 dumper& operator<<(dumper& d, const rawstring& r) { return d.raw(r.str()); }
 dumper& operator<<(dumper& d, const namestring& n) { return d.name(n.name(), n.separator()); }
