@@ -1,0 +1,356 @@
+// In-memory message queues shaped after the System V calls: typed messages, exact-type and lowest-type receipt,
+// a byte capacity per queue and optional time-outs. Every module queue of the layer lives here.
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+#include "msg_internal.h"
+
+#define MSG_SRC_FILE "support/src/msg/source/msg_queue"
+
+namespace kelto::msg {
+namespace {
+
+constexpr uint32_t kMaxQueues = 32;
+constexpr uint64_t kDefaultCapacity = 10000000;
+constexpr int32_t kLastCounterId = 0xfffd;
+
+// Two wake-up classes: whatever a lowest-type receive (-1 to -5) can take is posted on the dispatch semaphore,
+// everything else (acknowledgements and responses) on the reply semaphore.
+enum SemClass { kDispatch = 0, kReply = 1 };
+
+struct Node {
+    int32_t type;
+    uint32_t len;
+    unsigned char* data;
+    Node* next;
+    Node* prev;
+};
+
+struct Queue {
+    int32_t key = 0;
+    int32_t id = 0;
+    Node* first = nullptr;
+    Node* last = nullptr;
+    std::mutex mutex;
+    uint32_t openCount = 0;
+    bool deleted = false;
+    uint64_t bytes = 0;
+    uint64_t count = 0;
+    uint64_t capacity = kDefaultCapacity;
+    ZORP_SEM_S sem[2];
+    // Semaphore counts that belong to no message: a non-waiting receive may take a message whose post it did not
+    // consume; the next waiter that wakes for nothing absorbs one instead of posting it back.
+    uint32_t debt[2] = {0, 0};
+    Queue* next = nullptr;
+    Queue* prev = nullptr;
+};
+
+std::mutex g_listMutex;
+Queue* g_queues = nullptr;
+uint32_t g_queueCount = 0;
+int32_t g_idCounter = 1;
+
+SemClass SendClass(int32_t type) { return static_cast<uint32_t>(type) <= 5 ? kDispatch : kReply; }
+SemClass RecvClass(int64_t type) { return (type < 0 || type <= 5) ? kDispatch : kReply; }
+
+uint64_t NowMs() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+Queue* FindLocked(int32_t id) {
+    for (Queue* q = g_queues; q != nullptr; q = q->next) {
+        if (q->id == id) return q;
+    }
+    return nullptr;
+}
+
+bool IdInUse(int32_t id) { return FindLocked(id) != nullptr; }
+
+int32_t NewIdLocked() {
+    if (g_idCounter <= kLastCounterId) return ++g_idCounter;
+    for (int32_t id = 1; id <= static_cast<int32_t>(kMaxQueues); ++id) {
+        if (!IdInUse(id)) return id;
+    }
+    return 0;
+}
+
+void FreeMessages(Queue* q) {
+    Node* n = q->first;
+    while (n != nullptr) {
+        Node* next = n->next;
+        WipeFree(n->data, n->len);
+        free(n);
+        n = next;
+    }
+    q->first = q->last = nullptr;
+}
+
+void DestroyQueue(Queue* q) {
+    FreeMessages(q);
+    ZORP_SemDestroy(&q->sem[kDispatch]);
+    ZORP_SemDestroy(&q->sem[kReply]);
+    delete q;
+}
+
+// Unlinks and deletes a queue; the list mutex is held.
+void UnlinkLocked(Queue* q) {
+    if (q->prev != nullptr) q->prev->next = q->next;
+    if (q->next != nullptr) q->next->prev = q->prev;
+    if (g_queues == q) g_queues = q->next;
+    --g_queueCount;
+    DestroyQueue(q);
+}
+
+Queue* Open(int32_t id) {
+    std::lock_guard<std::mutex> lock(g_listMutex);
+    Queue* q = FindLocked(id);
+    if (q != nullptr) ++q->openCount;
+    return q;
+}
+
+void Close(Queue* q) {
+    std::lock_guard<std::mutex> lock(g_listMutex);
+    if (--q->openCount == 0 && q->deleted) UnlinkLocked(q);
+}
+
+// The wanted message: exact type, or the lowest type not above |type| (as unsigned), the oldest on a tie.
+Node* Wanted(Queue* q, int64_t type) {
+    if (type > 0) {
+        for (Node* n = q->first; n != nullptr; n = n->next) {
+            if (static_cast<int64_t>(n->type) == type) return n;
+        }
+        return nullptr;
+    }
+    uint32_t limit = static_cast<uint32_t>(-type);
+    Node* best = nullptr;
+    for (Node* n = q->first; n != nullptr; n = n->next) {
+        uint32_t t = static_cast<uint32_t>(n->type);
+        if (t <= limit && (best == nullptr || t < static_cast<uint32_t>(best->type))) best = n;
+    }
+    return best;
+}
+
+int32_t Take(Queue* q, Node* n, unsigned char* buf, uint32_t size) {
+    int64_t type = n->type;
+    memcpy(buf, &type, sizeof type);
+    uint32_t copy = size < n->len ? size : n->len;
+    if (copy > 0) memcpy(buf + 8, n->data, copy);
+    q->count -= 1;
+    q->bytes -= n->len;
+    if (n->prev != nullptr) n->prev->next = n->next;
+    if (n->next != nullptr) n->next->prev = n->prev;
+    if (q->first == n) q->first = n->next;
+    if (q->last == n) q->last = n->prev;
+    int32_t len = static_cast<int32_t>(n->len);
+    WipeFree(n->data, n->len);
+    free(n);
+    return len;
+}
+
+enum class Look { kTaken, kNone, kGone };
+
+// One look at the queue after a wake-up (consumed: a semaphore count was taken for it).
+Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t size, bool consumed,
+              int32_t* len) {
+    bool postBack = false;
+    Look result;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        Node* n = Wanted(q, type);
+        if (n != nullptr) {
+            *len = Take(q, n, buf, size);
+            if (!consumed) ++q->debt[cls];
+            return Look::kTaken;
+        }
+        result = q->deleted ? Look::kGone : Look::kNone;
+        if (consumed) {
+            if (q->debt[cls] > 0 && result == Look::kNone) {
+                --q->debt[cls];
+            } else {
+                postBack = true;
+            }
+        }
+    }
+    if (postBack) ZORP_SemPost(&q->sem[cls]);
+    return result;
+}
+
+int32_t GiveUp(Queue* q, int err) {
+    Close(q);
+    ZORP_SetLastErr(err);
+    return -1;
+}
+
+}  // namespace
+}  // namespace kelto::msg
+
+using namespace kelto::msg;
+
+extern "C" int32_t ZORP_MsgGet(int32_t lKey, int32_t lFlags) {
+    if (lKey < 0) return -1;
+    Queue* q = new (std::nothrow) Queue;
+    if (q == nullptr) return -1;
+    q->key = lKey;
+    if (ZORP_SemInit(&q->sem[kDispatch], 0, 0) != 0) {
+        delete q;
+        return -1;
+    }
+    if (ZORP_SemInit(&q->sem[kReply], 0, 0) != 0) {
+        ZORP_SemDestroy(&q->sem[kDispatch]);
+        delete q;
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(g_listMutex);
+    if (lKey != 0) {
+        for (Queue* e = g_queues; e != nullptr; e = e->next) {
+            if (e->key == lKey && !e->deleted) {
+                DestroyQueue(q);
+                bool excl = (lFlags & ZORP_MSG_IPC_CREAT) && (lFlags & ZORP_MSG_IPC_EXCL);
+                return excl ? -1 : e->id;
+            }
+        }
+        if (!(lFlags & ZORP_MSG_IPC_CREAT)) {
+            DestroyQueue(q);
+            return -1;
+        }
+    }
+    q->id = g_queueCount < kMaxQueues ? NewIdLocked() : 0;
+    if (q->id == 0) {
+        DestroyQueue(q);
+        return -1;
+    }
+    q->next = g_queues;
+    if (g_queues != nullptr) g_queues->prev = q;
+    g_queues = q;
+    ++g_queueCount;
+    return q->id;
+}
+
+extern "C" int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize, int32_t /*lFlags*/) {
+    if (pBuf == nullptr) return -1;
+    Queue* q = Open(lId);
+    if (q == nullptr) return -1;
+    const unsigned char* src = static_cast<const unsigned char*>(pBuf);
+    int64_t type64;
+    memcpy(&type64, src, sizeof type64);
+    int32_t type = static_cast<int32_t>(type64);
+    Node* n = static_cast<Node*>(calloc(1, sizeof(Node)));
+    unsigned char* data = static_cast<unsigned char*>(malloc(ulSize > 0 ? ulSize : 1));
+    if (n == nullptr || data == nullptr) {
+        free(n);
+        free(data);
+        Close(q);
+        return -1;
+    }
+    if (ulSize > 0) memcpy(data, src + 8, ulSize);
+    n->type = type;
+    n->len = ulSize;
+    n->data = data;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        if (q->bytes + ulSize > (q->capacity & 0xFFFFFFFFu)) {
+            WipeFree(data, ulSize);
+            free(n);
+            Close(q);
+            return -1;
+        }
+        n->prev = q->last;
+        if (q->last != nullptr) q->last->next = n;
+        q->last = n;
+        if (q->first == nullptr) q->first = n;
+        q->count += 1;
+        q->bytes += ulSize;
+    }
+    if (ZORP_SemPost(&q->sem[SendClass(type)]) != 0) {
+        LogF(4, 1, MSG_SRC_FILE, __LINE__, "ZORP_SemPost failed! errno=%d", ZORP_GetLastErr());
+    }
+    Close(q);
+    return 0;
+}
+
+extern "C" int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t llType, uint32_t ulTimeOut,
+                               int32_t lFlags) {
+    if (pBuf == nullptr || llType == 0 || llType < -5) return -1;
+    Queue* q = Open(lId);
+    if (q == nullptr) return -1;
+    unsigned char* buf = static_cast<unsigned char*>(pBuf);
+    SemClass cls = RecvClass(llType);
+    ZORP_SEM_S* sem = &q->sem[cls];
+    int32_t len = -1;
+    bool noWait = (lFlags & ZORP_MSG_IPC_NOWAIT) != 0;
+
+    if (!noWait && ulTimeOut == 0) {
+        for (;;) {
+            if (ZORP_SemWait(sem) != 0) continue;  // interrupted: wait again
+            Look r = LookOnce(q, cls, llType, buf, ulSize, true, &len);
+            if (r == Look::kTaken) break;
+            if (r == Look::kGone) return GiveUp(q, EIDRM);
+            ZORP_SleepMs(1);
+        }
+        Close(q);
+        return len;
+    }
+
+    uint64_t remaining = noWait ? 0 : ulTimeOut;
+    for (;;) {
+        uint64_t start = NowMs();
+        bool consumed;
+        if (remaining > 0) {
+            consumed = ZORP_SemWaitTimeOut(sem, static_cast<uint32_t>(remaining)) == 0;
+            if (!consumed) {
+                // Time-out, or an interrupted wait: go on only while time is left.
+                uint64_t now = NowMs();
+                if (now < start || now - start >= remaining) return GiveUp(q, ENOMSG);
+                remaining -= now - start;
+                continue;
+            }
+        } else {
+            consumed = ZORP_SemWaitTimeOut(sem, 0) == 0;
+        }
+        Look r = LookOnce(q, cls, llType, buf, ulSize, consumed, &len);
+        if (r == Look::kTaken) break;
+        if (r == Look::kGone) return GiveUp(q, EIDRM);
+        if (remaining == 0) return GiveUp(q, ENOMSG);
+        ZORP_SleepMs(1);
+        uint64_t now = NowMs();
+        if (now < start || now - start >= remaining) return GiveUp(q, ENOMSG);
+        remaining -= now - start;
+    }
+    Close(q);
+    return len;
+}
+
+extern "C" int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo) {
+    if (lCmd > ZORP_MSG_IPC_STAT || lCmd < 0 || lId <= 0) return -1;
+    if (pInfo == nullptr && lCmd != ZORP_MSG_IPC_RMID) return -1;
+    Queue* q = Open(lId);
+    if (q == nullptr) return -1;
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(q->mutex);
+        switch (lCmd) {
+            case ZORP_MSG_IPC_RMID:
+                wake = !q->deleted;
+                q->deleted = true;
+                break;
+            case ZORP_MSG_IPC_SET:
+                q->capacity = pInfo->ullQbytes & 0xFFFFFFFFu;
+                break;
+            default:
+                pInfo->ullCbytes = q->bytes;
+                pInfo->ullQnum = q->count;
+                pInfo->ullQbytes = q->capacity;
+                break;
+        }
+    }
+    if (wake) {
+        // Waiters see the mark and give up, so the queue goes when the last of them returns.
+        ZORP_SemPost(&q->sem[kDispatch]);
+        ZORP_SemPost(&q->sem[kReply]);
+    }
+    Close(q);
+    return 0;
+}
