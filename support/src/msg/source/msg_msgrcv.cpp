@@ -31,8 +31,15 @@ struct Room {
     uint64_t lastUse;
 };
 
+// Partial messages still waiting for blocks are wiped when the process ends.
+struct RoomList : std::list<Room> {
+    ~RoomList() {
+        for (Room& r : *this) WipeFree(r.buf, static_cast<size_t>(kHeadLen) + r.len);
+    }
+};
+
 std::mutex g_roomMutex;
-std::list<Room> g_rooms;
+RoomList g_rooms;
 
 uint64_t NowMs() {
     using namespace std::chrono;

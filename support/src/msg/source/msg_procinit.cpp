@@ -170,18 +170,21 @@ extern "C" uint32_t ZORP_MSGP_Main(void) {
     e0->limit = cfg[kCfgSysMsgLimit];
 
     ModulePtr sys(new (std::nothrow) Module);
+    if (sys != nullptr) {
+        NameSet(sys->name, "msg");
+        sys->shm = base;  // the record holds the system module's attach of the registry
+        sys->entry = e0;
+        sys->isSystem = true;
+        sys->pid = ZORP_GetPID();
+    }
     if (sys == nullptr || ModuleSetup(*sys) != 0) {
+        if (sys != nullptr) sys->shm = nullptr;
         ReleaseRegistry(base);
         ZORP_MsgCtl(qid, ZORP_MSG_IPC_RMID, nullptr);
         MSG_LOG(4, ZORP_MSG_ERR_INITDATA, "fail to init global data of process");
         g_started = false;
         return ZORP_MSG_ERR_INITDATA;
     }
-    NameSet(sys->name, "msg");
-    sys->shm = base;  // the record holds the system module's attach of the registry
-    sys->entry = e0;
-    sys->isSystem = true;
-    sys->pid = ZORP_GetPID();
     sys->attachCount = 1;
     SetSystemModule(sys);
     uint32_t mr = MonitorStart(reg.P(), cfg[kCfgMonitorPeriod]);

@@ -1,0 +1,465 @@
+// Modules exchanging messages on real threads: priorities, synchronous requests and their answers, kept contexts,
+// reassembly of long messages, broadcast and multicast.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "msg_fixture.h"
+
+namespace {
+
+using namespace msgtest;
+
+std::atomic<uint32_t> g_first{0};
+std::atomic<uint32_t> g_second{0};
+std::atomic<uint32_t> g_third{0};
+std::atomic<tagMSG_S_Block*> g_clone{nullptr};
+
+void Record(tagMSG_S_Block* m) { Inbox::Get().Add(m, "record"); }
+void Other(tagMSG_S_Block* m) { Inbox::Get().Add(m, "other"); }
+void Default(tagMSG_S_Block* m) { Inbox::Get().Add(m, "default"); }
+
+void Echo(tagMSG_S_Block* m) {
+    std::string p = "echo:" + Payload(m);
+    g_first = ZORP_MSG_SendResp(m, p.data(), static_cast<uint32_t>(p.size()), 3);
+    Inbox::Get().Add(m, "echo");
+}
+
+void Slow(tagMSG_S_Block* m) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_first = ZORP_MSG_SendResp(m, "late", 4, 3);
+    Inbox::Get().Add(m, "slow");
+}
+
+void Twice(tagMSG_S_Block* m) {
+    g_first = ZORP_MSG_SendResp(m, "one", 3, 3);
+    g_second = ZORP_MSG_SendResp(m, "two", 3, 3);
+    Inbox::Get().Add(m, "twice");
+}
+
+void Keep(tagMSG_S_Block* m) {
+    tagMSG_S_Block* clone = nullptr;
+    g_first = ZORP_MSG_CloneCtxt(m, &clone);
+    tagMSG_S_Block* again = nullptr;
+    g_second = ZORP_MSG_CloneCtxt(m, &again);
+    g_third = ZORP_MSG_SendResp(m, "now", 3, 3);
+    g_clone = clone;
+    Inbox::Get().Add(m, "keep");
+}
+
+// Answers with as many pattern bytes as the request's first word asks for.
+void Big(tagMSG_S_Block* m) {
+    uint32_t n = 0;
+    memcpy(&n, m->aucData, 4);
+    std::string p = Pattern(n, 7);
+    g_first = ZORP_MSG_SendResp(m, p.data(), n, 3);
+    Inbox::Get().Add(m, "big");
+}
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureSystem();
+        Inbox::Get().Clear();
+        g_first = g_second = g_third = 0;
+        g_clone = nullptr;
+        a_ = std::make_unique<Module>("modA");
+        b_ = std::make_unique<Module>("modB");
+        ASSERT_EQ(0u, a_->result());
+        ASSERT_EQ(0u, b_->result());
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modA", 2, Echo));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 0, Default));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 1, Record));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 2, Echo));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 3, Keep));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 4, Slow));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 5, Twice));
+        ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 6, Big));
+    }
+    void TearDown() override {
+        b_.reset();
+        a_.reset();
+    }
+    uint32_t Sync(const std::string& p, uint32_t mid, std::string* resp, uint32_t timeout = 5000) {
+        tagMSG_S_Block* r = nullptr;
+        uint32_t rc = ZORP_MSG_SynSend(p.data(), static_cast<uint32_t>(p.size()), "modA", 0, "modB", mid, timeout, &r);
+        if (resp != nullptr) *resp = r != nullptr ? Payload(r) : "<none>";
+        if (r != nullptr) ZORP_MSG_SynRespFree(r);
+        return rc;
+    }
+
+    std::unique_ptr<Module> a_, b_;
+};
+
+TEST_F(ModuleTest, AsyncAtEveryAcceptedPriority) {
+    for (uint32_t prio : {0u, 2u, 3u, 4u}) {
+        std::string p = "prio" + std::to_string(prio);
+        EXPECT_EQ(0u, ZORP_MSG_AsynSendEx(p.data(), static_cast<uint32_t>(p.size()), "modA", 9, "modB", 1, prio));
+    }
+    std::vector<Seen> seen = Inbox::Get().WaitFor(4);
+    ASSERT_EQ(4u, seen.size());
+    std::set<std::string> got;
+    for (const Seen& s : seen) {
+        got.insert(s.payload);
+        EXPECT_EQ("modB", s.module);
+        EXPECT_EQ(1u, s.mid);
+        EXPECT_EQ(0u, s.flags);
+    }
+    EXPECT_EQ((std::set<std::string>{"prio0", "prio2", "prio3", "prio4"}), got);
+}
+
+TEST_F(ModuleTest, PriorityZeroReachesAWaitingDispatcher) {
+    // The dispatcher waits on its queue; a priority-0 message must wake it like any other.
+    auto t0 = Clock::now();
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("zero", 4, "modA", 0, "modB", 1, 0));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(1, 3000);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("zero", seen[0].payload);
+    EXPECT_LT(MsSince(t0), 2000);
+}
+
+TEST_F(ModuleTest, LowestPriorityValueIsDispatchedFirst) {
+    Module c("modC", false);
+    ASSERT_EQ(0u, c.result());
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modC", 1, Record));
+    for (uint32_t prio : {4u, 3u, 2u, 0u}) {
+        std::string p = "p" + std::to_string(prio);
+        ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(p.data(), 2, "modA", 0, "modC", 1, prio));
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(0u, ZORP_MSG_GetAndDispatchByName("modC", 1));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMSG, ZORP_MSG_GetAndDispatchByName("modC", 1));
+    std::vector<Seen> seen = Inbox::Get().Take();
+    ASSERT_EQ(4u, seen.size());
+    EXPECT_EQ("p0", seen[0].payload);
+    EXPECT_EQ("p2", seen[1].payload);
+    EXPECT_EQ("p3", seen[2].payload);
+    EXPECT_EQ("p4", seen[3].payload);
+}
+
+TEST_F(ModuleTest, SendArgumentsAreChecked) {
+    struct Case {
+        const char* what;
+        const void* payload;
+        uint32_t len;
+        const char* src;
+        const char* dst;
+        uint32_t dstMid;
+        uint32_t prio;
+        uint32_t expect;
+    } cases[] = {
+        {"priority 1", "x", 1, "modA", "modB", 1, 1, ZORP_MSG_ERR_PARA},
+        {"priority 5", "x", 1, "modA", "modB", 1, 5, ZORP_MSG_ERR_PARA},
+        {"null payload", nullptr, 1, "modA", "modB", 1, 3, ZORP_MSG_ERR_NULLPTR},
+        {"null destination", "x", 1, "modA", nullptr, 1, 3, ZORP_MSG_ERR_NULLPTR},
+        {"length 0", "x", 0, "modA", "modB", 1, 3, ZORP_MSG_ERR_PARA},
+        {"empty destination", "x", 1, "modA", "", 1, 3, ZORP_MSG_ERR_PARA},
+        {"12-character destination", "x", 1, "modA", "modB56789012", 1, 3, ZORP_MSG_ERR_PARA},
+        {"message id above 0xFFFF", "x", 1, "modA", "modB", 0x10000, 3, ZORP_MSG_ERR_PARA},
+        {"no such destination", "x", 1, "modA", "nobody", 1, 3, ZORP_MSG_ERR_NODEST},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.expect, ZORP_MSG_AsynSendEx(c.payload, c.len, c.src, 0, c.dst, c.dstMid, c.prio));
+    }
+    EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_SynSend("x", 1, "modA", 0, "nobody", 1, 100, nullptr));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_SynSend("x", 1, "nobody", 0, "modB", 1, 100, nullptr));
+}
+
+TEST_F(ModuleTest, ModuleNamesOfElevenCharactersOnly) {
+    Module eleven("abcdefghijk", false);
+    EXPECT_EQ(0u, eleven.result());
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_Init("abcdefghijkl", 1000, 10));
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_Init("", 1000, 10));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_Init(nullptr, 1000, 10));
+}
+
+TEST_F(ModuleTest, SynchronousSendTakesTheAnswer) {
+    std::string resp;
+    EXPECT_EQ(0u, Sync("ping", 2, &resp));
+    EXPECT_EQ("echo:ping", resp);
+    EXPECT_EQ(0u, g_first.load());
+    std::vector<Seen> seen = Inbox::Get().Take();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_TRUE(seen[0].flags & ZORP_MSG_FLAG_SYNC);
+    EXPECT_GE(seen[0].senderThread, 1u);
+    EXPECT_LE(seen[0].senderThread, 0xFFFEu);
+}
+
+TEST_F(ModuleTest, SynchronousSendWithoutAnswerGivesNoResponse) {
+    std::string resp;
+    EXPECT_EQ(0u, Sync("quiet", 1, &resp));
+    EXPECT_EQ("<none>", resp);
+    EXPECT_EQ(0u, ZORP_MSG_SynSend("quiet", 5, "modA", 0, "modB", 1, 5000, nullptr));
+}
+
+TEST_F(ModuleTest, LateAnswerAfterATimeOutDoesNotConfuseTheNextSend) {
+    auto t0 = Clock::now();
+    std::string resp;
+    EXPECT_EQ(ZORP_MSG_ERR_TIMEOUT, Sync("slow", 4, &resp, 100));
+    long long ms = MsSince(t0);
+    EXPECT_GE(ms, 90);
+    EXPECT_LT(ms, 290);  // returned before the handler answered
+    EXPECT_EQ("<none>", resp);
+    // Let the late answer and its acknowledgement land in modA's queue.
+    ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());
+    EXPECT_EQ(0u, g_first.load());
+    EXPECT_EQ(0u, Sync("again", 2, &resp));
+    EXPECT_EQ("echo:again", resp);
+}
+
+TEST_F(ModuleTest, LongMessagesArriveWhole) {
+    const size_t sizes[] = {1, 4095, 4096, 4097, 8192, 12289, 100000};
+    unsigned seed = 1;
+    for (size_t n : sizes) {
+        SCOPED_TRACE(n);
+        Inbox::Get().Clear();
+        std::string p = Pattern(n, seed++);
+        ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(p.data(), static_cast<uint32_t>(n), "modA", 0, "modB", 1, 3));
+        std::vector<Seen> seen = Inbox::Get().WaitFor(1);
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_TRUE(seen[0].payload == p);
+    }
+}
+
+TEST_F(ModuleTest, APartlyQueuedMessageFailsAndLaterMessagesStillArrive) {
+    // Room for two blocks of 4,096 bytes but not the third of a 9,000-byte message.
+    Module c("modC", false, 8400, 100);
+    ASSERT_EQ(0u, c.result());
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modC", 1, Record));
+    std::string big = Pattern(9000, 21);
+    EXPECT_EQ(ZORP_MSG_ERR_QSEND, ZORP_MSG_AsynSendEx(big.data(), 9000, "modA", 0, "modC", 1, 3));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMSG, ZORP_MSG_GetAndDispatchByName("modC", 1));  // two blocks taken, nothing whole
+    EXPECT_TRUE(Inbox::Get().Take().empty());
+    std::string next = Pattern(6000, 22);
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(next.data(), 6000, "modA", 0, "modC", 1, 3));
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("small", 5, "modA", 0, "modC", 1, 3));
+    EXPECT_EQ(0u, ZORP_MSG_GetAndDispatchByName("modC", 1));
+    EXPECT_EQ(0u, ZORP_MSG_GetAndDispatchByName("modC", 1));
+    std::vector<Seen> seen = Inbox::Get().Take();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_TRUE(seen[0].payload == next);
+    EXPECT_EQ("small", seen[1].payload);
+}
+
+TEST_F(ModuleTest, LongRequestsAndAnswersTravelInBlocks) {
+    std::string big = Pattern(100000, 3);
+    std::string resp;
+    EXPECT_EQ(0u, Sync(big, 2, &resp));
+    EXPECT_TRUE(resp == "echo:" + big);
+    for (uint32_t n : {4096u, 4097u, 8192u, 10000u, 65536u}) {
+        SCOPED_TRACE(n);
+        std::string req(4, '\0');
+        memcpy(&req[0], &n, 4);
+        EXPECT_EQ(0u, Sync(req, 6, &resp));
+        EXPECT_EQ(0u, g_first.load());
+        EXPECT_TRUE(resp == Pattern(n, 7)) << "got " << resp.size() << " bytes";
+    }
+}
+
+TEST_F(ModuleTest, AnsweringTwiceIsRefused) {
+    std::string resp;
+    EXPECT_EQ(0u, Sync("x", 5, &resp));
+    EXPECT_EQ("one", resp);
+    EXPECT_EQ(0u, g_first.load());
+    EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOANSWER, g_second.load());
+}
+
+TEST_F(ModuleTest, KeptContextIsAnsweredLater) {
+    uint32_t rc = 1;
+    std::string resp;
+    std::thread requester([&] { rc = Sync("please", 3, &resp, 5000); });
+    ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());
+    tagMSG_S_Block* clone = g_clone.load();
+    ASSERT_NE(nullptr, clone);
+    EXPECT_EQ(0u, g_first.load());
+    EXPECT_EQ(ZORP_MSG_ERR_CTXT_CLONED, g_second.load());  // cloning twice
+    EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOANSWER, g_third.load()); // answering the cloned original
+    EXPECT_TRUE(clone->ulFlags & ZORP_MSG_FLAG_CLONE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the requester keeps waiting meanwhile
+    tagMSG_S_Block* cc = nullptr;
+    EXPECT_EQ(ZORP_MSG_ERR_CTXT_ISCLONE, ZORP_MSG_CloneCtxt(clone, &cc));
+    EXPECT_EQ(0u, ZORP_MSG_SendResp(clone, "later", 5, 3));
+    requester.join();
+    EXPECT_EQ(0u, rc);
+    EXPECT_EQ("later", resp);
+    EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOANSWER, ZORP_MSG_SendResp(clone, "again", 5, 3));
+    EXPECT_EQ(0u, ZORP_MSG_ReleaseCtxt(clone));
+}
+
+TEST_F(ModuleTest, ReleasingAnUnansweredCloneEndsTheWait) {
+    uint32_t rc = 1;
+    std::string resp;
+    auto t0 = Clock::now();
+    std::thread requester([&] { rc = Sync("please", 3, &resp, 5000); });
+    ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());
+    ASSERT_NE(nullptr, g_clone.load());
+    EXPECT_EQ(0u, ZORP_MSG_ReleaseCtxt(g_clone.load()));
+    requester.join();
+    EXPECT_EQ(0u, rc);
+    EXPECT_EQ("<none>", resp);
+    EXPECT_LT(MsSince(t0), 4000);
+}
+
+TEST_F(ModuleTest, ContextCallsCheckTheirArguments) {
+    tagMSG_S_Block* out = nullptr;
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_SendResp(nullptr, "x", 1, 3));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_CloneCtxt(nullptr, &out));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_ReleaseCtxt(nullptr));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_SynRespFree(nullptr));
+    // A handed-out message that is no clone.
+    unsigned char raw[64 + 4] = {};
+    tagMSG_S_Block* ctx = reinterpret_cast<tagMSG_S_Block*>(raw + 24);
+    EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOTCLONE, ZORP_MSG_ReleaseCtxt(ctx));
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_SendResp(ctx, "x", 1, 5));
+}
+
+TEST_F(ModuleTest, SendToTheOwnModuleRunsOnTheCallingThread) {
+    tagMSG_S_Block* r = nullptr;
+    EXPECT_EQ(0u, ZORP_MSG_SynSend("self", 4, "modA", 0, "modA", 2, 1000, &r));
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ("echo:self", Payload(r));
+    ZORP_MSG_SynRespFree(r);
+    std::vector<Seen> seen = Inbox::Get().Take();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ(std::this_thread::get_id(), seen[0].thread);
+}
+
+TEST_F(ModuleTest, UnregisteredIdsReachTheDefaultHandler) {
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("d", 1, "modA", 0, "modB", 77, 3));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(1);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("default", seen[0].tag);
+    EXPECT_EQ(77u, seen[0].mid);
+    // Without a default handler the receiver's failure comes back to a synchronous sender.
+    Module c("modC");
+    ASSERT_EQ(0u, c.result());
+    EXPECT_EQ(ZORP_MSG_ERR_NOHANDLER, ZORP_MSG_SynSend("d", 1, "modA", 0, "modC", 77, 3000, nullptr));
+}
+
+TEST_F(ModuleTest, MessageIdSlots) {
+    Module d("modD", false);
+    ASSERT_EQ(0u, d.result());
+    for (uint32_t id = 1; id <= 15; ++id) ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modD", id * 100, Record));
+    // Slot 0 is kept for id 0.
+    EXPECT_EQ(ZORP_MSG_ERR_NOMIDSLOT, ZORP_MSG_RegisterMIDByName("modD", 1600, Record));
+    EXPECT_EQ(0u, ZORP_MSG_RegisterMIDByName("modD", 0, Default));
+    EXPECT_EQ(0u, ZORP_MSG_RegisterMIDByName("modD", 500, Other));  // replaces
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_RegisterMIDByName("modD", 0x10000, Record));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_RegisterMIDByName("modD", 1, nullptr));
+    EXPECT_EQ(0u, ZORP_MSG_UnRegMIDByName("modD", 700));
+    EXPECT_EQ(ZORP_MSG_ERR_MID, ZORP_MSG_UnRegMIDByName("modD", 700));
+    EXPECT_EQ(0u, ZORP_MSG_RegisterMIDByName("modD", 1600, Record));  // the freed slot
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("r", 1, "modA", 0, "modD", 500, 3));
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("d", 1, "modA", 0, "modD", 700, 3));
+    ASSERT_EQ(0u, ZORP_MSG_GetAndDispatchByName("modD", 1));
+    ASSERT_EQ(0u, ZORP_MSG_GetAndDispatchByName("modD", 1));
+    std::vector<Seen> seen = Inbox::Get().Take();
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ("other", seen[0].tag);
+    EXPECT_EQ("default", seen[1].tag);
+}
+
+TEST_F(ModuleTest, ThreadMessagesGoStraightIntoAQueue) {
+    int32_t qid = -1;
+    ASSERT_EQ(0u, ZORP_MSG_InitEx("modB", 1000000, 100, &qid));  // one more reference, and the queue id
+    ASSERT_GT(qid, 0);
+    std::string p64(64, 'q');
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_AsynSendThreadMessage(p64.data(), 65, nullptr, 0, nullptr, 1, 3, 0, qid));
+    EXPECT_EQ(0u, ZORP_MSG_AsynSendThreadMessage(p64.data(), 64, nullptr, 0, nullptr, 1, 3, 0, qid));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(1);
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_EQ("record", seen[0].tag);
+    EXPECT_EQ(p64, seen[0].payload);
+    EXPECT_EQ(ZORP_MSG_ERR_QSEND, ZORP_MSG_AsynSendThreadMessage("x", 1, nullptr, 0, nullptr, 1, 3, 0, 0x7fff0000));
+    // By name it is an ordinary send.
+    EXPECT_EQ(0u, ZORP_MSG_AsynSendThreadMessage("n", 1, "modA", 0, "modB", 1, 3, 1, -1));
+    EXPECT_EQ(2u, Inbox::Get().WaitFor(2).size());
+    EXPECT_EQ(0u, ZORP_MSG_DestroyByName("modB"));  // drops the extra reference only
+    EXPECT_EQ(0u, ZORP_MSG_AsynSendEx("still", 5, "modA", 0, "modB", 1, 3));
+    EXPECT_EQ(3u, Inbox::Get().WaitFor(3).size());
+}
+
+TEST_F(ModuleTest, ConcurrentSynchronousSendersEachGetTheirOwnAnswer) {
+    constexpr int kThreads = 8, kRounds = 25;
+    std::atomic<int> wrong{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::string p = "t" + std::to_string(t) + "-" + std::to_string(i) + Pattern(t * 1500, i);
+                tagMSG_S_Block* r = nullptr;
+                uint32_t rc = ZORP_MSG_SynSend(p.data(), static_cast<uint32_t>(p.size()), "modA", 0, "modB", 2,
+                                               10000, &r);
+                if (rc != 0) ++failed;
+                if (r == nullptr || Payload(r) != "echo:" + p) ++wrong;
+                if (r != nullptr) ZORP_MSG_SynRespFree(r);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, failed.load());
+    EXPECT_EQ(0, wrong.load());
+    std::set<uint32_t> numbers;
+    for (const Seen& s : Inbox::Get().Take()) numbers.insert(s.senderThread);
+    EXPECT_EQ(static_cast<size_t>(kThreads), numbers.size());
+}
+
+TEST_F(ModuleTest, BroadcastReachesEveryModuleButTheSystemModule) {
+    Module c("modC");
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modC", 1, Record));
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modA", 1, Record));
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("all", 3, "modA", 0, "broadcast", 1, 3));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(3);
+    std::set<std::string> modules;
+    for (const Seen& s : seen) modules.insert(s.module);
+    EXPECT_EQ((std::set<std::string>{"modA", "modB", "modC"}), modules);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(1u, ZORP_MSGP_IsRuning());
+}
+
+TEST_F(ModuleTest, MulticastGroupReachesItsMembers) {
+    Module c("modC");
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modC", 1, Record));
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modC", 8, Other));
+    ASSERT_EQ(0u, ZORP_MSG_GroupCreate("grp"));
+    EXPECT_EQ(ZORP_MSG_ERR_GRP_EXIST, ZORP_MSG_GroupCreate("grp"));
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_GroupCreate(""));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_GroupCreate(nullptr));
+    EXPECT_EQ(0u, ZORP_MSG_UserDoByName("modB", "grp", 1, 0));
+    EXPECT_EQ(0u, ZORP_MSG_UserDoByName("modC", "grp", 8, 0));
+    EXPECT_EQ(0u, ZORP_MSG_UserDoByName("modC", "grp", 8, 2));
+    EXPECT_EQ(ZORP_MSG_ERR_GRP_NOTMEMBER, ZORP_MSG_UserDoByName("modC", "grp", 1, 2));
+    EXPECT_EQ(ZORP_MSG_ERR_MID_NOTREG, ZORP_MSG_UserDoByName("modC", "grp", 99, 0));
+    EXPECT_EQ(ZORP_MSG_ERR_GRP_NOTFOUND, ZORP_MSG_UserDoByName("modC", "nogrp", 1, 0));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_UserDoByName("nobody", "grp", 1, 0));
+    std::string p = Pattern(5000, 9);
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(p.data(), 5000, "modA", 0, "grp", 0, 3));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(2);
+    ASSERT_EQ(2u, seen.size());
+    std::map<std::string, std::string> byModule;
+    for (const Seen& s : seen) byModule[s.module] = s.tag;
+    EXPECT_EQ("record", byModule["modB"]);
+    EXPECT_EQ("other", byModule["modC"]);
+    for (const Seen& s : seen) EXPECT_TRUE(s.payload == p);
+    EXPECT_EQ(0u, ZORP_MSG_UserDoByName("modC", "grp", 8, 1));
+    EXPECT_EQ(ZORP_MSG_ERR_GRP_NOTMEMBER, ZORP_MSG_UserDoByName("modC", "grp", 8, 2));
+    EXPECT_EQ(0u, ZORP_MSG_GroupDestroy("grp"));
+    EXPECT_EQ(ZORP_MSG_ERR_GRP_NOTFOUND, ZORP_MSG_GroupDestroy("grp"));
+    EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_AsynSendEx("x", 1, "modA", 0, "grp", 0, 3));
+}
+
+TEST_F(ModuleTest, CallsOnUnknownModules) {
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_RegisterMIDByName("nobody", 1, Record));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_GetAndDispatchByName("nobody", 1));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_DestroyByName("nobody"));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_RegisterTraceByName("nobody", Record));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_GetAndDispatchByName(nullptr, 1));
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_DestroyByName(nullptr));
+    EXPECT_EQ(ZORP_MSG_ERR_NOTATTACHED, ZORP_MSG_UnRegMIDByName(nullptr, 1));
+    char name[12] = {};
+    EXPECT_EQ(0u, ZORP_MSG_GetAppName(name));
+    EXPECT_STREQ("msg", name);
+    EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_GetAppName(nullptr));
+}
+
+}  // namespace

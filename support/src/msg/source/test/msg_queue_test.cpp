@@ -1,0 +1,255 @@
+// The in-memory queue store: capacities, receipt by exact and lowest type, waits, time-outs and removal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelto_msg.h"
+#include "kelto_os_adapter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+// A queue removed at the end of the test.
+struct TestQueue {
+    int32_t id = ZORP_MsgGet(0, 1023);
+    ~TestQueue() {
+        if (id > 0) ZORP_MsgCtl(id, ZORP_MSG_IPC_RMID, nullptr);
+    }
+};
+
+int32_t Put(int32_t q, int64_t type, const std::string& data) {
+    std::vector<unsigned char> buf(8 + data.size());
+    memcpy(buf.data(), &type, 8);
+    memcpy(buf.data() + 8, data.data(), data.size());
+    return ZORP_MsgSnd(q, buf.data(), static_cast<uint32_t>(data.size()), 0);
+}
+
+struct Got {
+    int32_t rc;
+    int64_t type;
+    std::string data;
+};
+
+Got Take(int32_t q, int64_t type, uint32_t size = 64, uint32_t timeout = 0, int32_t flags = ZORP_MSG_IPC_NOWAIT) {
+    std::vector<unsigned char> buf(8 + size, 0);
+    Got g{};
+    g.rc = ZORP_MsgRcv(q, buf.data(), size, type, timeout, flags);
+    if (g.rc >= 0) {
+        memcpy(&g.type, buf.data(), 8);
+        g.data.assign(reinterpret_cast<char*>(buf.data()) + 8, std::min<uint32_t>(size, g.rc));
+    }
+    return g;
+}
+
+uint64_t Count(int32_t q) {
+    ZORP_MSQID_DS_S info;
+    memset(&info, 0, sizeof info);
+    EXPECT_EQ(0, ZORP_MsgCtl(q, ZORP_MSG_IPC_STAT, &info));
+    return info.ullQnum;
+}
+
+TEST(MsgQueue, CapacityIsExactAndAFullQueueRefuses) {
+    TestQueue q;
+    ASSERT_GT(q.id, 0);
+    ZORP_MSQID_DS_S info;
+    memset(&info, 0, sizeof info);
+    ASSERT_EQ(0, ZORP_MsgCtl(q.id, ZORP_MSG_IPC_STAT, &info));
+    EXPECT_EQ(10000000u, info.ullQbytes);
+    info.ullQbytes = 100;
+    ASSERT_EQ(0, ZORP_MsgCtl(q.id, ZORP_MSG_IPC_SET, &info));
+    EXPECT_EQ(0, Put(q.id, 1, std::string(60, 'a')));
+    EXPECT_EQ(-1, Put(q.id, 1, std::string(41, 'b')));  // one byte over
+    EXPECT_EQ(0, Put(q.id, 1, std::string(40, 'c')));   // fills it exactly
+    memset(&info, 0, sizeof info);
+    ASSERT_EQ(0, ZORP_MsgCtl(q.id, ZORP_MSG_IPC_STAT, &info));
+    EXPECT_EQ(100u, info.ullCbytes);
+    EXPECT_EQ(2u, info.ullQnum);
+}
+
+TEST(MsgQueue, ShortBufferTakesTheWholeMessage) {
+    TestQueue q;
+    ASSERT_EQ(0, Put(q.id, 3, "0123456789"));
+    Got g = Take(q.id, 3, 4);
+    EXPECT_EQ(10, g.rc);
+    EXPECT_EQ(3, g.type);
+    EXPECT_EQ("0123", g.data);
+    EXPECT_EQ(0u, Count(q.id));
+}
+
+TEST(MsgQueue, LowestTypeThenOldestFirst) {
+    TestQueue q;
+    ASSERT_EQ(0, Put(q.id, 3, "three"));
+    ASSERT_EQ(0, Put(q.id, 1, "one-a"));
+    ASSERT_EQ(0, Put(q.id, 1, "one-b"));
+    ASSERT_EQ(0, Put(q.id, 9, "nine"));
+    EXPECT_EQ("one-a", Take(q.id, -5).data);
+    EXPECT_EQ("one-b", Take(q.id, -5).data);
+    EXPECT_EQ("three", Take(q.id, -5).data);
+    EXPECT_EQ(-1, Take(q.id, -5).rc);  // 9 is above 5
+    EXPECT_EQ("nine", Take(q.id, 9).data);
+}
+
+TEST(MsgQueue, ExactTypeSkipsOthersAndLeavesThem) {
+    TestQueue q;
+    ASSERT_EQ(0, Put(q.id, 2, "two"));
+    ASSERT_EQ(0, Put(q.id, 7, "seven"));
+    Got g = Take(q.id, 7);
+    EXPECT_EQ("seven", g.data);
+    EXPECT_EQ(7, g.type);
+    EXPECT_EQ(1u, Count(q.id));
+    EXPECT_EQ("two", Take(q.id, 2).data);
+}
+
+TEST(MsgQueue, NegativeTypesComeBackSignExtended) {
+    TestQueue q;
+    ASSERT_EQ(0, Put(q.id, -3, "neg"));
+    EXPECT_EQ(-1, Take(q.id, -5).rc);  // as unsigned it is far above 5
+    EXPECT_EQ(1u, Count(q.id));
+}
+
+TEST(MsgQueue, BadArgumentsAreRefused) {
+    TestQueue q;
+    unsigned char buf[16] = {};
+    EXPECT_EQ(-1, ZORP_MsgRcv(q.id, buf, 8, 0, 0, ZORP_MSG_IPC_NOWAIT));
+    EXPECT_EQ(-1, ZORP_MsgRcv(q.id, buf, 8, -6, 0, ZORP_MSG_IPC_NOWAIT));
+    EXPECT_EQ(-1, ZORP_MsgRcv(q.id, nullptr, 8, 1, 0, ZORP_MSG_IPC_NOWAIT));
+    EXPECT_EQ(-1, ZORP_MsgSnd(q.id, nullptr, 8, 0));
+    EXPECT_EQ(-1, ZORP_MsgSnd(0x7fff0000, buf, 8, 0));
+    ZORP_MSQID_DS_S info{};
+    EXPECT_EQ(-1, ZORP_MsgCtl(q.id, 3, &info));
+    EXPECT_EQ(-1, ZORP_MsgCtl(0, ZORP_MSG_IPC_STAT, &info));
+    EXPECT_EQ(-1, ZORP_MsgCtl(q.id, ZORP_MSG_IPC_STAT, nullptr));
+    EXPECT_EQ(-1, ZORP_MsgGet(-1, 1023));
+}
+
+TEST(MsgQueue, KeysFindCreateAndExclude) {
+    int32_t a = ZORP_MsgGet(4711, ZORP_MSG_IPC_CREAT);
+    ASSERT_GT(a, 0);
+    EXPECT_EQ(a, ZORP_MsgGet(4711, 0));
+    EXPECT_EQ(a, ZORP_MsgGet(4711, ZORP_MSG_IPC_CREAT));
+    EXPECT_EQ(-1, ZORP_MsgGet(4711, ZORP_MSG_IPC_CREAT | ZORP_MSG_IPC_EXCL));
+    EXPECT_EQ(-1, ZORP_MsgGet(4712, 0));
+    EXPECT_EQ(0, ZORP_MsgCtl(a, ZORP_MSG_IPC_RMID, nullptr));
+    EXPECT_EQ(-1, ZORP_MsgGet(4711, 0));
+}
+
+TEST(MsgQueue, NoWaitOnEmptyGivesUpAtOnceWithEnomsg) {
+    TestQueue q;
+    auto t0 = Clock::now();
+    ZORP_SetLastErr(0);
+    EXPECT_EQ(-1, Take(q.id, -5).rc);
+    EXPECT_EQ(ENOMSG, ZORP_GetLastErr());
+    EXPECT_LT(MsSince(t0), 500);
+}
+
+TEST(MsgQueue, TimedReceiveWaitsAboutItsTimeOut) {
+    TestQueue q;
+    auto t0 = Clock::now();
+    ZORP_SetLastErr(0);
+    EXPECT_EQ(-1, Take(q.id, 12, 64, 200, 0).rc);
+    long long ms = MsSince(t0);
+    EXPECT_EQ(ENOMSG, ZORP_GetLastErr());
+    EXPECT_GE(ms, 180);
+    EXPECT_LT(ms, 3000);
+}
+
+TEST(MsgQueue, WaitingReceiversWakeForTheirOwnTypes) {
+    // Two threads wait on one queue for different reply types, a third for dispatchable types 0 and 5,
+    // which a lowest-type receive takes.
+    TestQueue q;
+    Got a{}, b{}, c{}, d{};
+    std::thread ta([&] { a = Take(q.id, 10, 64, 5000, 0); });
+    std::thread tb([&] { b = Take(q.id, 14, 64, 5000, 0); });
+    std::thread tc([&] { c = Take(q.id, -5, 64, 0, 0); });
+    std::thread td([&] { d = Take(q.id, -5, 64, 0, 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto t0 = Clock::now();
+    ASSERT_EQ(0, Put(q.id, 14, "for-b"));
+    ASSERT_EQ(0, Put(q.id, 10, "for-a"));
+    ASSERT_EQ(0, Put(q.id, 0, "prio-0"));
+    ASSERT_EQ(0, Put(q.id, 5, "type-5"));
+    ta.join();
+    tb.join();
+    tc.join();
+    td.join();
+    EXPECT_LT(MsSince(t0), 3000);
+    EXPECT_EQ("for-a", a.data);
+    EXPECT_EQ("for-b", b.data);
+    std::vector<std::string> low{c.data, d.data};
+    std::sort(low.begin(), low.end());
+    EXPECT_EQ((std::vector<std::string>{"prio-0", "type-5"}), low);
+}
+
+TEST(MsgQueue, RemovalWhileAReceiverWaitsEndsItsWait) {
+    int32_t id = ZORP_MsgGet(0, 1023);
+    ASSERT_GT(id, 0);
+    int32_t rc = 0;
+    int err = 0;
+    std::thread t([&] {
+        unsigned char buf[72];
+        rc = ZORP_MsgRcv(id, buf, 64, 1, 0, 0);
+        err = ZORP_GetLastErr();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(0, ZORP_MsgCtl(id, ZORP_MSG_IPC_RMID, nullptr));
+    t.join();
+    EXPECT_EQ(-1, rc);
+    EXPECT_EQ(EIDRM, err);
+    EXPECT_EQ(-1, Put(id, 1, "late"));  // the id names no queue any more
+}
+
+TEST(MsgQueue, AtMost32QueuesLive) {
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 40; ++i) {
+        int32_t id = ZORP_MsgGet(0, 1023);
+        if (id < 0) break;
+        ids.push_back(id);
+    }
+    EXPECT_LE(ids.size(), 32u);
+    EXPECT_EQ(-1, ZORP_MsgGet(0, 1023));
+    ASSERT_FALSE(ids.empty());
+    EXPECT_EQ(0, ZORP_MsgCtl(ids.back(), ZORP_MSG_IPC_RMID, nullptr));
+    ids.pop_back();
+    int32_t again = ZORP_MsgGet(0, 1023);
+    EXPECT_GT(again, 0);
+    ids.push_back(again);
+    for (int32_t id : ids) ZORP_MsgCtl(id, ZORP_MSG_IPC_RMID, nullptr);
+}
+
+TEST(MsgQueue, IdsRestartFromTheLowestFreeOnceTheCounterIsUsedUp) {
+    bool seenHigh = false, wrapped = false;
+    for (int i = 0; i < 0x10002 && !wrapped; ++i) {
+        int32_t id = ZORP_MsgGet(0, 1023);
+        ASSERT_GT(id, 0);
+        ASSERT_LE(id, 0xfffe);
+        ASSERT_EQ(0, ZORP_MsgCtl(id, ZORP_MSG_IPC_RMID, nullptr));
+        if (id > 32) {
+            seenHigh = true;
+        } else if (seenHigh) {
+            wrapped = true;
+        }
+    }
+    ASSERT_TRUE(wrapped);
+    int32_t a = ZORP_MsgGet(0, 1023);
+    int32_t b = ZORP_MsgGet(0, 1023);
+    EXPECT_GE(a, 1);
+    EXPECT_LE(a, 32);
+    EXPECT_GE(b, 1);
+    EXPECT_LE(b, 32);
+    EXPECT_NE(a, b);
+    ZORP_MsgCtl(a, ZORP_MSG_IPC_RMID, nullptr);
+    ZORP_MsgCtl(b, ZORP_MSG_IPC_RMID, nullptr);
+}
+
+}  // namespace
