@@ -1,8 +1,11 @@
 #pragma once
-// AutoPtr<T>: an owned, zero-terminated heap array returned by the C-string conversions.
+// AutoPtr<T>: an owned, zero-terminated heap array returned by the C-string conversions. The function
+// that allocates the array registers it with the leak checker; AutoPtr unregisters it when it frees it.
 // A null AutoPtr stands for "no text". Ownership moves with the object; it is never shared.
 #include <cstddef>
 #include <utility>
+
+#include "brinx/base/base_memleak.h"
 
 namespace brinx {
 
@@ -31,7 +34,11 @@ public:
     T* release() { return std::exchange(p_, nullptr); }
     void reset(T* p = nullptr) {
         T* old = std::exchange(p_, p);
-        delete[] old;
+        if (old != nullptr) {
+            MemLeakChecker::instance()->pop(old, "desktop/SDK/BaseFrame/include/brinx/base/base_type_auto", 46,
+                                            "~AutoPtr");
+            delete[] old;
+        }
     }
 
 private:

@@ -9,6 +9,7 @@
 namespace brinx {
 
 class Byte;
+class dumper;
 
 class BRINX_API StringRef {
 public:
@@ -84,6 +85,11 @@ public:
     unsigned char& at(size_t i) const;
     operator istr() const { return istr(buffer_, curSize_); }
     operator ostr() const { return ostr(buffer_, maxSize_); }
+
+    // Entry "brinx::StringRef" with the text written so far and both sizes.
+    void dump(dumper& d) const;
+    // The same in the compact form.
+    void dump(std::ostream& os) const;
 
 private:
     void step(size_t n, unsigned line, const char* func);

@@ -8,6 +8,7 @@
 
 #include "brinx/base/base_func.h"
 #include "brinx/base/base_type_string.h"
+#include "brinx/util/util_dumper.h"
 
 namespace brinx {
 
@@ -50,6 +51,7 @@ public:
         return static_cast<W&>(*this);
     }
     void dump(std::ostream& os) const { os << value_; }
+    void dump(dumper& d) const { d << value_; }
 
 protected:
     T value_;
@@ -77,6 +79,7 @@ public:
         return *this;
     }
     void dump(std::ostream& os) const { os << (value_ ? "true" : "false"); }
+    void dump(dumper& d) const { d << rawstring(istr(value_ ? "true" : "false")); }
 
 private:
     bool value_;
@@ -150,6 +153,7 @@ public:
         return *this;
     }
     void dump(std::ostream& os) const { Print(os, static_cast<char>(value_)); }
+    void dump(dumper& d) const { d << value_; }
 
 private:
     unsigned char value_;
@@ -233,6 +237,7 @@ public:
     }
     // The character in the local code page.
     void dump(std::ostream& os) const { os << String(iwstr(&value_, 1)); }
+    void dump(dumper& d) const { d << String(iwstr(&value_, 1)); }
 
 private:
     wchar_t value_;

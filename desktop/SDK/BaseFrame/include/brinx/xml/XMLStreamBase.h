@@ -6,6 +6,7 @@
 #include "brinx/xml/XMLBase.h"
 
 namespace brinx {
+class dumper;
 namespace xml {
 
 class BRINX_API XMLStreamBase {
@@ -52,6 +53,8 @@ public:
     const XMLNode& childAt(size_t index) const { return node().child(index); }
     size_t numofChildren() const { return node().numofChildren(); }
     String str(bool layout, unsigned depth) const;
+    // The element's text laid out one level deeper than the dumper's current level.
+    dumper& dump(dumper& d) const;
 
 protected:
     // The element as stored; null when there is none.

@@ -3,7 +3,26 @@
 #include <cstring>
 #include <utility>
 
+#include "brinx/base/base_memleak.h"
+
 namespace brinx {
+
+namespace {
+// Every buffer of a Bytes is labelled with these call sites in the leak checker.
+const char kBytesUnit[] = "desktop/SDK/BaseFrame/src/brinx/base/base_type_bytes";
+
+unsigned char* allocBuffer(size_t n) {
+    unsigned char* p = new unsigned char[n];
+    MemLeakChecker::instance()->push(p, kBytesUnit, 166, "alloc");
+    return p;
+}
+
+void freeBuffer(unsigned char* p) {
+    if (p == nullptr) return;
+    MemLeakChecker::instance()->pop(p, kBytesUnit, 171, "free");
+    delete[] p;
+}
+}  // namespace
 
 Bytes::Bytes(size_t n) : Bytes() { alloc(n); }
 
@@ -59,17 +78,17 @@ void Bytes::resize(size_t n) {
     if (max_size_ >= n) return;
     size_t cap = 2 * max_size_ + 2;
     if (cap < n) cap = n;
-    unsigned char* fresh = new unsigned char[cap];
+    unsigned char* fresh = allocBuffer(cap);
     if (buffer_ != nullptr && size_ > 0) std::memcpy(fresh, buffer_, size_ < max_size_ ? size_ : max_size_);
-    delete[] buffer_;
+    freeBuffer(buffer_);
     buffer_ = fresh;
     max_size_ = cap;
 }
 
 void Bytes::alloc(size_t n) {
     if (n == 0) return;
-    unsigned char* fresh = new unsigned char[n];
-    delete[] buffer_;
+    unsigned char* fresh = allocBuffer(n);
+    freeBuffer(buffer_);
     buffer_ = fresh;
     max_size_ = n;
 }
@@ -79,7 +98,7 @@ void Bytes::copy(size_t pos, const void* p, size_t len) {
 }
 
 void Bytes::free() {
-    delete[] buffer_;
+    freeBuffer(buffer_);
     reset();
 }
 

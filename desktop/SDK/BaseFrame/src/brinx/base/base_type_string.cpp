@@ -16,6 +16,7 @@ namespace {
 // glibc's name for the platform's wchar_t encoding (UTF-32 in native byte order).
 constexpr const char* ICONV_WSTR_CODENAME = "WCHAR_T";
 constexpr const char* ICONV_UTF8_CODENAME = "UTF-8";
+constexpr const char* kStringUnit = "desktop/SDK/BaseFrame/src/brinx/base/base_type_string";
 
 void reportFailure(const char* primitive, const char* step, int err) {
     char text[256];
@@ -66,6 +67,14 @@ namespace brinx {
 
 namespace {
 
+// Output buffers are zeroed and registered with the leak checker under the converting function.
+template <class T>
+T* trackedArray(size_t n, unsigned line, const char* function) {
+    T* p = new T[n]();
+    MemLeakChecker::instance()->push(p, kStringUnit, line, function);
+    return p;
+}
+
 // Narrow to wide into a zeroed buffer of (length + 1) characters; the count converted (0 on failure).
 size_t narrowToWide(const char* in, size_t len, wchar_t* out) {
     const int n = BRINX_UTF8_TO_WSTRING(in, len, out, len + 1);
@@ -93,7 +102,7 @@ size_t wideToNarrow(const wchar_t* in, size_t len, char* out) {
 void utf8ToWstring(const istr& in, std::wstring& out) {
     out.erase();
     if (in.empty()) return;
-    AutoPtr<wchar_t> buf(new wchar_t[in.size() + 1]());
+    AutoPtr<wchar_t> buf(trackedArray<wchar_t>(in.size() + 1, 491, "utf8ToWstring"));
     const size_t n = narrowToWide(in.data(), in.size(), buf.get());
     out.assign(buf.get(), n);
 }
@@ -101,7 +110,7 @@ void utf8ToWstring(const istr& in, std::wstring& out) {
 void wstringToUtf8(const iwstr& in, Bytes& out) {
     out.size(0);
     if (in.empty()) return;
-    AutoPtr<char> buf(new char[6 * in.size() + 1]());
+    AutoPtr<char> buf(trackedArray<char>(6 * in.size() + 1, 512, "wstringToUtf8"));
     const size_t n = wideToNarrow(in.data(), in.size(), buf.get());
     if (n == 0) return;
     out.init(n + 1);
@@ -109,12 +118,18 @@ void wstringToUtf8(const iwstr& in, Bytes& out) {
     out.size(n);
 }
 
-void ansiToWstring(const istr& in, std::wstring& out) { utf8ToWstring(in, out); }
+void ansiToWstring(const istr& in, std::wstring& out) {
+    out.erase();
+    if (in.empty()) return;
+    AutoPtr<wchar_t> buf(trackedArray<wchar_t>(in.size() + 1, 530, "ansiToWstring"));
+    const size_t n = narrowToWide(in.data(), in.size(), buf.get());
+    out.assign(buf.get(), n);
+}
 
 void wstringToAnsi(const iwstr& in, String& out) {
     out.clear();
     if (in.empty()) return;
-    AutoPtr<char> buf(new char[6 * in.size() + 1]());
+    AutoPtr<char> buf(trackedArray<char>(6 * in.size() + 1, 547, "wstringToAnsi"));
     const size_t n = wideToNarrow(in.data(), in.size(), buf.get());
     out = String(buf.get(), n);
 }
@@ -137,25 +152,29 @@ void ansiToUtf8(const istr& in, Bytes& out) {
 AutoPtr<char> to_str(const char* s) {
     if (s == nullptr) return AutoPtr<char>();
     const size_t len = std::strlen(s);
-    AutoPtr<char> r(new char[len + 1]());
+    AutoPtr<char> r(trackedArray<char>(len + 1, 564, "to_str"));
     std::memcpy(r.get(), s, len);
     return r;
 }
 
-AutoPtr<char> to_str(const wchar_t* s) {
+namespace {
+AutoPtr<char> wideToCString(const wchar_t* s, unsigned line, const char* function) {
     if (s == nullptr) return AutoPtr<char>();
     const size_t len = std::wcslen(s);
-    AutoPtr<char> r(new char[6 * len + 1]());
+    AutoPtr<char> r(trackedArray<char>(6 * len + 1, line, function));
     if (len > 0) wideToNarrow(s, len, r.get());
     return r;
 }
+}  // namespace
 
-AutoPtr<char> to_utf8str(const wchar_t* s) { return to_str(s); }
+AutoPtr<char> to_str(const wchar_t* s) { return wideToCString(s, 578, "to_str"); }
+
+AutoPtr<char> to_utf8str(const wchar_t* s) { return wideToCString(s, 594, "to_utf8str"); }
 
 AutoPtr<wchar_t> to_wstr(const char* s) {
     if (s == nullptr) return AutoPtr<wchar_t>();
     const size_t len = std::strlen(s);
-    AutoPtr<wchar_t> r(new wchar_t[len + 1]());
+    AutoPtr<wchar_t> r(trackedArray<wchar_t>(len + 1, 610, "to_wstr"));
     if (len > 0) narrowToWide(s, len, r.get());
     return r;
 }
@@ -163,7 +182,7 @@ AutoPtr<wchar_t> to_wstr(const char* s) {
 AutoPtr<wchar_t> to_wstr(const wchar_t* s) {
     if (s == nullptr) return AutoPtr<wchar_t>();
     const size_t len = std::wcslen(s);
-    AutoPtr<wchar_t> r(new wchar_t[len + 1]());
+    AutoPtr<wchar_t> r(trackedArray<wchar_t>(len + 1, 625, "to_wstr"));
     qor::wcscpy_s(r.get(), len + 1, s);
     return r;
 }

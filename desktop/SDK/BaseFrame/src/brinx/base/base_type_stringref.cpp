@@ -4,6 +4,7 @@
 
 #include "brinx/base/base_exception.h"
 #include "brinx/base/base_type_value.h"
+#include "brinx/util/util_dumper.h"
 
 namespace brinx {
 
@@ -98,6 +99,18 @@ unsigned char& StringRef::at(size_t i) const {
     if (buffer_ == nullptr || i >= maxSize_)
         BRINX_REPORT_AND_THROW(OutOfRangeException, "brinx::OutOfRangeException", __FILE__, __LINE__, "at");
     return buffer_[i];
+}
+
+void StringRef::dump(dumper& d) const {
+    dumper::_Entry e(d, "brinx::StringRef", "@");
+    d.field("buffer_", istr(buffer_, curSize_));
+    d.field("curSize_", curSize_);
+    d.field("maxSize_", maxSize_);
+}
+
+void StringRef::dump(std::ostream& os) const {
+    dumper d(os, true, "\n", "    ", 0, "", "{", "}", ":", " = ", ", ");
+    dump(d);
 }
 
 }  // namespace brinx

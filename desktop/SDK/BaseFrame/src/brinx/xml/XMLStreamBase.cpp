@@ -3,6 +3,8 @@
 #include <ostream>
 #include <utility>
 
+#include "brinx/util/util_dumper.h"
+
 namespace brinx {
 namespace xml {
 
@@ -99,6 +101,13 @@ const String& XMLStreamBase::cdata() const { return node_ != nullptr ? node_->cd
 
 String XMLStreamBase::str(bool layout, unsigned depth) const {
     return node_ != nullptr ? node_->str(layout, depth) : String();
+}
+
+dumper& XMLStreamBase::dump(dumper& d) const {
+    d.indent();
+    d.internal_stream() << d.indentSeparator();
+    d.internal_stream() << str(true, d.level() + 1);
+    return d;
 }
 
 std::ostream& operator<<(std::ostream& os, const XMLStreamBase& s) { return os << s.str(true, 0); }
