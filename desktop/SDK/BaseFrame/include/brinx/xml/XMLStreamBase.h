@@ -38,6 +38,8 @@ public:
     bool isOwning() const { return owning_; }
     // When writing without an element, makes an owned root with an empty name.
     void checkNode();
+    // The element for writing. A reader without an element, or over the null node, first gets an owned
+    // empty element, so that the shared null node is never changed.
     XMLNode& node();
     // The element, or the null node.
     const XMLNode& node() const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brinx/xml/XML.h"
@@ -279,11 +280,11 @@ TEST(XMLInStream, ParseFailureAndOwnership) {
 
     XMLInStream owner(istr("<r><a>1</a></r>"));
     XMLInStream copy(owner);
-    EXPECT_TRUE(owner.node().isNull());
-    EXPECT_EQ(copy.node().name().str(), "r");
+    EXPECT_TRUE(std::as_const(owner).node().isNull());
+    EXPECT_EQ(std::as_const(copy).node().name().str(), "r");
     XMLInStream assigned;
     assigned = copy;
-    EXPECT_TRUE(copy.node().isNull());
+    EXPECT_TRUE(std::as_const(copy).node().isNull());
     EXPECT_EQ(assigned.numofChildren(), 1u);
     assigned = assigned;
     EXPECT_EQ(assigned.numofChildren(), 1u);
@@ -317,7 +318,7 @@ TEST(XMLStreamBase, NodeSettersAndModes) {
     s.name(istr("ignored"));
     EXPECT_EQ(s.str(false, 0).str(), "<n>&lt;</n>");
     XMLNode* n = s.release();
-    EXPECT_TRUE(s.node().isNull());
+    EXPECT_TRUE(std::as_const(s).node().isNull());
     delete n;
     XMLStreamBase w;
     EXPECT_EQ(w.node().name().str(), "");
@@ -365,6 +366,13 @@ TEST(XMLStream, CombinedStream) {
     int three = 0;
     sub >> three;
     EXPECT_EQ(three, 3);
+    // Writing accessors on a reader over a missing child never touch the shared null node.
+    XMLStream missing(in_t{}, istr("none"), target);
+    missing[istr("x")] << 1;
+    missing(istr("y")).value(istr("2"));
+    EXPECT_TRUE(XMLNode::null().isEmpty());
+    EXPECT_EQ(XMLNode::null().numofChildren(), 0u);
+    EXPECT_EQ(XMLNode::null().numofAttrs(), 0u);
     XMLNode node(istr("n"));
     XMLStream over(out_t{}, node);
     over << "t";

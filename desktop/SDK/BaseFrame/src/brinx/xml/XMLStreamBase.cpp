@@ -73,8 +73,10 @@ void XMLStreamBase::checkNode() {
 
 XMLNode& XMLStreamBase::node() {
     if (!inputting_) checkNode();
-    // A reader without an element answers with the shared null node.
-    return node_ != nullptr ? *node_ : const_cast<XMLNode&>(XMLNode::null());
+    // Writing accessors on a reader without an element (or over the shared null node) get an owned empty
+    // element of their own: the shared null node is never handed out for writing.
+    if (node_ == nullptr || node_ == &XMLNode::null()) assign(inputting_, true, new XMLNode(istr("")));
+    return *node_;
 }
 
 const XMLNode& XMLStreamBase::node() const { return node_ != nullptr ? *node_ : XMLNode::null(); }
