@@ -223,7 +223,7 @@ size_t XMLParser::parseNode(size_t pos) {
     const char* t = text_.data();
     pos = skipSpace(pos);
     size_t partEnd = pos;
-    while (partEnd < length_ && t[partEnd] != '/' && t[partEnd] != '>') ++partEnd;
+    while (partEnd < length_ && t[partEnd] != '/' && t[partEnd] != '>' && t[partEnd] != 0) ++partEnd;
     const size_t nameEnd = findSpace(pos, partEnd);
     current_->name(istr(t + pos, nameEnd - pos));
     if (callback_) callback_->onNodeBegin(this, current_);
