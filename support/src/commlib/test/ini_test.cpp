@@ -1,0 +1,319 @@
+// INI files: the reader's line rules, look-ups and changes, checking, and saving byte for byte.
+#include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "kelto_os_adapter.h"
+#include "publiclib/zorp_ini.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+using velkaro::testkit::readFile;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::writeFile;
+
+class Ini : public ::testing::Test {
+protected:
+    void TearDown() override { ZORP_IniFreeIniStruct(&ini); }
+
+    ZORP_RESULT load(const std::string& content) {
+        ZORP_IniFreeIniStruct(&ini);
+        writeFile(path, content);
+        return ZORP_IniGetFileContent(path.c_str(), &ini);
+    }
+    std::vector<std::string> lines() const {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < ini.lineCount; ++i) {
+            out.push_back(ini.lines[i] != nullptr ? ini.lines[i] : "<deleted>");
+        }
+        return out;
+    }
+    std::string get(const char* section, const char* key, ZORP_RESULT expected = 0) {
+        char* value = reinterpret_cast<char*>(1);
+        EXPECT_EQ(ZORP_IniGetKeyValue(&ini, section, key, &value), expected) << section << "/" << key;
+        std::string s = value != nullptr ? value : "<null>";
+        ZORP_MemFreeD(value, __LINE__, __FILE__);
+        return s;
+    }
+
+    TempDir dir;
+    std::string path = dir.file("test.ini");
+    ZORP_INI_S ini{};
+};
+
+TEST_F(Ini, ReaderLineRules) {
+    struct Case {
+        const char* what;
+        std::string content;
+        std::vector<std::string> lines;
+        uint32_t physical;
+    };
+    const Case cases[] = {
+        {"each kind of line break", "a\nb\rc\r\nd\n\re", {"a\n", "b\r", "c\r\n", "d\n\r", "e\r"}, 5},
+        {"two equal breaks make two lines", "a\n\nb\r\rc", {"a\n", "\n", "b\r", "\r", "c\r"}, 5},
+        {"backslash continuation", "k=one \\\ntwo \\\r\nthree\nx", {"k=one two three\n", "x\r"}, 4},
+        {"kept backslashes", "p=C:\\\\dir\\file\\", {"p=C:\\\\dir\\file\r"}, 1},
+        {"no break at the end", "[s]", {"[s]\r"}, 1},
+        {"empty file", "", {}, 0},
+        {"511 bytes with the break", std::string(510, 'x') + "\n", {std::string(510, 'x') + "\n"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load(c.content), 0u);
+        EXPECT_EQ(lines(), c.lines);
+        EXPECT_EQ(ini.physicalLines, c.physical);
+        EXPECT_EQ(ini.modified, 0u);
+    }
+    EXPECT_EQ(load(std::string(511, 'x') + "\n"), ZORP_INI_ERR_LINE_LONG);
+    EXPECT_EQ(ini.lines, nullptr) << "a failed read releases the record";
+    EXPECT_EQ(load(std::string(600, 'y')), ZORP_INI_ERR_LINE_LONG);
+    EXPECT_EQ(ZORP_IniGetFileContent(dir.file("missing.ini").c_str(), &ini), ZORP_INI_ERR_OPEN);
+    EXPECT_EQ(ZORP_IniGetFileContent(nullptr, &ini), ZORP_INI_ERR_PARA);
+
+    // The array grows past its first 200 entries.
+    std::string many;
+    for (int i = 0; i < 500; ++i) {
+        many += "k" + std::to_string(i) + "=v\n";
+    }
+    ASSERT_EQ(load("[s]\n" + many), 0u);
+    EXPECT_EQ(ini.lineCount, 501u);
+    EXPECT_GE(ini.capacity, 502u);
+    EXPECT_EQ(get("s", "k499"), "v");
+}
+
+TEST_F(Ini, LookUps) {
+    ASSERT_EQ(load("# top comment\n"
+                   "[Net] ;the network\n"
+                   "  Key = value ;note\n"
+                   "quoted = \"a ;b\" ;real\n"
+                   "semi=a;b\n"
+                   "empty=\n"
+                   "dup=first\n"
+                   "dup=second\n"
+                   "\n"
+                   "[other]\n"
+                   "x=1\n"
+                   "[NET]\n"
+                   "late=yes\n"),
+              0u);
+    // The last section of a name is the one used.
+    EXPECT_EQ(get("net", "late"), "yes");
+    EXPECT_EQ(get("net", "key", ZORP_INI_ERR_NO_KEY), "<null>");
+    EXPECT_EQ(get("other", "X"), "1");
+    EXPECT_EQ(get("missing", "x", ZORP_INI_ERR_NO_SECTION), "<null>");
+
+    ASSERT_EQ(ZORP_IniDelSection(&ini, "NET"), 0u) << "removes both sections of that name";
+    EXPECT_EQ(get("net", "late", ZORP_INI_ERR_NO_SECTION), "<null>");
+    EXPECT_EQ(ZORP_IniDelSection(&ini, "net"), ZORP_INI_ERR_NO_SECTION);
+
+    ASSERT_EQ(load("[Net]\n  Key = value ;note\nquoted = \"a ;b\" ;real\nsemi=a;b\nempty=\ndup=first\ndup=second\n"),
+              0u);
+    EXPECT_EQ(get("NET", "KEY"), "value");
+    EXPECT_EQ(get("net", "quoted"), "\"a ;b\"");
+    EXPECT_EQ(get("net", "semi"), "a;b");
+    EXPECT_EQ(get("net", "empty"), "<null>");
+    EXPECT_EQ(get("net", "dup"), "second");
+
+    uint32_t count = 0;
+    char** list = nullptr;
+    ASSERT_EQ(ZORP_IniGetKeyList(&ini, "net", &count, &list), 0u);
+    ASSERT_EQ(count, 6u);
+    EXPECT_STREQ(list[0], "Key");
+    EXPECT_STREQ(list[5], "dup");
+    EXPECT_EQ(list[6], nullptr);
+    ZORP_IniFreeList(list);
+
+    // Broken lines stop a look-up that meets them.
+    ASSERT_EQ(load("[a]\nk=v\njunk\n"), 0u);
+    EXPECT_EQ(get("a", "k", ZORP_INI_ERR_INVALID_LINE), "<null>");
+    ASSERT_EQ(load("[a]\n = v\n"), 0u);
+    EXPECT_EQ(get("a", "k", ZORP_INI_ERR_KEY_NAME), "<null>");
+    ASSERT_EQ(load("[ ]\n"), 0u);
+    EXPECT_EQ(get("a", "k", ZORP_INI_ERR_SECTION_LINE), "<null>");
+    ASSERT_EQ(load("[a] text\n"), 0u);
+    EXPECT_EQ(get("a", "k", ZORP_INI_ERR_INVALID_LINE), "<null>");
+    ASSERT_EQ(load(""), 0u);
+    EXPECT_EQ(get("a", "k", ZORP_INI_ERR_EMPTY), "<null>");
+}
+
+TEST_F(Ini, SectionList) {
+    ASSERT_EQ(load("[one]\n[two] ;c\n[one]\n"), 0u);
+    uint32_t count = 0;
+    char** list = nullptr;
+    ASSERT_EQ(ZORP_IniGetSectionList(&ini, &count, &list), 0u);
+    ASSERT_EQ(count, 3u);
+    EXPECT_STREQ(list[0], "one");
+    EXPECT_STREQ(list[1], "two");
+    EXPECT_STREQ(list[2], "one");
+    ZORP_IniFreeList(list);
+    ASSERT_EQ(load("k=v\n"), 0u);
+    EXPECT_EQ(ZORP_IniGetSectionList(&ini, &count, &list), ZORP_INI_ERR_NO_SECTION);
+    EXPECT_EQ(list, nullptr);
+    ASSERT_EQ(load("[s]\n#only a comment\n"), 0u);
+    EXPECT_EQ(ZORP_IniGetKeyList(&ini, "s", &count, &list), ZORP_INI_ERR_NO_KEY);
+    EXPECT_EQ(ZORP_IniGetKeyList(&ini, "t", &count, &list), ZORP_INI_ERR_NO_SECTION);
+    ZORP_IniFreeList(nullptr);
+}
+
+TEST_F(Ini, ChangesMakeCanonicalLines) {
+    ASSERT_EQ(load("  Key = value ;note\n"
+                   "[Net] ;c\n"
+                   "  Key = value ;note\n"
+                   "bare=x\n"
+                   "\n"
+                   "[Last]\n"
+                   "z=1"),
+              0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "net", "KEY", "new"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "net", "bare", nullptr), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "net", "added", "v"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "Fresh", "k", nullptr), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "Only", nullptr, nullptr), 0u);
+    EXPECT_EQ(ZORP_IniSetKeyValue(&ini, "net", nullptr, "v"), ZORP_INI_ERR_PARA);
+    EXPECT_EQ(ZORP_IniSetKeyValue(&ini, "net", "long", std::string(600, 'v').c_str()), ZORP_INI_ERR_PARA);
+    EXPECT_EQ(ini.modified, 1u);
+    EXPECT_EQ(lines(), (std::vector<std::string>{"  Key = value ;note\n", "[Net] ;c\n", "Key=new ;note\n", "bare=\n",
+                                                 "\n", "added=v\n", "[Last]\n", "z=1\r", "[Fresh]\n", "k=\n",
+                                                 "[Only]\n"}));
+
+    ASSERT_EQ(ZORP_IniDelKey(&ini, "net", "bare"), 0u);
+    EXPECT_EQ(ZORP_IniDelKey(&ini, "net", "bare"), ZORP_INI_ERR_NO_KEY);
+    EXPECT_EQ(ZORP_IniDelKey(&ini, "nope", "bare"), ZORP_INI_ERR_NO_SECTION);
+    EXPECT_EQ(ini.lines[3], nullptr);
+    // A deleted entry at the insertion point is reused.
+    ASSERT_EQ(ZORP_IniDelKey(&ini, "net", "added"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "net", "again", "1"), 0u);
+    EXPECT_STREQ(ini.lines[5], "again=1\n");
+    EXPECT_EQ(ini.lineCount, 11u);
+}
+
+TEST_F(Ini, SaveKeepsUntouchedLinesByteForByte) {
+    std::string longLine = "long=" + std::string(195, 'L') + "\n";  // 201 bytes
+    const std::string original = "; settings\r\n"
+                                 "[main]\r\n"
+                                 "  keep = me ;as written\r\n"
+                                 "change=old\r\n"
+                                 "\tindented=1\n\r"
+                                 "continued=a \\\r\n b\r\n" +
+                                 longLine + "[tail]\r\nlast=x";
+    writeFile(path, original);
+
+    // Unchanged: nothing is written.
+    ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+    ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+    EXPECT_EQ(ini.lines, nullptr) << "the record is released";
+    EXPECT_EQ(readFile(path), original);
+
+    ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "main", "change", "new"), 0u);
+    ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+    const std::string pieces = "long=" + std::string(73, 'L') + "\\\n" + std::string(78, 'L') + "\\\n" +
+                               std::string(44, 'L') + "\n";
+    EXPECT_EQ(readFile(path), "; settings\r\n"
+                              "[main]\r\n"
+                              "  keep = me ;as written\r\n"
+                              "change=new\n"
+                              "\tindented=1\n\r"
+                              "continued=a  b\r\n" +
+                                  pieces + "[tail]\r\nlast=x\r");
+
+    // Read again, the pieces join into the same line.
+    ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+    EXPECT_EQ(get("main", "long"), std::string(195, 'L'));
+    EXPECT_EQ(get("main", "change"), "new");
+    EXPECT_EQ(get("tail", "last"), "x");
+    ZORP_IniFreeIniStruct(&ini);
+    // No temporary file is left behind.
+    DIR* d = opendir(dir.path().c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* e = readdir(d)) {
+        EXPECT_EQ(std::string(e->d_name).find(".ibk"), std::string::npos) << e->d_name;
+    }
+    closedir(d);
+}
+
+TEST_F(Ini, SavedPiecesNeverEndInABackslash) {
+    // A backslash at a piece end would pair with the continuation's and break the line apart when read again.
+    const std::string value = std::string(72, 'a') + "\\\\" + std::string(100, 'b');
+    ASSERT_EQ(load("[s]\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", value.c_str()), 0u);
+    ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+    ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+    EXPECT_EQ(ini.lineCount, 2u);
+    EXPECT_EQ(get("s", "k"), value);
+
+    // Two-byte characters are not cut: 79 bytes when the first 78 hold an odd number of high bytes.
+    const std::string wide = "k=" + std::string(75, 'x') + "\xC3\xA9" + std::string(20, 'y');
+    ASSERT_EQ(load("[s]\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", wide.substr(2).c_str()), 0u);
+    ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+    EXPECT_EQ(readFile(path), "[s]\n" + wide.substr(0, 79) + "\\\n" + wide.substr(79) + "\n");
+}
+
+TEST_F(Ini, SaveRefusesAnExistingTemporaryFile) {
+    ASSERT_EQ(load("[s]\nk=v\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "changed"), 0u);
+    // Every name the save may pick within the next seconds exists already.
+    const uint64_t now = ZORP_GetSystemTime();
+    for (uint64_t ms = now; ms < now + 3000; ++ms) {
+        writeFile(dir.file("test" + std::to_string(ms) + ".ibk"), "");
+    }
+    EXPECT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), ZORP_INI_ERR_WRITE);
+    EXPECT_EQ(readFile(path), "[s]\nk=v\n");
+    EXPECT_EQ(ini.lines, nullptr);
+
+    ASSERT_EQ(load("[s]\nk=v\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "changed"), 0u);
+    EXPECT_EQ(ZORP_IniSaveFileContent("", &ini), ZORP_INI_ERR_EMPTY);
+
+    // A new path is written; one in a missing folder is not.
+    ASSERT_EQ(load("[s]\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "1"), 0u);
+    ASSERT_EQ(ZORP_IniSaveFileContent(dir.file("new.cfg").c_str(), &ini), 0u);
+    EXPECT_EQ(readFile(dir.file("new.cfg")), "[s]\nk=1\n");
+    ASSERT_EQ(load("[s]\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "1"), 0u);
+    EXPECT_EQ(ZORP_IniSaveFileContent(dir.file("no/dir/x.ini").c_str(), &ini), ZORP_INI_ERR_SAVE);
+}
+
+TEST_F(Ini, CheckFile) {
+    struct Case {
+        std::string content;
+        ZORP_RESULT result;
+        uint32_t line;
+    };
+    const Case cases[] = {
+        {"# c\n[a]\nk=v\nlist=one, two,\t\"th,ree\" ;c\n\n[b] ;x\n", 0, 0},
+        {"k=v\n[a]\n", ZORP_INI_ERR_KEY_OUTSIDE, 1},
+        {"[a]\njunk\n", ZORP_INI_ERR_INVALID_LINE, 2},
+        {" [a]\n", ZORP_INI_ERR_SECTION_LINE, 1},
+        {"[ a]\n", ZORP_INI_ERR_SECTION_LINE, 1},
+        {"[a[b]\n", ZORP_INI_ERR_SECTION_LINE, 1},
+        {"[a] x\n", ZORP_INI_ERR_SECTION_LINE, 1},
+        {"[a];x\n", ZORP_INI_ERR_SECTION_LINE, 1},
+        {"[a]\nmy key=v\n", ZORP_INI_ERR_KEY_NAME, 2},
+        {"[a]\nk=one,two\n", ZORP_INI_ERR_WRITE, 2},
+        {"[a]\nk=one, \n", ZORP_INI_ERR_WRITE, 2},
+        {"[a]\nk=one, ,two\n", ZORP_INI_ERR_WRITE, 2},
+        {"[a]\nk=, two\n", ZORP_INI_ERR_WRITE, 2},
+        {"[a]\nk=\"open\n", ZORP_INI_ERR_WRITE, 2},
+        {"[a]\nk=v ;c,d\n", ZORP_INI_ERR_WRITE, 2},
+        {"[a]\nk=a;b\n", ZORP_INI_ERR_SEMICOLON, 2},
+        {"[a]\nk=;c\n", ZORP_INI_ERR_SEMICOLON, 2},
+        {"[a]\nk= ;c\n", 0, 0},
+        {"[a]\nk=\"x\\\"y\"\n", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        ASSERT_EQ(load(c.content), 0u);
+        uint32_t line = 0;
+        EXPECT_EQ(ZORP_IniCheckFile(&ini, &line), c.result);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
+}  // namespace
