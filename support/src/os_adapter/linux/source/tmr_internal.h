@@ -14,10 +14,11 @@ namespace kelto_os::timer {
 
 using TaskletFunc = void (*)(void* argument);
 
+// Destroying a queue frees nothing: the queues live for the whole process and the timer thread may still
+// use them while the process exits without stopping the service.
 class TaskletQueue {
 public:
     TaskletQueue() = default;
-    ~TaskletQueue();
     TaskletQueue(const TaskletQueue&) = delete;
     TaskletQueue& operator=(const TaskletQueue&) = delete;
 

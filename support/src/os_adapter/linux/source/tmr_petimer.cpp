@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <type_traits>
 
 #include "kelto_os_mem.h"
 #include "kelto_os_thread.h"
@@ -10,6 +11,13 @@
 #include "tmr_wheel.h"
 
 namespace kelto_os::timer {
+
+// The timer thread may outlive main when the service is never stopped: nothing it uses may be torn down by
+// the process's exit.
+static_assert(std::is_trivially_destructible_v<TaskletQueue>);
+static_assert(std::is_trivially_destructible_v<std::mutex>);
+static_assert(std::is_trivially_destructible_v<SlotTable<int>>);
+static_assert(std::is_trivially_destructible_v<Link>);
 
 namespace {
 

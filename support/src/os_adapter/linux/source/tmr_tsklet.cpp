@@ -5,14 +5,6 @@
 
 namespace kelto_os::timer {
 
-TaskletQueue::~TaskletQueue() {
-    while (head_ != nullptr) {
-        Node* n = head_;
-        head_ = n->next;
-        std::free(n);
-    }
-}
-
 int TaskletQueue::invokeLater(TaskletFunc func, void* argument) {
     auto* n = static_cast<Node*>(std::malloc(sizeof(Node)));
     if (n == nullptr) {

@@ -411,3 +411,26 @@ TEST_F(RelTimer, TenSecondTimerUsesTheFarList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Most programs never stop the service: exiting with the timer thread busy must be clean.
+TEST(RelTimerExit, ProcessExitsWhileTimersRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM([](void*) {}, ZORP_TIMER_MODE_PERIODIC, __LINE__, __FILE__);
+            ZORP_StartRelTimer(t, 0, nullptr);
+            std::thread spam([t] {
+                for (;;) {
+                    ZORP_StartRelTimer(t, 0, nullptr);
+                }
+            });
+            spam.detach();
+            std::this_thread::sleep_for(50ms);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
