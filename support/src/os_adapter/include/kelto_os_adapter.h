@@ -9,13 +9,13 @@
  * with the error number read through ZORP_GetLastErr. The adapter logs nothing.
  */
 #include "kelto_os_base.h"
+#include "kelto_os_file.h"
 #include "kelto_os_mem.h"
+#include "kelto_os_process.h"
+#include "kelto_os_queue.h"
+#include "kelto_os_socket.h"
 #include "kelto_os_thread.h"
 #include "kelto_os_time.h"
 #include "kelto_os_timer.h"
-#include "kelto_os_socket.h"
-#include "kelto_os_file.h"
-#include "kelto_os_process.h"
-#include "kelto_os_queue.h"
 
 #endif

@@ -49,16 +49,16 @@ KELTO_OS_API int ZORP_StrError_S(char* buffer, size_t size, int error);
 /* ---- Operation history: one process-wide ring of 512 records ---- */
 
 #define ZORP_OPERATE_HISTORY_NUM 512
-#define ZORP_OPERATE_NONE 0   /* free slot, skipped by the dump */
+#define ZORP_OPERATE_NONE 0 /* free slot, skipped by the dump */
 #define ZORP_OPERATE_CREATETM 1
 #define ZORP_OPERATE_DELETETM 2
 
 /* Exactly 52 bytes; supplied by the caller and copied as a block. */
 typedef struct tagZORP_OPERATE_REC_S {
-    uint32_t operation;   /* ZORP_OPERATE_*; other values print as "undefined" */
-    uint32_t time;        /* in units of 10 ms */
+    uint32_t operation; /* ZORP_OPERATE_*; other values print as "undefined" */
+    uint32_t time;      /* in units of 10 ms */
     uint32_t threadId;
-    char threadName[32];  /* zero-terminated */
+    char threadName[32]; /* zero-terminated */
     uint32_t param1;
     uint32_t param2;
 } ZORP_OPERATE_REC_S;

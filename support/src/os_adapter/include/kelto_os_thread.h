@@ -34,7 +34,8 @@ typedef struct tagZORP_MUTEX_S {
 /* Static definition: "static ZORP_MUTEX_S m = ZORP_MUTEX_INITIALIZER;". The first ZORP_MutexLock or
  * ZORP_MutexTryLock completes it (exactly once, also under concurrent first locks) and sets both marks to
  * all-ones. WARNING: ZORP_MutexUnLock does not complete it: lock such a mutex before anything else. */
-#define ZORP_MUTEX_INITIALIZER {PTHREAD_MUTEX_INITIALIZER, ZORP_MUTEX_STATIC_MARK1, ZORP_MUTEX_STATIC_MARK2}
+#define ZORP_MUTEX_INITIALIZER \
+    { PTHREAD_MUTEX_INITIALIZER, ZORP_MUTEX_STATIC_MARK1, ZORP_MUTEX_STATIC_MARK2 }
 
 /* -1 for a null mutex; else pthread_mutex_init's result (attributes may be null). */
 KELTO_OS_API int ZORP_MutexInit(ZORP_MUTEX_S* mutex, const pthread_mutexattr_t* attributes);

@@ -54,8 +54,8 @@ int ZORP_DumpOperateHistory(char* buffer, size_t size) {
         return 0;
     }
     const size_t limit = size - 1;
-    int n = kelto_snprintf_s(buffer, size, limit, "Orvix Operate History: \n  %#14s  %#10s %#10s %#10s %#5s %s\n", "Time",
-                             "Operate", "Param1", "Param2", "Tid", "TName");
+    int n = kelto_snprintf_s(buffer, size, limit, "Orvix Operate History: \n  %#14s  %#10s %#10s %#10s %#5s %s\n",
+                             "Time", "Operate", "Param1", "Param2", "Tid", "TName");
     size_t length = n < 0 ? std::strlen(buffer) : static_cast<size_t>(n);
     unsigned next = g_next;
     for (unsigned i = 0; i < ZORP_OPERATE_HISTORY_NUM && length < limit; ++i) {

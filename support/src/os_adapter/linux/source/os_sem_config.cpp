@@ -1,9 +1,10 @@
 // Counting semaphores: unnamed (POSIX sem_t), named, and System V sets.
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 
 #include "kelto_os_thread.h"
 
@@ -155,8 +156,8 @@ int ZORP_SemTryWait(void* sem) {
     }
     uint32_t kind = 0;
     std::memcpy(&kind, sem, sizeof kind);
-    sem_t* target = kind == ZORP_SEM_NAMED_KIND ? static_cast<ZORP_NAMED_SEM_S*>(sem)->sem
-                                                : &static_cast<ZORP_SEM_S*>(sem)->sem;
+    sem_t* target =
+        kind == ZORP_SEM_NAMED_KIND ? static_cast<ZORP_NAMED_SEM_S*>(sem)->sem : &static_cast<ZORP_SEM_S*>(sem)->sem;
     while (sem_trywait(target) != 0) {
         if (errno != EINTR) {
             return errno;

@@ -1,8 +1,9 @@
 // Shared memory and memory mapping. System V shared memory is not offered by the adapter.
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/mman.h>
+
+#include <cerrno>
 
 #include "kelto_os_time.h"
 

@@ -1,11 +1,12 @@
 // String helpers: thin calls of the C library.
+#include <strings.h>
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "kelto_os_mem.h"
 

@@ -1,8 +1,9 @@
 // Threads, their attributes, priorities and sleeping.
+#include <sys/resource.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <sys/resource.h>
 
 #include "kelto_os_thread.h"
 
@@ -74,7 +75,9 @@ int ZORP_PthreadAttrSetSchedpolicy(pthread_attr_t* a, int policy) {
 int ZORP_PthreadAttrSetSchedparam(pthread_attr_t* a, const struct sched_param* param) {
     return a == nullptr || param == nullptr ? -1 : pthread_attr_setschedparam(a, param);
 }
-int ZORP_PthreadAttrSetscope(pthread_attr_t* a, int scope) { return a == nullptr ? -1 : pthread_attr_setscope(a, scope); }
+int ZORP_PthreadAttrSetscope(pthread_attr_t* a, int scope) {
+    return a == nullptr ? -1 : pthread_attr_setscope(a, scope);
+}
 int ZORP_PthreadAttrSetStacksize(pthread_attr_t* a, size_t size) {
     return a == nullptr ? -1 : pthread_attr_setstacksize(a, size);
 }

@@ -1,8 +1,9 @@
 // Clocks and calendar.
+#include <sys/time.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/time.h>
 
 #include "kelto_os_time.h"
 #include "kelto_os_timer.h"
@@ -93,8 +94,12 @@ int ZORP_SetSysTime(const struct tm* time) {
     return clock_settime(CLOCK_REALTIME, &value) == 0 ? 0 : -1;
 }
 
-struct tm* ZORP_LocalTime(const time_t* seconds) { return seconds == nullptr ? nullptr : localtime(seconds); }
-struct tm* ZORP_GmTime(const time_t* seconds) { return seconds == nullptr ? nullptr : gmtime(seconds); }
+struct tm* ZORP_LocalTime(const time_t* seconds) {
+    return seconds == nullptr ? nullptr : localtime(seconds);
+}
+struct tm* ZORP_GmTime(const time_t* seconds) {
+    return seconds == nullptr ? nullptr : gmtime(seconds);
+}
 
 int ZORP_LocalTime_S(struct tm* out, const time_t* seconds) {
     if (out == nullptr || seconds == nullptr) {

@@ -236,7 +236,12 @@ int KELTO_Utf8Check(char* buffer, size_t capacity) {
     size_t start = 0;
     while (pos < capacity) {
         unsigned char lead = s[pos];
-        size_t length = lead >= 0xFC ? 6 : lead >= 0xF8 ? 5 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        size_t length = lead >= 0xFC   ? 6
+                        : lead >= 0xF8 ? 5
+                        : lead >= 0xF0 ? 4
+                        : lead >= 0xE0 ? 3
+                        : lead >= 0xC0 ? 2
+                                       : 1;
         start = pos;
         // Any zero byte within the capacity is the text's end, also one inside a cut sequence.
         for (size_t i = 0; i < length && pos < capacity; ++i, ++pos) {

@@ -49,7 +49,6 @@ void kelto_getQorVallacVersion(char* buffer, int bufferLength, unsigned short* v
     getQorVallacVersion(buffer, bufferLength, versionOut);
 }
 
-
 int kelto_vsprintf_s(char* strDest, size_t destMax, const char* format, va_list argList) {
     return vsprintf_s(strDest, destMax, format, argList);
 }
@@ -75,10 +74,10 @@ char* kelto_gets_s(char* buffer, size_t destMax) { return gets_s(buffer, destMax
 
 // The variadic forms: collect the arguments, call the list form.
 #define KELTO_FORWARD_VA(last, call) \
-    va_list args;                     \
-    va_start(args, last);             \
-    int r = call;                     \
-    va_end(args);                     \
+    va_list args;                    \
+    va_start(args, last);            \
+    int r = call;                    \
+    va_end(args);                    \
     return r
 
 int kelto_sprintf_s(char* strDest, size_t destMax, const char* format, ...) {

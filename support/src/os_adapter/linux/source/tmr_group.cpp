@@ -17,7 +17,8 @@ uint32_t ZORP_InitReltimerGrp(ZORP_TIMER_GRP_S** groupOut, uint32_t count, ZORP_
         return ZORP_TMRGRP_INIT_NULL_CALLBACK;
     }
     auto* group = static_cast<ZORP_TIMER_GRP_S*>(std::calloc(1, sizeof(ZORP_TIMER_GRP_S)));
-    auto* items = static_cast<ZORP_TIMER_GRP_ITEM_S*>(std::calloc(count == 0 ? 1 : count, sizeof(ZORP_TIMER_GRP_ITEM_S)));
+    auto* items =
+        static_cast<ZORP_TIMER_GRP_ITEM_S*>(std::calloc(count == 0 ? 1 : count, sizeof(ZORP_TIMER_GRP_ITEM_S)));
     if (group == nullptr || items == nullptr) {
         std::free(group);
         std::free(items);

@@ -2,8 +2,8 @@
 // Internals of the timer service shared by its sources: tasklet queues, tick hooks, the service start and
 // the diagnostics hook.
 #include <atomic>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 #include "kelto_os_timer.h"

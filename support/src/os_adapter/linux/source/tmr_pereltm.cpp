@@ -116,8 +116,8 @@ void fire(RelTimer* t) {
     callback(argument);
     uint32_t took = runTimeMs() - begin;
     if (took > 100) {
-        trace("warning: timer_timeout_proc execution time is too long! timer[%s:%d] takes time %d\n", t->file ? t->file : "",
-              static_cast<int>(t->line), static_cast<int>(took));
+        trace("warning: timer_timeout_proc execution time is too long! timer[%s:%d] takes time %d\n",
+              t->file ? t->file : "", static_cast<int>(t->line), static_cast<int>(took));
     }
     if (freesAfterFiring(t->mode)) {
         std::lock_guard<std::mutex> guard(g_tableLock);

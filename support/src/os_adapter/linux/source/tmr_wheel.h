@@ -75,7 +75,8 @@ enum class ListKind : uint8_t { Near = 0, Far = 1 };
 // What the wheel keeps of a timer. Must be the first member of the timer record.
 struct WheelEntry {
     Link link;
-    uint32_t tick = 0;  // revolutions (multiple of 1024) + slot; on a far list, revolutions relative to the entry before
+    uint32_t tick =
+        0;  // revolutions (multiple of 1024) + slot; on a far list, revolutions relative to the entry before
     ListKind list = ListKind::Near;
 };
 

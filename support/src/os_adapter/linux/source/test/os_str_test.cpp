@@ -1,10 +1,10 @@
 // Memory, error and string helpers of the OS adapter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,12 +131,9 @@ TEST(OsStr, CaseConversionBounded) {
         const char* out;  // expected buffer text (nullptr: untouched "zz")
     };
     const Case cases[] = {
-        {"upper fits", true, 4, "abc", 3, 0, "ABC"},
-        {"upper too small", true, 3, "abc", 3, 34, ""},
-        {"length caps source", true, 3, "abcdef", 2, 0, "AB"},
-        {"terminator caps length", false, 8, "XY", 10, 0, "xy"},
-        {"buffer size 0", true, 0, "abc", 3, 22, nullptr},
-        {"source length 0", true, 4, "abc", 0, 22, nullptr},
+        {"upper fits", true, 4, "abc", 3, 0, "ABC"},           {"upper too small", true, 3, "abc", 3, 34, ""},
+        {"length caps source", true, 3, "abcdef", 2, 0, "AB"}, {"terminator caps length", false, 8, "XY", 10, 0, "xy"},
+        {"buffer size 0", true, 0, "abc", 3, 22, nullptr},     {"source length 0", true, 4, "abc", 0, 22, nullptr},
         {"null source", false, 4, nullptr, 3, 22, nullptr},
     };
     for (const Case& c : cases) {
@@ -183,9 +180,14 @@ TEST(OsStr, NumbersToText) {
         const char* text;
     };
     const Case cases[] = {
-        {16, 255, 16, 2, "ff"},     {16, 8, 8, 2, "10"},           {16, 12345, 10, 5, "12345"},
-        {16, 7, 3, 1, "7"},         {3, 12345, 10, -1, nullptr},   {0, 1, 10, -1, nullptr},
-        {64, 0xFFFFFFFFu, 10, 10, "4294967295"}, {11, 0xFFFFFFFFu, 10, 10, "4294967295"},
+        {16, 255, 16, 2, "ff"},
+        {16, 8, 8, 2, "10"},
+        {16, 12345, 10, 5, "12345"},
+        {16, 7, 3, 1, "7"},
+        {3, 12345, 10, -1, nullptr},
+        {0, 1, 10, -1, nullptr},
+        {64, 0xFFFFFFFFu, 10, 10, "4294967295"},
+        {11, 0xFFFFFFFFu, 10, 10, "4294967295"},
         {10, 0xFFFFFFFFu, 10, -1, nullptr},
     };
     for (const Case& c : cases) {

@@ -1,15 +1,15 @@
 // Mutexes, read-write locks, condition variables, threads and semaphores of the OS adapter.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <barrier>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "kelto_os_adapter.h"
@@ -153,7 +153,9 @@ TEST(OsCond, TimedWaitTimesOutOrWakes) {
 
 TEST(OsThread, CreateJoinNameAndAttributes) {
     ZORP_THREAD_ID id;
-    EXPECT_EQ(ZORP_PthreadCreate(nullptr, nullptr, [](void*) -> void* { return nullptr; }, nullptr), -1);
+    EXPECT_EQ(ZORP_PthreadCreate(
+                  nullptr, nullptr, [](void*) -> void* { return nullptr; }, nullptr),
+              -1);
     static int token = 7;
     ASSERT_EQ(ZORP_PthreadCreateID(
                   &id, 99, nullptr,

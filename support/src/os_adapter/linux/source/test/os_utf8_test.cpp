@@ -35,14 +35,20 @@ TEST(OsUtf8, ValidatingDecoderTable) {
         {"three bytes", "\xE4\xB8\xAD", L"\u4E2D"},
         {"four bytes", "\xF0\x9F\x98\x80", L"\U0001F600"},
         {"over-long zero skipped", "\xC0\x80", L""},
-        {"over-long slash skipped", "a\xE0\x80\xAF" "b", L"ab"},
+        {"over-long slash skipped",
+         "a\xE0\x80\xAF"
+         "b",
+         L"ab"},
         {"surrogate decoded as is", "\xED\xA0\x80", std::wstring(1, static_cast<wchar_t>(0xD800))},
         {"five-byte form", "\xF8\x88\x80\x80\x80", std::wstring(1, static_cast<wchar_t>(0x200000))},
         {"six-byte largest", "\xFD\xBF\xBF\xBF\xBF\xBF", std::wstring(1, static_cast<wchar_t>(0x7FFFFFFF))},
         {"lone continuation skipped", "\x80z", L"z"},
         {"invalid lead FF skipped", "\xFFz", L"z"},
         {"cut sequence at end", "x\xE4\xB8", L"x"},
-        {"broken sequence resyncs", "\xE4" "A\xC3\xA9", L"A\u00E9"},
+        {"broken sequence resyncs",
+         "\xE4"
+         "A\xC3\xA9",
+         L"A\u00E9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,7 +58,10 @@ TEST(OsUtf8, ValidatingDecoderTable) {
 }
 
 TEST(OsUtf8, CodeValuesAsBytes) {
-    EXPECT_EQ(takeBytes(KELTO_Utf8ToUnicodeA("\xE4\xB8\xAD" "a\xC4\x80")), std::string("\x2D\x4E" "a\x01"));
+    EXPECT_EQ(takeBytes(KELTO_Utf8ToUnicodeA("\xE4\xB8\xAD"
+                                             "a\xC4\x80")),
+              std::string("\x2D\x4E"
+                          "a\x01"));
     EXPECT_EQ(KELTO_Utf8ToUnicodeA(nullptr), nullptr);
 }
 

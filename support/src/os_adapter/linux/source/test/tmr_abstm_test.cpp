@@ -1,16 +1,16 @@
 // Absolute timers, their pattern checks, timer groups, clocks and shared memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <sys/mman.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "kelto_os_adapter.h"
@@ -117,10 +117,8 @@ TEST_F(AbsTimer, StartRefusesBadPatternsAndHandles) {
         struct tm p;
         int result;
     } cases[] = {
-        {"month 13", pattern(-1, 13, -1, -1, -1, -1), 22},
-        {"hour 24", pattern(-1, -1, -1, 24, -1, -1), 22},
-        {"year 1969", pattern(1969, -1, -1, -1, -1, -1), 22},
-        {"29 Feb 2019", pattern(2019, 2, 29, -1, -1, -1), 22},
+        {"month 13", pattern(-1, 13, -1, -1, -1, -1), 22},    {"hour 24", pattern(-1, -1, -1, 24, -1, -1), 22},
+        {"year 1969", pattern(1969, -1, -1, -1, -1, -1), 22}, {"29 Feb 2019", pattern(2019, 2, 29, -1, -1, -1), 22},
         {"29 Feb 2020", pattern(2020, 2, 29, -1, -1, -1), 0},
     };
     for (const auto& c : cases) {

@@ -1,11 +1,11 @@
 // White-box checks of the timer thread's tick arithmetic and the wheel's near and far lists.
+#include "tmr_wheel.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tmr_wheel.h"
 
 namespace {
 
@@ -15,9 +15,19 @@ TEST(TimerTicks, PeriodToTicks) {
     struct Case {
         uint32_t ms, ticks;
     };
-    const Case cases[] = {{0, 1},     {4, 1},       {5, 1},           {14, 1},         {15, 2},
-                          {24, 2},    {25, 3},      {100, 10},        {10235, 1024},   {10240, 1024},
-                          {20000, 2000}, {10300, 1030}, {0xFFFFFFFFu, 429496730u}};
+    const Case cases[] = {{0, 1},
+                          {4, 1},
+                          {5, 1},
+                          {14, 1},
+                          {15, 2},
+                          {24, 2},
+                          {25, 3},
+                          {100, 10},
+                          {10235, 1024},
+                          {10240, 1024},
+                          {20000, 2000},
+                          {10300, 1030},
+                          {0xFFFFFFFFu, 429496730u}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ms);
         EXPECT_EQ(ticksForPeriod(c.ms), c.ticks);
@@ -26,10 +36,10 @@ TEST(TimerTicks, PeriodToTicks) {
 
 TEST(TimerTicks, TickFieldHoldsRevolutionsAndSlot) {
     EXPECT_EQ(tickField(0, 1), 1u);
-    EXPECT_EQ(tickField(1020, 10), 6u);              // wraps into the next revolution's slot 6
-    EXPECT_EQ(tickField(5, 1024), 1024u + 5u);       // a whole revolution: same slot
-    EXPECT_EQ(tickField(100, 2000), 1024u + 52u);    // (100 + 2000) mod 1024 = 52
-    EXPECT_EQ(tickField(0xFFFFFFFFu, 2), 1u);        // the counter wraps
+    EXPECT_EQ(tickField(1020, 10), 6u);            // wraps into the next revolution's slot 6
+    EXPECT_EQ(tickField(5, 1024), 1024u + 5u);     // a whole revolution: same slot
+    EXPECT_EQ(tickField(100, 2000), 1024u + 52u);  // (100 + 2000) mod 1024 = 52
+    EXPECT_EQ(tickField(0xFFFFFFFFu, 2), 1u);      // the counter wraps
 }
 
 TEST(TimerTicks, ClockPassTable) {
@@ -148,8 +158,8 @@ TEST(TimerWheel, FarListKeepsSortedDifferences) {
 
 TEST(TimerWheel, WholeRevolutionFromTheCurrentSlot) {
     WheelRun run(500);
-    run.arm("rev", 10240);  // 1024 ticks: the slot of the next tick itself
-    run.arm("near", 10230); // 1023 ticks
+    run.arm("rev", 10240);   // 1024 ticks: the slot of the next tick itself
+    run.arm("near", 10230);  // 1023 ticks
     run.run(1030);
     const std::vector<std::string> expected = {"near@1523", "rev@1524"};
     EXPECT_EQ(run.fired(), expected);
@@ -157,9 +167,9 @@ TEST(TimerWheel, WholeRevolutionFromTheCurrentSlot) {
 
 TEST(TimerWheel, UnlinkingAFarEntryKeepsTheNextOnesDueTime) {
     WheelRun run(0);
-    run.arm("first", 10400);                  // 1040 ticks, slot 16
-    WheelEntry* gone = run.arm("gone", 20640); // 2064 ticks, slot 16
-    run.arm("last", 30880);                   // 3088 ticks, slot 16
+    run.arm("first", 10400);                    // 1040 ticks, slot 16
+    WheelEntry* gone = run.arm("gone", 20640);  // 2064 ticks, slot 16
+    run.arm("last", 30880);                     // 3088 ticks, slot 16
     run.run(1500);
     run.unlink(gone);
     run.run(1700);
