@@ -29,7 +29,7 @@ KELTO_OS_API uint32_t ZORP_GetSysRunTime(void);
 KELTO_OS_API uint32_t ZORP_GetSysRunTimeSec(void);
 /* Minutes west of Greenwich of the local time zone's standard time. */
 KELTO_OS_API int ZORP_GetTimezone(void);
-/* Sets the kernel's time zone (minutes west) together with the current time; 0, or -1 (errno) when refused. */
+/* Sets the kernel's time zone (minutes west), leaving the clock as it is; 0, or -1 (errno) when refused. */
 KELTO_OS_API int ZORP_SetTimezone(int minutesWest);
 /* Sets the system clock from a record as callers fill it (month from 1, full year): -1 when it fails
  * YOX_IsSysTimeValid or the clock cannot be set, else 0. */

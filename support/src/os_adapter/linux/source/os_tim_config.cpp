@@ -65,12 +65,11 @@ int ZORP_GetTimezone(void) {
 }
 
 int ZORP_SetTimezone(int minutesWest) {
-    timeval now{};
-    gettimeofday(&now, nullptr);
+    // glibc refuses a time and a zone in one call; the zone alone leaves the clock as it is.
     struct timezone zone {
         minutesWest, 0
     };
-    return settimeofday(&now, &zone);
+    return settimeofday(nullptr, &zone);
 }
 
 int ZORP_SetSysTime(const struct tm* time) {
