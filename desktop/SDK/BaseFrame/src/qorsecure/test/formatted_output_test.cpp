@@ -100,6 +100,9 @@ TEST_P(Formatted, Integers) {
         OUT("123456789ABCDEF0", "%p", reinterpret_cast<void*>(0x123456789abcdef0ULL)),
         OUT("  0001", "%6.4d", 1),
         OUT("+0001", "%+05d", 1),
+        OUT("1        |", "%*d|", -9, 1),
+        OUT("a.b", "a.b"),
+        OUT("5.", "%d.", 5),  // a character after a conversion is text again
     });
 }
 
@@ -263,6 +266,10 @@ TEST_P(Formatted, SnprintfTruncationRule) {
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(api.snprintf_s(buf, 0, 3, "a"), -1);
     EXPECT_EQ(buf[0], 'x');
+    // The formatter stops at the first character that does not fit, before it sees a later fault.
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(api.snprintf_s(buf, 8, 3, "abcdef%n"), -1);
+    EXPECT_STREQ(buf, "abc");
     // Cut inside a conversion.
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(api.snprintf_s(buf, 8, 4, "n=%d", 12345), -1);
