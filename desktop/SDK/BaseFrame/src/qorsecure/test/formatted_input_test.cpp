@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdarg>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +30,51 @@ struct Api {
 const Api kPlain{"plain", ::sscanf_s, ::swscanf_s, ::fscanf_s, ::fwscanf_s, ::scanf_s, ::wscanf_s, ::gets_s};
 const Api kQor{"qor",          qor::sscanf_s, qor::swscanf_s, qor::fscanf_s, qor::fwscanf_s,
                qor::scanf_s, qor::wscanf_s, qor::gets_s};
+
+struct ListApi {
+    int (*vsscanf_s)(const char*, const char*, va_list);
+    int (*vswscanf_s)(const wchar_t*, const wchar_t*, va_list);
+    int (*vfscanf_s)(FILE*, const char*, va_list);
+    int (*vfwscanf_s)(FILE*, const wchar_t*, va_list);
+};
+
+const ListApi& listApi(const Api& api) {
+    static const ListApi plain{::vsscanf_s, ::vswscanf_s, ::vfscanf_s, ::vfwscanf_s};
+    static const ListApi qor{qor::vsscanf_s, qor::vswscanf_s, qor::vfscanf_s, qor::vfwscanf_s};
+    return std::string(api.name) == "qor" ? qor : plain;
+}
+
+int listScan(const ListApi& l, const char* input, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = l.vsscanf_s(input, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int listScanW(const ListApi& l, const wchar_t* input, const wchar_t* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = l.vswscanf_s(input, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int listScanFile(const ListApi& l, FILE* f, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = l.vfscanf_s(f, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int listScanFileW(const ListApi& l, FILE* f, const wchar_t* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = l.vfwscanf_s(f, format, ap);
+    va_end(ap);
+    return r;
+}
 
 class Scanned : public ::testing::TestWithParam<Api> {};
 
@@ -367,6 +413,33 @@ TEST_P(Scanned, FilesKeepWhatWasNotRead) {
     EXPECT_EQ(std::string(got.c_str()), word);
     EXPECT_EQ(a, 5);
     EXPECT_EQ(std::fgetc(f), ' ');
+    std::fclose(f);
+}
+
+TEST_P(Scanned, ListForms) {
+    const Api& api = GetParam();
+    SCOPED_TRACE(api.name);
+    const ListApi& l = listApi(api);
+    int a = 0;
+    char s[8];
+    EXPECT_EQ(listScan(l, "5 five", "%d %s", &a, s, 8u), 2);
+    EXPECT_EQ(a, 5);
+    EXPECT_STREQ(s, "five");
+    EXPECT_EQ(listScan(l, "", "%d", &a), -1);
+    wchar_t w[8];
+    EXPECT_EQ(listScanW(l, L"6 six", L"%d %s", &a, w, 8u), 2);
+    EXPECT_EQ(a, 6);
+    EXPECT_EQ(std::wstring(w), L"six");
+    velkaro::testkit::TempDir dir;
+    std::FILE* f = openWith(dir, "8 9");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(listScanFile(l, f, "%d", &a), 1);
+    EXPECT_EQ(a, 8);
+    std::fclose(f);
+    f = openWith(dir, "10");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(listScanFileW(l, f, L"%d", &a), 1);
+    EXPECT_EQ(a, 10);
     std::fclose(f);
 }
 

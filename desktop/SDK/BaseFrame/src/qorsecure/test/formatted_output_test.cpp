@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdarg>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -19,10 +20,39 @@ struct Api {
     int (*sprintf_s)(char*, size_t, const char*, ...);
     int (*snprintf_s)(char*, size_t, size_t, const char*, ...);
     int (*swprintf_s)(wchar_t*, size_t, const wchar_t*, ...);
+    int (*vsprintf_s)(char*, size_t, const char*, va_list);
+    int (*vsnprintf_s)(char*, size_t, size_t, const char*, va_list);
+    int (*vswprintf_s)(wchar_t*, size_t, const wchar_t*, va_list);
 };
 
-const Api kPlain{"plain", ::sprintf_s, ::snprintf_s, ::swprintf_s};
-const Api kQor{"qor", qor::sprintf_s, qor::snprintf_s, qor::swprintf_s};
+const Api kPlain{"plain", ::sprintf_s, ::snprintf_s, ::swprintf_s, ::vsprintf_s, ::vsnprintf_s, ::vswprintf_s};
+const Api kQor{"qor",           qor::sprintf_s,  qor::snprintf_s, qor::swprintf_s,
+               qor::vsprintf_s, qor::vsnprintf_s, qor::vswprintf_s};
+
+// Calls a list form the way a caller's own variadic wrapper does.
+int listPrint(const Api& api, char* dest, size_t destMax, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = api.vsprintf_s(dest, destMax, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int listPrintN(const Api& api, char* dest, size_t destMax, size_t count, const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = api.vsnprintf_s(dest, destMax, count, format, ap);
+    va_end(ap);
+    return r;
+}
+
+int listPrintW(const Api& api, wchar_t* dest, size_t destMax, const wchar_t* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    const int r = api.vswprintf_s(dest, destMax, format, ap);
+    va_end(ap);
+    return r;
+}
 
 class Formatted : public ::testing::TestWithParam<Api> {};
 
@@ -103,6 +133,8 @@ TEST_P(Formatted, Integers) {
         OUT("1        |", "%*d|", -9, 1),
         OUT("a.b", "a.b"),
         OUT("5.", "%d.", 5),  // a character after a conversion is text again
+        OUT("I6d", "%I6d"),
+        OUT("123 1.23457e+008", "%hhd %g", 123, 123456789.0),
     });
 }
 
@@ -274,6 +306,20 @@ TEST_P(Formatted, SnprintfTruncationRule) {
     std::memset(buf, 'x', sizeof buf);
     EXPECT_EQ(api.snprintf_s(buf, 8, 4, "n=%d", 12345), -1);
     EXPECT_STREQ(buf, "n=12");
+}
+
+TEST_P(Formatted, ListForms) {
+    const Api& api = GetParam();
+    char buf[16];
+    EXPECT_EQ(listPrint(api, buf, sizeof buf, "%s=%d", "k", 7), 3);
+    EXPECT_STREQ(buf, "k=7");
+    EXPECT_EQ(listPrint(api, buf, 3, "%s=%d", "k", 7), -1);
+    EXPECT_EQ(buf[0], '\0');
+    EXPECT_EQ(listPrintN(api, buf, sizeof buf, 2, "%s=%d", "k", 7), -1);
+    EXPECT_STREQ(buf, "k=");
+    wchar_t wbuf[16];
+    EXPECT_EQ(listPrintW(api, wbuf, 16, L"%s=%d", L"k", 7), 3);
+    EXPECT_EQ(std::wstring(wbuf), L"k=7");
 }
 
 TEST_P(Formatted, WideFormat) {
