@@ -1,0 +1,196 @@
+// SHA-224 and SHA-256 (FIPS 180-4): the core over tamsecSha256State and the two classes.
+#include "hash_internal.h"
+#include "sec_error.h"
+#include "sec_log.h"
+
+using namespace tamsec_hash;
+
+namespace {
+
+const uint32_t g_i224[8] = {0xc1059ed8, 0x367cd507, 0x3070dd17, 0xf70e5939,
+                            0xffc00b31, 0x68581511, 0x64f98fa7, 0xbefa4fa4};
+const uint32_t g_i256[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                            0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+
+const uint32_t K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
+
+// Compresses wbuf, whose words already hold the block's big-endian values.
+void compress(tamsecSha256State* s) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+        w[i] = s->wbuf[i];
+    }
+    for (int i = 16; i < 64; ++i) {
+        uint32_t s0 = rotr32(w[i - 15], 7) ^ rotr32(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        uint32_t s1 = rotr32(w[i - 2], 17) ^ rotr32(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = s->hash[0], b = s->hash[1], c = s->hash[2], d = s->hash[3];
+    uint32_t e = s->hash[4], f = s->hash[5], g = s->hash[6], h = s->hash[7];
+    for (int i = 0; i < 64; ++i) {
+        uint32_t t1 = h + (rotr32(e, 6) ^ rotr32(e, 11) ^ rotr32(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
+        uint32_t t2 = (rotr32(a, 2) ^ rotr32(a, 13) ^ rotr32(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    s->hash[0] += a;
+    s->hash[1] += b;
+    s->hash[2] += c;
+    s->hash[3] += d;
+    s->hash[4] += e;
+    s->hash[5] += f;
+    s->hash[6] += g;
+    s->hash[7] += h;
+    tamsec_cleanseData(w, sizeof(w));
+}
+
+// The words of wbuf hold bytes in memory order; make them the big-endian values.
+void wordsToBigEndian(uint32_t* words, int count) {
+    for (int i = 0; i < count; ++i) {
+        words[i] = loadBe32(reinterpret_cast<const uint8_t*>(&words[i]));
+    }
+}
+
+void finish(tamsecSha256State* s, uint8_t* out, int words) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(s->wbuf);
+    size_t p = s->count[0] % 64;
+    bytes[p++] = 0x80;
+    if (p > 56) {
+        std::memset(bytes + p, 0, 64 - p);
+        wordsToBigEndian(s->wbuf, 16);
+        compress(s);
+        p = 0;
+    }
+    std::memset(bytes + p, 0, 56 - p);
+    wordsToBigEndian(s->wbuf, 14);
+    s->wbuf[14] = (s->count[1] << 3) | (s->count[0] >> 29);
+    s->wbuf[15] = s->count[0] << 3;
+    compress(s);
+    for (int i = 0; i < words; ++i) {
+        storeBe32(out + 4 * i, s->hash[i]);
+    }
+}
+
+uint32_t size224(const tamsecHash*) {
+    return 28;
+}
+uint32_t size256(const tamsecHash*) {
+    return 32;
+}
+int append(tamsecHash* self, const uint8_t* data, uint64_t length) {
+    tamsecSha256_upd(&reinterpret_cast<tamsecSha256*>(self)->st, data, length);
+    return 1;
+}
+int hash224(tamsecHash* self, uint8_t* out) {
+    tamsecSha224_fin(&reinterpret_cast<tamsecSha256*>(self)->st, out);
+    return 1;
+}
+int hash256(tamsecHash* self, uint8_t* out) {
+    tamsecSha256_fin(&reinterpret_cast<tamsecSha256*>(self)->st, out);
+    return 1;
+}
+void xtor(tamsecHash* self) {
+    wipeState<tamsecSha256>(self);
+}
+void transform(tamsecHash* self, const uint8_t* block) {
+    tamsecSha256_Trans(&reinterpret_cast<tamsecSha256*>(self)->st, block);
+}
+void finalRaw(tamsecHash* self, uint8_t* out) {
+    const tamsecSha256State& s = reinterpret_cast<tamsecSha256*>(self)->st;
+    for (int i = 0; i < 8; ++i) {
+        storeBe32(out + 4 * i, s.hash[i]);
+    }
+}
+int reset224(tamsecHash* self) {
+    tamsecSha224_ctor(reinterpret_cast<tamsecSha224*>(self));
+    return 1;
+}
+int reset256(tamsecHash* self) {
+    tamsecSha256_ctor(reinterpret_cast<tamsecSha256*>(self));
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+const tamsecHashVTable CP_tamsecSha224VTABLE = {
+    &CP_tamsecBlkHashVTABLE, xtor, size224, append, copyState<tamsecSha256>, hash224, abstractTransform,
+    abstractFinalRaw,        reset224, abstractReserved,
+};
+
+const tamsecHashVTable CP_tamsecSha256VTABLE = {
+    &CP_tamsecBlkHashVTABLE, xtor, size256, append, copyState<tamsecSha256>, hash256, transform, finalRaw, reset256,
+    abstractReserved,
+};
+
+void tamsecSha224_set(tamsecSha256State* state) {
+    state->count[0] = state->count[1] = 0;
+    std::memcpy(state->hash, g_i224, sizeof(g_i224));
+}
+
+void tamsecSha256_set(tamsecSha256State* state) {
+    state->count[0] = state->count[1] = 0;
+    std::memcpy(state->hash, g_i256, sizeof(g_i256));
+}
+
+void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t length) {
+    size_t p = state->count[0] % 64;
+    uint64_t low = uint64_t{state->count[0]} + (length & 0xFFFFFFFFU);
+    state->count[0] = static_cast<uint32_t>(low);
+    state->count[1] += static_cast<uint32_t>(low >> 32) + static_cast<uint32_t>(length >> 32);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
+    while (length >= 64 - p) {
+        size_t take = 64 - p;
+        std::memcpy(bytes + p, data, take);
+        wordsToBigEndian(state->wbuf, 16);
+        compress(state);
+        data += take;
+        length -= take;
+        p = 0;
+    }
+    if (length > 0) {
+        std::memcpy(bytes + p, data, static_cast<size_t>(length));
+    }
+}
+
+void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) {
+    finish(state, out, 7);
+}
+
+void tamsecSha256_fin(tamsecSha256State* state, uint8_t* out) {
+    finish(state, out, 8);
+}
+
+void tamsecSha256_Trans(tamsecSha256State* state, const uint8_t* block) {
+    std::memcpy(state->wbuf, block, 64);
+    wordsToBigEndian(state->wbuf, 16);
+    compress(state);
+}
+
+void tamsecSha224_ctor(tamsecSha224* self) {
+    self->vtbl = &CP_tamsecSha224VTABLE;
+    tamsecSha224_set(&self->st);
+}
+
+void tamsecSha256_ctor(tamsecSha256* self) {
+    self->vtbl = &CP_tamsecSha256VTABLE;
+    tamsecSha256_set(&self->st);
+}
+
+}  // extern "C"
