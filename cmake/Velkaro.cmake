@@ -14,6 +14,12 @@ endif()
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-Wall -Wextra)
 
+# Fuzzing builds every library with coverage hooks and the sanitizers, so the targets see into our code.
+if(VELKARO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(VELKARO_SANITIZE ON)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(VELKARO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -39,7 +45,11 @@ function(velkaro_library target)
     RUNTIME_OUTPUT_DIRECTORY "${VELKARO_OUT_DIR}"
     BUILD_RPATH "\$ORIGIN"
     INSTALL_RPATH "\$ORIGIN")
-  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # clang leaves the sanitizer runtimes out of shared libraries (the program brings them), so the check for
+  # unresolved names only works where the runtime is linked into each library (gcc) or absent.
+  if(NOT (CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (VELKARO_SANITIZE OR VELKARO_FUZZ)))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
   if(A_PUBLIC_INCLUDES)
     target_include_directories(${target} PUBLIC ${A_PUBLIC_INCLUDES})
   endif()
@@ -104,8 +114,8 @@ function(velkaro_fuzz name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${name} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzz"
     BUILD_RPATH "${VELKARO_OUT_DIR}")

@@ -2,6 +2,8 @@
 #include <cassert>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "tamsec_internal.h"
@@ -31,8 +33,9 @@ void tamsec_clear_sys_error(void) {
 
 void tamsec_assert(int condition) {
     if (condition == 0) {
-        // The system's assertion report, whatever NDEBUG says.
-        __assert_fail("condition", __FILE__, __LINE__, "tamsec_assert");
+        // The same report and abort as a failed assert, whatever NDEBUG says.
+        std::fprintf(stderr, "%s:%d: tamsec_assert: Assertion `condition' failed.\n", __FILE__, __LINE__);
+        std::abort();
     }
 }
 

@@ -316,4 +316,12 @@ TEST_F(Ini, CheckFile) {
     }
 }
 
+TEST_F(Ini, ValueThatIsOnlyAComment) {
+    ASSERT_EQ(load("[s]\nk= ;just a note\nj=\t;c\n"), 0u);
+    EXPECT_EQ(get("s", "k"), "<null>") << "an empty value is absent";
+    EXPECT_EQ(get("s", "j"), ";c") << "no blank before the semicolon: no comment";
+    EXPECT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "v"), 0u);
+    EXPECT_EQ(get("s", "k"), "v");
+}
+
 }  // namespace

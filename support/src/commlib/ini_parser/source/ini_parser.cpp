@@ -134,7 +134,7 @@ ZORP_RESULT parseKey(const char* line, KeyLine& out) {
             search = quote + 1;  // the semicolon stands inside a quoted string
             continue;
         }
-        valueEnd = semi - 1;
+        valueEnd = semi - 1 < v ? v : semi - 1;  // "k= ;c": the value is empty, not negative
         out.comment = trimmed(semi + 1, end);
         out.hasComment = true;
         break;

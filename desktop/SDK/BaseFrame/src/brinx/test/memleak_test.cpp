@@ -1,5 +1,6 @@
 // The register of tracked allocations: off as delivered, checking, and its report.
 #include "brinx/base/base_memleak.h"
+#include "memleak_access.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,9 @@
 
 namespace brinx {
 
-// Nothing in the system switches the register on; the tests do, through this friend.
-struct MemLeakCheckerAccess {
-    static void start() { MemLeakChecker::instance()->start(); }
-    static void stop() { MemLeakChecker::instance()->stop(); }
-    static void dumpOn() { MemLeakChecker::instance()->dumpOn(); }
-};
-
 namespace {
 
-std::string report() {
-    std::ostringstream os;
-    MemLeakChecker::instance()->dump(os);
-    return os.str();
-}
+std::string report() { return testing_support::leakReport(); }
 
 // Console text printed while f runs, written out by a flush.
 template <class F>

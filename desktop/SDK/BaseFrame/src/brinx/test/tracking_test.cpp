@@ -5,25 +5,15 @@
 #include <string>
 
 #include "brinx/base/base_memleak.h"
+#include "memleak_access.h"
 #include "brinx/base/base_type_bytes.h"
 #include "brinx/base/base_type_string.h"
 
 namespace brinx {
 
-// The same friend as in memleak_test.cpp (identical definition): tests switch the register on through it.
-struct MemLeakCheckerAccess {
-    static void start() { MemLeakChecker::instance()->start(); }
-    static void stop() { MemLeakChecker::instance()->stop(); }
-    static void dumpOn() { MemLeakChecker::instance()->dumpOn(); }
-};
-
 namespace {
 
-std::string report() {
-    std::ostringstream os;
-    MemLeakChecker::instance()->dump(os);
-    return os.str();
-}
+std::string report() { return testing_support::leakReport(); }
 
 class Tracking : public ::testing::Test {
 protected:
