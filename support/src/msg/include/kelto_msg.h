@@ -53,7 +53,8 @@ KELTO_MSG_API int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize
 /* Takes a message: llType > 0 the oldest of exactly that type; -5 to -1 the lowest type not above |llType| (as
  * unsigned), oldest first. Copies at most ulSize data bytes after the 8-byte type and returns the full stored
  * length. ulTimeOut in ms (0 = no limit); ZORP_MSG_IPC_NOWAIT looks once. On giving up returns -1 with ENOMSG as the
- * thread's last error; a queue removed while the call waits gives -1 with EIDRM. Type 0 or below -5 gives -1. */
+ * thread's last error; a queue removed while the call waits gives -1 with EIDRM; a bad argument or an id that
+ * names no queue gives -1 with EINVAL. */
 KELTO_MSG_API int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t llType, uint32_t ulTimeOut,
                                   int32_t lFlags);
 /* ZORP_MSG_IPC_RMID removes the queue (at once, or when the last call working on it returns; pInfo may be null),

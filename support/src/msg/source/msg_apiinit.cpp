@@ -86,7 +86,12 @@ uint32_t InitImpl(const char* name, uint32_t cap, uint32_t limit) {
     std::lock_guard<std::mutex> attach(g_attachMutex);
 
     ModulePtr rec = FindInList(name);
-    if (rec != nullptr && (rec->entry == nullptr || !NameEq(rec->entry->name, name))) {
+    bool entryLost = false;
+    if (rec != nullptr) {
+        std::lock_guard<std::mutex> lock(rec->Reg().RegMutex());
+        entryLost = rec->entry == nullptr || !NameEq(rec->entry->name, name);
+    }
+    if (entryLost) {
         // Its entry was taken away (a forcible detach): start again from scratch.
         RemoveRecord(rec);
         rec = nullptr;
@@ -104,7 +109,12 @@ uint32_t InitImpl(const char* name, uint32_t cap, uint32_t limit) {
         }
     } else {
         shm = rec->shm;
-        if (!wantQueue || rec->entry->queueId >= 0) {
+        bool hasQueue;
+        {
+            std::lock_guard<std::mutex> lock(Registry(shm).RegMutex());
+            hasQueue = rec->entry->queueId >= 0;
+        }
+        if (!wantQueue || hasQueue) {
             ++rec->attachCount;
             return 0;
         }

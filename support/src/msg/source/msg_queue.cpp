@@ -273,9 +273,16 @@ extern "C" int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize, i
 
 extern "C" int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t llType, uint32_t ulTimeOut,
                                int32_t lFlags) {
-    if (pBuf == nullptr || llType == 0 || llType < -5) return -1;
+    // Refusals say so in the thread's error number too, so that no earlier ENOMSG reads as "nothing waiting".
+    if (pBuf == nullptr || llType == 0 || llType < -5) {
+        ZORP_SetLastErr(EINVAL);
+        return -1;
+    }
     Queue* q = Open(lId);
-    if (q == nullptr) return -1;
+    if (q == nullptr) {
+        ZORP_SetLastErr(EINVAL);
+        return -1;
+    }
     unsigned char* buf = static_cast<unsigned char*>(pBuf);
     SemClass cls = RecvClass(llType);
     ZORP_SEM_S* sem = &q->sem[cls];

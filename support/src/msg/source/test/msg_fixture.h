@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "kelto_msg.h"
+#include "kelto_os_adapter.h"
 
 namespace msgtest {
 
@@ -24,17 +26,35 @@ inline long long MsSince(Clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
 }
 
-// The system module's thread; it runs until the process ends (or a test stops it in a child process).
+// The system module's thread, started by the first test that needs it and stopped when the test program ends,
+// together with the timer thread its monitor started, so that nothing is left running.
+inline std::thread& SystemThread() {
+    static std::thread t;
+    return t;
+}
+
 inline void EnsureSystem() {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::thread([] { ZORP_MSGP_Main(); }).detach();
+        SystemThread() = std::thread([] { ZORP_MSGP_Main(); });
         for (int i = 0; i < 500 && ZORP_MSGP_IsRuning() == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
     ASSERT_EQ(1u, ZORP_MSGP_IsRuning());
 }
+
+class SystemEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (!SystemThread().joinable()) return;
+        ZORP_MSGP_Uninit();
+        SystemThread().join();
+        ZORP_StopTimerTask();
+    }
+};
+inline ::testing::Environment* const g_systemEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SystemEnvironment);
 
 // What a handler saw.
 struct Seen {
@@ -142,11 +162,12 @@ inline std::string Payload(const tagMSG_S_Block* m) {
 // A system command: code at 0, a name at 4, parameters at 16 and 20, then extra bytes.
 inline std::vector<unsigned char> Command(uint32_t code, const std::string& name, uint32_t p1 = 0, uint32_t p2 = 0,
                                           size_t size = 24) {
-    std::vector<unsigned char> c(size, 0);
+    std::vector<unsigned char> c(std::max<size_t>(size, 24), 0);
     memcpy(c.data(), &code, 4);
     memcpy(c.data() + 4, name.data(), std::min<size_t>(name.size(), 11));
     memcpy(c.data() + 16, &p1, 4);
     memcpy(c.data() + 20, &p2, 4);
+    c.resize(size);  // a short command for the length checks
     return c;
 }
 
