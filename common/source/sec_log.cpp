@@ -13,13 +13,7 @@ int boundedFormat(char* dest, size_t destMax, size_t count, const char* format, 
     if (dest == nullptr || destMax == 0 || format == nullptr) {
         return -1;
     }
-    size_t room = count < destMax ? count + 1 : destMax;
-    int n = std::vsnprintf(dest, room, format, args);
-    if (n < 0) {
-        dest[0] = '\0';
-        return -1;
-    }
-    return static_cast<size_t>(n) < room ? n : -1;
+    return tamsec_vsnprintf_s(dest, destMax, count, format, args);
 }
 
 int boundedFormatf(char* dest, size_t destMax, size_t count, const char* format, ...) {

@@ -93,6 +93,14 @@ TAMSEC_OSAL_API int tamsec_strcat_s(char* dest, size_t destMax, const char* src)
 TAMSEC_OSAL_API int tamsec_strncpy_s(char* dest, size_t destMax, const char* src, size_t count);
 TAMSEC_OSAL_API int tamsec_strncat_s(char* dest, size_t destMax, const char* src, size_t count);
 
+/* The bounded formatted functions' own results: the count of characters, or -1 (see libvallac). */
+TAMSEC_OSAL_API int tamsec_snprintf_s(char* dest, size_t destMax, size_t count, const char* format, ...);
+TAMSEC_OSAL_API int tamsec_vsnprintf_s(char* dest, size_t destMax, size_t count, const char* format, va_list args);
+TAMSEC_OSAL_API int tamsec_sprintf_s(char* dest, size_t destMax, const char* format, ...);
+TAMSEC_OSAL_API int tamsec_vsprintf_s(char* dest, size_t destMax, const char* format, va_list args);
+/* The count of fields assigned, or -1; %c, %s and %[ take a capacity argument after their destination. */
+TAMSEC_OSAL_API int tamsec_sscanf_s(const char* buffer, const char* format, ...);
+
 /* ---- Strings ----------------------------------------------------------------------------------------------- */
 
 /* 0 for null. */

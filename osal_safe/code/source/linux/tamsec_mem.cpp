@@ -1,4 +1,5 @@
 // Memory and the bounded copies, over libvallac.
+#include <cstdarg>
 #include <cstdlib>
 
 #include "qorsecure/securec.h"
@@ -79,6 +80,42 @@ int tamsec_strncpy_s(char* dest, size_t destMax, const char* src, size_t count) 
 
 int tamsec_strncat_s(char* dest, size_t destMax, const char* src, size_t count) {
     return strncat_s(dest, destMax, src, count) == QOR_EOK ? 0 : -1;
+}
+
+}  // extern "C"
+
+extern "C" {
+
+int tamsec_vsnprintf_s(char* dest, size_t destMax, size_t count, const char* format, va_list args) {
+    return vsnprintf_s(dest, destMax, count, format, args);
+}
+
+int tamsec_snprintf_s(char* dest, size_t destMax, size_t count, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vsnprintf_s(dest, destMax, count, format, args);
+    va_end(args);
+    return n;
+}
+
+int tamsec_vsprintf_s(char* dest, size_t destMax, const char* format, va_list args) {
+    return vsprintf_s(dest, destMax, format, args);
+}
+
+int tamsec_sprintf_s(char* dest, size_t destMax, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vsprintf_s(dest, destMax, format, args);
+    va_end(args);
+    return n;
+}
+
+int tamsec_sscanf_s(const char* buffer, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int n = vsscanf_s(buffer, format, args);
+    va_end(args);
+    return n;
 }
 
 }  // extern "C"

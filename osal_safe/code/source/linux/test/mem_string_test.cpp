@@ -119,3 +119,23 @@ TEST(Strings, UnsignedNumbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TamsecFormatted, WrappersGiveTheBoundedResults) {
+    char dest[8];
+    EXPECT_EQ(tamsec_snprintf_s(dest, sizeof(dest), 7, "%d-%s", 42, "ab"), 5);
+    EXPECT_STREQ(dest, "42-ab");
+    EXPECT_EQ(tamsec_snprintf_s(dest, sizeof(dest), 3, "%s", "abcdef"), -1);
+    EXPECT_STREQ(dest, "abc");  // Cut at the count.
+    EXPECT_EQ(tamsec_sprintf_s(dest, sizeof(dest), "%u", 1234567u), 7);
+    EXPECT_EQ(tamsec_sprintf_s(dest, sizeof(dest), "%u", 12345678u), -1);
+    EXPECT_STREQ(dest, "");
+    int number = 0;
+    char word[4];
+    EXPECT_EQ(tamsec_sscanf_s("17 xyz", "%d %s", &number, word, static_cast<unsigned>(sizeof(word))), 2);
+    EXPECT_EQ(number, 17);
+    EXPECT_STREQ(word, "xyz");
+}
+
+}  // namespace
