@@ -21,16 +21,16 @@ KELTO_OS_BEGIN_DECLS
 /* The adapter's file status record, cleared and then filled from the system's status. Times are whole seconds
  * since 1970. */
 typedef struct tagZORP_STAT_S {
-    uint32_t dev;    /* device */
-    uint64_t ino;    /* inode number */
-    uint16_t mode;   /* type and permission bits */
-    uint16_t nlink;  /* link count */
-    uint32_t uid;    /* owner */
-    uint32_t gid;    /* group */
-    int64_t size;    /* bytes */
-    int64_t atime;   /* last access */
-    int64_t mtime;   /* last modification */
-    int64_t ctime;   /* last status change */
+    uint32_t dev;   /* device */
+    uint64_t ino;   /* inode number */
+    uint16_t mode;  /* type and permission bits */
+    uint16_t nlink; /* link count */
+    uint32_t uid;   /* owner */
+    uint32_t gid;   /* group */
+    int64_t size;   /* bytes */
+    int64_t atime;  /* last access */
+    int64_t mtime;  /* last modification */
+    int64_t ctime;  /* last status change */
 } ZORP_STAT_S;
 
 /* ---- Paths and directories ---- */

@@ -90,12 +90,12 @@ typedef struct tagZORP_PROC_STAT_S {
 } ZORP_PROC_STAT_S;
 
 /* Thread states of ZORP_PROC_THREAD_S. */
-#define ZORP_THREAD_RUNNING 0   /* R */
-#define ZORP_THREAD_SLEEPING 1  /* S */
-#define ZORP_THREAD_DISK 2      /* D */
+#define ZORP_THREAD_RUNNING 0  /* R */
+#define ZORP_THREAD_SLEEPING 1 /* S */
+#define ZORP_THREAD_DISK 2     /* D */
 #define ZORP_THREAD_OTHER 3
-#define ZORP_THREAD_STOPPED 4   /* T */
-#define ZORP_THREAD_PAGING 5    /* W */
+#define ZORP_THREAD_STOPPED 4 /* T */
+#define ZORP_THREAD_PAGING 5  /* W */
 
 typedef struct tagZORP_PROC_THREAD_S {
     uint32_t id;

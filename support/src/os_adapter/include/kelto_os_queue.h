@@ -13,23 +13,23 @@
 
 KELTO_OS_BEGIN_DECLS
 
-#define KELTO_QUEUE_ERR_CREATE_MAXLEN 0x20050006u     /* create: largest message length 0 */
-#define KELTO_QUEUE_ERR_CREATE_MODE 0x20050007u       /* create: mode above 1 */
-#define KELTO_QUEUE_ERR_CREATE_NAME 0x20050008u       /* create: null name */
-#define KELTO_QUEUE_ERR_CREATE_ID 0x20050009u         /* create: null id pointer, or no queue id left */
-#define KELTO_QUEUE_ERR_NOMEM 0x2005000Bu             /* no memory (create or write) */
-#define KELTO_QUEUE_ERR_CREATE_SYNC 0x2005000Cu       /* create: a mutex or wait object could not be made */
-#define KELTO_QUEUE_ERR_READ_ID 0x20050014u           /* read: unknown queue */
-#define KELTO_QUEUE_ERR_READ_BUFFER 0x20050015u       /* read: null buffer */
-#define KELTO_QUEUE_ERR_READ_LENGTH 0x20050016u       /* read: buffer length 0 */
-#define KELTO_QUEUE_ERR_READ_TIMEOUT 0x20050018u      /* read: time-out */
-#define KELTO_QUEUE_ERR_WRITE_ID 0x20050028u          /* write: unknown queue */
-#define KELTO_QUEUE_ERR_WRITE_DATA 0x20050029u        /* write: null data */
-#define KELTO_QUEUE_ERR_WRITE_LENGTH 0x2005002Au      /* write: length 0 or above the largest message length */
-#define KELTO_QUEUE_ERR_DELETE_ID 0x20050050u         /* delete: unknown queue */
-#define KELTO_QUEUE_ERR_DELETE_LIST 0x20050051u       /* delete: queue not in the list */
-#define KELTO_QUEUE_ERR_COUNT_ID 0x20050054u          /* count: unknown queue */
-#define KELTO_QUEUE_ERR_WRITE_TIMEOUT 0x20050065u     /* write: time-out */
+#define KELTO_QUEUE_ERR_CREATE_MAXLEN 0x20050006u /* create: largest message length 0 */
+#define KELTO_QUEUE_ERR_CREATE_MODE 0x20050007u   /* create: mode above 1 */
+#define KELTO_QUEUE_ERR_CREATE_NAME 0x20050008u   /* create: null name */
+#define KELTO_QUEUE_ERR_CREATE_ID 0x20050009u     /* create: null id pointer, or no queue id left */
+#define KELTO_QUEUE_ERR_NOMEM 0x2005000Bu         /* no memory (create or write) */
+#define KELTO_QUEUE_ERR_CREATE_SYNC 0x2005000Cu   /* create: a mutex or wait object could not be made */
+#define KELTO_QUEUE_ERR_READ_ID 0x20050014u       /* read: unknown queue */
+#define KELTO_QUEUE_ERR_READ_BUFFER 0x20050015u   /* read: null buffer */
+#define KELTO_QUEUE_ERR_READ_LENGTH 0x20050016u   /* read: buffer length 0 */
+#define KELTO_QUEUE_ERR_READ_TIMEOUT 0x20050018u  /* read: time-out */
+#define KELTO_QUEUE_ERR_WRITE_ID 0x20050028u      /* write: unknown queue */
+#define KELTO_QUEUE_ERR_WRITE_DATA 0x20050029u    /* write: null data */
+#define KELTO_QUEUE_ERR_WRITE_LENGTH 0x2005002Au  /* write: length 0 or above the largest message length */
+#define KELTO_QUEUE_ERR_DELETE_ID 0x20050050u     /* delete: unknown queue */
+#define KELTO_QUEUE_ERR_DELETE_LIST 0x20050051u   /* delete: not in the list (cannot occur: kept for callers) */
+#define KELTO_QUEUE_ERR_COUNT_ID 0x20050054u      /* count: unknown queue */
+#define KELTO_QUEUE_ERR_WRITE_TIMEOUT 0x20050065u /* write: time-out */
 
 /* Queue ids run from 1 to 65,534, handed out in increasing order and never reused in a process. */
 #define KELTO_QUEUE_MAX_ID 65534u

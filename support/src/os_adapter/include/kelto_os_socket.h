@@ -8,11 +8,11 @@
  * pass straight to the system; a failed call leaves its error number for ZORP_GetLastSocketErr. Nothing logs.
  * All calls are reentrant except ZORP_InetNtoa and ZORP_GetHostByName (static storage of the system library).
  */
+#include <netdb.h>
 #include <stdint.h>
-#include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <netdb.h>
+#include <sys/types.h>
 
 #include "kelto_os_base.h"
 
@@ -36,8 +36,8 @@ KELTO_OS_API int ZORP_FD_ISSET(int fd, const ZORP_FD_SET_S* set);
 
 /* The system's select over the adapter's sets (any may be null): the ready count, 0 on time-out, -1 on error.
  * The sets are rewritten with the ready descriptors as select does; a count above 1,024 counts as 1,024. */
-KELTO_OS_API int ZORP_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet,
-                             ZORP_FD_SET_S* errorSet, struct timeval* timeout);
+KELTO_OS_API int ZORP_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet, ZORP_FD_SET_S* errorSet,
+                             struct timeval* timeout);
 
 /* ---- Set-up ---- */
 

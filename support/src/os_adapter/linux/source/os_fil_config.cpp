@@ -112,8 +112,7 @@ int copyFile(const char* from, const char* to) {
         return -1;
     }
     struct stat dst;
-    if (fstat(out, &dst) != 0 || (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) ||
-        ftruncate(out, 0) != 0) {
+    if (fstat(out, &dst) != 0 || (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) || ftruncate(out, 0) != 0) {
         int saved = (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) ? EINVAL : errno;
         close(out);
         close(in);
@@ -176,9 +175,7 @@ int ZORP_ChDir(const char* path) { return emptyPath(path) ? -1 : chdir(path); }
 int ZORP_Remove(const char* path) { return emptyPath(path) ? -1 : remove(path); }
 int ZORP_Access(const char* path, int mode) { return emptyPath(path) ? -1 : access(path, mode); }
 
-int ZORP_Rename(const char* from, const char* to) {
-    return (emptyPath(from) || emptyPath(to)) ? -1 : rename(from, to);
-}
+int ZORP_Rename(const char* from, const char* to) { return (emptyPath(from) || emptyPath(to)) ? -1 : rename(from, to); }
 
 char* ZORP_GetCwd(char* buffer, size_t size) { return buffer == nullptr ? nullptr : getcwd(buffer, size); }
 
@@ -201,7 +198,9 @@ int ZORP_RelPath(const char* path, char* buffer, size_t size) {
 }
 
 DIR* ZORP_OpenDir(const char* path) { return path == nullptr ? nullptr : opendir(path); }
-struct dirent* ZORP_ReadDir(DIR* dir) { return dir == nullptr ? nullptr : readdir(dir); }
+struct dirent* ZORP_ReadDir(DIR* dir) {
+    return dir == nullptr ? nullptr : readdir(dir);
+}
 
 int ZORP_ReadDir_S(DIR* dir, struct dirent* entry, struct dirent** result) {
     if (dir == nullptr) {
@@ -323,9 +322,7 @@ size_t ZORP_Fwrite(const void* buffer, size_t size, size_t count, FILE* stream) 
     return (buffer == nullptr || stream == nullptr) ? 0 : fwrite(buffer, size, count, stream);
 }
 
-int ZORP_Fseek(FILE* stream, long offset, int origin) {
-    return stream == nullptr ? -1 : fseek(stream, offset, origin);
-}
+int ZORP_Fseek(FILE* stream, long offset, int origin) { return stream == nullptr ? -1 : fseek(stream, offset, origin); }
 
 int ZORP_Fgetpos(FILE* stream, fpos_t* position) {
     return (stream == nullptr || position == nullptr) ? -1 : fgetpos(stream, position);
@@ -376,9 +373,7 @@ int ZORP_Printf(const char* format, ...) {
 int ZORP_Open(const char* path, int flags, mode_t mode) { return emptyPath(path) ? -1 : open(path, flags, mode); }
 int ZORP_Creat(const char* path, mode_t mode) { return emptyPath(path) ? -1 : creat(path, mode); }
 
-ssize_t ZORP_Read(int fd, void* buffer, size_t length) {
-    return buffer == nullptr ? -1 : read(fd, buffer, length);
-}
+ssize_t ZORP_Read(int fd, void* buffer, size_t length) { return buffer == nullptr ? -1 : read(fd, buffer, length); }
 
 ssize_t ZORP_Write(int fd, const void* buffer, size_t length) {
     return buffer == nullptr ? -1 : write(fd, buffer, length);

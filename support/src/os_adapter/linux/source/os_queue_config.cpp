@@ -93,8 +93,8 @@ uint32_t write(uint32_t id, const void* data, uint32_t length, uint32_t timeoutM
     std::vector<unsigned char> message(static_cast<const unsigned char*>(data),
                                        static_cast<const unsigned char*>(data) + length);
     std::unique_lock<std::mutex> held(q->lock);
-    bool room = waitWhile(held, q->notFull, timeoutMs,
-                          [&] { return !q->deleted && q->messages.size() >= q->capacity; });
+    bool room =
+        waitWhile(held, q->notFull, timeoutMs, [&] { return !q->deleted && q->messages.size() >= q->capacity; });
     if (q->deleted) {
         return KELTO_QUEUE_ERR_WRITE_ID;
     }

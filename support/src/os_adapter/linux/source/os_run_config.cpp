@@ -165,8 +165,7 @@ void setName(char (&dest)[20], const std::string& name) {
 }
 
 uint32_t clamp32(unsigned long long v) {
-    return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                     : static_cast<uint32_t>(v);
+    return v > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(v);
 }
 
 template <typename T>
@@ -229,9 +228,8 @@ uint32_t cpuBusyRate(ZORP_PROC_STAT_S** list, uint32_t* count) {
     std::vector<ZORP_PROC_STAT_S> result;
     for (const ProcTimes& now : second) {
         // Matched by process id as well as name: many processes share a command name.
-        auto earlier = std::find_if(first.begin(), first.end(), [&](const ProcTimes& p) {
-            return p.pid == now.pid && p.name == now.name;
-        });
+        auto earlier = std::find_if(first.begin(), first.end(),
+                                    [&](const ProcTimes& p) { return p.pid == now.pid && p.name == now.name; });
         if (earlier == first.end()) {
             continue;
         }

@@ -97,9 +97,11 @@ TableResult portInTable(const char* path, unsigned port) {
         int timeout = 0;
         long inode = 0;
         char more[513];
-        int fields = sscanf(line, "%d: %64[0-9A-Fa-f]:%x %64[0-9A-Fa-f]:%x %x %lx:%lx %x:%lx %lx %d %d %ld %512s\n",
-                            &slot, localAddress, &localPort, remoteAddress, &remotePort, &state, &txQueue, &rxQueue,
-                            &timerActive, &timerExpires, &retransmits, &uid, &timeout, &inode, more);
+        int fields = kelto_sscanf_s(
+            line, "%d: %64[0-9A-Fa-f]:%x %64[0-9A-Fa-f]:%x %x %lx:%lx %x:%lx %lx %d %d %ld %512s\n", &slot,
+            localAddress, static_cast<unsigned>(sizeof(localAddress)), &localPort, remoteAddress,
+            static_cast<unsigned>(sizeof(remoteAddress)), &remotePort, &state, &txQueue, &rxQueue, &timerActive,
+            &timerExpires, &retransmits, &uid, &timeout, &inode, more, static_cast<unsigned>(sizeof(more)));
         if (fields > 14 && localPort == port) {
             printf("LocalPort=%d, usPort=%d, state=%d\r\n", static_cast<int>(localPort), static_cast<int>(port),
                    static_cast<int>(state));
@@ -237,8 +239,7 @@ ssize_t ZORP_Sendto(int s, const void* buffer, size_t length, int flags, const s
     return buffer == nullptr ? 0 : sendto(s, buffer, length, flags, to, toLength);
 }
 
-ssize_t ZORP_Recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
-                      socklen_t* fromLength) {
+ssize_t ZORP_Recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from, socklen_t* fromLength) {
     return buffer == nullptr ? 0 : recvfrom(s, buffer, length, flags, from, fromLength);
 }
 

@@ -1,8 +1,7 @@
 // Files and directories of the OS adapter, on real files in a temporary folder.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

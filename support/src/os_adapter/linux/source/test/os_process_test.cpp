@@ -1,6 +1,5 @@
 // Process calls, signal sets and masks, the system-control hook and the run statistics of the OS adapter.
 #include <gtest/gtest.h>
-
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -223,10 +222,11 @@ TEST(OsRunStat, SystemLoadIsMeasuredOverOneSecond) {
 // Keeps one processor busy until told to stop.
 class Spinner {
 public:
-    Spinner() : thread_([this] {
-          while (!stop_.load(std::memory_order_relaxed)) {
-          }
-      }) {}
+    Spinner()
+        : thread_([this] {
+              while (!stop_.load(std::memory_order_relaxed)) {
+              }
+          }) {}
     ~Spinner() {
         stop_.store(true);
         thread_.join();

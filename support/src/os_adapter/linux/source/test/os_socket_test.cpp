@@ -1,8 +1,7 @@
 // Sockets of the OS adapter, run on real loopback sockets.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -166,9 +165,9 @@ TEST(OsSocket, AddressTextsConvertBothWays) {
         int type;
     };
     const Case cases[] = {
-        {"10.0.0.1", AF_INET},  {"::1", AF_INET6},   {"fe80::1:2", AF_INET6}, {"::ffff:1.2.3.4", AF_INET6},
-        {"localhost", -1},      {"1.2.3", -1},       {"256.1.1.1", -1},       {"", -1},
-        {"1.2.3.4 ", -1},       {":::", -1},
+        {"10.0.0.1", AF_INET}, {"::1", AF_INET6}, {"fe80::1:2", AF_INET6}, {"::ffff:1.2.3.4", AF_INET6},
+        {"localhost", -1},     {"1.2.3", -1},     {"256.1.1.1", -1},       {"", -1},
+        {"1.2.3.4 ", -1},      {":::", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -298,8 +297,7 @@ TEST(OsSocket, UdpDatagramsTravelOverLoopback) {
     socklen_t length = sizeof(address);
     ASSERT_EQ(ZORP_GetSockName(receiver.get(), reinterpret_cast<struct sockaddr*>(&address), &length), 0);
 
-    EXPECT_EQ(ZORP_Sendto(sender.get(), "ping", 4, 0, reinterpret_cast<struct sockaddr*>(&address),
-                          sizeof(address)),
+    EXPECT_EQ(ZORP_Sendto(sender.get(), "ping", 4, 0, reinterpret_cast<struct sockaddr*>(&address), sizeof(address)),
               4);
     char buffer[8] = {};
     struct sockaddr_in from;
