@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <list>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "msg_internal.h"
@@ -80,7 +81,17 @@ EntryState LookEntry(const Registry& reg, const char* name) {
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+uint32_t InitImplLocked(const char* name, uint32_t cap, uint32_t limit);
+
 uint32_t InitImpl(const char* name, uint32_t cap, uint32_t limit) {
+    try {
+        return InitImplLocked(name, cap, limit);
+    } catch (const std::bad_alloc&) {
+        return ZORP_MSG_ERR_NOMEM;
+    }
+}
+
+uint32_t InitImplLocked(const char* name, uint32_t cap, uint32_t limit) {
     if (name == nullptr) return ZORP_MSG_ERR_NULLPTR;
     if (!NameOk(name)) return ZORP_MSG_ERR_PARA;
     std::lock_guard<std::mutex> attach(g_attachMutex);
@@ -163,8 +174,15 @@ uint32_t InitImpl(const char* name, uint32_t cap, uint32_t limit) {
         return ZORP_MSG_ERR_INITDATA;
     }
     m->attachCount = 1;
-    std::lock_guard<std::mutex> lock(g_modMutex);
-    g_modules.push_front(m);
+    try {
+        std::lock_guard<std::mutex> lock(g_modMutex);
+        g_modules.push_front(m);
+    } catch (const std::bad_alloc&) {
+        m->shm = nullptr;
+        SendSysRequest(reg, name, ZORP_MSG_CMD_DETACH, name, 0, 0);
+        RegistryClose(shm);
+        return ZORP_MSG_ERR_NOMEM;
+    }
     return 0;
 }
 

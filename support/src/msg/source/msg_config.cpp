@@ -37,7 +37,11 @@ struct ThreadNumberHolder {
     ~ThreadNumberHolder() {
         if (number == 0) return;
         std::lock_guard<std::mutex> lock(g_numMutex);
-        g_freeNumbers.push_back(number);
+        try {
+            g_freeNumbers.push_back(number);
+        } catch (const std::bad_alloc&) {
+            // The number stays out of use; harmless.
+        }
     }
 };
 thread_local ThreadNumberHolder t_number;

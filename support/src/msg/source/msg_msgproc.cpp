@@ -3,6 +3,7 @@
 // of ZORP_MSGP_Main; it never holds the registry mutex while it answers.
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "msg_internal.h"
@@ -592,7 +593,20 @@ uint32_t HandleDelExtra(const Request& q, bool remove) {
 
 }  // namespace
 
+namespace {
+void SystemHandlerImpl(tagMSG_S_Block* msg);
+}
+
 void SystemHandler(tagMSG_S_Block* msg) {
+    try {
+        SystemHandlerImpl(msg);
+    } catch (const std::bad_alloc&) {
+        MSG_LOG(4, ZORP_MSG_ERR_NOMEM, "malloc fail");
+    }
+}
+
+namespace {
+void SystemHandlerImpl(tagMSG_S_Block* msg) {
     Request q{};
     q.ctx = msg;
     q.d = msg->aucData;
@@ -677,5 +691,7 @@ void SystemHandler(tagMSG_S_Block* msg) {
             break;
     }
 }
+
+}  // namespace
 
 }  // namespace kelto::msg

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <list>
 #include <mutex>
+#include <new>
 
 #include "msg_internal.h"
 
@@ -87,7 +88,13 @@ Assembly Reassemble(const BlockHead* b, uint32_t chunk, BlockHead** out, uint32_
             return Assembly::kFailed;
         }
         memcpy(r.buf, b, kHeadLen);
-        g_rooms.push_back(r);
+        try {
+            g_rooms.push_back(r);
+        } catch (const std::bad_alloc&) {
+            WipeFree(r.buf, static_cast<size_t>(kHeadLen) + len);
+            *err = ZORP_MSG_ERR_NOMEM;
+            return Assembly::kFailed;
+        }
         room = &g_rooms.back();
     }
     room->lastUse = now;
@@ -121,6 +128,15 @@ Assembly Reassemble(const BlockHead* b, uint32_t chunk, BlockHead** out, uint32_
     return Assembly::kComplete;
 }
 
+// Runs a handler; an exception it throws stops at this layer (it would otherwise unwind through C callers).
+void Call(ZORP_MSG_PROC_FUNC f, tagMSG_S_Block* m) {
+    try {
+        f(m);
+    } catch (...) {
+        MSG_LOG(4, ZORP_MSG_ERR_NOHANDLER, "a handler threw an exception");
+    }
+}
+
 ZORP_MSG_PROC_FUNC HandlerAt(const Module& m, uint32_t slot) {
     if (slot >= m.handlerCount) return nullptr;
     return __atomic_load_n(&m.handlers[slot], __ATOMIC_ACQUIRE);
@@ -135,7 +151,7 @@ uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handle
         if (handledBy != nullptr) *handledBy = queueOwner;
         ZORP_MSG_PROC_FUNC f = queueOwner != nullptr ? __atomic_load_n(&queueOwner->trace, __ATOMIC_ACQUIRE) : nullptr;
         if (f == nullptr) return ZORP_MSG_ERR_NOTRACEFUNC;
-        f(m);
+        Call(f, m);
         return 0;
     }
     ModulePtr target = queueOwner;
@@ -155,7 +171,7 @@ uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handle
         for (uint32_t j = 0; j < reg.M() && j < n * 32; ++j) {
             if (!(bits[j / 32] & (1u << (j % 32)))) continue;
             ZORP_MSG_PROC_FUNC f = HandlerAt(*target, j);
-            if (f != nullptr) f(m);
+            if (f != nullptr) Call(f, m);
         }
         return 0;
     }
@@ -166,7 +182,7 @@ uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handle
     }
     ZORP_MSG_PROC_FUNC f = HandlerAt(*target, slot != kNoSlot ? slot : 0);
     if (f == nullptr) return ZORP_MSG_ERR_NOHANDLER;
-    f(m);
+    Call(f, m);
     return 0;
 }
 

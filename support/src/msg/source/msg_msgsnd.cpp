@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "msg_internal.h"
@@ -124,7 +125,20 @@ void CountRecv(const ModulePtr& m, uint32_t dstMid, bool sync, bool ok) {
     CountSend(m, dstMid, sync ? kSyncRecvOk : kAsyncRecvOk, ok);
 }
 
+namespace {
+uint32_t SendImpl(const SendArgs& a);
+}
+
 uint32_t Send(const SendArgs& a) {
+    try {
+        return SendImpl(a);
+    } catch (const std::bad_alloc&) {
+        return ZORP_MSG_ERR_NOMEM;
+    }
+}
+
+namespace {
+uint32_t SendImpl(const SendArgs& a) {
     uint32_t r = CheckArgs(a);
     if (r != 0) return r;
     ModulePtr sender = SenderModule(a.src);
@@ -274,6 +288,7 @@ uint32_t Send(const SendArgs& a) {
     WipeFree(blk, bufLen);
     return r;
 }
+}  // namespace
 
 }  // namespace kelto::msg
 

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "msg_internal.h"
@@ -71,9 +72,12 @@ uint32_t MonitorStart(uint32_t P, uint32_t period) {
         MSG_LOG(4, 1, "QMonitorList is not null");
         return 1;
     }
-    g_monList = new (std::nothrow) std::vector<MonEntry>();
-    if (g_monList == nullptr) return ZORP_MSG_ERR_NOMEM;
-    g_monList->resize(P);
+    try {
+        g_monList = new std::vector<MonEntry>(P);
+    } catch (const std::bad_alloc&) {
+        g_monList = nullptr;
+        return ZORP_MSG_ERR_NOMEM;
+    }
     if (ZORP_StartTimerTask(nullptr, nullptr) != 0) return ZORP_MSG_ERR_MONITOR;
     g_monTimer = ZORP_CreateRelTimerM(MonitorCheck, 0, __LINE__, MSG_SRC_FILE);
     if (g_monTimer == nullptr) return ZORP_MSG_ERR_MONITOR;
@@ -169,7 +173,12 @@ extern "C" uint32_t ZORP_MSGP_Main(void) {
     e0->capacity = cfg[kCfgSysQueueBytes];
     e0->limit = cfg[kCfgSysMsgLimit];
 
-    ModulePtr sys(new (std::nothrow) Module);
+    ModulePtr sys;
+    try {
+        sys.reset(new Module);
+    } catch (const std::bad_alloc&) {
+        sys = nullptr;
+    }
     if (sys != nullptr) {
         NameSet(sys->name, "msg");
         sys->shm = base;  // the record holds the system module's attach of the registry

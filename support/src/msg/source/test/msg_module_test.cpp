@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <stdexcept>
 
 #include "msg_fixture.h"
 
@@ -45,6 +46,16 @@ void Keep(tagMSG_S_Block* m) {
     g_third = ZORP_MSG_SendResp(m, "now", 3, 3);
     g_clone = clone;
     Inbox::Get().Add(m, "keep");
+}
+
+void AnswerAsync(tagMSG_S_Block* m) {
+    g_first = ZORP_MSG_SendResp(m, "back", 4, 2);
+    Inbox::Get().Add(m, "answer-async");
+}
+
+void Throws(tagMSG_S_Block* m) {
+    Inbox::Get().Add(m, "throws");
+    throw std::runtime_error("handler failure");
 }
 
 // Answers with as many pattern bytes as the request's first word asks for.
@@ -446,6 +457,67 @@ TEST_F(ModuleTest, MulticastGroupReachesItsMembers) {
     EXPECT_EQ(0u, ZORP_MSG_GroupDestroy("grp"));
     EXPECT_EQ(ZORP_MSG_ERR_GRP_NOTFOUND, ZORP_MSG_GroupDestroy("grp"));
     EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_AsynSendEx("x", 1, "modA", 0, "grp", 0, 3));
+}
+
+TEST_F(ModuleTest, BlocksCarryTheirCountsAndOffsets) {
+    int32_t qid = -1;
+    Module c("modC", false);
+    ASSERT_EQ(0u, ZORP_MSG_InitEx("modC", 1000000, 100, &qid));
+    ASSERT_EQ(0u, ZORP_MSG_DestroyByName("modC"));  // back to one reference
+    struct Block {
+        int32_t rc;
+        uint32_t seq, fullBlocks, offset, length;
+    };
+    auto take = [&] {
+        std::vector<unsigned char> buf(8 + 4152);
+        Block b{};
+        b.rc = ZORP_MsgRcv(qid, buf.data(), 4152, -5, 0, ZORP_MSG_IPC_NOWAIT);
+        memcpy(&b.seq, buf.data() + 8, 4);
+        memcpy(&b.fullBlocks, buf.data() + 12, 4);
+        memcpy(&b.offset, buf.data() + 16, 4);
+        memcpy(&b.length, buf.data() + 60, 4);
+        return b;
+    };
+    std::string p = Pattern(4097, 5);
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(p.data(), 4096, "modA", 0, "modC", 1, 3));
+    Block one = take();
+    EXPECT_EQ(56 + 4096, one.rc);
+    EXPECT_EQ(1u, one.fullBlocks);
+    EXPECT_EQ(0u, one.offset);
+    EXPECT_EQ(4096u, one.length);
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(p.data(), 4097, "modA", 0, "modC", 1, 3));
+    Block first = take(), second = take();
+    EXPECT_EQ(56 + 4096, first.rc);
+    EXPECT_EQ(1u, first.fullBlocks);
+    EXPECT_EQ(0u, first.offset);
+    EXPECT_EQ(56 + 1, second.rc);
+    EXPECT_EQ(0u, second.fullBlocks);
+    EXPECT_EQ(4096u, second.offset);
+    EXPECT_EQ(4097u, second.length);
+    EXPECT_EQ(first.seq, second.seq);
+    EXPECT_NE(one.seq, first.seq);
+    EXPECT_EQ(-1, take().rc);
+}
+
+TEST_F(ModuleTest, AnAsynchronousAnswerGoesBackToTheSender) {
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modA", 0, Default));
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 7, AnswerAsync));
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("q", 1, "modA", 0, "modB", 7, 3));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(2);
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(0u, g_first.load());
+    EXPECT_EQ("default", seen[1].tag);
+    EXPECT_EQ("modA", seen[1].module);
+    EXPECT_EQ("back", seen[1].payload);
+    EXPECT_EQ(seen[0].senderThread, seen[1].mid);  // addressed to the asking thread's number
+}
+
+TEST_F(ModuleTest, AThrowingHandlerDoesNotBreakTheModule) {
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 8, Throws));
+    EXPECT_EQ(0u, ZORP_MSG_SynSend("t", 1, "modA", 0, "modB", 8, 3000, nullptr));
+    std::string resp;
+    EXPECT_EQ(0u, Sync("after", 2, &resp));
+    EXPECT_EQ("echo:after", resp);
 }
 
 TEST_F(ModuleTest, CallsOnUnknownModules) {

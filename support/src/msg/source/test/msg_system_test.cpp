@@ -181,6 +181,17 @@ TEST_F(SystemTest, TraceCopiesReachTheTracer) {
     EXPECT_EQ("modB", byTag["trace"].module);
     EXPECT_TRUE(byTag["record"].payload == big);
 
+    // A module attached later inherits a record without source filter.
+    {
+        Module late("modL");
+        ASSERT_EQ(0u, late.result());
+        Inbox::Get().Clear();
+        ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("late", 4, "modL", 0, "modB", 1, 3));
+        seen = Inbox::Get().WaitFor(2);
+        ASSERT_EQ(2u, seen.size());
+        std::set<std::string> tags{seen[0].tag, seen[1].tag};
+        EXPECT_EQ((std::set<std::string>{"record", "trace"}), tags);
+    }
     a = SysCommand("modS", Command(ZORP_MSG_CMD_SHOWTRACE, ""));
     ASSERT_EQ(1, a.count);
     ASSERT_EQ(48u, a.entries.size());
