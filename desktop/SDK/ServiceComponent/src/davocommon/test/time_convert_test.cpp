@@ -1,0 +1,133 @@
+#include "davocommon/TimeConvert.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <regex>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using davo::util::TimeConvert;
+
+TEST(TimeConvert, UtcTextsMoveByTheirDesignator) {
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"2020-12-31T20:30:00+08:00", "2021-01-01 04:30:00"},  // year end
+        {"2024-03-01T03:00:00-08:00", "2024-02-29 19:00:00"},  // leap February
+        {"2023-03-01T03:00:00-08:00", "2023-02-28 19:00:00"},
+        {"1900-03-01T03:00:00-08:00", "1900-02-28 19:00:00"},  // divisible by 100, not a leap year
+        {"2000-02-28T23:00:00+01:00", "2000-02-29 00:00:00"},  // divisible by 400: leap
+        {"2021-01-01T02:00:00-05:30", "2020-12-31 20:30:00"},  // minutes borrow an hour, day borrows a year
+        {"2021-04-30T23:45:00+00:30", "2021-05-01 00:15:00"},  // minutes carry an hour, the hour a day
+        {"2021-06-15T10:20:30+05:45", "2021-06-15 16:05:30"},
+        {"2021-06-15T10:20:30", "2021-06-15 10:20:30"},        // no designator: unchanged
+        {"2021-06-15T10:20:30Z", "2021-06-15 10:20:30"},
+        {"2021-06-15", "2021-06-00 00:00:00"},                 // no 'T': only year and month
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(TimeConvert::UTCTime2Time(c.in), c.want);
+    }
+}
+
+TEST(TimeConvert, UtcTextEdgeForms) {
+    const std::regex now("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
+    EXPECT_TRUE(std::regex_match(TimeConvert::UTCTime2Time(""), now));
+    EXPECT_TRUE(std::regex_match(TimeConvert::UTCTime2Time("2020-01-01T00:00:00,5+01:00"), now));
+    try {
+        TimeConvert::UTCTime2Time("20x0-ab-01T00:00:00");
+        FAIL() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "invalid conversion : str = ab");
+    }
+}
+
+TEST(TimeConvert, GmtTexts) {
+    struct Case {
+        const char* in;
+        const char* want;
+    } cases[] = {
+        {"Sun, 06 Nov 1994 08:49:37 GMT", "1994-11-06 08:49:37"},
+        {"Tue, 31 Dec 2024 23:59:59 GMT", "2024-12-31 23:59:59"},
+        {"Mon, 01 xDecx 2024 10:00:00 GMT", "2024-12-01 10:00:00"},
+        {"Mon, 01 Foo 2024 10:00:00 GMT", "2024-00-01 10:00:00"},
+        {"Mon, xx Jan 2024 10:00:00 GMT", "   0-01-00 10:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(TimeConvert::GMTTime2Time(c.in), c.want);
+    }
+    const std::regex now("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}");
+    EXPECT_TRUE(std::regex_match(TimeConvert::GMTTime2Time("Sun, 06 Nov 1994 08:49:37 UTC"), now));
+}
+
+TEST(TimeConvert, DaysOfMonth) {
+    struct Case {
+        int year, month, want;
+    } cases[] = {{2000, 2, 29}, {1900, 2, 28}, {2024, 2, 29}, {2023, 2, 28}, {2023, 4, 30}, {2023, 6, 30},
+                 {2023, 9, 30}, {2023, 11, 30}, {2023, 1, 31}, {2023, 12, 31}, {2023, 13, 0}, {2023, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month));
+        EXPECT_EQ(TimeConvert::GetDaysOfYearMonth(c.year, c.month), c.want);
+    }
+}
+
+// Runs with TZ set to zone, restoring the process's zone afterwards.
+class ZoneScope {
+public:
+    explicit ZoneScope(const char* zone) {
+        const char* old = getenv("TZ");
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ZoneScope() {
+        if (had_) {
+            setenv("TZ", old_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(TimeConvert, ZoneDesignatorOfStandardTime) {
+    struct Case {
+        const char* tz;
+        const char* want;
+    } cases[] = {{"UTC0", "+00:00"}, {"CST-8", "+08:00"}, {"EST5", "-05:00"}, {"IST-5:30", "+05:30"},
+                 {"NST3:30", "-03:30"}, {"CET-1CEST,M3.5.0,M10.5.0/3", "+01:00"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        ZoneScope zone(c.tz);
+        EXPECT_EQ(TimeConvert::GetCurrentTimeZone(), c.want);
+    }
+}
+
+TEST(TimeConvert, LocalStandardTimeWithZone) {
+    ZoneScope zone("CST-8");
+    EXPECT_FALSE(TimeConvert::IsCurTimeDST());
+    const time_t before = time(nullptr) + 8 * 3600;
+    const std::string text = TimeConvert::FormatLocalTime2UTC(true);
+    const time_t after = time(nullptr) + 8 * 3600;
+    ASSERT_TRUE(std::regex_match(text, std::regex("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\+08:00"))) << text;
+    char lo[32], hi[32];
+    struct tm t {};
+    strftime(lo, sizeof lo, "%Y-%m-%dT%H:%M:%S", gmtime_r(&before, &t));
+    strftime(hi, sizeof hi, "%Y-%m-%dT%H:%M:%S", gmtime_r(&after, &t));
+    const std::string stamp = text.substr(0, 19);
+    EXPECT_TRUE(stamp == lo || stamp == hi) << stamp;
+    EXPECT_EQ(TimeConvert::FormatLocalTime2UTC(false).size(), 19u);
+}
+
+}  // namespace

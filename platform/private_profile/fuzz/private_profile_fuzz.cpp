@@ -1,0 +1,28 @@
+// Reads every section and key of an arbitrary settings file.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "private_profile/private_profile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/private_profile_fuzz." + std::to_string(getpid()) + ".ini";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return 0;
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    char sections[4096];
+    char keys[4096];
+    char value[256];
+    GetPrivateProfileStringA(nullptr, nullptr, nullptr, sections, sizeof sections, path.c_str());
+    for (const char* s = sections; *s; s += std::char_traits<char>::length(s) + 1) {
+        GetPrivateProfileStringA(s, nullptr, nullptr, keys, sizeof keys, path.c_str());
+        for (const char* k = keys; *k; k += std::char_traits<char>::length(k) + 1) {
+            GetPrivateProfileStringA(s, k, "", value, sizeof value, path.c_str());
+            GetPrivateProfileIntA(s, k, 0, path.c_str());
+        }
+    }
+    return 0;
+}
