@@ -101,7 +101,9 @@ TEST(LogFactory, LevelComesFromTheSettingsFileInTheWorkingFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini ? c.ini : "(no file)");
         unlink(dir.file("log_config.ini").c_str());
-        if (c.ini) ASSERT_TRUE(writeFile(dir.file("log_config.ini"), c.ini));
+        if (c.ini) {
+            ASSERT_TRUE(writeFile(dir.file("log_config.ini"), c.ini));
+        }
         const std::string category = "Level" + std::to_string(row++);
         {
             WorkingFolder wf(dir.path());
