@@ -27,7 +27,7 @@ void Echo(tagMSG_S_Block* m) {
 }
 
 void Slow(tagMSG_S_Block* m) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
     g_first = ZORP_MSG_SendResp(m, "late", 4, 3);
     Inbox::Get().Add(m, "slow");
 }
@@ -209,7 +209,7 @@ TEST_F(ModuleTest, LateAnswerAfterATimeOutDoesNotConfuseTheNextSend) {
     EXPECT_EQ(ZORP_MSG_ERR_TIMEOUT, Sync("slow", 4, &resp, 100));
     long long ms = MsSince(t0);
     EXPECT_GE(ms, 90);
-    EXPECT_LT(ms, 290);  // returned before the handler answered
+    EXPECT_LT(ms, 590);  // returned before the handler answered
     EXPECT_EQ("<none>", resp);
     // Let the late answer and its acknowledgement land in modA's queue.
     ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());

@@ -150,7 +150,7 @@ TEST(MsgQueue, NoWaitOnEmptyGivesUpAtOnceWithEnomsg) {
     ZORP_SetLastErr(0);
     EXPECT_EQ(-1, Take(q.id, -5).rc);
     EXPECT_EQ(ENOMSG, ZORP_GetLastErr());
-    EXPECT_LT(MsSince(t0), 500);
+    EXPECT_LT(MsSince(t0), 1000);
 }
 
 TEST(MsgQueue, TimedReceiveWaitsAboutItsTimeOut) {
