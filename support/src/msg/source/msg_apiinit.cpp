@@ -407,6 +407,7 @@ extern "C" uint32_t ZORP_MSG_RegisterMID(uint32_t ulMid, ZORP_MSG_PROC_FUNC pfnP
 
 extern "C" uint32_t ZORP_MSG_UnRegMIDByName(const char* pcName, uint32_t ulMid) {
     if (pcName == nullptr) return ZORP_MSG_ERR_NOTATTACHED;
+    if (NameEq(pcName, "msg")) return ZORP_MSG_ERR_NOMODULE;  // the system module's handler stays
     uint32_t err = 0;
     ModulePtr m = Resolve(pcName, &err);
     if (m == nullptr) return err;

@@ -528,6 +528,7 @@ TEST_F(ModuleTest, CallsOnUnknownModules) {
     EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_GetAndDispatchByName(nullptr, 1));
     EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_DestroyByName(nullptr));
     EXPECT_EQ(ZORP_MSG_ERR_NOTATTACHED, ZORP_MSG_UnRegMIDByName(nullptr, 1));
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_UnRegMIDByName("msg", 0));
     char name[12] = {};
     EXPECT_EQ(0u, ZORP_MSG_GetAppName(name));
     EXPECT_STREQ("msg", name);
