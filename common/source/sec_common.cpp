@@ -1,0 +1,302 @@
+// Common helpers: limits, dates, whole DER files, Base64 and the PKI component's version.
+#include <cstring>
+
+#include "sec_common.h"
+#include "sec_error.h"
+#include "sec_log.h"
+#include "sec_sys.h"
+
+namespace {
+
+uint32_t g_uiStrictCheckEN = 0;
+uint32_t g_uiMaxMovraSize = 10485760;
+uint32_t g_uiMaxAsnSize = 524288000;
+uint32_t g_uiMaxStackDepth = 100;
+uint32_t g_uiTAMSECMaxFileSize = 268435456;
+uint32_t g_uiTAMSECMaxEncodeBase64Size = 536870912;
+
+#define REPORT(code) SEC_reportError(__FILE__, __LINE__, (code), 0, 0)
+
+int setWithin(uint32_t* target, uint32_t value, uint32_t low, uint32_t high) {
+    if (value < low || value > high) {
+        return -1;
+    }
+    *target = value;
+    return 0;
+}
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 'A';
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 'a' + 26;
+    }
+    if (c >= '0' && c <= '9') {
+        return c - '0' + 52;
+    }
+    if (c == '+') {
+        return 62;
+    }
+    if (c == '/') {
+        return 63;
+    }
+    return -1;
+}
+
+bool skipped(char c) {
+    return c == '\r' || c == '\n' || c == ' ';
+}
+
+}  // namespace
+
+extern "C" {
+
+uint32_t SEC_toggleStrictCheck(void) {
+    g_uiStrictCheckEN = g_uiStrictCheckEN == 0 ? 1 : 0;
+    return g_uiStrictCheckEN;
+}
+
+uint32_t SEC_isStrictCheckEnable(void) {
+    return g_uiStrictCheckEN;
+}
+
+int SEC_setMaxMovraBuffSize(uint32_t size) {
+    return setWithin(&g_uiMaxMovraSize, size, 1048576, 67108864);
+}
+
+uint32_t SEC_getMaxMovraBuffSize(void) {
+    return g_uiMaxMovraSize;
+}
+
+int SEC_setMaxASNBuffSize(uint32_t size) {
+    return setWithin(&g_uiMaxAsnSize, size, 67108864, 536870912);
+}
+
+uint32_t SEC_getMaxASNBuffSize(void) {
+    return g_uiMaxAsnSize;
+}
+
+int SEC_setMaxStackDepth(uint32_t depth) {
+    return setWithin(&g_uiMaxStackDepth, depth, 10, 4095);
+}
+
+uint32_t SEC_getMaxStackDepth(void) {
+    return g_uiMaxStackDepth;
+}
+
+int SEC_setMaxReadFileSize(uint32_t size) {
+    return setWithin(&g_uiTAMSECMaxFileSize, size, 1, 536870910);
+}
+
+int SEC_setEnocdeBase64MaxSize(uint32_t size) {
+    return setWithin(&g_uiTAMSECMaxEncodeBase64Size, size, 65, 536870912);
+}
+
+SEC_DATETIME_S* SEC_sysTime(void) {
+    void* block = nullptr;
+    if (tamsec_malloc(&block, sizeof(SEC_DATETIME_S)) != 0) {
+        return nullptr;
+    }
+    auto* date = static_cast<SEC_DATETIME_S*>(block);
+    if (SEC_GetSysTime(date) != SEC_SUCCESS) {
+        tamsec_free(date);
+        return nullptr;
+    }
+    return date;
+}
+
+int SEC_compareDates(const SEC_DATETIME_S* first, const SEC_DATETIME_S* second, int32_t* difference) {
+    if (first == nullptr || second == nullptr) {
+        return 0;
+    }
+    int result = tamsec_comparedates(first, second, difference);
+    if (result == 0) {
+        REPORT(SEC_ERR_INVALID_ARGUMENT);
+    }
+    return result;
+}
+
+int SEC_compareDates_ex(const SEC_DATETIME_S* first, const SEC_DATETIME_S* second, int64_t* difference) {
+    if (first == nullptr || second == nullptr) {
+        return 0;
+    }
+    int result = tamsec_comparedates_ex(first, second, difference);
+    if (result == 0) {
+        REPORT(SEC_ERR_INVALID_ARGUMENT);
+    }
+    return result;
+}
+
+uint32_t SEC_saveDERCodeToFile(const uint8_t* data, uint32_t length, const char* path) {
+    if (data == nullptr || length == 0 || path == nullptr) {
+        return 0;
+    }
+    FILE* file = SEC_vfsFopen(path, "wb");
+    if (file == nullptr) {
+        REPORT(SEC_ERR_FILE_OPEN_FAILED);
+        return 0;
+    }
+    size_t written = tamsec_fwrite(data, length, file);
+    tamsec_fclose(file);
+    if (written != length) {
+        REPORT(SEC_ERR_FILE_WRITE_FAILED);
+        return 0;
+    }
+    return length;
+}
+
+uint32_t SEC_readDERCodeFromFile(uint8_t** buffer, const char* path) {
+    if (buffer == nullptr || path == nullptr) {
+        return 0;
+    }
+    *buffer = nullptr;
+    FILE* file = SEC_vfsFopen(path, "rb");
+    if (file == nullptr) {
+        REPORT(SEC_ERR_FILE_OPEN_FAILED);
+        return 0;
+    }
+    long length = tamsec_filelength(path);
+    if (length < 1 || static_cast<unsigned long>(length) > g_uiTAMSECMaxFileSize) {
+        REPORT(SEC_ERR_INVALID_FILE_SIZE);
+        tamsec_fclose(file);
+        return 0;
+    }
+    void* block = nullptr;
+    if (tamsec_malloc(&block, static_cast<size_t>(length) + 2) != 0) {
+        tamsec_fclose(file);
+        return 0;
+    }
+    size_t got = tamsec_fread(block, static_cast<size_t>(length), file);
+    tamsec_fclose(file);
+    if (got != static_cast<size_t>(length)) {
+        REPORT(SEC_ERR_FILE_READ_FAILED);
+        tamsec_free(block);
+        return 0;
+    }
+    *buffer = static_cast<uint8_t*>(block);
+    return static_cast<uint32_t>(length);
+}
+
+char* SEC_encodeBase64(const uint8_t* data, uint32_t length) {
+    if (data == nullptr || length == 0) {
+        return nullptr;
+    }
+    uint64_t lines = length / 48;
+    uint64_t size = (lines + 1) * 65;
+    if (lines > 66076418 || size > g_uiTAMSECMaxEncodeBase64Size) {
+        return nullptr;
+    }
+    void* block = nullptr;
+    if (tamsec_malloc(&block, static_cast<size_t>(size)) != 0) {
+        return nullptr;
+    }
+    char* out = static_cast<char*>(block);
+    size_t o = 0;
+    uint32_t i = 0;
+    for (; i + 3 <= length; i += 3) {
+        uint32_t v = (uint32_t{data[i]} << 16) | (uint32_t{data[i + 1]} << 8) | data[i + 2];
+        out[o++] = kAlphabet[(v >> 18) & 63];
+        out[o++] = kAlphabet[(v >> 12) & 63];
+        out[o++] = kAlphabet[(v >> 6) & 63];
+        out[o++] = kAlphabet[v & 63];
+    }
+    if (i < length) {
+        uint32_t v = uint32_t{data[i]} << 16;
+        if (i + 1 < length) {
+            v |= uint32_t{data[i + 1]} << 8;
+        }
+        out[o++] = kAlphabet[(v >> 18) & 63];
+        out[o++] = kAlphabet[(v >> 12) & 63];
+        out[o++] = i + 1 < length ? kAlphabet[(v >> 6) & 63] : '=';
+        out[o++] = '=';
+    }
+    out[o] = '\0';
+    return out;
+}
+
+uint8_t* SEC_decodeBase64(const char* text, uint32_t* length) {
+    if (length == nullptr) {
+        return nullptr;
+    }
+    if (text == nullptr) {
+        *length = 0;
+        return nullptr;
+    }
+    size_t textLength = std::strlen(text);
+    void* block = nullptr;
+    if (tamsec_malloc(&block, (textLength / 64) * 48 + 48) != 0) {
+        return nullptr;
+    }
+    uint8_t* out = static_cast<uint8_t*>(block);
+    size_t n = 0;
+    size_t p = 0;
+    auto skip = [&]() {
+        while (skipped(text[p])) {
+            ++p;
+        }
+    };
+    auto fail = [&]() -> uint8_t* {
+        REPORT(SEC_ERR_INVALID_BASE64);
+        tamsec_free(out);
+        return nullptr;
+    };
+    for (;;) {
+        skip();
+        int v1 = base64Value(text[p]);
+        if (v1 < 0) {
+            break;  // Decoding ends normally at a group that does not begin with a Base64 character.
+        }
+        ++p;
+        skip();
+        int v2 = base64Value(text[p]);
+        if (v2 < 0) {
+            return fail();
+        }
+        ++p;
+        skip();
+        out[n++] = static_cast<uint8_t>((v1 << 2) | (v2 >> 4));
+        if (text[p] == '=') {
+            if (text[p + 1] != '=') {
+                return fail();
+            }
+            break;
+        }
+        int v3 = base64Value(text[p]);
+        if (v3 < 0) {
+            return fail();
+        }
+        ++p;
+        skip();
+        out[n++] = static_cast<uint8_t>(((v2 & 15) << 4) | (v3 >> 2));
+        if (text[p] == '=') {
+            break;
+        }
+        int v4 = base64Value(text[p]);
+        if (v4 < 0) {
+            return fail();
+        }
+        ++p;
+        out[n++] = static_cast<uint8_t>(((v3 & 3) << 6) | v4);
+    }
+    *length = static_cast<uint32_t>(n);
+    if (n == 0) {
+        tamsec_free(out);
+        REPORT(SEC_PEM_ERR_INVALID_PEM_FORMAT);
+        return nullptr;
+    }
+    return out;
+}
+
+const char* SEC_getMovraVersion(void) {
+    SEC_log(SEC_LOG_DBG, __FILE__, __LINE__, "Movra internal version %s", "tamsec-movra-build-1");
+    return SEC_getCryptoVersion();
+}
+
+void SEC_displayMovraVersion(void) {
+    tamsec_printf("\r\nMovra version is %s\r\n", SEC_getMovraVersion());
+}
+
+}  // extern "C"
