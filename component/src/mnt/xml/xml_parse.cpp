@@ -93,7 +93,6 @@ private:
     const char* p_;
     const char* end_;
     QEN_XML_SESSION session_;
-    QEN_XML_NODE_S* root_ = nullptr;
 };
 
 int Parser::skipMisc(bool doctypeAllowed) {

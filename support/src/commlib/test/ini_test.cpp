@@ -117,6 +117,12 @@ TEST_F(Ini, LookUps) {
     EXPECT_EQ(get("net", "semi"), "a;b");
     EXPECT_EQ(get("net", "empty"), "<null>");
     EXPECT_EQ(get("net", "dup"), "second");
+    ASSERT_EQ(load("[s]\nnote= ;only a comment\n"), 0u);
+    EXPECT_EQ(get("s", "note"), "<null>");
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "note", "v"), 0u);
+    EXPECT_STREQ(ini.lines[1], "note=v ;only a comment\n");
+    ASSERT_EQ(load("[Net]\n  Key = value ;note\nquoted = \"a ;b\" ;real\nsemi=a;b\nempty=\ndup=first\ndup=second\n"),
+              0u);
 
     uint32_t count = 0;
     char** list = nullptr;

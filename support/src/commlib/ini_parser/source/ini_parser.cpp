@@ -134,7 +134,8 @@ ZORP_RESULT parseKey(const char* line, KeyLine& out) {
             search = quote + 1;  // the semicolon stands inside a quoted string
             continue;
         }
-        valueEnd = semi - 1 < v ? v : semi - 1;  // "k= ;c": the value is empty, not negative
+        // The comment may start right where the value starts ("key= ;note"): the value is then empty.
+        valueEnd = semi - 1 < v ? v : semi - 1;
         out.comment = trimmed(semi + 1, end);
         out.hasComment = true;
         break;
