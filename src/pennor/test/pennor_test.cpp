@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,35 @@ TEST(Pennor, LongLinesAndWideText) {
     got = lines(path);
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[3].find("MediaService"), std::string::npos);
+}
+
+TEST(Pennor, ThreadsShareALoggerThroughRotations) {
+    TempDir dir;
+    const int n = start(dir.file("threads.log"), 1, 3);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([n, t] {
+            for (int i = 0; i < 200; ++i) {
+                output(n, "T", 2, "work", "w.c", t, "thread %d line %d", t, i);
+            }
+        });
+    }
+    for (auto& th : threads) {
+        th.join();
+    }
+    Pennor_CloseLog(n);
+    // Every file holds whole lines: a header first, then lines of the layout.
+    const std::regex line("\\[" + kTime + "\\]\\[P:\\d+/T:\\d+\\]\\[Inf\\]\\[T\\]\\[w\\.c:\\d work\\]thread \\d line \\d+");
+    for (const char* name : {"threads.log", "threads_1.log", "threads_2.log", "threads_3.log"}) {
+        SCOPED_TRACE(name);
+        auto got = lines(dir.file(name));
+        ASSERT_FALSE(got.empty());
+        EXPECT_TRUE(std::regex_match(got[0], kHeader));
+        for (size_t i = 1; i < got.size(); ++i) {
+            EXPECT_TRUE(std::regex_match(got[i], line)) << got[i];
+        }
+    }
+    EXPECT_FALSE(exists(dir.file("threads_4.log")));
 }
 
 TEST(Pennor, Helpers) {
