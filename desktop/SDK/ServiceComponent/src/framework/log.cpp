@@ -1,0 +1,17 @@
+#include <log4cpp/Category.hh>
+
+#include "davocommon/LogFactory.h"
+#include "internal.h"
+
+namespace davo::framework::detail {
+
+namespace {
+log4cpp::Category& category() { return util::LogFactory::Instance()->GetLogInstance("QorQX"); }
+std::string line(const char* operation, const std::string& text) { return std::string("{") + operation + "} " + text; }
+}  // namespace
+
+void logError(const char* operation, const std::string& text) { category().error(line(operation, text)); }
+void logInfo(const char* operation, const std::string& text) { category().info(line(operation, text)); }
+void logDebug(const char* operation, const std::string& text) { category().debug(line(operation, text)); }
+
+}  // namespace davo::framework::detail
