@@ -26,8 +26,9 @@ public:
     // Deletes the instance; the category keeps its appender and level. A later Instance sets up again.
     static void Destroy();
 
-    // The log4cpp category of that name (made by log4cpp when new).
-    log4cpp::Category& GetLogInstance(const std::string& category) const;
+    // The log4cpp category of that name (made by log4cpp when new). Static, so that it can also be
+    // called through the instance pointer.
+    static log4cpp::Category& GetLogInstance(const std::string& category);
 
     // Configures one category: when it has no appender named fileName yet, adds a rolling file appender of
     // that name (3 MiB per file, 2 backups, appending, mode 0644) and switches its additivity off; gives
@@ -35,7 +36,7 @@ public:
     // "./log_config.ini", 600 when missing); writes the banner at INFO. The file lies in folder, taken
     // inside the support folder when relative. Returns true; false only when the support folder is
     // unknown and folder is relative (nothing is configured then).
-    bool InitializeLogInstance(const std::string& category, const std::string& fileName, const std::string& folder,
+    static bool InitializeLogInstance(const std::string& category, const std::string& fileName, const std::string& folder,
                                const std::string& pattern, int level);
 };
 

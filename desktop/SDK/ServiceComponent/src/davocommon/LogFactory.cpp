@@ -76,7 +76,7 @@ void LogFactory::Destroy() {
     delete p;
 }
 
-log4cpp::Category& LogFactory::GetLogInstance(const std::string& category) const {
+log4cpp::Category& LogFactory::GetLogInstance(const std::string& category) {
     return log4cpp::Category::getInstance(category);
 }
 
