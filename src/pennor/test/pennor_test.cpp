@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 #include <string>
@@ -391,6 +392,28 @@ TEST(Pennor, ThreadsShareALoggerThroughRotations) {
         }
     }
     EXPECT_FALSE(exists(dir.file("threads_4.log")));
+}
+
+TEST(PennorDeathTest, CallsAfterTeardownDoNothing) {
+    TempDir dir;
+    const std::string path = dir.file("exit.log");
+    EXPECT_EXIT(
+        {
+            const int n = start(path);
+            Pennor* logger = LogManager::instance()->GetLogPtr(n);
+            output(n, "M", 2, "f", "f.c", 1, "before");
+            LogManager::instance()->teardown();
+            output(n, "M", 2, "f", "f.c", 1, "after");
+            EXPECT_EQ(start(path), 0);
+            EXPECT_EQ(Pennor_Open(path.c_str()), nullptr);
+            Pennor_Close(path.c_str());
+            Pennor_CloseLog(n);
+            std::exit(logger != nullptr && LogManager::instance()->GetLogPtr(n) == nullptr ? 3 : 4);
+        },
+        ::testing::ExitedWithCode(3), "");
+    auto got = lines(path);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NE(got[1].find("before"), std::string::npos);
 }
 
 TEST(Pennor, Helpers) {

@@ -492,7 +492,8 @@ uint32_t addAttr(QEN_XML_NODE_S* element, const char* prefix, const char* localN
     if (findAttr(element, prefix, localName) != nullptr) {
         return QEN_XML_ERR_ATTR_EXIST;
     }
-    QEN_XML_NODE_S* a = newNode(storageFor(element), QEN_XML_NODE_ATTRIBUTE);
+    // The attribute lives where its element lives, so it can leave a session's tree together with it.
+    QEN_XML_NODE_S* a = newNode(element->session, QEN_XML_NODE_ATTRIBUTE);
     if (a == nullptr) {
         return QEN_XML_ERR_NO_MEMORY;
     }

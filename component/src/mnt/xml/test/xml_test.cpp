@@ -126,10 +126,14 @@ TEST(XmlParse, SessionTreesShareNames) {
     ASSERT_EQ(QEN_XML_CreateNode(QEN_XML_NODE_ELEMENT, nullptr, "item", nullptr, &heap), QEN_XML_OK);
     ASSERT_EQ(QEN_XML_AppendChildNode(d.node, heap), QEN_XML_OK);
     EXPECT_EQ(heap->localName, first->localName);
+    ASSERT_EQ(QEN_XML_AddAttr(heap, nullptr, "a", "kept"), QEN_XML_OK);
     ASSERT_EQ(QEN_XML_RemoveNode(heap), QEN_XML_OK);
     QEN_XML_FreeNode(d.node);
     d.node = nullptr;
     EXPECT_STREQ(heap->localName, "item");
+    char* kept = nullptr;
+    ASSERT_EQ(QEN_XML_GetAttr(heap, nullptr, "a", &kept), QEN_XML_OK);
+    EXPECT_STREQ(kept, "kept") << "the attribute of a heap node outlives the session";
     QEN_XML_FreeNode(heap);
 }
 
