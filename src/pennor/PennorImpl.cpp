@@ -225,7 +225,7 @@ struct PennorImpl::Internal {
 
     // "[time][P:pid/T:thread][Lvl][module][file:line function]" into out; its length, or -1 when it does not fit.
     static int prefix(char* out, size_t size, const char* levelText, const char* module, const char* file, int line,
-                      const char* function) {
+                      const char* function, bool mayCut = false) {
         char now[64];
         GetCurTime(now, sizeof now);
         char base[160];
@@ -236,6 +236,9 @@ struct PennorImpl::Internal {
         int n = module[0] != '\0'
                     ? std::snprintf(out, size, "%s[%s][%s][%s:%d %s]", base, levelText, module, source, line, function)
                     : std::snprintf(out, size, "%s[%s][%s:%d %s]", base, levelText, source, line, function);
+        if (n >= 0 && static_cast<size_t>(n) >= size && mayCut) {
+            return static_cast<int>(size - 1);
+        }
         return (n < 0 || static_cast<size_t>(n) >= size) ? -1 : n;
     }
 
@@ -381,7 +384,8 @@ void PennorImpl::FTraceOut(const char* module, const char* function, const char*
         return;
     }
     char head[260];
-    if (Internal::prefix(head, sizeof head, "Dbg", module, file, line, function) < 0) {
+    // The Enter and Leave prefix is cut to 259 characters.
+    if (Internal::prefix(head, sizeof head, "Dbg", module, file, line, function, true) < 0) {
         return;
     }
     if ((m_strategy & 1u) != 0 && m_file != nullptr) {

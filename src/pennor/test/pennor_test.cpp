@@ -288,6 +288,14 @@ TEST(Pennor, EnterAndLeaveOnlyAtDebug) {
         } else {
             ASSERT_EQ(got.size(), 2u);
         }
+        if (level == 3) {
+            // A long function name cuts the prefix to 259 characters; the line is still written.
+            const std::string longName(400, 'f');
+            logger->FTraceOut("Mod", longName.c_str(), "work.c", 1, true);
+            got = lines(path);
+            ASSERT_EQ(got.size(), 5u);
+            EXPECT_EQ(got[4].size(), 259u + std::string("[Enter]").size());
+        }
         LogManager::instance()->DelLogPtr(logger);
     }
 }
