@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <log4cpp/Category.hh>
+#include <log4cpp/Priority.hh>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 #include <string>
 
+#include "davocommon/LogFactory.h"
 #include "framework/Dispacher.h"
 #include "framework/DispatcherService.h"
 #include "support.h"
@@ -133,6 +136,9 @@ TEST_F(PluginServiceTest, RoutesAreReplacedAndRemoved) {
         }
     } a("a"), b("b");
     ASSERT_TRUE(DispatcherService::instance().start());
+    // Routing is logged at DEBUG.
+    log4cpp::Category& log = davo::util::LogFactory::Instance()->GetLogInstance("QorQX");
+    log.setPriority(log4cpp::Priority::DEBUG);
     DispatcherService::instance().regModelMsg2Framework(MSGTYPE_TERMINAL_INFO_RESULT, &a);
     DispatcherService::instance().regModelMsg2Framework(MSGTYPE_TERMINAL_INFO_RESULT, &b);
     MsgItem req;
@@ -141,6 +147,11 @@ TEST_F(PluginServiceTest, RoutesAreReplacedAndRemoved) {
     ASSERT_TRUE(Dispacher::instance().sendandwait(req, resp, brinx::Time::seconds(5)));
     EXPECT_EQ(resp.content, "b");
     DispatcherService::instance().unregModelMsg2Framework(MSGTYPE_TERMINAL_INFO_RESULT);
+    log.setPriority(log4cpp::Priority::INFO);
+    const std::string text = readFile(davo::framework::test::sharedLog());
+    EXPECT_NE(text.find("[DEBUG]{regModelMsg2Framework} _type = 13, _model->name() = a\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[DEBUG]{regModelMsg2Framework} _type = 13, _model->name() = b\n"), std::string::npos);
+    EXPECT_NE(text.find("[DEBUG]{unregModelMsg2Framework} _type = 13\n"), std::string::npos);
     MsgItem req2;
     req2.type = MSGTYPE_TERMINAL_INFO_RESULT;
     EXPECT_FALSE(Dispacher::instance().sendandwait(req2, resp, brinx::Time::milliSeconds(300)));
