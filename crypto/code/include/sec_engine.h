@@ -19,6 +19,61 @@
 extern "C" {
 #endif
 
+/* ---- Classes -------------------------------------------------------------------------------------------------
+ * Block ciphers: tamsecBlkCiph <- tamsecBlkCiphEnc / tamsecBlkCiphDec <- the constants classes (tamsecAesEnc, ...)
+ * <- the software engines (tamsecSwAesEnc, ...). Stream ciphers: tamsecStreamCiph <- tamsecSwRc4. */
+
+typedef struct tamsecBlkCiph tamsecBlkCiph;
+
+typedef struct tamsecBlkCiphVTable {
+    const void* pParent;                                                          /* 0 */
+    void (*xtor)(tamsecBlkCiph* self);                                            /* 1: wipes the key state */
+    uint32_t (*blkSize)(const tamsecBlkCiph* self);                               /* 2: bytes */
+    void (*reserved)(void);                                                       /* 3: abstract everywhere */
+    int (*setKey)(tamsecBlkCiph* self, const uint8_t* key, uint32_t keyLength);   /* 4: 1 accepted, 0 refused */
+    int (*crypt)(tamsecBlkCiph* self, uint8_t* out, const uint8_t* in, uint32_t count); /* 5: calls slot 6 */
+    int (*encdec)(tamsecBlkCiph* self, uint8_t* out, const uint8_t* in, uint32_t count); /* 6: enc or dec */
+} tamsecBlkCiphVTable;
+
+struct tamsecBlkCiph {
+    const tamsecBlkCiphVTable* vtbl;
+};
+
+typedef struct tamsecStreamCiph tamsecStreamCiph;
+
+typedef struct tamsecStreamCiphVTable {
+    const void* pParent;                                                              /* 0 */
+    void (*xtor)(tamsecStreamCiph* self);                                             /* 1 */
+    int (*setKey)(tamsecStreamCiph* self, const uint8_t* key, uint32_t keyLength);    /* 2: 1 accepted, 0 refused */
+    int (*crypt)(tamsecStreamCiph* self, uint8_t* out, const uint8_t* in, uint32_t length); /* 3: 1 */
+} tamsecStreamCiphVTable;
+
+struct tamsecStreamCiph {
+    const tamsecStreamCiphVTable* vtbl;
+};
+
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBlkCiphVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBlkCiphEncVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBlkCiphDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecStreamCiphVTable CP_tamsecStreamCiphVTABLE;
+/* Constants classes: blkSize only. */
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecAesEncVTABLE, CP_tamsecAesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecDesEncVTABLE, CP_tamsecDesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecDoubleDesEncVTABLE, CP_tamsecDoubleDesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecTripleDesEncVTABLE, CP_tamsecTripleDesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBfEncVTABLE, CP_tamsecBfDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecRc2EncVTABLE, CP_tamsecRc2DecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecKasumiEncVTABLE;
+/* Engines. */
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwAesEncVTABLE, CP_tamsecSwAesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwDesEncVTABLE, CP_tamsecSwDesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwDoubleDesEncVTABLE, CP_tamsecSwDoubleDesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwTripleDesEncVTABLE, CP_tamsecSwTripleDesDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwBfEncVTABLE, CP_tamsecSwBfDecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwRc2EncVTABLE, CP_tamsecSwRc2DecVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwKasumiEncVTABLE;
+TAMSEC_CRYPTO_API extern const tamsecStreamCiphVTable CP_tamsecSwRc4VTABLE;
+
 /* ---- Key schedules (the layouts of OpenSSL's AES_KEY, DES_key_schedule, BF_KEY and RC2_KEY) ---------------- */
 
 typedef struct {
@@ -42,55 +97,55 @@ typedef struct {
 /* ---- Engine records: the method table, the class constants, then the key state ------------------------------ */
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiBlkSize;     /* 16 */
     uint32_t auiKeyLen[3];  /* 16, 24, 32 */
     tamsec_AES_KEY stKey;
 } tamsecSwAesEnc, tamsecSwAesDec;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiKeyLen;  /* 8 */
     uint32_t uiBlkSize; /* 8 */
     tamsec_DES_KEY stK1;
 } tamsecSwDesEnc, tamsecSwDesDec;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiKeyLen;  /* 16 */
     uint32_t uiBlkSize; /* 8 */
     tamsec_DES_KEY stK1, stK2;
 } tamsecSwDoubleDesEnc, tamsecSwDoubleDesDec;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiKeyLen;  /* 24 */
     uint32_t uiBlkSize; /* 8 */
     tamsec_DES_KEY stK1, stK2, stK3;
 } tamsecSwTripleDesEnc, tamsecSwTripleDesDec;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiBlkSize; /* 8 */
     tamsec_BF_KEY stKey;
 } tamsecSwBfEnc, tamsecSwBfDec;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiBlkSize; /* 8 */
     tamsec_RC2_KEY stKey;
     int32_t iEffKeyBits;
 } tamsecSwRc2Enc, tamsecSwRc2Dec;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecBlkCiphVTable* vtbl;
     uint32_t uiKeyLen;  /* 16 */
     uint32_t uiBlkSize; /* 8 */
     uint16_t KLi1[8], KLi2[8], KOi1[8], KOi2[8], KOi3[8], KIi1[8], KIi2[8], KIi3[8];
 } tamsecSwKasumiEnc;
 
 typedef struct {
-    const void* vtbl;
+    const tamsecStreamCiphVTable* vtbl;
     uint32_t x, y;
     uint32_t data[256];
 } tamsecSwRc4;

@@ -10,22 +10,6 @@
 
 namespace tamsec_engine {
 
-// Method tables of the engine classes (set by each ctor).
-extern const void* const kSwAesEncTable;
-extern const void* const kSwAesDecTable;
-extern const void* const kSwDesEncTable;
-extern const void* const kSwDesDecTable;
-extern const void* const kSwDoubleDesEncTable;
-extern const void* const kSwDoubleDesDecTable;
-extern const void* const kSwTripleDesEncTable;
-extern const void* const kSwTripleDesDecTable;
-extern const void* const kSwBfEncTable;
-extern const void* const kSwBfDecTable;
-extern const void* const kSwRc2EncTable;
-extern const void* const kSwRc2DecTable;
-extern const void* const kSwKasumiEncTable;
-extern const void* const kSwRc4Table;
-
 // One DES block under a key schedule, and keying without parity or weak-key checks.
 void desBlock(const tamsec_DES_KEY* ks, const uint8_t* in, uint8_t* out, bool encrypt);
 void desSetKey(tamsec_DES_KEY* ks, const uint8_t* key);

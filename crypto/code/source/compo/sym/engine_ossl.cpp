@@ -109,7 +109,7 @@ extern "C" {
 
 void tamsecSwAesEnc_ctor(tamsecSwAesEnc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwAesEncTable;
+    self->vtbl = &CP_tamsecSwAesEncVTABLE;
     self->uiBlkSize = 16;
     self->auiKeyLen[0] = 16, self->auiKeyLen[1] = 24, self->auiKeyLen[2] = 32;
 }
@@ -132,7 +132,7 @@ int tamsecSwAesEnc_enc(tamsecSwAesEnc* self, uint8_t* out, const uint8_t* in, ui
 
 void tamsecSwAesDec_ctor(tamsecSwAesDec* self) {
     tamsecSwAesEnc_ctor(self);
-    self->vtbl = kSwAesDecTable;
+    self->vtbl = &CP_tamsecSwAesDecVTABLE;
 }
 void tamsecSwAesDec_xtor(tamsecSwAesDec* self) {
     tamsec_cleanseData(&self->stKey, sizeof(self->stKey));
@@ -155,7 +155,7 @@ int tamsecSwAesDec_dec(tamsecSwAesDec* self, uint8_t* out, const uint8_t* in, ui
 
 void tamsecSwDesEnc_ctor(tamsecSwDesEnc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwDesEncTable;
+    self->vtbl = &CP_tamsecSwDesEncVTABLE;
     self->uiKeyLen = 8;
     self->uiBlkSize = 8;
 }
@@ -179,7 +179,7 @@ int tamsecSwDesEnc_enc(tamsecSwDesEnc* self, uint8_t* out, const uint8_t* in, ui
 
 void tamsecSwDesDec_ctor(tamsecSwDesDec* self) {
     tamsecSwDesEnc_ctor(self);
-    self->vtbl = kSwDesDecTable;
+    self->vtbl = &CP_tamsecSwDesDecVTABLE;
 }
 void tamsecSwDesDec_xtor(tamsecSwDesDec* self) {
     tamsecSwDesEnc_xtor(self);
@@ -199,7 +199,7 @@ int tamsecSwDesDec_dec(tamsecSwDesDec* self, uint8_t* out, const uint8_t* in, ui
 
 void tamsecSwDoubleDesEnc_ctor(tamsecSwDoubleDesEnc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwDoubleDesEncTable;
+    self->vtbl = &CP_tamsecSwDoubleDesEncVTABLE;
     self->uiKeyLen = 16;
     self->uiBlkSize = 8;
 }
@@ -226,7 +226,7 @@ int tamsecSwDoubleDesEnc_enc(tamsecSwDoubleDesEnc* self, uint8_t* out, const uin
 
 void tamsecSwDoubleDesDec_ctor(tamsecSwDoubleDesDec* self) {
     tamsecSwDoubleDesEnc_ctor(self);
-    self->vtbl = kSwDoubleDesDecTable;
+    self->vtbl = &CP_tamsecSwDoubleDesDecVTABLE;
 }
 void tamsecSwDoubleDesDec_xtor(tamsecSwDoubleDesDec* self) {
     tamsecSwDoubleDesEnc_xtor(self);
@@ -247,7 +247,7 @@ int tamsecSwDoubleDesDec_dec(tamsecSwDoubleDesDec* self, uint8_t* out, const uin
 
 void tamsecSwTripleDesEnc_ctor(tamsecSwTripleDesEnc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwTripleDesEncTable;
+    self->vtbl = &CP_tamsecSwTripleDesEncVTABLE;
     self->uiKeyLen = 24;
     self->uiBlkSize = 8;
 }
@@ -276,7 +276,7 @@ int tamsecSwTripleDesEnc_enc(tamsecSwTripleDesEnc* self, uint8_t* out, const uin
 
 void tamsecSwTripleDesDec_ctor(tamsecSwTripleDesDec* self) {
     tamsecSwTripleDesEnc_ctor(self);
-    self->vtbl = kSwTripleDesDecTable;
+    self->vtbl = &CP_tamsecSwTripleDesDecVTABLE;
 }
 void tamsecSwTripleDesDec_xtor(tamsecSwTripleDesDec* self) {
     tamsecSwTripleDesEnc_xtor(self);
@@ -297,7 +297,7 @@ int tamsecSwTripleDesDec_dec(tamsecSwTripleDesDec* self, uint8_t* out, const uin
 
 void tamsecSwBfEnc_ctor(tamsecSwBfEnc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwBfEncTable;
+    self->vtbl = &CP_tamsecSwBfEncVTABLE;
     self->uiBlkSize = 8;
 }
 void tamsecSwBfEnc_xtor(tamsecSwBfEnc* self) {
@@ -320,7 +320,7 @@ int tamsecSwBfEnc_enc(tamsecSwBfEnc* self, uint8_t* out, const uint8_t* in, uint
 
 void tamsecSwBfDec_ctor(tamsecSwBfDec* self) {
     tamsecSwBfEnc_ctor(self);
-    self->vtbl = kSwBfDecTable;
+    self->vtbl = &CP_tamsecSwBfDecVTABLE;
 }
 void tamsecSwBfDec_xtor(tamsecSwBfDec* self) {
     tamsecSwBfEnc_xtor(self);
@@ -340,7 +340,7 @@ int tamsecSwBfDec_dec(tamsecSwBfDec* self, uint8_t* out, const uint8_t* in, uint
 
 void tamsecSwRc2Enc_ctor(tamsecSwRc2Enc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwRc2EncTable;
+    self->vtbl = &CP_tamsecSwRc2EncVTABLE;
     self->uiBlkSize = 8;
 }
 void tamsecSwRc2Enc_xtor(tamsecSwRc2Enc* self) {
@@ -363,7 +363,7 @@ int tamsecSwRc2Enc_enc(tamsecSwRc2Enc* self, uint8_t* out, const uint8_t* in, ui
 
 void tamsecSwRc2Dec_ctor(tamsecSwRc2Dec* self) {
     tamsecSwRc2Enc_ctor(self);
-    self->vtbl = kSwRc2DecTable;
+    self->vtbl = &CP_tamsecSwRc2DecVTABLE;
 }
 void tamsecSwRc2Dec_xtor(tamsecSwRc2Dec* self) {
     tamsecSwRc2Enc_xtor(self);

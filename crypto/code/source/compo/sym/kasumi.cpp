@@ -100,7 +100,7 @@ extern "C" {
 
 void tamsecSwKasumiEnc_ctor(tamsecSwKasumiEnc* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwKasumiEncTable;
+    self->vtbl = &CP_tamsecSwKasumiEncVTABLE;
     self->uiKeyLen = 16;
     self->uiBlkSize = 8;
 }

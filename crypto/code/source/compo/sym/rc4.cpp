@@ -9,7 +9,7 @@ extern "C" {
 
 void tamsecSwRc4_ctor(tamsecSwRc4* self) {
     std::memset(self, 0, sizeof(*self));
-    self->vtbl = kSwRc4Table;
+    self->vtbl = &CP_tamsecSwRc4VTABLE;
 }
 
 void tamsecSwRc4_xtor(tamsecSwRc4* self) {

@@ -10,6 +10,7 @@
 
 #include "sec_engine.h"
 #include "sec_error.h"
+#include "sec_objmodel.h"
 #include "testkit/vectorfile.h"
 
 using velkaro::testkit::readVectorFile;
@@ -495,6 +496,71 @@ TEST(CipherEngines, TripleDesCbcm) {
               SEC_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(tamsec_des_ede3_cbcm_decrypt(&s1, &s2, &s3, ct.data(), 12, d1.data(), d2.data(), back.data()),
               SEC_ERR_INVALID_ARGUMENT);
+}
+
+}  // namespace
+
+namespace {
+
+// The engines through their method tables, as the modes reach them.
+TEST(CipherEngines, ClassTablesReachTheEngines) {
+    tamsecSwAesEnc e;
+    tamsecSwAesEnc_ctor(&e);
+    auto* obj = reinterpret_cast<tamsecBlkCiph*>(&e);
+    EXPECT_EQ(Object_isKindOf__(obj, &CP_tamsecSwAesEncVTABLE), 1);
+    EXPECT_EQ(Object_isKindOf__(obj, &CP_tamsecAesEncVTABLE), 1);
+    EXPECT_EQ(Object_isKindOf__(obj, &CP_tamsecBlkCiphEncVTABLE), 1);
+    EXPECT_EQ(Object_isKindOf__(obj, &CP_tamsecBlkCiphVTABLE), 1);
+    EXPECT_EQ(Object_isKindOf__(obj, CP_ObjectVTABLE), 1);
+    EXPECT_EQ(Object_isKindOf__(obj, &CP_tamsecBlkCiphDecVTABLE), 0);
+    EXPECT_EQ(obj->vtbl->blkSize(obj), 16u);
+    Bytes key = hex("000102030405060708090a0b0c0d0e0f"), pt = hex("00112233445566778899aabbccddeeff");
+    EXPECT_EQ(obj->vtbl->setKey(obj, key.data(), 20), 0);
+    ASSERT_EQ(obj->vtbl->setKey(obj, key.data(), 16), 1);
+    uint8_t out[16];
+    ASSERT_EQ(obj->vtbl->crypt(obj, out, pt.data(), 1), 1);
+    EXPECT_EQ(toHex(out, 16), "69c4e0d86a7b0430d8cdb78070b4c55a");  // FIPS 197 appendix C.1
+    obj->vtbl->xtor(obj);
+
+    struct Row {
+        tamsecBlkCiph* engine;
+        const tamsecBlkCiphVTable* cls;
+        uint32_t block;
+    };
+    tamsecSwDesDec d;
+    tamsecSwDoubleDesEnc dd;
+    tamsecSwTripleDesDec td;
+    tamsecSwBfEnc bf;
+    tamsecSwRc2Dec rc2;
+    tamsecSwKasumiEnc ka;
+    tamsecSwAesDec ad;
+    tamsecSwDesDec_ctor(&d), tamsecSwDoubleDesEnc_ctor(&dd), tamsecSwTripleDesDec_ctor(&td), tamsecSwBfEnc_ctor(&bf);
+    tamsecSwRc2Dec_ctor(&rc2), tamsecSwKasumiEnc_ctor(&ka), tamsecSwAesDec_ctor(&ad);
+    Row rows[] = {{reinterpret_cast<tamsecBlkCiph*>(&d), &CP_tamsecDesDecVTABLE, 8},
+                  {reinterpret_cast<tamsecBlkCiph*>(&dd), &CP_tamsecDoubleDesEncVTABLE, 8},
+                  {reinterpret_cast<tamsecBlkCiph*>(&td), &CP_tamsecTripleDesDecVTABLE, 8},
+                  {reinterpret_cast<tamsecBlkCiph*>(&bf), &CP_tamsecBfEncVTABLE, 8},
+                  {reinterpret_cast<tamsecBlkCiph*>(&rc2), &CP_tamsecRc2DecVTABLE, 8},
+                  {reinterpret_cast<tamsecBlkCiph*>(&ka), &CP_tamsecKasumiEncVTABLE, 8},
+                  {reinterpret_cast<tamsecBlkCiph*>(&ad), &CP_tamsecAesDecVTABLE, 16}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(Object_isKindOf__(r.engine, r.cls), 1);
+        EXPECT_EQ(r.engine->vtbl->blkSize(r.engine), r.block);
+        // The constants class answers the same block size from the record.
+        EXPECT_EQ(r.cls->blkSize(r.engine), r.block);
+        r.engine->vtbl->xtor(r.engine);
+    }
+
+    tamsecSwRc4 rc4;
+    tamsecSwRc4_ctor(&rc4);
+    auto* s = reinterpret_cast<tamsecStreamCiph*>(&rc4);
+    EXPECT_EQ(Object_isKindOf__(s, &CP_tamsecStreamCiphVTABLE), 1);
+    Bytes k = hex("0102030405");
+    ASSERT_EQ(s->vtbl->setKey(s, k.data(), 5), 1);
+    uint8_t zeros[16] = {}, ks[16];
+    ASSERT_EQ(s->vtbl->crypt(s, ks, zeros, 16), 1);
+    EXPECT_EQ(toHex(ks, 16), "b2396305f03dc027ccc3524a0a1118a8");  // RFC 6229, 40-bit key, offset 0
+    s->vtbl->xtor(s);
 }
 
 }  // namespace
