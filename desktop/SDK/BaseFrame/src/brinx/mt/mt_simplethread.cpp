@@ -19,19 +19,33 @@ void logInfo(const char* function, const String& text) {
     if (log.infoOn()) writeInfoLog(log, __FILE__, __LINE__, function, text.c_str(), "INFO");
 }
 
-// Keeps the calling thread's call stack in step with the functions it is inside.
+// Keeps the calling thread's call stack in step with the functions it is inside. With a text (the
+// life-cycle operations), trace lines are written while the framework logger traces.
 class Frame {
 public:
-    Frame(const char* file, unsigned line, const char* function) { tracer::instance().push(file, line, function); }
-    ~Frame() { tracer::instance().pop(); }
-    Frame(const Frame&) = delete;
-    Frame& operator=(const Frame&) = delete;
+    Frame(const char* file, unsigned line, const char* function)
+        : entry_(frameworkLog(), file, line, function, TraceEntry::NONE, nullptr) {}
+    Frame(const char* file, unsigned line, const char* function, const String& text)
+        : entry_(frameworkLog(), file, line, function,
+                 frameworkLog().traceOn() ? TraceEntry::BOTH : TraceEntry::NONE, text.c_str()) {}
+
+private:
+    TraceEntry entry_;
 };
 
 String spanText(const Time& span) {
     std::ostringstream os;
     os << span;
     return String(os.str());
+}
+
+// The name followed by the span in parentheses.
+String withSpan(const String& name, const Time& span) {
+    String text(name);
+    text += "(";
+    text += spanText(span);
+    text += ")";
+    return text;
 }
 
 }  // namespace
@@ -182,7 +196,7 @@ void SimpleThread::run_i() {
 }
 
 void SimpleThread::run() {
-    Frame frame(__FILE__, __LINE__, "run");
+    Frame frame(__FILE__, __LINE__, "run", name());
     onBirth_i();
     if (!living_) {
         logInfo("run", "thread begin failure, won't enter run loop.");
@@ -283,7 +297,7 @@ void SimpleThread::stopOnly() {
 
 void SimpleThread::stop() {
     if (!living_) return;
-    Frame frame(__FILE__, __LINE__, "stop");
+    Frame frame(__FILE__, __LINE__, "stop", fullname());
     Handle<SimpleThread> self(this);
     onStop_i();
     if (started()) {
@@ -300,7 +314,7 @@ void SimpleThread::stop() {
 
 bool SimpleThread::stop(Time span) {
     if (!living_) return true;
-    Frame frame(__FILE__, __LINE__, "stop");
+    Frame frame(__FILE__, __LINE__, "stop", withSpan(fullname(), span));
     Handle<SimpleThread> self(this);
     onStop_i();
     if (started()) return join(span);
@@ -320,7 +334,7 @@ void SimpleThread::join() {
 }
 
 bool SimpleThread::join(Time span) {
-    Frame frame(__FILE__, __LINE__, "join");
+    Frame frame(__FILE__, __LINE__, "join", withSpan(fullname(), span));
     const Time step = Time::milliSeconds(20);
     if (span < step) span = step;
     Time deadline = Time::now(Time::Monotonic) + span;
