@@ -48,9 +48,10 @@ void Keep(tagMSG_S_Block* m) {
     Inbox::Get().Add(m, "keep");
 }
 
+// Records before answering: the asker records the answer on its own thread, which may run first.
 void AnswerAsync(tagMSG_S_Block* m) {
-    g_first = ZORP_MSG_SendResp(m, "back", 4, 2);
     Inbox::Get().Add(m, "answer-async");
+    g_first = ZORP_MSG_SendResp(m, "back", 4, 2);
 }
 
 void Throws(tagMSG_S_Block* m) {
@@ -188,8 +189,8 @@ TEST_F(ModuleTest, SynchronousSendTakesTheAnswer) {
     std::string resp;
     EXPECT_EQ(0u, Sync("ping", 2, &resp));
     EXPECT_EQ("echo:ping", resp);
+    std::vector<Seen> seen = Inbox::Get().WaitFor(1);  // the handler records after answering
     EXPECT_EQ(0u, g_first.load());
-    std::vector<Seen> seen = Inbox::Get().Take();
     ASSERT_EQ(1u, seen.size());
     EXPECT_TRUE(seen[0].flags & ZORP_MSG_FLAG_SYNC);
     EXPECT_GE(seen[0].senderThread, 1u);
@@ -271,6 +272,7 @@ TEST_F(ModuleTest, AnsweringTwiceIsRefused) {
     std::string resp;
     EXPECT_EQ(0u, Sync("x", 5, &resp));
     EXPECT_EQ("one", resp);
+    ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());  // the second answer is tried after the first arrived
     EXPECT_EQ(0u, g_first.load());
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOANSWER, g_second.load());
 }
