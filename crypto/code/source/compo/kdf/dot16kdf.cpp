@@ -1,7 +1,7 @@
 // IEEE 802.16 Dot16KDF: the record shared by both forms and the SHA-1 form.
 #include <cstring>
 
-#include "../hash/hash_internal.h"
+#include "sec_common.h"
 #include "kdf_internal.h"
 #include "sec_error.h"
 #include "sec_log.h"
@@ -32,14 +32,14 @@ void dot16Derive(tamsecDot16KdfSha1* self, bool resetEachBlock, uint8_t* result,
     uint32_t hs = t->hashSize(h);
     uint8_t block[64];
     uint8_t bits[4];
-    tamsec_hash::storeBe32(bits, static_cast<uint32_t>(8 * self->dkLen));
+    uLong_I2OSP(bits, 4, static_cast<uint32_t>(8 * self->dkLen));
     uint64_t remaining = self->dkLen;
     for (uint64_t i = (self->dkLen - 1) / hs + 1; i-- > 0;) {
         if (resetEachBlock) {
             t->reset(h);
         }
         uint8_t index[4];
-        tamsec_hash::storeBe32(index, static_cast<uint32_t>(i));
+        uLong_I2OSP(index, 4, static_cast<uint32_t>(i));
         t->append(h, index, sizeof(index));
         t->append(h, astring, astringLen);
         t->append(h, bits, sizeof(bits));

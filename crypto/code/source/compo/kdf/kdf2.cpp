@@ -1,7 +1,7 @@
 // KDF2 (ISO 18033-2; the ANSI X9.63 and SM2 key derivation): Hash(Z || counter || SharedInfo), counter from 1.
 #include <cstring>
 
-#include "../hash/hash_internal.h"
+#include "sec_common.h"
 #include "sec_error.h"
 #include "sec_kdf.h"
 #include "sec_log.h"
@@ -65,7 +65,7 @@ uint32_t derive(Rec* self, Ctor make, uint8_t* out, const uint8_t* sharedInfo, u
     for (uint32_t counter = 1; written < self->dkLen; ++counter) {
         t->cpyContext(&hi.base, &h0.base);
         uint8_t c[4];
-        tamsec_hash::storeBe32(c, counter);
+        uLong_I2OSP(c, 4, counter);
         t->append(&hi.base, c, sizeof(c));
         if (sharedInfoLen > 0) {
             t->append(&hi.base, sharedInfo, sharedInfoLen);

@@ -1,7 +1,7 @@
 // PBKDF2 (RFC 8018) with HMAC-SHA-256, on the plain HMAC-SHA-256 functions.
 #include <cstring>
 
-#include "../hash/hash_internal.h"
+#include "sec_common.h"
 #include "sec_hmac.h"
 #include "sec_kdf.h"
 
@@ -50,7 +50,7 @@ extern "C" void tamsec_PBKDF2_SHA256(const uint8_t* passwd, uint64_t passwdLen, 
     for (uint64_t i = 1; (i - 1) * 32 < dkLen; ++i) {
         work = salted;
         uint8_t index[4];
-        tamsec_hash::storeBe32(index, static_cast<uint32_t>(i));
+        uLong_I2OSP(index, 4, static_cast<uint32_t>(i));
         tamsec_hmac_sha256_update(&work, index, sizeof(index));
         tamsec_hmac_sha256_final(&work, u);
         std::memcpy(t, u, sizeof(t));

@@ -243,6 +243,44 @@ TEST(Dot16Kdf, Sha1FormRefusesBadArguments) {
     EXPECT_EQ(dot16kdf_sha1(out, 20, key, 20, a, 0), 0u);
 }
 
+Bytes cmacAes(const Bytes& key, const Bytes& msg) {
+    uint8_t mac[16];
+    uint32_t length = 0;
+    EXPECT_EQ(CRYPT_cmac(CID_CMAC_AES, key.data(), static_cast<uint32_t>(key.size()), msg.data(),
+                         static_cast<uint32_t>(msg.size()), mac, &length),
+              0u);
+    return Bytes(mac, mac + length);
+}
+
+TEST(Dot16Kdf, CmacFormUsesTheLastSixteenKeyBytes) {
+    Bytes key(20);
+    for (size_t i = 0; i < key.size(); ++i) {
+        key[i] = static_cast<uint8_t>(0x30 + i);
+    }
+    const Bytes kin(key.end() - 16, key.end());
+    const Bytes astring = {'A', 'K', '-', 'T', 'E', 'K'};
+    Bytes out16(16);
+    ASSERT_EQ(dot16kdf_cmac(out16.data(), 16, key.data(), key.size(), astring.data(), astring.size()), 0u);
+    EXPECT_EQ(toHex(out16), toHex(cmacAes(kin, cat({be32(0), astring, be32(128)}))));
+
+    // dkLen 40: the last 8 bytes of block 0, then blocks 1 and 2 whole.
+    Bytes out40(40);
+    ASSERT_EQ(dot16kdf_cmac(out40.data(), 40, key.data(), key.size(), astring.data(), astring.size()), 0u);
+    Bytes expected;
+    for (uint32_t i = 0; i < 3; ++i) {
+        Bytes block = cmacAes(kin, cat({be32(i), astring, be32(320)}));
+        expected.insert(expected.end(), block.begin() + (i == 0 ? 8 : 0), block.end());
+    }
+    EXPECT_EQ(toHex(out40), toHex(expected));
+
+    uint8_t out[16];
+    LogCapture log;
+    EXPECT_EQ(dot16kdf_cmac(out, 16, key.data(), 15, astring.data(), 1), TAMSEC_KDF_INVALID_ARGS);
+    EXPECT_EQ(dot16kdf_cmac(out, 0, key.data(), 16, astring.data(), 1), TAMSEC_KDF_INVALID_ARGS);
+    EXPECT_EQ(dot16kdf_cmac(out, 16, key.data(), 16, nullptr, 0), TAMSEC_KDF_INVALID_ARGS);
+    EXPECT_EQ(g_lines, std::vector<std::string>(3, "2:Invalid Arguments\n"));
+}
+
 // ---- PBKDF2-HMAC-SHA-256 -------------------------------------------------------------------------------------------
 
 TEST(Pbkdf2Sha256, Rfc7914Vectors) {
