@@ -26,11 +26,11 @@ typedef struct {
     uint8_t K2[16];
     uint8_t X[64];
     uint8_t Y[64];
-    uint8_t* Rb;      /* owned; 8-byte block */
+    uint8_t* Rb; /* owned; 8-byte block */
     uint32_t RbLen;
-    void* cipher;     /* owned block-cipher encryptor */
-    int32_t fresh;    /* -1: nothing appended since keying or the last tag */
-    uint32_t pos;     /* bytes of the current block absorbed */
+    void* cipher;  /* owned block-cipher encryptor */
+    int32_t fresh; /* -1: nothing appended since keying or the last tag */
+    uint32_t pos;  /* bytes of the current block absorbed */
 } tamsecCmacAes, tamsecCmacTDes;
 
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecCmacAesVTABLE;
@@ -40,13 +40,13 @@ TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecCmacTDesVTABLE;
  * bytes) → 1 or 0; setKey derives the subkeys → 1, or 0x7301002C (logged) for a length the cipher refuses; append → 1;
  * hash writes one block and readies the object for the next message under the same key → 1; xtor wipes and frees
  * what the object owns. */
-#define TAMSEC_CMAC_CLASS_DECL(Name)                                                                                 \
-    TAMSEC_CRYPTO_API int tamsecCmac##Name##_ctor(tamsecCmac##Name* self);                                           \
-    TAMSEC_CRYPTO_API int tamsecCmac##Name##_setUp(tamsecCmac##Name* self, const uint8_t* rb, uint32_t rbLen);       \
+#define TAMSEC_CMAC_CLASS_DECL(Name)                                                                                   \
+    TAMSEC_CRYPTO_API int tamsecCmac##Name##_ctor(tamsecCmac##Name* self);                                             \
+    TAMSEC_CRYPTO_API int tamsecCmac##Name##_setUp(tamsecCmac##Name* self, const uint8_t* rb, uint32_t rbLen);         \
     TAMSEC_CRYPTO_API uint32_t tamsecCmac##Name##_setKey(tamsecCmac##Name* self, const uint8_t* key, uint64_t length); \
-    TAMSEC_CRYPTO_API int tamsecCmac##Name##_append(tamsecCmac##Name* self, const uint8_t* data, uint64_t length);   \
-    TAMSEC_CRYPTO_API int tamsecCmac##Name##_hash(tamsecCmac##Name* self, uint8_t* out);                             \
-    TAMSEC_CRYPTO_API uint32_t tamsecCmac##Name##_hashSize(const tamsecCmac##Name* self);                            \
+    TAMSEC_CRYPTO_API int tamsecCmac##Name##_append(tamsecCmac##Name* self, const uint8_t* data, uint64_t length);     \
+    TAMSEC_CRYPTO_API int tamsecCmac##Name##_hash(tamsecCmac##Name* self, uint8_t* out);                               \
+    TAMSEC_CRYPTO_API uint32_t tamsecCmac##Name##_hashSize(const tamsecCmac##Name* self);                              \
     TAMSEC_CRYPTO_API void tamsecCmac##Name##_xtor(tamsecCmac##Name* self);
 
 TAMSEC_CMAC_CLASS_DECL(Aes)
@@ -84,8 +84,8 @@ typedef struct {
 } tamsecCmacCtx;
 
 typedef struct {
-    tamsecXcbc* pXcbc;  /* owned */
-    void* pCipher;      /* owned AES encryptor */
+    tamsecXcbc* pXcbc; /* owned */
+    void* pCipher;     /* owned AES encryptor */
 } tamsecXcbcCtx;
 
 /* _ctor clears the pointers; _setUp binds (a null object stops the process); _xtor destroys and frees what the

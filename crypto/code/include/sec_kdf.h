@@ -77,13 +77,13 @@ typedef struct {
 
 /* _ctor binds the block function and clears the rest; _setSsv copies up to 20 key bytes; _derive → 0 (callers check
  * the lengths first); _xtor wipes the record. */
-#define TAMSEC_DOT16_RECORD_DECL(Name, Hash)                                                                          \
-    TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_ctor(tamsecDot16Kdf##Name* self, Hash* hash);                       \
-    TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_setSsv(tamsecDot16Kdf##Name* self, const uint8_t* key,              \
-                                                         uint64_t keyLen);                                            \
-    TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_setDkLen(tamsecDot16Kdf##Name* self, uint64_t dkLen);               \
-    TAMSEC_CRYPTO_API uint32_t tamsecDot16Kdf##Name##_derive(tamsecDot16Kdf##Name* self, uint8_t* result,             \
-                                                             const uint8_t* astring, uint64_t astringLen);            \
+#define TAMSEC_DOT16_RECORD_DECL(Name, Hash)                                                               \
+    TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_ctor(tamsecDot16Kdf##Name* self, Hash* hash);            \
+    TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_setSsv(tamsecDot16Kdf##Name* self, const uint8_t* key,   \
+                                                         uint64_t keyLen);                                 \
+    TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_setDkLen(tamsecDot16Kdf##Name* self, uint64_t dkLen);    \
+    TAMSEC_CRYPTO_API uint32_t tamsecDot16Kdf##Name##_derive(tamsecDot16Kdf##Name* self, uint8_t* result,  \
+                                                             const uint8_t* astring, uint64_t astringLen); \
     TAMSEC_CRYPTO_API void tamsecDot16Kdf##Name##_xtor(tamsecDot16Kdf##Name* self);
 
 TAMSEC_DOT16_RECORD_DECL(Sha1, tamsecSha1)

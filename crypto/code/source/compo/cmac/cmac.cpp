@@ -57,17 +57,11 @@ namespace {
 
 using Cmac = tamsecCmacAes;
 
-const CipherOps& opsOf(const Cmac* self) {
-    return self->vtbl == &CP_tamsecCmacTDesVTABLE ? kTripleDesEnc : kAesEnc;
-}
+const CipherOps& opsOf(const Cmac* self) { return self->vtbl == &CP_tamsecCmacTDesVTABLE ? kTripleDesEnc : kAesEnc; }
 
-uint32_t blockSize(const Cmac* self) {
-    return opsOf(self).blkSize(self->cipher);
-}
+uint32_t blockSize(const Cmac* self) { return opsOf(self).blkSize(self->cipher); }
 
-Core core(Cmac* self) {
-    return {self->X, self->Y, &self->fresh, &self->pos, blockSize(self)};
-}
+Core core(Cmac* self) { return {self->X, self->Y, &self->fresh, &self->pos, blockSize(self)}; }
 
 auto encryptor(Cmac* self) {
     const CipherOps& ops = opsOf(self);
@@ -154,18 +148,10 @@ void xtor(Cmac* self) {
 }
 
 // Slot forms of the class functions.
-void slotXtor(tamsecHash* s) {
-    xtor(reinterpret_cast<Cmac*>(s));
-}
-uint32_t slotHashSize(const tamsecHash* s) {
-    return blockSize(reinterpret_cast<const Cmac*>(s));
-}
-int slotAppend(tamsecHash* s, const uint8_t* d, uint64_t n) {
-    return append(reinterpret_cast<Cmac*>(s), d, n);
-}
-int slotHash(tamsecHash* s, uint8_t* out) {
-    return hash(reinterpret_cast<Cmac*>(s), out);
-}
+void slotXtor(tamsecHash* s) { xtor(reinterpret_cast<Cmac*>(s)); }
+uint32_t slotHashSize(const tamsecHash* s) { return blockSize(reinterpret_cast<const Cmac*>(s)); }
+int slotAppend(tamsecHash* s, const uint8_t* d, uint64_t n) { return append(reinterpret_cast<Cmac*>(s), d, n); }
+int slotHash(tamsecHash* s, uint8_t* out) { return hash(reinterpret_cast<Cmac*>(s), out); }
 
 // Builds a keyed CMAC object of one class and its context; nothing is left behind on failure.
 uint32_t create(tamsecCmacCtx** ctx, const uint8_t* key, uint32_t keyLength, const tamsecHashVTable* table,
@@ -210,44 +196,46 @@ void destroy(tamsecCmacCtx** ctx) {
 
 extern "C" {
 
-const tamsecHashVTable CP_tamsecCmacAesVTABLE = {
-    &CP_tamsecBlkHashVTABLE,          slotXtor, slotHashSize, slotAppend, tamsec_hash::abstractCpyContext, slotHash,
-    tamsec_hash::abstractTransform, tamsec_hash::abstractFinalRaw, tamsec_hash::abstractReset,
-    tamsec_hash::abstractReserved};
-const tamsecHashVTable CP_tamsecCmacTDesVTABLE = {
-    &CP_tamsecBlkHashVTABLE,          slotXtor, slotHashSize, slotAppend, tamsec_hash::abstractCpyContext, slotHash,
-    tamsec_hash::abstractTransform, tamsec_hash::abstractFinalRaw, tamsec_hash::abstractReset,
-    tamsec_hash::abstractReserved};
+const tamsecHashVTable CP_tamsecCmacAesVTABLE = {&CP_tamsecBlkHashVTABLE,
+                                                 slotXtor,
+                                                 slotHashSize,
+                                                 slotAppend,
+                                                 tamsec_hash::abstractCpyContext,
+                                                 slotHash,
+                                                 tamsec_hash::abstractTransform,
+                                                 tamsec_hash::abstractFinalRaw,
+                                                 tamsec_hash::abstractReset,
+                                                 tamsec_hash::abstractReserved};
+const tamsecHashVTable CP_tamsecCmacTDesVTABLE = {&CP_tamsecBlkHashVTABLE,
+                                                  slotXtor,
+                                                  slotHashSize,
+                                                  slotAppend,
+                                                  tamsec_hash::abstractCpyContext,
+                                                  slotHash,
+                                                  tamsec_hash::abstractTransform,
+                                                  tamsec_hash::abstractFinalRaw,
+                                                  tamsec_hash::abstractReset,
+                                                  tamsec_hash::abstractReserved};
 
-#define CMAC_CLASS(Name)                                                                              \
-    int tamsecCmac##Name##_ctor(tamsecCmac##Name* self) {                                            \
-        return construct(self, &CP_tamsecCmac##Name##VTABLE);                                        \
-    }                                                                                                 \
-    int tamsecCmac##Name##_setUp(tamsecCmac##Name* self, const uint8_t* rb, uint32_t rbLen) {        \
-        return setUp(self, rb, rbLen);                                                               \
-    }                                                                                                 \
-    uint32_t tamsecCmac##Name##_setKey(tamsecCmac##Name* self, const uint8_t* key, uint64_t length) { \
-        return setKey(self, key, length);                                                            \
-    }                                                                                                 \
-    int tamsecCmac##Name##_append(tamsecCmac##Name* self, const uint8_t* data, uint64_t length) {    \
-        return append(self, data, length);                                                           \
-    }                                                                                                 \
-    int tamsecCmac##Name##_hash(tamsecCmac##Name* self, uint8_t* out) {                              \
-        return hash(self, out);                                                                      \
-    }                                                                                                 \
-    uint32_t tamsecCmac##Name##_hashSize(const tamsecCmac##Name* self) {                             \
-        return blockSize(self);                                                                      \
-    }                                                                                                 \
-    void tamsecCmac##Name##_xtor(tamsecCmac##Name* self) {                                           \
-        xtor(self);                                                                                  \
-    }
+#define CMAC_CLASS(Name)                                                                                          \
+    int tamsecCmac##Name##_ctor(tamsecCmac##Name* self) { return construct(self, &CP_tamsecCmac##Name##VTABLE); } \
+    int tamsecCmac##Name##_setUp(tamsecCmac##Name* self, const uint8_t* rb, uint32_t rbLen) {                     \
+        return setUp(self, rb, rbLen);                                                                            \
+    }                                                                                                             \
+    uint32_t tamsecCmac##Name##_setKey(tamsecCmac##Name* self, const uint8_t* key, uint64_t length) {             \
+        return setKey(self, key, length);                                                                         \
+    }                                                                                                             \
+    int tamsecCmac##Name##_append(tamsecCmac##Name* self, const uint8_t* data, uint64_t length) {                 \
+        return append(self, data, length);                                                                        \
+    }                                                                                                             \
+    int tamsecCmac##Name##_hash(tamsecCmac##Name* self, uint8_t* out) { return hash(self, out); }                 \
+    uint32_t tamsecCmac##Name##_hashSize(const tamsecCmac##Name* self) { return blockSize(self); }                \
+    void tamsecCmac##Name##_xtor(tamsecCmac##Name* self) { xtor(self); }
 
 CMAC_CLASS(Aes)
 CMAC_CLASS(TDes)
 
-void tamsecCmacCtx_ctor(tamsecCmacCtx* ctx) {
-    ctx->pCmac = nullptr;
-}
+void tamsecCmacCtx_ctor(tamsecCmacCtx* ctx) { ctx->pCmac = nullptr; }
 
 void tamsecCmacCtx_setUp(tamsecCmacCtx* ctx, tamsecCmacAes* cmac) {
     if (cmac == nullptr) {
@@ -340,9 +328,7 @@ uint32_t CRYPT_cmac(uint32_t algId, const uint8_t* key, uint32_t keyLength, cons
     return CRYPT_cmacFinal(&ctx, mac, macLength);
 }
 
-uint32_t CRYPT_CMAC_size(uint32_t algId) {
-    return algId == CID_CMAC_AES ? 16 : algId == CID_CMAC_TDES ? 8 : 0;
-}
+uint32_t CRYPT_CMAC_size(uint32_t algId) { return algId == CID_CMAC_AES ? 16 : algId == CID_CMAC_TDES ? 8 : 0; }
 
 uint32_t CRYPT_cmac_sf(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data, uint32_t length,
                        uint8_t* mac, uint32_t* macLength) {

@@ -1,8 +1,8 @@
 // IEEE 802.16 Dot16KDF: the record shared by both forms and the SHA-1 form.
 #include <cstring>
 
-#include "sec_common.h"
 #include "kdf_internal.h"
+#include "sec_common.h"
 #include "sec_error.h"
 #include "sec_log.h"
 
@@ -70,9 +70,7 @@ void tamsecDot16KdfSha1_setSsv(tamsecDot16KdfSha1* self, const uint8_t* key, uin
     std::memcpy(self->key, key, static_cast<size_t>(self->keyLen));
 }
 
-void tamsecDot16KdfSha1_setDkLen(tamsecDot16KdfSha1* self, uint64_t dkLen) {
-    self->dkLen = dkLen;
-}
+void tamsecDot16KdfSha1_setDkLen(tamsecDot16KdfSha1* self, uint64_t dkLen) { self->dkLen = dkLen; }
 
 uint32_t tamsecDot16KdfSha1_derive(tamsecDot16KdfSha1* self, uint8_t* result, const uint8_t* astring,
                                    uint64_t astringLen) {
@@ -80,9 +78,7 @@ uint32_t tamsecDot16KdfSha1_derive(tamsecDot16KdfSha1* self, uint8_t* result, co
     return SEC_SUCCESS;
 }
 
-void tamsecDot16KdfSha1_xtor(tamsecDot16KdfSha1* self) {
-    tamsec_cleanseData(self, sizeof(*self));
-}
+void tamsecDot16KdfSha1_xtor(tamsecDot16KdfSha1* self) { tamsec_cleanseData(self, sizeof(*self)); }
 
 uint32_t dot16kdf_sha1(uint8_t* result, uint64_t dkLen, const uint8_t* key, uint64_t keyLen, const uint8_t* astring,
                        uint64_t astringLen) {

@@ -19,9 +19,7 @@ void tamsecDot16KdfCmacAes_setSsv(tamsecDot16KdfCmacAes* self, const uint8_t* ke
     std::memcpy(self->key, key, static_cast<size_t>(self->keyLen));
 }
 
-void tamsecDot16KdfCmacAes_setDkLen(tamsecDot16KdfCmacAes* self, uint64_t dkLen) {
-    self->dkLen = dkLen;
-}
+void tamsecDot16KdfCmacAes_setDkLen(tamsecDot16KdfCmacAes* self, uint64_t dkLen) { self->dkLen = dkLen; }
 
 uint32_t tamsecDot16KdfCmacAes_derive(tamsecDot16KdfCmacAes* self, uint8_t* result, const uint8_t* astring,
                                       uint64_t astringLen) {
@@ -29,9 +27,7 @@ uint32_t tamsecDot16KdfCmacAes_derive(tamsecDot16KdfCmacAes* self, uint8_t* resu
     return SEC_SUCCESS;
 }
 
-void tamsecDot16KdfCmacAes_xtor(tamsecDot16KdfCmacAes* self) {
-    tamsec_cleanseData(self, sizeof(*self));
-}
+void tamsecDot16KdfCmacAes_xtor(tamsecDot16KdfCmacAes* self) { tamsec_cleanseData(self, sizeof(*self)); }
 
 uint32_t dot16kdf_cmac(uint8_t* result, uint64_t dkLen, const uint8_t* key, uint64_t keyLen, const uint8_t* astring,
                        uint64_t astringLen) {

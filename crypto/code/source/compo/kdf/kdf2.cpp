@@ -140,24 +140,20 @@ uint32_t run(const Kdf2Hash& h, uint8_t* out, uint64_t outLen, const uint8_t* z,
 
 extern "C" {
 
-#define KDF2_RECORD(Name, Index)                                                                                \
-    void tamsecKdf2##Name##_ctor(tamsecKdf2##Name* self) {                                                      \
-        ctor(self);                                                                                             \
-    }                                                                                                           \
-    uint32_t tamsecKdf2##Name##_setSsv(tamsecKdf2##Name* self, const uint8_t* z, uint64_t zLen) {               \
-        return setSsv(self, z, zLen);                                                                           \
-    }                                                                                                           \
-    uint32_t tamsecKdf2##Name##_setDkLen(tamsecKdf2##Name* self, uint64_t dkLen) {                              \
-        self->dkLen = dkLen;                                                                                    \
-        return SEC_SUCCESS;                                                                                     \
-    }                                                                                                           \
-    uint32_t tamsecKdf2##Name##_derive(tamsecKdf2##Name* self, uint8_t* out, const uint8_t* sharedInfo,         \
-                                       uint64_t sharedInfoLen) {                                                \
-        return derive(self, kHashes[Index].make, out, sharedInfo, sharedInfoLen);                               \
-    }                                                                                                           \
-    void tamsecKdf2##Name##_xtor(tamsecKdf2##Name* self) {                                                      \
-        xtor(self);                                                                                             \
-    }
+#define KDF2_RECORD(Name, Index)                                                                        \
+    void tamsecKdf2##Name##_ctor(tamsecKdf2##Name* self) { ctor(self); }                                \
+    uint32_t tamsecKdf2##Name##_setSsv(tamsecKdf2##Name* self, const uint8_t* z, uint64_t zLen) {       \
+        return setSsv(self, z, zLen);                                                                   \
+    }                                                                                                   \
+    uint32_t tamsecKdf2##Name##_setDkLen(tamsecKdf2##Name* self, uint64_t dkLen) {                      \
+        self->dkLen = dkLen;                                                                            \
+        return SEC_SUCCESS;                                                                             \
+    }                                                                                                   \
+    uint32_t tamsecKdf2##Name##_derive(tamsecKdf2##Name* self, uint8_t* out, const uint8_t* sharedInfo, \
+                                       uint64_t sharedInfoLen) {                                        \
+        return derive(self, kHashes[Index].make, out, sharedInfo, sharedInfoLen);                       \
+    }                                                                                                   \
+    void tamsecKdf2##Name##_xtor(tamsecKdf2##Name* self) { xtor(self); }
 
 KDF2_RECORD(Sha1, 0)
 KDF2_RECORD(Sha224, 1)

@@ -14,9 +14,7 @@ namespace {
 
 constexpr uint64_t kMax57 = (1ULL << 57) - 1;
 
-uint32_t rotl(uint32_t x, unsigned n) {
-    return (x << n) | (x >> (32 - n));
-}
+uint32_t rotl(uint32_t x, unsigned n) { return (x << n) | (x >> (32 - n)); }
 
 // Salsa20/8 core over 16 little-endian words, in place.
 void salsa8(uint32_t b[16]) {

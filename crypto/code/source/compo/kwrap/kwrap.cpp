@@ -109,8 +109,8 @@ void tamsecAesKeyWrap_xtor(tamsecAesKeyWrap* self) {
     tamsecSwAesDec_xtor(&self->stDec);
 }
 
-uint32_t CRYPT_keyWrap(uint8_t* output, const uint8_t* kek, uint32_t kekLength, const uint8_t* input,
-                       const uint8_t* iv, uint32_t n) {
+uint32_t CRYPT_keyWrap(uint8_t* output, const uint8_t* kek, uint32_t kekLength, const uint8_t* input, const uint8_t* iv,
+                       uint32_t n) {
     if (!validArgs(output, kek, kekLength, input, iv, n)) {
         return 0;
     }

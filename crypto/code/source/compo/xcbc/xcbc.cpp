@@ -14,27 +14,19 @@ using namespace tamsec_blkmac;
 
 namespace {
 
-Core core(tamsecXcbc* self) {
-    return {self->X, self->Y, &self->fresh, &self->pos, 16};
-}
+Core core(tamsecXcbc* self) { return {self->X, self->Y, &self->fresh, &self->pos, 16}; }
 
 auto encryptor(tamsecXcbc* self) {
     void* cipher = self->cipher;
     return [cipher](uint8_t* block) { kAesEnc.crypt(cipher, block, block, 1); };
 }
 
-void slotXtor(tamsecHash* s) {
-    tamsecXcbc_xtor(reinterpret_cast<tamsecXcbc*>(s));
-}
-uint32_t slotHashSize(const tamsecHash* s) {
-    return tamsecXcbc_hashSize(reinterpret_cast<const tamsecXcbc*>(s));
-}
+void slotXtor(tamsecHash* s) { tamsecXcbc_xtor(reinterpret_cast<tamsecXcbc*>(s)); }
+uint32_t slotHashSize(const tamsecHash* s) { return tamsecXcbc_hashSize(reinterpret_cast<const tamsecXcbc*>(s)); }
 int slotAppend(tamsecHash* s, const uint8_t* d, uint64_t n) {
     return tamsecXcbc_append(reinterpret_cast<tamsecXcbc*>(s), d, n);
 }
-int slotHash(tamsecHash* s, uint8_t* out) {
-    return tamsecXcbc_hash(reinterpret_cast<tamsecXcbc*>(s), out);
-}
+int slotHash(tamsecHash* s, uint8_t* out) { return tamsecXcbc_hash(reinterpret_cast<tamsecXcbc*>(s), out); }
 
 void deleteXcbc(tamsecXcbc* xcbc) {
     if (xcbc != nullptr) {
@@ -43,9 +35,7 @@ void deleteXcbc(tamsecXcbc* xcbc) {
     }
 }
 
-void allocFailure() {
-    SEC_log(SEC_LOG_FATAL, __FILE__, __LINE__, "Xcbc_AES_creat:Memory allocation fail");
-}
+void allocFailure() { SEC_log(SEC_LOG_FATAL, __FILE__, __LINE__, "Xcbc_AES_creat:Memory allocation fail"); }
 
 void destroy(tamsecXcbcCtx** ctx) {
     tamsecXcbcCtx_xtor(*ctx);
@@ -57,10 +47,16 @@ void destroy(tamsecXcbcCtx** ctx) {
 
 extern "C" {
 
-const tamsecHashVTable CP_tamsecXcbcVTABLE = {
-    &CP_tamsecBlkHashVTABLE,          slotXtor, slotHashSize, slotAppend, tamsec_hash::abstractCpyContext, slotHash,
-    tamsec_hash::abstractTransform, tamsec_hash::abstractFinalRaw, tamsec_hash::abstractReset,
-    tamsec_hash::abstractReserved};
+const tamsecHashVTable CP_tamsecXcbcVTABLE = {&CP_tamsecBlkHashVTABLE,
+                                              slotXtor,
+                                              slotHashSize,
+                                              slotAppend,
+                                              tamsec_hash::abstractCpyContext,
+                                              slotHash,
+                                              tamsec_hash::abstractTransform,
+                                              tamsec_hash::abstractFinalRaw,
+                                              tamsec_hash::abstractReset,
+                                              tamsec_hash::abstractReserved};
 
 int tamsecXcbc_ctor(tamsecXcbc* self) {
     std::memset(self, 0, sizeof(*self));
@@ -104,9 +100,7 @@ int tamsecXcbc_hash(tamsecXcbc* self, uint8_t* out) {
     return 1;
 }
 
-uint32_t tamsecXcbc_hashSize(const tamsecXcbc*) {
-    return 16;
-}
+uint32_t tamsecXcbc_hashSize(const tamsecXcbc*) { return 16; }
 
 void tamsecXcbc_xtor(tamsecXcbc* self) {
     void* cipher = self->cipher;
@@ -236,9 +230,7 @@ uint32_t CRYPT_xcbc(uint32_t algId, const uint8_t* key, uint32_t keyLength, cons
     return CRYPT_xcbcFinal(&ctx, mac, macLength);
 }
 
-uint32_t CRYPT_XCBC_size(uint32_t algId) {
-    return algId == CID_XCBC_AES ? 16 : 0;
-}
+uint32_t CRYPT_XCBC_size(uint32_t algId) { return algId == CID_XCBC_AES ? 16 : 0; }
 
 uint32_t CRYPT_xcbc_sf(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data, uint32_t length,
                        uint8_t* mac, uint32_t* macLength) {

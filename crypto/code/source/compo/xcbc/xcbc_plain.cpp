@@ -19,13 +19,9 @@ static_assert(sizeof(AES_KEY) == sizeof(uint32_t) * 61);
 static_assert(std::is_standard_layout_v<tamsecAesXcbcState>);
 static_assert(offsetof(tamsecAesXcbcState, rounds) == offsetof(tamsecAesXcbcState, rdKey) + sizeof(uint32_t) * 60);
 
-AES_KEY* schedule(tamsecAesXcbcState* s) {
-    return reinterpret_cast<AES_KEY*>(s->rdKey);
-}
+AES_KEY* schedule(tamsecAesXcbcState* s) { return reinterpret_cast<AES_KEY*>(s->rdKey); }
 
-tamsec_blkmac::Core core(tamsecAesXcbcState* s) {
-    return {s->X, s->Y, &s->fresh, &s->pos, 16};
-}
+tamsec_blkmac::Core core(tamsecAesXcbcState* s) { return {s->X, s->Y, &s->fresh, &s->pos, 16}; }
 
 auto encryptor(tamsecAesXcbcState* s) {
     return [s](uint8_t* block) { AES_encrypt(block, block, schedule(s)); };

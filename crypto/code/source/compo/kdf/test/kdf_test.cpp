@@ -1,7 +1,6 @@
 // Key derivation against published vectors (ANSI X9.63 through KDF2, RFC 7914 for PBKDF2-HMAC-SHA-256 and scrypt),
 // against independent computations with OpenSSL (SM3 KDF2, both Dot16KDF forms), and the argument and limit rules.
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 
 #include <atomic>
@@ -380,8 +379,7 @@ TEST(Scrypt, ParameterChecksInOrder) {
          "tamsec_scrypt_parameter_check : Invalid value for [N_, r_, p_]*"},
         {"p = 0", pw, 1, out, 16, 16, 1, 0, 0x73010021,
          "tamsec_scrypt_parameter_check : Invalid value for [N_, r_, p_]*"},
-        {"r = 1, N = 65536", pw, 1, out, 16, 65536, 1, 1, 1,
-         "tamsec_scrypt_parameter_check : N_ >= 2^(128 * r / 8)"},
+        {"r = 1, N = 65536", pw, 1, out, 16, 65536, 1, 1, 1, "tamsec_scrypt_parameter_check : N_ >= 2^(128 * r / 8)"},
         {"r x p = 2^30", pw, 1, out, 16, 16, 1 << 15, 1 << 15, 1,
          "tamsec_scrypt_parameter_check : p_ > (2^32 - 1)*32/(128*r_)"},
         {"128 r N beyond 64 bits", pw, 1, out, 16, 1ULL << 60, 1 << 10, 1, 1,
@@ -401,9 +399,7 @@ TEST(Scrypt, ParameterChecksInOrder) {
 }
 
 std::atomic<int> g_calls{0};
-void countCall() {
-    ++g_calls;
-}
+void countCall() { ++g_calls; }
 
 TEST(Scrypt, CallbackFiresOnLongLanesWithoutChangingTheKey) {
     // RFC 7914's third vector: long enough to span many clock ticks.

@@ -28,10 +28,10 @@ std::string localData(const char* name) {
 Bytes wrap(const Bytes& kek, const Bytes& data) {
     Bytes out(data.size() + 8);
     auto n = static_cast<uint32_t>(data.size() / 8);
-    EXPECT_EQ(CRYPT_keyWrap_sf(out.data(), static_cast<uint32_t>(out.size()), kek.data(),
-                               static_cast<uint32_t>(kek.size()), data.data(), static_cast<uint32_t>(data.size()),
-                               kDefaultIv, n),
-              1u);
+    EXPECT_EQ(
+        CRYPT_keyWrap_sf(out.data(), static_cast<uint32_t>(out.size()), kek.data(), static_cast<uint32_t>(kek.size()),
+                         data.data(), static_cast<uint32_t>(data.size()), kDefaultIv, n),
+        1u);
     return out;
 }
 
@@ -39,8 +39,8 @@ Bytes wrap(const Bytes& kek, const Bytes& data) {
 std::optional<Bytes> unwrap(const Bytes& kek, const Bytes& wrapped) {
     Bytes out(wrapped.size() - 8, 0xEE);
     auto n = static_cast<uint32_t>(out.size() / 8);
-    uint32_t ok = CRYPT_keyUnwrap(out.data(), kek.data(), static_cast<uint32_t>(kek.size()), wrapped.data(),
-                                  kDefaultIv, n);
+    uint32_t ok =
+        CRYPT_keyUnwrap(out.data(), kek.data(), static_cast<uint32_t>(kek.size()), wrapped.data(), kDefaultIv, n);
     if (ok != 1) {
         EXPECT_EQ(ok, 0u);
         EXPECT_EQ(out, Bytes(out.size(), 0xEE));
@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Sp800_38f, NistKw,
                                            "KW_AD_192.txt", "KW_AD_256.txt"));
 
 const Bytes kKek = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-const Bytes kData = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
-                     0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+const Bytes kData = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
 
 TEST(KeyWrap, IntegrityValueMismatchAndTampering) {
     Bytes wrapped = wrap(kKek, kData);

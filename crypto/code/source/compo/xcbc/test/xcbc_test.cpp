@@ -65,8 +65,9 @@ TEST(XcbcInterface, Rfc3566VectorsEveryWay) {
         std::string expected = toHex(v.bytes("MAC"));
         uint8_t mac[16];
         uint32_t length = 16;
-        uint32_t rc = CRYPT_xcbc_sf(CID_XCBC_AES, key.data(), static_cast<uint32_t>(key.size()),
-                                    msg.empty() ? nullptr : msg.data(), static_cast<uint32_t>(msg.size()), mac, &length);
+        uint32_t rc =
+            CRYPT_xcbc_sf(CID_XCBC_AES, key.data(), static_cast<uint32_t>(key.size()),
+                          msg.empty() ? nullptr : msg.data(), static_cast<uint32_t>(msg.size()), mac, &length);
         if (key.size() != 16) {
             // Only the plain functions take RFC 4434's other key lengths.
             EXPECT_EQ(rc, 0x7301002Cu);
