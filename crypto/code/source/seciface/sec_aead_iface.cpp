@@ -145,10 +145,20 @@ uint32_t setIvAad(const CRYPT_AEAD_OP_S* op) {
     return SEC_SUCCESS;
 }
 
+// The CCM length field has 15 - nonce length bytes; a message that does not fit is too large.
+bool ccmFits(const CRYPT_AEAD_OP_S* op, uint64_t length) {
+    const uint64_t fieldBytes = 15 - op->ulIvLen;
+    return fieldBytes >= 8 || (length >> (8 * fieldBytes)) == 0;
+}
+
 uint32_t aeadEncrypt(const CRYPT_AEAD_OP_S* op, const uint8_t* in, uint64_t inLength, uint8_t* out,
                      uint64_t* outLength, uint8_t* tag, uint32_t tagLength) {
     CRYPT_AEAD_CTX_S* ctx = op->pstCtx;
     tamsecAead* mode = ctx->pMode;
+    if (ctx->uiMode == kModeCcm && !ccmFits(op, inLength)) {
+        LOG_ERR("CRYPT_aeadEncOp : Data length passed for encryption exceeds maximum value");
+        return SEC_CRYPT_ERR_LARGE_DATA_SIZE;
+    }
     if (ctx->uiMode == kModeCcm && ctx->uiIvSet == 0) {
         mode->vtbl->setLM(mode, static_cast<uint32_t>(15 - op->ulIvLen), tagLength, inLength);
     }
@@ -197,6 +207,10 @@ uint32_t aeadDecrypt(const CRYPT_AEAD_OP_S* op, const uint8_t* in, uint64_t inLe
         }
         textLength = inLength - tagLength;
         givenTag = in + textLength;
+        if (!ccmFits(op, textLength)) {
+            LOG_ERR("CRYPT_aeadDecOp : Data length passed for decryption exceeds maximum value");
+            return SEC_CRYPT_ERR_LARGE_DATA_SIZE;
+        }
         mode->vtbl->setLM(mode, static_cast<uint32_t>(15 - op->ulIvLen), tagLength, textLength);
     }
     uint32_t code = setIvAad(op);
