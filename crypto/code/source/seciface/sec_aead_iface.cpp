@@ -286,8 +286,9 @@ uint32_t CRYPT_aeadOp(const CRYPT_AEAD_OP_S* op, const uint8_t* in, uint64_t inL
 
 uint32_t CRYPT_aeadOp_sf(const CRYPT_AEAD_OP_S* op, const uint8_t* in, uint64_t inLength, uint8_t* out,
                          uint64_t* outLength, uint8_t* tag, uint32_t tagLength) {
-    if (op != nullptr && op->pstCtx != nullptr && inLength != 0 && outLength != nullptr) {
-        const bool ccm = op->pstCtx->uiMode == kModeCcm;
+    const bool ccm = op != nullptr && op->pstCtx != nullptr && op->pstCtx->uiMode == kModeCcm;
+    if (op != nullptr && op->pstCtx != nullptr && (inLength != 0 || ccm) && outLength != nullptr) {
+        // Checked before anything is written, so a refusal leaves the output untouched.
         const uint64_t capacity = *outLength;
         uint64_t need = inLength;
         if (op->pstCtx->uiDirection == 1) {

@@ -134,6 +134,7 @@ uint32_t updateCommon(bool encrypt, bool exact, void* ctx, const uint8_t* in, ui
     tamsecByteBuf* inRing = ringNew();
     tamsecByteBuf* outRing = ringNew();
     if (inRing == nullptr || outRing == nullptr) {
+        TAMSEC_SYM_LOG(SEC_LOG_FATAL, "%s:Memory allocation fail", fn);
         tamsec_free(inRing);
         tamsec_free(outRing);
         return SEC_ERR_MEMORY_ALLOCATION_FAILED;
@@ -164,6 +165,7 @@ uint32_t finalCommon(bool encrypt, void** ctx, uint8_t* out, uint32_t* outLength
     tamsecByteBuf* inRing = ringNew();
     tamsecByteBuf* outRing = ringNew();
     if (inRing == nullptr || outRing == nullptr) {
+        TAMSEC_SYM_LOG(SEC_LOG_FATAL, "%s:Memory allocation fail", fn);
         tamsec_free(inRing);
         tamsec_free(outRing);
         destroyCtx(ctx);

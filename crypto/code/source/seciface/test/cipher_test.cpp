@@ -13,6 +13,7 @@
 #include "sec_cid.h"
 #include "sec_cipher.h"
 #include "sec_error.h"
+#include "sec_log.h"
 #include "testkit/vectorfile.h"
 
 namespace {
@@ -686,6 +687,65 @@ TEST(StreamCipher, Rc4WritesExactlyItsInput) {
         ASSERT_EQ(r.code, 0u);
         EXPECT_EQ(toHex(r.out), "b2396305f03dc027ccc3524a0a1118a8");
     }
+}
+
+}  // namespace
+
+// ---- Refusals are logged with the function's name ----
+
+namespace {
+
+std::vector<std::string> g_lines;
+
+int captureLine(uint32_t, const char*, uint32_t, const char* text) {
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    g_lines.push_back(line);
+    return 0;
+}
+
+struct LogCapture {
+    LogCapture() {
+        g_lines.clear();
+        SEC_setLogCallback(captureLine);
+    }
+    ~LogCapture() { SEC_setLogCallback(nullptr); }
+};
+
+TEST(Logging, RefusalsNameTheFunction) {
+    LogCapture capture;
+    const Bytes key(16, 1);
+    const Bytes iv(16, 2);
+    void* ctx = nullptr;
+    EXPECT_EQ(CRYPT_encryptInit(&ctx, kPadPkcs7 | CID_AES256_CBC, key.data(), 16, iv.data(), 16),
+              SEC_ERR_INVALID_KEY_LENGTH);
+    EXPECT_EQ(CRYPT_decryptInit(&ctx, CID_AES128_GCM, key.data(), 16, iv.data(), 12),
+              SEC_ERR_INVALID_ALGORITHM_IDENTIFIER);
+    EXPECT_EQ(CRYPT_encryptInit(&ctx, CID_AES128_GCM, key.data(), 16, iv.data(), 12),
+              SEC_ERR_INVALID_ALGORITHM_IDENTIFIER);
+    EXPECT_EQ(CRYPT_encryptInit(&ctx, kPadPkcs7 | CID_AES128_ECB, key.data(), 16, iv.data(), 16),
+              SEC_ERR_INVALID_IV_LENGTH);
+    const std::vector<std::string> expect = {
+        "CRYPT_encryptInit: Invalid key length",
+        "CRYPT_decryptInit: Invalid algorithm id",
+        "CRYPT_encryptInit: Invalid Algorithm id",
+        "AES_ECB_enc_creat: Invalid iv length",
+    };
+    EXPECT_EQ(g_lines, expect);
+
+    g_lines.clear();
+    // A last block that decrypts to zeros is no PKCS #7 padding.
+    const Outcome zeros = crypt(true, kPadNone | CID_AES128_CBC, key, iv, Bytes(16, 0), Feed::OneShot);
+    g_lines.clear();
+    EXPECT_EQ(crypt(false, kPadPkcs7 | CID_AES128_CBC, key, iv, zeros.out, Feed::OneUpdate).code,
+              SEC_CRYPT_ERR_INVALID_PADDING_IN_DATA);
+    EXPECT_EQ(g_lines, std::vector<std::string>{"BlkCiphDs::process: Invalid padding in data"});
+    g_lines.clear();
+    EXPECT_EQ(crypt(true, kPadNone | CID_AES128_CBC, key, iv, Bytes(15, 0), Feed::OneUpdate).code,
+              SEC_ERR_INVALID_DATA_LENGTH);
+    EXPECT_EQ(g_lines, std::vector<std::string>{"BlkCiphEs::process: Invalid data length"});
 }
 
 }  // namespace
