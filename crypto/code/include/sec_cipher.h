@@ -38,8 +38,8 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_encryptUpdate(void* ctx, const uint8_t* in, uin
                                                uint32_t* outLength);
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptUpdate(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                                uint32_t* outLength);
-/* For callers that size out exactly: its capacity is inLength. 1 (no log line) for a null pointer; the context kind
- * is not checked. */
+/* For callers that size out exactly: its capacity is inLength, so up to one partial block of output may wait for the
+ * next call. 1 (no log line) for a null pointer; 0x73020004 for a non-context; 0x73010048. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_encryptUpdate_ssl(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                                    uint32_t* outLength);
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptUpdate_ssl(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,

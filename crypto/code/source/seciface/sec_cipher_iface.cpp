@@ -120,7 +120,8 @@ uint32_t updateCommon(bool encrypt, bool exact, void* ctx, const uint8_t* in, ui
         *outLength = 0;
         return SEC_SUCCESS;
     }
-    if (!exact && !isCipherCtx(ctx)) {
+    // The exact-size forms check the context too: a stray pointer would otherwise be called through.
+    if (!isCipherCtx(ctx)) {
         LOG_ERR("%s: Invalid context", fn);
         return SEC_CRYPT_ERR_INVALID_CONTEXT;
     }

@@ -212,6 +212,32 @@ TEST(CipherVectors, TripleDesModes) {
     runVectorFile({"3DES/ECB/TECBsubtab.rsp", CID_DES_EDE3_ECB, 0, true});
 }
 
+TEST(CipherVectors, BlowfishModes) {
+    // The Blowfish CIDs run ECB, CBC, CFB, OFB.
+    runVectorFile({"Blowfish/bf-ecb.txt", CID_BF_ECB, 0, false});
+    runVectorFile({"Blowfish/bf-cbc.txt", CID_BF_CBC, 0, false});
+    // The CFB and OFB vectors end in a partial unit: encrypt with padding and compare the first bytes.
+    for (const auto& [file, cid] : {std::pair{"Blowfish/bf-cfb.txt", CID_BF_CFB}, {"Blowfish/bf-ofb.txt", CID_BF_OFB}}) {
+        SCOPED_TRACE(file);
+        size_t checked = 0;
+        for (const VectorRecord& r : readVectorFile(kVectors + file)) {
+            if (!r.has("CIPHERTEXT")) {
+                continue;
+            }
+            const Bytes ct = r.bytes("CIPHERTEXT");
+            for (Feed feed : kFeeds) {
+                const Outcome run = crypt(true, kPadPkcs7 | cid, r.bytes("KEY"), r.bytes("IV"),
+                                          r.bytes("PLAINTEXT"), feed);
+                ASSERT_EQ(run.code, 0u);
+                ASSERT_GE(run.out.size(), ct.size());
+                EXPECT_EQ(toHex(run.out.data(), ct.size()), toHex(ct));
+            }
+            ++checked;
+        }
+        EXPECT_GT(checked, 0u);
+    }
+}
+
 // ---- The control channel: AES-256-CBC with PKCS #7 against OpenSSL, both ways ----
 
 Bytes opensslAes256Cbc(bool encrypt, const Bytes& key, const Bytes& iv, const Bytes& in) {
@@ -502,6 +528,7 @@ TEST(Update, RefusalsAndTheContextCheck) {
     EXPECT_EQ(n, 0u);
     EXPECT_EQ(CRYPT_decryptUpdate(notACtx, buf, 1, buf, &n), SEC_CRYPT_ERR_INVALID_CONTEXT);
     EXPECT_EQ(CRYPT_encryptUpdate_ssl(nullptr, buf, 1, buf, &n), 1u);
+    EXPECT_EQ(CRYPT_decryptUpdate_ssl(notACtx, buf, 1, buf, &n), SEC_CRYPT_ERR_INVALID_CONTEXT);
     void* bad = notACtx;
     EXPECT_EQ(CRYPT_encryptFinal(&bad, buf, &n), SEC_CRYPT_ERR_INVALID_CONTEXT);
     EXPECT_EQ(bad, static_cast<void*>(notACtx));
