@@ -52,7 +52,7 @@ KELTO_OS_API int ZORP_PthreadKill(pthread_t thread, int signal);
 /* -1 for a null set; else sigprocmask / pthread_sigmask (oldSet may be null). */
 KELTO_OS_API int ZORP_SigProcmask(int how, const ZORP_SIGSET_T* set, ZORP_SIGSET_T* oldSet);
 KELTO_OS_API int ZORP_PthreadSigmask(int how, const ZORP_SIGSET_T* set, ZORP_SIGSET_T* oldSet);
-/* -1 for a null set; else sigpending, sigsuspend, sigwait. */
+/* -1 for a null set (ZORP_SigWait: also for a null signal out); else sigpending, sigsuspend, sigwait. */
 KELTO_OS_API int ZORP_SigPending(ZORP_SIGSET_T* set);
 KELTO_OS_API int ZORP_SigSuspend(const ZORP_SIGSET_T* set);
 KELTO_OS_API int ZORP_SigWait(const ZORP_SIGSET_T* set, int* signal);

@@ -112,11 +112,19 @@ int copyFile(const char* from, const char* to) {
         return -1;
     }
     struct stat dst;
-    if (fstat(out, &dst) != 0 || (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) || ftruncate(out, 0) != 0) {
-        int saved = (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) ? EINVAL : errno;
+    int refused = 0;
+    if (fstat(out, &dst) != 0) {
+        refused = errno;
+    } else if (dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) {
+        refused = EINVAL;
+    } else if (S_ISREG(dst.st_mode) && ftruncate(out, 0) != 0) {
+        // Only a regular file has a length to cut; a device or pipe is written as it is, as O_TRUNC would.
+        refused = errno;
+    }
+    if (refused != 0) {
         close(out);
         close(in);
-        errno = saved;
+        errno = refused;
         return -1;
     }
     int result = 0;

@@ -205,22 +205,22 @@ uint32_t cpuBusyRate(ZORP_PROC_STAT_S** list, uint32_t* count) {
     std::vector<int> pids;
     ReadResult rr = readCpuTotals(before);
     if (rr == ReadResult::noProc || !listNumeric("/proc", pids)) {
-        report(__func__, kProcFailed);
+        report("ZORP_OS_GetCPUBusyRate", kProcFailed);
         return ZORP_RUN_ERR_PROC;
     }
     if (rr != ReadResult::ok) {
-        report(__func__, "Scan /proc/stat failed");
+        report("ZORP_OS_GetCPUBusyRate", "Scan /proc/stat failed");
         return ZORP_RUN_ERR_SCAN;
     }
     std::vector<ProcTimes> first = scanProcTimes(pids);
     sleep(1);
     rr = readCpuTotals(after);
     if (rr == ReadResult::noProc || !listNumeric("/proc", pids)) {
-        report(__func__, kProcFailed);
+        report("ZORP_OS_GetCPUBusyRate", kProcFailed);
         return ZORP_RUN_ERR_PROC;
     }
     if (rr != ReadResult::ok) {
-        report(__func__, "Scan /proc/stat failed");
+        report("ZORP_OS_GetCPUBusyRate", "Scan /proc/stat failed");
         return ZORP_RUN_ERR_SCAN;
     }
     std::vector<ProcTimes> second = scanProcTimes(pids);
@@ -241,7 +241,7 @@ uint32_t cpuBusyRate(ZORP_PROC_STAT_S** list, uint32_t* count) {
     }
     ZORP_PROC_STAT_S* array = toHeapArray(result);
     if (!result.empty() && array == nullptr) {
-        report(__func__, "No memory");
+        report("ZORP_OS_GetCPUBusyRate", "No memory");
         return ZORP_RUN_ERR_SCAN;
     }
     *list = array;
@@ -262,11 +262,11 @@ uint32_t memAllocRate(uint32_t* total, uint32_t* freeMem, uint32_t* count, ZORP_
     std::string text;
     std::vector<int> pids;
     if (!readHead("/proc/meminfo", text) || !listNumeric("/proc", pids)) {
-        report(__func__, kProcFailed);
+        report("ZORP_OS_GetMEMAllocRate", kProcFailed);
         return ZORP_RUN_ERR_PROC;
     }
     if (!meminfoValue(text, "MemTotal: ", *total) || !meminfoValue(text, "MemFree: ", *freeMem)) {
-        report(__func__, "Scan /proc/meminfo failed");
+        report("ZORP_OS_GetMEMAllocRate", "Scan /proc/meminfo failed");
         return ZORP_RUN_ERR_SCAN;
     }
     std::vector<ZORP_PROC_STAT_S> result;
@@ -282,7 +282,7 @@ uint32_t memAllocRate(uint32_t* total, uint32_t* freeMem, uint32_t* count, ZORP_
     }
     ZORP_PROC_STAT_S* array = toHeapArray(result);
     if (!result.empty() && array == nullptr) {
-        report(__func__, "No memory");
+        report("ZORP_OS_GetMEMAllocRate", "No memory");
         return ZORP_RUN_ERR_SCAN;
     }
     *list = array;
@@ -371,7 +371,7 @@ uint32_t procThread(const char* processName, uint32_t* count, ZORP_PROC_THREAD_S
     }
     ZORP_PROC_THREAD_S* array = toHeapArray(result);
     if (!result.empty() && array == nullptr) {
-        report(__func__, "No memory");
+        report("ZORP_OS_GetProcThread", "No memory");
         return ZORP_RUN_ERR_SCAN;
     }
     *list = array;

@@ -133,7 +133,8 @@ int ZORP_SigSuspend(const ZORP_SIGSET_T* set) {
 }
 
 int ZORP_SigWait(const ZORP_SIGSET_T* set, int* signal) {
-    if (set == nullptr) {
+    // sigwait stores the signal through the pointer without checking it.
+    if (set == nullptr || signal == nullptr) {
         return -1;
     }
     sigset_t mask;

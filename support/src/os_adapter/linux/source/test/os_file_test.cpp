@@ -409,6 +409,9 @@ TEST(OsFile, CopyFileCopiesContentAndPermissionBits) {
     ASSERT_TRUE(writeFile(empty, ""));
     EXPECT_EQ(ZORP_CopyFile(empty.c_str(), dir.file("empty2").c_str()), 0);
     EXPECT_EQ(readFile(dir.file("empty2")), "");
+
+    // A device has no length to cut: it is written as it is.
+    EXPECT_EQ(ZORP_CopyFile(from.c_str(), "/dev/null"), 0);
 }
 
 TEST(OsFile, CopyFileFailuresLeaveTheFilesAlone) {
