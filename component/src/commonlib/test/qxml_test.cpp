@@ -106,6 +106,30 @@ TEST(Qxml, NestingBeyondSixtyFourIsRefused) {
     EXPECT_EQ(qxmlParseBuffer(nested(1000).c_str()), nullptr);
 }
 
+TEST(Qxml, WideDocumentsKeepTheirOrder) {
+    // Many children below one element, and an element closed between them, link in order and without a walk
+    // over the siblings already linked.
+    std::string text = "<list>";
+    for (int i = 0; i < 50000; ++i) {
+        text += "<i>" + std::to_string(i) + "</i>";
+    }
+    text += "<last><x/><y/></last></list><after/>";
+    qxmlNode* doc = nullptr;
+    ASSERT_EQ(qxmlParseBufferEx(text.c_str(), &doc), QXML_OK);
+    EXPECT_EQ(qxmlNode_GetNumOfChildNode(doc), 50001);
+    int expected = 0;
+    const qxmlNode* c = doc->firstChild;
+    for (; c != nullptr && std::strcmp(c->name, "i") == 0; c = c->next, ++expected) {
+        ASSERT_EQ(c->value, std::to_string(expected));
+    }
+    EXPECT_EQ(expected, 50000);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(dump(c), "last{x y}");
+    ASSERT_NE(doc->next, nullptr);
+    EXPECT_STREQ(doc->next->name, "after");
+    qxmlNode_free(doc);
+}
+
 TEST(Qxml, NoCopyAndFiles) {
     char text[] = "  <cfg><port>80</port></cfg>";
     qxmlNode* doc = qxmlParseBufferWithNoCopy(text);

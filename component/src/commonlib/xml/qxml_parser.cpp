@@ -169,6 +169,7 @@ int Parser::run(qxmlNode** document) {
     qxmlNode* first = nullptr;   // the document
     qxmlNode* lastTop = nullptr;
     qxmlNode* stack[kMaxDepth];
+    qxmlNode* lastChild[kMaxDepth];  // the last child linked so far below each open element
     int depth = 0;
     bool atStart = true;
     int rc = QXML_OK;
@@ -226,15 +227,12 @@ int Parser::run(qxmlNode** document) {
         // Link first, so that everything made is released with the tree on failure.
         if (depth > 0) {
             qxmlNode* parent = stack[depth - 1];
-            qxmlNode* last = parent->firstChild;
-            while (last != nullptr && last->next != nullptr) {
-                last = last->next;
-            }
-            if (last == nullptr) {
+            if (lastChild[depth - 1] == nullptr) {
                 qxmlNode_AppendFirstChild(node, parent);
             } else {
-                qxmlNode_AppendNextSibling(node, last);
+                qxmlNode_AppendNextSibling(node, lastChild[depth - 1]);
             }
+            lastChild[depth - 1] = node;
         } else if (first == nullptr) {
             first = node;
         } else {
@@ -254,6 +252,7 @@ int Parser::run(qxmlNode** document) {
             rc = QXML_ERR_STRUCTURE;  // deeper than the parser tracks
             break;
         }
+        lastChild[depth] = nullptr;
         stack[depth++] = node;
         // Text right after a start tag is the element's value, and its end tag must follow at once.
         const char* q = p_;

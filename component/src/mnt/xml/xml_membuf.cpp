@@ -1,5 +1,6 @@
 // Memory sessions: chains of blocks from which a tree takes its storage and which are released in one step.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,10 @@ void* sessionAlloc(QEN_XML_SESSION session, size_t size) {
     do {
         grow *= 2;
     } while (grow < need);
+    // A block size is a 32-bit count: past that, blocks stop doubling and take what is asked.
+    if (grow > UINT32_MAX) {
+        grow = need > last->size ? need : last->size;
+    }
     Block* b = newBlock(static_cast<uint32_t>(grow));
     if (b == nullptr) {
         return nullptr;

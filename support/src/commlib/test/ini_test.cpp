@@ -260,13 +260,43 @@ TEST_F(Ini, SavedPiecesNeverEndInABackslash) {
     EXPECT_EQ(readFile(path), "[s]\n" + wide.substr(0, 79) + "\\\n" + wide.substr(79) + "\n");
 }
 
+TEST_F(Ini, SavedPiecesKeepALineBreakThatFallsOnAPieceEnd) {
+    // Where the rest of a long line would start with its carriage return, the reader would take that as the
+    // other half of the continuation's line feed: the line would lose it, or run on into the next line.
+    struct Case {
+        const char* what;
+        std::string longLine;
+        std::string next;
+    };
+    const Case cases[] = {
+        {"CR LF after 78 bytes", "k=" + std::string(76, 'v') + "\r\n", "[b]\r\nx=1\r\n"},
+        {"bare CR after 79 bytes", "k=" + std::string(75, 'v') + "\xC3\xA9" + "\r", "[b]\rx=1\r"},
+        {"CR LF after 79 bytes", "k=" + std::string(75, 'v') + "\xC3\xA9" + "\r\n", "[b]\nx=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load("[a]\r\n" + c.longLine + "other=1\r\n" + c.next), 0u);
+        const std::vector<std::string> before = lines();
+        ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "a", "other", "2"), 0u);
+        ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+        ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+        const std::vector<std::string> after = lines();
+        ASSERT_EQ(after.size(), before.size());
+        EXPECT_EQ(after[1], before[1]) << "the long line comes back with its own line break";
+        EXPECT_EQ(get("b", "x"), "1");
+    }
+}
+
 TEST_F(Ini, SaveRefusesAnExistingTemporaryFile) {
     ASSERT_EQ(load("[s]\nk=v\n"), 0u);
     ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "changed"), 0u);
     // Every name the save may pick within the next seconds exists already.
-    const uint64_t now = ZORP_GetSystemTime();
-    for (uint64_t ms = now; ms < now + 3000; ++ms) {
-        writeFile(dir.file("test" + std::to_string(ms) + ".ibk"), "");
+    // On a loaded machine making the files takes a while: cover at least two more seconds than has passed.
+    uint64_t covered = ZORP_GetSystemTime();
+    while (covered < ZORP_GetSystemTime() + 2000) {
+        for (const uint64_t until = covered + 1000; covered < until; ++covered) {
+            writeFile(dir.file("test" + std::to_string(covered) + ".ibk"), "");
+        }
     }
     EXPECT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), ZORP_INI_ERR_WRITE);
     EXPECT_EQ(readFile(path), "[s]\nk=v\n");

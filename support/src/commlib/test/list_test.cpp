@@ -171,8 +171,8 @@ protected:
 };
 
 TEST_P(Lists, InsertPositions) {
-    // Into an empty list any position gives a one-node list.
-    for (uint32_t pos = 0; pos <= 3; ++pos) {
+    // Into an empty list any position gives a one-node list, also one that a list with nodes refuses.
+    for (uint32_t pos : {0u, 1u, 2u, 3u, 4u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(pos);
         void* l = nullptr;
         ASSERT_EQ(k().init(compareInt, freeInt, &l), 0u);

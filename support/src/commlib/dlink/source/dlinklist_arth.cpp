@@ -90,7 +90,8 @@ extern "C" ZORP_RESULT ZORP_DLinkList_Deinit(List* list, uint32_t keep) {
 }
 
 extern "C" ZORP_RESULT ZORP_DLinkList_Insert(List* list, void* data, uint32_t position) {
-    if (list == nullptr || data == nullptr || position > ZORP_LIST_POS_AFTER_CUR) {
+    // An empty list takes the node whatever the position; only a list with nodes needs a valid one.
+    if (list == nullptr || data == nullptr || (position > ZORP_LIST_POS_AFTER_CUR && list->count != 0)) {
         return ZORP_DLINK_ERR_PARA;
     }
     Node* node = PUBLICLIB_ALLOC(Node, sizeof(Node));

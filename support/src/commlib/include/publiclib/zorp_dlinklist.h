@@ -47,7 +47,8 @@ PUBLICLIB_API ZORP_RESULT ZORP_DLinkList_Deinit(ZORP_DLINKLIST_S* list, uint32_t
 /* Insertion and look-up. */
 
 /* Adds data (not null) at position 0 head, 1 tail, 2 before or 3 after the cursor; the cursor moves to
- * the new node. Into an empty list any position 0 to 3 gives a one-node list. */
+ * the new node. Into an empty list any position gives a one-node list; a list with nodes refuses a
+ * position above 3 with 10. */
 PUBLICLIB_API ZORP_RESULT ZORP_DLinkList_Insert(ZORP_DLINKLIST_S* list, void* data, uint32_t position);
 /* Unlinks the first node from the head whose data matches key (with compare, or the list's own when null)
  * and returns its data. The cursor moves to the successor, or to the predecessor when the node was the tail. */

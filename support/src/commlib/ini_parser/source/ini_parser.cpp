@@ -425,6 +425,15 @@ bool writeLine(FILE* f, const char* line) {
         if (high % 2 == 1) {
             piece = 79;  // so that a two-byte character is not cut
         }
+        // The rest must not start with a carriage return: right after the continuation's line feed the reader takes
+        // it as the other half of that line break, and the line loses it (or, in a file of bare carriage returns,
+        // runs on into the next line).
+        if (p[piece] == '\r') {
+            --piece;
+            if ((static_cast<unsigned char>(p[piece]) & 0x80) != 0) {
+                --piece;  // keep a two-byte character whole
+            }
+        }
         // A piece must not end in a backslash, or the reader would take it with the continuation's backslash.
         size_t cut = piece;
         while (cut > 1 && p[cut - 1] == '\\') {

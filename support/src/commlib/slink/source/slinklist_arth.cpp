@@ -141,8 +141,9 @@ extern "C" ZORP_RESULT ZORP_SLinkList_Insert(List* list, void* data, uint32_t po
     if (list->firstFree == kNone) {
         return ZORP_SLINK_ERR_FULL;
     }
-    // Checked before the slot is taken, which leaves the free chain as it was.
-    if (position > ZORP_LIST_POS_AFTER_CUR) {
+    // Checked before the slot is taken, which leaves the free chain as it was. An empty list takes the node
+    // whatever the position.
+    if (position > ZORP_LIST_POS_AFTER_CUR && list->used != 0) {
         return ZORP_SLINK_ERR_PARA;
     }
     const uint32_t i = list->firstFree;
