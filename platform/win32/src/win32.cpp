@@ -27,6 +27,9 @@ struct ThreadRecord {
     std::mutex mtx;
     std::condition_variable ended_cv;
     bool ended = false;
+    // The thread's own id, published by the thread before it runs start.
+    bool idKnown = false;
+    DWORD id = 0;
     DWORD exitCode = STILL_ACTIVE;
     unsigned (*start)(void*) = nullptr;
     void* arg = nullptr;
@@ -58,6 +61,12 @@ std::shared_ptr<ThreadRecord> lookup(HANDLE handle) {
 void* threadMain(void* p) {
     std::shared_ptr<ThreadRecord> rec(*static_cast<std::shared_ptr<ThreadRecord>*>(p));
     delete static_cast<std::shared_ptr<ThreadRecord>*>(p);
+    {
+        std::lock_guard<std::mutex> lock(rec->mtx);
+        rec->id = GetCurrentThreadId();
+        rec->idKnown = true;
+    }
+    rec->ended_cv.notify_all();
     unsigned result = rec->start(rec->arg);
     {
         std::lock_guard<std::mutex> lock(rec->mtx);
@@ -89,7 +98,11 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
 
     pthread_attr_t attr;
     int rc = pthread_attr_init(&attr);
-    if (rc == 0 && stackSize != 0) rc = pthread_attr_setstacksize(&attr, stackSize);
+    if (rc != 0) {
+        errno = rc;
+        return 0;
+    }
+    if (stackSize != 0) rc = pthread_attr_setstacksize(&attr, stackSize);
     // The record, not a join, tells when the thread ended.
     if (rc == 0) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t tid;
@@ -101,12 +114,17 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
         errno = rc;
         return 0;
     }
+    if (thrdaddr) {
+        // The id the new thread itself sees (GetCurrentThreadId), not the handle.
+        std::unique_lock<std::mutex> lock(rec->mtx);
+        rec->ended_cv.wait(lock, [&] { return rec->idKnown; });
+        *thrdaddr = rec->id;
+    }
     Table& t = table();
     std::lock_guard<std::mutex> lock(t.mtx);
     uintptr_t h = t.next;
     t.next += kHandleStep;
     t.handles.emplace(h, rec);
-    if (thrdaddr) *thrdaddr = static_cast<unsigned>(h);
     return h;
 }
 

@@ -57,7 +57,7 @@ WIN32_API void SetLastError(DWORD code);
 
 // Begins a thread running start(arg). Returns its handle as a number, or 0 with errno set
 // (EINVAL for CREATE_SUSPENDED, which this layer cannot do; the system's code otherwise).
-// thrdaddr, when not null, receives the thread id.
+// thrdaddr, when not null, receives the id that the new thread's GetCurrentThreadId gives.
 WIN32_API uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* arg,
                                    unsigned initFlags, unsigned* thrdaddr);
 // WAIT_OBJECT_0 once the thread has ended, WAIT_TIMEOUT when the span passed first, WAIT_FAILED for a

@@ -52,7 +52,12 @@ ConsoleImpl::~ConsoleImpl() {
 
 ConsoleImpl& ConsoleImpl::instance() { return *Singleton_T<ConsoleImpl>::instance(__FILE__, __LINE__, "instance"); }
 
-void ConsoleImpl::destroy() { Singleton_T<ConsoleImpl>::destroy(); }
+void ConsoleImpl::destroy() {
+    // The flush thread is stopped before the singleton's lock is taken: while it ends it logs, and with the
+    // logger's console echo on those lines come back here through instance(), which would wait for that lock.
+    if (ConsoleImpl* made = __atomic_load_n(&Singleton_T<ConsoleImpl>::ptr(), __ATOMIC_ACQUIRE)) made->stopThread();
+    Singleton_T<ConsoleImpl>::destroy();
+}
 
 void ConsoleImpl::stopThread() {
     Handle<FlushThread> t;

@@ -108,10 +108,14 @@ TEST(Monitor, NotificationsAreDeliveredWhenTheGuardGoes) {
 
 TEST(Monitor, PendingNotificationsGoOutWhenTheHolderStartsToWait) {
     Waiters w(2);
-    Guard g(w.mon);
-    w.mon.notify();
-    EXPECT_FALSE(w.mon.timedWait(Time::milliSeconds(150)));
-    // The waiter that took the signal could run while this thread waited.
+    {
+        Guard g(w.mon);
+        w.mon.notify();
+        EXPECT_FALSE(w.mon.timedWait(Time::milliSeconds(150)));
+    }
+    // One waiter took the signal; on a loaded machine it may get the mutex only after this thread let it go.
+    EXPECT_TRUE(eventually([&] { return w.woke == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(1, w.woke.load());
 }
 
