@@ -327,7 +327,8 @@ bool SimpleThread::stop(Time span) {
 bool SimpleThread::isSelf() const { return getThreadControl() == ThreadControl::current(); }
 
 void SimpleThread::join() {
-    Frame frame(__FILE__, __LINE__, "join");
+    // Traced like run and stop, without a text of its own.
+    Frame frame(__FILE__, __LINE__, "join", String());
     if (isSelf()) return;
     ThreadControl::yield();
     getThreadControl().join();
