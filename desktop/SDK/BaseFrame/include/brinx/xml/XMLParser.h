@@ -54,6 +54,8 @@ private:
     size_t skipSpace(size_t pos) const;
     size_t findSpace(size_t pos, size_t limit) const;
     size_t find(char c, size_t pos) const;
+    // The first ">" or NUL byte from pos: where a tag ends.
+    size_t findTagEnd(size_t pos) const;
     size_t find(const char* s, size_t pos) const;
     void appendText(const String& run);
 

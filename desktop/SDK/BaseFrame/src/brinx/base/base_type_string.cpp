@@ -135,9 +135,9 @@ void wstringToAnsi(const iwstr& in, String& out) {
 }
 
 void utf8ToAnsi(const istr& in, String& out) {
-    out.clear();
-    if (in.empty()) return;
-    out = String(in);
+    // The view may show out's own text (s.fromUtf8(s)): copy it before out is emptied.
+    String copy(in);
+    out = std::move(copy);
 }
 
 void ansiToUtf8(const istr& in, Bytes& out) {

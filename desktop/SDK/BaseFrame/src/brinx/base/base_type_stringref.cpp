@@ -11,7 +11,8 @@ namespace brinx {
 StringRef& StringRef::append(const char* p, size_t len) {
     if (len == npos) len = p ? std::strlen(p) : 0;
     if (p == nullptr) len = 0;
-    const size_t room = maxSize_ - curSize_;
+    // A cursor rewound past the capacity has no room left.
+    const size_t room = curSize_ < maxSize_ ? maxSize_ - curSize_ : 0;
     const size_t n = len < room ? len : room;
     if (n > 0) std::memcpy(buffer_ + curSize_, p, n);
     curSize_ += n;
@@ -29,7 +30,7 @@ StringRef& StringRef::operator<<(char c) {
 StringRef& StringRef::operator<<(const Byte& b) { return *this << static_cast<char>(b.value()); }
 
 StringRef& StringRef::fill(unsigned char c, size_t n) {
-    const size_t room = maxSize_ - curSize_;
+    const size_t room = curSize_ < maxSize_ ? maxSize_ - curSize_ : 0;
     const size_t k = n < room ? n : room;
     if (k > 0) std::memset(buffer_ + curSize_, c, k);
     curSize_ += k;

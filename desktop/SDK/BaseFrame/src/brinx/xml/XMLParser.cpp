@@ -88,6 +88,12 @@ size_t XMLParser::find(char c, size_t pos) const {
     return pos;
 }
 
+size_t XMLParser::findTagEnd(size_t pos) const {
+    const char* t = text_.data();
+    while (pos < length_ && t[pos] != '>' && t[pos] != 0) ++pos;
+    return pos;
+}
+
 size_t XMLParser::find(const char* s, size_t pos) const {
     const size_t r = text_.str().find(s, pos);
     return r == std::string::npos ? length_ : r;
@@ -114,7 +120,7 @@ bool XMLParser::nextNode() {
         return true;
     }
     if (c != '<') {
-        if (cursor_ >= length_) return false;
+        // Trailing white space leaves an empty run at the closing NUL: it adds nothing but is still reported.
         const size_t lt = find('<', cursor_);
         const istr run(t + tokenStart_, lt - tokenStart_);
         if (current_ != nullptr) {
@@ -188,7 +194,7 @@ bool XMLParser::nextNode() {
     }
     if (next == '/') {
         endTag = true;
-        close = find('>', cursor_ + 1);
+        close = findTagEnd(cursor_ + 1);
     } else {
         XMLNode* node;
         if (current_ != nullptr) {
@@ -203,8 +209,8 @@ bool XMLParser::nextNode() {
         close = parseNode(cursor_ + 1);
     }
 
-    // Closing the tag at close (its ">" or the terminating NUL).
-    const bool atGt = close < length_;
+    // Closing the tag at close: its ">", or a NUL, which the cursor does not pass.
+    const bool atGt = close < length_ && t[close] == '>';
     if (close > 0 && t[close - 1] == '/') {
         if (callback_) callback_->onNodeEnd(this, current_);
         cursor_ = atGt ? close + 1 : close;
@@ -228,7 +234,7 @@ size_t XMLParser::parseNode(size_t pos) {
     current_->name(istr(t + pos, nameEnd - pos));
     if (callback_) callback_->onNodeBegin(this, current_);
     const size_t stop = parseAttrs(skipSpace(nameEnd));
-    return find('>', stop);
+    return findTagEnd(stop);
 }
 
 size_t XMLParser::parseAttrs(size_t pos) {
