@@ -105,8 +105,9 @@ int copyFile(const char* from, const char* to) {
         close(in);
         return -1;
     }
-    // Opened without truncation first: copying a file onto itself must not empty it.
-    int out = open(to, O_RDWR | O_CREAT | O_CLOEXEC, src.st_mode & 07777);
+    // Opened without truncation first: copying a file onto itself must not empty it. Only the permission bits
+    // travel: a copy of a set-user-id or set-group-id program must not run with its owner's rights.
+    int out = open(to, O_RDWR | O_CREAT | O_CLOEXEC, src.st_mode & 0777);
     if (out < 0) {
         close(in);
         return -1;

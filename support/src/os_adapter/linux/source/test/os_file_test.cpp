@@ -410,6 +410,15 @@ TEST(OsFile, CopyFileCopiesContentAndPermissionBits) {
     EXPECT_EQ(ZORP_CopyFile(empty.c_str(), dir.file("empty2").c_str()), 0);
     EXPECT_EQ(readFile(dir.file("empty2")), "");
 
+    // Only the permission bits travel, not set-user-id, set-group-id or sticky.
+    ASSERT_EQ(chmod(from.c_str(), 06750 | S_ISVTX), 0);
+    const std::string plain = dir.file("plain");
+    old = umask(0);
+    EXPECT_EQ(ZORP_CopyFile(from.c_str(), plain.c_str()), 0);
+    umask(old);
+    ASSERT_EQ(stat(plain.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
+
     // A device has no length to cut: it is written as it is.
     EXPECT_EQ(ZORP_CopyFile(from.c_str(), "/dev/null"), 0);
 }

@@ -225,6 +225,11 @@ TEST(OsSocket, TcpOnLoopbackConnectsSendsSelectsAndReceives) {
     EXPECT_EQ(ZORP_FD_ISSET(server.get(), &readSet), 0);
 
     EXPECT_EQ(ZORP_Send(client.get(), "hello", 5, 0), 5);
+    // Loopback delivery may lag the send on a loaded machine: wait for the data before counting ready sets.
+    ZORP_FD_ZERO(&readSet);
+    ZORP_FD_SET(server.get(), &readSet);
+    tv = {5, 0};
+    ASSERT_EQ(ZORP_Select(server.get() + 1, &readSet, nullptr, nullptr, &tv), 1);
     ZORP_FD_ZERO(&readSet);
     ZORP_FD_SET(server.get(), &readSet);
     ZORP_FD_SET(listener.get(), &readSet);
