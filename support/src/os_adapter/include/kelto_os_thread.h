@@ -166,8 +166,8 @@ KELTO_OS_API int ZORP_SemWait(ZORP_SEM_S* sem);
 /* -1 for null; waits at most milliseconds (monotonic clock); 0 when taken, ETIMEDOUT when the time ran out
  * (at once for 0 ms on a count of 0), else the system's error number. */
 KELTO_OS_API int ZORP_SemWaitTimeOut(ZORP_SEM_S* sem, uint32_t milliseconds);
-/* Waits until the wall-clock deadline: -1 for a null pointer or a deadline already past; else as
- * ZORP_SemWaitTimeOut for the remaining time. */
+/* Waits until the wall-clock deadline: -1 for a null pointer or a deadline already past, EINVAL for nanoseconds
+ * outside 0 to 999,999,999; else as ZORP_SemWaitTimeOut for the remaining time. */
 KELTO_OS_API int ZORP_SemTimedWait(ZORP_SEM_S* sem, const struct timespec* deadline);
 /* -1 for null; adds one; 0 or the system's error number. */
 KELTO_OS_API int ZORP_SemPost(ZORP_SEM_S* sem);

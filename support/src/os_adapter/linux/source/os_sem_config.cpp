@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "kelto_os_thread.h"
 
 namespace {
 
-// Waits on sem for at most the given nanoseconds, measured on the monotonic clock.
-int waitFor(sem_t* sem, uint64_t nanoseconds) {
-    if (nanoseconds == 0) {
+// Waits on sem for at most the given time (seconds and nanoseconds below one second), measured on the
+// monotonic clock. A time beyond the clock's range waits without limit.
+int waitFor(sem_t* sem, int64_t seconds, long nanoseconds) {
+    if (seconds == 0 && nanoseconds == 0) {
         while (sem_trywait(sem) != 0) {
             if (errno == EAGAIN) {
                 return ETIMEDOUT;
@@ -25,8 +27,16 @@ int waitFor(sem_t* sem, uint64_t nanoseconds) {
     }
     timespec deadline{};
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += static_cast<time_t>(nanoseconds / 1000000000ULL);
-    deadline.tv_nsec += static_cast<long>(nanoseconds % 1000000000ULL);
+    if (seconds > std::numeric_limits<time_t>::max() / 2 - deadline.tv_sec) {
+        while (sem_wait(sem) != 0) {
+            if (errno != EINTR) {
+                return errno;
+            }
+        }
+        return 0;
+    }
+    deadline.tv_sec += static_cast<time_t>(seconds);
+    deadline.tv_nsec += nanoseconds;
     if (deadline.tv_nsec >= 1000000000L) {
         deadline.tv_sec += 1;
         deadline.tv_nsec -= 1000000000L;
@@ -101,7 +111,7 @@ int ZORP_SemWaitTimeOut(ZORP_SEM_S* sem, uint32_t milliseconds) {
     if (sem == nullptr) {
         return -1;
     }
-    return waitFor(&sem->sem, uint64_t{milliseconds} * 1000000ULL);
+    return waitFor(&sem->sem, milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L);
 }
 
 int ZORP_SemTimedWait(ZORP_SEM_S* sem, const struct timespec* deadline) {
@@ -113,9 +123,18 @@ int ZORP_SemTimedWait(ZORP_SEM_S* sem, const struct timespec* deadline) {
     if (deadline->tv_sec < now.tv_sec || (deadline->tv_sec == now.tv_sec && deadline->tv_nsec < now.tv_nsec)) {
         return -1;
     }
-    int64_t left = (static_cast<int64_t>(deadline->tv_sec) - now.tv_sec) * 1000000000LL +
-                   (static_cast<int64_t>(deadline->tv_nsec) - now.tv_nsec);
-    return waitFor(&sem->sem, static_cast<uint64_t>(left));
+    // The system refuses such a deadline too; the difference below would be meaningless.
+    if (deadline->tv_nsec < 0 || deadline->tv_nsec >= 1000000000L) {
+        return EINVAL;
+    }
+    // Seconds and nanoseconds apart (with a borrow), so a far deadline cannot overflow a nanosecond count.
+    int64_t seconds = static_cast<int64_t>(deadline->tv_sec) - now.tv_sec;
+    long nanoseconds = deadline->tv_nsec - now.tv_nsec;
+    if (nanoseconds < 0) {
+        seconds -= 1;
+        nanoseconds += 1000000000L;
+    }
+    return waitFor(&sem->sem, seconds, nanoseconds);
 }
 
 int ZORP_SemPost(ZORP_SEM_S* sem) {

@@ -24,6 +24,10 @@ namespace {
 ZORP_MUTEX_S g_serviceLock = ZORP_MUTEX_INITIALIZER;
 ServiceState g_state;
 pthread_t g_thread;
+// A caller's attributes may make the thread detached: it cannot be joined then, and the stop waits for its end
+// through g_ended instead. Both set under the service lock before the thread starts.
+bool g_joinable = true;
+std::atomic<bool> g_ended{false};
 std::atomic<ZORP_TIMER_TRACE_FUNC> g_trace{nullptr};
 thread_local bool t_isTimerThread = false;
 
@@ -78,6 +82,8 @@ void* timerThread(void*) {
     // Quitting: carry out what is pending, then release every timer.
     relTeardown();
     absTeardown();
+    g_ended.store(true, std::memory_order_release);
+    g_ended.notify_all();
     return nullptr;
 }
 
@@ -140,6 +146,12 @@ int startService(pthread_t* threadOut, const pthread_attr_t* attributes) {
         ZORP_MutexUnLock(&g_serviceLock);
         return r;
     }
+    int detachState = PTHREAD_CREATE_JOINABLE;
+    if (attributes != nullptr && pthread_attr_getdetachstate(attributes, &detachState) != 0) {
+        detachState = PTHREAD_CREATE_JOINABLE;
+    }
+    g_joinable = detachState == PTHREAD_CREATE_JOINABLE;
+    g_ended.store(false);
     g_hookCount = 0;
     registerHook(absHook, 100);
     registerHook(relHook, 1);
@@ -185,9 +197,14 @@ int ZORP_StopTimerTask(void) {
         g_state.quitting.store(true, std::memory_order_release);
     }
     pthread_t thread = g_thread;
+    bool joinable = g_joinable;
     // Not held while joining: callbacks finishing on the timer thread may still call in (and get refused).
     ZORP_MutexUnLock(&g_serviceLock);
-    pthread_join(thread, nullptr);
+    if (joinable) {
+        pthread_join(thread, nullptr);
+    } else {
+        g_ended.wait(false, std::memory_order_acquire);
+    }
 
     ZORP_MutexLock(&g_serviceLock);
     g_hookCount = 0;

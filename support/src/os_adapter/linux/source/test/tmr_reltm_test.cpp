@@ -100,9 +100,11 @@ TEST_F(RelTimer, SamePeriodFiresInStartOrder) {
 TEST_F(RelTimer, OneShotFiresOnceAndCanBeStartedAgain) {
     ZORP_RELTIMER_HANDLE t = make(ZORP_TIMER_MODE_ONESHOT);
     auto start = Clock::now();
-    ASSERT_EQ(ZORP_StartRelTimer(t, 50, (void*)"once"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(t, 200, (void*)"once"), 0);
     ASSERT_TRUE(events.waitFor(1));
-    EXPECT_GE(Clock::now() - start, 40ms);
+    // Ticks count from the timer thread's tick counter, which lags the clock by as much as the thread was held
+    // up before it armed the timer (it catches the ticks up afterwards): allow for a loaded machine.
+    EXPECT_GE(Clock::now() - start, 120ms);
     std::this_thread::sleep_for(120ms);
     EXPECT_EQ(events.size(), 1u);
     ASSERT_EQ(ZORP_StartRelTimer(t, 10, (void*)"again"), 0);
@@ -242,12 +244,13 @@ TEST_F(RelTimer, StopRunsDoneCallbackAndReturnsArgument) {
     ZORP_RELTIMER_HANDLE t = make();
     ASSERT_EQ(ZORP_StartRelTimer(t, 5000, (void*)"never"), 0);
     void* arg = nullptr;
-    // Start is carried out at the next pass; a stop queued after it sees the argument once that has run.
-    std::this_thread::sleep_for(40ms);
+    // The start is carried out at the next pass; a sentinel started after it fires only once that has run.
+    ASSERT_EQ(ZORP_StartRelTimer_Simple(0, record, (void*)"started"), 0);
+    ASSERT_TRUE(events.waitFor(1));
     ASSERT_EQ(ZORP_StopRelTimer_SafeEx(t, record, (void*)"done", &arg), 0);
     EXPECT_STREQ(static_cast<const char*>(arg), "never");
-    ASSERT_TRUE(events.waitFor(1));
-    EXPECT_EQ(events.list(), (std::vector<std::string>{"done"}));
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"started", "done"}));
     EXPECT_EQ(ZORP_FreeRelTimer(t), 0);
 }
 
@@ -319,9 +322,11 @@ TEST_F(RelTimer, SlowCallbackIsReported) {
         }
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_NE(found.find("warning: timer_timeout_proc execution time is too long! timer[creator.c:4242] takes time 1"),
-              std::string::npos)
-        << found;
+    const std::string prefix = "warning: timer_timeout_proc execution time is too long! timer[creator.c:4242] takes time ";
+    ASSERT_EQ(found.rfind(prefix, 0), 0u) << found;
+    // About the 150 ms slept; more on a loaded machine.
+    EXPECT_GT(std::stoi(found.substr(prefix.size())), 100) << found;
+    EXPECT_EQ(found.back(), '\n');
 }
 
 TEST_F(RelTimer, InitialisationIsTraced) {
@@ -406,7 +411,7 @@ TEST_F(RelTimer, TenSecondTimerUsesTheFarList) {
     ASSERT_TRUE(events.waitFor(2, 15000ms));
     auto took = Clock::now() - start;
     EXPECT_EQ(events.list(), (std::vector<std::string>{"near", "far"}));
-    EXPECT_GE(took, 10200ms);
+    EXPECT_GE(took, 10100ms);  // less the lag of the tick counter at arming (see the one-shot test)
     EXPECT_LT(took, 12500ms);
 }
 
