@@ -181,6 +181,20 @@ TEST_F(Ini, ChangesMakeCanonicalLines) {
     ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "Only", nullptr, nullptr), 0u);
     EXPECT_EQ(ZORP_IniSetKeyValue(&ini, "net", nullptr, "v"), ZORP_INI_ERR_PARA);
     EXPECT_EQ(ZORP_IniSetKeyValue(&ini, "net", "long", std::string(600, 'v').c_str()), ZORP_INI_ERR_PARA);
+    // A line break in a name or value would add lines of its own to the file: refused before anything changes.
+    struct Refused {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    for (const Refused& r : {Refused{"net", "KEY", "x\n[admin]\npass=1"}, Refused{"net", "added", "x\r"},
+                             Refused{"net", "new\nkey", "v"}, Refused{"Other]\n[x", "k", "v"},
+                             Refused{"Other\r", nullptr, nullptr}}) {
+        SCOPED_TRACE(std::string(r.section) + "/" + (r.key != nullptr ? r.key : "-"));
+        const std::vector<std::string> before = lines();
+        EXPECT_EQ(ZORP_IniSetKeyValue(&ini, r.section, r.key, r.value), ZORP_INI_ERR_PARA);
+        EXPECT_EQ(lines(), before);
+    }
     EXPECT_EQ(ini.modified, 1u);
     EXPECT_EQ(lines(), (std::vector<std::string>{"  Key = value ;note\n", "[Net] ;c\n", "Key=new ;note\n", "bare=\n",
                                                  "\n", "added=v\n", "[Last]\n", "z=1\r", "[Fresh]\n", "k=\n",

@@ -71,7 +71,8 @@ PUBLICLIB_API ZORP_RESULT ZORP_IniCheckFile(const ZORP_INI_S* record, uint32_t* 
 
 /* ---- Changes ---- */
 
-/* Replaces or adds key (value may be null); adds the section when it is missing (key may then be null). */
+/* Replaces or adds key (value may be null); adds the section when it is missing (key may then be null).
+ * 170 when the line would exceed 511 characters or a name or value holds a line break; nothing changes then. */
 PUBLICLIB_API ZORP_RESULT ZORP_IniSetKeyValue(ZORP_INI_S* record, const char* section, const char* key,
                                               const char* value);
 /* Deletes every section of that name with all its lines. */

@@ -239,6 +239,10 @@ ZORP_RESULT canonical(std::string& out, const char* format, const std::string& a
     if (n < 0 || static_cast<size_t>(n) > kMaxLine) {
         return ZORP_INI_ERR_PARA;
     }
+    // A line break inside a name or value would split the line in the file and smuggle in lines of its own.
+    if (std::strpbrk(std::string(buf, static_cast<size_t>(n) - 1).c_str(), "\r\n") != nullptr) {
+        return ZORP_INI_ERR_PARA;
+    }
     out.assign(buf, static_cast<size_t>(n));
     return ZORP_INI_OK;
 }
