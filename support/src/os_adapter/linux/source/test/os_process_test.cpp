@@ -13,8 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "hidden_proc.h"
 #include "kelto_os_mem.h"
 #include "kelto_os_process.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
@@ -208,6 +210,48 @@ TEST(OsRunStat, NullArgumentsGive3AtOnce) {
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("(null),(null) \n"), std::string::npos);
+}
+
+TEST(OsRunStat, WithoutProcEveryStatisticGives2AtOnce) {
+    velkaro::testkit::TempDir dir;
+    const std::string out = dir.file("stdout");
+    int rc = kelto_test::runWithoutProc(
+        [] {
+            auto start = Clock::now();
+            uint32_t rate = 0;
+            if (ZORP_OS_GetCPUBusyRateAll(&rate) != 2) {
+                return 1;
+            }
+            ZORP_PROC_STAT_S* list = nullptr;
+            uint32_t count = 0;
+            if (ZORP_OS_GetCPUBusyRate(&list, &count) != 2 || list != nullptr) {
+                return 2;
+            }
+            uint32_t total = 0;
+            uint32_t free = 0;
+            if (ZORP_OS_GetMEMAllocRate(&total, &free, &count, &list) != 2 || list != nullptr) {
+                return 3;
+            }
+            ZORP_PROC_THREAD_S* threads = nullptr;
+            if (ZORP_OS_GetProcThread("init", &count, &threads) != 2 || threads != nullptr) {
+                return 4;
+            }
+            // A call that had measured would have slept its second.
+            return Clock::now() - start < std::chrono::seconds(1) ? 0 : 5;
+        },
+        out.c_str());
+    if (rc == kelto_test::kCannotHideProc) {
+        GTEST_SKIP() << "no privilege to hide /proc here";
+    }
+    EXPECT_EQ(rc, 0);
+    const std::string text = velkaro::testkit::readFile(out);
+    for (const char* line : {"ZORP_OS_GetCPUBusyRateAll,Open proc file system failed \n",
+                             "ZORP_OS_GetCPUBusyRate,Open proc file system failed \n",
+                             "ZORP_OS_GetMEMAllocRate,Open proc file system failed \n",
+                             "Can not find this process: init\n"}) {
+        SCOPED_TRACE(line);
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+    }
 }
 
 TEST(OsRunStat, SystemLoadIsMeasuredOverOneSecond) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "hidden_proc.h"
 #include "kelto_os_socket.h"
 
 namespace {
@@ -330,6 +331,17 @@ TEST(OsSocket, PortStatFindsListeningPortsAndRejectsBadArguments) {
     EXPECT_EQ(ZORP_PortStat(0x30000u | port, ZORP_PORTSTAT_TCP), 1);
     listener.reset(-1);
     EXPECT_EQ(ZORP_PortStat(port, ZORP_PORTSTAT_TCP), 0);
+}
+
+TEST(OsSocket, PortStatWithoutConnectionTablesFails) {
+    // Nothing is known about the port: that is a failure, not a free port.
+    int rc = kelto_test::runWithoutProc([] {
+        return ZORP_PortStat(80, ZORP_PORTSTAT_TCP) == -1 && ZORP_PortStat(53, ZORP_PORTSTAT_UDP) == -1 ? 0 : 1;
+    });
+    if (rc == kelto_test::kCannotHideProc) {
+        GTEST_SKIP() << "no privilege to hide /proc here";
+    }
+    EXPECT_EQ(rc, 0);
 }
 
 TEST(OsSocket, LocalAddressesAreThoseOfInterfacesThatAreUp) {
