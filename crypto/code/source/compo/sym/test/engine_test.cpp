@@ -268,18 +268,30 @@ TEST(CipherEngines, Rc2Rfc2268) {
     EXPECT_EQ(tamsecSwRc2Enc_setKey(&a, big, 0), 0);
 }
 
-// 3GPP TS 35.203, KASUMI test set 1.
-TEST(CipherEngines, KasumiTestSet) {
-    tamsecSwKasumiEnc k;
-    tamsecSwKasumiEnc_ctor(&k);
-    Bytes key = hex("2bd6459f82c5b300952c49104881ff48"), pt = hex("ea024714ad5c4d84");
-    EXPECT_EQ(tamsecSwKasumiEnc_setKey(&k, key.data(), 15), 0);
-    ASSERT_EQ(tamsecSwKasumiEnc_setKey(&k, key.data(), 16), 1);
-    uint8_t out[8];
-    EXPECT_EQ(tamsecSwKasumiEnc_enc(&k, out, pt.data(), 1), 1);
-    EXPECT_EQ(toHex(out, 8), "df1f9b251c0bf45f");
-    EXPECT_EQ(tamsecSwKasumiEnc_blkSize(&k), 8u);
-    tamsecSwKasumiEnc_xtor(&k);
+// 3GPP TS 35.203, KASUMI test sets 1 to 3.
+TEST(CipherEngines, KasumiTestSets) {
+    struct Case {
+        const char* key;
+        const char* pt;
+        const char* ct;
+    } cases[] = {
+        {"2bd6459f82c5b300952c49104881ff48", "ea024714ad5c4d84", "df1f9b251c0bf45f"},
+        {"8ce33e2cc3c0b5fc1f3de8a6dc66b1f3", "d3c5d592327fb11c", "de551988ceb2f9b7"},
+        {"4035c6680af8c6d1a8ff8667b1714013", "62a540981ba6f9b7", "4592b0e78690f71b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        tamsecSwKasumiEnc k;
+        tamsecSwKasumiEnc_ctor(&k);
+        Bytes key = hex(c.key), pt = hex(c.pt);
+        EXPECT_EQ(tamsecSwKasumiEnc_setKey(&k, key.data(), 15), 0);
+        ASSERT_EQ(tamsecSwKasumiEnc_setKey(&k, key.data(), 16), 1);
+        uint8_t out[8];
+        EXPECT_EQ(tamsecSwKasumiEnc_enc(&k, out, pt.data(), 1), 1);
+        EXPECT_EQ(toHex(out, 8), c.ct);
+        EXPECT_EQ(tamsecSwKasumiEnc_blkSize(&k), 8u);
+        tamsecSwKasumiEnc_xtor(&k);
+    }
 }
 
 // RC4 key stream at the offsets of RFC 6229 and the stream as one call or split.
