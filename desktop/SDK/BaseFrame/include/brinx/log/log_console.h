@@ -49,6 +49,8 @@ public:
     void write(const wchar_t* text, unsigned long length, bool newline);
     void write_nl();
     static std::ostream& out();
+    // Standard input as a stream. readline reads descriptor 0 itself, unbuffered, so that select sees every
+    // line not read yet.
     static std::istream& in();
     // One batch write of what is queued.
     static OnTimerResult onTimer(void* console);

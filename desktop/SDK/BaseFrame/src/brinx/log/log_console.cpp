@@ -4,6 +4,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cwchar>
 #include <iostream>
 
@@ -19,6 +20,23 @@ std::wstring widen(const char* text, unsigned long length) {
     size_t n = length == kAllOnes ? std::strlen(text) : length;
     ansiToWstring(istr(text, n), w);
     return w;
+}
+
+// One line from descriptor 0, read a byte at a time: a buffered reader would take the lines typed after it
+// out of select's sight, and they would wait for more input. False when nothing was read (end or error);
+// at the end of input the text read so far is the last line.
+bool readTypedLine(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        char c;
+        const ssize_t n = ::read(0, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return any;
+        any = true;
+        if (c == '\n') return true;
+        line += c;
+    }
 }
 
 std::string narrow(const std::wstring& w) {
@@ -173,13 +191,12 @@ bool ConsoleImpl::readline(std::wstring& line, const wchar_t* promptText) {
     }
     if (stdinReadable()) {
         std::string typed;
-        if (std::getline(in(), typed)) {
+        if (readTypedLine(typed)) {
             ansiToWstring(istr(typed), line);
             Guard_T<Mutex> g(mtx_);
             promptShown_ = false;
             return true;
         }
-        in().clear();
     }
     brinx::sleep(100);
     return false;
