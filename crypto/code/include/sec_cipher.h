@@ -30,9 +30,9 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_encryptInit(void** ctx, uint32_t algId, const u
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptInit(void** ctx, uint32_t algId, const uint8_t* key, uint32_t keyLength,
                                              const uint8_t* iv, uint32_t ivLength);
 
-/* Consumes all input and writes whole blocks only: at most (held + inLength) rounded down to the block, and at most
- * max(1024, inLength); the rest stays in the context. WARNING: out must hold inLength plus one block less one
- * byte. Decryption with padding holds back the last complete block until more data or Final. RC4 writes exactly
+/* Consumes all input and writes what is ready: at most (held + inLength) rounded down to the block, and at most
+ * max(1024, inLength) bytes, so a long input can end in part of a block; the rest stays in the context for the next
+ * call. WARNING: out must hold inLength plus one block less one byte. Decryption with padding holds back the last complete block until more data or Final. RC4 writes exactly
  * inLength. 0x73010021 null argument; 0x73020004 not a cipher context; decryption also 0x73010048. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_encryptUpdate(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                                uint32_t* outLength);
