@@ -129,6 +129,33 @@ void storeBigInt(const BIGNUM* bn, SEC_BIGINT_S* out) {
 
 }  // namespace
 
+namespace tamsec_rng {
+
+uint32_t routedDraw(tamsecByteGenerator* gen, uint8_t* buffer, uint32_t length) {
+    SwitchReadLock lock;
+    if (g_tamsecCryptMode.load() == 1) {
+        if (length > 0x7FFFFFFFU) {
+            LOG_AT(SEC_LOG_ERROR, "CRYPT_random: SEC_ERR_INVALID_ARG");
+            return SEC_ERR_INVALID_ARGUMENT;
+        }
+        return TAMSEC_CRYPT_rand_bytes(buffer, static_cast<int32_t>(length));
+    }
+    if (buffer == nullptr || length == 0) {
+        LOG_AT(SEC_LOG_ERROR, "CRYPT_random: SEC_ERR_INVALID_ARG");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    if (gen == reinterpret_cast<tamsecByteGenerator*>(&g_Ansi931Rng) && !g_x931Seeded.load()) {
+        LOG_AT(SEC_LOG_ERROR, "CRYPT_random: The generator is not seeded");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    if (gen == nullptr || gen->vtbl->gen(gen, buffer, length) != 1) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    return 0;
+}
+
+}  // namespace tamsec_rng
+
 extern "C" {
 
 tamsecByteGenerator* g_tamsec_pRng = nullptr;
@@ -264,26 +291,7 @@ uint32_t CRYPT_random(uint8_t* buffer, uint32_t length) {
     if (g_tamsec_pRng == nullptr) {
         CRYPT_libraryInit();
     }
-    SwitchReadLock lock;
-    if (g_tamsecCryptMode.load() == 1) {
-        if (length > 0x7FFFFFFFU) {
-            LOG_AT(SEC_LOG_ERROR, "CRYPT_random: SEC_ERR_INVALID_ARG");
-            return SEC_ERR_INVALID_ARGUMENT;
-        }
-        return TAMSEC_CRYPT_rand_bytes(buffer, static_cast<int32_t>(length));
-    }
-    if (buffer == nullptr || length == 0) {
-        LOG_AT(SEC_LOG_ERROR, "CRYPT_random: SEC_ERR_INVALID_ARG");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (g_tamsec_pRng == reinterpret_cast<tamsecByteGenerator*>(&g_Ansi931Rng) && !g_x931Seeded.load()) {
-        LOG_AT(SEC_LOG_ERROR, "CRYPT_random: The generator is not seeded");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (g_tamsec_pRng == nullptr || g_tamsec_pRng->vtbl->gen(g_tamsec_pRng, buffer, length) != 1) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    return 0;
+    return tamsec_rng::routedDraw(g_tamsec_pRng, buffer, length);
 }
 
 uint32_t CRYPT_randRange(const SEC_BIGINT_S* low, const SEC_BIGINT_S* high, SEC_BIGINT_S* result) {
