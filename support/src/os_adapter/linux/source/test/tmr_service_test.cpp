@@ -3,7 +3,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "kelto_os_adapter.h"
 
@@ -51,6 +54,55 @@ TEST(TimerService, StopsADetachedTimerThread) {
     ASSERT_EQ(ZORP_StartRelTimer_Simple(0, count, nullptr), 0);
     ASSERT_TRUE(waitFired(1));
     EXPECT_EQ(ZORP_StopTimerTask(), 0);
+}
+
+std::mutex g_orderLock;
+std::vector<std::string> g_order;
+void note(void* argument) {
+    std::lock_guard<std::mutex> g(g_orderLock);
+    g_order.emplace_back(static_cast<const char*>(argument));
+}
+
+struct Trio {
+    ZORP_RELTIMER_HANDLE fifteen, zero, fourteen;
+};
+
+// Started from a callback, the three requests are carried out in one pass, so all three count from one tick.
+void startTrio(void* argument) {
+    auto* t = static_cast<Trio*>(argument);
+    ZORP_StartRelTimer(t->fifteen, 15, (void*)"15");
+    ZORP_StartRelTimer(t->zero, 0, (void*)"0");
+    ZORP_StartRelTimer(t->fourteen, 14, (void*)"14");
+}
+
+// 0 and 14 ms round to one tick and fire together, in arming order; 15 ms rounds to two and fires after them
+// although it was armed first.
+TEST(TimerService, PeriodsRoundToTicks) {
+    {
+        std::lock_guard<std::mutex> g(g_orderLock);
+        g_order.clear();
+    }
+    Trio trio{};
+    trio.fifteen = ZORP_CreateRelTimerM(note, ZORP_TIMER_MODE_ONESHOT, __LINE__, __FILE__);
+    trio.zero = ZORP_CreateRelTimerM(note, ZORP_TIMER_MODE_ONESHOT, __LINE__, __FILE__);
+    trio.fourteen = ZORP_CreateRelTimerM(note, ZORP_TIMER_MODE_ONESHOT, __LINE__, __FILE__);
+    ASSERT_NE(trio.fifteen, nullptr);
+    ASSERT_NE(trio.zero, nullptr);
+    ASSERT_NE(trio.fourteen, nullptr);
+    ASSERT_EQ(ZORP_StartRelTimer_Simple(0, startTrio, &trio), 0);
+    auto deadline = Clock::now() + 5s;
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(g_orderLock);
+            if (g_order.size() >= 3 || Clock::now() > deadline) {
+                break;
+            }
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+    std::lock_guard<std::mutex> g(g_orderLock);
+    EXPECT_EQ(g_order, (std::vector<std::string>{"0", "14", "15"}));
 }
 
 }  // namespace
