@@ -25,8 +25,8 @@ typedef struct bn_mont_ctx_st BN_MONT_CTX;
 #define TAMSEC_BN_MAX_DIGITS 129
 
 typedef struct {
-    uint32_t uiLength;                  /* value bytes in use, 0 to 516 */
-    uint8_t aVal[SEC_BIGINT_MAX_LEN];   /* big-endian; leading zero bytes allowed */
+    uint32_t uiLength;                /* value bytes in use, 0 to 516 */
+    uint8_t aVal[SEC_BIGINT_MAX_LEN]; /* big-endian; leading zero bytes allowed */
 } SEC_BIGINT_S;
 
 /* 0; 0x73010021 when either is null. */
@@ -76,8 +76,8 @@ TAMSEC_CRYPTO_API uint32_t tamsec_BN_RShift(uint32_t* r, const uint32_t* a, uint
 #define TAMSEC_BN_FLAG_CONSTTIME 1U
 
 TAMSEC_CRYPTO_API int tamsec_BN_Mul(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits);
-TAMSEC_CRYPTO_API int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits,
-                                    const uint32_t* d, uint32_t dDigits);
+TAMSEC_CRYPTO_API int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* d,
+                                    uint32_t dDigits);
 TAMSEC_CRYPTO_API int tamsec_BN_Div_Const_Time(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits,
                                                const uint32_t* d, uint32_t dDigits, uint32_t flags);
 TAMSEC_CRYPTO_API int tamsec_BN_Mod(uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* m,
@@ -89,8 +89,8 @@ TAMSEC_CRYPTO_API int tamsec_BN_ModMul(uint32_t* r, const uint32_t* a, const uin
 /* As tamsec_BN_ModMul with the caller's context (one thread at a time). */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul_ctx(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                            uint32_t digits, BN_CTX* ctx);
-TAMSEC_CRYPTO_API int tamsec_BN_ModMul_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* b,
-                                                  const uint32_t* m, uint32_t digits, uint32_t flags);
+TAMSEC_CRYPTO_API int tamsec_BN_ModMul_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
+                                                  uint32_t digits, uint32_t flags);
 TAMSEC_CRYPTO_API int tamsec_BN_ModExp(uint32_t* r, const uint32_t* base, const uint32_t* exponent,
                                        uint32_t exponentDigits, const uint32_t* m, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_ModExp_Const_Time(uint32_t* r, const uint32_t* base, const uint32_t* exponent,
@@ -141,8 +141,8 @@ TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_CTX_end(BN_CTX* ctx);
 TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_CTX_get(BN_CTX* ctx);
 /* 0 on a failed check. */
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_MONT_CTX_set(BN_MONT_CTX* mont, const BIGNUM* mod, BN_CTX* ctx);
-TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mod_exp_mont_word(BIGNUM* r, uint64_t a, const BIGNUM* p,
-                                                            const BIGNUM* m, BN_CTX* ctx, BN_MONT_CTX* mont);
+TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mod_exp_mont_word(BIGNUM* r, uint64_t a, const BIGNUM* p, const BIGNUM* m,
+                                                            BN_CTX* ctx, BN_MONT_CTX* mont);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mod_exp_mont(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,
                                                        BN_CTX* ctx, BN_MONT_CTX* mont);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mod_exp(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m,

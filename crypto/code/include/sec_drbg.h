@@ -20,26 +20,26 @@ extern "C" {
 
 /* ---- Codes ------------------------------------------------------------------------------------------------- */
 
-#define TAMSEC_DRBG_ERR_HEALTH_CHECK 0x73020014U        /* health check failed */
-#define TAMSEC_DRBG_ERR_ENTROPY 0x73020015U             /* instantiate: entropy not obtained */
-#define TAMSEC_DRBG_ERR_NONCE 0x73020016U               /* instantiate: nonce not obtained */
-#define TAMSEC_DRBG_ERR_INSTANTIATE 0x73020017U         /* instantiate: mechanism failed */
-#define TAMSEC_DRBG_ERR_UNSUPPORTED 0x73020018U         /* init: unsupported type */
-#define TAMSEC_DRBG_ERR_INIT 0x73020019U                /* init: mechanism initialisation failed */
-#define TAMSEC_DRBG_ERR_PERS_TOO_LONG 0x7302001AU       /* instantiate: personalization string too long */
-#define TAMSEC_DRBG_ERR_NOT_INITIALISED 0x7302001BU     /* instantiate: no mechanism */
-#define TAMSEC_DRBG_ERR_INST_IN_ERROR 0x7302001CU       /* instantiate: context in error state */
-#define TAMSEC_DRBG_ERR_ALREADY_INST 0x7302001DU        /* instantiate: already instantiated */
-#define TAMSEC_DRBG_ERR_GEN_IN_ERROR 0x7302001EU        /* generate: context in error state */
-#define TAMSEC_DRBG_ERR_GEN_NOT_INST 0x7302001FU        /* generate: not instantiated */
-#define TAMSEC_DRBG_ERR_REQUEST_TOO_LONG 0x73020020U    /* generate: request above the maximum */
-#define TAMSEC_DRBG_ERR_ADDIN_TOO_LONG 0x73020021U      /* generate, reseed: additional input too long */
-#define TAMSEC_DRBG_ERR_RESEED_IN_ERROR 0x73020022U     /* reseed: context in error state */
-#define TAMSEC_DRBG_ERR_RESEED_NOT_INST 0x73020023U     /* reseed: not instantiated */
-#define TAMSEC_DRBG_ERR_RESEED_ENTROPY 0x73020024U      /* reseed: entropy not obtained */
-#define TAMSEC_DRBG_ERR_RESEED 0x73020025U              /* reseed: mechanism failed */
-#define TAMSEC_DRBG_ERR_GENERATE 0x73020026U            /* generate: mechanism failed; the context is in error */
-#define TAMSEC_DRBG_ERR_ADDIN_CALLBACK 0x73020027U      /* rand_bytes: additional input reported without buffer */
+#define TAMSEC_DRBG_ERR_HEALTH_CHECK 0x73020014U     /* health check failed */
+#define TAMSEC_DRBG_ERR_ENTROPY 0x73020015U          /* instantiate: entropy not obtained */
+#define TAMSEC_DRBG_ERR_NONCE 0x73020016U            /* instantiate: nonce not obtained */
+#define TAMSEC_DRBG_ERR_INSTANTIATE 0x73020017U      /* instantiate: mechanism failed */
+#define TAMSEC_DRBG_ERR_UNSUPPORTED 0x73020018U      /* init: unsupported type */
+#define TAMSEC_DRBG_ERR_INIT 0x73020019U             /* init: mechanism initialisation failed */
+#define TAMSEC_DRBG_ERR_PERS_TOO_LONG 0x7302001AU    /* instantiate: personalization string too long */
+#define TAMSEC_DRBG_ERR_NOT_INITIALISED 0x7302001BU  /* instantiate: no mechanism */
+#define TAMSEC_DRBG_ERR_INST_IN_ERROR 0x7302001CU    /* instantiate: context in error state */
+#define TAMSEC_DRBG_ERR_ALREADY_INST 0x7302001DU     /* instantiate: already instantiated */
+#define TAMSEC_DRBG_ERR_GEN_IN_ERROR 0x7302001EU     /* generate: context in error state */
+#define TAMSEC_DRBG_ERR_GEN_NOT_INST 0x7302001FU     /* generate: not instantiated */
+#define TAMSEC_DRBG_ERR_REQUEST_TOO_LONG 0x73020020U /* generate: request above the maximum */
+#define TAMSEC_DRBG_ERR_ADDIN_TOO_LONG 0x73020021U   /* generate, reseed: additional input too long */
+#define TAMSEC_DRBG_ERR_RESEED_IN_ERROR 0x73020022U  /* reseed: context in error state */
+#define TAMSEC_DRBG_ERR_RESEED_NOT_INST 0x73020023U  /* reseed: not instantiated */
+#define TAMSEC_DRBG_ERR_RESEED_ENTROPY 0x73020024U   /* reseed: entropy not obtained */
+#define TAMSEC_DRBG_ERR_RESEED 0x73020025U           /* reseed: mechanism failed */
+#define TAMSEC_DRBG_ERR_GENERATE 0x73020026U         /* generate: mechanism failed; the context is in error */
+#define TAMSEC_DRBG_ERR_ADDIN_CALLBACK 0x73020027U   /* rand_bytes: additional input reported without buffer */
 
 /* ---- Flags, status, limits ----------------------------------------------------------------------------------- */
 
@@ -75,24 +75,24 @@ typedef int (*TAMSEC_CRYPT_RAND_SEED_CB)(TAMSEC_CRYPT_DRBG_S* ctx, const void* b
 typedef int (*TAMSEC_CRYPT_RAND_ADD_CB)(TAMSEC_CRYPT_DRBG_S* ctx, const void* buffer, int length, double entropy);
 
 typedef struct {
-    tamsec_AES_KEY stKs;      /* key schedule of Key */
-    uint8_t aucK[32];         /* Key */
+    tamsec_AES_KEY stKs; /* key schedule of Key */
+    uint8_t aucK[32];    /* Key */
     uint8_t aucV[16];
-    tamsec_AES_KEY stDfKs;    /* derivation function: BCC key schedule */
-    uint8_t aucDfKey[32];     /* derivation function: the fixed key 0x00..0x1F */
-    uint8_t aucKX[48];        /* derivation function work area */
+    tamsec_AES_KEY stDfKs; /* derivation function: BCC key schedule */
+    uint8_t aucDfKey[32];  /* derivation function: the fixed key 0x00..0x1F */
+    uint8_t aucKX[48];     /* derivation function work area */
     uint32_t uiKeyLen;
 } TAMSEC_DRBG_CTR_S;
 
 typedef struct {
-    uint32_t uiMd;            /* digest CID */
+    uint32_t uiMd; /* digest CID */
     uint8_t aucV[111];
     uint8_t aucC[111];
-    uint8_t aucVtmp[111];     /* work block */
+    uint8_t aucVtmp[111]; /* work block */
 } TAMSEC_DRBG_HASH_S;
 
 typedef struct {
-    uint32_t uiMd;            /* HMAC CID */
+    uint32_t uiMd; /* HMAC CID */
     uint8_t aucK[64];
     uint8_t aucV[64];
 } TAMSEC_DRBG_HMAC_S;
@@ -171,8 +171,7 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_init(TAMSEC_CRYPT_DRBG_S* ctx, int3
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_set_callbacks(TAMSEC_CRYPT_DRBG_S* ctx,
                                                            TAMSEC_CRYPT_GET_ENTROPY_CB getEntropy,
                                                            TAMSEC_CRYPT_CLEANUP_ENTROPY_CB cleanupEntropy,
-                                                           size_t entropyBlockLen,
-                                                           TAMSEC_CRYPT_GET_ENTROPY_CB getNonce,
+                                                           size_t entropyBlockLen, TAMSEC_CRYPT_GET_ENTROPY_CB getNonce,
                                                            TAMSEC_CRYPT_CLEANUP_ENTROPY_CB cleanupNonce);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_set_rand_callbacks(TAMSEC_CRYPT_DRBG_S* ctx,
                                                                 TAMSEC_CRYPT_GET_ADIN_CB getAdin,
@@ -187,15 +186,13 @@ TAMSEC_CRYPTO_API int32_t TAMSEC_CRYPT_drbg_get_strength(const TAMSEC_CRYPT_DRBG
 /* A null context or 0 is logged and ignored. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_set_check_interval(TAMSEC_CRYPT_DRBG_S* ctx, int32_t interval);
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_set_reseed_interval(TAMSEC_CRYPT_DRBG_S* ctx, int32_t interval);
-TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_instantiate(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* pers,
-                                                         size_t persLen);
+TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_instantiate(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* pers, size_t persLen);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_reseed(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* adin, size_t adinLen);
 /* The reseed behind TAMSEC_CRYPT_drbg_reseed; healthCheck asks for a health check first. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_drbg_reseed(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* adin, size_t adinLen,
                                              int healthCheck);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_generate(TAMSEC_CRYPT_DRBG_S* ctx, uint8_t* out, size_t outLen,
-                                                      int predictionResistance, const uint8_t* adin,
-                                                      size_t adinLen);
+                                                      int predictionResistance, const uint8_t* adin, size_t adinLen);
 /* Wipes the mechanism state; status 0. 0x73010021 for null. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_uninstantiate(TAMSEC_CRYPT_DRBG_S* ctx);
 /* The default context is zeroed and stays; any other is wiped and freed. Null is ignored. */

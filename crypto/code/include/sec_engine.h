@@ -26,12 +26,12 @@ extern "C" {
 typedef struct tamsecBlkCiph tamsecBlkCiph;
 
 typedef struct tamsecBlkCiphVTable {
-    const void* pParent;                                                          /* 0 */
-    void (*xtor)(tamsecBlkCiph* self);                                            /* 1: wipes the key state */
-    uint32_t (*blkSize)(const tamsecBlkCiph* self);                               /* 2: bytes */
-    void (*reserved)(void);                                                       /* 3: abstract everywhere */
-    int (*setKey)(tamsecBlkCiph* self, const uint8_t* key, uint32_t keyLength);   /* 4: 1 accepted, 0 refused */
-    int (*crypt)(tamsecBlkCiph* self, uint8_t* out, const uint8_t* in, uint32_t count); /* 5: calls slot 6 */
+    const void* pParent;                                                                 /* 0 */
+    void (*xtor)(tamsecBlkCiph* self);                                                   /* 1: wipes the key state */
+    uint32_t (*blkSize)(const tamsecBlkCiph* self);                                      /* 2: bytes */
+    void (*reserved)(void);                                                              /* 3: abstract everywhere */
+    int (*setKey)(tamsecBlkCiph* self, const uint8_t* key, uint32_t keyLength);          /* 4: 1 accepted, 0 refused */
+    int (*crypt)(tamsecBlkCiph* self, uint8_t* out, const uint8_t* in, uint32_t count);  /* 5: calls slot 6 */
     int (*encdec)(tamsecBlkCiph* self, uint8_t* out, const uint8_t* in, uint32_t count); /* 6: enc or dec */
 } tamsecBlkCiphVTable;
 
@@ -42,9 +42,9 @@ struct tamsecBlkCiph {
 typedef struct tamsecStreamCiph tamsecStreamCiph;
 
 typedef struct tamsecStreamCiphVTable {
-    const void* pParent;                                                              /* 0 */
-    void (*xtor)(tamsecStreamCiph* self);                                             /* 1 */
-    int (*setKey)(tamsecStreamCiph* self, const uint8_t* key, uint32_t keyLength);    /* 2: 1 accepted, 0 refused */
+    const void* pParent;                                                           /* 0 */
+    void (*xtor)(tamsecStreamCiph* self);                                          /* 1 */
+    int (*setKey)(tamsecStreamCiph* self, const uint8_t* key, uint32_t keyLength); /* 2: 1 accepted, 0 refused */
     int (*crypt)(tamsecStreamCiph* self, uint8_t* out, const uint8_t* in, uint32_t length); /* 3: 1 */
 } tamsecStreamCiphVTable;
 
@@ -98,8 +98,8 @@ typedef struct {
 
 typedef struct {
     const tamsecBlkCiphVTable* vtbl;
-    uint32_t uiBlkSize;     /* 16 */
-    uint32_t auiKeyLen[3];  /* 16, 24, 32 */
+    uint32_t uiBlkSize;    /* 16 */
+    uint32_t auiKeyLen[3]; /* 16, 24, 32 */
     tamsec_AES_KEY stKey;
 } tamsecSwAesEnc, tamsecSwAesDec;
 
@@ -152,11 +152,11 @@ typedef struct {
 
 /* ---- Engine operations ------------------------------------------------------------------------------------- */
 
-#define TAMSEC_ENGINE_OPS(Cls, op)                                                                       \
-    TAMSEC_CRYPTO_API void Cls##_ctor(Cls* self);                                                     \
-    TAMSEC_CRYPTO_API void Cls##_xtor(Cls* self);                                                     \
-    TAMSEC_CRYPTO_API uint32_t Cls##_blkSize(const Cls* self);                                        \
-    TAMSEC_CRYPTO_API int Cls##_setKey(Cls* self, const uint8_t* key, uint32_t keyLength);           \
+#define TAMSEC_ENGINE_OPS(Cls, op)                                                         \
+    TAMSEC_CRYPTO_API void Cls##_ctor(Cls* self);                                          \
+    TAMSEC_CRYPTO_API void Cls##_xtor(Cls* self);                                          \
+    TAMSEC_CRYPTO_API uint32_t Cls##_blkSize(const Cls* self);                             \
+    TAMSEC_CRYPTO_API int Cls##_setKey(Cls* self, const uint8_t* key, uint32_t keyLength); \
     TAMSEC_CRYPTO_API int Cls##_##op(Cls* self, uint8_t* out, const uint8_t* in, uint32_t count);
 
 /* AES: keys of 16, 24 or 32 bytes. */

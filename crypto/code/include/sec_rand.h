@@ -25,9 +25,9 @@ extern "C" {
 typedef struct tamsecByteGenerator tamsecByteGenerator;
 
 typedef struct tamsecByteGeneratorVTable {
-    const void* pParent;                                                     /* 0 */
-    void (*xtor)(tamsecByteGenerator* self);                                 /* 1 */
-    int (*gen)(tamsecByteGenerator* self, uint8_t* out, uint32_t length);    /* 2: 1, or 0 on failure */
+    const void* pParent;                                                  /* 0 */
+    void (*xtor)(tamsecByteGenerator* self);                              /* 1 */
+    int (*gen)(tamsecByteGenerator* self, uint8_t* out, uint32_t length); /* 2: 1, or 0 on failure */
 } tamsecByteGeneratorVTable;
 
 struct tamsecByteGenerator {
@@ -42,11 +42,11 @@ typedef struct {
 /* The ANSI X9.31 (A.2.4) generator over a block cipher (AES encryption) and a date-time source. */
 typedef struct {
     const tamsecByteGeneratorVTable* vtbl;
-    tamsecByteGenerator* pDt;   /* not owned */
-    tamsecBlkCiph* pCipher;     /* not owned */
-    uint64_t ulBlkSize;         /* 16 for AES; 0 when no cipher was given */
-    uint8_t aucV[32];           /* the seed; the first ulBlkSize bytes take part */
-    uint8_t aucDT[32];          /* the current date-time vector */
+    tamsecByteGenerator* pDt; /* not owned */
+    tamsecBlkCiph* pCipher;   /* not owned */
+    uint64_t ulBlkSize;       /* 16 for AES; 0 when no cipher was given */
+    uint8_t aucV[32];         /* the seed; the first ulBlkSize bytes take part */
+    uint8_t aucDT[32];        /* the current date-time vector */
 } tamsecAnsix931;
 
 TAMSEC_CRYPTO_API extern const tamsecByteGeneratorVTable CP_tamsecByteGeneratorVTABLE;

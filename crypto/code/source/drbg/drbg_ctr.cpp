@@ -14,9 +14,7 @@ namespace {
 
 constexpr size_t kBlock = 16;
 
-AES_KEY* ks(tamsec_AES_KEY* k) {
-    return reinterpret_cast<AES_KEY*>(k);
-}
+AES_KEY* ks(tamsec_AES_KEY* k) { return reinterpret_cast<AES_KEY*>(k); }
 
 void incV(uint8_t* v) {
     for (int i = 15; i >= 0; --i) {
@@ -125,13 +123,11 @@ void df(TAMSEC_DRBG_CTR_S* c, size_t seedLen, const uint8_t* in1, size_t len1, c
     tamsec_cleanseData(c->aucKX, sizeof(c->aucKX));
 }
 
-bool useDf(const TAMSEC_CRYPT_DRBG_S* ctx) {
-    return (ctx->uiFlags & TAMSEC_DRBG_FLAG_CTR_USE_DF) != 0;
-}
+bool useDf(const TAMSEC_CRYPT_DRBG_S* ctx) { return (ctx->uiFlags & TAMSEC_DRBG_FLAG_CTR_USE_DF) != 0; }
 
 // Seed material of up to three inputs: through the derivation function, or XORed into a zero block of seed length.
-void seedMaterial(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* a, size_t la, const uint8_t* b, size_t lb,
-                  const uint8_t* c3, size_t lc, uint8_t* out) {
+void seedMaterial(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* a, size_t la, const uint8_t* b, size_t lb, const uint8_t* c3,
+                  size_t lc, uint8_t* out) {
     if (useDf(ctx)) {
         df(&ctx->d.ctr, ctx->seedLen, a, la, b, lb, c3, lc, out);
         return;

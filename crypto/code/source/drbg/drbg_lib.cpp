@@ -13,13 +13,9 @@ namespace {
 TAMSEC_CRYPT_DRBG_S g_defaultDrbg;
 int g_drbg_stick = 0;
 
-bool testMode(const TAMSEC_CRYPT_DRBG_S* ctx) {
-    return (ctx->uiFlags & TAMSEC_DRBG_FLAG_TEST) != 0;
-}
+bool testMode(const TAMSEC_CRYPT_DRBG_S* ctx) { return (ctx->uiFlags & TAMSEC_DRBG_FLAG_TEST) != 0; }
 
-bool customReseed(const TAMSEC_CRYPT_DRBG_S* ctx) {
-    return (ctx->uiIFlags & TAMSEC_DRBG_IFLAG_CUSTOM_RESEED) != 0;
-}
+bool customReseed(const TAMSEC_CRYPT_DRBG_S* ctx) { return (ctx->uiIFlags & TAMSEC_DRBG_IFLAG_CUSTOM_RESEED) != 0; }
 
 void logCode(const TAMSEC_CRYPT_DRBG_S* ctx, const char* text, uint32_t code) {
     if (ctx == nullptr || (ctx->uiIFlags & TAMSEC_DRBG_IFLAG_QUIET) == 0) {
@@ -418,13 +414,9 @@ void TAMSEC_CRYPT_drbg_free(TAMSEC_CRYPT_DRBG_S* ctx) {
     tamsec_free(ctx);
 }
 
-void TAMSEC_CRYPT_drbg_stick(int n) {
-    g_drbg_stick = n;
-}
+void TAMSEC_CRYPT_drbg_stick(int n) { g_drbg_stick = n; }
 
-TAMSEC_CRYPT_DRBG_S* TAMSEC_CRYPT_get_default_drbg(void) {
-    return &g_defaultDrbg;
-}
+TAMSEC_CRYPT_DRBG_S* TAMSEC_CRYPT_get_default_drbg(void) { return &g_defaultDrbg; }
 
 int TAMSEC_CRYPT_drbg_cprng_test(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* block) {
     if (testMode(ctx)) {
@@ -470,7 +462,8 @@ uint32_t TAMSEC_CRYPT_rand_init_int(const TAMSEC_CRYPT_RAND_INIT_S* init) {
     TAMSEC_CRYPT_DRBG_S* ctx = &g_defaultDrbg;
     uint32_t rc = TAMSEC_CRYPT_drbg_init(ctx, init->iType, init->uiFlags);
     if (rc != 0) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "%s", "TAMSEC_CRYPT_rand_init_int : Error while performing DRBG init");
+        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "%s",
+                "TAMSEC_CRYPT_rand_init_int : Error while performing DRBG init");
         return rc;
     }
     rc = TAMSEC_CRYPT_drbg_set_callbacks(ctx, init->pfGetEntropy, init->pfCleanupEntropy, init->entropyBlockLen,

@@ -149,8 +149,7 @@ int singleKat(TAMSEC_CRYPT_DRBG_S* ctx, const KatRecord& rec, bool quick) {
     }
     TAMSEC_CRYPT_drbg_uninstantiate(ctx);
 
-    if (!do_drbg_init(ctx, rec, &t, false) ||
-        !do_drbg_instantiate(ctx, &t, rec.prEntropy, rec.prNonce, rec.prPers)) {
+    if (!do_drbg_init(ctx, rec, &t, false) || !do_drbg_instantiate(ctx, &t, rec.prEntropy, rec.prNonce, rec.prPers)) {
         return katFailure(ctx, "TAMSEC_CRYPT_drbg_single_kat: KAT Failure - Instantiate (PR)");
     }
     t.entropy = rec.prEntropyPr;
@@ -317,9 +316,7 @@ int TAMSEC_CRYPT_selftest_drbg_all(void) {
     return result;
 }
 
-void TAMSEC_CRYPT_post_set_callback(TAMSEC_POST_CB cb) {
-    g_pfTestCb = cb;
-}
+void TAMSEC_CRYPT_post_set_callback(TAMSEC_POST_CB cb) { g_pfTestCb = cb; }
 
 int TAMSEC_CRYPT_test_started(int kind, int subId, void* extra) {
     return callback(TAMSEC_POST_STARTED, kind, subId, extra);

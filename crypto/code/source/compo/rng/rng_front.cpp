@@ -41,9 +41,7 @@ std::atomic<int> g_tamsecCryptMode{0};
 std::atomic<bool> g_x931Seeded{false};
 TAMSEC_RWLOCK_HANDLE g_drbgSwitchLock = nullptr;
 
-tamsecBlkCiph* aesObject() {
-    return reinterpret_cast<tamsecBlkCiph*>(&g_tamsec_aesobj);
-}
+tamsecBlkCiph* aesObject() { return reinterpret_cast<tamsecBlkCiph*>(&g_tamsec_aesobj); }
 
 // Pool = SHA-1(pool || data); the generator's AES key becomes the first 16 bytes of the pool.
 uint32_t addEntropy(const uint8_t* data, uint32_t length) {

@@ -14,9 +14,7 @@ using tamsec_rng::g_x931Lock;
 
 namespace {
 
-void abstractXtor(tamsecByteGenerator*) {
-    Object_abstract();
-}
+void abstractXtor(tamsecByteGenerator*) { Object_abstract(); }
 int abstractGen(tamsecByteGenerator*, uint8_t*, uint32_t) {
     Object_abstract();
     return 0;
@@ -25,9 +23,7 @@ void dtXtor(tamsecByteGenerator*) {}
 int dtGen(tamsecByteGenerator* self, uint8_t* out, uint32_t length) {
     return tamsecSwDt_gen(reinterpret_cast<tamsecSwDt*>(self), out, length);
 }
-void x931Xtor(tamsecByteGenerator* self) {
-    tamsecAnsix931_xtor(reinterpret_cast<tamsecAnsix931*>(self));
-}
+void x931Xtor(tamsecByteGenerator* self) { tamsecAnsix931_xtor(reinterpret_cast<tamsecAnsix931*>(self)); }
 int x931Gen(tamsecByteGenerator* self, uint8_t* out, uint32_t length) {
     return tamsecAnsix931_gen(reinterpret_cast<tamsecAnsix931*>(self), out, length);
 }
@@ -37,9 +33,7 @@ bool sha1(uint8_t* out, const uint8_t* data, uint32_t length) {
     return CRYPT_digest(CID_SHA1, data, length, out, &outLength) == 0;
 }
 
-void encryptBlock(tamsecBlkCiph* cipher, uint8_t* out, const uint8_t* in) {
-    cipher->vtbl->crypt(cipher, out, in, 1);
-}
+void encryptBlock(tamsecBlkCiph* cipher, uint8_t* out, const uint8_t* in) { cipher->vtbl->crypt(cipher, out, in, 1); }
 
 }  // namespace
 
@@ -49,9 +43,7 @@ const tamsecByteGeneratorVTable CP_tamsecByteGeneratorVTABLE = {CP_ObjectVTABLE,
 const tamsecByteGeneratorVTable CP_tamsecSwDtVTABLE = {&CP_tamsecByteGeneratorVTABLE, dtXtor, dtGen};
 const tamsecByteGeneratorVTable CP_tamsecAnsix931VTABLE = {&CP_tamsecByteGeneratorVTABLE, x931Xtor, x931Gen};
 
-void tamsecSwDt_ctor(tamsecSwDt* self) {
-    self->vtbl = &CP_tamsecSwDtVTABLE;
-}
+void tamsecSwDt_ctor(tamsecSwDt* self) { self->vtbl = &CP_tamsecSwDtVTABLE; }
 
 int tamsecSwDt_gen(tamsecSwDt*, uint8_t* out, uint32_t length) {
     time_t now = 0;

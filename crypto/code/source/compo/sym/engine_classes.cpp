@@ -7,9 +7,7 @@
 namespace {
 
 // Slots a class does not implement.
-void abstractXtor(tamsecBlkCiph*) {
-    Object_abstract();
-}
+void abstractXtor(tamsecBlkCiph*) { Object_abstract(); }
 uint32_t abstractBlkSize(const tamsecBlkCiph*) {
     Object_abstract();
     return 0;
@@ -22,9 +20,7 @@ int abstractBlock(tamsecBlkCiph*, uint8_t*, const uint8_t*, uint32_t) {
     Object_abstract();
     return 0;
 }
-void abstractStreamXtor(tamsecStreamCiph*) {
-    Object_abstract();
-}
+void abstractStreamXtor(tamsecStreamCiph*) { Object_abstract(); }
 int abstractStreamSetKey(tamsecStreamCiph*, const uint8_t*, uint32_t) {
     Object_abstract();
     return 0;
@@ -68,9 +64,7 @@ int blockSlot(tamsecBlkCiph* self, uint8_t* out, const uint8_t* in, uint32_t cou
     return F(reinterpret_cast<T*>(self), out, in, count);
 }
 
-void rc4Xtor(tamsecStreamCiph* self) {
-    tamsecSwRc4_xtor(reinterpret_cast<tamsecSwRc4*>(self));
-}
+void rc4Xtor(tamsecStreamCiph* self) { tamsecSwRc4_xtor(reinterpret_cast<tamsecSwRc4*>(self)); }
 int rc4SetKey(tamsecStreamCiph* self, const uint8_t* key, uint32_t length) {
     return tamsecSwRc4_setKey(reinterpret_cast<tamsecSwRc4*>(self), key, length);
 }
@@ -80,26 +74,27 @@ int rc4Crypt(tamsecStreamCiph* self, uint8_t* out, const uint8_t* in, uint32_t l
 
 }  // namespace
 
-#define CONSTANTS_CLASS(Name, Parent, Offset, Crypt)                                                             \
-    const tamsecBlkCiphVTable CP_##Name##VTABLE = {&Parent, abstractXtor, constBlkSize<Offset>, Object_abstract, \
-                                                  abstractSetKey, Crypt, abstractBlock};
+#define CONSTANTS_CLASS(Name, Parent, Offset, Crypt) \
+    const tamsecBlkCiphVTable CP_##Name##VTABLE = {  \
+        &Parent, abstractXtor, constBlkSize<Offset>, Object_abstract, abstractSetKey, Crypt, abstractBlock};
 
-#define ENGINE_CLASS(Cls, Parent, Crypt, op)                                                                    \
-    const tamsecBlkCiphVTable CP_##Cls##VTABLE = {                                                              \
-        &Parent,         xtorSlot<Cls, Cls##_xtor>, blkSizeSlot<Cls, Cls##_blkSize>, \
-        Object_abstract, setKeySlot<Cls, Cls##_setKey>, Crypt,                                                   \
-        blockSlot<Cls, Cls##_##op>};
+#define ENGINE_CLASS(Cls, Parent, Crypt, op)                                       \
+    const tamsecBlkCiphVTable CP_##Cls##VTABLE = {&Parent,                         \
+                                                  xtorSlot<Cls, Cls##_xtor>,       \
+                                                  blkSizeSlot<Cls, Cls##_blkSize>, \
+                                                  Object_abstract,                 \
+                                                  setKeySlot<Cls, Cls##_setKey>,   \
+                                                  Crypt,                           \
+                                                  blockSlot<Cls, Cls##_##op>};
 
 extern "C" {
 
-const tamsecBlkCiphVTable CP_tamsecBlkCiphVTABLE = {CP_ObjectVTABLE, abstractXtor,   abstractBlkSize, Object_abstract,
+const tamsecBlkCiphVTable CP_tamsecBlkCiphVTABLE = {CP_ObjectVTABLE, abstractXtor,  abstractBlkSize, Object_abstract,
                                                     abstractSetKey,  abstractBlock, abstractBlock};
-const tamsecBlkCiphVTable CP_tamsecBlkCiphEncVTABLE = {&CP_tamsecBlkCiphVTABLE, abstractXtor, abstractBlkSize,
-                                                       Object_abstract,         abstractSetKey, encCrypt,
-                                                       abstractBlock};
-const tamsecBlkCiphVTable CP_tamsecBlkCiphDecVTABLE = {&CP_tamsecBlkCiphVTABLE, abstractXtor, abstractBlkSize,
-                                                       Object_abstract,         abstractSetKey, decCrypt,
-                                                       abstractBlock};
+const tamsecBlkCiphVTable CP_tamsecBlkCiphEncVTABLE = {
+    &CP_tamsecBlkCiphVTABLE, abstractXtor, abstractBlkSize, Object_abstract, abstractSetKey, encCrypt, abstractBlock};
+const tamsecBlkCiphVTable CP_tamsecBlkCiphDecVTABLE = {
+    &CP_tamsecBlkCiphVTABLE, abstractXtor, abstractBlkSize, Object_abstract, abstractSetKey, decCrypt, abstractBlock};
 const tamsecStreamCiphVTable CP_tamsecStreamCiphVTABLE = {CP_ObjectVTABLE, abstractStreamXtor, abstractStreamSetKey,
                                                           abstractStreamCrypt};
 

@@ -18,22 +18,12 @@ static_assert(sizeof(tamsec_RC2_KEY) == sizeof(RC2_KEY), "RC2 key layout");
 
 namespace tamsec_engine {
 
-AES_KEY* ossl(tamsec_AES_KEY* k) {
-    return reinterpret_cast<AES_KEY*>(k);
-}
-const AES_KEY* ossl(const tamsec_AES_KEY* k) {
-    return reinterpret_cast<const AES_KEY*>(k);
-}
-DES_key_schedule* ossl(tamsec_DES_KEY* k) {
-    return reinterpret_cast<DES_key_schedule*>(k);
-}
-const DES_key_schedule* ossl(const tamsec_DES_KEY* k) {
-    return reinterpret_cast<const DES_key_schedule*>(k);
-}
+AES_KEY* ossl(tamsec_AES_KEY* k) { return reinterpret_cast<AES_KEY*>(k); }
+const AES_KEY* ossl(const tamsec_AES_KEY* k) { return reinterpret_cast<const AES_KEY*>(k); }
+DES_key_schedule* ossl(tamsec_DES_KEY* k) { return reinterpret_cast<DES_key_schedule*>(k); }
+const DES_key_schedule* ossl(const tamsec_DES_KEY* k) { return reinterpret_cast<const DES_key_schedule*>(k); }
 
-bool aesKeyLength(uint32_t length) {
-    return length == 16 || length == 24 || length == 32;
-}
+bool aesKeyLength(uint32_t length) { return length == 16 || length == 24 || length == 32; }
 
 void desBlock(const tamsec_DES_KEY* ks, const uint8_t* in, uint8_t* out, bool encrypt) {
     DES_cblock i, o;
@@ -113,12 +103,8 @@ void tamsecSwAesEnc_ctor(tamsecSwAesEnc* self) {
     self->uiBlkSize = 16;
     self->auiKeyLen[0] = 16, self->auiKeyLen[1] = 24, self->auiKeyLen[2] = 32;
 }
-void tamsecSwAesEnc_xtor(tamsecSwAesEnc* self) {
-    tamsec_cleanseData(&self->stKey, sizeof(self->stKey));
-}
-uint32_t tamsecSwAesEnc_blkSize(const tamsecSwAesEnc* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwAesEnc_xtor(tamsecSwAesEnc* self) { tamsec_cleanseData(&self->stKey, sizeof(self->stKey)); }
+uint32_t tamsecSwAesEnc_blkSize(const tamsecSwAesEnc* self) { return self->uiBlkSize; }
 int tamsecSwAesEnc_setKey(tamsecSwAesEnc* self, const uint8_t* key, uint32_t keyLength) {
     if (!aesKeyLength(keyLength)) {
         return 0;
@@ -134,12 +120,8 @@ void tamsecSwAesDec_ctor(tamsecSwAesDec* self) {
     tamsecSwAesEnc_ctor(self);
     self->vtbl = &CP_tamsecSwAesDecVTABLE;
 }
-void tamsecSwAesDec_xtor(tamsecSwAesDec* self) {
-    tamsec_cleanseData(&self->stKey, sizeof(self->stKey));
-}
-uint32_t tamsecSwAesDec_blkSize(const tamsecSwAesDec* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwAesDec_xtor(tamsecSwAesDec* self) { tamsec_cleanseData(&self->stKey, sizeof(self->stKey)); }
+uint32_t tamsecSwAesDec_blkSize(const tamsecSwAesDec* self) { return self->uiBlkSize; }
 int tamsecSwAesDec_setKey(tamsecSwAesDec* self, const uint8_t* key, uint32_t keyLength) {
     if (!aesKeyLength(keyLength)) {
         return 0;
@@ -159,12 +141,8 @@ void tamsecSwDesEnc_ctor(tamsecSwDesEnc* self) {
     self->uiKeyLen = 8;
     self->uiBlkSize = 8;
 }
-void tamsecSwDesEnc_xtor(tamsecSwDesEnc* self) {
-    tamsec_cleanseData(&self->stK1, sizeof(self->stK1));
-}
-uint32_t tamsecSwDesEnc_blkSize(const tamsecSwDesEnc* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwDesEnc_xtor(tamsecSwDesEnc* self) { tamsec_cleanseData(&self->stK1, sizeof(self->stK1)); }
+uint32_t tamsecSwDesEnc_blkSize(const tamsecSwDesEnc* self) { return self->uiBlkSize; }
 int tamsecSwDesEnc_setKey(tamsecSwDesEnc* self, const uint8_t* key, uint32_t keyLength) {
     if (keyLength != 8) {
         return 0;
@@ -181,12 +159,8 @@ void tamsecSwDesDec_ctor(tamsecSwDesDec* self) {
     tamsecSwDesEnc_ctor(self);
     self->vtbl = &CP_tamsecSwDesDecVTABLE;
 }
-void tamsecSwDesDec_xtor(tamsecSwDesDec* self) {
-    tamsecSwDesEnc_xtor(self);
-}
-uint32_t tamsecSwDesDec_blkSize(const tamsecSwDesDec* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwDesDec_xtor(tamsecSwDesDec* self) { tamsecSwDesEnc_xtor(self); }
+uint32_t tamsecSwDesDec_blkSize(const tamsecSwDesDec* self) { return self->uiBlkSize; }
 int tamsecSwDesDec_setKey(tamsecSwDesDec* self, const uint8_t* key, uint32_t keyLength) {
     return tamsecSwDesEnc_setKey(self, key, keyLength);
 }
@@ -207,9 +181,7 @@ void tamsecSwDoubleDesEnc_xtor(tamsecSwDoubleDesEnc* self) {
     tamsec_cleanseData(&self->stK1, sizeof(self->stK1));
     tamsec_cleanseData(&self->stK2, sizeof(self->stK2));
 }
-uint32_t tamsecSwDoubleDesEnc_blkSize(const tamsecSwDoubleDesEnc* self) {
-    return self->uiBlkSize;
-}
+uint32_t tamsecSwDoubleDesEnc_blkSize(const tamsecSwDoubleDesEnc* self) { return self->uiBlkSize; }
 int tamsecSwDoubleDesEnc_setKey(tamsecSwDoubleDesEnc* self, const uint8_t* key, uint32_t keyLength) {
     if (keyLength != 16) {
         return 0;
@@ -228,12 +200,8 @@ void tamsecSwDoubleDesDec_ctor(tamsecSwDoubleDesDec* self) {
     tamsecSwDoubleDesEnc_ctor(self);
     self->vtbl = &CP_tamsecSwDoubleDesDecVTABLE;
 }
-void tamsecSwDoubleDesDec_xtor(tamsecSwDoubleDesDec* self) {
-    tamsecSwDoubleDesEnc_xtor(self);
-}
-uint32_t tamsecSwDoubleDesDec_blkSize(const tamsecSwDoubleDesDec* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwDoubleDesDec_xtor(tamsecSwDoubleDesDec* self) { tamsecSwDoubleDesEnc_xtor(self); }
+uint32_t tamsecSwDoubleDesDec_blkSize(const tamsecSwDoubleDesDec* self) { return self->uiBlkSize; }
 int tamsecSwDoubleDesDec_setKey(tamsecSwDoubleDesDec* self, const uint8_t* key, uint32_t keyLength) {
     return tamsecSwDoubleDesEnc_setKey(self, key, keyLength);
 }
@@ -256,9 +224,7 @@ void tamsecSwTripleDesEnc_xtor(tamsecSwTripleDesEnc* self) {
     tamsec_cleanseData(&self->stK2, sizeof(self->stK2));
     tamsec_cleanseData(&self->stK3, sizeof(self->stK3));
 }
-uint32_t tamsecSwTripleDesEnc_blkSize(const tamsecSwTripleDesEnc* self) {
-    return self->uiBlkSize;
-}
+uint32_t tamsecSwTripleDesEnc_blkSize(const tamsecSwTripleDesEnc* self) { return self->uiBlkSize; }
 int tamsecSwTripleDesEnc_setKey(tamsecSwTripleDesEnc* self, const uint8_t* key, uint32_t keyLength) {
     if (keyLength != 24) {
         return 0;
@@ -278,12 +244,8 @@ void tamsecSwTripleDesDec_ctor(tamsecSwTripleDesDec* self) {
     tamsecSwTripleDesEnc_ctor(self);
     self->vtbl = &CP_tamsecSwTripleDesDecVTABLE;
 }
-void tamsecSwTripleDesDec_xtor(tamsecSwTripleDesDec* self) {
-    tamsecSwTripleDesEnc_xtor(self);
-}
-uint32_t tamsecSwTripleDesDec_blkSize(const tamsecSwTripleDesDec* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwTripleDesDec_xtor(tamsecSwTripleDesDec* self) { tamsecSwTripleDesEnc_xtor(self); }
+uint32_t tamsecSwTripleDesDec_blkSize(const tamsecSwTripleDesDec* self) { return self->uiBlkSize; }
 int tamsecSwTripleDesDec_setKey(tamsecSwTripleDesDec* self, const uint8_t* key, uint32_t keyLength) {
     return tamsecSwTripleDesEnc_setKey(self, key, keyLength);
 }
@@ -300,12 +262,8 @@ void tamsecSwBfEnc_ctor(tamsecSwBfEnc* self) {
     self->vtbl = &CP_tamsecSwBfEncVTABLE;
     self->uiBlkSize = 8;
 }
-void tamsecSwBfEnc_xtor(tamsecSwBfEnc* self) {
-    tamsec_cleanseData(&self->stKey, sizeof(self->stKey));
-}
-uint32_t tamsecSwBfEnc_blkSize(const tamsecSwBfEnc* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwBfEnc_xtor(tamsecSwBfEnc* self) { tamsec_cleanseData(&self->stKey, sizeof(self->stKey)); }
+uint32_t tamsecSwBfEnc_blkSize(const tamsecSwBfEnc* self) { return self->uiBlkSize; }
 int tamsecSwBfEnc_setKey(tamsecSwBfEnc* self, const uint8_t* key, uint32_t keyLength) {
     if (keyLength < 4 || keyLength > 56) {
         return 0;
@@ -322,12 +280,8 @@ void tamsecSwBfDec_ctor(tamsecSwBfDec* self) {
     tamsecSwBfEnc_ctor(self);
     self->vtbl = &CP_tamsecSwBfDecVTABLE;
 }
-void tamsecSwBfDec_xtor(tamsecSwBfDec* self) {
-    tamsecSwBfEnc_xtor(self);
-}
-uint32_t tamsecSwBfDec_blkSize(const tamsecSwBfDec* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwBfDec_xtor(tamsecSwBfDec* self) { tamsecSwBfEnc_xtor(self); }
+uint32_t tamsecSwBfDec_blkSize(const tamsecSwBfDec* self) { return self->uiBlkSize; }
 int tamsecSwBfDec_setKey(tamsecSwBfDec* self, const uint8_t* key, uint32_t keyLength) {
     return tamsecSwBfEnc_setKey(self, key, keyLength);
 }
@@ -343,12 +297,8 @@ void tamsecSwRc2Enc_ctor(tamsecSwRc2Enc* self) {
     self->vtbl = &CP_tamsecSwRc2EncVTABLE;
     self->uiBlkSize = 8;
 }
-void tamsecSwRc2Enc_xtor(tamsecSwRc2Enc* self) {
-    tamsec_cleanseData(&self->stKey, sizeof(self->stKey));
-}
-uint32_t tamsecSwRc2Enc_blkSize(const tamsecSwRc2Enc* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwRc2Enc_xtor(tamsecSwRc2Enc* self) { tamsec_cleanseData(&self->stKey, sizeof(self->stKey)); }
+uint32_t tamsecSwRc2Enc_blkSize(const tamsecSwRc2Enc* self) { return self->uiBlkSize; }
 int tamsecSwRc2Enc_setEffKeyBits(tamsecSwRc2Enc* self, int32_t bits) {
     self->iEffKeyBits = bits;
     return 1;
@@ -365,12 +315,8 @@ void tamsecSwRc2Dec_ctor(tamsecSwRc2Dec* self) {
     tamsecSwRc2Enc_ctor(self);
     self->vtbl = &CP_tamsecSwRc2DecVTABLE;
 }
-void tamsecSwRc2Dec_xtor(tamsecSwRc2Dec* self) {
-    tamsecSwRc2Enc_xtor(self);
-}
-uint32_t tamsecSwRc2Dec_blkSize(const tamsecSwRc2Dec* self) {
-    return self->uiBlkSize;
-}
+void tamsecSwRc2Dec_xtor(tamsecSwRc2Dec* self) { tamsecSwRc2Enc_xtor(self); }
+uint32_t tamsecSwRc2Dec_blkSize(const tamsecSwRc2Dec* self) { return self->uiBlkSize; }
 int tamsecSwRc2Dec_setEffKeyBits(tamsecSwRc2Dec* self, int32_t bits) {
     self->iEffKeyBits = bits;
     return 1;

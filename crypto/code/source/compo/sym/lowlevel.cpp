@@ -136,7 +136,8 @@ uint32_t tamsec_des_ncbc_encrypt(const tamsec_DES_KEY* schedule, const uint8_t* 
                                  uint8_t* iv) {
     uint32_t rc = checkBlockArgs(schedule, in, out, iv, true, length, true, "tamsec_des_ncbc_encrypt");
     if (rc == 0) {
-        DES_ncbc_encrypt(in, out, length, const_cast<DES_key_schedule*>(reinterpret_cast<const DES_key_schedule*>(schedule)),
+        DES_ncbc_encrypt(in, out, length,
+                         const_cast<DES_key_schedule*>(reinterpret_cast<const DES_key_schedule*>(schedule)),
                          reinterpret_cast<DES_cblock*>(iv), DES_ENCRYPT);
     }
     return rc;
@@ -149,7 +150,8 @@ uint32_t tamsec_des_ncbc_decrypt(const tamsec_DES_KEY* schedule, const uint8_t* 
         rc = wholeBlocks(length, 8, "tamsec_des_ncbc_decrypt");
     }
     if (rc == 0) {
-        DES_ncbc_encrypt(in, out, length, const_cast<DES_key_schedule*>(reinterpret_cast<const DES_key_schedule*>(schedule)),
+        DES_ncbc_encrypt(in, out, length,
+                         const_cast<DES_key_schedule*>(reinterpret_cast<const DES_key_schedule*>(schedule)),
                          reinterpret_cast<DES_cblock*>(iv), DES_DECRYPT);
     }
     return rc;
@@ -176,8 +178,8 @@ uint32_t tamsec_des_decrypt(const tamsec_DES_KEY* schedule, const uint8_t* in, u
 // E(k1), XOR m, D(k2), XOR m, E(k1).
 
 static uint32_t cbcmCheck(const tamsec_DES_KEY* ks1, const tamsec_DES_KEY* ks2, const tamsec_DES_KEY* ks3,
-                          const uint8_t* in, int32_t length, const uint8_t* iv1, const uint8_t* iv2,
-                          const uint8_t* out, const char* name) {
+                          const uint8_t* in, int32_t length, const uint8_t* iv1, const uint8_t* iv2, const uint8_t* out,
+                          const char* name) {
     char text[96];
     if (ks1 == nullptr || ks2 == nullptr || ks3 == nullptr) {
         std::snprintf(text, sizeof(text), "%s: Invalid Context", name);

@@ -12,9 +12,7 @@ void tamsecSwRc4_ctor(tamsecSwRc4* self) {
     self->vtbl = &CP_tamsecSwRc4VTABLE;
 }
 
-void tamsecSwRc4_xtor(tamsecSwRc4* self) {
-    tamsec_cleanseData(&self->x, sizeof(*self) - offsetof(tamsecSwRc4, x));
-}
+void tamsecSwRc4_xtor(tamsecSwRc4* self) { tamsec_cleanseData(&self->x, sizeof(*self) - offsetof(tamsecSwRc4, x)); }
 
 int tamsecSwRc4_setKey(tamsecSwRc4* self, const uint8_t* key, uint32_t keyLength) {
     if (keyLength < 1 || keyLength > 256) {

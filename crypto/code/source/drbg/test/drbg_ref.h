@@ -74,7 +74,8 @@ public:
         EVP_RAND_CTX_set_params(parent_, p);
         ok_ = EVP_RAND_instantiate(parent_, strength_, 0, nullptr, 0, nullptr) == 1;
 
-        const char* kind = v.type >= CID_AES128_CTR ? "CTR-DRBG" : (v.type >= CID_HMAC_SHA1 ? "HMAC-DRBG" : "HASH-DRBG");
+        const char* kind =
+            v.type >= CID_AES128_CTR ? "CTR-DRBG" : (v.type >= CID_HMAC_SHA1 ? "HMAC-DRBG" : "HASH-DRBG");
         EVP_RAND* r = EVP_RAND_fetch(nullptr, kind, nullptr);
         ctx_ = EVP_RAND_CTX_new(r, parent_);
         EVP_RAND_free(r);
@@ -121,9 +122,7 @@ public:
         const uint8_t* p = pers.empty() ? &kEmpty : pers.data();
         return ok_ && EVP_RAND_instantiate(ctx_, strength_, 0, p, pers.size(), nullptr) == 1;
     }
-    bool reseed(const Bytes& adin) {
-        return EVP_RAND_reseed(ctx_, 0, nullptr, 0, adin.data(), adin.size()) == 1;
-    }
+    bool reseed(const Bytes& adin) { return EVP_RAND_reseed(ctx_, 0, nullptr, 0, adin.data(), adin.size()) == 1; }
     Bytes generate(size_t length, bool pr, const Bytes& adin) {
         Bytes out(length);
         if (EVP_RAND_generate(ctx_, out.data(), out.size(), strength_, pr ? 1 : 0, adin.data(), adin.size()) != 1) {

@@ -162,8 +162,8 @@ int modMul(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
     return ok;
 }
 
-int modExp(uint32_t* r, const uint32_t* base, const uint32_t* e, uint32_t eDigits, const uint32_t* m,
-           uint32_t digits, uint32_t flags) {
+int modExp(uint32_t* r, const uint32_t* base, const uint32_t* e, uint32_t eDigits, const uint32_t* m, uint32_t digits,
+           uint32_t flags) {
     if (r == nullptr || base == nullptr || e == nullptr || m == nullptr) {
         return 0;
     }
@@ -232,8 +232,7 @@ int tamsec_BN_Mul(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t di
     return ok;
 }
 
-int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* d,
-                  uint32_t dDigits) {
+int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* d, uint32_t dDigits) {
     return divide(q, r, a, aDigits, d, dDigits, 0);
 }
 
@@ -263,8 +262,8 @@ int tamsec_BN_ModMul_ctx(uint32_t* r, const uint32_t* a, const uint32_t* b, cons
     return modMul(r, a, b, m, digits, ctx, 0);
 }
 
-int tamsec_BN_ModMul_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
-                                uint32_t digits, uint32_t flags) {
+int tamsec_BN_ModMul_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t digits,
+                                uint32_t flags) {
     return modMul(r, a, b, m, digits, nullptr, flags);
 }
 

@@ -71,36 +71,16 @@ uint32_t tamsec_bn_num_bits(const uint32_t* number, uint32_t* bits) {
 
 // ---- Wrappers without checks --------------------------------------------------------------------------------
 
-BIGNUM* tamsec_ossl_wrap_BN_new(void) {
-    return BN_new();
-}
-void tamsec_ossl_wrap_BN_free(BIGNUM* a) {
-    BN_free(a);
-}
-void tamsec_ossl_wrap_BN_clear_free(BIGNUM* a) {
-    BN_clear_free(a);
-}
-BN_CTX* tamsec_ossl_wrap_BN_CTX_new(void) {
-    return BN_CTX_new();
-}
-void tamsec_ossl_wrap_BN_CTX_free(BN_CTX* ctx) {
-    BN_CTX_free(ctx);
-}
-BN_MONT_CTX* tamsec_ossl_wrap_BN_MONT_CTX_new(void) {
-    return BN_MONT_CTX_new();
-}
-void tamsec_ossl_wrap_BN_MONT_CTX_free(BN_MONT_CTX* mont) {
-    BN_MONT_CTX_free(mont);
-}
-int tamsec_ossl_wrap_BN_cmp(const BIGNUM* a, const BIGNUM* b) {
-    return BN_cmp(a, b);
-}
-BIGNUM* tamsec_ossl_wrap_BN_dup(const BIGNUM* a) {
-    return BN_dup(a);
-}
-int tamsec_ossl_wrap_BN_hex2bn(BIGNUM** a, const char* text) {
-    return BN_hex2bn(a, text);
-}
+BIGNUM* tamsec_ossl_wrap_BN_new(void) { return BN_new(); }
+void tamsec_ossl_wrap_BN_free(BIGNUM* a) { BN_free(a); }
+void tamsec_ossl_wrap_BN_clear_free(BIGNUM* a) { BN_clear_free(a); }
+BN_CTX* tamsec_ossl_wrap_BN_CTX_new(void) { return BN_CTX_new(); }
+void tamsec_ossl_wrap_BN_CTX_free(BN_CTX* ctx) { BN_CTX_free(ctx); }
+BN_MONT_CTX* tamsec_ossl_wrap_BN_MONT_CTX_new(void) { return BN_MONT_CTX_new(); }
+void tamsec_ossl_wrap_BN_MONT_CTX_free(BN_MONT_CTX* mont) { BN_MONT_CTX_free(mont); }
+int tamsec_ossl_wrap_BN_cmp(const BIGNUM* a, const BIGNUM* b) { return BN_cmp(a, b); }
+BIGNUM* tamsec_ossl_wrap_BN_dup(const BIGNUM* a) { return BN_dup(a); }
+int tamsec_ossl_wrap_BN_hex2bn(BIGNUM** a, const char* text) { return BN_hex2bn(a, text); }
 
 // ---- Checked wrappers ---------------------------------------------------------------------------------------
 

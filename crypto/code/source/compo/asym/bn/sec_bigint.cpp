@@ -1,7 +1,8 @@
 // SEC_BIGINT_S and the word-array operations that need no OpenSSL.
+#include "sec_bigint.h"
+
 #include <cstring>
 
-#include "sec_bigint.h"
 #include "sec_error.h"
 #include "sec_log.h"
 
@@ -209,9 +210,7 @@ void tamsec_BN_Assign(uint32_t* r, const uint32_t* a, uint32_t digits) {
     }
 }
 
-void tamsec_BN_AssignZero(uint32_t* r, uint32_t digits) {
-    std::memset(r, 0, sizeof(uint32_t) * digits);
-}
+void tamsec_BN_AssignZero(uint32_t* r, uint32_t digits) { std::memset(r, 0, sizeof(uint32_t) * digits); }
 
 void tamsec_BN_Assign2Exp(uint32_t* r, uint32_t bit, uint32_t digits) {
     tamsec_BN_AssignZero(r, digits);
@@ -241,9 +240,7 @@ uint32_t tamsec_BN_Bits(const uint32_t* a, uint32_t digits) {
     return 32 * (d - 1) + bits;
 }
 
-int tamsec_BN_Zero(const uint32_t* a, uint32_t digits) {
-    return tamsec_BN_Digits(a, digits) == 0 ? 1 : 0;
-}
+int tamsec_BN_Zero(const uint32_t* a, uint32_t digits) { return tamsec_BN_Digits(a, digits) == 0 ? 1 : 0; }
 
 int tamsec_BN_Cmp(const uint32_t* a, const uint32_t* b, uint32_t digits) {
     for (uint32_t i = digits; i-- > 0;) {

@@ -213,8 +213,8 @@ TEST(Rng, SeedAndStateFiles) {
     std::string shortPath = dir.path() + "/short.state";
     std::ofstream(shortPath, std::ios::binary) << "ABCDEFGHIJ";
     ASSERT_EQ(CRYPT_loadRandState(shortPath.c_str()), 0);
-    EXPECT_EQ(toHex(CRYPT_getRandState(), 32), toHex(reinterpret_cast<const uint8_t*>("ABCDEFGHIJ"), 10) +
-                                                   std::string(44, '0'));
+    EXPECT_EQ(toHex(CRYPT_getRandState(), 32),
+              toHex(reinterpret_cast<const uint8_t*>("ABCDEFGHIJ"), 10) + std::string(44, '0'));
     std::string emptyPath = dir.path() + "/empty.state";
     std::ofstream(emptyPath, std::ios::binary).flush();
     EXPECT_EQ(CRYPT_loadRandState(emptyPath.c_str()), -1);
@@ -275,7 +275,7 @@ TEST(Rng, RoutingToTheDrbg) {
     ASSERT_EQ(TAMSEC_CRYPT_enable_drbg(1), 0u);
     ASSERT_EQ(CRYPT_random(buf, sizeof(buf)), 0u);
     EXPECT_EQ(TAMSEC_CRYPT_get_default_drbg()->uiReseedCounter, counter + 1);
-    EXPECT_EQ(CRYPT_random(nullptr, 4), 1u);  // the DRBG's own refusal
+    EXPECT_EQ(CRYPT_random(nullptr, 4), 1u);   // the DRBG's own refusal
     EXPECT_NE(CRYPT_getRandState(), nullptr);  // the X9.31 functions still answer
     uint32_t err = 1;
     SEC_Rand_ex(100, &err);

@@ -57,19 +57,19 @@ TEST(CipherEngines, AesEcbVectorFiles) {
                     tamsecSwAesEnc_ctor(&e);
                     ASSERT_EQ(tamsecSwAesEnc_setKey(&e, key.data(), static_cast<uint32_t>(key.size())), 1);
                     EXPECT_EQ(e.stKey.rounds, bits / 32 + 6);
-                    EXPECT_EQ(toHex(blocks(pt, 16, [&](uint8_t* o, const uint8_t* i) {
-                                  return tamsecSwAesEnc_enc(&e, o, i, 1);
-                              })),
-                              toHex(ct));
+                    EXPECT_EQ(
+                        toHex(blocks(pt, 16,
+                                     [&](uint8_t* o, const uint8_t* i) { return tamsecSwAesEnc_enc(&e, o, i, 1); })),
+                        toHex(ct));
                     tamsecSwAesEnc_xtor(&e);
                 } else {
                     tamsecSwAesDec d;
                     tamsecSwAesDec_ctor(&d);
                     ASSERT_EQ(tamsecSwAesDec_setKey(&d, key.data(), static_cast<uint32_t>(key.size())), 1);
-                    EXPECT_EQ(toHex(blocks(ct, 16, [&](uint8_t* o, const uint8_t* i) {
-                                  return tamsecSwAesDec_dec(&d, o, i, 1);
-                              })),
-                              toHex(pt));
+                    EXPECT_EQ(
+                        toHex(blocks(ct, 16,
+                                     [&](uint8_t* o, const uint8_t* i) { return tamsecSwAesDec_dec(&d, o, i, 1); })),
+                        toHex(pt));
                     tamsecSwAesDec_xtor(&d);
                 }
                 ++checked;
@@ -141,7 +141,8 @@ TEST(CipherEngines, TripleDesEcbVectorFiles) {
                 ASSERT_EQ(tamsecSwDesEnc_setKey(&d, k1.data(), 8), 1);
                 EXPECT_EQ(toHex(blocks(in, 8,
                                        [&](uint8_t* o, const uint8_t* i) {
-                                           return enc ? tamsecSwDesEnc_enc(&d, o, i, 1) : tamsecSwDesDec_dec(&d, o, i, 1);
+                                           return enc ? tamsecSwDesEnc_enc(&d, o, i, 1)
+                                                      : tamsecSwDesDec_dec(&d, o, i, 1);
                                        })),
                           toHex(want));
             }
@@ -166,8 +167,8 @@ TEST(CipherEngines, DesKeyRules) {
     ASSERT_EQ(tamsecSwDesEnc_setKey(&d, key, 8), 1);
     tamsecSwDesEnc_enc(&d, b, block, 1);
     EXPECT_EQ(toHex(a, 8), toHex(b, 8));
-    const char* weak[] = {"0101010101010101", "fefefefefefefefe", "e0e0e0e0f1f1f1f1", "1f1f1f1f0e0e0e0e",
-                          "011f011f010e010e", "e0fee0fef1fef1fe"};
+    const char* weak[] = {"0101010101010101", "fefefefefefefefe", "e0e0e0e0f1f1f1f1",
+                          "1f1f1f1f0e0e0e0e", "011f011f010e010e", "e0fee0fef1fef1fe"};
     for (const char* w : weak) {
         EXPECT_EQ(tamsecSwDesEnc_setKey(&d, hex(w).data(), 8), 1) << w;
     }
@@ -404,14 +405,14 @@ TEST(CipherEngines, LowLevelDesCbcVectorFiles) {
             ASSERT_EQ(tamsec_des_set_key(&ks, key.data(), 8), 0u);
             Bytes out(pt.size());
             if (r.section == "ENCRYPT") {
-                ASSERT_EQ(tamsec_des_ncbc_encrypt(&ks, pt.data(), out.data(), static_cast<uint32_t>(pt.size()),
-                                                  iv.data()),
-                          0u);
+                ASSERT_EQ(
+                    tamsec_des_ncbc_encrypt(&ks, pt.data(), out.data(), static_cast<uint32_t>(pt.size()), iv.data()),
+                    0u);
                 EXPECT_EQ(toHex(out), toHex(ct));
             } else {
-                ASSERT_EQ(tamsec_des_ncbc_decrypt(&ks, ct.data(), out.data(), static_cast<uint32_t>(ct.size()),
-                                                  iv.data()),
-                          0u);
+                ASSERT_EQ(
+                    tamsec_des_ncbc_decrypt(&ks, ct.data(), out.data(), static_cast<uint32_t>(ct.size()), iv.data()),
+                    0u);
                 EXPECT_EQ(toHex(out), toHex(pt));
             }
             if (pt.size() == 8) {

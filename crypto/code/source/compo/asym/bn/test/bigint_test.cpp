@@ -25,9 +25,7 @@ SEC_BIGINT_S big(std::initializer_list<uint8_t> bytes) {
     return b;
 }
 
-std::string hexOf(const SEC_BIGINT_S& b) {
-    return toHex(b.aVal, b.uiLength);
-}
+std::string hexOf(const SEC_BIGINT_S& b) { return toHex(b.aVal, b.uiLength); }
 
 TEST(BigInt, CompareIgnoresLeadingZeros) {
     SEC_BIGINT_S a = big({0, 0, 1}), b = big({1}), c = big({1, 0}), d = big({0xFF}), zero = big({}), zz = big({0, 0});
@@ -69,9 +67,14 @@ TEST(BigInt, FromHexText) {
         const char* text;
         uint32_t rc;
         const char* hex;
-    } cases[] = {{"0x1a2b", 0, "1a2b"}, {"ABC", 0, "0abc"},  {"0G", static_cast<uint32_t>(-1), ""},
-                 {"", static_cast<uint32_t>(-1), ""}, {"00FF", 0, "00ff"}, {"0001", 0, "01"},
-                 {"0X12", static_cast<uint32_t>(-1), ""}, {"0x", static_cast<uint32_t>(-1), ""}};
+    } cases[] = {{"0x1a2b", 0, "1a2b"},
+                 {"ABC", 0, "0abc"},
+                 {"0G", static_cast<uint32_t>(-1), ""},
+                 {"", static_cast<uint32_t>(-1), ""},
+                 {"00FF", 0, "00ff"},
+                 {"0001", 0, "01"},
+                 {"0X12", static_cast<uint32_t>(-1), ""},
+                 {"0x", static_cast<uint32_t>(-1), ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         SEC_BIGINT_S b{};
