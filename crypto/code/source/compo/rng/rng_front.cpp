@@ -147,6 +147,7 @@ uint32_t routedDraw(tamsecByteGenerator* gen, uint8_t* buffer, uint32_t length) 
         return SEC_ERR_INVALID_ARGUMENT;
     }
     if (gen == nullptr || gen->vtbl->gen(gen, buffer, length) != 1) {
+        LOG_AT(SEC_LOG_ERROR, "CRYPT_random: Random generation failed");
         return SEC_ERR_INVALID_ARGUMENT;
     }
     return 0;
@@ -330,6 +331,9 @@ uint32_t CRYPT_randRange(const SEC_BIGINT_S* low, const SEC_BIGINT_S* high, SEC_
                 break;
             }
         }
+    }
+    if (rc == 1) {
+        LOG_AT(SEC_LOG_ERROR, "CRYPT_randRange: Reduction failed");
     }
     tamsec_cleanseData(buf, sizeof(buf));
     BN_clear_free(r);
