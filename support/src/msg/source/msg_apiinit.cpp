@@ -81,6 +81,17 @@ EntryState LookEntry(const Registry& reg, const char* name) {
 
 void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// The polls of an attach or detach end at a deadline on the monotonic clock: on a loaded machine each 10 ms sleep
+// takes longer, and counting them would stretch the 10,000 ms wait.
+class Deadline {
+public:
+    explicit Deadline(uint32_t ms) : end_(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    bool Passed() const { return std::chrono::steady_clock::now() >= end_; }
+
+private:
+    std::chrono::steady_clock::time_point end_;
+};
+
 uint32_t InitImplLocked(const char* name, uint32_t cap, uint32_t limit);
 
 uint32_t InitImpl(const char* name, uint32_t cap, uint32_t limit) {
@@ -137,10 +148,12 @@ uint32_t InitImplLocked(const char* name, uint32_t cap, uint32_t limit) {
         return ZORP_MSG_ERR_QSEND;
     }
     EntryState st;
-    for (uint32_t waited = 0; waited <= kAttachWaitMs; waited += kPollMs) {
+    for (Deadline wait(kAttachWaitMs);;) {
+        bool last = wait.Passed();
         st = LookEntry(reg, name);
         if (st.found && (!wantQueue || st.hasQueue)) break;
         st.found = false;
+        if (last) break;
         SleepMs(kPollMs);
     }
     if (!st.found) {
@@ -205,9 +218,11 @@ uint32_t DestroyImpl(const char* name) {
         MSG_LOG(3, ZORP_MSG_ERR_QSEND, "fail to send message of destruction");
     } else {
         bool gone = false;
-        for (uint32_t waited = 0; waited <= kAttachWaitMs && !gone; waited += kPollMs) {
+        for (Deadline wait(kAttachWaitMs); !gone;) {
+            bool last = wait.Passed();
             gone = !LookEntry(reg, name).found;
-            if (!gone) SleepMs(kPollMs);
+            if (gone || last) break;
+            SleepMs(kPollMs);
         }
         if (!gone) MSG_LOG(3, ZORP_MSG_ERR_NOSYS, "fail to deal with  message of destruction");
     }

@@ -549,7 +549,10 @@ uint32_t HandleAddExtra(const Request& q) {
     return 0;
 }
 
-uint32_t HandleDelExtra(const Request& q, bool remove) {
+uint32_t HandleDelExtra(const Request& req, bool remove) {
+    // Delete and close share one answer code, also for a refusal.
+    Request q = req;
+    q.code = ZORP_MSG_CMD_DELEXTRA;
     uint64_t count = q.p1;
     if (q.len < kReqMin + kNameLen * count) return Fail(q, ZORP_MSG_ERR_PARA, "invalid pMsg length");
     Registry reg = Reg();
@@ -585,10 +588,7 @@ uint32_t HandleDelExtra(const Request& q, bool remove) {
             }
         }
     }
-    // Delete and close share one answer code.
-    Request a = q;
-    a.code = ZORP_MSG_CMD_DELEXTRA;
-    return Done(a, "fail to send pMsg of MSG_APP_DEL_RE");
+    return Done(q, "fail to send pMsg of MSG_APP_DEL_RE");
 }
 
 }  // namespace

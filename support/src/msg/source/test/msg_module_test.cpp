@@ -26,8 +26,12 @@ void Echo(tagMSG_S_Block* m) {
     Inbox::Get().Add(m, "echo");
 }
 
+// Held by the test until the sender has given up, so the answer is late whatever the machine's load.
+std::atomic<bool> g_release{false};
+
 void Slow(tagMSG_S_Block* m) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    auto t0 = Clock::now();
+    while (!g_release.load() && MsSince(t0) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     g_first = ZORP_MSG_SendResp(m, "late", 4, 3);
     Inbox::Get().Add(m, "slow");
 }
@@ -74,6 +78,7 @@ protected:
         EnsureSystem();
         Inbox::Get().Clear();
         g_first = g_second = g_third = 0;
+        g_release = false;
         g_clone = nullptr;
         a_ = std::make_unique<Module>("modA");
         b_ = std::make_unique<Module>("modB");
@@ -89,6 +94,7 @@ protected:
         ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 6, Big));
     }
     void TearDown() override {
+        g_release = true;
         b_.reset();
         a_.reset();
     }
@@ -208,11 +214,11 @@ TEST_F(ModuleTest, LateAnswerAfterATimeOutDoesNotConfuseTheNextSend) {
     auto t0 = Clock::now();
     std::string resp;
     EXPECT_EQ(ZORP_MSG_ERR_TIMEOUT, Sync("slow", 4, &resp, 100));
-    long long ms = MsSince(t0);
-    EXPECT_GE(ms, 90);
-    EXPECT_LT(ms, 590);  // returned before the handler answered
+    EXPECT_GE(MsSince(t0), 90);
     EXPECT_EQ("<none>", resp);
+    EXPECT_TRUE(Inbox::Get().Take().empty());  // the handler has not answered yet
     // Let the late answer and its acknowledgement land in modA's queue.
+    g_release = true;
     ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());
     EXPECT_EQ(0u, g_first.load());
     EXPECT_EQ(0u, Sync("again", 2, &resp));
@@ -394,10 +400,18 @@ TEST_F(ModuleTest, ThreadMessagesGoStraightIntoAQueue) {
 
 TEST_F(ModuleTest, ConcurrentSynchronousSendersEachGetTheirOwnAnswer) {
     constexpr int kThreads = 8, kRounds = 25;
-    std::atomic<int> wrong{0}, failed{0};
+    std::atomic<int> wrong{0}, failed{0}, started{0}, finished{0};
+    // All senders live at once from the first send to the last (a thread's number is free for reuse once it
+    // ends), and they start together so that their requests interleave.
+    auto meet = [](std::atomic<int>& count) {
+        ++count;
+        auto t0 = Clock::now();
+        while (count.load() < kThreads && MsSince(t0) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            meet(started);
             for (int i = 0; i < kRounds; ++i) {
                 std::string p = "t" + std::to_string(t) + "-" + std::to_string(i) + Pattern(t * 1500, i);
                 tagMSG_S_Block* r = nullptr;
@@ -407,6 +421,7 @@ TEST_F(ModuleTest, ConcurrentSynchronousSendersEachGetTheirOwnAnswer) {
                 if (r == nullptr || Payload(r) != "echo:" + p) ++wrong;
                 if (r != nullptr) ZORP_MSG_SynRespFree(r);
             }
+            meet(finished);
         });
     }
     for (std::thread& t : threads) t.join();

@@ -160,9 +160,12 @@ TEST_F(SystemTest, TraceCopiesReachTheTracer) {
     ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 1, Record));
     ASSERT_EQ(0u, ZORP_MSG_RegisterTraceByName("modT", Trace));
 
+    // No source filter (every module, also one attached later); the destination filter keeps the commands and
+    // answers of this test, which would otherwise be traced too, out of the tracer's inbox.
     std::vector<unsigned char> set = Command(ZORP_MSG_CMD_SETTRACE, "modT", 0, 0, 64);
     uint32_t any = 0xFFFFFFFFu;
     memcpy(set.data() + 44, &any, 4);
+    memcpy(set.data() + 48, "modB", 4);
     memcpy(set.data() + 60, &any, 4);
     CmdAnswer a = SysCommand("modS", set);
     ASSERT_EQ(0u, a.result);
@@ -197,6 +200,7 @@ TEST_F(SystemTest, TraceCopiesReachTheTracer) {
     ASSERT_EQ(48u, a.entries.size());
     EXPECT_EQ(static_cast<uint32_t>(number), Word(a.entries, 0));
     EXPECT_STREQ("modT", a.entries.c_str() + 4);
+    EXPECT_STREQ("modB", a.entries.c_str() + 32);
 
     EXPECT_EQ(0u, SysCommand("modS", Command(ZORP_MSG_CMD_RESETTRACE, "", number)).result);
     EXPECT_EQ(ZORP_MSG_ERR_NOTRACE, SysCommand("modS", Command(ZORP_MSG_CMD_RESETTRACE, "", number)).result);
@@ -262,6 +266,26 @@ TEST_F(SystemTest, ExtraApplications) {
     a = SysCommand("modS", del);
     EXPECT_EQ(ZORP_MSG_CMD_DELEXTRA + 1, a.code);
     EXPECT_EQ(0u, a.result);
+
+    // Closing takes the queue of the extra application's module away and keeps the name; it answers like a delete.
+    std::vector<unsigned char> add3 = Command(ZORP_MSG_CMD_ADDEXTRA, "", 1, 0, 36);
+    memcpy(add3.data() + 24, "extra3", 6);
+    ASSERT_EQ(0u, SysCommand("modS", add3).result);
+    Module e3("extra3", false);
+    ASSERT_EQ(0u, e3.result());
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx("x", 1, "modS", 0, "extra3", 1, 3));
+    std::vector<unsigned char> close = Command(ZORP_MSG_CMD_CLOSEEXTRA, "", 1, 0, 36);
+    memcpy(close.data() + 24, "extra3", 6);
+    a = SysCommand("modS", Command(ZORP_MSG_CMD_CLOSEEXTRA, "", 1, 0, 24));  // one name announced, none given
+    EXPECT_EQ(ZORP_MSG_CMD_DELEXTRA + 1, a.code);
+    EXPECT_EQ(ZORP_MSG_ERR_PARA, a.result);
+    a = SysCommand("modS", close);
+    EXPECT_EQ(ZORP_MSG_CMD_DELEXTRA + 1, a.code);
+    EXPECT_EQ(0u, a.result);
+    EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_AsynSendEx("x", 1, "modS", 0, "extra3", 1, 3));
+    std::vector<unsigned char> del3 = Command(ZORP_MSG_CMD_DELEXTRA, "", 1, 0, 36);
+    memcpy(del3.data() + 24, "extra3", 6);
+    EXPECT_EQ(0u, SysCommand("modS", del3).result);
 }
 
 TEST_F(SystemTest, ModuleWithoutQueue) {
@@ -363,11 +387,14 @@ TEST_F(SystemTest, SeventeenthModuleFindsNoEntryAndTimesOut) {
     }
     auto t0 = Clock::now();
     EXPECT_EQ(ZORP_MSG_ERR_QCREATE, ZORP_MSG_Init("full15", 1000, 10));
-    EXPECT_GE(MsSince(t0), 9500);
+    long long ms = MsSince(t0);
+    EXPECT_GE(ms, 9500);
+    EXPECT_LT(ms, 20000);  // a deadline, not a count of polls that a busy machine stretches
 }
 
 TEST(MsgHooks, LogAndWarningHooks) {
     static std::vector<uint32_t> codes;
+    codes.clear();
     ZORP_MSG_RegMsgLog([](uint32_t, uint32_t code, const char*, uint32_t, const char*) -> uint32_t {
         codes.push_back(code);
         return 7;
