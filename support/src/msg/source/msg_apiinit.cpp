@@ -47,7 +47,7 @@ int32_t SendSysRequest(const Registry& reg, const char* src, uint32_t code, cons
         std::lock_guard<std::mutex> lock(reg.RegMutex());
         qid = reg.Entry(0)->queueId;
     }
-    unsigned char buf[kHeadLen + 24] = {};
+    alignas(BlockHead) unsigned char buf[kHeadLen + 24] = {};
     BlockHead* h = reinterpret_cast<BlockHead*>(buf);
     h->type = kSysType;
     NameSet(h->msg.acSrcName, src);

@@ -197,7 +197,7 @@ uint32_t SendAck(const BlockHead* ctxt, uint32_t result, bool logFailure) {
         if (e == nullptr) return ZORP_MSG_ERR_NODEST;
         qid = e->queueId;
     }
-    unsigned char buf[kHeadLen + 4];
+    alignas(BlockHead) unsigned char buf[kHeadLen + 4];
     memcpy(buf, ctxt, kHeadLen);
     memcpy(buf + kHeadLen, &result, sizeof result);
     BlockHead* h = reinterpret_cast<BlockHead*>(buf);

@@ -335,7 +335,7 @@ extern "C" uint32_t ZORP_MSG_AsynSendThreadMessage(const void* pPayload, uint32_
     // A priority above 4 would be a type no dispatcher ever takes: the message would sit in the queue for good.
     if (ulPriority > 4) return ZORP_MSG_ERR_PARA;
     if (pPayload == nullptr && ulLen > 0) return ZORP_MSG_ERR_NULLPTR;
-    unsigned char buf[kHeadLen + 64] = {};
+    alignas(BlockHead) unsigned char buf[kHeadLen + 64] = {};
     BlockHead* h = reinterpret_cast<BlockHead*>(buf);
     h->type = ulPriority;
     h->msg.ulDstMid = ulDstMid;
@@ -402,7 +402,7 @@ extern "C" uint32_t ZORP_MSG_SynSend(const void* pPayload, uint32_t ulLen, const
         }
         uint32_t limit = ulTimeOut & 0x7FFFFFFFu;
         uint64_t deadline = NowMs() + limit;
-        unsigned char ack[kHeadLen + 4];
+        alignas(BlockHead) unsigned char ack[kHeadLen + 4];
         for (;;) {
             uint32_t wait = 0;
             if (limit != 0) {

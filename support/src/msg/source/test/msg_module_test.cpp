@@ -181,6 +181,13 @@ TEST_F(ModuleTest, SendArgumentsAreChecked) {
     }
     EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_SynSend("x", 1, "modA", 0, "nobody", 1, 100, nullptr));
     EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, ZORP_MSG_SynSend("x", 1, "nobody", 0, "modB", 1, 100, nullptr));
+    // A synchronous send reaches one module only: "broadcast" and group names are looked up as module names.
+    EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_SynSend("x", 1, "modA", 0, "broadcast", 1, 100, nullptr));
+    ASSERT_EQ(0u, ZORP_MSG_GroupCreate("sgrp"));
+    ASSERT_EQ(0u, ZORP_MSG_UserDoByName("modB", "sgrp", 1, 0));
+    EXPECT_EQ(ZORP_MSG_ERR_NODEST, ZORP_MSG_SynSend("x", 1, "modA", 0, "sgrp", 1, 100, nullptr));
+    EXPECT_EQ(0u, ZORP_MSG_GroupDestroy("sgrp"));
+    EXPECT_TRUE(Inbox::Get().Take().empty());
 }
 
 TEST_F(ModuleTest, ModuleNamesOfElevenCharactersOnly) {
@@ -286,7 +293,11 @@ TEST_F(ModuleTest, AnsweringTwiceIsRefused) {
 TEST_F(ModuleTest, KeptContextIsAnsweredLater) {
     uint32_t rc = 1;
     std::string resp;
-    std::thread requester([&] { rc = Sync("please", 3, &resp, 5000); });
+    std::atomic<bool> returned{false};
+    std::thread requester([&] {
+        rc = Sync("please", 3, &resp, 5000);
+        returned = true;
+    });
     ASSERT_EQ(1u, Inbox::Get().WaitFor(1).size());
     tagMSG_S_Block* clone = g_clone.load();
     ASSERT_NE(nullptr, clone);
@@ -294,7 +305,8 @@ TEST_F(ModuleTest, KeptContextIsAnsweredLater) {
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_CLONED, g_second.load());  // cloning twice
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOANSWER, g_third.load()); // answering the cloned original
     EXPECT_TRUE(clone->ulFlags & ZORP_MSG_FLAG_CLONE);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the requester keeps waiting meanwhile
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(returned.load());  // the dispatcher did not acknowledge the kept request
     tagMSG_S_Block* cc = nullptr;
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_ISCLONE, ZORP_MSG_CloneCtxt(clone, &cc));
     EXPECT_EQ(0u, ZORP_MSG_SendResp(clone, "later", 5, 3));
@@ -326,7 +338,7 @@ TEST_F(ModuleTest, ContextCallsCheckTheirArguments) {
     EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_ReleaseCtxt(nullptr));
     EXPECT_EQ(ZORP_MSG_ERR_NULLPTR, ZORP_MSG_SynRespFree(nullptr));
     // A handed-out message that is no clone.
-    unsigned char raw[64 + 4] = {};
+    alignas(8) unsigned char raw[64 + 4] = {};
     tagMSG_S_Block* ctx = reinterpret_cast<tagMSG_S_Block*>(raw + 24);
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOTCLONE, ZORP_MSG_ReleaseCtxt(ctx));
     EXPECT_EQ(ZORP_MSG_ERR_PARA, ZORP_MSG_SendResp(ctx, "x", 1, 5));
@@ -430,6 +442,68 @@ TEST_F(ModuleTest, ConcurrentSynchronousSendersEachGetTheirOwnAnswer) {
     std::set<uint32_t> numbers;
     for (const Seen& s : Inbox::Get().Take()) numbers.insert(s.senderThread);
     EXPECT_EQ(static_cast<size_t>(kThreads), numbers.size());
+}
+
+TEST_F(ModuleTest, MixedTrafficArrivesWholeAndInOrderPerSenderAndPriority) {
+    // Asynchronous senders of long and short messages at every priority, while synchronous senders wait on the
+    // same module: each message arrives once and whole, and one sender's messages of one priority keep their order.
+    constexpr int kAsync = 4, kSync = 4, kRounds = 24;
+    const uint32_t prios[] = {0, 2, 3, 4};
+    const size_t sizes[] = {1, 4096, 4097, 9000, 300, 12288, 20000, 50};
+    auto body = [&](int t, int i) {
+        std::string head = "a" + std::to_string(t) + "-" + std::to_string(i) + ":";
+        return head + Pattern(sizes[(t + i) % 8], t * 100 + i);
+    };
+    std::atomic<int> failed{0}, wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kAsync; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                std::string p = body(t, i);
+                if (ZORP_MSG_AsynSendEx(p.data(), static_cast<uint32_t>(p.size()), "modA", 0, "modB", 1,
+                                        prios[i % 4]) != 0) {
+                    ++failed;
+                }
+            }
+        });
+    }
+    for (int t = 0; t < kSync; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRounds / 2; ++i) {
+                std::string p = "s" + std::to_string(t) + "-" + std::to_string(i) + Pattern(sizes[(t * 3 + i) % 8], i);
+                tagMSG_S_Block* r = nullptr;
+                if (ZORP_MSG_SynSend(p.data(), static_cast<uint32_t>(p.size()), "modA", 0, "modB", 2, 10000, &r) != 0) {
+                    ++failed;
+                }
+                if (r == nullptr || Payload(r) != "echo:" + p) ++wrong;
+                if (r != nullptr) ZORP_MSG_SynRespFree(r);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(0, failed.load());
+    EXPECT_EQ(0, wrong.load());
+    size_t total = kAsync * kRounds + kSync * (kRounds / 2);
+    std::vector<Seen> seen = Inbox::Get().WaitFor(total, 10000);
+    ASSERT_EQ(total, seen.size());
+    std::map<std::pair<int, uint32_t>, int> last;  // (sender, priority) -> last round seen
+    std::set<std::string> got;
+    for (const Seen& x : seen) {
+        if (x.tag != "record") continue;
+        int t = 0, i = 0;
+        ASSERT_EQ(2, sscanf(x.payload.c_str(), "a%d-%d:", &t, &i)) << x.payload.substr(0, 20);
+        ASSERT_TRUE(t >= 0 && t < kAsync && i >= 0 && i < kRounds);
+        EXPECT_TRUE(x.payload == body(t, i)) << "a" << t << "-" << i << " arrived damaged";
+        EXPECT_TRUE(got.insert(std::to_string(t) + "-" + std::to_string(i)).second)
+            << "a" << t << "-" << i << " arrived twice";
+        auto key = std::make_pair(t, prios[i % 4]);
+        auto it = last.find(key);
+        if (it != last.end()) {
+            EXPECT_LT(it->second, i) << "a" << t << "-" << i << " overtook its predecessor";
+        }
+        last[key] = i;
+    }
+    EXPECT_EQ(static_cast<size_t>(kAsync * kRounds), got.size());
 }
 
 TEST_F(ModuleTest, BroadcastReachesEveryModuleButTheSystemModule) {
