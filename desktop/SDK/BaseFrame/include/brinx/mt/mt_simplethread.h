@@ -45,7 +45,7 @@ struct BRINX_API ThreadInfo {
 };
 
 // The process-wide registry: one entry per running SimpleThread and per other thread that asked for its
-// ThreadInfo. Each thread reads and rewrites only its own entry.
+// ThreadInfo. Only the thread an entry belongs to rewrites it; other threads read it as a copy.
 class BRINX_API ThreadFactory : noncopyable {
 public:
     ThreadFactory();
@@ -56,12 +56,19 @@ public:
     // A null thread is ignored by both.
     void add(SimpleThread* thread);
     void erase(SimpleThread* thread);
-    // The entry for id (made when missing), with its identity text built and its date-time refreshed.
+    // The entry for id (made when missing). Asked for by the thread it belongs to, its identity text is
+    // built and its date-time refreshed; asked for by another thread it is returned as it stands.
+    // WARNING: the reference is for the entry's own thread; other threads use copyThreadInfo, since the
+    // owner may rewrite its texts at any time.
     ThreadInfo& getThreadInfo(ThreadId id);
+    // A copy of the entry for id (an empty one when there is none), taken while no owner rewrites.
+    ThreadInfo copyThreadInfo(ThreadId id) const;
     void dump(dumper& d) const;
 
 private:
     mt::map<ThreadId, ThreadInfo> threads_;
+    // Held while an owner rewrites its entry's texts and while other threads copy or dump entries.
+    mutable Mutex textMtx_;
     std::atomic<int32_t> lastPid_;
 };
 
@@ -119,10 +126,12 @@ public:
 
     String name() const;
     String fullname() const;
-    const ThreadInfo& info() const;
-    const String& threadIdString() const { return info().sThreadId_; }
+    // The thread's registry entry, as a copy. Called by the worker itself it refreshes the date-time text
+    // first; another thread gets the entry as the worker last left it.
+    ThreadInfo info() const;
+    String threadIdString() const { return info().sThreadId_; }
     Time currDateTime() const { return info().currDateTime_; }
-    const String& currDateTimeString() const { return info().sCurrDateTime_; }
+    String currDateTimeString() const { return info().sCurrDateTime_; }
 
     // The calling thread's entry, whatever started it.
     static const ThreadInfo& current();

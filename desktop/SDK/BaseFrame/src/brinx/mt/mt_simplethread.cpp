@@ -98,7 +98,9 @@ void ThreadFactory::destroy() { Singleton_T<ThreadFactory>::destroy(); }
 
 void ThreadFactory::add(SimpleThread* thread) {
     if (thread == nullptr) return;
-    ThreadInfo& entry = threads_.unsafe_at(thread->id());
+    const ThreadId id = thread->id();
+    Guard_T<Mutex> g(textMtx_);
+    ThreadInfo& entry = threads_.unsafe_at(id);
     entry.thread_ = thread;
     // An entry left by an earlier thread with the same id is rebuilt with this thread's marks.
     entry.sThreadId_.clear();
@@ -111,6 +113,9 @@ void ThreadFactory::erase(SimpleThread* thread) {
 
 ThreadInfo& ThreadFactory::getThreadInfo(ThreadId id) {
     ThreadInfo& entry = threads_.unsafe_at(id);
+    // Another thread's texts are that thread's to rewrite: it reads them without a lock.
+    if (id != ThreadId::self()) return entry;
+    Guard_T<Mutex> g(textMtx_);
     int32_t pid = ProcessId::self().value();
     if (!entry.sThreadId_.empty() && pid == lastPid_.load()) {
         entry.updateDateTime();
@@ -125,7 +130,15 @@ ThreadInfo& ThreadFactory::getThreadInfo(ThreadId id) {
     return entry;
 }
 
+ThreadInfo ThreadFactory::copyThreadInfo(ThreadId id) const {
+    Guard_T<Mutex> g(textMtx_);
+    ThreadInfo out;
+    threads_.get(id, out);
+    return out;
+}
+
 void ThreadFactory::dump(dumper& d) const {
+    Guard_T<Mutex> g(textMtx_);
     dumper::_Entry e(d, "brinx::ThreadFactory", "@");
     d.indent();
     d.name("threads_");
@@ -204,7 +217,8 @@ void SimpleThread::run() {
     }
     while (living_) {
         if (onWait_i() && living_) {
-            info();
+            // Refreshes this thread's date-time text.
+            ThreadFactory::instance().getThreadInfo(id());
             onWork_i();
         }
     }
@@ -401,7 +415,12 @@ String SimpleThread::fullname() const {
     return fullname_;
 }
 
-const ThreadInfo& SimpleThread::info() const { return ThreadFactory::instance().getThreadInfo(id()); }
+ThreadInfo SimpleThread::info() const {
+    const ThreadId mine = id();
+    ThreadFactory& factory = ThreadFactory::instance();
+    if (mine == ThreadId::self()) return factory.getThreadInfo(mine);
+    return factory.copyThreadInfo(mine);
+}
 
 const ThreadInfo& SimpleThread::current() { return ThreadFactory::instance().getThreadInfo(ThreadId::self()); }
 
