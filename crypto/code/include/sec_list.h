@@ -29,7 +29,13 @@ typedef struct {
     int32_t dataSize; /* used only to compare or copy elements without a function */
 } SEC_List_S;
 
-typedef enum {
+/* In C++ the type is int-sized with every int value valid, so an out-of-range position from a C caller can be
+ * checked and refused. */
+typedef enum
+#ifdef __cplusplus
+    : int
+#endif
+{
     SEC_LIST_POS_BEFORE_CURRENT = 0, /* before the first node when the cursor is null */
     SEC_LIST_POS_AFTER_CURRENT = 1,  /* after the last node when the cursor is null */
     SEC_LIST_POS_BEGIN = 2,

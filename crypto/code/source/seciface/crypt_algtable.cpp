@@ -1,15 +1,14 @@
 // The symmetric algorithm table, the name table and the algorithm-identifier queries.
 #include "sec_algtable.h"
 #include "sec_cid.h"
+#include "sec_engine.h"
 #include "sec_error.h"
 #include "sec_hash.h"
 #include "sec_log.h"
+#include "sec_rand.h"
 
-// Provided by the random generation and signature parts of this library; a build without them answers with a
-// clear failure instead of a missing symbol.
+// Provided by the signature part of this library; until it is built, no value is a signature identifier.
 extern "C" {
-__attribute__((weak, visibility("default"))) uint32_t CRYPT_libraryInit(void);
-__attribute__((weak, visibility("default"))) uint32_t CRYPT_random(uint8_t* buffer, uint32_t length);
 __attribute__((weak, visibility("default"))) uint32_t CRYPT_getHashFromSignId(uint32_t signId);
 }
 
@@ -166,11 +165,11 @@ bool hasFixedKey(uint32_t id) {
 
 #define LOG_ERROR(text) SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, text)
 
-// Slot 6 of a block cipher's method table: enc for encryption classes, dec for decryption classes.
-using BlockFunction = int (*)(void*, uint8_t*, const uint8_t*, uint32_t);
+// Slot 6 of a block cipher's method table: enc for encryption classes, dec for decryption classes. The call goes
+// through the slot's own type; a cast to any other function type would be undefined behaviour.
 int callSlot6(void* object, uint8_t* out, const uint8_t* in, uint32_t count) {
-    const void* const* table = *static_cast<const void* const* const*>(object);
-    return reinterpret_cast<BlockFunction>(const_cast<void*>(table[6]))(object, out, in, count);
+    auto* cipher = static_cast<tamsecBlkCiph*>(object);
+    return cipher->vtbl->encdec(cipher, out, in, count);
 }
 
 }  // namespace
@@ -294,15 +293,10 @@ const char* CRYPT_name(uint32_t algorithm) {
 }
 
 uint32_t CRYPT_genKey(uint32_t algorithm, uint8_t* key) {
-    if (CRYPT_libraryInit != nullptr) {
-        CRYPT_libraryInit();
-    }
+    CRYPT_libraryInit();
     if (!isSymmetric(algorithm)) {
         LOG_ERROR("CRYPT_genKey: Invalid Algorithm id");
         return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
-    }
-    if (CRYPT_random == nullptr) {
-        return SEC_ERR_RANDOM_GENERATION_FAILED;
     }
     return CRYPT_random(key, rowOf(algorithm).key);
 }

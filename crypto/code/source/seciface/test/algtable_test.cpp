@@ -1,11 +1,14 @@
 // The symmetric algorithm table and the identifier queries.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "sec_algtable.h"
 #include "sec_cid.h"
+#include "sec_engine.h"
 #include "sec_log.h"
+#include "sec_rand.h"
 
 namespace {
 
@@ -117,26 +120,81 @@ TEST(AlgTable, GenKeyRefusals) {
     EXPECT_EQ(CRYPT_genKey_sf(CID_AES256_CBC, key, 31), 0x73010021u);
 }
 
-// A block cipher object as the object model lays it out: slot 6 is enc or dec.
+// Every symmetric id gets exactly the table's key length of random bytes; the rest of the buffer stays untouched
+// and two keys differ.
+TEST(AlgTable, GenKeyWritesTheTableKeyLength) {
+    struct Case {
+        uint32_t id, length;
+    } cases[] = {
+        {CID_RC4, 16},          {CID_DES_CBC, 8},       {CID_SCB2_256_CBC, 32}, {CID_DES_EDE_ECB, 16},
+        {CID_DES_EDE3_CBC, 24}, {CID_AES128_CBC, 16},   {CID_AES192_OFB, 24},   {CID_AES256_CFB, 32},
+        {CID_KASUMI_ECB, 16},   {CID_RC2_CBC, 16},      {CID_AES256_GCM, 32},   {CID_AES128_CTR, 16},
+        {CID_BF_OFB, 16},       {CID_AES192_CCM, 24},   {0x1001B, 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        uint8_t first[48];
+        uint8_t second[48];
+        std::memset(first, 0xA5, sizeof(first));
+        std::memset(second, 0xA5, sizeof(second));
+        ASSERT_EQ(CRYPT_genKey(c.id, first), 0u);
+        ASSERT_EQ(CRYPT_genKey_sf(c.id, second, c.length), 0u);
+        EXPECT_NE(std::memcmp(first, second, c.length), 0);
+        for (size_t i = c.length; i < sizeof(first); ++i) {
+            ASSERT_EQ(first[i], 0xA5) << i;
+            ASSERT_EQ(second[i], 0xA5) << i;
+        }
+    }
+    uint8_t untouched[24];
+    std::memset(untouched, 0x5A, sizeof(untouched));
+    EXPECT_EQ(CRYPT_genKey_sf(CID_DES_EDE3_CBC, untouched, 23), 0x73010021u);
+    for (uint8_t b : untouched) {
+        ASSERT_EQ(b, 0x5A);
+    }
+    EXPECT_EQ(CRYPT_genKey(CID_AES128_CBC, nullptr), 0x73010021u);
+}
+
+// A block cipher object as the object model lays it out: slot 6 is enc or dec, called through its own type.
 int g_calls = 0;
-int fakeEnc(void*, uint8_t* out, const uint8_t* in, uint32_t count) {
+int fakeBlock(tamsecBlkCiph*, uint8_t* out, const uint8_t* in, uint32_t count) {
     ++g_calls;
     out[0] = static_cast<uint8_t>(in[0] + 1);
     return static_cast<int>(count);
 }
 
 TEST(AlgTable, BlockCipherCryptForwardsToSlotSix) {
-    const void* const table[7] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  reinterpret_cast<const void*>(&fakeEnc)};
-    struct {
-        const void* const* vtbl;
-    } object = {table};
+    tamsecBlkCiphVTable table{};
+    table.encdec = fakeBlock;
+    tamsecBlkCiph object = {&table};
     uint8_t in = 41;
     uint8_t out = 0;
     EXPECT_EQ(tamsecBlkCiphEnc_crypt(&object, &out, &in, 1), 1);
     EXPECT_EQ(out, 42);
     EXPECT_EQ(tamsecBlkCiphDec_crypt(&object, &out, &in, 1), 1);
     EXPECT_EQ(g_calls, 2);
+}
+
+// The software engines reached through the exported crypt functions give the cipher's own answer.
+TEST(AlgTable, BlockCipherCryptReachesTheEngines) {
+    // FIPS-197 appendix C.1.
+    const uint8_t key[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const uint8_t plain[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                               0x88, 0x99, 0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0xff};
+    const uint8_t cipher[16] = {0x69, 0xc4, 0xe0, 0xd8, 0x6a, 0x7b, 0x04, 0x30,
+                                0xd8, 0xcd, 0xb7, 0x80, 0x70, 0xb4, 0xc5, 0x5a};
+    tamsecSwAesEnc enc{};
+    tamsecSwAesDec dec{};
+    tamsecSwAesEnc_ctor(&enc);
+    tamsecSwAesDec_ctor(&dec);
+    ASSERT_EQ(tamsecSwAesEnc_setKey(&enc, key, sizeof(key)), 1);
+    ASSERT_EQ(tamsecSwAesDec_setKey(&dec, key, sizeof(key)), 1);
+    uint8_t out[16] = {};
+    EXPECT_EQ(tamsecBlkCiphEnc_crypt(&enc, out, plain, 1), 1);
+    EXPECT_EQ(std::memcmp(out, cipher, 16), 0);
+    EXPECT_EQ(tamsecBlkCiphDec_crypt(&dec, out, cipher, 1), 1);
+    EXPECT_EQ(std::memcmp(out, plain, 16), 0);
+    tamsecSwAesEnc_xtor(&enc);
+    tamsecSwAesDec_xtor(&dec);
 }
 
 }  // namespace
