@@ -401,7 +401,10 @@ TEST(MsgHooks, LogAndWarningHooks) {
     });
     EXPECT_EQ(7u, ZORP_MSG_Log(4, 0x80168001u, "file", 1, "text"));
     ZORP_MSG_RegMsgLog(nullptr);
-    EXPECT_EQ(0u, ZORP_MSG_Log(3, 1, "file", 2, "to standard error"));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(0u, ZORP_MSG_Log(3, 0x8016800cu, "file", 2, "to standard error"));
+    EXPECT_EQ("msglog(3)[file:2]:ret:0x8016800c, info:to standard error\n",
+              ::testing::internal::GetCapturedStderr());
     EXPECT_EQ((std::vector<uint32_t>{0x80168001u}), codes);
 
     static int32_t blocked = 0;
@@ -410,8 +413,13 @@ TEST(MsgHooks, LogAndWarningHooks) {
     ZORP_MSG_MsgQBlock(42, "name", &info);
     EXPECT_EQ(42, blocked);
     ZORP_MSG_RegMsgQBlock(nullptr);
+    info.lPid = 77;
+    info.ullQnum = 5;
+    ::testing::internal::CaptureStderr();
     ZORP_MSG_MsgQBlock(43, "name", &info);  // default: a line on standard error
-    ZORP_MSG_MsgQBlock(43, "name", nullptr);
+    ZORP_MSG_MsgQBlock(43, "name", nullptr);  // nothing to tell without the information
+    EXPECT_EQ("[warning]happend a MsgQ block. msgQid=[43],pcAppName=[name],pid=[77], current msg num=[5]\r\n",
+              ::testing::internal::GetCapturedStderr());
 
     static std::string record;
     ZORP_MSG_RegExcDebugEx([](uint32_t a, uint32_t b, uint8_t c, const char* fmt, va_list ap) {
