@@ -230,8 +230,9 @@ uint32_t deliver(const std::vector<std::basic_string<C>>& items, bool list, C* o
     size_t pos = 0;
     for (const auto& item : items) {
         if (pos + item.size() + 1 > size - 1) {
-            // Cut: as much as fits, then the two ending zeros.
-            const size_t room = size - 2 - pos;
+            // Cut: as much as fits, then the two ending zeros. The names before may already fill the
+            // buffer up to its last place.
+            const size_t room = pos < size - 2 ? size - 2 - pos : 0;
             std::copy(item.begin(), item.begin() + static_cast<std::ptrdiff_t>(room), out + pos);
             out[size - 2] = 0;
             out[size - 1] = 0;

@@ -79,6 +79,24 @@ TEST(PrivateProfile, CutsLongValuesAndLists) {
     EXPECT_EQ(n, 2u);
     EXPECT_EQ(std::string(list, 4), std::string("k\0\0\0", 4));
     EXPECT_EQ(GetPrivateProfileStringA("s", "k", "", list, 0, f.c_str()), 0u);
+
+    // Buffers that end exactly after a name, or inside one, with names still to come.
+    struct Cut {
+        const char* section;  // null: the section list
+        uint32_t size;
+        const char* want;     // size characters
+        uint32_t n;
+    } cuts[] = {
+        {"s", 2, "\0\0", 0},        {"s", 3, "k\0\0", 1},        {"s", 5, "k\0k\0\0", 3},
+        {"s", 6, "k\0k2\0\0", 5},  {nullptr, 3, "s\0\0", 1},    {nullptr, 4, "s\0\0\0", 2},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(std::string(c.section ? c.section : "(sections)") + " size " + std::to_string(c.size));
+        std::vector<char> buf(c.size + 8, 'X');
+        EXPECT_EQ(GetPrivateProfileStringA(c.section, nullptr, nullptr, buf.data(), c.size, f.c_str()), c.n);
+        EXPECT_EQ(std::string(buf.data(), c.size), std::string(c.want, c.size));
+        EXPECT_EQ(std::string(buf.data() + c.size, 8), std::string(8, 'X'));  // nothing written beyond
+    }
 }
 
 TEST(PrivateProfile, ReadsIntegers) {
