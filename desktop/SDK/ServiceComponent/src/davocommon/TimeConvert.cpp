@@ -35,11 +35,19 @@ std::string piece(const std::string& s, size_t pos, size_t n) { return pos <= s.
 std::string TimeConvert::FormatLocalTime2UTC(bool withZone) {
     // Local time with the daylight-saving hour taken off is local standard time, which is what the
     // appended designator describes.
-    time_t now = time(nullptr);
-    if (IsCurTimeDST()) now -= 3600;
+    // The hour is taken off the local time read, not off the instant: an hour before now, daylight
+    // saving time may not yet have been in force (the first hour after the change).
+    const time_t now = time(nullptr);
     struct tm t {};
     char buf[64] = {0};
-    if (localtime_r(&now, &t) != nullptr) strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &t);
+    if (localtime_r(&now, &t) != nullptr) {
+        if (t.tm_isdst > 0) {
+            // timegm reads the fields as they are and carries the hour back across day, month and year.
+            const time_t shifted = timegm(&t) - 3600;
+            gmtime_r(&shifted, &t);
+        }
+        strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &t);
+    }
     std::string out = buf;
     if (withZone) out += GetCurrentTimeZone();
     return out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <ctime>
 #include <regex>
 #include <stdexcept>
@@ -128,6 +129,28 @@ TEST(TimeConvert, LocalStandardTimeWithZone) {
     const std::string stamp = text.substr(0, 19);
     EXPECT_TRUE(stamp == lo || stamp == hi) << stamp;
     EXPECT_EQ(TimeConvert::FormatLocalTime2UTC(false).size(), 19u);
+}
+
+// Local standard time in a zone one hour east of UTC whose daylight saving time began 30 minutes ago: the
+// hour is taken off the local time, which gives the standard time even in the first hour after the change.
+TEST(TimeConvert, LocalStandardTimeJustAfterDaylightSavingBegins) {
+    const time_t start = time(nullptr) + 3600 - 30 * 60;  // standard time of the change
+    struct tm s {};
+    gmtime_r(&start, &s);
+    const int endDay = (s.tm_yday + 2) % 365;
+    char zoneText[96];
+    snprintf(zoneText, sizeof zoneText, "AAA-1BBB,%d/%02d:%02d:%02d,%d/0", s.tm_yday, s.tm_hour, s.tm_min, s.tm_sec,
+             endDay);
+    ZoneScope zone(zoneText);
+    ASSERT_TRUE(TimeConvert::IsCurTimeDST()) << zoneText;
+    const time_t before = time(nullptr) + 3600;
+    const std::string text = TimeConvert::FormatLocalTime2UTC(true);
+    const time_t after = time(nullptr) + 3600;
+    char lo[32], hi[32];
+    struct tm t {};
+    strftime(lo, sizeof lo, "%Y-%m-%dT%H:%M:%S+01:00", gmtime_r(&before, &t));
+    strftime(hi, sizeof hi, "%Y-%m-%dT%H:%M:%S+01:00", gmtime_r(&after, &t));
+    EXPECT_TRUE(text == lo || text == hi) << text << " in " << zoneText;
 }
 
 }  // namespace
