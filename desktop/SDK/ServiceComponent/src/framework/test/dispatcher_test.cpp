@@ -262,7 +262,11 @@ TEST(Dispatcher, StartTwiceRunsOneThread) {
     EXPECT_TRUE(Dispacher::instance().start());
     EXPECT_EQ(threads(), before + 1);
     Dispacher::destroy();
-    EXPECT_EQ(threads(), before);  // destroy stopped it
+    // Destroy stopped and joined it; a joined thread may stay listed for a moment while the system
+    // finishes removing it.
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (threads() != before && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(threads(), before);
 }
 
 }  // namespace
