@@ -53,7 +53,8 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_encryptFinal(void** ctx, uint8_t* out, uint32_t
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptFinal(void** ctx, uint8_t* out, uint32_t* outLength);
 
 /* Init, Update and Final in one: WARNING: out must hold inLength plus one block for encryption, inLength for
- * decryption. Decryption of 0 bytes gives 0x73010025. */
+ * decryption. Decryption of 0 bytes gives 0x73010025; a decryption refused at Final (bad padding or length)
+ * leaves zeros where Update had written plaintext. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_encrypt(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* iv,
                                          uint32_t ivLength, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                          uint32_t* outLength);

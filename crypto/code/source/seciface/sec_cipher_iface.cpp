@@ -1,5 +1,6 @@
 // The streaming and one-shot symmetric cipher interface and the context controls.
 #include <algorithm>
+#include <cstring>
 
 #include "compo/sym/sym_deps.h"
 #include "compo/sym/sym_internal.h"
@@ -202,8 +203,10 @@ uint32_t oneShot(bool encrypt, uint32_t algId, const uint8_t* key, uint32_t keyL
         return code;
     }
     uint32_t first = 0;
-    code = encrypt ? CRYPT_encryptUpdate(ctx, in, inLength, out, &first)
-                   : CRYPT_decryptUpdate(ctx, in, inLength, out, &first);
+    // A null length pointer goes to Update, which refuses it before anything is written.
+    uint32_t* firstLength = outLength != nullptr ? &first : nullptr;
+    code = encrypt ? CRYPT_encryptUpdate(ctx, in, inLength, out, firstLength)
+                   : CRYPT_decryptUpdate(ctx, in, inLength, out, firstLength);
     if (code != SEC_SUCCESS) {
         crypt_freeCtx(&ctx);
         return code;
@@ -212,6 +215,11 @@ uint32_t oneShot(bool encrypt, uint32_t algId, const uint8_t* key, uint32_t keyL
     code = encrypt ? CRYPT_encryptFinal(&ctx, out + first, &last) : CRYPT_decryptFinal(&ctx, out + first, &last);
     if (code != SEC_SUCCESS) {
         crypt_freeCtx(&ctx);  // a refused Final leaves the context
+        if (!encrypt && first != 0) {
+            // A message that failed its padding or length check hands out no plaintext: zeros, as the AEAD
+            // sessions leave after a failed tag.
+            std::memset(out, 0, first);
+        }
         return code;
     }
     *outLength = first + last;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,94 @@ TEST(ControlChannel, Aes256CbcPkcs7InteroperatesWithOpenSsl) {
             EXPECT_EQ(toHex(dec.out), toHex(plain));
         }
         EXPECT_EQ(toHex(opensslAes256Cbc(false, key, iv, theirs)), toHex(plain));
+    }
+}
+
+// The control channel's buffers are sized exactly as the interface promises: the input plus one block for
+// encryption, the input for decryption, and the input plus one block less one byte for each Update. Heap buffers
+// of exactly that size let the address sanitizer catch any byte written past them.
+TEST(ControlChannel, OutputStaysWithinThePromisedSize) {
+    constexpr uint32_t kAlg = 0x1001B;
+    Bytes key(32);
+    Bytes iv(16);
+    RAND_bytes(key.data(), 32);
+    RAND_bytes(iv.data(), 16);
+    for (size_t length : {0, 1, 15, 16, 17, 1023, 1024, 1040, 1041, 2047, 2048, 2049, 4111, 70000}) {
+        SCOPED_TRACE(length);
+        Bytes plain(length, 0x3C);
+        const Bytes theirs = opensslAes256Cbc(true, key, iv, plain);
+        std::unique_ptr<uint8_t[]> enc(new uint8_t[length + 16]);
+        uint32_t n = 0;
+        ASSERT_EQ(CRYPT_encrypt(kAlg, key.data(), 32, iv.data(), 16, ptr(plain), length, enc.get(), &n), 0u);
+        ASSERT_EQ(toHex(enc.get(), n), toHex(theirs));
+        std::unique_ptr<uint8_t[]> dec(new uint8_t[theirs.size()]);
+        ASSERT_EQ(CRYPT_decrypt(kAlg, key.data(), 32, iv.data(), 16, theirs.data(), theirs.size(), dec.get(), &n),
+                  0u);
+        ASSERT_EQ(toHex(dec.get(), n), toHex(plain));
+    }
+    // Streaming in uneven pieces, each Update into a fresh buffer of the piece plus 15 bytes.
+    const Bytes plain(9000, 0x5D);
+    const Bytes theirs = opensslAes256Cbc(true, key, iv, plain);
+    for (bool encrypt : {true, false}) {
+        SCOPED_TRACE(encrypt ? "encrypt" : "decrypt");
+        const Bytes& in = encrypt ? plain : theirs;
+        void* ctx = nullptr;
+        ASSERT_EQ(encrypt ? CRYPT_encryptInit(&ctx, kAlg, key.data(), 32, iv.data(), 16)
+                          : CRYPT_decryptInit(&ctx, kAlg, key.data(), 32, iv.data(), 16),
+                  0u);
+        Bytes got;
+        static const size_t kPieces[] = {1, 1041, 15, 3000, 16, 17, 2048, 7};
+        size_t at = 0;
+        for (size_t step = 0; at < in.size(); ++step) {
+            const size_t piece = std::min(in.size() - at, kPieces[step % 8]);
+            std::unique_ptr<uint8_t[]> out(new uint8_t[piece + 15]);
+            uint32_t n = 0;
+            ASSERT_EQ(encrypt ? CRYPT_encryptUpdate(ctx, in.data() + at, piece, out.get(), &n)
+                              : CRYPT_decryptUpdate(ctx, in.data() + at, piece, out.get(), &n),
+                      0u);
+            ASSERT_LE(n, piece + 15);
+            ASSERT_EQ(n % 16, 0u) << "whole blocks only";
+            got.insert(got.end(), out.get(), out.get() + n);
+            at += piece;
+        }
+        std::unique_ptr<uint8_t[]> last(new uint8_t[32]);
+        uint32_t n = 0;
+        ASSERT_EQ(encrypt ? CRYPT_encryptFinal(&ctx, last.get(), &n) : CRYPT_decryptFinal(&ctx, last.get(), &n), 0u);
+        got.insert(got.end(), last.get(), last.get() + n);
+        EXPECT_EQ(toHex(got), toHex(encrypt ? theirs : plain));
+    }
+}
+
+TEST(ControlChannel, OneShotRefusalsLeaveNothingBehind) {
+    constexpr uint32_t kAlg = 0x1001B;
+    const Bytes key(32, 0x21);
+    const Bytes iv(16, 0x22);
+    const Bytes plain(40, 0x23);
+    uint8_t out[64];
+    // No length pointer: refused, not a crash.
+    EXPECT_EQ(CRYPT_encrypt(kAlg, key.data(), 32, iv.data(), 16, plain.data(), 40, out, nullptr),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRYPT_decrypt(kAlg, key.data(), 32, iv.data(), 16, plain.data(), 32, out, nullptr),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRYPT_encrypt(kAlg, key.data(), 32, iv.data(), 16, plain.data(), 0, out, nullptr),
+              SEC_ERR_INVALID_ARGUMENT);
+    // A message whose padding does not check out under the wrong key: no plaintext is handed out.
+    const Outcome enc = crypt(true, kAlg, key, iv, plain, Feed::OneShot);
+    ASSERT_EQ(enc.out.size(), 48u);
+    Bytes wrong = key;
+    wrong[0] ^= 1;
+    for (int attempt = 0; attempt < 8; ++attempt, wrong[1]++) {
+        std::memset(out, 0xEE, sizeof(out));
+        uint32_t n = 99;
+        const uint32_t code =
+            CRYPT_decrypt(kAlg, wrong.data(), 32, iv.data(), 16, enc.out.data(), 48, out, &n);
+        if (code == 0) {
+            continue;  // a wrong key can still end in valid-looking padding
+        }
+        EXPECT_EQ(code, SEC_CRYPT_ERR_INVALID_PADDING_IN_DATA);
+        EXPECT_EQ(n, 99u);
+        EXPECT_EQ(toHex(out, 32), std::string(64, '0')) << "the blocks released by Update are wiped";
+        EXPECT_EQ(out[32], 0xEE);
     }
 }
 
