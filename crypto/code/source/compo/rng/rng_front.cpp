@@ -80,9 +80,7 @@ bool osRandom(uint8_t* out, size_t length) {
 
 // The X9.31 functions first set up the library, then work only while the X9.31 generator is current.
 bool x931Current(const char* name, int level) {
-    if (g_tamsec_pRng == nullptr) {
-        CRYPT_libraryInit();
-    }
+    CRYPT_libraryInit();
     if (g_tamsec_pRng != reinterpret_cast<tamsecByteGenerator*>(&g_Ansi931Rng)) {
         SEC_log(static_cast<uint32_t>(level), __FILE__, __LINE__, "%s: SEC_HW_ERR_INVALID_OPERATION", name);
         return false;
@@ -286,10 +284,10 @@ void TAMSEC_CRYPT_finiDrbgMultithread(void) {
 }
 
 uint32_t CRYPT_random(uint8_t* buffer, uint32_t length) {
-    // Set-up takes the library-wide lock, which comes before the routing lock.
-    if (g_tamsec_pRng == nullptr) {
-        CRYPT_libraryInit();
-    }
+    // Set-up takes the library-wide lock, which comes before the routing lock. It is asked every time: the current
+    // generator is set before it is seeded, so a thread that only looked at it could draw in the middle of another
+    // thread's set-up; once set up, the call is one atomic load.
+    CRYPT_libraryInit();
     return tamsec_rng::routedDraw(g_tamsec_pRng, buffer, length);
 }
 
@@ -394,9 +392,7 @@ uint32_t CRYPT_randSeed(const uint8_t* seed, uint32_t length) {
 }
 
 uint8_t* CRYPT_getRandState(void) {
-    if (g_tamsec_pRng == nullptr) {
-        CRYPT_libraryInit();
-    }
+    CRYPT_libraryInit();
     if (g_tamsec_pRng != reinterpret_cast<tamsecByteGenerator*>(&g_Ansi931Rng)) {
         LOG_AT(SEC_LOG_ERROR, "CRYPT_getRandState: Hardware initialized");
         return nullptr;

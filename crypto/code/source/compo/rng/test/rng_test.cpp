@@ -2,8 +2,11 @@
 // routing of CRYPT_random to the DRBG, numbers in a range, the seed and state-file functions and the FIPS 140-1 test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -309,6 +312,53 @@ TEST(Rng, RoutingToTheDrbg) {
     EXPECT_EQ(CRYPT_random(buf, sizeof(buf)), 0u);
     TAMSEC_CRYPT_finiDrbgSwitchLock();
     TAMSEC_CRYPT_finiDrbgMultithread();
+}
+
+// The first draws of a process, made on several threads at once, all succeed: none of them may use the generator
+// while another thread is still seeding it. Runs in a fresh process (this program re-run on the one test below),
+// since the library sets itself up only once per process.
+TEST(Rng, DISABLED_FirstUseOnManyThreads) {
+    constexpr int kThreads = 16;
+    std::atomic<int> ready{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            // Staggered starts, so that some threads arrive while the first one is in the middle of the set-up.
+            const auto start = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(5 * t)) {
+            }
+            uint8_t b[16];
+            if (CRYPT_random(b, sizeof(b)) != 0) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(Rng, FirstUseOnManyThreadsInFreshProcesses) {
+    for (int run = 0; run < 10; ++run) {
+        SCOPED_TRACE(run);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            execl("/proc/self/exe", "tamsec_crypto_test", "--gtest_also_run_disabled_tests",
+                  "--gtest_filter=Rng.DISABLED_FirstUseOnManyThreads", "--gtest_brief=1",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
 }
 
 }  // namespace
