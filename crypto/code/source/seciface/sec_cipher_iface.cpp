@@ -4,6 +4,7 @@
 
 #include "compo/sym/sym_deps.h"
 #include "compo/sym/sym_internal.h"
+#include "sec_algtable.h"
 #include "sec_cipher.h"
 #include "sec_error.h"
 #include "tamsec_osal.h"
@@ -71,7 +72,7 @@ uint32_t initCommon(bool encrypt, void** ctx, uint32_t algId, const uint8_t* key
         return SEC_CRYPT_ERR_UNDEFINED_PADDING_MODE;
     }
     const uint32_t mode = CRYPT_SYM_mode(cid);
-    if ((mode == 2 || mode == 3 || mode == 4) && iv == nullptr) {
+    if ((mode == CRYPT_SYM_MODE_CBC || mode == CRYPT_SYM_MODE_CFB || mode == CRYPT_SYM_MODE_OFB) && iv == nullptr) {
         LOG_ERR("%s: Invalid argument", fn);
         return SEC_ERR_INVALID_ARGUMENT;
     }

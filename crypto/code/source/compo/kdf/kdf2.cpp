@@ -32,13 +32,15 @@ void ctor(Rec* self) {
 }
 
 uint32_t setSsv(Rec* self, const uint8_t* z, uint64_t zLen) {
+    // A previous copy is a secret too: wiped over its own length before it goes.
+    if (self->ssv != nullptr) {
+        tamsec_cleanseData(self->ssv, static_cast<size_t>(self->ssvLen));
+        tamsec_free(self->ssv);
+        self->ssv = nullptr;
+    }
     self->ssvLen = zLen;
     if (zLen == 0) {
         return SEC_SUCCESS;
-    }
-    if (self->ssv != nullptr) {
-        tamsec_free(self->ssv);
-        self->ssv = nullptr;
     }
     void* block = nullptr;
     if (zLen > SIZE_MAX || tamsec_malloc(&block, static_cast<size_t>(zLen)) != 0) {

@@ -608,6 +608,33 @@ TEST(Init, RefusalsAndTheirCodes) {
     crypt_freeCtx(&ctx);
 }
 
+// Every chaining mode of every cipher needs its IV, in both directions; ECB and RC4 need none.
+TEST(Init, EveryChainedModeNeedsAnIv) {
+    const Bytes key(32, 0x01);
+    size_t checked = 0;
+    for (const TAMSEC_SYM_ROW_S* row = g_sym_enc_table; row->uiCid != 0; ++row) {
+        const uint32_t cid = row->uiCid;
+        SCOPED_TRACE(CRYPT_name(cid));
+        const uint32_t mode = CRYPT_SYM_mode(cid);
+        const bool chained = mode == CRYPT_SYM_MODE_CBC || mode == CRYPT_SYM_MODE_CFB || mode == CRYPT_SYM_MODE_OFB;
+        const uint32_t keyLength = CRYPT_SYM_keyLen(cid) != 0 ? CRYPT_SYM_keyLen(cid) : 16;
+        for (bool encrypt : {true, false}) {
+            void* ctx = nullptr;
+            const uint32_t code = encrypt ? CRYPT_encryptInit(&ctx, kPadPkcs7 | cid, key.data(), keyLength, nullptr, 0)
+                                          : CRYPT_decryptInit(&ctx, kPadPkcs7 | cid, key.data(), keyLength, nullptr, 0);
+            if (chained) {
+                EXPECT_EQ(code, SEC_ERR_INVALID_ARGUMENT);
+                EXPECT_EQ(ctx, nullptr);
+                ++checked;
+            } else if (encrypt || cid < CID_KASUMI_ECB || cid > CID_KASUMI_CFB) {
+                EXPECT_EQ(code, 0u);
+            }
+            crypt_freeCtx(&ctx);
+        }
+    }
+    EXPECT_EQ(checked, 2u * 27u);
+}
+
 TEST(Update, RefusalsAndTheContextCheck) {
     uint8_t buf[32] = {};
     uint32_t n = 7;

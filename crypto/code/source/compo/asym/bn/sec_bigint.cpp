@@ -146,6 +146,8 @@ uint32_t SEC_cvtToBigInt(const char* text, SEC_BIGINT_S* dest) {
         std::memcpy(dest->aVal, buf, bytes);
         dest->uiLength = static_cast<uint32_t>(bytes);
     }
+    // The text may be a private key.
+    tamsec_cleanseData(buf, bytes);
     tamsec_free(buf);
     return rc;
 }

@@ -191,6 +191,13 @@ TEST(Kdf2, RecordFunctionsDeriveAndWipe) {
     tamsecKdf2Sha256_xtor(&rec);
     EXPECT_EQ(rec.ssv, nullptr);
     EXPECT_EQ(out, referenceKdf2("SHA256", z, {}, 50));
+    // An empty Z after a non-empty one drops the earlier copy at once.
+    tamsecKdf2Sha256_ctor(&rec);
+    ASSERT_EQ(tamsecKdf2Sha256_setSsv(&rec, z.data(), z.size()), 0u);
+    ASSERT_EQ(tamsecKdf2Sha256_setSsv(&rec, z.data(), 0), 0u);
+    EXPECT_EQ(rec.ssv, nullptr);
+    EXPECT_EQ(rec.ssvLen, 0u);
+    tamsecKdf2Sha256_xtor(&rec);
 }
 
 // ---- Dot16KDF ------------------------------------------------------------------------------------------------------
