@@ -206,6 +206,15 @@ private:
 
 // Runs of wait/work marks collapse into one "WK" (and stray waits into one "W"), so that the table does
 // not depend on how many rounds a thread managed.
+// stop() clears the living flag before it runs onStop on the caller, so the worker's onDeath may come first:
+// the last two hooks are given in a fixed order ("SD") whichever ran first.
+std::string stopOrder(std::string hooks) {
+    if (hooks.size() >= 2 && hooks.compare(hooks.size() - 2, 2, "DS") == 0) {
+        hooks.replace(hooks.size() - 2, 2, "SD");
+    }
+    return hooks;
+}
+
 std::string collapse(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -268,13 +277,13 @@ TEST(SimpleThread, StopRunsOnStopOnTheCallerAndDoesNotTellTheOwner) {
     EXPECT_FALSE(t->living());
     EXPECT_TRUE(t->activeStopping());
     EXPECT_FALSE(t->getThreadControl().isAlive());
-    EXPECT_EQ("BWKSD", collapse(t->hooks()));
+    EXPECT_EQ("BWKSD", stopOrder(collapse(t->hooks())));
     EXPECT_TRUE(t->stopOnCaller);
     EXPECT_EQ(0, owner.exits.load());
     // Stopping again does nothing.
     t->stop();
     EXPECT_TRUE(t->stop(Time::milliSeconds(1)));
-    EXPECT_EQ("BWKSD", collapse(t->hooks()));
+    EXPECT_EQ("BWKSD", stopOrder(collapse(t->hooks())));
 }
 
 TEST(SimpleThread, StopOnlyLetsTheOwnerKnow) {
