@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -45,6 +46,10 @@ TEST(ThreadInfoReaders, OtherThreadsReadCopiesWhileTheWorkerRewrites) {
             d << THREAD_FACTORY();
             ASSERT_NE(std::string::npos, d.str().str().find("brinx::ThreadFactory"));
         }
+    }
+    // On a loaded machine the readers may finish before the worker's first turn: let it take one.
+    for (int waited = 0; t->turns == 0 && waited < 10000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     t->stop();
     EXPECT_GT(t->turns.load(), 0);
