@@ -238,7 +238,10 @@ uint32_t SendImpl(const SendArgs& a) {
         blk->offset = offset;
         blk->fullBlocks = remaining / kBlockData;
         memcpy(DataOf(blk), payload + offset, chunk);
+        // Every block of a trace copy names the send's destination: a broadcast or multicast leaves the last
+        // copy's module name here, and blocks of one message with different names never come together again.
         blk->groupRow = 0;
+        NameSet(blk->msg.acDstName, a.dst);
         blk->msg.ulFlags = ZORP_MSG_FLAG_TRACE;
         for (int32_t q : tracers) QueueBlock(q, blk, chunk);
         blk->msg.ulFlags = a.flags;

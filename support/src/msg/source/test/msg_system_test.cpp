@@ -219,6 +219,33 @@ TEST_F(SystemTest, TraceCopiesReachTheTracer) {
     EXPECT_EQ("record", seen[0].tag);
 }
 
+TEST_F(SystemTest, TraceCopiesOfALongBroadcastArriveWhole) {
+    Module s("modS"), b("modB"), t("modT");
+    ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 1, Record));
+    ASSERT_EQ(0u, ZORP_MSG_RegisterTraceByName("modT", Trace));
+    std::vector<unsigned char> set = Command(ZORP_MSG_CMD_SETTRACE, "modT", 0, 0, 64);
+    uint32_t any = 0xFFFFFFFFu;
+    memcpy(set.data() + 32, "modS", 4);
+    memcpy(set.data() + 44, &any, 4);
+    memcpy(set.data() + 48, "broadcast", 9);
+    memcpy(set.data() + 60, &any, 4);
+    CmdAnswer a = SysCommand("modS", set);
+    ASSERT_EQ(0u, a.result);
+
+    std::string big = Pattern(9000, 12);
+    ASSERT_EQ(0u, ZORP_MSG_AsynSendEx(big.data(), 9000, "modS", 0, "broadcast", 1, 3));
+    std::vector<Seen> seen = Inbox::Get().WaitFor(2);
+    ASSERT_EQ(2u, seen.size());
+    std::map<std::string, Seen> byTag;
+    for (const Seen& x : seen) byTag[x.tag] = x;
+    ASSERT_EQ(1u, byTag.count("trace"));
+    EXPECT_EQ("broadcast", byTag["trace"].module);
+    EXPECT_TRUE(byTag["trace"].payload == big);
+    EXPECT_EQ("modB", byTag["record"].module);
+    EXPECT_TRUE(byTag["record"].payload == big);
+    EXPECT_EQ(0u, SysCommand("modS", Command(ZORP_MSG_CMD_CLEARTRACE, "")).result);
+}
+
 TEST_F(SystemTest, QueueAndApplicationReports) {
     Module s("modS"), b("modB", false, 50000, 7);
     ASSERT_EQ(0u, ZORP_MSG_RegisterMIDByName("modB", 1, Record));
