@@ -53,7 +53,11 @@ Dispacher::Dispacher() : brinx::ThreadOwner(nullptr), calling_(nullptr), workerI
 Dispacher::~Dispacher() {
     brinx::Handle<brinx::OwnedThread<Dispacher>> thread = thread_;
     if (thread) {
-        thread->stop();
+        // Ends the loop (the stop hook runs here), then wakes a pass waiting on the empty queue so that the
+        // join need not sit out that wait; items still queued go with this object anyway.
+        thread->livingEnd();
+        queue_.clear();
+        thread->join();
         thread->detach();
     }
     thread_ = nullptr;

@@ -41,7 +41,11 @@ DispatcherService::DispatcherService() : brinx::ThreadOwner(nullptr), started_(f
 DispatcherService::~DispatcherService() {
     brinx::Handle<brinx::OwnedThread<DispatcherService>> thread = thread_;
     if (thread) {
-        thread->stop();
+        // Ends the loop (the stop hook runs here), then wakes a pass waiting on the empty queue so that the
+        // join need not sit out that wait; items still queued go with this object anyway.
+        thread->livingEnd();
+        queue_.clear();
+        thread->join();
         thread->detach();
     }
     thread_ = nullptr;
