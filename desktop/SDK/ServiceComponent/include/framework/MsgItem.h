@@ -63,7 +63,8 @@ DAVOFRAMEWORK_API std::ostream& operator<<(std::ostream& os, const MsgItem& item
 
 // Handles the items of the types it is registered for; true when it handled the item (the dispatcher
 // ignores the result). The framework keeps only non-owning pointers and never deletes a callback.
-class BusinessMsgCallback {
+// Exported, so that its type is one type in every library that implements or casts it.
+class DAVOFRAMEWORK_API BusinessMsgCallback {
 public:
     virtual bool handle(MsgItem& item) = 0;
 

@@ -123,6 +123,27 @@ TEST_F(PluginServiceTest, SecondStartBeforeCloseLoadsNothingMore) {
     EXPECT_EQ(got[3].content, "started");
 }
 
+TEST_F(PluginServiceTest, ASecondModelOfTheSameNameReplacesTheFirst) {
+    // Two copies of the library: two models both called "echo". Only the one listed last stays in the
+    // tables, so one model is started, closed and destroyed.
+    std::filesystem::copy_file(TEST_PLUGIN_PATH, dir_.file("libecho2.so"));
+    list(entry("libecho.so") + entry("libecho2.so"));
+    ASSERT_TRUE(DispatcherService::instance().start());
+    MsgItem req;
+    req.type = MSGTYPE_CALL_RESPONSE;
+    req.content = "one";
+    MsgItem resp;
+    ASSERT_TRUE(Dispacher::instance().sendandwait(req, resp, brinx::Time::seconds(5)));
+    EXPECT_EQ(resp.content, "echo:one");
+    EXPECT_TRUE(DispatcherService::instance().close());
+    // Notifications arrive in the order they were made, so a second "started" would come before "closed".
+    const auto got = lifecycle_.waitFor(3);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].content, "started");
+    EXPECT_EQ(got[1].content, "closed");
+    EXPECT_EQ(got[2].content, "destroyed");
+}
+
 TEST_F(PluginServiceTest, RoutesAreReplacedAndRemoved) {
     struct Model : BusinessModel {
         explicit Model(const char* n) : BusinessModel(n) {}
