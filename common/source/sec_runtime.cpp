@@ -2,6 +2,7 @@
 // system time, version and debug switch.
 #include <atomic>
 #include <cassert>
+#include <cstdio>
 #include <cstdlib>
 
 #include "sec_error.h"
@@ -322,7 +323,8 @@ void SEC_showDebugSwitch(void) {
 }
 
 void Object_abstract(void) {
-    // Reaching an abstract slot is a programming error.
+    // Reaching an abstract slot is a programming error; the report names the slot body so the defect can be found.
+    std::fputs("Object_abstract: an abstract method was called\n", stderr);
     tamsec_assert(0);
 }
 

@@ -213,7 +213,7 @@ TEST(ObjectRoot, KindOfWalksTheParentChain) {
 }
 
 TEST(ObjectRootDeathTest, AbstractSlotStops) {
-    EXPECT_DEATH(Object_abstract(), "");
+    EXPECT_DEATH(Object_abstract(), "Object_abstract");
 }
 
 TEST(Switches, TimeVersionAndDebug) {
