@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <openssl/des.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -93,6 +94,73 @@ TEST(CipherEngines, AesKeyLengths) {
     tamsecSwAesEnc_xtor(&e);
     // The wiped schedule keeps no round key.
     EXPECT_NE(std::memcmp(&before, &e.stKey, sizeof(before)), 0);
+}
+
+// Every engine's xtor wipes its whole key state, through the method table as the contexts call it: after it, hardly
+// a byte of the schedule is left where it was (a wipe that missed a key schedule or half of one fails here).
+TEST(CipherEngines, EveryXtorWipesTheKeyState) {
+    struct Engine {
+        const char* name;
+        size_t size;
+        void (*ctor)(void*);
+        size_t keyOffset;  // the key state runs from here to the end of the record
+        uint32_t keyLength;
+        bool stream;
+    };
+#define ENGINE(Cls, field, keyLength)                                                           \
+    Engine {                                                                                    \
+        #Cls, sizeof(Cls), [](void* p) { Cls##_ctor(static_cast<Cls*>(p)); }, offsetof(Cls, field), \
+            keyLength, false                                                                    \
+    }
+    const Engine engines[] = {
+        ENGINE(tamsecSwAesEnc, stKey, 32),
+        ENGINE(tamsecSwAesDec, stKey, 16),
+        ENGINE(tamsecSwDesEnc, stK1, 8),
+        ENGINE(tamsecSwDesDec, stK1, 8),
+        ENGINE(tamsecSwDoubleDesEnc, stK1, 16),
+        ENGINE(tamsecSwDoubleDesDec, stK1, 16),
+        ENGINE(tamsecSwTripleDesEnc, stK1, 24),
+        ENGINE(tamsecSwTripleDesDec, stK1, 24),
+        ENGINE(tamsecSwBfEnc, stKey, 56),
+        ENGINE(tamsecSwBfDec, stKey, 16),
+        ENGINE(tamsecSwRc2Enc, stKey, 16),
+        ENGINE(tamsecSwRc2Dec, stKey, 128),
+        ENGINE(tamsecSwKasumiEnc, KLi1, 16),
+        {"tamsecSwRc4", sizeof(tamsecSwRc4), [](void* p) { tamsecSwRc4_ctor(static_cast<tamsecSwRc4*>(p)); },
+         offsetof(tamsecSwRc4, x), 40, true},
+    };
+#undef ENGINE
+    uint8_t key[128];
+    for (size_t i = 0; i < sizeof(key); ++i) {
+        key[i] = static_cast<uint8_t>(0x5A ^ (i * 29));
+    }
+    for (const Engine& e : engines) {
+        SCOPED_TRACE(e.name);
+        std::vector<uint8_t> record(e.size);
+        e.ctor(record.data());
+        if (e.stream) {
+            auto* s = reinterpret_cast<tamsecStreamCiph*>(record.data());
+            ASSERT_EQ(s->vtbl->setKey(s, key, e.keyLength), 1);
+            uint8_t buf[8] = {};
+            s->vtbl->crypt(s, buf, buf, sizeof(buf));  // moves the indexes off zero
+        } else {
+            auto* b = reinterpret_cast<tamsecBlkCiph*>(record.data());
+            ASSERT_EQ(b->vtbl->setKey(b, key, e.keyLength), 1);
+        }
+        const std::vector<uint8_t> keyed(record.begin() + e.keyOffset, record.end());
+        if (e.stream) {
+            auto* s = reinterpret_cast<tamsecStreamCiph*>(record.data());
+            s->vtbl->xtor(s);
+        } else {
+            auto* b = reinterpret_cast<tamsecBlkCiph*>(record.data());
+            b->vtbl->xtor(b);
+        }
+        size_t unchanged = 0;
+        for (size_t i = 0; i < keyed.size(); ++i) {
+            unchanged += record[e.keyOffset + i] == keyed[i] ? 1 : 0;
+        }
+        EXPECT_LE(unchanged, keyed.size() / 16) << "of " << keyed.size() << " key-state bytes";
+    }
 }
 
 // Triple DES files: a single KEYs field means K1 = K2 = K3, which is single DES.
