@@ -1,4 +1,5 @@
 // The security family's log: one line buffer, a callback or a file, a level filter and a size handler.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -38,11 +39,12 @@ void defaultSizeHandler(FILE* file) {
 }
 
 uint32_t g_loglevel = SEC_LOG_ERROR;
-FILE* g_logfile = nullptr;
+// Read without a lock by the early test of every log call while another thread may open or close the log: atomic.
+std::atomic<FILE*> g_logfile{nullptr};
 uint32_t g_filecursize = 0;
 uint32_t g_filemaxsize = 0xFFFFFFFFU;
 SEC_LOG_SIZE_CB g_logsizecb = defaultSizeHandler;
-SEC_LOG_CB g_logcb = nullptr;
+std::atomic<SEC_LOG_CB> g_logcb{nullptr};
 char g_logbuf[SEC_LOG_LINE_MAX];
 TAMSEC_RWLOCK_HANDLE g_loglock = nullptr;
 TAMSEC_RWLOCK_HANDLE g_loglevellock = nullptr;
@@ -237,13 +239,13 @@ int SEC_log(uint32_t level, const char* file, uint32_t line, const char* format,
     va_list args;
     va_start(args, format);
     int result;
-    if (g_logcb != nullptr) {
+    if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
         // The callback filters by itself: it sees every line.
         boundedFormat(g_logbuf, sizeof(g_logbuf), sizeof(g_logbuf) - 2, format, args);
         size_t length = strnlen(g_logbuf, sizeof(g_logbuf) - 2);
         g_logbuf[length] = '\n';
         g_logbuf[length + 1] = '\0';
-        result = g_logcb(level, file, line, g_logbuf);
+        result = callback(level, file, line, g_logbuf);
     } else {
         result = writeLineToFile(level, file, line, format, args);
     }
@@ -270,8 +272,8 @@ int SEC_logBuf(uint32_t level, const char* file, uint32_t line, const void* buff
         return -1;
     }
     int result;
-    if (g_logcb != nullptr) {
-        result = g_logcb(level, file, line, static_cast<const char*>(buffer));
+    if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
+        result = callback(level, file, line, static_cast<const char*>(buffer));
         if (g_logfile != nullptr) {
             tamsec_fflush(g_logfile);
         }

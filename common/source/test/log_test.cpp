@@ -1,6 +1,7 @@
 // The security log: header and line formats, filtering, targets, the size limit and the binary log.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <regex>
 #include <string>
@@ -216,6 +217,39 @@ TEST_F(SecLog, ThreadsNeverInterleaveLines) {
         start = end + 1;
     }
     EXPECT_EQ(count, 800u);
+}
+
+// Logging threads race a thread that opens and closes the shared file: every line that reached the file is whole.
+TEST_F(SecLog, OpeningAndClosingWhileOthersLog) {
+    std::atomic<bool> stop{false};
+    std::vector<pthread_t> threads(3);
+    auto work = [](void* arg) -> void* {
+        auto* done = static_cast<std::atomic<bool>*>(arg);
+        for (int i = 0; !done->load() && i < 100000; ++i) {
+            SEC_log(SEC_LOG_ERROR, "t.c", 1, "line %d end", i);
+        }
+        return nullptr;
+    };
+    for (pthread_t& t : threads) {
+        ASSERT_EQ(pthread_create(&t, nullptr, work, &stop), 0);
+    }
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(SEC_setLogFile_MTSafe(path().c_str(), SEC_LOG_ERROR), 0);
+        ASSERT_EQ(SEC_closeLogFile_MTSafe(), 0);
+    }
+    stop = true;
+    for (pthread_t t : threads) {
+        pthread_join(t, nullptr);
+    }
+    EXPECT_EQ(SEC_getLogFile(), nullptr);
+    std::string text = readFile(path());
+    std::regex line(std::string("\\[") + kTime + "\\]:\\[ERROR\\]:\\[" + kThread + "\\]:\\[t\\.c:1\\]:line \\d+ end");
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        ASSERT_TRUE(std::regex_match(text.substr(start, end - start), line)) << text.substr(start, end - start);
+        start = end + 1;
+    }
+    EXPECT_EQ(start, text.size());
 }
 
 TEST_F(SecLog, RawBuffers) {
