@@ -30,6 +30,9 @@ void dot16Derive(tamsecDot16KdfSha1* self, bool resetEachBlock, uint8_t* result,
     tamsecHash* h = self->hash;
     const tamsecHashVTable* t = h->vtbl;
     uint32_t hs = t->hashSize(h);
+    if (self->dkLen == 0 || hs == 0) {
+        return;  // nothing to derive; (dkLen - 1) / hs would count blocks from 2^64
+    }
     uint8_t block[64];
     uint8_t bits[4];
     uLong_I2OSP(bits, 4, static_cast<uint32_t>(8 * self->dkLen));

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,6 +248,18 @@ TEST(Dot16Kdf, Sha1FormRefusesBadArguments) {
     EXPECT_EQ(dot16kdf_sha1(out, 536870912ULL, key, 20, a, 1), TAMSEC_KDF_INVALID_ARGS);
     EXPECT_EQ(g_lines, std::vector<std::string>(6, "2:Invalid Arguments\n"));
     EXPECT_EQ(dot16kdf_sha1(out, 20, key, 20, a, 0), 0u);
+    // The record functions, which check nothing, derive nothing for a length of 0 (and write nothing).
+    tamsecSha1 sha1;
+    tamsecSha1_ctor(&sha1);
+    tamsecDot16KdfSha1 rec;
+    tamsecDot16KdfSha1_ctor(&rec, &sha1);
+    tamsecDot16KdfSha1_setSsv(&rec, key, 20);
+    tamsecDot16KdfSha1_setDkLen(&rec, 0);
+    std::memset(out, 0xEE, sizeof(out));
+    EXPECT_EQ(tamsecDot16KdfSha1_derive(&rec, out, a, 1), 0u);
+    EXPECT_EQ(out[0], 0xEE);
+    tamsecDot16KdfSha1_xtor(&rec);
+    sha1.vtbl->xtor(reinterpret_cast<tamsecHash*>(&sha1));
 }
 
 Bytes cmacAes(const Bytes& key, const Bytes& msg) {
