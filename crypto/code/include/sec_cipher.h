@@ -32,8 +32,9 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_decryptInit(void** ctx, uint32_t algId, const u
 
 /* Consumes all input and writes what is ready: at most (held + inLength) rounded down to the block, and at most
  * max(1024, inLength) bytes, so a long input can end in part of a block; the rest stays in the context for the next
- * call. WARNING: out must hold inLength plus one block less one byte. Decryption with padding holds back the last complete block until more data or Final. RC4 writes exactly
- * inLength. 0x73010021 null argument; 0x73020004 not a cipher context; decryption also 0x73010048. */
+ * call. WARNING: out must hold inLength plus one block less one byte. Decryption with padding holds back the last
+ * complete block until more data or Final. RC4 writes exactly inLength. 0x73010021 null argument; 0x73020004 not a
+ * cipher context; decryption also 0x73010048. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_encryptUpdate(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                                uint32_t* outLength);
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptUpdate(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
@@ -53,8 +54,8 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_encryptFinal(void** ctx, uint8_t* out, uint32_t
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptFinal(void** ctx, uint8_t* out, uint32_t* outLength);
 
 /* Init, Update and Final in one: WARNING: out must hold inLength plus one block for encryption, inLength for
- * decryption. Decryption of 0 bytes gives 0x73010025; a decryption refused at Final (bad padding or length)
- * leaves zeros where Update had written plaintext. */
+ * decryption. Decryption of 0 bytes gives 0x73010025; a null outLength is refused (0x73010021) before anything is
+ * written; a decryption refused at Final (bad padding or length) leaves zeros where Update had written plaintext. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_encrypt(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* iv,
                                          uint32_t ivLength, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                          uint32_t* outLength);
