@@ -16,11 +16,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char sections[4096];
     char keys[4096];
     char value[256];
+    // Small buffers too, where lists and values are cut.
+    const uint32_t small = size > 0 ? 1u + data[0] % 16u : 1u;
+    GetPrivateProfileStringA(nullptr, nullptr, nullptr, sections, small, path.c_str());
     GetPrivateProfileStringA(nullptr, nullptr, nullptr, sections, sizeof sections, path.c_str());
+    if (sections[0] != 0) {
+        GetPrivateProfileStringA(sections, nullptr, nullptr, keys, small, path.c_str());
+    }
     for (const char* s = sections; *s; s += std::char_traits<char>::length(s) + 1) {
         GetPrivateProfileStringA(s, nullptr, nullptr, keys, sizeof keys, path.c_str());
         for (const char* k = keys; *k; k += std::char_traits<char>::length(k) + 1) {
             GetPrivateProfileStringA(s, k, "", value, sizeof value, path.c_str());
+            GetPrivateProfileStringA(s, k, "", value, small, path.c_str());
             GetPrivateProfileIntA(s, k, 0, path.c_str());
         }
     }
