@@ -335,6 +335,28 @@ TEST(ControlChannel, OutputStaysWithinThePromisedSize) {
     }
 }
 
+// A frame encrypted and decrypted in its own buffer: output never overtakes the input still to be read.
+TEST(ControlChannel, InPlaceAgreesWithOpenSsl) {
+    constexpr uint32_t kAlg = 0x1001B;
+    Bytes key(32);
+    Bytes iv(16);
+    RAND_bytes(key.data(), 32);
+    RAND_bytes(iv.data(), 16);
+    for (size_t length : {1, 16, 31, 1041, 3000, 5000}) {
+        SCOPED_TRACE(length);
+        Bytes plain(length);
+        RAND_bytes(plain.data(), static_cast<int>(length));
+        const Bytes theirs = opensslAes256Cbc(true, key, iv, plain);
+        Bytes buffer = plain;
+        buffer.resize(length + 16);
+        uint32_t n = 0;
+        ASSERT_EQ(CRYPT_encrypt(kAlg, key.data(), 32, iv.data(), 16, buffer.data(), length, buffer.data(), &n), 0u);
+        ASSERT_EQ(toHex(buffer.data(), n), toHex(theirs));
+        ASSERT_EQ(CRYPT_decrypt(kAlg, key.data(), 32, iv.data(), 16, buffer.data(), n, buffer.data(), &n), 0u);
+        EXPECT_EQ(toHex(buffer.data(), n), toHex(plain));
+    }
+}
+
 TEST(ControlChannel, OneShotRefusalsLeaveNothingBehind) {
     constexpr uint32_t kAlg = 0x1001B;
     const Bytes key(32, 0x21);
