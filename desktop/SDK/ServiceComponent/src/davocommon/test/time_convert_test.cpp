@@ -115,6 +115,20 @@ TEST(TimeConvert, ZoneDesignatorOfStandardTime) {
     }
 }
 
+// text is "YYYY-MM-DDThh:mm:ss" and zone; the time, read as if it were UTC, lies in [lo, hi] (a loaded machine
+// may pass more than one second boundary during the call).
+void expectStampBetween(const std::string& text, time_t lo, time_t hi, const std::string& zone) {
+    ASSERT_EQ(text.size(), 19u + zone.size()) << text;
+    EXPECT_EQ(text.substr(19), zone) << text;
+    struct tm t {};
+    const char* end = strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &t);
+    ASSERT_NE(end, nullptr) << text;
+    EXPECT_EQ(end - text.c_str(), 19) << text;
+    const time_t at = timegm(&t);
+    EXPECT_GE(at, lo) << text;
+    EXPECT_LE(at, hi) << text;
+}
+
 TEST(TimeConvert, LocalStandardTimeWithZone) {
     ZoneScope zone("CST-8");
     EXPECT_FALSE(TimeConvert::IsCurTimeDST());
@@ -122,12 +136,7 @@ TEST(TimeConvert, LocalStandardTimeWithZone) {
     const std::string text = TimeConvert::FormatLocalTime2UTC(true);
     const time_t after = time(nullptr) + 8 * 3600;
     ASSERT_TRUE(std::regex_match(text, std::regex("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}\\+08:00"))) << text;
-    char lo[32], hi[32];
-    struct tm t {};
-    strftime(lo, sizeof lo, "%Y-%m-%dT%H:%M:%S", gmtime_r(&before, &t));
-    strftime(hi, sizeof hi, "%Y-%m-%dT%H:%M:%S", gmtime_r(&after, &t));
-    const std::string stamp = text.substr(0, 19);
-    EXPECT_TRUE(stamp == lo || stamp == hi) << stamp;
+    expectStampBetween(text, before, after, "+08:00");
     EXPECT_EQ(TimeConvert::FormatLocalTime2UTC(false).size(), 19u);
 }
 
@@ -146,11 +155,8 @@ TEST(TimeConvert, LocalStandardTimeJustAfterDaylightSavingBegins) {
     const time_t before = time(nullptr) + 3600;
     const std::string text = TimeConvert::FormatLocalTime2UTC(true);
     const time_t after = time(nullptr) + 3600;
-    char lo[32], hi[32];
-    struct tm t {};
-    strftime(lo, sizeof lo, "%Y-%m-%dT%H:%M:%S+01:00", gmtime_r(&before, &t));
-    strftime(hi, sizeof hi, "%Y-%m-%dT%H:%M:%S+01:00", gmtime_r(&after, &t));
-    EXPECT_TRUE(text == lo || text == hi) << text << " in " << zoneText;
+    SCOPED_TRACE(zoneText);
+    expectStampBetween(text, before, after, "+01:00");
 }
 
 }  // namespace
