@@ -140,8 +140,9 @@ uint32_t SEC_saveDERCodeToFile(const uint8_t* data, uint32_t length, const char*
         return 0;
     }
     size_t written = tamsec_fwrite(data, length, file);
-    tamsec_fclose(file);
-    if (written != length) {
+    // The bytes may still sit in the stream's buffer: a close that cannot write them out is a failed write too.
+    bool closed = tamsec_fclose(file) == 0;
+    if (written != length || !closed) {
         REPORT(SEC_ERR_FILE_WRITE_FAILED);
         return 0;
     }

@@ -1,5 +1,6 @@
 // Common helpers: limits, dates, DER files, Base64, the circular byte buffer, cursors and integer helpers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -93,6 +94,13 @@ TEST_F(Reports, DerFiles) {
     EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(SEC_saveDERCodeToFile(data, 3, dir.file("no/such").c_str()), 0u);
     EXPECT_EQ(g_reports.back(), "File open failed\n");
+    // A device that takes no data: the buffered bytes fail when the file is closed.
+    if (access("/dev/full", W_OK) == 0) {
+        g_reports.clear();
+        EXPECT_EQ(SEC_saveDERCodeToFile(data, 3, "/dev/full"), 0u);
+        ASSERT_FALSE(g_reports.empty());
+        EXPECT_EQ(g_reports.back(), "File write failed\n");
+    }
 
     ASSERT_TRUE(velkaro::testkit::writeFile(dir.file("empty"), ""));
     EXPECT_EQ(SEC_readDERCodeFromFile(&read, dir.file("empty").c_str()), 0u);
