@@ -39,8 +39,7 @@ struct CursorList {
             Links::next(list, h) = list->head;
             Links::prev(list, list->head) = h;
             list->head = h;
-        } else if (position == ZORP_LIST_POS_TAIL ||
-                   (position == ZORP_LIST_POS_AFTER_CUR && list->cur == list->tail)) {
+        } else if (position == ZORP_LIST_POS_TAIL || (position == ZORP_LIST_POS_AFTER_CUR && list->cur == list->tail)) {
             Links::prev(list, h) = list->tail;
             Links::next(list, list->tail) = h;
             list->tail = h;

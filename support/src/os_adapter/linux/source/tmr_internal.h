@@ -126,6 +126,57 @@ struct ServiceState {
 };
 ServiceState& service();
 
+// The slot of a valid timer handle, or null (also while the service quits); call with the table's lock held.
+template <class T>
+typename SlotTable<T>::Slot* validSlot(SlotTable<T>& table, const void* handle) {
+    if (service().quitting.load(std::memory_order_acquire)) {
+        return nullptr;
+    }
+    return table.find(handle);
+}
+
+// Enters a new timer record into table (its lock held) and returns the timer's handle. While the service
+// quits, or when the table or the service-wide limit is full, frees the record and returns null.
+template <class T>
+void* enterTimer(SlotTable<T>& table, T* timer) {
+    if (service().quitting.load() || table.count >= ZORP_TIMER_MAX_NUM || table.count >= table.size) {
+        std::free(timer);
+        return nullptr;
+    }
+    auto* slot = table.take(timer);
+    if (slot == nullptr) {
+        std::free(timer);
+        return nullptr;
+    }
+    timer->slotIndex = table.indexOf(slot);
+    ++table.count;
+    return slot;
+}
+
+// Queues tasklet with a request made by make(timer) (called with lock held) for the timer that handle names;
+// the tasklet frees the request. 0, 12 without memory, 22 for a handle that names no timer, or the queue's
+// failure (the request is then freed here).
+template <class Req, class T, class Make>
+int queueRequest(std::mutex& lock, SlotTable<T>& table, TaskletQueue& tasklets, TaskletFunc tasklet, const void* handle,
+                 Make make) {
+    auto* req = static_cast<Req*>(std::malloc(sizeof(Req)));
+    if (req == nullptr) {
+        return 12;
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    auto* slot = validSlot(table, handle);
+    if (slot == nullptr) {
+        std::free(req);
+        return 22;
+    }
+    *req = make(slot->item);
+    int r = tasklets.invokeLater(tasklet, req);
+    if (r != 0) {
+        std::free(req);
+    }
+    return r;
+}
+
 // Starts the service when it is not running (absolute timers, then relative timers, then the thread);
 // 0, the failing step's code, or -1 while the service is shutting down.
 int startService(pthread_t* threadOut, const pthread_attr_t* attributes);

@@ -34,13 +34,6 @@ TaskletQueue g_tasklets;
 
 AbsTimer* asTimer(Link* l) { return reinterpret_cast<AbsTimer*>(l); }
 
-SlotTable<AbsTimer>::Slot* validSlot(const void* handle) {
-    if (handle == nullptr || service().quitting.load(std::memory_order_acquire)) {
-        return nullptr;
-    }
-    return g_table.find(handle);
-}
-
 struct StartRequest {
     AbsTimer* timer;
     int second, minute, hour, day, month, year;
@@ -223,47 +216,23 @@ ZORP_ABSTIMER_HANDLE ZORP_CreateAbsTimerM(ZORP_TIMER_PROC_FUNC callback, uint8_t
     t->second = t->minute = t->hour = t->day = t->month = t->year = kAny;
     t->argument = nullptr;
     std::lock_guard<std::mutex> guard(g_tableLock);
-    if (service().quitting.load() || g_table.count >= ZORP_TIMER_MAX_NUM || g_table.count >= g_table.size) {
-        std::free(t);
-        return nullptr;
-    }
-    auto* slot = g_table.take(t);
-    if (slot == nullptr) {
-        std::free(t);
-        return nullptr;
-    }
-    t->slotIndex = g_table.indexOf(slot);
-    ++g_table.count;
-    return slot;
+    return enterTimer(g_table, t);
 }
 
 int ZORP_StartAbsTimer(ZORP_ABSTIMER_HANDLE timer, const ZORP_SYSTIME_S* pattern, void* argument) {
     if (YOX_IsSysTimeValid(pattern) == 0) {
         return 22;
     }
-    auto* req = static_cast<StartRequest*>(std::malloc(sizeof(StartRequest)));
-    if (req == nullptr) {
-        return 12;
-    }
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    auto* slot = validSlot(timer);
-    if (slot == nullptr) {
-        std::free(req);
-        return 22;
-    }
-    *req = StartRequest{slot->item,
-                        pattern->tm_sec,
-                        pattern->tm_min,
-                        pattern->tm_hour,
-                        pattern->tm_mday,
-                        pattern->tm_mon == kAny ? kAny : pattern->tm_mon - 1,
-                        pattern->tm_year == kAny ? kAny : pattern->tm_year - 1900,
-                        argument};
-    int r = g_tasklets.invokeLater(startTasklet, req);
-    if (r != 0) {
-        std::free(req);
-    }
-    return r;
+    return queueRequest<StartRequest>(g_tableLock, g_table, g_tasklets, startTasklet, timer, [&](AbsTimer* t) {
+        return StartRequest{t,
+                            pattern->tm_sec,
+                            pattern->tm_min,
+                            pattern->tm_hour,
+                            pattern->tm_mday,
+                            pattern->tm_mon == kAny ? kAny : pattern->tm_mon - 1,
+                            pattern->tm_year == kAny ? kAny : pattern->tm_year - 1900,
+                            argument};
+    });
 }
 
 int ZORP_StopAbsTimer_SafeEx(ZORP_ABSTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC done, void* doneArgument,
@@ -271,23 +240,10 @@ int ZORP_StopAbsTimer_SafeEx(ZORP_ABSTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC do
     if (argumentOut == nullptr) {
         return 22;
     }
-    auto* req = static_cast<StopRequest*>(std::malloc(sizeof(StopRequest)));
-    if (req == nullptr) {
-        return 12;
-    }
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    auto* slot = validSlot(timer);
-    if (slot == nullptr) {
-        std::free(req);
-        return 22;
-    }
-    *argumentOut = slot->item->argument;
-    *req = StopRequest{slot->item, done, doneArgument};
-    int r = g_tasklets.invokeLater(stopTasklet, req);
-    if (r != 0) {
-        std::free(req);
-    }
-    return r;
+    return queueRequest<StopRequest>(g_tableLock, g_table, g_tasklets, stopTasklet, timer, [&](AbsTimer* t) {
+        *argumentOut = t->argument;
+        return StopRequest{t, done, doneArgument};
+    });
 }
 
 int ZORP_StopAbsTimer_Safe(ZORP_ABSTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC done, void* doneArgument) {
@@ -297,7 +253,7 @@ int ZORP_StopAbsTimer_Safe(ZORP_ABSTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC done
 
 int ZORP_FreeAbsTimer(ZORP_ABSTIMER_HANDLE timer) {
     std::lock_guard<std::mutex> guard(g_tableLock);
-    auto* slot = validSlot(timer);
+    auto* slot = validSlot(g_table, timer);
     if (slot == nullptr) {
         return 22;
     }

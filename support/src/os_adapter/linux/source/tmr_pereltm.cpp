@@ -33,14 +33,6 @@ TaskletQueue g_tasklets;
 
 RelTimer* asTimer(WheelEntry* e) { return reinterpret_cast<RelTimer*>(e); }
 
-// The slot of a valid handle; call with g_tableLock held.
-SlotTable<RelTimer>::Slot* validSlot(const void* handle) {
-    if (service().quitting.load(std::memory_order_acquire)) {
-        return nullptr;
-    }
-    return g_table.find(handle);
-}
-
 struct StartRequest {
     RelTimer* timer;
     uint32_t period;
@@ -198,60 +190,23 @@ ZORP_RELTIMER_HANDLE ZORP_CreateRelTimerM(ZORP_TIMER_PROC_FUNC callback, uint8_t
     t->line = line;
     t->file = file;
     std::lock_guard<std::mutex> guard(g_tableLock);
-    if (service().quitting.load() || g_table.count >= ZORP_TIMER_MAX_NUM || g_table.count >= g_table.size) {
-        std::free(t);
-        return nullptr;
-    }
-    auto* slot = g_table.take(t);
-    if (slot == nullptr) {
-        std::free(t);
-        return nullptr;
-    }
-    t->slotIndex = g_table.indexOf(slot);
-    ++g_table.count;
-    return slot;
+    return enterTimer(g_table, t);
 }
 
 int ZORP_StartRelTimer(ZORP_RELTIMER_HANDLE timer, uint32_t milliseconds, void* argument) {
-    auto* req = static_cast<StartRequest*>(std::malloc(sizeof(StartRequest)));
-    if (req == nullptr) {
-        return 12;
-    }
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    auto* slot = validSlot(timer);
-    if (slot == nullptr) {
-        std::free(req);
-        return 22;
-    }
-    *req = StartRequest{slot->item, milliseconds, argument};
-    int r = g_tasklets.invokeLater(startTasklet, req);
-    if (r != 0) {
-        std::free(req);
-    }
-    return r;
+    return queueRequest<StartRequest>(g_tableLock, g_table, g_tasklets, startTasklet, timer, [&](RelTimer* t) {
+        return StartRequest{t, milliseconds, argument};
+    });
 }
 
 int ZORP_StopRelTimer_SafeEx(ZORP_RELTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC done, void* doneArgument,
                              void** argumentOut) {
-    auto* req = static_cast<StopRequest*>(std::malloc(sizeof(StopRequest)));
-    if (req == nullptr) {
-        return 12;
-    }
-    std::lock_guard<std::mutex> guard(g_tableLock);
-    auto* slot = validSlot(timer);
-    if (slot == nullptr) {
-        std::free(req);
-        return 22;
-    }
-    if (argumentOut != nullptr) {
-        *argumentOut = slot->item->argument;
-    }
-    *req = StopRequest{slot->item, done, doneArgument};
-    int r = g_tasklets.invokeLater(stopTasklet, req);
-    if (r != 0) {
-        std::free(req);
-    }
-    return r;
+    return queueRequest<StopRequest>(g_tableLock, g_table, g_tasklets, stopTasklet, timer, [&](RelTimer* t) {
+        if (argumentOut != nullptr) {
+            *argumentOut = t->argument;
+        }
+        return StopRequest{t, done, doneArgument};
+    });
 }
 
 int ZORP_StopRelTimer_Safe(ZORP_RELTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC done, void* doneArgument) {
@@ -260,7 +215,7 @@ int ZORP_StopRelTimer_Safe(ZORP_RELTIMER_HANDLE timer, ZORP_TIMER_PROC_FUNC done
 
 int ZORP_FreeRelTimer(ZORP_RELTIMER_HANDLE timer) {
     std::lock_guard<std::mutex> guard(g_tableLock);
-    auto* slot = validSlot(timer);
+    auto* slot = validSlot(g_table, timer);
     if (slot == nullptr) {
         return 22;
     }
