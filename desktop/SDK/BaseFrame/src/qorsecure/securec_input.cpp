@@ -232,6 +232,15 @@ enum class Ending { FormatDone, Exhausted, Stopped, Error };
 // Integer target widths.
 enum class IntSize { Byte, Short, Int, Long, LongLong, Pointer };
 
+// Ends the text in an 8-bit or a wide target at element index at.
+void putTerminator(void* target, bool wide, size_t at) {
+    if (wide) {
+        static_cast<wchar_t*>(target)[at] = L'\0';
+    } else {
+        static_cast<char*>(target)[at] = '\0';
+    }
+}
+
 template <class C>
 class Scanner {
 public:
@@ -268,6 +277,18 @@ private:
     }
     static bool isFieldBreak(int ch) {
         return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+    }
+    // The next character of a numeric field, or kStop once the field's width is used up; taken counts what
+    // the field has consumed.
+    int nextInField(const Directive& d, long long& taken) {
+        if (d.widthGiven && taken >= d.width) {
+            return kStop;
+        }
+        const int ch = src_.get();
+        if (ch != kEnd) {
+            ++taken;
+        }
+        return ch;
     }
     void skipSpace() {
         int ch = 0;
@@ -386,11 +407,7 @@ Ending Scanner<C>::text(const Directive& d, void* target, size_t capacity, const
     long long taken = 0;
     const long long width = d.widthGiven ? d.width : (d.type == C('c') ? 1 : LLONG_MAX);
     auto overflow = [&] {
-        if (wideOut) {
-            static_cast<wchar_t*>(target)[0] = L'\0';
-        } else {
-            static_cast<char*>(target)[0] = '\0';
-        }
+        putTerminator(target, wideOut, 0);
         return Ending::Stopped;
     };
     while (taken < width) {
@@ -466,11 +483,7 @@ Ending Scanner<C>::text(const Directive& d, void* target, size_t capacity, const
         return Ending::Stopped;
     }
     if (!d.suppress && terminated) {
-        if (wideOut) {
-            static_cast<wchar_t*>(target)[stored] = L'\0';
-        } else {
-            static_cast<char*>(target)[stored] = '\0';
-        }
+        putTerminator(target, wideOut, stored);
     }
     return Ending::FormatDone;
 }
@@ -491,16 +504,7 @@ int digitValue(int ch) {
 template <class C>
 Ending Scanner<C>::integer(const Directive& d, void* target) {
     long long taken = 0;
-    auto next = [&]() -> int {
-        if (d.widthGiven && taken >= d.width) {
-            return kStop;
-        }
-        const int ch = src_.get();
-        if (ch != kEnd) {
-            ++taken;
-        }
-        return ch;
-    };
+    auto next = [&] { return nextInField(d, taken); };
     int base = 10;
     if (d.type == C('o')) {
         base = 8;
@@ -550,16 +554,7 @@ Ending Scanner<C>::integer(const Directive& d, void* target) {
 template <class C>
 Ending Scanner<C>::floating(const Directive& d, void* target) {
     long long taken = 0;
-    auto next = [&]() -> int {
-        if (d.widthGiven && taken >= d.width) {
-            return kStop;
-        }
-        const int ch = src_.get();
-        if (ch != kEnd) {
-            ++taken;
-        }
-        return ch;
-    };
+    auto next = [&] { return nextInField(d, taken); };
     const char* point = std::localeconv()->decimal_point;
     const int decimalPoint = (point != nullptr && point[0] != '\0') ? static_cast<unsigned char>(point[0]) : '.';
     NumberText buf;
@@ -777,11 +772,7 @@ int Scanner<C>::run(const C* format, va_list& ap) {
         }
         if (unclosed) {
             if (target != nullptr) {
-                if (wideTarget(d)) {
-                    static_cast<wchar_t*>(target)[0] = L'\0';
-                } else {
-                    static_cast<char*>(target)[0] = '\0';
-                }
+                putTerminator(target, wideTarget(d), 0);
             }
             ending = Ending::Stopped;
             break;
