@@ -7,11 +7,10 @@
 namespace securec_detail {
 namespace {
 
-// Copies src into dest, terminator included, one character at a time while capacity lasts. An overlap is
-// found as the copy runs into the other buffer: the write position reaching src, or the read position
-// reaching dest.
+// The checks every copy and append starts with, in this order: the capacity, dest, src (whose absence clears
+// dest), then a count above the limit (which clears dest too). QOR_EOK when the operation may go on.
 template <class C>
-int copyString(C* dest, size_t destMax, const C* src) {
+int checkArguments(C* dest, size_t destMax, const C* src, size_t count = maxCount<C>()) {
     if (badCapacity<C>(destMax)) {
         return QOR_ERANGE;
     }
@@ -21,6 +20,21 @@ int copyString(C* dest, size_t destMax, const C* src) {
     if (src == nullptr) {
         dest[0] = C(0);
         return QOR_EINVAL;
+    }
+    if (count > maxCount<C>()) {
+        dest[0] = C(0);
+        return QOR_ERANGE;
+    }
+    return QOR_EOK;
+}
+
+// Copies src into dest, terminator included, one character at a time while capacity lasts. An overlap is
+// found as the copy runs into the other buffer: the write position reaching src, or the read position
+// reaching dest.
+template <class C>
+int copyString(C* dest, size_t destMax, const C* src) {
+    if (const int rc = checkArguments(dest, destMax, src); rc != QOR_EOK) {
+        return rc;
     }
     if (dest == src) {
         return QOR_EOK;
@@ -44,19 +58,8 @@ int copyString(C* dest, size_t destMax, const C* src) {
 // shortens the text in place.
 template <class C>
 int copyStringN(C* dest, size_t destMax, const C* src, size_t count) {
-    if (badCapacity<C>(destMax)) {
-        return QOR_ERANGE;
-    }
-    if (dest == nullptr) {
-        return QOR_EINVAL;
-    }
-    if (src == nullptr) {
-        dest[0] = C(0);
-        return QOR_EINVAL;
-    }
-    if (count > maxCount<C>()) {
-        dest[0] = C(0);
-        return QOR_ERANGE;
+    if (const int rc = checkArguments(dest, destMax, src, count); rc != QOR_EOK) {
+        return rc;
     }
     if (count == 0) {
         dest[0] = C(0);
@@ -82,19 +85,8 @@ int copyStringN(C* dest, size_t destMax, const C* src, size_t count) {
 // Appends at most count characters of src behind the text in dest.
 template <class C>
 int appendString(C* dest, size_t destMax, const C* src, size_t count) {
-    if (badCapacity<C>(destMax)) {
-        return QOR_ERANGE;
-    }
-    if (dest == nullptr) {
-        return QOR_EINVAL;
-    }
-    if (src == nullptr) {
-        dest[0] = C(0);
-        return QOR_EINVAL;
-    }
-    if (count > maxCount<C>()) {
-        dest[0] = C(0);
-        return QOR_ERANGE;
+    if (const int rc = checkArguments(dest, destMax, src, count); rc != QOR_EOK) {
+        return rc;
     }
     const size_t used = boundedLength(dest, destMax);
     if (used == destMax) {
