@@ -252,6 +252,26 @@ struct PennorImpl::Internal {
             std::fflush(p.m_file);
         }
     }
+
+    // The start of a trace line: the size check or first write, the level and strategy checks, then the
+    // prefix in m_line. The prefix's length, or -1 when no line is to be written.
+    static int startLine(PennorImpl& p, unsigned int level, const char* module, const char* file, int line,
+                         const char* function) {
+        prepare(p);
+        const char* text = pennor::levelText(level);
+        if (text == nullptr || level > p.m_printLevel || !wantsLine(p)) {
+            return -1;
+        }
+        return prefix(p.m_line, kLineSize, text, module, file, line, function);
+    }
+
+    // Ends the text of length characters in m_line with "\r\n" and writes the line.
+    static void endLine(PennorImpl& p, size_t length) {
+        p.m_line[length++] = '\r';
+        p.m_line[length++] = '\n';
+        p.m_line[length] = '\0';
+        emit(p, length);
+    }
 };
 
 PennorImpl::PennorImpl(const char* name) {
@@ -302,12 +322,7 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
     if (m_paused) {
         return;
     }
-    Internal::prepare(*this);
-    const char* text = pennor::levelText(level);
-    if (text == nullptr || level > m_printLevel || !Internal::wantsLine(*this)) {
-        return;
-    }
-    int n = Internal::prefix(m_line, kLineSize, text, module, file, line, function);
+    const int n = Internal::startLine(*this, level, module, file, line, function);
     if (n < 0) {
         return;
     }
@@ -319,11 +334,7 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
     if (m < 0 || static_cast<size_t>(n) + static_cast<size_t>(m) + 3 > kLineSize) {
         return;
     }
-    size_t length = static_cast<size_t>(n + m);
-    m_line[length++] = '\r';
-    m_line[length++] = '\n';
-    m_line[length] = '\0';
-    Internal::emit(*this, length);
+    Internal::endLine(*this, static_cast<size_t>(n + m));
 }
 
 void PennorImpl::TraceOutV(const char* module, const char* function, const char* file, int line, unsigned int level,
@@ -335,12 +346,7 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
     if (m_paused) {
         return;
     }
-    Internal::prepare(*this);
-    const char* text = pennor::levelText(level);
-    if (text == nullptr || level > m_printLevel || !Internal::wantsLine(*this)) {
-        return;
-    }
-    int n = Internal::prefix(m_line, kLineSize, text, module, file, line, function);
+    const int n = Internal::startLine(*this, level, module, file, line, function);
     if (n < 0 || static_cast<size_t>(n) + 8 >= kLineSize) {
         return;
     }
@@ -363,11 +369,7 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
     if (WideCharToMultiChar(m_line + used, wide.data(), &room) != 0) {
         return;
     }
-    used += room;
-    m_line[used++] = '\r';
-    m_line[used++] = '\n';
-    m_line[used] = '\0';
-    Internal::emit(*this, used);
+    Internal::endLine(*this, used + room);
 }
 
 void PennorImpl::FTraceOut(const char* module, const char* function, const char* file, int line, bool enter) {
