@@ -51,6 +51,28 @@ ZORP_RESULT locate(Table* table, void* key, Node* wanted, uint32_t* bucket, Node
     return ZORP_HASH_ERR_NOTFOUND;
 }
 
+// Shared head of RemoveNode and QueryNode: checks, then finds the node for key.
+ZORP_RESULT lookup(Table* table, void* key, void** data, uint32_t* bucket, Node** prev, Node** found) {
+    if (table == nullptr || key == nullptr || data == nullptr) {
+        return ZORP_HASH_ERR_PARA;
+    }
+    if (table->nodeCount == 0) {
+        return ZORP_HASH_ERR_EMPTY;
+    }
+    return locate(table, key, nullptr, bucket, prev, found);
+}
+
+// Runs a removal, then hands the data it returned to the free callback.
+template <typename Remove>
+ZORP_RESULT removeAndFree(Table* table, Remove remove) {
+    void* data = nullptr;
+    const ZORP_RESULT rc = remove(&data);
+    if (rc == ZORP_HASH_OK && data != nullptr) {
+        table->freeData(data);
+    }
+    return rc;
+}
+
 }  // namespace
 
 extern "C" ZORP_RESULT ZORP_Hash_Init(uint32_t bucketCount, ZORP_HASH_FUNC hash, ZORP_COMPARE_FUNC compare,
@@ -133,16 +155,10 @@ extern "C" ZORP_RESULT ZORP_Hash_SaveNode(Table* table, void* key, uint32_t keyL
 }
 
 extern "C" ZORP_RESULT ZORP_Hash_RemoveNode(Table* table, void* key, void** data) {
-    if (table == nullptr || key == nullptr || data == nullptr) {
-        return ZORP_HASH_ERR_PARA;
-    }
-    if (table->nodeCount == 0) {
-        return ZORP_HASH_ERR_EMPTY;
-    }
     uint32_t bucket = 0;
     Node* prev = nullptr;
     Node* node = nullptr;
-    ZORP_RESULT rc = locate(table, key, nullptr, &bucket, &prev, &node);
+    ZORP_RESULT rc = lookup(table, key, data, &bucket, &prev, &node);
     if (rc != ZORP_HASH_OK) {
         return rc;
     }
@@ -151,25 +167,14 @@ extern "C" ZORP_RESULT ZORP_Hash_RemoveNode(Table* table, void* key, void** data
 }
 
 extern "C" ZORP_RESULT ZORP_Hash_DeleteNode(Table* table, void* key) {
-    void* data = nullptr;
-    ZORP_RESULT rc = ZORP_Hash_RemoveNode(table, key, &data);
-    if (rc == ZORP_HASH_OK && data != nullptr) {
-        table->freeData(data);
-    }
-    return rc;
+    return removeAndFree(table, [&](void** data) { return ZORP_Hash_RemoveNode(table, key, data); });
 }
 
 extern "C" ZORP_RESULT ZORP_Hash_QueryNode(Table* table, void* key, void** data) {
-    if (table == nullptr || key == nullptr || data == nullptr) {
-        return ZORP_HASH_ERR_PARA;
-    }
-    if (table->nodeCount == 0) {
-        return ZORP_HASH_ERR_EMPTY;
-    }
     uint32_t bucket = 0;
     Node* prev = nullptr;
     Node* node = nullptr;
-    ZORP_RESULT rc = locate(table, key, nullptr, &bucket, &prev, &node);
+    ZORP_RESULT rc = lookup(table, key, data, &bucket, &prev, &node);
     if (rc != ZORP_HASH_OK) {
         return rc;
     }
@@ -197,12 +202,7 @@ extern "C" ZORP_RESULT ZORP_Hash_RemoveCurNode(Table* table, void** data) {
 }
 
 extern "C" ZORP_RESULT ZORP_Hash_DeleteCurNode(Table* table) {
-    void* data = nullptr;
-    ZORP_RESULT rc = ZORP_Hash_RemoveCurNode(table, &data);
-    if (rc == ZORP_HASH_OK && data != nullptr) {
-        table->freeData(data);
-    }
-    return rc;
+    return removeAndFree(table, [&](void** data) { return ZORP_Hash_RemoveCurNode(table, data); });
 }
 
 extern "C" ZORP_RESULT ZORP_Hash_Process_List(Table* table, ZORP_VISIT_FUNC visit, void* user, void* argument) {
