@@ -164,13 +164,47 @@ uint32_t Ansix931Rng_creat(void) {
     return 1;
 }
 
+// SEC_log takes the library-wide initialisation lock, which is not recursive: lines that RNGinit raises while
+// CRYPT_libraryInit holds that lock are kept and written once it is released.
+namespace {
+
+struct PendingLine {
+    uint32_t level;
+    const char* file;
+    int line;
+    const char* text;
+};
+thread_local bool t_holdingInitLock = false;
+thread_local PendingLine t_pending[4];
+thread_local int t_pendingCount = 0;
+
+void initLog(uint32_t level, const char* file, int line, const char* text) {
+    if (!t_holdingInitLock) {
+        SEC_log(level, file, line, "%s", text);
+    } else if (t_pendingCount < 4) {
+        t_pending[t_pendingCount++] = PendingLine{level, file, line, text};
+    }
+}
+
+void flushInitLog() {
+    const int count = t_pendingCount;
+    t_pendingCount = 0;
+    for (int i = 0; i < count; ++i) {
+        SEC_log(t_pending[i].level, t_pending[i].file, t_pending[i].line, "%s", t_pending[i].text);
+    }
+}
+
+}  // namespace
+
+#define INIT_LOG_AT(level, text) initLog(level, __FILE__, __LINE__, text)
+
 uint32_t RNGinit(void) {
     tamsecSwAesEnc_ctor(&g_tamsec_aesobj);
     tamsecSwDt_ctor(&g_tamsec_Dt);
     tamsecAnsix931_ctor(&g_Ansi931Rng, aesObject(), reinterpret_cast<tamsecByteGenerator*>(&g_tamsec_Dt));
     aesObject()->vtbl->setKey(aesObject(), g_aKey, sizeof(g_aKey));
     if (g_rng_table[0].pfCreator == nullptr) {
-        LOG_AT(SEC_LOG_ERROR, "RNGinit: Invalid Algorithm Id");
+        INIT_LOG_AT(SEC_LOG_ERROR, "RNGinit: Invalid Algorithm Id");
         return 1;
     }
     if (g_rng_table[0].pfCreator() == 0) {
@@ -181,7 +215,7 @@ uint32_t RNGinit(void) {
     uint8_t os[48], block[16], seed[16];
     uint32_t rc = 1;
     if (!osRandom(os, sizeof(os))) {
-        LOG_AT(SEC_LOG_FATAL, "RNGinit: No entropy from the operating system");
+        INIT_LOG_AT(SEC_LOG_FATAL, "RNGinit: No entropy from the operating system");
     } else if (tamsecAnsix931_gen(&g_Ansi931Rng, block, sizeof(block)) == 1) {
         tamsec_memxor(seed, block, os, sizeof(seed));
         tamsecAnsix931_setSeed(&g_Ansi931Rng, seed, sizeof(seed));
@@ -209,10 +243,13 @@ uint32_t CRYPT_libraryInit(void) {
         return 0;
     }
     if (g_modeFlag.load() == -1) {
+        t_holdingInitLock = true;
         RNGinit();
+        t_holdingInitLock = false;
         g_modeFlag = 0;
     }
     tamsec_release_glbInitLock();
+    flushInitLog();
     return 0;
 }
 

@@ -1,12 +1,17 @@
 // The random front end: the X9.31 generator against published vectors (with an injected date-time vector), the
 // routing of CRYPT_random to the DRBG, numbers in a range, the seed and state-file functions and the FIPS 140-1 test.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -16,6 +21,7 @@
 #include "sec_cid.h"
 #include "sec_drbg.h"
 #include "sec_error.h"
+#include "sec_log.h"
 #include "sec_rand.h"
 #include "testkit/tempdir.h"
 #include "testkit/vectorfile.h"
@@ -359,6 +365,61 @@ TEST(Rng, FirstUseOnManyThreadsInFreshProcesses) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::atomic<int> g_noEntropyLines{0};
+
+int countNoEntropy(uint32_t, const char*, uint32_t, const char* text) {
+    if (std::strstr(text, "RNGinit: No entropy from the operating system") != nullptr) {
+        ++g_noEntropyLines;
+    }
+    return 0;
+}
+
+// Makes getrandom fail with ENOSYS for this process from now on.
+bool denyGetrandom() {
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_getrandom, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program = {static_cast<unsigned short>(sizeof(filter) / sizeof(filter[0])), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Run in a fresh process by the test below: the set-up's failure line is logged without the thread deadlocking
+// on the initialisation lock it still holds, and the generator then refuses to draw.
+TEST(Rng, DISABLED_NoEntropyIsLoggedOutsideTheInitLock) {
+    if (!denyGetrandom()) {
+        GTEST_SKIP() << "seccomp filters are not allowed here";
+    }
+    alarm(30);  // a deadlock ends the child instead of the test run
+    SEC_setLogCallback(countNoEntropy);
+    EXPECT_EQ(CRYPT_libraryInit(), 0u);
+    EXPECT_EQ(g_noEntropyLines.load(), 1);
+    uint8_t b[16];
+    EXPECT_NE(CRYPT_random(b, sizeof(b)), 0u);
+    SEC_setLogCallback(nullptr);
+}
+
+TEST(Rng, NoEntropyIsLoggedOutsideTheInitLockInAFreshProcess) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execl("/proc/self/exe", "tamsec_crypto_test", "--gtest_also_run_disabled_tests",
+              "--gtest_filter=Rng.DISABLED_NoEntropyIsLoggedOutsideTheInitLock", "--gtest_brief=1",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
