@@ -10,11 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "ctype_locale.h"
 #include "qorsecure/qorsecure.h"
 #include "qorsecure/securec.h"
 #include "testkit/tempdir.h"
 
 namespace {
+
+using qorsecure_test::CtypeLocale;
 
 struct Api {
     const char* name;
@@ -77,19 +80,6 @@ int listScanFileW(const ListApi& l, FILE* f, const wchar_t* format, ...) {
 }
 
 class Scanned : public ::testing::TestWithParam<Api> {};
-
-class CtypeLocale {
-public:
-    explicit CtypeLocale(const char* name) : old_(std::setlocale(LC_CTYPE, nullptr)) {
-        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { std::setlocale(LC_CTYPE, old_.c_str()); }
-    bool ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
-};
 
 TEST_P(Scanned, IntegersAndResults) {
     const Api& api = GetParam();

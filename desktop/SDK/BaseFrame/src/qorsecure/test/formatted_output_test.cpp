@@ -10,10 +10,13 @@
 #include <functional>
 #include <string>
 
+#include "ctype_locale.h"
 #include "qorsecure/qorsecure.h"
 #include "qorsecure/securec.h"
 
 namespace {
+
+using qorsecure_test::CtypeLocale;
 
 struct Api {
     const char* name;
@@ -55,20 +58,6 @@ int listPrintW(const Api& api, wchar_t* dest, size_t destMax, const wchar_t* for
 }
 
 class Formatted : public ::testing::TestWithParam<Api> {};
-
-// Switches the character-type locale for one test.
-class CtypeLocale {
-public:
-    explicit CtypeLocale(const char* name) : old_(std::setlocale(LC_CTYPE, nullptr)) {
-        ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
-    }
-    ~CtypeLocale() { std::setlocale(LC_CTYPE, old_.c_str()); }
-    bool ok() const { return ok_; }
-
-private:
-    std::string old_;
-    bool ok_ = false;
-};
 
 struct Case {
     int line;
