@@ -2,6 +2,7 @@
 // Internals of the timer service shared by its sources: tasklet queues, tick hooks, the service start and
 // the diagnostics hook.
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -126,6 +127,10 @@ struct ServiceState {
 };
 ServiceState& service();
 
+// Starts the service when it is not running (absolute timers, then relative timers, then the thread);
+// 0, the failing step's code, or -1 while the service is shutting down.
+int startService(pthread_t* threadOut, const pthread_attr_t* attributes);
+
 // The slot of a valid timer handle, or null (also while the service quits); call with the table's lock held.
 template <class T>
 typename SlotTable<T>::Slot* validSlot(SlotTable<T>& table, const void* handle) {
@@ -133,6 +138,25 @@ typename SlotTable<T>::Slot* validSlot(SlotTable<T>& table, const void* handle) 
         return nullptr;
     }
     return table.find(handle);
+}
+
+// Starts the service when needed and allocates the uninitialised record of a new timer; null with errno 22
+// for a null callback or 12 without memory, or null when the service cannot start.
+template <class T>
+T* newTimerRecord(ZORP_TIMER_PROC_FUNC callback) {
+    if (startService(nullptr, nullptr) != 0) {
+        return nullptr;
+    }
+    if (callback == nullptr) {
+        errno = 22;
+        return nullptr;
+    }
+    auto* t = static_cast<T*>(std::malloc(sizeof(T)));
+    if (t == nullptr) {
+        errno = 12;
+        return nullptr;
+    }
+    return t;
 }
 
 // Enters a new timer record into table (its lock held) and returns the timer's handle. While the service
@@ -176,10 +200,6 @@ int queueRequest(std::mutex& lock, SlotTable<T>& table, TaskletQueue& tasklets, 
     }
     return r;
 }
-
-// Starts the service when it is not running (absolute timers, then relative timers, then the thread);
-// 0, the failing step's code, or -1 while the service is shutting down.
-int startService(pthread_t* threadOut, const pthread_attr_t* attributes);
 
 // True on the timer thread itself.
 bool onTimerThread();

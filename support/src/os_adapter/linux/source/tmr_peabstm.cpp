@@ -1,5 +1,4 @@
 // Absolute timers: callbacks when the local wall-clock time matches a pattern, checked about once a second.
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -198,16 +197,8 @@ int YOX_IsSysTimeValid(const ZORP_SYSTIME_S* time) {
 }
 
 ZORP_ABSTIMER_HANDLE ZORP_CreateAbsTimerM(ZORP_TIMER_PROC_FUNC callback, uint8_t mode) {
-    if (startService(nullptr, nullptr) != 0) {
-        return nullptr;
-    }
-    if (callback == nullptr) {
-        errno = 22;
-        return nullptr;
-    }
-    auto* t = static_cast<AbsTimer*>(std::malloc(sizeof(AbsTimer)));
+    auto* t = newTimerRecord<AbsTimer>(callback);
     if (t == nullptr) {
-        errno = 12;
         return nullptr;
     }
     new (&t->link) Link();

@@ -1,5 +1,4 @@
 // Relative timers: one-shot and periodic callbacks after a number of milliseconds, on the timer wheel.
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -170,16 +169,8 @@ extern "C" {
 
 ZORP_RELTIMER_HANDLE ZORP_CreateRelTimerM(ZORP_TIMER_PROC_FUNC callback, uint8_t mode, uint32_t line,
                                           const char* file) {
-    if (startService(nullptr, nullptr) != 0) {
-        return nullptr;
-    }
-    if (callback == nullptr) {
-        errno = 22;
-        return nullptr;
-    }
-    auto* t = static_cast<RelTimer*>(std::malloc(sizeof(RelTimer)));
+    auto* t = newTimerRecord<RelTimer>(callback);
     if (t == nullptr) {
-        errno = 12;
         return nullptr;
     }
     new (&t->entry) WheelEntry();
