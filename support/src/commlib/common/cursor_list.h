@@ -102,34 +102,35 @@ struct CursorList {
         return Links::kNotFound;
     }
 
-    static ZORP_RESULT remove(List* list, void* key, ZORP_COMPARE_FUNC compare, void** data) {
+    // Shared head of Remove and Query: clears the output, then finds the node and hands out its data.
+    static ZORP_RESULT take(List* list, void* key, ZORP_COMPARE_FUNC compare, void** data, Handle* found) {
         if (data == nullptr) {
             return Links::kPara;
         }
         *data = nullptr;
-        Handle h = kNone;
-        const ZORP_RESULT rc = lookup(list, key, compare, &h);
-        if (rc != Links::kOk) {
-            return rc;
+        const ZORP_RESULT rc = lookup(list, key, compare, found);
+        if (rc == Links::kOk) {
+            *data = Links::data(list, *found);
         }
-        *data = Links::data(list, h);
-        unlink(list, h);
-        return Links::kOk;
+        return rc;
+    }
+
+    static ZORP_RESULT remove(List* list, void* key, ZORP_COMPARE_FUNC compare, void** data) {
+        Handle h = kNone;
+        const ZORP_RESULT rc = take(list, key, compare, data, &h);
+        if (rc == Links::kOk) {
+            unlink(list, h);
+        }
+        return rc;
     }
 
     static ZORP_RESULT query(List* list, void* key, ZORP_COMPARE_FUNC compare, void** data) {
-        if (data == nullptr) {
-            return Links::kPara;
-        }
-        *data = nullptr;
         Handle h = kNone;
-        const ZORP_RESULT rc = lookup(list, key, compare, &h);
-        if (rc != Links::kOk) {
-            return rc;
+        const ZORP_RESULT rc = take(list, key, compare, data, &h);
+        if (rc == Links::kOk) {
+            list->cur = h;
         }
-        list->cur = h;
-        *data = Links::data(list, h);
-        return Links::kOk;
+        return rc;
     }
 
     static ZORP_RESULT nodeNumber(List* list, uint32_t* count) {
