@@ -12,6 +12,19 @@
 namespace brinx {
 namespace {
 constexpr size_t kQuotedMax = 256;
+
+// The plain form of a value: the stream's own text.
+template <class T>
+dumper& streamOut(dumper& d, std::ostream& os, T v) {
+    os << v;
+    return d;
+}
+
+// A setter of one text field of the layout.
+dumper& setText(dumper& d, String& field, const istr& v) {
+    field = String(v);
+    return d;
+}
 }  // namespace
 
 dumper::Config::Config(bool compact, const istr& lineSeparator, const istr& indentSeparator, unsigned level,
@@ -188,42 +201,18 @@ dumper& dumper::compact(bool v) {
     cfg_.compact_ = v;
     return *this;
 }
-dumper& dumper::lineSeparator(const istr& v) {
-    cfg_.lineSeparator_ = String(v);
-    return *this;
-}
-dumper& dumper::indentSeparator(const istr& v) {
-    cfg_.indentSeparator_ = String(v);
-    return *this;
-}
+dumper& dumper::lineSeparator(const istr& v) { return setText(*this, cfg_.lineSeparator_, v); }
+dumper& dumper::indentSeparator(const istr& v) { return setText(*this, cfg_.indentSeparator_, v); }
 dumper& dumper::level(unsigned v) {
     cfg_.level_ = v;
     return *this;
 }
-dumper& dumper::eolSeparator(const istr& v) {
-    cfg_.eolSeparator_ = String(v);
-    return *this;
-}
-dumper& dumper::beginTag(const istr& v) {
-    cfg_.beginTag_ = String(v);
-    return *this;
-}
-dumper& dumper::endTag(const istr& v) {
-    cfg_.endTag_ = String(v);
-    return *this;
-}
-dumper& dumper::typeTag(const istr& v) {
-    cfg_.typeTag_ = String(v);
-    return *this;
-}
-dumper& dumper::nvSeparator(const istr& v) {
-    cfg_.nvSeparator_ = String(v);
-    return *this;
-}
-dumper& dumper::valueSeparator(const istr& v) {
-    cfg_.valueSeparator_ = String(v);
-    return *this;
-}
+dumper& dumper::eolSeparator(const istr& v) { return setText(*this, cfg_.eolSeparator_, v); }
+dumper& dumper::beginTag(const istr& v) { return setText(*this, cfg_.beginTag_, v); }
+dumper& dumper::endTag(const istr& v) { return setText(*this, cfg_.endTag_, v); }
+dumper& dumper::typeTag(const istr& v) { return setText(*this, cfg_.typeTag_, v); }
+dumper& dumper::nvSeparator(const istr& v) { return setText(*this, cfg_.nvSeparator_, v); }
+dumper& dumper::valueSeparator(const istr& v) { return setText(*this, cfg_.valueSeparator_, v); }
 
 void dumper::dump(dumper& d) const {
     _Entry e(d, "brinx::dumper", "@");
@@ -313,62 +302,20 @@ dumper& dumper::operator<<(const std::wstring& v) { return *this << iwstr(v); }
 dumper& dumper::operator<<(const Time& v) { return *this << v.toDateTime(); }
 
 // Plain forms.
-dumper& dumper::write(bool v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(char v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(unsigned char v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(short v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(unsigned short v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(int v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(unsigned int v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(long v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(unsigned long v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(long long v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(unsigned long long v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(float v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(double v) {
-    *os_ << v;
-    return *this;
-}
-dumper& dumper::write(const void* v) {
-    *os_ << v;
-    return *this;
-}
+dumper& dumper::write(bool v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(char v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(unsigned char v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(short v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(unsigned short v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(int v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(unsigned int v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(long v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(unsigned long v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(long long v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(unsigned long long v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(float v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(double v) { return streamOut(*this, *os_, v); }
+dumper& dumper::write(const void* v) { return streamOut(*this, *os_, v); }
 dumper& dumper::write(const istr& v) { return raw(v); }
 dumper& dumper::write(const char* v) { return raw(istr(v)); }
 dumper& dumper::write(const unsigned char* v) { return raw(istr(v)); }
