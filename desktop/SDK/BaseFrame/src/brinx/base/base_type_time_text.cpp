@@ -19,6 +19,23 @@ void invalid(ostr out, long long us) {
     text += ")>";
     out.assign(istr(text));
 }
+
+// Writes t with fmt, or the invalid-date text when t cannot be broken down into a date.
+void writeChecked(ostr out, const Time& t, const char* fmt, long long us) {
+    try {
+        Time::Detail(t).toString(out, fmt);
+    } catch (const InvalidDataException&) {
+        invalid(out, us);
+    }
+}
+
+// The String forms: write into a buffer of kTextBuffer characters, then copy the text out.
+template <class Write>
+void viaBuffer(String& out, Write write) {
+    char buf[kTextBuffer];
+    write(ostr(buf, sizeof buf));
+    out = buf;
+}
 }  // namespace
 
 Time::Detail::Detail(const istr& text, const char* fmt) {
@@ -45,9 +62,7 @@ void Time::Detail::toString(ostr out, const char* fmt) const {
 void Time::format(ostr out, const char* fmt) const { Detail(*this).toString(out, fmt); }
 
 void Time::format(String& out, const char* fmt) const {
-    char buf[kTextBuffer];
-    format(ostr(buf, sizeof buf), fmt);
-    out = buf;
+    viaBuffer(out, [&](ostr o) { format(o, fmt); });
 }
 
 String Time::format(const char* fmt) const {
@@ -58,17 +73,11 @@ String Time::format(const char* fmt) const {
 
 void Time::toFullDateTime(ostr out) const {
     out.clear();
-    try {
-        Detail(*this).toString(out, kFullFormat);
-    } catch (const InvalidDataException&) {
-        invalid(out, us_);
-    }
+    writeChecked(out, *this, kFullFormat, us_);
 }
 
 void Time::toFullDateTime(String& out) const {
-    char buf[kTextBuffer];
-    toFullDateTime(ostr(buf, sizeof buf));
-    out = buf;
+    viaBuffer(out, [this](ostr o) { toFullDateTime(o); });
 }
 
 String Time::toFullDateTime() const {
@@ -83,17 +92,11 @@ void Time::toDateTime(ostr out) const {
         out.assign("<null>");
         return;
     }
-    try {
-        Detail(*this).toString(out, kDateTimeFormat);
-    } catch (const InvalidDataException&) {
-        invalid(out, us_);
-    }
+    writeChecked(out, *this, kDateTimeFormat, us_);
 }
 
 void Time::toDateTime(String& out) const {
-    char buf[kTextBuffer];
-    toDateTime(ostr(buf, sizeof buf));
-    out = buf;
+    viaBuffer(out, [this](ostr o) { toDateTime(o); });
 }
 
 String Time::toDateTime() const {
