@@ -12,6 +12,7 @@
 #include "brinx/mt/mt_safe.h"
 #include "brinx/util/util_shared.h"
 #include "brinx/util/util_singleton.h"
+#include "testkit/eventually.h"
 
 namespace brinx {
 namespace {
@@ -19,20 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Guard = Guard_T<Monitor<Mutex>>;
 
-long long msSince(Clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-}
-
-// Waits (bounded) until pred holds.
-template <class Pred>
-bool eventually(Pred pred, int ms = 5000) {
-    auto t0 = Clock::now();
-    while (!pred()) {
-        if (msSince(t0) > ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using velkaro::testkit::eventually;
+using velkaro::testkit::msSince;
 
 TEST(Mutex, TryLockAndGuard) {
     Mutex m;

@@ -11,25 +11,15 @@
 
 #include "brinx/mt/mt_simplethread.h"
 #include "brinx/mt/mt_thread.h"
+#include "testkit/eventually.h"
 
 namespace brinx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-}
-
-template <class Pred>
-bool eventually(Pred pred, int ms = 5000) {
-    auto t0 = Clock::now();
-    while (!pred()) {
-        if (msSince(t0) > ms) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using velkaro::testkit::eventually;
+using velkaro::testkit::msSince;
 
 TEST(ThreadId, WrittenRightAlignedInFour) {
     struct Case {
