@@ -44,6 +44,15 @@ ZORP_RESULT kindOf(const char* line, Kind* kind) {
     return ZORP_INI_OK;
 }
 
+// kindOf for the look-ups, which stop at a line that is none of the known kinds.
+ZORP_RESULT validKindOf(const char* line, Kind* kind) {
+    const ZORP_RESULT rc = kindOf(line, kind);
+    if (rc != ZORP_INI_OK) {
+        return rc;
+    }
+    return *kind == kInvalid ? ZORP_INI_ERR_INVALID_LINE : ZORP_INI_OK;
+}
+
 std::string trimmed(const char* from, const char* to) {
     while (from < to && blankOrTab(*from)) {
         ++from;
@@ -172,12 +181,9 @@ ZORP_RESULT findSection(const ZORP_INI_S* r, const char* name, Found& out) {
             continue;
         }
         Kind kind;
-        ZORP_RESULT rc = kindOf(line, &kind);
+        ZORP_RESULT rc = validKindOf(line, &kind);
         if (rc != ZORP_INI_OK) {
             return rc;
-        }
-        if (kind == kInvalid) {
-            return ZORP_INI_ERR_INVALID_LINE;
         }
         if (kind == kKey) {
             KeyLine k;
@@ -209,12 +215,9 @@ ZORP_RESULT findKey(const ZORP_INI_S* r, const Found& s, const char* key, long* 
             continue;
         }
         Kind kind;
-        ZORP_RESULT rc = kindOf(line, &kind);
+        ZORP_RESULT rc = validKindOf(line, &kind);
         if (rc != ZORP_INI_OK) {
             return rc;
-        }
-        if (kind == kInvalid) {
-            return ZORP_INI_ERR_INVALID_LINE;
         }
         if (kind != kKey) {
             continue;
