@@ -180,6 +180,20 @@ T* toHeapArray(const std::vector<T>& items) {
     return array;
 }
 
+// Gives the records to the caller as one heap array (null for none); ZORP_RUN_ERR_SCAN, reported as from
+// where, when memory runs out.
+template <typename T>
+uint32_t handOut(const std::vector<T>& items, const char* where, uint32_t* count, T** list) {
+    T* array = toHeapArray(items);
+    if (!items.empty() && array == nullptr) {
+        report(where, "No memory");
+        return ZORP_RUN_ERR_SCAN;
+    }
+    *list = array;
+    *count = static_cast<uint32_t>(items.size());
+    return ZORP_RUN_OK;
+}
+
 struct ProcTimes {
     int pid;
     std::string name;
@@ -239,14 +253,7 @@ uint32_t cpuBusyRate(ZORP_PROC_STAT_S** list, uint32_t* count) {
         record.value = total == 0 ? 0 : clamp32(used * 10000ULL / total);
         result.push_back(record);
     }
-    ZORP_PROC_STAT_S* array = toHeapArray(result);
-    if (!result.empty() && array == nullptr) {
-        report("ZORP_OS_GetCPUBusyRate", "No memory");
-        return ZORP_RUN_ERR_SCAN;
-    }
-    *list = array;
-    *count = static_cast<uint32_t>(result.size());
-    return ZORP_RUN_OK;
+    return handOut(result, "ZORP_OS_GetCPUBusyRate", count, list);
 }
 
 bool meminfoValue(const std::string& text, const char* key, uint32_t& out) {
@@ -280,14 +287,7 @@ uint32_t memAllocRate(uint32_t* total, uint32_t* freeMem, uint32_t* count, ZORP_
         record.value = clamp32(toULL(st.field(23)) + toULL(st.field(24)));
         result.push_back(record);
     }
-    ZORP_PROC_STAT_S* array = toHeapArray(result);
-    if (!result.empty() && array == nullptr) {
-        report("ZORP_OS_GetMEMAllocRate", "No memory");
-        return ZORP_RUN_ERR_SCAN;
-    }
-    *list = array;
-    *count = static_cast<uint32_t>(result.size());
-    return ZORP_RUN_OK;
+    return handOut(result, "ZORP_OS_GetMEMAllocRate", count, list);
 }
 
 uint32_t stateCode(const std::string& state) {
@@ -369,14 +369,7 @@ uint32_t procThread(const char* processName, uint32_t* count, ZORP_PROC_THREAD_S
             }
         }
     }
-    ZORP_PROC_THREAD_S* array = toHeapArray(result);
-    if (!result.empty() && array == nullptr) {
-        report("ZORP_OS_GetProcThread", "No memory");
-        return ZORP_RUN_ERR_SCAN;
-    }
-    *list = array;
-    *count = static_cast<uint32_t>(result.size());
-    return ZORP_RUN_OK;
+    return handOut(result, "ZORP_OS_GetProcThread", count, list);
 }
 
 }  // namespace
