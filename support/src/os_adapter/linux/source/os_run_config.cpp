@@ -213,29 +213,31 @@ std::vector<ProcTimes> scanProcTimes(const std::vector<int>& pids) {
     return out;
 }
 
+// One reading of the CPU totals and of the process list, each failure reported.
+uint32_t sampleCpu(CpuTotals& totals, std::vector<int>& pids) {
+    const ReadResult rr = readCpuTotals(totals);
+    if (rr == ReadResult::noProc || !listNumeric("/proc", pids)) {
+        report("ZORP_OS_GetCPUBusyRate", kProcFailed);
+        return ZORP_RUN_ERR_PROC;
+    }
+    if (rr != ReadResult::ok) {
+        report("ZORP_OS_GetCPUBusyRate", "Scan /proc/stat failed");
+        return ZORP_RUN_ERR_SCAN;
+    }
+    return ZORP_RUN_OK;
+}
+
 uint32_t cpuBusyRate(ZORP_PROC_STAT_S** list, uint32_t* count) {
     CpuTotals before;
     CpuTotals after;
     std::vector<int> pids;
-    ReadResult rr = readCpuTotals(before);
-    if (rr == ReadResult::noProc || !listNumeric("/proc", pids)) {
-        report("ZORP_OS_GetCPUBusyRate", kProcFailed);
-        return ZORP_RUN_ERR_PROC;
-    }
-    if (rr != ReadResult::ok) {
-        report("ZORP_OS_GetCPUBusyRate", "Scan /proc/stat failed");
-        return ZORP_RUN_ERR_SCAN;
+    if (const uint32_t rc = sampleCpu(before, pids); rc != ZORP_RUN_OK) {
+        return rc;
     }
     std::vector<ProcTimes> first = scanProcTimes(pids);
     sleep(1);
-    rr = readCpuTotals(after);
-    if (rr == ReadResult::noProc || !listNumeric("/proc", pids)) {
-        report("ZORP_OS_GetCPUBusyRate", kProcFailed);
-        return ZORP_RUN_ERR_PROC;
-    }
-    if (rr != ReadResult::ok) {
-        report("ZORP_OS_GetCPUBusyRate", "Scan /proc/stat failed");
-        return ZORP_RUN_ERR_SCAN;
+    if (const uint32_t rc = sampleCpu(after, pids); rc != ZORP_RUN_OK) {
+        return rc;
     }
     std::vector<ProcTimes> second = scanProcTimes(pids);
     unsigned long long total = totalDiff(before, after);
