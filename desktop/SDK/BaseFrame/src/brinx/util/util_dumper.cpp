@@ -66,26 +66,14 @@ dumper::_Entry::~_Entry() { d_.leave(); }
 dumper::dumper(bool compact, const istr& lineSeparator, const istr& indentSeparator, unsigned level,
                const istr& eolSeparator, const istr& beginTag, const istr& endTag, const istr& typeTag,
                const istr& nvSeparator, const istr& valueSeparator)
-    : os_(nullptr),
-      owned_(false),
-      first_(true),
-      savedFirst_(true),
-      cfg_(compact, lineSeparator, indentSeparator, level, eolSeparator, beginTag, endTag, typeTag, nvSeparator,
-           valueSeparator) {
-    init(nullptr, true);
-}
+    : dumper(Config(compact, lineSeparator, indentSeparator, level, eolSeparator, beginTag, endTag, typeTag,
+                    nvSeparator, valueSeparator)) {}
 
 dumper::dumper(std::ostream& os, bool compact, const istr& lineSeparator, const istr& indentSeparator,
                unsigned level, const istr& eolSeparator, const istr& beginTag, const istr& endTag,
                const istr& typeTag, const istr& nvSeparator, const istr& valueSeparator)
-    : os_(nullptr),
-      owned_(false),
-      first_(true),
-      savedFirst_(true),
-      cfg_(compact, lineSeparator, indentSeparator, level, eolSeparator, beginTag, endTag, typeTag, nvSeparator,
-           valueSeparator) {
-    init(&os, false);
-}
+    : dumper(os, Config(compact, lineSeparator, indentSeparator, level, eolSeparator, beginTag, endTag, typeTag,
+                        nvSeparator, valueSeparator)) {}
 
 dumper::dumper(const Config& cfg) : os_(nullptr), owned_(false), first_(true), savedFirst_(true), cfg_(cfg) {
     init(nullptr, true);
