@@ -10,14 +10,14 @@
 #include <streambuf>
 #include <thread>
 
+#include "testkit/timing.h"
+
 namespace brinx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point t0) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-}
+using velkaro::testkit::msSince;
 
 // Standard output redirected into a buffer that the flush thread and the test may use at once.
 class CapturedOut : public std::streambuf {

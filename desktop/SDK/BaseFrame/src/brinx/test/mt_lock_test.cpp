@@ -12,7 +12,7 @@
 #include "brinx/mt/mt_safe.h"
 #include "brinx/util/util_shared.h"
 #include "brinx/util/util_singleton.h"
-#include "testkit/eventually.h"
+#include "testkit/timing.h"
 
 namespace brinx {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "brinx/mt/mt_simplethread.h"
 #include "brinx/mt/mt_thread.h"
-#include "testkit/eventually.h"
+#include "testkit/timing.h"
 
 namespace brinx {
 namespace {

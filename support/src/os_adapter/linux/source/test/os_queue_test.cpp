@@ -9,14 +9,13 @@
 #include <vector>
 
 #include "kelto_os_queue.h"
+#include "testkit/timing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using velkaro::testkit::msSince;
 
 // A queue deleted when the test ends.
 class TestQueue {

@@ -13,14 +13,13 @@
 #include <vector>
 
 #include "kelto_os_adapter.h"
+#include "testkit/timing.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long long msSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
+using velkaro::testkit::msSince;
 
 TEST(OsMutex, StaticallyMarkedMutexCompletesOnFirstLock) {
     static ZORP_MUTEX_S m = ZORP_MUTEX_INITIALIZER;

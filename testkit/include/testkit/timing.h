@@ -1,5 +1,6 @@
 #pragma once
-// Bounded waiting for something another thread makes true, for tests that cannot be told when it happens.
+// Timing for tests: elapsed time on the monotonic clock, and a bounded wait for something another thread makes
+// true when a test cannot be told when it happens.
 #include <chrono>
 #include <thread>
 
