@@ -52,10 +52,12 @@ TAMSEC_CRYPTO_API uint32_t crypt_cvtOcts(const SEC_BIGINT_S* src, uint32_t* word
 TAMSEC_CRYPTO_API void tamsec_BN_Decode(uint32_t* words, uint32_t digits, const uint8_t* bytes, uint32_t count);
 /* Exactly count big-endian bytes (zero-filled in front, words that do not fit dropped). */
 TAMSEC_CRYPTO_API void tamsec_BN_Encode(uint8_t* bytes, uint32_t count, const uint32_t* words, uint32_t digits);
+/* r = a over digits words (they may overlap); then r = 0. */
 TAMSEC_CRYPTO_API void tamsec_BN_Assign(uint32_t* r, const uint32_t* a, uint32_t digits);
 TAMSEC_CRYPTO_API void tamsec_BN_AssignZero(uint32_t* r, uint32_t digits);
 /* r = 2^bit; r = 0 when bit is at least 32 x digits. */
 TAMSEC_CRYPTO_API void tamsec_BN_Assign2Exp(uint32_t* r, uint32_t bit, uint32_t digits);
+/* The words, or bits, in use (0 for zero); 1 when a is zero, else 0. */
 TAMSEC_CRYPTO_API uint32_t tamsec_BN_Digits(const uint32_t* a, uint32_t digits);
 TAMSEC_CRYPTO_API uint32_t tamsec_BN_Bits(const uint32_t* a, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_Zero(const uint32_t* a, uint32_t digits);
@@ -72,23 +74,26 @@ TAMSEC_CRYPTO_API uint32_t tamsec_BN_RShift(uint32_t* r, const uint32_t* a, uint
  * Every result area (r, q) holds 129 words and is cleared, then receives the result; 1 on success, 0 on failure
  * (a result of more than 129 words, division by zero, no inverse, memory). Bit 0 of flags asks for OpenSSL's
  * constant-time paths. */
-
 #define TAMSEC_BN_FLAG_CONSTTIME 1U
-
+/* r = a x b, both of digits words. */
 TAMSEC_CRYPTO_API int tamsec_BN_Mul(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits);
+/* q = a / d and r = a mod d (either may be null when not wanted). The _Const_Time forms take flags. */
 TAMSEC_CRYPTO_API int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* d,
                                     uint32_t dDigits);
 TAMSEC_CRYPTO_API int tamsec_BN_Div_Const_Time(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits,
                                                const uint32_t* d, uint32_t dDigits, uint32_t flags);
+/* r = a mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_Mod(uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* m,
                                     uint32_t mDigits);
 TAMSEC_CRYPTO_API int tamsec_BN_Mod_Const_Time(uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* m,
                                                uint32_t mDigits, uint32_t flags);
+/* r = a x b mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                        uint32_t digits);
 /* As tamsec_BN_ModMul with the caller's context (one thread at a time). */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul_ctx(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                            uint32_t digits, BN_CTX* ctx);
+/* r = base^exponent mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                                   uint32_t digits, uint32_t flags);
 TAMSEC_CRYPTO_API int tamsec_BN_ModExp(uint32_t* r, const uint32_t* base, const uint32_t* exponent,
@@ -96,12 +101,14 @@ TAMSEC_CRYPTO_API int tamsec_BN_ModExp(uint32_t* r, const uint32_t* base, const 
 TAMSEC_CRYPTO_API int tamsec_BN_ModExp_Const_Time(uint32_t* r, const uint32_t* base, const uint32_t* exponent,
                                                   uint32_t exponentDigits, const uint32_t* m, uint32_t digits,
                                                   uint32_t flags);
+/* r = a^-1 mod m; 0 when there is none. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModInv(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_ModInv_ctx(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits,
                                            BN_CTX* ctx);
 /* *noInverse (may be null) receives 1 when a has no inverse modulo m, else 0. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModInv_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits,
                                                   uint32_t flags, int* noInverse);
+/* r = a square root of a modulo the prime p; then the greatest common divisor; then a + b mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModSqrt(uint32_t* r, const uint32_t* a, const uint32_t* p, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_Gcd(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_modAdd(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
@@ -111,6 +118,7 @@ TAMSEC_CRYPTO_API int tamsec_BN_modAdd(uint32_t* r, const uint32_t* a, const uin
 
 /* Null (logged) when memory is short. Free with tamsec_bn_free. */
 TAMSEC_CRYPTO_API uint32_t* tamsec_bn_new(void);
+/* Null is ignored. The words are wiped before they are freed. */
 TAMSEC_CRYPTO_API void tamsec_bn_free(uint32_t* number);
 /* The value of count bytes (only the last 516 count) into number, or into a new number when it is null; null on
  * error. count 0 leaves the number unchanged. */
@@ -123,7 +131,7 @@ TAMSEC_CRYPTO_API uint32_t tamsec_bn_num_bits(const uint32_t* number, uint32_t* 
 /* ---- Checked OpenSSL BIGNUM wrappers ---------------------------------------------------------------------------
  * Each calls the OpenSSL function of the same name unless a check fails; a failed check logs at ERROR
  * "<wrapper>: Invalid Input parameter" and returns the value noted. */
-
+/* Unchecked: OpenSSL's own handling of null applies (the frees and dup accept null). */
 TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_new(void);
 TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_free(BIGNUM* a);
 TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_clear_free(BIGNUM* a);
@@ -134,6 +142,8 @@ TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_MONT_CTX_free(BN_MONT_CTX* mont);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_cmp(const BIGNUM* a, const BIGNUM* b);
 TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_dup(const BIGNUM* a);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_hex2bn(BIGNUM** a, const char* text);
+
+/* Checked: a null argument is refused (logged) with 0 unless another result is noted. */
 /* Nothing done without a context. */
 TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_CTX_start(BN_CTX* ctx);
 TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_CTX_end(BN_CTX* ctx);

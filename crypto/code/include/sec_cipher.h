@@ -94,6 +94,8 @@ TAMSEC_CRYPTO_API void crypt_freeCtx(void** ctx);
 typedef uint32_t (*TAMSEC_SYM_CREATOR)(void** ctx, uint32_t paddingMode, const uint8_t* key, uint32_t keyLength,
                                        const uint8_t* iv, uint32_t ivLength);
 
+/* Declare the encryption creators of one algorithm (ECB, CBC, CFB, OFB), then the decryption ones; each follows
+ * TAMSEC_SYM_CREATOR above. */
 #define TAMSEC_SYM_CREATORS(ALG)                                                                                    \
     TAMSEC_CRYPTO_API uint32_t ALG##_ECB_enc_creat(void**, uint32_t, const uint8_t*, uint32_t, const uint8_t*,    \
                                                    uint32_t);                                                    \

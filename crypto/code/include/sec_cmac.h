@@ -33,6 +33,7 @@ typedef struct {
     uint32_t pos;  /* bytes of the current block absorbed */
 } tamsecCmacAes, tamsecCmacTDes;
 
+/* Method tables of AES-CMAC and triple-DES CMAC, following the hash object contract (hash writes the tag). */
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecCmacAesVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecCmacTDesVTABLE;
 
@@ -65,6 +66,7 @@ typedef struct {
     uint32_t pos;
 } tamsecXcbc;
 
+/* Method table of AES-XCBC-MAC, following the hash object contract. */
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecXcbcVTABLE;
 
 /* ctor → 1; setUp re-initialises and binds the encryptor → 1; setKey → 1, or 0x7301002C (logged) unless 16 bytes;
@@ -140,7 +142,9 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_cmac_sf(uint32_t algId, const uint8_t* key, uin
 TAMSEC_CRYPTO_API uint32_t CRYPT_cmacFinal_sf(tamsecCmacCtx** ctx, uint8_t* mac, uint32_t* macLength);
 
 /* ---- XCBC interface (CID_XCBC_AES, 16-byte keys) ----------------------------------------------------------- */
-
+/* As the CMAC interface, every refusal logged: Init makes a new context in *ctx (0x73010021 for a null ctx or key,
+ * 0x73010020 for another id); Update refuses a null context (0x73020004) and null data with a length; Final writes
+ * 16 bytes (unchecked: see _sf), destroys the context and clears *ctx; CRYPT_xcbc does all three. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcInit(tamsecXcbcCtx** ctx, uint32_t algId, const uint8_t* key, uint32_t keyLength);
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcUpdate(tamsecXcbcCtx* ctx, const uint8_t* data, uint32_t length);
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcFinal(tamsecXcbcCtx** ctx, uint8_t* mac, uint32_t* macLength);
@@ -151,6 +155,8 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_XCBC_size(uint32_t algId);
 /* *macLength holds the buffer size on entry and must be at least 16, else 0x73010021. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbc_sf(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data,
                                          uint32_t length, uint8_t* mac, uint32_t* macLength);
+/* The _sf form of CRYPT_xcbcFinal: *macLength holds the buffer size on entry and must be at least 16, else
+ * 0x73010021. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcFinal_sf(tamsecXcbcCtx** ctx, uint8_t* mac, uint32_t* macLength);
 
 /* ---- Plain AES-XCBC (RFC 4434 keys) ------------------------------------------------------------------------ */

@@ -65,7 +65,9 @@ TAMSEC_CRYPTO_API uint8_t* SEC_decodeBase64(const char* text, uint32_t* length);
 
 /* ---- Version ----------------------------------------------------------------------------------------------- */
 
+/* The library's version text (static, never freed); also logged at DEBUG. */
 TAMSEC_CRYPTO_API const char* SEC_getMovraVersion(void);
+/* Prints "\r\nMovra version is <version>\r\n" on the standard output. */
 TAMSEC_CRYPTO_API void SEC_displayMovraVersion(void);
 
 /* ---- Circular byte buffer and cursors ---------------------------------------------------------------------- */
@@ -78,6 +80,7 @@ typedef struct {
     size_t uiLength; /* data bytes; at most uiSize; the data may wrap */
 } tamsecByteBuf;
 
+/* Both take over storage (not copied, not freed) holding length data bytes from offset on, wrapping at size. */
 TAMSEC_CRYPTO_API void tamsecByteBuf_ctor2(tamsecByteBuf* buffer, uint8_t* storage, size_t size, size_t offset,
                                            size_t length);
 TAMSEC_CRYPTO_API void tamsecByteBuf_set(tamsecByteBuf* buffer, uint8_t* storage, size_t size, size_t offset,
@@ -86,12 +89,14 @@ TAMSEC_CRYPTO_API void tamsecByteBuf_set(tamsecByteBuf* buffer, uint8_t* storage
 TAMSEC_CRYPTO_API void tamsecByteBuf_data(const tamsecByteBuf* buffer, uint8_t** address, size_t* length);
 /* The writable bytes that lie in one piece. */
 TAMSEC_CRYPTO_API void tamsecByteBuf_room(const tamsecByteBuf* buffer, uint8_t** address, size_t* length);
+/* Data bytes and free bytes in all (wrapped included). */
 TAMSEC_CRYPTO_API size_t tamsecByteBuf_dlen(const tamsecByteBuf* buffer);
 TAMSEC_CRYPTO_API size_t tamsecByteBuf_rlen(const tamsecByteBuf* buffer);
 /* Consumes n bytes from the front (n at most the data length). */
 TAMSEC_CRYPTO_API void tamsecByteBuf_take(tamsecByteBuf* buffer, size_t n);
 /* Marks n bytes written into the room as data (n + data length at most the size). */
 TAMSEC_CRYPTO_API void tamsecByteBuf_give(tamsecByteBuf* buffer, size_t n);
+/* 1 when there is no data, or no room; else 0. */
 TAMSEC_CRYPTO_API int tamsecByteBuf_emp(const tamsecByteBuf* buffer);
 TAMSEC_CRYPTO_API int tamsecByteBuf_ful(const tamsecByteBuf* buffer);
 
@@ -105,6 +110,8 @@ typedef struct {
     size_t uiSize;
 } tamsecIByteBufInd;
 
+/* Cursors over a flat area: ctor sets the area, addr and size give what is left, advance moves past n bytes (n at
+ * most what is left). */
 TAMSEC_CRYPTO_API void tamsecOByteBufInd_ctor(tamsecOByteBufInd* cursor, uint8_t* address, size_t size);
 TAMSEC_CRYPTO_API uint8_t* tamsecOByteBufInd_addr(const tamsecOByteBufInd* cursor);
 TAMSEC_CRYPTO_API size_t tamsecOByteBufInd_size(const tamsecOByteBufInd* cursor);

@@ -206,15 +206,20 @@ TAMSEC_CRYPTO_API int TAMSEC_CRYPT_drbg_cprng_test(TAMSEC_CRYPT_DRBG_S* ctx, con
 /* ---- The default context ---------------------------------------------------------------------------------------
  * Each takes the DRBG lock (TAMSEC_CRYPT_enableDrbgMultithread) when it exists. Callbacks run with the lock held
  * and must not call these functions. */
-
+/* Sets up the default context with init's mechanism and flags and instantiates it; 0, or a code (0x73010021 for
+ * null init). _int is for callers holding the lock already. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_init(const TAMSEC_CRYPT_RAND_INIT_S* init);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_init_int(const TAMSEC_CRYPT_RAND_INIT_S* init);
 /* Fills any length in chunks of the maximum request; 1 for a null buffer or a length of 0 or less. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_bytes(uint8_t* buffer, int32_t length);
+/* 1 when the default context is ready, else 0 (uninitialised or in error). first_error: the code that put it in
+ * error, 0 when it is not. strength: its security strength in bits. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_rand_status(void);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_first_error(void);
 TAMSEC_CRYPTO_API int32_t TAMSEC_CRYPT_rand_strength(void);
+/* Uninstantiates the default context (state wiped). */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_rand_cleanup(void);
+/* Pass seed material or additional input to the mechanism's callback; 1 when the mechanism has none. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_rand_seed(const void* buffer, int length);
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_rand_add(const void* buffer, int length, double entropy);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_health_check(void);

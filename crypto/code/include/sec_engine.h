@@ -52,10 +52,12 @@ struct tamsecStreamCiph {
     const tamsecStreamCiphVTable* vtbl;
 };
 
+/* Method tables of the abstract block cipher (and its two directions) and the abstract stream cipher. */
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBlkCiphVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBlkCiphEncVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBlkCiphDecVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecStreamCiphVTable CP_tamsecStreamCiphVTABLE;
+
 /* Constants classes: blkSize only. */
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecAesEncVTABLE, CP_tamsecAesDecVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecDesEncVTABLE, CP_tamsecDesDecVTABLE;
@@ -64,6 +66,7 @@ TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecTripleDesEncVTABLE, 
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecBfEncVTABLE, CP_tamsecBfDecVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecRc2EncVTABLE, CP_tamsecRc2DecVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecKasumiEncVTABLE;
+
 /* Engines. */
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwAesEncVTABLE, CP_tamsecSwAesDecVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecBlkCiphVTable CP_tamsecSwDesEncVTABLE, CP_tamsecSwDesDecVTABLE;
@@ -152,6 +155,9 @@ typedef struct {
 
 /* ---- Engine operations ------------------------------------------------------------------------------------- */
 
+/* Declares one engine class's operations: ctor (no key yet), xtor (wipes the key schedule), blkSize (bytes per
+ * block), setKey (1, or 0 for a key length the cipher refuses) and enc or dec over count whole blocks (1; out may
+ * equal in). */
 #define TAMSEC_ENGINE_OPS(Cls, op)                                                         \
     TAMSEC_CRYPTO_API void Cls##_ctor(Cls* self);                                          \
     TAMSEC_CRYPTO_API void Cls##_xtor(Cls* self);                                          \
@@ -196,7 +202,6 @@ TAMSEC_CRYPTO_API int tamsecSwRc4_crypt(tamsecSwRc4* self, uint8_t* out, const u
 /* ---- Low-level AES interface --------------------------------------------------------------------------------
  * 0 on success; 0x73010021 for a null key or block pointer or a zero length, 0x7301002C for a key length other
  * than 16, 24 or 32, 0x73020004 for a null schedule. Each refusal logs one line at FATAL. */
-
 TAMSEC_CRYPTO_API uint32_t tamsec_aes_set_enc_key(tamsec_AES_KEY* schedule, const uint8_t* key, uint32_t keyLength);
 TAMSEC_CRYPTO_API uint32_t tamsec_aes_set_dec_key(tamsec_AES_KEY* schedule, const uint8_t* key, uint32_t keyLength);
 TAMSEC_CRYPTO_API uint32_t tamsec_aes_encrypt(const tamsec_AES_KEY* schedule, const uint8_t* in, uint8_t* out);
@@ -211,7 +216,6 @@ TAMSEC_CRYPTO_API uint32_t tamsec_aes_cbc_decrypt(const tamsec_AES_KEY* schedule
 
 /* ---- Low-level DES interface --------------------------------------------------------------------------------
  * Same codes as the AES interface (the key length must be 8; no parity or weak-key check). */
-
 TAMSEC_CRYPTO_API uint32_t tamsec_des_set_key(tamsec_DES_KEY* schedule, const uint8_t* key, uint32_t keyLength);
 /* DES-CBC; a final partial block is zero-filled: WARNING: out receives length rounded up to a multiple of 8.
  * iv (8 bytes) receives the last ciphertext block. */

@@ -37,6 +37,8 @@ struct tamsecHash {
     const tamsecHashVTable* vtbl;
 };
 
+/* Method tables of the two base classes and the eight hash classes; every object made by a ctor or creator points
+ * at one of them. */
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecHashVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecBlkHashVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecHashVTable CP_tamsecMd4VTABLE;
@@ -118,6 +120,10 @@ TAMSEC_CRYPTO_API void tamsecSm3_ctor(tamsecSm3* self);
 
 /* ---- Cores ------------------------------------------------------------------------------------------------- */
 
+/* Unchecked cores under the classes and the plain functions (nothing is checked, null crashes). _set starts a
+ * state; _upd adds any number of bytes; _fin pads, writes the digest (28, 32, 48, 64 or 32 bytes) and leaves the
+ * state spent until the next _set. Trans, process and Transform compress one 64-byte block without counting it;
+ * block_data_order compresses blocks consecutive 64-byte blocks into a chaining value. */
 TAMSEC_CRYPTO_API void tamsecSha224_set(tamsecSha256State* state);
 TAMSEC_CRYPTO_API void tamsecSha256_set(tamsecSha256State* state);
 TAMSEC_CRYPTO_API void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t length);
@@ -166,6 +172,8 @@ typedef struct {
 
 typedef uint32_t (*TAMSEC_HASH_CREATOR)(tamsecHashCtx** ctx, uint32_t algId);
 
+/* ctor empties a context. setup hands the context an object from tamsec_malloc (never null), which it then owns;
+ * xtor destroys and frees that object and leaves the context empty. */
 TAMSEC_CRYPTO_API void tamsecHashCtx_ctor(tamsecHashCtx* ctx);
 TAMSEC_CRYPTO_API void tamsecHashCtx_setup(tamsecHashCtx* ctx, tamsecHash* hash);
 TAMSEC_CRYPTO_API void tamsecHashCtx_xtor(tamsecHashCtx* ctx);

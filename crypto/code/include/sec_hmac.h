@@ -54,10 +54,14 @@ typedef struct {
     TAMSEC_HMAC_CREATOR pfCreator;
 } TAMSEC_HMAC_ROW_S;
 
+/* ctor empties a context. setUp hands it an HMAC object from tamsec_malloc (never null), which it then owns; xtor
+ * wipes and frees that object and leaves the context empty. */
 TAMSEC_CRYPTO_API void tamsecHmacCtx_ctor(tamsecHmacCtx* ctx);
 TAMSEC_CRYPTO_API void tamsecHmacCtx_setUp(tamsecHmacCtx* ctx, tamsecHmac* hmac);
 TAMSEC_CRYPTO_API void tamsecHmacCtx_xtor(tamsecHmacCtx* ctx);
 
+/* Creators of g_hmac_table: a new keyed context from tamsec_malloc in *ctx (algId set); 0, or 0x73010048 when
+ * memory runs out (nothing left allocated). The key is not checked: CRYPT_hmacInit does that. */
 TAMSEC_CRYPTO_API uint32_t Hmac_Md4_creat(tamsecHmacCtx** ctx, const uint8_t* key, uint32_t keyLength);
 TAMSEC_CRYPTO_API uint32_t Hmac_Fast_Md5_creat(tamsecHmacCtx** ctx, const uint8_t* key, uint32_t keyLength);
 TAMSEC_CRYPTO_API uint32_t Hmac_Fast_Sha1_creat(tamsecHmacCtx** ctx, const uint8_t* key, uint32_t keyLength);

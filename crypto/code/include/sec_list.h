@@ -65,11 +65,14 @@ TAMSEC_CRYPTO_API uint32_t SEC_getMaxQsortCount(void);
 
 /* ---- Cursor functions -------------------------------------------------------------------------------------- */
 
+/* The element at the first or last node, the cursor moved there; null for an empty or null list. */
 TAMSEC_CRYPTO_API void* SEC_LIST_first(SEC_List_S* list);
 TAMSEC_CRYPTO_API void* SEC_LIST_last(SEC_List_S* list);
 /* From a null cursor: the first node; past the end: null (and the cursor null). */
 TAMSEC_CRYPTO_API void* SEC_LIST_next(SEC_List_S* list);
+/* From a null cursor: the last node; before the first: null (and the cursor null). */
 TAMSEC_CRYPTO_API void* SEC_LIST_prev(SEC_List_S* list);
+/* The current element without moving; null when there is no cursor. */
 TAMSEC_CRYPTO_API void* SEC_LIST_curr(SEC_List_S* list);
 /* The element at a 0-based index, the cursor left there. */
 TAMSEC_CRYPTO_API void* SEC_LIST_getIndexNode(int32_t index, SEC_List_S* list);
@@ -101,15 +104,20 @@ TAMSEC_CRYPTO_API SEC_List_S* SEC_listCopy_Ex(SEC_List_S* list, SEC_LIST_DUP_FUN
 TAMSEC_CRYPTO_API SEC_List_S* SEC_LIST_concat(SEC_List_S* destination, SEC_List_S* source);
 /* A new sorted list (the old list's nodes and record are freed), or null with the old list as it was. */
 TAMSEC_CRYPTO_API SEC_List_S* SEC_LIST_sort(SEC_List_S* list, SEC_LIST_SORT_FUNC compare);
+/* Reverses the order in place; the cursor goes to the new first node. Null is ignored. */
 TAMSEC_CRYPTO_API void SEC_LIST_revList(SEC_List_S* list);
 
 /* ---- Node handles (never move the cursor) ------------------------------------------------------------------ */
 
+/* Null (reported) for a null list, or when empty. */
 TAMSEC_CRYPTO_API SEC_ListNode_S* SEC_LIST_firstNode(SEC_List_S* list);
 /* The node after node, or the first node when node is null. */
 TAMSEC_CRYPTO_API SEC_ListNode_S* SEC_LIST_getNextNode(SEC_List_S* list, SEC_ListNode_S* node);
+/* Null (reported) for a null node; the element of a node likewise. */
 TAMSEC_CRYPTO_API SEC_ListNode_S* SEC_LIST_getPrevNode(SEC_ListNode_S* node);
 TAMSEC_CRYPTO_API void* SEC_LIST_getData(SEC_ListNode_S* node);
+/* The element at a 0-based index without moving the cursor; null (reported) for a null list or an index out of
+ * range. reserved is ignored. */
 TAMSEC_CRYPTO_API void* SEC_LIST_getIndexNode_ex(int32_t index, int32_t reserved, SEC_List_S* list);
 /* Removes a node of the list and frees its element. WARNING: when it was the current node the cursor becomes null. */
 TAMSEC_CRYPTO_API void SEC_LIST_deleteNode(SEC_List_S* list, SEC_ListNode_S* node, SEC_LIST_FREE_FUNC freeElement);

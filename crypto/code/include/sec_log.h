@@ -43,15 +43,20 @@ TAMSEC_CRYPTO_API int SEC_logBuf(uint32_t level, const char* file, uint32_t line
 /* The default size handler: does nothing; 0. */
 TAMSEC_CRYPTO_API int SEC_logNull(FILE* file);
 
+/* Lines above this level are dropped. The plain form takes the initialisation lock first (nothing happens when
+ * that fails); _int is for callers already holding it. */
 TAMSEC_CRYPTO_API void SEC_setLogLevel(uint32_t level);
 TAMSEC_CRYPTO_API void SEC_setLogLevel_int(uint32_t level);
 /* The configured level, or -1 when the initialisation lock fails. */
 TAMSEC_CRYPTO_API int SEC_getLogLevel(void);
+/* As SEC_getLogLevel without the initialisation lock; 0 when the level lock fails. */
 TAMSEC_CRYPTO_API uint32_t SEC_getLogLevel_int(void);
 /* Null removes the callback. */
 TAMSEC_CRYPTO_API void SEC_setLogCallback(SEC_LOG_CB callback);
 /* Null removes the size handler. */
 TAMSEC_CRYPTO_API void SEC_setLogSizeHandler(SEC_LOG_SIZE_CB handler);
+
+/* The counted file size at which the size handler is called; 0xFFFFFFFF (no limit) until set. */
 TAMSEC_CRYPTO_API void SEC_setLogMaxSize(uint32_t bytes);
 TAMSEC_CRYPTO_API uint32_t SEC_getLogMaxSize(void);
 /* Single-threaded set-up: opens path for appending as the log file; 0 or -1. */
@@ -59,16 +64,24 @@ TAMSEC_CRYPTO_API int SEC_setLogFile(const char* path);
 /* Shared by several users: opens path for appending and sets the level; each success must be matched by one
  * SEC_closeLogFile_MTSafe, and the last one closes the file. 0 or -1. */
 TAMSEC_CRYPTO_API int SEC_setLogFile_MTSafe(const char* path, uint32_t level);
+
+/* Ends one SEC_setLogFile_MTSafe use; the last one closes the file. 0, or -1 when the initialisation lock fails. */
 TAMSEC_CRYPTO_API int SEC_closeLogFile_MTSafe(void);
+/* close: closes the log file now, whoever opened it. get: the file in use, or null. setLogFilePointer: logs into
+ * an open file of the caller's from now on; SEC_closeLogFile would close it. No lock is taken. */
 TAMSEC_CRYPTO_API void SEC_closeLogFile(void);
 TAMSEC_CRYPTO_API FILE* SEC_getLogFile(void);
 TAMSEC_CRYPTO_API void SEC_setLogFilePointer(FILE* file);
 /* Create the log locks once; they live until the process ends. 0 or -1. */
 TAMSEC_CRYPTO_API int SEC_initLogLock_int(void);
+
+/* Create the log lock or the level lock under the initialisation lock: 0 or -1. */
 TAMSEC_CRYPTO_API int SEC_initLogLock(void);
 TAMSEC_CRYPTO_API int SEC_initLogLevelLock(void);
 /* Destroy nothing: 0, or -1 when the initialisation lock fails. */
 TAMSEC_CRYPTO_API int SEC_freeLogLock(void);
+
+/* Nothing to destroy: the level form answers as SEC_freeLogLock, the _int form always 0. */
 TAMSEC_CRYPTO_API int SEC_freeLogLevelLock(void);
 TAMSEC_CRYPTO_API int SEC_freeLogLock_int(void);
 

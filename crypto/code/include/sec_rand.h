@@ -49,10 +49,12 @@ typedef struct {
     uint8_t aucDT[32];        /* the current date-time vector */
 } tamsecAnsix931;
 
+/* Method tables of the abstract byte generator, the clock date-time source and the X9.31 generator. */
 TAMSEC_CRYPTO_API extern const tamsecByteGeneratorVTable CP_tamsecByteGeneratorVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecByteGeneratorVTable CP_tamsecSwDtVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecByteGeneratorVTable CP_tamsecAnsix931VTABLE;
 
+/* The date-time source reading the system clock; it owns nothing. */
 TAMSEC_CRYPTO_API void tamsecSwDt_ctor(tamsecSwDt* self);
 /* 1, or 0 when the clock cannot be read. */
 TAMSEC_CRYPTO_API int tamsecSwDt_gen(tamsecSwDt* self, uint8_t* out, uint32_t length);
@@ -60,6 +62,7 @@ TAMSEC_CRYPTO_API int tamsecSwDt_gen(tamsecSwDt* self, uint8_t* out, uint32_t le
  * source. A null cipher or source is logged (and generation then fails). Passing another date-time source is how
  * the published X9.31 vectors are checked. */
 TAMSEC_CRYPTO_API void tamsecAnsix931_ctor(tamsecAnsix931* self, tamsecBlkCiph* cipher, tamsecByteGenerator* dt);
+/* Wipes V and DT; the cipher and the date-time source stay the caller's. */
 TAMSEC_CRYPTO_API void tamsecAnsix931_xtor(tamsecAnsix931* self);
 /* 1 on success (length 0 too), 0 for a null out, no cipher, or a failing date-time source. Serialised with the
  * other X9.31 operations. */

@@ -59,6 +59,8 @@ typedef struct {
     uintptr_t ulFeedback; /* 1 .. block size */
 } tamsecCfbEnc, tamsecCfbDec, tamsecOfbEnc, tamsecOfbDec;
 
+/* Method tables of the abstract block mode and of ECB, CBC, CFB and OFB in each direction; the ctors point objects
+ * at them. */
 TAMSEC_CRYPTO_API extern const tamsecOpModeVTable CP_tamsecOpModeVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecOpModeVTable CP_tamsecEcbEncVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecOpModeVTable CP_tamsecEcbDecVTABLE;
@@ -119,6 +121,7 @@ typedef struct {
     uint32_t uiResidue;    /* key-stream bytes of aucStream already used */
 } tamsecCtr;
 
+/* Method tables of the abstract stream mode and of CTR. */
 TAMSEC_CRYPTO_API extern const tamsecSymOpModeVTable CP_tamsecSymOpModeVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecSymOpModeVTable CP_tamsecCtrVTABLE;
 
@@ -173,6 +176,7 @@ typedef struct {
     tamsecBlkCiph* pEngine;
 } tamsecCcmEnc, tamsecCcmDec;
 
+/* Method tables of the abstract AEAD mode, its two directions, and GCM and CCM in each direction. */
 TAMSEC_CRYPTO_API extern const tamsecAeadVTable CP_tamsecAeadVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecAeadVTable CP_tamsecAeadEncVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecAeadVTable CP_tamsecAeadDecVTABLE;
@@ -221,6 +225,8 @@ typedef struct {
 /* The root padding class: {Object, abstract destructor}. */
 TAMSEC_CRYPTO_API extern const void* const CP_tamsecPadVTABLE[2];
 
+/* pad100 writes 0x80 and then zeros; padNNN writes n bytes of value n (PKCS #7). Decoding rejects a unit that does
+ * not end in its padding. */
 TAMSEC_CRYPTO_API extern const tamsecSymPadVTable CP_tamsecpad100VTABLE;
 TAMSEC_CRYPTO_API extern const tamsecSymPadVTable CP_tamsecpadNNNVTABLE;
 
@@ -299,6 +305,8 @@ typedef struct {
     tamsecFilter* pFilter;
 } tamsecStreamCiphCtx;
 
+/* Method tables of the abstract filter, the block-cipher encryption and decryption filters, the stream-cipher
+ * filter and the two contexts built on them. */
 TAMSEC_CRYPTO_API extern const tamsecFilterVTable CP_tamsecFilterVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecFilterVTable CP_tamsecBlkCiphEsVTABLE;
 TAMSEC_CRYPTO_API extern const tamsecFilterVTable CP_tamsecBlkCiphDsVTABLE;
