@@ -314,6 +314,7 @@ TAMSEC_OSAL_API int tamsec_opensemaphore(const char* name, sem_t** semaphore, in
 /* Closes the semaphore and removes its name; -1 for null arguments or a failed close. */
 TAMSEC_OSAL_API int tamsec_closesemaphore(const char* name, sem_t* semaphore);
 
+/* Install handler, or ignore the signal; 0, or -1 for a signal that cannot be caught or ignored. */
 TAMSEC_OSAL_API int tamsec_interrupt_signal(int signal, void (*handler)(int));
 TAMSEC_OSAL_API int tamsec_ignore_interrupt(int signal);
 

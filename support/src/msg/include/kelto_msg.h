@@ -259,10 +259,14 @@ KELTO_MSG_API uint32_t ZORP_MSGSetMaxConfigArray(const uint32_t* paulConfig);
 
 /* ---- Multicast groups ---- */
 
+/* 0, ZORP_MSG_ERR_NULLPTR for a null name (or no registry), ZORP_MSG_ERR_PARA for a bad name; creating an existing
+ * group gives ZORP_MSG_ERR_GRP_EXIST, a full table ZORP_MSG_ERR_GRP_FULL; destroying an unknown one
+ * ZORP_MSG_ERR_GRP_NOTFOUND. */
 KELTO_MSG_API uint32_t ZORP_MSG_GroupCreate(const char* pcGroup);
 KELTO_MSG_API uint32_t ZORP_MSG_GroupDestroy(const char* pcGroup);
 /* ulOp 0 joins, 1 leaves; any other value tests membership (0 member, 0x80168018 not). */
 KELTO_MSG_API uint32_t ZORP_MSG_UserDoByName(const char* pcName, const char* pcGroup, uint32_t ulMid, uint32_t ulOp);
+/* As ZORP_MSG_UserDoByName for the module attached last; ZORP_MSG_ERR_NOMODULE when there is none. */
 KELTO_MSG_API uint32_t ZORP_MSG_UserDo(const char* pcGroup, uint32_t ulMid, uint32_t ulOp);
 
 /* ---- Listen groups: several modules served by one queue and one thread ---- */
@@ -282,11 +286,13 @@ KELTO_MSG_API void ZORP_MSG_MsgQBlock(int32_t lQueueId, const char* pcName, ZORP
 
 typedef void (*ZORP_MSG_EXCDEBUG_FUNC)(uint32_t ulFirst, uint32_t ulSecond, uint8_t ucByte, const char* pcFormat,
                                        va_list args);
+/* Null removes the hook; 0. */
 KELTO_MSG_API uint32_t ZORP_MSG_RegExcDebugEx(ZORP_MSG_EXCDEBUG_FUNC pfnHook);
 /* Forwards a record to the exception-log hook; nothing without one. */
 KELTO_MSG_API void EXC_DebugEx(uint32_t ulFirst, uint32_t ulSecond, uint32_t ulByte, const char* pcFormat, ...);
 
 typedef const char* (*ZORP_MSG_GETFILEDIR_FUNC)(void);
+/* Null removes the hook; 0. */
 KELTO_MSG_API uint32_t ZORP_MSG_RegExcGetFileDir(ZORP_MSG_GETFILEDIR_FUNC pfnHook);
 /* The hook's folder, or "./kelto" without one. */
 KELTO_MSG_API const char* ZORP_EXC_GetFileDir(void);
@@ -300,6 +306,7 @@ KELTO_MSG_API extern uint32_t g_ulExcFileNum;
 
 #define ZORP_MSG_SHM_KEY 19881229
 
+/* Frees the segment unless modules are still attached to it. */
 KELTO_MSG_API void kelto_MSG_ShmInit(void);
 /* Returns the key, or -1 (key -1, another key, or no segment and size 0). */
 KELTO_MSG_API int32_t kelto_MSG_ShmGet(int32_t lKey, uint32_t ulSize);

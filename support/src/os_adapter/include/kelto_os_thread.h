@@ -116,11 +116,15 @@ KELTO_OS_API int ZORP_PthreadAttrGetStacksize(const pthread_attr_t* attributes, 
 KELTO_OS_API int ZORP_PthreadAttrGetStackAddr(const pthread_attr_t* attributes, void** address);
 KELTO_OS_API int ZORP_PthreadAttrSetStackAddr(pthread_attr_t* attributes, void* address);
 
+/* The priority bounds of a scheduling policy (SCHED_OTHER, SCHED_FIFO, SCHED_RR); -1 with errno EINVAL for an
+ * unknown policy. */
 KELTO_OS_API int ZORP_SchedGetPriorityMax(int policy);
 KELTO_OS_API int ZORP_SchedGetPriorityMin(int policy);
+
 /* getpriority / setpriority of a process, process group or user (which: PRIO_PROCESS, PRIO_PGRP, PRIO_USER). */
 KELTO_OS_API int ZORP_GetPriority(int which, int who);
 KELTO_OS_API int ZORP_SetPriority(int which, int who, int priority);
+/* The same two under their other names. */
 KELTO_OS_API int KELTO_GetPriority(int which, int who);
 KELTO_OS_API int KELTO_SetPriority(int which, int who, int priority);
 

@@ -107,12 +107,15 @@ COMMONLIB_API void qxmlAttribute_FreeSingleAttr(qxmlAttribute* attribute);
 
 /* ---- Reading ---- */
 
+/* Null-safe: a null node has no child (0), no first child (null), no value (null) and 0 children. The value
+ * belongs to the node. */
 COMMONLIB_API int qxmlNode_hasChild(const qxmlNode* node);
 COMMONLIB_API qxmlNode* qxmlNode_getChild(const qxmlNode* node);
 COMMONLIB_API char* qxmlNode_getValue(const qxmlNode* node);
 COMMONLIB_API int qxmlNode_GetNumOfChildNode(const qxmlNode* node);
 /* The first child or attribute whose name equals name exactly; 8 with *out null when there is none. */
 COMMONLIB_API int qxmlNode_GetChildNodeByName(const qxmlNode* node, const char* name, qxmlNode** out);
+/* The attribute named exactly name: 0, or 8 with *out null when there is none; 105 for a null argument. */
 COMMONLIB_API int qxmlNode_GetAttributeByName(const qxmlNode* node, const char* name, qxmlAttribute** out);
 /* 1 when name equals the node's name after its first colon (the whole name when it has none), else 0. */
 COMMONLIB_API int qxmlNode_matchByName(char* const* nodeName, const char* name);
@@ -121,6 +124,7 @@ COMMONLIB_API int qxmlNode_matchByName(char* const* nodeName, const char* name);
 COMMONLIB_API qxmlNode* node_iterator(const qxmlNode* node);
 /* A copy of a string (null for null), released with qxmlFreeDOMString. */
 COMMONLIB_API char* qxmlCloneDOMString(const char* s);
+/* Null is ignored. */
 COMMONLIB_API void qxmlFreeDOMString(char* s);
 
 #ifdef __cplusplus

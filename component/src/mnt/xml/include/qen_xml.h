@@ -158,11 +158,13 @@ QEN_XML_API uint32_t QEN_XML_CloneNode(const QEN_XML_NODE_S* node, QEN_XML_NODE_
 
 /* ---- Reading ---- */
 
+/* The neighbour asked for, or null (a null node, none there; an attribute has no children). */
 QEN_XML_API QEN_XML_NODE_S* QEN_XML_GetNodeParent(const QEN_XML_NODE_S* node);
 QEN_XML_API QEN_XML_NODE_S* QEN_XML_GetNodeFirstChild(const QEN_XML_NODE_S* node);
 QEN_XML_API QEN_XML_NODE_S* QEN_XML_GetNodeLastChild(const QEN_XML_NODE_S* node);
 QEN_XML_API QEN_XML_NODE_S* QEN_XML_GetNodeNextSibling(const QEN_XML_NODE_S* node);
 QEN_XML_API QEN_XML_NODE_S* QEN_XML_GetNodePrevSibling(const QEN_XML_NODE_S* node);
+/* 0x1F000701 for a null argument or an attribute node. */
 QEN_XML_API uint32_t QEN_XML_GetNodeChildNum(const QEN_XML_NODE_S* node, uint32_t* count);
 /* Each out pointer may be null. The strings belong to the node. */
 QEN_XML_API uint32_t QEN_XML_GetNodeValue(const QEN_XML_NODE_S* node, uint8_t* kind, char** prefix, char** localName,
@@ -172,11 +174,14 @@ QEN_XML_API uint32_t QEN_XML_GetNodeValueEx(const QEN_XML_NODE_S* node, uint32_t
 /* The attribute's value (null when cleared); a null prefix matches only attributes without prefix. */
 QEN_XML_API uint32_t QEN_XML_GetAttr(const QEN_XML_NODE_S* element, const char* prefix, const char* localName,
                                      char** value);
+/* Reads the attribute's value as a QEN_XML_TYPE_* number into *value: 0x1F000703 when there is no such attribute,
+ * 0x1F000701 for a bad argument or a text that is no valid number of that type. */
 QEN_XML_API uint32_t QEN_XML_GetAttrValueEx(const QEN_XML_NODE_S* element, const char* prefix, const char* localName,
                                             uint32_t type, void* value);
 /* The first attribute; 0x1F000703 when there is none. */
 QEN_XML_API uint32_t QEN_XML_GetFirstAttr(const QEN_XML_NODE_S* element, char** prefix, char** localName,
                                           char** value);
+/* As QEN_XML_GetFirstAttr, also handing out the attribute node (required) to continue from. */
 QEN_XML_API uint32_t QEN_XML_GetFirstAttrEx(const QEN_XML_NODE_S* element, char** prefix, char** localName,
                                             char** value, QEN_XML_NODE_S** attribute);
 /* The attribute after the named one. */

@@ -39,6 +39,8 @@ private:
 // Writes the text of what (or sets the stream's bad state when there is none).
 DAVOFRAMEWORK_API std::ostream& operator<<(std::ostream& os, const FrameworkRuntimeException& e);
 
+// The framework's exception kinds: each adds only its name (below) to FrameworkRuntimeException and is made from the
+// throw site and a message.
 #define DAVO_FRAMEWORK_EXCEPTION_KIND(Kind)                                                          \
     class DAVOFRAMEWORK_API Kind : public FrameworkRuntimeException {                                \
     public:                                                                                          \

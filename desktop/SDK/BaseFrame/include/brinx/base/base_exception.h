@@ -87,6 +87,8 @@ private:
     mutable std::string what_;
 };
 
+// Kinds of Exception that add nothing but their name; each is built from its throw site's file, line, function and an
+// optional message, and is copyable.
 #define BRINX_DECLARE_EXCEPTION(Class)                                                    \
     class BRINX_API Class : public Exception {                                            \
     public:                                                                               \

@@ -15,6 +15,7 @@ BRINX_API size_t StrLenN(const char* s, size_t n);
 BRINX_API char* StrCopy(char* dst, const char* src, size_t n = npos);
 // Null and empty order before non-empty text and equal each other.
 BRINX_API int StrCmp(const char* a, const char* b, size_t n = npos, bool ignoreCase = false);
+// WARNING: neither a nor b may be null (StrCmp is the checked form); n = npos compares the whole texts.
 BRINX_API int StrCmpUnsafe(const char* a, const char* b, size_t n, bool ignoreCase);
 BRINX_API int StrCmp(istr a, istr b, size_t n = npos, bool ignoreCase = false);
 BRINX_API bool StrBeginWith(const char* s, istr prefix);
@@ -29,6 +30,7 @@ BRINX_API void StrTrimRight(std::wstring& s);
 BRINX_API void trimLeftRight(std::string& s, char c);
 BRINX_API void trimLeftRight(std::wstring& s, wchar_t c);
 
+// Null p or dst: nothing done, null returned. MemCopy copies nothing from a null src or onto itself.
 BRINX_API void* MemSet(void* p, int c, size_t n);
 BRINX_API void* MemCopy(void* dst, const void* src, size_t n);
 // WARNING: dst must hold n + 1 bytes. Copies n bytes and terminates.
@@ -36,6 +38,7 @@ BRINX_API void* MemCopyZ(void* dst, const void* src, size_t n);
 // Null orders before non-null; two nulls are equal.
 BRINX_API int MemCmp(const void* a, const void* b, size_t n);
 
+// The upper-case digit of the low four bits of v.
 BRINX_API char HexToChar(unsigned char v);
 // 0-15, or 255 for a character that is no hexadecimal digit.
 BRINX_API unsigned char HexFromChar(char c);
@@ -47,12 +50,15 @@ BRINX_API const unsigned char& CharAt(const unsigned char* p, size_t size, size_
 // p[i] when p is not null and i <= size, else throws OutOfRangeException (after a report).
 BRINX_API char& CharAt(char* p, size_t size, size_t i);
 BRINX_API unsigned char& CharAt(unsigned char* p, size_t size, size_t i);
+// s, or "<null>" for a null pointer.
 BRINX_API const char* SafeStr(const char* s);
 BRINX_API const char* SafeStr(const unsigned char* s);
+// Writes s, or "<null>" for a null pointer.
 BRINX_API std::ostream& Print(std::ostream& os, const char* s);
 // A readable form of one byte: itself, "\<octal>", "<NUL>", "^A" ...
 BRINX_API std::ostream& Print(std::ostream& os, char c);
 
+// The C library's classes in the current locale; a char is taken as unsigned, so bytes above 127 are safe.
 BRINX_API bool CharIsSpace(char c);
 BRINX_API bool CharIsSpace(wchar_t c);
 BRINX_API bool CharIsPrint(char c);

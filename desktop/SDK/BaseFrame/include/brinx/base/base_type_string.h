@@ -12,6 +12,7 @@
 
 namespace brinx {
 
+// Owned 8-bit text in the local code page; a null source gives the empty text, and wide sources are converted.
 class BRINX_API String {
 public:
     String() = default;
@@ -128,6 +129,7 @@ inline bool operator<(const String& a, const istr& b) { return istr(a) < b; }
 inline bool operator<=(const String& a, const istr& b) { return istr(a) <= b; }
 inline bool operator>(const String& a, const istr& b) { return istr(a) > b; }
 inline bool operator>=(const String& a, const istr& b) { return istr(a) >= b; }
+// Writes the text as it is.
 BRINX_API std::ostream& operator<<(std::ostream& os, const String& s);
 
 // Conversions. Each first empties its target and leaves it empty for a null, empty or invalid source.
@@ -144,6 +146,8 @@ BRINX_API AutoPtr<char> to_utf8str(const wchar_t* s);
 BRINX_API AutoPtr<wchar_t> to_wstr(const char* s);
 BRINX_API AutoPtr<wchar_t> to_wstr(const wchar_t* s);
 
+// The text in the local code page, as UTF-8 bytes, or as wide text, whichever form s is in; empty for a null, empty
+// or unconvertible source.
 BRINX_API String toAnsi(ansi s);
 BRINX_API String toAnsi(utf8 s);
 BRINX_API String toAnsi(wstr s);

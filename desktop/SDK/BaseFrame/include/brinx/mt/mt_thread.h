@@ -49,6 +49,7 @@ private:
     int32_t v_;
 };
 
+// Write or append the id right-aligned in a field four characters wide.
 BRINX_API std::ostream& operator<<(std::ostream& os, const ThreadId& id);
 BRINX_API std::ostream& operator<<(std::ostream& os, const ProcessId& id);
 BRINX_API String& operator+=(String& s, const ThreadId& id);

@@ -38,6 +38,8 @@ BRINX_API bool ntvFromValueString(ntv::Unit& unit, const wchar_t*& in);
 BRINX_API bool ntvFromValueString(ntv::Unit& unit, iwstr in);
 BRINX_API bool ntvFromValueString(ntv::Unit& unit, const File& in);
 
+// Writers of each layout into a stream, a String (appended to) or a File (truncated): true when the whole unit was
+// written, false when the file cannot be opened or the mode is unknown.
 #define BRINX_PML_WRITER(Name, ...)                                                    \
     BRINX_API bool Name(const ntv::Unit& unit, std::ostream& out, __VA_ARGS__);        \
     BRINX_API bool Name(const ntv::Unit& unit, String& out, __VA_ARGS__);              \

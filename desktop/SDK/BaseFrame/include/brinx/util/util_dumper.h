@@ -200,12 +200,15 @@ private:
     const char* sep_;
 };
 
+// Manipulators for d << ...: the text as it is, a name with its separator (the dumper's default when null), and the
+// dumper's indent, endline and nl.
 BRINX_API dumper& operator<<(dumper& d, const rawstring& r);
 BRINX_API dumper& operator<<(dumper& d, const namestring& n);
 BRINX_API dumper& indent(dumper& d);
 BRINX_API dumper& endline(dumper& d);
 BRINX_API dumper& nl(dumper& d);
 
+// "<address>:<port>" (the address empty when it cannot be written).
 BRINX_API dumper& operator<<(dumper& d, const ACE_INET_Addr& addr);
 BRINX_API std::ostream& operator<<(std::ostream& os, const ACE_INET_Addr& addr);
 

@@ -69,6 +69,7 @@ private:
     XMLNode* node_;
 };
 
+// Writes str(): nothing for an attribute without name or value.
 BRINX_API std::ostream& operator<<(std::ostream& os, const XMLAttr& a);
 
 class BRINX_API XMLNode {
