@@ -79,6 +79,7 @@ PENNOR_API void Pennor_Outputf(int number, const char* module, unsigned int leve
 
 /* ---- The logger ---- */
 
+/* The interface of one named logger. Loggers registered with LogManager belong to it and are deleted by it. */
 class PENNOR_API Pennor {
 public:
     /* One line from a printf format; nothing when module, function or file is null. */
@@ -199,6 +200,7 @@ PENNOR_API void Utf8ToWideChar();
 
 /* ---- The implementation and the registry ---- */
 
+/* The file logger: a logger named name owns one file, opened at its first line and closed with it. */
 class PENNOR_API PennorImpl : public Pennor {
 public:
     explicit PennorImpl(const char* name);

@@ -6,6 +6,8 @@
 
 namespace davo::util {
 
+// Names a file and a section; every read or write goes to the file at once (nothing is cached), so copies
+// are independent.
 class DAVOCOMMON_API IniFile {
 public:
     IniFile(const std::wstring& fileName = L"", const std::wstring& appName = L"");

@@ -13,6 +13,7 @@ class Category;
 
 namespace davo::util {
 
+// One per process (Instance()); constructing it sets the shared log up.
 class DAVOCOMMON_API LogFactory : brinx::noncopyable {
 public:
     // Sets up the shared category: makes the folder "log" in the support folder (one level) and calls

@@ -6,6 +6,7 @@
 
 namespace davo::util {
 
+// Static functions only, reading the process's time zone settings.
 class DAVOCOMMON_API TimeConvert {
 public:
     // The local standard time (the daylight-saving hour taken off while it is in force) as

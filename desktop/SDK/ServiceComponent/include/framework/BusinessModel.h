@@ -10,6 +10,8 @@
 
 namespace davo::framework {
 
+// Derived by each plug-in. DispatcherService calls start and close from its own start and close, and handle
+// on its service thread, one call at a time.
 class DAVOFRAMEWORK_API BusinessModel {
 public:
     explicit BusinessModel(const std::string& name);

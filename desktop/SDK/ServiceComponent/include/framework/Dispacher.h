@@ -17,6 +17,7 @@
 
 namespace davo::framework {
 
+// One per process (instance()); any thread may send and register. Callbacks run on the dispatcher's thread.
 class DAVOFRAMEWORK_API Dispacher : public brinx::ThreadOwner {
 public:
     // One pending request: the reply with the expected sequence number is stored once, and a waiter is

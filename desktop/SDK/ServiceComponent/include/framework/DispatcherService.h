@@ -24,6 +24,8 @@
 
 namespace davo::framework {
 
+// One per process (instance()). start and close may come from any thread; the models' handle runs on the
+// service thread only.
 class DAVOFRAMEWORK_API DispatcherService : public brinx::ThreadOwner {
 public:
     // One entry of the plug-in list.

@@ -10,6 +10,7 @@
 
 namespace davo::framework {
 
+// Copies are independent; what() gives the dump text, or a bracketed placeholder when that cannot be made.
 class DAVOFRAMEWORK_API FrameworkRuntimeException : public std::exception {
 public:
     // An empty name becomes "uc.RuntimeException". Null file or function count as empty.

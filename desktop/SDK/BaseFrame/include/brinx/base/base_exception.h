@@ -60,6 +60,8 @@ private:
 // The frames newest first, each further frame after the separator.
 BRINX_API std::ostream& operator<<(std::ostream& os, const CallStack& s);
 
+// The root of the family: where it was thrown, a name for its kind, a message and the thrower's call stack. Copies
+// are independent; what() is the dump text.
 class BRINX_API Exception : public std::exception {
 public:
     // A null or empty name gives "brinx::Exception". Copies the calling thread's call stack.
@@ -108,12 +110,14 @@ BRINX_DECLARE_EXCEPTION(DuplicatedUnitException);
 // When set, constructing a NullHandleException ends the process with abort.
 BRINX_API extern bool nullHandleAbort;
 
+// Thrown when a null Handle or shared pointer is dereferenced (see nullHandleAbort).
 class BRINX_API NullHandleException : public Exception {
 public:
     NullHandleException(const char* file, unsigned line, const char* func);
     ~NullHandleException() override;
 };
 
+// Thrown when a system call of the thread or clock layer fails; error is the errno value (0 for none).
 class BRINX_API ThreadSyscallException : public Exception {
 public:
     ThreadSyscallException(const char* file, unsigned line, const char* func, int error);
@@ -126,18 +130,21 @@ private:
     int error_;
 };
 
+// Reserved for a lock taken twice; nothing here throws it.
 class BRINX_API ThreadLockedException : public Exception {
 public:
     ThreadLockedException(const char* file, unsigned line, const char* func);
     ~ThreadLockedException() override;
 };
 
+// Thrown by Thread::start on a thread that was started already.
 class BRINX_API ThreadStartedException : public Exception {
 public:
     ThreadStartedException(const char* file, unsigned line, const char* func);
     ~ThreadStartedException() override;
 };
 
+// Thrown by the Thread queries (id, getThreadControl, comparisons) before start.
 class BRINX_API ThreadNotStartedException : public Exception {
 public:
     ThreadNotStartedException(const char* file, unsigned line, const char* func);

@@ -24,6 +24,7 @@ class dumper;
 class Mutex;
 struct MemLeakCheckerAccess;
 
+// The process-wide register behind the tracked new and delete; one instance, safe to use from any thread.
 class BRINX_API MemLeakChecker : noncopyable {
 public:
     // The instance pointer, creating the instance (off) on first use.

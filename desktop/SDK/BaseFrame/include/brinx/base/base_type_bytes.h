@@ -6,6 +6,8 @@
 
 namespace brinx {
 
+// Owns its buffer: copies copy the bytes, a move leaves the source empty. The bytes are not zero-terminated unless
+// put there.
 class BRINX_API Bytes {
 public:
     Bytes() : buffer_(nullptr), max_size_(0), size_(0) {}

@@ -10,6 +10,7 @@
 
 namespace brinx {
 
+// A read-only view of 8-bit text; null and empty are both empty(), and data() may be null.
 class BRINX_API istr {
 public:
     istr() : size_(0), data_(nullptr) {}
@@ -61,6 +62,7 @@ inline bool operator>=(const istr& a, const istr& b) { return a.compare(b) >= 0;
 // Writes the viewed bytes (nothing for a null or empty view) and flushes.
 BRINX_API std::ostream& operator<<(std::ostream& os, const istr& s);
 
+// The wide counterpart of istr, with the same rules.
 class BRINX_API iwstr {
 public:
     iwstr() : size_(0), data_(nullptr) {}

@@ -11,6 +11,7 @@ namespace brinx {
 class Byte;
 class dumper;
 
+// Writes into the caller's buffer (never owned, never grown); copies share it.
 class BRINX_API StringRef {
 public:
     StringRef() : buffer_(nullptr), curSize_(0), maxSize_(0) {}

@@ -11,6 +11,7 @@ namespace brinx {
 
 class String;
 
+// A value type: copy freely. Arithmetic does not check for overflow.
 class BRINX_API Time {
 public:
     enum Clock { WallClock = 0, Monotonic = 1 };

@@ -11,6 +11,7 @@ namespace brinx {
 
 class dumper;
 
+// The process-wide configuration, made on first use of instance(). Any thread may read it; only load() changes it.
 class BRINX_API ConfigFile {
 public:
     // The configuration, made (and the file read) on first use. A file that the pml reader rejects

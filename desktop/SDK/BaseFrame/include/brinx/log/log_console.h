@@ -21,6 +21,7 @@ struct OnTimerResult {
 // True when standard input becomes readable within 100 ms; false on time-out or error.
 BRINX_API bool stdinReadable();
 
+// The one console behind console; print may be called from any thread, reading input from one thread at a time.
 class BRINX_API ConsoleImpl : noncopyable {
 public:
     ConsoleImpl();

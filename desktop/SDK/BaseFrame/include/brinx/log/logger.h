@@ -103,6 +103,8 @@ protected:
     ~logger() = default;
 };
 
+// The logger the factory hands out; any thread may log through it. Copies are independent and start without a
+// flush thread.
 class BRINX_API loggerImpl : public logger {
 public:
     loggerImpl();

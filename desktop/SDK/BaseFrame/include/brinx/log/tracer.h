@@ -17,6 +17,7 @@ class logger;
 // The register of all call stacks, one per thread id, made on first use.
 BRINX_API mt::map<ThreadId, CallStack>& g__tssCallStack();
 
+// The process-wide register of per-thread call stacks; each thread reads and changes only its own stack.
 class BRINX_API tracer {
 public:
     // Makes the register. Use instance(): the tracer has no state of its own.

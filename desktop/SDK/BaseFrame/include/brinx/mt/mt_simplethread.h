@@ -16,6 +16,8 @@ namespace brinx {
 
 class SimpleThread;
 
+// Base of an object that runs SimpleThreads; it must outlive them, and is told on the worker's thread when one ends
+// by itself.
 class BRINX_API ThreadOwner {
 public:
     explicit ThreadOwner(const char* name);

@@ -70,6 +70,8 @@ struct BRINX_API ThreadRecord {
 };
 }  // namespace detail
 
+// A handle on one thread (by default the calling one). Copies refer to the same thread and share whether it was
+// joined or detached; a thread nobody can join any more is detached when the last handle goes.
 class BRINX_API ThreadControl {
 public:
     // The calling thread.

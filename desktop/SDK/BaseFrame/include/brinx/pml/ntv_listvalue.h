@@ -8,6 +8,7 @@ namespace brinx {
 namespace pml {
 namespace ntv {
 
+// Owns the child units it holds and deletes them with itself.
 class BRINX_API ListValue : public ValueBase {
 public:
     using container = std::vector<Unit*>;

@@ -7,6 +7,7 @@ namespace brinx {
 namespace pml {
 namespace ntv {
 
+// Holds its own copy of the text.
 class BRINX_API StringValue : public ValueBase {
 public:
     explicit StringValue(Unit* owner = nullptr) : ValueBase(owner) {}

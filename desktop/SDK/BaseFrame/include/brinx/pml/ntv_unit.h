@@ -23,6 +23,7 @@ class dumper;
 namespace pml {
 namespace ntv {
 
+// Owns its value and, through a list value, its children; deleting a unit deletes its subtree.
 class BRINX_API Unit {
 public:
     using ChildrenIndex = std::map<String, Unit*>;

@@ -14,6 +14,7 @@ namespace ntv {
 
 class Unit;
 
+// Owned by the unit it is installed in, which deletes it; an uninstalled value belongs to whoever made it.
 class BRINX_API ValueBase : noncopyable {
 public:
     explicit ValueBase(Unit* owner = nullptr) : owner_(owner) {}

@@ -29,6 +29,7 @@ public:
     virtual const char* name() const = 0;
 };
 
+// Owns its tree; a copy copies the tree and the direction. Used by one thread at a time.
 class BRINX_API stream {
 public:
     enum Direction { OUTPUT = 0, INPUT = 1 };
@@ -209,6 +210,7 @@ public:
     virtual bool toNTV(ntv::Unit& unit) const = 0;
 };
 
+// Pml text held in a String (the string is appended to on output).
 class BRINX_API pmlString : public pmlType {
 public:
     pmlString() = default;
@@ -224,6 +226,7 @@ private:
     String data_;
 };
 
+// Pml text held in the named file (truncated on output).
 class BRINX_API pmlFile : public pmlType {
 public:
     explicit pmlFile(istr filename, bool valueString = false) : file_(filename), valueString_(valueString) {}

@@ -7,6 +7,7 @@
 
 namespace brinx {
 
+// Static functions only, with no state: safe on any thread.
 class BRINX_API Base64 {
 public:
     // The text form of the bytes in lines of 76 characters separated by "\r\n".

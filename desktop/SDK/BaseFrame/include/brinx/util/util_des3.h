@@ -7,6 +7,8 @@
 
 namespace brinx {
 
+// The static forms keep no state and may run on any thread; an object holds one key's schedule and working
+// blocks, used by one thread at a time, and wipes the key and its schedule when destroyed.
 class BRINX_API des3 {
 public:
     enum Direction : unsigned char { Encrypt = 0, Decrypt = 1 };

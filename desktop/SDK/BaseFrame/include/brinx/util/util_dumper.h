@@ -20,8 +20,11 @@ class ACE_INET_Addr;
 
 namespace brinx {
 
+// Not copyable; writes into its own string stream or a caller's stream that must outlive it.
 class BRINX_API dumper {
 public:
+    // The layout a dumper starts with: compact or full form, the separators and tags, and the first indent level
+    // (copies are independent).
     struct BRINX_API Config {
         Config(bool compact, const istr& lineSeparator, const istr& indentSeparator, unsigned level,
                const istr& eolSeparator, const istr& beginTag, const istr& endTag, const istr& typeTag,
@@ -189,6 +192,8 @@ private:
     istr s_;
 };
 
+// A name and its separator (null: the dumper's default) for d << ...; neither is copied, so both must outlive the
+// output.
 class BRINX_API namestring {
 public:
     namestring(const istr& name, const char* separator = nullptr) : name_(name), sep_(separator) {}

@@ -20,6 +20,7 @@ struct cdata_t {};
 struct in_t {};
 struct out_t {};
 
+// Thrown by the parser for malformed text; carries the message and, when known, the source position.
 class BRINX_API XMLRuntimeException : public std::exception {
 public:
     explicit XMLRuntimeException(const String& message);
@@ -40,6 +41,7 @@ private:
 // "<message> @ <file>:<line>".
 BRINX_API std::ostream& operator<<(std::ostream& os, const XMLRuntimeException& e);
 
+// A name and value pair, copied by value; the node it belongs to is not owned.
 class BRINX_API XMLAttr {
 public:
     XMLAttr(const istr& name, const istr& value, XMLNode* node);
@@ -72,6 +74,8 @@ private:
 // Writes str(): nothing for an attribute without name or value.
 BRINX_API std::ostream& operator<<(std::ostream& os, const XMLAttr& a);
 
+// An element: owns its attributes and its child nodes, and deletes its children with itself. No lock: one thread at a
+// time.
 class BRINX_API XMLNode {
 public:
     using AttrNames = std::list<String>;

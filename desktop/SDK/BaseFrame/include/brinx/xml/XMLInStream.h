@@ -12,6 +12,7 @@
 namespace brinx {
 namespace xml {
 
+// Reads the element it was made over; owns it only when it parsed the text itself.
 class BRINX_API XMLInStream : public virtual XMLStreamBase {
 public:
     // No element: every look-up gives the null node.

@@ -10,6 +10,7 @@
 namespace brinx {
 namespace xml {
 
+// Writes into the element it was made over; owns it only when it made the root itself.
 class BRINX_API XMLOutStream : public virtual XMLStreamBase {
 public:
     // A new owned root named "root".

@@ -20,6 +20,7 @@ struct BRINX_API XMLParserCallback {
     virtual void onAttrFound(XMLParser*, XMLAttr*) {}
 };
 
+// Owns the tree it builds until release(); one parse at a time, one thread at a time.
 class BRINX_API XMLParser {
 public:
     XMLParser();

@@ -7,6 +7,7 @@
 namespace brinx {
 namespace xml {
 
+// Reads or writes, as its constructor chose; the ownership rules of XMLStreamBase apply.
 class BRINX_API XMLStream : public XMLInStream, public XMLOutStream {
 public:
     XMLStream();

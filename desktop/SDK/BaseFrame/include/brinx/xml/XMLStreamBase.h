@@ -9,6 +9,7 @@ namespace brinx {
 class dumper;
 namespace xml {
 
+// WARNING: a copy takes the element (and its ownership) from the source, which is left without one.
 class BRINX_API XMLStreamBase {
 public:
     // Writing, not owning, no element.
