@@ -35,11 +35,13 @@ extern "C" {
 /* Row of the algorithm table: CIDs 0-33 map to themselves, 283-286 to 34-37, 299-304 to 38-43, 307-313 to
  * 44-50, anything else to 0. The whole value is compared: pass the low 16 bits. */
 TAMSEC_CRYPTO_API uint32_t tamsec_algid_to_g_aAlgTable_idx(uint32_t cid);
+
 /* Bytes; 0 (and a log line) for a value that is no symmetric algorithm id. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_SYM_blockSize(uint32_t algorithm);
 TAMSEC_CRYPTO_API uint32_t CRYPT_SYM_ivLen(uint32_t algorithm);
 /* The fixed key length of DES, triple DES, AES and KASUMI; 0 (logged) for others, RC4, SCB2, RC2 and Blowfish. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_SYM_keyLen(uint32_t algorithm);
+/* The CRYPT_SYM_MODE_* of an id (ECB, CBC, CFB, OFB, stream ...). */
 TAMSEC_CRYPTO_API uint32_t CRYPT_SYM_mode(uint32_t algorithm);
 /* The padding mode (0, 1 or 2); 0x73010020 for AEAD, counter and unknown ids, 0x73020003 for 0x30000 and above. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_SYM_padType(uint32_t algorithm);

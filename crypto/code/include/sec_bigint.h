@@ -52,15 +52,18 @@ TAMSEC_CRYPTO_API uint32_t crypt_cvtOcts(const SEC_BIGINT_S* src, uint32_t* word
 TAMSEC_CRYPTO_API void tamsec_BN_Decode(uint32_t* words, uint32_t digits, const uint8_t* bytes, uint32_t count);
 /* Exactly count big-endian bytes (zero-filled in front, words that do not fit dropped). */
 TAMSEC_CRYPTO_API void tamsec_BN_Encode(uint8_t* bytes, uint32_t count, const uint32_t* words, uint32_t digits);
+
 /* r = a over digits words (they may overlap); then r = 0. */
 TAMSEC_CRYPTO_API void tamsec_BN_Assign(uint32_t* r, const uint32_t* a, uint32_t digits);
 TAMSEC_CRYPTO_API void tamsec_BN_AssignZero(uint32_t* r, uint32_t digits);
 /* r = 2^bit; r = 0 when bit is at least 32 x digits. */
 TAMSEC_CRYPTO_API void tamsec_BN_Assign2Exp(uint32_t* r, uint32_t bit, uint32_t digits);
+
 /* The words, or bits, in use (0 for zero); 1 when a is zero, else 0. */
 TAMSEC_CRYPTO_API uint32_t tamsec_BN_Digits(const uint32_t* a, uint32_t digits);
 TAMSEC_CRYPTO_API uint32_t tamsec_BN_Bits(const uint32_t* a, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_Zero(const uint32_t* a, uint32_t digits);
+
 /* 1 when a > b, -1 when a < b, 0 when equal. */
 TAMSEC_CRYPTO_API int tamsec_BN_Cmp(const uint32_t* a, const uint32_t* b, uint32_t digits);
 /* r = a + b mod 2^(32 x digits); the carry. r may alias a or b. */
@@ -77,37 +80,44 @@ TAMSEC_CRYPTO_API uint32_t tamsec_BN_RShift(uint32_t* r, const uint32_t* a, uint
 #define TAMSEC_BN_FLAG_CONSTTIME 1U
 /* r = a x b, both of digits words. */
 TAMSEC_CRYPTO_API int tamsec_BN_Mul(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits);
+
 /* q = a / d and r = a mod d (either may be null when not wanted). The _Const_Time forms take flags. */
 TAMSEC_CRYPTO_API int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* d,
                                     uint32_t dDigits);
 TAMSEC_CRYPTO_API int tamsec_BN_Div_Const_Time(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits,
                                                const uint32_t* d, uint32_t dDigits, uint32_t flags);
+
 /* r = a mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_Mod(uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* m,
                                     uint32_t mDigits);
 TAMSEC_CRYPTO_API int tamsec_BN_Mod_Const_Time(uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* m,
                                                uint32_t mDigits, uint32_t flags);
+
 /* r = a x b mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                        uint32_t digits);
 /* As tamsec_BN_ModMul with the caller's context (one thread at a time). */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul_ctx(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                            uint32_t digits, BN_CTX* ctx);
-/* r = base^exponent mod m. */
+/* As tamsec_BN_ModMul, with flags. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModMul_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
                                                   uint32_t digits, uint32_t flags);
+
+/* r = base^exponent mod m; the _Const_Time form takes flags. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModExp(uint32_t* r, const uint32_t* base, const uint32_t* exponent,
                                        uint32_t exponentDigits, const uint32_t* m, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_ModExp_Const_Time(uint32_t* r, const uint32_t* base, const uint32_t* exponent,
                                                   uint32_t exponentDigits, const uint32_t* m, uint32_t digits,
                                                   uint32_t flags);
-/* r = a^-1 mod m; 0 when there is none. */
+
+/* r = a^-1 mod m (with the caller's context: one thread at a time); 0 when there is none. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModInv(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_ModInv_ctx(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits,
                                            BN_CTX* ctx);
 /* *noInverse (may be null) receives 1 when a has no inverse modulo m, else 0. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModInv_Const_Time(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits,
                                                   uint32_t flags, int* noInverse);
+
 /* r = a square root of a modulo the prime p; then the greatest common divisor; then a + b mod m. */
 TAMSEC_CRYPTO_API int tamsec_BN_ModSqrt(uint32_t* r, const uint32_t* a, const uint32_t* p, uint32_t digits);
 TAMSEC_CRYPTO_API int tamsec_BN_Gcd(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits);
@@ -149,7 +159,8 @@ TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_CTX_start(BN_CTX* ctx);
 TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_CTX_end(BN_CTX* ctx);
 /* Null without a context. */
 TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_CTX_get(BN_CTX* ctx);
-/* 0 on a failed check. */
+
+/* 0 on a failed check (a null argument; for mod_exp_mont_word a null context is allowed when a or p is zero). */
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_MONT_CTX_set(BN_MONT_CTX* mont, const BIGNUM* mod, BN_CTX* ctx);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mod_exp_mont_word(BIGNUM* r, uint64_t a, const BIGNUM* p, const BIGNUM* m,
                                                             BN_CTX* ctx, BN_MONT_CTX* mont);
@@ -164,10 +175,12 @@ TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mul_word(BIGNUM* a, uint64_t w);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_set_word(BIGNUM* a, uint64_t w);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_mask_bits(BIGNUM* a, int n);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_is_bit_set(const BIGNUM* a, int n);
-/* (uint64_t)-1 on a failed check. */
+
+/* (uint64_t)-1 on a failed check; get_word 0. */
 TAMSEC_CRYPTO_API uint64_t tamsec_ossl_wrap_BN_div_word(BIGNUM* a, uint64_t w);
 TAMSEC_CRYPTO_API uint64_t tamsec_ossl_wrap_BN_get_word(const BIGNUM* a);
-/* 0 for a null number or a negative shift. */
+
+/* 0 for a null number or a negative shift; copy gives null on a failed check. */
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_lshift(BIGNUM* r, const BIGNUM* a, int n);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_rshift(BIGNUM* r, const BIGNUM* a, int n);
 TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_copy(BIGNUM* a, const BIGNUM* b);
@@ -175,19 +188,25 @@ TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_copy(BIGNUM* a, const BIGNUM* b);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_bn2bin(const BIGNUM* a, uint8_t* out);
 /* Null for a negative length, or null bytes with a non-zero length. */
 TAMSEC_CRYPTO_API BIGNUM* tamsec_ossl_wrap_BN_bin2bn(const uint8_t* bytes, int length, BIGNUM* ret);
-/* Texts from OpenSSL's allocator (free with OPENSSL_free). */
+
+/* Texts from OpenSSL's allocator (free with OPENSSL_free), or null; num_bits and num_bytes give -1 for null. */
 TAMSEC_CRYPTO_API char* tamsec_ossl_wrap_BN_bn2hex(const BIGNUM* a);
 TAMSEC_CRYPTO_API char* tamsec_ossl_wrap_BN_bn2dec(const BIGNUM* a);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_num_bits(const BIGNUM* a);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_num_bytes(const BIGNUM* a);
+
 /* BN_pseudo_rand; 0 for a null number, more than 0x7FFFFFF8 bits, or 1 bit with top other than -1 or 0. */
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_rand(BIGNUM* rnd, int bits, int top, int bottom);
+
+/* 0 for null. */
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_is_odd(const BIGNUM* a);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_is_zero(const BIGNUM* a);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_is_negative(const BIGNUM* a);
+
 /* Flag 4 (constant time) only; any other flag is logged and gives 0. set_flags returns 1 when set. */
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_set_flags(BIGNUM* a, int flag);
 TAMSEC_CRYPTO_API int tamsec_ossl_wrap_BN_get_flags(const BIGNUM* a, int flag);
+/* Nothing done (logged) for null. */
 TAMSEC_CRYPTO_API void tamsec_ossl_wrap_BN_clear(BIGNUM* a);
 
 #ifdef __cplusplus

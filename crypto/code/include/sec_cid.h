@@ -352,9 +352,11 @@ TAMSEC_CRYPTO_API SEC_CID SEC_getCID(const SEC_AsnOid_S* oid);
 /* The row's constant OID record (never change or free it); null when the row has none. Above 320: reported
  * (0x73010024) and null. */
 TAMSEC_CRYPTO_API const SEC_AsnOid_S* SEC_getOID(SEC_CID cid);
+
 /* The row's names; above 320: reported (0x73010024) and null. */
 TAMSEC_CRYPTO_API const char* SEC_getLongOIDName(SEC_CID cid);
 TAMSEC_CRYPTO_API const char* SEC_getShortOIDName(SEC_CID cid);
+
 /* The first CID from 1 whose name equals text exactly (case matters); 0 for null or no match. */
 TAMSEC_CRYPTO_API SEC_CID SEC_getCIDFromLongOIDName(const char* text);
 TAMSEC_CRYPTO_API SEC_CID SEC_getCIDFromShortOIDName(const char* text);

@@ -39,6 +39,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_encryptUpdate(void* ctx, const uint8_t* in, uin
                                                uint32_t* outLength);
 TAMSEC_CRYPTO_API uint32_t CRYPT_decryptUpdate(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
                                                uint32_t* outLength);
+
 /* For callers that size out exactly: its capacity is inLength, so up to one partial block of output may wait for the
  * next call. 1 (no log line) for a null pointer; 0x73020004 for a non-context; 0x73010048. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_encryptUpdate_ssl(void* ctx, const uint8_t* in, uint32_t inLength, uint8_t* out,
@@ -197,9 +198,11 @@ typedef struct {
 /* 37 encryption rows (with KASUMI and RC4) and 33 decryption rows (no KASUMI). */
 TAMSEC_CRYPTO_API extern const TAMSEC_SYM_ROW_S g_sym_enc_table[38];
 TAMSEC_CRYPTO_API extern const TAMSEC_SYM_ROW_S g_sym_dec_table[34];
+
 /* 299..301 GCM, 311..313 CCM. */
 TAMSEC_CRYPTO_API extern const TAMSEC_SESSION_ROW_S g_aead_enc_table[7];
 TAMSEC_CRYPTO_API extern const TAMSEC_SESSION_ROW_S g_aead_dec_table[7];
+
 /* 302..304 counter mode, both tables alike. */
 TAMSEC_CRYPTO_API extern const TAMSEC_SESSION_ROW_S g_symop_enc_table[4];
 TAMSEC_CRYPTO_API extern const TAMSEC_SESSION_ROW_S g_symop_dec_table[4];
@@ -235,6 +238,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_symInitSession(CRYPT_SYM_CTX_S** session, const
  * new IV). 0, 1 when the IV cannot be loaded, or 0x73010021 / 0x7301002B. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_symOp(const CRYPT_SYM_OP_S* op, const uint8_t* in, uint64_t inLength, uint8_t* out,
                                        uint64_t* outLength);
+/* Wipes and frees the session; null is ignored. */
 TAMSEC_CRYPTO_API void CRYPT_symRemoveSession(CRYPT_SYM_CTX_S* session);
 /* As CRYPT_symRemoveSession, and sets *session to null. */
 TAMSEC_CRYPTO_API void CRYPT_symRemoveSession_ex(CRYPT_SYM_CTX_S** session);

@@ -136,6 +136,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_cmac(uint32_t algId, const uint8_t* key, uint32
                                       uint32_t length, uint8_t* mac, uint32_t* macLength);
 /* 16 for CID_CMAC_AES, 8 for CID_CMAC_TDES, else 0. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_CMAC_size(uint32_t algId);
+
 /* As above; *macLength holds the buffer size on entry and must cover the tag, else 0x73010021. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_cmac_sf(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data,
                                          uint32_t length, uint8_t* mac, uint32_t* macLength);

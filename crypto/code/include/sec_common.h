@@ -22,12 +22,15 @@ extern "C" {
 /* Flips strict checking and returns the new value (0 off, 1 on). */
 TAMSEC_CRYPTO_API uint32_t SEC_toggleStrictCheck(void);
 TAMSEC_CRYPTO_API uint32_t SEC_isStrictCheckEnable(void);
+
 /* 1,048,576 to 67,108,864 (default 10,485,760). */
 TAMSEC_CRYPTO_API int SEC_setMaxMovraBuffSize(uint32_t size);
 TAMSEC_CRYPTO_API uint32_t SEC_getMaxMovraBuffSize(void);
+
 /* 67,108,864 to 536,870,912 (default 524,288,000). */
 TAMSEC_CRYPTO_API int SEC_setMaxASNBuffSize(uint32_t size);
 TAMSEC_CRYPTO_API uint32_t SEC_getMaxASNBuffSize(void);
+
 /* 10 to 4,095 (default 100). */
 TAMSEC_CRYPTO_API int SEC_setMaxStackDepth(uint32_t depth);
 TAMSEC_CRYPTO_API uint32_t SEC_getMaxStackDepth(void);
@@ -40,6 +43,7 @@ TAMSEC_CRYPTO_API int SEC_setEnocdeBase64MaxSize(uint32_t size);
 
 /* A new record with the current UTC time (free with tamsec_free), or null. */
 TAMSEC_CRYPTO_API SEC_DATETIME_S* SEC_sysTime(void);
+
 /* 1 equal, 2 first earlier, 3 first later, 0 on error (reported 0x73010021 unless a date is null); *difference
  * (may be null) receives first minus second in seconds. */
 TAMSEC_CRYPTO_API int SEC_compareDates(const SEC_DATETIME_S* first, const SEC_DATETIME_S* second, int32_t* difference);
@@ -89,6 +93,7 @@ TAMSEC_CRYPTO_API void tamsecByteBuf_set(tamsecByteBuf* buffer, uint8_t* storage
 TAMSEC_CRYPTO_API void tamsecByteBuf_data(const tamsecByteBuf* buffer, uint8_t** address, size_t* length);
 /* The writable bytes that lie in one piece. */
 TAMSEC_CRYPTO_API void tamsecByteBuf_room(const tamsecByteBuf* buffer, uint8_t** address, size_t* length);
+
 /* Data bytes and free bytes in all (wrapped included). */
 TAMSEC_CRYPTO_API size_t tamsecByteBuf_dlen(const tamsecByteBuf* buffer);
 TAMSEC_CRYPTO_API size_t tamsecByteBuf_rlen(const tamsecByteBuf* buffer);
@@ -96,6 +101,7 @@ TAMSEC_CRYPTO_API size_t tamsecByteBuf_rlen(const tamsecByteBuf* buffer);
 TAMSEC_CRYPTO_API void tamsecByteBuf_take(tamsecByteBuf* buffer, size_t n);
 /* Marks n bytes written into the room as data (n + data length at most the size). */
 TAMSEC_CRYPTO_API void tamsecByteBuf_give(tamsecByteBuf* buffer, size_t n);
+
 /* 1 when there is no data, or no room; else 0. */
 TAMSEC_CRYPTO_API int tamsecByteBuf_emp(const tamsecByteBuf* buffer);
 TAMSEC_CRYPTO_API int tamsecByteBuf_ful(const tamsecByteBuf* buffer);

@@ -173,11 +173,15 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_set_callbacks(TAMSEC_CRYPT_DRBG_S* 
                                                            TAMSEC_CRYPT_CLEANUP_ENTROPY_CB cleanupEntropy,
                                                            size_t entropyBlockLen, TAMSEC_CRYPT_GET_ENTROPY_CB getNonce,
                                                            TAMSEC_CRYPT_CLEANUP_ENTROPY_CB cleanupNonce);
+/* The same rules for the additional-input, seed and add callbacks (any may be null). */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_set_rand_callbacks(TAMSEC_CRYPT_DRBG_S* ctx,
                                                                 TAMSEC_CRYPT_GET_ADIN_CB getAdin,
                                                                 TAMSEC_CRYPT_CLEANUP_ADIN_CB cleanupAdin,
                                                                 TAMSEC_CRYPT_RAND_SEED_CB seed,
                                                                 TAMSEC_CRYPT_RAND_ADD_CB add);
+
+/* The caller's pointer, kept and handed back, never freed; null context: nothing, null. The block length in bytes,
+ * 0 for null. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_set_app_data(TAMSEC_CRYPT_DRBG_S* ctx, void* data);
 TAMSEC_CRYPTO_API void* TAMSEC_CRYPT_drbg_get_app_data(const TAMSEC_CRYPT_DRBG_S* ctx);
 TAMSEC_CRYPTO_API size_t TAMSEC_CRYPT_drbg_get_blocklength(const TAMSEC_CRYPT_DRBG_S* ctx);
@@ -185,12 +189,18 @@ TAMSEC_CRYPTO_API size_t TAMSEC_CRYPT_drbg_get_blocklength(const TAMSEC_CRYPT_DR
 TAMSEC_CRYPTO_API int32_t TAMSEC_CRYPT_drbg_get_strength(const TAMSEC_CRYPT_DRBG_S* ctx);
 /* A null context or 0 is logged and ignored. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_set_check_interval(TAMSEC_CRYPT_DRBG_S* ctx, int32_t interval);
+/* As the check interval: a null context or 0 is logged and ignored. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_set_reseed_interval(TAMSEC_CRYPT_DRBG_S* ctx, int32_t interval);
+
+/* 0 or a code: 0x73010021 for a null context or null input with a length; a context not set up, in error or
+ * already instantiated is refused. pers and adin are optional. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_instantiate(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* pers, size_t persLen);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_reseed(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* adin, size_t adinLen);
 /* The reseed behind TAMSEC_CRYPT_drbg_reseed; healthCheck asks for a health check first. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_drbg_reseed(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* adin, size_t adinLen,
                                              int healthCheck);
+/* outLen bytes into out: 0, or 0x73010021 for null arguments with lengths, or a code when the context is not
+ * instantiated, in error, fails its periodic health check, or the request or input is too long. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_generate(TAMSEC_CRYPT_DRBG_S* ctx, uint8_t* out, size_t outLen,
                                                       int predictionResistance, const uint8_t* adin, size_t adinLen);
 /* Wipes the mechanism state; status 0. 0x73010021 for null. */
@@ -199,6 +209,7 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_uninstantiate(TAMSEC_CRYPT_DRBG_S* 
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_free(TAMSEC_CRYPT_DRBG_S* ctx);
 /* Test hook: while n is non-zero every continuous test fails. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_drbg_stick(int n);
+/* The process's default context (never null, never freed). */
 TAMSEC_CRYPTO_API TAMSEC_CRYPT_DRBG_S* TAMSEC_CRYPT_get_default_drbg(void);
 /* The continuous test of one output block: 1 passed, 0 failed (the caller puts the context in error). */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_drbg_cprng_test(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* block);
@@ -212,6 +223,7 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_init(const TAMSEC_CRYPT_RAND_INIT_S
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_init_int(const TAMSEC_CRYPT_RAND_INIT_S* init);
 /* Fills any length in chunks of the maximum request; 1 for a null buffer or a length of 0 or less. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_bytes(uint8_t* buffer, int32_t length);
+
 /* 1 when the default context is ready, else 0 (uninitialised or in error). first_error: the code that put it in
  * error, 0 when it is not. strength: its security strength in bits. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_rand_status(void);
@@ -219,6 +231,7 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_first_error(void);
 TAMSEC_CRYPTO_API int32_t TAMSEC_CRYPT_rand_strength(void);
 /* Uninstantiates the default context (state wiped). */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_rand_cleanup(void);
+
 /* Pass seed material or additional input to the mechanism's callback; 1 when the mechanism has none. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_rand_seed(const void* buffer, int length);
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_rand_add(const void* buffer, int length, double entropy);
@@ -240,10 +253,13 @@ typedef int (*TAMSEC_POST_CB)(int operation, int kind, int subId, void* extra);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_health_check(TAMSEC_CRYPT_DRBG_S* ctx);
 /* 1 passed, 0 failed: the full known-answer test and error check of the record for type and flags. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_drbg_kat(TAMSEC_CRYPT_DRBG_S* ctx, int32_t type, uint32_t flags);
+
 /* 1 or 0: the quick test of the power-up records, and the full test of every record. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_selftest_drbg(void);
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_selftest_drbg_all(void);
+/* The self-test observer (null: none), told of each test's start, success and failure. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_post_set_callback(TAMSEC_POST_CB callback);
+
 /* 1 without a callback, else 1 when the callback returns non-zero, 0 otherwise. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_test_started(int kind, int subId, void* extra);
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_test_success(int kind, int subId, void* extra);

@@ -224,8 +224,11 @@ TAMSEC_CRYPTO_API uint32_t tamsec_des_ncbc_encrypt(const tamsec_DES_KEY* schedul
 /* Whole blocks only (another length gives 0x73010021). */
 TAMSEC_CRYPTO_API uint32_t tamsec_des_ncbc_decrypt(const tamsec_DES_KEY* schedule, const uint8_t* in, uint8_t* out,
                                                    uint32_t length, uint8_t* iv);
+
+/* One 8-byte block each, with the codes above. */
 TAMSEC_CRYPTO_API uint32_t tamsec_des_encrypt(const tamsec_DES_KEY* schedule, const uint8_t* in, uint8_t* out);
 TAMSEC_CRYPTO_API uint32_t tamsec_des_decrypt(const tamsec_DES_KEY* schedule, const uint8_t* in, uint8_t* out);
+
 /* Triple-DES CBCM: iv1 drives the OFB mask register under ks3, iv2 the CBC chaining; both (8 bytes each) are
  * updated. Encryption zero-fills a final partial block (WARNING: out receives length rounded up to a multiple of
  * 8); decryption takes whole blocks only. 0x73020004 for a null schedule, 0x73010021 for a length of 0 or less

@@ -178,11 +178,14 @@ TAMSEC_CRYPTO_API int TAMSEC_clear_error(void);
 /* Empties the calling thread's ring (unless honourSuppress is non-zero and its suppress count is non-zero),
  * creating its record when needed: 0, 1 when the record cannot be allocated, -1 at the record limit. */
 TAMSEC_CRYPTO_API int TAMSEC_clear_error_int(int honourSuppress);
+/* Raises the calling thread's suppress count, which keeps TAMSEC_clear_error_int(1) from emptying its ring;
+ * nothing without a record. */
 TAMSEC_CRYPTO_API void TAMSEC_increment_clear_error_flag(void);
 /* Stops at 0. */
 TAMSEC_CRYPTO_API void TAMSEC_decrement_clear_error_flag(void);
 /* all non-zero: frees every thread's record; 0: only the calling thread's. */
 TAMSEC_CRYPTO_API void TAMSEC_delete_err_stack(int all);
+
 /* The limit on thread records: 255 to 0xFFFFFF, else -1. Default 65,535. */
 TAMSEC_CRYPTO_API int TAMSEC_setMaxErrorLimit(uint32_t limit);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_getMaxErrorLimit(void);

@@ -201,22 +201,30 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_digestInit(tamsecHashCtx** ctx, uint32_t algId)
 TAMSEC_CRYPTO_API uint32_t CRYPT_digestUpdate(tamsecHashCtx* ctx, const uint8_t* data, uint32_t length);
 /* Writes CRYPT_MD_size bytes (the buffer is not checked: see _sf), destroys the context and clears *ctx. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_digestFinal(tamsecHashCtx** ctx, uint8_t* digest, uint32_t* digestLength);
+/* Destroys the context and clears *ctx; a null ctx or *ctx is logged and ignored. */
 TAMSEC_CRYPTO_API void CRYPT_digestFree(tamsecHashCtx** ctx);
+/* Init, update and final in one call. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_digest(uint32_t algId, const uint8_t* data, uint32_t length, uint8_t* digest,
                                         uint32_t* digestLength);
 /* As CRYPT_digestFinal, but the context stays: follow with CRYPT_digestReset or CRYPT_digestFree. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_ctxdigestFinal(tamsecHashCtx** ctx, uint8_t* digest, uint32_t* digestLength);
+/* Starts the context's message again: 0, or 0x73010021 for null. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_digestReset(tamsecHashCtx* ctx);
+
 /* SHA-1 and SHA-256 contexts only: one compression over 64 bytes, and the raw chaining value. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_digestTransform(tamsecHashCtx* ctx, const uint8_t* block);
 TAMSEC_CRYPTO_API uint32_t CRYPT_digestFinalRaw(tamsecHashCtx* ctx, uint8_t* out);
 /* 1 when copied, 0 for null contexts or different algorithms. */
 TAMSEC_CRYPTO_API int CRYPT_HashCtxCopy(tamsecHashCtx* dst, tamsecHashCtx* src);
+
+/* Digest and block bytes of an algorithm, 0 for an unknown id; CRYPT_HASH_ALG gives *algId when it is a known
+ * hash, else 0 (also for null). */
 TAMSEC_CRYPTO_API uint32_t CRYPT_MD_size(uint32_t algId);
 TAMSEC_CRYPTO_API uint32_t CRYPT_MD_blockSize(uint32_t algId);
 TAMSEC_CRYPTO_API uint32_t CRYPT_HASH_ALG(const uint32_t* algId);
 /* 1 and the index of the first row with algId (rows read until a null creator), else 0. */
 TAMSEC_CRYPTO_API int get_hash_alg_idx(uint32_t* index, const TAMSEC_HASH_ROW_S* table, uint32_t algId);
+
 /* *digestLength holds the buffer size on entry and must be at least the digest size. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_digest_sf(uint32_t algId, const uint8_t* data, uint32_t length, uint8_t* digest,
                                            uint32_t* digestLength);

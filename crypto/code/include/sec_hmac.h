@@ -79,10 +79,14 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_hmacInit(tamsecHmacCtx** ctx, uint32_t algId, c
 TAMSEC_CRYPTO_API uint32_t CRYPT_hmacUpdate(tamsecHmacCtx* ctx, const uint8_t* data, uint32_t length);
 /* Writes CRYPT_HMAC_size bytes (unchecked: see _sf), destroys the context and clears *ctx. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_hmacFinal(tamsecHmacCtx** ctx, uint8_t* mac, uint32_t* macLength);
+/* Init, update and final in one call. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_hmac(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data,
                                       uint32_t length, uint8_t* mac, uint32_t* macLength);
+
+/* Tag bytes of an HMAC id, and the hash id it is built on; 0 for an unknown id. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_HMAC_size(uint32_t algId);
 TAMSEC_CRYPTO_API uint32_t CRYPT_HMAC_hashType(uint32_t hmacId);
+
 /* *macLength holds the buffer size on entry. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_hmac_sf(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data,
                                          uint32_t length, uint8_t* mac, uint32_t* macLength);

@@ -22,6 +22,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_keyWrap(uint8_t* output, const uint8_t* kek, ui
  * only then is the output written. 0 also for the refusals of CRYPT_keyWrap and when memory runs out. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_keyUnwrap(uint8_t* output, const uint8_t* kek, uint32_t kekLength,
                                            const uint8_t* input, const uint8_t* iv, uint32_t n);
+
 /* Checked forms: 0 unless both lengths are non-zero multiples of 8, inputLength = n x 8 and outputLength at least
  * inputLength + 8 (wrap), or inputLength = (n + 1) x 8 and outputLength from n x 8 to inputLength - 8 (unwrap). */
 TAMSEC_CRYPTO_API uint32_t CRYPT_keyWrap_sf(uint8_t* output, uint32_t outputLength, const uint8_t* kek,

@@ -54,11 +54,15 @@ TAMSEC_CRYPTO_API SEC_List_S* SEC_LIST_new(int32_t elementSize);
 /* The new node becomes current. 0x73010021 null list or bad position, 0x7301000F null element, 0x73010059 too
  * many elements, 0x73010048 no memory. */
 TAMSEC_CRYPTO_API uint32_t SEC_LIST_addElement(SEC_List_S* list, void* element, SEC_LIST_POS position);
+/* The same. */
 TAMSEC_CRYPTO_API uint32_t SEC_LIST_addElement_ex(SEC_List_S* list, void* element, SEC_LIST_POS position);
+/* The insertion itself. WARNING: list must not be null and position is not checked. */
 TAMSEC_CRYPTO_API uint32_t SEC_LIST_addElement_int(SEC_List_S* list, void* element, SEC_LIST_POS position);
+
 /* 65,535 to 268,435,455 (default 10,000,000); else -1. */
 TAMSEC_CRYPTO_API int SEC_LIST_setMaxElements(int32_t count);
 TAMSEC_CRYPTO_API int32_t SEC_LIST_getMaxElements(void);
+
 /* 10,000 to 67,108,864 (default 100,000): longer lists are not sorted; else -1. */
 TAMSEC_CRYPTO_API int SEC_setMaxQsortCount(uint32_t count);
 TAMSEC_CRYPTO_API uint32_t SEC_getMaxQsortCount(void);
@@ -113,6 +117,7 @@ TAMSEC_CRYPTO_API void SEC_LIST_revList(SEC_List_S* list);
 TAMSEC_CRYPTO_API SEC_ListNode_S* SEC_LIST_firstNode(SEC_List_S* list);
 /* The node after node, or the first node when node is null. */
 TAMSEC_CRYPTO_API SEC_ListNode_S* SEC_LIST_getNextNode(SEC_List_S* list, SEC_ListNode_S* node);
+
 /* Null (reported) for a null node; the element of a node likewise. */
 TAMSEC_CRYPTO_API SEC_ListNode_S* SEC_LIST_getPrevNode(SEC_ListNode_S* node);
 TAMSEC_CRYPTO_API void* SEC_LIST_getData(SEC_ListNode_S* node);

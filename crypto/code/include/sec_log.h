@@ -67,6 +67,7 @@ TAMSEC_CRYPTO_API int SEC_setLogFile_MTSafe(const char* path, uint32_t level);
 
 /* Ends one SEC_setLogFile_MTSafe use; the last one closes the file. 0, or -1 when the initialisation lock fails. */
 TAMSEC_CRYPTO_API int SEC_closeLogFile_MTSafe(void);
+
 /* close: closes the log file now, whoever opened it. get: the file in use, or null. setLogFilePointer: logs into
  * an open file of the caller's from now on; SEC_closeLogFile would close it. No lock is taken. */
 TAMSEC_CRYPTO_API void SEC_closeLogFile(void);
@@ -98,12 +99,15 @@ typedef struct {
 
 /* -1 when the record or either function is null. */
 TAMSEC_CRYPTO_API int TAMSEC_BinLog_regLogFunc(const TAMSEC_BINLOG_FUNC_S* functions);
+
 /* -1 for a level above 5; level 5 suppresses every record. */
 TAMSEC_CRYPTO_API int TAMSEC_BinLog_setLogLevel(uint32_t level);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_BinLog_getLogLevel(void);
+
 /* Each argument 0 or 1 enables record type 0x1, 0x10, 0x100; -1 (nothing changed) when any is above 1. */
 TAMSEC_CRYPTO_API int TAMSEC_BinLog_setLogType(uint32_t a, uint32_t b, uint32_t c);
 TAMSEC_CRYPTO_API int TAMSEC_BinLog_getLogType(uint32_t* a, uint32_t* b, uint32_t* c);
+
 /* Forward a record that passes the level and type filter: 0; -1 when filtered out. The variable-length form
  * forwards its first three arguments and three more 32-bit values d, e, f. */
 TAMSEC_CRYPTO_API int TAMSEC_BinLog_VarParamFunc(uint32_t first, uint32_t level, uint32_t type, ...);

@@ -96,9 +96,11 @@ TAMSEC_CRYPTO_API uint32_t Ansix931Rng_creat(void);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_enable_drbg(uint32_t mode);
 /* Creates the lock that keeps a switch of the source out of a draw in progress: 0, 1 on failure. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_enableDrbgSwitchLock(void);
+/* Destroys that lock; nothing when there is none. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_finiDrbgSwitchLock(void);
 /* Creates the lock of the default DRBG once: 0, 1 on failure. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_enableDrbgMultithread(void);
+/* Destroys that lock; nothing when there is none. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_finiDrbgMultithread(void);
 
 /* ---- Random bytes and numbers ----------------------------------------------------------------------------- */

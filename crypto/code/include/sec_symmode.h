@@ -234,6 +234,7 @@ TAMSEC_CRYPTO_API extern const tamsecSymPadVTable CP_tamsecpadNNNVTABLE;
 TAMSEC_CRYPTO_API void tamsecPad100EncFunc(tamsecPad* self, uint8_t* unit, uint32_t unitSize, uint32_t dataLength);
 TAMSEC_CRYPTO_API int tamsecPad100DecFunc(tamsecPad* self, uint32_t* dataLength, const uint8_t* unit,
                                           uint32_t unitSize);
+
 /* PKCS #7: n bytes of value n. */
 TAMSEC_CRYPTO_API void tamsecPadNNNEncFunc(tamsecPad* self, uint8_t* unit, uint32_t unitSize, uint32_t dataLength);
 TAMSEC_CRYPTO_API int tamsecPadNNNDecFunc(tamsecPad* self, uint32_t* dataLength, const uint8_t* unit,

@@ -80,8 +80,11 @@ TAMSEC_CRYPTO_API void* SEC_memCalloc(uint32_t count, uint32_t size);
 TAMSEC_CRYPTO_API FILE* SEC_vfsFopen(const char* path, const char* mode);
 /* The current UTC time into *date: 0, 0x73010021 for null, 0x73010007 (reported) when the clock fails. */
 TAMSEC_CRYPTO_API uint32_t SEC_GetSysTime(SEC_DATETIME_S* date);
+
+/* The library's version text (static), and that text printed on the standard output. */
 TAMSEC_CRYPTO_API const char* SEC_getCryptoVersion(void);
 TAMSEC_CRYPTO_API void SEC_displayCryptoVersion(void);
+
 /* 0 or 1; 1 also sets the log level to DBG. Above 1 reports 0x73010032 and changes nothing. */
 TAMSEC_CRYPTO_API void SEC_setDebugSwitch(uint32_t value);
 TAMSEC_CRYPTO_API uint32_t SEC_getDebugSwitch(void);

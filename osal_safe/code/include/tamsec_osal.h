@@ -87,6 +87,7 @@ TAMSEC_OSAL_API void tamsec_free(void* block);
 TAMSEC_OSAL_API int tamsec_memcpy_s(void* dest, size_t destMax, const void* src, size_t count);
 TAMSEC_OSAL_API int tamsec_memmove_s(void* dest, size_t destMax, const void* src, size_t count);
 TAMSEC_OSAL_API int tamsec_memset_s(void* dest, size_t destMax, int c, size_t count);
+
 /* 0 or -1. */
 TAMSEC_OSAL_API int tamsec_strcpy_s(char* dest, size_t destMax, const char* src);
 TAMSEC_OSAL_API int tamsec_strcat_s(char* dest, size_t destMax, const char* src);
@@ -105,12 +106,14 @@ TAMSEC_OSAL_API int tamsec_sscanf_s(const char* buffer, const char* format, ...)
 
 /* 0 for null. */
 TAMSEC_OSAL_API size_t tamsec_strlen(const char* s);
+
 /* -1 when either argument is null; else the system's comparison. */
 TAMSEC_OSAL_API int tamsec_strcmp(const char* a, const char* b);
 TAMSEC_OSAL_API int tamsec_stricmp(const char* a, const char* b);
 TAMSEC_OSAL_API int tamsec_strncmp(const char* a, const char* b, size_t n);
 TAMSEC_OSAL_API int tamsec_strnicmp(const char* a, const char* b, size_t n);
 TAMSEC_OSAL_API int tamsec_memcmp(const void* a, const void* b, size_t n);
+
 /* Null for null arguments. */
 TAMSEC_OSAL_API char* tamsec_strstr(const char* text, const char* pattern);
 TAMSEC_OSAL_API char* tamsec_strchr(const char* text, int c);
@@ -118,6 +121,7 @@ TAMSEC_OSAL_API char* tamsec_strrchr(const char* text, int c);
 /* The first place where pattern occurs in text ignoring case; null when there is none, when the pattern is empty
  * or when either is null. */
 TAMSEC_OSAL_API char* tamsec_stristr(const char* text, const char* pattern);
+
 /* The system's functions, unchecked: WARNING: null pointers are not allowed. */
 TAMSEC_OSAL_API void* tamsec_memchr(const void* s, int c, size_t n);
 TAMSEC_OSAL_API int tamsec_strcasecmp(const char* a, const char* b);
@@ -147,14 +151,19 @@ TAMSEC_OSAL_API int tamsec_get_mktime(struct tm* tm, time_t* seconds);
 /* Compares two records read as local time: 1 equal, 2 a earlier, 3 a later, 0 on error (a year below 1900, a
  * month of 0, a time before 1970); *difference receives a - b in seconds (may be null). */
 TAMSEC_OSAL_API int tamsec_comparedates(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int32_t* difference);
+/* As tamsec_comparedates, with a 64-bit difference. */
 TAMSEC_OSAL_API int tamsec_comparedates_ex(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int64_t* difference);
 /* Clock ticks of a monotonic counter; -1 on failure. */
 TAMSEC_OSAL_API long tamsec_tick(void);
+
+/* The same counter as a 64-bit value; then the ticks per second (sysconf), -1 when unknown. */
 TAMSEC_OSAL_API int64_t tamsec_tick_ex(void);
 TAMSEC_OSAL_API long tamsec_ticks_per_second(void);
 TAMSEC_OSAL_API int64_t tamsec_ticks_per_second_ex(void);
 /* The offset of local time west of UTC, in seconds. */
 TAMSEC_OSAL_API long tamsec_timezone(void);
+
+/* Sleep that many seconds, or milliseconds; a signal may cut either short. */
 TAMSEC_OSAL_API void tamsec_sleep(unsigned int seconds);
 TAMSEC_OSAL_API void tamsec_sleep_ex(unsigned int milliseconds);
 
@@ -181,12 +190,14 @@ TAMSEC_OSAL_API int tamsec_getsockopt(int s, int level, int name, void* value, s
 TAMSEC_OSAL_API int tamsec_getsockmtu(int s, void* value, socklen_t* length);
 /* The thread's error number, unmapped. */
 TAMSEC_OSAL_API int tamsec_get_last_socket_error(void);
+/* Sets the thread's error number to 0. */
 TAMSEC_OSAL_API void tamsec_clear_socket_error(void);
 /* The thread's error number as a TAMSEC_SOCKERR_* code. */
 TAMSEC_OSAL_API int tamsec_get_last_socket_error_map(void);
 /* The system's result; when it is 0 or -1, *error (may be null) receives the mapped socket error. */
 TAMSEC_OSAL_API ssize_t tamsec_recvfrom(int s, void* buffer, size_t length, int flags, struct sockaddr* from,
                                         socklen_t* fromLength, int* error);
+/* As tamsec_recvfrom, for sending. */
 TAMSEC_OSAL_API ssize_t tamsec_sendto(int s, const void* data, size_t length, int flags, const struct sockaddr* to,
                                       socklen_t toLength, int* error);
 /* As tamsec_recvfrom, but when timeout is given and not zero it first waits that long for the socket to become
@@ -202,15 +213,20 @@ TAMSEC_OSAL_API int tamsec_fclose(FILE* stream);
 TAMSEC_OSAL_API int tamsec_fflush(FILE* stream);
 /* Bytes read or written. */
 TAMSEC_OSAL_API size_t tamsec_fread(void* buffer, size_t length, FILE* stream);
+/* Bytes written; 0 for a null buffer or stream. */
 TAMSEC_OSAL_API size_t tamsec_fwrite(const void* data, size_t length, FILE* stream);
 /* Items read. */
 TAMSEC_OSAL_API size_t tamsec_fread_ex(void* buffer, size_t size, size_t count, FILE* stream);
 /* -1 for null; else fseek or fseeko. */
 TAMSEC_OSAL_API int tamsec_fseek(FILE* stream, long offset, int origin);
+
+/* The 64-bit form; -1 for null. */
 TAMSEC_OSAL_API int tamsec_fseek64(FILE* stream, int64_t offset, int origin);
 /* -1 for null. */
 TAMSEC_OSAL_API long tamsec_ftell(FILE* stream);
+/* The 64-bit form; -1 for null. */
 TAMSEC_OSAL_API int64_t tamsec_ftell64(FILE* stream);
+/* -1 (EOF) for null; else fgetc. */
 TAMSEC_OSAL_API int tamsec_fgetc(FILE* stream);
 /* 0 when a line was read; -1 for a size of 0 or below, null arguments, an error or the end of the file. */
 TAMSEC_OSAL_API int tamsec_fgets(char* buffer, int size, FILE* stream);
@@ -220,10 +236,14 @@ TAMSEC_OSAL_API int tamsec_feof(FILE* stream);
 TAMSEC_OSAL_API int tamsec_ungetc(int c, FILE* stream);
 /* The system's formatted output. */
 TAMSEC_OSAL_API int tamsec_vfprintf(FILE* stream, const char* format, va_list args);
+
+/* The system's formatted output; the stream is not checked. */
 TAMSEC_OSAL_API int tamsec_fprintf(FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 TAMSEC_OSAL_API int tamsec_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 /* The size of the file in bytes; -1 for a null or empty path or any failure. */
 TAMSEC_OSAL_API long tamsec_filelength(const char* path);
+
+/* The same under other names; the 64-bit forms do not stop at 2 GiB. */
 TAMSEC_OSAL_API long tamsec_filelength_ex(const char* path);
 TAMSEC_OSAL_API int64_t tamsec_filelength64(const char* path);
 TAMSEC_OSAL_API int64_t tamsec_filelength64_ex(const char* path);
@@ -237,22 +257,28 @@ TAMSEC_OSAL_API int tamsec_createdirectory(const char* path, unsigned int flags,
 TAMSEC_OSAL_API int tamsec_set_permission(const char* path, unsigned int flags, mode_t mask);
 /* -1 for a null path. */
 TAMSEC_OSAL_API int tamsec_removedirectory(const char* path);
+
+/* 0, or -1 for a null path or a failure. */
 TAMSEC_OSAL_API int tamsec_deletefile(const char* path);
 TAMSEC_OSAL_API int tamsec_chmod(const char* path, mode_t mode);
 /* Access and modification times; null times set both to now. */
 TAMSEC_OSAL_API int tamsec_set_filetime(const char* path, const struct timeval times[2]);
 /* The system's calls. */
 TAMSEC_OSAL_API int tamsec_rename(const char* from, const char* to);
+/* The system's unlink, unchecked. */
 TAMSEC_OSAL_API int tamsec_unlink(const char* path);
 /* Nothing to do on this platform: 0. */
 TAMSEC_OSAL_API int tamsec_set_filesecurityinfo(const char* path, void* info);
 /* Opens a directory and reads its first entry (*entry, and its name in *name). When there is none the listing is
  * closed, *listing set to null and the result is -1. */
 TAMSEC_OSAL_API int tamsec_opendir(const char* path, DIR** listing, struct dirent** entry, char** name);
+/* The same as tamsec_opendir. */
 TAMSEC_OSAL_API int tamsec_open_initial_dir(const char* path, DIR** listing, struct dirent** entry, char** name);
 /* The next entry; at the end -1 with *error the system error code (18 when the listing simply ended). */
 TAMSEC_OSAL_API int tamsec_readdir(DIR* listing, struct dirent** entry, char** name, int* error);
+/* Closes a listing; null is ignored; 0. */
 TAMSEC_OSAL_API int tamsec_closedir(DIR* listing);
+
 /* Set *entry to null; 0. */
 TAMSEC_OSAL_API int tamsec_get_dir_entry(struct dirent** entry);
 TAMSEC_OSAL_API int tamsec_free_dir_entry(struct dirent** entry);
@@ -282,12 +308,15 @@ TAMSEC_OSAL_API int tamsec_thread_create_ex(TAMSEC_THREAD_ENTRY entry, void* arg
 TAMSEC_OSAL_API int tamsec_thread_close_ex(pthread_t thread);
 /* Cancels the thread. */
 TAMSEC_OSAL_API int tamsec_thread_close(pthread_t thread);
+/* The calling thread's pthread_t as a number. */
 TAMSEC_OSAL_API uintptr_t tamsec_get_thread_id(void);
 
 /* On failure *lock is null. */
 TAMSEC_OSAL_API int tamsec_rwlock_create(TAMSEC_RWLOCK_HANDLE* lock);
 /* Destroys and frees; -1 (nothing freed) when the platform refuses, e.g. while the lock is held. */
 TAMSEC_OSAL_API int tamsec_rwlock_destroy(TAMSEC_RWLOCK_HANDLE lock);
+
+/* 0, or -1 for a null lock or a failure (the try forms also when the lock is taken). */
 TAMSEC_OSAL_API int tamsec_rwlock_rdlock(TAMSEC_RWLOCK_HANDLE lock);
 TAMSEC_OSAL_API int tamsec_rwlock_tryrdlock(TAMSEC_RWLOCK_HANDLE lock);
 TAMSEC_OSAL_API int tamsec_rwlock_wrlock(TAMSEC_RWLOCK_HANDLE lock);

@@ -85,13 +85,18 @@ KELTO_OS_API char* ZORP_StrChr(const char* s, int c);
 KELTO_OS_API char* ZORP_StrrChr(const char* s, int c);
 /* strdup: the copy is freed with ZORP_MemFreeD. */
 KELTO_OS_API char* ZORP_StrDup(const char* s);
+/* strtol and strtoul, unchecked. */
 KELTO_OS_API long ZORP_Strtol(const char* s, char** end, int base);
 KELTO_OS_API unsigned long ZORP_Strtoul(const char* s, char** end, int base);
-/* atoi and atof. */
+
+/* atoi and atof, unchecked. */
 KELTO_OS_API int ZORP_StrToInt(const char* s);
 KELTO_OS_API float ZORP_StrToFloat(const char* s);
+
+/* tolower and toupper: c is an unsigned char value or EOF. */
 KELTO_OS_API int ZORP_CharToLower(int c);
 KELTO_OS_API int ZORP_CharToUpper(int c);
+
 /* Convert s in place and return it; null gives null. */
 KELTO_OS_API char* ZORP_StrToUper(char* s);
 KELTO_OS_API char* ZORP_StrToLower(char* s);
@@ -147,6 +152,8 @@ KELTO_OS_API char* unicode_to_utf8(wchar_t code, char* out);
 KELTO_OS_API int get_unicode_strlen(const char* utf8);
 /* Byte length of the UTF-8 form of wide (0 for null). */
 KELTO_OS_API int get_utf8_strlen(const wchar_t* wide);
+
+/* A new zero-terminated converted copy (free with ZORP_MemFreeD); null for null or when memory runs out. */
 KELTO_OS_API wchar_t* utf8Str_to_unicodeStr(const char* utf8);
 KELTO_OS_API char* unicodeStr_to_utf8Str(const wchar_t* wide);
 
@@ -168,6 +175,7 @@ KELTO_OS_API int kelto_wcsncat_s(wchar_t* strDest, size_t destMax, const wchar_t
 KELTO_OS_API char* kelto_strtok_s(char* strToken, const char* strDelimit, char** context);
 KELTO_OS_API wchar_t* kelto_wcstok_s(wchar_t* strToken, const wchar_t* strDelimit, wchar_t** context);
 KELTO_OS_API void kelto_getQorVallacVersion(char* buffer, int bufferLength, unsigned short* versionOut);
+
 /* Formatted output and input: the variadic forms collect their arguments and call the list form. */
 KELTO_OS_API int kelto_sprintf_s(char* strDest, size_t destMax, const char* format, ...);
 KELTO_OS_API int kelto_swprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, ...);
