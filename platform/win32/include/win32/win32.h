@@ -51,6 +51,7 @@ using _se_translator_function = void (*)(unsigned int code, EXCEPTION_POINTERS* 
 // The pseudo handle of the calling thread; CloseHandle on it does nothing and succeeds.
 WIN32_API HANDLE GetCurrentThread();
 WIN32_API DWORD GetCurrentThreadId();
+
 // Per-thread last error of this layer's calls.
 WIN32_API DWORD GetLastError();
 WIN32_API void SetLastError(DWORD code);
@@ -71,7 +72,9 @@ WIN32_API BOOL CloseHandle(HANDLE handle);
 WIN32_API BOOL GetHandleInformation(HANDLE handle, DWORD* flags);
 // The number of open handles of this process; only the current-process pseudo handle (-1) is accepted.
 WIN32_API BOOL GetProcessHandleCount(HANDLE process, DWORD* count);
+// The current-process pseudo handle (-1), never closed.
 WIN32_API HANDLE GetCurrentProcess();
+// Sleeps the calling thread at least that long.
 WIN32_API void Sleep(DWORD milliseconds);
 
 // Installs the calling thread's translator and returns the previous one (null when none).

@@ -67,6 +67,8 @@ extern "C" {
 PENNOR_API int Pennor_StartLog(const PennorLogParam* param);
 /* Removes the logger from the registry and deletes it (its file is closed). */
 PENNOR_API void Pennor_CloseLog(int number);
+
+/* Change or flush the numbered logger; an unknown number does nothing. */
 PENNOR_API void Pennor_SetPrintLevel(int number, unsigned int level);
 PENNOR_API void Pennor_SetMaxSizeKB(int number, unsigned int kilobytes);
 PENNOR_API void Pennor_FlushLog(int number);
@@ -184,6 +186,7 @@ private:
 
 /* The local time as "YYYY-MM-DD hh:mm:ss.mmm" into buffer; returns buffer (empty when size is too small). */
 PENNOR_API char* GetCurTime(char* buffer, size_t size);
+
 /* The calling thread's handle (pthread_self) and the process id. */
 PENNOR_API unsigned long long GetThreadID();
 PENNOR_API unsigned long long GetProcessID();

@@ -165,6 +165,7 @@ KELTO_MSG_API uint32_t ZORP_MSG_InitEx(const char* pcName, uint32_t ulQueueBytes
                                        int32_t* plQueueId);
 /* Drops one reference; the last one detaches the module and frees its kept contexts. */
 KELTO_MSG_API uint32_t ZORP_MSG_DestroyByName(const char* pcName);
+/* The same for the module attached last; ZORP_MSG_ERR_NOMODULE when there is none. */
 KELTO_MSG_API uint32_t ZORP_MSG_Destroy(void);
 
 /* Sets the handler of message id ulMid (0 to 0xFFFF); id 0 is also the default handler. */
@@ -218,6 +219,8 @@ KELTO_MSG_API uint32_t ZORP_MSG_SendResp(tagMSG_S_Block* pstCtxt, const void* pP
  * answered with ZORP_MSG_SendResp and ended with ZORP_MSG_ReleaseCtxt, which frees it (and acknowledges it when it
  * was never answered). Clones still kept are freed when their module detaches. */
 KELTO_MSG_API uint32_t ZORP_MSG_CloneCtxt(tagMSG_S_Block* pstCtxt, tagMSG_S_Block** ppstClone);
+/* Ends a clone as described above: ZORP_MSG_ERR_NULLPTR for null, ZORP_MSG_ERR_CTXT_NOTCLONE for a context that is
+ * no clone, ZORP_MSG_ERR_CTXT_MODULE when its module is gone. */
 KELTO_MSG_API uint32_t ZORP_MSG_ReleaseCtxt(tagMSG_S_Block* pstClone);
 
 /* ---- System module ---- */

@@ -42,6 +42,7 @@ KELTO_OS_API int ZORP_MkDir(const char* path, mode_t mode);
  * single name without separator (which creates nothing); -1 for an empty path, when the directory could not be
  * made, or when memory runs out. */
 KELTO_OS_API int ZORP_MkDir_P(const char* path, mode_t mode);
+
 /* -1 for an empty path; else rmdir, chdir, remove, access. */
 KELTO_OS_API int ZORP_RmDir(const char* path);
 KELTO_OS_API int ZORP_ChDir(const char* path);
@@ -61,10 +62,12 @@ KELTO_OS_API struct dirent* ZORP_ReadDir(DIR* dir);
 /* The next entry copied into *entry and *result set to entry, or *result null at the end: 0, or an error
  * number (-1 for a null listing, 22 for a null entry or result pointer). Safe for concurrent use. */
 KELTO_OS_API int ZORP_ReadDir_S(DIR* dir, struct dirent* entry, struct dirent** result);
+
 /* -1 for null; else closedir, dirfd, telldir. */
 KELTO_OS_API int ZORP_CloseDir(DIR* dir);
 KELTO_OS_API int ZORP_DirFd(DIR* dir);
 KELTO_OS_API long ZORP_TellDir(DIR* dir);
+
 /* Nothing for null; else rewinddir, seekdir. */
 KELTO_OS_API void ZORP_RewindDir(DIR* dir);
 KELTO_OS_API void ZORP_SeekDir(DIR* dir, long position);
@@ -82,6 +85,7 @@ KELTO_OS_API int ZORP_Versionsort(const struct dirent** a, const struct dirent**
 
 /* Null when path or mode is empty; else fopen. */
 KELTO_OS_API FILE* ZORP_Fopen(const char* path, const char* mode);
+
 /* -1 for a null stream (so ZORP_Feof of null is non-zero); else the system's call. */
 KELTO_OS_API int ZORP_Fclose(FILE* stream);
 KELTO_OS_API int ZORP_Fflush(FILE* stream);
@@ -96,14 +100,17 @@ KELTO_OS_API int ZORP_Fputc(int c, FILE* stream);
 KELTO_OS_API char* ZORP_Fgets(char* buffer, int size, FILE* stream);
 /* -1 when text or stream is null. */
 KELTO_OS_API int ZORP_Fputs(const char* text, FILE* stream);
+
 /* 0 when buffer or stream is null; else items read or written. */
 KELTO_OS_API size_t ZORP_Fread(void* buffer, size_t size, size_t count, FILE* stream);
 KELTO_OS_API size_t ZORP_Fwrite(const void* buffer, size_t size, size_t count, FILE* stream);
 /* -1 for a null stream; else fseek. */
 KELTO_OS_API int ZORP_Fseek(FILE* stream, long offset, int origin);
+
 /* -1 when either pointer is null. */
 KELTO_OS_API int ZORP_Fgetpos(FILE* stream, fpos_t* position);
 KELTO_OS_API int ZORP_Fsetpos(FILE* stream, const fpos_t* position);
+
 /* Nothing for null. */
 KELTO_OS_API void ZORP_Rewind(FILE* stream);
 KELTO_OS_API void ZORP_Clearerr(FILE* stream);
@@ -119,12 +126,15 @@ KELTO_OS_API int ZORP_Printf(const char* format, ...) __attribute__((format(prin
 /* -1 for an empty path; else open, creat. */
 KELTO_OS_API int ZORP_Open(const char* path, int flags, mode_t mode);
 KELTO_OS_API int ZORP_Creat(const char* path, mode_t mode);
+
 /* -1 for a null buffer; else read, write. */
 KELTO_OS_API ssize_t ZORP_Read(int fd, void* buffer, size_t length);
 KELTO_OS_API ssize_t ZORP_Write(int fd, const void* buffer, size_t length);
+
 /* close. */
 KELTO_OS_API int ZORP_Close(int fd);
 KELTO_OS_API int ZORP_CloseHandle(int fd);
+
 /* The system's lseek, ftruncate, ioctl. */
 KELTO_OS_API off_t ZORP_LSeek(int fd, off_t offset, int origin);
 KELTO_OS_API int ZORP_Ftruncate(int fd, off_t length);

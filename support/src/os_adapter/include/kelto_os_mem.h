@@ -85,6 +85,7 @@ KELTO_OS_API char* ZORP_StrChr(const char* s, int c);
 KELTO_OS_API char* ZORP_StrrChr(const char* s, int c);
 /* strdup: the copy is freed with ZORP_MemFreeD. */
 KELTO_OS_API char* ZORP_StrDup(const char* s);
+
 /* strtol and strtoul, unchecked. */
 KELTO_OS_API long ZORP_Strtol(const char* s, char** end, int base);
 KELTO_OS_API unsigned long ZORP_Strtoul(const char* s, char** end, int base);

@@ -20,6 +20,7 @@ KELTO_OS_BEGIN_DECLS
 KELTO_OS_API pid_t ZORP_GetPID(void);
 /* Ends the process at once with status, without running exit handlers or flushing streams. */
 KELTO_OS_API void ZORP_Exit(int status);
+
 /* The system's kill, system, fork, wait, waitpid, execv, execvp and reboot. */
 KELTO_OS_API int ZORP_Kill(pid_t pid, int signal);
 KELTO_OS_API int ZORP_System(const char* command);
@@ -41,21 +42,26 @@ typedef uint32_t ZORP_SIGSET_T;
 /* All bits clear or set: 0, or -1 for null. */
 KELTO_OS_API int ZORP_SigEmptySet(ZORP_SIGSET_T* set);
 KELTO_OS_API int ZORP_SigFillSet(ZORP_SIGSET_T* set);
+
 /* Sets or clears the signal's bit (signals outside 1 to 32 change nothing): 0, or -1 for null. */
 KELTO_OS_API int ZORP_SigAddSet(ZORP_SIGSET_T* set, int signal);
 KELTO_OS_API int ZORP_SigDelSet(ZORP_SIGSET_T* set, int signal);
 /* 1 or 0 (0 for signals outside 1 to 32); -1 for null. */
 KELTO_OS_API int ZORP_SigIsMember(const ZORP_SIGSET_T* set, int signal);
+
 /* The system's sigaction and pthread_kill. */
 KELTO_OS_API int ZORP_SigAction(int signal, const struct sigaction* action, struct sigaction* oldAction);
 KELTO_OS_API int ZORP_PthreadKill(pthread_t thread, int signal);
+
 /* -1 for a null set; else sigprocmask / pthread_sigmask (oldSet may be null). */
 KELTO_OS_API int ZORP_SigProcmask(int how, const ZORP_SIGSET_T* set, ZORP_SIGSET_T* oldSet);
 KELTO_OS_API int ZORP_PthreadSigmask(int how, const ZORP_SIGSET_T* set, ZORP_SIGSET_T* oldSet);
+
 /* -1 for a null set (ZORP_SigWait: also for a null signal out); else sigpending, sigsuspend, sigwait. */
 KELTO_OS_API int ZORP_SigPending(ZORP_SIGSET_T* set);
 KELTO_OS_API int ZORP_SigSuspend(const ZORP_SIGSET_T* set);
 KELTO_OS_API int ZORP_SigWait(const ZORP_SIGSET_T* set, int* signal);
+
 /* Not offered: 0 when set and information are given, -1 otherwise; nothing waits. */
 KELTO_OS_API int ZORP_SigWaitInfo(const ZORP_SIGSET_T* set, siginfo_t* information);
 KELTO_OS_API int ZORP_SigTimedWait(const ZORP_SIGSET_T* set, siginfo_t* information, const struct timespec* timeout);

@@ -50,6 +50,7 @@ KELTO_OS_API void ZORP_DInitSocket(void);
 
 /* The descriptor or -1. */
 KELTO_OS_API int ZORP_Socket(int family, int type, int protocol);
+
 /* -1 for a null address; else the system's result. */
 KELTO_OS_API int ZORP_Bind(int s, const struct sockaddr* address, socklen_t length);
 KELTO_OS_API int ZORP_Connect(int s, const struct sockaddr* address, socklen_t length);
@@ -59,6 +60,8 @@ KELTO_OS_API int ZORP_ConnectAdd(int s, uint32_t address, uint16_t port);
  * 16-byte IPv6 address, connected with an AF_INET6 record (flow information and scope 0). port in host order.
  * -1 for a null address. */
 KELTO_OS_API int ZORP_ConnectAdd6(int s, int family, const void* address, uint16_t port);
+
+/* The system's listen and accept, unchecked. */
 KELTO_OS_API int ZORP_Listen(int s, int backlog);
 KELTO_OS_API int ZORP_Accept(int s, struct sockaddr* address, socklen_t* length);
 /* close: 0 or -1. */
@@ -67,6 +70,7 @@ KELTO_OS_API int ZORP_CloseSocket(int s);
 /* -1 for a null buffer; else bytes sent or received (0 when the peer closed), or -1. */
 KELTO_OS_API ssize_t ZORP_Send(int s, const void* buffer, size_t length, int flags);
 KELTO_OS_API ssize_t ZORP_Recv(int s, void* buffer, size_t length, int flags);
+
 /* WARNING: 0 (not -1) for a null buffer; else the system's result. */
 KELTO_OS_API ssize_t ZORP_Sendto(int s, const void* buffer, size_t length, int flags, const struct sockaddr* to,
                                  socklen_t toLength);

@@ -63,6 +63,7 @@ KELTO_OS_API int KELTO_Pthread_RWLock_UnLock(pthread_rwlock_t* lock);
 
 /* 0, or -1 for a null condition or a failure. */
 KELTO_OS_API int ZORP_PthreadCondInit(pthread_cond_t* cond, const pthread_condattr_t* attributes);
+
 /* -1 for null; else the platform's result. */
 KELTO_OS_API int ZORP_PthreadCondSignal(pthread_cond_t* cond);
 KELTO_OS_API int ZORP_PthreadCondBroadcast(pthread_cond_t* cond);
@@ -85,16 +86,21 @@ KELTO_OS_API int ZORP_PthreadCreate(ZORP_THREAD_ID* id, const pthread_attr_t* at
 /* The same; the second argument is ignored. */
 KELTO_OS_API int ZORP_PthreadCreateID(ZORP_THREAD_ID* id, uint32_t ignored, const pthread_attr_t* attributes,
                                       ZORP_THREAD_FUNC entry, void* argument);
+
+/* The calling thread's id (pthread_self). */
 KELTO_OS_API ZORP_THREAD_ID ZORP_PthreadSelf(void);
 KELTO_OS_API ZORP_THREAD_ID kelto_PthreadSelf(void);
 /* The calling thread's id, also stored in *out when out is not null. */
 KELTO_OS_API ZORP_THREAD_ID KELTO_GetPthreadSelf(ZORP_THREAD_ID* out);
+
+/* The system's pthread_join, pthread_detach, pthread_cancel and pthread_exit, unchecked. */
 KELTO_OS_API int ZORP_PthreadJoin(ZORP_THREAD_ID thread, void** result);
 KELTO_OS_API int ZORP_PthreadDetach(ZORP_THREAD_ID thread);
 KELTO_OS_API int ZORP_PthreadCancel(ZORP_THREAD_ID thread);
 KELTO_OS_API void ZORP_PthreadExit(void* result);
 /* Names the calling thread; the system keeps the first 15 bytes. -1 for null. */
 KELTO_OS_API int ZORP_PthreadSetName(const char* name);
+
 /* -1 when old is null. */
 KELTO_OS_API int ZORP_PthreadSetCancelState(int state, int* old);
 KELTO_OS_API int ZORP_PthreadSetCancelType(int type, int* old);
@@ -124,6 +130,7 @@ KELTO_OS_API int ZORP_SchedGetPriorityMin(int policy);
 /* getpriority / setpriority of a process, process group or user (which: PRIO_PROCESS, PRIO_PGRP, PRIO_USER). */
 KELTO_OS_API int ZORP_GetPriority(int which, int who);
 KELTO_OS_API int ZORP_SetPriority(int which, int who, int priority);
+
 /* The same two under their other names. */
 KELTO_OS_API int KELTO_GetPriority(int which, int who);
 KELTO_OS_API int KELTO_SetPriority(int which, int who, int priority);
@@ -173,9 +180,11 @@ KELTO_OS_API int ZORP_SemWaitTimeOut(ZORP_SEM_S* sem, uint32_t milliseconds);
 /* Waits until the wall-clock deadline: -1 for a null pointer or a deadline already past, EINVAL for nanoseconds
  * outside 0 to 999,999,999; else as ZORP_SemWaitTimeOut for the remaining time. */
 KELTO_OS_API int ZORP_SemTimedWait(ZORP_SEM_S* sem, const struct timespec* deadline);
+
 /* -1 for null; adds one; 0 or the system's error number. */
 KELTO_OS_API int ZORP_SemPost(ZORP_SEM_S* sem);
 KELTO_OS_API int ZORP_SemPostWin(ZORP_SEM_S* sem);
+
 /* Opens or creates (flags as sem_open, mode as given, e.g. 0600) a named semaphore; a new record, or null when
  * the name is null, memory runs out or the system call fails (nothing is kept then). */
 KELTO_OS_API ZORP_NAMED_SEM_S* ZORP_SemOpen(const char* name, int flags, uint32_t mode, uint32_t initialCount);
@@ -187,6 +196,7 @@ KELTO_OS_API int ZORP_SemUnLink(const char* name);
 /* A wait that does not block, on a named record (ZORP_NAMED_SEM_S) or an unnamed one (ZORP_SEM_S), told apart
  * by the first word: -1 for null; 0 when taken, EAGAIN when the count is 0. */
 KELTO_OS_API int ZORP_SemTryWait(void* sem);
+
 /* System V semaphore sets: the platform's calls; ZORP_SemOp gives -1 for a null operation list. */
 KELTO_OS_API int ZORP_SemGet(key_t key, int count, int flags);
 KELTO_OS_API int ZORP_SemOp(int id, struct sembuf* operations, size_t count);

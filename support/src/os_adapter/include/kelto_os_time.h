@@ -40,14 +40,17 @@ KELTO_OS_API int ZORP_SetSysTime(const struct tm* time);
 /* Broken-down local or UTC time. WARNING: static storage shared by the process. Null for null. */
 KELTO_OS_API struct tm* ZORP_LocalTime(const time_t* seconds);
 KELTO_OS_API struct tm* ZORP_GmTime(const time_t* seconds);
+
 /* Reentrant forms: 0, or -1 for a null argument or a failure. */
 KELTO_OS_API int ZORP_LocalTime_S(struct tm* out, const time_t* seconds);
 KELTO_OS_API int ZORP_GmTime_S(struct tm* out, const time_t* seconds);
 /* mktime; 0 for null. */
 KELTO_OS_API time_t ZORP_MkTime(struct tm* time);
+
 /* asctime / ctime text. WARNING: static storage shared by the process. Null for null. */
 KELTO_OS_API char* ZORP_AscTime(const struct tm* time);
 KELTO_OS_API char* ZORP_CTime(const time_t* seconds);
+
 /* Reentrant forms into a buffer of at least 26 bytes: 0, or -1 for a null argument or a failure. */
 KELTO_OS_API int ZORP_AscTime_S(const struct tm* time, char* buffer);
 KELTO_OS_API int ZORP_CTime_S(const time_t* seconds, char* buffer);
@@ -60,6 +63,7 @@ KELTO_OS_API long ZORP_Random(void);
 
 /* ftok; -1 for a null path. */
 KELTO_OS_API key_t ZORP_Ftok(const char* path, int id);
+
 /* System V shared memory is not offered: -1 (ZORP_ShmAt: null). */
 KELTO_OS_API int ZORP_ShmGet(key_t key, size_t size, int flags);
 KELTO_OS_API void* ZORP_ShmAt(int id, const void* address, int flags);
@@ -69,9 +73,11 @@ KELTO_OS_API int ZORP_ShmCtl(int id, int command, void* buffer);
 KELTO_OS_API int ZORP_ShmOpen(const char* name, int flags, uint32_t mode);
 /* -1 for null; else shm_unlink. */
 KELTO_OS_API int ZORP_ShmUnLink(const char* name);
+
 /* mmap (MAP_FAILED on failure). */
 KELTO_OS_API void* ZORP_MMap(void* address, size_t length, int protection, int flags, int descriptor, off_t offset);
 KELTO_OS_API void* ZORP_MMapWin(void* address, size_t length, int protection, int flags, int descriptor, off_t offset);
+
 /* -1 for a null address; else munmap. */
 KELTO_OS_API int ZORP_MUnMap(void* address, size_t length);
 KELTO_OS_API int ZORP_MUnMapWin(void* address, size_t length);

@@ -44,6 +44,7 @@ KELTO_OS_API int ZORP_StartTimerTask(pthread_t* threadOut, const pthread_attr_t*
  * afterwards, every handle becomes invalid, and a later create starts a fresh service. 0, or -1 when no timer
  * thread runs, a stop is already under way, or the caller is the timer thread itself. */
 KELTO_OS_API int ZORP_StopTimerTask(void);
+
 /* Table sizes (default 2000); ignored while the service runs. */
 KELTO_OS_API void ZORP_TMRSetMaxReltmNum(uint32_t maximum);
 KELTO_OS_API void ZORP_TMRSetMaxAbstmNum(uint32_t maximum);

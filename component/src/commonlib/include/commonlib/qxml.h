@@ -58,6 +58,7 @@ COMMONLIB_API int qxmlLoadDocumentEx(const char* path, qxmlNode** document);
 COMMONLIB_API qxmlNode* qxmlLoadDocument(const char* path);
 /* Parses a copy of a non-empty text; 0 or a code. */
 COMMONLIB_API int qxmlParseBufferEx(const char* text, qxmlNode** document);
+/* The same; the document, or null on any failure. */
 COMMONLIB_API qxmlNode* qxmlParseBuffer(const char* text);
 /* Parses the caller's text without copying it (the text is left unchanged and is needed only during the call).
  * Null unless the text starts, after white space, with "<" and holds a ">". */
@@ -72,6 +73,7 @@ COMMONLIB_API int Parser_LoadBuffer(qxmlNode** document, const char* text);
 /* A new zero-filled element or attribute; 102 when memory runs out. */
 COMMONLIB_API int qxmlNode_createNode(qxmlNode** node);
 COMMONLIB_API int qxmlAttribute_CreateAttr(qxmlAttribute** attribute);
+
 /* Replaces the string in *field (a node's or attribute's name field) by a copy of name; null clears it.
  * On failure the field is left null. */
 COMMONLIB_API int qxmlNode_SetName(char** field, const char* name);
@@ -103,6 +105,7 @@ COMMONLIB_API void qxmlNode_free(qxmlNode* node);
 COMMONLIB_API void qxmlNode_FreeSingleNode(qxmlNode* node);
 /* Releases the attribute and the attributes after it. */
 COMMONLIB_API void qxmlAttribute_free(qxmlAttribute* attribute);
+/* Releases this one attribute only; the ones after it stay. */
 COMMONLIB_API void qxmlAttribute_FreeSingleAttr(qxmlAttribute* attribute);
 
 /* ---- Reading ---- */

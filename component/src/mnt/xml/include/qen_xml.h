@@ -116,6 +116,7 @@ QEN_XML_API uint32_t QEN_XML_Parse(const char* text, QEN_XML_NODE_S** document);
 QEN_XML_API uint32_t QEN_XML_ParseEx(const char* text, QEN_XML_NODE_S** document);
 /* A file read whole; 0x1F000707 when it cannot be opened, 0x1F000705 when empty, 0x1F000709 when unreadable. */
 QEN_XML_API uint32_t QEN_XML_ParseFile(const char* path, QEN_XML_NODE_S** document);
+/* The same into a new memory session owned by the document. */
 QEN_XML_API uint32_t QEN_XML_ParseFileEx(const char* path, QEN_XML_NODE_S** document);
 
 /* ---- Building and changing ---- */
@@ -129,6 +130,7 @@ QEN_XML_API uint32_t QEN_XML_CreateNodeEx(QEN_XML_SESSION session, uint32_t kind
 /* Replaces each given string; an empty string clears that field, null leaves it. */
 QEN_XML_API uint32_t QEN_XML_SetNode(QEN_XML_NODE_S* node, const char* prefix, const char* localName,
                                      const char* value);
+
 /* Link an unlinked node as first or last child of parent, or after or before a reference node.
  * 0x1F000701 for a node that is still linked, would become its own ancestor, or is placed where the kinds forbid;
  * also when the tree's root has siblings afterwards (the link then stays). */
@@ -146,7 +148,9 @@ QEN_XML_API uint32_t QEN_XML_AddAttr(QEN_XML_NODE_S* element, const char* prefix
 /* Replaces the value of an existing attribute (empty or null clears it); 0x1F000703 when missing. */
 QEN_XML_API uint32_t QEN_XML_SetAttr(QEN_XML_NODE_S* element, const char* prefix, const char* localName,
                                      const char* value);
+/* Unlinks and releases the attribute: 0x1F000703 when missing, 0x1F000701 for a bad element or an empty name. */
 QEN_XML_API uint32_t QEN_XML_RemoveAttr(QEN_XML_NODE_S* element, const char* prefix, const char* localName);
+
 /* Store *value (of the QEN_XML_TYPE_* type) as text, in the node or in the attribute (added when missing). */
 QEN_XML_API uint32_t QEN_XML_SetNodeValueEx(QEN_XML_NODE_S* node, uint32_t type, const void* value);
 QEN_XML_API uint32_t QEN_XML_SetAttrValueEx(QEN_XML_NODE_S* element, const char* prefix, const char* localName,

@@ -16,6 +16,7 @@ VALLAC_API int memcpy_s(void* dest, size_t destMax, const void* src, size_t coun
 VALLAC_API int memset_s(void* dest, size_t destMax, int c, size_t count);
 /* As memcpy_s, but the ranges may overlap. */
 VALLAC_API int memmove_s(void* dest, size_t destMax, const void* src, size_t count);
+
 /* As memcpy_s and memmove_s over wide characters; destMax and count in characters. */
 VALLAC_API int wmemcpy_s(wchar_t* dest, size_t destMax, const wchar_t* src, size_t count);
 VALLAC_API int wmemmove_s(wchar_t* dest, size_t destMax, const wchar_t* src, size_t count);
@@ -23,6 +24,7 @@ VALLAC_API int wmemmove_s(wchar_t* dest, size_t destMax, const wchar_t* src, siz
 /* Strings: copies. */
 VALLAC_API int strcpy_s(char* strDest, size_t destMax, const char* strSrc);
 VALLAC_API int wcscpy_s(wchar_t* strDest, size_t destMax, const wchar_t* strSrc);
+
 /* Copies at most count characters and always terminates; a count of 0 gives the empty string. */
 VALLAC_API int strncpy_s(char* strDest, size_t destMax, const char* strSrc, size_t count);
 VALLAC_API int wcsncpy_s(wchar_t* strDest, size_t destMax, const wchar_t* strSrc, size_t count);
@@ -30,6 +32,7 @@ VALLAC_API int wcsncpy_s(wchar_t* strDest, size_t destMax, const wchar_t* strSrc
 /* Strings: appends. The destination must hold a terminator within destMax, else 22. */
 VALLAC_API int strcat_s(char* strDest, size_t destMax, const char* strSrc);
 VALLAC_API int wcscat_s(wchar_t* strDest, size_t destMax, const wchar_t* strSrc);
+
 /* Appends at most count characters of strSrc and always terminates. */
 VALLAC_API int strncat_s(char* strDest, size_t destMax, const char* strSrc, size_t count);
 VALLAC_API int wcsncat_s(wchar_t* strDest, size_t destMax, const wchar_t* strSrc, size_t count);
@@ -47,11 +50,14 @@ VALLAC_API wchar_t* wcstok_s(wchar_t* strToken, const wchar_t* strDelimit, wchar
  * WARNING: L changes nothing: %Lf takes a double, not a long double. */
 VALLAC_API int sprintf_s(char* strDest, size_t destMax, const char* format, ...);
 VALLAC_API int vsprintf_s(char* strDest, size_t destMax, const char* format, va_list argList);
+
 /* Writes at most count characters. When count is below destMax and the text is longer, the first count
  * characters stay, terminated, and the result is -1; when count is at least destMax, a text that does not fit
  * clears the destination and gives -1. A count above 0x7FFFFFFE gives -1. */
 VALLAC_API int snprintf_s(char* strDest, size_t destMax, size_t count, const char* format, ...);
 VALLAC_API int vsnprintf_s(char* strDest, size_t destMax, size_t count, const char* format, va_list argList);
+
+/* The wide forms of sprintf_s and vsprintf_s; destMax in characters. */
 VALLAC_API int swprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, ...);
 VALLAC_API int vswprintf_s(wchar_t* strDest, size_t destMax, const wchar_t* format, va_list argList);
 

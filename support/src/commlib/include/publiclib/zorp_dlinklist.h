@@ -59,6 +59,7 @@ PUBLICLIB_API ZORP_RESULT ZORP_DLinkList_Delete(ZORP_DLINKLIST_S* list, void* ke
 /* Finds the first match from the head, returns its data and moves the cursor to it. */
 PUBLICLIB_API ZORP_RESULT ZORP_DLinkList_Query(ZORP_DLINKLIST_S* list, void* key, ZORP_COMPARE_FUNC compare,
                                                void** data);
+/* The number of nodes into *count; the parameter error for a null argument. */
 PUBLICLIB_API ZORP_RESULT ZORP_DLinkList_Get_NodeNumber(ZORP_DLINKLIST_S* list, uint32_t* count);
 
 /* Cursor. */

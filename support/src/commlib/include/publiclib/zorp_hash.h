@@ -57,6 +57,7 @@ PUBLICLIB_API ZORP_RESULT ZORP_Hash_RemoveNode(ZORP_HASH_S* table, void* key, vo
 PUBLICLIB_API ZORP_RESULT ZORP_Hash_DeleteNode(ZORP_HASH_S* table, void* key);
 /* Returns the matching node's data and makes it the current node. */
 PUBLICLIB_API ZORP_RESULT ZORP_Hash_QueryNode(ZORP_HASH_S* table, void* key, void** data);
+
 /* As RemoveNode and DeleteNode for the current node; 100 when there is none. */
 PUBLICLIB_API ZORP_RESULT ZORP_Hash_RemoveCurNode(ZORP_HASH_S* table, void** data);
 PUBLICLIB_API ZORP_RESULT ZORP_Hash_DeleteCurNode(ZORP_HASH_S* table);

@@ -59,6 +59,7 @@ PUBLICLIB_API void ZORP_IniFreeIniStruct(ZORP_INI_S* record);
 /* A new string with the value of key in section (null for an empty value), released with ZORP_MemFreeD. */
 PUBLICLIB_API ZORP_RESULT ZORP_IniGetKeyValue(const ZORP_INI_S* record, const char* section, const char* key,
                                               char** value);
+
 /* Null-terminated arrays of new strings: every section name in file order, or the key names of one section.
  * Released with ZORP_IniFreeList. */
 PUBLICLIB_API ZORP_RESULT ZORP_IniGetSectionList(const ZORP_INI_S* record, uint32_t* count, char*** list);

@@ -17,13 +17,22 @@ BRINX_API char* StrCopy(char* dst, const char* src, size_t n = npos);
 BRINX_API int StrCmp(const char* a, const char* b, size_t n = npos, bool ignoreCase = false);
 // WARNING: neither a nor b may be null (StrCmp is the checked form); n = npos compares the whole texts.
 BRINX_API int StrCmpUnsafe(const char* a, const char* b, size_t n, bool ignoreCase);
+// The same over views (no terminator needed): at most n bytes of each; when one is a prefix of the other, the shorter
+// orders first.
 BRINX_API int StrCmp(istr a, istr b, size_t n = npos, bool ignoreCase = false);
+// True when s starts with prefix; an empty prefix always matches, a null s no other.
 BRINX_API bool StrBeginWith(const char* s, istr prefix);
+// True for a non-empty text of only "0" to "9"; false for null.
 BRINX_API bool StrIsAllDigits(const char* s);
+
+// Convert in place up to n characters or the terminator; null gives null, else s.
 BRINX_API char* StrToUpper(char* s, size_t n);
 BRINX_API char* StrToLower(char* s, size_t n);
+
+// The C library's mapping in the current locale (the char taken as unsigned).
 BRINX_API char CharToUpper(char c);
 BRINX_API char CharToLower(char c);
+// Removes trailing white space (CharIsSpace).
 BRINX_API void StrTrimRight(std::string& s);
 BRINX_API void StrTrimRight(std::wstring& s);
 // When longer than one character and both ends are c, removes that one pair.

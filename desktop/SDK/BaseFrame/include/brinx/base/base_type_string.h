@@ -139,6 +139,7 @@ BRINX_API void utf8ToWstring(const istr& in, std::wstring& out);
 BRINX_API void wstringToUtf8(const iwstr& in, Bytes& out);
 BRINX_API void utf8ToAnsi(const istr& in, String& out);
 BRINX_API void ansiToUtf8(const istr& in, Bytes& out);
+
 // Null in, null out; a text that cannot be converted gives the empty C string.
 BRINX_API AutoPtr<char> to_str(const char* s);
 BRINX_API AutoPtr<char> to_str(const wchar_t* s);

@@ -17,6 +17,8 @@ BRINX_API void writeErrorLog(logger& log, const char* file, unsigned line, const
                              const char* type);
 // Report labelled "EXCEPTION" for an exception caught and swallowed.
 BRINX_API void writeExcptLog(logger& log, const char* file, unsigned line, const char* function, const char* message);
+
+// Reports labelled "ASSERT FAILURE" and "ENSURE FAILURE" for a condition that did not hold, with the action taken.
 BRINX_API void assertFailure(logger& log, const char* condition, const char* file, unsigned line,
                              const char* function, const char* action);
 BRINX_API void ensureFailure(logger& log, const char* condition, const char* file, unsigned line,
