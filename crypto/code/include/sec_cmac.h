@@ -143,9 +143,10 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_cmac_sf(uint32_t algId, const uint8_t* key, uin
 TAMSEC_CRYPTO_API uint32_t CRYPT_cmacFinal_sf(tamsecCmacCtx** ctx, uint8_t* mac, uint32_t* macLength);
 
 /* ---- XCBC interface (CID_XCBC_AES, 16-byte keys) ----------------------------------------------------------- */
-/* As the CMAC interface, every refusal logged: Init makes a new context in *ctx (0x73010021 for a null ctx or key,
- * 0x73010020 for another id); Update refuses a null context (0x73020004) and null data with a length; Final writes
- * 16 bytes (unchecked: see _sf), destroys the context and clears *ctx; CRYPT_xcbc does all three. */
+/* As the CMAC interface: Init makes a new context in *ctx (0x73010021 for a null ctx or key, 0x73010020 for
+ * another id); Update refuses a null context (0x73020004) and null data with a length; Final writes 16 bytes
+ * (unchecked: see _sf), destroys the context and clears *ctx (0x73010021 for a null argument, 0x73020004 for a
+ * null *ctx); CRYPT_xcbc does all three. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcInit(tamsecXcbcCtx** ctx, uint32_t algId, const uint8_t* key, uint32_t keyLength);
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcUpdate(tamsecXcbcCtx* ctx, const uint8_t* data, uint32_t length);
 TAMSEC_CRYPTO_API uint32_t CRYPT_xcbcFinal(tamsecXcbcCtx** ctx, uint8_t* mac, uint32_t* macLength);

@@ -217,8 +217,9 @@ TAMSEC_CRYPTO_API int TAMSEC_CRYPT_drbg_cprng_test(TAMSEC_CRYPT_DRBG_S* ctx, con
 /* ---- The default context ---------------------------------------------------------------------------------------
  * Each takes the DRBG lock (TAMSEC_CRYPT_enableDrbgMultithread) when it exists. Callbacks run with the lock held
  * and must not call these functions. */
-/* Sets up the default context with init's mechanism and flags and instantiates it; 0, or a code (0x73010021 for
- * null init). _int is for callers holding the lock already. */
+/* Sets up the default context from init (mechanism, callbacks, app data, intervals, personalisation string) and
+ * instantiates it; 0, or the first failing step's code (0x73010021 for null init). _int is for callers holding the
+ * lock already. */
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_init(const TAMSEC_CRYPT_RAND_INIT_S* init);
 TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_rand_init_int(const TAMSEC_CRYPT_RAND_INIT_S* init);
 /* Fills any length in chunks of the maximum request; 1 for a null buffer or a length of 0 or less. */

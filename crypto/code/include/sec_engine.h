@@ -156,8 +156,9 @@ typedef struct {
 /* ---- Engine operations ------------------------------------------------------------------------------------- */
 
 /* Declares one engine class's operations: ctor (no key yet), xtor (wipes the key schedule), blkSize (bytes per
- * block), setKey (1, or 0 for a key length the cipher refuses) and enc or dec over count whole blocks (1; out may
- * equal in). */
+ * block), setKey (1, or 0 for a key length the cipher refuses) and enc or dec of exactly one block (1; out may
+ * equal in). WARNING: each call handles one block whatever count says; pass 1 (the two- and three-key DES and
+ * KASUMI engines assert it). */
 #define TAMSEC_ENGINE_OPS(Cls, op)                                                         \
     TAMSEC_CRYPTO_API void Cls##_ctor(Cls* self);                                          \
     TAMSEC_CRYPTO_API void Cls##_xtor(Cls* self);                                          \

@@ -56,7 +56,7 @@ TAMSEC_CRYPTO_API SEC_List_S* SEC_LIST_new(int32_t elementSize);
 TAMSEC_CRYPTO_API uint32_t SEC_LIST_addElement(SEC_List_S* list, void* element, SEC_LIST_POS position);
 /* The same. */
 TAMSEC_CRYPTO_API uint32_t SEC_LIST_addElement_ex(SEC_List_S* list, void* element, SEC_LIST_POS position);
-/* The insertion itself. WARNING: list must not be null and position is not checked. */
+/* The insertion itself, without SEC_LIST_addElement's argument checks. WARNING: list must not be null. */
 TAMSEC_CRYPTO_API uint32_t SEC_LIST_addElement_int(SEC_List_S* list, void* element, SEC_LIST_POS position);
 
 /* 65,535 to 268,435,455 (default 10,000,000); else -1. */

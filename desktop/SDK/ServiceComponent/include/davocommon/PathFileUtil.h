@@ -6,7 +6,7 @@
 
 namespace davo::util {
 
-// Static functions only; they report failure through their results and never throw.
+// Static functions only; they report failure through their results.
 class DAVOCOMMON_API PathFileUtil {
 public:
     // True when access(2) of the path with mode (0 existence, 2 write permission) succeeds.

@@ -110,14 +110,14 @@ BRINX_DECLARE_EXCEPTION(DuplicatedUnitException);
 // When set, constructing a NullHandleException ends the process with abort.
 BRINX_API extern bool nullHandleAbort;
 
-// Thrown when a null Handle or shared pointer is dereferenced (see nullHandleAbort).
+// Thrown on use of an empty handle (see nullHandleAbort).
 class BRINX_API NullHandleException : public Exception {
 public:
     NullHandleException(const char* file, unsigned line, const char* func);
     ~NullHandleException() override;
 };
 
-// Thrown when a system call of the thread or clock layer fails; error is the errno value (0 for none).
+// Thrown when a thread join, detach or start, or the monotonic clock, fails; error is the errno value (0 for none).
 class BRINX_API ThreadSyscallException : public Exception {
 public:
     ThreadSyscallException(const char* file, unsigned line, const char* func, int error);
@@ -130,7 +130,7 @@ private:
     int error_;
 };
 
-// Reserved for a lock taken twice; nothing here throws it.
+// Offered to callers; nothing inside the framework throws it.
 class BRINX_API ThreadLockedException : public Exception {
 public:
     ThreadLockedException(const char* file, unsigned line, const char* func);
