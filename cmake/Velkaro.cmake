@@ -104,7 +104,7 @@ function(velkaro_test library)
     WORKING_DIRECTORY "${workdir}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELKARO_TEST_TMP=${workdir};HOME=${workdir}" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "VELKARO_TEST_TMP=${workdir};HOME=${workdir};VELKARO_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)
 endfunction()
 
 # velkaro_fuzz(<name> SOURCES ... [LINKS ...]): a libFuzzer target, built only with VELKARO_FUZZ on clang.

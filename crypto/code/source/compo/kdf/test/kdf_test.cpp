@@ -11,6 +11,7 @@
 
 #include "sec_kdf.h"
 #include "sec_log.h"
+#include "testkit/sourcepath.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
@@ -24,7 +25,7 @@ namespace {
 const std::string kVectors = "/usr/lib/python3/dist-packages/cryptography_vectors/KDF/";
 
 std::string localData(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+    return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
 }
 
 std::vector<std::string> g_lines;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sec_kwrap.h"
+#include "testkit/sourcepath.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
@@ -22,7 +23,7 @@ const std::string kNist = "/usr/lib/python3/dist-packages/cryptography_vectors/k
 const uint8_t kDefaultIv[8] = {0xA6, 0xA6, 0xA6, 0xA6, 0xA6, 0xA6, 0xA6, 0xA6};
 
 std::string localData(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+    return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
 }
 
 Bytes wrap(const Bytes& kek, const Bytes& data) {

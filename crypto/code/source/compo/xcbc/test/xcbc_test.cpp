@@ -8,6 +8,7 @@
 
 #include "sec_cmac.h"
 #include "sec_log.h"
+#include "testkit/sourcepath.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
@@ -19,7 +20,7 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 std::string localData(const char* name) {
-    return (std::filesystem::path(__FILE__).parent_path() / "data" / name).string();
+    return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
 }
 
 std::vector<std::string> g_lines;
