@@ -100,11 +100,15 @@ function(velkaro_test library)
   endif()
   set(workdir "${CMAKE_BINARY_DIR}/testrun/${library}")
   file(MAKE_DIRECTORY "${workdir}")
+  # The test environment travels as an env(1) launcher: gtest_discover_tests flattens a list-valued
+  # ENVIRONMENT property into separate arguments, which keeps only its first variable.
+  set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;VELKARO_TEST_TMP=${workdir};HOME=${workdir};VELKARO_BUILD_DIR=${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${workdir}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELKARO_TEST_TMP=${workdir};HOME=${workdir};VELKARO_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
 
 # velkaro_fuzz(<name> SOURCES ... [LINKS ...]): a libFuzzer target, built only with VELKARO_FUZZ on clang.
