@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../hash/hash_internal.h"
+#include "blkmac_iface.h"
 #include "blkmac_internal.h"
 #include "cmac_internal.h"
 #include "sec_cmac.h"
@@ -192,6 +193,10 @@ void destroy(tamsecCmacCtx** ctx) {
     *ctx = nullptr;
 }
 
+const IfaceTexts kTexts = {"CRYPT_cmacInit: SEC_ERR_INVALID_ARG", "CRYPT_cmacInit: SEC_ERR_INVALID_ALGID",
+                           "CRYPT_cmacUpdate - Null Context ", "CRYPT_cmacUpdate - Null pucdata ",
+                           "CRYPT_cmac - Null pucdata "};
+
 }  // namespace
 
 extern "C" {
@@ -268,64 +273,28 @@ const TAMSEC_CMAC_ROW_S g_cmac_table[3] = {
 };
 
 uint32_t CRYPT_cmacInit(tamsecCmacCtx** ctx, uint32_t algId, const uint8_t* key, uint32_t keyLength) {
-    if (ctx == nullptr || key == nullptr) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_cmacInit: SEC_ERR_INVALID_ARG");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    for (const TAMSEC_CMAC_ROW_S* row = g_cmac_table; row->uiCid != 0; ++row) {
-        if (row->uiCid == algId) {
-            return row->pfCreator(ctx, key, keyLength);
-        }
-    }
-    SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_cmacInit: SEC_ERR_INVALID_ALGID");
-    return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
+    return ifaceInit(kTexts, g_cmac_table, ctx, algId, key, keyLength);
 }
 
 uint32_t CRYPT_cmacUpdate(tamsecCmacCtx* ctx, const uint8_t* data, uint32_t length) {
-    if (ctx == nullptr) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_cmacUpdate - Null Context ");
-        return SEC_CRYPT_ERR_INVALID_CONTEXT;
-    }
-    if (data == nullptr && length > 0) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_cmacUpdate - Null pucdata ");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    return append(ctx->pCmac, data, length) == 1 ? SEC_SUCCESS : 1;
+    return ifaceUpdate(kTexts, ctx, data, length,
+                       [](tamsecCmacCtx* c, const uint8_t* d, uint32_t n) { return append(c->pCmac, d, n); });
 }
 
 uint32_t CRYPT_cmacFinal(tamsecCmacCtx** ctx, uint8_t* mac, uint32_t* macLength) {
-    if (ctx == nullptr || mac == nullptr || macLength == nullptr) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (*ctx == nullptr) {
-        return SEC_CRYPT_ERR_INVALID_CONTEXT;
-    }
-    hash((*ctx)->pCmac, mac);
-    *macLength = blockSize((*ctx)->pCmac);
-    destroy(ctx);
-    return SEC_SUCCESS;
+    return ifaceFinal(
+        ctx, mac, macLength,
+        [](tamsecCmacCtx* c, uint8_t* out) {
+            hash(c->pCmac, out);
+            return blockSize(c->pCmac);
+        },
+        destroy);
 }
 
 uint32_t CRYPT_cmac(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data, uint32_t length,
                     uint8_t* mac, uint32_t* macLength) {
-    if (key == nullptr || mac == nullptr || macLength == nullptr) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (data == nullptr && length > 0) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_cmac - Null pucdata ");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    tamsecCmacCtx* ctx = nullptr;
-    uint32_t rc = CRYPT_cmacInit(&ctx, algId, key, keyLength);
-    if (rc != SEC_SUCCESS) {
-        return rc;
-    }
-    rc = CRYPT_cmacUpdate(ctx, data, length);
-    if (rc != SEC_SUCCESS) {
-        destroy(&ctx);
-        return rc;
-    }
-    return CRYPT_cmacFinal(&ctx, mac, macLength);
+    return ifaceOneShot<tamsecCmacCtx>(kTexts, algId, key, keyLength, data, length, mac, macLength, CRYPT_cmacInit,
+                                       CRYPT_cmacUpdate, CRYPT_cmacFinal, destroy);
 }
 
 uint32_t CRYPT_CMAC_size(uint32_t algId) { return algId == CID_CMAC_AES ? 16 : algId == CID_CMAC_TDES ? 8 : 0; }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "../cmac/blkmac_iface.h"
 #include "../cmac/blkmac_internal.h"
 #include "../cmac/cmac_internal.h"
 #include "../hash/hash_internal.h"
@@ -42,6 +43,10 @@ void destroy(tamsecXcbcCtx** ctx) {
     tamsec_free(*ctx);
     *ctx = nullptr;
 }
+
+const IfaceTexts kTexts = {"CRYPT_xcbcInit: SEC_ERR_INVALID_ARG", "CRYPT_xcbcInit: SEC_ERR_INVALID_ALGID",
+                           "CRYPT_xcbcUpdate - Null Context ", "CRYPT_xcbcUpdate - Null pucdata ",
+                           "CRYPT_xcbc - Null pucdata "};
 
 }  // namespace
 
@@ -170,64 +175,29 @@ const TAMSEC_XCBC_ROW_S g_xcbc_table[2] = {
 };
 
 uint32_t CRYPT_xcbcInit(tamsecXcbcCtx** ctx, uint32_t algId, const uint8_t* key, uint32_t keyLength) {
-    if (ctx == nullptr || key == nullptr) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_xcbcInit: SEC_ERR_INVALID_ARG");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    for (const TAMSEC_XCBC_ROW_S* row = g_xcbc_table; row->uiCid != 0; ++row) {
-        if (row->uiCid == algId) {
-            return row->pfCreator(ctx, key, keyLength);
-        }
-    }
-    SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_xcbcInit: SEC_ERR_INVALID_ALGID");
-    return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
+    return ifaceInit(kTexts, g_xcbc_table, ctx, algId, key, keyLength);
 }
 
 uint32_t CRYPT_xcbcUpdate(tamsecXcbcCtx* ctx, const uint8_t* data, uint32_t length) {
-    if (ctx == nullptr) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_xcbcUpdate - Null Context ");
-        return SEC_CRYPT_ERR_INVALID_CONTEXT;
-    }
-    if (data == nullptr && length > 0) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_xcbcUpdate - Null pucdata ");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    return tamsecXcbc_append(ctx->pXcbc, data, length) == 1 ? SEC_SUCCESS : 1;
+    return ifaceUpdate(kTexts, ctx, data, length, [](tamsecXcbcCtx* c, const uint8_t* d, uint32_t n) {
+        return tamsecXcbc_append(c->pXcbc, d, n);
+    });
 }
 
 uint32_t CRYPT_xcbcFinal(tamsecXcbcCtx** ctx, uint8_t* mac, uint32_t* macLength) {
-    if (ctx == nullptr || mac == nullptr || macLength == nullptr) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (*ctx == nullptr) {
-        return SEC_CRYPT_ERR_INVALID_CONTEXT;
-    }
-    tamsecXcbc_hash((*ctx)->pXcbc, mac);
-    *macLength = 16;
-    destroy(ctx);
-    return SEC_SUCCESS;
+    return ifaceFinal(
+        ctx, mac, macLength,
+        [](tamsecXcbcCtx* c, uint8_t* out) {
+            tamsecXcbc_hash(c->pXcbc, out);
+            return 16u;
+        },
+        destroy);
 }
 
 uint32_t CRYPT_xcbc(uint32_t algId, const uint8_t* key, uint32_t keyLength, const uint8_t* data, uint32_t length,
                     uint8_t* mac, uint32_t* macLength) {
-    if (key == nullptr || mac == nullptr || macLength == nullptr) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (data == nullptr && length > 0) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_xcbc - Null pucdata ");
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    tamsecXcbcCtx* ctx = nullptr;
-    uint32_t rc = CRYPT_xcbcInit(&ctx, algId, key, keyLength);
-    if (rc != SEC_SUCCESS) {
-        return rc;
-    }
-    rc = CRYPT_xcbcUpdate(ctx, data, length);
-    if (rc != SEC_SUCCESS) {
-        destroy(&ctx);
-        return rc;
-    }
-    return CRYPT_xcbcFinal(&ctx, mac, macLength);
+    return ifaceOneShot<tamsecXcbcCtx>(kTexts, algId, key, keyLength, data, length, mac, macLength, CRYPT_xcbcInit,
+                                       CRYPT_xcbcUpdate, CRYPT_xcbcFinal, destroy);
 }
 
 uint32_t CRYPT_XCBC_size(uint32_t algId) { return algId == CID_XCBC_AES ? 16 : 0; }
