@@ -171,23 +171,13 @@ int hashInit(TAMSEC_CRYPT_DRBG_S* ctx) {
     }
     auto md = static_cast<uint32_t>(ctx->iType);
     ctx->d.hash.uiMd = md;
-    ctx->blockLength = CRYPT_MD_size(md);
-    if (ctx->blockLength == 0 || ctx->blockLength > 64) {
+    if (!setDigestLimits(ctx, CRYPT_MD_size(md))) {
         return 0;
     }
-    ctx->iStrength = ctx->blockLength >= 32 ? 256 : (ctx->blockLength == 20 ? 128 : 192);
     ctx->instantiate = instantiate;
     ctx->reseed = reseed;
     ctx->generate = generate;
     ctx->uninstantiate = uninstantiate;
-    ctx->minEntropy = static_cast<size_t>(ctx->iStrength / 8);
-    ctx->maxEntropy = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->minNonce = ctx->minEntropy / 2;
-    ctx->maxNonce = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->maxPers = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->maxAdin = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->maxRequest = TAMSEC_DRBG_MAX_REQUEST;
-    ctx->uiReseedInterval = TAMSEC_DRBG_DEFAULT_RESEED_INTERVAL;
     return 1;
 }
 

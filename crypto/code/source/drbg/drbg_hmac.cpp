@@ -103,24 +103,14 @@ int hmacInit(TAMSEC_CRYPT_DRBG_S* ctx) {
     }
     auto md = static_cast<uint32_t>(ctx->iType);
     ctx->d.hmac.uiMd = md;
-    ctx->blockLength = CRYPT_HMAC_size(md);
-    if (ctx->blockLength == 0 || ctx->blockLength > 64) {
+    if (!setDigestLimits(ctx, CRYPT_HMAC_size(md))) {
         return 0;
     }
-    ctx->iStrength = ctx->blockLength >= 32 ? 256 : (ctx->blockLength == 20 ? 128 : 192);
     ctx->seedLen = ctx->blockLength;
     ctx->instantiate = instantiate;
     ctx->reseed = reseed;
     ctx->generate = generate;
     ctx->uninstantiate = uninstantiate;
-    ctx->minEntropy = static_cast<size_t>(ctx->iStrength / 8);
-    ctx->maxEntropy = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->minNonce = ctx->minEntropy / 2;
-    ctx->maxNonce = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->maxPers = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->maxAdin = TAMSEC_DRBG_MAX_LENGTH;
-    ctx->maxRequest = TAMSEC_DRBG_MAX_REQUEST;
-    ctx->uiReseedInterval = TAMSEC_DRBG_DEFAULT_RESEED_INTERVAL;
     return 1;
 }
 

@@ -15,6 +15,10 @@ int hmacInit(TAMSEC_CRYPT_DRBG_S* ctx);
 // Passes one output block through the continuous test unless the context is in test mode; false on failure.
 bool checkBlock(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* block);
 
+// The block length, strength and input limits of a hash or HMAC mechanism whose digest gives outputLength bytes;
+// false (with only the block length set) for a length of 0 or over 64.
+bool setDigestLimits(TAMSEC_CRYPT_DRBG_S* ctx, uint32_t outputLength);
+
 struct Bytes {
     const uint8_t* data;
     size_t length;

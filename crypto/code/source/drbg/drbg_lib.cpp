@@ -116,6 +116,23 @@ bool checkBlock(TAMSEC_CRYPT_DRBG_S* ctx, const uint8_t* block) {
     return TAMSEC_CRYPT_drbg_cprng_test(ctx, block) == 1;
 }
 
+bool setDigestLimits(TAMSEC_CRYPT_DRBG_S* ctx, uint32_t outputLength) {
+    ctx->blockLength = outputLength;
+    if (ctx->blockLength == 0 || ctx->blockLength > 64) {
+        return false;
+    }
+    ctx->iStrength = ctx->blockLength >= 32 ? 256 : (ctx->blockLength == 20 ? 128 : 192);
+    ctx->minEntropy = static_cast<size_t>(ctx->iStrength / 8);
+    ctx->maxEntropy = TAMSEC_DRBG_MAX_LENGTH;
+    ctx->minNonce = ctx->minEntropy / 2;
+    ctx->maxNonce = TAMSEC_DRBG_MAX_LENGTH;
+    ctx->maxPers = TAMSEC_DRBG_MAX_LENGTH;
+    ctx->maxAdin = TAMSEC_DRBG_MAX_LENGTH;
+    ctx->maxRequest = TAMSEC_DRBG_MAX_REQUEST;
+    ctx->uiReseedInterval = TAMSEC_DRBG_DEFAULT_RESEED_INTERVAL;
+    return true;
+}
+
 }  // namespace tamsec_drbg
 
 extern "C" {
