@@ -198,20 +198,44 @@ int writeBufferToFile(uint32_t level, const char* file, uint32_t line, const voi
     return ok ? 0 : -1;
 }
 
-// Opens and measures the log file; on failure the log has no file.
-int openLogFile(const char* path) {
+// Closes the log file if one is open.
+void dropLogFile() {
     if (g_logfile != nullptr) {
         tamsec_fclose(g_logfile);
         g_logfile = nullptr;
     }
+}
+
+// Stores value under the init lock; nothing when the lock cannot be taken.
+template <class Target, class Value>
+void setUnderInitLock(Target& target, Value value) {
+    if (!takeInitLock()) {
+        return;
+    }
+    target = value;
+    releaseInitLock();
+}
+
+// 0 when create succeeds under the init lock, else -1.
+int createUnderInitLock(bool (*create)()) {
+    if (!takeInitLock()) {
+        return -1;
+    }
+    int result = create() ? 0 : -1;
+    releaseInitLock();
+    return result;
+}
+
+// Opens and measures the log file; on failure the log has no file.
+int openLogFile(const char* path) {
+    dropLogFile();
     g_logfile = SEC_vfsFopen(path, "a");
     if (g_logfile == nullptr) {
         return -1;
     }
     long length = tamsec_filelength(path);
     if (length < 0) {
-        tamsec_fclose(g_logfile);
-        g_logfile = nullptr;
+        dropLogFile();
         return -1;
     }
     g_filecursize = static_cast<uint32_t>(length);
@@ -333,27 +357,15 @@ int SEC_getLogLevel(void) {
 }
 
 void SEC_setLogCallback(SEC_LOG_CB callback) {
-    if (!takeInitLock()) {
-        return;
-    }
-    g_logcb = callback;
-    releaseInitLock();
+    setUnderInitLock(g_logcb, callback);
 }
 
 void SEC_setLogSizeHandler(SEC_LOG_SIZE_CB handler) {
-    if (!takeInitLock()) {
-        return;
-    }
-    g_logsizecb = handler;
-    releaseInitLock();
+    setUnderInitLock(g_logsizecb, handler);
 }
 
 void SEC_setLogMaxSize(uint32_t bytes) {
-    if (!takeInitLock()) {
-        return;
-    }
-    g_filemaxsize = bytes;
-    releaseInitLock();
+    setUnderInitLock(g_filemaxsize, bytes);
 }
 
 uint32_t SEC_getLogMaxSize(void) {
@@ -395,10 +407,7 @@ int SEC_closeLogFile_MTSafe(void) {
         if (g_iSetLogFileCount == 0) {
             // The last user closes the shared file.
             if (takeLineLock()) {
-                if (g_logfile != nullptr) {
-                    tamsec_fclose(g_logfile);
-                    g_logfile = nullptr;
-                }
+                dropLogFile();
                 releaseLineLock();
             } else {
                 result = -1;
@@ -410,10 +419,7 @@ int SEC_closeLogFile_MTSafe(void) {
 }
 
 void SEC_closeLogFile(void) {
-    if (g_logfile != nullptr) {
-        tamsec_fclose(g_logfile);
-        g_logfile = nullptr;
-    }
+    dropLogFile();
 }
 
 FILE* SEC_getLogFile(void) {
@@ -429,21 +435,11 @@ int SEC_initLogLock_int(void) {
 }
 
 int SEC_initLogLock(void) {
-    if (!takeInitLock()) {
-        return -1;
-    }
-    int result = createLogLock() ? 0 : -1;
-    releaseInitLock();
-    return result;
+    return createUnderInitLock(createLogLock);
 }
 
 int SEC_initLogLevelLock(void) {
-    if (!takeInitLock()) {
-        return -1;
-    }
-    int result = createLevelLock() ? 0 : -1;
-    releaseInitLock();
-    return result;
+    return createUnderInitLock(createLevelLock);
 }
 
 int SEC_freeLogLock(void) {

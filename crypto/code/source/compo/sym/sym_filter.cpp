@@ -272,18 +272,23 @@ void csXtor(tamsecFilter*) {}
 
 // ---- Contexts ----
 
-void blkCtxSetBuf(tamsecFilter* self, tamsecByteBuf* out, tamsecByteBuf* in) {
-    tamsecFilter* filter = reinterpret_cast<tamsecBlkCiphCtx*>(self)->pFilter;
+// A context passes the filter calls on to the filter it holds.
+template <class Ctx>
+void ctxSetBuf(tamsecFilter* self, tamsecByteBuf* out, tamsecByteBuf* in) {
+    tamsecFilter* filter = reinterpret_cast<Ctx*>(self)->pFilter;
     filter->vtbl->setBuf(filter, out, in);
 }
-int32_t blkCtxProcess(tamsecFilter* self) {
-    tamsecFilter* filter = reinterpret_cast<tamsecBlkCiphCtx*>(self)->pFilter;
+template <class Ctx>
+int32_t ctxProcess(tamsecFilter* self) {
+    tamsecFilter* filter = reinterpret_cast<Ctx*>(self)->pFilter;
     return filter->vtbl->process(filter);
 }
-int blkCtxIfin(tamsecFilter* self) {
-    tamsecFilter* filter = reinterpret_cast<tamsecBlkCiphCtx*>(self)->pFilter;
+template <class Ctx>
+int ctxIfin(tamsecFilter* self) {
+    tamsecFilter* filter = reinterpret_cast<Ctx*>(self)->pFilter;
     return filter->vtbl->ifin(filter);
 }
+
 void blkCtxXtor(tamsecFilter* self) {
     auto* ctx = reinterpret_cast<tamsecBlkCiphCtx*>(self);
     destroyFilter(ctx->pFilter);
@@ -296,18 +301,6 @@ void blkCtxXtor(tamsecFilter* self) {
     ctx->pEngine = nullptr;
 }
 
-void streamCtxSetBuf(tamsecFilter* self, tamsecByteBuf* out, tamsecByteBuf* in) {
-    tamsecFilter* filter = reinterpret_cast<tamsecStreamCiphCtx*>(self)->pFilter;
-    filter->vtbl->setBuf(filter, out, in);
-}
-int32_t streamCtxProcess(tamsecFilter* self) {
-    tamsecFilter* filter = reinterpret_cast<tamsecStreamCiphCtx*>(self)->pFilter;
-    return filter->vtbl->process(filter);
-}
-int streamCtxIfin(tamsecFilter* self) {
-    tamsecFilter* filter = reinterpret_cast<tamsecStreamCiphCtx*>(self)->pFilter;
-    return filter->vtbl->ifin(filter);
-}
 void streamCtxXtor(tamsecFilter* self) {
     auto* ctx = reinterpret_cast<tamsecStreamCiphCtx*>(self);
     destroyFilter(ctx->pFilter);
@@ -325,10 +318,11 @@ const tamsecFilterVTable CP_tamsecFilterVTABLE = {CP_ObjectVTABLE, abstractXtor,
 const tamsecFilterVTable CP_tamsecBlkCiphEsVTABLE = {&CP_tamsecFilterVTABLE, blkXtor, blkSetBuf, esProcess, blkIfin};
 const tamsecFilterVTable CP_tamsecBlkCiphDsVTABLE = {&CP_tamsecFilterVTABLE, blkXtor, blkSetBuf, dsProcess, blkIfin};
 const tamsecFilterVTable CP_tamsecStreamCiphCsVTABLE = {&CP_tamsecFilterVTABLE, csXtor, csSetBuf, csProcess, csIfin};
-const tamsecFilterVTable CP_tamsecBlkCiphCtxVTABLE = {&CP_tamsecFilterVTABLE, blkCtxXtor, blkCtxSetBuf,
-                                                      blkCtxProcess, blkCtxIfin};
-const tamsecFilterVTable CP_tamsecStreamCiphCtxVTABLE = {&CP_tamsecFilterVTABLE, streamCtxXtor, streamCtxSetBuf,
-                                                         streamCtxProcess, streamCtxIfin};
+const tamsecFilterVTable CP_tamsecBlkCiphCtxVTABLE = {&CP_tamsecFilterVTABLE, blkCtxXtor, ctxSetBuf<tamsecBlkCiphCtx>,
+                                                      ctxProcess<tamsecBlkCiphCtx>, ctxIfin<tamsecBlkCiphCtx>};
+const tamsecFilterVTable CP_tamsecStreamCiphCtxVTABLE = {&CP_tamsecFilterVTABLE, streamCtxXtor,
+                                                         ctxSetBuf<tamsecStreamCiphCtx>,
+                                                         ctxProcess<tamsecStreamCiphCtx>, ctxIfin<tamsecStreamCiphCtx>};
 
 void tamsecBlkCiphEs_ctor1(tamsecBlkCiphEs* self) {
     blkCtor1(self, &CP_tamsecBlkCiphEsVTABLE);
