@@ -236,6 +236,18 @@ int rebuildFilter(tamsecBlkCiphCtx* ctx) {
     return tamsecBlkCiphEs_setUp(filter, ctx->pMode, ctx->pPad, kUnits);
 }
 
+// rebuildFilter after a change to the mode or engine. When memory runs out the whole context is destroyed: the
+// caller must not touch it again.
+uint32_t rebuildOrDestroy(void* ctx, const char* failure) {
+    if (rebuildFilter(static_cast<tamsecBlkCiphCtx*>(ctx)) != 1) {
+        TAMSEC_SYM_LOG(SEC_LOG_FATAL, "%s", failure);
+        void* doomed = ctx;
+        destroyCtx(&doomed);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    return SEC_SUCCESS;
+}
+
 }  // namespace
 
 extern "C" {
@@ -340,13 +352,7 @@ uint32_t CRYPT_setFeedbackSize(void* ctx, uint32_t size) {
         LOG_ERR("CRYPT_setFeedbackSize: Invalid feed back size");
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    if (rebuildFilter(blk) != 1) {
-        TAMSEC_SYM_LOG(SEC_LOG_FATAL, "CRYPT_setFeedbackSize:Memory allocation fail");
-        void* doomed = ctx;
-        destroyCtx(&doomed);
-        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
-    }
-    return SEC_SUCCESS;
+    return rebuildOrDestroy(ctx, "CRYPT_setFeedbackSize:Memory allocation fail");
 }
 
 uint32_t CRYPT_getFeedbackSize(void* ctx) {
@@ -380,13 +386,7 @@ uint32_t CRYPT_setEffectiveKeyBits(void* ctx, uint32_t effectiveBits, const uint
         LOG_ERR("CRYPT_setEffectiveKeyBits: Invalid Key length");
         return SEC_ERR_INVALID_KEY_LENGTH;
     }
-    if (rebuildFilter(blk) != 1) {
-        TAMSEC_SYM_LOG(SEC_LOG_FATAL, "CRYPT_setEffectiveKeyBits:Memory allocation fail");
-        void* doomed = ctx;
-        destroyCtx(&doomed);
-        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
-    }
-    return SEC_SUCCESS;
+    return rebuildOrDestroy(ctx, "CRYPT_setEffectiveKeyBits:Memory allocation fail");
 }
 
 uint32_t CRYPT_CTX_status(void* ctx) {
