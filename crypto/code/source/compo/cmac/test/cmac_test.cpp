@@ -7,6 +7,7 @@
 
 #include "sec_cmac.h"
 #include "sec_log.h"
+#include "test/log_capture.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
@@ -19,19 +20,8 @@ namespace {
 
 const std::string kVectors = "/usr/lib/python3/dist-packages/cryptography_vectors/CMAC/";
 
-std::vector<std::string> g_lines;
-int keep(uint32_t level, const char*, uint32_t, const char* text) {
-    g_lines.push_back(std::to_string(level) + ":" + text);
-    return 0;
-}
-
-struct LogCapture {
-    LogCapture() {
-        g_lines.clear();
-        SEC_setLogCallback(keep);
-    }
-    ~LogCapture() { SEC_setLogCallback(nullptr); }
-};
+using tamsec_test::g_lines;
+using tamsec_test::LogCapture;
 
 std::string oneShot(uint32_t alg, const Bytes& key, const Bytes& msg) {
     uint8_t mac[16];

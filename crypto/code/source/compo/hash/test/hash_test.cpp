@@ -12,6 +12,7 @@
 
 #include "sec_hash.h"
 #include "sec_log.h"
+#include "test/log_capture.h"
 #include "testkit/vectorfile.h"
 
 using velkaro::testkit::readVectorFile;
@@ -184,11 +185,8 @@ TEST(HashBoundaries, PaddingAroundTheBlockEnd) {
               "c01d080efd492776a1c43bd23dd99d0a2e626d481e16782e75d54c2503b5dc32bd05f0f1ba33e568b88fd2d970929b719ecbb152f58f130a407c8830604b70ca");
 }
 
-std::vector<std::string> g_lines;
-int keep(uint32_t level, const char*, uint32_t, const char* text) {
-    g_lines.push_back(std::to_string(level) + ":" + text);
-    return 0;
-}
+using tamsec_test::g_lines;
+using tamsec_test::keep;
 
 TEST(DigestInterface, ArgumentsAndLifeCycle) {
     uint8_t out[64];

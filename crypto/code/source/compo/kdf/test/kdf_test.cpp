@@ -11,6 +11,7 @@
 
 #include "sec_kdf.h"
 #include "sec_log.h"
+#include "test/log_capture.h"
 #include "testkit/sourcepath.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
@@ -28,20 +29,8 @@ std::string localData(const char* name) {
     return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
 }
 
-std::vector<std::string> g_lines;
-int keep(uint32_t level, const char*, uint32_t, const char* text) {
-    g_lines.push_back(std::to_string(level) + ":" + text);
-    return 0;
-}
-
-// Collects the log lines written while it lives.
-struct LogCapture {
-    LogCapture() {
-        g_lines.clear();
-        SEC_setLogCallback(keep);
-    }
-    ~LogCapture() { SEC_setLogCallback(nullptr); }
-};
+using tamsec_test::g_lines;
+using tamsec_test::LogCapture;
 
 Bytes digest(const char* name, const Bytes& in) {
     Bytes out(EVP_MAX_MD_SIZE);

@@ -8,6 +8,7 @@
 
 #include "sec_cmac.h"
 #include "sec_log.h"
+#include "test/log_capture.h"
 #include "testkit/sourcepath.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
@@ -23,11 +24,8 @@ std::string localData(const char* name) {
     return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
 }
 
-std::vector<std::string> g_lines;
-int keep(uint32_t level, const char*, uint32_t, const char* text) {
-    g_lines.push_back(std::to_string(level) + ":" + text);
-    return 0;
-}
+using tamsec_test::g_lines;
+using tamsec_test::keep;
 
 std::string plainMac(tamsecAesXcbcState* st, const Bytes& msg, size_t step) {
     for (size_t at = 0; at < msg.size(); at += step) {
