@@ -143,8 +143,13 @@ int divide(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const 
     return ok;
 }
 
-int modMul(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t digits, BN_CTX* ctx,
-           uint32_t flags) {
+using ModOp = int (*)(BIGNUM*, const BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*);
+using PlainOp = int (*)(BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*);
+
+// r = op(a, b) mod m (BN_mod_mul, BN_mod_exp, BN_mod_add), b with bDigits digits; 0 for a null argument, a zero
+// modulus or a failure.
+int modOp(ModOp op, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t bDigits, const uint32_t* m,
+          uint32_t digits, BN_CTX* ctx, uint32_t flags) {
     if (r == nullptr || a == nullptr || b == nullptr || m == nullptr) {
         return 0;
     }
@@ -154,28 +159,36 @@ int modMul(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m,
     BIGNUM* bm = f.get();
     BIGNUM* br = f.get();
     int ok = 0;
-    if (br != nullptr && load(ba, a, digits) && load(bb, b, digits) && load(bm, m, digits) && !BN_is_zero(bm)) {
+    if (br != nullptr && load(ba, a, digits) && load(bb, b, bDigits) && load(bm, m, digits) && !BN_is_zero(bm)) {
         constTime(flags, ba, bb, bm, br);
-        ok = BN_mod_mul(br, ba, bb, bm, f.ctx()) == 1 && store(r, br) ? 1 : 0;
+        ok = op(br, ba, bb, bm, f.ctx()) == 1 && store(r, br) ? 1 : 0;
     }
     f.wipe();
     return ok;
 }
 
+int modMul(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t digits, BN_CTX* ctx,
+           uint32_t flags) {
+    return modOp(BN_mod_mul, r, a, b, digits, m, digits, ctx, flags);
+}
+
 int modExp(uint32_t* r, const uint32_t* base, const uint32_t* e, uint32_t eDigits, const uint32_t* m, uint32_t digits,
            uint32_t flags) {
-    if (r == nullptr || base == nullptr || e == nullptr || m == nullptr) {
+    return modOp(BN_mod_exp, r, base, e, eDigits, m, digits, nullptr, flags);
+}
+
+// r = op(a, b) (BN_mul, BN_gcd); 0 for a null argument or a failure.
+int plainOp(PlainOp op, uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits) {
+    if (r == nullptr || a == nullptr || b == nullptr) {
         return 0;
     }
     Frame f(nullptr);
+    BIGNUM* ba = f.get();
     BIGNUM* bb = f.get();
-    BIGNUM* be = f.get();
-    BIGNUM* bm = f.get();
     BIGNUM* br = f.get();
     int ok = 0;
-    if (br != nullptr && load(bb, base, digits) && load(be, e, eDigits) && load(bm, m, digits) && !BN_is_zero(bm)) {
-        constTime(flags, bb, be, bm, br);
-        ok = BN_mod_exp(br, bb, be, bm, f.ctx()) == 1 && store(r, br) ? 1 : 0;
+    if (br != nullptr && load(ba, a, digits) && load(bb, b, digits)) {
+        ok = op(br, ba, bb, f.ctx()) == 1 && store(r, br) ? 1 : 0;
     }
     f.wipe();
     return ok;
@@ -217,19 +230,7 @@ int modInv(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits, B
 extern "C" {
 
 int tamsec_BN_Mul(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits) {
-    if (r == nullptr || a == nullptr || b == nullptr) {
-        return 0;
-    }
-    Frame f(nullptr);
-    BIGNUM* ba = f.get();
-    BIGNUM* bb = f.get();
-    BIGNUM* br = f.get();
-    int ok = 0;
-    if (br != nullptr && load(ba, a, digits) && load(bb, b, digits)) {
-        ok = BN_mul(br, ba, bb, f.ctx()) == 1 && store(r, br) ? 1 : 0;
-    }
-    f.wipe();
-    return ok;
+    return plainOp(BN_mul, r, a, b, digits);
 }
 
 int tamsec_BN_Div(uint32_t* q, uint32_t* r, const uint32_t* a, uint32_t aDigits, const uint32_t* d, uint32_t dDigits) {
@@ -312,36 +313,11 @@ int tamsec_BN_ModSqrt(uint32_t* r, const uint32_t* a, const uint32_t* p, uint32_
 }
 
 int tamsec_BN_Gcd(uint32_t* r, const uint32_t* a, const uint32_t* b, uint32_t digits) {
-    if (r == nullptr || a == nullptr || b == nullptr) {
-        return 0;
-    }
-    Frame f(nullptr);
-    BIGNUM* ba = f.get();
-    BIGNUM* bb = f.get();
-    BIGNUM* br = f.get();
-    int ok = 0;
-    if (br != nullptr && load(ba, a, digits) && load(bb, b, digits)) {
-        ok = BN_gcd(br, ba, bb, f.ctx()) == 1 && store(r, br) ? 1 : 0;
-    }
-    f.wipe();
-    return ok;
+    return plainOp(BN_gcd, r, a, b, digits);
 }
 
 int tamsec_BN_modAdd(uint32_t* r, const uint32_t* a, const uint32_t* b, const uint32_t* m, uint32_t digits) {
-    if (r == nullptr || a == nullptr || b == nullptr || m == nullptr) {
-        return 0;
-    }
-    Frame f(nullptr);
-    BIGNUM* ba = f.get();
-    BIGNUM* bb = f.get();
-    BIGNUM* bm = f.get();
-    BIGNUM* br = f.get();
-    int ok = 0;
-    if (br != nullptr && load(ba, a, digits) && load(bb, b, digits) && load(bm, m, digits) && !BN_is_zero(bm)) {
-        ok = BN_mod_add(br, ba, bb, bm, f.ctx()) == 1 && store(r, br) ? 1 : 0;
-    }
-    f.wipe();
-    return ok;
+    return modOp(BN_mod_add, r, a, b, digits, m, digits, nullptr, 0);
 }
 
 }  // extern "C"
