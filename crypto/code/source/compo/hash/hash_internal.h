@@ -43,6 +43,60 @@ inline void storeBe64(uint8_t* p, uint64_t v) {
     storeBe32(p + 4, static_cast<uint32_t>(v));
 }
 
+// The words of a block buffer hold bytes in memory order; make them the big-endian values.
+inline void wordsToBigEndian(uint32_t* words, int count) {
+    for (int i = 0; i < count; ++i) {
+        words[i] = loadBe32(reinterpret_cast<const uint8_t*>(&words[i]));
+    }
+}
+
+// Message streaming of the hashes over 64-byte blocks of big-endian 32-bit words (SHA-256, SM3): the state's
+// count[0..1] counts bytes (low, high), its wbuf holds the block being filled and compress(state) takes a full one
+// whose words hold the big-endian values.
+template <class State>
+void blockUpdate32(State* state, const uint8_t* data, uint64_t length, void (*compress)(State*)) {
+    size_t p = state->count[0] % 64;
+    uint64_t low = uint64_t{state->count[0]} + (length & 0xFFFFFFFFU);
+    state->count[0] = static_cast<uint32_t>(low);
+    state->count[1] += static_cast<uint32_t>(low >> 32) + static_cast<uint32_t>(length >> 32);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
+    while (length >= 64 - p) {
+        size_t take = 64 - p;
+        std::memcpy(bytes + p, data, take);
+        wordsToBigEndian(state->wbuf, 16);
+        compress(state);
+        data += take;
+        length -= take;
+        p = 0;
+    }
+    if (length > 0) {
+        std::memcpy(bytes + p, data, static_cast<size_t>(length));
+    }
+}
+
+// Pads the message (0x80, zeros, the 64-bit bit length), compresses the last block(s) and writes the first words
+// words of the chaining value big-endian.
+template <class State>
+void blockFinish32(State* state, uint8_t* out, int words, void (*compress)(State*)) {
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
+    size_t p = state->count[0] % 64;
+    bytes[p++] = 0x80;
+    if (p > 56) {
+        std::memset(bytes + p, 0, 64 - p);
+        wordsToBigEndian(state->wbuf, 16);
+        compress(state);
+        p = 0;
+    }
+    std::memset(bytes + p, 0, 56 - p);
+    wordsToBigEndian(state->wbuf, 14);
+    state->wbuf[14] = (state->count[1] << 3) | (state->count[0] >> 29);
+    state->wbuf[15] = state->count[0] << 3;
+    compress(state);
+    for (int i = 0; i < words; ++i) {
+        storeBe32(out + 4 * i, state->hash[i]);
+    }
+}
+
 // Slots a class does not implement.
 void abstractTransform(tamsecHash* self, const uint8_t* block);
 void abstractFinalRaw(tamsecHash* self, uint8_t* out);

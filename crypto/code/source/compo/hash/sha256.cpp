@@ -59,33 +59,6 @@ void compress(tamsecSha256State* s) {
     tamsec_cleanseData(w, sizeof(w));
 }
 
-// The words of wbuf hold bytes in memory order; make them the big-endian values.
-void wordsToBigEndian(uint32_t* words, int count) {
-    for (int i = 0; i < count; ++i) {
-        words[i] = loadBe32(reinterpret_cast<const uint8_t*>(&words[i]));
-    }
-}
-
-void finish(tamsecSha256State* s, uint8_t* out, int words) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(s->wbuf);
-    size_t p = s->count[0] % 64;
-    bytes[p++] = 0x80;
-    if (p > 56) {
-        std::memset(bytes + p, 0, 64 - p);
-        wordsToBigEndian(s->wbuf, 16);
-        compress(s);
-        p = 0;
-    }
-    std::memset(bytes + p, 0, 56 - p);
-    wordsToBigEndian(s->wbuf, 14);
-    s->wbuf[14] = (s->count[1] << 3) | (s->count[0] >> 29);
-    s->wbuf[15] = s->count[0] << 3;
-    compress(s);
-    for (int i = 0; i < words; ++i) {
-        storeBe32(out + 4 * i, s->hash[i]);
-    }
-}
-
 uint32_t size224(const tamsecHash*) {
     return 28;
 }
@@ -150,31 +123,15 @@ void tamsecSha256_set(tamsecSha256State* state) {
 }
 
 void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t length) {
-    size_t p = state->count[0] % 64;
-    uint64_t low = uint64_t{state->count[0]} + (length & 0xFFFFFFFFU);
-    state->count[0] = static_cast<uint32_t>(low);
-    state->count[1] += static_cast<uint32_t>(low >> 32) + static_cast<uint32_t>(length >> 32);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
-    while (length >= 64 - p) {
-        size_t take = 64 - p;
-        std::memcpy(bytes + p, data, take);
-        wordsToBigEndian(state->wbuf, 16);
-        compress(state);
-        data += take;
-        length -= take;
-        p = 0;
-    }
-    if (length > 0) {
-        std::memcpy(bytes + p, data, static_cast<size_t>(length));
-    }
+    blockUpdate32(state, data, length, compress);
 }
 
 void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) {
-    finish(state, out, 7);
+    blockFinish32(state, out, 7, compress);
 }
 
 void tamsecSha256_fin(tamsecSha256State* state, uint8_t* out) {
-    finish(state, out, 8);
+    blockFinish32(state, out, 8, compress);
 }
 
 void tamsecSha256_Trans(tamsecSha256State* state, const uint8_t* block) {

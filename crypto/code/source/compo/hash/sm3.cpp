@@ -58,12 +58,6 @@ void compress(tamsecSm3State* s) {
     tamsec_cleanseData(w1, sizeof(w1));
 }
 
-void wordsToBigEndian(uint32_t* words, int count) {
-    for (int i = 0; i < count; ++i) {
-        words[i] = loadBe32(reinterpret_cast<const uint8_t*>(&words[i]));
-    }
-}
-
 uint32_t size(const tamsecHash*) {
     return 32;
 }
@@ -98,43 +92,11 @@ void tamsecSm3_set(tamsecSm3State* state) {
 }
 
 void tamsecSm3_upd(tamsecSm3State* state, const uint8_t* data, uint64_t length) {
-    size_t p = state->count[0] % 64;
-    uint64_t low = uint64_t{state->count[0]} + (length & 0xFFFFFFFFU);
-    state->count[0] = static_cast<uint32_t>(low);
-    state->count[1] += static_cast<uint32_t>(low >> 32) + static_cast<uint32_t>(length >> 32);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
-    while (length >= 64 - p) {
-        size_t take = 64 - p;
-        std::memcpy(bytes + p, data, take);
-        wordsToBigEndian(state->wbuf, 16);
-        compress(state);
-        data += take;
-        length -= take;
-        p = 0;
-    }
-    if (length > 0) {
-        std::memcpy(bytes + p, data, static_cast<size_t>(length));
-    }
+    blockUpdate32(state, data, length, compress);
 }
 
 void tamsecSm3_fin(tamsecSm3State* state, uint8_t* out) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
-    size_t p = state->count[0] % 64;
-    bytes[p++] = 0x80;
-    if (p > 56) {
-        std::memset(bytes + p, 0, 64 - p);
-        wordsToBigEndian(state->wbuf, 16);
-        compress(state);
-        p = 0;
-    }
-    std::memset(bytes + p, 0, 56 - p);
-    wordsToBigEndian(state->wbuf, 14);
-    state->wbuf[14] = (state->count[1] << 3) | (state->count[0] >> 29);
-    state->wbuf[15] = state->count[0] << 3;
-    compress(state);
-    for (int i = 0; i < 8; ++i) {
-        storeBe32(out + 4 * i, state->hash[i]);
-    }
+    blockFinish32(state, out, 8, compress);
 }
 
 void tamsecSm3_ctor(tamsecSm3* self) {
