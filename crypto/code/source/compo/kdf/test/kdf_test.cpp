@@ -12,10 +12,11 @@
 #include "sec_kdf.h"
 #include "sec_log.h"
 #include "test/log_capture.h"
-#include "testkit/sourcepath.h"
+#include "testkit/localdata.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
+using velkaro::testkit::localData;
 using velkaro::testkit::readVectorFile;
 using velkaro::testkit::toHex;
 using velkaro::testkit::VectorUse;
@@ -24,10 +25,6 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 const std::string kVectors = "/usr/lib/python3/dist-packages/cryptography_vectors/KDF/";
-
-std::string localData(const char* name) {
-    return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
-}
 
 using tamsec_test::g_lines;
 using tamsec_test::LogCapture;

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "sec_kwrap.h"
-#include "testkit/sourcepath.h"
+#include "testkit/localdata.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
+using velkaro::testkit::localData;
 using velkaro::testkit::readVectorFile;
 using velkaro::testkit::toHex;
 using velkaro::testkit::VectorUse;
@@ -21,10 +22,6 @@ namespace {
 
 const std::string kNist = "/usr/lib/python3/dist-packages/cryptography_vectors/keywrap/kwtestvectors/";
 const uint8_t kDefaultIv[8] = {0xA6, 0xA6, 0xA6, 0xA6, 0xA6, 0xA6, 0xA6, 0xA6};
-
-std::string localData(const char* name) {
-    return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
-}
 
 Bytes wrap(const Bytes& kek, const Bytes& data) {
     Bytes out(data.size() + 8);

@@ -9,20 +9,17 @@
 #include "sec_cmac.h"
 #include "sec_log.h"
 #include "test/log_capture.h"
-#include "testkit/sourcepath.h"
+#include "testkit/localdata.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
+using velkaro::testkit::localData;
 using velkaro::testkit::readVectorFile;
 using velkaro::testkit::toHex;
 using velkaro::testkit::VectorUse;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-std::string localData(const char* name) {
-    return velkaro::testkit::besideSource(__FILE__, std::string("data/") + name);
-}
 
 using tamsec_test::g_lines;
 using tamsec_test::keep;
