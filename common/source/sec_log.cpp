@@ -69,24 +69,23 @@ void releaseInitLock() {
     tamsec_release_glbInitLock();
 }
 
-bool createLogLock() {
-    if (g_iLogLockMultiThreadCount == 0) {
-        if (tamsec_rwlock_create(&g_loglock) != 0) {
+// Creates lock unless count says it exists already.
+bool createLockOnce(TAMSEC_RWLOCK_HANDLE& lock, int& count) {
+    if (count == 0) {
+        if (tamsec_rwlock_create(&lock) != 0) {
             return false;
         }
-        g_iLogLockMultiThreadCount = 1;
+        count = 1;
     }
     return true;
 }
 
+bool createLogLock() {
+    return createLockOnce(g_loglock, g_iLogLockMultiThreadCount);
+}
+
 bool createLevelLock() {
-    if (g_iLogLevelMultiThreadCount == 0) {
-        if (tamsec_rwlock_create(&g_loglevellock) != 0) {
-            return false;
-        }
-        g_iLogLevelMultiThreadCount = 1;
-    }
-    return true;
+    return createLockOnce(g_loglevellock, g_iLogLevelMultiThreadCount);
 }
 
 // Takes the line lock when it exists.

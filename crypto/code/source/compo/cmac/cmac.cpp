@@ -201,26 +201,10 @@ const IfaceTexts kTexts = {"CRYPT_cmacInit: SEC_ERR_INVALID_ARG", "CRYPT_cmacIni
 
 extern "C" {
 
-const tamsecHashVTable CP_tamsecCmacAesVTABLE = {&CP_tamsecBlkHashVTABLE,
-                                                 slotXtor,
-                                                 slotHashSize,
-                                                 slotAppend,
-                                                 tamsec_hash::abstractCpyContext,
-                                                 slotHash,
-                                                 tamsec_hash::abstractTransform,
-                                                 tamsec_hash::abstractFinalRaw,
-                                                 tamsec_hash::abstractReset,
-                                                 tamsec_hash::abstractReserved};
-const tamsecHashVTable CP_tamsecCmacTDesVTABLE = {&CP_tamsecBlkHashVTABLE,
-                                                  slotXtor,
-                                                  slotHashSize,
-                                                  slotAppend,
-                                                  tamsec_hash::abstractCpyContext,
-                                                  slotHash,
-                                                  tamsec_hash::abstractTransform,
-                                                  tamsec_hash::abstractFinalRaw,
-                                                  tamsec_hash::abstractReset,
-                                                  tamsec_hash::abstractReserved};
+constinit const tamsecHashVTable CP_tamsecCmacAesVTABLE =
+    tamsec_hash::keyedTable(slotXtor, slotHashSize, slotAppend, slotHash);
+constinit const tamsecHashVTable CP_tamsecCmacTDesVTABLE =
+    tamsec_hash::keyedTable(slotXtor, slotHashSize, slotAppend, slotHash);
 
 #define CMAC_CLASS(Name)                                                                                          \
     int tamsecCmac##Name##_ctor(tamsecCmac##Name* self) { return construct(self, &CP_tamsecCmac##Name##VTABLE); } \

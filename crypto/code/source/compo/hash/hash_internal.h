@@ -104,6 +104,15 @@ int abstractCpyContext(tamsecHash* self, const tamsecHash* src);
 int abstractReset(tamsecHash* self);
 void abstractReserved();
 
+// The method table of a keyed class below tamsecBlkHash (the HMAC, CMAC and XCBC classes): its own life, size,
+// append and hash slots, every other slot abstract.
+constexpr tamsecHashVTable keyedTable(void (*xtor)(tamsecHash*), uint32_t (*hashSize)(const tamsecHash*),
+                                      int (*append)(tamsecHash*, const uint8_t*, uint64_t),
+                                      int (*hash)(tamsecHash*, uint8_t*)) {
+    return {&CP_tamsecBlkHashVTABLE, xtor, hashSize, append, abstractCpyContext, hash, abstractTransform,
+            abstractFinalRaw, abstractReset, abstractReserved};
+}
+
 // Copies a class record's state (everything after the method-table pointer).
 template <class T>
 int copyState(tamsecHash* self, const tamsecHash* src) {

@@ -115,10 +115,6 @@ void xtor(tamsecHash* self) {
     hmac->outer = nullptr;
 }
 
-#define HMAC_TABLE(Name) \
-    {&CP_tamsecBlkHashVTABLE, xtor, hashSize, append, abstractCpyContext, hash, abstractTransform, abstractFinalRaw, \
-     abstractReset, abstractReserved}
-
 // Builds a keyed HMAC object and its context.
 uint32_t create(tamsecHmacCtx** ctx, const uint8_t* key, uint32_t keyLength, uint32_t cid, int (*ctor)(tamsecHmac*),
                 void (*keyFn)(tamsecHmac*, const uint8_t*, uint64_t)) {
@@ -227,36 +223,34 @@ using PlainSm3 = Plain<tamsecSm3State, tamsecSm3_set, tamsecSm3_upd, tamsecSm3_f
 
 }  // namespace
 
-#define TAMSEC_HMAC_CLASS_DEF(Name)                                                                        \
-    const tamsecHashVTable CP_tamsecHmac##Name##VTABLE = HMAC_TABLE(Name);                                 \
-    int tamsecHmac##Name##_ctor(tamsecHmac* self) {                                                        \
-        return construct(self, &CP_tamsecHmac##Name##VTABLE, &CP_tamsec##Name##VTABLE);                    \
-    }                                                                                                      \
-    void tamsecHmac##Name##_setKey(tamsecHmac* self, const uint8_t* key, uint64_t length) {                \
-        setKey(self, key, length);                                                                         \
-    }                                                                                                      \
-    int tamsecHmac##Name##_append(tamsecHmac* self, const uint8_t* data, uint64_t length) {                \
-        return append(reinterpret_cast<tamsecHash*>(self), data, length);                                  \
-    }                                                                                                      \
-    int tamsecHmac##Name##_hash(tamsecHmac* self, uint8_t* out) {                                          \
-        return hash(reinterpret_cast<tamsecHash*>(self), out);                                             \
-    }                                                                                                      \
-    uint32_t tamsecHmac##Name##_hashSize(const tamsecHmac* self) {                                         \
-        return hashSize(reinterpret_cast<const tamsecHash*>(self));                                        \
-    }                                                                                                      \
-    void tamsecHmac##Name##_xtor(tamsecHmac* self) {                                                       \
-        xtor(reinterpret_cast<tamsecHash*>(self));                                                         \
-    }
+#define TAMSEC_HMAC_CLASS_DEF(Name)                                                                          \
+    constinit const tamsecHashVTable CP_tamsecHmac##Name##VTABLE = keyedTable(xtor, hashSize, append, hash); \
+    int tamsecHmac##Name##_ctor(tamsecHmac* self) {                                                          \
+        return construct(self, &CP_tamsecHmac##Name##VTABLE, &CP_tamsec##Name##VTABLE);                      \
+    }                                                                                                        \
+    void tamsecHmac##Name##_setKey(tamsecHmac* self, const uint8_t* key, uint64_t length) {                  \
+        setKey(self, key, length);                                                                           \
+    }                                                                                                        \
+    int tamsecHmac##Name##_append(tamsecHmac* self, const uint8_t* data, uint64_t length) {                  \
+        return append(reinterpret_cast<tamsecHash*>(self), data, length);                                    \
+    }                                                                                                        \
+    int tamsecHmac##Name##_hash(tamsecHmac* self, uint8_t* out) {                                            \
+        return hash(reinterpret_cast<tamsecHash*>(self), out);                                               \
+    }                                                                                                        \
+    uint32_t tamsecHmac##Name##_hashSize(const tamsecHmac* self) {                                           \
+        return hashSize(reinterpret_cast<const tamsecHash*>(self));                                          \
+    }                                                                                                        \
+    void tamsecHmac##Name##_xtor(tamsecHmac* self) { xtor(reinterpret_cast<tamsecHash*>(self)); }
 
-#define TAMSEC_HMAC_PLAIN_DEF(name, Impl, PublicCtx)                                                            \
-    uint32_t tamsec_hmac_##name##_init(PublicCtx* ctx, const uint8_t* key, uint32_t keyLength) {                \
-        return Impl::init(reinterpret_cast<Impl::Ctx*>(ctx), key, keyLength);                             \
-    }                                                                                                     \
-    uint32_t tamsec_hmac_##name##_update(PublicCtx* ctx, const uint8_t* data, uint32_t length) {                \
-        return Impl::update(reinterpret_cast<Impl::Ctx*>(ctx), data, length);                             \
-    }                                                                                                     \
-    uint32_t tamsec_hmac_##name##_final(PublicCtx* ctx, uint8_t* mac) {                                         \
-        return Impl::final(reinterpret_cast<Impl::Ctx*>(ctx), mac);                                       \
+#define TAMSEC_HMAC_PLAIN_DEF(name, Impl, PublicCtx)                                             \
+    uint32_t tamsec_hmac_##name##_init(PublicCtx* ctx, const uint8_t* key, uint32_t keyLength) { \
+        return Impl::init(reinterpret_cast<Impl::Ctx*>(ctx), key, keyLength);                    \
+    }                                                                                            \
+    uint32_t tamsec_hmac_##name##_update(PublicCtx* ctx, const uint8_t* data, uint32_t length) { \
+        return Impl::update(reinterpret_cast<Impl::Ctx*>(ctx), data, length);                    \
+    }                                                                                            \
+    uint32_t tamsec_hmac_##name##_final(PublicCtx* ctx, uint8_t* mac) {                          \
+        return Impl::final(reinterpret_cast<Impl::Ctx*>(ctx), mac);                              \
     }
 
 extern "C" {
@@ -320,11 +314,9 @@ uint32_t Hmac_SM3_creat(tamsecHmacCtx** ctx, const uint8_t* key, uint32_t keyLen
 }
 
 const TAMSEC_HMAC_ROW_S g_hmac_table[9] = {
-    {CID_HMAC_MD4, Hmac_Md4_creat},       {CID_HMAC_MD5, Hmac_Fast_Md5_creat},
-    {CID_HMAC_SHA1, Hmac_Fast_Sha1_creat}, {CID_HMAC_SHA224, Hmac_Sha224_creat},
-    {CID_HMAC_SHA256, Hmac_Sha256_creat}, {CID_HMAC_SHA384, Hmac_Sha384_creat},
-    {CID_HMAC_SHA512, Hmac_Sha512_creat}, {CID_HMAC_SM3, Hmac_SM3_creat},
-    {0, nullptr},
+    {CID_HMAC_MD4, Hmac_Md4_creat},       {CID_HMAC_MD5, Hmac_Fast_Md5_creat},  {CID_HMAC_SHA1, Hmac_Fast_Sha1_creat},
+    {CID_HMAC_SHA224, Hmac_Sha224_creat}, {CID_HMAC_SHA256, Hmac_Sha256_creat}, {CID_HMAC_SHA384, Hmac_Sha384_creat},
+    {CID_HMAC_SHA512, Hmac_Sha512_creat}, {CID_HMAC_SM3, Hmac_SM3_creat},       {0, nullptr},
 };
 
 uint32_t CRYPT_hmacInit(tamsecHmacCtx** ctx, uint32_t algId, const uint8_t* key, uint32_t keyLength) {
@@ -430,8 +422,7 @@ uint32_t CRYPT_hmac_sf(uint32_t algId, const uint8_t* key, uint32_t keyLength, c
 }
 
 uint32_t CRYPT_hmacFinal_sf(tamsecHmacCtx** ctx, uint8_t* mac, uint32_t* macLength) {
-    if (ctx == nullptr || *ctx == nullptr || macLength == nullptr ||
-        *macLength < CRYPT_HMAC_size((*ctx)->uiAlgId)) {
+    if (ctx == nullptr || *ctx == nullptr || macLength == nullptr || *macLength < CRYPT_HMAC_size((*ctx)->uiAlgId)) {
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_hmacFinal_sf: pulMACLen or context is invalid");
         return SEC_ERR_INVALID_ARGUMENT;
     }

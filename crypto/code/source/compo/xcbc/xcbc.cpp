@@ -52,16 +52,8 @@ const IfaceTexts kTexts = {"CRYPT_xcbcInit: SEC_ERR_INVALID_ARG", "CRYPT_xcbcIni
 
 extern "C" {
 
-const tamsecHashVTable CP_tamsecXcbcVTABLE = {&CP_tamsecBlkHashVTABLE,
-                                              slotXtor,
-                                              slotHashSize,
-                                              slotAppend,
-                                              tamsec_hash::abstractCpyContext,
-                                              slotHash,
-                                              tamsec_hash::abstractTransform,
-                                              tamsec_hash::abstractFinalRaw,
-                                              tamsec_hash::abstractReset,
-                                              tamsec_hash::abstractReserved};
+constinit const tamsecHashVTable CP_tamsecXcbcVTABLE =
+    tamsec_hash::keyedTable(slotXtor, slotHashSize, slotAppend, slotHash);
 
 int tamsecXcbc_ctor(tamsecXcbc* self) {
     std::memset(self, 0, sizeof(*self));
