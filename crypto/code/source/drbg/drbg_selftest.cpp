@@ -255,6 +255,36 @@ int errorCheck(TAMSEC_CRYPT_DRBG_S* ctx, const KatRecord& rec) {
     return ok ? 1 : 0;
 }
 
+// Runs the known-answer records through the test callbacks: with all, every record and its error checks, else only
+// the power-up ones. 1 when every record run passed.
+int runSelfTests(bool all) {
+    TAMSEC_CRYPT_DRBG_S* ctx = TAMSEC_CRYPT_drbg_new(0, 0);
+    if (ctx == nullptr) {
+        return 0;
+    }
+    int result = 1;
+    for (size_t i = 0; i < g_drbg_test_count; ++i) {
+        const KatRecord& rec = g_drbg_test[i];
+        if (!all && !rec.powerUp) {
+            continue;
+        }
+        uint32_t flags = rec.flags;
+        if (!TAMSEC_CRYPT_test_started(TAMSEC_TEST_DRBG, rec.type, &flags)) {
+            break;
+        }
+        bool passed =
+            all ? singleKat(ctx, rec, false) == 1 && errorCheck(ctx, rec) == 1 : singleKat(ctx, rec, true) == 1;
+        if (passed) {
+            TAMSEC_CRYPT_test_success(TAMSEC_TEST_DRBG, rec.type, &flags);
+        } else {
+            TAMSEC_CRYPT_test_failed(TAMSEC_TEST_DRBG, rec.type, &flags);
+            result = 0;
+        }
+    }
+    TAMSEC_CRYPT_drbg_free(ctx);
+    return result;
+}
+
 }  // namespace tamsec_drbg
 
 extern "C" {
@@ -267,54 +297,9 @@ int TAMSEC_CRYPT_drbg_kat(TAMSEC_CRYPT_DRBG_S* ctx, int32_t type, uint32_t flags
     return singleKat(ctx, *rec, false) == 1 && errorCheck(ctx, *rec) == 1 ? 1 : 0;
 }
 
-int TAMSEC_CRYPT_selftest_drbg(void) {
-    TAMSEC_CRYPT_DRBG_S* ctx = TAMSEC_CRYPT_drbg_new(0, 0);
-    if (ctx == nullptr) {
-        return 0;
-    }
-    int result = 1;
-    for (size_t i = 0; i < g_drbg_test_count; ++i) {
-        const KatRecord& rec = g_drbg_test[i];
-        if (!rec.powerUp) {
-            continue;
-        }
-        uint32_t flags = rec.flags;
-        if (!TAMSEC_CRYPT_test_started(TAMSEC_TEST_DRBG, rec.type, &flags)) {
-            break;
-        }
-        if (singleKat(ctx, rec, true) == 1) {
-            TAMSEC_CRYPT_test_success(TAMSEC_TEST_DRBG, rec.type, &flags);
-        } else {
-            TAMSEC_CRYPT_test_failed(TAMSEC_TEST_DRBG, rec.type, &flags);
-            result = 0;
-        }
-    }
-    TAMSEC_CRYPT_drbg_free(ctx);
-    return result;
-}
+int TAMSEC_CRYPT_selftest_drbg(void) { return runSelfTests(false); }
 
-int TAMSEC_CRYPT_selftest_drbg_all(void) {
-    TAMSEC_CRYPT_DRBG_S* ctx = TAMSEC_CRYPT_drbg_new(0, 0);
-    if (ctx == nullptr) {
-        return 0;
-    }
-    int result = 1;
-    for (size_t i = 0; i < g_drbg_test_count; ++i) {
-        const KatRecord& rec = g_drbg_test[i];
-        uint32_t flags = rec.flags;
-        if (!TAMSEC_CRYPT_test_started(TAMSEC_TEST_DRBG, rec.type, &flags)) {
-            break;
-        }
-        if (singleKat(ctx, rec, false) == 1 && errorCheck(ctx, rec) == 1) {
-            TAMSEC_CRYPT_test_success(TAMSEC_TEST_DRBG, rec.type, &flags);
-        } else {
-            TAMSEC_CRYPT_test_failed(TAMSEC_TEST_DRBG, rec.type, &flags);
-            result = 0;
-        }
-    }
-    TAMSEC_CRYPT_drbg_free(ctx);
-    return result;
-}
+int TAMSEC_CRYPT_selftest_drbg_all(void) { return runSelfTests(true); }
 
 void TAMSEC_CRYPT_post_set_callback(TAMSEC_POST_CB cb) { g_pfTestCb = cb; }
 

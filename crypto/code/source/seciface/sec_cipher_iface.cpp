@@ -96,6 +96,20 @@ uint32_t initCommon(bool encrypt, void** ctx, uint32_t algId, const uint8_t* key
     return creator(ctx, algId >> 16, key, keyLength, iv, ivLength);
 }
 
+// The two heap rings of one call, freed when it ends; ok() is false when memory ran out.
+struct HeapRings {
+    tamsecByteBuf* in = ringNew();
+    tamsecByteBuf* out = ringNew();
+    HeapRings() = default;
+    HeapRings(const HeapRings&) = delete;
+    HeapRings& operator=(const HeapRings&) = delete;
+    ~HeapRings() {
+        tamsec_free(in);
+        tamsec_free(out);
+    }
+    bool ok() const { return in != nullptr && out != nullptr; }
+};
+
 // One process call over the caller's buffers; the bytes written through *outLength.
 void runFilter(void* ctx, tamsecByteBuf* inRing, tamsecByteBuf* outRing, const uint8_t* in, uint32_t inLength,
                uint8_t* out, uint32_t outCapacity, uint32_t* outLength) {
@@ -134,17 +148,12 @@ uint32_t updateCommon(bool encrypt, bool exact, void* ctx, const uint8_t* in, ui
         runFilter(ctx, &inRing, &outRing, in, inLength, out, capacity, outLength);
         return SEC_SUCCESS;
     }
-    tamsecByteBuf* inRing = ringNew();
-    tamsecByteBuf* outRing = ringNew();
-    if (inRing == nullptr || outRing == nullptr) {
+    HeapRings rings;
+    if (!rings.ok()) {
         TAMSEC_SYM_LOG(SEC_LOG_FATAL, "%s:Memory allocation fail", fn);
-        tamsec_free(inRing);
-        tamsec_free(outRing);
         return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
-    runFilter(ctx, inRing, outRing, in, inLength, out, capacity, outLength);
-    tamsec_free(inRing);
-    tamsec_free(outRing);
+    runFilter(ctx, rings.in, rings.out, in, inLength, out, capacity, outLength);
     return SEC_SUCCESS;
 }
 
@@ -165,25 +174,20 @@ uint32_t finalCommon(bool encrypt, void** ctx, uint8_t* out, uint32_t* outLength
         LOG_ERR("%s: Invalid context", fn);
         return SEC_CRYPT_ERR_INVALID_CONTEXT;
     }
-    tamsecByteBuf* inRing = ringNew();
-    tamsecByteBuf* outRing = ringNew();
-    if (inRing == nullptr || outRing == nullptr) {
+    HeapRings rings;
+    if (!rings.ok()) {
         TAMSEC_SYM_LOG(SEC_LOG_FATAL, "%s:Memory allocation fail", fn);
-        tamsec_free(inRing);
-        tamsec_free(outRing);
         destroyCtx(ctx);
         return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
     uint8_t none = 0;
-    ringSet(inRing, &none, 1, 0, 0);
-    ringSet(outRing, out, kMinOutRing, 0, 0);
+    ringSet(rings.in, &none, 1, 0, 0);
+    ringSet(rings.out, out, kMinOutRing, 0, 0);
     auto* filter = static_cast<tamsecFilter*>(*ctx);
-    filter->vtbl->setBuf(filter, outRing, inRing);
+    filter->vtbl->setBuf(filter, rings.out, rings.in);
     filter->vtbl->ifin(filter);
     const int32_t status = filter->vtbl->process(filter);
-    const uint32_t written = ringDlen(outRing);
-    tamsec_free(inRing);
-    tamsec_free(outRing);
+    const uint32_t written = ringDlen(rings.out);
     destroyCtx(ctx);
     if (status == TAMSEC_FILTER_BAD_LENGTH) {
         return SEC_ERR_INVALID_DATA_LENGTH;
