@@ -2,6 +2,7 @@
 // Helpers shared by the hash classes.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "sec_hash.h"
 #include "sec_sys.h"
@@ -74,26 +75,44 @@ void blockUpdate32(State* state, const uint8_t* data, uint64_t length, void (*co
     }
 }
 
-// Pads the message (0x80, zeros, the 64-bit bit length), compresses the last block(s) and writes the first words
-// words of the chaining value big-endian.
+// The same for 64-bit words, and a big-endian store of either width.
+inline void wordsToBigEndian(uint64_t* words, int count) {
+    for (int i = 0; i < count; ++i) {
+        words[i] = loadBe64(reinterpret_cast<const uint8_t*>(&words[i]));
+    }
+}
+inline void storeBe(uint8_t* p, uint32_t v) {
+    storeBe32(p, v);
+}
+inline void storeBe(uint8_t* p, uint64_t v) {
+    storeBe64(p, v);
+}
+
+// Pads the message (0x80, zeros, the bit length in two words) of a hash over blocks of 16 big-endian words (SHA-256
+// and SM3 with 32-bit words, SHA-512 with 64-bit ones), compresses the last block(s) and writes the first words
+// words of the chaining value big-endian. The state's count[0..1] counts bytes (low, high).
 template <class State>
-void blockFinish32(State* state, uint8_t* out, int words, void (*compress)(State*)) {
+void blockFinish(State* state, uint8_t* out, int words, void (*compress)(State*)) {
+    using Word = std::remove_cvref_t<decltype(state->wbuf[0])>;
+    constexpr size_t kBlock = 16 * sizeof(Word);
+    constexpr size_t kLengthAt = 14 * sizeof(Word);
+    constexpr unsigned kHighBits = 8 * sizeof(Word) - 3;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
-    size_t p = state->count[0] % 64;
+    size_t p = static_cast<size_t>(state->count[0] % kBlock);
     bytes[p++] = 0x80;
-    if (p > 56) {
-        std::memset(bytes + p, 0, 64 - p);
+    if (p > kLengthAt) {
+        std::memset(bytes + p, 0, kBlock - p);
         wordsToBigEndian(state->wbuf, 16);
         compress(state);
         p = 0;
     }
-    std::memset(bytes + p, 0, 56 - p);
+    std::memset(bytes + p, 0, kLengthAt - p);
     wordsToBigEndian(state->wbuf, 14);
-    state->wbuf[14] = (state->count[1] << 3) | (state->count[0] >> 29);
+    state->wbuf[14] = (state->count[1] << 3) | (state->count[0] >> kHighBits);
     state->wbuf[15] = state->count[0] << 3;
     compress(state);
     for (int i = 0; i < words; ++i) {
-        storeBe32(out + 4 * i, state->hash[i]);
+        storeBe(out + sizeof(Word) * i, state->hash[i]);
     }
 }
 

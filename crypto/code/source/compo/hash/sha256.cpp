@@ -127,11 +127,11 @@ void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t le
 }
 
 void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) {
-    blockFinish32(state, out, 7, compress);
+    blockFinish(state, out, 7, compress);
 }
 
 void tamsecSha256_fin(tamsecSha256State* state, uint8_t* out) {
-    blockFinish32(state, out, 8, compress);
+    blockFinish(state, out, 8, compress);
 }
 
 void tamsecSha256_Trans(tamsecSha256State* state, const uint8_t* block) {

@@ -70,32 +70,6 @@ void compress(tamsecSha512State* s) {
     tamsec_cleanseData(w, sizeof(w));
 }
 
-void wordsToBigEndian(uint64_t* words, int count) {
-    for (int i = 0; i < count; ++i) {
-        words[i] = loadBe64(reinterpret_cast<const uint8_t*>(&words[i]));
-    }
-}
-
-void finish(tamsecSha512State* s, uint8_t* out, int words) {
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(s->wbuf);
-    size_t p = static_cast<size_t>(s->count[0] % 128);
-    bytes[p++] = 0x80;
-    if (p > 112) {
-        std::memset(bytes + p, 0, 128 - p);
-        wordsToBigEndian(s->wbuf, 16);
-        compress(s);
-        p = 0;
-    }
-    std::memset(bytes + p, 0, 112 - p);
-    wordsToBigEndian(s->wbuf, 14);
-    s->wbuf[14] = (s->count[1] << 3) | (s->count[0] >> 61);
-    s->wbuf[15] = s->count[0] << 3;
-    compress(s);
-    for (int i = 0; i < words; ++i) {
-        storeBe64(out + 8 * i, s->hash[i]);
-    }
-}
-
 uint32_t size384(const tamsecHash*) {
     return 48;
 }
@@ -173,11 +147,11 @@ void tamsecSha512_upd(tamsecSha512State* state, const uint8_t* data, uint64_t le
 }
 
 void tamsecSha384_fin(tamsecSha512State* state, uint8_t* out) {
-    finish(state, out, 6);
+    blockFinish(state, out, 6, compress);
 }
 
 void tamsecSha512_fin(tamsecSha512State* state, uint8_t* out) {
-    finish(state, out, 8);
+    blockFinish(state, out, 8, compress);
 }
 
 void tamsecSha384_ctor(tamsecSha384* self) {

@@ -96,7 +96,7 @@ void tamsecSm3_upd(tamsecSm3State* state, const uint8_t* data, uint64_t length) 
 }
 
 void tamsecSm3_fin(tamsecSm3State* state, uint8_t* out) {
-    blockFinish32(state, out, 8, compress);
+    blockFinish(state, out, 8, compress);
 }
 
 void tamsecSm3_ctor(tamsecSm3* self) {
