@@ -205,6 +205,24 @@ void dropLogFile() {
     }
 }
 
+// Runs write with the init and line locks held: its result, or -1 when a lock cannot be taken or released.
+template <class Write>
+int underLogLocks(Write write) {
+    if (!takeInitLock()) {
+        return -1;
+    }
+    if (!takeLineLock()) {
+        releaseInitLock();
+        return -1;
+    }
+    int result = write();
+    if (!releaseLineLock()) {
+        result = -1;
+    }
+    releaseInitLock();
+    return result;
+}
+
 // Stores value under the init lock; nothing when the lock cannot be taken.
 template <class Target, class Value>
 void setUnderInitLock(Target& target, Value value) {
@@ -252,31 +270,20 @@ int SEC_log(uint32_t level, const char* file, uint32_t line, const char* format,
     if (level > kHighestLevel) {
         return -1;
     }
-    if (!takeInitLock()) {
-        return -1;
-    }
-    if (!takeLineLock()) {
-        releaseInitLock();
-        return -1;
-    }
     va_list args;
     va_start(args, format);
-    int result;
-    if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
-        // The callback filters by itself: it sees every line.
-        boundedFormat(g_logbuf, sizeof(g_logbuf), sizeof(g_logbuf) - 2, format, args);
-        size_t length = strnlen(g_logbuf, sizeof(g_logbuf) - 2);
-        g_logbuf[length] = '\n';
-        g_logbuf[length + 1] = '\0';
-        result = callback(level, file, line, g_logbuf);
-    } else {
-        result = writeLineToFile(level, file, line, format, args);
-    }
+    int result = underLogLocks([&] {
+        if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
+            // The callback filters by itself: it sees every line.
+            boundedFormat(g_logbuf, sizeof(g_logbuf), sizeof(g_logbuf) - 2, format, args);
+            size_t length = strnlen(g_logbuf, sizeof(g_logbuf) - 2);
+            g_logbuf[length] = '\n';
+            g_logbuf[length + 1] = '\0';
+            return callback(level, file, line, g_logbuf);
+        }
+        return writeLineToFile(level, file, line, format, args);
+    });
     va_end(args);
-    if (!releaseLineLock()) {
-        result = -1;
-    }
-    releaseInitLock();
     return result;
 }
 
@@ -287,27 +294,16 @@ int SEC_logBuf(uint32_t level, const char* file, uint32_t line, const void* buff
     if (buffer == nullptr || length == 0 || level > kHighestLevel) {
         return -1;
     }
-    if (!takeInitLock()) {
-        return -1;
-    }
-    if (!takeLineLock()) {
-        releaseInitLock();
-        return -1;
-    }
-    int result;
-    if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
-        result = callback(level, file, line, static_cast<const char*>(buffer));
-        if (g_logfile != nullptr) {
-            tamsec_fflush(g_logfile);
+    return underLogLocks([&] {
+        if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
+            int result = callback(level, file, line, static_cast<const char*>(buffer));
+            if (g_logfile != nullptr) {
+                tamsec_fflush(g_logfile);
+            }
+            return result;
         }
-    } else {
-        result = writeBufferToFile(level, file, line, buffer, length);
-    }
-    if (!releaseLineLock()) {
-        result = -1;
-    }
-    releaseInitLock();
-    return result;
+        return writeBufferToFile(level, file, line, buffer, length);
+    });
 }
 
 int SEC_logNull(FILE* /*file*/) {
