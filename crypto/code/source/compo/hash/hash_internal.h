@@ -51,30 +51,6 @@ inline void wordsToBigEndian(uint32_t* words, int count) {
     }
 }
 
-// Message streaming of the hashes over 64-byte blocks of big-endian 32-bit words (SHA-256, SM3): the state's
-// count[0..1] counts bytes (low, high), its wbuf holds the block being filled and compress(state) takes a full one
-// whose words hold the big-endian values.
-template <class State>
-void blockUpdate32(State* state, const uint8_t* data, uint64_t length, void (*compress)(State*)) {
-    size_t p = state->count[0] % 64;
-    uint64_t low = uint64_t{state->count[0]} + (length & 0xFFFFFFFFU);
-    state->count[0] = static_cast<uint32_t>(low);
-    state->count[1] += static_cast<uint32_t>(low >> 32) + static_cast<uint32_t>(length >> 32);
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
-    while (length >= 64 - p) {
-        size_t take = 64 - p;
-        std::memcpy(bytes + p, data, take);
-        wordsToBigEndian(state->wbuf, 16);
-        compress(state);
-        data += take;
-        length -= take;
-        p = 0;
-    }
-    if (length > 0) {
-        std::memcpy(bytes + p, data, static_cast<size_t>(length));
-    }
-}
-
 // The same for 64-bit words, and a big-endian store of either width.
 inline void wordsToBigEndian(uint64_t* words, int count) {
     for (int i = 0; i < count; ++i) {
@@ -86,6 +62,43 @@ inline void storeBe(uint8_t* p, uint32_t v) {
 }
 inline void storeBe(uint8_t* p, uint64_t v) {
     storeBe64(p, v);
+}
+
+// Adds length to a message byte count kept as two words, low first.
+inline void addByteCount(uint32_t* count, uint64_t length) {
+    uint64_t low = uint64_t{count[0]} + (length & 0xFFFFFFFFU);
+    count[0] = static_cast<uint32_t>(low);
+    count[1] += static_cast<uint32_t>(low >> 32) + static_cast<uint32_t>(length >> 32);
+}
+inline void addByteCount(uint64_t* count, uint64_t length) {
+    uint64_t before = count[0];
+    count[0] += length;
+    if (count[0] < before) {
+        ++count[1];
+    }
+}
+
+// Message streaming of the hashes over blocks of 16 big-endian words (SHA-256 and SM3 with 32-bit words, SHA-512
+// with 64-bit ones): the state's count[0..1] counts bytes (low, high), its wbuf holds the block being filled and
+// compress(state) takes a full one whose words hold the big-endian values.
+template <class State>
+void blockUpdate(State* state, const uint8_t* data, uint64_t length, void (*compress)(State*)) {
+    constexpr size_t kBlock = sizeof(state->wbuf);
+    size_t p = static_cast<size_t>(state->count[0] % kBlock);
+    addByteCount(state->count, length);
+    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
+    while (length >= kBlock - p) {
+        size_t take = kBlock - p;
+        std::memcpy(bytes + p, data, take);
+        wordsToBigEndian(state->wbuf, 16);
+        compress(state);
+        data += take;
+        length -= take;
+        p = 0;
+    }
+    if (length > 0) {
+        std::memcpy(bytes + p, data, static_cast<size_t>(length));
+    }
 }
 
 // Pads the message (0x80, zeros, the bit length in two words) of a hash over blocks of 16 big-endian words (SHA-256

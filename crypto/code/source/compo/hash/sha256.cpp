@@ -123,7 +123,7 @@ void tamsecSha256_set(tamsecSha256State* state) {
 }
 
 void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t length) {
-    blockUpdate32(state, data, length, compress);
+    blockUpdate(state, data, length, compress);
 }
 
 void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) {

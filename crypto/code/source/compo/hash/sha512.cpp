@@ -125,25 +125,7 @@ void tamsecSha512_set(tamsecSha512State* state) {
 }
 
 void tamsecSha512_upd(tamsecSha512State* state, const uint8_t* data, uint64_t length) {
-    size_t p = static_cast<size_t>(state->count[0] % 128);
-    uint64_t before = state->count[0];
-    state->count[0] += length;
-    if (state->count[0] < before) {
-        ++state->count[1];
-    }
-    uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
-    while (length >= 128 - p) {
-        size_t take = 128 - p;
-        std::memcpy(bytes + p, data, take);
-        wordsToBigEndian(state->wbuf, 16);
-        compress(state);
-        data += take;
-        length -= take;
-        p = 0;
-    }
-    if (length > 0) {
-        std::memcpy(bytes + p, data, static_cast<size_t>(length));
-    }
+    blockUpdate(state, data, length, compress);
 }
 
 void tamsecSha384_fin(tamsecSha512State* state, uint8_t* out) {

@@ -92,7 +92,7 @@ void tamsecSm3_set(tamsecSm3State* state) {
 }
 
 void tamsecSm3_upd(tamsecSm3State* state, const uint8_t* data, uint64_t length) {
-    blockUpdate32(state, data, length, compress);
+    blockUpdate(state, data, length, compress);
 }
 
 void tamsecSm3_fin(tamsecSm3State* state, uint8_t* out) {
