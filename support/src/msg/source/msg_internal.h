@@ -87,7 +87,7 @@ inline bool NameOk(const char* n) {
 inline bool NameEq(const char* a, const char* b) { return strncmp(a, b, kNameLen) == 0; }
 inline void NameSet(char* dst, const char* src) {
     memset(dst, 0, kNameLen);
-    if (src != nullptr) strncpy(dst, src, kNameLen - 1);
+    if (src != nullptr) memcpy(dst, src, strnlen(src, kNameLen - 1));
 }
 
 // ---- Registry ----

@@ -6,7 +6,7 @@
 #include "sec_engine.h"
 
 // The triple-DES and KASUMI engines process exactly one block per call; another count is a defect of the caller.
-#define TAMSEC_ENGINE_ONE_BLOCK(count) assert((count) == 1)
+#define TAMSEC_ENGINE_ONE_BLOCK(count) (assert((count) == 1), (void)(count))
 
 namespace tamsec_engine {
 

@@ -106,7 +106,10 @@ bool LogFactory::InitializeLogInstance(const std::string& category, const std::s
 
     if (level == -1) level = configuredLevel();
     cat.setPriority(level);
-    cat.info("\n" + banner() + "\n<" + category + "> " + fileName + " (log priority = " + std::to_string(level) + ")\n");
+    std::string first = "\n";
+    first.append(banner()).append("\n<").append(category).append("> ").append(fileName);
+    first.append(" (log priority = ").append(std::to_string(level)).append(")\n");
+    cat.info(first);
     return true;
 }
 

@@ -149,9 +149,10 @@ void des3::Qor_DES3_Encrypt(unsigned char direction, unsigned char* block, const
 }
 
 void des3::Qor_DES3_Encrypt(unsigned char direction, const istr& data, Bytes& out, const unsigned char* key8) {
-    const size_t n = (data.size() + 7) / 8 * 8;
-    std::vector<unsigned char> buf(n, 0);
-    if (data.size() > 0) std::memcpy(buf.data(), data.data(), data.size());
+    // Zero padding up to whole blocks.
+    std::vector<unsigned char> buf(data.data(), data.data() + data.size());
+    const size_t n = (buf.size() + 7) / 8 * 8;
+    buf.resize(n, 0);
     // Electronic code book: every block on its own, with a fresh state and the same key.
     for (size_t i = 0; i < n; i += 8) {
         des3 block;
