@@ -1,5 +1,6 @@
 // Bounded formatted output: one table-driven formatter over 8-bit and wide format text, with its own
 // integer and floating-point conversions so that the text never depends on the C library's printf.
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdarg>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <type_traits>
 
 #include "securec_internal.h"
@@ -157,9 +159,38 @@ struct Digits {
     size_t length() const { return std::strlen(area); }
 };
 
-// Turns value into decimal digits: count significant digits, or count digits after the decimal point.
-// The integer part is peeled off from the right (with a small bias against the inexact division), the
-// fraction is multiplied out, and the last wanted digit rounds the one before it.
+// The exact decimal digits of a finite, non-zero magnitude (no trailing zeros) and the position of its
+// decimal point: value = 0.d1d2d3... x 10^point. A double has at most 767 significant digits.
+struct ExactDigits {
+    char digits[800];
+    int length = 0;
+    int point = 0;
+};
+
+void exactDigits(double value, ExactDigits& out) {
+    // Enough digits to reach the value's last non-zero one: its lowest set bit 2^q adds -q fraction digits.
+    int exponent = 0;
+    (void)std::frexp(value, &exponent);
+    const int q = exponent - std::numeric_limits<double>::digits;
+    const int bound = static_cast<int>(exponent * 0.30103) + (q < 0 ? -q : 0) + 4;
+    int precision = bound < 790 ? bound : 790;
+    char text[820];
+    const std::to_chars_result r =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision);
+    const char* e = static_cast<const char*>(std::memchr(text, 'e', static_cast<size_t>(r.ptr - text)));
+    int n = 0;
+    for (const char* c = text; c < e; ++c) {
+        if (*c != '.') out.digits[n++] = *c;
+    }
+    while (n > 1 && out.digits[n - 1] == '0') --n;
+    out.length = n;
+    int tenths = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, tenths);
+    out.point = tenths + 1;
+}
+
+// Turns value into decimal digits: count significant digits, or count digits after the decimal point. The
+// digits are those of the exact binary value, so the rounding is exact; a value exactly halfway rounds up.
 void generateDigits(double value, int count, bool significant, Digits& out) {
     char* area = out.area;
     constexpr int n = kDigitArea;
@@ -169,68 +200,52 @@ void generateDigits(double value, int count, bool significant, Digits& out) {
     if (count >= n - 1) {
         count = n - 2;
     }
-    int point = 0;
-    out.negative = false;
-    if (value < 0) {
-        out.negative = true;
-        value = -value;
+    out.negative = std::signbit(value);
+    value = std::fabs(value);
+    ExactDigits exact;
+    if (value != 0) {
+        exactDigits(value, exact);
     }
-    double integer = 0;
-    double fraction = std::modf(value, &integer);
-    int p = 0;
-    if (integer != 0) {
-        int p1 = n;
-        while (p1 > 0 && integer != 0) {
-            double quotient = 0;
-            const double fj = std::modf(integer / 10, &quotient);
-            integer = quotient;
-            area[--p1] = static_cast<char>(static_cast<int>((fj + 0.03) * 10) + '0');
-            ++point;
-        }
-        while (p1 < n) {
-            area[p++] = area[p1++];
-        }
-    } else if (fraction > 0) {
-        double fj = 0;
-        while ((fj = fraction * 10) < 1) {
-            fraction = fj;
-            --point;
-        }
-    }
-    int last = count + (significant ? 0 : point);
-    out.decimalPoint = point;
+    // Position k of the exact digits, zeros past the last.
+    auto digitAt = [&exact](int k) { return k < exact.length ? exact.digits[k] : '0'; };
+    int last = count + (significant ? 0 : exact.point);
+    out.decimalPoint = exact.point;
     if (last < 0) {
         area[0] = '\0';
         return;
     }
-    while (p <= last && p < n) {
-        double digit = 0;
-        fraction = std::modf(fraction * 10, &digit);
-        area[p++] = static_cast<char>(static_cast<int>(digit) + '0');
-    }
     if (last >= n) {
+        // Past the area the digits end without rounding.
+        for (int k = 0; k < n - 1; ++k) {
+            area[k] = digitAt(k);
+        }
         area[n - 1] = '\0';
         return;
     }
-    p = last;
-    area[last] = static_cast<char>(area[last] + 5);
-    while (area[last] > '9') {
-        area[last] = '0';
-        if (last > 0) {
-            --last;
-            area[last] = static_cast<char>(area[last] + 1);
+    for (int k = 0; k < last; ++k) {
+        area[k] = digitAt(k);
+    }
+    int end = last;
+    if (digitAt(last) >= '5') {
+        int k = last - 1;
+        while (k >= 0 && area[k] == '9') {
+            area[k--] = '0';
+        }
+        if (k >= 0) {
+            ++area[k];
         } else {
-            area[last] = '1';
+            // A carry out of the first digit: 1 followed by zeros, one more place before the point; after
+            // the point the count of digits stays, so one more is written.
             ++out.decimalPoint;
+            if (last > 0) {
+                area[0] = '1';
+            }
             if (!significant) {
-                if (p > 0) {
-                    area[p] = '0';
-                }
-                ++p;
+                area[end++] = last > 0 ? '0' : '1';
             }
         }
     }
-    area[p] = '\0';
+    area[end] = '\0';
 }
 
 void layoutE(TextBuilder& t, double value, int precision, bool upper) {

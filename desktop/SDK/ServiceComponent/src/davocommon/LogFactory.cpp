@@ -37,6 +37,14 @@ int configuredLevel() {
     return static_cast<int>(GetPrivateProfileIntA("Service", "loglevel", kDefaultLevel, "./log_config.ini"));
 }
 
+// Creates every missing folder of path, owner-only: on a fresh account not even the support folder exists.
+void makePath(const std::string& path) {
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        PathFileUtil::MakeDir(path.substr(0, slash));
+    }
+    PathFileUtil::MakeDir(path);
+}
+
 std::string banner() {
     return std::string("************************************  Welcome to use Velkaro(") + __DATE__ + " " + __TIME__ +
            "), enjoy it!  ************************************";
@@ -48,7 +56,7 @@ LogFactory::LogFactory() {
     try {
         const std::string support = brinx::getApplicationSupportPath().str();
         // Without a support folder there is nowhere to put the log; the folder is not guessed.
-        if (!support.empty()) PathFileUtil::MakeDir(support + "/" + kFolder);
+        if (!support.empty()) makePath(support + "/" + kFolder);
         InitializeLogInstance(kCategory, kFile, kFolder, kPattern, -1);
     } catch (...) {
         // The process then logs through an unconfigured category.

@@ -116,6 +116,10 @@ public:
 
     // The first call loads the settings and sets the id; later calls do nothing.
     loggerImpl& init(const std::string& id);
+    // Like init, without reading the configuration file: the logger keeps its default settings.
+    loggerImpl& initDefaults(const std::string& id);
+    // Whether init or initDefaults has run.
+    bool inited() const { return inited_; }
     void id(const std::string& id);
     void get(loggerImpl& to) const { to = *this; }
     void set(const loggerImpl& from) { *this = from; }

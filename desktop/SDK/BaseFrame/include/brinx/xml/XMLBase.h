@@ -114,6 +114,9 @@ public:
     const String& cdata() const { return cdata_; }
     // With escape, "<", ">" and "&" become entities (up to the first NUL); quotes stay.
     void cdata(const istr& text, bool escape);
+    // Stores text as plain characters, as the parser decoded them: unlike the setter above, "<", ">" and "&"
+    // of such a text become entities when the node is written, so that what is written parses back the same.
+    void plainText(const istr& text);
 
     void addAttr(const XMLAttr& a);
     void addAttr(const istr& name, const istr& value);
@@ -151,10 +154,13 @@ private:
     struct NullTag {};
     explicit XMLNode(NullTag);
     void write(std::string& out, bool layout, unsigned depth) const;
+    void writeText(std::string& out) const;
     void copyFrom(const XMLNode& other);
 
     String name_;
     String cdata_;
+    // The text is plain (from the parser) and is escaped when written; otherwise it is written as stored.
+    bool plainText_ = false;
     AttrNames attrNames_;
     AttrMap attrMap_;
     ChildNodes children_;

@@ -10,11 +10,11 @@
 #include "brinx/base/base_type_stringref.h"
 #include "brinx/log/log_writer.h"
 #include "brinx/log/tracer.h"
+#include "log/framework_log.h"
 
 namespace brinx {
 
 namespace {
-const std::string LOGGER_ID = "BRINX";
 // Width of a framed line: long call sites are wrapped onto one right-aligned line of this many columns.
 constexpr size_t kLineWidth = 118;
 }  // namespace
@@ -154,7 +154,7 @@ void SE_Exception::set_se_translator() {}
 
 namespace detail {
 void reportThrow(const char* file, unsigned line, const char* func, const char* message) {
-    exceptionThrown(logger_factory::instance(LOGGER_ID), file, line, func, message);
+    exceptionThrown(frameworkLogger(), file, line, func, message);
 }
 }  // namespace detail
 

@@ -100,6 +100,10 @@ bool writeStringToIniFileWithSection(const std::string& section, const std::stri
                                      const std::string& file) {
     if (!validUtf8(section) || !validUtf8(key) || !validUtf8(value) || !validUtf8(file)) return false;
     if (section.empty() || key.empty() || file.empty()) return false;
+    // A line break in any of them would write lines of the caller's making (a forged section or key).
+    for (const std::string* part : {&section, &key, &value}) {
+        if (part->find_first_of("\r\n") != std::string::npos) return false;
+    }
 
     FILE* f = fopen(file.c_str(), "r+b");
     if (f == nullptr) return false;

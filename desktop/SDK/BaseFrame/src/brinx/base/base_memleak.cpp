@@ -9,6 +9,7 @@
 #include "brinx/log/logger.h"
 #include "brinx/mt/mt_mutex.h"
 #include "brinx/util/util_dumper.h"
+#include "log/framework_log.h"
 
 void* operator new(std::size_t size, const char*, unsigned, const char*) { return ::operator new(size); }
 
@@ -120,7 +121,7 @@ void MemLeakChecker::start() {
 
 void MemLeakChecker::stop() {
     checking_ = false;
-    logger& log = logger_factory::instance("BRINX");
+    logger& log = frameworkLogger();
     if (log.infoOn()) {
         std::ostringstream os;
         dump(os);

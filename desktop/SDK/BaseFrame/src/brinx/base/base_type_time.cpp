@@ -43,7 +43,10 @@ void Time::sleep() const {
 
 Time::Detail::Detail(const Time& t) {
     const long long us = t.toMicroSeconds();
-    const time_t seconds = static_cast<time_t>(us / 1000000);
+    // Rounded down, so that the sub-second part of a time before the epoch counts forward and is never negative.
+    long long whole = us / 1000000;
+    if (us % 1000000 < 0) --whole;
+    const time_t seconds = static_cast<time_t>(whole);
     tm cal{};
     if (localtime_r(&seconds, &cal) == nullptr)
         BRINX_REPORT_AND_THROW(InvalidDataException, "InvalidDataException", __FILE__, __LINE__, "Detail");

@@ -127,6 +127,13 @@ loggerImpl& loggerImpl::init(const std::string& id) {
     return *this;
 }
 
+loggerImpl& loggerImpl::initDefaults(const std::string& id) {
+    if (inited_) return *this;
+    inited_ = true;
+    this->id(id);
+    return *this;
+}
+
 void loggerImpl::id(const std::string& id) {
     Guard_T<Mutex> g(dataMutex_);
     id_ = id;

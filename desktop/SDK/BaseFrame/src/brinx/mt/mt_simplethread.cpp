@@ -8,11 +8,12 @@
 #include "brinx/log/log_writer.h"
 #include "brinx/log/logger.h"
 #include "brinx/log/tracer.h"
+#include "log/framework_log.h"
 
 namespace brinx {
 namespace {
 
-logger& frameworkLog() { return logger_factory::instance("BRINX"); }
+logger& frameworkLog() { return frameworkLogger(); }
 
 void logInfo(const char* function, const String& text) {
     logger& log = frameworkLog();
@@ -55,11 +56,14 @@ String withSpan(const String& name, const Time& span) {
 ThreadOwner::ThreadOwner(const char* name) : name_(name ? name : "") {}
 
 ThreadOwner::~ThreadOwner() {
-    if (!name_.empty()) {
+    if (name_.empty()) return;
+    try {
         String text("thread owner ");
         text += name_;
         text += " finalized";
         logInfo("~ThreadOwner", text);
+    } catch (...) {
+        // A destructor never throws: the report is lost, nothing else.
     }
 }
 
@@ -157,9 +161,13 @@ SimpleThread::SimpleThread(ThreadOwner* owner, const char* name)
     : owner_(owner), name_(name ? name : ""), fullname_(name ? name : ""), living_(true), activeStopping_(false) {}
 
 SimpleThread::~SimpleThread() {
-    String text = fullname();
-    text += " thread finalized.";
-    logInfo("~SimpleThread", text);
+    try {
+        String text = fullname();
+        text += " thread finalized.";
+        logInfo("~SimpleThread", text);
+    } catch (...) {
+        // A destructor never throws: the report is lost, nothing else.
+    }
 }
 
 void SimpleThread::startAndWait(unsigned stackSize) {
@@ -177,13 +185,14 @@ bool SimpleThread::startAndWait(Time span, unsigned stackSize) {
 void SimpleThread::run_i() {
     Handle<SimpleThread> self(this);
     ThreadFactory::instance().add(this);
-    {
-        String idText = info().sThreadId_;
-        Guard_T<Mutex> g(nameMutex_);
-        fullname_ += idText;
-    }
-    frameworkLog().flush();
-    {
+    bool exitReported = false;
+    try {
+        {
+            String idText = info().sThreadId_;
+            Guard_T<Mutex> g(nameMutex_);
+            fullname_ += idText;
+        }
+        frameworkLog().flush();
         Frame frame(__FILE__, __LINE__, "run_i");
         logInfo("run_i", "thread begin.");
         ThreadControl::yield();
@@ -202,8 +211,22 @@ void SimpleThread::run_i() {
             living_ = false;
             monitor_.notifyAll();
         }
+        exitReported = true;
         on_thread_exit();
         logInfo("run_i", "thread end.");
+    } catch (...) {
+        // Whatever escapes the steps above must not keep waiters asleep nor leave this thread registered.
+    }
+    if (!exitReported) {
+        {
+            Guard_T<Monitor<Mutex>> g(monitor_);
+            living_ = false;
+            monitor_.notifyAll();
+        }
+        try {
+            on_thread_exit();
+        } catch (...) {
+        }
     }
     ThreadFactory::instance().erase(this);
 }

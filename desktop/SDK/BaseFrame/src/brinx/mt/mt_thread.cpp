@@ -15,6 +15,7 @@
 
 #include "brinx/log/log_writer.h"
 #include "brinx/log/logger.h"
+#include "log/framework_log.h"
 
 namespace brinx {
 
@@ -192,9 +193,9 @@ void* ThreadStart::hook(void* arg) {
         std::string msg = "startHook(): uncaught ";
         const char* what = e.what();
         msg += what ? what : "<null>";
-        writeErrorLog(logger_factory::instance("BRINX"), __FILE__, __LINE__, "startHook", msg.c_str(), "<ERROR>");
+        writeErrorLog(frameworkLogger(), __FILE__, __LINE__, "startHook", msg.c_str(), "<ERROR>");
     } catch (...) {
-        writeErrorLog(logger_factory::instance("BRINX"), __FILE__, __LINE__, "startHook",
+        writeErrorLog(frameworkLogger(), __FILE__, __LINE__, "startHook",
                       "startHook(): uncaught unknown exception", "<ERROR>");
     }
     rec->alive = false;

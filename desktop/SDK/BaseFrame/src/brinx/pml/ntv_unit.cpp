@@ -9,6 +9,7 @@
 #include "brinx/util/util_dumper.h"
 #include "brinx/util/util_singleton.h"
 #include "pml/ntv_internal.h"
+#include "log/framework_log.h"
 
 namespace brinx {
 namespace pml {
@@ -373,7 +374,7 @@ const Unit& Unit::operator[](istr key) const {
 
 const Unit* Unit::childAt(unsigned long i) const {
     if (const ListValue* list = listValue()) return list->at(i);
-    writeErrorLog(logger_factory::instance("BRINX"), __FILE__, __LINE__, "childAt", "Value was not a list.",
+    writeErrorLog(frameworkLogger(), __FILE__, __LINE__, "childAt", "Value was not a list.",
                   "<ERROR>");
     return nullptr;
 }

@@ -10,6 +10,7 @@
 #include "brinx/pml/pml_util.h"
 #include "brinx/util/util_dumper.h"
 #include "pml/ntv_internal.h"
+#include "log/framework_log.h"
 
 namespace brinx {
 namespace pml {
@@ -46,7 +47,7 @@ ListValue::~ListValue() { clear(); }
 Unit* ListValue::at(unsigned long i) const {
     if (i < items_.size()) return items_[i];
     const std::string message = "Index too large: " + std::to_string(i);
-    writeErrorLog(logger_factory::instance("BRINX"), __FILE__, __LINE__, "at", message.c_str(), "<ERROR>");
+    writeErrorLog(frameworkLogger(), __FILE__, __LINE__, "at", message.c_str(), "<ERROR>");
     return nullptr;
 }
 

@@ -263,6 +263,14 @@ TEST(IniWriter, Table) {
         {"empty key", "[A]\n", "A", "", "1", false, "[A]\n"},
         {"invalid utf-8 value", "[A]\n", "A", "k", "\xff", false, "[A]\n"},
         {"invalid utf-8 line", "[A]\nk=\xff\n", "A", "k", "1", false, "[A]\nk=\xff\n"},
+        // A line break would let a value forge lines of its own, such as a section ahead of the real one.
+        {"line feed in value", "[A]\nk=1\n[B]\nServerPort=1\n", "A", "k", "evil\n[B]\nServerPort=6666", false,
+         "[A]\nk=1\n[B]\nServerPort=1\n"},
+        {"carriage return in value", "[A]\nk=1\n", "A", "k", "x\ry", false, "[A]\nk=1\n"},
+        {"line feed in key", "[A]\nk=1\n", "A", "k\nj", "1", false, "[A]\nk=1\n"},
+        {"carriage return in key", "[A]\nk=1\n", "A", "k\r", "1", false, "[A]\nk=1\n"},
+        {"line feed in section", "[A]\nk=1\n", "A\n[B", "k", "1", false, "[A]\nk=1\n"},
+        {"carriage return in section", "[A]\nk=1\n", "A\r", "k", "1", false, "[A]\nk=1\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,8 @@
 
 #include "brinx/mt/mt_simplethread.h"
 #include "brinx/mt/mt_thread.h"
+#include "brinx/log/logger.h"
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 namespace brinx {
@@ -20,6 +22,8 @@ using Clock = std::chrono::steady_clock;
 
 using velkaro::testkit::eventually;
 using velkaro::testkit::msSince;
+using velkaro::testkit::readFile;
+using velkaro::testkit::TempDir;
 
 TEST(ThreadId, WrittenRightAlignedInFour) {
     struct Case {
@@ -85,12 +89,24 @@ TEST(Thread, StartOnceAndIdentity) {
 }
 
 TEST(Thread, EscapingExceptionEndsTheThreadQuietly) {
+    TempDir dir;
+    const std::string file = dir.file("brinx.log");
+    logger& log = logger_factory::instance("BRINX");
+    log.flush();
+    log.filename(istr(file));
     Handle<Probe> t(new Probe);
     t->throwIt = true;
     t->release = true;
     ThreadControl tc = t->start();
     tc.join();
     EXPECT_TRUE(t->ran);
+    const std::string report = "CAUSE: startHook(): uncaught escapes run_i";
+    EXPECT_TRUE(eventually([&] {
+        log.flush();
+        return readFile(file).find(report) != std::string::npos;
+    })) << readFile(file);
+    EXPECT_NE(readFile(file).find("[BRINX][<ERROR>]"), std::string::npos) << readFile(file);
+    log.filename(istr(""));
 }
 
 TEST(Thread, UnheldThreadIsDeletedWhenItsRunEnds) {

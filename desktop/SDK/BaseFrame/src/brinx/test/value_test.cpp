@@ -276,6 +276,32 @@ TEST(TimeText, FromStringIsTheInverse) {
     EXPECT_EQ(d.second, 0);
 }
 
+// Before the epoch the sub-second part still counts forward from a whole second.
+TEST(TimeText, NegativeTimesWithASubSecondPart) {
+    ZoneScope zone("UTC0");
+    struct Case {
+        long long us;
+        const char* full;
+    };
+    const Case cases[] = {
+        {-500000, "1969-12-31 23:59:59.500000"},
+        {-1500000, "1969-12-31 23:59:58.500000"},
+        {-1, "1969-12-31 23:59:59.999999"},
+        {-1000000, "1969-12-31 23:59:59.000000"},
+        {-86400000001LL, "1969-12-30 23:59:59.999999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.us);
+        EXPECT_EQ(Time(c.us).toFullDateTime().str(), c.full);
+        Time back;
+        back.fromString(istr(Time(c.us).toFullDateTime()));
+        EXPECT_EQ(back, Time(c.us));
+        const Time::Detail d{Time(c.us)};
+        EXPECT_GE(d.milliSecond, 0);
+        EXPECT_GE(d.microSecond, 0);
+    }
+}
+
 TEST(TimeText, DaylightSavingZone) {
     // Central Europe: the summer hour is taken from the date.
     ZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");

@@ -17,10 +17,11 @@ TEST(XMLParserEdge, NulByteEndsATag) {
         std::string text;
         std::string root;  // str(false, 0) of the root
     } cases[] = {
-        // The NUL ends "<a/": an empty element; the cursor stays on the NUL, which then starts a text run.
-        {"empty-element tag", std::string("<r><a/\0>y</r>", 13), std::string("<r><a/>\0>y</r>", 14)},
+        // The NUL ends "<a/": an empty element; the cursor stays on the NUL, which then starts a text run
+        // (its ">" written as an entity, as every parsed text is).
+        {"empty-element tag", std::string("<r><a/\0>y</r>", 13), std::string("<r><a/>\0&gt;y</r>", 17)},
         // The NUL ends "</a": the end tag closes a, and the rest becomes the text of r.
-        {"end tag", std::string("<r><a>x</a\0>y</r>", 17), std::string("<r><a>x</a>\0>y</r>", 18)},
+        {"end tag", std::string("<r><a>x</a\0>y</r>", 17), std::string("<r><a>x</a>\0&gt;y</r>", 21)},
         // Without a NUL the same texts parse as usual.
         {"plain", "<r><a/>y</r>", "<r><a/>y</r>"},
     };

@@ -169,11 +169,12 @@ TEST(XMLParser, Leniency) {
         {"runs joined around children", "<r>a<c/>b</r>", "<r><c/>ab</r>"},
         {"character references", "<r>&#65;&#x41;&#0101;&#X41;</r>", "<r>AAAA</r>"},
         {"reference above 255", "<r>&#8364;</r>", "<r>8364</r>"},
-        {"named entities", "<r>&amp;&quot;&apos;&lt;&gt;&bogus;</r>", "<r>&\"'<>?\?\?\?</r>"},
-        {"ampersand without semicolon", "<r>a & b</r>", "<r>a & b</r>"},
-        {"ampersand then semicolon", "<r>&;x</r>", "<r>&;x</r>"},
-        {"bracket run", "<r>]]&amp;</r>", "<r>]]&amp;</r>"},
-        {"cdata joins", "<r>a<![CDATA[<&amp;>]]>b</r>", "<r>a<&amp;>b</r>"},
+        {"named entities", "<r>&amp;&quot;&apos;&lt;&gt;&bogus;</r>", "<r>&amp;\"'&lt;&gt;?\?\?\?</r>"},
+        {"ampersand without semicolon", "<r>a & b</r>", "<r>a &amp; b</r>"},
+        {"ampersand then semicolon", "<r>&;x</r>", "<r>&amp;;x</r>"},
+        // Taken as it stands, undecoded; written, like every parsed text, with its markup characters escaped.
+        {"bracket run", "<r>]]&amp;</r>", "<r>]]&amp;amp;</r>"},
+        {"cdata joins", "<r>a<![CDATA[<&amp;>]]>b</r>", "<r>a&lt;&amp;amp;&gt;b</r>"},
         {"root end stops", "<a>1</a><b>2</b>", "<a>1</a>"},
         {"empty root does not stop", "<a/><b>2</b>", "<b>2</b>"},
         {"end tags by position", "<a><b>x</a></b>", "<a><b>x</b></a>"},
@@ -183,7 +184,7 @@ TEST(XMLParser, Leniency) {
         {"slash inside value", "<a href=\"x/y\">t</a>", "<a href=\"x/y\">t</a>"},
         {"single-quoted first attribute takes the next value", "<a x='1' y=\"2\"/>", "<a x=\"2\"/>"},
         {"entities in values", "<a v=\"&lt;&#65;\"/>", "<a v=\"&lt;A\"/>"},
-        {"unknown declaration", "<a><!FOO bar>z</a>", "<a>FOO bar>z</a>"},
+        {"unknown declaration", "<a><!FOO bar>z</a>", "<a>FOO bar&gt;z</a>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,12 +7,12 @@
 #include "brinx/log/log_writer.h"
 #include "brinx/util/util_base64.h"
 #include "brinx/xml/XMLParser.h"
+#include "log/framework_log.h"
 
 namespace brinx {
 namespace xml {
 
 namespace {
-const std::string LOGGER_ID = "BRINX";
 }  // namespace
 
 XMLInStream::XMLInStream() = default;
@@ -36,7 +36,7 @@ void parseInto(XMLInStream& stream, Source& source) {
     } catch (const XMLRuntimeException& e) {
         std::ostringstream os;
         os << e;
-        writeErrorLog(logger_factory::instance(LOGGER_ID), __FILE__, __LINE__, "parse", os.str().c_str(), "<ERROR>");
+        writeErrorLog(frameworkLogger(), __FILE__, __LINE__, "parse", os.str().c_str(), "<ERROR>");
         return;
     }
     stream.setInputNode(parser.release(), true);

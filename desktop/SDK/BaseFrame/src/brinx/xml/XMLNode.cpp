@@ -32,6 +32,7 @@ void XMLNode::assign(const XMLNode& other) {
 void XMLNode::copyFrom(const XMLNode& other) {
     name_ = other.name_;
     cdata_ = other.cdata_;
+    plainText_ = other.plainText_;
     attrNames_ = other.attrNames_;
     attrMap_ = other.attrMap_;
     for (const XMLNode* c : other.children_) append(*c);
@@ -62,15 +63,11 @@ void XMLNode::name(const istr& n) {
     if (parent_ != nullptr) parent_->childIndex_[name_] = this;
 }
 
-void XMLNode::cdata(const istr& text, bool escape) {
-    if (!escape) {
-        cdata_ = text;
-        return;
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == 0) break;
+namespace {
+// "<", ">" and "&" as entities, every other character unchanged; quotes stay.
+void appendEscaped(std::string& out, const char* text, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        const char c = text[i];
         switch (c) {
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
@@ -78,7 +75,34 @@ void XMLNode::cdata(const istr& text, bool escape) {
         default: out += c;
         }
     }
+}
+}  // namespace
+
+void XMLNode::cdata(const istr& text, bool escape) {
+    plainText_ = false;
+    if (!escape) {
+        cdata_ = text;
+        return;
+    }
+    size_t size = 0;
+    while (size < text.size() && text.data()[size] != 0) ++size;
+    std::string out;
+    out.reserve(size);
+    appendEscaped(out, text.data(), size);
     cdata_ = String(std::move(out));
+}
+
+void XMLNode::plainText(const istr& text) {
+    cdata_ = text;
+    plainText_ = true;
+}
+
+void XMLNode::writeText(std::string& out) const {
+    if (plainText_) {
+        appendEscaped(out, cdata_.data(), cdata_.size());
+    } else {
+        out += cdata_.str();
+    }
 }
 
 void XMLNode::addAttr(const XMLAttr& a) {
@@ -173,7 +197,7 @@ void XMLNode::write(std::string& out, bool layout, unsigned depth) const {
     if (children_.empty()) {
         if (!cdata_.empty()) {
             out += ">";
-            out += cdata_.str();
+            writeText(out);
             out += "</";
             out += name_.str();
             out += ">";
@@ -197,7 +221,7 @@ void XMLNode::write(std::string& out, bool layout, unsigned depth) const {
             out += prefix;
             out += kIndent;
         }
-        out += cdata_.str();
+        writeText(out);
         if (layout) {
             out += "\n";
             out += prefix;

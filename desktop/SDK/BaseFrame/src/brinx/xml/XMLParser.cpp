@@ -102,7 +102,7 @@ size_t XMLParser::find(const char* s, size_t pos) const {
 void XMLParser::appendText(const String& run) {
     String joined = current_->cdata();
     joined += run;
-    current_->cdata(joined, false);
+    current_->plainText(joined);
     if (callback_) callback_->onCDATAFound(this, current_);
 }
 
@@ -128,7 +128,7 @@ bool XMLParser::nextNode() {
                 // Outside a document type subset: taken as it is, without decoding or report.
                 String joined = current_->cdata();
                 joined += run;
-                current_->cdata(joined, false);
+                current_->plainText(joined);
             } else {
                 appendText(decodeText(run));
             }

@@ -7,7 +7,10 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <cctype>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "ctype_locale.h"
@@ -173,7 +176,7 @@ TEST_P(Formatted, Floating) {
         OUT("0.1", "%.1f", 0.05),
         OUT("0.0", "%.1f", 0.04),
         OUT("1.500000", "%f", 1.5),
-        OUT("0.000000", "%f", -0.0),
+        OUT("-0.000000", "%f", -0.0),  // negative zero keeps its sign
         OUT("10.00", "%.2f", 9.996),
         OUT("0.050", "%.3f", 0.05),
         OUT("0.10", "%.2f", 0.096),
@@ -197,7 +200,125 @@ TEST_P(Formatted, Floating) {
         // The precision stops at 512 and the digit generator at 347 digits.
         OUT("1." + std::string(347, '0'), "%.600f", 1.0),
         OUT("1.000000", "%Lf", 1.0),  // L changes nothing: the argument is a double
+        // Digits are those of the binary value: just below a boundary rounds down, exact halves round up.
+        OUT("0.3", "%.1f", 0.35),  // 0.34999...
+        OUT("0.5", "%.1f", 0.45),  // 0.45000...0111
+        OUT("1", "%.0f", 0.5),
+        OUT("0.13", "%.2f", 0.125),
+        OUT("2.67", "%.2f", 2.675),  // 2.67499...
+        OUT("0.10000000000000001", "%.17g", 0.1),
+        OUT("1.0000000000000000555e-001", "%.19e", 0.1),
+        OUT("0.1000000000000000055511151231257827", "%.34f", 0.1),
+        OUT("99999999999999991611392", "%.0f", 1e23),
+        OUT("-0e+000 -0.000000", "%.0e %g", -0.0, -0.0),
     });
+}
+
+// Every floating conversion against the C library on random doubles, where the rules agree: the C library
+// writes two exponent digits where ours writes three, drops the trailing zeros of %g unless asked with "#"
+// (which also keeps a lone point), and rounds exact halves to even where ours rounds them up.
+std::string ourForm(std::string c) {
+    std::string out;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const char ch = c[i];
+        if ((ch == 'e' || ch == 'E') && i + 1 < c.size() && (c[i + 1] == '+' || c[i + 1] == '-')) {
+            size_t j = i + 2;
+            while (j < c.size() && c[j] >= '0' && c[j] <= '9') ++j;
+            std::string digits = c.substr(i + 2, j - i - 2);
+            while (digits.size() < 3) digits.insert(0, "0");
+            if (!out.empty() && out.back() == '.') out.pop_back();
+            out += ch;
+            out += c[i + 1];
+            out += digits;
+            i = j - 1;
+        } else {
+            out += ch;
+        }
+    }
+    if (!out.empty() && out.back() == '.') out.pop_back();
+    return out;
+}
+
+// Whether rounding value to the digits of a glibc format meets an exact half: the exact expansion goes on
+// with 5 and nothing else after the last digit shown.
+bool exactHalf(double value, char type, int precision) {
+    char exact[1600];
+    int cut = 0;
+    if (type == 'f') {
+        std::snprintf(exact, sizeof exact, "%.1100f", std::fabs(value));
+        cut = static_cast<int>(std::strchr(exact, '.') - exact) + 1 + precision;
+    } else {
+        int digits = precision + (type == 'e' ? 1 : 0);
+        if (digits == 0) digits = 1;
+        std::snprintf(exact, sizeof exact, "%.800e", std::fabs(value));
+        cut = digits + (digits > 1 ? 1 : 0);
+        if (type == 'g') {
+            // %g may choose the fixed form, whose digits are cut in the same significant place.
+            cut = digits + 1;
+        }
+    }
+    const char* rest = exact + cut;
+    if (*rest == '.') ++rest;
+    if (*rest != '5') return false;
+    for (++rest; *rest >= '0' && *rest <= '9'; ++rest) {
+        if (*rest != '0') return false;
+    }
+    return true;
+}
+
+TEST(FormattedFloating, AgreesWithTheCLibraryOnRandomDoubles) {
+    std::mt19937_64 random(20240501);
+    const char types[] = {'e', 'E', 'f', 'g', 'G'};
+    int compared = 0;
+    for (int round = 0; round < 40000; ++round) {
+        double value;
+        if (round % 2 == 0) {
+            // Any finite double, from its bits.
+            do {
+                const uint64_t bits = random();
+                std::memcpy(&value, &bits, sizeof value);
+            } while (!std::isfinite(value));
+        } else {
+            // Ordinary magnitudes with a few decimals, where boundary cases crowd.
+            value = static_cast<double>(static_cast<int64_t>(random() % 2000001) - 1000000) /
+                    std::pow(10.0, static_cast<double>(random() % 8));
+        }
+        const char type = types[random() % 5];
+        const int precision = static_cast<int>(random() % 21);
+        const int decimals = type == 'f' ? precision : -1;
+        // Digits past our area end unrounded; the zero of %g keeps one more zero than the C library.
+        if ((type == 'f' && std::fabs(value) >= 1e300) || value == 0) continue;
+        if (exactHalf(value, static_cast<char>(std::tolower(type)), type == 'g' || type == 'G' ? (precision == 0 ? 1 : precision) : precision)) {
+            continue;
+        }
+        char format[16];
+        std::snprintf(format, sizeof format, "%%%s.%d%c", (type == 'g' || type == 'G') ? "#" : "", precision, type);
+        char theirs[2000];
+        std::snprintf(theirs, sizeof theirs, format, value);
+        std::snprintf(format, sizeof format, "%%.%d%c", precision, type);
+        char ours[2000];
+        ASSERT_GE(qor::snprintf_s(ours, sizeof ours, sizeof ours - 1, format, value), 0);
+        SCOPED_TRACE(std::string(format) + " of " + theirs);
+        ASSERT_EQ(std::string(ours), ourForm(theirs)) << "bits of " << std::hexfloat << value << " " << decimals;
+        ++compared;
+    }
+    EXPECT_GT(compared, 30000);
+}
+
+// "%.17g" of any double reads back as the same double.
+TEST(FormattedFloating, SeventeenDigitsReadBack) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        double value;
+        do {
+            const uint64_t bits = random();
+            std::memcpy(&value, &bits, sizeof value);
+        } while (!std::isfinite(value));
+        char text[64];
+        ASSERT_GT(qor::snprintf_s(text, sizeof text, sizeof text - 1, "%.17g", value), 0);
+        double back = std::strtod(text, nullptr);
+        ASSERT_EQ(std::memcmp(&back, &value, sizeof value), 0) << text;
+    }
 }
 
 TEST_P(Formatted, RejectedFormatsClearTheDestination) {

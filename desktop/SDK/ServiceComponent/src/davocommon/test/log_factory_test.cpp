@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -72,6 +73,26 @@ TEST(LogFactory, EntryTraceSetsUpTheSharedLogAndWritesEnterAndLeave) {
         "[^\n]*\\[ INFO\\]\\{Connect\\} LEAVE \n");
     EXPECT_TRUE(std::regex_search(text, layout)) << text;
     EXPECT_FALSE(log4cpp::Category::getInstance("QorQX").getAdditivity());
+}
+
+// On a fresh account the support folder does not exist either: the set-up makes the whole path, the folder
+// of the logs readable by its owner only. A fresh process, so that no appender exists yet.
+TEST(LogFactory, FreshAccountGetsTheWholeLogPath) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string support = brinx::getApplicationSupportPath().str();
+            std::filesystem::remove_all(support);
+            if (std::filesystem::exists(support)) std::_Exit(2);
+            LogFactory::Instance();
+            log4cpp::Category::getInstance("QorQX").info("fresh line");
+            struct stat st;
+            if (::stat((support + "/log").c_str(), &st) != 0) std::_Exit(3);
+            if ((st.st_mode & 0777) != 0700) std::_Exit(4);
+            if (readFile(sharedLog()).find("fresh line") == std::string::npos) std::_Exit(5);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(LogFactory, SecondSetUpAddsNoSecondAppender) {
