@@ -1,0 +1,19 @@
+// Processor selection for the decoder: the capability word, EMMS and the aligned-stack call of the luma
+// deblocking filters.
+#include "Qor264D_arch.h"
+#include "x86_cpu_flags.h"
+
+extern "C" {
+
+QOR264D_ARCH_API uint32_t Qor264D_cpu_detect(void) { return velkaro_x86::detect(velkaro_x86::native_source()); }
+
+QOR264D_ARCH_API void Qor264D_emms(void) { velkaro_x86::native_emms(); }
+
+QOR264D_ARCH_API void Qor264D_stack_align(Qor264D_loop_filter_fn fn, uint8_t* q0, int stride, int alpha, int beta,
+                                          const int8_t* tc0) {
+  // The x86-64 calling convention keeps the stack 16-byte aligned at every call.
+  fn(q0, stride, alpha, beta, tc0);
+  velkaro_x86::native_emms();
+}
+
+}  // extern "C"
