@@ -83,12 +83,13 @@ function(velkaro_program target)
   endif()
 endfunction()
 
-# velkaro_test(<library> SOURCES ... [LINKS ...] [INCLUDES ...]): the GoogleTest program <library>_test.
+# velkaro_test(<library> SOURCES ... [LINKS ...] [INCLUDES ...] [PROPERTIES <name> <value> ...]): the GoogleTest
+# program <library>_test; PROPERTIES are added to every test it holds (a RESOURCE_LOCK, say).
 function(velkaro_test library)
   if(NOT VELKARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES;PROPERTIES" ${ARGN})
   set(exe ${library}_test)
   add_executable(${exe} ${A_SOURCES})
   set_target_properties(${exe} PROPERTIES
@@ -108,7 +109,7 @@ function(velkaro_test library)
     WORKING_DIRECTORY "${workdir}"
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
 endfunction()
 
 # velkaro_fuzz(<name> SOURCES ... [LINKS ...]): a libFuzzer target, built only with VELKARO_FUZZ on clang.
