@@ -1,0 +1,79 @@
+// The skinned dialog frame.
+#include "SkinDialog.h"
+
+#include "commonutil/commonlog/CommonLog.h"
+#include "commonutil/langresmanager/LangResManager.h"
+
+namespace {
+ISkin* g_skin = nullptr;
+}  // namespace
+
+ISkin* GetAppSkin() { return g_skin; }
+void SetAppSkin(ISkin* skin) { g_skin = skin; }
+
+BEGIN_MESSAGE_MAP(CSkinDialog, CDialogEx)
+ON_MESSAGE(WM_SM_RELOADSKIN, OnSMReloadSkin)
+ON_MESSAGE(WM_SM_LBUTTONUP, OnSMLButtonUp)
+END_MESSAGE_MAP()
+
+CSkinDialog::CSkinDialog(UINT templateId, const wchar_t* formName, CWnd* parent)
+    : CDialogEx(templateId, parent), m_strFormName(formName) {}
+
+int CSkinDialog::OnCreate(LPCREATESTRUCT cs) {
+    if (CDialogEx::OnCreate(cs) == -1) return -1;
+    m_pForm = GetAppSkin() ? GetAppSkin()->AttachWindow(m_strFormName, GetSafeHwnd()) : nullptr;
+    if (!m_pForm) {
+        VK_LOG_ERROR(LogName(), "skin form " << brinx::iwstr(m_strFormName) << " could not be attached");
+    }
+    OnSMReloadSkin(1, 0);
+    return 0;
+}
+
+LRESULT CSkinDialog::OnSMReloadSkin(WPARAM, LPARAM) {
+    m_ctrls.clear();
+    if (!m_pForm) return -1;
+    bool top = true;
+    for (const ControlSpec& spec : GetControlSpecs()) {
+        CtrlBase* parent = m_pForm;
+        if (spec.parent) parent = Ctrl(spec.parent);
+        CtrlBase* ctrl = parent ? parent->FindChild(spec.name, true) : nullptr;
+        if (!ctrl) {
+            VK_LOG_ERROR(LogName(), "control " << brinx::iwstr(spec.name) << " missing below "
+                                               << brinx::iwstr(spec.parent ? spec.parent : m_strFormName)
+                                               << " in form " << brinx::iwstr(m_strFormName));
+        } else {
+            m_ctrls[spec.name] = ctrl;
+            if (top) ctrl->ShowControl(true, 0, 0);
+        }
+        top = false;
+    }
+    InitLangResource();
+    return 0;
+}
+
+LRESULT CSkinDialog::OnSMLButtonUp(WPARAM wParam, LPARAM) {
+    if (wParam == 0) return -1;
+    auto* clicked = reinterpret_cast<CtrlBase*>(wParam);
+    for (const auto& [name, ctrl] : m_ctrls) {
+        if (ctrl == clicked) {
+            OnControlClick(ctrl);
+            break;
+        }
+    }
+    return 0;
+}
+
+CtrlBase* CSkinDialog::Ctrl(const wchar_t* name) const {
+    auto it = m_ctrls.find(name ? name : L"");
+    return it == m_ctrls.end() ? nullptr : it->second;
+}
+
+void CSkinDialog::SetCtrlText(const wchar_t* name, const CString& text) {
+    if (CtrlBase* c = Ctrl(name)) c->SetText(text);
+}
+
+void CSkinDialog::SetCtrlToolTip(const wchar_t* name, const CString& text) {
+    if (CtrlBase* c = Ctrl(name)) c->SetToolTip(text);
+}
+
+CString CSkinDialog::LangText(const wchar_t* key) { return LangResManager::Instance()->GetText(key); }

@@ -1,0 +1,59 @@
+#pragma once
+// The frame every skinned dialog of the program shares: its window is an empty dialog to which the skin
+// form of the dialog is attached on WM_CREATE; WM_SM_RELOADSKIN finds the form's top element and the
+// dialog's named controls and sets their language texts; WM_SM_LBUTTONUP hands a click on a kept control
+// to the dialog.
+//
+// Controls are kept by name and used through Ctrl/SetCtrlText/..., which tolerate a control the form
+// lacks: the missing name is logged at ERROR once per reload and the dialog runs on without it.
+#include <map>
+#include <span>
+#include <string>
+
+#include "VelkaroUi.h"
+
+// The skin the application opened (null until then); dialogs attach their forms through it.
+ISkin* GetAppSkin();
+void SetAppSkin(ISkin* skin);
+
+class CSkinDialog : public CDialogEx {
+public:
+    // One control the dialog looks up: its name and the name of the element it is found below (null: the
+    // form itself, searched at every level). The first entry is the top element, which is shown.
+    struct ControlSpec {
+        const wchar_t* name;
+        const wchar_t* parent;
+    };
+
+    CSkinDialog(UINT templateId, const wchar_t* formName, CWnd* parent);
+    const wchar_t* GetFormName() const { return m_strFormName; }
+    // The controls the dialog looks up, in look-up order.
+    virtual std::span<const ControlSpec> GetControlSpecs() const = 0;
+
+    // The kept wrapper of a control of the table, or null (not found, or no reload yet).
+    CtrlBase* Ctrl(const wchar_t* name) const;
+
+    IDUIControl* m_pForm = nullptr;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    LRESULT OnSMReloadSkin(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSMLButtonUp(WPARAM wParam, LPARAM lParam);
+    // Sets every text of the dialog from language keys.
+    virtual void InitLangResource() = 0;
+    // A click on a kept control.
+    virtual void OnControlClick(CtrlBase* ctrl) = 0;
+
+    // Null-checked steps on kept controls; texts of language keys go through LangText.
+    void SetCtrlText(const wchar_t* name, const CString& text);
+    void SetCtrlToolTip(const wchar_t* name, const CString& text);
+    static CString LangText(const wchar_t* key);
+    // The qualified class name used in log lines ("CSarvoAboutDlg").
+    virtual const char* LogName() const = 0;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    const wchar_t* m_strFormName;
+    std::map<std::wstring, CtrlBase*> m_ctrls;
+};

@@ -1,0 +1,76 @@
+// The program's log through log4cpp.
+#include "commonutil/commonlog/CommonLog.h"
+
+#include <sys/stat.h>
+
+#include <log4cpp/PatternLayout.hh>
+#include <log4cpp/RollingFileAppender.hh>
+
+#include "brinx/base/base_memleak.h"
+#include "commonutil/Singleton.h"
+#include "commonutil/CommonFunc.h"
+#include "commonutil/Constants.h"
+#include "private_profile/private_profile.h"
+
+namespace CommonLog {
+
+namespace {
+constexpr const char* kCategory = "Velkaro";
+constexpr size_t kMaxFileSize = 2 * 1024 * 1024;
+constexpr unsigned kBackups = 2;
+constexpr int kDefaultLevel = 600;
+}  // namespace
+
+LogFactory::LogFactory() {
+    // A folder that exists already is fine; one that cannot be made only costs the lines.
+    mkdir(WStringToLocal(GetModuleDirW() + L"log").c_str(), 0755);
+}
+
+LogFactory* LogFactory::Instance() {
+    return LazySingleton<LogFactory>(
+        [] { return brinx::allocate<LogFactory>(__FILE__, __LINE__, "CommonLog::LogFactory::Instance"); });
+}
+
+bool LogFactory::InitLog(const std::string& categoryName, const std::string& fileName, const std::string& folder,
+                         const std::string& pattern, int) {
+    log4cpp::Category& category = log4cpp::Category::getInstance(categoryName);
+    log4cpp::Appender* appender = category.getAppender(fileName);
+    if (!appender) {
+        std::string path = WStringToLocal(GetModuleDirW()) + folder + "/" + fileName;
+        appender = new log4cpp::RollingFileAppender(fileName, path, kMaxFileSize, kBackups, true, 0644);
+        category.setAdditivity(false);
+        category.addAppender(appender);  // the category owns it
+    }
+    auto* layout = new log4cpp::PatternLayout();
+    layout->setConversionPattern(pattern);
+    appender->setLayout(layout);
+
+    int level = static_cast<int>(GetPrivateProfileIntA("GUI", "loglevel", -1, "./log_config.ini"));
+    // A negative level is no priority: it would silence every line, errors included.
+    if (level < 0) level = kDefaultLevel;
+    category.setPriority(level);
+
+    category.infoStream() << "************************************  Welcome to use Velkaro(" << VELKARO_VERSION << "  "
+                          << __DATE__ << " " << __TIME__ << "), enjoy it!  ************************************";
+    category.infoStream() << "<" << categoryName << "> " << fileName << " (log priority = " << level << ")";
+    return true;
+}
+
+log4cpp::Category& Log() {
+    LogFactory::Instance();
+    return log4cpp::Category::getInstance(kCategory);
+}
+
+FunctionTrace::FunctionTrace(const char* name, log4cpp::Category& category) : name_(name ? name : ""), category_(category) {
+    category_.infoStream() << "{" << name_ << "} ENTER ";
+}
+
+FunctionTrace::~FunctionTrace() {
+    try {
+        category_.infoStream() << "{" << name_ << "} LEAVE ";
+    } catch (...) {
+        // A destructor that runs during unwinding must not throw.
+    }
+}
+
+}  // namespace CommonLog

@@ -1,0 +1,48 @@
+#pragma once
+// The program's own log: the log4cpp category "Velkaro" writing to "log/Velkaro.log" in the program folder,
+// and the scope object that writes a routine's ENTER and LEAVE lines.
+#include <string>
+
+#include <log4cpp/Category.hh>
+
+#include "brinx/base/base_type_str.h"
+
+namespace CommonLog {
+
+// The one log factory of the process; making it creates the folder "log" in the program folder.
+class LogFactory {
+public:
+    // The instance, made on first use under a mutex and registered with the leak checker; never deleted.
+    static LogFactory* Instance();
+    // Attaches a rolling file appender (2 MiB, 2 backups, appending, mode 0644) named fileName on
+    // <program folder><folder>/<fileName> to the category once, sets its pattern layout and its level
+    // (section "GUI", key "loglevel" of "./log_config.ini"; 600 when absent or negative), then writes the
+    // banner and the level line at INFO. The integer is unused. Returns true.
+    bool InitLog(const std::string& category, const std::string& fileName, const std::string& folder,
+                 const std::string& pattern, int unused);
+    LogFactory();
+};
+
+// Writes "{<name>} ENTER " at INFO when made and "{<name>} LEAVE " when it ends, also by an exception.
+class FunctionTrace {
+public:
+    FunctionTrace(const char* name, log4cpp::Category& category);
+    ~FunctionTrace();
+    FunctionTrace(const FunctionTrace&) = delete;
+    FunctionTrace& operator=(const FunctionTrace&) = delete;
+
+private:
+    std::string name_;
+    log4cpp::Category& category_;
+};
+
+// The program's category, after making sure the factory (and so the folder) exists.
+log4cpp::Category& Log();
+
+}  // namespace CommonLog
+
+// A traced routine: VK_TRACE("CClass::Method");
+#define VK_TRACE(name) CommonLog::FunctionTrace vk_function_trace_(name, CommonLog::Log())
+// A message line "{<name>} <text>" where text is a stream expression ("a" << n << brinx::iwstr(w)).
+#define VK_LOG_INFO(name, text) CommonLog::Log().infoStream() << "{" << name << "} " << text
+#define VK_LOG_ERROR(name, text) CommonLog::Log().errorStream() << "{" << name << "} " << text

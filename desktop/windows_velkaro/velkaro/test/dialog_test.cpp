@@ -1,0 +1,192 @@
+// The skinned dialog frame and the About dialog, run modally on the offscreen platform.
+#include <filesystem>
+#include <fstream>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QWidget>
+
+#include "SarvoAboutDlg.h"
+#include "commonutil/commonlog/CommonLog.h"
+#include "commonutil/langresmanager/LangResManager.h"
+#include "program_folder.h"
+#include "velkaro_ui_testing/ui_testing.h"
+
+using velkaro_win_test::ProgramDir;
+using velkaro_win_test::ReadAll;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring W(const std::string& s) { return QString::fromStdString(s).toStdWString(); }
+
+// Opens a skin: the shipped one or another folder.
+ISkin* OpenSkin(const std::string& folder) {
+    return ui::OpenSkinW(W(folder + "Main.dui").c_str(), W(folder + "Main.skn").c_str(), 0, 0, 0);
+}
+
+void UseLanguage(const wchar_t* code) {
+    LangResManager* m = LangResManager::Instance();
+    m->m_strCurLangCode = code;
+    ASSERT_TRUE(m->LoadLangPack());
+}
+
+CString TextOf(CSkinDialog& d, const wchar_t* name) {
+    CtrlBase* c = d.Ctrl(name);
+    return c ? c->GetText() : CString(L"<missing>");
+}
+
+class WinAppDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::testing::App();
+        ui::testing::ClearResponders();
+        SetAppSkin(OpenSkin(ProgramDir() + "Themes/"));
+        ASSERT_NE(GetAppSkin(), nullptr);
+        UseLanguage(L"1033");
+    }
+    void TearDown() override {
+        ui::testing::ClearResponders();
+        SetAppSkin(nullptr);
+        ui::FreeSkin();
+        ui::PumpMessages();
+    }
+};
+
+TEST_F(WinAppDialogTest, AboutInEnglishShowsItsTextsAndEndsWithConfirm) {
+    CSarvoAboutDlg dlg;
+    bool answered = false;
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        auto& about = static_cast<CSarvoAboutDlg&>(d);
+        EXPECT_EQ(TextOf(about, L"Static11"), L"About");
+        EXPECT_EQ(TextOf(about, L"Static18"), L"Current version:");
+        EXPECT_EQ(TextOf(about, L"Static21"), L"r6.19.0.04");
+        EXPECT_THAT(TextOf(about, L"Static19").str(), ::testing::StartsWith(L"Copyright"));
+        EXPECT_EQ(TextOf(about, L"Button20"), L"OK");
+        ASSERT_NE(about.Ctrl(L"Button9"), nullptr);
+        EXPECT_EQ(about.Ctrl(L"Button9")->widget()->toolTip(), QStringLiteral("Close"));
+        EXPECT_TRUE(about.Ctrl(L"UIForm26")->IsVisible());
+        EXPECT_EQ(d.GetWidget()->size(), QSize(400, 250));
+        EXPECT_FALSE(ui::testing::Screenshot(d).empty());
+        answered = true;
+        EXPECT_TRUE(ui::testing::Click(d, L"Button20"));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(WinAppDialogTest, AboutInChineseAndItsCloseButton) {
+    UseLanguage(L"2052");
+    CSarvoAboutDlg dlg;
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        auto& about = static_cast<CSarvoAboutDlg&>(d);
+        EXPECT_EQ(TextOf(about, L"Static11"), L"\u5173\u4E8E");
+        EXPECT_EQ(TextOf(about, L"Button20"), L"\u786E\u5B9A");
+        EXPECT_EQ(TextOf(about, L"Static21"), L"r6.19.0.04");
+        EXPECT_FALSE(ui::testing::Screenshot(d, "zh").empty());
+        EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    // Opened again: same version text.
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        EXPECT_EQ(TextOf(static_cast<CSarvoAboutDlg&>(d), L"Static21"), L"r6.19.0.04");
+        d.SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(WinAppDialogTest, ReloadAfterALanguageChangeChangesEveryTextButTheVersion) {
+    CSarvoAboutDlg dlg;
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        auto& about = static_cast<CSarvoAboutDlg&>(d);
+        EXPECT_EQ(TextOf(about, L"Static11"), L"About");
+        UseLanguage(L"2052");
+        EXPECT_EQ(d.SendMessage(WM_SM_RELOADSKIN, 0, 0), 0);
+        EXPECT_EQ(TextOf(about, L"Static11"), L"\u5173\u4E8E");
+        EXPECT_EQ(TextOf(about, L"Static18"), L"\u5F53\u524D\u7248\u672C\uFF1A");
+        EXPECT_EQ(TextOf(about, L"Static21"), L"r6.19.0.04");
+        d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST_F(WinAppDialogTest, ClickMessagesWithoutAKnownControlChangeNothing) {
+    CSarvoAboutDlg dlg;
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        auto& about = static_cast<CSarvoAboutDlg&>(d);
+        EXPECT_EQ(d.SendMessage(WM_SM_LBUTTONUP, 0, 0), -1);
+        EXPECT_EQ(d.SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(about.Ctrl(L"Static11")), 0), 0);
+        EXPECT_EQ(d.SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(about.m_pForm->FindCtrlBase(L"Logo")), 0), 0);
+        EXPECT_TRUE(about.IsModalRunning());
+        EXPECT_EQ(d.SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(about.Ctrl(L"Button20")), 0), 0);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST_F(WinAppDialogTest, FormWithoutSomeControlsStillRunsAndLogsTheNames) {
+    // A skin whose About form lacks "Button20" and the whole "UIForm26".
+    std::string folder = ProgramDir() + "OtherTheme/";
+    fs::create_directories(folder);
+    fs::copy_file(ProgramDir() + "Themes/Main.skn", folder + "Main.skn");
+    std::string form = ReadAll(ProgramDir() + "Themes/AboutDui.dui");
+    size_t at = form.find("name=\"Button20\"");
+    ASSERT_NE(at, std::string::npos);
+    form.replace(at, 15, "name=\"ButtonXX\"");
+    std::ofstream(folder + "AboutDui.dui") << form;
+    std::string noTop = form;
+    noTop.replace(noTop.find("name=\"UIForm26\""), 15, "name=\"UIFormXX\"");
+    std::ofstream(folder + "AboutNoTop.dui") << noTop;
+    SetAppSkin(OpenSkin(folder));
+    CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0);
+
+    CSarvoAboutDlg dlg;
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        auto& about = static_cast<CSarvoAboutDlg&>(d);
+        EXPECT_EQ(about.Ctrl(L"Button20"), nullptr);
+        EXPECT_EQ(TextOf(about, L"Static11"), L"About");
+        EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_THAT(ReadAll(ProgramDir() + "log/Velkaro.log"),
+                ::testing::HasSubstr("[ERROR]<Velkaro>{CSarvoAboutDlg} control Button20 missing below UIForm26 in form AboutDui"));
+
+    // No form at all: the dialog still runs, without controls.
+    SetAppSkin(nullptr);
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        EXPECT_EQ(static_cast<CSarvoAboutDlg&>(d).m_pForm, nullptr);
+        EXPECT_EQ(d.SendMessage(WM_SM_RELOADSKIN, 0, 0), -1);
+        d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// Every shipped form holds every name its dialog looks up, below the element the dialog searches.
+struct FormCase {
+    const char* dialog;
+    std::function<CSkinDialog*()> make;
+};
+
+TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
+    const FormCase cases[] = {
+        {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        std::unique_ptr<CSkinDialog> dlg(c.make());
+        CWnd host;
+        ASSERT_TRUE(host.Create(nullptr));
+        IDUIControl* form = GetAppSkin()->AttachWindow(dlg->GetFormName(), host.GetSafeHwnd());
+        ASSERT_NE(form, nullptr) << "form file missing";
+        for (const auto& spec : dlg->GetControlSpecs()) {
+            SCOPED_TRACE(QString::fromWCharArray(spec.name).toStdString());
+            CtrlBase* parent = spec.parent ? form->FindCtrlBase(spec.parent) : form;
+            ASSERT_NE(parent, nullptr);
+            EXPECT_NE(parent->FindChild(spec.name, true), nullptr);
+        }
+        host.DestroyWindow();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""Draws the program's pictures as PNG files: make-images.py <output folder>.
+
+Writes <out>/Themes/images/ (the About form's logo and close button) and <out>/Image/ (the device list's
+icons). Everything is drawn here from simple shapes; no picture comes from elsewhere.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [[(0, 0, 0, 0)] * w for _ in range(h)]
+
+    def blend(self, x, y, rgba, cover):
+        if not (0 <= x < self.w and 0 <= y < self.h) or cover <= 0:
+            return
+        r, g, b, a = rgba
+        a = a * min(cover, 1.0) / 255.0
+        R, G, B, A = self.px[y][x]
+        A0 = A / 255.0
+        out_a = a + A0 * (1 - a)
+        if out_a <= 0:
+            return
+        mix = lambda c, C: int(round((c * a + C * A0 * (1 - a)) / out_a))
+        self.px[y][x] = (mix(r, R), mix(g, G), mix(b, B), int(round(out_a * 255)))
+
+    def shape(self, inside, rgba):
+        # 4x4 supersampling for smooth edges.
+        for y in range(self.h):
+            for x in range(self.w):
+                n = sum(inside(x + (i + 0.5) / 4, y + (j + 0.5) / 4) for i in range(4) for j in range(4))
+                if n:
+                    self.blend(x, y, rgba, n / 16.0)
+
+    def circle(self, cx, cy, r, rgba):
+        self.shape(lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r, rgba)
+
+    def rrect(self, x0, y0, x1, y1, rad, rgba):
+        def inside(x, y):
+            if not (x0 <= x <= x1 and y0 <= y <= y1):
+                return False
+            dx = max(x0 + rad - x, 0, x - (x1 - rad))
+            dy = max(y0 + rad - y, 0, y - (y1 - rad))
+            return dx * dx + dy * dy <= rad * rad
+        self.shape(inside, rgba)
+
+    def line(self, ax, ay, bx, by, width, rgba):
+        def inside(x, y):
+            vx, vy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * vx + (y - ay) * vy) / (vx * vx + vy * vy)))
+            px, py = ax + t * vx, ay + t * vy
+            return (x - px) ** 2 + (y - py) ** 2 <= (width / 2) ** 2
+        self.shape(inside, rgba)
+
+    def poly(self, pts, rgba):
+        def inside(x, y):
+            c = False
+            for i in range(len(pts)):
+                (x1, y1), (x2, y2) = pts[i], pts[i - 1]
+                if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+                    c = not c
+            return c
+        self.shape(inside, rgba)
+
+    def save(self, path):
+        raw = b"".join(b"\0" + b"".join(struct.pack("4B", *p) for p in row) for row in self.px)
+        chunk = lambda t, d: struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xFFFFFFFF)
+        data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0))
+        data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+
+
+BLUE, WHITE, GREY, ORANGE, GREEN = (31, 111, 209, 255), (255, 255, 255, 255), (150, 156, 166, 255), (243, 159, 59, 255), (46, 170, 90, 255)
+
+
+def close_button(fill):
+    c = Canvas(24, 24)
+    if fill:
+        c.circle(12, 12, 11, fill)
+    c.line(7, 7, 17, 17, 2.2, WHITE)
+    c.line(17, 7, 7, 17, 2.2, WHITE)
+    return c
+
+
+def logo():
+    c = Canvas(64, 64)
+    c.rrect(2, 2, 62, 62, 14, BLUE)
+    c.rrect(14, 18, 50, 42, 3, WHITE)          # a screen
+    c.rrect(17, 21, 47, 39, 2, BLUE)
+    c.rrect(28, 44, 36, 48, 1, WHITE)          # its foot
+    c.rrect(22, 48, 42, 51, 1.5, WHITE)
+    for r in (6, 11):                          # waves of the wireless projection
+        c.shape(lambda x, y, r=r: abs(math.hypot(x - 32, y - 30) - r) <= 1.2 and y < 30 and abs(x - 32) < r * 0.8, ORANGE)
+    return c
+
+
+def connect_button(fill):
+    c = Canvas(60, 24)
+    c.rrect(0, 0, 60, 24, 12, fill)
+    c.poly([(24, 6), (24, 18), (36, 12)], WHITE)
+    return c
+
+
+def fold_icon(unfolded):
+    c = Canvas(12, 12)
+    c.poly([(2, 3), (10, 3), (6, 9)] if unfolded else [(3, 2), (9, 6), (3, 10)], GREY)
+    return c
+
+
+def group_icon(connected):
+    c = Canvas(16, 16)
+    c.rrect(1, 2, 15, 12, 2, GREEN if connected else BLUE)
+    c.rrect(3, 4, 13, 10, 1, WHITE)
+    c.rrect(5, 13, 11, 15, 1, GREEN if connected else BLUE)
+    return c
+
+
+def audio_icon():
+    c = Canvas(16, 16)
+    c.poly([(2, 6), (5, 6), (9, 2), (9, 14), (5, 10), (2, 10)], BLUE)
+    c.shape(lambda x, y: abs(math.hypot(x - 9, y - 8) - 4.5) <= 0.9 and x > 10.5, BLUE)
+    return c
+
+
+def main():
+    out = sys.argv[1]
+    themes = os.path.join(out, "Themes", "images")
+    image = os.path.join(out, "Image")
+    close_button(None).save(os.path.join(themes, "close_normal.png"))
+    close_button((232, 84, 84, 255)).save(os.path.join(themes, "close_hover.png"))
+    close_button((190, 50, 50, 255)).save(os.path.join(themes, "close_pressed.png"))
+    logo().save(os.path.join(themes, "about_logo.png"))
+    audio_icon().save(os.path.join(image, "VurarOvivaIconSmall.png"))
+    connect_button(BLUE).save(os.path.join(image, "btn_connection_default.png"))
+    connect_button((22, 89, 171, 255)).save(os.path.join(image, "btn_connection_Click.png"))
+    fold_icon(True).save(os.path.join(image, "icon_Unfold_Click-glide.png"))
+    fold_icon(False).save(os.path.join(image, "icon_Collapse_Click-glide.png"))
+    group_icon(True).save(os.path.join(image, "icon_Already-connected.png"))
+    group_icon(False).save(os.path.join(image, "icon_New-Equipment.png"))
+
+
+if __name__ == "__main__":
+    main()

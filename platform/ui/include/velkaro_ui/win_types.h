@@ -1,0 +1,91 @@
+#pragma once
+// The basic Win32 types, constants and window-message ids the program's windows use. Integral types come
+// from the Win32 layer; window handles are numbers of the window table (window.h), never pointers to
+// memory. Wide text is UTF-32 (wchar_t is 32 bits here).
+#include <cstdint>
+
+#include "win32/win32.h"
+
+#define VELKARO_UI_API __attribute__((visibility("default")))
+
+namespace ui {
+
+using win32::BOOL;
+using win32::DWORD;
+using win32::HANDLE;
+using UINT = unsigned int;
+using BYTE = uint8_t;
+using WORD = uint16_t;
+using LONG = int32_t;
+using LANGID = uint16_t;
+using UINT_PTR = uintptr_t;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+using LPCWSTR = const wchar_t*;
+using LPCSTR = const char*;
+
+struct HWND__;
+using HWND = HWND__*;
+struct HBITMAP__;
+using HBITMAP = HBITMAP__*;
+struct HMODULE__;
+using HMODULE = HMODULE__*;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct POINT {
+    LONG x;
+    LONG y;
+};
+// A message as the loop hands it to PreTranslateMessage.
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+struct CREATESTRUCT {
+    HWND hwndParent;
+    int cx;
+    int cy;
+};
+using LPCREATESTRUCT = CREATESTRUCT*;
+
+// Dialog results.
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+// Show commands.
+constexpr int SW_HIDE = 0;
+constexpr int SW_SHOW = 5;
+
+// Window messages.
+constexpr UINT WM_CREATE = 0x0001;
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_INITDIALOG = 0x0110;
+constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_USER = 0x0400;
+
+// Messages of the skin kit (skin.h).
+constexpr UINT WM_SM_RELOADSKIN = 0x0401;
+constexpr UINT WM_SM_LBUTTONUP = 0x0404;
+constexpr UINT WM_SM_EDITCHANGED = 0x2523;
+
+// Code pages of the text conversions (system.h).
+constexpr UINT CP_ACP = 0;
+constexpr UINT CP_UTF8 = 65001;
+
+constexpr DWORD MAX_PATH = 260;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+
+}  // namespace ui

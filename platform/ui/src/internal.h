@@ -1,0 +1,27 @@
+#pragma once
+// Shared inside the UI layer: the GUI-thread dispatcher that posted messages and cross-thread sends go to.
+#include <QEvent>
+#include <QObject>
+
+#include "velkaro_ui/win_types.h"
+
+namespace ui::detail {
+
+// One posted message on its way to the GUI thread.
+class MessageEvent : public QEvent {
+public:
+    static QEvent::Type type();
+    MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(type()), msg{h, m, w, l} {}
+    MSG msg;
+};
+
+// Lives on the GUI thread and delivers MessageEvents to the windows still in the table.
+class Dispatcher : public QObject {
+public:
+    static Dispatcher* instance();
+
+protected:
+    void customEvent(QEvent* e) override;
+};
+
+}  // namespace ui::detail

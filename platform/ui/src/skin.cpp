@@ -1,0 +1,460 @@
+// The skin kit: forms loaded with QUiLoader, one wrapper per control, clicks and edits posted as messages.
+#include "velkaro_ui/skin.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QTextEdit>
+#include <QUiLoader>
+#include <QVBoxLayout>
+
+#include "skin_widgets.h"
+#include "velkaro_ui/gdi.h"
+#include "velkaro_ui/window.h"
+
+namespace ui {
+
+namespace detail {
+
+QPixmap loadSkinPicture(const QString& baseDir, const QString& path) {
+    if (path.isEmpty()) return QPixmap();
+    QString full = QDir::isAbsolutePath(path) ? path : baseDir + QLatin1Char('/') + path;
+    return QPixmap(full);
+}
+
+SkinPictureButton::SkinPictureButton(QWidget* parent, QString baseDir) : QAbstractButton(parent), baseDir_(std::move(baseDir)) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void SkinPictureButton::setPath(int i, const QString& p) {
+    paths_[i] = p;
+    pixmaps_[i] = loadSkinPicture(baseDir_, p);
+    updateGeometry();
+    update();
+}
+
+QSize SkinPictureButton::sizeHint() const {
+    return pixmaps_[0].isNull() ? QSize(24, 24) : pixmaps_[0].size();
+}
+
+void SkinPictureButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    int state = !isEnabled() ? 3 : isDown() ? 2 : underMouse() ? 1 : 0;
+    const QPixmap& pm = pixmaps_[state].isNull() ? pixmaps_[0] : pixmaps_[state];
+    if (!pm.isNull()) p.drawPixmap(rect(), pm);
+    if (!picture_.isNull()) {
+        QPixmap scaled = picture_.size().boundedTo(size()) == picture_.size()
+                             ? picture_
+                             : picture_.scaled(size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawPixmap((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled);
+    }
+    if (!text().isEmpty()) {
+        p.setPen(palette().color(QPalette::ButtonText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+}
+
+SkinAnimation::SkinAnimation(QWidget* parent, QString baseDir) : QLabel(parent), baseDir_(std::move(baseDir)) {
+    timer_.setInterval(100);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (count_ > 0) show((frame_ + 1) % count_);
+    });
+}
+
+void SkinAnimation::setFramePattern(const QString& p) {
+    pattern_ = p;
+    setFrameCount(count_);
+}
+
+void SkinAnimation::setFrameCount(int n) {
+    count_ = n > 0 ? n : 0;
+    frames_.clear();
+    for (int i = 0; i < count_ && !pattern_.isEmpty(); ++i) frames_.append(loadSkinPicture(baseDir_, pattern_.contains(QLatin1String("%1")) ? pattern_.arg(i) : pattern_));
+    show(0);
+}
+
+void SkinAnimation::stop(int frame) {
+    timer_.stop();
+    show(frame);
+}
+
+void SkinAnimation::show(int frame) {
+    frame_ = frame < 0 || frame >= count_ ? 0 : frame;
+    if (frame_ < frames_.size()) setPixmap(frames_[frame_]);
+}
+
+SkinWindowHost::SkinWindowHost(QWidget* parent) : QWidget(parent) {
+    auto* l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+}
+
+void SkinWindowHost::host(QWidget* child) {
+    child->setParent(this);
+    child->setWindowFlags(Qt::Widget);
+    layout()->addWidget(child);
+    child->show();
+}
+
+void SkinWindowHost::release(QWidget* child) {
+    layout()->removeWidget(child);
+    child->hide();
+    child->setParent(nullptr);
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr const char* kFormProperty = "velkaro_skin_form";
+
+// Keeps a control's one wrapper and frees it with the control.
+class WrapperHolder : public QObject {
+public:
+    WrapperHolder(QWidget* w, CtrlBase* c) : QObject(w), wrapper(c) { setObjectName(QStringLiteral("velkaro_ctrlbase")); }
+    ~WrapperHolder() override { delete wrapper; }
+    CtrlBase* wrapper;
+};
+
+class Loader : public QUiLoader {
+public:
+    explicit Loader(QString baseDir) : baseDir_(std::move(baseDir)) {}
+    QWidget* createWidget(const QString& cls, QWidget* parent, const QString& name) override {
+        QWidget* w = nullptr;
+        if (cls == QLatin1String("SkinPictureButton")) {
+            w = new detail::SkinPictureButton(parent, baseDir_);
+        } else if (cls == QLatin1String("SkinAnimation")) {
+            w = new detail::SkinAnimation(parent, baseDir_);
+        } else if (cls == QLatin1String("SkinWindowHost")) {
+            w = new detail::SkinWindowHost(parent);
+        } else {
+            return QUiLoader::createWidget(cls, parent, name);
+        }
+        w->setObjectName(name);
+        return w;
+    }
+
+private:
+    QString baseDir_;
+};
+
+class SkinImpl : public ISkin {
+public:
+    SkinImpl(QString folder, QString sheet) : folder_(std::move(folder)), sheet_(std::move(sheet)) {}
+    IDUIControl* AttachWindow(const wchar_t* form, HWND hwnd) override;
+    CString GetFolder() const override { return CString(folder_.toStdWString()); }
+
+private:
+    QString folder_;
+    QString sheet_;
+};
+
+std::vector<std::unique_ptr<SkinImpl>>& skins() {
+    static std::vector<std::unique_ptr<SkinImpl>> s;
+    return s;
+}
+
+std::vector<QWidget*> childWidgets(QWidget* w) {
+    std::vector<QWidget*> out;
+    for (QObject* o : w->children()) {
+        if (o->isWidgetType()) out.push_back(static_cast<QWidget*>(o));
+    }
+    return out;
+}
+
+void wire(QWidget* w, HWND hwnd) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+        QObject::connect(b, &QAbstractButton::clicked, b, [b, hwnd] {
+            PostMessage(hwnd, WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(GetCtrlBase(b)), 0);
+        });
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        QObject::connect(e, &QLineEdit::textChanged, e, [e, hwnd] {
+            PostMessage(hwnd, WM_SM_EDITCHANGED, reinterpret_cast<WPARAM>(GetCtrlBase(e)), 0);
+        });
+    }
+    for (QWidget* c : childWidgets(w)) wire(c, hwnd);
+}
+
+IDUIControl* SkinImpl::AttachWindow(const wchar_t* form, HWND hwnd) {
+    CWnd* wnd = FromHandle(hwnd);
+    if (!form || !*form || !wnd || !wnd->GetWidget()) return nullptr;
+    QWidget* host = wnd->GetWidget();
+    QFile file(folder_ + QLatin1Char('/') + QString::fromWCharArray(form) + QStringLiteral(".dui"));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    Loader loader(folder_);
+    loader.setWorkingDirectory(QDir(folder_));
+    QWidget* top = loader.load(&file, nullptr);
+    if (!top) return nullptr;
+    // A window attached again drops its earlier form.
+    for (QWidget* old : childWidgets(host)) {
+        if (old->property(kFormProperty).toBool()) delete old;
+    }
+    top->setProperty(kFormProperty, true);
+    QSize size = top->size();
+    top->setParent(host);
+    top->setWindowFlags(Qt::Widget);
+    if (!host->layout()) {
+        auto* l = new QVBoxLayout(host);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+    }
+    host->layout()->addWidget(top);
+    host->setStyleSheet(sheet_);
+    host->resize(size);
+    host->setFixedSize(size);
+    top->show();
+    wire(top, hwnd);
+    return static_cast<IDUIControl*>(GetCtrlBase(top));
+}
+
+QWidget* formOf(QWidget* w) {
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+        if (p->property(kFormProperty).toBool()) return p;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CtrlBase* GetCtrlBase(QWidget* w) {
+    if (!w) return nullptr;
+    // Only WrapperHolder objects carry this name.
+    auto* holder = static_cast<WrapperHolder*>(w->findChild<QObject*>(QStringLiteral("velkaro_ctrlbase"), Qt::FindDirectChildrenOnly));
+    if (!holder) holder = new WrapperHolder(w, new IDUIControl(w));
+    return holder->wrapper;
+}
+
+CtrlBase::~CtrlBase() = default;
+
+CtrlBase* CtrlBase::FindChild(const wchar_t* name, bool deep) {
+    if (!name || !*name) return nullptr;
+    QString n = QString::fromWCharArray(name);
+    std::deque<QWidget*> queue;
+    for (QWidget* c : childWidgets(widget_)) queue.push_back(c);
+    while (!queue.empty()) {
+        QWidget* w = queue.front();
+        queue.pop_front();
+        if (w->objectName() == n) return GetCtrlBase(w);
+        if (deep) {
+            for (QWidget* c : childWidgets(w)) queue.push_back(c);
+        }
+    }
+    return nullptr;
+}
+
+CString CtrlBase::GetName() const { return CString(widget_->objectName().toStdWString()); }
+
+void CtrlBase::SetText(const wchar_t* text) {
+    QString t = QString::fromWCharArray(text ? text : L"");
+    if (auto* l = qobject_cast<QLabel*>(widget_)) {
+        l->setText(t);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) {
+        b->setText(t);
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
+        e->setText(t);
+    } else if (auto* x = qobject_cast<QTextEdit*>(widget_)) {
+        x->setPlainText(t);
+    } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+        c->setCurrentText(t);
+    } else if (auto* g = qobject_cast<QGroupBox*>(widget_)) {
+        g->setTitle(t);
+    } else {
+        widget_->setWindowTitle(t);
+    }
+}
+
+void CtrlBase::SetToolTip(const wchar_t* text) { widget_->setToolTip(QString::fromWCharArray(text ? text : L"")); }
+
+void CtrlBase::SetHintText(const wchar_t* text) {
+    QString t = QString::fromWCharArray(text ? text : L"");
+    if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
+        e->setPlaceholderText(t);
+    } else if (auto* x = qobject_cast<QTextEdit*>(widget_)) {
+        x->setPlaceholderText(t);
+    } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+        c->setPlaceholderText(t);
+    }
+}
+
+void CtrlBase::SetSelectText(const wchar_t* text) {
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+        QString t = QString::fromWCharArray(text ? text : L"");
+        if (c->isEditable()) {
+            c->setEditText(t);
+        } else {
+            c->setCurrentIndex(c->findText(t));
+        }
+    } else {
+        SetText(text);
+    }
+}
+
+CString CtrlBase::GetText() const {
+    QString t;
+    if (auto* l = qobject_cast<QLabel*>(widget_)) {
+        t = l->text();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) {
+        t = b->text();
+    } else if (auto* e = qobject_cast<QLineEdit*>(widget_)) {
+        t = e->text();
+    } else if (auto* x = qobject_cast<QTextEdit*>(widget_)) {
+        t = x->toPlainText();
+    } else if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+        t = c->currentText();
+    } else if (auto* g = qobject_cast<QGroupBox*>(widget_)) {
+        t = g->title();
+    } else {
+        t = widget_->windowTitle();
+    }
+    return CString(t.toStdWString());
+}
+
+void CtrlBase::ClearText() { SetText(L""); }
+
+bool CtrlBase::IsStateSet() const {
+    auto* b = qobject_cast<QAbstractButton*>(widget_);
+    return b && b->isChecked();
+}
+
+void CtrlBase::SetState(bool on) {
+    if (auto* b = qobject_cast<QAbstractButton*>(widget_)) {
+        b->setCheckable(true);
+        b->setChecked(on);
+    }
+}
+
+CString CtrlBase::GetItem(int index) const {
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) return CString(c->itemText(index).toStdWString());
+    if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+        QListWidgetItem* i = l->item(index);
+        return i ? CString(i->text().toStdWString()) : CString();
+    }
+    return CString();
+}
+
+void CtrlBase::InsertItem(int index, const wchar_t* text, intptr_t data, int) {
+    QString t = QString::fromWCharArray(text ? text : L"");
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+        c->insertItem(index < 0 ? c->count() : index, t, QVariant::fromValue<qlonglong>(data));
+    } else if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+        auto* item = new QListWidgetItem(t);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+        l->insertItem(index < 0 ? l->count() : index, item);
+    }
+}
+
+int CtrlBase::GetItemCount() const {
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) return c->count();
+    if (auto* l = qobject_cast<QListWidget*>(widget_)) return l->count();
+    return 0;
+}
+
+void CtrlBase::ResetValue() {
+    if (auto* c = qobject_cast<QComboBox*>(widget_)) {
+        c->clear();
+    } else if (auto* l = qobject_cast<QListWidget*>(widget_)) {
+        l->clear();
+    } else if (auto* b = qobject_cast<QAbstractButton*>(widget_)) {
+        b->setChecked(false);
+    }
+    SetPicture(nullptr);
+    if (qobject_cast<QLineEdit*>(widget_) || qobject_cast<QTextEdit*>(widget_) || qobject_cast<QLabel*>(widget_)) {
+        ClearText();
+    }
+}
+
+void CtrlBase::ShowControl(bool visible, int, int) { widget_->setVisible(visible); }
+bool CtrlBase::IsVisible() const { return widget_->isVisibleTo(widget_->window()) && !widget_->isHidden(); }
+void CtrlBase::EnableControl(bool enabled) { widget_->setEnabled(enabled); }
+bool CtrlBase::IsEnabled() const { return widget_->isEnabled(); }
+void CtrlBase::SetFocus() { widget_->setFocus(Qt::OtherFocusReason); }
+
+void CtrlBase::SetPassword(bool on) {
+    if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void CtrlBase::StartAnimation() {
+    if (auto* a = qobject_cast<detail::SkinAnimation*>(widget_)) a->start();
+}
+
+void CtrlBase::StopAnimation(int frame) {
+    if (auto* a = qobject_cast<detail::SkinAnimation*>(widget_)) a->stop(frame);
+}
+
+bool CtrlBase::IsAnimating() const {
+    auto* a = qobject_cast<detail::SkinAnimation*>(widget_);
+    return a && a->running();
+}
+
+void CtrlBase::Repaint(bool) { widget_->update(); }
+
+void CtrlBase::GetRect(RECT* rect) const {
+    if (!rect) return;
+    QWidget* form = formOf(widget_);
+    QPoint tl = form ? widget_->mapTo(form, QPoint(0, 0)) : widget_->pos();
+    *rect = RECT{tl.x(), tl.y(), tl.x() + widget_->width(), tl.y() + widget_->height()};
+}
+
+void CtrlBase::SetPicture(HBITMAP bitmap) {
+    QImage img;
+    QPixmap pm;
+    if (bitmap && BitmapImage(bitmap, &img)) pm = QPixmap::fromImage(img);
+    if (auto* b = qobject_cast<detail::SkinPictureButton*>(widget_)) {
+        b->setPicture(pm);
+    } else if (auto* l = qobject_cast<QLabel*>(widget_)) {
+        l->setPixmap(pm);
+    } else if (auto* ab = qobject_cast<QAbstractButton*>(widget_)) {
+        ab->setIcon(QIcon(pm));
+    }
+}
+
+bool CtrlBase::HasPicture() const {
+    if (auto* b = qobject_cast<detail::SkinPictureButton*>(widget_)) return b->hasPicture();
+    if (auto* l = qobject_cast<QLabel*>(widget_)) return !l->pixmap().isNull();
+    if (auto* ab = qobject_cast<QAbstractButton*>(widget_)) return !ab->icon().isNull();
+    return false;
+}
+
+BOOL CtrlBase::HostWindow(HWND child) {
+    auto* h = qobject_cast<detail::SkinWindowHost*>(widget_);
+    CWnd* c = FromHandle(child);
+    if (!h || !c || !c->GetWidget()) return FALSE;
+    h->host(c->GetWidget());
+    return TRUE;
+}
+
+BOOL CtrlBase::ReleaseWindow(HWND child) {
+    auto* h = qobject_cast<detail::SkinWindowHost*>(widget_);
+    CWnd* c = FromHandle(child);
+    if (!h || !c || !c->GetWidget()) return FALSE;
+    h->release(c->GetWidget());
+    return TRUE;
+}
+
+ISkin* OpenSkinW(const wchar_t* dui, const wchar_t* skn, int, int, int) {
+    if (!dui || !skn || !EnsureApplication()) return nullptr;
+    QFileInfo duiInfo(QString::fromWCharArray(dui));
+    if (!QDir(duiInfo.absolutePath()).exists()) return nullptr;
+    QFile sheet(QString::fromWCharArray(skn));
+    if (!sheet.open(QIODevice::ReadOnly)) return nullptr;
+    QString text = QString::fromUtf8(sheet.readAll());
+    skins().push_back(std::make_unique<SkinImpl>(duiInfo.absolutePath(), text));
+    return skins().back().get();
+}
+
+void FreeSkin() { skins().clear(); }
+
+}  // namespace ui

@@ -1,0 +1,414 @@
+// The window table, messages, timers and dialogs over Qt Widgets.
+#include "velkaro_ui/window.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+
+#include "internal.h"
+
+namespace ui {
+
+namespace {
+
+std::mutex g_tableMutex;
+std::unordered_map<uintptr_t, CWnd*>& table() {
+    static auto* t = new std::unordered_map<uintptr_t, CWnd*>();  // lives as long as the process
+    return *t;
+}
+std::atomic<uintptr_t> g_nextHandle{0x10};
+
+HWND registerWindow(CWnd* w) {
+    uintptr_t n = g_nextHandle.fetch_add(4);  // never reused, so a stale handle stays dead
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    table()[n] = w;
+    return reinterpret_cast<HWND>(n);
+}
+
+void unregisterWindow(HWND h) {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    table().erase(reinterpret_cast<uintptr_t>(h));
+}
+
+std::mutex g_hooksMutex;
+ModalHooks& hooks() {
+    static ModalHooks h;
+    return h;
+}
+
+// Runs a posted message: PreTranslateMessage of the window and its parents, then WindowProc.
+void deliver(const MSG& m) {
+    CWnd* target = FromHandle(m.hwnd);
+    if (!target) return;  // the window went away while the message waited
+    MSG copy = m;
+    for (CWnd* w = target; w; w = w->GetParent()) {
+        if (!IsWindow(w->GetSafeHwnd())) break;
+        if (w->PreTranslateMessage(&copy)) return;
+    }
+    if (FromHandle(m.hwnd) == target) target->WindowProc(copy.message, copy.wParam, copy.lParam);
+}
+
+// The dialog's widget: routes the user's close and Escape into the dialog's messages.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), owner_(owner) {}
+    void endWith(int r) { QDialog::done(r); }
+    void done(int r) override {
+        // Anything that would end the loop on its own (Qt's accept and reject) goes through the dialog.
+        owner_->WindowProc(WM_COMMAND, r == QDialog::Accepted ? IDOK : IDCANCEL, 0);
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        owner_->WindowProc(WM_CLOSE, 0, 0);
+    }
+
+private:
+    CDialog* owner_;
+};
+
+}  // namespace
+
+namespace detail {
+
+QEvent::Type MessageEvent::type() {
+    static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return t;
+}
+
+Dispatcher* Dispatcher::instance() {
+    static Dispatcher* d = [] {
+        auto* x = new Dispatcher();
+        if (QCoreApplication::instance() && x->thread() != QCoreApplication::instance()->thread()) {
+            x->moveToThread(QCoreApplication::instance()->thread());
+        }
+        return x;
+    }();
+    return d;
+}
+
+void Dispatcher::customEvent(QEvent* e) {
+    if (e->type() == MessageEvent::type()) deliver(static_cast<MessageEvent*>(e)->msg);
+}
+
+}  // namespace detail
+
+bool EnsureApplication() {
+    if (QApplication::instance()) return true;
+    static int argc = 1;
+    static char name[] = "velkaro";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);  // owned by whoever ends the process (the test support deletes it)
+    detail::Dispatcher::instance();
+    return QApplication::instance() != nullptr;
+}
+
+bool IsGuiThread() {
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) ? TRUE : FALSE; }
+
+CWnd* FromHandle(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    auto it = table().find(reinterpret_cast<uintptr_t>(hwnd));
+    return it == table().end() ? nullptr : it->second;
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!QCoreApplication::instance() || !IsWindow(hwnd)) return FALSE;
+    QCoreApplication::postEvent(detail::Dispatcher::instance(), new detail::MessageEvent(hwnd, message, wParam, lParam));
+    return TRUE;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!IsWindow(hwnd)) return 0;
+    if (IsGuiThread()) {
+        CWnd* w = FromHandle(hwnd);
+        return w ? w->WindowProc(message, wParam, lParam) : 0;
+    }
+    if (!QCoreApplication::instance()) return 0;
+    LRESULT result = 0;
+    QMetaObject::invokeMethod(
+        detail::Dispatcher::instance(),
+        [&] {
+            CWnd* w = FromHandle(hwnd);
+            result = w ? w->WindowProc(message, wParam, lParam) : 0;
+        },
+        Qt::BlockingQueuedConnection);
+    return result;
+}
+
+void PumpMessages() {
+    if (!QCoreApplication::instance()) return;
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void SetModalHooks(ModalHooks h) {
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    hooks() = std::move(h);
+}
+
+// ---- CWnd
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    CWnd::DestroyWindow();
+}
+
+const MessageMap* CWnd::GetThisMessageMap() {
+    static const MessageMapEntry entries[] = {{0, nullptr}};
+    static const MessageMap map = {nullptr, entries};
+    return &map;
+}
+
+const MessageMap* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+
+void CWnd::Attach(QWidget* widget, CWnd* parent) {
+    widget_ = widget;
+    parent_ = parent;
+    m_hWnd = registerWindow(this);
+    // A widget deleted with its Qt parent takes its handle with it.
+    QObject::connect(widget, &QObject::destroyed, [this, widget] {
+        if (widget_ == widget) Detach();
+    });
+}
+
+void CWnd::Detach() {
+    for (auto& [id, t] : timers_) {
+        t->stop();
+    }
+    timers_.clear();  // the timers are children of the widget
+    if (m_hWnd) unregisterWindow(m_hWnd);
+    m_hWnd = nullptr;
+    widget_ = nullptr;
+}
+
+BOOL CWnd::Create(CWnd* parent, int width, int height) {
+    if (widget_ || !EnsureApplication()) return FALSE;
+    auto* w = new QWidget(parent ? parent->widget_ : nullptr);
+    if (width > 0 && height > 0) w->resize(width, height);
+    Attach(w, parent);
+    CREATESTRUCT cs{parent ? parent->m_hWnd : nullptr, width, height};
+    if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!widget_) return FALSE;
+    WindowProc(WM_DESTROY, 0, 0);
+    QWidget* w = widget_;
+    if (!w) return TRUE;  // the handler destroyed it already
+    Detach();
+    QObject::disconnect(w, &QObject::destroyed, nullptr, nullptr);
+    delete w;
+    return TRUE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    for (const MessageMap* map = GetMessageMap(); map; map = map->base ? map->base() : nullptr) {
+        for (const MessageMapEntry* e = map->entries; e->handler; ++e) {
+            if (e->message == message) return e->handler(this, wParam, lParam);
+        }
+    }
+    return DefWindowProc(message, wParam, lParam);
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CREATE:
+            return OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam));
+        case WM_TIMER:
+            OnTimer(static_cast<UINT_PTR>(wParam));
+            return 0;
+        case WM_DESTROY:
+            OnDestroy();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+int CWnd::OnCreate(LPCREATESTRUCT) { return 0; }
+void CWnd::OnTimer(UINT_PTR) {}
+void CWnd::OnDestroy() {}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ui::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ui::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
+    if (!widget_ || id == 0) return 0;
+    QTimer*& t = timers_[id];
+    if (!t) {
+        t = new QTimer(widget_);
+        HWND h = m_hWnd;
+        // WM_TIMER is queued like any other message, so a handler may destroy the window safely.
+        QObject::connect(t, &QTimer::timeout, [h, id] { ui::PostMessage(h, WM_TIMER, id, 0); });
+    }
+    t->start(static_cast<int>(elapse));
+    return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return FALSE;
+    delete it->second;
+    timers_.erase(it);
+    return TRUE;
+}
+
+BOOL CWnd::ShowWindow(int cmd) {
+    if (!widget_) return FALSE;
+    BOOL was = widget_->isVisible() ? TRUE : FALSE;
+    widget_->setVisible(cmd != SW_HIDE);
+    return was;
+}
+
+BOOL CWnd::IsWindowVisible() const { return widget_ && widget_->isVisible() ? TRUE : FALSE; }
+
+void CWnd::SetWindowText(const wchar_t* text) {
+    if (widget_) widget_->setWindowTitle(QString::fromWCharArray(text ? text : L""));
+}
+
+CString CWnd::GetWindowText() const {
+    return widget_ ? CString(widget_->windowTitle().toStdWString()) : CString();
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height) {
+    if (widget_) widget_->setGeometry(x, y, width, height);
+}
+
+void CWnd::GetWindowRect(RECT* rect) const {
+    if (!rect) return;
+    *rect = RECT{0, 0, 0, 0};
+    if (!widget_) return;
+    QRect g = widget_->frameGeometry();
+    QPoint tl = widget_->isWindow() ? g.topLeft() : widget_->mapToGlobal(QPoint(0, 0));
+    *rect = RECT{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()};
+}
+
+void CWnd::CenterWindow() {
+    if (!widget_) return;
+    QRect area;
+    if (parent_ && parent_->widget_) {
+        area = parent_->widget_->frameGeometry();
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        area = s->availableGeometry();
+    }
+    if (area.isValid()) widget_->move(area.center() - widget_->rect().center());
+}
+
+// ---- CDialog
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), requestedParent_(parent) {}
+
+CDialog::~CDialog() { CWnd::DestroyWindow(); }
+
+BOOL CDialog::createWindow() {
+    if (GetWidget() || !EnsureApplication()) return FALSE;
+    ended_ = false;
+    result_ = 0;
+    QWidget* parentWidget = requestedParent_ ? requestedParent_->GetWidget() : nullptr;
+    auto* d = new DialogWidget(this, parentWidget);
+    // The skin draws the whole window, frame included.
+    d->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    d->setObjectName(QString::fromLatin1(GetRuntimeClassName()));
+    Attach(d, requestedParent_);
+    CREATESTRUCT cs{requestedParent_ ? requestedParent_->m_hWnd : nullptr, 0, 0};
+    if (WindowProc(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    WindowProc(WM_INITDIALOG, 0, 0);
+    return GetWidget() ? TRUE : FALSE;
+}
+
+intptr_t CDialog::DoModal() {
+    if (!createWindow()) return -1;
+    intptr_t result = result_;
+    if (!ended_) {
+        auto* d = static_cast<DialogWidget*>(GetWidget());
+        d->setModal(true);
+        modalRunning_ = true;
+        ModalHooks h;
+        {
+            std::lock_guard<std::mutex> lock(g_hooksMutex);
+            h = hooks();
+        }
+        if (h.onModalStart) h.onModalStart(*this);
+        if (!ended_) {
+            int r = d->exec();
+            result = ended_ ? result_ : r;
+        } else {
+            result = result_;
+        }
+        modalRunning_ = false;
+    }
+    DestroyWindow();
+    return result;
+}
+
+BOOL CDialog::CreateModeless() {
+    if (!createWindow()) return FALSE;
+    GetWidget()->show();
+    return TRUE;
+}
+
+void CDialog::EndDialog(intptr_t result) {
+    result_ = result;
+    ended_ = true;
+    if (!GetWidget()) return;
+    if (modalRunning_) {
+        static_cast<DialogWidget*>(GetWidget())->endWith(static_cast<int>(result));
+    } else {
+        GetWidget()->hide();
+    }
+}
+
+BOOL CDialog::OnInitDialog() { return TRUE; }
+void CDialog::OnOK() { EndDialog(IDOK); }
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            return OnInitDialog();
+        case WM_COMMAND:
+            if (wParam == static_cast<WPARAM>(IDOK)) OnOK();
+            if (wParam == static_cast<WPARAM>(IDCANCEL)) OnCancel();
+            return 0;
+        case WM_CLOSE:
+            OnCancel();
+            return 0;
+        default:
+            return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+}  // namespace ui

@@ -1,0 +1,37 @@
+#pragma once
+// Test support for windows of the UI layer: the QApplication on the offscreen platform, responders that
+// answer modal dialogs by class, a watchdog that fails and ends an unanswered modal, input by control
+// name and screenshots.
+#include <functional>
+#include <string>
+
+#include "velkaro_ui/window.h"
+
+class QWidget;
+
+namespace ui::testing {
+
+// Makes the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise) and installs the modal
+// hooks; call it first in every test that touches windows. Idempotent.
+void App();
+
+// Runs responder for every modal dialog of class className, right after its loop starts; it must end the
+// dialog (click a button, EndDialog ...). Replaces an earlier one of the class.
+void SetResponder(const std::string& className, std::function<void(CDialog&)> responder);
+void ClearResponders();
+// A modal dialog still running timeoutMs after it started (no responder, or one that did not end it) is
+// reported through the handler (by default a GoogleTest failure naming the class) and ended with -1.
+void SetModalTimeout(int timeoutMs);
+void SetUnansweredHandler(std::function<void(const std::string& className)> handler);
+
+// The descendant widget of the window with that object name (breadth first), or null.
+QWidget* FindWidget(CWnd& wnd, const wchar_t* name);
+// Clicks the named control with the mouse; false when there is none.
+bool Click(CWnd& wnd, const wchar_t* name);
+// Types text into the named control; false when there is none.
+bool Type(CWnd& wnd, const wchar_t* name, const std::wstring& text);
+// Saves the window's picture as <build>/screenshots/<class>[-<view>].png and returns the path ("" when it
+// could not be saved).
+std::string Screenshot(CWnd& wnd, const std::string& view = "");
+
+}  // namespace ui::testing

@@ -1,0 +1,121 @@
+// Test support for the UI layer's windows.
+#include "velkaro_ui_testing/ui_testing.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QPixmap>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+namespace ui::testing {
+
+namespace {
+
+struct State {
+    std::map<std::string, std::function<void(CDialog&)>> responders;
+    int timeoutMs = 3000;
+    std::function<void(const std::string&)> unanswered;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void onModalStart(CDialog& dlg) {
+    State& s = state();
+    QWidget* w = dlg.GetWidget();
+    std::string cls = dlg.GetRuntimeClassName();
+    QPointer<QWidget> guard(w);
+    HWND h = dlg.GetSafeHwnd();
+    auto it = s.responders.find(cls);
+    if (it != s.responders.end()) {
+        auto responder = it->second;
+        QTimer::singleShot(0, w, [responder, h] {
+            if (auto* d = dynamic_cast<CDialog*>(FromHandle(h))) responder(*d);
+        });
+    }
+    QTimer::singleShot(s.timeoutMs, w, [cls, h] {
+        auto* d = dynamic_cast<CDialog*>(FromHandle(h));
+        if (!d || !d->IsModalRunning()) return;
+        if (state().unanswered) {
+            state().unanswered(cls);
+        } else {
+            ADD_FAILURE() << "modal dialog " << cls << " was not answered";
+        }
+        d->EndDialog(-1);
+    });
+}
+
+}  // namespace
+
+void App() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        EnsureApplication();
+    });
+    SetModalHooks(ModalHooks{onModalStart});
+}
+
+void SetResponder(const std::string& className, std::function<void(CDialog&)> responder) {
+    state().responders[className] = std::move(responder);
+}
+
+void ClearResponders() { state().responders.clear(); }
+void SetModalTimeout(int timeoutMs) { state().timeoutMs = timeoutMs; }
+void SetUnansweredHandler(std::function<void(const std::string&)> handler) { state().unanswered = std::move(handler); }
+
+QWidget* FindWidget(CWnd& wnd, const wchar_t* name) {
+    QWidget* root = wnd.GetWidget();
+    if (!root || !name) return nullptr;
+    QString n = QString::fromWCharArray(name);
+    std::deque<QWidget*> queue{root};
+    while (!queue.empty()) {
+        QWidget* w = queue.front();
+        queue.pop_front();
+        if (w != root && w->objectName() == n) return w;
+        for (QObject* o : w->children()) {
+            if (o->isWidgetType()) queue.push_back(static_cast<QWidget*>(o));
+        }
+    }
+    return nullptr;
+}
+
+bool Click(CWnd& wnd, const wchar_t* name) {
+    QWidget* w = FindWidget(wnd, name);
+    if (!w) return false;
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+    return true;
+}
+
+bool Type(CWnd& wnd, const wchar_t* name, const std::wstring& text) {
+    QWidget* w = FindWidget(wnd, name);
+    if (!w) return false;
+    QTest::keyClicks(w, QString::fromStdWString(text));
+    return true;
+}
+
+std::string Screenshot(CWnd& wnd, const std::string& view) {
+    QWidget* w = wnd.GetWidget();
+    if (!w) return "";
+    const char* build = std::getenv("VELKARO_BUILD_DIR");
+    std::filesystem::path dir = std::filesystem::path(build && *build ? build : ".") / "screenshots";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string file = std::string(wnd.GetRuntimeClassName()) + (view.empty() ? "" : "-" + view) + ".png";
+    std::string path = (dir / file).string();
+    return w->grab().save(QString::fromStdString(path)) ? path : "";
+}
+
+}  // namespace ui::testing
