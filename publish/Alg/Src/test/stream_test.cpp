@@ -27,10 +27,14 @@ bool tools_present() {
                        "command -v x264 >/dev/null 2>&1") == 0;
 }
 
-// Makes every stream once per run.
+// Makes every stream once: CTest runs each test in a process of its own, in parallel, so one process makes
+// them under a lock and marks the folder complete; the others wait for the lock and find the mark.
 bool make_streams() {
     static const bool made = [] {
-        const std::string cmd = std::string(QOR264D_TEST_SCRIPT_DIR) + "/make_streams.sh '" + stream_dir() + "'";
+        const std::string dir = stream_dir();
+        const std::string cmd = "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh -c \"[ -f '" + dir +
+                                "/.complete' ] || ('" + QOR264D_TEST_SCRIPT_DIR + "/make_streams.sh' '" + dir +
+                                "' && touch '" + dir + "/.complete')\"";
         return std::system(cmd.c_str()) == 0;
     }();
     return made;
