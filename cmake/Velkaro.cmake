@@ -83,19 +83,24 @@ function(velkaro_program target)
   endif()
 endfunction()
 
-# velkaro_test(<library> SOURCES ... [LINKS ...] [INCLUDES ...] [PROPERTIES <name> <value> ...]): the GoogleTest
-# program <library>_test; PROPERTIES are added to every test it holds (a RESOURCE_LOCK, say).
+# velkaro_test(<library> SOURCES ... [LINKS ...] [INCLUDES ...] [PROPERTIES <name> <value> ...]
+#              [LINK_TARGET <target>]): the GoogleTest program <library>_test; PROPERTIES are added to every
+# test it holds (a RESOURCE_LOCK, say). LINK_TARGET links another target in place of the library (its
+# internals built into the test).
 function(velkaro_test library)
   if(NOT VELKARO_TESTS)
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(A "" "LINK_TARGET" "SOURCES;LINKS;INCLUDES;PROPERTIES" ${ARGN})
   set(exe ${library}_test)
+  if(NOT A_LINK_TARGET)
+    set(A_LINK_TARGET ${library})
+  endif()
   add_executable(${exe} ${A_SOURCES})
   set_target_properties(${exe} PROPERTIES
     RUNTIME_OUTPUT_DIRECTORY "${VELKARO_TEST_DIR}"
     BUILD_RPATH "${VELKARO_OUT_DIR}")
-  target_link_libraries(${exe} PRIVATE ${library} ${A_LINKS} velkaro_testkit GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${A_LINK_TARGET} ${A_LINKS} velkaro_testkit GTest::gmock GTest::gtest_main)
   if(A_INCLUDES)
     target_include_directories(${exe} PRIVATE ${A_INCLUDES})
   endif()

@@ -1,0 +1,227 @@
+#include "MediaServiceImpl.h"
+
+#include <string.h>
+
+#include "MediaServiceGlobal.h"
+#include "Media_callfunc.h"
+#include "kelto_os_adapter.h"
+
+MediaFastLogParams g_FastMediaLogParams = {};
+MediaVimoLogParams g_VIMOLogParams = {};
+
+namespace {
+
+constexpr uint32_t kMaxLogSizeKB = 10240;
+
+#ifndef VELKARO_REVISION
+#define VELKARO_REVISION "unknown"
+#endif
+
+// Hands the service log settings to an engine's log switch.
+void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failText) {
+    if (proc == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "function: [%s] not found", name);
+        return;
+    }
+    const MediaFastLogParams& p = g_FastMediaLogParams;
+    int32_t ret = MediaEngineCall<int32_t>(proc, p.uiSwitch, static_cast<const char*>(p.acLogFolder), p.uiMaxSizeKB,
+                                           p.uiFileCount, p.iLevel, p.iPause, p.pfnLog, p.uiLogMode);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_WARN, "%s", failText);
+}
+
+} // namespace
+
+CMediaService::CMediaService() : m_pConfig(new CMediaServiceConfig()) {}
+
+CMediaService::~CMediaService() {
+    delete m_pConfig;
+    m_pConfig = nullptr;
+}
+
+int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
+    MEDIA_TRACE();
+    if (pstMediaInit == nullptr) return -1;
+    m_pConfig->uiAudioSwitch = pstMediaInit->ulAudioSwitch;
+    m_pConfig->uiVideoSwitch = pstMediaInit->ulVideoSwitch;
+    m_pConfig->uiDataSwitch = pstMediaInit->ulDataSwitch;
+    m_pConfig->uiInitWord3 = pstMediaInit->ulReserved;
+
+    // A library that does not load leaves its entry points unbound; each call site reports that itself.
+    if (pstMediaInit->ulAudioSwitch != 0) {
+        MediaLoadAudio();
+        SwitchEngineLog(pfnMMALogSwitch, "MMALogSwitch", "MMALogSwitch fail");
+    }
+    if (pstMediaInit->ulVideoSwitch != 0) {
+        MediaLoadVideo();
+        SwitchEngineLog(pfnMMVLogSwitch, "MMVLogSwitch", "MMVLogSwitch fail");
+    }
+    // Without the media thread no deferred engine call can run, so its failure fails the start-up.
+    int32_t ret = GetMediaServiceGlobal()->m_pMediaMsg->Init();
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "media thread start failed: %d", ret);
+    return ret;
+}
+
+int32_t CMediaService::StopStartUp() {
+    int32_t ret = GetMediaServiceGlobal()->m_pMediaMsg->Finish();
+    MediaunLoadAudio();
+    MediaunLoadVideo();
+    return ret;
+}
+
+int32_t CMediaService::ReadAudioMode(uint32_t& mode) {
+    if (pfnMMAGetAudioMode == nullptr) return 0;
+    return MediaEngineCall<int32_t>(pfnMMAGetAudioMode, &mode);
+}
+
+int32_t CMediaService::MediaServiceUnInit() {
+    MEDIA_TRACE();
+    int32_t ret = StopStartUp();
+    CMediaServiceGlobal* global = GetMediaServiceGlobal();
+    if (global->m_pLog != nullptr) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "UnInitialize Close log");
+        Pennor_Close(global->m_pLog);
+        global->m_pLog = nullptr;
+    }
+    return ret;
+}
+
+int32_t CMediaService::MediaServiceConfig(const CMediaServiceConfig* pConfig) {
+    if (pConfig == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pConfig is null");
+        return -1;
+    }
+    SetConfig(*pConfig);
+    return 0;
+}
+
+void CMediaService::SetConfig(const CMediaServiceConfig& config) { *m_pConfig = config; }
+
+int32_t CMediaService::OnLogSwitch(const CMediaLogSwitch* pPrs) {
+    MEDIA_TRACE();
+    if (pPrs == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pPrs is null");
+        return -1;
+    }
+    MediaFastLogParams& p = g_FastMediaLogParams;
+    p.uiMaxSizeKB = pPrs->uiMaxSizeKB;
+    p.iPause = pPrs->iPause;
+    p.uiSwitch = pPrs->uiSwitch != 0 ? 1 : 0;
+    p.uiFileCount = pPrs->uiFileCount;
+    p.iLevel = pPrs->iLevel;
+    p.pfnLog = pPrs->pfnLog;
+    p.uiLogMode = static_cast<uint32_t>(pPrs->iLogMode);
+    if (kelto_strcpy_s(p.acLogFolder, sizeof(p.acLogFolder), pPrs->strLogFolder.c_str()) != 0) p.acLogFolder[0] = '\0';
+
+    CMediaServiceGlobal* global = GetMediaServiceGlobal();
+    if (pPrs->uiSwitch == 0) {
+        if (global->m_pLog != nullptr) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "Close log");
+            Pennor_Close(global->m_pLog);
+            global->m_pLog = nullptr;
+        }
+        global->m_pfnLog = nullptr;
+        return 0;
+    }
+    if (pPrs->iLogMode == MEDIA_LOG_MODE_CALLBACK) {
+        global->m_pfnLog = pPrs->pfnLog;
+        global->m_iLogMode = MEDIA_LOG_MODE_CALLBACK;
+        return 0;
+    }
+    global->m_iLogMode = 0;
+    if (global->m_pLog != nullptr) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "Change log param");
+        if (pPrs->iLevel != -1) global->m_pLog->SetPrintLevel(static_cast<unsigned>(pPrs->iLevel));
+        if (pPrs->iPause != -1) {
+            if (pPrs->iPause == 1) {
+                global->m_pLog->Pause();
+            } else {
+                global->m_pLog->Resume();
+            }
+        }
+        return 0;
+    }
+    MEDIA_LOG(MEDIA_LOG_INFO, "path:%s", pPrs->strLogFile.c_str());
+    Pennor* log = Pennor_Open(pPrs->strLogFile.c_str());
+    if (log == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "CMediaServiceManager::Pennor_Open Failed!");
+        return -1;
+    }
+    log->SetMaxSizeKB(pPrs->uiMaxSizeKB);
+    log->SetFileCount(static_cast<int>(pPrs->uiFileCount));
+    log->SetPrintTag("MediaService");
+    global->m_pLog = log;
+    if (pPrs->iLevel == -1) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "CMediaServiceManager::E_LOG_INFO");
+        log->SetPrintLevel(LOG_LEVEL_INF);
+    } else {
+        log->SetPrintLevel(static_cast<unsigned>(pPrs->iLevel));
+    }
+    MEDIA_LOG(MEDIA_LOG_INFO, "Kelto MediaService,built at %s,%s", __DATE__, __TIME__);
+    MEDIA_LOG(MEDIA_LOG_INFO, "revision: %s", VELKARO_REVISION);
+    MEDIA_LOG(MEDIA_LOG_INFO, "Open log sucess! MediaServiceGlobal(%p)", static_cast<void*>(global));
+    return 0;
+}
+
+void CMediaService::OnLogUpdateParams(int32_t iLevel, int32_t iMaxSizeKB) {
+    CMediaServiceGlobal* global = GetMediaServiceGlobal();
+    if (global->m_iLogMode == MEDIA_LOG_MODE_CALLBACK) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "g_logMode is CALLBACK, so return!");
+        return;
+    }
+    if (static_cast<uint32_t>(iLevel) > 3) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "input param is invalid!");
+        return;
+    }
+    if (global->m_pLog == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "g_Pennor is null, can not upd log params!");
+        return;
+    }
+    uint32_t size = static_cast<uint32_t>(iMaxSizeKB) > kMaxLogSizeKB ? kMaxLogSizeKB : static_cast<uint32_t>(iMaxSizeKB);
+    MEDIA_LOG(MEDIA_LOG_INFO, "log params has been changed to [loglevel:%d maxsize:%d KB]", iLevel,
+              static_cast<int>(size));
+    global->m_pLog->SetPrintLevel(static_cast<unsigned>(iLevel));
+    global->m_pLog->SetMaxSizeKB(size);
+}
+
+void CMediaService::OnLogFlush() {
+    Pennor* log = GetMediaServiceGlobal()->m_pLog;
+    if (log != nullptr) log->FlushLogToFile();
+}
+
+int32_t CMediaService::OnSupportLogSwitch(const CMediaLogSwitch* pPrs) {
+    if (pPrs == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pPrs is null");
+        return -1;
+    }
+    m_strLogPath = pPrs->strLogFolder;
+    g_VIMOLogParams = {pPrs->iAudioLogLevel, pPrs->iAudioMaxSize, pPrs->iAudioTrace, pPrs->iVideoLogLevel,
+                       pPrs->iVideoMaxSize};
+    return 0;
+}
+
+void CMediaService::ProcessZORPMsg(tagMSG_S_Block*) {}
+
+uint32_t CMediaService::MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgID, pfnAsynFuncHandle pfnHandle,
+                                                       uint32_t ulValue1, uint32_t ulValue2, const void* pData,
+                                                       uint32_t ulLen, uint32_t ulDstModule) {
+    uint32_t n = pData == nullptr ? 0 : ulLen;
+    if (n > MEDIA_MSG_MAX_BODY) {
+        // Counted as the block it would make, so the log names the size the queue refuses.
+        MEDIA_LOG(MEDIA_LOG_ERR, "msg size err(%u too large)", MEDIA_MSG_HEAD_SIZE + n);
+        return 1;
+    }
+    // The handler travels pointer-sized, then the data, then four zero bytes.
+    uint32_t bodyLen = static_cast<uint32_t>(sizeof(pfnHandle)) + n + 4;
+    auto* body = static_cast<uint8_t*>(ZORP_MemMallocS(bodyLen, 0, __LINE__, __FILE__));
+    if (body == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "malloc fail!");
+        return 1;
+    }
+    memcpy(body, &pfnHandle, sizeof(pfnHandle));
+    if (n > 0) memcpy(body + sizeof(pfnHandle), pData, n);
+    uint32_t rc = CMediaMsg::MediaMsgAsynSend(ulMsgID, 0, 0, ulValue1, ulValue2, body, bodyLen, MEDIA_MSG_QUEUE,
+                                              MEDIA_MSG_MODULE_SERVICE, MEDIA_MSG_QUEUE, ulDstModule,
+                                              MEDIA_MSG_PRIORITY_POST);
+    MediaWipeFree(body, bodyLen);
+    return rc == 0 ? 0 : 1;
+}

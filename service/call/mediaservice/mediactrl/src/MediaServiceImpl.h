@@ -1,0 +1,108 @@
+// The media service object: configuration, engine adapters and the service's life cycle and logs.
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <string>
+
+#include "MediaMsg.h"
+#include "ParserImpl.h"
+#include "kelto_call_mediaservice.h"
+#include "kelto_msg.h"
+
+class CAudio;
+class CVideo;
+
+// The service log settings of the last OnLogSwitch, handed to the engines' log switches.
+struct MediaFastLogParams {
+    uint32_t uiMaxSizeKB;
+    int32_t iPause;
+    uint32_t uiSwitch;
+    uint32_t uiFileCount;
+    int32_t iLevel;
+    char acLogFolder[256];
+    LogPrintFunc pfnLog;
+    uint32_t uiLogMode;
+};
+extern MediaFastLogParams g_FastMediaLogParams;
+
+// The engines' own log values of the last OnSupportLogSwitch.
+struct MediaVimoLogParams {
+    int32_t iAudioLogLevel;
+    int32_t iAudioMaxSize;
+    int32_t iAudioTrace;
+    int32_t iVideoLogLevel;
+    int32_t iVideoMaxSize;
+};
+extern MediaVimoLogParams g_VIMOLogParams;
+
+class CMediaService {
+public:
+    CMediaService();
+    virtual ~CMediaService();
+    CMediaService(const CMediaService&) = delete;
+    CMediaService& operator=(const CMediaService&) = delete;
+
+    // Loads the engines the record asks for, switches their logs and starts the media thread. 0, or non-zero when
+    // the start-up failed (the caller undoes it with MediaServiceUnInit).
+    int32_t MediaServiceInit(const _MediaInit* pstMediaInit);
+    // Stops the media thread, unloads the engines and closes the service log. 0, or the media thread's stop error.
+    int32_t MediaServiceUnInit();
+    // Undoes a start-up: stops the media thread and unloads the engines, leaving the log as it is.
+    int32_t StopStartUp();
+    // The audio engine's mode into mode (left as it is when the engine has no such entry point); the result.
+    int32_t ReadAudioMode(uint32_t& mode);
+    // Copies the configuration over the service's; -1 for null.
+    int32_t MediaServiceConfig(const CMediaServiceConfig* pConfig);
+    void SetConfig(const CMediaServiceConfig& config);
+    CMediaServiceConfig* GetConfigPtr() { return m_pConfig; }
+
+    CAudio* GetAudioPtr() { return m_pAudio; }
+    CVideo* GetVideoPtr() { return m_pVideo; }
+    CVideo* GetDataPtr() { return m_pData; }
+
+    int32_t OnLogSwitch(const CMediaLogSwitch* pPrs);
+    void OnLogUpdateParams(int32_t iLevel, int32_t iMaxSizeKB);
+    void OnLogFlush();
+    int32_t OnSupportLogSwitch(const CMediaLogSwitch* pPrs);
+    const std::string& GetLogPath() const { return m_strLogPath; }
+
+    // Module 0 of the media thread: registered, acts on no message.
+    static void ProcessZORPMsg(tagMSG_S_Block* pstMsg);
+    // The post function handed to both adapters (see PFN_MEDIA_SEND_MSG_TO_SELF).
+    static uint32_t MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgID, pfnAsynFuncHandle pfnHandle, uint32_t ulValue1,
+                                                   uint32_t ulValue2, const void* pData, uint32_t ulLen,
+                                                   uint32_t ulDstModule);
+
+    // The host's callbacks; set without a lock at any time.
+    void SetCoderHandleActionCallback(MEDIA_CODER_ACTION_CALLBACK pfn) { m_pfnCoderAction = pfn; }
+    void SetDecoderSuccCallback(MEDIA_DEC_SUCC_CALLBACK pfn) { m_pfnDecSucc = pfn; }
+    void SetSarvoIFrameCallBack(MEDIA_SARVO_IFRAME_CALLBACK pfn) { m_pfnSarvoIFrame = pfn; }
+    void SetSarvoSecCapsCallBack(MEDIA_SARVO_SECCAPS_CALLBACK pfn) { m_pfnSarvoSecCaps = pfn; }
+    void SetSarvoMtuCallBack(MEDIA_SARVO_MTU_CALLBACK pfn) { m_pfnSarvoMtu = pfn; }
+    void SetExRenderFrameCallBack(MEDIA_RENDER_FRAME_CALLBACK local, MEDIA_RENDER_FRAME_CALLBACK remote,
+                                  MEDIA_RENDER_FRAME_CALLBACK data) {
+        m_pfnLocalFrame = local;
+        m_pfnRemoteFrame = remote;
+        m_pfnDataFrame = data;
+    }
+    void SetTakePictureCallBack(MEDIA_TAKE_PICTURE_CALLBACK pfn) { m_pfnTakePicture = pfn; }
+
+    std::atomic<MEDIA_CODER_ACTION_CALLBACK> m_pfnCoderAction{nullptr};
+    std::atomic<MEDIA_DEC_SUCC_CALLBACK> m_pfnDecSucc{nullptr};
+    std::atomic<MEDIA_SARVO_IFRAME_CALLBACK> m_pfnSarvoIFrame{nullptr};
+    std::atomic<MEDIA_SARVO_SECCAPS_CALLBACK> m_pfnSarvoSecCaps{nullptr};
+    std::atomic<MEDIA_SARVO_MTU_CALLBACK> m_pfnSarvoMtu{nullptr};
+    std::atomic<MEDIA_RENDER_FRAME_CALLBACK> m_pfnLocalFrame{nullptr};
+    std::atomic<MEDIA_RENDER_FRAME_CALLBACK> m_pfnRemoteFrame{nullptr};
+    std::atomic<MEDIA_RENDER_FRAME_CALLBACK> m_pfnDataFrame{nullptr};
+    std::atomic<MEDIA_TAKE_PICTURE_CALLBACK> m_pfnTakePicture{nullptr};
+
+private:
+    CMediaServiceConfig* m_pConfig = nullptr;
+    CAudio* m_pAudio = nullptr;
+    CVideo* m_pVideo = nullptr;
+    CVideo* m_pData = nullptr;
+    std::string m_strLogPath;
+};

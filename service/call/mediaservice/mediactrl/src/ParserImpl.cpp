@@ -1,0 +1,103 @@
+#include "ParserImpl.h"
+
+#include <string.h>
+
+namespace {
+
+CMediaPortPair Ports(uint32_t word) {
+    CMediaPortPair pair;
+    pair.usStartPort = static_cast<uint16_t>(word & 0xFFFF);
+    pair.usEndPort = static_cast<uint16_t>(word >> 16);
+    return pair;
+}
+
+// Copies value into field when flags has bit.
+template <class T, class U>
+void Take(uint32_t flags, uint32_t bit, T& field, const U& value) {
+    if ((flags & bit) != 0) field = static_cast<T>(value);
+}
+
+// The fields a main-video and an aux part share, selected by the part's flags.
+void TakeVideoPart(const _MediaVideoCommonConfig& r, uint32_t f, float fValue, CMediaPortPair& ports, uint32_t& qos,
+                   CMediaServiceConfig::VideoPart& part) {
+    if ((f & 0x1) != 0) ports = Ports(r.ulPorts);
+    Take(f, 0x2, qos, r.Qos);
+    Take(f, 0x4, part.uiValue, r.ulValue);
+    Take(f, 0x10, part.bHdEncoder, r.bHdEncoder);
+    Take(f, 0x20, part.bHdDecoder, r.bHdDecoder);
+    if ((f & 0x40) != 0) part.ars = r.stArs;
+    Take(f, 0x80, part.keyFrameInterval, r.keyFrameInterval);
+    Take(f, 0x100, part.arqLatency, r.arqLatency);
+    Take(f, 0x200, part.uiValue200, r.ulValue200);
+    Take(f, 0x400, part.uiValue400, r.ulValue400);
+    Take(f, 0x800, part.uiValue800, r.ulValue800);
+    Take(f, 0x1000, part.uiMultiSliceMode, r.ulMultiSliceMode);
+    Take(f, 0x4000, part.fValue, fValue);
+}
+
+} // namespace
+
+int32_t CMediaServiceConfig::SetAudioConfig(const _AudioConfig* a) {
+    if (a == nullptr) return 0;
+    uint32_t f = a->ulFlags;
+    if ((f & 0x1) != 0) audioPorts = Ports(a->ulPorts);
+    if ((f & 0x2) != 0) Mostime = a->Mostime == 0 ? 1 : a->Mostime;
+    Take(f, 0x4, audioQos, a->Qos);
+    Take(f, 0x8, NetAteLevel, a->NetAteLevel);
+    if ((f & 0x10) != 0) {
+        NotifyQos = a->NotifyQos;
+        QosTime = a->QosTime;
+        MosVal = a->MosVal;
+        NetLostVal = a->NetLostVal;
+        JitterVal = a->JitterVal;
+        DelayVal = a->DelayVal;
+    }
+    if ((f & 0x20) != 0) icpAudioPorts = Ports(a->ulIcpPorts);
+    if ((f & 0x40) != 0) memcpy(aucAudioBlock, a->aucBlock, sizeof(aucAudioBlock));
+    return 0;
+}
+
+int32_t CMediaServiceConfig::SetVideoConfig(const _VideoConfig* v) {
+    if (v == nullptr) return 0;
+    TakeVideoPart(v->stCommon, v->ulFlags, v->fValue, videoPorts, videoQos, video);
+    uint32_t f = v->ulFlags;
+    Take(f, 0x2000, uiFixedRotation, v->ulFixedRotation);
+    if ((f & 0x8000) != 0) {
+        aucVideoBytePair[0] = static_cast<uint8_t>(v->usBytePair & 0xFF);
+        aucVideoBytePair[1] = static_cast<uint8_t>(v->usBytePair >> 8);
+    }
+    Take(f, 0x80000, uiVideoValue80000, v->ulValue80000);
+    Take(f, 0x100000, uiVideoValue100000, v->ulValue100000);
+    return 0;
+}
+
+int32_t CMediaServiceConfig::SetSecondVideoConfig(const _SecondVideoConfig* v) {
+    if (v == nullptr) return 0;
+    TakeVideoPart(v->stCommon, v->ulFlags, v->fValue, auxPorts, auxQos, aux);
+    Take(v->ulFlags, 0x20000, uiAuxInsertSkipFrame, v->ulInsertSkipFrame);
+    Take(v->ulFlags, 0x40000, uiAuxEmptyFrame, v->ulEmptyFrame);
+    return 0;
+}
+
+int32_t CMediaServiceConfig::SetRDCConfig(const _AppConfig* app) {
+    if (app == nullptr) return 0;
+    rdcPorts.usStartPort = app->usStartPort;
+    rdcPorts.usEndPort = app->usEndPort;
+    return 0;
+}
+
+int32_t CMediaServiceConfig::SetConfig(const _MediaConfig* c) {
+    if (c == nullptr) return 0;
+    uint32_t f = c->ulFlags;
+    if ((f & 0x1) != 0) SetAudioConfig(&c->stAudio);
+    Take(f, 0x8000, ForceIdrInfo, c->ForceIdrInfo);
+    if ((f & 0x2) != 0) SetVideoConfig(&c->stVideo);
+    if ((f & 0x4) != 0) SetSecondVideoConfig(&c->stSecondVideo);
+    if ((f & 0x20) != 0) SetRDCConfig(&c->stApp);
+    Take(f, 0x8, bLoosePortNego, c->bLoosePortNego);
+    Take(f, 0x1000, uiSecondSession, c->ulSecondSession);
+    Take(f, 0x2000, RtpRedirectInterval, c->RtpRedirectInterval);
+    Take(f, 0x10, uiKeepAliveInterval, c->ulKeepAliveInterval);
+    Take(f, 0x4000, uiSessionValue, c->ulSessionValue);
+    return 0;
+}
