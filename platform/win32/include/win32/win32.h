@@ -84,4 +84,35 @@ WIN32_API _se_translator_function _set_se_translator(_se_translator_function tra
 // ends, as an unhandled structured exception ends it.
 [[noreturn]] WIN32_API void RaiseException(DWORD code, DWORD flags, DWORD argc, const uintptr_t* argv);
 
+// ---- Code pages ----
+//
+// Numbered code pages are iconv character sets: 65001 UTF-8, 936 CP936, 1252 CP1252, 437 CP437, 20127 ASCII,
+// 28591 ISO-8859-1, 54936 GB18030 and any other n that iconv knows as "CPn". The system (CP_ACP) and OEM
+// (CP_OEMCP) code pages are the environment locale's character set, UTF-8 when the locale names none. Wide
+// characters are wchar_t (UTF-32).
+
+constexpr unsigned CP_ACP = 0;
+constexpr unsigned CP_OEMCP = 1;
+constexpr unsigned CP_UTF8 = 65001;
+constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
+
+// Converts count bytes of text (-1: up to and including its terminating zero) into out. Returns the number of
+// wide characters written, or, when outSize is 0, the number needed. 0 with last error ERROR_INVALID_PARAMETER
+// for an unknown code page, a null text or a count of 0, ERROR_INSUFFICIENT_BUFFER when out is too small. A byte
+// sequence the code page does not know becomes U+FFFD. flags are ignored.
+WIN32_API int MultiByteToWideChar(unsigned codePage, DWORD flags, const char* text, int count, wchar_t* out,
+                                  int outSize);
+// The reverse: count wide characters (-1: up to and including the terminating zero) into out bytes. A character
+// the code page cannot hold becomes defaultChar's first byte ("?" when null) and sets *usedDefault when given.
+// Results and errors as for MultiByteToWideChar.
+WIN32_API int WideCharToMultiByte(unsigned codePage, DWORD flags, const wchar_t* text, int count, char* out,
+                                  int outSize, const char* defaultChar, BOOL* usedDefault);
+
+// ---- Modules ----
+
+// The path of the running program (module must be null: only the program itself is known) into out, cut to
+// size - 1 characters and terminated; returns its length, or 0 with ERROR_INVALID_PARAMETER (a module other than
+// null, a null out or a size of 0) or ERROR_INSUFFICIENT_BUFFER (cut).
+WIN32_API DWORD GetModuleFileNameW(HANDLE module, wchar_t* out, DWORD size);
+
 }  // namespace win32
