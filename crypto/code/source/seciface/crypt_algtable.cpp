@@ -5,12 +5,8 @@
 #include "sec_error.h"
 #include "sec_hash.h"
 #include "sec_log.h"
+#include "sec_pkey.h"
 #include "sec_rand.h"
-
-// Provided by the signature part of this library; until it is built, no value is a signature identifier.
-extern "C" {
-__attribute__((weak, visibility("default"))) uint32_t CRYPT_getHashFromSignId(uint32_t signId);
-}
 
 namespace {
 
@@ -276,7 +272,7 @@ uint32_t CRYPT_isValidAlgId(uint32_t algorithm, uint32_t kind) {
         case CRYPT_ALG_KIND_DIGEST:
             return CRYPT_MD_blockSize(algorithm) != 0 || algorithm == CID_HMAC_SM3 || within(id, 46, 51) ? 1 : 0;
         case CRYPT_ALG_KIND_SIGN:
-            return CRYPT_getHashFromSignId != nullptr && CRYPT_getHashFromSignId(algorithm) != 0 ? 1 : 0;
+            return CRYPT_getHashFromSignId(algorithm) != 0 ? 1 : 0;
         default:
             return 0;
     }

@@ -96,7 +96,8 @@ TEST(AlgTable, PaddingTypesAndValidity) {
         {65, 0, 1},      {66, 0, 0},       {276, 0, 1},     {280, 0, 0},      {290, 0, 1},     {298, 0, 1},
         {34, 2, 1},      {39, 2, 1},       {40, 2, 0},      {297, 2, 0},      {43, 3, 1},      {276, 3, 1},
         {291, 3, 1},     {46, 3, 1},       {0x10033, 3, 1}, {277, 3, 0},      {19, 3, 0},      {19, 5, 0},
-        {19, 4, 0},      {43, 4, 0},  // No cipher or hash is a signature id, with or without the signature part.
+        {19, 4, 0},      {43, 4, 0},  // No cipher or hash is a signature id.
+        {53, 4, 1},      {62, 4, 1},       {292, 4, 1},     {65, 4, 1},       {66, 4, 0},      {296, 4, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CRYPT_isValidAlgId(c.alg, c.kind), c.valid) << c.alg << "/" << c.kind;

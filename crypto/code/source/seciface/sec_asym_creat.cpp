@@ -1,0 +1,249 @@
+// The asymmetric creators and their tables: which objects each operation builds for a key kind.
+#include <new>
+
+#include "sec_error.h"
+#include "seciface/pkey_internal.h"
+#include "sec_sys.h"
+
+using namespace tamsec_rsa;
+
+const tamsecAsymKeyCodec g_rsaCodec = {codecEncode, codecDecode};
+
+namespace {
+
+#define LOG_ERR(...) TAMSEC_PK_LOG(SEC_LOG_ERROR, __VA_ARGS__)
+
+// Encryption creators share one shape: the padding mode selects the object.
+uint32_t makeEncDec(tamsecAsymEncDecCtx** ctx, Crypter* crypter, const char* who) {
+    if (crypter == nullptr) {
+        LOG_ERR("%s : Memory Allocation failed", who);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    auto* c = new (std::nothrow) tamsecAsymEncDecCtx();
+    if (c == nullptr) {
+        delete crypter;
+        LOG_ERR("%s : Memory Allocation failed", who);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    c->crypter = crypter;
+    c->codec = &g_rsaCodec;
+    *ctx = c;
+    return 0;
+}
+
+bool pkcsPad(uint32_t mode, Pad* pad) {
+    switch (mode) {
+        case CRYPT_PAD_PKCS1:
+        case CRYPT_PAD_PKCS1_2:
+            *pad = Pad::Type2;
+            return true;
+        case CRYPT_PAD_NONE:
+            *pad = Pad::None;
+            return true;
+        case CRYPT_PAD_SSL:
+            *pad = Pad::Type2Ssl;
+            return true;
+        default:
+            return false;
+    }
+}
+
+uint32_t oaepHash(uint32_t mode) {
+    return mode == CRYPT_PAD_OAEP_SHA1 ? CID_SHA1
+           : mode == CRYPT_PAD_OAEP_SHA256 ? CID_SHA256
+           : mode == CRYPT_PAD_OAEP_SHA512 ? CID_SHA512
+                                           : 0;
+}
+
+uint32_t crRsaEncObject(tamsecAsymEncDecCtx** ctx, uint32_t mode, uint32_t, uint32_t) {
+    Pad pad = Pad::None;
+    if (pkcsPad(mode, &pad)) {
+        return makeEncDec(ctx, newPubEnc(pad), "crRsaEncObject");
+    }
+    if (oaepHash(mode) != 0) {
+        return makeEncDec(ctx, newOaepEnc(oaepHash(mode)), "crRsaEncObject");
+    }
+    LOG_ERR("tamsec_allocate_padding : Invalid Padding");
+    return kErrPadding;
+}
+
+uint32_t crRsaDecObject(tamsecAsymEncDecCtx** ctx, uint32_t mode, uint32_t, uint32_t) {
+    Pad pad = Pad::None;
+    if (pkcsPad(mode, &pad)) {
+        return makeEncDec(ctx, newPrivDec(pad), "crRsaDecObject");
+    }
+    if (oaepHash(mode) != 0) {
+        return makeEncDec(ctx, newOaepDec(oaepHash(mode)), "crRsaDecObject");
+    }
+    LOG_ERR("tamsec_allocate_padding : Invalid Padding");
+    return kErrPadding;
+}
+
+// Raw signing directions: block type 1 or none.
+bool type1Pad(uint32_t mode, Pad* pad) {
+    if (mode == CRYPT_PAD_PKCS1 || mode == CRYPT_PAD_PKCS1_2) {
+        *pad = Pad::Type1;
+        return true;
+    }
+    if (mode == CRYPT_PAD_NONE) {
+        *pad = Pad::None;
+        return true;
+    }
+    LOG_ERR("tamsec_allocate_padding_ex : Invalid Padding");
+    return false;
+}
+
+uint32_t crRsaPrivEncObject(tamsecAsymEncDecCtx** ctx, uint32_t mode, uint32_t, uint32_t) {
+    Pad pad = Pad::None;
+    return type1Pad(mode, &pad) ? makeEncDec(ctx, newPrivEnc(pad), "crRsaPrivEncObject") : kErrPadding;
+}
+
+uint32_t crRsaPubDecObject(tamsecAsymEncDecCtx** ctx, uint32_t mode, uint32_t, uint32_t) {
+    Pad pad = Pad::None;
+    return type1Pad(mode, &pad) ? makeEncDec(ctx, newPubDec(pad), "crRsaPubDecObject") : kErrPadding;
+}
+
+// The hash object of a signature context, or none for the concatenated SSL digest.
+uint32_t sigHash(uint32_t hashCid, tamsecAsymSigVriCtx* c) {
+    if (hashIdOf(hashCid) == 0) {
+        LOG_ERR("tamsec_allocate_hash_int : Invalid Hash Algorithm");
+        return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
+    }
+    c->hashCid = hashCid;
+    if (hashCid != CID_MD5_SHA1 && CRYPT_digestInit(&c->hash, hashCid) != 0) {
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    return 0;
+}
+
+uint32_t makeSig(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t hashCid, bool sign, int32_t saltLength) {
+    const char* who = sign ? "crRsaSigObject" : "crRsaVriObject";
+    if (scheme != 0 && scheme != CRYPT_SIG_SCHEME_PSS) {
+        LOG_ERR("crRsaSigObject : Invalid truncation mode");
+        return kErrMode;
+    }
+    auto* c = new (std::nothrow) tamsecAsymSigVriCtx();
+    if (c == nullptr) {
+        LOG_ERR("%s : Memory Allocation failed", who);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    uint32_t rc = sigHash(hashCid, c);
+    if (rc == 0) {
+        const bool pss = scheme == CRYPT_SIG_SCHEME_PSS;
+        if (sign) {
+            c->generator = newSigner(pss, hashCid);
+        } else {
+            c->verifier = newVerifier(pss, hashCid);
+            if (c->verifier != nullptr) {
+                c->verifier->setSaltLen(saltLength);
+            }
+        }
+        if (c->generator == nullptr && c->verifier == nullptr) {
+            LOG_ERR("%s : Memory Allocation failed", who);
+            rc = SEC_ERR_MEMORY_ALLOCATION_FAILED;
+        }
+    }
+    if (rc != 0) {
+        delete c;
+        return rc;
+    }
+    c->codec = &g_rsaCodec;
+    *ctx = c;
+    return 0;
+}
+
+uint32_t crRsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t, uint32_t hashCid, int32_t) {
+    return makeSig(ctx, scheme, hashCid, true, -1);
+}
+
+uint32_t crRsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t, uint32_t hashCid, int32_t salt) {
+    return makeSig(ctx, scheme, hashCid, false, salt);
+}
+
+// ---- RSA key generation ------------------------------------------------------------------------------------
+
+class RsaKeyGen : public tamsecKgsGen {
+public:
+    RsaKeyGen(uint32_t bits, const SEC_BIGINT_S& e, tamsecTimer* timer, CRYPT_GENKEY_CB cb, void* app)
+        : bits_(bits), e_(e), timer_(timer), search_(cb, app, timer) {}
+    ~RsaKeyGen() override {
+        tamsec_free(timer_);
+        tamsec_cleanseData(&e_, sizeof(e_));
+    }
+    uint32_t newKeyPair() override {
+        return generateKeyPair(bits_, e_.aVal, e_.uiLength, &search_, &pub_, &prv_);
+    }
+    const std::vector<uint8_t>& pubKey() const override { return pub_; }
+    const std::vector<uint8_t>& prvKey() const override { return prv_.b; }
+
+private:
+    uint32_t bits_;
+    SEC_BIGINT_S e_;
+    tamsecTimer* timer_;
+    PrimeSearch search_;
+    std::vector<uint8_t> pub_;
+    SecretBytes prv_;
+};
+
+uint32_t crRsaKeyAny(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) {
+    const char* who = args->timed == 2 ? "crRsaKeyCB2Object" : "crRsaKeyObject";
+    const auto* para = static_cast<const RSA_PARA_S*>(args->request->pPara);
+    tamsecTimer* timer = nullptr;
+    if (args->timed != 0) {
+        void* mem = nullptr;
+        if (tamsec_malloc(&mem, sizeof(tamsecTimer)) != 0 || mem == nullptr) {
+            LOG_ERR("%s : Memory Allocation failed", who);
+            return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+        }
+        timer = static_cast<tamsecTimer*>(mem);
+        tamsecTimer_ctor(timer);
+        if (args->timed == 1) {
+            tamsecTimer_setTimerTime(timer, args->interval);
+        } else {
+            tamsecTimer_setTimerTime2(timer, args->interval);
+        }
+        if (tamsecTimer_startTimer(timer) != 1) {
+            tamsec_free(timer);
+            LOG_ERR("%s : Start Timer Failed", who);
+            return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+        }
+    }
+    if (para->ulBits > kMaxModulusBits || para->exponent.uiLength > 512) {
+        tamsec_free(timer);
+        LOG_ERR("crRsaKeyObject : Invalid Key Length");
+        return kErrKeyLength;
+    }
+    auto* c = new (std::nothrow) tamsecAsymKeyGenCtx();
+    auto* gen = new (std::nothrow) RsaKeyGen(para->ulBits, para->exponent, timer, args->callback, args->appData);
+    if (c == nullptr || gen == nullptr) {
+        delete c;
+        if (gen != nullptr) {
+            delete gen;
+        } else {
+            tamsec_free(timer);
+        }
+        LOG_ERR("%s : Memory Allocation failed", who);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    c->codec = &g_rsaCodec;
+    c->generator = gen;
+    *ctx = c;
+    return 0;
+}
+
+}  // namespace
+
+const tamsecAsymRow<tamsecEncDecCreator> g_asym_enc_table[] = {{CID_RSA, crRsaEncObject}, {0, nullptr}};
+const tamsecAsymRow<tamsecEncDecCreator> g_asym_dec_table[] = {{CID_RSA, crRsaDecObject}, {0, nullptr}};
+const tamsecAsymRow<tamsecEncDecCreator> g_asym_priv_enc_table[] = {{CID_RSA, crRsaPrivEncObject}, {0, nullptr}};
+const tamsecAsymRow<tamsecEncDecCreator> g_asym_pub_dec_table[] = {{CID_RSA, crRsaPubDecObject}, {0, nullptr}};
+// DSA, ECDSA and SM2 rows come with their algorithms; until then their creators are null.
+const tamsecAsymRow<tamsecSigCreator> g_asym_sig_table[] = {
+    {CID_RSA, crRsaSigObject}, {CID_DSA, nullptr}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+const tamsecAsymRow<tamsecSigCreator> g_asym_vri_table[] = {
+    {CID_RSA, crRsaVriObject}, {CID_DSA, nullptr}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+const tamsecAsymRow<tamsecKeyGenCreator> g_asym_Key_table[] = {{CID_RSA, crRsaKeyAny}, {CID_DSA, nullptr},
+                                                              {CID_ECKEY, nullptr},    {CID_DH, nullptr},
+                                                              {CID_ECDH, nullptr},     {0, nullptr}};
+const tamsecAsymRow<tamsecKeyGenCreator> g_asymCB_Key_table[] = {{CID_RSA, crRsaKeyAny}, {0, nullptr}};
+const tamsecAsymRow<tamsecKeyGenCreator> g_asymCB_Key_table2[] = {{CID_RSA, crRsaKeyAny}, {0, nullptr}};
