@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 #include <ctime>
 
 #include "sec_internal.h"
@@ -296,7 +298,14 @@ int SEC_logBuf(uint32_t level, const char* file, uint32_t line, const void* buff
     }
     return underLogLocks([&] {
         if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
-            int result = callback(level, file, line, static_cast<const char*>(buffer));
+            // The callback takes a C string: it gets a terminated copy, never bytes it would read past.
+            std::string text;
+            try {
+                text.assign(static_cast<const char*>(buffer), length);
+            } catch (const std::bad_alloc&) {
+                return -1;
+            }
+            int result = callback(level, file, line, text.c_str());
             if (g_logfile != nullptr) {
                 tamsec_fflush(g_logfile);
             }

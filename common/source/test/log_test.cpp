@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
@@ -271,6 +273,20 @@ TEST_F(SecLog, RawBuffers) {
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].text, "raw");
     EXPECT_EQ(g_seen[0].file, "/p/f.c");
+
+    // A buffer without a terminator: the callback reads a C string, so it gets exactly the buffer's bytes, from
+    // a heap copy that ends where the buffer ends (the sanitizer would see a read past it).
+    const char unterminated[4] = {'w', 'x', 'y', 'z'};
+    auto* heap = static_cast<char*>(std::malloc(sizeof unterminated));
+    std::memcpy(heap, unterminated, sizeof unterminated);
+    g_seen.clear();
+    EXPECT_EQ(SEC_logBuf(SEC_LOG_TRC, "/p/f.c", 4, heap, 3), 0);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].text, "wxy");
+    EXPECT_EQ(SEC_logBuf(SEC_LOG_TRC, "/p/f.c", 5, heap, 4), 0);
+    ASSERT_EQ(g_seen.size(), 2u);
+    EXPECT_EQ(g_seen[1].text, "wxyz");
+    std::free(heap);
 }
 
 struct BinRecord {

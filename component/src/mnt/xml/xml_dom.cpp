@@ -232,13 +232,73 @@ namespace {
 
 bool nonEmpty(const char* s) { return s != nullptr && s[0] != '\0'; }
 
+// One code point of UTF-8 text at *p, advancing p; false for a malformed sequence.
+bool nextCodePoint(const unsigned char*& p, uint32_t& c) {
+    const unsigned char b = *p++;
+    int more;
+    if (b < 0x80) {
+        c = b;
+        return true;
+    } else if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        more = 1;
+    } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        more = 2;
+    } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        more = 3;
+    } else {
+        return false;
+    }
+    for (; more > 0; --more) {
+        if ((*p & 0xC0) != 0x80) {
+            return false;
+        }
+        c = (c << 6) | (*p++ & 0x3F);
+    }
+    return true;
+}
+
+// The characters that may start an XML name, the colon left out: it joins prefix and local name.
+bool nameStart(uint32_t c) {
+    return (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool nameChar(uint32_t c) {
+    return nameStart(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// A name given through the interface must be an XML name without a colon, or the written text is no XML.
+bool xmlName(const char* s) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    bool first = true;
+    while (*p != '\0') {
+        uint32_t c = 0;
+        if (!nextCodePoint(p, c) || !(first ? nameStart(c) : nameChar(c))) {
+            return false;
+        }
+        first = false;
+    }
+    return !first;
+}
+
+// An empty or null name stands for none; any other must be an XML name.
+bool acceptableName(const char* s) { return !nonEmpty(s) || xmlName(s); }
+
 uint32_t create(QEN_XML_SESSION session, bool newSession, uint32_t kind, const char* prefix, const char* localName,
                 const char* value, QEN_XML_NODE_S** out) {
     if (out == nullptr) {
         return QEN_XML_ERR_PARA;
     }
     *out = nullptr;
-    if (kind != QEN_XML_NODE_ELEMENT && kind != QEN_XML_NODE_DOCUMENT) {
+    if ((kind != QEN_XML_NODE_ELEMENT && kind != QEN_XML_NODE_DOCUMENT) || !acceptableName(prefix) ||
+        !acceptableName(localName)) {
         return QEN_XML_ERR_PARA;
     }
     bool owns = false;
@@ -282,7 +342,7 @@ extern "C" uint32_t QEN_XML_CreateNodeEx(QEN_XML_SESSION session, uint32_t kind,
 
 extern "C" uint32_t QEN_XML_SetNode(QEN_XML_NODE_S* node, const char* prefix, const char* localName,
                                     const char* value) {
-    if (node == nullptr) {
+    if (node == nullptr || !acceptableName(prefix) || !acceptableName(localName)) {
         return QEN_XML_ERR_PARA;
     }
     if ((prefix != nullptr && !setPrefix(node, prefix, std::strlen(prefix))) ||
@@ -485,6 +545,9 @@ namespace {
 bool validElement(const QEN_XML_NODE_S* e) { return e != nullptr && isContainer(e); }
 
 uint32_t addAttr(QEN_XML_NODE_S* element, const char* prefix, const char* localName, const char* value) {
+    if (!acceptableName(prefix) || !xmlName(localName)) {
+        return QEN_XML_ERR_PARA;
+    }
     const QEN_XML_NODE_S* root = rootOf(element);
     if (root->next != nullptr || root->prev != nullptr) {
         return QEN_XML_ERR_PARA;

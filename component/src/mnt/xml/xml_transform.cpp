@@ -63,40 +63,6 @@ private:
     size_t cap_ = 0;
 };
 
-// Length of a reference at s ("&...;") that the writer keeps as it is; 0 when s starts none.
-size_t keptReference(const char* s) {
-    static const char* const kNamed[] = {"&amp;", "&lt;", "&gt;", "&apos;", "&quot;"};
-    for (const char* named : kNamed) {
-        const size_t n = std::strlen(named);
-        if (std::strncmp(s, named, n) == 0) {
-            return n;
-        }
-    }
-    if (s[1] != '#') {
-        return 0;
-    }
-    const bool hex = s[2] == 'x';
-    const char* q = s + (hex ? 3 : 2);
-    unsigned long code = 0;
-    int digits = 0;
-    for (; *q != ';'; ++q, ++digits) {
-        const char c = *q;
-        unsigned v;
-        if (c >= '0' && c <= '9') {
-            v = static_cast<unsigned>(c - '0');
-        } else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
-            v = static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        } else {
-            return 0;
-        }
-        code = code * (hex ? 16 : 10) + v;
-        if (code > 0x10FFFF) {
-            return 0;
-        }
-    }
-    return digits > 0 ? static_cast<size_t>(q - s) + 1 : 0;
-}
-
 bool escaped(Out& out, const char* s) {
     for (const char* p = s; *p != '\0'; ++p) {
         bool ok;
@@ -105,16 +71,9 @@ bool escaped(Out& out, const char* s) {
             case '\'': ok = out.add("&apos;"); break;
             case '<': ok = out.add("&lt;"); break;
             case '>': ok = out.add("&gt;"); break;
-            case '&': {
-                const size_t n = keptReference(p);
-                if (n != 0) {
-                    ok = out.add(p, n);
-                    p += n - 1;
-                } else {
-                    ok = out.add("&amp;");
-                }
-                break;
-            }
+            // Every ampersand, also one that looks like a reference: the value is text, and printing then parsing
+            // must give it back unchanged.
+            case '&': ok = out.add("&amp;"); break;
             default: ok = out.add(p, 1); break;
         }
         if (!ok) {

@@ -1,16 +1,50 @@
 // The generic DRBG context: initialisation, instantiate, reseed and generate with their limits and status rules,
 // the entropy source's and the output's continuous tests, and the health check.
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
 #include "drbg_internal.h"
 #include "sec_error.h"
 #include "sec_log.h"
+#include "sec_sys.h"
 
 using namespace tamsec_drbg;
 
 namespace {
 
 TAMSEC_CRYPT_DRBG_S g_defaultDrbg;
+// The process that instantiated the default context. A forked child holds a copy of its state and would draw the
+// parent's bytes: it reseeds first, with fresh entropy from the operating system as additional input, so that even an
+// entropy callback that repeats itself cannot make the two agree.
+std::atomic<pid_t> g_defaultPid{0};
+
+uint32_t reseedAfterFork(TAMSEC_CRYPT_DRBG_S* ctx) {
+    const pid_t pid = getpid();
+    const pid_t instantiated = g_defaultPid.load();
+    if (instantiated == pid || instantiated == 0 || ctx->iStatus != TAMSEC_DRBG_STATUS_READY) {
+        return 0;
+    }
+    uint8_t fresh[32];
+    size_t done = 0;
+    while (done < sizeof(fresh)) {
+        const ssize_t n = getrandom(fresh + done, sizeof(fresh) - done, 0);
+        if (n < 0 && errno != EINTR) {
+            return TAMSEC_DRBG_ERR_RESEED_ENTROPY;
+        }
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    const size_t adinLen = ctx->maxAdin != 0 && ctx->maxAdin < sizeof(fresh) ? ctx->maxAdin : sizeof(fresh);
+    const uint32_t rc = CRYPT_drbg_reseed(ctx, fresh, adinLen, 0);
+    tamsec_cleanseData(fresh, sizeof(fresh));
+    if (rc == 0) {
+        g_defaultPid = pid;
+    }
+    return rc;
+}
 int g_drbg_stick = 0;
 
 bool testMode(const TAMSEC_CRYPT_DRBG_S* ctx) { return (ctx->uiFlags & TAMSEC_DRBG_FLAG_TEST) != 0; }
@@ -508,6 +542,7 @@ uint32_t TAMSEC_CRYPT_rand_init_int(const TAMSEC_CRYPT_RAND_INIT_S* init) {
     if (rc != 0) {
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "%s", "TAMSEC_CRYPT_rand_init_int : Error instantiating DRBG");
     }
+    g_defaultPid = getpid();
     return rc;
 }
 
@@ -523,8 +558,14 @@ uint32_t TAMSEC_CRYPT_rand_bytes(uint8_t* buffer, int32_t length) {
     }
     RandLock lock(true);
     TAMSEC_CRYPT_DRBG_S* ctx = &g_defaultDrbg;
+    uint32_t rc = reseedAfterFork(ctx);
+    if (rc != 0) {
+        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__,
+                "TAMSEC_CRYPT_rand_bytes: Reseed after a fork failed and corresponding error code is %d",
+                static_cast<int>(rc));
+        return rc;
+    }
     auto remaining = static_cast<size_t>(length);
-    uint32_t rc = 0;
     while (remaining > 0) {
         size_t chunk = ctx->maxRequest != 0 && remaining > ctx->maxRequest ? ctx->maxRequest : remaining;
         uint8_t* adin = nullptr;

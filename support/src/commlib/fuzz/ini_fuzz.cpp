@@ -1,4 +1,5 @@
-// Reads arbitrary bytes as an INI file, queries and changes it, checks it and saves it.
+// Reads arbitrary bytes as an INI file, queries and changes it, checks it and saves it; then sets a fuzzed section,
+// key and value, saves, reads the file again and requires the value back as it was set.
 #include <unistd.h>
 
 #include <cstdint>
@@ -8,6 +9,55 @@
 
 #include "kelto_os_adapter.h"
 #include "publiclib/zorp_ini.h"
+
+namespace {
+
+// The input split at its first two zero bytes into a section, a key and a value, set in a small file.
+void setAndReadBack(const char* path, const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t first = text.find('\0');
+    const size_t second = first == std::string::npos ? std::string::npos : text.find('\0', first + 1);
+    if (second == std::string::npos) {
+        return;
+    }
+    const std::string section = text.substr(0, first);
+    const std::string key = text.substr(first + 1, second - first - 1);
+    const std::string value = text.substr(second + 1, text.find('\0', second + 1) - second - 1);
+    FILE* f = std::fopen(path, "w");
+    if (f == nullptr) {
+        return;
+    }
+    std::fputs("[first]\nk=1\n[last]\nend=2\n", f);
+    std::fclose(f);
+    ZORP_INI_S ini{};
+    if (ZORP_IniGetFileContent(path, &ini) != 0) {
+        return;
+    }
+    if (ZORP_IniSetKeyValue(&ini, section.c_str(), key.c_str(), value.c_str()) != 0) {
+        ZORP_IniFreeIniStruct(&ini);
+        return;
+    }
+    if (ZORP_IniSaveFileContent(path, &ini) != 0 || ZORP_IniGetFileContent(path, &ini) != 0) {
+        std::abort();
+    }
+    char* back = nullptr;
+    if (ZORP_IniGetKeyValue(&ini, section.c_str(), key.c_str(), &back) != 0 ||
+        std::string(back != nullptr ? back : "") != value) {
+        std::abort();
+    }
+    ZORP_MemFreeD(back, __LINE__, __FILE__);
+    // What follows the set value is still there, unless the value went into that very section.
+    if (ZORP_StriCmp(section.c_str(), "last") != 0) {
+        char* end = nullptr;
+        if (ZORP_IniGetKeyValue(&ini, "last", "end", &end) != 0 || std::string(end != nullptr ? end : "") != "2") {
+            std::abort();
+        }
+        ZORP_MemFreeD(end, __LINE__, __FILE__);
+    }
+    ZORP_IniFreeIniStruct(&ini);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char path[] = "/tmp/ini_fuzz_XXXXXX";
@@ -45,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZORP_IniSetKeyValue(&ini, "fuzz", "key", "value");
         ZORP_IniSaveFileContent(path, &ini);
     }
+    setAndReadBack(path, data, size);
     unlink(path);
     return 0;
 }

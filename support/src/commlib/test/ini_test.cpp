@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelto_os_adapter.h"
@@ -211,6 +213,57 @@ TEST_F(Ini, ChangesMakeCanonicalLines) {
     EXPECT_EQ(ini.lineCount, 11u);
 }
 
+// What the writer accepts is saved and read back the same; what would not read back the same is refused with 170
+// before anything changes, and the rest of the file stays readable.
+TEST_F(Ini, SetValuesReadBackAfterSaving) {
+    struct Case {
+        const char* name;
+        const char* section;
+        const char* key;
+        const char* value;
+        ZORP_RESULT result;
+    } cases[] = {
+        {"plain", "A", "k", "v", 0},
+        {"equals sign in value", "A", "k", "a=b", 0},
+        {"semicolon without blank", "A", "k", "a;b", 0},
+        {"inner backslash", "A", "k", "C:\\dir\\file", 0},
+        {"two trailing backslashes", "A", "k", "end\\\\", 0},
+        {"long value in pieces", "A", "k", "0123456789abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abc\\xyz", 0},
+        {"semicolon inside quotes", "A", "k", "\"a ;b\"", 0},
+        {"new section", "New", "k", "v", 0},
+        {"trailing backslash", "A", "k", "end\\", ZORP_INI_ERR_PARA},
+        {"three trailing backslashes", "A", "k", "end\\\\\\", ZORP_INI_ERR_PARA},
+        {"trailing backslash in new section", "New", "k", "end\\", ZORP_INI_ERR_PARA},
+        {"bracket in section", "A]x", "k", "v", ZORP_INI_ERR_PARA},
+        {"bracket in existing-looking section", "B]", "k", "v", ZORP_INI_ERR_PARA},
+        {"equals sign in key", "A", "k=j", "v", ZORP_INI_ERR_PARA},
+        {"blank semicolon in value", "A", "k", "a ;b", ZORP_INI_ERR_PARA},
+        {"leading blanks in value", "A", "k", "  v", ZORP_INI_ERR_PARA},
+        {"trailing blank in value", "A", "k", "v ", ZORP_INI_ERR_PARA},
+        {"leading blank in key", "A", " k", "v", ZORP_INI_ERR_PARA},
+        {"section with leading blank", " S", "k", "v", ZORP_INI_ERR_PARA},
+        {"comment-like key", "A", "#k", "v", ZORP_INI_ERR_PARA},
+        {"section-like key", "A", "[k", "v", ZORP_INI_ERR_PARA},
+        {"tab in value end", "A", "k", "v\t", ZORP_INI_ERR_PARA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(load("[A]\nk=old\n[B]\nafter=1\n"), 0u);
+        const std::vector<std::string> before = lines();
+        ASSERT_EQ(ZORP_IniSetKeyValue(&ini, c.section, c.key, c.value), c.result);
+        if (c.result != 0) {
+            EXPECT_EQ(lines(), before);
+            continue;
+        }
+        ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+        ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+        EXPECT_EQ(get(c.section, c.key), c.value) << readFile(path);
+        // The lines after it are still there.
+        EXPECT_EQ(get("B", "after"), "1") << readFile(path);
+        EXPECT_EQ(get("A", "k"), std::string(c.section) == "A" ? c.value : "old");
+    }
+}
+
 TEST_F(Ini, SaveKeepsUntouchedLinesByteForByte) {
     std::string longLine = "long=" + std::string(195, 'L') + "\n";  // 201 bytes
     const std::string original = "; settings\r\n"
@@ -254,6 +307,41 @@ TEST_F(Ini, SaveKeepsUntouchedLinesByteForByte) {
         EXPECT_EQ(std::string(e->d_name).find(".ibk"), std::string::npos) << e->d_name;
     }
     closedir(d);
+}
+
+// The temporary file is made only where nothing is: a link planted at its name is not followed.
+TEST_F(Ini, SaveDoesNotFollowALinkAtTheTemporaryName) {
+    const std::string victim = dir.file("victim");
+    const uint64_t now = ZORP_GetSystemTime();
+    for (uint64_t ms = now; ms < now + 3000; ++ms) {
+        ASSERT_EQ(::symlink(victim.c_str(), dir.file("test" + std::to_string(ms) + ".ibk").c_str()), 0);
+    }
+    ASSERT_EQ(load("[s]\nk=1\n"), 0u);
+    ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", "2"), 0u);
+    EXPECT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), ZORP_INI_ERR_WRITE);
+    EXPECT_NE(::access(victim.c_str(), F_OK), 0);
+    EXPECT_EQ(readFile(path), "[s]\nk=1\n");
+}
+
+// Saving replaces the file in one step: a reader never finds the path missing.
+TEST_F(Ini, SavedFileIsNeverMissing) {
+    ASSERT_TRUE(writeFile(path, "[s]\nk=0\n"));
+    std::atomic<bool> done{false};
+    std::atomic<int> missing{0};
+    std::thread watcher([&] {
+        while (!done) {
+            if (::access(path.c_str(), F_OK) != 0) ++missing;
+        }
+    });
+    for (int i = 1; i <= 300; ++i) {
+        ASSERT_EQ(ZORP_IniGetFileContent(path.c_str(), &ini), 0u);
+        ASSERT_EQ(ZORP_IniSetKeyValue(&ini, "s", "k", std::to_string(i).c_str()), 0u);
+        ASSERT_EQ(ZORP_IniSaveFileContent(path.c_str(), &ini), 0u);
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(readFile(path), "[s]\nk=300\n");
 }
 
 TEST_F(Ini, SavedPiecesNeverEndInABackslash) {

@@ -143,7 +143,7 @@ KELTO_MSG_API const char* ZORP_MSG_StrError(uint32_t ulCode);
 
 /* A message as handlers see it: the block from header offset 24 on, then the whole payload (ulLength bytes). The
  * sequence number and block fields lie in the 24 bytes before it. WARNING: a context from ZORP_MSG_CloneCtxt holds
- * the header only, never the payload. */
+ * the header only, never the payload, and its ulLength is 0. */
 typedef struct tagMSG_S_Block {
     uint32_t ulFlags;
     char acSrcName[ZORP_MSG_NAME_LEN];

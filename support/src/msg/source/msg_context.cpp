@@ -71,6 +71,8 @@ extern "C" uint32_t ZORP_MSG_CloneCtxt(tagMSG_S_Block* pstCtxt, tagMSG_S_Block**
     BlockHead* clone = static_cast<BlockHead*>(ZAlloc(kHeadLen + 4));
     if (clone == nullptr) return ZORP_MSG_ERR_NOMEM;
     memcpy(clone, HeadOf(pstCtxt), kHeadLen);
+    // Without the payload, the clone's length is 0: a reader of its data must not run past the block.
+    clone->msg.ulLength = 0;
     char name[kNameLen];
     memcpy(name, pstCtxt->acDstName, kNameLen);
     name[kNameLen - 1] = '\0';

@@ -121,13 +121,15 @@ QEN_XML_API uint32_t QEN_XML_ParseFileEx(const char* path, QEN_XML_NODE_S** docu
 
 /* ---- Building and changing ---- */
 
-/* A new unlinked heap node of kind 0 or 12 with copies of the non-empty strings. */
+/* A new unlinked heap node of kind 0 or 12 with copies of the non-empty strings. A non-empty prefix or local name
+ * must be an XML name without a colon, or the result is 0x1F000701. */
 QEN_XML_API uint32_t QEN_XML_CreateNode(uint32_t kind, const char* prefix, const char* localName, const char* value,
                                         QEN_XML_NODE_S** node);
 /* As above in session (0: the heap); kind 12 starts a new session of 8,192 bytes that the node owns. */
 QEN_XML_API uint32_t QEN_XML_CreateNodeEx(QEN_XML_SESSION session, uint32_t kind, const char* prefix,
                                           const char* localName, const char* value, QEN_XML_NODE_S** node);
-/* Replaces each given string; an empty string clears that field, null leaves it. */
+/* Replaces each given string; an empty string clears that field, null leaves it. 0x1F000701 (nothing changed) for
+ * a prefix or local name that is not an XML name without a colon. */
 QEN_XML_API uint32_t QEN_XML_SetNode(QEN_XML_NODE_S* node, const char* prefix, const char* localName,
                                      const char* value);
 
@@ -142,7 +144,8 @@ QEN_XML_API uint32_t QEN_XML_AddPrevSiblingNode(QEN_XML_NODE_S* reference, QEN_X
 QEN_XML_API uint32_t QEN_XML_RemoveNode(QEN_XML_NODE_S* node);
 /* Unlinks the node and releases it with its attributes and descendants; a document owning a session ends it. */
 QEN_XML_API uint32_t QEN_XML_FreeNode(QEN_XML_NODE_S* node);
-/* Adds an attribute (local name not empty) at the end of the element's list; 0x1F000702 for a duplicate. */
+/* Adds an attribute (local name not empty) at the end of the element's list; 0x1F000702 for a duplicate,
+ * 0x1F000701 for a prefix or local name that is not an XML name without a colon. */
 QEN_XML_API uint32_t QEN_XML_AddAttr(QEN_XML_NODE_S* element, const char* prefix, const char* localName,
                                      const char* value);
 /* Replaces the value of an existing attribute (empty or null clears it); 0x1F000703 when missing. */

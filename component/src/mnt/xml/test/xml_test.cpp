@@ -32,6 +32,29 @@ std::string transform(const QEN_XML_NODE_S* n) {
 
 std::string str(const char* s) { return s != nullptr ? s : "(null)"; }
 
+// Two trees hold the same names, values and attributes in the same order.
+void expectSameTree(const QEN_XML_NODE_S* a, const QEN_XML_NODE_S* b) {
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(str(a->prefix), str(b->prefix));
+    EXPECT_EQ(str(a->localName), str(b->localName));
+    EXPECT_EQ(str(a->value), str(b->value)) << "in " << str(a->localName);
+    const QEN_XML_NODE_S* x = a->firstAttr;
+    const QEN_XML_NODE_S* y = b->firstAttr;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+        EXPECT_EQ(str(x->prefix), str(y->prefix));
+        EXPECT_EQ(str(x->localName), str(y->localName));
+        EXPECT_EQ(str(x->value), str(y->value)) << "attribute " << str(x->localName);
+    }
+    EXPECT_EQ(x == nullptr, y == nullptr) << "attribute counts differ";
+    x = a->firstChild;
+    y = b->firstChild;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+        expectSameTree(x, y);
+    }
+    EXPECT_EQ(x == nullptr, y == nullptr) << "child counts differ in " << str(a->localName);
+}
+
 TEST(XmlParse, AcceptedAndRefusedTexts) {
     struct Case {
         const char* text;
@@ -232,7 +255,7 @@ TEST(XmlBuild, ClonesAndRoundTrip) {
         const std::string written = transform(d.node);
         Doc again;
         ASSERT_EQ(QEN_XML_Parse(written.c_str(), &again.node), QEN_XML_OK);
-        EXPECT_EQ(transform(again.node), written);
+        expectSameTree(d.node, again.node);
 
         QEN_XML_NODE_S* list = d.node->firstChild;
         QEN_XML_NODE_S* deep = nullptr;
@@ -246,6 +269,77 @@ TEST(XmlBuild, ClonesAndRoundTrip) {
         QEN_XML_FreeNode(self);
         QEN_XML_FreeNode(deep);
     }
+}
+
+// Printing then parsing gives the same tree, also for values that hold what looks like a reference.
+TEST(XmlBuild, PrintThenParseGivesTheSameValues) {
+    struct Case {
+        const char* name;
+        const char* source;  // parsed first; null: built through the interface
+        const char* value;
+    } cases[] = {
+        {"parsed entity in text", "<a>x&amp;lt;y</a>", nullptr},
+        {"parsed entity in attribute", "<a k=\"x&amp;lt;y\">t</a>", nullptr},
+        {"parsed reference text", "<a k=\"&amp;#65;\">&amp;amp;</a>", nullptr},
+        {"set reference to a refused character", nullptr, "&#1;"},
+        {"set named entity", nullptr, "x&lt;y"},
+        {"set bare ampersand", nullptr, "a & b"},
+        {"set numeric reference", nullptr, "&#x41;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d;
+        if (c.source != nullptr) {
+            ASSERT_EQ(QEN_XML_Parse(c.source, &d.node), QEN_XML_OK);
+        } else {
+            ASSERT_EQ(QEN_XML_CreateNode(QEN_XML_NODE_DOCUMENT, nullptr, "a", c.value, &d.node), QEN_XML_OK);
+            ASSERT_EQ(QEN_XML_AddAttr(d.node, nullptr, "k", c.value), QEN_XML_OK);
+        }
+        const std::string written = transform(d.node);
+        SCOPED_TRACE(written);
+        Doc again;
+        ASSERT_EQ(QEN_XML_Parse(written.c_str(), &again.node), QEN_XML_OK);
+        expectSameTree(d.node, again.node);
+        if (c.value != nullptr) {
+            EXPECT_EQ(str(again.node->value), c.value);
+        }
+    }
+}
+
+// Names given through the interface must be XML names, or the written text would not be XML.
+TEST(XmlBuild, NamesMustBeXmlNames) {
+    const char* refused[] = {"a b><c", "a b", "1a", "-a", ".a", "a>", "a/", "a=b", "a\"", "a'", "a&b", "p:a", ":a",
+                             "a\t", "\xC3", "\xFF\xFE", "a\xE2\x80"};
+    const char* accepted[] = {"a", "_a", "a-b.c_9", "\xC3\xA9t\xC3\xA9", "A\xC2\xB7"};
+    Doc d;
+    ASSERT_EQ(QEN_XML_CreateNode(QEN_XML_NODE_DOCUMENT, nullptr, "root", nullptr, &d.node), QEN_XML_OK);
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        QEN_XML_NODE_S* n = nullptr;
+        EXPECT_EQ(QEN_XML_CreateNode(QEN_XML_NODE_ELEMENT, nullptr, name, nullptr, &n), QEN_XML_ERR_PARA);
+        EXPECT_EQ(n, nullptr);
+        EXPECT_EQ(QEN_XML_CreateNodeEx(0, QEN_XML_NODE_ELEMENT, name, "a", nullptr, &n), QEN_XML_ERR_PARA);
+        EXPECT_EQ(QEN_XML_SetNode(d.node, nullptr, name, nullptr), QEN_XML_ERR_PARA);
+        EXPECT_EQ(QEN_XML_SetNode(d.node, name, nullptr, nullptr), QEN_XML_ERR_PARA);
+        EXPECT_STREQ(d.node->localName, "root");
+        EXPECT_EQ(d.node->prefix, nullptr);
+        EXPECT_EQ(QEN_XML_AddAttr(d.node, nullptr, name, "v"), QEN_XML_ERR_PARA);
+        EXPECT_EQ(QEN_XML_AddAttr(d.node, name, "k", "v"), QEN_XML_ERR_PARA);
+        const uint32_t one = 1;
+        EXPECT_EQ(QEN_XML_SetAttrValueEx(d.node, nullptr, name, QEN_XML_TYPE_UINT32, &one), QEN_XML_ERR_PARA);
+    }
+    EXPECT_EQ(d.node->firstAttr, nullptr);
+    for (const char* name : accepted) {
+        SCOPED_TRACE(name);
+        QEN_XML_NODE_S* n = nullptr;
+        ASSERT_EQ(QEN_XML_CreateNode(QEN_XML_NODE_ELEMENT, "p", name, "v", &n), QEN_XML_OK);
+        ASSERT_EQ(QEN_XML_AddAttr(n, nullptr, name, "v"), QEN_XML_OK);
+        ASSERT_EQ(QEN_XML_AppendChildNode(d.node, n), QEN_XML_OK);
+    }
+    const std::string written = transform(d.node);
+    Doc again;
+    ASSERT_EQ(QEN_XML_Parse(written.c_str(), &again.node), QEN_XML_OK) << written;
+    expectSameTree(d.node, again.node);
 }
 
 TEST(XmlBuild, HeadAndTailMakeTheWhole) {

@@ -78,6 +78,27 @@ bool osRandom(uint8_t* out, size_t length) {
     return true;
 }
 
+// The process that seeded the X9.31 generator. A forked child inherits the generator's state, and the per-draw input
+// (seconds and thread) is the same in both, so the child would draw the parent's bytes: it mixes fresh entropy from
+// the operating system into the key before its first draw.
+std::atomic<pid_t> g_x931Pid{0};
+
+uint32_t reseedX931AfterFork() {
+    const pid_t pid = getpid();
+    const pid_t seeded = g_x931Pid.load();
+    if (seeded == pid || seeded == 0) {
+        return 0;
+    }
+    uint8_t fresh[32];
+    uint32_t rc = SEC_ERR_INVALID_ARGUMENT;
+    if (osRandom(fresh, sizeof(fresh)) && addEntropy(fresh, sizeof(fresh)) == 0) {
+        g_x931Pid = pid;
+        rc = 0;
+    }
+    tamsec_cleanseData(fresh, sizeof(fresh));
+    return rc;
+}
+
 // The X9.31 functions first set up the library, then work only while the X9.31 generator is current.
 bool x931Current(const char* name, int level) {
     CRYPT_libraryInit();
@@ -142,6 +163,10 @@ uint32_t routedDraw(tamsecByteGenerator* gen, uint8_t* buffer, uint32_t length) 
     }
     if (gen == reinterpret_cast<tamsecByteGenerator*>(&g_Ansi931Rng) && !g_x931Seeded.load()) {
         LOG_AT(SEC_LOG_ERROR, "CRYPT_random: The generator is not seeded");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    if (gen == reinterpret_cast<tamsecByteGenerator*>(&g_Ansi931Rng) && reseedX931AfterFork() != 0) {
+        LOG_AT(SEC_LOG_ERROR, "CRYPT_random: No entropy to reseed the generator after a fork");
         return SEC_ERR_INVALID_ARGUMENT;
     }
     if (gen == nullptr || gen->vtbl->gen(gen, buffer, length) != 1) {
@@ -228,6 +253,7 @@ uint32_t RNGinit(void) {
         }
     }
     g_x931Seeded = rc == 0;
+    g_x931Pid = getpid();
     tamsec_cleanseData(os, sizeof(os));
     tamsec_cleanseData(block, sizeof(block));
     tamsec_cleanseData(seed, sizeof(seed));

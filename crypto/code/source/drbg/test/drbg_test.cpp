@@ -13,7 +13,9 @@
 #include "drbg_ref.h"
 #include "sec_drbg.h"
 #include "sec_error.h"
+#include "testkit/localdata.h"
 #include "testkit/vectorfile.h"
+#include "testkit/vectoruse.h"
 
 using drbgref::Bytes;
 using drbgref::Reference;
@@ -168,6 +170,61 @@ Outputs runMine(const Variant& v, const Inputs& in) {
     o.prOut2 = gen(1, in.prAdin2);
     TAMSEC_CRYPT_drbg_free(ctx);
     return o;
+}
+
+// Records of the published DRBG validation suite, in its call order: instantiate; reseed when the record has
+// one; two generates (each reseeding from its own entropy under prediction resistance); the second's output is
+// the answer.
+TEST(Drbg, PublishedValidationRecords) {
+    struct Mechanism {
+        const char* prefix;
+        int32_t type;
+        uint32_t flags;
+    };
+    const Mechanism mechanisms[] = {{"CTR AES-128 df", CID_AES128_CTR, TAMSEC_DRBG_FLAG_CTR_USE_DF},
+                                    {"Hash SHA-256", CID_SHA256, 0},
+                                    {"HMAC SHA-256", CID_HMAC_SHA256, 0}};
+    const auto records = velkaro::testkit::readVectorFile(velkaro::testkit::localData("drbgvs-subset.rsp"));
+    ASSERT_EQ(records.size(), 6u);
+    for (const auto& record : records) {
+        velkaro::testkit::VectorUse r(record);
+        SCOPED_TRACE(r.where() + " " + r.section());
+        const Mechanism* m = nullptr;
+        for (const Mechanism& candidate : mechanisms) {
+            if (r.section().rfind(candidate.prefix, 0) == 0) {
+                m = &candidate;
+            }
+        }
+        ASSERT_NE(m, nullptr);
+        const bool pr = r.text("PredictionResistance") == "True";
+        Source s;
+        TAMSEC_CRYPT_DRBG_S* ctx = TAMSEC_CRYPT_drbg_new(0, 0);
+        ASSERT_EQ(TAMSEC_CRYPT_drbg_init(ctx, m->type, m->flags | TAMSEC_DRBG_FLAG_TEST), 0u);
+        ASSERT_EQ(TAMSEC_CRYPT_drbg_set_callbacks(ctx, sourceEntropy, sourceCleanup, 0, sourceNonce, sourceCleanup),
+                  0u);
+        TAMSEC_CRYPT_drbg_set_app_data(ctx, &s);
+        s.entropy = r.bytes("EntropyInput");
+        s.nonce = r.bytes("Nonce");
+        const Bytes pers = r.bytes("PersonalizationString");
+        ASSERT_EQ(TAMSEC_CRYPT_drbg_instantiate(ctx, pers.data(), pers.size()), 0u);
+        if (r.has("EntropyInputReseed")) {
+            s.entropy = r.bytes("EntropyInputReseed");
+            const Bytes adin = r.bytes("AdditionalInputReseed");
+            ASSERT_EQ(TAMSEC_CRYPT_drbg_reseed(ctx, adin.data(), adin.size()), 0u);
+        }
+        const Bytes want = r.bytes("ReturnedBits");
+        Bytes out(want.size());
+        for (const char* step : {"1", "2"}) {
+            if (pr) {
+                s.entropy = r.bytes(std::string("EntropyInputPR") + step);
+            }
+            const Bytes adin = r.bytes(std::string("AdditionalInput") + step);
+            ASSERT_EQ(TAMSEC_CRYPT_drbg_generate(ctx, out.data(), out.size(), pr ? 1 : 0, adin.data(), adin.size()),
+                      0u);
+        }
+        EXPECT_EQ(toHex(out), toHex(want));
+        TAMSEC_CRYPT_drbg_free(ctx);
+    }
 }
 
 TEST(Drbg, EveryVariantAgreesWithOpenSsl) {

@@ -1,6 +1,10 @@
 // INI files held in memory as their lines: reading, look-ups, changes, checking and saving.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -458,6 +462,47 @@ bool writeLine(FILE* f, const char* line) {
     return left == 0 || ZORP_Fwrite(p, 1, left, f) == left;
 }
 
+// Whether a canonical line comes back from a saved file as it was meant: written as save writes it and read as
+// a file is read, it must give exactly this one logical line, of the kind it was made as, and with the same name
+// (and value). A value ending in a backslash, a section name holding "]", a key holding "=", a value holding
+// " ;" or a name or value with leading or trailing blanks would not.
+bool readsBack(const std::string& line, const std::string& name, const std::string* value) {
+    char* written = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&written, &size);
+    if (out == nullptr) {
+        return false;
+    }
+    bool ok = writeLine(out, line.c_str());
+    ok = std::fclose(out) == 0 && ok;
+    std::string text(written != nullptr ? written : "", size);
+    std::free(written);
+    if (!ok || text.empty()) {
+        return false;
+    }
+    FILE* in = fmemopen(text.data(), text.size(), "r");
+    if (in == nullptr) {
+        return false;
+    }
+    LineReader reader(in);
+    std::string back;
+    std::string rest;
+    uint32_t physical = 0;
+    ok = reader.next(back, &physical) == ZORP_INI_OK && back == line &&
+         reader.next(rest, &physical) == ZORP_INI_ERR_EMPTY;
+    std::fclose(in);
+    Kind kind = kInvalid;
+    if (!ok || kindOf(line.c_str(), &kind) != ZORP_INI_OK) {
+        return false;
+    }
+    if (value == nullptr) {
+        Section section;
+        return kind == kSection && parseSection(line.c_str(), section) == ZORP_INI_OK && section.name == name;
+    }
+    KeyLine key;
+    return kind == kKey && parseKey(line.c_str(), key) == ZORP_INI_OK && key.key == name && key.value == *value;
+}
+
 ZORP_RESULT save(const char* path, ZORP_INI_S* record) {
     if (record->modified != 1) {
         return ZORP_INI_OK;
@@ -473,12 +518,15 @@ ZORP_RESULT save(const char* path, ZORP_INI_S* record) {
         base.erase(dot);
     }
     const std::string temp = base + std::to_string(ZORP_GetSystemTime()) + ".ibk";
-    if (FILE* existing = ZORP_Fopen(temp.c_str(), "r")) {
-        ZORP_Fclose(existing);
-        return ZORP_INI_ERR_WRITE;
+    // Created only if nothing (not even a link) is there yet.
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return errno == EEXIST ? ZORP_INI_ERR_WRITE : ZORP_INI_ERR_SAVE;
     }
-    FILE* f = ZORP_Fopen(temp.c_str(), "w");
+    FILE* f = ::fdopen(fd, "w");
     if (f == nullptr) {
+        ::close(fd);
+        ZORP_Remove(temp.c_str());
         return ZORP_INI_ERR_SAVE;
     }
     bool ok = true;
@@ -487,13 +535,16 @@ ZORP_RESULT save(const char* path, ZORP_INI_S* record) {
             ok = writeLine(f, record->lines[i]);
         }
     }
-    ok = (ZORP_Fclose(f) == 0) && ok;
+    // On the disk before the name moves over, so that a crash leaves the old file or the whole new one.
+    ok = std::fflush(f) == 0 && ::fsync(fd) == 0 && ok;
+    ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
         ZORP_Remove(temp.c_str());
         return ZORP_INI_ERR_WRITE;
     }
-    // A path that does not exist yet has nothing to remove.
-    if ((ZORP_Remove(path) != 0 && ZORP_GetLastErr() != ENOENT) || ZORP_Rename(temp.c_str(), path) != 0) {
+    // One step: the path names the old file until it names the new one.
+    if (ZORP_Rename(temp.c_str(), path) != 0) {
+        ZORP_Remove(temp.c_str());
         return ZORP_INI_ERR_SAVE;
     }
     return ZORP_INI_OK;
@@ -734,6 +785,9 @@ extern "C" ZORP_RESULT ZORP_IniSetKeyValue(ZORP_INI_S* record, const char* secti
                 if ((rc = keyLine(line, old.key, newValue, &old)) != ZORP_INI_OK) {
                     return rc;
                 }
+                if (!readsBack(line, old.key, &newValue)) {
+                    return ZORP_INI_ERR_PARA;
+                }
                 char* copy = heapCopy(line);
                 if (copy == nullptr) {
                     return ZORP_INI_ERR_NO_MEMORY;
@@ -745,6 +799,9 @@ extern "C" ZORP_RESULT ZORP_IniSetKeyValue(ZORP_INI_S* record, const char* secti
             }
             if ((rc = keyLine(line, key, newValue, nullptr)) != ZORP_INI_OK) {
                 return rc;
+            }
+            if (!readsBack(line, key, &newValue)) {
+                return ZORP_INI_ERR_PARA;
             }
             // Right after the section's last line; a deleted entry there takes the new line.
             uint32_t last = s.rangeEnd;
@@ -758,6 +815,9 @@ extern "C" ZORP_RESULT ZORP_IniSetKeyValue(ZORP_INI_S* record, const char* secti
         if ((rc = canonical(sectionLine, "[%s]\n", section)) != ZORP_INI_OK ||
             (key != nullptr && (rc = keyLine(line, key, newValue, nullptr)) != ZORP_INI_OK)) {
             return rc;
+        }
+        if (!readsBack(sectionLine, section, nullptr) || (key != nullptr && !readsBack(line, key, &newValue))) {
+            return ZORP_INI_ERR_PARA;
         }
         if ((rc = insertLine(record, record->lineCount, sectionLine)) != ZORP_INI_OK) {
             return rc;

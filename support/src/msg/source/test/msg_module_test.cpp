@@ -305,6 +305,7 @@ TEST_F(ModuleTest, KeptContextIsAnsweredLater) {
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_CLONED, g_second.load());  // cloning twice
     EXPECT_EQ(ZORP_MSG_ERR_CTXT_NOANSWER, g_third.load()); // answering the cloned original
     EXPECT_TRUE(clone->ulFlags & ZORP_MSG_FLAG_CLONE);
+    EXPECT_EQ(0u, clone->ulLength) << "the clone holds no payload";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(returned.load());  // the dispatcher did not acknowledge the kept request
     tagMSG_S_Block* cc = nullptr;

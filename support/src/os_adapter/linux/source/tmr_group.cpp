@@ -4,6 +4,11 @@
 #include "kelto_os_timer.h"
 #include "tmr_internal.h"
 
+namespace {
+// The timer calls' answer for a handle that names no timer.
+constexpr int kTimerGone = 22;
+}  // namespace
+
 extern "C" {
 
 uint32_t ZORP_InitReltimerGrp(ZORP_TIMER_GRP_S** groupOut, uint32_t count, ZORP_TIMER_GRP_FUNC callback) {
@@ -49,7 +54,12 @@ uint32_t ZORP_StartRelTimerofGrp(ZORP_TIMER_GRP_S* group, uint32_t index, uint32
     }
     ZORP_TIMER_GRP_ITEM_S* item = &group->items[index];
     if (item->running != 0) {
-        return 0;
+        if (kelto_os::timer::relTimerExists(item->timer)) {
+            return 0;
+        }
+        // The timer service stopped and took the timer with it: the item no longer runs.
+        item->timer = nullptr;
+        item->running = 0;
     }
     item->userValue = userValue;
     item->flag = flag;
@@ -83,7 +93,15 @@ uint32_t ZORP_StopRelTimerofGrp(ZORP_TIMER_GRP_S* group, uint32_t index) {
     if (item->running == 0) {
         return ZORP_TMRGRP_STOP_NOT_RUNNING;
     }
-    if (ZORP_StopRelTimer_Safe(item->timer, nullptr, nullptr) != 0 || ZORP_FreeRelTimer(item->timer) != 0) {
+    // 22: the handle names no timer any more (the service stopped), so the item was not running.
+    const int stopped = ZORP_StopRelTimer_Safe(item->timer, nullptr, nullptr);
+    if (stopped == kTimerGone) {
+        item->timer = nullptr;
+        item->running = 0;
+        return ZORP_TMRGRP_STOP_NOT_RUNNING;
+    }
+    const int freed = stopped == 0 ? ZORP_FreeRelTimer(item->timer) : stopped;
+    if (freed != 0 && freed != kTimerGone) {
         return ZORP_TMRGRP_STOP_TIMER_FAILED;
     }
     item->timer = nullptr;
@@ -103,7 +121,8 @@ uint32_t ZORP_FreeRelTimerGrp(ZORP_TIMER_GRP_S* group) {
         if (item->timer == nullptr) {
             continue;
         }
-        if (ZORP_FreeRelTimer(item->timer) != 0) {
+        const int freed = ZORP_FreeRelTimer(item->timer);
+        if (freed != 0 && freed != kTimerGone) {
             return ZORP_TMRGRP_FREE_TIMER_FAILED;  // the group stays usable
         }
         item->timer = nullptr;

@@ -120,6 +120,9 @@ struct SlotTable {
 
 // ---- Service ----
 
+// Whether a relative timer handle still names a timer (it does not once the service stopped); no change made.
+bool relTimerExists(const void* handle);
+
 // The service's life: not started, running, quitting (during ZORP_StopTimerTask).
 struct ServiceState {
     std::atomic<bool> started{false};

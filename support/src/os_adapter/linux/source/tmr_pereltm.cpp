@@ -123,6 +123,11 @@ void fire(RelTimer* t) {
 
 std::mutex& relTableLock() { return g_tableLock; }
 
+bool relTimerExists(const void* handle) {
+    std::lock_guard<std::mutex> guard(g_tableLock);
+    return validSlot(g_table, handle) != nullptr;
+}
+
 int relSetup() {
     g_wheel = new (std::nothrow) Wheel();
     if (g_wheel == nullptr) {

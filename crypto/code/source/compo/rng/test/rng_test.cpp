@@ -16,6 +16,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sec_cid.h"
@@ -258,11 +259,8 @@ size_t osEntropy(TAMSEC_CRYPT_DRBG_S*, uint8_t** pout, int, size_t minLen, size_
     return buffer.size();
 }
 
-TEST(Rng, RoutingToTheDrbg) {
-    EXPECT_EQ(CRYPT_libraryInit(), 0u);
-    EXPECT_EQ(TAMSEC_CRYPT_enableDrbgMultithread(), 0u);
-    EXPECT_EQ(TAMSEC_CRYPT_enableDrbgMultithread(), 0u);
-    EXPECT_EQ(TAMSEC_CRYPT_enableDrbgSwitchLock(), 0u);
+// Instantiates the default DRBG (Hash SHA-256) over osEntropy.
+uint32_t initDefaultDrbg() {
     static const uint8_t pers[32] = {0x42};
     TAMSEC_CRYPT_RAND_INIT_S init{};
     init.iType = CID_SHA256;
@@ -273,7 +271,15 @@ TEST(Rng, RoutingToTheDrbg) {
     init.pfGetNonce = osEntropy;
     init.iReseedInterval = 16777215;
     init.iCheckInterval = 16777215;
-    ASSERT_EQ(TAMSEC_CRYPT_rand_init(&init), 0u);
+    return TAMSEC_CRYPT_rand_init(&init);
+}
+
+TEST(Rng, RoutingToTheDrbg) {
+    EXPECT_EQ(CRYPT_libraryInit(), 0u);
+    EXPECT_EQ(TAMSEC_CRYPT_enableDrbgMultithread(), 0u);
+    EXPECT_EQ(TAMSEC_CRYPT_enableDrbgMultithread(), 0u);
+    EXPECT_EQ(TAMSEC_CRYPT_enableDrbgSwitchLock(), 0u);
+    ASSERT_EQ(initDefaultDrbg(), 0u);
 
     EXPECT_EQ(TAMSEC_CRYPT_enable_drbg(2), 1u);
     uint8_t buf[32];
@@ -318,6 +324,58 @@ TEST(Rng, RoutingToTheDrbg) {
     EXPECT_EQ(CRYPT_random(buf, sizeof(buf)), 0u);
     TAMSEC_CRYPT_finiDrbgSwitchLock();
     TAMSEC_CRYPT_finiDrbgMultithread();
+}
+
+// 32 bytes drawn by a forked child and the parent's next 32 bytes.
+std::pair<Bytes, Bytes> drawAcrossFork() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        uint8_t b[32] = {};
+        const uint32_t rc = CRYPT_random(b, sizeof(b));
+        const bool written = write(fds[1], b, sizeof(b)) == static_cast<ssize_t>(sizeof(b));
+        _exit(rc == 0 && written ? 0 : 1);
+    }
+    close(fds[1]);
+    Bytes parent(32), forked(32);
+    EXPECT_EQ(CRYPT_random(parent.data(), 32), 0u);
+    size_t got = 0;
+    while (got < forked.size()) {
+        const ssize_t n = read(fds[0], forked.data() + got, forked.size() - got);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(got, forked.size());
+    return {parent, forked};
+}
+
+// A forked child holds a copy of the generator: it must reseed before it draws, or it hands out the parent's
+// bytes. In the X9.31 mode and in the DRBG mode.
+TEST(Rng, ForkedChildDrawsItsOwnBytes) {
+    ASSERT_EQ(CRYPT_libraryInit(), 0u);
+    uint8_t warm[16];
+    ASSERT_EQ(CRYPT_random(warm, sizeof(warm)), 0u);
+    for (int round = 0; round < 3; ++round) {
+        auto [parent, child] = drawAcrossFork();
+        EXPECT_NE(toHex(parent), toHex(child)) << "X9.31, round " << round;
+    }
+
+    ASSERT_EQ(initDefaultDrbg(), 0u);
+    ASSERT_EQ(TAMSEC_CRYPT_enable_drbg(1), 0u);
+    ASSERT_EQ(CRYPT_random(warm, sizeof(warm)), 0u);
+    for (int round = 0; round < 3; ++round) {
+        auto [parent, child] = drawAcrossFork();
+        EXPECT_NE(toHex(parent), toHex(child)) << "DRBG, round " << round;
+    }
+    ASSERT_EQ(TAMSEC_CRYPT_enable_drbg(0), 0u);
+    TAMSEC_CRYPT_rand_cleanup();
 }
 
 // The first draws of a process, made on several threads at once, all succeed: none of them may use the generator

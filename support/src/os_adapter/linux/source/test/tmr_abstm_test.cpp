@@ -310,6 +310,40 @@ TEST_F(TimerGroup, ArgumentCodes) {
     ZORP_TimeoutFuncOfGrp(nullptr);  // nothing happens
 }
 
+// Stopping the timer service takes the items' timers with it: the group can still be freed, a stop finds the
+// item not running, and a start really starts a timer again.
+TEST_F(TimerGroup, AfterTheServiceStopped) {
+    ZORP_TIMER_GRP_S* group = nullptr;
+    ASSERT_EQ(ZORP_InitReltimerGrp(&group, 3, groupCallback), 0u);
+    ASSERT_EQ(ZORP_StartRelTimerofGrp(group, 0, 20, 1, 1), 0u);
+    ASSERT_EQ(ZORP_StartRelTimerofGrp(group, 1, 20, 2, 1), 0u);
+    ASSERT_EQ(ZORP_StartRelTimerofGrp(group, 2, 20, 3, 1), 0u);
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+
+    EXPECT_EQ(ZORP_StopRelTimerofGrp(group, 1), ZORP_TMRGRP_STOP_NOT_RUNNING);
+    EXPECT_EQ(group->items[1].running, 0u);
+    {
+        std::lock_guard<std::mutex> g(g_groupLock);
+        g_groupCalls.clear();
+    }
+    ASSERT_EQ(ZORP_StartRelTimerofGrp(group, 0, 20, 0xF00D, 1), 0u);
+    EXPECT_EQ(group->items[0].running, 1u);
+    auto deadline = Clock::now() + 3s;
+    while (groupCallCount() < 2 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_GE(groupCallCount(), 2u) << "the restarted item fires";
+    EXPECT_EQ(ZORP_FreeRelTimerGrp(group), 0u);
+}
+
+TEST_F(TimerGroup, GroupFreedAfterTheServiceStopped) {
+    ZORP_TIMER_GRP_S* group = nullptr;
+    ASSERT_EQ(ZORP_InitReltimerGrp(&group, 2, groupCallback), 0u);
+    ASSERT_EQ(ZORP_StartRelTimerofGrp(group, 1, 50, 0, 0), 0u);
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+    EXPECT_EQ(ZORP_FreeRelTimerGrp(group), 0u);
+}
+
 TEST_F(TimerGroup, ItemsRunPeriodicallyUntilStopped) {
     ZORP_TIMER_GRP_S* group = nullptr;
     ASSERT_EQ(ZORP_InitReltimerGrp(&group, 3, groupCallback), 0u);
@@ -341,9 +375,7 @@ TEST_F(TimerGroup, ItemsRunPeriodicallyUntilStopped) {
     EXPECT_EQ(ZORP_StopRelTimerofGrp(group, 2), ZORP_TMRGRP_STOP_NOT_RUNNING);
     ASSERT_EQ(ZORP_StartRelTimerofGrp(group, 0, 20, 1, 0), 0u);
     ASSERT_EQ(ZORP_StopTimerTask(), 0);  // pending work settles before the group goes
-    EXPECT_EQ(ZORP_FreeRelTimerGrp(group), ZORP_TMRGRP_FREE_TIMER_FAILED);  // its timer went with the service
-    group->items[0].timer = nullptr;
-    EXPECT_EQ(ZORP_FreeRelTimerGrp(group), 0u);
+    EXPECT_EQ(ZORP_FreeRelTimerGrp(group), 0u);  // its timer went with the service: nothing left to fail
 }
 
 TEST_F(TimerGroup, StartFailsWhenNoTimerCanBeMade) {

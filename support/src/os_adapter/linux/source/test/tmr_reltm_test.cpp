@@ -375,30 +375,55 @@ TEST_F(RelTimer, StopTaskFromTheTimerThreadIsRefused) {
 
 // Other threads start, stop and free timers while they fire; nothing may be lost or touched after release.
 TEST_F(RelTimer, ConcurrentRequestsFromManyThreads) {
-    static std::atomic<int> fired{0};
-    auto count = [](void*) { ++fired; };
+    // Churned timers are created, started, sometimes stopped and freed at once: each call answers as documented.
+    // Kept timers fire once and free themselves: every one of them fires, exactly once.
+    static std::atomic<int> churned{0};
+    static std::atomic<int> kept{0};
+    churned = 0;
+    kept = 0;
+    auto countChurned = [](void*) { ++churned; };
+    auto countKept = [](void*) { ++kept; };
+    constexpr int kWorkers = 6;
+    constexpr int kRounds = 150;
+    constexpr int kKeptEvery = 10;
     std::vector<std::thread> workers;
-    for (int w = 0; w < 6; ++w) {
-        workers.emplace_back([count, w] {
-            for (int i = 0; i < 150; ++i) {
-                ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM(count, static_cast<uint8_t>(i % 3), __LINE__, __FILE__);
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([countChurned, countKept, w] {
+            for (int i = 0; i < kRounds; ++i) {
+                ZORP_RELTIMER_HANDLE t =
+                    ZORP_CreateRelTimerM(countChurned, static_cast<uint8_t>(i % 3), __LINE__, __FILE__);
                 ASSERT_NE(t, nullptr);
-                ZORP_StartRelTimer(t, static_cast<uint32_t>((i * 7 + w) % 40), nullptr);
+                EXPECT_EQ(ZORP_StartRelTimer(t, static_cast<uint32_t>((i * 7 + w) % 40), nullptr), 0);
                 if (i % 4 == 0) {
-                    ZORP_StopRelTimer_Safe(t, nullptr, nullptr);
+                    // A self-freeing timer of 0 ms may have fired and gone already.
+                    const int r = ZORP_StopRelTimer_Safe(t, nullptr, nullptr);
+                    EXPECT_TRUE(r == 0 || r == 22) << r;
                 }
                 if (i % 5 == 0) {
                     std::this_thread::sleep_for(1ms);
                 }
-                ZORP_FreeRelTimer(t);  // may be gone already (mode 2 after firing): 22 is fine
+                const int r = ZORP_FreeRelTimer(t);
+                EXPECT_TRUE(r == 0 || (r == 22 && i % 3 == ZORP_TIMER_MODE_ONESHOT_FREE)) << r << " mode " << i % 3;
+                if (i % kKeptEvery == 0) {
+                    EXPECT_EQ(ZORP_StartRelTimer_Simple(static_cast<uint32_t>((i + w) % 40), countKept, nullptr), 0);
+                }
             }
         });
     }
     for (auto& th : workers) {
         th.join();
     }
+    constexpr int kKept = kWorkers * (kRounds / kKeptEvery);
+    const auto deadline = Clock::now() + 5s;
+    while (kept.load() < kKept && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(kept.load(), kKept);
     EXPECT_EQ(ZORP_StopTimerTask(), 0);
-    EXPECT_GE(fired.load(), 0);
+    const int after = churned.load() + kept.load();
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(churned.load() + kept.load(), after) << "no callback after the service stopped";
+    EXPECT_EQ(kept.load(), kKept);
 }
 
 // A whole revolution of the wheel: the far list, live.
