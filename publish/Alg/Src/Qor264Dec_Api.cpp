@@ -130,7 +130,7 @@ void copy_template(Decoder *dec, IQOR264D_OUTARGS_S *out) {
     out->iNalType = type;
 }
 
-uint32_t handle_slice(Decoder *dec, int32_t nal_type) {
+uint32_t handle_slice(Decoder *dec, uint8_t *nal, int32_t len, int32_t nal_type, IQOR264D_OUTARGS_S *out) {
     if (nal_type == kNalIdr) {
         dec->state->expected_first_mb = -1;
     }
@@ -140,9 +140,55 @@ uint32_t handle_slice(Decoder *dec, int32_t nal_type) {
     if (!dec->pps_received) {
         return QOR264D_ERR_NO_PPS;
     }
-    // Pictures are made by the slice layer; without it a slice is a clear failure, never a pretended picture.
-    QOR264D_LOG(dec, "IQor264D_Decode : slice decoding is not available!\n");
-    return QOR264D_ERR_STREAM;
+    const uint32_t rc = decode_slice_nal(dec, nal, len);
+    if (rc != 0 && rc != 1) {
+        return rc;
+    }
+    const bool complete = rc == 1;
+    const int32_t pps_id = dec->slice.pic_parameter_set_id;
+    if (pps_id < 0 || pps_id > 255 || dec->pps_list[pps_id] == nullptr) {
+        QOR264D_LOG(dec, "IQor264D_Decode : pps_id exceeds 255 or pps_list is null!\n");
+        return QOR264D_ERR_NO_PPS;
+    }
+    const int32_t sps_id = dec->pps_list[pps_id]->seq_parameter_set_id;
+    const Sps *sps = sps_id >= 0 && sps_id <= 31 ? dec->sps_list[sps_id] : nullptr;
+    if (sps == nullptr) {
+        QOR264D_LOG(dec, "IQor264D_Decode : sps_id exceeds 31 or sps_list is null!\n");
+        return QOR264D_ERR_NO_SPS;
+    }
+    IQOR264D_OUTARGS_S &tmpl = dec->out_template;
+    const int32_t width = dec->luma_width - 2 * (sps->frame_crop_left_offset + sps->frame_crop_right_offset);
+    const int32_t height = dec->luma_height - 2 * (sps->frame_crop_top_offset + sps->frame_crop_bottom_offset);
+    if (width != tmpl.iWidth || height != tmpl.iHeight) {
+        return QOR264D_ERR_NAL;
+    }
+    tmpl.iStride = dec->luma_pitch;
+    copy_template(dec, out);
+    if (!complete) {
+        return 0;
+    }
+    int32_t index = 0;
+    int32_t releasable = 0;
+    OutPicture pic{};
+    const uint32_t orc = get_decode_output(dec, &index, &releasable, &pic);
+    if (orc != 0) {
+        return orc;
+    }
+    out->iProfileIdc = sps->profile_idc;
+    out->iLevelIdc = sps->level_idc;
+    out->iNumRefFrames = sps->num_ref_frames;
+    out->iWidth = width;
+    out->iHeight = height;
+    out->iStride = dec->luma_pitch;
+    out->iFrameReady = 1;
+    out->iPoc = dec->state->pic_order_cnt;
+    out->pY = pic.y;
+    out->pU = pic.u;
+    out->pV = pic.v;
+    out->stMbOutInfo = *dec->mb_out_info;
+    h264d_memset_s(dec->mb_out_info, sizeof(*dec->mb_out_info), 0, sizeof(*dec->mb_out_info));
+    out->iFrameType = nal_type == kNalIdr ? 3 : 0;
+    return 0;
 }
 
 uint32_t decode(Decoder *dec, IQOR264D_INARGS_S *in, IQOR264D_OUTARGS_S *out) {
@@ -219,7 +265,7 @@ uint32_t decode(Decoder *dec, IQOR264D_INARGS_S *in, IQOR264D_OUTARGS_S *out) {
     }
     case kNalSlice:
     case kNalIdr:
-        return handle_slice(dec, nal_type);
+        return handle_slice(dec, nal, len, nal_type, out);
     case 2: case 3: case 4: case 9: case 10: case 11: case 12:
         out->iFrameReady = 0;
         return 0;

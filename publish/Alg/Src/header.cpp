@@ -18,17 +18,8 @@ const uint8_t kLevelIndex[52] = {
 
 namespace {
 
-uint32_t u(BitStream *bs, int32_t n) {
-    uint32_t v = 0;
-    bs_read_n_bits(bs, n, &v);
-    return v;
-}
-
-uint32_t ue(BitStream *bs) {
-    uint32_t v = 0;
-    ue_v(bs, &v);
-    return v;
-}
+uint32_t u(BitStream *bs, int32_t n) { return read_u(bs, n); }
+uint32_t ue(BitStream *bs) { return read_ue(bs); }
 
 // Reads one HRD; a schedule count beyond the 32 the syntax allows refuses the SPS (its loop would run for
 // billions of rounds on a damaged stream).

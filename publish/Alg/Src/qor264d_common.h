@@ -52,12 +52,25 @@ void bs_byte_align(BitStream *bs, int32_t fill);
 int32_t more_rbsp_data(BitStream *bs);
 void Decode_rbsp_trailing_bits(BitStream *bs);
 
+// Reads n bits or one ue(v) where the parser relies on its range checks rather than the read's result.
+inline uint32_t read_u(BitStream *bs, int32_t n) {
+    uint32_t v = 0;
+    bs_read_n_bits(bs, n, &v);
+    return v;
+}
+
 // Exp-Golomb readers. A code longer than 31 bits (16 or more leading zeros, also zeros past the end) reads as
 // the largest value, UINT32_MAX for ue and INT32_MIN for se, and gives QOR264D_ERR_STREAM: the range checks of
 // the parsers then refuse the element.
 uint32_t ue_v(BitStream *bs, uint32_t *value);
 int32_t se_v(BitStream *bs);
 uint32_t se_v32bit(BitStream *bs, int32_t *value);
+
+inline uint32_t read_ue(BitStream *bs) {
+    uint32_t v = 0;
+    ue_v(bs, &v);
+    return v;
+}
 
 // ---- Parameter sets ----
 struct HrdValues {
@@ -152,11 +165,87 @@ extern const uint8_t kLevelIndex[52];
 
 void Scaling_List(int32_t *list, int32_t size, int32_t *use_default, BitStream *bs);
 
-// ---- Decoding state (what the NAL and parameter set layers record of each unit) ----
+// ---- Slice header ----
+struct SliceHeader {
+    int32_t first_mb_in_slice;
+    int32_t slice_type;  // as read, 0 to 9
+    int32_t pic_parameter_set_id;
+    int32_t frame_num;
+    int32_t field_pic_flag;
+    int32_t pic_order_cnt_lsb;
+    int32_t delta_pic_order_cnt_bottom;
+    int32_t delta_pic_order_cnt[2];
+    int32_t redundant_pic_cnt;
+    int32_t num_ref_idx_active_override_flag;
+    int32_t num_ref_idx_l0_active_minus1;
+    int32_t num_ref_idx_l1_active_minus1;
+    int32_t ref_pic_list_reordering_flag_l0;
+    int32_t reordering_of_pic_nums_idc[32];
+    int32_t abs_diff_pic_num_minus1[32];
+    int32_t reorder_long_term_pic_num[32];
+    int32_t no_output_of_prior_pics_flag;
+    int32_t long_term_reference_flag;
+    int32_t adaptive_ref_pic_marking_mode_flag;
+    int32_t memory_management_control_operation[64];
+    int32_t difference_of_pic_nums_minus1[64];
+    int32_t long_term_pic_num[64];
+    int32_t long_term_frame_idx[64];
+    int32_t max_long_term_frame_idx_plus1[64];
+    int32_t cabac_init_idc;
+    int32_t slice_qp_delta;
+    int32_t disable_deblocking_filter_idc;
+    int32_t slice_alpha_c0_offset_div2;
+    int32_t slice_beta_offset_div2;
+};
+
+// ---- Decoded picture buffer ----
+
+// The part of a frame store that reference lists hold and motion compensation reads.
+struct Picture {
+    uint8_t *y;
+    uint8_t *u;
+    uint8_t *v;
+    int32_t is_reference;
+    int32_t is_long_term;
+    int32_t pic_num;
+    int32_t long_term_pic_num;
+    int32_t width;
+    int32_t height;
+    int32_t pitch;
+};
+
+constexpr int32_t kMarkUsed = 3;
+constexpr int32_t kFlagOutputDone = 1;
+constexpr int32_t kFlagNotNeeded = 2;
+constexpr int32_t kFlagFree = 3;
+constexpr int kMaxFrameStores = 17;
+
+struct FrameStore {
+    uint8_t *base;
+    int32_t short_term;  // kMarkUsed while a short-term reference
+    int32_t long_term;   // kMarkUsed while a long-term reference
+    int32_t flags;       // kFlagOutputDone | kFlagNotNeeded; kFlagFree when both
+    Picture pic;
+    int32_t frame_num;
+    int32_t frame_num_wrap;
+    int32_t long_term_frame_idx;
+    int32_t poc;
+};
+
+struct Dpb {
+    uint8_t *memory;
+    int64_t memory_size;
+    int64_t carve_offset;
+    int32_t num_frames;  // num_ref_frames + 1
+    FrameStore *fs[kMaxFrameStores];
+};
+
+// ---- Decoding state ----
 struct DecState {
     int32_t forbidden_zero_bit;
     int32_t nal_ref_idc;
     int32_t nal_unit_type;
+    int32_t previous_nal_unit_type;
     int32_t sei_value;
     // SVC prefix fields.
     int32_t svc_extension_flag;
@@ -174,18 +263,42 @@ struct DecState {
     int32_t additional_prefix_nal_unit_extension_flag;
     int32_t additional_prefix_nal_unit_extension_data_flag;
     // Picture loop.
-    int32_t flush_flag;
+    Picture *current_picture;
+    FrameStore *current_frame;
     int32_t new_picture_flag;
+    int64_t border_bytes;
+    int32_t max_frame_num;
+    int32_t max_pic_order_cnt_lsb;
+    int32_t prev_ref_frame_num;
+    int32_t mbs_left;
+    int32_t curr_pic_num;
+    int32_t max_long_term_frame_idx;  // -1: no long-term frame indices
+    int32_t flush_flag;
+    int32_t pic_order_cnt;
+    int32_t bottom_field_order_cnt;
+    int32_t top_field_order_cnt;
+    int32_t prev_pic_order_cnt_msb;
+    int32_t prev_pic_order_cnt_lsb;
+    int32_t pic_order_cnt_msb;
+    int32_t prev_frame_num_offset;
+    int32_t frame_num_offset;
+    int32_t prev_frame_num;
     int32_t expected_first_mb;  // -1 accepts any first macroblock
-    int32_t last_decoded_mb;
-    int32_t picture_count;
+    int32_t last_decoded_mb;    // -1 at picture start
     int32_t slices_in_picture;
+    int64_t picture_count;
     int32_t picture_error;
 };
 
-// Decoded picture buffer record: filled by the reference picture layer.
-struct Dpb {
-    int32_t num_frames;
+// The picture the output choice hands to the caller.
+struct OutPicture {
+    uint8_t *y;
+    uint8_t *u;
+    uint8_t *v;
+    int32_t width;
+    int32_t height;
+    int32_t frame_num;
+    int32_t poc;
 };
 
 // ---- The instance ----
@@ -208,6 +321,25 @@ struct Decoder {
     int32_t pps_received;
     IQOR264D_OUTARGS_S out_template;
     int32_t wait_for_idr;
+    // Slice layer.
+    SliceHeader slice;
+    int32_t slice_type;  // 0 P, 2 I
+    int32_t slice_qp;
+    int32_t qp;
+    int32_t qpc[2];
+    int32_t width_mbs;
+    int32_t height_mbs;
+    int32_t mb_count;
+    int32_t luma_width;
+    int32_t luma_height;
+    int32_t luma_pitch;
+    int32_t chroma_width;
+    int32_t chroma_height;
+    int32_t chroma_pitch;
+    int32_t configured_num_ref_frames;
+    uint8_t *slice_group_map;
+    Picture *list0[33];
+    int32_t list0_len;
 };
 
 // Logs one message through the instance's callback, at level 0.
@@ -217,6 +349,28 @@ uint32_t decode_sps_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *sps_id
 uint32_t decode_pps_nal(Decoder *dec, uint8_t *nal, int32_t len);
 uint32_t decode_SEI_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *value);
 uint32_t decode_svc_nal_headers(Decoder *dec, uint8_t *nal, int32_t len);
+
+// Slice layer (decoder.cpp).
+uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len);
+uint32_t decode_slice_header(Decoder *dec);
+uint32_t decode_poc(Decoder *dec);
+uint32_t frame_reset(Decoder *dec, int32_t width_mbs, int32_t height_mbs, int32_t allocate);
+uint32_t decode_slice(Decoder *dec);
+uint32_t get_decode_output(Decoder *dec, int32_t *index, int32_t *releasable, OutPicture *out);
+
+// Decoded picture buffer (dpb.cpp) and reference lists (reflist.cpp).
+uint32_t configure_sequence(Decoder *dec);
+uint32_t init_dpb(Decoder *dec);
+void cleanup_dpb(Decoder *dec);
+void dpb_init_buffer(Decoder *dec);
+void dpb_init_pic(Decoder *dec, int32_t frame_num);
+uint32_t store_pic_in_dpb(Decoder *dec);
+uint32_t sliding_window_process(Decoder *dec);
+uint32_t adaptive_memory_marking(Decoder *dec);
+void unmark_for_reference(FrameStore *fs);
+FrameStore *frame_store_of(Picture *pic);
+void ref_list_init(Decoder *dec);
+uint32_t reorder_list(Decoder *dec);
 
 }  // namespace qor264d
 

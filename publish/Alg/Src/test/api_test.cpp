@@ -121,32 +121,6 @@ TEST(Version, EightyBytes) {
 
 // ---- Decoding ----
 
-class DecoderFixture : public ::testing::Test {
-protected:
-    void SetUp() override {
-        IQOR264D_INIT_PARAM_S p = init_params(&heap);
-        ASSERT_EQ(IQor264D_Create(&h, &p), 0u);
-    }
-    void TearDown() override {
-        EXPECT_EQ(IQor264D_Delete(h), 0u);
-        EXPECT_EQ(heap.live, 0);
-    }
-    // Feeds one buffer (copied to an exact-size block) and returns the code.
-    uint32_t feed(const Bytes &stream, int single = 1) {
-        buf.assign(stream.begin(), stream.end());
-        IQOR264D_INARGS_S in{buf.data(), static_cast<int32_t>(buf.size()), single};
-        std::memset(&out, 0x55, sizeof(out));
-        heap.log.clear();
-        return IQor264D_Decode(h, &in, &out);
-    }
-    qor264d::Decoder *dec() { return static_cast<qor264d::Decoder *>(h); }
-
-    Heap heap;
-    IQOR264D_HANDLE h = nullptr;
-    Bytes buf;
-    IQOR264D_OUTARGS_S out{};
-};
-
 TEST_F(DecoderFixture, ArgumentChecks) {
     Bytes s = make_sps({});
     IQOR264D_INARGS_S in{s.data(), static_cast<int32_t>(s.size()), 1};

@@ -10,7 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+
 #include "Qor264Dec_Api.h"
+#include "qor264d_common.h"
 
 namespace qor264d_test {
 
@@ -287,6 +292,33 @@ inline std::vector<uint8_t> make_pps(const PpsFields &f) {
     }
     return w.nal(0x68);
 }
+
+// A decoder created for each test and deleted after it, with every block given back.
+class DecoderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        IQOR264D_INIT_PARAM_S p = init_params(&heap);
+        ASSERT_EQ(IQor264D_Create(&h, &p), 0u);
+    }
+    void TearDown() override {
+        EXPECT_EQ(IQor264D_Delete(h), 0u);
+        EXPECT_EQ(heap.live, 0);
+    }
+    // Feeds one buffer (copied to an exact-size block) and returns the code.
+    uint32_t feed(const std::vector<uint8_t> &stream, int single = 1) {
+        buf.assign(stream.begin(), stream.end());
+        IQOR264D_INARGS_S in{buf.data(), static_cast<int32_t>(buf.size()), single};
+        std::memset(&out, 0x55, sizeof(out));
+        heap.log.clear();
+        return IQor264D_Decode(h, &in, &out);
+    }
+    qor264d::Decoder *dec() { return static_cast<qor264d::Decoder *>(h); }
+
+    Heap heap;
+    IQOR264D_HANDLE h = nullptr;
+    std::vector<uint8_t> buf;
+    IQOR264D_OUTARGS_S out{};
+};
 
 }  // namespace qor264d_test
 

@@ -345,3 +345,31 @@ TEST(BadStreamSlices, BFramesAreRefusedByTheSliceHeaderParser) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BadStreamSlices, BFramesAreRefusedByTheDecoder) {
+    if (!tools_present()) {
+        GTEST_SKIP() << "ffmpeg, ffprobe or x264 missing (scripts/install-deps installs them)";
+    }
+    ASSERT_TRUE(make_streams());
+    const Stream s = load("bad_bframes");
+    StreamDecoder d;
+    int refused = 0;
+    for (const Bytes &u : split_units(s.bytes)) {
+        if (unit_type(u) != 1) {
+            d.feed_unit(u);
+            continue;
+        }
+        d.heap().log.clear();
+        const CallResult r = d.feed_unit(u);
+        EXPECT_EQ(r.rc, QOR264D_ERR_STREAM);
+        if (d.heap().log.size() == 1 &&
+            d.heap().log[0] == "decode_slice_header : slice_type is not i or p slice!\n") {
+            ++refused;
+        }
+    }
+    EXPECT_GE(refused, 1);
+}
+
+}  // namespace
