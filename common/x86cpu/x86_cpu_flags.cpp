@@ -8,183 +8,192 @@ namespace velkaro_x86 {
 namespace {
 
 bool contains(const uint8_t* list, size_t n, uint8_t b) {
-  for (size_t i = 0; i < n; ++i) {
-    if (list[i] == b) return true;
-  }
-  return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (list[i] == b) return true;
+    }
+    return false;
 }
 
 // Cache-line size from the leaf-2 descriptor bytes. Each list keeps its terminating zero, so a zero byte inside
 // a register counts as a 64-byte descriptor, as on the processors this was tuned for.
 uint32_t cache_line_from_descriptors(const CpuidSource& src) {
-  static const uint8_t k32[] = {0x0A, 0x0C, 0x41, 0x42, 0x43, 0x44, 0x45, 0x82, 0x83, 0x84, 0x85, 0};
-  static const uint8_t k64[] = {0x22, 0x23, 0x25, 0x29, 0x2C, 0x46, 0x47, 0x49, 0x60, 0x66, 0x67,
-                                0x68, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7C, 0x7F, 0x86, 0x87, 0};
-  uint32_t cache = 0;
-  uint32_t rounds = 0;
-  uint32_t done = 0;
-  do {
-    uint32_t r[4];
-    src.cpuid(src.ctx, 2, r);
-    rounds = r[0] & 0xFF;
-    r[0] &= ~0xFFu;
-    for (uint32_t v : r) {
-      if (v >> 31) continue;
-      while (v) {
-        const uint8_t b = v & 0xFF;
-        if (contains(k64, sizeof k64, b)) {
-          cache = 64;
-        } else if (contains(k32, sizeof k32, b)) {
-          cache = 32;
+    static const uint8_t k32[] = {0x0A, 0x0C, 0x41, 0x42, 0x43, 0x44, 0x45, 0x82, 0x83, 0x84, 0x85, 0};
+    static const uint8_t k64[] = {0x22, 0x23, 0x25, 0x29, 0x2C, 0x46, 0x47, 0x49, 0x60, 0x66, 0x67,
+                                  0x68, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7C, 0x7F, 0x86, 0x87, 0};
+    uint32_t cache = 0;
+    uint32_t rounds = 0;
+    uint32_t done = 0;
+    do {
+        uint32_t r[4];
+        src.cpuid(src.ctx, 2, r);
+        rounds = r[0] & 0xFF;
+        r[0] &= ~0xFFu;
+        for (uint32_t v : r) {
+            if (v >> 31) continue;
+            while (v) {
+                const uint8_t b = v & 0xFF;
+                if (contains(k64, sizeof k64, b)) {
+                    cache = 64;
+                } else if (contains(k32, sizeof k32, b)) {
+                    cache = 32;
+                }
+                v >>= 8;
+            }
         }
-        v >>= 8;
-      }
-    }
-  } while (++done < rounds);
-  return cache;
+    } while (++done < rounds);
+    return cache;
 }
 
 }  // namespace
 
 uint32_t detect(const CpuidSource& src) {
-  if (!src.has_cpuid(src.ctx)) return 0;
-  uint32_t r[4];
-  src.cpuid(src.ctx, 0, r);
-  if (r[0] == 0) return 0;
-  char vendor[13];
-  memcpy(vendor, &r[1], 4);
-  memcpy(vendor + 4, &r[3], 4);
-  memcpy(vendor + 8, &r[2], 4);
-  vendor[12] = 0;
-  const bool amd = strcmp(vendor, "AuthenticAMD") == 0;
-  const bool intel = strcmp(vendor, "GenuineIntel") == 0;
-  const bool cyrix = strcmp(vendor, "CyrixInstead") == 0;
+    if (!src.has_cpuid(src.ctx)) return 0;
+    uint32_t r[4];
+    src.cpuid(src.ctx, 0, r);
+    if (r[0] == 0) return 0;
+    char vendor[13];
+    memcpy(vendor, &r[1], 4);
+    memcpy(vendor + 4, &r[3], 4);
+    memcpy(vendor + 8, &r[2], 4);
+    vendor[12] = 0;
+    const bool amd = strcmp(vendor, "AuthenticAMD") == 0;
+    const bool intel = strcmp(vendor, "GenuineIntel") == 0;
+    const bool cyrix = strcmp(vendor, "CyrixInstead") == 0;
 
-  uint32_t l1[4];
-  src.cpuid(src.ctx, 1, l1);
-  const uint32_t eax1 = l1[0], ebx1 = l1[1], ecx1 = l1[2], edx1 = l1[3];
-  if (!(edx1 & (1u << 23))) return 0;
-  uint32_t cpu = kMmx;
-  if (edx1 & (1u << 25)) cpu |= kMmxExt | kSse;
-  if (edx1 & (1u << 26)) cpu |= kSse2;
-  if (ecx1 & (1u << 0)) cpu |= kSse3;
-  if (ecx1 & (1u << 9)) cpu |= kSsse3;
-  if (ecx1 & (1u << 19)) cpu |= kSse41;
-  if (ecx1 & (1u << 20)) cpu |= kSse42;
-  if ((ecx1 & (3u << 27)) == (3u << 27)) {
-    uint32_t lo = 0, hi = 0;
-    src.xgetbv(src.ctx, 0, &lo, &hi);
-    if ((lo & 6) == 6) cpu |= kAvx;
-  }
-  if (cpu & kSsse3) cpu |= kSse2Fast;
-  if (cpu & kSse41) cpu |= kShuffleFast;
+    uint32_t l1[4];
+    src.cpuid(src.ctx, 1, l1);
+    const uint32_t eax1 = l1[0], ebx1 = l1[1], ecx1 = l1[2], edx1 = l1[3];
+    if (!(edx1 & (1u << 23))) return 0;
+    uint32_t cpu = kMmx;
+    if (edx1 & (1u << 25)) cpu |= kMmxExt | kSse;
+    if (edx1 & (1u << 26)) cpu |= kSse2;
+    if (ecx1 & (1u << 0)) cpu |= kSse3;
+    if (ecx1 & (1u << 9)) cpu |= kSsse3;
+    if (ecx1 & (1u << 19)) cpu |= kSse41;
+    if (ecx1 & (1u << 20)) cpu |= kSse42;
+    if ((ecx1 & (3u << 27)) == (3u << 27)) {
+        uint32_t lo = 0, hi = 0;
+        src.xgetbv(src.ctx, 0, &lo, &hi);
+        if ((lo & 6) == 6) cpu |= kAvx;
+    }
+    if (cpu & kSsse3) cpu |= kSse2Fast;
+    if (cpu & kSse41) cpu |= kShuffleFast;
 
-  src.cpuid(src.ctx, 0x80000000u, r);
-  const uint32_t max_ext = r[0];
-  if (amd && max_ext > 0x80000000u) {
-    uint32_t e[4];
-    src.cpuid(src.ctx, 0x80000001u, e);
-    const uint32_t ecx = e[2], edx = e[3];
-    if (edx & (1u << 22)) cpu |= kMmxExt;
-    if (cpu & kSse2) {
-      if (ecx & (1u << 6)) {
-        cpu |= kLzcnt | kShuffleFast | kSse2Fast;
-        cpu &= ~kSlowBitScan;
-      } else {
-        cpu |= kSse2Slow | kSlowBitScan;
-      }
-      if (ecx & (1u << 7)) {
-        cpu |= kSseMisalign;
-        src.mask_misalign(src.ctx);
-      }
-    } else {
-      cpu |= kSlowBitScan;
+    src.cpuid(src.ctx, 0x80000000u, r);
+    const uint32_t max_ext = r[0];
+    if (amd && max_ext > 0x80000000u) {
+        uint32_t e[4];
+        src.cpuid(src.ctx, 0x80000001u, e);
+        const uint32_t ecx = e[2], edx = e[3];
+        if (edx & (1u << 22)) cpu |= kMmxExt;
+        if (cpu & kSse2) {
+            if (ecx & (1u << 6)) {
+                cpu |= kLzcnt | kShuffleFast | kSse2Fast;
+                cpu &= ~kSlowBitScan;
+            } else {
+                cpu |= kSse2Slow | kSlowBitScan;
+            }
+            if (ecx & (1u << 7)) {
+                cpu |= kSseMisalign;
+                src.mask_misalign(src.ctx);
+            }
+        } else {
+            cpu |= kSlowBitScan;
+        }
     }
-  }
 
-  if (intel) {
-    const uint32_t family = ((eax1 >> 8) & 0xF) + ((eax1 >> 20) & 0xFF);
-    const uint32_t model = ((eax1 >> 12) & 0xF0) | ((eax1 >> 4) & 0xF);
-    if (family == 6) {
-      if (model == 9 || model == 13 || model == 14) {
-        cpu &= ~(kSse2 | kSse3);
-      } else if (model == 28) {
-        cpu |= kSlowAtom | kSlowBitScan;
-      } else if (model > 22) {
-        cpu |= kShuffleFast;
-      }
+    if (intel) {
+        const uint32_t family = ((eax1 >> 8) & 0xF) + ((eax1 >> 20) & 0xFF);
+        const uint32_t model = ((eax1 >> 12) & 0xF0) | ((eax1 >> 4) & 0xF);
+        if (family == 6) {
+            if (model == 9 || model == 13 || model == 14) {
+                cpu &= ~(kSse2 | kSse3);
+            } else if (model == 28) {
+                cpu |= kSlowAtom | kSlowBitScan;
+            } else if (model > 22) {
+                cpu |= kShuffleFast;
+            }
+        }
     }
-  }
 
-  if ((intel || cyrix) && !(cpu & kSse42)) {
-    uint32_t cache = ((ebx1 >> 8) & 0xFF) * 8;
-    if (cache == 0 && max_ext > 0x80000005u) {
-      uint32_t e[4];
-      src.cpuid(src.ctx, 0x80000006u, e);
-      cache = e[2] & 0xFF;
+    if ((intel || cyrix) && !(cpu & kSse42)) {
+        uint32_t cache = ((ebx1 >> 8) & 0xFF) * 8;
+        if (cache == 0 && max_ext > 0x80000005u) {
+            uint32_t e[4];
+            src.cpuid(src.ctx, 0x80000006u, e);
+            cache = e[2] & 0xFF;
+        }
+        if (cache == 0) cache = cache_line_from_descriptors(src);
+        if (cache == 64) {
+            cpu |= kCacheLine64;
+        } else if (cache == 32) {
+            cpu |= kCacheLine32;
+        }
     }
-    if (cache == 0) cache = cache_line_from_descriptors(src);
-    if (cache == 64) {
-      cpu |= kCacheLine64;
-    } else if (cache == 32) {
-      cpu |= kCacheLine32;
-    }
-  }
-  return cpu;
+    return cpu;
 }
 
 bool native_has_cpuid() {
-  // Every x86-64 processor has CPUID; the EFLAGS.ID toggle is the test for older ones.
-  uint64_t before = 0, after = 0;
-  // The pushes stay below the red zone a leaf function may keep its locals in.
-  __asm__ volatile(
-      "addq $-128, %%rsp\n\t"
-      "pushfq\n\t"
-      "popq %%rax\n\t"
-      "movq %%rax, %0\n\t"
-      "xorq $0x200000, %%rax\n\t"
-      "pushq %%rax\n\t"
-      "popfq\n\t"
-      "pushfq\n\t"
-      "popq %%rax\n\t"
-      "movq %%rax, %1\n\t"
-      "pushq %0\n\t"
-      "popfq\n\t"
-      "subq $-128, %%rsp\n\t"
-      : "=&r"(before), "=&r"(after)
-      :
-      : "rax", "cc", "memory");
-  return ((before ^ after) & 0x200000) != 0;
+    // Every x86-64 processor has CPUID; the EFLAGS.ID toggle is the test for older ones.
+    uint64_t before = 0, after = 0;
+    // The pushes stay below the red zone a leaf function may keep its locals in.
+    __asm__ volatile(
+        "addq $-128, %%rsp\n\t"
+        "pushfq\n\t"
+        "popq %%rax\n\t"
+        "movq %%rax, %0\n\t"
+        "xorq $0x200000, %%rax\n\t"
+        "pushq %%rax\n\t"
+        "popfq\n\t"
+        "pushfq\n\t"
+        "popq %%rax\n\t"
+        "movq %%rax, %1\n\t"
+        "pushq %0\n\t"
+        "popfq\n\t"
+        "subq $-128, %%rsp\n\t"
+        : "=&r"(before), "=&r"(after)
+        :
+        : "rax", "cc", "memory");
+    return ((before ^ after) & 0x200000) != 0;
 }
 
 void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx) {
-  uint32_t a, b, c, d;
-  __cpuid_count(leaf, 0, a, b, c, d);
-  *eax = a;
-  *ebx = b;
-  *ecx = c;
-  *edx = d;
+    uint32_t a, b, c, d;
+    __cpuid_count(leaf, 0, a, b, c, d);
+    *eax = a;
+    *ebx = b;
+    *ecx = c;
+    *edx = d;
 }
 
 void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi) {
-  // XGETBV faults unless the system enabled it (OSXSAVE, leaf 1 ECX bit 27): answer zeros then.
-  uint32_t a, b, c, d;
-  __cpuid_count(1, 0, a, b, c, d);
-  if (!(c & (1u << 27))) {
-    *lo = 0;
-    *hi = 0;
-    return;
-  }
-  __asm__ volatile("xgetbv" : "=a"(a), "=d"(d) : "c"(reg));
-  *lo = a;
-  *hi = d;
+    // XGETBV faults unless the system enabled it (OSXSAVE, leaf 1 ECX bit 27): answer zeros then.
+    uint32_t a, b, c, d;
+    __cpuid_count(1, 0, a, b, c, d);
+    if (!(c & (1u << 27))) {
+        *lo = 0;
+        *hi = 0;
+        return;
+    }
+    __asm__ volatile("xgetbv" : "=a"(a), "=d"(d) : "c"(reg));
+    *lo = a;
+    *hi = d;
 }
 
 void native_mask_misalign_sse() {
-  uint32_t mxcsr = 0;
-  __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-  mxcsr |= 1u << 17;
-  __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+    uint32_t mxcsr = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    mxcsr |= 1u << 17;
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+}
+
+bool native_has_avx2() {
+    uint32_t a, b, c, d;
+    __cpuid_count(0, 0, a, b, c, d);
+    if (a < 7) return false;
+    if (!(detect(native_source()) & kAvx)) return false;
+    __cpuid_count(7, 0, a, b, c, d);
+    return (b & (1u << 5)) != 0;
 }
 
 void native_emms() { __asm__ volatile("emms" ::: "memory"); }
@@ -199,8 +208,8 @@ void src_mask(void*) { native_mask_misalign_sse(); }
 }  // namespace
 
 const CpuidSource& native_source() {
-  static const CpuidSource s{src_has, src_cpuid, src_xgetbv, src_mask, nullptr};
-  return s;
+    static const CpuidSource s{src_has, src_cpuid, src_xgetbv, src_mask, nullptr};
+    return s;
 }
 
 }  // namespace velkaro_x86

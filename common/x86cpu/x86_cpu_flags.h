@@ -8,37 +8,37 @@ namespace velkaro_x86 {
 
 // Capability bits, one numbering for both libraries.
 enum : uint32_t {
-  kCacheLine32 = 0x1,
-  kCacheLine64 = 0x2,
-  kMmx = 0x8,
-  kMmxExt = 0x10,
-  kSse = 0x20,
-  kSse2 = 0x40,
-  kSse2Slow = 0x80,
-  kSse2Fast = 0x100,
-  kSse3 = 0x200,
-  kSsse3 = 0x400,
-  kShuffleFast = 0x800,
-  kSse41 = 0x2000,
-  kSse42 = 0x4000,
-  kSseMisalign = 0x8000,
-  kLzcnt = 0x10000,
-  kSlowBitScan = 0x100000,
-  kSlowAtom = 0x200000,
-  kAvx = 0x400000,
+    kCacheLine32 = 0x1,
+    kCacheLine64 = 0x2,
+    kMmx = 0x8,
+    kMmxExt = 0x10,
+    kSse = 0x20,
+    kSse2 = 0x40,
+    kSse2Slow = 0x80,
+    kSse2Fast = 0x100,
+    kSse3 = 0x200,
+    kSsse3 = 0x400,
+    kShuffleFast = 0x800,
+    kSse41 = 0x2000,
+    kSse42 = 0x4000,
+    kSseMisalign = 0x8000,
+    kLzcnt = 0x10000,
+    kSlowBitScan = 0x100000,
+    kSlowAtom = 0x200000,
+    kAvx = 0x400000,
 };
 
 // What the detection asks of the processor; tests hand in a table of their own.
 struct CpuidSource {
-  // True when the CPUID instruction exists.
-  bool (*has_cpuid)(void* ctx);
-  // Runs CPUID with the leaf (sub-leaf 0) into regs[0..3] = EAX, EBX, ECX, EDX.
-  void (*cpuid)(void* ctx, uint32_t leaf, uint32_t regs[4]);
-  // Runs XGETBV for the register into low and high words.
-  void (*xgetbv)(void* ctx, uint32_t reg, uint32_t* lo, uint32_t* hi);
-  // Allows misaligned SSE operands on this thread (MXCSR bit 17).
-  void (*mask_misalign)(void* ctx);
-  void* ctx;
+    // True when the CPUID instruction exists.
+    bool (*has_cpuid)(void* ctx);
+    // Runs CPUID with the leaf (sub-leaf 0) into regs[0..3] = EAX, EBX, ECX, EDX.
+    void (*cpuid)(void* ctx, uint32_t leaf, uint32_t regs[4]);
+    // Runs XGETBV for the register into low and high words.
+    void (*xgetbv)(void* ctx, uint32_t reg, uint32_t* lo, uint32_t* hi);
+    // Allows misaligned SSE operands on this thread (MXCSR bit 17).
+    void (*mask_misalign)(void* ctx);
+    void* ctx;
 };
 
 // The flag word for the processor that `src` describes.
@@ -50,6 +50,8 @@ bool native_has_cpuid();
 void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
 void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi);
 void native_mask_misalign_sse();
+// AVX2 usable: CPUID leaf 7 EBX bit 5 with the system's AVX state enabled.
+bool native_has_avx2();
 void native_emms();
 void native_sfence();
 

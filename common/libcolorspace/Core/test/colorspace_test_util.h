@@ -1,0 +1,31 @@
+#ifndef VIMO_COLORSPACE_TEST_UTIL_H
+#define VIMO_COLORSPACE_TEST_UTIL_H
+// Frames for the colour-space tests: random content and the exact sizes of the entry points' layouts.
+#include <stdint.h>
+
+#include <random>
+#include <vector>
+
+namespace cs_test {
+
+inline std::vector<uint8_t> random_bytes(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v) b = static_cast<uint8_t>(byte(rng));
+    return v;
+}
+
+// I420 frame of luma stride S and height H as the entry points lay it out.
+struct I420Layout {
+    size_t stride, height;
+    size_t y_size() const { return stride * height; }
+    size_t u_offset() const { return y_size(); }
+    size_t v_offset() const { return y_size() + y_size() / 4; }
+    size_t chroma_stride() const { return (stride + 1) / 2; }
+    size_t total() const { return y_size() + 2 * (y_size() / 4); }
+};
+
+}  // namespace cs_test
+
+#endif

@@ -1,0 +1,196 @@
+// Processor detection: the flag table on made-up processors (vendor and model rules, cache line, AVX with
+// XGETBV) and the exported functions on this machine.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <map>
+#include <thread>
+
+#include "colorspace_api.h"
+#include "x86_cpu_flags.h"
+
+namespace {
+
+struct FakeCpu {
+    bool has_cpuid = true;
+    std::map<uint32_t, std::array<uint32_t, 4>> leaves;
+    uint32_t xcr0 = 0;
+    int misalign_calls = 0;
+    int leaf2_calls = 0;
+
+    void vendor(const char* v) {
+        uint32_t b, d, c;
+        memcpy(&b, v, 4);
+        memcpy(&d, v + 4, 4);
+        memcpy(&c, v + 8, 4);
+        leaves[0] = {leaves.count(0) ? leaves[0][0] : 1u, b, c, d};
+    }
+
+    velkaro_x86::CpuidSource source() {
+        return {[](void* c) { return static_cast<FakeCpu*>(c)->has_cpuid; },
+                [](void* c, uint32_t leaf, uint32_t r[4]) {
+                    auto* f = static_cast<FakeCpu*>(c);
+                    if (leaf == 2) ++f->leaf2_calls;
+                    const auto it = f->leaves.find(leaf);
+                    for (int i = 0; i < 4; ++i) r[i] = it == f->leaves.end() ? 0 : it->second[i];
+                },
+                [](void* c, uint32_t, uint32_t* lo, uint32_t* hi) {
+                    *lo = static_cast<FakeCpu*>(c)->xcr0;
+                    *hi = 0;
+                },
+                [](void* c) { ++static_cast<FakeCpu*>(c)->misalign_calls; }, this};
+    }
+    uint32_t detect() { return velkaro_x86::detect(source()); }
+};
+
+constexpr uint32_t kMmxBit = 1u << 23, kSseBit = 1u << 25, kSse2Bit = 1u << 26;
+
+FakeCpu intel(uint32_t family_model_eax, uint32_t ecx1, uint32_t edx1, uint32_t ebx1 = 0) {
+    FakeCpu f;
+    f.leaves[0] = {13, 0, 0, 0};
+    f.vendor("GenuineIntel");
+    f.leaves[1] = {family_model_eax, ebx1, ecx1, edx1};
+    f.leaves[0x80000000u] = {0x80000008u, 0, 0, 0};
+    return f;
+}
+
+TEST(CpuDetect, NothingWithoutCpuidBasicLeavesOrMmx) {
+    FakeCpu none;
+    none.has_cpuid = false;
+    EXPECT_EQ(none.detect(), 0u);
+    FakeCpu no_leaves = intel(0x600, 0, kMmxBit);
+    no_leaves.leaves[0][0] = 0;
+    EXPECT_EQ(no_leaves.detect(), 0u);
+    FakeCpu no_mmx = intel(0x600, ~0u, kSseBit | kSse2Bit);
+    EXPECT_EQ(no_mmx.detect(), 0u);
+}
+
+TEST(CpuDetect, LeafOneBits) {
+    // Family 15 (not 6): no model rules; CLFLUSH line size 8 * 8 = 64 in EBX bits 8-15.
+    FakeCpu f = intel(0xF00, (1u << 0) | (1u << 9) | (1u << 19), kMmxBit | kSseBit | kSse2Bit, 8u << 8);
+    EXPECT_EQ(f.detect(), 0x2u | 0x8 | 0x10 | 0x20 | 0x40 | 0x100 | 0x200 | 0x400 | 0x800 | 0x2000);
+    FakeCpu sse42 = intel(0xF00, 1u << 20, kMmxBit, 8u << 8);
+    EXPECT_EQ(sse42.detect(), 0x8u | 0x4000);  // no cache-line detection with SSE4.2
+}
+
+TEST(CpuDetect, AvxNeedsXgetbv) {
+    FakeCpu f = intel(0xF00, (1u << 27) | (1u << 28), kMmxBit, 4u << 8);
+    f.xcr0 = 0x6;
+    EXPECT_EQ(f.detect(), 0x8u | 0x400000 | 0x1);
+    f.xcr0 = 0x2;
+    EXPECT_EQ(f.detect(), 0x8u | 0x1);
+    FakeCpu only_avx = intel(0xF00, 1u << 28, kMmxBit, 4u << 8);
+    only_avx.xcr0 = 0x6;
+    EXPECT_EQ(only_avx.detect(), 0x8u | 0x1);
+}
+
+TEST(CpuDetect, IntelFamilySixModels) {
+    struct Case {
+        uint32_t model;
+        uint32_t want_extra;
+        bool keeps_sse2;
+    };
+    const Case cases[] = {{9, 0, false}, {13, 0, false},    {14, 0, false},     {28, 0x200000 | 0x100000, true},
+                          {22, 0, true}, {23, 0x800, true}, {0x2A, 0x800, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        // Model ((EAX >> 12) & 0xF0) | ((EAX >> 4) & 0xF), family 6.
+        const uint32_t eax = 0x600 | ((c.model & 0xF0) << 12) | ((c.model & 0xF) << 4);
+        FakeCpu f = intel(eax, 1u << 0, kMmxBit | kSseBit | kSse2Bit, 8u << 8);
+        const uint32_t base = 0x2u | 0x8 | 0x10 | 0x20;
+        EXPECT_EQ(f.detect(), base | (c.keeps_sse2 ? 0x40 | 0x200 : 0) | c.want_extra);
+    }
+}
+
+TEST(CpuDetect, AmdExtendedLeaf) {
+    FakeCpu f;
+    f.leaves[0] = {1, 0, 0, 0};
+    f.vendor("AuthenticAMD");
+    f.leaves[1] = {0xF00, 0, 0, kMmxBit | kSseBit | kSse2Bit};
+    f.leaves[0x80000000u] = {0x80000001u, 0, 0, 0};
+    f.leaves[0x80000001u] = {0, 0, (1u << 6) | (1u << 7), 1u << 22};
+    // SSE4a: LZCNT, shuffle fast, SSE2 fast; ECX bit 7: misaligned SSE, with MXCSR switched.
+    EXPECT_EQ(f.detect(), 0x8u | 0x10 | 0x20 | 0x40 | 0x10000 | 0x800 | 0x100 | 0x8000);
+    EXPECT_EQ(f.misalign_calls, 1);
+    f.leaves[0x80000001u] = {0, 0, 0, 0};
+    EXPECT_EQ(f.detect(), 0x8u | 0x10 | 0x20 | 0x40 | 0x80 | 0x100000);  // SSE2 slow, slow bit scan
+    f.leaves[1] = {0xF00, 0, 0, kMmxBit};
+    f.leaves[0x80000001u] = {0, 0, 0, 1u << 22};
+    EXPECT_EQ(f.detect(), 0x8u | 0x10 | 0x100000);  // MMX extensions from the extended leaf, no SSE2
+    f.leaves[0x80000000u] = {0x80000000u, 0, 0, 0};
+    EXPECT_EQ(f.detect(), 0x8u);  // no extended leaves above 0x80000000: nothing AMD-specific
+}
+
+TEST(CpuDetect, CacheLineFromExtendedLeafAndDescriptors) {
+    FakeCpu ext = intel(0xF00, 0, kMmxBit);
+    ext.leaves[0x80000006u] = {0, 0, 32, 0};
+    EXPECT_EQ(ext.detect(), 0x8u | 0x1);
+    EXPECT_EQ(ext.leaf2_calls, 0);
+
+    FakeCpu desc = intel(0xF00, 0, kMmxBit);
+    desc.leaves[0x80000000u] = {0x80000004u, 0, 0, 0};  // no leaf 0x80000006
+    // Leaf 2 run twice (low byte 2); EAX's own low byte is skipped; EBX has its top bit set (ignored).
+    desc.leaves[2] = {0x0A0A0A02u, 0x8000002Cu, 0x0Cu, 0x41u};
+    EXPECT_EQ(desc.detect(), 0x8u | 0x1);
+    EXPECT_EQ(desc.leaf2_calls, 2);
+    desc.leaves[2] = {0x00002C01u, 0, 0, 0};
+    EXPECT_EQ(desc.detect(), 0x8u | 0x2);
+    // A zero byte inside a register is in both lists (their terminating 0) and counts as 64.
+    desc.leaves[2] = {0x0A000A01u, 0, 0, 0};
+    EXPECT_EQ(desc.detect(), 0x8u | 0x1);  // the last byte looked at (0x0A, the top one) decides
+    desc.leaves[2] = {0x000A0001u, 0, 0, 0};
+    EXPECT_EQ(desc.detect(), 0x8u | 0x1);
+    desc.leaves[2] = {0x00000001u, 0x0A00u, 0, 0};
+    EXPECT_EQ(desc.detect(), 0x8u | 0x1);
+    desc.leaves[2] = {0x01u, 0, 0, 0x22u};
+    EXPECT_EQ(desc.detect(), 0x8u | 0x2);
+    FakeCpu amd_no_cache;
+    amd_no_cache.leaves[0] = {1, 0, 0, 0};
+    amd_no_cache.vendor("AuthenticAMD");
+    amd_no_cache.leaves[1] = {0, 8u << 8, 0, kMmxBit};
+    EXPECT_EQ(amd_no_cache.detect() & 0x3, 0u);
+}
+
+TEST(CpuFunctions, ThisMachine) {
+    EXPECT_NE(x86_cpu_cpuid_test(), 0);
+    const int flags = x86_cpu_detect();
+    EXPECT_EQ(flags & 0x68, 0x68);  // every x86-64 processor: MMX, SSE, SSE2
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+    x86_cpu_cpuid(0, &a, &b, &c, &d);
+    EXPECT_GT(a, 0u);
+    x86_cpu_cpuid(1, nullptr, nullptr, nullptr, &d);
+    EXPECT_NE(d & (1u << 23), 0u);
+    uint32_t lo = 0, hi = 0;
+    x86_cpu_xgetbv(0, &lo, &hi);
+    if (flags & 0x400000) {
+        EXPECT_EQ(lo & 6, 6u);
+    }
+    x86_cpu_xgetbv(0, nullptr, nullptr);
+    x86_cpu_emms();
+    x86_cpu_sfence();
+    x86_cpu_mask_misalign_sse();
+    int calls = 0;
+    x86_stack_align(
+        [](void* n, void* b2, void* c2) {
+            EXPECT_EQ(b2, nullptr);
+            EXPECT_EQ(c2, reinterpret_cast<void*>(3));
+            ++*static_cast<int*>(n);
+        },
+        &calls, nullptr, reinterpret_cast<void*>(3));
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(CpuFunctions, ConcurrentFirstConversionsAgree) {
+    // Cached answers and row pointers are written by whichever thread comes first, always with the same value.
+    std::vector<std::thread> threads;
+    std::vector<std::vector<uint8_t>> outs(6, std::vector<uint8_t>(64 * 8 * 3 / 2));
+    const std::vector<uint8_t> src(64 * 8 * 4, 90);
+    for (size_t t = 0; t < outs.size(); ++t) {
+        threads.emplace_back(
+            [&, t] { colorspace_convert_to_i420(t % 2 ? 12 : 2, src.data(), outs[t].data(), 64, 8, 64, 64); });
+    }
+    for (auto& th : threads) th.join();
+    for (size_t t = 2; t < outs.size(); ++t) EXPECT_EQ(outs[t], outs[t % 2]);
+}
+
+}  // namespace
