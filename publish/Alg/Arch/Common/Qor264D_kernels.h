@@ -7,8 +7,8 @@
 
 // The part of the decoder context that holds the kernels: the table and the processor flag word beside it.
 struct Qor264D_arch_state {
-  Qor264D_kernel_table table;
-  uint32_t cpu_flags;
+    Qor264D_kernel_table table;
+    uint32_t cpu_flags;
 };
 
 // Fills the table: portable kernels, then (detect != 0) the processor-specific bindings by Qor264D_cpu_detect.
@@ -23,30 +23,30 @@ void init_idct_common(Qor264D_kernel_table* table);
 extern const uint8_t* const AVC_CROP_TABLE;
 
 // Motion compensation (slots 0-66). The position kernels exist for N = 16, 8, 4, 2 and every mcXY.
-#define QORDEC_QPEL_DECLARE(N)                                                                                   \
-  void qordec_put_h264_qpel##N##_mc00_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc10_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc20_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc30_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc01_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc11_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc21_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc31_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc02_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc12_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc22_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc32_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc03_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc13_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc23_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_mc33_c(uint8_t*, const uint8_t*, int);                                          \
-  void qordec_put_h264_qpel##N##_h_lowpass(uint8_t* dst, const uint8_t* src, int dst_stride, int src_stride);    \
-  void qordec_put_h264_qpel##N##_v_lowpass(uint8_t* dst, const uint8_t* src, int dst_stride, int src_stride);    \
-  void qordec_put_h264_qpel##N##_hv_lowpass(uint8_t* dst, int16_t* tmp, const uint8_t* src, int dst_stride,      \
-                                            int tmp_stride, int src_stride);                                     \
-  void qordec_put_pixels##N##_c(uint8_t* dst, const uint8_t* src, int stride, int rows);                         \
-  void qordec_put_pixels##N##_l2(uint8_t* dst, const uint8_t* src1, const uint8_t* src2, int dst_stride,         \
-                                 int src1_stride, int src2_stride, int rows);
+#define QORDEC_QPEL_DECLARE(N)                                                                                  \
+    void qordec_put_h264_qpel##N##_mc00_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc10_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc20_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc30_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc01_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc11_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc21_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc31_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc02_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc12_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc22_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc32_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc03_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc13_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc23_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_mc33_c(uint8_t*, const uint8_t*, int);                                       \
+    void qordec_put_h264_qpel##N##_h_lowpass(uint8_t* dst, const uint8_t* src, int dst_stride, int src_stride); \
+    void qordec_put_h264_qpel##N##_v_lowpass(uint8_t* dst, const uint8_t* src, int dst_stride, int src_stride); \
+    void qordec_put_h264_qpel##N##_hv_lowpass(uint8_t* dst, int16_t* tmp, const uint8_t* src, int dst_stride,   \
+                                              int tmp_stride, int src_stride);                                  \
+    void qordec_put_pixels##N##_c(uint8_t* dst, const uint8_t* src, int stride, int rows);                      \
+    void qordec_put_pixels##N##_l2(uint8_t* dst, const uint8_t* src1, const uint8_t* src2, int dst_stride,      \
+                                   int src1_stride, int src2_stride, int rows);
 QORDEC_QPEL_DECLARE(16)
 QORDEC_QPEL_DECLARE(8)
 QORDEC_QPEL_DECLARE(4)

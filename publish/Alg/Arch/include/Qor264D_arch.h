@@ -37,26 +37,26 @@ typedef void (*Qor264D_pred_chroma_fn)(uint8_t* cb, uint8_t* cr, int stride);
  * kernel's name, fixes what it does (for the deblocking slots, the orientation of the edge).
  */
 typedef struct Qor264D_kernel_table {
-  Qor264D_qpel_fn qpel[64];              /* 0-63: 16 * sizeClass + 4 * yFrac + xFrac; sizes 16, 8, 4, 2 */
-  Qor264D_chroma_mc_fn chroma_mc[3];     /* 64-66: 8, 4, 2 wide */
-  Qor264D_loop_filter_fn luma_v_edge;    /* 67: luma, vertical edge, strength 1-3 */
-  Qor264D_loop_filter_fn chroma_v_edge;  /* 68: chroma, vertical edge, strength 1-3 (tC0 + 1 values) */
-  Qor264D_loop_filter_fn luma_h_edge;    /* 69: luma, horizontal edge, strength 1-3 */
-  Qor264D_loop_filter_fn chroma_h_edge;  /* 70: chroma, horizontal edge, strength 1-3 (tC0 + 1 values) */
-  Qor264D_loop_filter_strong_fn luma_h_edge_strong;    /* 71: luma, horizontal edge, strength 4 */
-  Qor264D_loop_filter_strong_fn chroma_h_edge_strong;  /* 72: chroma, horizontal edge, strength 4 */
-  Qor264D_loop_filter_strong_fn luma_v_edge_strong;    /* 73: luma, vertical edge, strength 4 */
-  Qor264D_loop_filter_strong_fn chroma_v_edge_strong;  /* 74: chroma, vertical edge, strength 4 */
-  Qor264D_idct_add_fn idct4x4_add;       /* 75 */
-  Qor264D_idct_add_fn idct8x8_add;       /* 76 */
-  Qor264D_dc_dequant_fn luma_dc;         /* 77: the 16 luma blocks of the coefficient buffer */
-  Qor264D_dc_dequant_fn chroma_dc;       /* 78: the 4 blocks of one chroma component */
-  Qor264D_pred16x16_fn pred16x16[8];     /* 79-86: vertical, horizontal, DC-mode slot, plane, top DC, left DC,
-                                            DC, 128 */
-  Qor264D_pred8x8l_fn pred8x8l[13];      /* 87-99: 87 + Intra_8x8 mode (89 empty); 96-99 DC none/left/top/both */
-  Qor264D_pred4x4_fn pred4x4[9];         /* 100-108: 100 + Intra_4x4 mode */
-  Qor264D_pred_chroma_fn pred_chroma[8]; /* 109-116: DC-mode slot, horizontal, vertical, plane, top DC, left DC,
-                                            DC, 128 */
+    Qor264D_qpel_fn qpel[64];                         /* 0-63: 16 * sizeClass + 4 * yFrac + xFrac; sizes 16, 8, 4, 2 */
+    Qor264D_chroma_mc_fn chroma_mc[3];                /* 64-66: 8, 4, 2 wide */
+    Qor264D_loop_filter_fn luma_v_edge;               /* 67: luma, vertical edge, strength 1-3 */
+    Qor264D_loop_filter_fn chroma_v_edge;             /* 68: chroma, vertical edge, strength 1-3 (tC0 + 1 values) */
+    Qor264D_loop_filter_fn luma_h_edge;               /* 69: luma, horizontal edge, strength 1-3 */
+    Qor264D_loop_filter_fn chroma_h_edge;             /* 70: chroma, horizontal edge, strength 1-3 (tC0 + 1 values) */
+    Qor264D_loop_filter_strong_fn luma_h_edge_strong; /* 71: luma, horizontal edge, strength 4 */
+    Qor264D_loop_filter_strong_fn chroma_h_edge_strong; /* 72: chroma, horizontal edge, strength 4 */
+    Qor264D_loop_filter_strong_fn luma_v_edge_strong;   /* 73: luma, vertical edge, strength 4 */
+    Qor264D_loop_filter_strong_fn chroma_v_edge_strong; /* 74: chroma, vertical edge, strength 4 */
+    Qor264D_idct_add_fn idct4x4_add;                    /* 75 */
+    Qor264D_idct_add_fn idct8x8_add;                    /* 76 */
+    Qor264D_dc_dequant_fn luma_dc;                      /* 77: the 16 luma blocks of the coefficient buffer */
+    Qor264D_dc_dequant_fn chroma_dc;                    /* 78: the 4 blocks of one chroma component */
+    Qor264D_pred16x16_fn pred16x16[8];     /* 79-86: vertical, horizontal, DC-mode slot, plane, top DC, left DC,
+                                              DC, 128 */
+    Qor264D_pred8x8l_fn pred8x8l[13];      /* 87-99: 87 + Intra_8x8 mode (89 empty); 96-99 DC none/left/top/both */
+    Qor264D_pred4x4_fn pred4x4[9];         /* 100-108: 100 + Intra_4x4 mode */
+    Qor264D_pred_chroma_fn pred_chroma[8]; /* 109-116: DC-mode slot, horizontal, vertical, plane, top DC, left DC,
+                                              DC, 128 */
 } Qor264D_kernel_table;
 
 /* Number of slots of the kernel table. */

@@ -11,9 +11,9 @@ QOR264D_ARCH_API void Qor264D_emms(void) { velkaro_x86::native_emms(); }
 
 QOR264D_ARCH_API void Qor264D_stack_align(Qor264D_loop_filter_fn fn, uint8_t* q0, int stride, int alpha, int beta,
                                           const int8_t* tc0) {
-  // The x86-64 calling convention keeps the stack 16-byte aligned at every call.
-  fn(q0, stride, alpha, beta, tc0);
-  velkaro_x86::native_emms();
+    // The x86-64 calling convention keeps the stack 16-byte aligned at every call.
+    fn(q0, stride, alpha, beta, tc0);
+    velkaro_x86::native_emms();
 }
 
 }  // extern "C"
