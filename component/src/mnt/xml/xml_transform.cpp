@@ -8,7 +8,8 @@ using namespace qenxml;
 
 namespace {
 
-// A text buffer from the registered allocator, grown by at least 1,024 bytes at a time.
+// A text buffer from the registered allocator. It at least doubles when it grows (1,024 bytes first), so writing
+// a document stays linear in its size.
 class Out {
 public:
     ~Out() {
@@ -39,7 +40,10 @@ public:
 private:
     bool grow(size_t n) {
         const size_t need = len_ + n + 1;
-        size_t cap = cap_ + (need - cap_ > 1024 ? need - cap_ : 1024);
+        size_t cap = cap_ < 1024 ? 1024 : cap_ * 2;
+        if (cap < need) {
+            cap = need;
+        }
         auto* b = static_cast<char*>(g_funcs.malloc(cap));
         if (b == nullptr) {
             cap = need;

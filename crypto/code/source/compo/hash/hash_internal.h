@@ -9,24 +9,16 @@
 
 namespace tamsec_hash {
 
-inline uint32_t rotl32(uint32_t x, unsigned n) {
-    return (x << n) | (x >> ((32 - n) & 31));
-}
-inline uint32_t rotr32(uint32_t x, unsigned n) {
-    return (x >> n) | (x << ((32 - n) & 31));
-}
-inline uint64_t rotr64(uint64_t x, unsigned n) {
-    return (x >> n) | (x << ((64 - n) & 63));
-}
+inline uint32_t rotl32(uint32_t x, unsigned n) { return (x << n) | (x >> ((32 - n) & 31)); }
+inline uint32_t rotr32(uint32_t x, unsigned n) { return (x >> n) | (x << ((32 - n) & 31)); }
+inline uint64_t rotr64(uint64_t x, unsigned n) { return (x >> n) | (x << ((64 - n) & 63)); }
 inline uint32_t loadBe32(const uint8_t* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 inline uint32_t loadLe32(const uint8_t* p) {
     return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
-inline uint64_t loadBe64(const uint8_t* p) {
-    return (uint64_t{loadBe32(p)} << 32) | loadBe32(p + 4);
-}
+inline uint64_t loadBe64(const uint8_t* p) { return (uint64_t{loadBe32(p)} << 32) | loadBe32(p + 4); }
 inline void storeBe32(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v >> 24);
     p[1] = static_cast<uint8_t>(v >> 16);
@@ -57,12 +49,8 @@ inline void wordsToBigEndian(uint64_t* words, int count) {
         words[i] = loadBe64(reinterpret_cast<const uint8_t*>(&words[i]));
     }
 }
-inline void storeBe(uint8_t* p, uint32_t v) {
-    storeBe32(p, v);
-}
-inline void storeBe(uint8_t* p, uint64_t v) {
-    storeBe64(p, v);
-}
+inline void storeBe(uint8_t* p, uint32_t v) { storeBe32(p, v); }
+inline void storeBe(uint8_t* p, uint64_t v) { storeBe64(p, v); }
 
 // Adds length to a message byte count kept as two words, low first.
 inline void addByteCount(uint32_t* count, uint64_t length) {
@@ -78,23 +66,36 @@ inline void addByteCount(uint64_t* count, uint64_t length) {
     }
 }
 
+// Zeroes a work area in a way the compiler keeps: the barrier makes the stores observable.
+inline void wipeScratch(void* area, size_t length) {
+    std::memset(area, 0, length);
+    __asm__ __volatile__("" : : "r"(area) : "memory");
+}
+
 // Message streaming of the hashes over blocks of 16 big-endian words (SHA-256 and SM3 with 32-bit words, SHA-512
 // with 64-bit ones): the state's count[0..1] counts bytes (low, high), its wbuf holds the block being filled and
-// compress(state) takes a full one whose words hold the big-endian values.
-template <class State>
-void blockUpdate(State* state, const uint8_t* data, uint64_t length, void (*compress)(State*)) {
+// compress(state, scratch) takes a full one whose words hold the big-endian values, using scratch as its work
+// area (the message schedule); the area is wiped once, after the call's last block, not after every block.
+template <class State, class Scratch>
+void blockUpdate(State* state, const uint8_t* data, uint64_t length, void (*compress)(State*, Scratch*)) {
     constexpr size_t kBlock = sizeof(state->wbuf);
     size_t p = static_cast<size_t>(state->count[0] % kBlock);
     addByteCount(state->count, length);
     uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
+    Scratch scratch;
+    bool used = false;
     while (length >= kBlock - p) {
         size_t take = kBlock - p;
         std::memcpy(bytes + p, data, take);
         wordsToBigEndian(state->wbuf, 16);
-        compress(state);
+        compress(state, &scratch);
+        used = true;
         data += take;
         length -= take;
         p = 0;
+    }
+    if (used) {
+        wipeScratch(&scratch, sizeof scratch);
     }
     if (length > 0) {
         std::memcpy(bytes + p, data, static_cast<size_t>(length));
@@ -104,26 +105,28 @@ void blockUpdate(State* state, const uint8_t* data, uint64_t length, void (*comp
 // Pads the message (0x80, zeros, the bit length in two words) of a hash over blocks of 16 big-endian words (SHA-256
 // and SM3 with 32-bit words, SHA-512 with 64-bit ones), compresses the last block(s) and writes the first words
 // words of the chaining value big-endian. The state's count[0..1] counts bytes (low, high).
-template <class State>
-void blockFinish(State* state, uint8_t* out, int words, void (*compress)(State*)) {
+template <class State, class Scratch>
+void blockFinish(State* state, uint8_t* out, int words, void (*compress)(State*, Scratch*)) {
     using Word = std::remove_cvref_t<decltype(state->wbuf[0])>;
     constexpr size_t kBlock = 16 * sizeof(Word);
     constexpr size_t kLengthAt = 14 * sizeof(Word);
     constexpr unsigned kHighBits = 8 * sizeof(Word) - 3;
     uint8_t* bytes = reinterpret_cast<uint8_t*>(state->wbuf);
     size_t p = static_cast<size_t>(state->count[0] % kBlock);
+    Scratch scratch;
     bytes[p++] = 0x80;
     if (p > kLengthAt) {
         std::memset(bytes + p, 0, kBlock - p);
         wordsToBigEndian(state->wbuf, 16);
-        compress(state);
+        compress(state, &scratch);
         p = 0;
     }
     std::memset(bytes + p, 0, kLengthAt - p);
     wordsToBigEndian(state->wbuf, 14);
     state->wbuf[14] = (state->count[1] << 3) | (state->count[0] >> kHighBits);
     state->wbuf[15] = state->count[0] << 3;
-    compress(state);
+    compress(state, &scratch);
+    wipeScratch(&scratch, sizeof scratch);
     for (int i = 0; i < words; ++i) {
         storeBe(out + sizeof(Word) * i, state->hash[i]);
     }
@@ -141,8 +144,9 @@ void abstractReserved();
 constexpr tamsecHashVTable keyedTable(void (*xtor)(tamsecHash*), uint32_t (*hashSize)(const tamsecHash*),
                                       int (*append)(tamsecHash*, const uint8_t*, uint64_t),
                                       int (*hash)(tamsecHash*, uint8_t*)) {
-    return {&CP_tamsecBlkHashVTABLE, xtor, hashSize, append, abstractCpyContext, hash, abstractTransform,
-            abstractFinalRaw, abstractReset, abstractReserved};
+    return {
+        &CP_tamsecBlkHashVTABLE, xtor,          hashSize,        append, abstractCpyContext, hash, abstractTransform,
+        abstractFinalRaw,        abstractReset, abstractReserved};
 }
 
 // Copies a class record's state (everything after the method-table pointer).

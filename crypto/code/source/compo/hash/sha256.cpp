@@ -1,4 +1,7 @@
 // SHA-224 and SHA-256 (FIPS 180-4): the core over tamsecSha256State and the two classes.
+#include <cpuid.h>
+#include <immintrin.h>
+
 #include "hash_internal.h"
 #include "sec_error.h"
 #include "sec_log.h"
@@ -24,8 +27,13 @@ const uint32_t K[64] = {
 };
 
 // Compresses wbuf, whose words already hold the block's big-endian values.
-void compress(tamsecSha256State* s) {
+// The message schedule of one block.
+struct Scratch {
     uint32_t w[64];
+};
+
+void compress(tamsecSha256State* s, Scratch* scratch) {
+    uint32_t* w = scratch->w;
     for (int i = 0; i < 16; ++i) {
         w[i] = s->wbuf[i];
     }
@@ -56,15 +64,83 @@ void compress(tamsecSha256State* s) {
     s->hash[5] += f;
     s->hash[6] += g;
     s->hash[7] += h;
-    tamsec_cleanseData(w, sizeof(w));
 }
 
-uint32_t size224(const tamsecHash*) {
-    return 28;
+// The same compression with the processor's SHA instructions over whole blocks: four schedule words per vector,
+// two rounds per instruction, the state kept as the instructions want it (ABEF and CDGH) across the blocks. Raw
+// blocks are message bytes (big-endian words); otherwise a block is 16 words already holding their values.
+template <bool kRaw>
+__attribute__((target("sha,sse4.1,ssse3"))) void shaNiBlocks(uint32_t* hash, const void* data, size_t blocks) {
+    const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+    __m128i tmp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&hash[0]));
+    __m128i state1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&hash[4]));
+    tmp = _mm_shuffle_epi32(tmp, 0xB1);
+    state1 = _mm_shuffle_epi32(state1, 0x1B);
+    __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);
+    state1 = _mm_blend_epi16(state1, tmp, 0xF0);
+
+    const auto* in = static_cast<const uint8_t*>(data);
+    __m128i w[16];
+    for (size_t block = 0; block < blocks; ++block, in += 64) {
+        const __m128i abefSave = state0;
+        const __m128i cdghSave = state1;
+        for (int j = 0; j < 4; ++j) {
+            w[j] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16 * j));
+            if constexpr (kRaw) {
+                w[j] = _mm_shuffle_epi8(w[j], byteSwap);
+            }
+        }
+        for (int j = 4; j < 16; ++j) {
+            const __m128i t =
+                _mm_add_epi32(_mm_sha256msg1_epu32(w[j - 4], w[j - 3]), _mm_alignr_epi8(w[j - 1], w[j - 2], 4));
+            w[j] = _mm_sha256msg2_epu32(t, w[j - 1]);
+        }
+        for (int j = 0; j < 16; ++j) {
+            __m128i msg = _mm_add_epi32(w[j], _mm_loadu_si128(reinterpret_cast<const __m128i*>(&K[4 * j])));
+            state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+            msg = _mm_shuffle_epi32(msg, 0x0E);
+            state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+        }
+        state0 = _mm_add_epi32(state0, abefSave);
+        state1 = _mm_add_epi32(state1, cdghSave);
+    }
+
+    tmp = _mm_shuffle_epi32(state0, 0x1B);
+    state1 = _mm_shuffle_epi32(state1, 0xB1);
+    state0 = _mm_blend_epi16(tmp, state1, 0xF0);
+    state1 = _mm_alignr_epi8(state1, tmp, 8);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&hash[0]), state0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(&hash[4]), state1);
+    // The schedule also lived in this frame: clear it as the portable form clears its area.
+    for (__m128i& v : w) {
+        v = _mm_setzero_si128();
+    }
+    __asm__ __volatile__("" : : "r"(w) : "memory");
 }
-uint32_t size256(const tamsecHash*) {
-    return 32;
+
+bool haveShaNi() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0 || (c & bit_SSE4_1) == 0 || (c & bit_SSSE3) == 0) {
+        return false;
+    }
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) {
+        return false;
+    }
+    return (b & bit_SHA) != 0;
 }
+
+// The compression this processor runs: the SHA instructions where it has them, else the portable form above.
+void compressBest(tamsecSha256State* s, Scratch* scratch) {
+    static const bool shaNi = haveShaNi();
+    if (shaNi) {
+        shaNiBlocks<false>(s->hash, s->wbuf, 1);
+    } else {
+        compress(s, scratch);
+    }
+}
+
+uint32_t size224(const tamsecHash*) { return 28; }
+uint32_t size256(const tamsecHash*) { return 32; }
 int append(tamsecHash* self, const uint8_t* data, uint64_t length) {
     tamsecSha256_upd(&reinterpret_cast<tamsecSha256*>(self)->st, data, length);
     return 1;
@@ -77,9 +153,7 @@ int hash256(tamsecHash* self, uint8_t* out) {
     tamsecSha256_fin(&reinterpret_cast<tamsecSha256*>(self)->st, out);
     return 1;
 }
-void xtor(tamsecHash* self) {
-    wipeState<tamsecSha256>(self);
-}
+void xtor(tamsecHash* self) { wipeState<tamsecSha256>(self); }
 void transform(tamsecHash* self, const uint8_t* block) {
     tamsecSha256_Trans(&reinterpret_cast<tamsecSha256*>(self)->st, block);
 }
@@ -103,7 +177,7 @@ int reset256(tamsecHash* self) {
 extern "C" {
 
 const tamsecHashVTable CP_tamsecSha224VTABLE = {
-    &CP_tamsecBlkHashVTABLE, xtor, size224, append, copyState<tamsecSha256>, hash224, abstractTransform,
+    &CP_tamsecBlkHashVTABLE, xtor,     size224,          append, copyState<tamsecSha256>, hash224, abstractTransform,
     abstractFinalRaw,        reset224, abstractReserved,
 };
 
@@ -123,21 +197,41 @@ void tamsecSha256_set(tamsecSha256State* state) {
 }
 
 void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t length) {
-    blockUpdate(state, data, length, compress);
+    static const bool shaNi = haveShaNi();
+    if (!shaNi || length < 64) {
+        blockUpdate(state, data, length, compressBest);
+        return;
+    }
+    // Complete a started block through the buffer, then run the whole blocks straight from the caller's data.
+    const size_t p = static_cast<size_t>(state->count[0] % 64);
+    if (p != 0) {
+        const size_t take = 64 - p;
+        blockUpdate(state, data, take, compressBest);
+        data += take;
+        length -= take;
+    }
+    const uint64_t blocks = length / 64;
+    if (blocks > 0) {
+        addByteCount(state->count, blocks * 64);
+        shaNiBlocks<true>(state->hash, data, static_cast<size_t>(blocks));
+        data += blocks * 64;
+        length -= blocks * 64;
+    }
+    if (length > 0) {
+        blockUpdate(state, data, length, compressBest);
+    }
 }
 
-void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) {
-    blockFinish(state, out, 7, compress);
-}
+void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) { blockFinish(state, out, 7, compressBest); }
 
-void tamsecSha256_fin(tamsecSha256State* state, uint8_t* out) {
-    blockFinish(state, out, 8, compress);
-}
+void tamsecSha256_fin(tamsecSha256State* state, uint8_t* out) { blockFinish(state, out, 8, compressBest); }
 
 void tamsecSha256_Trans(tamsecSha256State* state, const uint8_t* block) {
     std::memcpy(state->wbuf, block, 64);
     wordsToBigEndian(state->wbuf, 16);
-    compress(state);
+    Scratch scratch;
+    compressBest(state, &scratch);
+    wipeScratch(&scratch, sizeof scratch);
 }
 
 void tamsecSha224_ctor(tamsecSha224* self) {

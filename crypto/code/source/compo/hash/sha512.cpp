@@ -35,8 +35,13 @@ const uint64_t K[80] = {
     0x4cc5d4becb3e42b6ULL, 0x597f299cfc657e2aULL, 0x5fcb6fab3ad6faecULL, 0x6c44198c4a475817ULL,
 };
 
-void compress(tamsecSha512State* s) {
+// The message schedule of one block.
+struct Scratch {
     uint64_t w[80];
+};
+
+void compress(tamsecSha512State* s, Scratch* scratch) {
+    uint64_t* w = scratch->w;
     for (int i = 0; i < 16; ++i) {
         w[i] = s->wbuf[i];
     }
@@ -67,7 +72,6 @@ void compress(tamsecSha512State* s) {
     s->hash[5] += f;
     s->hash[6] += g;
     s->hash[7] += h;
-    tamsec_cleanseData(w, sizeof(w));
 }
 
 uint32_t size384(const tamsecHash*) {

@@ -15,9 +15,15 @@ uint32_t p1(uint32_t x) {
     return x ^ rotl32(x, 15) ^ rotl32(x, 23);
 }
 
-void compress(tamsecSm3State* s) {
+// The message expansion of one block.
+struct Scratch {
     uint32_t w[68];
     uint32_t w1[64];
+};
+
+void compress(tamsecSm3State* s, Scratch* scratch) {
+    uint32_t* w = scratch->w;
+    uint32_t* w1 = scratch->w1;
     for (int j = 0; j < 16; ++j) {
         w[j] = s->wbuf[j];
     }
@@ -54,8 +60,6 @@ void compress(tamsecSm3State* s) {
     s->hash[5] ^= f;
     s->hash[6] ^= g;
     s->hash[7] ^= h;
-    tamsec_cleanseData(w, sizeof(w));
-    tamsec_cleanseData(w1, sizeof(w1));
 }
 
 uint32_t size(const tamsecHash*) {

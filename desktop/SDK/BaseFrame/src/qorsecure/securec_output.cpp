@@ -86,6 +86,21 @@ public:
         *pos_++ = ch;
         ++count_;
     }
+    // Writes a run of characters as put would one by one, in a single copy.
+    void putRun(const C* s, size_t n) {
+        if (overflow_) {
+            return;
+        }
+        size_t fit = n;
+        if (static_cast<long long>(n) > remaining_) {
+            fit = remaining_ > 0 ? static_cast<size_t>(remaining_) : 0;
+            overflow_ = true;
+        }
+        std::memcpy(pos_, s, fit * sizeof(C));
+        pos_ += fit;
+        count_ += static_cast<int>(fit);
+        remaining_ = overflow_ ? -1 : remaining_ - static_cast<long long>(fit);
+    }
     void putRepeated(C ch, long long n) {
         for (; n > 0 && !overflow_; --n) {
             put(ch);
@@ -373,6 +388,10 @@ private:
     long long measure(const Text& text) const;
     void emitText(const Text& text);
     void emitAscii(const char* s, size_t n) {
+        if constexpr (sizeof(C) == 1) {
+            sink_.putRun(reinterpret_cast<const C*>(s), n);
+            return;
+        }
         for (size_t k = 0; k < n; ++k) {
             sink_.put(static_cast<C>(static_cast<unsigned char>(s[k])));
         }
@@ -412,9 +431,16 @@ int Formatter<C>::run(const C* format, va_list& ap) {
         const C ch = *f;
         state = kNextState[classOf(ch)][state];
         switch (state) {
-            case kNormal:
-                sink_.put(ch);
+            case kNormal: {
+                // Literal text runs to the next '%' without leaving this state: copy it whole.
+                const C* end = f + 1;
+                while (*end != C(0) && *end != C('%')) {
+                    ++end;
+                }
+                sink_.putRun(f, static_cast<size_t>(end - f));
+                f = end - 1;
                 break;
+            }
             case kPercent:
                 flags_ = 0;
                 width_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <openssl/md4.h>
+#include <openssl/sha.h>
 
 #include <cstring>
 #include <random>
@@ -183,6 +184,26 @@ TEST(HashBoundaries, PaddingAroundTheBlockEnd) {
               "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
     EXPECT_EQ(digestOneShot(CID_SHA512, std::vector<uint8_t>(112, 'a')),
               "c01d080efd492776a1c43bd23dd99d0a2e626d481e16782e75d54c2503b5dc32bd05f0f1ba33e568b88fd2d970929b719ecbb152f58f130a407c8830604b70ca");
+}
+
+// Whole blocks run straight from the caller's data where the processor allows: every split of a message into
+// pieces must give OpenSSL's digest, with blocks started in one piece and finished in the next.
+TEST(HashBoundaries, Sha256PiecesAgreeWithOpenSsl) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> msg(5000);
+    for (uint8_t& b : msg) b = static_cast<uint8_t>(rng());
+    for (size_t length : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 200u, 1000u, 4113u, 5000u}) {
+        const std::vector<uint8_t> part(msg.begin(), msg.begin() + static_cast<long>(length));
+        uint8_t reference[32];
+        SHA256(part.data(), part.size(), reference);
+        for (size_t piece : {1u, 7u, 63u, 64u, 65u, 200u, 5000u}) {
+            SCOPED_TRACE(std::to_string(length) + "/" + std::to_string(piece));
+            EXPECT_EQ(digestPieces(CID_SHA256, part, piece), toHex(reference, 32));
+        }
+        EXPECT_EQ(digestOneShot(CID_SHA256, part), toHex(reference, 32));
+        SHA224(part.data(), part.size(), reference);
+        EXPECT_EQ(digestPieces(CID_SHA224, part, 65), toHex(reference, 28));
+    }
 }
 
 using tamsec_test::g_lines;
