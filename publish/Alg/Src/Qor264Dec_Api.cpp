@@ -66,6 +66,7 @@ uint32_t create(IQOR264D_HANDLE *handle, const IQOR264D_INIT_PARAM_S *init) {
         return QOR264D_ERR_MALLOC;
     }
     init_arch(&dec->arch, 1);
+    init_dequant_tables(dec);
     DecState *st = dec->state;
     st->new_picture_flag = 1;
     st->expected_first_mb = -1;

@@ -406,6 +406,7 @@ uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
     if (rc != 0) {
         return rc;
     }
+    assign_quant_params(dec);
     const SliceHeader &sh = dec->slice;
     if (sh.first_mb_in_slice == 0) {
         st->new_picture_flag = 1;

@@ -4,13 +4,6 @@
 
 namespace qor264d {
 
-const uint8_t kZigzag4x4Transposed[16] = {0, 4, 1, 2, 5, 8, 12, 9, 6, 3, 7, 10, 13, 14, 11, 15};
-
-const uint8_t kZigzag8x8Transposed[64] = {
-    0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 26, 19, 12, 5,  6,
-    13, 20, 27, 34, 41, 48, 56, 49, 42, 35, 28, 21, 14, 7,  15, 22, 29, 36, 43, 50, 57, 58,
-    51, 44, 37, 30, 23, 31, 38, 45, 52, 59, 60, 53, 46, 39, 47, 54, 61, 62, 55, 63};
-
 const uint8_t kLevelIndex[52] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1,    0,    1,    2,    3,    0xFF, 0xFF, 0xFF, 0xFF,
     0xFF, 0xFF, 4,    5,    6,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 7,    8,    9,    0xFF, 0xFF, 0xFF,

@@ -340,6 +340,12 @@ struct Decoder {
     uint8_t *slice_group_map;
     Picture *list0[33];
     int32_t list0_len;
+    // Dequantisation: matrices in column-by-column storage (Intra Y, Cb, Cr, Inter Y, Cb, Cr; 8x8 Intra Y,
+    // Inter Y) and their multipliers for every QP.
+    int32_t scaling4[6][16];
+    int32_t scaling8[2][64];
+    uint32_t dequant4_tab[6][52][16];
+    uint32_t dequant8_tab[2][52][64];
 };
 
 // Logs one message through the instance's callback, at level 0.
@@ -357,6 +363,12 @@ uint32_t decode_poc(Decoder *dec);
 uint32_t frame_reset(Decoder *dec, int32_t width_mbs, int32_t height_mbs, int32_t allocate);
 uint32_t decode_slice(Decoder *dec);
 uint32_t get_decode_output(Decoder *dec, int32_t *index, int32_t *releasable, OutPicture *out);
+
+// Dequantisation tables (dequant.cpp).
+void init_dequant_tables(Decoder *dec);
+void assign_quant_params(Decoder *dec);
+void CalculateQuant4x4Param(Decoder *dec);
+void CalculateQuant8x8Param(Decoder *dec);
 
 // Decoded picture buffer (dpb.cpp) and reference lists (reflist.cpp).
 uint32_t configure_sequence(Decoder *dec);
