@@ -211,6 +211,548 @@ MEDIA_API void MEDIA_SetTakePictureCallBack(MEDIA_TAKE_PICTURE_CALLBACK pfnCallb
 /* The service object (never null while the library is loaded); for hosts that reach it directly. */
 MEDIA_API void* GetMediaService(void);
 
+/* ---- Capability sets (comparison of a local and a remote set into a common one) ----
+ *
+ * Entry numbers identify a capability in its side's capability table; 0xFFFF means none. A security row holds
+ * one boolean per security mechanism 0 to 9. Counts read from a set are clamped to their arrays. */
+
+#define MEDIA_CAP_NO_ENTRY 0xFFFF
+#define MEDIA_CAP_SEC_MECHANISMS 10
+#define MEDIA_CAP_AAC_LD_MAX 8
+#define MEDIA_CAP_AUDIO_ENTRIES 26
+#define MEDIA_CAP_CUSTOM_PICTURES 8
+#define MEDIA_CAP_CUSTOM_PAIRS 256
+#define MEDIA_CAP_CUSTOM_VALUES 14
+#define MEDIA_CAP_H264_ENTRIES 4
+#define MEDIA_CAP_H265_ENTRIES 4
+#define MEDIA_CAP_H263_FORMATS 5
+#define MEDIA_CAP_H264EC_STREAMS 10
+#define MEDIA_VIDEO_ORIENT_UNKNOWN 0x0FFFFFFF
+
+/* One boolean per security mechanism. */
+typedef struct _MediaSecurityRow {
+    uint32_t abFlag[MEDIA_CAP_SEC_MECHANISMS];
+} _MediaSecurityRow;
+
+/* One AAC-LD entry. */
+typedef struct _MediaAacLdCap {
+    uint8_t ucPresent;
+    uint32_t ulMaxBitRate;
+    uint8_t ucProfileLevel; /* 15, or one of 23, 24, 25, 30, 31, 35, 36, 52 */
+    uint8_t ucFormatType;
+    uint16_t usMinValue;
+    uint16_t usRemoteValue;
+    uint8_t ucAudioObjectTypeFlag;
+    uint8_t ucAudioObjectType; /* 23 AAC-LD, 2 AAC-LC */
+    uint8_t ucConfig1Flag;
+    uint32_t ulConfig1Len;
+    uint8_t aucConfig1[128];
+    uint8_t ucMaxAudioObjectsFlag;
+    uint8_t ucMaxAudioObjects;
+    uint8_t aucLocalBytes[2];
+    uint8_t ucConfig2Flag;
+    uint32_t ulConfig2Len;
+    uint8_t aucConfig2[128];
+    uint8_t ucConfig3Flag;
+    uint32_t ulConfig3Len;
+    uint8_t aucConfig3[128];
+    uint32_t ulProfileLevelDiffers;
+} _MediaAacLdCap;
+
+/* Block A of the audio set: a value, a result byte and three sub-modes. */
+typedef struct _MediaAudioBlockA {
+    uint8_t ucFlag;
+    uint16_t usValue;
+    uint8_t ucResult;
+    uint16_t ausSubMode[3];
+    uint16_t usMode;
+} _MediaAudioBlockA;
+
+/* The audio codec of mask bit 12. */
+typedef struct _MediaAudioModeCap12 {
+    uint32_t ulRate;
+    uint16_t usMode;
+    uint16_t usValue;
+    uint8_t ucByte;
+    uint16_t usRemoteWord;
+} _MediaAudioModeCap12;
+
+/* The audio codecs of mask bits 13 and 14. */
+typedef struct _MediaAudioModeCap {
+    uint32_t ulRate;
+    uint16_t usMode;
+    uint16_t usValue;
+    uint16_t usRemoteWord;
+} _MediaAudioModeCap;
+
+/* G.719. */
+typedef struct _MediaG719Cap {
+    uint8_t ucPresent;
+    uint8_t ucChannelMode; /* 1 or 2 */
+    uint8_t ucBitRateMask;
+    uint16_t usValue;
+    uint32_t ulRate;
+} _MediaG719Cap;
+
+/* Block B of the audio set. */
+typedef struct _MediaAudioBlockB {
+    uint8_t ucFlag;
+    uint16_t usWord;
+    uint32_t ulValue; /* 20 when the remote gives 0 */
+    uint32_t ulRate;
+} _MediaAudioBlockB;
+
+/* Block C of the audio set. */
+typedef struct _MediaAudioBlockC {
+    uint8_t ucFlag;
+    uint16_t usRemoteWord;
+    uint32_t ulValue;
+    uint32_t ulRate;
+    uint16_t usSwitch;
+    uint32_t ulSwitch;
+} _MediaAudioBlockC;
+
+/* The audio part of a capability set. Entry numbers: mask bits 0 to 8 (0 to 8), bit 10 (9), bit 11 (10), AAC-LD
+ * entries (11 to 18), block A (19), bit 12 (20), bit 14 (21), bit 13 (22), G.719 (23), block B (24), block C (25). */
+typedef struct _MediaAudioCapSet {
+    uint16_t usCodecMask;
+    uint8_t ucMaskByte;
+    uint8_t aucParam[11]; /* bits 0 to 8, 10 and 11 */
+    uint32_t ulBit15Word;
+    uint8_t ucAacLdFlag;
+    uint8_t nAAC; /* at most 8 */
+    _MediaAacLdCap astAacLd[MEDIA_CAP_AAC_LD_MAX];
+    _MediaAudioBlockA stBlockA;
+    _MediaAudioModeCap12 stBit12;
+    _MediaAudioModeCap stBit13;
+    _MediaAudioModeCap stBit14;
+    _MediaG719Cap stG719;
+    _MediaAudioBlockB stBlockB;
+    _MediaAudioBlockC stBlockC;
+    uint8_t ucAudioFlag;
+    uint32_t aulWords[3];
+    uint16_t ausEntryNumber[MEDIA_CAP_AUDIO_ENTRIES];
+    uint32_t ulRateWord;
+    uint32_t aulSwitch[3];
+    _MediaSecurityRow astSecurity[18];
+    _MediaSecurityRow astAuthentication[18];
+    uint32_t ulTailWord;
+} _MediaAudioCapSet;
+
+/* H.261: bit 0 the first picture format (bits 1, 2 its options), bit 3 the second (bits 4, 5). */
+typedef struct _MediaH261Cap {
+    uint8_t ucBits;
+    uint8_t ucMpi1;
+    uint8_t ucMpi2;
+    uint32_t ulRate1;
+    uint32_t ulRate2;
+    uint16_t usEntryNumber2;
+    uint16_t usEntryNumber1;
+    uint8_t ucMask;
+    _MediaSecurityRow stSecurity1;
+    _MediaSecurityRow stSecurity2;
+    _MediaSecurityRow stAuthentication1;
+    _MediaSecurityRow stAuthentication2;
+    uint8_t aucFlag[4];
+    uint16_t usWord;
+} _MediaH261Cap;
+
+/* One H.263 standard picture format (bit 0 of usBits: offered). */
+typedef struct _MediaH263Cap {
+    uint16_t usBits;
+    uint8_t ucMpi;
+    uint32_t ulRate;
+    uint16_t usEntryNumber;
+    uint8_t ucMask;
+    _MediaSecurityRow stSecurity;
+    _MediaSecurityRow stAuthentication;
+    uint8_t aucFlag[4];
+    uint16_t ausWord[3];
+} _MediaH263Cap;
+
+/* One H.264 entry. Levels are ten times the level number, with the custom levels 211, 212 and 301. */
+typedef struct _MediaH264Cap {
+    uint8_t ucPresent;
+    uint8_t ucProfile; /* 66, 77, 100, 80 ... */
+    uint16_t usLevel;
+    uint16_t usWord;
+    uint8_t ucFrameRate;
+    uint32_t bCustomMaxMBPS;
+    uint32_t ulCustomMaxMBPS;
+    uint32_t bCustomMaxFS;
+    uint32_t ulCustomMaxFS;
+    uint32_t ulMaxBitRate;
+    uint16_t usEntryNumber;
+    uint8_t ucMask;
+    _MediaSecurityRow stSecurity;
+    _MediaSecurityRow stAuthentication;
+    uint8_t aucFlag[4];
+    uint8_t ucSelector;
+    uint8_t ucSelector2;
+    uint16_t ausAltWord[3];
+} _MediaH264Cap;
+
+/* One H.265 entry. */
+typedef struct _MediaH265Cap {
+    uint8_t ucPresent;
+    uint8_t ucRemoteByte;
+    uint8_t ucLocalByte;
+    uint8_t ucProfile;
+    uint8_t aucRemoteBytes[3];
+    uint8_t ucLevel; /* level value: 30, 33 ... 156 */
+    uint16_t usFrameRate;
+    uint32_t ulMaxBitRate;
+    uint32_t ulMaxLumaPs;
+    uint32_t ulMaxLumaSr;
+    _MediaSecurityRow stSecurity;
+    _MediaSecurityRow stAuthentication;
+    uint8_t aucFlag[4];
+    uint16_t usEntryNumber;
+    uint8_t ucMask;
+} _MediaH265Cap;
+
+/* MPEG-4. */
+typedef struct _MediaMpeg4Cap {
+    uint16_t usPresent;
+    uint16_t usLevel;
+    uint32_t ulRate;
+    uint16_t usWord;      /* starts at 0xFFFF in the common set */
+    uint16_t usLocalWord;
+} _MediaMpeg4Cap;
+
+/* MPEG (bit 0 of ucBits: offered). */
+typedef struct _MediaMpegCap {
+    uint8_t ucBits;
+    uint32_t ulWord;
+    uint32_t ulRate;
+    uint32_t ulMaxValue;
+    uint32_t ulRate2;
+    uint16_t ausWord[2];  /* start at 0xFFFF in the common set */
+    uint16_t usRemoteWord;
+} _MediaMpegCap;
+
+/* Video options. */
+typedef struct _MediaVideoOptionCap {
+    uint32_t ulWord0;
+    uint32_t ulWord1;
+    uint32_t abFlagA[5];
+    uint32_t ulUserInputMode;
+    uint32_t abFlagB[4];
+    uint32_t ulUntouched;
+    uint32_t abFlagC[2];
+    uint32_t bTIPVideo;
+    uint32_t bEitherSide;
+    uint32_t bTipStreamFlag;
+    uint32_t bMultiPic;
+    uint8_t ucAuxInPic;
+    uint8_t ucLocmainInPic;
+    uint32_t abFlagD[3];
+    uint8_t ucLastFlagByte;
+} _MediaVideoOptionCap;
+
+/* One H.263 custom picture; an entry whose width or height word is 0 ends the list. */
+typedef struct _MediaCustomPictureCap {
+    uint16_t usMaxWidth;
+    uint16_t usMaxHeight;
+    uint16_t usMinWidth;
+    uint16_t usMinHeight;
+    uint32_t ulWord;
+    uint8_t ucKind;
+    uint8_t ucPairGate;
+    uint16_t usPairCount; /* at most 256 */
+    uint8_t aucPairs[MEDIA_CAP_CUSTOM_PAIRS][2];
+    uint32_t ulRate;
+    uint8_t ucMask;
+    uint16_t usEntryNumber;
+    _MediaSecurityRow stSecurity;
+    _MediaSecurityRow stAuthentication;
+    uint8_t aucFlag[4];
+    uint16_t ausWord[3];
+    uint32_t aulValues[MEDIA_CAP_CUSTOM_VALUES];
+    uint8_t ucValueGate;
+    uint8_t ucValueCount; /* at most 14 */
+} _MediaCustomPictureCap;
+
+/* The UC H.264 block: offered when its first two words are both non-zero. */
+typedef struct _MediaMsH264UcCap {
+    uint32_t aulWord[4];
+} _MediaMsH264UcCap;
+
+/* One stream of the extended H.264 capability; direction 0 send, 1 receive, seen from the set's owner. */
+typedef struct _MediaH264ECStream {
+    uint8_t ucPresent;
+    uint32_t aulValue[3];
+    uint8_t ucDirection;
+} _MediaH264ECStream;
+
+/* The extended H.264 capability. */
+typedef struct _MediaH264ECCap {
+    uint8_t ucPresent;
+    uint8_t ucRemoteByte;
+    uint16_t usLevel;
+    uint8_t ucSendCount;
+    uint8_t ucRecvCount;
+    uint32_t ulRate;
+    uint8_t ucPktMode; /* 1 or 2 */
+    uint8_t aucFlag[4];
+    uint16_t usWord;   /* starts at 0xFFFF in the main video's common set */
+    _MediaH264ECStream astStream[MEDIA_CAP_H264EC_STREAMS];
+} _MediaH264ECCap;
+
+/* A video part of a capability set (main or second video). The five H.263 formats are SQCIF, QCIF, CIF, 4CIF,
+ * 16CIF in this order. */
+typedef struct _MediaVideoCapSet {
+    _MediaH261Cap stH261;
+    _MediaH263Cap astH263[MEDIA_CAP_H263_FORMATS];
+    _MediaH264Cap astH264[MEDIA_CAP_H264_ENTRIES];
+    _MediaH265Cap astH265[MEDIA_CAP_H265_ENTRIES];
+    _MediaMpeg4Cap stMpeg4;
+    _MediaMpegCap stMpeg;
+    _MediaVideoOptionCap stOption;
+    _MediaCustomPictureCap astCustom[MEDIA_CAP_CUSTOM_PICTURES];
+    _MediaMsH264UcCap stUc;
+    uint32_t ulNumberingWord;
+    uint32_t ulEqualityWord;
+    int32_t lOrientation; /* 0 none, 1 portrait, 3 seascape, 0x0FFFFFFF unknown */
+    _MediaH264ECCap stH264EC;
+    uint32_t ulLimitWord;
+} _MediaVideoCapSet;
+
+/* Data capability: bit 0 first kind, bit 1 second kind, bit 2 its option, bit 3 third kind. */
+typedef struct _MediaDataCap {
+    uint8_t ucBits;
+    uint32_t ulSecondKindWord;
+    _MediaSecurityRow stSecurity;
+    _MediaSecurityRow stAuthentication;
+    uint16_t usFirstKindWord;
+} _MediaDataCap;
+
+/* User input capability: bits 0, 3, 5 capabilities both sides must have; bits 1, 2, 4 properties of the peer. The
+ * mode's low byte is a mask of two input methods. */
+typedef struct _MediaUserInputCap {
+    uint8_t ucBits;
+    uint32_t abFlag[2];
+    uint32_t ulMode;
+    uint32_t bSecurity;
+    _MediaSecurityRow stSecurity;
+    _MediaSecurityRow stAuthentication;
+    uint8_t ucBit5Byte;
+} _MediaUserInputCap;
+
+/* H.239 generic control: non-zero when supported. */
+typedef struct _MediaGenericControlCap {
+    uint8_t ucSupported;
+} _MediaGenericControlCap;
+
+/* A whole capability set: local, remote or common. */
+typedef struct _MediaCapSet {
+    _MediaAudioCapSet stAudio;
+    _MediaVideoCapSet stVideo;
+    _MediaVideoCapSet stSecondVideo;
+    _MediaDataCap stData;
+    _MediaUserInputCap stUserInput;
+    _MediaGenericControlCap stGenericControl;
+    uint32_t bJoint;
+} _MediaCapSet;
+
+/* ---- Video format and level tables (stateless, work before MEDIA_Init) ----
+ * H.264 levels are ten times the level number with the custom levels 211, 212 and 301 (21 < 211 < 212 < 22 <
+ * 30 < 301 < 31); H.265 levels are the byte values 30 to 156. The H.264 limits are this system's own. */
+
+/* The resolution id of an H.264 level; 4 with a warning line for a level outside the table. */
+MEDIA_API uint32_t MEDIAGetH264FmtByLevel(uint16_t usLevel);
+
+/* Width and height of the level's resolution. 0, or 1 for a null pointer (with a line) or an unknown id; the
+ * outputs are written only on success. */
+MEDIA_API uint32_t MEDIAGetH264MaxPixel(uint16_t usLevel, uint32_t* pulWidth, uint32_t* pulHeight);
+
+/* MaxMBPS and MaxFS of an H.264 level (0 and 0 for levels without limits); nothing for a null pointer. */
+MEDIA_API void MediaGetH264ParamByLevel(int16_t sLevel, uint32_t* pulMaxMBPS, uint32_t* pulMaxFS);
+
+/* The level's MaxFS (0 for levels without limits); nothing for a null pointer. */
+MEDIA_API void MediaGetH264FpsByLevel(int16_t sLevel, uint32_t* pulValue);
+
+/* With a non-zero custom flag, the level of the MaxFS ladder when it is numerically larger (not ranked: 31 with
+ * MaxFS 2400 gives 301); else the level unchanged. */
+MEDIA_API uint16_t MEDIADoGetH264LevelByParam(uint16_t usLevel, uint32_t ulCustom, uint32_t ulMaxFS);
+
+/* MaxMBPS = frame rate x MaxFS for frame rates 1 to 70; a zero argument writes a line and nothing else. */
+MEDIA_API void MediaGetH264ParamByFrameRate(uint8_t ucFrameRate, uint32_t ulMaxFS, uint32_t* pulMaxMBPS);
+
+/* 1 when level a ranks below level b, else 0. */
+MEDIA_API uint32_t MEDIADoCompH264Level(uint16_t usLevelA, uint16_t usLevelB);
+
+/* The common frame rate of two H.264 level and frame-rate pairs, from their pixel rates. */
+MEDIA_API uint8_t MediaCmpH264FrameRate(uint16_t usLevelA, uint8_t ucRateA, uint16_t usLevelB, uint8_t ucRateB);
+
+/* The quotient rounded to nearest, halves up; 0 for divisor 0. */
+MEDIA_API uint32_t MEDIA_Divider(uint32_t ulDividend, uint32_t ulDivisor);
+
+/* MEDIA_Divider cut to its low 8 bits (1000 / 2 gives 244). */
+MEDIA_API uint8_t MEDIA_CalcH264FrameRate(uint32_t ulDividend, uint32_t ulDivisor);
+
+/* MaxLumaPs of an H.265 level value (983,040 for unlisted values, 93 included) and MaxLumaSr = frame rate x
+ * MaxLumaPs; nothing for a null pointer. */
+MEDIA_API void MediaGetH265ParamByLevel(int16_t sLevel, uint32_t* pulMaxLumaPs, uint32_t* pulMaxLumaSr,
+                                        const uint32_t* pulFrameRate);
+
+/* The H.265 level value of a MaxLumaPs into *pucLevel (93 with a line when too large); returns 0. */
+MEDIA_API uint32_t MEDIADoGetHevcLevelValueByMaxLumaPs(uint32_t ulMaxLumaPs, uint8_t* pucLevel);
+
+/* Width and height of an H.265 level value; 0, or 1 for a value not in the table. */
+MEDIA_API uint32_t MediaGetH265Pixel(int16_t sLevel, uint32_t* pulWidth, uint32_t* pulHeight);
+
+/* Fills whichever of MaxLumaPs and MaxLumaSr is missing from the other and the frame rate; the final MaxLumaPs. */
+MEDIA_API uint32_t MEDIADoResetGetHevcParam(uint32_t* pulMaxLumaPs, uint32_t* pulMaxLumaSr,
+                                            const uint32_t* pulFrameRate);
+
+/* Width and height of an H.263 picture id; nothing for other ids. */
+MEDIA_API void MediaGetH263Pixel(uint32_t ulPictureId, uint32_t* pulWidth, uint32_t* pulHeight);
+
+/* The first custom picture of the set with the picture id's width and height; null when none. */
+MEDIA_API _MediaCustomPictureCap* MediaH263CustomDetailById(_MediaVideoCapSet* pstVideo, uint32_t ulPictureId);
+
+/* Index 0 to 7 of the first custom picture with these four dimensions (the scan stops at an empty width); 8 when
+ * none or for a null list. */
+MEDIA_API uint32_t MEDIADoGetH263CustomID(uint16_t usMaxWidth, uint16_t usMaxHeight, uint16_t usMinWidth,
+                                          uint16_t usMinHeight, const _MediaCustomPictureCap* pstEntries);
+
+/* count + 1 for a 352x240 picture or a 704x480 minimum, else count. */
+MEDIA_API uint8_t MEDIADoGetH263CustomNum(const _MediaCustomPictureCap* pstEntry, uint8_t ucCount);
+
+/* The first present H.264 entry with the profile; null when none. */
+MEDIA_API _MediaH264Cap* MediaGetH264DetailByProfile(_MediaVideoCapSet* pstVideo, uint8_t ucProfile);
+
+/* The first present H.265 entry with the profile; null when none. */
+MEDIA_API _MediaH265Cap* MediaGetH265DetailByProfile(_MediaVideoCapSet* pstVideo, uint8_t ucProfile);
+
+/* A pointer into the set by detail type: 1 to 4 H.264 profiles 66, 77, 100, 80; 5 to 9 custom pictures; 10, 11,
+ * 13, 16, 18 H.263 formats when offered; 21 extended H.264; 22 H.265 profile 1; null otherwise. */
+MEDIA_API void* MediaGetVideoDetail(_MediaVideoCapSet* pstVideo, uint32_t ulType);
+
+/* Exported access: each forwards to the function named after "MEDIA_" above and returns its result. */
+MEDIA_API void MEDIA_GetH264ParamByLevel(int16_t sLevel, uint32_t* pulMaxMBPS, uint32_t* pulMaxFS);
+MEDIA_API void MEDIA_GetH265ParamByLevel(int16_t sLevel, uint32_t* pulMaxLumaPs, uint32_t* pulMaxLumaSr,
+                                         const uint32_t* pulFrameRate);
+MEDIA_API uint32_t MEDIA_GetH265PixByLevel(int16_t sLevel, uint32_t* pulWidth, uint32_t* pulHeight);
+MEDIA_API uint32_t MEDIA_GetH264PixByLevel(uint16_t usLevel, uint32_t* pulWidth, uint32_t* pulHeight);
+MEDIA_API uint32_t MEDIA_DoGetHevcLevelValueByMaxLumaPs(uint32_t ulMaxLumaPs, uint8_t* pucLevel);
+MEDIA_API void MEDIA_GetH263Pixel(uint32_t ulPictureId, uint32_t* pulWidth, uint32_t* pulHeight);
+MEDIA_API void* MEDIA_GetVideoDetail(_MediaVideoCapSet* pstVideo, uint32_t ulType);
+MEDIA_API _MediaH264Cap* MEDIA_GetH264DetailByProfile(_MediaVideoCapSet* pstVideo, uint8_t ucProfile);
+MEDIA_API uint16_t MEDIA_GetH264LevelByParam(uint16_t usLevel, uint32_t ulCustom, uint32_t ulMaxFS);
+MEDIA_API void MEDIA_GetH264ParamByFrameRate(uint8_t ucFrameRate, uint32_t ulMaxFS, uint32_t* pulMaxMBPS);
+MEDIA_API uint32_t MEDIA_GetH263CustomID(uint16_t usMaxWidth, uint16_t usMaxHeight, uint16_t usMinWidth,
+                                         uint16_t usMinHeight, const _MediaCustomPictureCap* pstEntries);
+MEDIA_API _MediaCustomPictureCap* MEDIA_H263CustomDetailById(_MediaVideoCapSet* pstVideo, uint32_t ulPictureId);
+
+/* ---- Capability comparison (no lock, no state; works before MEDIA_Init) ----
+ * Each operation reads the remote and local records and writes only the common one. Results: 0, or 1 after
+ * "%s PTR is Null." naming the first null pointer. callType 1 compares data, user input and H.235 and takes audio
+ * numbers from the local set; 2 compares data; useLocalNumbers picks the side whose entry numbers are copied. */
+
+/* Clears the common set, marks its entry numbers 0xFFFF and compares every kind; 1 for a null pointer or when no
+ * audio capability is common (nothing after audio is compared then). */
+MEDIA_API uint32_t Media_CompCapSet(uint32_t ulCallType, int32_t lUseLocalNumbers, const _MediaCapSet* pRemoteCapSet,
+                                    const _MediaCapSet* pLocalCapSet, _MediaCapSet* pstCurCommonCapSet);
+
+/* Forwards to Media_CompCapSet. */
+MEDIA_API uint32_t MEDIA_CompareCapSet(uint32_t ulCallType, int32_t lUseLocalNumbers,
+                                       const _MediaCapSet* pRemoteCapSet, const _MediaCapSet* pLocalCapSet,
+                                       _MediaCapSet* pstCurCommonCapSet);
+
+/* Common orientation: unknown when either is unknown, 1 or 3 when both agree, else 0. */
+MEDIA_API uint32_t MEDIADoCompOrientLine(int32_t* pCommonOrient, int32_t lRemoteOrient, int32_t lLocalOrient);
+
+/* Forwards to MEDIADoCompOrientLine. */
+MEDIA_API uint32_t MEDIA_CompOrientLine(int32_t* pCommonOrient, int32_t lRemoteOrient, int32_t lLocalOrient);
+
+/* Audio: 0 when at least one audio capability is common, else 1 ("do not have common audio cap!"). */
+MEDIA_API uint32_t MEDIADoCompAudioCapSet(uint32_t ulCallType, int32_t lUseLocalNumbers, _MediaAudioCapSet* pCommon,
+                                          const _MediaAudioCapSet* pRemote, const _MediaAudioCapSet* pLocal);
+
+/* AAC-LD pairing, de-duplication and completion (at most eight common entries); *pbHasCommon becomes 1 on a match. */
+MEDIA_API void MEDIADoCompAACLDCapSet(uint32_t ulCallType, int32_t lUseLocalNumbers, _MediaAudioCapSet* pCommon,
+                                      const _MediaAudioCapSet* pRemote, const _MediaAudioCapSet* pLocal,
+                                      uint32_t* pbHasCommon);
+
+/* Compares one AAC-LD pair into pCommonAAC[ulIndex]; 0 on a match, else 1. */
+MEDIA_API uint32_t MEDIADoCompAACLDCapInline(const _MediaAacLdCap* pLocalAAC, const _MediaAacLdCap* pRemoteAAC,
+                                             _MediaAacLdCap* pCommonAAC, uint32_t ulIndex);
+
+/* G.719; *pbHasCommon becomes 1 when the bit-rate masks share a bit. */
+MEDIA_API void MEDIADoCompG719CapSet(uint32_t ulCallType, int32_t lUseLocalNumbers, _MediaAudioCapSet* pCommon,
+                                     const _MediaAudioCapSet* pRemote, const _MediaAudioCapSet* pLocal,
+                                     uint32_t* pbHasCommon);
+
+/* Both-true flags of the eighteen audio security (authentication) rows. */
+MEDIA_API void MEDIADoComAudioSecCapSet(_MediaAudioCapSet* pCommon, const _MediaAudioCapSet* pRemote,
+                                        const _MediaAudioCapSet* pLocal);
+MEDIA_API void MEDIADoComAudioAuthCapSet(_MediaAudioCapSet* pCommon, const _MediaAudioCapSet* pRemote,
+                                         const _MediaAudioCapSet* pLocal);
+
+/* Main video (every kind) and second video (no MPEG, MPEG-4 or extended H.264); 0 whatever was common. */
+MEDIA_API uint32_t MEDIADoCompVideoCapSet(int32_t lUseLocalNumbers, _MediaVideoCapSet* pCommon,
+                                          const _MediaVideoCapSet* pRemote, const _MediaVideoCapSet* pLocal);
+MEDIA_API uint32_t MEDIADoCompSecondVideoCapSet(int32_t lUseLocalNumbers, _MediaVideoCapSet* pCommon,
+                                                const _MediaVideoCapSet* pRemote, const _MediaVideoCapSet* pLocal);
+
+/* The per-codec video comparisons; 0, or 1 for a null pointer. */
+MEDIA_API uint32_t MEDIADoCompH261CapSet(int32_t lUseLocalNumbers, _MediaVideoCapSet* pCommon,
+                                         const _MediaVideoCapSet* pRemote, const _MediaVideoCapSet* pLocal);
+MEDIA_API uint32_t MEDIADoCompH263CapSet(int32_t lUseLocalNumbers, _MediaH263Cap* pCommon, const _MediaH263Cap* pRemote,
+                                         const _MediaH263Cap* pLocal);
+MEDIA_API uint32_t MEDIADoCompH263CustomPictureCapSet(int32_t lUseLocalNumbers, _MediaCustomPictureCap* pCommon,
+                                                      const _MediaCustomPictureCap* pRemote,
+                                                      const _MediaCustomPictureCap* pLocal);
+MEDIA_API uint32_t MEDIADoCompNsVideoCapSet(_MediaVideoOptionCap* pCommon, const _MediaVideoOptionCap* pRemote,
+                                            const _MediaVideoOptionCap* pLocal);
+MEDIA_API uint32_t MEDIADoCompH264CapSet(_MediaH264Cap* pCommon, const _MediaH264Cap* pRemote,
+                                         const _MediaH264Cap* pLocal);
+MEDIA_API uint32_t MEDIADoCompH265CapSet(_MediaH265Cap* pCommon, const _MediaH265Cap* pRemote,
+                                         const _MediaH265Cap* pLocal);
+MEDIA_API uint32_t MEDIADoCompMpegCapSet(_MediaMpegCap* pCommon, const _MediaMpegCap* pRemote,
+                                         const _MediaMpegCap* pLocal);
+MEDIA_API uint32_t MEDIADoCompMpeg4CapSet(_MediaMpeg4Cap* pCommon, const _MediaMpeg4Cap* pRemote,
+                                          const _MediaMpeg4Cap* pLocal);
+MEDIA_API uint32_t MEDIADoCompH264ECCapSet(_MediaH264ECCap* pCommon, const _MediaH264ECCap* pRemote,
+                                           const _MediaH264ECCap* pLocal);
+
+/* The UC H.264 block rule (the video comparisons apply it themselves). */
+MEDIA_API void MEDIADoCompMsH264UCCap(_MediaMsH264UcCap* pCommon, const _MediaMsH264UcCap* pRemote,
+                                      const _MediaMsH264UcCap* pLocal);
+
+/* Common H.265 level value and MaxLumaPs from the two sides' MaxLumaPs and levels (93 when neither gives any). */
+MEDIA_API void MEDIADoCompH265PS(uint32_t ulLocalLumaPs, uint32_t ulRemoteLumaPs, uint8_t ucLocalLevel,
+                                 uint8_t ucRemoteLevel, _MediaH265Cap* pCommon);
+
+/* Common H.265 frame rate from the luma rates (30 when nothing is given). */
+MEDIA_API uint32_t MEDIADoGetHevcMaxFps(const _MediaH265Cap* pstLocalHevcCap, const _MediaH265Cap* pstRmtHevcCap,
+                                        _MediaH265Cap* pstCommHevcCap);
+
+/* H.239 generic control: both-true. */
+MEDIA_API uint32_t MEDIADoCompH239ControlCapSet(_MediaGenericControlCap* pCommon, const _MediaGenericControlCap* pLocal,
+                                                const _MediaGenericControlCap* pRemote);
+
+/* Data capabilities. */
+MEDIA_API uint32_t MEDIADoCompDataCapSet(_MediaDataCap* pCommon, const _MediaDataCap* pRemote,
+                                         const _MediaDataCap* pLocal);
+
+/* User input; also writes the common mode into the common main video option record. */
+MEDIA_API uint32_t MEDIADoCompUserInputCapSet(_MediaUserInputCap* pCommon, const _MediaUserInputCap* pRemote,
+                                              const _MediaUserInputCap* pLocal,
+                                              _MediaVideoOptionCap* pCommonVideoOptionCap);
+
+/* H.235 security and authentication rows of every kind. */
+MEDIA_API uint32_t MEDIADoCompSecurityCapSet(_MediaCapSet* pCommon, const _MediaCapSet* pRemote,
+                                             const _MediaCapSet* pLocal);
+
+/* The video security (authentication) rows of one video set. */
+MEDIA_API void MEDIADoComVideoSecCapSet(_MediaVideoCapSet* pCommon, const _MediaVideoCapSet* pRemote,
+                                        const _MediaVideoCapSet* pLocal);
+MEDIA_API void MEDIADoComVideoAuthCapSet(_MediaVideoCapSet* pCommon, const _MediaVideoCapSet* pRemote,
+                                         const _MediaVideoCapSet* pLocal);
+
 #ifdef __cplusplus
 }
 #endif
