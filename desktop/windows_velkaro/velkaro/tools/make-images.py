@@ -2,7 +2,7 @@
 """Draws the program's pictures as PNG files: make-images.py <output folder>.
 
 Writes <out>/Themes/images/ (the About form's logo and close button) and <out>/Image/ (the device list's
-icons). Everything is drawn here from simple shapes; no picture comes from elsewhere.
+icons, and in scrollbar/ the skinned scroll bar's pictures named by their resource ids). Everything is drawn here from simple shapes; no picture comes from elsewhere.
 """
 import math
 import os
@@ -102,9 +102,9 @@ def logo():
 
 
 def connect_button(fill):
-    c = Canvas(60, 24)
-    c.rrect(0, 0, 60, 24, 12, fill)
-    c.poly([(24, 6), (24, 18), (36, 12)], WHITE)
+    c = Canvas(32, 32)
+    c.circle(16, 16, 15, fill)
+    c.poly([(13, 9.5), (13, 22.5), (23, 16)], WHITE)
     return c
 
 
@@ -129,6 +129,39 @@ def audio_icon():
     return c
 
 
+def arrow(up, hot):
+    c = Canvas(15, 15)
+    c.rrect(0, 0, 15, 15, 0, (232, 236, 242, 255) if hot else (244, 246, 249, 255))
+    c.poly([(3.5, 9.5), (11.5, 9.5), (7.5, 5)] if up else [(3.5, 5.5), (11.5, 5.5), (7.5, 10)], BLUE if hot else GREY)
+    return c
+
+
+def plain(w, h, rgba):
+    c = Canvas(w, h)
+    c.rrect(0, 0, w, h, 0, rgba)
+    return c
+
+
+def scroll_bar(folder):
+    """The skinned scroll bar's pictures, named by their resource ids, 15 pixels wide."""
+    arrow(True, False).save(os.path.join(folder, "238.png"))
+    arrow(True, True).save(os.path.join(folder, "218.png"))
+    arrow(False, False).save(os.path.join(folder, "202.png"))
+    arrow(False, True).save(os.path.join(folder, "219.png"))
+    plain(15, 24, (244, 246, 249, 255)).save(os.path.join(folder, "210.png"))
+    for ids, rgba in (((239, 207, 206), (190, 196, 205, 255)), ((220, 221, 222), (31, 111, 209, 255))):
+        top, middle, bottom = ids
+        cap = Canvas(15, 3)
+        cap.rrect(3, 0, 12, 6, 3, rgba)
+        cap.save(os.path.join(folder, "%d.png" % top))
+        mid = Canvas(15, 4)
+        mid.rrect(3, 0, 12, 4, 0, rgba)
+        mid.save(os.path.join(folder, "%d.png" % middle))
+        end = Canvas(15, 3)
+        end.rrect(3, -3, 12, 3, 3, rgba)
+        end.save(os.path.join(folder, "%d.png" % bottom))
+
+
 def main():
     out = sys.argv[1]
     themes = os.path.join(out, "Themes", "images")
@@ -144,6 +177,7 @@ def main():
     fold_icon(False).save(os.path.join(image, "icon_Collapse_Click-glide.png"))
     group_icon(True).save(os.path.join(image, "icon_Already-connected.png"))
     group_icon(False).save(os.path.join(image, "icon_New-Equipment.png"))
+    scroll_bar(os.path.join(image, "scrollbar"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,443 @@
+// The device list: the panel driven by a small owner window, its tree, rows, drag text and scroll bar.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QTest>
+#include <QWidget>
+
+#include "commonutil/CommonFunc.h"
+#include "commonutil/langresmanager/LangResManager.h"
+#include "devicelist/SmartListTreeDlg.h"
+#include "program_folder.h"
+#include "velkaro_ui_testing/ui_testing.h"
+
+namespace {
+
+// Records what the panel sends back.
+class OwnerWnd : public CWnd {
+public:
+    const char* GetRuntimeClassName() const override { return "DeviceListOwner"; }
+    std::vector<TerminalItem> activated;
+    LRESULT OnActivated(WPARAM w, LPARAM) {
+        activated.push_back(*reinterpret_cast<TerminalItem*>(w));
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnerWnd, CWnd)
+ON_MESSAGE(WM_MAIN_DEVICE_ACTIVATED, OnActivated)
+END_MESSAGE_MAP()
+
+// Counts the messages posted to the panel.
+class CountingPanel : public CSmartListTreeDlg {
+public:
+    using CSmartListTreeDlg::CSmartListTreeDlg;
+    std::map<UINT, int> posted;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->hwnd == GetSafeHwnd()) ++posted[msg->message];
+        return CSmartListTreeDlg::PreTranslateMessage(msg);
+    }
+};
+
+TerminalItem Terminal(const std::string& key, const std::string& address, const std::string& name) {
+    return TerminalItem{key, "sip:" + key, address, name, 7, 8};
+}
+
+constexpr int kWidth = 340;
+constexpr int kHeight = 420;
+constexpr int kClientRight = kWidth - ui::SM_CXVSCROLL_PX;
+
+class DeviceListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::testing::App();
+        UseLanguage(L"1033");
+        ASSERT_TRUE(owner.Create(nullptr, kWidth, kHeight));
+        owner.ShowWindow(SW_SHOW);
+        panel = std::make_unique<CountingPanel>(&owner);
+        ASSERT_TRUE(panel->CreatePanel(RECT{0, 0, kWidth, kHeight}));
+        panel->InitShowMode();
+        panel->m_nShowMode = 1;
+        panel->PostMessage(WM_DEVLIST_ITEMS_CHANGED);
+        ui::PumpMessages();
+    }
+    void TearDown() override {
+        panel.reset();
+        owner.DestroyWindow();
+        ui::PumpMessages();
+    }
+    static void UseLanguage(const wchar_t* code) {
+        LangResManager* m = LangResManager::Instance();
+        m->m_strCurLangCode = code;
+        ASSERT_TRUE(m->LoadLangPack());
+    }
+    CQorFTreeEx& tree() { return *panel->m_pTree; }
+    QWidget* treeWidget() { return tree().GetWidget(); }
+    CQorFTGroup* group(const char* key) { return dynamic_cast<CQorFTGroup*>(tree().FindItem(key)); }
+    void Fill(std::vector<TerminalItem> history, std::vector<TerminalItem> found) {
+        panel->m_historyList = std::move(history);
+        panel->m_newSearchList = std::move(found);
+        panel->PostMessage(WM_DEVLIST_REFRESH);
+        ui::PumpMessages();
+    }
+    void Expand(int flag = 0) {
+        panel->PostMessage(WM_DEVLIST_SET_ALL_FLAG, flag);
+        ui::PumpMessages();
+    }
+    void Press(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseMove(treeWidget(), QPoint(x, y));
+        QTest::mousePress(treeWidget(), button, mods, QPoint(x, y));
+        QTest::mouseRelease(treeWidget(), button, mods, QPoint(x, y));
+        ui::PumpMessages();
+    }
+    std::vector<std::string> SelectedKeys() {
+        std::vector<std::string> keys;
+        for (IUFTItem* i : tree().m_selection) keys.push_back(i->m_strKey);
+        return keys;
+    }
+    OwnerWnd owner;
+    std::unique_ptr<CountingPanel> panel;
+};
+
+TEST_F(DeviceListTest, EmptyPanelShowsTwoCollapsedGroups) {
+    ASSERT_EQ(tree().TopItemCount(), 2u);
+    EXPECT_EQ(tree().GetTopItemKey(0), "1");
+    EXPECT_EQ(tree().GetTopItemKey(1), "2");
+    EXPECT_EQ(tree().GetTopItemKey(-1), "");
+    EXPECT_EQ(tree().GetTopItemKey(2), "");
+    EXPECT_EQ(group("1")->m_strText, L"Recently connected");
+    EXPECT_EQ(group("2")->m_strText, L"Found devices");
+    EXPECT_TRUE(group("1")->m_bCollapsed && group("2")->m_bCollapsed);
+    EXPECT_EQ(group("2")->m_nY, 34);
+    EXPECT_EQ(tree().TotalHeight(), 68);
+    EXPECT_TRUE(treeWidget()->isVisible());
+    ui::testing::Screenshot(*panel, "empty");
+}
+
+TEST_F(DeviceListTest, RowsFollowTheListsAndTheLayoutRules) {
+    Fill({Terminal("h1", "10.0.0.1", "Room A"), Terminal("h2", "10.0.0.2", "")},
+         {Terminal("n1", "10.0.1.1", "Board room"), Terminal("n2", "10.0.1.2", "Lobby"), Terminal("n3", "10.0.1.3", "Lab")});
+    EXPECT_EQ(group("1")->GetChildCount(), 2);
+    EXPECT_EQ(group("2")->GetChildCount(), 3);
+    EXPECT_EQ(tree().TotalHeight(), 68);  // both collapsed
+    Expand();
+    EXPECT_FALSE(group("1")->m_bCollapsed);
+    EXPECT_EQ(tree().TotalHeight(), 34 + 2 * 60 + 34 + 3 * 60);
+    EXPECT_EQ(group("2")->m_nY, 34 + 120);
+    EXPECT_EQ(group("2")->IndexOfChild("n3"), 2);
+    auto* unnamed = dynamic_cast<CQorFTUser*>(group("1")->FindChild("h2"));
+    ASSERT_NE(unnamed, nullptr);
+    EXPECT_EQ(unnamed->NameLine(), L"10.0.0.2");
+    EXPECT_EQ(unnamed->DetailLine(), L"Unknown");
+    auto* named = dynamic_cast<CQorFTUser*>(group("1")->FindChild("h1"));
+    EXPECT_EQ(named->NameLine(), L"Room A");
+    EXPECT_EQ(named->DetailLine(), L"10.0.0.1");
+    ui::testing::Screenshot(*panel, "rows");
+    // One-line rows: only a new style rebuilds.
+    int refreshes = panel->posted[WM_DEVLIST_REFRESH];
+    panel->PostMessage(WM_DEVLIST_SET_MODE, 0);
+    ui::PumpMessages();
+    EXPECT_EQ(panel->posted[WM_DEVLIST_REFRESH], refreshes);
+    panel->PostMessage(WM_DEVLIST_SET_MODE, 1);
+    ui::PumpMessages();
+    EXPECT_EQ(panel->posted[WM_DEVLIST_REFRESH], refreshes + 1);
+    EXPECT_EQ(tree().TotalHeight(), 34 + 2 * 28 + 34 + 3 * 28);
+    ui::testing::Screenshot(*panel, "oneline");
+}
+
+TEST_F(DeviceListTest, HeaderClicksFoldAndTheRebuildKeepsTheState) {
+    Fill({Terminal("h1", "10.0.0.1", "Room A")}, {});
+    Press(100, 17);  // header of the history group
+    EXPECT_EQ(panel->posted[WM_DEVLIST_UPDATE_ENTRY], 1);
+    EXPECT_FALSE(panel->m_entries[0].collapsed);
+    EXPECT_FALSE(group("1")->m_bCollapsed);
+    panel->PostMessage(WM_DEVLIST_REFRESH);
+    ui::PumpMessages();
+    EXPECT_FALSE(group("1")->m_bCollapsed);
+    EXPECT_TRUE(group("2")->m_bCollapsed);
+    // A double-click toggles with the press and the double-click: two posts.
+    // As the system delivers it: press, release, double-click, release.
+    QTest::mousePress(treeWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 17));
+    QTest::mouseRelease(treeWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 17));
+    QTest::mouseDClick(treeWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 17));
+    ui::PumpMessages();
+    EXPECT_EQ(panel->posted[WM_DEVLIST_UPDATE_ENTRY], 3);
+    EXPECT_EQ(panel->m_entries[0].collapsed, group("1")->m_bCollapsed != 0);
+    panel->PostMessage(WM_DEVLIST_ITEMS_CHANGED);
+    ui::PumpMessages();
+    EXPECT_TRUE(group("1")->m_bCollapsed && group("2")->m_bCollapsed);
+}
+
+TEST_F(DeviceListTest, MessagesWithoutTreeEntriesOrBlocks) {
+    // Posted blocks are freed on every path (the sanitizers watch).
+    panel->PostMessage(WM_DEVLIST_UPDATE_ENTRY, 0);
+    panel->PostMessage(WM_DEVLIST_UPDATE_ENTRY, reinterpret_cast<WPARAM>(new DeviceGroupEntry{0, "9", "x", false}));
+    panel->PostMessage(WM_DEVLIST_UPDATE_ENTRY, reinterpret_cast<WPARAM>(new DeviceGroupEntry{0, "2", "x", false}));
+    ui::PumpMessages();
+    EXPECT_FALSE(panel->m_entries[1].collapsed);
+    EXPECT_TRUE(group("2")->m_bCollapsed);  // no rebuild
+    EXPECT_EQ(panel->SendMessage(WM_DEVLIST_REDRAW), 0);
+    panel->m_entries.clear();
+    int refreshes = panel->posted[WM_DEVLIST_REFRESH];
+    panel->PostMessage(WM_DEVLIST_SET_ALL_FLAG, 0);
+    ui::PumpMessages();
+    EXPECT_EQ(panel->posted[WM_DEVLIST_REFRESH], refreshes);
+    // Before the tree exists, and without it.
+    CSmartListTreeDlg early(&owner);
+    EXPECT_EQ(early.SendMessage(WM_DEVLIST_REFRESH), 0);  // no window yet
+    ASSERT_TRUE(early.CreatePanel(RECT{0, 0, 100, 100}));
+    early.m_pTree->DestroyWindow();
+    EXPECT_EQ(early.SendMessage(WM_DEVLIST_REDRAW), 0);
+    early.SendMessage(WM_DEVLIST_REFRESH);
+    early.m_pTree.reset();
+    EXPECT_EQ(early.SendMessage(WM_DEVLIST_REDRAW), -1);
+    early.PostMessage(WM_DEVLIST_UPDATE_ENTRY, reinterpret_cast<WPARAM>(new DeviceGroupEntry{}));
+    early.SendMessage(WM_DEVLIST_REFRESH);
+    early.SendMessage(WM_DEVLIST_ITEMS_CHANGED);
+    ui::PumpMessages();
+}
+
+TEST_F(DeviceListTest, ConnectButtonSendsOneActivationAndTheTextNone) {
+    Fill({Terminal("h1", "10.0.0.1", "Room A")}, {Terminal("n1", "10.0.1.1", "Board room")});
+    Expand();
+    int rowTop = 34;  // the history row
+    Press(100, rowTop + 20);  // the text
+    EXPECT_TRUE(owner.activated.empty());
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("h1"));
+    Press(kClientRight - 48 + 5, rowTop + 30);  // the button
+    ASSERT_EQ(owner.activated.size(), 1u);
+    EXPECT_EQ(owner.activated[0].strKey, "h1");
+    EXPECT_EQ(owner.activated[0].strAddress, "10.0.0.1");
+    EXPECT_EQ(owner.activated[0].nValue1, 7);
+    Press(kClientRight - 16 + 2, rowTop + 30);  // just right of it
+    Press(kClientRight - 40, 34 + 60 + 34 + 30, Qt::NoModifier, Qt::RightButton);  // right-click on the other row
+    EXPECT_EQ(owner.activated.size(), 1u);
+    Press(kClientRight - 40, 34 + 60 + 34 + 30);  // the new-search row's button
+    ASSERT_EQ(owner.activated.size(), 2u);
+    EXPECT_EQ(owner.activated[1].strKey, "n1");
+}
+
+TEST_F(DeviceListTest, SelectionRulesAndRestoreAfterARebuild) {
+    Fill({Terminal("h1", "10.0.0.1", "A"), Terminal("h2", "10.0.0.2", "B")},
+         {Terminal("n1", "10.0.1.1", "C"), Terminal("n2", "10.0.1.2", "D"), Terminal("n3", "10.0.1.3", "E")});
+    Expand();
+    int g2 = 34 + 120;
+    auto rowY = [&](int group, int i) { return (group == 1 ? 34 : g2 + 34) + 60 * i + 20; };
+    Press(100, rowY(2, 0), Qt::ShiftModifier);  // Shift without anchor in this group: alone
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("n1"));
+    Press(100, rowY(2, 2), Qt::ShiftModifier);
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("n1", "n2", "n3"));
+    Press(100, rowY(2, 1), Qt::ControlModifier);  // selected: leaves at button-up
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("n1", "n3"));
+    Press(100, rowY(1, 0), Qt::ControlModifier);  // the history group never mixes with the others
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("h1"));
+    Press(100, rowY(1, 1), Qt::ControlModifier);
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("h1", "h2"));
+    QTest::mouseMove(treeWidget(), QPoint(100, rowY(2, 1)));
+    ui::PumpMessages();
+    EXPECT_TRUE(group("2")->FindChild("n2")->m_bHovered);
+    ui::testing::Screenshot(*panel, "selected");
+    // The rebuild restores rows still in the same group's list.
+    panel->m_historyList = {Terminal("h2", "10.0.0.2", "B")};
+    panel->PostMessage(WM_DEVLIST_REFRESH);
+    ui::PumpMessages();
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("h2"));
+    EXPECT_TRUE(group("1")->FindChild("h2")->m_bSelected);
+    // A click on empty space clears it; with Ctrl it stays.
+    Press(100, kHeight - 5, Qt::ControlModifier);
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("h2"));
+    Press(100, kHeight - 5);
+    EXPECT_TRUE(SelectedKeys().empty());
+    // A selected group stays selected across a rebuild.
+    Press(100, 17);
+    panel->PostMessage(WM_DEVLIST_REFRESH);
+    ui::PumpMessages();
+    EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("1"));
+}
+
+TEST_F(DeviceListTest, EnterAndEscapeNeverClose) {
+    treeWidget()->setFocus();
+    QTest::keyClick(treeWidget(), Qt::Key_Escape);
+    QTest::keyClick(treeWidget(), Qt::Key_Return);
+    ui::PumpMessages();
+    EXPECT_TRUE(panel->GetWidget()->isVisible());
+    EXPECT_TRUE(ui::IsWindow(panel->GetSafeHwnd()));
+}
+
+TEST_F(DeviceListTest, DragTextAndDragRules) {
+    Fill({Terminal("h1", "10.0.0.1", "A")},
+         {Terminal("n1", "10.0.1.1", "Board <room> & \"x\""), Terminal("n2", "10.0.1.2", "\xE4\xB8\xAD")});
+    Expand();
+    std::list<IUFTItem*> rows{group("2")->GetChild(0), group("2")->GetChild(1)};
+    std::wstring text = BuildDragText(rows);
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<DragText>"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<0>"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<1>"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<uri_>sip:n1</uri_>"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<id_>n2</id_>"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"Board &lt;room&gt; &amp;"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<name_>\u4E2D</name_>"));
+    EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(L"<room>")));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<Count>2</Count>"));
+    EXPECT_THAT(text, ::testing::HasSubstr(L"<Count>0</Count>"));
+    std::list<IUFTItem*> groups{group("1"), group("2")};
+    std::wstring g = BuildDragText(groups);
+    EXPECT_THAT(g, ::testing::HasSubstr(L"<GroupID>2</GroupID>"));
+    EXPECT_THAT(g, ::testing::Not(::testing::HasSubstr(L"<GroupID>1</GroupID>")));
+
+    // The start rules, at the tree: 10 pixels, 1 to 100 rows, no group, a hovered row, drag enabled.
+    CQorFTreeEx& t = tree();
+    t.m_bDragEnabled = 1;
+    t.ClearSelection(false);
+    IUFTItem* row = group("2")->GetChild(0);
+    row->SetSelected(1);
+    row->SetHovered(1);
+    t.m_selection.push_back(row);
+    t.m_ptLastLeftDown = POINT{100, 100};
+    EXPECT_FALSE(t.DragWouldStart(ui::MK_LBUTTON, 109, 100));
+    EXPECT_TRUE(t.DragWouldStart(ui::MK_LBUTTON, 110, 100));
+    EXPECT_FALSE(t.DragWouldStart(0, 110, 100));
+    t.m_selection.push_back(group("2"));
+    EXPECT_FALSE(t.DragWouldStart(ui::MK_LBUTTON, 110, 100));
+    t.m_selection.pop_back();
+    for (int i = 0; i < 100; ++i) t.m_selection.push_back(row);
+    EXPECT_FALSE(t.DragWouldStart(ui::MK_LBUTTON, 110, 100));
+    t.m_selection.resize(1);
+    t.m_bDragEnabled = 0;
+    EXPECT_FALSE(t.DragWouldStart(ui::MK_LBUTTON, 110, 100));
+    t.m_ptLastLeftDown = POINT{-1, -1};
+    t.ClearSelection(false);
+    // A refresh during a drag waits for its end, which posts one; expanded groups fold meanwhile.
+    std::wstring dragged;
+    t.dragRunner = [&](CUFTree*, const std::wstring& s) {
+        dragged = s;
+        EXPECT_TRUE(group("2")->m_bCollapsed);
+        panel->PostMessage(WM_DEVLIST_REFRESH);
+        ui::PumpMessages();
+        EXPECT_EQ(t.m_bDragging, 1);
+    };
+    IUFTItem* before = group("2");
+    t.OnBeginDrag();
+    t.dragRunner(&t, L"");
+    EXPECT_EQ(group("2"), before);  // not rebuilt during the drag
+    t.OnEndDrag();
+    EXPECT_FALSE(group("2")->m_bCollapsed);
+    ui::PumpMessages();
+    EXPECT_NE(tree().FindItem("2"), nullptr);
+}
+
+TEST_F(DeviceListTest, KeysScrollWithinTheRange) {
+    std::vector<TerminalItem> many;
+    for (int i = 0; i < 1000; ++i) many.push_back(Terminal("k" + std::to_string(i), "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250), "Terminal " + std::to_string(i)));
+    Fill({}, many);
+    Expand();
+    EXPECT_EQ(tree().TotalHeight(), 68 + 1000 * 60);
+    int max = tree().GetScrollLimit();
+    EXPECT_EQ(max, 68 + 1000 * 60 - kHeight);
+    treeWidget()->setFocus();
+    struct Case {
+        Qt::Key key;
+        int expected;
+    } cases[] = {{Qt::Key_PageUp, 0}, {Qt::Key_Down, 34}, {Qt::Key_Up, 0}, {Qt::Key_Up, 0}, {Qt::Key_PageDown, kHeight},
+                 {Qt::Key_End, max}, {Qt::Key_Down, max}, {Qt::Key_PageDown, max}, {Qt::Key_Home, 0}, {Qt::Key_A, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QTest::keyClick(treeWidget(), c.key);
+        EXPECT_EQ(tree().GetScrollPos(), c.expected);
+    }
+    QTest::keyClick(treeWidget(), Qt::Key_End);
+    ui::testing::Screenshot(*panel, "scrolled");
+}
+
+TEST_F(DeviceListTest, HostileNamesAndChinese) {
+    UseLanguage(L"2052");
+    panel->PostMessage(WM_DEVLIST_ITEMS_CHANGED);
+    ui::PumpMessages();
+    std::string longName(300, 'W');
+    Fill({Terminal("h1", "10.0.0.1", "\xE4\xBC\x9A\xE8\xAE\xAE\xE5\xAE\xA4 A"), Terminal("h1", "10.0.0.9", "dup")},
+         {Terminal("n1", "10.0.1.1", longName), Terminal("n2", "10.0.1.2", "<b>&amp;\"'"),
+          Terminal("n3", "10.0.1.3", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D abc"), Terminal("n4", "", ""),
+          Terminal("n5", "10.0.1.5", "   ")});
+    Expand();
+    EXPECT_EQ(group("1")->m_strText, L"\u6700\u8FD1\u8FDE\u63A5");
+    EXPECT_EQ(group("1")->GetChildCount(), 2);  // duplicates are kept
+    auto* empty = dynamic_cast<CQorFTUser*>(group("2")->FindChild("n4"));
+    EXPECT_EQ(empty->DetailLine(), L"\u672A\u77E5");
+    QTest::mouseMove(treeWidget(), QPoint(100, 34 + 120 + 34 + 20));
+    ui::PumpMessages();
+    ui::testing::Screenshot(*panel, "zh");
+    UseLanguage(L"1033");
+}
+
+TEST(WinAppSubject, AttachDetachNotify) {
+    struct Obs : UIPower::IObserver {
+        int n = 0;
+        void OnNotify(uint32_t, UIPower::ISubject*, void*, void*) override { ++n; }
+    } a, b;
+    UIPower::ISubject s;
+    EXPECT_EQ(s.Attach(1, nullptr), 0);
+    EXPECT_EQ(s.Attach(1, &a), 1);
+    EXPECT_EQ(s.Attach(1, &a), 1);
+    EXPECT_EQ(s.ObserverCount(1), 1u);
+    EXPECT_EQ(s.Detach(1, &b), 0);
+    EXPECT_EQ(s.Detach(2, &a), 0);
+    s.Notify(2, nullptr, nullptr);
+    s.Attach(1, &b);
+    s.Notify(1, nullptr, nullptr);
+    EXPECT_EQ(a.n + b.n, 2);
+    EXPECT_EQ(s.Detach(1, &a), 1);
+}
+
+TEST_F(DeviceListTest, SkinnedScrollBarGeometryAndHover) {
+    CScrollBarEx* bar = tree().GetScrollBarEx();
+    ASSERT_NE(bar, nullptr);
+    CScrollBarEx::Geometry g;
+    ASSERT_TRUE(bar->GetGeometry(&g));
+    EXPECT_EQ(g.height, kHeight);
+    EXPECT_EQ(g.arrow, 17);
+    bar->OnMouseMove(0, 5, 5);
+    EXPECT_TRUE(bar->m_bTopHot);
+    bar->OnMouseMove(0, 5, kHeight - 5);
+    EXPECT_TRUE(bar->m_bBottomHot && !bar->m_bTopHot);
+    bar->OnMouseLeave();
+    EXPECT_FALSE(bar->m_bTopHot || bar->m_bBottomHot || bar->m_bThumbHot);
+    // A short bar shares its height between the arrows and shows no thumb.
+    panel->GetWidget()->resize(kWidth, 30);
+    treeWidget()->resize(kWidth, 30);
+    ui::PumpMessages();
+    ASSERT_TRUE(bar->GetGeometry(&g));
+    EXPECT_EQ(g.height, 30);
+    EXPECT_EQ(g.arrow, 14);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DeviceListTest, SortModeOneOrdersByChineseCollation) {
+    CQorFTGroup g(&tree());
+    g.m_pEntry = std::make_unique<DeviceGroupEntry>(DeviceGroupEntry{0, "3", "x", false});
+    EXPECT_EQ(g.m_nSortMode, 1);
+    int order = 0;
+    for (const char* name : {"beta", "Zeta", "alpha", "Alpha"}) {
+        auto* row = new CQorFTUser(&g);
+        row->m_pRecord = std::make_unique<TerminalItem>(Terminal(name, "1.1.1.1", name));
+        ASSERT_TRUE(g.AddChild(row, panel.get(), order++));
+    }
+    std::vector<std::string> keys;
+    for (int i = 0; i < g.GetChildCount(); ++i) keys.push_back(g.GetChild(i)->m_strKey);
+    EXPECT_THAT(keys, ::testing::ElementsAre("alpha", "Alpha", "beta", "Zeta"));
+    // A row without record is not added and stays the caller's.
+    CQorFTUser bare(&g);
+    EXPECT_FALSE(g.AddChild(&bare, panel.get(), 9));
+    EXPECT_FALSE(g.AddChild(nullptr, panel.get(), 9));
+    EXPECT_EQ(g.GetChildCount(), 4);
+}
+
+}  // namespace
