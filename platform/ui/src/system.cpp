@@ -1,16 +1,10 @@
 // The program's own path, the system language and the "ANSI" code page.
 #include "velkaro_ui/system.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
-#include <cstring>
+#include <cwchar>
 #include <mutex>
-#include <unistd.h>
 
-#include <iconv.h>
-
-#include <QString>
 
 namespace ui {
 
@@ -18,7 +12,7 @@ namespace {
 std::mutex g_mutex;
 std::wstring g_moduleOverride;
 LANGID g_langOverride = 0;
-std::string g_codePage;
+unsigned g_codePage = 0;
 
 // Locale names ("ll" or "ll_CC") to Windows language identifiers.
 struct LocaleId {
@@ -38,30 +32,21 @@ constexpr LocaleId kLocales[] = {
 }  // namespace
 
 DWORD GetModuleFileNameW(HMODULE, wchar_t* buffer, DWORD size) {
-    if (!buffer || size == 0) return 0;
     std::wstring path;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         path = g_moduleOverride;
     }
-    if (path.empty()) {
-        char raw[PATH_MAX];
-        ssize_t n = readlink("/proc/self/exe", raw, sizeof raw - 1);
-        if (n <= 0) {
-            buffer[0] = L'\0';
-            return 0;
-        }
-        path = QString::fromUtf8(raw, static_cast<qsizetype>(n)).toStdWString();
+    if (path.empty()) return win32::GetModuleFileNameW(nullptr, buffer, size);
+    if (!buffer || size == 0) {
+        win32::SetLastError(win32::ERROR_INVALID_PARAMETER);
+        return 0;
     }
-    if (path.size() >= size) {
-        std::wmemcpy(buffer, path.data(), size - 1);
-        buffer[size - 1] = L'\0';
-        win32::SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return size;
-    }
-    std::wmemcpy(buffer, path.data(), path.size());
-    buffer[path.size()] = L'\0';
-    return static_cast<DWORD>(path.size());
+    size_t copied = path.size() < size ? path.size() : size - 1;
+    std::wmemcpy(buffer, path.data(), copied);
+    buffer[copied] = L'\0';
+    if (copied < path.size()) win32::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return static_cast<DWORD>(copied);
 }
 
 void SetModuleFileNameOverride(const wchar_t* path) {
@@ -100,48 +85,34 @@ void SetSystemLangIdOverride(LANGID id) {
     g_langOverride = id;
 }
 
-std::string GetAnsiCodePage() {
+unsigned GetAnsiCodePage() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (!g_codePage.empty()) return g_codePage;
+        if (g_codePage) return g_codePage;
     }
     const char* env = std::getenv("VELKARO_ANSI_CODEPAGE");
-    return env && *env ? std::string(env) : std::string("UTF-8");
+    unsigned long n = env && *env ? std::strtoul(env, nullptr, 10) : 0;
+    return n ? static_cast<unsigned>(n) : CP_UTF8;
 }
 
-void SetAnsiCodePage(const char* name) {
+void SetAnsiCodePage(unsigned codePage) {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_codePage = name ? name : "";
+    g_codePage = codePage;
 }
 
 std::string WideToCodePage(UINT codePage, const std::wstring& text, bool* ok) {
     if (ok) *ok = true;
-    std::string cp = codePage == CP_UTF8 ? std::string("UTF-8") : GetAnsiCodePage();
-    iconv_t cd = iconv_open(cp.c_str(), "WCHAR_T");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
+    if (text.empty()) return std::string();
+    unsigned page = codePage == CP_ACP ? GetAnsiCodePage() : codePage;
+    int count = static_cast<int>(text.size());
+    int n = win32::WideCharToMultiByte(page, 0, text.data(), count, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) {
         if (ok) *ok = false;
         return std::string();
     }
-    std::string out;
-    char buf[64];
-    // One character at a time, so that one the code page lacks becomes '?' and the rest go on.
-    for (wchar_t c : text) {
-        char* in = reinterpret_cast<char*>(&c);
-        size_t inLeft = sizeof c;
-        char* dst = buf;
-        size_t dstLeft = sizeof buf;
-        if (iconv(cd, &in, &inLeft, &dst, &dstLeft) == static_cast<size_t>(-1)) {
-            iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            out += '?';
-            continue;
-        }
-        out.append(buf, static_cast<size_t>(dst - buf));
-    }
-    char* dst = buf;
-    size_t dstLeft = sizeof buf;
-    iconv(cd, nullptr, nullptr, &dst, &dstLeft);  // the shift back to the initial state, if any
-    out.append(buf, static_cast<size_t>(dst - buf));
-    iconv_close(cd);
+    std::string out(static_cast<size_t>(n), '\0');
+    n = win32::WideCharToMultiByte(page, 0, text.data(), count, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n > 0 ? n : 0));
     return out;
 }
 

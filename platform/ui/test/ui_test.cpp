@@ -577,7 +577,7 @@ TEST(VelkaroUiSystem, ModuleFileNameOverrideAndTruncation) {
     n = GetModuleFileNameW(nullptr, buf, 300);
     EXPECT_EQ(std::wstring(buf, n), L"/tmp/a b/\u4E2D/\U0001F600/velkaro");
     wchar_t small[5];
-    EXPECT_EQ(GetModuleFileNameW(nullptr, small, 5), 5u);
+    EXPECT_EQ(GetModuleFileNameW(nullptr, small, 5), 4u);
     EXPECT_EQ(std::wstring(small), L"/tmp");
     EXPECT_EQ(win32::GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(GetModuleFileNameW(nullptr, nullptr, 5), 0u);
@@ -618,17 +618,21 @@ TEST(VelkaroUiSystem, LanguageOfTheLocale) {
 }
 
 TEST(VelkaroUiSystem, AnsiCodePageIsASetting) {
-    EXPECT_EQ(GetAnsiCodePage(), std::getenv("VELKARO_ANSI_CODEPAGE") ? std::getenv("VELKARO_ANSI_CODEPAGE") : "UTF-8");
-    SetAnsiCodePage("UTF-8");
+    const char* env = std::getenv("VELKARO_ANSI_CODEPAGE");
+    if (!env) {
+        EXPECT_EQ(GetAnsiCodePage(), 65001u);
+    }
+    SetAnsiCodePage(65001);
     EXPECT_EQ(WideToCodePage(CP_ACP, L"p\u00E4\U0001F600"), "p\xC3\xA4\xF0\x9F\x98\x80");
-    SetAnsiCodePage("GBK");
+    SetAnsiCodePage(936);
     EXPECT_EQ(WideToCodePage(CP_ACP, L"\u4E2Da\U0001F600b"), "\xD6\xD0" "a?b");
     EXPECT_EQ(WideToCodePage(CP_UTF8, L"\u4E2D"), "\xE4\xB8\xAD");
-    SetAnsiCodePage("NO-SUCH-CODEPAGE");
+    EXPECT_EQ(WideToCodePage(CP_ACP, L""), "");
+    SetAnsiCodePage(4242);
     bool ok = true;
     EXPECT_EQ(WideToCodePage(CP_ACP, L"x", &ok), "");
     EXPECT_FALSE(ok);
-    SetAnsiCodePage(nullptr);
+    SetAnsiCodePage(0);
 }
 
 }  // namespace

@@ -48,13 +48,13 @@ TEST(WinAppConversions, RoundTripsKeepNonBmpCharacters) {
     EXPECT_EQ(WStringToUtf8(L"\U0001F600"), "\xF0\x9F\x98\x80");
     EXPECT_EQ(Utf8ToWString(""), L"");
     // The "ANSI" code page is a setting; UTF-8 unless set.
-    ui::SetAnsiCodePage(nullptr);
+    ui::SetAnsiCodePage(0);
     if (!std::getenv("VELKARO_ANSI_CODEPAGE")) {
         EXPECT_EQ(WStringToAnsi(L"\u4E2D"), "\xE4\xB8\xAD");
     }
-    ui::SetAnsiCodePage("GBK");
+    ui::SetAnsiCodePage(936);
     EXPECT_EQ(WStringToAnsi(L"p\u4E2D\U0001F600"), "p\xD6\xD0?");
-    ui::SetAnsiCodePage(nullptr);
+    ui::SetAnsiCodePage(0);
     EXPECT_EQ(WStringToAnsi(L""), "");
 }
 

@@ -7,10 +7,9 @@
 
 namespace ui {
 
-// Writes the running program's full path (null-terminated, cut to size - 1 characters when it does not
-// fit) into buffer and returns the characters written without the terminator. A cut path returns size
-// with last error ERROR_INSUFFICIENT_BUFFER. The path is /proc/self/exe unless SetModuleFileNameOverride
-// set another. 0 for a null buffer or size 0. The module argument is ignored (one program module).
+// The Win32 layer's GetModuleFileNameW (the running program's path, cut to size - 1 characters with last
+// error ERROR_INSUFFICIENT_BUFFER, 0 for a null buffer or size 0), answering the path set by
+// SetModuleFileNameOverride instead when there is one. The module argument is ignored (one program module).
 VELKARO_UI_API DWORD GetModuleFileNameW(HMODULE module, wchar_t* buffer, DWORD size);
 // Makes GetModuleFileNameW answer path (a test lays out a program folder); null or "" undoes it.
 VELKARO_UI_API void SetModuleFileNameOverride(const wchar_t* path);
@@ -21,13 +20,15 @@ VELKARO_UI_API void SetModuleFileNameOverride(const wchar_t* path);
 VELKARO_UI_API LANGID GetSystemDefaultLangID();
 VELKARO_UI_API void SetSystemLangIdOverride(LANGID id);
 
-// The "ANSI" code page: an iconv name, "UTF-8" unless the environment variable VELKARO_ANSI_CODEPAGE or
-// SetAnsiCodePage names another ("GBK", "CP1252" ...). SetAnsiCodePage(null or "") goes back to that.
-VELKARO_UI_API std::string GetAnsiCodePage();
-VELKARO_UI_API void SetAnsiCodePage(const char* name);
+// The "ANSI" code page: a Windows code page number (936, 1252 ...; see the Win32 layer), 65001 (UTF-8)
+// unless the environment variable VELKARO_ANSI_CODEPAGE or SetAnsiCodePage names another.
+// SetAnsiCodePage(0) goes back to that.
+VELKARO_UI_API unsigned GetAnsiCodePage();
+VELKARO_UI_API void SetAnsiCodePage(unsigned codePage);
 
-// Converts wide text to the code page (CP_ACP: the "ANSI" code page; CP_UTF8). A character the code page
-// cannot hold becomes '?'. Returns the bytes; an unknown code page name gives "" and sets ok to false.
+// Converts wide text to the code page (CP_ACP: the "ANSI" code page above) through the Win32 layer. A
+// character the code page cannot hold becomes '?'. Returns the bytes; an unknown code page gives "" and
+// sets ok to false.
 VELKARO_UI_API std::string WideToCodePage(UINT codePage, const std::wstring& text, bool* ok = nullptr);
 
 }  // namespace ui

@@ -81,11 +81,11 @@ constexpr UINT WM_SM_RELOADSKIN = 0x0401;
 constexpr UINT WM_SM_LBUTTONUP = 0x0404;
 constexpr UINT WM_SM_EDITCHANGED = 0x2523;
 
-// Code pages of the text conversions (system.h).
-constexpr UINT CP_ACP = 0;
-constexpr UINT CP_UTF8 = 65001;
+// Code pages of the text conversions (system.h), as the Win32 layer numbers them.
+using win32::CP_ACP;
+using win32::CP_UTF8;
+using win32::ERROR_INSUFFICIENT_BUFFER;
 
 constexpr DWORD MAX_PATH = 260;
-constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
 
 }  // namespace ui
