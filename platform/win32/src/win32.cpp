@@ -22,8 +22,11 @@ constexpr uintptr_t kHandleStep = 4;
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-// One begun thread. The thread and every handle to it share the record.
+// One begun thread, or one semaphore. The thread and every handle to it share the record.
 struct ThreadRecord {
+    bool semaphore = false;
+    long count = 0;
+    long maximum = 0;
     std::mutex mtx;
     std::condition_variable ended_cv;
     bool ended = false;
@@ -56,6 +59,15 @@ std::shared_ptr<ThreadRecord> lookup(HANDLE handle) {
     auto it = t.handles.find(reinterpret_cast<uintptr_t>(handle));
     if (it == t.handles.end()) return nullptr;
     return it->second;
+}
+
+uintptr_t addHandle(const std::shared_ptr<ThreadRecord>& rec) {
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mtx);
+    uintptr_t h = t.next;
+    t.next += kHandleStep;
+    t.handles.emplace(h, rec);
+    return h;
 }
 
 void* threadMain(void* p) {
@@ -120,12 +132,7 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
         rec->ended_cv.wait(lock, [&] { return rec->idKnown; });
         *thrdaddr = rec->id;
     }
-    Table& t = table();
-    std::lock_guard<std::mutex> lock(t.mtx);
-    uintptr_t h = t.next;
-    t.next += kHandleStep;
-    t.handles.emplace(h, rec);
-    return h;
+    return addHandle(rec);
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
@@ -135,16 +142,61 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
         return WAIT_FAILED;
     }
     std::unique_lock<std::mutex> lock(rec->mtx);
+    // A thread is signalled once it ended; a semaphore while its count is above 0.
+    auto signalled = [&] { return rec->semaphore ? rec->count > 0 : rec->ended; };
+    bool ready = true;
     if (milliseconds == INFINITE) {
-        rec->ended_cv.wait(lock, [&] { return rec->ended; });
-        return WAIT_OBJECT_0;
+        rec->ended_cv.wait(lock, signalled);
+    } else {
+        ready = rec->ended_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), signalled);
     }
-    bool ended = rec->ended_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return rec->ended; });
-    return ended ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    if (!ready) return WAIT_TIMEOUT;
+    if (rec->semaphore) --rec->count;
+    return WAIT_OBJECT_0;
+}
+
+HANDLE CreateSemaphoreW(void*, long initial, long maximum, const wchar_t* name) {
+    if (name != nullptr) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    if (maximum < 1 || initial < 0 || initial > maximum) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto rec = std::make_shared<ThreadRecord>();
+    rec->semaphore = true;
+    rec->count = initial;
+    rec->maximum = maximum;
+    return reinterpret_cast<HANDLE>(addHandle(rec));
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, long count, long* previous) {
+    std::shared_ptr<ThreadRecord> rec = lookup(semaphore);
+    if (!rec || !rec->semaphore) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    if (count < 1) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(rec->mtx);
+        if (count > rec->maximum - rec->count) {
+            SetLastError(ERROR_TOO_MANY_POSTS);
+            return 0;
+        }
+        if (previous) *previous = rec->count;
+        rec->count += count;
+    }
+    rec->ended_cv.notify_all();
+    return 1;
 }
 
 BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
     std::shared_ptr<ThreadRecord> rec = lookup(handle);
+    if (rec && rec->semaphore) rec = nullptr;
     if (!rec || exitCode == nullptr) {
         SetLastError(rec ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return 0;

@@ -7,6 +7,8 @@
 // handle exactly once. What it cannot do: Linux has no structured exceptions, so a hardware fault
 // (SIGSEGV, SIGFPE) never reaches a translator. A translator installed with _set_se_translator runs
 // only for software-raised codes (RaiseException) or when called directly.
+#include <pthread.h>
+
 #include <cstdint>
 
 #define WIN32_API __attribute__((visibility("default")))
@@ -61,10 +63,10 @@ WIN32_API void SetLastError(DWORD code);
 // thrdaddr, when not null, receives the id that the new thread's GetCurrentThreadId gives.
 WIN32_API uintptr_t _beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*), void* arg,
                                    unsigned initFlags, unsigned* thrdaddr);
-// WAIT_OBJECT_0 once the thread has ended, WAIT_TIMEOUT when the span passed first, WAIT_FAILED for a
-// handle that is not an open thread handle (last error ERROR_INVALID_HANDLE).
+// WAIT_OBJECT_0 once the thread has ended (for a semaphore: once a count was taken), WAIT_TIMEOUT when the span
+// passed first, WAIT_FAILED for a handle that is not open (last error ERROR_INVALID_HANDLE).
 WIN32_API DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-// STILL_ACTIVE while the thread runs, its result once it has ended. FALSE for a bad handle.
+// STILL_ACTIVE while the thread runs, its result once it has ended. FALSE for a bad or semaphore handle.
 WIN32_API BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode);
 // Closes the handle; FALSE with ERROR_INVALID_HANDLE when it is not open (for example closed twice).
 WIN32_API BOOL CloseHandle(HANDLE handle);
@@ -83,6 +85,47 @@ WIN32_API _se_translator_function _set_se_translator(_se_translator_function tra
 // the code and a context of zero registers. With no translator, or one that returns, the process
 // ends, as an unhandled structured exception ends it.
 [[noreturn]] WIN32_API void RaiseException(DWORD code, DWORD flags, DWORD argc, const uintptr_t* argv);
+
+// ---- Critical sections ----
+
+// A recursive mutex: the owning thread may enter again and leaves as often as it entered.
+struct CRITICAL_SECTION {
+    pthread_mutex_t mutex;
+};
+
+// TRUE when the section is ready (the spin count is ignored); FALSE when the system refuses a mutex.
+WIN32_API BOOL InitializeCriticalSectionAndSpinCount(CRITICAL_SECTION* section, DWORD spinCount);
+// Frees what the section holds; it must not be held.
+WIN32_API void DeleteCriticalSection(CRITICAL_SECTION* section);
+// Waits for and takes the section (again, when this thread holds it).
+WIN32_API void EnterCriticalSection(CRITICAL_SECTION* section);
+// Leaves one entry of this thread.
+WIN32_API void LeaveCriticalSection(CRITICAL_SECTION* section);
+
+// ---- Semaphores ----
+
+constexpr DWORD ERROR_TOO_MANY_POSTS = 298;
+
+// A semaphore handle of the handle table with initial count and maximum (0 <= initial <= maximum, maximum >= 1);
+// null with ERROR_INVALID_PARAMETER otherwise, and with ERROR_NOT_SUPPORTED for a named one. WaitForSingleObject
+// on it takes one count (WAIT_OBJECT_0) or times out; CloseHandle closes it.
+WIN32_API HANDLE CreateSemaphoreW(void* attributes, long initial, long maximum, const wchar_t* name);
+// Adds count (>= 1) and stores the count before it in *previous when given; FALSE with ERROR_TOO_MANY_POSTS when
+// the maximum would be passed (nothing added), ERROR_INVALID_HANDLE for a handle that is not a semaphore.
+WIN32_API BOOL ReleaseSemaphore(HANDLE semaphore, long count, long* previous);
+
+// ---- Clocks (monotonic) ----
+
+struct LARGE_INTEGER {
+    int64_t QuadPart;
+};
+
+// Milliseconds since the system started, cut to 32 bits.
+WIN32_API DWORD GetTickCount();
+// Nanoseconds of the monotonic clock. FALSE for a null pointer.
+WIN32_API BOOL QueryPerformanceCounter(LARGE_INTEGER* counter);
+// Counts per second of QueryPerformanceCounter: 10^9. FALSE for a null pointer.
+WIN32_API BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 
 // ---- Code pages ----
 //
