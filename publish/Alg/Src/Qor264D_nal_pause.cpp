@@ -3,7 +3,7 @@
 
 namespace qor264d {
 
-const uint8_t *find_nal_start_code(const uint8_t *buf, int32_t len, int32_t *offset, int32_t *sc_len) {
+const uint8_t* find_nal_start_code(const uint8_t* buf, int32_t len, int32_t* offset, int32_t* sc_len) {
     *offset = 0;
     *sc_len = 0;
     if (len <= 2) {
@@ -41,7 +41,7 @@ const uint8_t *find_nal_start_code(const uint8_t *buf, int32_t len, int32_t *off
     return nullptr;
 }
 
-uint32_t PVAVCDecGetNALType(const uint8_t *nal, int32_t len, int32_t *nal_type, int32_t *nal_ref_idc) {
+uint32_t PVAVCDecGetNALType(const uint8_t* nal, int32_t len, int32_t* nal_type, int32_t* nal_ref_idc) {
     if (len <= 0) {
         return QOR264D_ERR_NAL;
     }
@@ -50,7 +50,7 @@ uint32_t PVAVCDecGetNALType(const uint8_t *nal, int32_t len, int32_t *nal_type, 
     return 0;
 }
 
-int32_t ebsp_to_rbsp(uint8_t *bytes, int32_t len) {
+int32_t ebsp_to_rbsp(uint8_t* bytes, int32_t len) {
     int32_t zeros = 0;
     int32_t out = 0;
     int32_t i = 0;

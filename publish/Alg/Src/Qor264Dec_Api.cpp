@@ -22,12 +22,12 @@ enum NalType : int32_t {
     kNalPrefix = 14,
 };
 
-Decoder *checked(IQOR264D_HANDLE handle, uint32_t *rc) {
+Decoder* checked(IQOR264D_HANDLE handle, uint32_t* rc) {
     if (handle == nullptr) {
         *rc = QOR264D_ERR_HANDLE_NULL;
         return nullptr;
     }
-    auto *dec = static_cast<Decoder *>(handle);
+    auto* dec = static_cast<Decoder*>(handle);
     if (dec->tag != kTag) {
         *rc = QOR264D_ERR_HANDLE_TAG;
         return nullptr;
@@ -36,8 +36,8 @@ Decoder *checked(IQOR264D_HANDLE handle, uint32_t *rc) {
     return dec;
 }
 
-uint32_t create(IQOR264D_HANDLE *handle, const IQOR264D_INIT_PARAM_S *init) {
-    auto *dec = static_cast<Decoder *>(
+uint32_t create(IQOR264D_HANDLE* handle, const IQOR264D_INIT_PARAM_S* init) {
+    auto* dec = static_cast<Decoder*>(
         Qor264D_align_malloc(init->MallocFxn, init->uiUserData0, init->uiUserData1, sizeof(Decoder), kAlign));
     if (dec == nullptr) {
         init->LogFxn(init->uiUserData0, init->uiUserData1, 0, "IQor264D_Create : p_dec_obj malloc failed!\n");
@@ -48,26 +48,32 @@ uint32_t create(IQOR264D_HANDLE *handle, const IQOR264D_INIT_PARAM_S *init) {
     dec->user0 = init->uiUserData0;
     dec->user1 = init->uiUserData1;
     dec->log_fxn = init->LogFxn;
-    const char *failure = nullptr;
-    dec->state = static_cast<DecState *>(mm_malloc(&dec->mm, sizeof(DecState), kAlign));
-    dec->bs = static_cast<BitStream *>(mm_malloc(&dec->mm, sizeof(BitStream), kAlign));
+    const char* failure = nullptr;
+    dec->state = static_cast<DecState*>(mm_malloc(&dec->mm, sizeof(DecState), kAlign));
+    dec->bs = static_cast<BitStream*>(mm_malloc(&dec->mm, sizeof(BitStream), kAlign));
     if (dec->state == nullptr || dec->bs == nullptr) {
         failure = "IQor264D_Create : common or bitstream malloc failed!\n";
-    } else if ((dec->dpb = static_cast<Dpb *>(mm_malloc(&dec->mm, sizeof(Dpb), kAlign))) == nullptr) {
+    } else if ((dec->dpb = static_cast<Dpb*>(mm_malloc(&dec->mm, sizeof(Dpb), kAlign))) == nullptr) {
         failure = "IQor264D_Create : p_dpb malloc failed!\n";
-    } else if ((dec->mb_out_info = static_cast<IQOR264D_MB_OUT_INFO_S *>(
+    } else if ((dec->mb_out_info = static_cast<IQOR264D_MB_OUT_INFO_S*>(
                     mm_malloc(&dec->mm, sizeof(IQOR264D_MB_OUT_INFO_S), kAlign))) == nullptr) {
         failure = "IQor264D_Create : p_mb_out_info malloc failed!\n";
     }
+    uint32_t rc = 0;
     if (failure != nullptr) {
         QOR264D_LOG(dec, failure);
+        rc = QOR264D_ERR_MALLOC;
+    } else {
+        init_arch(&dec->arch, 1);
+        init_dequant_tables(dec);
+        rc = mb_init(dec);
+    }
+    if (rc != 0) {
         mm_destroy(&dec->mm);
         Qor264D_align_free(init->FreeFxn, init->uiUserData0, init->uiUserData1, dec);
-        return QOR264D_ERR_MALLOC;
+        return rc;
     }
-    init_arch(&dec->arch, 1);
-    init_dequant_tables(dec);
-    DecState *st = dec->state;
+    DecState* st = dec->state;
     st->new_picture_flag = 1;
     st->expected_first_mb = -1;
     dec->out_template.iNalType = -1;
@@ -77,8 +83,8 @@ uint32_t create(IQOR264D_HANDLE *handle, const IQOR264D_INIT_PARAM_S *init) {
 }
 
 // Finds the unit of this call. Returns 0 with nal/len/sc_len set, or QOR264D_ERR_NAL with *bytes_used set.
-uint32_t locate_nal(IQOR264D_INARGS_S *in, uint8_t **nal, int32_t *len, int32_t *sc_len, int32_t *bytes_used) {
-    uint8_t *buf = in->pStream;
+uint32_t locate_nal(IQOR264D_INARGS_S* in, uint8_t** nal, int32_t* len, int32_t* sc_len, int32_t* bytes_used) {
+    uint8_t* buf = in->pStream;
     const int32_t size = in->iStreamSize;
     int32_t start = 0;
     int32_t end = 0;
@@ -119,7 +125,7 @@ uint32_t locate_nal(IQOR264D_INARGS_S *in, uint8_t **nal, int32_t *len, int32_t 
     return 0;
 }
 
-void copy_template(Decoder *dec, IQOR264D_OUTARGS_S *out) {
+void copy_template(Decoder* dec, IQOR264D_OUTARGS_S* out) {
     const uintptr_t u0 = out->uiUserData0;
     const uintptr_t u1 = out->uiUserData1;
     const int32_t used = out->iBytesUsed;
@@ -131,7 +137,7 @@ void copy_template(Decoder *dec, IQOR264D_OUTARGS_S *out) {
     out->iNalType = type;
 }
 
-uint32_t handle_slice(Decoder *dec, uint8_t *nal, int32_t len, int32_t nal_type, IQOR264D_OUTARGS_S *out) {
+uint32_t handle_slice(Decoder* dec, uint8_t* nal, int32_t len, int32_t nal_type, IQOR264D_OUTARGS_S* out) {
     if (nal_type == kNalIdr) {
         dec->state->expected_first_mb = -1;
     }
@@ -152,12 +158,12 @@ uint32_t handle_slice(Decoder *dec, uint8_t *nal, int32_t len, int32_t nal_type,
         return QOR264D_ERR_NO_PPS;
     }
     const int32_t sps_id = dec->pps_list[pps_id]->seq_parameter_set_id;
-    const Sps *sps = sps_id >= 0 && sps_id <= 31 ? dec->sps_list[sps_id] : nullptr;
+    const Sps* sps = sps_id >= 0 && sps_id <= 31 ? dec->sps_list[sps_id] : nullptr;
     if (sps == nullptr) {
         QOR264D_LOG(dec, "IQor264D_Decode : sps_id exceeds 31 or sps_list is null!\n");
         return QOR264D_ERR_NO_SPS;
     }
-    IQOR264D_OUTARGS_S &tmpl = dec->out_template;
+    IQOR264D_OUTARGS_S& tmpl = dec->out_template;
     const int32_t width = dec->luma_width - 2 * (sps->frame_crop_left_offset + sps->frame_crop_right_offset);
     const int32_t height = dec->luma_height - 2 * (sps->frame_crop_top_offset + sps->frame_crop_bottom_offset);
     if (width != tmpl.iWidth || height != tmpl.iHeight) {
@@ -192,7 +198,7 @@ uint32_t handle_slice(Decoder *dec, uint8_t *nal, int32_t len, int32_t nal_type,
     return 0;
 }
 
-uint32_t decode(Decoder *dec, IQOR264D_INARGS_S *in, IQOR264D_OUTARGS_S *out) {
+uint32_t decode(Decoder* dec, IQOR264D_INARGS_S* in, IQOR264D_OUTARGS_S* out) {
     out->uiUserData0 = dec->user0;
     out->uiUserData1 = dec->user1;
     if (in->iStreamSize <= 3) {
@@ -200,7 +206,7 @@ uint32_t decode(Decoder *dec, IQOR264D_INARGS_S *in, IQOR264D_OUTARGS_S *out) {
         QOR264D_LOG(dec, "IQor264D_Decode : pstInArgs->iStreamSize is too small !\n");
         return QOR264D_ERR_STREAM_SIZE;
     }
-    uint8_t *nal = nullptr;
+    uint8_t* nal = nullptr;
     int32_t len = 0;
     int32_t sc_len = 0;
     int32_t bytes_used = 0;
@@ -221,66 +227,72 @@ uint32_t decode(Decoder *dec, IQOR264D_INARGS_S *in, IQOR264D_OUTARGS_S *out) {
     } else if (dec->wait_for_idr) {
         return QOR264D_ERR_NAL;
     }
-    IQOR264D_OUTARGS_S &tmpl = dec->out_template;
+    IQOR264D_OUTARGS_S& tmpl = dec->out_template;
     switch (nal_type) {
-    case kNalSps: {
-        int32_t id = 0;
-        const uint32_t rc = decode_sps_nal(dec, nal, len, &id);
-        if (rc != 0) {
+        case kNalSps: {
+            int32_t id = 0;
+            const uint32_t rc = decode_sps_nal(dec, nal, len, &id);
+            if (rc != 0) {
+                return rc;
+            }
+            const Sps* sps = dec->sps_list[id];
+            const int32_t w = sps->pic_width_in_mbs_minus1 + 1;
+            const int32_t h = sps->pic_height_in_map_units_minus1 + 1;
+            dec->sps_received = 1;
+            tmpl.iProfileIdc = sps->profile_idc;
+            tmpl.iLevelIdc = sps->level_idc;
+            tmpl.iNumRefFrames = sps->num_ref_frames;
+            tmpl.iWidth = 16 * w - 2 * (sps->frame_crop_left_offset + sps->frame_crop_right_offset);
+            tmpl.iHeight = 16 * h - 2 * (sps->frame_crop_top_offset + sps->frame_crop_bottom_offset);
+            tmpl.iStride = 16 * w + 64;
+            tmpl.iFrameReady = 0;
+            tmpl.iFrameType = 3;
+            copy_template(dec, out);
+            return 0;
+        }
+        case kNalPps: {
+            const uint32_t rc = decode_pps_nal(dec, nal, len);
+            if (rc != 0) {
+                return rc;
+            }
+            dec->pps_received = 1;
+            tmpl.iFrameType = 3;
+            copy_template(dec, out);
+            return 0;
+        }
+        case kNalSei: {
+            int32_t value = 0;
+            return decode_SEI_nal(dec, nal, len, &value);
+        }
+        case kNalPrefix: {
+            const uint32_t rc = decode_svc_nal_headers(dec, nal, len);
+            tmpl.iFrameType = dec->state->idr_flag == 1 ? 3 : 0;
+            copy_template(dec, out);
             return rc;
         }
-        const Sps *sps = dec->sps_list[id];
-        const int32_t w = sps->pic_width_in_mbs_minus1 + 1;
-        const int32_t h = sps->pic_height_in_map_units_minus1 + 1;
-        dec->sps_received = 1;
-        tmpl.iProfileIdc = sps->profile_idc;
-        tmpl.iLevelIdc = sps->level_idc;
-        tmpl.iNumRefFrames = sps->num_ref_frames;
-        tmpl.iWidth = 16 * w - 2 * (sps->frame_crop_left_offset + sps->frame_crop_right_offset);
-        tmpl.iHeight = 16 * h - 2 * (sps->frame_crop_top_offset + sps->frame_crop_bottom_offset);
-        tmpl.iStride = 16 * w + 64;
-        tmpl.iFrameReady = 0;
-        tmpl.iFrameType = 3;
-        copy_template(dec, out);
-        return 0;
-    }
-    case kNalPps: {
-        const uint32_t rc = decode_pps_nal(dec, nal, len);
-        if (rc != 0) {
-            return rc;
-        }
-        dec->pps_received = 1;
-        tmpl.iFrameType = 3;
-        copy_template(dec, out);
-        return 0;
-    }
-    case kNalSei: {
-        int32_t value = 0;
-        return decode_SEI_nal(dec, nal, len, &value);
-    }
-    case kNalPrefix: {
-        const uint32_t rc = decode_svc_nal_headers(dec, nal, len);
-        tmpl.iFrameType = dec->state->idr_flag == 1 ? 3 : 0;
-        copy_template(dec, out);
-        return rc;
-    }
-    case kNalSlice:
-    case kNalIdr:
-        return handle_slice(dec, nal, len, nal_type, out);
-    case 2: case 3: case 4: case 9: case 10: case 11: case 12:
-        out->iFrameReady = 0;
-        return 0;
-    default:
-        if (nal_ref_idc > 0) {
-            dec->wait_for_idr = 1;
-            QOR264D_LOG(dec, "IQor264D_Decode :ref nal type err,waiting for I slice!\n");
-        }
-        return QOR264D_ERR_NAL;
+        case kNalSlice:
+        case kNalIdr:
+            return handle_slice(dec, nal, len, nal_type, out);
+        case 2:
+        case 3:
+        case 4:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+            out->iFrameReady = 0;
+            return 0;
+        default:
+            if (nal_ref_idc > 0) {
+                dec->wait_for_idr = 1;
+                QOR264D_LOG(dec, "IQor264D_Decode :ref nal type err,waiting for I slice!\n");
+            }
+            return QOR264D_ERR_NAL;
     }
 }
 
 // Checks the start code of a stand-alone unit; returns its length or 0.
-int32_t start_code_len(const uint8_t *p) {
+int32_t start_code_len(const uint8_t* p) {
     if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1) {
         return 4;
     }
@@ -296,11 +308,11 @@ int32_t start_code_len(const uint8_t *p) {
 
 using namespace qor264d;
 
-extern "C" QOR264D_API uint32_t IQor264D_Create(IQOR264D_HANDLE *phDecoder, const IQOR264D_INIT_PARAM_S *pstInitParam) {
+extern "C" QOR264D_API uint32_t IQor264D_Create(IQOR264D_HANDLE* phDecoder, const IQOR264D_INIT_PARAM_S* pstInitParam) {
     if (phDecoder == nullptr || pstInitParam == nullptr) {
         return QOR264D_ERR_NULL_ARG;
     }
-    const IQOR264D_INIT_PARAM_S &p = *pstInitParam;
+    const IQOR264D_INIT_PARAM_S& p = *pstInitParam;
     if (p.LogFxn == nullptr) {
         return QOR264D_ERR_LOG_FXN;
     }
@@ -322,10 +334,10 @@ extern "C" QOR264D_API uint32_t IQor264D_Create(IQOR264D_HANDLE *phDecoder, cons
     return rc;
 }
 
-extern "C" QOR264D_API uint32_t IQor264D_Decode(IQOR264D_HANDLE hDecoder, IQOR264D_INARGS_S *pstInArgs,
-                                                IQOR264D_OUTARGS_S *pstOutArgs) {
+extern "C" QOR264D_API uint32_t IQor264D_Decode(IQOR264D_HANDLE hDecoder, IQOR264D_INARGS_S* pstInArgs,
+                                                IQOR264D_OUTARGS_S* pstOutArgs) {
     uint32_t rc = 0;
-    Decoder *dec = checked(hDecoder, &rc);
+    Decoder* dec = checked(hDecoder, &rc);
     if (dec == nullptr) {
         return rc;
     }
@@ -348,7 +360,7 @@ extern "C" QOR264D_API uint32_t IQor264D_Decode(IQOR264D_HANDLE hDecoder, IQOR26
 
 extern "C" QOR264D_API uint32_t IQor264D_Delete(IQOR264D_HANDLE hDecoder) {
     uint32_t rc = 0;
-    Decoder *dec = checked(hDecoder, &rc);
+    Decoder* dec = checked(hDecoder, &rc);
     if (dec == nullptr) {
         return rc;
     }
@@ -363,7 +375,7 @@ extern "C" QOR264D_API uint32_t IQor264D_Delete(IQOR264D_HANDLE hDecoder) {
     return 0;
 }
 
-extern "C" QOR264D_API uint32_t IQor264D_GetVersion(char *pcVersion) {
+extern "C" QOR264D_API uint32_t IQor264D_GetVersion(char* pcVersion) {
     if (pcVersion == nullptr) {
         return QOR264D_ERR_NULL_ARG;
     }
@@ -376,10 +388,10 @@ extern "C" QOR264D_API uint32_t IQor264D_GetVersion(char *pcVersion) {
     return 0;
 }
 
-extern "C" QOR264D_API uint32_t IQor264D_GetLongIndex(IQOR264D_HANDLE hDecoder, int32_t *piLongPoc,
-                                                      int32_t *piSeiValue) {
+extern "C" QOR264D_API uint32_t IQor264D_GetLongIndex(IQOR264D_HANDLE hDecoder, int32_t* piLongPoc,
+                                                      int32_t* piSeiValue) {
     uint32_t rc = 0;
-    Decoder *dec = checked(hDecoder, &rc);
+    Decoder* dec = checked(hDecoder, &rc);
     if (dec == nullptr) {
         return rc;
     }
@@ -396,8 +408,8 @@ extern "C" QOR264D_API uint32_t IQor264D_GetLongIndex(IQOR264D_HANDLE hDecoder, 
     return 0;
 }
 
-extern "C" QOR264D_API uint32_t IQor264D_DecodeSpsPps(const uint8_t *pSps, int32_t iSpsLen, const uint8_t *pPps,
-                                                      int32_t iPpsLen, IQOR264D_STREAM_PARAM_S *pstParam,
+extern "C" QOR264D_API uint32_t IQor264D_DecodeSpsPps(const uint8_t* pSps, int32_t iSpsLen, const uint8_t* pPps,
+                                                      int32_t iPpsLen, IQOR264D_STREAM_PARAM_S* pstParam,
                                                       QOR264D_LOG_FXN LogFxn) {
     if (pSps == nullptr || pPps == nullptr || pstParam == nullptr || LogFxn == nullptr) {
         return QOR264D_ERR_NULL_ARG;
@@ -442,9 +454,9 @@ extern "C" QOR264D_API uint32_t IQor264D_DecodeSpsPps(const uint8_t *pSps, int32
     return rc;
 }
 
-extern "C" QOR264D_API uint32_t IQor264D_DecodeSliceHeader(const uint8_t *pNal, int32_t iNalLen,
+extern "C" QOR264D_API uint32_t IQor264D_DecodeSliceHeader(const uint8_t* pNal, int32_t iNalLen,
                                                            int32_t iLog2MaxFrameNumMinus4,
-                                                           IQOR264D_SLICE_INFO_S *pstSlice, QOR264D_LOG_FXN LogFxn) {
+                                                           IQOR264D_SLICE_INFO_S* pstSlice, QOR264D_LOG_FXN LogFxn) {
     if (pNal == nullptr || pstSlice == nullptr || LogFxn == nullptr) {
         return QOR264D_ERR_NULL_ARG;
     }

@@ -11,7 +11,7 @@ inline uint32_t shl(uint32_t v, int32_t n) { return n >= 32 ? 0 : v << n; }
 
 }  // namespace
 
-void bs_init(BitStream *bs, uint8_t *payload, int32_t len) {
+void bs_init(BitStream* bs, uint8_t* payload, int32_t len) {
     if (len < 0) {
         len = 0;
     }
@@ -27,7 +27,7 @@ void bs_init(BitStream *bs, uint8_t *payload, int32_t len) {
     bs->consumed = 0;
 }
 
-void bs_fill_cache(BitStream *bs) {
+void bs_fill_cache(BitStream* bs) {
     const int32_t valid = bs->valid;
     bs->cache |= shr(bs->next, valid);
     bs->next = shl(bs->next, 32 - valid);
@@ -39,7 +39,7 @@ void bs_fill_cache(BitStream *bs) {
     }
     const int32_t left = bs->size - bs->pos;
     if (left >= 4) {
-        const uint8_t *p = bs->data + bs->pos;
+        const uint8_t* p = bs->data + bs->pos;
         const uint32_t w = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
         bs->pos += 4;
         bs->cache |= shr(w, t);
@@ -49,7 +49,7 @@ void bs_fill_cache(BitStream *bs) {
         return;
     }
     if (left > 0) {
-        const uint8_t *p = bs->data + bs->pos;
+        const uint8_t* p = bs->data + bs->pos;
         uint32_t w = 0;
         for (int32_t i = 0; i < left; ++i) {
             w |= uint32_t{p[i]} << (24 - 8 * i);
@@ -71,7 +71,7 @@ void bs_fill_cache(BitStream *bs) {
     bs->nextValid = 0;
 }
 
-uint32_t bs_read_n_bits(BitStream *bs, int32_t n, uint32_t *value) {
+uint32_t bs_read_n_bits(BitStream* bs, int32_t n, uint32_t* value) {
     if (n <= 0) {
         *value = 0;
         return 0;
@@ -92,9 +92,9 @@ uint32_t bs_read_n_bits(BitStream *bs, int32_t n, uint32_t *value) {
     return 0;
 }
 
-uint32_t bs_read_1_bits(BitStream *bs, uint32_t *bit) { return bs_read_n_bits(bs, 1, bit); }
+uint32_t bs_read_1_bits(BitStream* bs, uint32_t* bit) { return bs_read_n_bits(bs, 1, bit); }
 
-uint32_t bs_show_bits(BitStream *bs, int32_t n) {
+uint32_t bs_show_bits(BitStream* bs, int32_t n) {
     if (n <= 0) {
         return 0;
     }
@@ -104,7 +104,7 @@ uint32_t bs_show_bits(BitStream *bs, int32_t n) {
     return shr(bs->cache, 32 - n);
 }
 
-void bs_byte_align(BitStream *bs, int32_t fill) {
+void bs_byte_align(BitStream* bs, int32_t fill) {
     const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(-bs->consumed) & 7u);
     if (k == 0) {
         return;
@@ -125,7 +125,7 @@ void bs_byte_align(BitStream *bs, int32_t fill) {
     }
 }
 
-int32_t more_rbsp_data(BitStream *bs) {
+int32_t more_rbsp_data(BitStream* bs) {
     if (bs->end - bs->pos > 1) {
         return 1;
     }
@@ -143,7 +143,7 @@ int32_t more_rbsp_data(BitStream *bs) {
     return bits == (1u << (r - 1)) ? 0 : 1;
 }
 
-void Decode_rbsp_trailing_bits(BitStream *bs) {
+void Decode_rbsp_trailing_bits(BitStream* bs) {
     const int32_t v = bs->valid;
     uint32_t bits = 0;
     bs_read_1_bits(bs, &bits);
@@ -152,7 +152,7 @@ void Decode_rbsp_trailing_bits(BitStream *bs) {
     }
 }
 
-uint32_t ue_v(BitStream *bs, uint32_t *value) {
+uint32_t ue_v(BitStream* bs, uint32_t* value) {
     const uint32_t window = bs_show_bits(bs, 16);
     int32_t b = 0;
     while (b < 16 && (window & (0x8000u >> b)) == 0) {
@@ -183,7 +183,7 @@ uint32_t ue_v(BitStream *bs, uint32_t *value) {
     return QOR264D_ERR_STREAM;
 }
 
-int32_t se_v(BitStream *bs) {
+int32_t se_v(BitStream* bs) {
     uint32_t k = 0;
     if (ue_v(bs, &k) != 0 && k == UINT32_MAX) {
         return INT32_MIN;
@@ -192,7 +192,7 @@ int32_t se_v(BitStream *bs) {
     return (k & 1u) ? static_cast<int32_t>(mag) : static_cast<int32_t>(-mag);
 }
 
-uint32_t se_v32bit(BitStream *bs, int32_t *value) {
+uint32_t se_v32bit(BitStream* bs, int32_t* value) {
     int32_t zeros = 0;
     for (;;) {
         uint32_t bit = 0;

@@ -11,12 +11,12 @@ const uint8_t kQpToQpc[52] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12
                               18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 30, 31, 32, 32, 33,
                               34, 34, 35, 35, 36, 36, 37, 37, 37, 38, 38, 38, 39, 39, 39, 39};
 
-uint32_t u(BitStream *bs, int32_t n) { return read_u(bs, n); }
-uint32_t ue(BitStream *bs) { return read_ue(bs); }
+uint32_t u(BitStream* bs, int32_t n) { return read_u(bs, n); }
+uint32_t ue(BitStream* bs) { return read_ue(bs); }
 
 int32_t clip_qp(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 
-uint32_t ref_pic_list_reordering(Decoder *dec, BitStream *bs, SliceHeader *sh) {
+uint32_t ref_pic_list_reordering(Decoder* dec, BitStream* bs, SliceHeader* sh) {
     if (dec->slice_type == 2) {
         return 0;  // the flag keeps the value of the previous slice
     }
@@ -50,7 +50,7 @@ uint32_t ref_pic_list_reordering(Decoder *dec, BitStream *bs, SliceHeader *sh) {
     return QOR264D_ERR_STREAM;  // no end marker among the commands allowed
 }
 
-uint32_t dec_ref_pic_marking(Decoder *dec, BitStream *bs, SliceHeader *sh) {
+uint32_t dec_ref_pic_marking(Decoder* dec, BitStream* bs, SliceHeader* sh) {
     if (dec->state->nal_unit_type == 5) {
         sh->no_output_of_prior_pics_flag = static_cast<int32_t>(u(bs, 1));
         sh->long_term_reference_flag = static_cast<int32_t>(u(bs, 1));
@@ -91,15 +91,15 @@ uint32_t dec_ref_pic_marking(Decoder *dec, BitStream *bs, SliceHeader *sh) {
     return QOR264D_ERR_STREAM;
 }
 
-#define SLICE_REFUSE(dec, text)                                                                                 \
-    do {                                                                                                        \
-        QOR264D_LOG(dec, "decode_slice_header : " text "\n");                                                   \
-        return QOR264D_ERR_STREAM;                                                                              \
+#define SLICE_REFUSE(dec, text)                               \
+    do {                                                      \
+        QOR264D_LOG(dec, "decode_slice_header : " text "\n"); \
+        return QOR264D_ERR_STREAM;                            \
     } while (0)
 
 }  // namespace
 
-uint32_t frame_reset(Decoder *dec, int32_t width_mbs, int32_t height_mbs, int32_t allocate) {
+uint32_t frame_reset(Decoder* dec, int32_t width_mbs, int32_t height_mbs, int32_t allocate) {
     if (width_mbs <= 0 || height_mbs <= 0 || int64_t{width_mbs} * height_mbs > 9000) {
         return QOR264D_ERR_STREAM;
     }
@@ -112,15 +112,21 @@ uint32_t frame_reset(Decoder *dec, int32_t width_mbs, int32_t height_mbs, int32_
     dec->chroma_width = 8 * width_mbs;
     dec->chroma_height = 8 * height_mbs;
     dec->chroma_pitch = dec->chroma_width + 32;
-    // The macroblock array belongs to the macroblock layer, which this build does not carry yet.
-    (void)allocate;
+    if (allocate) {
+        mm_free(&dec->mm, dec->mb.records);
+        dec->mb.records = static_cast<MbRecord*>(mm_malloc(
+            &dec->mm, static_cast<uint32_t>(sizeof(MbRecord)) * static_cast<uint32_t>(dec->mb_count), kAlign));
+        if (dec->mb.records == nullptr) {
+            return QOR264D_ERR_MALLOC;
+        }
+    }
     return 0;
 }
 
-uint32_t decode_slice_header(Decoder *dec) {
-    BitStream *bs = dec->bs;
-    DecState *st = dec->state;
-    SliceHeader *sh = &dec->slice;
+uint32_t decode_slice_header(Decoder* dec) {
+    BitStream* bs = dec->bs;
+    DecState* st = dec->state;
+    SliceHeader* sh = &dec->slice;
     const bool idr = st->nal_unit_type == 5;
     const uint32_t first_mb = ue(bs);
     sh->first_mb_in_slice = first_mb > INT32_MAX ? INT32_MAX : static_cast<int32_t>(first_mb);
@@ -136,9 +142,9 @@ uint32_t decode_slice_header(Decoder *dec) {
         SLICE_REFUSE(dec, "pps_id exceeds 255 or pps_list is null!");
     }
     sh->pic_parameter_set_id = static_cast<int32_t>(pps_id);
-    Pps *pps = dec->pps_list[pps_id];
+    Pps* pps = dec->pps_list[pps_id];
     dec->active_pps = pps;
-    Sps *sps = dec->sps_list[pps->seq_parameter_set_id];
+    Sps* sps = dec->sps_list[pps->seq_parameter_set_id];
     if (sps == nullptr) {
         SLICE_REFUSE(dec, "sps_list is null!");
     }
@@ -265,17 +271,20 @@ uint32_t decode_slice_header(Decoder *dec) {
         SLICE_REFUSE(dec, "first_mb_in_slice exceeds pic_mb_count!");
     }
     if (width_mbs != dec->width_mbs || height_mbs != dec->height_mbs ||
-        sps->num_ref_frames != dec->configured_num_ref_frames || dec->dpb->num_frames <= dec->configured_num_ref_frames) {
+        sps->num_ref_frames != dec->configured_num_ref_frames ||
+        dec->dpb->num_frames <= dec->configured_num_ref_frames) {
         dec->configured_num_ref_frames = sps->num_ref_frames;
-        if (frame_reset(dec, width_mbs, height_mbs, 1) != 0) {
+        const uint32_t reset_rc = frame_reset(dec, width_mbs, height_mbs, 1);
+        if (reset_rc != 0) {
             QOR264D_LOG(dec, "decode_slice_header : frame_reset failed!\n");
-            return QOR264D_ERR_STREAM;
+            return reset_rc;
         }
         const uint32_t rc = configure_sequence(dec);
         if (rc != 0) {
             QOR264D_LOG(dec, "decode_slice_header : configure_sequence failed!\n");
             return rc;
         }
+        block_init(dec);
         st->flush_flag = 0;
         st->new_picture_flag = 1;
     }
@@ -283,98 +292,100 @@ uint32_t decode_slice_header(Decoder *dec) {
         QOR264D_LOG(dec, "decode_slice_header : frame_reset failed!\n");
         return QOR264D_ERR_STREAM;
     }
+    block_init(dec);
     return 0;
 }
 
-uint32_t decode_poc(Decoder *dec) {
-    DecState *st = dec->state;
-    const Sps *sps = dec->active_sps;
-    const SliceHeader &sh = dec->slice;
+uint32_t decode_poc(Decoder* dec) {
+    DecState* st = dec->state;
+    const Sps* sps = dec->active_sps;
+    const SliceHeader& sh = dec->slice;
     const bool idr = st->nal_unit_type == 5;
     const bool ref = st->nal_ref_idc != 0;
     switch (sps->pic_order_cnt_type) {
-    case 0: {
-        if (idr) {
-            st->prev_pic_order_cnt_msb = 0;
-            st->prev_pic_order_cnt_lsb = 0;
-        }
-        const int64_t lsb = sh.pic_order_cnt_lsb;
-        const int64_t prev_lsb = st->prev_pic_order_cnt_lsb;
-        const int64_t max_lsb = st->max_pic_order_cnt_lsb;
-        int64_t msb = st->prev_pic_order_cnt_msb;
-        if (lsb < prev_lsb && prev_lsb - lsb >= max_lsb / 2) {
-            msb += max_lsb;
-        } else if (lsb > prev_lsb && lsb - prev_lsb > max_lsb / 2) {
-            msb -= max_lsb;
-        }
-        st->pic_order_cnt_msb = static_cast<int32_t>(msb);
-        st->top_field_order_cnt = static_cast<int32_t>(msb + lsb);
-        st->bottom_field_order_cnt = static_cast<int32_t>(int64_t{st->top_field_order_cnt} + sh.delta_pic_order_cnt_bottom);
-        st->pic_order_cnt = st->top_field_order_cnt;
-        return 0;
-    }
-    case 1: {
-        if (idr) {
-            st->frame_num_offset = 0;
-        } else if (st->prev_frame_num > sh.frame_num) {
-            st->frame_num_offset = st->prev_frame_num_offset + st->max_frame_num;
-        } else {
-            st->frame_num_offset = st->prev_frame_num_offset;
-        }
-        const int32_t cycle = sps->num_ref_frames_in_pic_order_cnt_cycle;
-        int64_t abs_frame_num = cycle != 0 ? int64_t{st->frame_num_offset} + sh.frame_num : 0;
-        if (!ref && abs_frame_num > 0) {
-            --abs_frame_num;
-        }
-        int64_t expected = 0;
-        if (abs_frame_num > 0) {
-            int64_t delta_per_cycle = 0;
-            for (int32_t i = 0; i < cycle; ++i) {
-                delta_per_cycle += sps->offset_for_ref_frame[i];
+        case 0: {
+            if (idr) {
+                st->prev_pic_order_cnt_msb = 0;
+                st->prev_pic_order_cnt_lsb = 0;
             }
-            const int64_t cycle_cnt = (abs_frame_num - 1) / cycle;
-            const int64_t in_cycle = (abs_frame_num - 1) % cycle;
-            expected = cycle_cnt * delta_per_cycle;
-            for (int64_t i = 0; i <= in_cycle; ++i) {
-                expected += sps->offset_for_ref_frame[i];
+            const int64_t lsb = sh.pic_order_cnt_lsb;
+            const int64_t prev_lsb = st->prev_pic_order_cnt_lsb;
+            const int64_t max_lsb = st->max_pic_order_cnt_lsb;
+            int64_t msb = st->prev_pic_order_cnt_msb;
+            if (lsb < prev_lsb && prev_lsb - lsb >= max_lsb / 2) {
+                msb += max_lsb;
+            } else if (lsb > prev_lsb && lsb - prev_lsb > max_lsb / 2) {
+                msb -= max_lsb;
             }
+            st->pic_order_cnt_msb = static_cast<int32_t>(msb);
+            st->top_field_order_cnt = static_cast<int32_t>(msb + lsb);
+            st->bottom_field_order_cnt =
+                static_cast<int32_t>(int64_t{st->top_field_order_cnt} + sh.delta_pic_order_cnt_bottom);
+            st->pic_order_cnt = st->top_field_order_cnt;
+            return 0;
         }
-        if (!ref) {
-            expected += sps->offset_for_non_ref_pic;
-        }
-        const int64_t top = expected + sh.delta_pic_order_cnt[0];
-        const int64_t bottom = top + sps->offset_for_top_to_bottom_field + sh.delta_pic_order_cnt[1];
-        st->top_field_order_cnt = static_cast<int32_t>(top);
-        st->bottom_field_order_cnt = static_cast<int32_t>(bottom);
-        st->pic_order_cnt = static_cast<int32_t>(top < bottom ? top : bottom);
-        return 0;
-    }
-    case 2: {
-        int64_t temp = 0;
-        if (idr) {
-            st->frame_num_offset = 0;
-        } else {
-            if (st->prev_frame_num > sh.frame_num) {
+        case 1: {
+            if (idr) {
+                st->frame_num_offset = 0;
+            } else if (st->prev_frame_num > sh.frame_num) {
                 st->frame_num_offset = st->prev_frame_num_offset + st->max_frame_num;
             } else {
                 st->frame_num_offset = st->prev_frame_num_offset;
             }
-            temp = 2 * (int64_t{st->frame_num_offset} + sh.frame_num) - (ref ? 0 : 1);
+            const int32_t cycle = sps->num_ref_frames_in_pic_order_cnt_cycle;
+            int64_t abs_frame_num = cycle != 0 ? int64_t{st->frame_num_offset} + sh.frame_num : 0;
+            if (!ref && abs_frame_num > 0) {
+                --abs_frame_num;
+            }
+            int64_t expected = 0;
+            if (abs_frame_num > 0) {
+                int64_t delta_per_cycle = 0;
+                for (int32_t i = 0; i < cycle; ++i) {
+                    delta_per_cycle += sps->offset_for_ref_frame[i];
+                }
+                const int64_t cycle_cnt = (abs_frame_num - 1) / cycle;
+                const int64_t in_cycle = (abs_frame_num - 1) % cycle;
+                expected = cycle_cnt * delta_per_cycle;
+                for (int64_t i = 0; i <= in_cycle; ++i) {
+                    expected += sps->offset_for_ref_frame[i];
+                }
+            }
+            if (!ref) {
+                expected += sps->offset_for_non_ref_pic;
+            }
+            const int64_t top = expected + sh.delta_pic_order_cnt[0];
+            const int64_t bottom = top + sps->offset_for_top_to_bottom_field + sh.delta_pic_order_cnt[1];
+            st->top_field_order_cnt = static_cast<int32_t>(top);
+            st->bottom_field_order_cnt = static_cast<int32_t>(bottom);
+            st->pic_order_cnt = static_cast<int32_t>(top < bottom ? top : bottom);
+            return 0;
         }
-        st->top_field_order_cnt = st->bottom_field_order_cnt = st->pic_order_cnt = static_cast<int32_t>(temp);
-        return 0;
-    }
-    default:
-        return QOR264D_ERR_STREAM;
+        case 2: {
+            int64_t temp = 0;
+            if (idr) {
+                st->frame_num_offset = 0;
+            } else {
+                if (st->prev_frame_num > sh.frame_num) {
+                    st->frame_num_offset = st->prev_frame_num_offset + st->max_frame_num;
+                } else {
+                    st->frame_num_offset = st->prev_frame_num_offset;
+                }
+                temp = 2 * (int64_t{st->frame_num_offset} + sh.frame_num) - (ref ? 0 : 1);
+            }
+            st->top_field_order_cnt = st->bottom_field_order_cnt = st->pic_order_cnt = static_cast<int32_t>(temp);
+            return 0;
+        }
+        default:
+            return QOR264D_ERR_STREAM;
     }
 }
 
-uint32_t decode_slice(Decoder *dec) {
-    DecState *st = dec->state;
+uint32_t decode_slice(Decoder* dec) {
+    DecState* st = dec->state;
     const int32_t first = dec->slice.first_mb_in_slice;
     const bool follows = first == 0 || first == st->last_decoded_mb + 1;
-    const bool expected = st->expected_first_mb == -1 || st->expected_first_mb == first ||
-                          st->expected_first_mb == dec->mb_count;
+    const bool expected =
+        st->expected_first_mb == -1 || st->expected_first_mb == first || st->expected_first_mb == dec->mb_count;
     if (!follows || !expected) {
         QOR264D_LOG(dec, "decode_slice : mb_idx is not continuous!\n");
         return QOR264D_ERR_STREAM;
@@ -383,13 +394,15 @@ uint32_t decode_slice(Decoder *dec) {
         QOR264D_LOG(dec, "decode_slice : mb_idx exceeds pic_mb_count!\n");
         return QOR264D_ERR_STREAM;
     }
+    dec->mb.first_mb = first;
+    dec->mb.skip_run = -1;
     // Macroblocks are decoded by the macroblock layer; without it a slice is a clear failure, never a picture.
     QOR264D_LOG(dec, "decode_slice : macroblock decoding is not available!\n");
     return QOR264D_ERR_STREAM;
 }
 
-uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
-    DecState *st = dec->state;
+uint32_t decode_slice_nal(Decoder* dec, uint8_t* nal, int32_t len) {
+    DecState* st = dec->state;
     if (st->flush_flag) {
         return 1;
     }
@@ -407,7 +420,7 @@ uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
         return rc;
     }
     assign_quant_params(dec);
-    const SliceHeader &sh = dec->slice;
+    const SliceHeader& sh = dec->slice;
     if (sh.first_mb_in_slice == 0) {
         st->new_picture_flag = 1;
     }
@@ -422,11 +435,11 @@ uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
     if (sh.frame_num != st->prev_ref_frame_num && sh.frame_num != (st->prev_ref_frame_num + 1) % st->max_frame_num) {
         dec->wait_for_idr = sh.ref_pic_list_reordering_flag_l0 == 1 ? 0 : 1;
     }
-    Dpb *dpb = dec->dpb;
+    Dpb* dpb = dec->dpb;
     if (st->new_picture_flag) {
         if (idr) {
             for (int32_t k = 0; k < dpb->num_frames; ++k) {
-                FrameStore *fs = dpb->fs[k];
+                FrameStore* fs = dpb->fs[k];
                 fs->short_term = 0;
                 fs->long_term = 0;
                 fs->pic.is_reference = 0;
@@ -438,11 +451,11 @@ uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
         if (st->current_frame == nullptr) {
             return QOR264D_ERR_STREAM;  // no frame stores: the last configuration failed
         }
-        st->last_decoded_mb = -1;
+        mb_reset(dec);
         st->mbs_left = dec->mb_count;
         decode_poc(dec);
         dpb_init_pic(dec, sh.frame_num);
-        FrameStore *fs = st->current_frame;
+        FrameStore* fs = st->current_frame;
         if (st->nal_ref_idc != 0) {
             fs->pic.is_reference = 1;
             st->prev_ref_frame_num = sh.frame_num;
@@ -482,7 +495,7 @@ uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
         st->prev_frame_num_offset = st->frame_num_offset;
     }
     for (int32_t k = 0; k < dpb->num_frames; ++k) {
-        FrameStore *fs = dpb->fs[k];
+        FrameStore* fs = dpb->fs[k];
         if (fs->pic.y && fs->pic.u && fs->pic.v && !(fs->flags & kFlagOutputDone) &&
             fs->frame_num != st->current_frame->frame_num) {
             fs->flags |= kFlagOutputDone;
@@ -493,18 +506,18 @@ uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len) {
     return 1;
 }
 
-uint32_t get_decode_output(Decoder *dec, int32_t *index, int32_t *releasable, OutPicture *out) {
-    Dpb *dpb = dec->dpb;
-    DecState *st = dec->state;
+uint32_t get_decode_output(Decoder* dec, int32_t* index, int32_t* releasable, OutPicture* out) {
+    Dpb* dpb = dec->dpb;
+    DecState* st = dec->state;
     if (dpb->num_frames == 0) {
         return QOR264D_ERR_STREAM;
     }
-    FrameStore *current = st->current_frame;
-    FrameStore *chosen = nullptr;
+    FrameStore* current = st->current_frame;
+    FrameStore* chosen = nullptr;
     int32_t chosen_index = -1;
     int32_t waiting = 0;
     for (int32_t k = 0; k < dpb->num_frames; ++k) {
-        FrameStore *fs = dpb->fs[k];
+        FrameStore* fs = dpb->fs[k];
         if ((fs->flags & kFlagOutputDone) || (st->flush_flag && fs == current)) {
             continue;
         }

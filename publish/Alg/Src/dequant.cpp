@@ -6,18 +6,17 @@ namespace qor264d {
 
 const uint8_t kZigzag4x4Transposed[16] = {0, 4, 1, 2, 5, 8, 12, 9, 6, 3, 7, 10, 13, 14, 11, 15};
 
-const uint8_t kZigzag8x8Transposed[64] = {
-    0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40, 33, 26, 19, 12, 5,  6,
-    13, 20, 27, 34, 41, 48, 56, 49, 42, 35, 28, 21, 14, 7,  15, 22, 29, 36, 43, 50, 57, 58,
-    51, 44, 37, 30, 23, 31, 38, 45, 52, 59, 60, 53, 46, 39, 47, 54, 61, 62, 55, 63};
+const uint8_t kZigzag8x8Transposed[64] = {0,  8,  1,  2,  9,  16, 24, 17, 10, 3,  4,  11, 18, 25, 32, 40,
+                                          33, 26, 19, 12, 5,  6,  13, 20, 27, 34, 41, 48, 56, 49, 42, 35,
+                                          28, 21, 14, 7,  15, 22, 29, 36, 43, 50, 57, 58, 51, 44, 37, 30,
+                                          23, 31, 38, 45, 52, 59, 60, 53, 46, 39, 47, 54, 61, 62, 55, 63};
 
 namespace {
 
 const uint8_t kDequant4Init[6][3] = {{10, 13, 16}, {11, 14, 18}, {13, 16, 20},
                                      {14, 18, 23}, {16, 20, 25}, {18, 23, 29}};
-const uint8_t kDequant8Init[6][6] = {{20, 18, 32, 19, 25, 24}, {22, 19, 35, 21, 28, 26},
-                                     {26, 23, 42, 24, 33, 31}, {28, 25, 45, 26, 35, 33},
-                                     {32, 28, 51, 30, 40, 38}, {36, 32, 58, 34, 46, 43}};
+const uint8_t kDequant8Init[6][6] = {{20, 18, 32, 19, 25, 24}, {22, 19, 35, 21, 28, 26}, {26, 23, 42, 24, 33, 31},
+                                     {28, 25, 45, 26, 35, 33}, {32, 28, 51, 30, 40, 38}, {36, 32, 58, 34, 46, 43}};
 const uint8_t kDequant8InitScan[16] = {0, 3, 4, 3, 3, 1, 5, 1, 4, 5, 2, 5, 3, 1, 5, 1};
 
 // Default matrices in zig-zag order; they are symmetric, so scan and storage order agree.
@@ -32,34 +31,34 @@ const uint8_t kDefault8x8Inter[64] = {9,  13, 13, 15, 13, 15, 17, 17, 17, 17, 19
                                       24, 24, 24, 24, 25, 25, 25, 25, 25, 25, 25, 27, 27, 27, 27, 27,
                                       27, 28, 28, 28, 28, 28, 30, 30, 30, 30, 32, 32, 32, 33, 33, 35};
 
-void default_list(int32_t *out, int32_t list) {
+void default_list(int32_t* out, int32_t list) {
     if (list < 6) {
-        const uint8_t *src = list < 3 ? kDefault4x4Intra : kDefault4x4Inter;
+        const uint8_t* src = list < 3 ? kDefault4x4Intra : kDefault4x4Inter;
         for (int i = 0; i < 16; ++i) {
             out[kZigzag4x4Transposed[i]] = src[i];
         }
     } else {
-        const uint8_t *src = list == 6 ? kDefault8x8Intra : kDefault8x8Inter;
+        const uint8_t* src = list == 6 ? kDefault8x8Intra : kDefault8x8Inter;
         for (int i = 0; i < 64; ++i) {
             out[kZigzag8x8Transposed[i]] = src[i];
         }
     }
 }
 
-int32_t *list_of(int32_t (*l4)[16], int32_t (*l8)[64], int32_t list) { return list < 6 ? l4[list] : l8[list - 6]; }
+int32_t* list_of(int32_t (*l4)[16], int32_t (*l8)[64], int32_t list) { return list < 6 ? l4[list] : l8[list - 6]; }
 
 // Fills lists 0..7 from one parameter set's lists; fall_back[i] is the list used when list i is absent and is
 // not the previous list (rule A: the default; rule B: the sequence-level matrix).
-void build_lists(Decoder *dec, const int32_t *present, const int32_t (*p4)[16], const int32_t (*p8)[64],
-                 const int32_t *use_default, bool rule_b) {
+void build_lists(Decoder* dec, const int32_t* present, const int32_t (*p4)[16], const int32_t (*p8)[64],
+                 const int32_t* use_default, bool rule_b) {
     for (int32_t i = 0; i < 8; ++i) {
-        int32_t *dst = list_of(dec->scaling4, dec->scaling8, i);
+        int32_t* dst = list_of(dec->scaling4, dec->scaling8, i);
         const int32_t n = i < 6 ? 16 : 64;
         if (present[i]) {
             if (use_default[i]) {
                 default_list(dst, i);
             } else {
-                const int32_t *src = i < 6 ? p4[i] : p8[i - 6];
+                const int32_t* src = i < 6 ? p4[i] : p8[i - 6];
                 for (int32_t k = 0; k < n; ++k) {
                     dst[k] = src[k];
                 }
@@ -69,7 +68,7 @@ void build_lists(Decoder *dec, const int32_t *present, const int32_t (*p4)[16], 
                 default_list(dst, i);
             }  // rule B keeps the sequence-level matrix already in dst
         } else {
-            const int32_t *prev = list_of(dec->scaling4, dec->scaling8, i - 1);
+            const int32_t* prev = list_of(dec->scaling4, dec->scaling8, i - 1);
             for (int32_t k = 0; k < n; ++k) {
                 dst[k] = prev[k];
             }
@@ -79,7 +78,7 @@ void build_lists(Decoder *dec, const int32_t *present, const int32_t (*p4)[16], 
 
 }  // namespace
 
-void CalculateQuant4x4Param(Decoder *dec) {
+void CalculateQuant4x4Param(Decoder* dec) {
     for (int32_t list = 0; list < 6; ++list) {
         for (int32_t qp = 0; qp < 52; ++qp) {
             for (int32_t k = 0; k < 16; ++k) {
@@ -91,7 +90,7 @@ void CalculateQuant4x4Param(Decoder *dec) {
     }
 }
 
-void CalculateQuant8x8Param(Decoder *dec) {
+void CalculateQuant8x8Param(Decoder* dec) {
     for (int32_t list = 0; list < 2; ++list) {
         for (int32_t qp = 0; qp < 52; ++qp) {
             for (int32_t k = 0; k < 64; ++k) {
@@ -104,14 +103,14 @@ void CalculateQuant8x8Param(Decoder *dec) {
     }
 }
 
-void init_dequant_tables(Decoder *dec) {
-    for (auto &l : dec->scaling4) {
-        for (auto &v : l) {
+void init_dequant_tables(Decoder* dec) {
+    for (auto& l : dec->scaling4) {
+        for (auto& v : l) {
             v = 16;
         }
     }
-    for (auto &l : dec->scaling8) {
-        for (auto &v : l) {
+    for (auto& l : dec->scaling8) {
+        for (auto& v : l) {
             v = 16;
         }
     }
@@ -119,9 +118,9 @@ void init_dequant_tables(Decoder *dec) {
     CalculateQuant8x8Param(dec);
 }
 
-void assign_quant_params(Decoder *dec) {
-    const Sps *sps = dec->active_sps;
-    const Pps *pps = dec->active_pps;
+void assign_quant_params(Decoder* dec) {
+    const Sps* sps = dec->active_sps;
+    const Pps* pps = dec->active_pps;
     const bool seq = sps != nullptr && sps->seq_scaling_matrix_present_flag;
     const bool pic = pps != nullptr && pps->pic_scaling_matrix_present_flag;
     if (!seq && !pic) {

@@ -4,19 +4,19 @@
 
 namespace qor264d {
 
-const uint8_t kLevelIndex[52] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1,    0,    1,    2,    3,    0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 4,    5,    6,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 7,    8,    9,    0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 10,   11,   12,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 13,   14};
+const uint8_t kLevelIndex[52] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1,    0,    1,    2,
+                                 3,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 4,    5,    6,    0xFF, 0xFF, 0xFF,
+                                 0xFF, 0xFF, 0xFF, 0xFF, 7,    8,    9,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                 0xFF, 10,   11,   12,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 13,   14};
 
 namespace {
 
-uint32_t u(BitStream *bs, int32_t n) { return read_u(bs, n); }
-uint32_t ue(BitStream *bs) { return read_ue(bs); }
+uint32_t u(BitStream* bs, int32_t n) { return read_u(bs, n); }
+uint32_t ue(BitStream* bs) { return read_ue(bs); }
 
 // Reads one HRD; a schedule count beyond the 32 the syntax allows refuses the SPS (its loop would run for
 // billions of rounds on a damaged stream).
-bool hrd_parameters(Decoder *dec, BitStream *bs, HrdValues *hrd) {
+bool hrd_parameters(Decoder* dec, BitStream* bs, HrdValues* hrd) {
     const uint32_t cpb_cnt_minus1 = ue(bs);
     if (cpb_cnt_minus1 > 31) {
         QOR264D_LOG(dec, "hrd_parameters : cpb_cnt_minus1 exceeds 31!\n");
@@ -37,8 +37,8 @@ bool hrd_parameters(Decoder *dec, BitStream *bs, HrdValues *hrd) {
     return true;
 }
 
-bool vui_parameters(Decoder *dec, BitStream *bs, Sps *sps) {
-    if (u(bs, 1)) {  // aspect_ratio_info_present_flag
+bool vui_parameters(Decoder* dec, BitStream* bs, Sps* sps) {
+    if (u(bs, 1)) {             // aspect_ratio_info_present_flag
         if (u(bs, 8) == 255) {  // aspect_ratio_idc: Extended_SAR
             u(bs, 16);
             u(bs, 16);
@@ -89,9 +89,9 @@ bool vui_parameters(Decoder *dec, BitStream *bs, Sps *sps) {
 // The record of an id, obtained on its first arrival and cleared for every later one, so that nothing of an
 // earlier set survives into the new one. Null when the allocation failed.
 template <typename T>
-T *take_record(Decoder *dec, T **entry) {
+T* take_record(Decoder* dec, T** entry) {
     if (*entry == nullptr) {
-        *entry = static_cast<T *>(mm_malloc(&dec->mm, sizeof(T), kAlign));
+        *entry = static_cast<T*>(mm_malloc(&dec->mm, sizeof(T), kAlign));
         if (*entry == nullptr) {
             return nullptr;
         }
@@ -102,7 +102,7 @@ T *take_record(Decoder *dec, T **entry) {
 
 // Releases a refused record and empties its entry; an active set pointing at it is dropped too.
 template <typename T>
-void drop_record(Decoder *dec, T **entry, T **active) {
+void drop_record(Decoder* dec, T** entry, T** active) {
     if (*active == *entry) {
         *active = nullptr;
     }
@@ -110,14 +110,14 @@ void drop_record(Decoder *dec, T **entry, T **active) {
     *entry = nullptr;
 }
 
-void store_nal_header(Decoder *dec, const uint8_t *nal) {
+void store_nal_header(Decoder* dec, const uint8_t* nal) {
     dec->state->forbidden_zero_bit = nal[0] >> 7;
     dec->state->nal_ref_idc = (nal[0] >> 5) & 3;
     dec->state->nal_unit_type = nal[0] & 0x1F;
 }
 
-void read_scaling_lists(BitStream *bs, int32_t count, int32_t *present, int32_t (*l4)[16], int32_t (*l8)[64],
-                        int32_t *use_default) {
+void read_scaling_lists(BitStream* bs, int32_t count, int32_t* present, int32_t (*l4)[16], int32_t (*l8)[64],
+                        int32_t* use_default) {
     for (int32_t i = 0; i < count; ++i) {
         present[i] = static_cast<int32_t>(u(bs, 1));
         if (present[i]) {
@@ -131,7 +131,7 @@ void read_scaling_lists(BitStream *bs, int32_t count, int32_t *present, int32_t 
 }
 
 // Reads the SPS body after its id into sps. Returns 0 or the refusal code after one message.
-uint32_t decode_sps_body(Decoder *dec, BitStream *bs, Sps *sps) {
+uint32_t decode_sps_body(Decoder* dec, BitStream* bs, Sps* sps) {
     if (sps->profile_idc == 100) {
         if (ue(bs) != 1) {
             QOR264D_LOG(dec, "decode_sps : chroma_format_idc is not 1!\n");
@@ -152,8 +152,8 @@ uint32_t decode_sps_body(Decoder *dec, BitStream *bs, Sps *sps) {
         }
         sps->seq_scaling_matrix_present_flag = static_cast<int32_t>(u(bs, 1));
         if (sps->seq_scaling_matrix_present_flag) {
-            read_scaling_lists(bs, 8, sps->seq_scaling_list_present_flag, sps->scaling_list_4x4,
-                               sps->scaling_list_8x8, sps->use_default_scaling_matrix_flag);
+            read_scaling_lists(bs, 8, sps->seq_scaling_list_present_flag, sps->scaling_list_4x4, sps->scaling_list_8x8,
+                               sps->use_default_scaling_matrix_flag);
         }
     } else {
         sps->chroma_format_idc = 1;
@@ -223,7 +223,8 @@ uint32_t decode_sps_body(Decoder *dec, BitStream *bs, Sps *sps) {
     const uint64_t width_mbs = uint64_t{w1} + 1;
     const uint64_t height_mbs = uint64_t{h1} + 1;
     if (width_mbs * height_mbs > 9000) {
-        QOR264D_LOG(dec, "decode_sps : pic_width_in_mbs_minus1 and pic_height_in_map_units_minus1  exceeds the range!\n");
+        QOR264D_LOG(dec,
+                    "decode_sps : pic_width_in_mbs_minus1 and pic_height_in_map_units_minus1  exceeds the range!\n");
         return QOR264D_ERR_SPS_SIZE;
     }
     sps->pic_width_in_mbs_minus1 = static_cast<int32_t>(w1);
@@ -257,7 +258,7 @@ uint32_t decode_sps_body(Decoder *dec, BitStream *bs, Sps *sps) {
     return 0;
 }
 
-uint32_t decode_sps(Decoder *dec, BitStream *bs, int32_t *sps_id) {
+uint32_t decode_sps(Decoder* dec, BitStream* bs, int32_t* sps_id) {
     const uint32_t profile_idc = u(bs, 8);
     if (profile_idc != 66 && profile_idc != 77 && profile_idc != 100) {
         QOR264D_LOG(dec, "decode_sps : profile_idc is not 66/77/100!\n");
@@ -281,7 +282,7 @@ uint32_t decode_sps(Decoder *dec, BitStream *bs, int32_t *sps_id) {
         QOR264D_LOG(dec, "decode_sps : sps_id exceeds 31!\n");
         return QOR264D_ERR_SPS;
     }
-    Sps *sps = take_record(dec, &dec->sps_list[id]);
+    Sps* sps = take_record(dec, &dec->sps_list[id]);
     if (sps == nullptr) {
         QOR264D_LOG(dec, "decode_sps : sps memory malloc failed!\n");
         return QOR264D_ERR_MALLOC;
@@ -301,7 +302,7 @@ uint32_t decode_sps(Decoder *dec, BitStream *bs, int32_t *sps_id) {
     return 0;
 }
 
-uint32_t decode_pps_body(Decoder *dec, BitStream *bs, Pps *pps) {
+uint32_t decode_pps_body(Decoder* dec, BitStream* bs, Pps* pps) {
     pps->entropy_coding_mode_flag = static_cast<int32_t>(u(bs, 1));
     pps->bottom_field_pic_order_in_frame_present_flag = static_cast<int32_t>(u(bs, 1));
     const uint32_t groups = ue(bs);
@@ -369,7 +370,7 @@ uint32_t decode_pps_body(Decoder *dec, BitStream *bs, Pps *pps) {
     return 0;
 }
 
-uint32_t decode_pps(Decoder *dec, BitStream *bs) {
+uint32_t decode_pps(Decoder* dec, BitStream* bs) {
     const uint32_t id = ue(bs);
     if (id > 255) {
         QOR264D_LOG(dec, "decode_pps : pps_id exceeds 255!\n");
@@ -380,7 +381,7 @@ uint32_t decode_pps(Decoder *dec, BitStream *bs) {
         QOR264D_LOG(dec, "decode_pps : sps_id exceeds 31!\n");
         return QOR264D_ERR_PPS;
     }
-    Pps *pps = take_record(dec, &dec->pps_list[id]);
+    Pps* pps = take_record(dec, &dec->pps_list[id]);
     if (pps == nullptr) {
         QOR264D_LOG(dec, "decode_pps : pps malloc failed!\n");
         return QOR264D_ERR_MALLOC;
@@ -397,8 +398,8 @@ uint32_t decode_pps(Decoder *dec, BitStream *bs) {
 
 }  // namespace
 
-void Scaling_List(int32_t *list, int32_t size, int32_t *use_default, BitStream *bs) {
-    const uint8_t *scan = size == 16 ? kZigzag4x4Transposed : kZigzag8x8Transposed;
+void Scaling_List(int32_t* list, int32_t size, int32_t* use_default, BitStream* bs) {
+    const uint8_t* scan = size == 16 ? kZigzag4x4Transposed : kZigzag8x8Transposed;
     int64_t last = 8;
     int64_t next = 8;
     *use_default = 0;
@@ -416,7 +417,7 @@ void Scaling_List(int32_t *list, int32_t size, int32_t *use_default, BitStream *
     }
 }
 
-uint32_t decode_sps_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *sps_id) {
+uint32_t decode_sps_nal(Decoder* dec, uint8_t* nal, int32_t len, int32_t* sps_id) {
     store_nal_header(dec, nal);
     if (dec->state->forbidden_zero_bit != 0) {
         QOR264D_LOG(dec, "decode_sps_nal : forbidden_bit is not 0!\n");
@@ -430,13 +431,13 @@ uint32_t decode_sps_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *sps_id
     return rc;
 }
 
-uint32_t decode_pps_nal(Decoder *dec, uint8_t *nal, int32_t len) {
+uint32_t decode_pps_nal(Decoder* dec, uint8_t* nal, int32_t len) {
     store_nal_header(dec, nal);
     bs_init(dec->bs, nal + 1, len - 1);
     return decode_pps(dec, dec->bs);
 }
 
-uint32_t decode_SEI_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *value) {
+uint32_t decode_SEI_nal(Decoder* dec, uint8_t* nal, int32_t len, int32_t* value) {
     store_nal_header(dec, nal);
     bs_init(dec->bs, nal + 1, len - 1);
     uint32_t v = 0;
@@ -448,9 +449,9 @@ uint32_t decode_SEI_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *value)
     return 0;
 }
 
-uint32_t decode_svc_nal_headers(Decoder *dec, uint8_t *nal, int32_t len) {
+uint32_t decode_svc_nal_headers(Decoder* dec, uint8_t* nal, int32_t len) {
     store_nal_header(dec, nal);
-    DecState *st = dec->state;
+    DecState* st = dec->state;
     // The header byte and three extension bytes must all be present.
     if (len < 4) {
         st->idr_flag = 0;
@@ -489,7 +490,7 @@ uint32_t decode_svc_nal_headers(Decoder *dec, uint8_t *nal, int32_t len) {
         return QOR264D_ERR_NAL;
     }
     // The prefix RBSP cannot make the unit fail.
-    BitStream *bs = dec->bs;
+    BitStream* bs = dec->bs;
     bs_init(bs, nal + 4, len - 4);
     if (st->nal_ref_idc != 0) {
         st->store_ref_base_pic_flag = static_cast<int32_t>(u(bs, 1));
@@ -516,7 +517,7 @@ namespace {
 #define QOR264D_SLOG(log, ...) (log)(kStandaloneUser0, 0, 0, __VA_ARGS__)
 
 // Reads n bits; past the end logs the element's message and fails.
-bool rd(BitStream *bs, int32_t n, uint32_t *v, QOR264D_LOG_FXN log, const char *message) {
+bool rd(BitStream* bs, int32_t n, uint32_t* v, QOR264D_LOG_FXN log, const char* message) {
     if (bs_read_n_bits(bs, n, v) != 0) {
         QOR264D_SLOG(log, message);
         return false;
@@ -524,7 +525,7 @@ bool rd(BitStream *bs, int32_t n, uint32_t *v, QOR264D_LOG_FXN log, const char *
     return true;
 }
 
-bool rd_se32(BitStream *bs, QOR264D_LOG_FXN log, const char *message) {
+bool rd_se32(BitStream* bs, QOR264D_LOG_FXN log, const char* message) {
     int32_t v = 0;
     if (se_v32bit(bs, &v) != 0) {
         QOR264D_SLOG(log, message);
@@ -536,11 +537,22 @@ bool rd_se32(BitStream *bs, QOR264D_LOG_FXN log, const char *message) {
 // Profiles whose SPS carries chroma format, bit depths and scaling matrices.
 bool has_high_fields(uint32_t profile_idc) {
     switch (profile_idc) {
-    case 100: case 110: case 122: case 244: case 44: case 83: case 86: case 118: case 128: case 138: case 139:
-    case 134: case 135:
-        return true;
-    default:
-        return false;
+        case 100:
+        case 110:
+        case 122:
+        case 244:
+        case 44:
+        case 83:
+        case 86:
+        case 118:
+        case 128:
+        case 138:
+        case 139:
+        case 134:
+        case 135:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -550,12 +562,12 @@ bool has_high_fields(uint32_t profile_idc) {
 
 using namespace qor264d;
 
-extern "C" QOR264D_API uint32_t Qor264D_DecodeSPSNal(uint8_t *pNal, int32_t iNalLen, QOR264D_BITSTREAM_S *pstBs,
-                                                     IQOR264D_STREAM_PARAM_S *pstParam, QOR264D_LOG_FXN LogFxn) {
+extern "C" QOR264D_API uint32_t Qor264D_DecodeSPSNal(uint8_t* pNal, int32_t iNalLen, QOR264D_BITSTREAM_S* pstBs,
+                                                     IQOR264D_STREAM_PARAM_S* pstParam, QOR264D_LOG_FXN LogFxn) {
     if (pNal == nullptr || pstBs == nullptr || pstParam == nullptr || LogFxn == nullptr || iNalLen < 1) {
         return QOR264D_ERR_NULL_ARG;
     }
-    BitStream *bs = pstBs;
+    BitStream* bs = pstBs;
     bs_init(bs, pNal + 1, iNalLen - 1);
     uint32_t profile_idc = 0;
     uint32_t v = 0;
@@ -663,8 +675,7 @@ extern "C" QOR264D_API uint32_t Qor264D_DecodeSPSNal(uint8_t *pNal, int32_t iNal
     if (!rd(bs, 1, &frame_mbs_only, LogFxn, "DecodeSPS : frame_mbs_only_flag can't be decoded!\n")) {
         return QOR264D_ERR_STREAM;
     }
-    if (frame_mbs_only == 0 &&
-        !rd(bs, 1, &v, LogFxn, "DecodeSPS : mb_adaptive_frame_field_flag can't be decoded!\n")) {
+    if (frame_mbs_only == 0 && !rd(bs, 1, &v, LogFxn, "DecodeSPS : mb_adaptive_frame_field_flag can't be decoded!\n")) {
         return QOR264D_ERR_STREAM;
     }
     uint32_t cropping = 0;
@@ -674,7 +685,7 @@ extern "C" QOR264D_API uint32_t Qor264D_DecodeSPSNal(uint8_t *pNal, int32_t iNal
     }
     int64_t crop[4] = {0, 0, 0, 0};
     if (cropping) {
-        for (auto &c : crop) {
+        for (auto& c : crop) {
             c = ue(bs);
         }
     }
@@ -692,12 +703,12 @@ extern "C" QOR264D_API uint32_t Qor264D_DecodeSPSNal(uint8_t *pNal, int32_t iNal
     return 0;
 }
 
-extern "C" QOR264D_API uint32_t Qor264D_DecodePPSNal(uint8_t *pNal, int32_t iNalLen, QOR264D_BITSTREAM_S *pstBs,
-                                                     IQOR264D_STREAM_PARAM_S *pstParam, QOR264D_LOG_FXN LogFxn) {
+extern "C" QOR264D_API uint32_t Qor264D_DecodePPSNal(uint8_t* pNal, int32_t iNalLen, QOR264D_BITSTREAM_S* pstBs,
+                                                     IQOR264D_STREAM_PARAM_S* pstParam, QOR264D_LOG_FXN LogFxn) {
     if (pNal == nullptr || pstBs == nullptr || pstParam == nullptr || LogFxn == nullptr || iNalLen < 1) {
         return QOR264D_ERR_NULL_ARG;
     }
-    BitStream *bs = pstBs;
+    BitStream* bs = pstBs;
     bs_init(bs, pNal + 1, iNalLen - 1);
     uint32_t v = 0;
     const uint32_t pps_id = ue(bs);
@@ -783,9 +794,8 @@ extern "C" QOR264D_API uint32_t Qor264D_DecodePPSNal(uint8_t *pNal, int32_t iNal
     return 0;
 }
 
-extern "C" QOR264D_API uint32_t Qor264D_DecodeSliceNal(uint8_t *pNal, int32_t iNalLen,
-                                                       int32_t iLog2MaxFrameNumMinus4,
-                                                       IQOR264D_SLICE_INFO_S *pstSlice, QOR264D_LOG_FXN LogFxn) {
+extern "C" QOR264D_API uint32_t Qor264D_DecodeSliceNal(uint8_t* pNal, int32_t iNalLen, int32_t iLog2MaxFrameNumMinus4,
+                                                       IQOR264D_SLICE_INFO_S* pstSlice, QOR264D_LOG_FXN LogFxn) {
     if (pNal == nullptr || pstSlice == nullptr || LogFxn == nullptr) {
         return QOR264D_ERR_NULL_ARG;
     }

@@ -8,23 +8,23 @@ namespace {
 
 // Raises raw to the next multiple of align, always at least one byte further, and notes the distance in the
 // byte in front of the result.
-void *align_block(void *raw, int32_t align) {
+void* align_block(void* raw, int32_t align) {
     const uintptr_t addr = reinterpret_cast<uintptr_t>(raw);
     const uintptr_t a = static_cast<uintptr_t>(align);
     const uintptr_t aligned = (addr + a) & ~(a - 1);
-    auto *result = reinterpret_cast<uint8_t *>(aligned);
+    auto* result = reinterpret_cast<uint8_t*>(aligned);
     result[-1] = static_cast<uint8_t>(aligned - addr);
     return result;
 }
 
-void *raw_of(void *block) {
-    auto *p = static_cast<uint8_t *>(block);
+void* raw_of(void* block) {
+    auto* p = static_cast<uint8_t*>(block);
     return p - p[-1];
 }
 
 }  // namespace
 
-void init_mm(MemManager *mm, uintptr_t user0, uintptr_t user1, QOR264D_MALLOC_FXN m, QOR264D_FREE_FXN f) {
+void init_mm(MemManager* mm, uintptr_t user0, uintptr_t user1, QOR264D_MALLOC_FXN m, QOR264D_FREE_FXN f) {
     h264d_memset_s(mm, sizeof(*mm), 0, sizeof(*mm));
     mm->user0 = user0;
     mm->user1 = user1;
@@ -33,7 +33,7 @@ void init_mm(MemManager *mm, uintptr_t user0, uintptr_t user1, QOR264D_MALLOC_FX
     mm->free_fxn = f;
 }
 
-void *mm_malloc(MemManager *mm, uint32_t size, int32_t align) {
+void* mm_malloc(MemManager* mm, uint32_t size, int32_t align) {
     if (mm->healthy == 0) {
         return nullptr;
     }
@@ -50,7 +50,7 @@ void *mm_malloc(MemManager *mm, uint32_t size, int32_t align) {
         mm->healthy = 0;
         return nullptr;
     }
-    void *raw = mm->malloc_fxn(mm->user0, mm->user1, static_cast<uint32_t>(total));
+    void* raw = mm->malloc_fxn(mm->user0, mm->user1, static_cast<uint32_t>(total));
     if (raw == nullptr) {
         mm->healthy = 0;
         return nullptr;
@@ -61,11 +61,11 @@ void *mm_malloc(MemManager *mm, uint32_t size, int32_t align) {
     return align_block(raw, align);
 }
 
-void mm_free(MemManager *mm, void *block) {
+void mm_free(MemManager* mm, void* block) {
     if (block == nullptr) {
         return;
     }
-    void *raw = raw_of(block);
+    void* raw = raw_of(block);
     for (int i = 0; i < kMmSlots; ++i) {
         if (mm->slots[i] == raw) {
             mm->slots[i] = nullptr;
@@ -76,7 +76,7 @@ void mm_free(MemManager *mm, void *block) {
     mm->free_fxn(mm->user0, mm->user1, raw);
 }
 
-void mm_destroy(MemManager *mm) {
+void mm_destroy(MemManager* mm) {
     for (int i = 0; i < kMmSlots; ++i) {
         if (mm->slots[i] != nullptr) {
             mm->free_fxn(mm->user0, mm->user1, mm->slots[i]);
@@ -86,19 +86,19 @@ void mm_destroy(MemManager *mm) {
     mm->count = 0;
 }
 
-void *Qor264D_align_malloc(QOR264D_MALLOC_FXN m, uintptr_t user0, uintptr_t user1, uint32_t size, int32_t align) {
+void* Qor264D_align_malloc(QOR264D_MALLOC_FXN m, uintptr_t user0, uintptr_t user1, uint32_t size, int32_t align) {
     const uint64_t total = static_cast<uint64_t>(size) + static_cast<uint64_t>(align);
     if (total > INT32_MAX) {
         return nullptr;
     }
-    void *raw = m(user0, user1, static_cast<uint32_t>(total));
+    void* raw = m(user0, user1, static_cast<uint32_t>(total));
     if (raw == nullptr) {
         return nullptr;
     }
     return align_block(raw, align);
 }
 
-void Qor264D_align_free(QOR264D_FREE_FXN f, uintptr_t user0, uintptr_t user1, void *block) {
+void Qor264D_align_free(QOR264D_FREE_FXN f, uintptr_t user0, uintptr_t user1, void* block) {
     if (block != nullptr) {
         f(user0, user1, raw_of(block));
     }

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Qor264Dec_Api.h"
 #include "Qor264D_kernels.h"
+#include "Qor264Dec_Api.h"
 
 namespace qor264d {
 
@@ -25,35 +25,35 @@ struct MemManager {
     uintptr_t user1;
     int32_t healthy;  // 0 after the first failed allocation, for good
     int32_t count;    // live blocks
-    void *slots[kMmSlots];
+    void* slots[kMmSlots];
     QOR264D_MALLOC_FXN malloc_fxn;
     QOR264D_FREE_FXN free_fxn;
 };
 
-void init_mm(MemManager *mm, uintptr_t user0, uintptr_t user1, QOR264D_MALLOC_FXN m, QOR264D_FREE_FXN f);
-void *mm_malloc(MemManager *mm, uint32_t size, int32_t align);
-void mm_free(MemManager *mm, void *block);
-void mm_destroy(MemManager *mm);
-void *Qor264D_align_malloc(QOR264D_MALLOC_FXN m, uintptr_t user0, uintptr_t user1, uint32_t size, int32_t align);
-void Qor264D_align_free(QOR264D_FREE_FXN f, uintptr_t user0, uintptr_t user1, void *block);
+void init_mm(MemManager* mm, uintptr_t user0, uintptr_t user1, QOR264D_MALLOC_FXN m, QOR264D_FREE_FXN f);
+void* mm_malloc(MemManager* mm, uint32_t size, int32_t align);
+void mm_free(MemManager* mm, void* block);
+void mm_destroy(MemManager* mm);
+void* Qor264D_align_malloc(QOR264D_MALLOC_FXN m, uintptr_t user0, uintptr_t user1, uint32_t size, int32_t align);
+void Qor264D_align_free(QOR264D_FREE_FXN f, uintptr_t user0, uintptr_t user1, void* block);
 
 // ---- Bit reader ----
 using BitStream = QOR264D_BITSTREAM_S;
 
-const uint8_t *find_nal_start_code(const uint8_t *buf, int32_t len, int32_t *offset, int32_t *sc_len);
-uint32_t PVAVCDecGetNALType(const uint8_t *nal, int32_t len, int32_t *nal_type, int32_t *nal_ref_idc);
-int32_t ebsp_to_rbsp(uint8_t *bytes, int32_t len);
-void bs_init(BitStream *bs, uint8_t *payload, int32_t len);
-void bs_fill_cache(BitStream *bs);
-uint32_t bs_read_n_bits(BitStream *bs, int32_t n, uint32_t *value);
-uint32_t bs_read_1_bits(BitStream *bs, uint32_t *bit);
-uint32_t bs_show_bits(BitStream *bs, int32_t n);
-void bs_byte_align(BitStream *bs, int32_t fill);
-int32_t more_rbsp_data(BitStream *bs);
-void Decode_rbsp_trailing_bits(BitStream *bs);
+const uint8_t* find_nal_start_code(const uint8_t* buf, int32_t len, int32_t* offset, int32_t* sc_len);
+uint32_t PVAVCDecGetNALType(const uint8_t* nal, int32_t len, int32_t* nal_type, int32_t* nal_ref_idc);
+int32_t ebsp_to_rbsp(uint8_t* bytes, int32_t len);
+void bs_init(BitStream* bs, uint8_t* payload, int32_t len);
+void bs_fill_cache(BitStream* bs);
+uint32_t bs_read_n_bits(BitStream* bs, int32_t n, uint32_t* value);
+uint32_t bs_read_1_bits(BitStream* bs, uint32_t* bit);
+uint32_t bs_show_bits(BitStream* bs, int32_t n);
+void bs_byte_align(BitStream* bs, int32_t fill);
+int32_t more_rbsp_data(BitStream* bs);
+void Decode_rbsp_trailing_bits(BitStream* bs);
 
 // Reads n bits or one ue(v) where the parser relies on its range checks rather than the read's result.
-inline uint32_t read_u(BitStream *bs, int32_t n) {
+inline uint32_t read_u(BitStream* bs, int32_t n) {
     uint32_t v = 0;
     bs_read_n_bits(bs, n, &v);
     return v;
@@ -62,11 +62,11 @@ inline uint32_t read_u(BitStream *bs, int32_t n) {
 // Exp-Golomb readers. A code longer than 31 bits (16 or more leading zeros, also zeros past the end) reads as
 // the largest value, UINT32_MAX for ue and INT32_MIN for se, and gives QOR264D_ERR_STREAM: the range checks of
 // the parsers then refuse the element.
-uint32_t ue_v(BitStream *bs, uint32_t *value);
-int32_t se_v(BitStream *bs);
-uint32_t se_v32bit(BitStream *bs, int32_t *value);
+uint32_t ue_v(BitStream* bs, uint32_t* value);
+int32_t se_v(BitStream* bs);
+uint32_t se_v32bit(BitStream* bs, int32_t* value);
 
-inline uint32_t read_ue(BitStream *bs) {
+inline uint32_t read_ue(BitStream* bs) {
     uint32_t v = 0;
     ue_v(bs, &v);
     return v;
@@ -137,7 +137,7 @@ struct Pps {
     int32_t bottom_right[8];
     int32_t slice_group_change_direction_flag;
     int32_t slice_group_change_rate;
-    int32_t *slice_group_id;
+    int32_t* slice_group_id;
     int32_t num_ref_idx_l0_default_active_minus1;
     int32_t num_ref_idx_l1_default_active_minus1;
     int32_t weighted_pred_flag;
@@ -163,7 +163,7 @@ extern const uint8_t kZigzag8x8Transposed[64];
 // Annex A level index by level_idc, 0xFF for values that are not a level.
 extern const uint8_t kLevelIndex[52];
 
-void Scaling_List(int32_t *list, int32_t size, int32_t *use_default, BitStream *bs);
+void Scaling_List(int32_t* list, int32_t size, int32_t* use_default, BitStream* bs);
 
 // ---- Slice header ----
 struct SliceHeader {
@@ -202,9 +202,9 @@ struct SliceHeader {
 
 // The part of a frame store that reference lists hold and motion compensation reads.
 struct Picture {
-    uint8_t *y;
-    uint8_t *u;
-    uint8_t *v;
+    uint8_t* y;
+    uint8_t* u;
+    uint8_t* v;
     int32_t is_reference;
     int32_t is_long_term;
     int32_t pic_num;
@@ -221,7 +221,7 @@ constexpr int32_t kFlagFree = 3;
 constexpr int kMaxFrameStores = 17;
 
 struct FrameStore {
-    uint8_t *base;
+    uint8_t* base;
     int32_t short_term;  // kMarkUsed while a short-term reference
     int32_t long_term;   // kMarkUsed while a long-term reference
     int32_t flags;       // kFlagOutputDone | kFlagNotNeeded; kFlagFree when both
@@ -233,11 +233,11 @@ struct FrameStore {
 };
 
 struct Dpb {
-    uint8_t *memory;
+    uint8_t* memory;
     int64_t memory_size;
     int64_t carve_offset;
     int32_t num_frames;  // num_ref_frames + 1
-    FrameStore *fs[kMaxFrameStores];
+    FrameStore* fs[kMaxFrameStores];
 };
 
 // ---- Decoding state ----
@@ -263,8 +263,8 @@ struct DecState {
     int32_t additional_prefix_nal_unit_extension_flag;
     int32_t additional_prefix_nal_unit_extension_data_flag;
     // Picture loop.
-    Picture *current_picture;
-    FrameStore *current_frame;
+    Picture* current_picture;
+    FrameStore* current_frame;
     int32_t new_picture_flag;
     int64_t border_bytes;
     int32_t max_frame_num;
@@ -292,13 +292,121 @@ struct DecState {
 
 // The picture the output choice hands to the caller.
 struct OutPicture {
-    uint8_t *y;
-    uint8_t *u;
-    uint8_t *v;
+    uint8_t* y;
+    uint8_t* u;
+    uint8_t* v;
     int32_t width;
     int32_t height;
     int32_t frame_num;
     int32_t poc;
+};
+
+// ---- Macroblock context ----
+
+// mb_mode values.
+constexpr int8_t kMbINxN = 0;
+constexpr int8_t kMbI16x16 = 1;
+constexpr int8_t kMbIPcm = 2;
+constexpr int8_t kMbP16x16 = 5;
+constexpr int8_t kMbP16x8 = 6;
+constexpr int8_t kMbP8x16 = 7;
+constexpr int8_t kMbP8x8 = 8;
+constexpr int8_t kMbP8x8Ref0 = 9;
+constexpr int8_t kMbPSkip = 10;
+
+// Availability flags of the neighbours.
+constexpr uint32_t kAvailA = 1;  // left
+constexpr uint32_t kAvailB = 2;  // top
+constexpr uint32_t kAvailC = 4;  // top-right
+constexpr uint32_t kAvailD = 8;  // top-left
+
+// One per macroblock of the picture; deblocking reads them after the picture's slices.
+struct MbRecord {
+    int8_t mb_mode;
+    uint8_t sub_partitioned;
+    uint8_t availability;
+    uint8_t qp;
+    int32_t qpc_cb;
+    int32_t qpc_cr;
+    uint8_t luma_counts[16];   // 4 rows of 4, picture order
+    uint8_t chroma_counts[8];  // Cb 2x2, then Cr 2x2
+    int8_t ref_idx[4];         // per 8x8 block; -1 intra
+    int8_t intra_modes[16];    // picture order; 2 for macroblocks that are not I_NxN
+    int16_t mv[16][2];         // picture order, quarter samples
+    int16_t mvd[16][2];        // right column and bottom row only
+    int32_t deblock_idc;
+    int32_t filter_offset_a;
+    int32_t filter_offset_b;
+    uint32_t coded_block_mask;  // bits 0-15 luma blocks, 16-19 Cb, 20-23 Cr
+    uint16_t cbp;
+    uint8_t chroma_mode;
+    int32_t transform8x8;
+};
+
+// Records standing in for neighbours that are not available.
+extern const MbRecord invalid_intra_neighbor;
+extern const MbRecord invalid_inter_neighbor;
+
+// Geometry of one partition shape at one position.
+struct PartDesc {
+    int32_t x;
+    int32_t y;
+    int32_t blk8;
+    int32_t raster4;
+    int32_t luma_offset;
+    int32_t chroma_offset;
+    int32_t width;
+    int32_t height;
+    int32_t luma_class;    // 0 16x16, 1 8x8, 2 4x4
+    int32_t chroma_class;  // 0 8 wide, 1 4, 2 2
+};
+
+// Neighbour caches and current-macroblock fields. The luma 4x4 block at column x, row y of the current
+// macroblock sits at (y + 1) * 16 + 8 + x; the left neighbour's right column at column 7, the top neighbour's
+// bottom row at row 0, top-left at (0, 7), top-right at (0, 12).
+struct MbContext {
+    int8_t ref_cache[5 * 16];
+    int16_t mv_cache[5 * 16][2];
+    int16_t mvd_cache[5 * 16][2];
+    int8_t intra_cache[5 * 16];
+    uint8_t count_cache[6 * 16];
+    MbRecord* records;  // one per macroblock of the picture
+    int32_t mb_addr;
+    int32_t mb_x;
+    int32_t mb_y;
+    int32_t first_mb;
+    int32_t prev_qp;
+    int32_t prev_qp_delta;
+    int32_t mb_qp;  // QP stored for deblocking
+    int32_t mb_qpc[2];
+    uint16_t cbp;
+    int32_t i16_mode;
+    int32_t chroma_mode;
+    int32_t part_count;
+    int32_t part_width;
+    int32_t part_height;
+    int32_t sub_count[4];
+    int32_t sub_width[4];
+    int32_t sub_height[4];
+    uint32_t avail;
+    uint32_t avail_saved;
+    MbRecord* cur;
+    const MbRecord* left;
+    const MbRecord* top;
+    const MbRecord* topleft;
+    const MbRecord* topright;
+    uint8_t avail16;
+    uint8_t avail8[4];
+    uint8_t avail4[16];
+    int32_t skip_run;
+    int16_t* p_residual;
+    PartDesc d16x16;
+    PartDesc d16x8[2];
+    PartDesc d8x16[2];
+    PartDesc d8x8[4];
+    PartDesc d8x4[4][2];
+    PartDesc d4x8[4][2];
+    PartDesc d4x4[4][4];
 };
 
 // ---- The instance ----
@@ -307,16 +415,16 @@ struct Decoder {
     uintptr_t user1;
     uint32_t tag;
     QOR264D_LOG_FXN log_fxn;
-    BitStream *bs;
-    DecState *state;
-    Sps *sps_list[kMaxSps];
-    Pps *pps_list[kMaxPps];
+    BitStream* bs;
+    DecState* state;
+    Sps* sps_list[kMaxSps];
+    Pps* pps_list[kMaxPps];
     MemManager mm;
     Qor264D_arch_state arch;  // the kernel table and the processor capability word
-    Dpb *dpb;
-    IQOR264D_MB_OUT_INFO_S *mb_out_info;
-    Sps *active_sps;
-    Pps *active_pps;
+    Dpb* dpb;
+    IQOR264D_MB_OUT_INFO_S* mb_out_info;
+    Sps* active_sps;
+    Pps* active_pps;
     int32_t sps_received;
     int32_t pps_received;
     IQOR264D_OUTARGS_S out_template;
@@ -337,8 +445,8 @@ struct Decoder {
     int32_t chroma_height;
     int32_t chroma_pitch;
     int32_t configured_num_ref_frames;
-    uint8_t *slice_group_map;
-    Picture *list0[33];
+    uint8_t* slice_group_map;
+    Picture* list0[33];
     int32_t list0_len;
     // Dequantisation: matrices in column-by-column storage (Intra Y, Cb, Cr, Inter Y, Cb, Cr; 8x8 Intra Y,
     // Inter Y) and their multipliers for every QP.
@@ -346,43 +454,56 @@ struct Decoder {
     int32_t scaling8[2][64];
     uint32_t dequant4_tab[6][52][16];
     uint32_t dequant8_tab[2][52][64];
+    MbContext mb;
 };
 
 // Logs one message through the instance's callback, at level 0.
 #define QOR264D_LOG(dec, ...) (dec)->log_fxn((dec)->user0, (dec)->user1, 0, __VA_ARGS__)
 
-uint32_t decode_sps_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *sps_id);
-uint32_t decode_pps_nal(Decoder *dec, uint8_t *nal, int32_t len);
-uint32_t decode_SEI_nal(Decoder *dec, uint8_t *nal, int32_t len, int32_t *value);
-uint32_t decode_svc_nal_headers(Decoder *dec, uint8_t *nal, int32_t len);
+uint32_t decode_sps_nal(Decoder* dec, uint8_t* nal, int32_t len, int32_t* sps_id);
+uint32_t decode_pps_nal(Decoder* dec, uint8_t* nal, int32_t len);
+uint32_t decode_SEI_nal(Decoder* dec, uint8_t* nal, int32_t len, int32_t* value);
+uint32_t decode_svc_nal_headers(Decoder* dec, uint8_t* nal, int32_t len);
 
 // Slice layer (decoder.cpp).
-uint32_t decode_slice_nal(Decoder *dec, uint8_t *nal, int32_t len);
-uint32_t decode_slice_header(Decoder *dec);
-uint32_t decode_poc(Decoder *dec);
-uint32_t frame_reset(Decoder *dec, int32_t width_mbs, int32_t height_mbs, int32_t allocate);
-uint32_t decode_slice(Decoder *dec);
-uint32_t get_decode_output(Decoder *dec, int32_t *index, int32_t *releasable, OutPicture *out);
+uint32_t decode_slice_nal(Decoder* dec, uint8_t* nal, int32_t len);
+uint32_t decode_slice_header(Decoder* dec);
+uint32_t decode_poc(Decoder* dec);
+uint32_t frame_reset(Decoder* dec, int32_t width_mbs, int32_t height_mbs, int32_t allocate);
+uint32_t decode_slice(Decoder* dec);
+uint32_t get_decode_output(Decoder* dec, int32_t* index, int32_t* releasable, OutPicture* out);
+
+// Macroblock context (macroblock.cpp).
+uint32_t mb_init(Decoder* dec);
+void mb_reset(Decoder* dec);
+void block_init(Decoder* dec);
+void mb_update(Decoder* dec, int32_t n);
+void mb_save(Decoder* dec);
+void constrained_intra_pred_mb_update(Decoder* dec);
+// Predictions pack x in the low 16 bits and y in the high 16 bits; shape 6 16x8, 7 8x16, 8 sub-partition.
+uint32_t get_mvp(const int8_t* ref_cache, const int16_t (*mv_cache)[2], int32_t r, int32_t w, int32_t p, int32_t shape);
+uint32_t get_16x16_mvp(const int8_t* ref_cache, const int16_t (*mv_cache)[2], int32_t r);
+uint32_t pskip_mv(const MbContext* m);
 
 // Dequantisation tables (dequant.cpp).
-void init_dequant_tables(Decoder *dec);
-void assign_quant_params(Decoder *dec);
-void CalculateQuant4x4Param(Decoder *dec);
-void CalculateQuant8x8Param(Decoder *dec);
+void init_dequant_tables(Decoder* dec);
+void assign_quant_params(Decoder* dec);
+void CalculateQuant4x4Param(Decoder* dec);
+void CalculateQuant8x8Param(Decoder* dec);
 
 // Decoded picture buffer (dpb.cpp) and reference lists (reflist.cpp).
-uint32_t configure_sequence(Decoder *dec);
-uint32_t init_dpb(Decoder *dec);
-void cleanup_dpb(Decoder *dec);
-void dpb_init_buffer(Decoder *dec);
-void dpb_init_pic(Decoder *dec, int32_t frame_num);
-uint32_t store_pic_in_dpb(Decoder *dec);
-uint32_t sliding_window_process(Decoder *dec);
-uint32_t adaptive_memory_marking(Decoder *dec);
-void unmark_for_reference(FrameStore *fs);
-FrameStore *frame_store_of(Picture *pic);
-void ref_list_init(Decoder *dec);
-uint32_t reorder_list(Decoder *dec);
+uint32_t configure_sequence(Decoder* dec);
+uint32_t init_dpb(Decoder* dec);
+void cleanup_dpb(Decoder* dec);
+void dpb_init_buffer(Decoder* dec);
+void dpb_init_pic(Decoder* dec, int32_t frame_num);
+uint32_t store_pic_in_dpb(Decoder* dec);
+uint32_t sliding_window_process(Decoder* dec);
+uint32_t adaptive_memory_marking(Decoder* dec);
+void unmark_for_reference(FrameStore* fs);
+FrameStore* frame_store_of(Picture* pic);
+void ref_list_init(Decoder* dec);
+uint32_t reorder_list(Decoder* dec);
 
 }  // namespace qor264d
 

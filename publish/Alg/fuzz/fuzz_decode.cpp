@@ -9,13 +9,13 @@
 
 namespace {
 
-void *fz_malloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size); }
-void fz_free(uintptr_t, uintptr_t, void *p) { std::free(p); }
-void fz_log(uintptr_t, uintptr_t, int32_t, const char *, ...) {}
+void* fz_malloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size); }
+void fz_free(uintptr_t, uintptr_t, void* p) { std::free(p); }
+void fz_log(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }

@@ -5,10 +5,10 @@
 #include "Qor264Dec_Api.h"
 
 namespace {
-void fz_log(uintptr_t, uintptr_t, int32_t, const char *, ...) {}
+void fz_log(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }

@@ -12,7 +12,7 @@ constexpr int32_t kErrTruncated = 162;
 constexpr int32_t kErrOverlap = 182;
 }  // namespace
 
-extern "C" QOR264D_API int32_t h264d_memcpy_s(void *pDest, int32_t iDestMax, const void *pSrc, int32_t iCount) {
+extern "C" QOR264D_API int32_t h264d_memcpy_s(void* pDest, int32_t iDestMax, const void* pSrc, int32_t iCount) {
     if (iDestMax <= 0) {
         return kErrRange;
     }

@@ -9,7 +9,7 @@ constexpr int32_t kErrInvalid = 22;
 constexpr int32_t kErrTruncated = 162;
 }  // namespace
 
-extern "C" QOR264D_API int32_t h264d_memset_s(void *pDest, int32_t iDestMax, int32_t iByte, int32_t iCount) {
+extern "C" QOR264D_API int32_t h264d_memset_s(void* pDest, int32_t iDestMax, int32_t iByte, int32_t iCount) {
     if (iDestMax <= 0) {
         return kErrRange;
     }

@@ -16,7 +16,7 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes cat(std::initializer_list<Bytes> parts) {
     Bytes out;
-    for (const auto &p : parts) {
+    for (const auto& p : parts) {
         out.insert(out.end(), p.begin(), p.end());
     }
     return out;
@@ -27,23 +27,23 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 TEST(Create, ArgumentChecks) {
     Heap heap;
     struct Case {
-        const char *name;
-        void (*edit)(IQOR264D_INIT_PARAM_S *);
+        const char* name;
+        void (*edit)(IQOR264D_INIT_PARAM_S*);
         uint32_t rc;
-        const char *message;  // nullptr: nothing logged
+        const char* message;  // nullptr: nothing logged
     };
     const Case cases[] = {
-        {"no log callback", [](IQOR264D_INIT_PARAM_S *p) { p->LogFxn = nullptr; }, QOR264D_ERR_LOG_FXN, nullptr},
-        {"no malloc", [](IQOR264D_INIT_PARAM_S *p) { p->MallocFxn = nullptr; }, QOR264D_ERR_MALLOC_FXN,
+        {"no log callback", [](IQOR264D_INIT_PARAM_S* p) { p->LogFxn = nullptr; }, QOR264D_ERR_LOG_FXN, nullptr},
+        {"no malloc", [](IQOR264D_INIT_PARAM_S* p) { p->MallocFxn = nullptr; }, QOR264D_ERR_MALLOC_FXN,
          "IQor264D_Create : pstInitParam->MallocFxn is NULL !\n"},
-        {"no free", [](IQOR264D_INIT_PARAM_S *p) { p->FreeFxn = nullptr; }, QOR264D_ERR_FREE_FXN,
+        {"no free", [](IQOR264D_INIT_PARAM_S* p) { p->FreeFxn = nullptr; }, QOR264D_ERR_FREE_FXN,
          "IQor264D_Create : pstInitParam->FreeFxn is NULL !\n"},
-        {"interval 14", [](IQOR264D_INIT_PARAM_S *p) { p->iRsolutionInterval = 14; }, QOR264D_ERR_INTERVAL,
+        {"interval 14", [](IQOR264D_INIT_PARAM_S* p) { p->iRsolutionInterval = 14; }, QOR264D_ERR_INTERVAL,
          "IQor264D_Create : pstInitParam->iRsolutionInterval is less than 15 !\n"},
-        {"interval negative", [](IQOR264D_INIT_PARAM_S *p) { p->iRsolutionInterval = -100; },
-         QOR264D_ERR_INTERVAL, "IQor264D_Create : pstInitParam->iRsolutionInterval is less than 15 !\n"},
+        {"interval negative", [](IQOR264D_INIT_PARAM_S* p) { p->iRsolutionInterval = -100; }, QOR264D_ERR_INTERVAL,
+         "IQor264D_Create : pstInitParam->iRsolutionInterval is less than 15 !\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         heap.log.clear();
         IQOR264D_INIT_PARAM_S p = init_params(&heap);
@@ -66,14 +66,15 @@ TEST(Create, ArgumentChecks) {
 }
 
 TEST(Create, EveryAllocationFailureReleasesEverything) {
-    const char *messages[] = {
+    const char* messages[] = {
         "IQor264D_Create : p_dec_obj malloc failed!\n",
         "IQor264D_Create : common or bitstream malloc failed!\n",
         "IQor264D_Create : common or bitstream malloc failed!\n",
         "IQor264D_Create : p_dpb malloc failed!\n",
         "IQor264D_Create : p_mb_out_info malloc failed!\n",
+        "mb_init : p_residual malloc failed!\n",
     };
-    for (int fail_at = 0; fail_at < 5; ++fail_at) {
+    for (int fail_at = 0; fail_at < 6; ++fail_at) {
         SCOPED_TRACE(fail_at);
         Heap heap;
         heap.fail_at = fail_at;
@@ -92,7 +93,7 @@ TEST(Create, InstanceIsAlignedAndDeleteReleasesAll) {
     IQOR264D_HANDLE h = nullptr;
     ASSERT_EQ(IQor264D_Create(&h, &p), 0u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(h) % 16, 0u);
-    EXPECT_EQ(static_cast<qor264d::Decoder *>(h)->tag, 0x11335577u);
+    EXPECT_EQ(static_cast<qor264d::Decoder*>(h)->tag, 0x11335577u);
     EXPECT_EQ(IQor264D_Delete(nullptr), QOR264D_ERR_HANDLE_NULL);
     uint32_t fake[64] = {};
     EXPECT_EQ(IQor264D_Delete(fake), QOR264D_ERR_HANDLE_TAG);
@@ -221,65 +222,114 @@ TEST_F(DecoderFixture, SpsFillsTheOutputRecord) {
 }
 
 struct SpsRefusal {
-    const char *name;
-    void (*edit)(SpsFields *);
+    const char* name;
+    void (*edit)(SpsFields*);
     uint32_t rc;
-    const char *message;
+    const char* message;
 };
 
 TEST_F(DecoderFixture, SpsRefusals) {
     const SpsRefusal cases[] = {
-        {"Extended profile", [](SpsFields *f) { f->profile_idc = 88; }, QOR264D_ERR_SPS_PROFILE,
+        {"Extended profile", [](SpsFields* f) { f->profile_idc = 88; }, QOR264D_ERR_SPS_PROFILE,
          "decode_sps : profile_idc is not 66/77/100!\n"},
-        {"High 10 profile", [](SpsFields *f) { f->profile_idc = 110; }, QOR264D_ERR_SPS_PROFILE,
+        {"High 10 profile", [](SpsFields* f) { f->profile_idc = 110; }, QOR264D_ERR_SPS_PROFILE,
          "decode_sps : profile_idc is not 66/77/100!\n"},
-        {"level 52", [](SpsFields *f) { f->level_idc = 52; }, QOR264D_ERR_SPS_LEVEL,
+        {"level 52", [](SpsFields* f) { f->level_idc = 52; }, QOR264D_ERR_SPS_LEVEL,
          "decode_sps : level_idc exceeds 51!\n"},
-        {"level 14", [](SpsFields *f) { f->level_idc = 14; }, QOR264D_ERR_SPS,
+        {"level 14", [](SpsFields* f) { f->level_idc = 14; }, QOR264D_ERR_SPS,
          "decode_sps : level_idc is not the value in h.264 white paper ANEX. A!\n"},
-        {"sps id 32", [](SpsFields *f) { f->sps_id = 32; }, QOR264D_ERR_SPS, "decode_sps : sps_id exceeds 31!\n"},
-        {"sps id code of 33 bits", [](SpsFields *f) { f->sps_id = 70000; }, QOR264D_ERR_SPS,
+        {"sps id 32", [](SpsFields* f) { f->sps_id = 32; }, QOR264D_ERR_SPS, "decode_sps : sps_id exceeds 31!\n"},
+        {"sps id code of 33 bits", [](SpsFields* f) { f->sps_id = 70000; }, QOR264D_ERR_SPS,
          "decode_sps : sps_id exceeds 31!\n"},
-        {"monochrome", [](SpsFields *f) { f->profile_idc = 100; f->chroma_format_idc = 0; }, QOR264D_ERR_SPS,
-         "decode_sps : chroma_format_idc is not 1!\n"},
-        {"4:2:2", [](SpsFields *f) { f->profile_idc = 100; f->chroma_format_idc = 2; }, QOR264D_ERR_SPS,
-         "decode_sps : chroma_format_idc is not 1!\n"},
-        {"10-bit luma", [](SpsFields *f) { f->profile_idc = 100; f->bit_depth_luma = 2; }, QOR264D_ERR_SPS,
-         "decode_sps : bit_depth_luma_minus8 is not 0!\n"},
-        {"10-bit chroma", [](SpsFields *f) { f->profile_idc = 100; f->bit_depth_chroma = 2; }, QOR264D_ERR_SPS,
-         "decode_sps : bit_depth_chroma_minus8 is not 0!\n"},
-        {"lossless", [](SpsFields *f) { f->profile_idc = 100; f->bypass = 1; }, QOR264D_ERR_SPS,
-         "decode_sps : qpprime_y_zero_transform_bypass_flag is not 0!\n"},
-        {"frame num 13", [](SpsFields *f) { f->log2_max_frame_num_minus4 = 13; }, QOR264D_ERR_SPS,
+        {"monochrome",
+         [](SpsFields* f) {
+             f->profile_idc = 100;
+             f->chroma_format_idc = 0;
+         },
+         QOR264D_ERR_SPS, "decode_sps : chroma_format_idc is not 1!\n"},
+        {"4:2:2",
+         [](SpsFields* f) {
+             f->profile_idc = 100;
+             f->chroma_format_idc = 2;
+         },
+         QOR264D_ERR_SPS, "decode_sps : chroma_format_idc is not 1!\n"},
+        {"10-bit luma",
+         [](SpsFields* f) {
+             f->profile_idc = 100;
+             f->bit_depth_luma = 2;
+         },
+         QOR264D_ERR_SPS, "decode_sps : bit_depth_luma_minus8 is not 0!\n"},
+        {"10-bit chroma",
+         [](SpsFields* f) {
+             f->profile_idc = 100;
+             f->bit_depth_chroma = 2;
+         },
+         QOR264D_ERR_SPS, "decode_sps : bit_depth_chroma_minus8 is not 0!\n"},
+        {"lossless",
+         [](SpsFields* f) {
+             f->profile_idc = 100;
+             f->bypass = 1;
+         },
+         QOR264D_ERR_SPS, "decode_sps : qpprime_y_zero_transform_bypass_flag is not 0!\n"},
+        {"frame num 13", [](SpsFields* f) { f->log2_max_frame_num_minus4 = 13; }, QOR264D_ERR_SPS,
          "decode_sps : log2_max_frame_num_minus4 exceeds 12!\n"},
-        {"poc type 3", [](SpsFields *f) { f->poc_type = 3; }, QOR264D_ERR_SPS,
+        {"poc type 3", [](SpsFields* f) { f->poc_type = 3; }, QOR264D_ERR_SPS,
          "decode_sps : pic_order_cnt_type exceeds 2!\n"},
-        {"poc lsb 13", [](SpsFields *f) { f->poc_type = 0; f->log2_max_poc_lsb_minus4 = 13; }, QOR264D_ERR_SPS,
-         "decode_sps : log2_max_pic_order_cnt_lsb_minus4 exceeds 12!\n"},
-        {"poc cycle 0", [](SpsFields *f) { f->poc_type = 1; f->poc_cycle = 0; }, QOR264D_ERR_STREAM,
-         "decode_sps : num_ref_frames_in_pic_order_cnt_cycle can't equal to 0!\n"},
-        {"poc cycle 256", [](SpsFields *f) { f->poc_type = 1; f->poc_cycle = 256; }, QOR264D_ERR_SPS,
-         "decode_sps : num_ref_frames_in_pic_order_cnt_cycle exceeds 255!\n"},
-        {"17 references", [](SpsFields *f) { f->num_ref_frames = 17; }, QOR264D_ERR_SPS_REF_FRAMES,
+        {"poc lsb 13",
+         [](SpsFields* f) {
+             f->poc_type = 0;
+             f->log2_max_poc_lsb_minus4 = 13;
+         },
+         QOR264D_ERR_SPS, "decode_sps : log2_max_pic_order_cnt_lsb_minus4 exceeds 12!\n"},
+        {"poc cycle 0",
+         [](SpsFields* f) {
+             f->poc_type = 1;
+             f->poc_cycle = 0;
+         },
+         QOR264D_ERR_STREAM, "decode_sps : num_ref_frames_in_pic_order_cnt_cycle can't equal to 0!\n"},
+        {"poc cycle 256",
+         [](SpsFields* f) {
+             f->poc_type = 1;
+             f->poc_cycle = 256;
+         },
+         QOR264D_ERR_SPS, "decode_sps : num_ref_frames_in_pic_order_cnt_cycle exceeds 255!\n"},
+        {"17 references", [](SpsFields* f) { f->num_ref_frames = 17; }, QOR264D_ERR_SPS_REF_FRAMES,
          "decode_sps : num_ref_frames exceeds 16!\n"},
-        {"one macroblock wide", [](SpsFields *f) { f->width_mbs_minus1 = 0; }, QOR264D_ERR_SPS_SIZE,
+        {"one macroblock wide", [](SpsFields* f) { f->width_mbs_minus1 = 0; }, QOR264D_ERR_SPS_SIZE,
          "decode_sps : pic_width_in_mbs_minus1 exceeds the range!\n"},
-        {"one macroblock high", [](SpsFields *f) { f->height_mbs_minus1 = 0; }, QOR264D_ERR_SPS_SIZE,
+        {"one macroblock high", [](SpsFields* f) { f->height_mbs_minus1 = 0; }, QOR264D_ERR_SPS_SIZE,
          "decode_sps : pic_height_in_map_units_minus1 exceeds the range!\n"},
-        {"128x72 macroblocks", [](SpsFields *f) { f->width_mbs_minus1 = 127; f->height_mbs_minus1 = 71; },
+        {"128x72 macroblocks",
+         [](SpsFields* f) {
+             f->width_mbs_minus1 = 127;
+             f->height_mbs_minus1 = 71;
+         },
          QOR264D_ERR_SPS_SIZE,
          "decode_sps : pic_width_in_mbs_minus1 and pic_height_in_map_units_minus1  exceeds the range!\n"},
-        {"field coding", [](SpsFields *f) { f->frame_mbs_only = 0; }, QOR264D_ERR_SPS_FIELD,
+        {"field coding", [](SpsFields* f) { f->frame_mbs_only = 0; }, QOR264D_ERR_SPS_FIELD,
          "decode_sps : frame_mbs_only_flag indicates field!\n"},
         {"crop beyond half width",
-         [](SpsFields *f) { f->crop = true; f->crop_lrtb[0] = 16; f->crop_lrtb[1] = 17; }, QOR264D_ERR_SPS,
-         "decode_sps : crop offsets exceeds limits!\n"},
-        {"crop beyond half height", [](SpsFields *f) { f->crop = true; f->crop_lrtb[3] = 25; }, QOR264D_ERR_SPS,
-         "decode_sps : crop offsets exceeds limits!\n"},
-        {"hrd with 33 schedules", [](SpsFields *f) { f->vui = true; f->hrd = true; f->cpb_cnt_minus1 = 32; },
+         [](SpsFields* f) {
+             f->crop = true;
+             f->crop_lrtb[0] = 16;
+             f->crop_lrtb[1] = 17;
+         },
+         QOR264D_ERR_SPS, "decode_sps : crop offsets exceeds limits!\n"},
+        {"crop beyond half height",
+         [](SpsFields* f) {
+             f->crop = true;
+             f->crop_lrtb[3] = 25;
+         },
+         QOR264D_ERR_SPS, "decode_sps : crop offsets exceeds limits!\n"},
+        {"hrd with 33 schedules",
+         [](SpsFields* f) {
+             f->vui = true;
+             f->hrd = true;
+             f->cpb_cnt_minus1 = 32;
+         },
          QOR264D_ERR_SPS, "hrd_parameters : cpb_cnt_minus1 exceeds 31!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SpsFields f;
         c.edit(&f);
@@ -293,25 +343,55 @@ TEST_F(DecoderFixture, SpsRefusals) {
 
 TEST_F(DecoderFixture, SpsAcceptedAtItsLimits) {
     struct Case {
-        const char *name;
-        void (*edit)(SpsFields *);
+        const char* name;
+        void (*edit)(SpsFields*);
     };
     const Case cases[] = {
-        {"level 9", [](SpsFields *f) { f->level_idc = 9; }},
-        {"level 11", [](SpsFields *f) { f->level_idc = 11; }},
-        {"level 51", [](SpsFields *f) { f->level_idc = 51; }},
-        {"sps id 31", [](SpsFields *f) { f->sps_id = 31; }},
-        {"16 references", [](SpsFields *f) { f->num_ref_frames = 16; }},
-        {"1920x1088", [](SpsFields *f) { f->width_mbs_minus1 = 119; f->height_mbs_minus1 = 67; }},
-        {"9000 macroblocks", [](SpsFields *f) { f->width_mbs_minus1 = 89; f->height_mbs_minus1 = 99; }},
+        {"level 9", [](SpsFields* f) { f->level_idc = 9; }},
+        {"level 11", [](SpsFields* f) { f->level_idc = 11; }},
+        {"level 51", [](SpsFields* f) { f->level_idc = 51; }},
+        {"sps id 31", [](SpsFields* f) { f->sps_id = 31; }},
+        {"16 references", [](SpsFields* f) { f->num_ref_frames = 16; }},
+        {"1920x1088",
+         [](SpsFields* f) {
+             f->width_mbs_minus1 = 119;
+             f->height_mbs_minus1 = 67;
+         }},
+        {"9000 macroblocks",
+         [](SpsFields* f) {
+             f->width_mbs_minus1 = 89;
+             f->height_mbs_minus1 = 99;
+         }},
         {"frame num 12 and poc lsb 12",
-         [](SpsFields *f) { f->log2_max_frame_num_minus4 = 12; f->poc_type = 0; f->log2_max_poc_lsb_minus4 = 12; }},
-        {"poc cycle 255", [](SpsFields *f) { f->poc_type = 1; f->poc_cycle = 255; }},
-        {"crop exactly half", [](SpsFields *f) { f->crop = true; f->crop_lrtb[0] = 16; f->crop_lrtb[2] = 24; }},
-        {"hrd with 32 schedules", [](SpsFields *f) { f->vui = true; f->hrd = true; f->cpb_cnt_minus1 = 31; }},
-        {"High with scaling list", [](SpsFields *f) { f->profile_idc = 100; f->scaling = true; }},
+         [](SpsFields* f) {
+             f->log2_max_frame_num_minus4 = 12;
+             f->poc_type = 0;
+             f->log2_max_poc_lsb_minus4 = 12;
+         }},
+        {"poc cycle 255",
+         [](SpsFields* f) {
+             f->poc_type = 1;
+             f->poc_cycle = 255;
+         }},
+        {"crop exactly half",
+         [](SpsFields* f) {
+             f->crop = true;
+             f->crop_lrtb[0] = 16;
+             f->crop_lrtb[2] = 24;
+         }},
+        {"hrd with 32 schedules",
+         [](SpsFields* f) {
+             f->vui = true;
+             f->hrd = true;
+             f->cpb_cnt_minus1 = 31;
+         }},
+        {"High with scaling list",
+         [](SpsFields* f) {
+             f->profile_idc = 100;
+             f->scaling = true;
+         }},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SpsFields f;
         c.edit(&f);
@@ -319,7 +399,7 @@ TEST_F(DecoderFixture, SpsAcceptedAtItsLimits) {
         EXPECT_TRUE(heap.log.empty()) << (heap.log.empty() ? "" : heap.log[0]);
     }
     // HRD values are kept; the scaling list lands at transposed zig-zag positions.
-    const qor264d::Sps *sps = dec()->sps_list[0];
+    const qor264d::Sps* sps = dec()->sps_list[0];
     ASSERT_NE(sps, nullptr);
     EXPECT_EQ(sps->seq_scaling_list_present_flag[0], 1);
     EXPECT_EQ(sps->scaling_list_4x4[0][0], 16);
@@ -335,7 +415,7 @@ TEST_F(DecoderFixture, SpsRecordsAndHrd) {
     f.poc_type = 1;
     f.poc_cycle = 3;
     ASSERT_EQ(feed(make_sps(f)), 0u);
-    const qor264d::Sps *sps = dec()->sps_list[0];
+    const qor264d::Sps* sps = dec()->sps_list[0];
     EXPECT_EQ(sps->nal_hrd_parameters_present_flag, 1);
     EXPECT_EQ(sps->nal_hrd.cpb_cnt_minus1, 2);
     EXPECT_EQ(sps->nal_hrd.cpb_removal_delay_length_minus1, 23);
@@ -366,36 +446,38 @@ TEST_F(DecoderFixture, ForbiddenBitRefusesTheSps) {
 
 TEST_F(DecoderFixture, PpsRefusals) {
     struct Case {
-        const char *name;
-        void (*edit)(PpsFields *);
+        const char* name;
+        void (*edit)(PpsFields*);
         uint32_t rc;
-        const char *message;
+        const char* message;
     };
     const Case cases[] = {
-        {"pps id 256", [](PpsFields *f) { f->pps_id = 256; }, QOR264D_ERR_PPS, "decode_pps : pps_id exceeds 255!\n"},
-        {"sps id 32", [](PpsFields *f) { f->sps_id = 32; }, QOR264D_ERR_PPS, "decode_pps : sps_id exceeds 31!\n"},
-        {"8 slice groups... 9", [](PpsFields *f) { f->slice_groups_minus1 = 8; }, QOR264D_ERR_PPS,
+        {"pps id 256", [](PpsFields* f) { f->pps_id = 256; }, QOR264D_ERR_PPS, "decode_pps : pps_id exceeds 255!\n"},
+        {"sps id 32", [](PpsFields* f) { f->sps_id = 32; }, QOR264D_ERR_PPS, "decode_pps : sps_id exceeds 31!\n"},
+        {"8 slice groups... 9", [](PpsFields* f) { f->slice_groups_minus1 = 8; }, QOR264D_ERR_PPS,
          "decode_pps : num_slice_groups_minus1 exceeds 7!\n"},
-        {"2 slice groups", [](PpsFields *f) { f->slice_groups_minus1 = 1; }, QOR264D_ERR_PPS,
+        {"2 slice groups", [](PpsFields* f) { f->slice_groups_minus1 = 1; }, QOR264D_ERR_PPS,
          "decode_pps : num_slice_groups_minus1 is not 0!\n"},
-        {"l0 32", [](PpsFields *f) { f->l0 = 32; }, QOR264D_ERR_PPS,
+        {"l0 32", [](PpsFields* f) { f->l0 = 32; }, QOR264D_ERR_PPS,
          "decode_pps : num_ref_idx_l0_active_minus1 exceeds 31!\n"},
-        {"l1 32", [](PpsFields *f) { f->l1 = 32; }, QOR264D_ERR_PPS,
+        {"l1 32", [](PpsFields* f) { f->l1 = 32; }, QOR264D_ERR_PPS,
          "decode_pps : num_ref_idx_l1_active_minus1 exceeds 31!\n"},
-        {"weighted pred", [](PpsFields *f) { f->weighted_pred = 1; }, QOR264D_ERR_PPS_WEIGHTED,
+        {"weighted pred", [](PpsFields* f) { f->weighted_pred = 1; }, QOR264D_ERR_PPS_WEIGHTED,
          "decode_pps : weighted_pred_flag is not 0!\n"},
-        {"weighted bipred", [](PpsFields *f) { f->weighted_bipred = 2; }, QOR264D_ERR_PPS_WEIGHTED,
+        {"weighted bipred", [](PpsFields* f) { f->weighted_bipred = 2; }, QOR264D_ERR_PPS_WEIGHTED,
          "decode_pps : weighted_bipred_idc is not 0!\n"},
-        {"qp 26", [](PpsFields *f) { f->qp = 26; }, QOR264D_ERR_PPS, "decode_pps : pic_init_qp_minus26 exceeds range!\n"},
-        {"qp -27", [](PpsFields *f) { f->qp = -27; }, QOR264D_ERR_PPS,
+        {"qp 26", [](PpsFields* f) { f->qp = 26; }, QOR264D_ERR_PPS,
          "decode_pps : pic_init_qp_minus26 exceeds range!\n"},
-        {"qs 26", [](PpsFields *f) { f->qs = 26; }, QOR264D_ERR_PPS, "decode_pps : pic_init_qs_minus26 exceeds range!\n"},
-        {"chroma qp 13", [](PpsFields *f) { f->cqp = 13; }, QOR264D_ERR_PPS,
+        {"qp -27", [](PpsFields* f) { f->qp = -27; }, QOR264D_ERR_PPS,
+         "decode_pps : pic_init_qp_minus26 exceeds range!\n"},
+        {"qs 26", [](PpsFields* f) { f->qs = 26; }, QOR264D_ERR_PPS,
+         "decode_pps : pic_init_qs_minus26 exceeds range!\n"},
+        {"chroma qp 13", [](PpsFields* f) { f->cqp = 13; }, QOR264D_ERR_PPS,
          "decode_pps : chroma_qp_index_offset exceeds range!\n"},
-        {"chroma qp -13", [](PpsFields *f) { f->cqp = -13; }, QOR264D_ERR_PPS,
+        {"chroma qp -13", [](PpsFields* f) { f->cqp = -13; }, QOR264D_ERR_PPS,
          "decode_pps : chroma_qp_index_offset exceeds range!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         PpsFields f;
         c.edit(&f);
@@ -415,7 +497,7 @@ TEST_F(DecoderFixture, PpsAcceptedWithAndWithoutTail) {
     f.l0 = 31;
     ASSERT_EQ(feed(make_pps(f)), 0u);
     EXPECT_EQ(out.iFrameType, 3);
-    const qor264d::Pps *pps = dec()->pps_list[255];
+    const qor264d::Pps* pps = dec()->pps_list[255];
     ASSERT_NE(pps, nullptr);
     EXPECT_EQ(dec()->active_pps, pps);
     EXPECT_EQ(pps->transform_8x8_mode_flag, 0);
@@ -458,31 +540,52 @@ TEST_F(DecoderFixture, SeiValueAndLongIndex) {
 
 TEST_F(DecoderFixture, PrefixUnits) {
     struct Case {
-        const char *name;
+        const char* name;
         Bytes nal;
         uint32_t rc;
         int32_t frame_type;
-        const char *message;
+        const char* message;
     };
     const Case cases[] = {
         {"accepted idr", {0, 0, 0, 1, 0x6E, 0xC0, 0x80, 0x07, 0x40}, 0, 3, nullptr},
         {"accepted non-idr", {0, 0, 0, 1, 0x0E, 0x80, 0x80, 0x07, 0x80}, 0, 0, nullptr},
-        {"no extension flag", {0, 0, 0, 1, 0x0E, 0x40, 0x80, 0x07}, QOR264D_ERR_NAL, 3,
+        {"no extension flag",
+         {0, 0, 0, 1, 0x0E, 0x40, 0x80, 0x07},
+         QOR264D_ERR_NAL,
+         3,
          "decode_svc_nal_headers : svc_extension_flag is not 1!\n"},
-        {"inter-layer prediction", {0, 0, 0, 1, 0x0E, 0x80, 0x00, 0x07}, QOR264D_ERR_NAL, 0,
+        {"inter-layer prediction",
+         {0, 0, 0, 1, 0x0E, 0x80, 0x00, 0x07},
+         QOR264D_ERR_NAL,
+         0,
          "Decode_svc_prefix_header_extension : no_inter_layer_pred_flag is 0!\n"},
-        {"dependency 1 keeps idr flag", {0, 0, 0, 1, 0x0E, 0xC0, 0x90, 0x07}, QOR264D_ERR_NAL, 3,
+        {"dependency 1 keeps idr flag",
+         {0, 0, 0, 1, 0x0E, 0xC0, 0x90, 0x07},
+         QOR264D_ERR_NAL,
+         3,
          "Decode_svc_prefix_header_extension : dependency_id is not 0!\n"},
-        {"quality 1", {0, 0, 0, 1, 0x0E, 0x80, 0x81, 0x07}, QOR264D_ERR_NAL, 0,
+        {"quality 1",
+         {0, 0, 0, 1, 0x0E, 0x80, 0x81, 0x07},
+         QOR264D_ERR_NAL,
+         0,
          "Decode_svc_prefix_header_extension : quality_id is not 0!\n"},
-        {"ref base pic", {0, 0, 0, 1, 0x0E, 0x80, 0x80, 0x17}, QOR264D_ERR_NAL, 0,
+        {"ref base pic",
+         {0, 0, 0, 1, 0x0E, 0x80, 0x80, 0x17},
+         QOR264D_ERR_NAL,
+         0,
          "Decode_svc_prefix_header_extension : use_ref_base_pic_flag is not 0!\n"},
-        {"store ref base", {0, 0, 0, 1, 0x6E, 0x80, 0x80, 0x07, 0x80}, 0, 0,
+        {"store ref base",
+         {0, 0, 0, 1, 0x6E, 0x80, 0x80, 0x07, 0x80},
+         0,
+         0,
          "Decode_svc_prefix_nalunit_rbsp : store_ref_base_pic_flag is 1!\n"},
-        {"header byte only", {0, 0, 0, 1, 0x0E}, QOR264D_ERR_NAL, 0,
+        {"header byte only",
+         {0, 0, 0, 1, 0x0E},
+         QOR264D_ERR_NAL,
+         0,
          "decode_svc_nal_headers : nal unit is too short!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(feed(c.nal), c.rc);
         EXPECT_EQ(out.iNalType, 14);
@@ -546,11 +649,11 @@ TEST_F(DecoderFixture, EmulationPreventionAtTheEnd) {
 class Standalone : public ::testing::Test {
 protected:
     void SetUp() override { g_standalone_log.clear(); }
-    uint32_t sps_pps(const Bytes &sps, const Bytes &pps) {
+    uint32_t sps_pps(const Bytes& sps, const Bytes& pps) {
         // Exact-size copies so ASan sees reads beyond the given lengths.
         std::vector<uint8_t> s(sps), p(pps);
-        return IQor264D_DecodeSpsPps(s.data(), static_cast<int32_t>(s.size()), p.data(),
-                                     static_cast<int32_t>(p.size()), &param, test_log);
+        return IQor264D_DecodeSpsPps(s.data(), static_cast<int32_t>(s.size()), p.data(), static_cast<int32_t>(p.size()),
+                                     &param, test_log);
     }
     IQOR264D_STREAM_PARAM_S param{};
 };
@@ -562,31 +665,42 @@ TEST_F(Standalone, ArgumentAndFrameChecks) {
     EXPECT_EQ(IQor264D_DecodeSpsPps(sps.data(), 10, pps.data(), 10, &param, nullptr), QOR264D_ERR_NULL_ARG);
     EXPECT_TRUE(g_standalone_log.empty());
     struct Case {
-        const char *name;
+        const char* name;
         Bytes sps;
         Bytes pps;
         uint32_t rc;
-        const char *message;
+        const char* message;
     };
     const Case cases[] = {
-        {"sps of 4 bytes", {0, 0, 1, 0x67}, pps, QOR264D_ERR_SPS,
+        {"sps of 4 bytes",
+         {0, 0, 1, 0x67},
+         pps,
+         QOR264D_ERR_SPS,
          "IQor264D_DecodeSpsPps : sps_len is 4, should be larger than 4!\n"},
-        {"pps of 4 bytes", sps, {0, 0, 1, 0x68}, QOR264D_ERR_PPS,
+        {"pps of 4 bytes",
+         sps,
+         {0, 0, 1, 0x68},
+         QOR264D_ERR_PPS,
          "IQor264D_DecodeSpsPps : pps_len is 4, should be larger than 4!\n"},
         {"sps start code", cat({{1}, sps}), pps, QOR264D_ERR_STREAM,
          "IQor264D_DecodeSpsPps : The start code of the sps nal is wrong!\n"},
         {"sps type", pps, pps, QOR264D_ERR_SPS, "IQor264D_DecodeSpsPps : The nal type is not sps!\n"},
-        {"sps header only", {0, 0, 0, 1, 0x67}, pps, QOR264D_ERR_STREAM,
-         "DecodeSPS : profile_idc can't be decoded!\n"},
+        {"sps header only", {0, 0, 0, 1, 0x67}, pps, QOR264D_ERR_STREAM, "DecodeSPS : profile_idc can't be decoded!\n"},
         {"pps start code", sps, cat({{1}, pps}), QOR264D_ERR_STREAM,
          "IQor264D_DecodeSpsPps : The start code of the pps nal is wrong!\n"},
         {"pps type", sps, sps, QOR264D_ERR_PPS, "IQor264D_DecodeSpsPps : The nal type is not pps!\n"},
-        {"pps header only: ids read past the end as the largest value", sps, {0, 0, 0, 1, 0x68},
-         QOR264D_ERR_STREAM, "DecodePPS : pps_id is -1, exceeds 255!\n"},
-        {"pps ids fill the only byte", sps, {0, 0, 0, 1, 0x68, 0x11}, QOR264D_ERR_STREAM,
+        {"pps header only: ids read past the end as the largest value",
+         sps,
+         {0, 0, 0, 1, 0x68},
+         QOR264D_ERR_STREAM,
+         "DecodePPS : pps_id is -1, exceeds 255!\n"},
+        {"pps ids fill the only byte",
+         sps,
+         {0, 0, 0, 1, 0x68, 0x11},
+         QOR264D_ERR_STREAM,
          "DecodePPS : entropy_coding_mode_flag can't be decoded!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_standalone_log.clear();
         EXPECT_EQ(sps_pps(c.sps, c.pps), c.rc);
@@ -643,22 +757,26 @@ TEST_F(Standalone, CroppedSizes) {
 
 TEST_F(Standalone, SpsRefusals) {
     struct Case {
-        const char *name;
-        void (*edit)(SpsFields *);
-        const char *message;
+        const char* name;
+        void (*edit)(SpsFields*);
+        const char* message;
     };
     const Case cases[] = {
-        {"level 52", [](SpsFields *f) { f->level_idc = 52; }, "DecodeSPS : level_idc is 52, exceeds 51!\n"},
-        {"level 14", [](SpsFields *f) { f->level_idc = 14; }, "DecodeSPS : level_idc is 14, not a defined level!\n"},
-        {"sps id 32", [](SpsFields *f) { f->sps_id = 32; }, "DecodeSPS : sps_id 32 ,exceeds 31!\n"},
-        {"frame num 13", [](SpsFields *f) { f->log2_max_frame_num_minus4 = 13; },
+        {"level 52", [](SpsFields* f) { f->level_idc = 52; }, "DecodeSPS : level_idc is 52, exceeds 51!\n"},
+        {"level 14", [](SpsFields* f) { f->level_idc = 14; }, "DecodeSPS : level_idc is 14, not a defined level!\n"},
+        {"sps id 32", [](SpsFields* f) { f->sps_id = 32; }, "DecodeSPS : sps_id 32 ,exceeds 31!\n"},
+        {"frame num 13", [](SpsFields* f) { f->log2_max_frame_num_minus4 = 13; },
          "DecodeSPS : log2_max_frame_num_minus4 is 13,exceeds 12!\n"},
-        {"poc cycle 256", [](SpsFields *f) { f->poc_type = 1; f->poc_cycle = 256; },
+        {"poc cycle 256",
+         [](SpsFields* f) {
+             f->poc_type = 1;
+             f->poc_cycle = 256;
+         },
          "DecodeSPS : num_ref_frames_in_pic_order_cnt_cycle is 256,exceeds 255!\n"},
-        {"17 references", [](SpsFields *f) { f->num_ref_frames = 17; },
+        {"17 references", [](SpsFields* f) { f->num_ref_frames = 17; },
          "DecodeSPS : num_ref_frames is 17, exceeds 16!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_standalone_log.clear();
         SpsFields f;
@@ -685,11 +803,11 @@ TEST_F(Standalone, SliceHeader) {
     EXPECT_EQ(copy, idr);  // the caller's bytes are not changed
 
     struct Case {
-        const char *name;
+        const char* name;
         Bytes nal;
         int32_t log2;
         uint32_t rc;
-        const char *message;
+        const char* message;
     };
     BitWriter b;
     b.ue(0);
@@ -701,25 +819,33 @@ TEST_F(Standalone, SliceHeader) {
     pid.ue(256);
     const Bytes big_pps = pid.nal(0x41);
     const Case cases[] = {
-        {"4 bytes", {0, 0, 1, 0x65}, 0, QOR264D_ERR_SLICE_HEADER,
+        {"4 bytes",
+         {0, 0, 1, 0x65},
+         0,
+         QOR264D_ERR_SLICE_HEADER,
          "IQor264D_DecodeSliceHeader : nal_len is 4, should be larger than 4!\n"},
         {"frame num bits 13", idr, 13, QOR264D_ERR_SLICE_HEADER,
          "IQor264D_DecodeSliceHeader : log2_max_frame_num_minus4 is wrong!\n"},
         {"start code", cat({{1}, idr}), 0, QOR264D_ERR_STREAM,
          "IQor264D_DecodeSliceHeader : The start code of the slice nal is wrong!\n"},
-        {"type 20", {0, 0, 0, 1, 0x74, 0x80}, 0, QOR264D_ERR_SLICE_HEADER,
+        {"type 20",
+         {0, 0, 0, 1, 0x74, 0x80},
+         0,
+         QOR264D_ERR_SLICE_HEADER,
          "Qor264D_DecodeSliceNal : The nal type isn't slice nale!\n"},
         {"B slice", bslice, 0, QOR264D_ERR_STREAM, "DecodeSliceHeader : slice type should be I or P slice!\n"},
         {"pps 256", big_pps, 0, QOR264D_ERR_STREAM, "DecodeSliceHeader : pps_id is 256 ,exceeds 255!\n"},
-        {"frame num cut off", {0, 0, 0, 1, 0x65, 0xB8}, 12, QOR264D_ERR_STREAM,
+        {"frame num cut off",
+         {0, 0, 0, 1, 0x65, 0xB8},
+         12,
+         QOR264D_ERR_STREAM,
          "DecodeSliceHeader : frame_num can't be decoded!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_standalone_log.clear();
         Bytes n = c.nal;
-        EXPECT_EQ(IQor264D_DecodeSliceHeader(n.data(), static_cast<int32_t>(n.size()), c.log2, &info, test_log),
-                  c.rc);
+        EXPECT_EQ(IQor264D_DecodeSliceHeader(n.data(), static_cast<int32_t>(n.size()), c.log2, &info, test_log), c.rc);
         ASSERT_EQ(g_standalone_log.size(), 1u);
         EXPECT_EQ(g_standalone_log[0], c.message);
     }
@@ -728,8 +854,7 @@ TEST_F(Standalone, SliceHeader) {
     longer.insert(longer.end(), 27, 0xFF);
     longer.insert(longer.end(), 40, 0xFF);
     g_standalone_log.clear();
-    EXPECT_EQ(IQor264D_DecodeSliceHeader(longer.data(), static_cast<int32_t>(longer.size()), 0, &info, test_log),
-              0u);
+    EXPECT_EQ(IQor264D_DecodeSliceHeader(longer.data(), static_cast<int32_t>(longer.size()), 0, &info, test_log), 0u);
     EXPECT_EQ(info.iFirstMbInSlice, 0);
 }
 

@@ -14,7 +14,7 @@ using namespace qor264d;
 using Bytes = std::vector<uint8_t>;
 
 struct StartCodeCase {
-    const char *name;
+    const char* name;
     Bytes buf;
     bool found;
     int32_t offset;
@@ -33,11 +33,11 @@ TEST(StartCode, Table) {
         {"none in five", {1, 2, 3, 4, 5}, false, 2, 0},
         {"none in three", {1, 2, 3}, false, 0, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int32_t offset = -1;
         int32_t sc = -1;
-        const uint8_t *p = find_nal_start_code(c.buf.data(), static_cast<int32_t>(c.buf.size()), &offset, &sc);
+        const uint8_t* p = find_nal_start_code(c.buf.data(), static_cast<int32_t>(c.buf.size()), &offset, &sc);
         EXPECT_EQ(p != nullptr, c.found);
         EXPECT_EQ(offset, c.offset);
         EXPECT_EQ(sc, c.sc_len);
@@ -58,7 +58,7 @@ TEST(NalHeader, TypeAndRefIdc) {
 }
 
 struct EbspCase {
-    const char *name;
+    const char* name;
     Bytes in;
     Bytes out;
 };
@@ -73,7 +73,7 @@ TEST(Ebsp, Table) {
         {"no zeros", {1, 3, 3, 3}, {1, 3, 3, 3}},
         {"counter past two keeps the 03", {0, 0, 0, 3}, {0, 0, 0, 3}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Bytes b = c.in;
         const int32_t n = ebsp_to_rbsp(b.data(), static_cast<int32_t>(b.size()));
@@ -84,7 +84,7 @@ TEST(Ebsp, Table) {
 // The bit reader on an exact-size heap copy, so ASan sees any read past the RBSP.
 class Reader {
 public:
-    explicit Reader(const Bytes &rbsp) : buf_(rbsp.empty() ? 1 : rbsp.size()) {
+    explicit Reader(const Bytes& rbsp) : buf_(rbsp.empty() ? 1 : rbsp.size()) {
         if (!rbsp.empty()) {
             std::memcpy(buf_.data(), rbsp.data(), rbsp.size());
         }
@@ -92,7 +92,7 @@ public:
         bs_.data = buf_.data();
         bs_.end = bs_.size = static_cast<int32_t>(rbsp.size());
     }
-    BitStream *bs() { return &bs_; }
+    BitStream* bs() { return &bs_; }
 
 private:
     Bytes buf_;
@@ -164,7 +164,7 @@ TEST(BitReader, ByteAlign) {
 }
 
 struct MoreDataCase {
-    const char *name;
+    const char* name;
     Bytes rbsp;
     int skip_bits;
     int32_t expect;
@@ -180,7 +180,7 @@ TEST(BitReader, MoreRbspData) {
         {"stop at the end of a long unit", {0x12, 0x34, 0x56, 0x80}, 24, 0},
         {"empty", {}, 0, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Reader r(c.rbsp);
         uint32_t v = 0;
@@ -265,7 +265,7 @@ struct MmFixture : ::testing::Test {
 TEST_F(MmFixture, AlignedZeroedWithOffsetByte) {
     for (uint32_t size : {1u, 15u, 16u, 17u, 1000u}) {
         SCOPED_TRACE(size);
-        auto *p = static_cast<uint8_t *>(mm_malloc(&mm, size, 16));
+        auto* p = static_cast<uint8_t*>(mm_malloc(&mm, size, 16));
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
         EXPECT_GE(p[-1], 1);
@@ -278,14 +278,14 @@ TEST_F(MmFixture, AlignedZeroedWithOffsetByte) {
 }
 
 TEST_F(MmFixture, FreeEmptiesItsSlot) {
-    void *a = mm_malloc(&mm, 32, 16);
-    void *b = mm_malloc(&mm, 32, 16);
+    void* a = mm_malloc(&mm, 32, 16);
+    void* b = mm_malloc(&mm, 32, 16);
     mm_free(&mm, a);
     mm_free(&mm, nullptr);
     EXPECT_EQ(mm.count, 1);
     EXPECT_EQ(heap.live, 1);
     EXPECT_EQ(mm.slots[0], nullptr);
-    void *c = mm_malloc(&mm, 32, 16);
+    void* c = mm_malloc(&mm, 32, 16);
     EXPECT_NE(mm.slots[0], nullptr);
     mm_free(&mm, b);
     mm_free(&mm, c);
@@ -303,7 +303,7 @@ TEST_F(MmFixture, OneFailureIsForGood) {
 }
 
 TEST_F(MmFixture, FullTableFailsWithoutOverwritingASlot) {
-    std::vector<void *> blocks;
+    std::vector<void*> blocks;
     for (int i = 0; i < kMmSlots; ++i) {
         blocks.push_back(mm_malloc(&mm, 4, 16));
         ASSERT_NE(blocks.back(), nullptr);
@@ -317,7 +317,7 @@ TEST_F(MmFixture, FullTableFailsWithoutOverwritingASlot) {
 TEST(AlignMalloc, RoundTrip) {
     qor264d_test::Heap heap;
     const auto u0 = reinterpret_cast<uintptr_t>(&heap);
-    auto *p = static_cast<uint8_t *>(Qor264D_align_malloc(qor264d_test::test_malloc, u0, 0, 100, 16));
+    auto* p = static_cast<uint8_t*>(Qor264D_align_malloc(qor264d_test::test_malloc, u0, 0, 100, 16));
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
     Qor264D_align_free(qor264d_test::test_free, u0, 0, p);
@@ -328,7 +328,7 @@ TEST(AlignMalloc, RoundTrip) {
 
 TEST(MemsetS, Table) {
     struct Case {
-        const char *name;
+        const char* name;
         int32_t dest_max;
         bool null_dest;
         int32_t count;
@@ -343,7 +343,7 @@ TEST(MemsetS, Table) {
         {"count beyond dest fills all", 8, false, 9, 162, 8},
         {"zero count", 8, false, 0, 0, 0},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         uint8_t buf[16] = {};
         EXPECT_EQ(h264d_memset_s(c.null_dest ? nullptr : buf, c.dest_max, 0xAB, c.count), c.rc);
@@ -355,7 +355,7 @@ TEST(MemsetS, Table) {
 
 TEST(MemcpyS, Table) {
     struct Case {
-        const char *name;
+        const char* name;
         int32_t dest_max;
         int src;  // 0 separate, 1 null, 2 same as dest, 3 overlapping
         int32_t count;
@@ -371,15 +371,15 @@ TEST(MemcpyS, Table) {
         {"onto itself", 8, 2, 8, 0, 0, false},
         {"overlap clears", 8, 3, 4, 182, 0, true},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         uint8_t area[24];
         for (int i = 0; i < 24; ++i) {
             area[i] = static_cast<uint8_t>(0x40 + i);
         }
-        uint8_t *dest = area;
+        uint8_t* dest = area;
         const uint8_t src_block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-        const void *src = c.src == 0 ? src_block : c.src == 1 ? nullptr : c.src == 2 ? area : area + 2;
+        const void* src = c.src == 0 ? src_block : c.src == 1 ? nullptr : c.src == 2 ? area : area + 2;
         EXPECT_EQ(h264d_memcpy_s(dest, c.dest_max, src, c.count), c.rc);
         for (int i = 0; i < 8; ++i) {
             if (c.cleared) {

@@ -22,7 +22,7 @@ protected:
         d->active_pps = nullptr;
         DecoderFixture::TearDown();
     }
-    qor264d::Decoder *d = nullptr;
+    qor264d::Decoder* d = nullptr;
     qor264d::Sps sps{};
     qor264d::Pps pps{};
 };
@@ -35,10 +35,10 @@ TEST_F(DequantFixture, FlatTablesAtCreation) {
         int k;
         uint32_t expect;
     } cases[] = {
-        {0, 0, 10u * 16 << 2},   {0, 1, 13u * 16 << 2},  {0, 5, 16u * 16 << 2},
-        {5, 0, 18u * 16 << 2},   {6, 0, 10u * 16 << 3},  {51, 5, 23u * 16 << 10},
+        {0, 0, 10u * 16 << 2}, {0, 1, 13u * 16 << 2}, {0, 5, 16u * 16 << 2},
+        {5, 0, 18u * 16 << 2}, {6, 0, 10u * 16 << 3}, {51, 5, 23u * 16 << 10},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.qp * 100 + c.k);
         for (int list = 0; list < 6; ++list) {
             EXPECT_EQ(d->dequant4_tab[list][c.qp][c.k], c.expect);
@@ -64,7 +64,7 @@ TEST_F(DequantFixture, SequenceDefaultsAndFallBackA) {
     qor264d::assign_quant_params(d);
     EXPECT_EQ(d->scaling4[0][0], 6);
     EXPECT_EQ(d->scaling4[0][15], 42);
-    EXPECT_EQ(d->scaling4[0][4], 13);  // zig-zag position 1 at storage entry 4
+    EXPECT_EQ(d->scaling4[0][4], 13);   // zig-zag position 1 at storage entry 4
     EXPECT_EQ(d->scaling4[1][15], 42);  // Cb copies Intra Y
     EXPECT_EQ(d->scaling4[2][15], 42);
     EXPECT_EQ(d->scaling4[3][7], 27);
@@ -87,7 +87,7 @@ TEST_F(DequantFixture, PictureListsFallBackToTheSequenceMatrices) {
         pps.scaling_list_4x4[1][k] = 9;
     }
     qor264d::assign_quant_params(d);
-    EXPECT_EQ(d->scaling4[0][3], 7);   // rule B: list 0 keeps the sequence matrix
+    EXPECT_EQ(d->scaling4[0][3], 7);  // rule B: list 0 keeps the sequence matrix
     EXPECT_EQ(d->scaling4[1][3], 9);
     EXPECT_EQ(d->scaling4[2][3], 9);   // copies list 1
     EXPECT_EQ(d->scaling4[3][3], 24);  // sequence rule A: Default_4x4_Inter at zig-zag position 9 (entry 3)

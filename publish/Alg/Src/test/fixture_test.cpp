@@ -13,7 +13,7 @@ namespace {
 using namespace qor264d_test;
 using Bytes = std::vector<uint8_t>;
 
-std::vector<Bytes> fixture_units(const std::string &name) {
+std::vector<Bytes> fixture_units(const std::string& name) {
     std::ifstream f(std::string(QOR264D_TEST_SCRIPT_DIR) + "/fixtures/" + name, std::ios::binary);
     const Bytes b((std::istreambuf_iterator<char>(f)), {});
     std::vector<Bytes> units;
@@ -33,12 +33,12 @@ std::vector<Bytes> fixture_units(const std::string &name) {
 struct Expect {
     int nal_type;
     uint32_t rc;
-    const char *message;  // nullptr: nothing logged
+    const char* message;  // nullptr: nothing logged
     int frame_type;       // -1: not checked
 };
 
 struct FixtureCase {
-    const char *file;
+    const char* file;
     std::vector<Expect> units;
 };
 
@@ -52,7 +52,7 @@ TEST(Fixtures, EachUnitGivesItsCode) {
         {"bad_prefix_dep1.264",
          {{14, QOR264D_ERR_NAL, "Decode_svc_prefix_header_extension : dependency_id is not 0!\n", 3}}},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         Heap heap;
         IQOR264D_INIT_PARAM_S p = init_params(&heap);
@@ -79,7 +79,7 @@ TEST(Fixtures, EachUnitGivesItsCode) {
             }
         }
         if (std::string(c.file) == "good_poc1.264") {
-            const qor264d::Sps *sps = static_cast<qor264d::Decoder *>(h)->sps_list[0];
+            const qor264d::Sps* sps = static_cast<qor264d::Decoder*>(h)->sps_list[0];
             ASSERT_NE(sps, nullptr);
             EXPECT_EQ(sps->pic_order_cnt_type, 1);
             EXPECT_EQ(sps->offset_for_non_ref_pic, -2);

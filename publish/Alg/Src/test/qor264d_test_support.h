@@ -3,16 +3,15 @@
 #ifndef QOR264D_TEST_SUPPORT_H
 #define QOR264D_TEST_SUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "Qor264Dec_Api.h"
 #include "qor264d_common.h"
@@ -30,8 +29,8 @@ struct Heap {
     std::vector<std::string> log;
 };
 
-inline void *test_malloc(uintptr_t u0, uintptr_t, uint32_t size) {
-    auto *heap = reinterpret_cast<Heap *>(u0);
+inline void* test_malloc(uintptr_t u0, uintptr_t, uint32_t size) {
+    auto* heap = reinterpret_cast<Heap*>(u0);
     const int call = heap->calls++;
     if (heap->fail_at >= 0 && call >= heap->fail_at) {
         return nullptr;
@@ -40,13 +39,13 @@ inline void *test_malloc(uintptr_t u0, uintptr_t, uint32_t size) {
     return std::malloc(size);
 }
 
-inline void test_free(uintptr_t u0, uintptr_t, void *block) {
-    auto *heap = reinterpret_cast<Heap *>(u0);
+inline void test_free(uintptr_t u0, uintptr_t, void* block) {
+    auto* heap = reinterpret_cast<Heap*>(u0);
     heap->live--;
     std::free(block);
 }
 
-inline void test_log(uintptr_t u0, uintptr_t, int32_t, const char *format, ...) {
+inline void test_log(uintptr_t u0, uintptr_t, int32_t, const char* format, ...) {
     char text[512];
     va_list ap;
     va_start(ap, format);
@@ -57,10 +56,10 @@ inline void test_log(uintptr_t u0, uintptr_t, int32_t, const char *format, ...) 
         g_standalone_log.push_back(text);
         return;
     }
-    reinterpret_cast<Heap *>(u0)->log.push_back(text);
+    reinterpret_cast<Heap*>(u0)->log.push_back(text);
 }
 
-inline IQOR264D_INIT_PARAM_S init_params(Heap *heap) {
+inline IQOR264D_INIT_PARAM_S init_params(Heap* heap) {
     IQOR264D_INIT_PARAM_S p{};
     p.uiUserData0 = reinterpret_cast<uintptr_t>(heap);
     p.uiUserData1 = 0x5A5A;
@@ -157,7 +156,7 @@ struct SpsFields {
     uint64_t cpb_cnt_minus1 = 0;
 };
 
-inline std::vector<uint8_t> make_sps(const SpsFields &f) {
+inline std::vector<uint8_t> make_sps(const SpsFields& f) {
     BitWriter w;
     w.u(8, f.profile_idc);
     w.u(8, 0);
@@ -265,7 +264,7 @@ struct PpsFields {
     int64_t second_cqp = 0;
 };
 
-inline std::vector<uint8_t> make_pps(const PpsFields &f) {
+inline std::vector<uint8_t> make_pps(const PpsFields& f) {
     BitWriter w;
     w.ue(f.pps_id);
     w.ue(f.sps_id);
@@ -305,14 +304,14 @@ protected:
         EXPECT_EQ(heap.live, 0);
     }
     // Feeds one buffer (copied to an exact-size block) and returns the code.
-    uint32_t feed(const std::vector<uint8_t> &stream, int single = 1) {
+    uint32_t feed(const std::vector<uint8_t>& stream, int single = 1) {
         buf.assign(stream.begin(), stream.end());
         IQOR264D_INARGS_S in{buf.data(), static_cast<int32_t>(buf.size()), single};
         std::memset(&out, 0x55, sizeof(out));
         heap.log.clear();
         return IQor264D_Decode(h, &in, &out);
     }
-    qor264d::Decoder *dec() { return static_cast<qor264d::Decoder *>(h); }
+    qor264d::Decoder* dec() { return static_cast<qor264d::Decoder*>(h); }
 
     Heap heap;
     IQOR264D_HANDLE h = nullptr;

@@ -36,7 +36,7 @@ struct SliceFields {
     int64_t beta = 0;
 };
 
-Bytes make_slice(const SliceFields &f) {
+Bytes make_slice(const SliceFields& f) {
     BitWriter w;
     w.ue(f.first_mb);
     w.ue(f.slice_type);
@@ -124,33 +124,38 @@ protected:
 };
 
 struct HeaderRefusal {
-    const char *name;
+    const char* name;
     int poc_type;
     bool cabac;
     bool deblock;
-    void (*edit)(SliceFields *);
-    const char *message;
+    void (*edit)(SliceFields*);
+    const char* message;
 };
 
 TEST_F(SliceFixture, HeaderRefusals) {
     const HeaderRefusal cases[] = {
-        {"B slice", 2, false, false, [](SliceFields *f) { f->slice_type = 1; },
+        {"B slice", 2, false, false, [](SliceFields* f) { f->slice_type = 1; },
          "decode_slice_header : slice_type is not i or p slice!\n"},
-        {"B slice 6", 2, false, false, [](SliceFields *f) { f->slice_type = 6; },
+        {"B slice 6", 2, false, false, [](SliceFields* f) { f->slice_type = 6; },
          "decode_slice_header : slice_type is not i or p slice!\n"},
-        {"SP slice", 2, false, false, [](SliceFields *f) { f->slice_type = 3; },
+        {"SP slice", 2, false, false, [](SliceFields* f) { f->slice_type = 3; },
          "decode_slice_header : slice_type is not i or p slice!\n"},
-        {"SI slice 9", 2, false, false, [](SliceFields *f) { f->slice_type = 9; },
+        {"SI slice 9", 2, false, false, [](SliceFields* f) { f->slice_type = 9; },
          "decode_slice_header : slice_type is not i or p slice!\n"},
-        {"unknown pps", 2, false, false, [](SliceFields *f) { f->pps_id = 3; },
+        {"unknown pps", 2, false, false, [](SliceFields* f) { f->pps_id = 3; },
          "decode_slice_header : pps_id exceeds 255 or pps_list is null!\n"},
-        {"idr with frame_num 1", 2, false, false, [](SliceFields *f) { f->frame_num = 1; },
+        {"idr with frame_num 1", 2, false, false, [](SliceFields* f) { f->frame_num = 1; },
          "decode_slice_header : frame_num must be 0 when idr slice!\n"},
         {"negative delta poc", 1, false, false,
-         [](SliceFields *f) { f->header = 0x41; f->slice_type = 5; f->frame_num = 1; f->delta_poc0 = -1; },
+         [](SliceFields* f) {
+             f->header = 0x41;
+             f->slice_type = 5;
+             f->frame_num = 1;
+             f->delta_poc0 = -1;
+         },
          "decode_slice_header : delta_pic_order_cnt is minus when pic_order_cnt_type equal to 1!\n"},
         {"override equal to num_ref_frames", 2, false, false,
-         [](SliceFields *f) {
+         [](SliceFields* f) {
              f->header = 0x41;
              f->slice_type = 5;
              f->frame_num = 1;
@@ -159,34 +164,72 @@ TEST_F(SliceFixture, HeaderRefusals) {
          },
          "decode_slice_header : num_ref_idx_l0_active_minus1 exceeds num_ref_frames - 1!\n"},
         {"reordering idc 4", 2, false, false,
-         [](SliceFields *f) { f->header = 0x41; f->slice_type = 5; f->frame_num = 1; f->reorder = {4}; },
+         [](SliceFields* f) {
+             f->header = 0x41;
+             f->slice_type = 5;
+             f->frame_num = 1;
+             f->reorder = {4};
+         },
          "decode_slice_header : ref_pic_list_reordering failed!\n"},
         {"reordering flag then end", 2, false, false,
-         [](SliceFields *f) { f->header = 0x41; f->slice_type = 5; f->frame_num = 1; f->reorder = {3}; },
+         [](SliceFields* f) {
+             f->header = 0x41;
+             f->slice_type = 5;
+             f->frame_num = 1;
+             f->reorder = {3};
+         },
          "decode_slice_header : ref_pic_list_reordering failed!\n"},
         {"reordering past MaxFrameNum", 2, false, false,
-         [](SliceFields *f) { f->header = 0x41; f->slice_type = 5; f->frame_num = 1; f->reorder = {0, 16, 3}; },
+         [](SliceFields* f) {
+             f->header = 0x41;
+             f->slice_type = 5;
+             f->frame_num = 1;
+             f->reorder = {0, 16, 3};
+         },
          "decode_slice_header : ref_pic_list_reordering failed!\n"},
         {"operation 7", 2, false, false,
-         [](SliceFields *f) { f->header = 0x41; f->slice_type = 5; f->frame_num = 1; f->mmco = {7}; },
+         [](SliceFields* f) {
+             f->header = 0x41;
+             f->slice_type = 5;
+             f->frame_num = 1;
+             f->mmco = {7};
+         },
          "decode_slice_header : dec_ref_pic_marking failed!\n"},
         {"cabac init 3", 2, true, false,
-         [](SliceFields *f) { f->header = 0x41; f->slice_type = 5; f->frame_num = 1; f->cabac = true; f->cabac_init_idc = 3; },
+         [](SliceFields* f) {
+             f->header = 0x41;
+             f->slice_type = 5;
+             f->frame_num = 1;
+             f->cabac = true;
+             f->cabac_init_idc = 3;
+         },
          "decode_slice_header : cabac_init_idc exceeds 2!\n"},
-        {"qp 52", 2, false, false, [](SliceFields *f) { f->qp_delta = 26; },
+        {"qp 52", 2, false, false, [](SliceFields* f) { f->qp_delta = 26; },
          "decode_slice_header : slice_qp is exceeds range [0,51]!\n"},
-        {"qp -1", 2, false, false, [](SliceFields *f) { f->qp_delta = -27; },
+        {"qp -1", 2, false, false, [](SliceFields* f) { f->qp_delta = -27; },
          "decode_slice_header : slice_qp is exceeds range [0,51]!\n"},
-        {"deblocking idc 3", 2, false, true, [](SliceFields *f) { f->deblock_control = true; f->deblock_idc = 3; },
+        {"deblocking idc 3", 2, false, true,
+         [](SliceFields* f) {
+             f->deblock_control = true;
+             f->deblock_idc = 3;
+         },
          "decode_slice_header : disable_deblocking_filter_idc exceeds 2 !\n"},
-        {"alpha 7", 2, false, true, [](SliceFields *f) { f->deblock_control = true; f->alpha = 7; },
+        {"alpha 7", 2, false, true,
+         [](SliceFields* f) {
+             f->deblock_control = true;
+             f->alpha = 7;
+         },
          "decode_slice_header : slice_alpha_c0_offset_div2 exceeds range [-6,6]!\n"},
-        {"beta -7", 2, false, true, [](SliceFields *f) { f->deblock_control = true; f->beta = -7; },
+        {"beta -7", 2, false, true,
+         [](SliceFields* f) {
+             f->deblock_control = true;
+             f->beta = -7;
+         },
          "decode_slice_header : slice_beta_offset_div_2 exceeds range [-6,6]!\n"},
-        {"first mb 12", 2, false, false, [](SliceFields *f) { f->first_mb = 12; },
+        {"first mb 12", 2, false, false, [](SliceFields* f) { f->first_mb = 12; },
          "decode_slice_header : first_mb_in_slice exceeds pic_mb_count!\n"},
     };
-    for (const auto &c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sets(c.poc_type, c.cabac, c.deblock);
         SliceFields f;
@@ -221,7 +264,7 @@ TEST_F(SliceFixture, AnAcceptedHeaderConfiguresTheSequence) {
     ASSERT_EQ(heap.log.size(), 1u);
     EXPECT_EQ(heap.log[0], "decode_slice : macroblock decoding is not available!\n");
     EXPECT_EQ(out.iNalType, 5);
-    qor264d::Decoder *d = dec();
+    qor264d::Decoder* d = dec();
     EXPECT_EQ(d->width_mbs, 4);
     EXPECT_EQ(d->height_mbs, 3);
     EXPECT_EQ(d->mb_count, 12);
@@ -235,8 +278,9 @@ TEST_F(SliceFixture, AnAcceptedHeaderConfiguresTheSequence) {
     EXPECT_EQ(d->state->current_frame, d->dpb->fs[0]);
     EXPECT_EQ(d->state->current_picture->y, d->dpb->fs[0]->base + 32 * 128 + 32);
     EXPECT_EQ(d->state->pic_order_cnt, 0);
-    // Everything lives in the memory manager: 4 at creation, SPS, PPS, sample block, 3 frame stores, slice map.
-    EXPECT_EQ(d->mm.count, 4 + 2 + 1 + 3 + 1);
+    // Everything lives in the memory manager: 5 at creation, SPS, PPS, macroblock records, sample block,
+    // 3 frame stores, slice map.
+    EXPECT_EQ(d->mm.count, 5 + 2 + 1 + 1 + 3 + 1);
 }
 
 TEST_F(SliceFixture, PSliceWithoutReferenceFailsSilently) {
@@ -277,9 +321,9 @@ protected:
         d->state->max_frame_num = 1 << log2_max_frame_num;
     }
     // Starts, "decodes" and stores one picture; returns its frame store.
-    qor264d::FrameStore *picture(int32_t nal_type, int32_t ref_idc, int32_t frame_num, int32_t poc,
+    qor264d::FrameStore* picture(int32_t nal_type, int32_t ref_idc, int32_t frame_num, int32_t poc,
                                  std::vector<int32_t> mmco = {}) {
-        qor264d::DecState *st = d->state;
+        qor264d::DecState* st = d->state;
         st->nal_unit_type = nal_type;
         st->nal_ref_idc = ref_idc;
         d->slice = {};
@@ -322,20 +366,20 @@ protected:
         qor264d::ref_list_init(d);
         std::vector<int32_t> out;
         for (int32_t i = 0; i < d->list0_len; ++i) {
-            qor264d::FrameStore *fs = qor264d::frame_store_of(d->list0[i]);
+            qor264d::FrameStore* fs = qor264d::frame_store_of(d->list0[i]);
             out.push_back(fs->long_term == qor264d::kMarkUsed ? 100 + fs->long_term_frame_idx : fs->frame_num);
         }
         return out;
     }
 
-    qor264d::Decoder *d = nullptr;
+    qor264d::Decoder* d = nullptr;
 };
 
 TEST_F(DpbFixture, OneReferenceFrameKeepsOne) {
     configure(1);
     picture(5, 3, 0, 0);
     for (int32_t n = 1; n < 6; ++n) {
-        qor264d::FrameStore *fs = picture(1, 2, n, 2 * n);
+        qor264d::FrameStore* fs = picture(1, 2, n, 2 * n);
         EXPECT_EQ(refs(), 1);
         EXPECT_EQ(fs->short_term, qor264d::kMarkUsed);
     }
@@ -380,7 +424,7 @@ TEST_F(DpbFixture, OperationFiveLeavesOnlyTheCurrentPicture) {
     configure(4);
     picture(5, 3, 0, 0);
     picture(1, 2, 1, 2);
-    qor264d::FrameStore *fs = picture(1, 2, 2, 4, {5, 0, 0, 0});
+    qor264d::FrameStore* fs = picture(1, 2, 2, 4, {5, 0, 0, 0});
     EXPECT_EQ(refs(), 1);
     EXPECT_EQ(fs->frame_num, 0);
     EXPECT_EQ(fs->poc, 0);
@@ -390,8 +434,8 @@ TEST_F(DpbFixture, OperationFiveLeavesOnlyTheCurrentPicture) {
 TEST_F(DpbFixture, OperationSixReplacesTheOlderLongTermFrame) {
     configure(4);
     picture(5, 3, 0, 0);
-    qor264d::FrameStore *first = picture(1, 2, 1, 2, {6, 1, 0, 0});
-    qor264d::FrameStore *second = picture(1, 2, 2, 4, {6, 1, 0, 0});
+    qor264d::FrameStore* first = picture(1, 2, 1, 2, {6, 1, 0, 0});
+    qor264d::FrameStore* second = picture(1, 2, 2, 4, {6, 1, 0, 0});
     EXPECT_EQ(first->long_term, 0);
     EXPECT_EQ(second->long_term, qor264d::kMarkUsed);
     EXPECT_EQ(second->long_term_frame_idx, 1);
@@ -431,7 +475,7 @@ TEST_F(DpbFixture, ReorderingMovesAndFailsOnAMissingPicture) {
 
 TEST_F(DpbFixture, PocTypes) {
     configure(2);
-    qor264d::DecState *st = d->state;
+    qor264d::DecState* st = d->state;
     qor264d::Sps sps{};
     d->active_sps = &sps;
     // Type 2: 0 for the IDR picture, then 2 x frame_num, one less for a non-reference picture.
@@ -439,7 +483,7 @@ TEST_F(DpbFixture, PocTypes) {
     const struct {
         int32_t type, ref, frame_num, poc;
     } type2[] = {{5, 3, 0, 0}, {1, 2, 1, 2}, {1, 2, 2, 4}, {1, 0, 3, 5}, {1, 2, 3, 6}};
-    for (const auto &c : type2) {
+    for (const auto& c : type2) {
         SCOPED_TRACE(c.frame_num);
         st->nal_unit_type = c.type;
         st->nal_ref_idc = c.ref;
@@ -489,7 +533,7 @@ TEST_F(DpbFixture, PocTypes) {
 
 TEST_F(DpbFixture, OutputChoiceTakesTheSmallestWaitingPoc) {
     configure(2);
-    qor264d::FrameStore *a = picture(5, 3, 0, 0);
+    qor264d::FrameStore* a = picture(5, 3, 0, 0);
     a->flags &= ~qor264d::kFlagOutputDone;
     d->state->flush_flag = 0;
     int32_t index = -1;

@@ -18,13 +18,14 @@ using namespace qor264d_test;
 using Bytes = std::vector<uint8_t>;
 
 std::string stream_dir() {
-    const char *tmp = std::getenv("VELKARO_TEST_TMP");
+    const char* tmp = std::getenv("VELKARO_TEST_TMP");
     return std::string(tmp ? tmp : "/tmp") + "/streams";
 }
 
 bool tools_present() {
-    return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 && "
-                       "command -v x264 >/dev/null 2>&1") == 0;
+    return std::system(
+               "command -v ffmpeg >/dev/null 2>&1 && command -v ffprobe >/dev/null 2>&1 && "
+               "command -v x264 >/dev/null 2>&1") == 0;
 }
 
 // Makes every stream once: CTest runs each test in a process of its own, in parallel, so one process makes
@@ -43,13 +44,13 @@ bool make_streams() {
 struct Stream {
     Bytes bytes;
     std::map<std::string, std::string> probe;
-    int num(const std::string &key, int fallback = -1) const {
+    int num(const std::string& key, int fallback = -1) const {
         auto it = probe.find(key);
         return it == probe.end() ? fallback : std::stoi(it->second);
     }
 };
 
-Stream load(const std::string &name) {
+Stream load(const std::string& name) {
     Stream s;
     std::ifstream f(stream_dir() + "/" + name + ".264", std::ios::binary);
     s.bytes.assign(std::istreambuf_iterator<char>(f), {});
@@ -65,7 +66,7 @@ Stream load(const std::string &name) {
 }
 
 // NAL units with their start codes, split where the next start code begins.
-std::vector<Bytes> split_units(const Bytes &b) {
+std::vector<Bytes> split_units(const Bytes& b) {
     std::vector<size_t> starts;
     for (size_t i = 0; i + 3 <= b.size(); ++i) {
         if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
@@ -80,7 +81,7 @@ std::vector<Bytes> split_units(const Bytes &b) {
     return units;
 }
 
-int unit_type(const Bytes &u) { return u[u[2] == 1 ? 3 : 4] & 0x1F; }
+int unit_type(const Bytes& u) { return u[u[2] == 1 ? 3 : 4] & 0x1F; }
 
 struct CallResult {
     uint32_t rc;
@@ -98,7 +99,7 @@ public:
         EXPECT_EQ(heap_.live, 0);
     }
     // Search mode, the stream arriving in chunks of varying size; the caller's loop of the interface.
-    std::vector<CallResult> feed_chunked(const Bytes &stream, uint32_t seed) {
+    std::vector<CallResult> feed_chunked(const Bytes& stream, uint32_t seed) {
         std::vector<CallResult> results;
         Bytes pending;
         size_t next = 0;
@@ -134,7 +135,7 @@ public:
         }
         return results;
     }
-    CallResult feed_unit(const Bytes &unit) {
+    CallResult feed_unit(const Bytes& unit) {
         Bytes call(unit);
         IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 1};
         CallResult r{};
@@ -142,14 +143,14 @@ public:
         EXPECT_EQ(r.out.iBytesUsed, static_cast<int32_t>(unit.size()));
         return r;
     }
-    Heap &heap() { return heap_; }
+    Heap& heap() { return heap_; }
 
 private:
     Heap heap_;
     IQOR264D_HANDLE h_ = nullptr;
 };
 
-class GoodStream : public ::testing::TestWithParam<const char *> {
+class GoodStream : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (!tools_present()) {
@@ -159,7 +160,7 @@ protected:
         s = load(GetParam());
         ASSERT_FALSE(s.bytes.empty());
     }
-    void expect_sps_output(const IQOR264D_OUTARGS_S &out) {
+    void expect_sps_output(const IQOR264D_OUTARGS_S& out) {
         EXPECT_EQ(out.iProfileIdc, s.num("sps.profile_idc"));
         EXPECT_EQ(out.iLevelIdc, s.num("sps.level_idc"));
         EXPECT_EQ(out.iNumRefFrames, s.num("sps.max_num_ref_frames"));
@@ -180,26 +181,26 @@ TEST_P(GoodStream, SearchModeInChunks) {
         int sps = 0;
         int pps = 0;
         int slices = 0;
-        for (const auto &r : results) {
+        for (const auto& r : results) {
             SCOPED_TRACE(r.out.iNalType);
             switch (r.out.iNalType) {
-            case 7:
-                ++sps;
-                EXPECT_EQ(r.rc, 0u);
-                expect_sps_output(r.out);
-                break;
-            case 8:
-                ++pps;
-                EXPECT_EQ(r.rc, 0u);
-                break;
-            case 1:
-            case 5:
-                ++slices;
-                EXPECT_NE(r.rc, QOR264D_ERR_NO_SPS);
-                EXPECT_NE(r.rc, QOR264D_ERR_NO_PPS);
-                break;
-            default:
-                EXPECT_EQ(r.rc, 0u);  // SEI and the like
+                case 7:
+                    ++sps;
+                    EXPECT_EQ(r.rc, 0u);
+                    expect_sps_output(r.out);
+                    break;
+                case 8:
+                    ++pps;
+                    EXPECT_EQ(r.rc, 0u);
+                    break;
+                case 1:
+                case 5:
+                    ++slices;
+                    EXPECT_NE(r.rc, QOR264D_ERR_NO_SPS);
+                    EXPECT_NE(r.rc, QOR264D_ERR_NO_PPS);
+                    break;
+                default:
+                    EXPECT_EQ(r.rc, 0u);  // SEI and the like
             }
         }
         EXPECT_EQ(sps, 1);
@@ -212,7 +213,7 @@ TEST_P(GoodStream, SearchModeInChunks) {
 
 TEST_P(GoodStream, SingleNalMode) {
     StreamDecoder d;
-    for (const Bytes &u : split_units(s.bytes)) {
+    for (const Bytes& u : split_units(s.bytes)) {
         const int type = unit_type(u);
         SCOPED_TRACE(type);
         const CallResult r = d.feed_unit(u);
@@ -228,10 +229,10 @@ TEST_P(GoodStream, SingleNalMode) {
 
 TEST_P(GoodStream, StandaloneParsers) {
     const auto units = split_units(s.bytes);
-    const Bytes *sps = nullptr;
-    const Bytes *pps = nullptr;
-    const Bytes *slice = nullptr;
-    for (const auto &u : units) {
+    const Bytes* sps = nullptr;
+    const Bytes* pps = nullptr;
+    const Bytes* slice = nullptr;
+    for (const auto& u : units) {
         const int t = unit_type(u);
         if (t == 7 && !sps) sps = &u;
         if (t == 8 && !pps) pps = &u;
@@ -265,16 +266,15 @@ TEST_P(GoodStream, StandaloneParsers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, GoodStream,
-                         ::testing::Values("base_32x32", "base_176x144", "base_crop_100x60",
-                                           "main_320x240_cabac_ref3", "main_cavlc_352x288", "high_64x64_cqm",
-                                           "high_1920x1088", "high_crop_1920x1080", "high_hrd_ref16",
-                                           "high_ffmpeg_8x8"));
+                         ::testing::Values("base_32x32", "base_176x144", "base_crop_100x60", "main_320x240_cabac_ref3",
+                                           "main_cavlc_352x288", "high_64x64_cqm", "high_1920x1088",
+                                           "high_crop_1920x1080", "high_hrd_ref16", "high_ffmpeg_8x8"));
 
 struct BadCase {
-    const char *name;
+    const char* name;
     int nal_type;  // the unit that is refused
     uint32_t rc;
-    const char *message;
+    const char* message;
 };
 
 class BadStream : public ::testing::TestWithParam<BadCase> {};
@@ -284,11 +284,11 @@ TEST_P(BadStream, RefusedWithItsCode) {
         GTEST_SKIP() << "ffmpeg, ffprobe or x264 missing (scripts/install-deps installs them)";
     }
     ASSERT_TRUE(make_streams());
-    const BadCase &c = GetParam();
+    const BadCase& c = GetParam();
     const Stream s = load(c.name);
     StreamDecoder d;
     bool refused = false;
-    for (const Bytes &u : split_units(s.bytes)) {
+    for (const Bytes& u : split_units(s.bytes)) {
         if (unit_type(u) != c.nal_type) {
             continue;
         }
@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"bad_depth10", 7, QOR264D_ERR_SPS_PROFILE, "decode_sps : profile_idc is not 66/77/100!\n"},
         BadCase{"bad_2048x1152", 7, QOR264D_ERR_SPS_SIZE,
                 "decode_sps : pic_width_in_mbs_minus1 and pic_height_in_map_units_minus1  exceeds the range!\n"}),
-    [](const ::testing::TestParamInfo<BadCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 
 TEST(BadStreamSlices, BFramesAreRefusedByTheSliceHeaderParser) {
     if (!tools_present()) {
@@ -323,7 +323,7 @@ TEST(BadStreamSlices, BFramesAreRefusedByTheSliceHeaderParser) {
     const Stream s = load("bad_bframes");
     int refused = 0;
     int accepted = 0;
-    for (const Bytes &u : split_units(s.bytes)) {
+    for (const Bytes& u : split_units(s.bytes)) {
         if (unit_type(u) != 1 && unit_type(u) != 5) {
             continue;
         }
@@ -356,7 +356,7 @@ TEST(BadStreamSlices, BFramesAreRefusedByTheDecoder) {
     const Stream s = load("bad_bframes");
     StreamDecoder d;
     int refused = 0;
-    for (const Bytes &u : split_units(s.bytes)) {
+    for (const Bytes& u : split_units(s.bytes)) {
         if (unit_type(u) != 1) {
             d.feed_unit(u);
             continue;
@@ -364,8 +364,7 @@ TEST(BadStreamSlices, BFramesAreRefusedByTheDecoder) {
         d.heap().log.clear();
         const CallResult r = d.feed_unit(u);
         EXPECT_EQ(r.rc, QOR264D_ERR_STREAM);
-        if (d.heap().log.size() == 1 &&
-            d.heap().log[0] == "decode_slice_header : slice_type is not i or p slice!\n") {
+        if (d.heap().log.size() == 1 && d.heap().log[0] == "decode_slice_header : slice_type is not i or p slice!\n") {
             ++refused;
         }
     }
