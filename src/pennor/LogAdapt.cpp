@@ -5,10 +5,12 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "pennor_internal.h"
 
@@ -173,7 +175,13 @@ void WriteLog(LogPrintFunc print, const _LogBasicInfo* info, ...) {
 
 FunctionTrace::FunctionTrace(Pennor** logger, const char* module, const char* function, const char* file, int line,
                              LogPrintFunc print, int mode, const char* tag)
-    : logger_(logger), module_(module), function_(function), file_(file), line_(line), print_(print), mode_(mode),
+    : logger_(logger),
+      module_(module),
+      function_(function),
+      file_(file),
+      line_(line),
+      print_(print),
+      mode_(mode),
       tag_(tag) {
     trace(true);
 }
@@ -251,9 +259,9 @@ char* GetCurTime(char* buffer, size_t size) {
     struct tm local;
     time_t seconds = tv.tv_sec;
     localtime_r(&seconds, &local);
-    const int n = std::snprintf(buffer, size, "%d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
-                                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                static_cast<int>(tv.tv_usec / 1000));
+    const int n =
+        std::snprintf(buffer, size, "%d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 1000));
     if (n < 0 || static_cast<size_t>(n) >= size) {
         buffer[0] = '\0';
     }
@@ -262,7 +270,22 @@ char* GetCurTime(char* buffer, size_t size) {
 
 unsigned long long GetThreadID() { return static_cast<unsigned long long>(pthread_self()); }
 
-unsigned long long GetProcessID() { return static_cast<unsigned long long>(getpid()); }
+namespace {
+// The process id, asked of the system once per process (a forked child asks again).
+std::atomic<unsigned long long> g_processId{0};
+void forgetProcessId() { g_processId.store(0, std::memory_order_relaxed); }
+}  // namespace
+
+unsigned long long GetProcessID() {
+    unsigned long long id = g_processId.load(std::memory_order_relaxed);
+    if (id == 0) {
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, forgetProcessId); });
+        id = static_cast<unsigned long long>(getpid());
+        g_processId.store(id, std::memory_order_relaxed);
+    }
+    return id;
+}
 
 int GetCurrentDir(char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) {

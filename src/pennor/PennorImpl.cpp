@@ -131,6 +131,7 @@ struct PennorImpl::Internal {
     static std::string path(const PennorImpl& p) { return std::string(p.m_folder) + p.m_fileName; }
 
     // Opens the live file for appending, falling back to "MyLog.log" in the same folder.
+    // The size is read once here and then counted, so that a line costs no seeks for the size check.
     static bool open(PennorImpl& p) {
         p.m_file = std::fopen(path(p).c_str(), "ab+");
         if (p.m_file == nullptr) {
@@ -141,6 +142,9 @@ struct PennorImpl::Internal {
             }
             copyName(p.m_fileName, kFallbackFile);
         }
+        std::fseek(p.m_file, 0, SEEK_END);
+        const long length = std::ftell(p.m_file);
+        p.m_size = length > 0 ? static_cast<uint64_t>(length) : 0;
         return true;
     }
 
@@ -155,7 +159,8 @@ struct PennorImpl::Internal {
         }
         char now[64];
         GetCurTime(now, sizeof now);
-        std::fprintf(p.m_file, "Pennor(v3.0) %s%s\r\n", "Begin Time:", now);
+        const int written = std::fprintf(p.m_file, "Pennor(v3.0) %s%s\r\n", "Begin Time:", now);
+        p.m_size += written > 0 ? static_cast<uint64_t>(written) : 0;
         std::fflush(p.m_file);
     }
 
@@ -165,10 +170,7 @@ struct PennorImpl::Internal {
         if (p.m_file == nullptr) {
             return;
         }
-        std::fseek(p.m_file, 0, SEEK_END);
-        const long length = std::ftell(p.m_file);
-        std::fseek(p.m_file, 0, SEEK_SET);
-        if (length < 0 || static_cast<uint64_t>(length) < p.m_maxSize) {
+        if (p.m_size < p.m_maxSize) {
             return;
         }
         std::fclose(p.m_file);
@@ -248,7 +250,7 @@ struct PennorImpl::Internal {
 
     static void emit(PennorImpl& p, size_t length) {
         if ((p.m_strategy & 1u) != 0 && p.m_file != nullptr) {
-            std::fwrite(p.m_line, 1, length, p.m_file);
+            p.m_size += std::fwrite(p.m_line, 1, length, p.m_file);
             std::fflush(p.m_file);
         }
     }
@@ -391,7 +393,8 @@ void PennorImpl::FTraceOut(const char* module, const char* function, const char*
         return;
     }
     if ((m_strategy & 1u) != 0 && m_file != nullptr) {
-        std::fprintf(m_file, "%s[%s]%s", head, enter ? "Enter" : "Leave", "\r\n");
+        const int written = std::fprintf(m_file, "%s[%s]%s", head, enter ? "Enter" : "Leave", "\r\n");
+        m_size += written > 0 ? static_cast<uint64_t>(written) : 0;
         std::fflush(m_file);
     }
 }

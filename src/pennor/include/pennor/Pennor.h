@@ -242,6 +242,7 @@ private:
     char m_fileName[260] = {};
     char m_folder[260] = {};
     FILE* m_file = nullptr;
+    uint64_t m_size = 0; /* bytes in the live file, counted as they are written */
     unsigned int m_printLevel = LOG_LEVEL_DBG;
     uint64_t m_maxSize = 5242880;
     unsigned int m_fileCount = 1;

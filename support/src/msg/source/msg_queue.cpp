@@ -2,6 +2,7 @@
 // a byte capacity per queue and optional time-outs. Every module queue of the layer lives here.
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -43,6 +44,10 @@ struct Queue {
     // Semaphore counts that belong to no message: a non-waiting receive may take a message whose post it did not
     // consume; the next waiter that wakes for nothing absorbs one instead of posting it back.
     uint32_t debt[2] = {0, 0};
+    // Counts the messages sent and the deletion, under mutex: a receiver that found nothing it wants waits on
+    // changed for the next one instead of polling.
+    uint64_t generation = 0;
+    std::condition_variable changed;
     Queue* next = nullptr;
     Queue* prev = nullptr;
 };
@@ -153,12 +158,13 @@ int32_t Take(Queue* q, Node* n, unsigned char* buf, uint32_t size) {
 enum class Look { kTaken, kNone, kGone };
 
 // One look at the queue after a wake-up (consumed: a semaphore count was taken for it).
-Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t size, bool consumed,
-              int32_t* len) {
+Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t size, bool consumed, int32_t* len,
+              uint64_t* generation) {
     bool postBack = false;
     Look result;
     {
         std::lock_guard<std::mutex> lock(q->mutex);
+        *generation = q->generation;
         Node* n = Wanted(q, type);
         if (n != nullptr) {
             *len = Take(q, n, buf, size);
@@ -176,6 +182,18 @@ Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t
     }
     if (postBack) ZORP_SemPost(&q->sem[cls]);
     return result;
+}
+
+// Waits until the queue changes after generation `seen` (a message sent, or the queue deleted), at most ms
+// milliseconds (0: no limit).
+void WaitForChange(Queue* q, uint64_t seen, uint64_t ms) {
+    std::unique_lock<std::mutex> lock(q->mutex);
+    auto changed = [&] { return q->generation != seen || q->deleted; };
+    if (ms == 0) {
+        q->changed.wait(lock, changed);
+    } else {
+        q->changed.wait_for(lock, std::chrono::milliseconds(ms), changed);
+    }
 }
 
 int32_t GiveUp(Queue* q, int err) {
@@ -263,7 +281,9 @@ extern "C" int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize, i
         if (q->first == nullptr) q->first = n;
         q->count += 1;
         q->bytes += ulSize;
+        ++q->generation;
     }
+    q->changed.notify_all();
     if (ZORP_SemPost(&q->sem[SendClass(type)]) != 0) {
         LogF(4, 1, MSG_SRC_FILE, __LINE__, "ZORP_SemPost failed! errno=%d", ZORP_GetLastErr());
     }
@@ -292,10 +312,11 @@ extern "C" int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t
     if (!noWait && ulTimeOut == 0) {
         for (;;) {
             if (ZORP_SemWait(sem) != 0) continue;  // interrupted: wait again
-            Look r = LookOnce(q, cls, llType, buf, ulSize, true, &len);
+            uint64_t seen = 0;
+            Look r = LookOnce(q, cls, llType, buf, ulSize, true, &len, &seen);
             if (r == Look::kTaken) break;
             if (r == Look::kGone) return GiveUp(q, EIDRM);
-            ZORP_SleepMs(1);
+            WaitForChange(q, seen, 0);  // what woke us was for another receiver: wait for the next message
         }
         Close(q);
         return len;
@@ -317,11 +338,16 @@ extern "C" int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t
         } else {
             consumed = ZORP_SemWaitTimeOut(sem, 0) == 0;
         }
-        Look r = LookOnce(q, cls, llType, buf, ulSize, consumed, &len);
+        uint64_t seen = 0;
+        Look r = LookOnce(q, cls, llType, buf, ulSize, consumed, &len, &seen);
         if (r == Look::kTaken) break;
         if (r == Look::kGone) return GiveUp(q, EIDRM);
         if (remaining == 0) return GiveUp(q, ENOMSG);
-        ZORP_SleepMs(1);
+        {
+            const uint64_t now = NowMs();
+            if (now < start || now - start >= remaining) return GiveUp(q, ENOMSG);
+            WaitForChange(q, seen, remaining - (now - start));
+        }
         uint64_t now = NowMs();
         if (now < start || now - start >= remaining) return GiveUp(q, ENOMSG);
         remaining -= now - start;
@@ -342,6 +368,7 @@ extern "C" int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo
             case ZORP_MSG_IPC_RMID:
                 wake = !q->deleted;
                 q->deleted = true;
+                ++q->generation;
                 break;
             case ZORP_MSG_IPC_SET:
                 q->capacity = pInfo->ullQbytes & 0xFFFFFFFFu;
@@ -357,6 +384,7 @@ extern "C" int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo
         // Waiters see the mark and give up, so the queue goes when the last of them returns.
         ZORP_SemPost(&q->sem[kDispatch]);
         ZORP_SemPost(&q->sem[kReply]);
+        q->changed.notify_all();
     }
     Close(q);
     return 0;
