@@ -116,7 +116,7 @@ TEST_F(MediaFrameTest, AdapterVariantsBeforeInit) {
     EXPECT_EQ(3u, lines[0].level);
 }
 
-TEST_F(MediaFrameTest, AdapterVariantsWithoutAdapters) {
+TEST_F(MediaFrameTest, AdapterVariantsAfterInit) {
     g_bInitial = true;
     struct Case {
         const char* name;
@@ -124,14 +124,18 @@ TEST_F(MediaFrameTest, AdapterVariantsWithoutAdapters) {
         const char* line;
         std::function<int32_t()> run;
     };
+    // The audio adapter exists with the service; the video adapters are still missing.
     const Case cases[] = {
-        {"quiet audio", 3, "pAudio is null", [] { return mediaframe::QuietAudioCall(MEDIA_SITE, [](CAudio&) { return 9; }); }},
+        {"quiet audio passes the adapter's result", 9, "Leave operator()",
+         [] { return mediaframe::QuietAudioCall(MEDIA_SITE, [](CAudio&) { return 9; }); }},
         {"quiet video", 1, "pVideo NULL ",
          [] { return mediaframe::QuietVideoCall(MEDIA_SITE, false, "pVideo NULL ", 1, [](CVideo&) { return 9; }); }},
         {"switch", 1, "pVideo NULL ",
          [] { return mediaframe::SwitchCall(MEDIA_SITE, "value:%u", 5u, [](CVideo&, uint32_t) {}); }},
-        {"engine result", 1, "pAudio is NULL",
-         [] { return mediaframe::EngineResultCall(MEDIA_SITE, "fail %d", "ok", [](CAudio&) { return 0; }); }},
+        {"engine result failure", 1, "engine said 5",
+         [] { return mediaframe::EngineResultCall(MEDIA_SITE, "engine said %d", "ok", [](CAudio&) { return 5; }); }},
+        {"engine result success", 0, "all fine",
+         [] { return mediaframe::EngineResultCall(MEDIA_SITE, "fail %d", "all fine", [](CAudio&) { return 0; }); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

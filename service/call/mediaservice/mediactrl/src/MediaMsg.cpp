@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "Media_callfunc.h"
@@ -265,7 +266,7 @@ int32_t CMediaMsg::RegisterMsgProc() {
     };
     const Module modules[] = {
         {MEDIA_MSG_MODULE_SERVICE, CMediaService::ProcessZORPMsg, "ZORP_MSG_RegisterMIDByName err(service)"},
-        {MEDIA_MSG_MODULE_AUDIO, AudioModuleProc, "ZORP_MSG_RegisterMIDByName err(audio)"},
+        {MEDIA_MSG_MODULE_AUDIO, CAudio::ProcessZORPMsg, "ZORP_MSG_RegisterMIDByName err(audio)"},
         {MEDIA_MSG_MODULE_VIDEO, VideoModuleProc, "ZORP_MSG_RegisterMIDByName err(video)"},
     };
     for (const Module& m : modules) {

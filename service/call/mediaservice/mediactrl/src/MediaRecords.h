@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "kelto_mma_records.h"
+
 // IPv4 and IPv6 address types of _MEDIA_NET_ADDR_S.
 constexpr uint32_t MEDIA_ADDR_IPV4 = 2;
 constexpr uint32_t MEDIA_ADDR_IPV6 = 23;
@@ -33,21 +35,6 @@ public:
     uint16_t usRtpPort = 0;
     uint16_t usRtcpPort = 0;
 };
-
-// The first seven words of the audio engine's 316-byte play-file record; the file name (256 bytes) and the codec
-// name (32 bytes) follow at bytes 28 and 284.
-struct tagMMAPLAYFILE {
-    uint32_t uiFileValue;
-    uint32_t uiForceLocalPlay;
-    uint32_t uiLoops;
-    uint32_t uiFileFormat;
-    uint32_t uiClockRate;
-    float fVolumeScale;
-    uint32_t uiMediaType;
-    char acFileName[256];
-    char acCodecName[32];
-};
-static_assert(sizeof(tagMMAPLAYFILE) == 316, "the engine's play-file record is 316 bytes");
 
 // A file to be played.
 class CMediaPlayFileParams {

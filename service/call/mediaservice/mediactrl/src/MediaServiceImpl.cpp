@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
 #include "Media_callfunc.h"
 #include "kelto_os_adapter.h"
@@ -31,11 +32,13 @@ void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failTex
 
 } // namespace
 
-CMediaService::CMediaService() : m_pConfig(new CMediaServiceConfig()) {}
+CMediaService::CMediaService() : m_pConfig(new CMediaServiceConfig()), m_pAudio(new CAudio()) {}
 
 CMediaService::~CMediaService() {
     delete m_pConfig;
     m_pConfig = nullptr;
+    delete m_pAudio;
+    m_pAudio = nullptr;
 }
 
 int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
@@ -46,11 +49,31 @@ int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
     m_pConfig->uiDataSwitch = pstMediaInit->ulDataSwitch;
     m_pConfig->uiInitWord3 = pstMediaInit->ulReserved;
 
-    // A library that does not load leaves its entry points unbound; each call site reports that itself.
-    if (pstMediaInit->ulAudioSwitch != 0) {
-        MediaLoadAudio();
-        SwitchEngineLog(pfnMMALogSwitch, "MMALogSwitch", "MMALogSwitch fail");
+    if (m_pAudio == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "m_pAudio or m_pVideo is NULL ");
+        return -1;
     }
+    m_pAudio->SetSystemVqe(m_pConfig->bSystemVqe);
+    m_pAudio->SetDeviceName(std::string(pstMediaInit->acAudioDevice,
+                                        strnlen(pstMediaInit->acAudioDevice, sizeof(pstMediaInit->acAudioDevice))));
+    m_pAudio->SetLogPath(m_strLogPath);
+    // A library that does not load leaves its entry points unbound; each call site reports that itself.
+    if (pstMediaInit->ulAudioSwitch != 0) MediaLoadAudio();
+    SwitchEngineLog(pfnMMALogSwitch, "MMALogSwitch", "MMALogSwitch fail");
+    const MediaVimoLogParams& v = g_VIMOLogParams;
+    if (v.iAudioLogLevel < 0 || v.iAudioMaxSize < 1) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "g_VIMOLogParams iAudioLogLevel or iAudioMaxSize is invalid!");
+    } else if (m_pAudio->OpenLog(static_cast<uint32_t>(v.iAudioLogLevel), static_cast<uint32_t>(v.iAudioMaxSize)) != 0) {
+        MEDIA_LOG(MEDIA_LOG_WARN, "MMASetLog fail");
+    }
+    if (v.iAudioTrace < 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "g_VIMOLogParams iAudioTrace is invalid!");
+    } else if (m_pAudio->SetTrace(static_cast<uint32_t>(v.iAudioTrace), 0) != 0) {
+        MEDIA_LOG(MEDIA_LOG_WARN, "MMATraceSample fail");
+    }
+    int32_t result = m_pAudio->Init(std::string(pstMediaInit->acUserId,
+                                                strnlen(pstMediaInit->acUserId, sizeof(pstMediaInit->acUserId))));
+    CAudio::SetAudioITMSGCallback(MediaSendAsynMsgToSelfCallBack);
     if (pstMediaInit->ulVideoSwitch != 0) {
         MediaLoadVideo();
         SwitchEngineLog(pfnMMVLogSwitch, "MMVLogSwitch", "MMVLogSwitch fail");
@@ -58,11 +81,13 @@ int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
     // Without the media thread no deferred engine call can run, so its failure fails the start-up.
     int32_t ret = GetMediaServiceGlobal()->m_pMediaMsg->Init();
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "media thread start failed: %d", ret);
-    return ret;
+    return result | ret;
 }
 
 int32_t CMediaService::StopStartUp() {
     int32_t ret = GetMediaServiceGlobal()->m_pMediaMsg->Finish();
+    if (m_pAudio != nullptr) ret |= m_pAudio->Finish();
+    CAudio::SetAudioITMSGCallback(nullptr);
     MediaunLoadAudio();
     MediaunLoadVideo();
     return ret;
@@ -71,6 +96,18 @@ int32_t CMediaService::StopStartUp() {
 int32_t CMediaService::ReadAudioMode(uint32_t& mode) {
     if (pfnMMAGetAudioMode == nullptr) return 0;
     return MediaEngineCall<int32_t>(pfnMMAGetAudioMode, &mode);
+}
+
+int32_t CMediaService::OnAudioCallBack(void* hHandle, uint32_t ulEvent, void*, void* pvParam, uint32_t ulLen) {
+    if (ulEvent == 20) {
+        // The engine finishes its own notification on the media thread.
+        return static_cast<int32_t>(CMediaMsg::MediaMsgAsynSend(MEDIA_MSG_AUDIO_DO_VIMO_NTF, 0, 0, 20, 0, pvParam, ulLen,
+                                                                MEDIA_MSG_QUEUE, MEDIA_MSG_MODULE_SERVICE,
+                                                                MEDIA_MSG_QUEUE, MEDIA_MSG_MODULE_AUDIO,
+                                                                MEDIA_MSG_PRIORITY_POST));
+    }
+    MEDIA_LOG(MEDIA_LOG_DEBUG, "audio event %u of handle %p", ulEvent, hHandle);
+    return 0;
 }
 
 int32_t CMediaService::MediaServiceUnInit() {

@@ -68,6 +68,9 @@ public:
     int32_t OnSupportLogSwitch(const CMediaLogSwitch* pPrs);
     const std::string& GetLogPath() const { return m_strLogPath; }
 
+    // The audio engine's event function (registered by the audio adapter): event 20 goes to the media thread as
+    // message 23; the caller's notification of the other events comes with the event translation.
+    static int32_t OnAudioCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
     // Module 0 of the media thread: registered, acts on no message.
     static void ProcessZORPMsg(tagMSG_S_Block* pstMsg);
     // The post function handed to both adapters (see PFN_MEDIA_SEND_MSG_TO_SELF).

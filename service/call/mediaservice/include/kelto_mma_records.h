@@ -1,0 +1,175 @@
+/*
+ * The records exchanged with the audio engine library (libkelto_call_audio): little-endian, 32-bit words at the
+ * offsets given. Declared once here; the media service fills and reads them, the engine library reads and fills
+ * them. Handles and pointers are pointer-sized, so the fields after them lie where the compiler puts them (use
+ * offsetof, never a fixed offset, for anything after a pointer).
+ */
+#ifndef KELTO_MMA_RECORDS_H
+#define KELTO_MMA_RECORDS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Engine init record of MMAInit. The two texts belong to the caller; the engine writes its version. */
+typedef struct tagMMAINITPARAMS {
+    char* pcLogPath;          /* 256-byte buffer */
+    char* pcUserId;           /* null when empty */
+    uint32_t ulSystemVqe;
+    char acVersion[128];      /* written by the engine; first byte 0 on entry */
+    char acDeviceName[32];
+} tagMMAINITPARAMS;
+
+/* Pre-open record of MMAPreOpen (64 bytes). */
+typedef struct tagMMAPREOPENPARAMS {
+    char acAddr[40];          /* in: address to bind; out: address bound */
+    uint16_t usPort;          /* in: start port; out: RTP port bound */
+    uint16_t usReserved;
+    uint32_t ulIpv6Word;
+    uint32_t ulFixed;         /* 127 */
+    uint32_t ulPortRange;
+    uint32_t ulSessionWord1;
+    uint32_t ulSessionWord2;
+} tagMMAPREOPENPARAMS;
+
+/* Codec capability filled by MMAGetCodecCaps (188 bytes). */
+typedef struct tagMMACODECCAPS {
+    uint8_t ucFirst;
+    uint8_t ucSecond;
+    uint16_t usCodecNumber;
+    char acShortText[16];
+    char acName[16];
+    char acLongText[128];
+    uint32_t aulWords[4];     /* payload type, two further words, packet time */
+    uint32_t ulUnread;
+    uint32_t ulFinal;
+} tagMMACODECCAPS;
+
+/* Device capability filled by MMAGetDeviceCaps (144 bytes); only the last word is read. */
+typedef struct tagMMADEVICECAPS {
+    char acName[128];
+    uint32_t aulWords[4];
+} tagMMADEVICECAPS;
+
+/* Device part of the open record (544 bytes). */
+typedef struct tagMMADEVICE {
+    uint32_t ulChangeMask;
+    uint32_t ulCaptureIndex;
+    char acInFileName[256];
+    uint32_t ulWordA;
+    uint32_t ulPlaybackIndex;
+    char acSecondText[256];
+    uint32_t ulWordB;
+    uint32_t aulUnwritten[2];
+    uint32_t ulOptionWord;
+} tagMMADEVICE;
+
+/* One direction's codec (344 bytes). */
+typedef struct tagMMACODEC {
+    char acName[32];
+    uint32_t ulPayloadType;
+    uint32_t ulVad;
+    uint32_t ulSampleRate;
+    uint32_t ulBitRate;
+    uint32_t ulPacketTime;
+    uint32_t ulRfc2833PayloadType;
+    uint32_t ulWordB;
+    uint32_t ulWordA;
+    uint32_t ulAacFormatType;
+    uint32_t ulAacSecond;
+    uint8_t aucStreamMuxConfig[128];
+    uint32_t ulStreamMuxConfigLen;
+    uint8_t aucSecondConfig[128];
+    uint32_t ulSecondConfigLen;
+    uint32_t ulPositiveSequence;
+    uint32_t ulWordC;
+} tagMMACODEC;
+
+/* Volume and codec option part (24 bytes). */
+typedef struct tagMMAVOLUME {
+    uint32_t ulChangeMask;
+    uint32_t ulLevel1;
+    uint32_t ulLevel2;
+    uint32_t ulInGain;
+    uint32_t ulOutGain;
+    uint32_t ulCodecOption;
+} tagMMAVOLUME;
+
+/* Transport part (156 bytes). */
+typedef struct tagMMATRANS {
+    uint32_t ulWord;
+    char acLocalAddr[40];
+    uint32_t ulLocalIpv6Word;
+    uint16_t usLocalRtpPort;
+    char acRemoteAddr[40];
+    uint32_t ulRemoteIpv6Word;
+    uint16_t usRemoteRtpPort;
+    uint16_t usRemoteRtcpPort;
+    char acIcpClientAddr[40];
+    uint32_t ulIcpClientIpv6Word;
+    uint16_t usIcpClientRtpPort;
+    int32_t lNumber;
+    uint32_t ulValue;
+} tagMMATRANS;
+
+/* The channel record of MMAOpen. The two pre-open handles are pointer-sized. */
+typedef struct tagMMAOPENPARAMS {
+    tagMMADEVICE stDevice;
+    tagMMACODEC stEncoder;
+    tagMMACODEC stDecoder;
+    tagMMATRANS stTrans;
+    tagMMAVOLUME stVolume;
+    void* hLocalPreOpen;
+    void* hIcpPreOpen;
+    uint32_t ulFixed;         /* 255 */
+    uint32_t ulPreOpenSession;
+    uint32_t aulOption[5];    /* channel option words 1 to 5 */
+    uint32_t aulTail[9];
+    uint32_t ulOption6;
+    uint32_t ulKeepAliveInterval;
+    uint32_t aulChannelWord[2];
+} tagMMAOPENPARAMS;
+
+/* Recycle status (8 bytes). */
+typedef struct tagMMARECYCLESTATUS {
+    uint32_t ulStatus;
+    uint16_t usWord1;
+    uint16_t usWord2;
+} tagMMARECYCLESTATUS;
+
+/* One equaliser group: header, ten values, ten gains, ten widths, words A and B (92 bytes). */
+typedef struct tagAUDIOEQGROUP {
+    uint32_t ulHeader;
+    uint32_t aulValue[10];
+    uint16_t ausGain[10];
+    uint16_t ausWidth[10];
+    uint32_t ulWordA;
+    uint32_t ulWordB;
+} tagAUDIOEQGROUP;
+
+/* Equaliser setting (280 bytes). */
+typedef struct tagAUDIOEQCONFIG {
+    uint32_t ulFirst;
+    tagAUDIOEQGROUP astGroup[3];
+} tagAUDIOEQCONFIG;
+
+/* Play-file record of MMAPlayFile (316 bytes). */
+typedef struct tagMMAPLAYFILE {
+    uint32_t uiFileValue;
+    uint32_t uiForceLocalPlay;
+    uint32_t uiLoops;
+    uint32_t uiFileFormat;
+    uint32_t uiClockRate;
+    float fVolumeScale;
+    uint32_t uiMediaType;
+    char acFileName[256];
+    char acCodecName[32];
+} tagMMAPLAYFILE;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
