@@ -89,7 +89,11 @@ TEST(OsMutex, NullArgumentsAndRecursion) {
     ASSERT_EQ(ZORP_MutexInitRecursive(&r), 0);
     EXPECT_EQ(ZORP_MutexLock(&r), 0);
     EXPECT_EQ(ZORP_MutexLock(&r), 0);
+#if !defined(__SANITIZE_THREAD__)
+    // Destroying a held mutex is undefined in POSIX; glibc refuses it, and ThreadSanitizer reports the attempt
+    // itself, so the refusal is checked in the other builds only.
     EXPECT_EQ(ZORP_MutexDestroy(&r), -1);  // held: the platform refuses
+#endif
     EXPECT_EQ(ZORP_MutexUnLock(&r), 0);
     EXPECT_EQ(ZORP_MutexUnLock(&r), 0);
     EXPECT_EQ(ZORP_MutexDestroy(&r), 0);
