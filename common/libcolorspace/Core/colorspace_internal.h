@@ -31,6 +31,9 @@ void argb_to_uv_row(const uint8_t* argb, uint8_t* u, uint8_t* v, int width);
 // the same bytes and needs a width that is a multiple of 16.
 void rgb24_to_I420_c(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride, uint8_t* v,
                      int v_stride, int width, int height);
+// The vector rows themselves: SSSE3 (avx2 false) or AVX2; width a multiple of 16, the processor able to run them.
+void rgb24_to_I420_simd(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
+                        uint8_t* v, int v_stride, int width, int height, bool avx2);
 void rgb24_to_I420_sse2(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
                         uint8_t* v, int v_stride, int width, int height);
 
@@ -38,6 +41,10 @@ void rgb24_to_I420_sse2(const uint8_t* src, int src_stride, uint8_t* y, int y_st
 void HalfRow_SSE2(const uint8_t* top, ptrdiff_t stride, uint8_t* dst, int width);
 // 2 x 2 box: dst[i] = (a + b + c + d + 2) >> 2 over columns 2i, 2i + 1 of two rows; dst_width a multiple of 16.
 void ScaleRowDown2Box_SSE2(const uint8_t* src, ptrdiff_t stride, uint8_t* dst, int dst_width);
+
+// The same rows for AVX2 processors; any multiple of 16.
+void HalfRow_AVX2(const uint8_t* top, ptrdiff_t stride, uint8_t* dst, int width);
+void ScaleRowDown2Box_AVX2(const uint8_t* src, ptrdiff_t stride, uint8_t* dst, int dst_width);
 
 // The 2 x 2 box over any count: SSE2 for whole groups of 16, libyuv's C row for the rest; the same bytes.
 void ScaleRowDown2Box_SSE2_tail(const uint8_t* src, ptrdiff_t stride, uint8_t* dst, int dst_width);

@@ -4,6 +4,7 @@
 #include <libyuv.h>
 
 #include "colorspace_api.h"
+#include "colorspace_internal.h"
 #include "colorspace_test_util.h"
 
 using namespace cs_test;
@@ -334,6 +335,58 @@ TEST(GenericDrivers, Rgb24VectorEqualsFormulaOnExtremes) {
         EXPECT_EQ(y, ry) << pattern;
         EXPECT_EQ(u, ru) << pattern;
         EXPECT_EQ(v, rv) << pattern;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Both vector forms of the RGB24 rows (SSSE3 and, where the processor has it, AVX2) give the formula's bytes.
+TEST(GenericDrivers, Rgb24BothVectorFormsEqualTheFormula) {
+    const int w = 48, h = 6, ss = 3 * w + 9;
+    const std::vector<uint8_t> src = random_bytes(ss * h, 99);
+    std::vector<uint8_t> ry(w * h), ru(w * h / 4), rv(w * h / 4);
+    rgb24_reference(src, ss, w, h, ry, ru, rv);
+    for (bool avx2 : {false, true}) {
+        if (avx2 && !vimo_cs::cpu_has_avx2()) continue;
+        std::vector<uint8_t> y(w * h), u(w * h / 4), v(w * h / 4);
+        vimo_cs::rgb24_to_I420_simd(src.data(), ss, y.data(), w, u.data(), w / 2, v.data(), w / 2, w, h, avx2);
+        EXPECT_EQ(y, ry) << avx2;
+        EXPECT_EQ(u, ru) << avx2;
+        EXPECT_EQ(v, rv) << avx2;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The own rows against their formulas, at widths with and without a 32-sample remainder.
+TEST(OwnRows, HalfAndBoxRowsEqualTheirFormulas) {
+    for (int width : {16, 32, 48, 64, 80, 144}) {
+        SCOPED_TRACE(width);
+        const int stride = 2 * width + 16;
+        const std::vector<uint8_t> src = random_bytes(2 * stride, width);
+        std::vector<uint8_t> half_want(width), box_want(width);
+        for (int x = 0; x < width; ++x) {
+            half_want[x] = static_cast<uint8_t>((src[x] + src[stride + x] + 1) >> 1);
+            box_want[x] = static_cast<uint8_t>(
+                (src[2 * x] + src[2 * x + 1] + src[stride + 2 * x] + src[stride + 2 * x + 1] + 2) >> 2);
+        }
+        std::vector<uint8_t> out(width);
+        vimo_cs::HalfRow_SSE2(src.data(), stride, out.data(), width);
+        EXPECT_EQ(out, half_want);
+        vimo_cs::ScaleRowDown2Box_SSE2(src.data(), stride, out.data(), width);
+        EXPECT_EQ(out, box_want);
+        vimo_cs::ScaleRowDown2Box_SSE2_tail(src.data(), stride, out.data(), width - 3);
+        EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.end() - 3),
+                  std::vector<uint8_t>(box_want.begin(), box_want.end() - 3));
+        if (!vimo_cs::cpu_has_avx2()) continue;
+        vimo_cs::HalfRow_AVX2(src.data(), stride, out.data(), width);
+        EXPECT_EQ(out, half_want);
+        vimo_cs::ScaleRowDown2Box_AVX2(src.data(), stride, out.data(), width);
+        EXPECT_EQ(out, box_want);
     }
 }
 

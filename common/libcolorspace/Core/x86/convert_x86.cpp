@@ -152,7 +152,7 @@ COLORSPACE_API int convert_i422_to_i420_x86(const uint8_t* src_y, int, const uin
     }
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (memcpy_s(dst_y, area, src_y, area) != 0) return -1;
-    HalfRow.store(HalfRow_SSE2, std::memory_order_relaxed);
+    HalfRow.store(cpu_has_avx2() ? HalfRow_AVX2 : HalfRow_SSE2, std::memory_order_relaxed);
     const HalfRowFn half = HalfRow.load(std::memory_order_relaxed);
     halve_chroma(src_u, src_u_stride, src_v, src_v_stride, dst_u, dst_u_stride, dst_v, dst_v_stride, height,
                  (width + 1) / 2, half, copy_chroma_row);
@@ -168,7 +168,7 @@ COLORSPACE_API int convert_i444_to_i420_x86(const uint8_t* src_y, int, const uin
     }
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (memcpy_s(dst_y, area, src_y, area) != 0) return -1;
-    ScaleRowDown2.store(ScaleRowDown2Box_SSE2, std::memory_order_relaxed);
+    ScaleRowDown2.store(cpu_has_avx2() ? ScaleRowDown2Box_AVX2 : ScaleRowDown2Box_SSE2, std::memory_order_relaxed);
     const ScaleRowDown2Fn box = ScaleRowDown2.load(std::memory_order_relaxed);
     halve_chroma(src_u, src_u_stride, src_v, src_v_stride, dst_u, dst_u_stride, dst_v, dst_v_stride, height,
                  (width + 1) / 2, box, box_chroma_row_alone);

@@ -1,6 +1,6 @@
-// RGB24 to I420 with SSSE3 shuffles and SSE2 arithmetic, giving exactly the bytes of rgb24_to_I420_c: every
+// RGB24 to I420 with SSSE3 shuffles and SSE2 (or AVX2) arithmetic, giving exactly the bytes of rgb24_to_I420_c: every
 // intermediate of the integer formula fits a 16-bit lane, so the same expressions run 8 pixels at a time.
-#include <tmmintrin.h>
+#include <immintrin.h>
 
 #include <array>
 
@@ -90,6 +90,66 @@ __attribute__((target("ssse3"))) void convert_rows(const uint8_t* lower, const u
     }
 }
 
+// The same arithmetic on 16 pixels per 256-bit register.
+struct Channels16 {
+    __m128i c[3];  // B, G, R bytes of 16 pixels
+};
+
+__attribute__((target("avx2"))) Channels16 gather16(const uint8_t* p) {
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    Channels16 out;
+    for (int c = 0; c < 3; ++c) {
+        out.c[c] = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(c0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][0]))),
+                         _mm_shuffle_epi8(c1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][1])))),
+            _mm_shuffle_epi8(c2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][2]))));
+    }
+    return out;
+}
+
+__attribute__((target("avx2"))) inline __m256i weighted(const __m256i* bgr, int16_t kb, int16_t kg, int16_t kr) {
+    return _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(bgr[0], _mm256_set1_epi16(kb)),
+                         _mm256_mullo_epi16(bgr[1], _mm256_set1_epi16(kg))),
+        _mm256_add_epi16(_mm256_mullo_epi16(bgr[2], _mm256_set1_epi16(kr)), _mm256_set1_epi16(128)));
+}
+
+// 16 luma bytes of one row.
+__attribute__((target("avx2"))) inline __m128i luma16(const __m256i* bgr) {
+    const __m256i y = _mm256_add_epi16(_mm256_srli_epi16(weighted(bgr, 25, 129, 66), 8), _mm256_set1_epi16(16));
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0xD8));
+}
+
+// 8 chroma bytes: the rounded means of the 2 x 2 blocks of the two rows' per-pixel terms.
+__attribute__((target("avx2"))) inline __m128i chroma8(const __m256i* lower, const __m256i* upper, int16_t kb,
+                                                       int16_t kg, int16_t kr) {
+    const __m256i sum = _mm256_add_epi16(_mm256_srai_epi16(weighted(lower, kb, kg, kr), 8),
+                                         _mm256_srai_epi16(weighted(upper, kb, kg, kr), 8));
+    const __m256i mean =
+        _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(sum, _mm256_set1_epi16(1)), _mm256_set1_epi32(512)), 2);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(mean, mean), _mm256_setzero_si256());
+    return _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
+}
+
+__attribute__((target("avx2"))) void convert_rows_avx2(const uint8_t* lower, const uint8_t* upper, uint8_t* y0,
+                                                       uint8_t* y1, uint8_t* u, uint8_t* v, int width) {
+    for (int x = 0; x < width; x += 16) {
+        const Channels16 lo = gather16(lower + 3 * x);
+        const Channels16 up = gather16(upper + 3 * x);
+        __m256i l[3], h[3];
+        for (int c = 0; c < 3; ++c) {
+            l[c] = _mm256_cvtepu8_epi16(lo.c[c]);
+            h[c] = _mm256_cvtepu8_epi16(up.c[c]);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), luma16(l));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), luma16(h));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), chroma8(l, h, 112, -74, -38));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), chroma8(l, h, -18, -94, 112));
+    }
+}
+
 bool has_ssse3() {
     static std::atomic<int> cache{-1};
     return cpu_has(cache, velkaro_x86::kSsse3);
@@ -97,18 +157,24 @@ bool has_ssse3() {
 
 }  // namespace
 
+void rgb24_to_I420_simd(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
+                        uint8_t* v, int v_stride, int width, int height, bool avx2) {
+    const auto rows = avx2 ? convert_rows_avx2 : convert_rows;
+    for (int r = 0; r + 1 < height; r += 2) {
+        const uint8_t* lower = src + static_cast<ptrdiff_t>(height - 1 - r) * src_stride;
+        rows(lower, lower - src_stride, y + static_cast<ptrdiff_t>(r) * y_stride,
+             y + static_cast<ptrdiff_t>(r + 1) * y_stride, u + static_cast<ptrdiff_t>(r / 2) * u_stride,
+             v + static_cast<ptrdiff_t>(r / 2) * v_stride, width);
+    }
+}
+
 void rgb24_to_I420_sse2(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
                         uint8_t* v, int v_stride, int width, int height) {
     if (!has_ssse3() || width % 16 != 0) {
         rgb24_to_I420_c(src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height);
         return;
     }
-    for (int r = 0; r + 1 < height; r += 2) {
-        const uint8_t* lower = src + static_cast<ptrdiff_t>(height - 1 - r) * src_stride;
-        convert_rows(lower, lower - src_stride, y + static_cast<ptrdiff_t>(r) * y_stride,
-                     y + static_cast<ptrdiff_t>(r + 1) * y_stride, u + static_cast<ptrdiff_t>(r / 2) * u_stride,
-                     v + static_cast<ptrdiff_t>(r / 2) * v_stride, width);
-    }
+    rgb24_to_I420_simd(src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height, cpu_has_avx2());
 }
 
 }  // namespace vimo_cs

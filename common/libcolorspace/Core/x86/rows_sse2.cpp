@@ -1,5 +1,5 @@
-// Own SSE2 rows where the installed libyuv has none; each gives exactly the bytes of its C formula.
-#include <emmintrin.h>
+// Own SSE2 and AVX2 rows where the installed libyuv has none; each gives exactly the bytes of its C formula.
+#include <immintrin.h>
 #include <libyuv/scale_row.h>
 
 #include "colorspace_internal.h"
@@ -35,9 +35,41 @@ void ScaleRowDown2Box_SSE2(const uint8_t* src, ptrdiff_t stride, uint8_t* dst, i
     }
 }
 
+__attribute__((target("avx2"))) void HalfRow_AVX2(const uint8_t* top, ptrdiff_t stride, uint8_t* dst, int width) {
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + stride + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_avg_epu8(a, b));
+    }
+    if (x < width) HalfRow_SSE2(top + x, stride, dst + x, width - x);
+}
+
+__attribute__((target("avx2"))) void ScaleRowDown2Box_AVX2(const uint8_t* src, ptrdiff_t stride, uint8_t* dst,
+                                                           int dst_width) {
+    const __m256i low = _mm256_set1_epi16(0x00FF);
+    const __m256i two = _mm256_set1_epi16(2);
+    int x = 0;
+    for (; x + 32 <= dst_width; x += 32) {
+        __m256i sums[2];
+        for (int half = 0; half < 2; ++half) {
+            const uint8_t* p = src + 2 * x + 32 * half;
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + stride));
+            const __m256i s = _mm256_add_epi16(_mm256_add_epi16(_mm256_and_si256(a, low), _mm256_srli_epi16(a, 8)),
+                                               _mm256_add_epi16(_mm256_and_si256(b, low), _mm256_srli_epi16(b, 8)));
+            sums[half] = _mm256_srli_epi16(_mm256_add_epi16(s, two), 2);
+        }
+        // The pack works per 128-bit lane; the permute puts the four quarters back in order.
+        const __m256i packed = _mm256_packus_epi16(sums[0], sums[1]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    if (x < dst_width) ScaleRowDown2Box_SSE2(src + 2 * x, stride, dst + x, dst_width - x);
+}
+
 void ScaleRowDown2Box_SSE2_tail(const uint8_t* src, ptrdiff_t stride, uint8_t* dst, int dst_width) {
     const int bulk = dst_width & ~15;
-    if (bulk > 0) ScaleRowDown2Box_SSE2(src, stride, dst, bulk);
+    if (bulk > 0) (cpu_has_avx2() ? ScaleRowDown2Box_AVX2 : ScaleRowDown2Box_SSE2)(src, stride, dst, bulk);
     if (dst_width > bulk) libyuv::ScaleRowDown2Box_C(src + 2 * bulk, stride, dst + bulk, dst_width - bulk);
 }
 
