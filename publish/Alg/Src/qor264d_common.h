@@ -485,6 +485,14 @@ uint32_t get_mvp(const int8_t* ref_cache, const int16_t (*mv_cache)[2], int32_t 
 uint32_t get_16x16_mvp(const int8_t* ref_cache, const int16_t (*mv_cache)[2], int32_t r);
 uint32_t pskip_mv(const MbContext* m);
 
+// Reconstruction (pred_inter.cpp, pred_intra.cpp).
+extern const uint8_t BLK_4x4_SCAN_XY[16][2];
+void mc_skip(Decoder* dec);
+void inter_mb_reconstruct(Decoder* dec);
+uint32_t intra_mb_reconstrut(Decoder* dec);
+void add_luma_residual_4x4(Decoder* dec);
+void add_chroma_residual(Decoder* dec);
+
 // Dequantisation tables (dequant.cpp).
 void init_dequant_tables(Decoder* dec);
 void assign_quant_params(Decoder* dec);

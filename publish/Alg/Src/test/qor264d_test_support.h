@@ -27,6 +27,7 @@ struct Heap {
     int calls = 0;
     int fail_at = -1;  // the call number (0-based) that fails, -1 for none
     std::vector<std::string> log;
+    std::vector<int32_t> levels;
 };
 
 inline void* test_malloc(uintptr_t u0, uintptr_t, uint32_t size) {
@@ -45,7 +46,7 @@ inline void test_free(uintptr_t u0, uintptr_t, void* block) {
     std::free(block);
 }
 
-inline void test_log(uintptr_t u0, uintptr_t, int32_t, const char* format, ...) {
+inline void test_log(uintptr_t u0, uintptr_t, int32_t level, const char* format, ...) {
     char text[512];
     va_list ap;
     va_start(ap, format);
@@ -57,6 +58,7 @@ inline void test_log(uintptr_t u0, uintptr_t, int32_t, const char* format, ...) 
         return;
     }
     reinterpret_cast<Heap*>(u0)->log.push_back(text);
+    reinterpret_cast<Heap*>(u0)->levels.push_back(level);
 }
 
 inline IQOR264D_INIT_PARAM_S init_params(Heap* heap) {
