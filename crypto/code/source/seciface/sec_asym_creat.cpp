@@ -2,6 +2,7 @@
 #include <new>
 
 #include "sec_error.h"
+#include "compo/asym/dsa/dsa_internal.h"
 #include "seciface/pkey_internal.h"
 #include "sec_sys.h"
 
@@ -116,48 +117,88 @@ uint32_t sigHash(uint32_t hashCid, tamsecAsymSigVriCtx* c) {
     return 0;
 }
 
-uint32_t makeSig(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t hashCid, bool sign, int32_t saltLength) {
-    const char* who = sign ? "crRsaSigObject" : "crRsaVriObject";
-    if (scheme != 0 && scheme != CRYPT_SIG_SCHEME_PSS) {
-        LOG_ERR("crRsaSigObject : Invalid truncation mode");
-        return kErrMode;
-    }
+// A signature context over hashCid with the generator or verifier made by the creator (taken over, also on
+// failure) and the kind's codec.
+uint32_t fillSig(tamsecAsymSigVriCtx** ctx, uint32_t hashCid, Signer* generator, Verifier* verifier,
+                 const tamsecAsymKeyCodec* codec, const char* who) {
     auto* c = new (std::nothrow) tamsecAsymSigVriCtx();
-    if (c == nullptr) {
+    if (c == nullptr || (generator == nullptr && verifier == nullptr)) {
+        delete c;
+        delete generator;
+        delete verifier;
         LOG_ERR("%s : Memory Allocation failed", who);
         return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
+    c->generator = generator;
+    c->verifier = verifier;
+    c->codec = codec;
     uint32_t rc = sigHash(hashCid, c);
-    if (rc == 0) {
-        const bool pss = scheme == CRYPT_SIG_SCHEME_PSS;
-        if (sign) {
-            c->generator = newSigner(pss, hashCid);
-        } else {
-            c->verifier = newVerifier(pss, hashCid);
-            if (c->verifier != nullptr) {
-                c->verifier->setSaltLen(saltLength);
-            }
-        }
-        if (c->generator == nullptr && c->verifier == nullptr) {
-            LOG_ERR("%s : Memory Allocation failed", who);
-            rc = SEC_ERR_MEMORY_ALLOCATION_FAILED;
-        }
-    }
     if (rc != 0) {
         delete c;
         return rc;
     }
-    c->codec = &g_rsaCodec;
     *ctx = c;
     return 0;
 }
 
 uint32_t crRsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t, uint32_t hashCid, int32_t) {
-    return makeSig(ctx, scheme, hashCid, true, -1);
+    if (scheme != 0 && scheme != CRYPT_SIG_SCHEME_PSS) {
+        LOG_ERR("crRsaSigObject : Invalid truncation mode");
+        return kErrMode;
+    }
+    return fillSig(ctx, hashCid, newSigner(scheme == CRYPT_SIG_SCHEME_PSS, hashCid), nullptr, &g_rsaCodec,
+                   "crRsaSigObject");
 }
 
 uint32_t crRsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t, uint32_t hashCid, int32_t salt) {
-    return makeSig(ctx, scheme, hashCid, false, salt);
+    if (scheme != 0 && scheme != CRYPT_SIG_SCHEME_PSS) {
+        LOG_ERR("crRsaSigObject : Invalid truncation mode");
+        return kErrMode;
+    }
+    Verifier* v = newVerifier(scheme == CRYPT_SIG_SCHEME_PSS, hashCid);
+    if (v != nullptr) {
+        v->setSaltLen(salt);
+    }
+    return fillSig(ctx, hashCid, nullptr, v, &g_rsaCodec, "crRsaVriObject");
+}
+
+// Mode 2 signs the digest cut to the length of q.
+uint32_t crDsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t mode, uint32_t, uint32_t hashCid, int32_t) {
+    if (mode != 0 && mode != 2) {
+        LOG_ERR("crDsaSigObject : Invalid truncation mode");
+        return kErrMode;
+    }
+    return fillSig(ctx, hashCid, tamsec_dsa::newSigner(mode == 2), nullptr, &g_dsaCodec, "crDsaSigObject");
+}
+
+uint32_t crDsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t, uint32_t, uint32_t hashCid, int32_t) {
+    return fillSig(ctx, hashCid, nullptr, tamsec_dsa::newVerifier(), &g_dsaCodec, "crDsaVriObject");
+}
+
+// Key-generation context of a kind's generator (taken over) and codec.
+uint32_t fillKeyGen(tamsecAsymKeyGenCtx** ctx, tamsecKgsGen* generator, const tamsecAsymKeyCodec* codec,
+                    const char* who) {
+    auto* c = new (std::nothrow) tamsecAsymKeyGenCtx();
+    if (c == nullptr || generator == nullptr) {
+        delete c;
+        delete generator;
+        LOG_ERR("%s : Memory Allocation failed", who);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    c->codec = codec;
+    c->generator = generator;
+    *ctx = c;
+    return 0;
+}
+
+uint32_t crDsaKeyObject(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) {
+    return fillKeyGen(ctx, tamsec_dsa::newKeyGen(*static_cast<const DSA_PARA_S*>(args->request->pPara)),
+                      &g_dsaCodec, "crDsaKeyObject");
+}
+
+uint32_t crDhKeyObject(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) {
+    return fillKeyGen(ctx, tamsec_dh::newKeyGen(*static_cast<const DH_PARA_S*>(args->request->pPara)), &g_dsaCodec,
+                      "crDhKeyObject");
 }
 
 // ---- RSA key generation ------------------------------------------------------------------------------------
@@ -213,22 +254,11 @@ uint32_t crRsaKeyAny(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) {
         LOG_ERR("crRsaKeyObject : Invalid Key Length");
         return kErrKeyLength;
     }
-    auto* c = new (std::nothrow) tamsecAsymKeyGenCtx();
     auto* gen = new (std::nothrow) RsaKeyGen(para->ulBits, para->exponent, timer, args->callback, args->appData);
-    if (c == nullptr || gen == nullptr) {
-        delete c;
-        if (gen != nullptr) {
-            delete gen;
-        } else {
-            tamsec_free(timer);
-        }
-        LOG_ERR("%s : Memory Allocation failed", who);
-        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    if (gen == nullptr) {
+        tamsec_free(timer);
     }
-    c->codec = &g_rsaCodec;
-    c->generator = gen;
-    *ctx = c;
-    return 0;
+    return fillKeyGen(ctx, gen, &g_rsaCodec, who);
 }
 
 }  // namespace
@@ -237,13 +267,13 @@ const tamsecAsymRow<tamsecEncDecCreator> g_asym_enc_table[] = {{CID_RSA, crRsaEn
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_dec_table[] = {{CID_RSA, crRsaDecObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_priv_enc_table[] = {{CID_RSA, crRsaPrivEncObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_pub_dec_table[] = {{CID_RSA, crRsaPubDecObject}, {0, nullptr}};
-// DSA, ECDSA and SM2 rows come with their algorithms; until then their creators are null.
+// ECDSA and SM2 rows come with their algorithms; until then their creators are null.
 const tamsecAsymRow<tamsecSigCreator> g_asym_sig_table[] = {
-    {CID_RSA, crRsaSigObject}, {CID_DSA, nullptr}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+    {CID_RSA, crRsaSigObject}, {CID_DSA, crDsaSigObject}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
 const tamsecAsymRow<tamsecSigCreator> g_asym_vri_table[] = {
-    {CID_RSA, crRsaVriObject}, {CID_DSA, nullptr}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
-const tamsecAsymRow<tamsecKeyGenCreator> g_asym_Key_table[] = {{CID_RSA, crRsaKeyAny}, {CID_DSA, nullptr},
-                                                              {CID_ECKEY, nullptr},    {CID_DH, nullptr},
+    {CID_RSA, crRsaVriObject}, {CID_DSA, crDsaVriObject}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+const tamsecAsymRow<tamsecKeyGenCreator> g_asym_Key_table[] = {{CID_RSA, crRsaKeyAny}, {CID_DSA, crDsaKeyObject},
+                                                              {CID_ECKEY, nullptr},    {CID_DH, crDhKeyObject},
                                                               {CID_ECDH, nullptr},     {0, nullptr}};
 const tamsecAsymRow<tamsecKeyGenCreator> g_asymCB_Key_table[] = {{CID_RSA, crRsaKeyAny}, {0, nullptr}};
 const tamsecAsymRow<tamsecKeyGenCreator> g_asymCB_Key_table2[] = {{CID_RSA, crRsaKeyAny}, {0, nullptr}};

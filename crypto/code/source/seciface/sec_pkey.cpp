@@ -793,6 +793,37 @@ const uint8_t* tamsecAsymKey_getPrvKeyIdx(const tamsecAsymKey* holder, uint32_t*
     return partIdx(holder, false, length, error);
 }
 
+namespace tamsec_rsa {
+
+uint32_t fillHolder(tamsecAsymKey* holder, uint32_t type, const std::vector<uint8_t>& pub,
+                    const std::vector<uint8_t>& prv, const char* who) {
+    if (type == SEC_PKEY_PAIR) {
+        if (tamsecAsymKey_makePair(holder, pub.data(), static_cast<uint32_t>(pub.size()), prv.data(),
+                                   static_cast<uint32_t>(prv.size())) != 1) {
+            return kErrInvalidKey;
+        }
+        return 0;
+    }
+    if (type != SEC_PKEY_PUBLIC && type != SEC_PKEY_PRIVATE) {
+        return kErrInvalidKey;
+    }
+    const std::vector<uint8_t>& part = type == SEC_PKEY_PUBLIC ? pub : prv;
+    void* buf = nullptr;
+    if (tamsec_malloc(&buf, part.empty() ? 1 : part.size()) != 0 || buf == nullptr) {
+        LOG_ERR("%s : Memory Allocation failed", who);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    if (!part.empty()) {
+        std::memcpy(buf, part.data(), part.size());
+    }
+    holder->pBuf = static_cast<uint8_t*>(buf);
+    holder->ulLen = static_cast<uint32_t>(part.size());
+    holder->ulType = type;
+    return 0;
+}
+
+}  // namespace tamsec_rsa
+
 tamsecAsymKey* tamsec_get_asym_key(const SEC_PKEY_S* key, const tamsecAsymKeyCodec* codec, uint32_t* error) {
     tamsecAsymKey* holder = allocZero<tamsecAsymKey>();
     if (holder == nullptr) {

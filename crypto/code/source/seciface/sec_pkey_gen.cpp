@@ -7,12 +7,11 @@
 #include "sec_error.h"
 #include "sec_rand.h"
 #include "sec_symmode.h"
+#include "compo/asym/dsa/dsa_internal.h"
 #include "seciface/pkey_internal.h"
 #include "tamsec_osal.h"
 
 using namespace tamsec_rsa;
-
-uint32_t g_tamsecDhFlag = 1;
 
 namespace {
 
@@ -138,7 +137,31 @@ bool isEcKind(uint32_t id) {
 
 }  // namespace
 
-uint32_t CRYPT_computeDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret, uint32_t* secretLength) {
+namespace {
+
+// The own private part and the peer's public part of two key blobs: 0, or 0x73010021 for a wrong key type.
+uint32_t agreementParts(const tamsecAsymKey* own, const tamsecAsymKey* peer, const uint8_t** ownPart,
+                        uint32_t* ownLength, const uint8_t** peerPart, uint32_t* peerLength) {
+    uint32_t err = 0;
+    if (own->ulType == SEC_PKEY_PAIR || own->ulType == SEC_PKEY_PRIVATE) {
+        *ownPart = tamsecAsymKey_getPrvKeyIdx(own, ownLength, &err);
+    }
+    if (*ownPart == nullptr || err != 0) {
+        LOG_ERR("The Key type is wrong");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    if (peer->ulType == SEC_PKEY_PAIR || peer->ulType == SEC_PKEY_PUBLIC) {
+        *peerPart = tamsecAsymKey_getPubKeyIdx(peer, peerLength, &err);
+    }
+    if (*peerPart == nullptr || err != 0) {
+        LOG_ERR("The Key type is wrong");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    return 0;
+}
+
+uint32_t computeDh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret, uint32_t* secretLength,
+                   bool checked) {
     uint32_t rc = agreementCheck(own, peer, secret, secretLength);
     if (rc != 0) {
         return rc;
@@ -146,12 +169,44 @@ uint32_t CRYPT_computeDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8
     if (own->ulAlgId != CID_DH || peer->ulAlgId != CID_DH) {
         return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
     }
-    return kErrUndefinedOp;  // the Diffie-Hellman exchange object is not part of this library yet
+    HolderGuard ownBlob, peerBlob;
+    ownBlob.h = tamsec_get_asym_key(own, &g_dsaCodec, &rc);
+    if (ownBlob.h == nullptr) {
+        return rc;
+    }
+    peerBlob.h = tamsec_get_asym_key(peer, &g_dsaCodec, &rc);
+    if (peerBlob.h == nullptr) {
+        return rc;
+    }
+    const uint8_t* ownPart = nullptr;
+    const uint8_t* peerPart = nullptr;
+    uint32_t ownLength = 0, peerLength = 0;
+    rc = agreementParts(ownBlob.h, peerBlob.h, &ownPart, &ownLength, &peerPart, &peerLength);
+    if (rc != 0) {
+        return rc;
+    }
+    SecretBytes z;
+    rc = tamsec_dh::exchange(ownPart, ownLength, peerPart, peerLength, &z);
+    if (rc != 0) {
+        return rc;
+    }
+    if (checked && *secretLength < z.b.size()) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    std::memcpy(secret, z.b.data(), z.b.size());
+    *secretLength = static_cast<uint32_t>(z.b.size());
+    return 0;
+}
+
+}  // namespace
+
+uint32_t CRYPT_computeDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret, uint32_t* secretLength) {
+    return computeDh(own, peer, secret, secretLength, false);
 }
 
 uint32_t CRYPT_computeDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                uint32_t* secretLength) {
-    return CRYPT_computeDHKey(own, peer, secret, secretLength);
+    return computeDh(own, peer, secret, secretLength, true);
 }
 
 uint32_t CRYPT_computeECDHKey_ex(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
@@ -198,14 +253,6 @@ uint32_t CRYPT_sm2GenZ(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* id
 uint32_t CRYPT_sm2GenZ_sf(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* id, uint32_t idLength, uint8_t* z,
                           uint32_t* zLength) {
     return CRYPT_sm2GenZ(hashId, key, id, idLength, z, zLength);
-}
-
-void TAMSEC_CRYPT_dhConstTimeOn(void) {
-    g_tamsecDhFlag = 1;
-}
-
-void TAMSEC_CRYPT_dhConstTimeOff(void) {
-    g_tamsecDhFlag = 0;
 }
 
 // ---- Checked symmetric forms -------------------------------------------------------------------------------

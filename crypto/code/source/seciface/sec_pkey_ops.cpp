@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sec_error.h"
+#include "sec_dsa.h"
 #include "sec_rand.h"
 #include "seciface/pkey_internal.h"
 #include "tamsec_osal.h"
@@ -624,146 +625,54 @@ uint32_t CRYPT_verify_ssl(const SEC_PKEY_S* key, const uint8_t* digest, uint32_t
 
 namespace {
 
-constexpr uint32_t kMaxInt = 127;
-
 uint32_t derEncode(uint8_t* out, uint32_t* outLength, const uint8_t* r, uint32_t rLength, const uint8_t* s,
-                   uint32_t sLength, bool pad, bool checkRoom) {
+                   uint32_t sLength, uint32_t flags) {
     if (out == nullptr || outLength == nullptr || r == nullptr || s == nullptr || rLength == 0 || sLength == 0) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    const uint32_t rPad = pad && (r[0] & 0x80U) != 0 ? 1 : 0, sPad = pad && (s[0] & 0x80U) != 0 ? 1 : 0;
-    const uint32_t rl = rLength + rPad, sl = sLength + sPad;
-    if (rl > kMaxInt || sl > kMaxInt) {
-        return 1;
-    }
-    const uint32_t body = 2 + rl + 2 + sl;
-    const uint32_t total = body + (body > 255 ? 4 : body > 127 ? 3 : 2);
-    if (checkRoom && total > *outLength) {
-        return 1;
-    }
-    uint32_t at = 0;
-    out[at++] = 0x30;
-    if (body > 255) {
-        out[at++] = 0x82;
-        out[at++] = static_cast<uint8_t>(body >> 8);
-    } else if (body > 127) {
-        out[at++] = 0x81;
-    }
-    out[at++] = static_cast<uint8_t>(body);
-    for (int i = 0; i < 2; ++i) {
-        const uint8_t* v = i == 0 ? r : s;
-        const uint32_t len = i == 0 ? rLength : sLength, p = i == 0 ? rPad : sPad;
-        out[at++] = 0x02;
-        out[at++] = static_cast<uint8_t>(len + p);
-        if (p != 0) {
-            out[at++] = 0;
-        }
-        std::memcpy(out + at, v, len);
-        at += len;
-    }
-    *outLength = at;
-    return 0;
-}
-
-// One INTEGER at *at within end: its content bounds, or false.
-bool derInt(const uint8_t* sig, uint32_t* at, uint32_t end, uint32_t* start, uint32_t* len) {
-    if (*at + 2 > end || sig[*at] != 0x02) {
-        return false;
-    }
-    const uint32_t l = sig[*at + 1];
-    if (l == 0 || l > 0x7F || *at + 2 + l > end) {
-        return false;
-    }
-    *start = *at + 2;
-    *len = l;
-    *at += 2 + l;
-    return true;
+    return tamsecDsaSig_encodetoSign(r, rLength, s, sLength, out, outLength, flags);
 }
 
 uint32_t derDecode(const uint8_t* sig, uint32_t sigLength, uint8_t* r, uint32_t* rLength, uint8_t* s,
-                   uint32_t* sLength, bool strip, bool checkRoom) {
+                   uint32_t* sLength, uint32_t flags) {
     if (sig == nullptr || r == nullptr || rLength == nullptr || s == nullptr || sLength == nullptr || sigLength < 2) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    if (sig[0] != 0x30) {
-        return 1;
-    }
-    // Definite lengths in their shortest form only.
-    uint32_t at = 2, body = sig[1];
-    if (body == 0x81) {
-        if (sigLength < 3 || sig[2] < 0x80) {
-            return 1;
-        }
-        body = sig[2];
-        at = 3;
-    } else if (body == 0x82) {
-        if (sigLength < 4 || sig[2] == 0) {
-            return 1;
-        }
-        body = (static_cast<uint32_t>(sig[2]) << 8) | sig[3];
-        at = 4;
-    } else if (body > 0x7F) {
-        return 1;
-    }
-    // The whole signature is the sequence: trailing bytes make it malformed.
-    if (at + body != sigLength) {
-        return 1;
-    }
-    uint32_t rs = 0, rl = 0, ss = 0, sl = 0;
-    if (!derInt(sig, &at, sigLength, &rs, &rl) || !derInt(sig, &at, sigLength, &ss, &sl) || at != sigLength) {
-        return 1;
-    }
-    if (strip) {
-        if (rl > 1 && sig[rs] == 0 && (sig[rs + 1] & 0x80U) != 0) {
-            ++rs;
-            --rl;
-        }
-        if (sl > 1 && sig[ss] == 0 && (sig[ss + 1] & 0x80U) != 0) {
-            ++ss;
-            --sl;
-        }
-    }
-    if (checkRoom && (rl > *rLength || sl > *sLength)) {
-        return 1;
-    }
-    std::memcpy(r, sig + rs, rl);
-    std::memcpy(s, sig + ss, sl);
-    *rLength = rl;
-    *sLength = sl;
-    return 0;
+    return tamsecDsaSig_decodetoRandS(r, rLength, s, sLength, sig, sigLength, flags) == 1 ? 0 : 1;
 }
 
 }  // namespace
 
 uint32_t CRYPT_signEnc(uint8_t* out, uint32_t* outLength, const uint8_t* r, uint32_t rLength, const uint8_t* s,
                        uint32_t sLength) {
-    return derEncode(out, outLength, r, rLength, s, sLength, false, false);
+    return derEncode(out, outLength, r, rLength, s, sLength, 1);
 }
 uint32_t CRYPT_signEnc_ex(uint8_t* out, uint32_t* outLength, const uint8_t* r, uint32_t rLength, const uint8_t* s,
                           uint32_t sLength) {
-    return derEncode(out, outLength, r, rLength, s, sLength, true, false);
+    return derEncode(out, outLength, r, rLength, s, sLength, 0);
 }
 uint32_t CRYPT_signEnc_sf(uint8_t* out, uint32_t* outLength, const uint8_t* r, uint32_t rLength, const uint8_t* s,
                           uint32_t sLength, uint32_t mode) {
     if (mode > 1) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    return derEncode(out, outLength, r, rLength, s, sLength, mode == 0, true);
+    // Mode 1 writes the values as given, mode 0 adds the sign byte; both check the room.
+    return derEncode(out, outLength, r, rLength, s, sLength, mode == 1 ? 3 : 2);
 }
 uint32_t CRYPT_signDec(const uint8_t* sig, uint32_t sigLength, uint8_t* r, uint32_t* rLength, uint8_t* s,
                        uint32_t* sLength) {
-    return derDecode(sig, sigLength, r, rLength, s, sLength, false, false);
+    return derDecode(sig, sigLength, r, rLength, s, sLength, 1);
 }
 uint32_t CRYPT_signDec_ex(const uint8_t* sig, uint32_t sigLength, uint8_t* r, uint32_t* rLength, uint8_t* s,
                           uint32_t* sLength) {
-    return derDecode(sig, sigLength, r, rLength, s, sLength, true, false);
+    return derDecode(sig, sigLength, r, rLength, s, sLength, 0);
 }
 uint32_t CRYPT_signDec_sf(const uint8_t* sig, uint32_t sigLength, uint8_t* r, uint32_t* rLength, uint8_t* s,
                           uint32_t* sLength, uint32_t mode) {
     if (mode > 1) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    return derDecode(sig, sigLength, r, rLength, s, sLength, mode == 0, true);
+    return derDecode(sig, sigLength, r, rLength, s, sLength, mode == 1 ? 3 : 2);
 }
 
 // ---- Identifier maps ---------------------------------------------------------------------------------------

@@ -261,10 +261,12 @@ TEST(PkeyOps, ArgumentRules) {
     EXPECT_EQ(CRYPT_pubKeyEncrypt(&empty, buf, 1, 0, buf, &len), 0x73020001u);
     SEC_PKEY_S* dsa = dsaKey(CID_DSA, true);
     EXPECT_EQ(CRYPT_pubKeyEncrypt(dsa, buf, 1, 0, buf, &len), 0x73020002u);
-    // Signatures of kinds whose algorithm is not here, and the streaming calls' context rules.
-    EXPECT_EQ(CRYPT_sign(CID_SHA1, dsa, buf, 1, buf, &len), 0x73020002u);
+    // Signatures of kinds without a signature object (DH), and the streaming calls' context rules.
+    SEC_PKEY_S* dh = dsaKey(CID_DH, true);
+    EXPECT_EQ(CRYPT_sign(CID_SHA1, dh, buf, 1, buf, &len), 0x73020002u);
     tamsecAsymSigVriCtx* ctx = reinterpret_cast<tamsecAsymSigVriCtx*>(buf);
-    EXPECT_EQ(CRYPT_signInit(&ctx, dsa, CID_SHA1), 0x73020002u);
+    EXPECT_EQ(CRYPT_signInit(&ctx, dh, CID_SHA1), 0x73020002u);
+    CRYPT_PKEY_free(dh);
     EXPECT_EQ(ctx, nullptr);
     EXPECT_EQ(CRYPT_signUpdate(nullptr, buf, 1), 0x73020004u);
     EXPECT_EQ(CRYPT_signUpdate(nullptr, buf, 0), 0u);

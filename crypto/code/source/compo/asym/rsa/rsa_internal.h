@@ -61,6 +61,12 @@ struct SecretBytes {
 // Reads an encoding's numbers with bounds checks: false when the encoding is short or malformed.
 bool decodePub(PubKey* key, const uint8_t* enc, uint32_t length);
 bool decodePrv(PrvKey* key, const uint8_t* enc, uint32_t length);
+// Blob pieces: a 16-bit big-endian value; a number as a 16-bit length and 4 x (significant words) bytes; a
+// SEC_BIGINT_S as its length and bytes (false when longer than maxLength).
+void putU16(std::vector<uint8_t>* out, uint32_t v);
+void putNum(std::vector<uint8_t>* out, const uint32_t* words);
+bool putBigInt(std::vector<uint8_t>* out, const SEC_BIGINT_S& n, uint32_t maxLength);
+
 // Encodings with every number 4 x (significant words) bytes long.
 void encodePub(const PubKey& key, std::vector<uint8_t>* out);
 void encodePrv(const PrvKey& key, SecretBytes* out);
@@ -148,6 +154,11 @@ private:
 // 1 generation failed.
 uint32_t generateKeyPair(uint32_t bits, const uint8_t* exponent, uint32_t exponentLength, PrimeSearch* search,
                          std::vector<uint8_t>* pubEnc, SecretBytes* prvEnc);
+
+// Fills an empty holder with a blob of the key type from the part encodings (public for type 1, private for 2, both
+// as a pair for 3): 0, 0x73020001 for another type or a pair above 65,535 bytes, 0x73010048 (logged as who).
+uint32_t fillHolder(tamsecAsymKey* holder, uint32_t type, const std::vector<uint8_t>& pub,
+                    const std::vector<uint8_t>& prv, const char* who);
 
 // The key codec: the SEC_PKEY_S into a blob of its key type, and a generated pair blob into a key record.
 uint32_t codecEncode(tamsecAsymKey* holder, const SEC_PKEY_S* key);

@@ -62,20 +62,29 @@ struct Reader {
     }
 };
 
+}  // namespace
+
 void putU16(std::vector<uint8_t>* out, uint32_t v) {
     out->push_back(static_cast<uint8_t>(v >> 8));
     out->push_back(static_cast<uint8_t>(v));
 }
 
 void putNum(std::vector<uint8_t>* out, const uint32_t* words) {
-    uint32_t bytes = 4 * tamsec_BN_Digits(words, kDigits);
+    const uint32_t bytes = 4 * tamsec_BN_Digits(words, kDigits);
     putU16(out, bytes);
-    size_t at = out->size();
+    const size_t at = out->size();
     out->resize(at + bytes);
     tamsec_BN_Encode(out->data() + at, bytes, words, kDigits);
 }
 
-}  // namespace
+bool putBigInt(std::vector<uint8_t>* out, const SEC_BIGINT_S& n, uint32_t maxLength) {
+    if (n.uiLength > maxLength || n.uiLength > SEC_BIGINT_MAX_LEN) {
+        return false;
+    }
+    putU16(out, n.uiLength);
+    out->insert(out->end(), n.aVal, n.aVal + n.uiLength);
+    return true;
+}
 
 bool decodePub(PubKey* key, const uint8_t* enc, uint32_t length) {
     Reader r{enc, length};
@@ -138,12 +147,7 @@ namespace {
 constexpr uint32_t kCodecMaxNumber = 512;
 
 bool putBig(std::vector<uint8_t>* out, const SEC_BIGINT_S& n) {
-    if (n.uiLength > kCodecMaxNumber) {
-        return false;
-    }
-    putU16(out, n.uiLength);
-    out->insert(out->end(), n.aVal, n.aVal + n.uiLength);
-    return true;
+    return putBigInt(out, n, kCodecMaxNumber);
 }
 
 bool pubPart(const SEC_RSA_KEY_S* rec, std::vector<uint8_t>* out) {
@@ -169,46 +173,15 @@ uint32_t codecEncode(tamsecAsymKey* holder, const SEC_PKEY_S* key) {
         TAMSEC_PK_LOG(SEC_LOG_ERROR, "tamsecAsymRsaCodec_keyEncode : Invalid Arguments");
         return kErrInvalidKey;
     }
-    SecretBytes work;
-    work.b.reserve(5208);
-    std::vector<uint8_t>& w = work.b;
-    bool ok = false;
-    switch (rec->ulKeyType) {
-        case SEC_PKEY_PUBLIC:
-            ok = pubPart(rec, &w);
-            break;
-        case SEC_PKEY_PRIVATE:
-            ok = prvPart(rec, &w);
-            break;
-        case SEC_PKEY_PAIR: {
-            SecretBytes prv;
-            prv.b.reserve(5208);
-            std::vector<uint8_t> pub;
-            ok = pubPart(rec, &pub) && prvPart(rec, &prv.b) && pub.size() + prv.b.size() + 4 <= 0xFFFF;
-            if (ok) {
-                putU16(&w, static_cast<uint32_t>(pub.size()));
-                w.insert(w.end(), pub.begin(), pub.end());
-                putU16(&w, static_cast<uint32_t>(prv.b.size()));
-                w.insert(w.end(), prv.b.begin(), prv.b.end());
-            }
-            break;
-        }
-        default:
-            break;
-    }
-    if (!ok) {
+    const uint32_t type = rec->ulKeyType;
+    std::vector<uint8_t> pub;
+    SecretBytes prv;
+    prv.b.reserve(5208);  // no reallocation: no unwiped copies of the private part
+    if (((type & SEC_PKEY_PUBLIC) != 0 && !pubPart(rec, &pub)) ||
+        ((type & SEC_PKEY_PRIVATE) != 0 && !prvPart(rec, &prv.b))) {
         return kErrInvalidKey;
     }
-    void* buf = nullptr;
-    if (tamsec_malloc(&buf, w.size()) != 0 || buf == nullptr) {
-        TAMSEC_PK_LOG(SEC_LOG_ERROR, "tamsecAsymRsaCodec_keyEncode : Memory Allocation failed");
-        return kErrMemory;
-    }
-    std::memcpy(buf, w.data(), w.size());
-    holder->pBuf = static_cast<uint8_t*>(buf);
-    holder->ulLen = static_cast<uint32_t>(w.size());
-    holder->ulType = rec->ulKeyType;
-    return 0;
+    return fillHolder(holder, type, pub, prv.b, "tamsecAsymRsaCodec_keyEncode");
 }
 
 uint32_t codecDecode(SEC_PKEY_S* key, const tamsecAsymKey* holder) {
