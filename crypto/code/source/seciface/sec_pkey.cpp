@@ -2,6 +2,7 @@
 // holder and the number encoding of key blobs.
 #include <cstring>
 
+#include "sec_ec.h"
 #include "sec_error.h"
 #include "sec_pkey.h"
 #include "sec_rand.h"
@@ -96,27 +97,7 @@ int cmpPoint(const SEC_EC_POINT_S* a, const SEC_EC_POINT_S* b) {
     if (a == nullptr || b == nullptr) {
         return a == b ? 0 : 1;
     }
-    return SEC_cmpBigInt(&a->x, &b->x) != 0 || SEC_cmpBigInt(&a->y, &b->y) != 0 ||
-                   a->ulCompressed != b->ulCompressed
-               ? 1
-               : 0;
-}
-
-int cmpEcPara(const EC_PARA_S* a, const EC_PARA_S* b) {
-    if (a->ulFieldType != b->ulFieldType) {
-        return 1;
-    }
-    if (a->ulFieldType == 1) {
-        if (SEC_cmpBigInt(&a->field.p, &b->field.p) != 0) {
-            return 1;
-        }
-    } else if (std::memcmp(&a->field.f2m, &b->field.f2m, sizeof(a->field.f2m)) != 0) {
-        return 1;
-    }
-    return SEC_cmpBigInt(&a->a, &b->a) != 0 || SEC_cmpBigInt(&a->b, &b->b) != 0 || cmpPoint(&a->G, &b->G) != 0 ||
-                   SEC_cmpBigInt(&a->order, &b->order) != 0
-               ? 1
-               : 0;
+    return crypt_cmpECPoint(a, b) == 0 ? 0 : 1;
 }
 
 uint32_t ecFieldBits(const EC_PARA_S* p) {
@@ -626,7 +607,7 @@ uint32_t CRYPT_PKEY_cmpParam(const SEC_PKEY_S* a, const SEC_PKEY_S* b) {
             LOG_ERR("CRYPT_PKEY_cmpParam : Invalid Key");
             return 1;
         }
-        return static_cast<uint32_t>(cmpEcPara(pa, pb));
+        return crypt_ecCmpParam(pa, pb);
     }
     LOG_ERR("CRYPT_PKEY_cmpParam :: Algorithm not Supported");
     return 1;
