@@ -168,6 +168,69 @@ typedef struct tagMMAPLAYFILE {
     char acCodecName[32];
 } tagMMAPLAYFILE;
 
+/* SRTP parameters of one direction (100 bytes). */
+typedef struct tagMMASRTPPARAMS {
+    uint32_t ulCipherType;
+    uint32_t ulCipherKeyLen;
+    uint32_t ulAuthType;
+    uint32_t ulAuthKeyLen;
+    uint32_t ulAuthTagLen;
+    uint32_t ulSecurityServices;
+    uint8_t aucKey[64];
+    uint32_t ulSrtpParamA;
+    uint32_t ulSrtpParamB;
+    uint32_t ulChangeMark;
+} tagMMASRTPPARAMS;
+
+/* SECS parameters of one direction (156 bytes). */
+typedef struct tagMMASECSPARAMS {
+    uint8_t ucSecsParamE;
+    uint32_t ulSecsParamA;
+    uint32_t ulSecsParamB;
+    uint8_t aucSecsKeyA[64];
+    uint32_t ulSecsKeyLenA;
+    uint32_t ulSecsParamC;
+    uint32_t ulSecsParamD;
+    uint8_t aucSecsKeyB[64];
+    uint32_t ulSecsKeyLenB;
+} tagMMASECSPARAMS;
+
+/* Channel recorder parameters (308 bytes), handed on unchanged. */
+typedef struct tagMMARECORDPARAMS {
+    uint8_t aucData[308];
+} tagMMARECORDPARAMS;
+
+/* One decoder entry of MMASetAllDecParams (344 bytes). */
+typedef struct tagMMADECPARAM {
+    uint32_t ulProtocol;
+    char acName[32];
+    uint32_t ulPayloadType;
+    uint32_t ulSampleRate;
+    uint32_t ulBandwidth;
+    uint32_t ulPacketTime;
+    uint32_t ulUse2833;
+    uint32_t ulPositiveSeq;
+    uint32_t ul2833PayloadType;
+    uint32_t ulBrMode;
+    uint32_t ulCodecParamA;
+    uint32_t ulFormatType;
+    uint32_t ulMuxConfigPresent;
+    uint8_t aucSecondConfig[128];
+    uint32_t ulSecondConfigLen;
+    uint8_t aucStreamMuxConfig[128];
+    uint32_t ulStreamMuxConfig;
+} tagMMADECPARAM;
+
+/* Jitter-buffer settings handed to the engine as a 12-byte copy. */
+typedef struct tagMEDIA_S_JITBUF_PARAMS {
+    uint32_t aulValue[3];
+} tagMEDIA_S_JITBUF_PARAMS;
+
+/* Packet-redundancy settings handed to the engine as an 8-byte copy. */
+typedef struct tagMedia_S_AUDIO_PKT_RED_NUM_GRELL {
+    uint32_t aulValue[2];
+} tagMedia_S_AUDIO_PKT_RED_NUM_GRELL;
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,6 +9,7 @@
 #include "MediaAudio.h"
 #include "MediaFrame.h"
 #include "Media_callfunc.h"
+#include "media_audio_test_support.h"
 #include "media_test_support.h"
 #include "testkit/fake_media_engine.h"
 
@@ -17,43 +18,7 @@ using mediatest::WaitFor;
 
 namespace {
 
-class MediaAudioAdapter : public ::testing::Test {
-protected:
-    void SetUp() override {
-        mediatest::EnsureSystem();
-        mediatest::RouteLogToHost();
-        ASSERT_EQ(0, MediaEngineLoadFrom(MediaAudioEngineLib(), mediatest::EngineDir("complete").c_str()));
-        engine = std::make_unique<testkit::FakeMediaEngine>(mediatest::EngineDir("complete") + "libkelto_call_audio.so");
-        ASSERT_TRUE(engine->Loaded());
-        engine->Reset();
-        CAudio::SetAudioITMSGCallback(CMediaService::MediaSendAsynMsgToSelfCallBack);
-        ASSERT_EQ(0, Msg().Init());
-    }
-    void TearDown() override {
-        EXPECT_EQ(0, Msg().Finish());
-        CAudio::SetAudioITMSGCallback(nullptr);
-        engine.reset();
-        MediaunLoadAudio();
-        mediatest::StopLog();
-    }
-    static CMediaMsg& Msg() { return *GetMediaServiceGlobal()->m_pMediaMsg; }
-    // The calls of one entry point, waiting until count have arrived.
-    std::vector<FakeEngineCall> WaitCalls(const std::string& name, size_t count) {
-        WaitFor([&] { return engine->CallsOf(name).size() >= count; });
-        return engine->CallsOf(name);
-    }
-    int CallIndex(const std::string& name, size_t nth = 0) {
-        auto calls = engine->Calls();
-        size_t seen = 0;
-        for (size_t i = 0; i < calls.size(); ++i) {
-            if (name == calls[i].name && seen++ == nth) return static_cast<int>(i);
-        }
-        return -1;
-    }
-
-    CAudio audio;
-    std::unique_ptr<testkit::FakeMediaEngine> engine;
-};
+class MediaAudioAdapter : public mediatest::AudioEngineTest {};
 
 TEST_F(MediaAudioAdapter, InitHandsTheEngineItsRecordAndTheEventFunction) {
     audio.SetSystemVqe(1);
@@ -158,13 +123,18 @@ TEST_F(MediaAudioAdapter, GetChannelIsASynchronousRequest) {
     engine->SetOutWord("MMAGetChannel", 1, 7);
     engine->SetResult("MMAGetChannel", 0);
     uint32_t channel = 0;
-    EXPECT_EQ(0, audio.GetChannel(reinterpret_cast<void*>(0x99), channel));
+    EXPECT_EQ(0, audio.GetChannel(reinterpret_cast<void*>(0x99), &channel));
     EXPECT_EQ(7u, channel);
     auto calls = engine->CallsOf("MMAGetChannel");
     ASSERT_EQ(1u, calls.size());
     EXPECT_EQ(0x99u, calls[0].args[0]);
     engine->SetResult("MMAGetChannel", 4);
-    EXPECT_EQ(4, audio.GetChannel(reinterpret_cast<void*>(0x99), channel));
+    engine->SetOutWord("MMAGetChannel", 1, 8);
+    EXPECT_EQ(-1, audio.GetChannel(reinterpret_cast<void*>(0x99), &channel));
+    EXPECT_EQ(8u, channel) << "written before the status is looked at";
+    EXPECT_TRUE(HostLog::Get().Has("msg return fail"));
+    EXPECT_EQ(-1, audio.GetChannel(reinterpret_cast<void*>(0x99), nullptr));
+    EXPECT_TRUE(HostLog::Get().Has("puiChannel PTR is Null."));
 }
 
 TEST_F(MediaAudioAdapter, PreOpenRules) {

@@ -1,5 +1,7 @@
 #include "MediaAudio.h"
 
+#include "MediaAudioInternal.h"
+
 #include <string.h>
 
 #include <chrono>
@@ -18,17 +20,6 @@ namespace {
 std::atomic<PFN_MEDIA_SEND_MSG_TO_SELF> g_pfnAudioSendMsgToSelfCallBack{nullptr};
 
 constexpr auto kCloseWait = std::chrono::milliseconds(6000);
-
-// Calls an engine entry point when it is bound; an unbound one is logged and answers `unbound`.
-template <class R, class... A>
-R EngineCall(const char* function, MediaEngineProc proc, const char* name, R unbound, A... args) {
-    if (proc == nullptr) {
-        MediaLogWrite(function, __FILE__, __LINE__, MEDIA_LOG_ERR, "function: [%s] not found", name);
-        return unbound;
-    }
-    return MediaEngineCall<R>(proc, args...);
-}
-#define MMA_CALL(name, ...) EngineCall<int32_t>(__func__, pfn##name, #name, 0, ##__VA_ARGS__)
 
 // Closes waiting for their handler, by request id.
 class CloseWaits {
@@ -76,47 +67,36 @@ CloseWaits& Waits() {
     return waits;
 }
 
-// The data block of a posted channel call: the engine handle first, then the request's own part.
-struct CloseBlock {
-    void* hChannel;
-    uint64_t ulWaitId;
-};
-
-void* HandleOf(const void* data) {
-    void* handle = nullptr;
-    memcpy(&handle, data, sizeof(handle));
-    return handle;
-}
 
 void audOpenChan(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
     // The copy in the message is not aligned for the record; the engine gets an aligned one.
     tagMMAOPENPARAMS record;
     memcpy(&record, static_cast<uint8_t*>(data) + sizeof(void*), sizeof(record));
-    int32_t ret = MMA_CALL(MMAOpen, HandleOf(data), &record, ulSwitch);
+    int32_t ret = MMA_CALL(MMAOpen, MediaAudioHandleOf(data), &record, ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAOpen Error, mmaRet : %u", static_cast<uint32_t>(ret));
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
 }
 
 void audCloseChn(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    CloseBlock block;
-    memcpy(&block, data, sizeof(block));
-    int32_t ret = MMA_CALL(MMAClose, block.hChannel, ulSwitch);
+    uint64_t waitId = 0;
+    memcpy(&waitId, static_cast<uint8_t*>(data) + sizeof(void*), sizeof(waitId));
+    int32_t ret = MMA_CALL(MMAClose, MediaAudioHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAClose Error, mmaRet : %u", static_cast<uint32_t>(ret));
     // Also after an unbound entry point, so that the waiting caller always returns.
-    Waits().Done(block.ulWaitId);
+    Waits().Done(waitId);
 }
 
 void audStartChan(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    int32_t ret = MMA_CALL(MMAStart, HandleOf(data), ulSwitch);
+    int32_t ret = MMA_CALL(MMAStart, MediaAudioHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAStart Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
 void audStopChan(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    int32_t ret = MMA_CALL(MMAStop, HandleOf(data), ulSwitch);
+    int32_t ret = MMA_CALL(MMAStop, MediaAudioHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAStop Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
@@ -131,16 +111,6 @@ void GetChannelRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
     CMediaMsg::MediaMsgSendResp(pstMsg, 0, static_cast<uint32_t>(ret), channel, 0, 0, nullptr, 0,
                                 MEDIA_MSG_PRIORITY_RESP);
     MEDIA_LOG(MEDIA_LOG_DEBUG, "AUDIO MSG:MEDIA_MSG_AUDIO_GET_CHN leave");
-}
-
-// Posts a channel call; -1 when nothing was queued.
-int32_t PostChannelCall(const char* function, pfnAsynFuncHandle handler, uint32_t ulSwitch, const void* data,
-                        uint32_t len) {
-    if (CAudio::AudioAsynMsgCall(handler, ulSwitch, 0, data, len) != 0) {
-        MediaLogWrite(function, __FILE__, __LINE__, MEDIA_LOG_ERR, "err>audio Asyn msg send fail!");
-        return -1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -377,9 +347,9 @@ int32_t CAudio::StopPlayFile(CMediaPlayFileParams* pParams) {
     if (pParams == nullptr) return -1;
     tagMMAPLAYFILE* stop = nullptr;
     if (pParams->uiPlayMode != 0) {
-        return EngineCall<int32_t>(__func__, pfnMMAPlayFileEx, "MMAPlayFileEx", 1, &pParams->uiPlayHandle, stop);
+        return MediaAudioEngineCall<int32_t>(__func__, pfnMMAPlayFileEx, "MMAPlayFileEx", 1, &pParams->uiPlayHandle, stop);
     }
-    return EngineCall<int32_t>(__func__, pfnMMAPlayFile, "MMAPlayFile", 1, &pParams->uiPlayHandle, stop);
+    return MediaAudioEngineCall<int32_t>(__func__, pfnMMAPlayFile, "MMAPlayFile", 1, &pParams->uiPlayHandle, stop);
 }
 
 int32_t CAudio::OpenAudioHandle(void** phChannel) {
@@ -419,16 +389,8 @@ int32_t CAudio::Open(void** phChannel, const CMediaAudioParams* pParams, uint32_
     memset(&record, 0, sizeof(record));
     record.ulFixed = 255;
     pParams->Copy(&record);
-    const uint32_t len = static_cast<uint32_t>(sizeof(void*) + sizeof(record));
-    auto* block = static_cast<uint8_t*>(ZORP_MemMallocD(len, __LINE__, __FILE__));
-    if (block == nullptr) {
-        MEDIA_LOG(MEDIA_LOG_ERR, "malloc pBodyBuf fail");
-        return -1;
-    }
-    memcpy(block, phChannel, sizeof(void*));
-    memcpy(block + sizeof(void*), &record, sizeof(record));
-    int32_t ret = PostChannelCall(__func__, audOpenChan, ulSwitch, block, len);
-    MediaWipeFree(block, len);
+    int32_t ret = MediaAudioPostRecord(__func__, audOpenChan, *phChannel, ulSwitch, 0, &record, sizeof(record),
+                                       "malloc pBodyBuf fail");
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
     return ret;
 }
@@ -440,16 +402,16 @@ int32_t CAudio::Close(void** phChannel, uint32_t ulSwitch) {
         return -1;
     }
     // Each close waits for its own handler, not for a flag every close toggles.
-    CloseBlock block{*phChannel, Waits().Begin()};
-    if (PostChannelCall(__func__, audCloseChn, ulSwitch, &block, sizeof(block)) != 0) {
-        Waits().Forget(block.ulWaitId);
+    const uint64_t waitId = Waits().Begin();
+    if (MediaAudioPostRecord(__func__, audCloseChn, *phChannel, ulSwitch, 0, &waitId, sizeof(waitId), "") != 0) {
+        Waits().Forget(waitId);
         return -1;
     }
     MEDIA_LOG(MEDIA_LOG_INFO, "wait for close begin");
     auto start = std::chrono::steady_clock::now();
-    bool doneAtOnce = Waits().IsDone(block.ulWaitId);
-    bool done = doneAtOnce || Waits().Wait(block.ulWaitId, kCloseWait);
-    if (doneAtOnce) Waits().Forget(block.ulWaitId);
+    bool doneAtOnce = Waits().IsDone(waitId);
+    bool done = doneAtOnce || Waits().Wait(waitId, kCloseWait);
+    if (doneAtOnce) Waits().Forget(waitId);
     auto waited = doneAtOnce ? 0
                              : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                                      start)
@@ -468,7 +430,7 @@ int32_t CAudio::Start(void* hChannel, uint32_t ulSwitch) {
         MEDIA_LOG(MEDIA_LOG_ERR, "%s PTR is Null.", "handle");
         return -1;
     }
-    return PostChannelCall(__func__, audStartChan, ulSwitch, &hChannel, sizeof(hChannel));
+    return MediaAudioPostRecord(__func__, audStartChan, hChannel, ulSwitch, 0, nullptr, 0, "");
 }
 
 int32_t CAudio::Stop(void* hChannel, uint32_t ulSwitch) {
@@ -476,23 +438,36 @@ int32_t CAudio::Stop(void* hChannel, uint32_t ulSwitch) {
         MEDIA_LOG(MEDIA_LOG_ERR, "%s PTR is Null.", "handle");
         return -1;
     }
-    return PostChannelCall(__func__, audStopChan, ulSwitch, &hChannel, sizeof(hChannel));
+    return MediaAudioPostRecord(__func__, audStopChan, hChannel, ulSwitch, 0, nullptr, 0, "");
 }
 
-int32_t CAudio::GetChannel(void* hChannel, uint32_t& channel) {
+int32_t CAudio::GetChannel(void* hChannel, uint32_t* puiChannel) {
+    if (puiChannel == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "%s PTR is Null.", "puiChannel");
+        return -1;
+    }
     tagMSG_S_Block* resp = nullptr;
     uint32_t rc = CMediaMsg::MediaMsgSynSend(MEDIA_MSG_AUDIO_GET_CHN, 0, 0, 0, 0, &hChannel, sizeof(hChannel),
                                              MEDIA_MSG_QUEUE, MEDIA_MSG_MODULE_SERVICE, MEDIA_MSG_QUEUE,
                                              MEDIA_MSG_MODULE_AUDIO, MEDIA_MSG_SYN_TIMEOUT_MS, &resp);
-    if (rc != 0 || resp == nullptr) {
+    if (rc != 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "msg send fail");
         if (resp != nullptr) CMediaMsg::MediaMsgSynRespFree(resp);
         return -1;
     }
+    if (resp == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pstMsg is null");
+        return -1;
+    }
     MediaMsgView view = MediaMsgRead(resp);
-    int32_t ret = view.valid ? static_cast<int32_t>(view.ulValue) : -1;
-    if (view.valid) channel = view.ulParam1;
+    uint32_t status = view.valid ? view.ulValue : 1;
+    if (view.valid) *puiChannel = view.ulParam1;
     CMediaMsg::MediaMsgSynRespFree(resp);
-    return ret;
+    if (status != 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "msg return fail");
+        return -1;
+    }
+    return 0;
 }
 
 void CAudio::ProcessZORPMsg(tagMSG_S_Block* pstMsg) {
