@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -267,6 +269,33 @@ TEST(Dispatcher, StartTwiceRunsOneThread) {
     const auto until = Clock::now() + std::chrono::seconds(5);
     while (threads() != before && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(threads(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A configuration file that does not decode in the working folder: the service and the dispatcher still start
+// (their threads' first framework log lines fall back to the default logger) and stop. A fresh process, with an
+// alarm that turns a hang into a failure.
+TEST(DispatcherBadConfig, StartsAndStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    velkaro::testkit::TempDir dir;
+    const std::string cfg = dir.file("p2p_config.pml");
+    ASSERT_TRUE(velkaro::testkit::writeFile(cfg, "cfg(log(x:int))"));
+    EXPECT_EXIT(
+        {
+            ::alarm(30);
+            ::setenv("DAVO_CLI_CFG_FILE", cfg.c_str(), 1);
+            DispatcherService::instance().setPluginFolder(dir.path());
+            if (!DispatcherService::instance().start()) std::_Exit(2);
+            if (!Dispacher::instance().start()) std::_Exit(3);
+            DispatcherService::instance().close();
+            DispatcherService::destroy();
+            Dispacher::destroy();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
