@@ -403,7 +403,13 @@ extern "C" QOR264D_API uint32_t IQor264D_GetLongIndex(IQOR264D_HANDLE hDecoder, 
     for (int i = 0; i < 32; ++i) {
         piLongPoc[i] = -1;
     }
-    // Long-term frames live in the decoded picture buffer, which holds none until pictures are decoded.
+    const Dpb* dpb = dec->dpb;
+    int32_t n = 0;
+    for (int32_t k = 0; k < dpb->num_frames && n < 32; ++k) {
+        if (dpb->fs[k]->long_term == kMarkUsed) {
+            piLongPoc[n++] = dpb->fs[k]->poc;
+        }
+    }
     *piSeiValue = dec->state->sei_value;
     return 0;
 }

@@ -441,6 +441,23 @@ TEST_F(DpbFixture, OperationSixReplacesTheOlderLongTermFrame) {
     EXPECT_EQ(second->long_term_frame_idx, 1);
 }
 
+TEST_F(DpbFixture, LongIndexReportsLongTermFramesInBufferOrder) {
+    configure(4);
+    picture(5, 3, 0, 0);
+    picture(1, 2, 1, 6, {6, 3, 0, 0});
+    picture(1, 2, 2, 10);
+    picture(1, 2, 3, 14, {6, 1, 0, 0});
+    int32_t poc[32];
+    int32_t sei = -5;
+    ASSERT_EQ(IQor264D_GetLongIndex(h, poc, &sei), 0u);
+    EXPECT_EQ(poc[0], 6);
+    EXPECT_EQ(poc[1], 14);
+    for (int i = 2; i < 32; ++i) {
+        EXPECT_EQ(poc[i], -1);
+    }
+    EXPECT_EQ(sei, 0);
+}
+
 TEST_F(DpbFixture, OperationOneAndThree) {
     configure(4);
     picture(5, 3, 0, 0);
