@@ -18,39 +18,53 @@ void engineBlock128(const unsigned char in[16], unsigned char out[16], const voi
     engineCrypt(static_cast<tamsecBlkCiph*>(const_cast<void*>(key)), out, in);
 }
 
-void abstractXtor(tamsecAead*) {
-    abstractSlot();
-}
-uint32_t abstractBlkSize(const tamsecAead*) {
-    abstractSlot();
-}
-int abstractProcess(tamsecAead*, uint8_t*, const uint8_t*, uint64_t) {
-    abstractSlot();
-}
-int abstractSetIv(tamsecAead*, const uint8_t*, uint64_t) {
-    abstractSlot();
-}
-int abstractSetAad(tamsecAead*, const uint8_t*, uint64_t) {
-    abstractSlot();
-}
-int abstractSetLM(tamsecAead*, uint32_t, uint32_t, uint64_t) {
-    abstractSlot();
-}
-int abstractTag(tamsecAead*, uint8_t*, uint32_t) {
-    abstractSlot();
+// The GCM core's counter stream: blocks counter blocks from ivec (its last 32 bits counting, big-endian) through
+// the engine in runs, XORed with in into out. ivec itself is left as it is: the core keeps the count.
+void gcmCtr32(const unsigned char* in, unsigned char* out, size_t blocks, const void* key,
+              const unsigned char ivec[16]) {
+    auto* engine = static_cast<tamsecBlkCiph*>(const_cast<void*>(key));
+    if (aesCtr32Blocks(engine, ivec, out, in, blocks)) {
+        return;
+    }
+    constexpr size_t kRun = 32;
+    uint8_t stream[kRun * kTag];
+    uint32_t counter = (uint32_t{ivec[12]} << 24) | (uint32_t{ivec[13]} << 16) | (uint32_t{ivec[14]} << 8) | ivec[15];
+    while (blocks > 0) {
+        const size_t n = blocks < kRun ? blocks : kRun;
+        for (size_t b = 0; b < n; ++b, ++counter) {
+            uint8_t* block = stream + b * kTag;
+            std::memcpy(block, ivec, 12);
+            block[12] = static_cast<uint8_t>(counter >> 24);
+            block[13] = static_cast<uint8_t>(counter >> 16);
+            block[14] = static_cast<uint8_t>(counter >> 8);
+            block[15] = static_cast<uint8_t>(counter);
+        }
+        engineCryptBlocks(engine, stream, stream, static_cast<uint32_t>(n));
+        for (size_t i = 0; i < n * kTag; ++i) {
+            out[i] = static_cast<uint8_t>(in[i] ^ stream[i]);
+        }
+        in += n * kTag;
+        out += n * kTag;
+        blocks -= n;
+    }
+    tamsec_cleanseData(stream, sizeof(stream));
 }
 
-uint32_t aeadBlkSize(const tamsecAead*) {
-    return kTag;
-}
+void abstractXtor(tamsecAead*) { abstractSlot(); }
+uint32_t abstractBlkSize(const tamsecAead*) { abstractSlot(); }
+int abstractProcess(tamsecAead*, uint8_t*, const uint8_t*, uint64_t) { abstractSlot(); }
+int abstractSetIv(tamsecAead*, const uint8_t*, uint64_t) { abstractSlot(); }
+int abstractSetAad(tamsecAead*, const uint8_t*, uint64_t) { abstractSlot(); }
+int abstractSetLM(tamsecAead*, uint32_t, uint32_t, uint64_t) { abstractSlot(); }
+int abstractTag(tamsecAead*, uint8_t*, uint32_t) { abstractSlot(); }
+
+uint32_t aeadBlkSize(const tamsecAead*) { return kTag; }
 
 // ---- GCM ----
 
 using Gcm = tamsecGcmEnc;
 
-GCM128_CONTEXT* gcmState(tamsecAead* self) {
-    return static_cast<GCM128_CONTEXT*>(reinterpret_cast<Gcm*>(self)->pGcm);
-}
+GCM128_CONTEXT* gcmState(tamsecAead* self) { return static_cast<GCM128_CONTEXT*>(reinterpret_cast<Gcm*>(self)->pGcm); }
 
 int gcmSetIv(tamsecAead* self, const uint8_t* nonce, uint64_t length) {
     // GCM bounds the IV at 2^64 - 1 bits.
@@ -69,24 +83,24 @@ int gcmSetAad(tamsecAead* self, const uint8_t* aad, uint64_t length) {
     return r == 0 ? TAMSEC_AEAD_OK : TAMSEC_AEAD_TOO_LONG;
 }
 
-int gcmSetLM(tamsecAead*, uint32_t, uint32_t, uint64_t) {
-    return 1;
-}
+int gcmSetLM(tamsecAead*, uint32_t, uint32_t, uint64_t) { return 1; }
 
 int gcmEncProcess(tamsecAead* self, uint8_t* out, const uint8_t* in, uint64_t length) {
     if (length == 0) {
         return TAMSEC_AEAD_OK;
     }
-    return CRYPTO_gcm128_encrypt(gcmState(self), in, out, static_cast<size_t>(length)) == 0 ? TAMSEC_AEAD_OK
-                                                                                          : TAMSEC_AEAD_TOO_LONG;
+    return CRYPTO_gcm128_encrypt_ctr32(gcmState(self), in, out, static_cast<size_t>(length), gcmCtr32) == 0
+               ? TAMSEC_AEAD_OK
+               : TAMSEC_AEAD_TOO_LONG;
 }
 
 int gcmDecProcess(tamsecAead* self, uint8_t* out, const uint8_t* in, uint64_t length) {
     if (length == 0) {
         return TAMSEC_AEAD_OK;
     }
-    return CRYPTO_gcm128_decrypt(gcmState(self), in, out, static_cast<size_t>(length)) == 0 ? TAMSEC_AEAD_OK
-                                                                                          : TAMSEC_AEAD_TOO_LONG;
+    return CRYPTO_gcm128_decrypt_ctr32(gcmState(self), in, out, static_cast<size_t>(length), gcmCtr32) == 0
+               ? TAMSEC_AEAD_OK
+               : TAMSEC_AEAD_TOO_LONG;
 }
 
 int gcmGenTag(tamsecAead* self, uint8_t* tag, uint32_t length) {
@@ -169,9 +183,7 @@ int ccmSetAad(tamsecAead* self, const uint8_t* aad, uint64_t length) {
     return 1;
 }
 
-int ccmResult(int r) {
-    return r == 0 ? TAMSEC_AEAD_OK : r == -1 ? TAMSEC_AEAD_BAD_LENGTH : TAMSEC_AEAD_TOO_LONG;
-}
+int ccmResult(int r) { return r == 0 ? TAMSEC_AEAD_OK : r == -1 ? TAMSEC_AEAD_BAD_LENGTH : TAMSEC_AEAD_TOO_LONG; }
 
 int ccmEncProcess(tamsecAead* self, uint8_t* out, const uint8_t* in, uint64_t length) {
     if (reinterpret_cast<Ccm*>(self)->ullMessageLength != length) {
@@ -241,29 +253,23 @@ int ccmCtor1(Ccm* self, const tamsecAeadVTable* table, tamsecBlkCiph* engine) {
 
 extern "C" {
 
-const tamsecAeadVTable CP_tamsecAeadVTABLE = {CP_ObjectVTABLE, abstractXtor,  abstractBlkSize, abstractProcess,
-                                              abstractSetIv,    abstractSetAad, abstractSetLM,   abstractTag};
-const tamsecAeadVTable CP_tamsecAeadEncVTABLE = {&CP_tamsecAeadVTABLE, abstractXtor,   abstractBlkSize,
-                                                 abstractProcess,      abstractSetIv,  abstractSetAad,
-                                                 abstractSetLM,        abstractTag};
-const tamsecAeadVTable CP_tamsecAeadDecVTABLE = {&CP_tamsecAeadVTABLE, abstractXtor,   abstractBlkSize,
-                                                 abstractProcess,      abstractSetIv,  abstractSetAad,
-                                                 abstractSetLM,        abstractTag};
-const tamsecAeadVTable CP_tamsecGcmEncVTABLE = {&CP_tamsecAeadEncVTABLE, gcmXtor,   aeadBlkSize, gcmEncProcess,
-                                                gcmSetIv,                gcmSetAad, gcmSetLM,    gcmGenTag};
-const tamsecAeadVTable CP_tamsecGcmDecVTABLE = {&CP_tamsecAeadDecVTABLE, gcmXtor,   aeadBlkSize, gcmDecProcess,
-                                                gcmSetIv,                gcmSetAad, gcmSetLM,    gcmVerifyTag};
-const tamsecAeadVTable CP_tamsecCcmEncVTABLE = {&CP_tamsecAeadEncVTABLE, ccmXtor,   aeadBlkSize, ccmEncProcess,
-                                                ccmSetIv,                ccmSetAad, ccmSetLM,    ccmGenTag};
-const tamsecAeadVTable CP_tamsecCcmDecVTABLE = {&CP_tamsecAeadDecVTABLE, ccmXtor,   aeadBlkSize, ccmDecProcess,
-                                                ccmSetIv,                ccmSetAad, ccmSetLM,    ccmVerifyTag};
+const tamsecAeadVTable CP_tamsecAeadVTABLE = {CP_ObjectVTABLE, abstractXtor,   abstractBlkSize, abstractProcess,
+                                              abstractSetIv,   abstractSetAad, abstractSetLM,   abstractTag};
+const tamsecAeadVTable CP_tamsecAeadEncVTABLE = {&CP_tamsecAeadVTABLE, abstractXtor,   abstractBlkSize, abstractProcess,
+                                                 abstractSetIv,        abstractSetAad, abstractSetLM,   abstractTag};
+const tamsecAeadVTable CP_tamsecAeadDecVTABLE = {&CP_tamsecAeadVTABLE, abstractXtor,   abstractBlkSize, abstractProcess,
+                                                 abstractSetIv,        abstractSetAad, abstractSetLM,   abstractTag};
+const tamsecAeadVTable CP_tamsecGcmEncVTABLE = {
+    &CP_tamsecAeadEncVTABLE, gcmXtor, aeadBlkSize, gcmEncProcess, gcmSetIv, gcmSetAad, gcmSetLM, gcmGenTag};
+const tamsecAeadVTable CP_tamsecGcmDecVTABLE = {
+    &CP_tamsecAeadDecVTABLE, gcmXtor, aeadBlkSize, gcmDecProcess, gcmSetIv, gcmSetAad, gcmSetLM, gcmVerifyTag};
+const tamsecAeadVTable CP_tamsecCcmEncVTABLE = {
+    &CP_tamsecAeadEncVTABLE, ccmXtor, aeadBlkSize, ccmEncProcess, ccmSetIv, ccmSetAad, ccmSetLM, ccmGenTag};
+const tamsecAeadVTable CP_tamsecCcmDecVTABLE = {
+    &CP_tamsecAeadDecVTABLE, ccmXtor, aeadBlkSize, ccmDecProcess, ccmSetIv, ccmSetAad, ccmSetLM, ccmVerifyTag};
 
-void tamsecGcmEnc_ctor(tamsecGcmEnc* self) {
-    gcmCtor(self, &CP_tamsecGcmEncVTABLE);
-}
-void tamsecGcmDec_ctor(tamsecGcmDec* self) {
-    gcmCtor(self, &CP_tamsecGcmDecVTABLE);
-}
+void tamsecGcmEnc_ctor(tamsecGcmEnc* self) { gcmCtor(self, &CP_tamsecGcmEncVTABLE); }
+void tamsecGcmDec_ctor(tamsecGcmDec* self) { gcmCtor(self, &CP_tamsecGcmDecVTABLE); }
 int tamsecGcmEnc_ctor1(tamsecGcmEnc* self, tamsecBlkCiph* engine) {
     return gcmCtor1(self, &CP_tamsecGcmEncVTABLE, engine, "tamsecGcmEnc_ctor1");
 }
@@ -279,12 +285,8 @@ int tamsecGcmDec_setUp(tamsecGcmDec* self, tamsecBlkCiph* engine) {
     return gcmCtor1(self, &CP_tamsecGcmDecVTABLE, engine, "tamsecGcmDec_setUp");
 }
 
-void tamsecCcmEnc_ctor(tamsecCcmEnc* self) {
-    ccmCtor(self, &CP_tamsecCcmEncVTABLE);
-}
-void tamsecCcmDec_ctor(tamsecCcmDec* self) {
-    ccmCtor(self, &CP_tamsecCcmDecVTABLE);
-}
+void tamsecCcmEnc_ctor(tamsecCcmEnc* self) { ccmCtor(self, &CP_tamsecCcmEncVTABLE); }
+void tamsecCcmDec_ctor(tamsecCcmDec* self) { ccmCtor(self, &CP_tamsecCcmDecVTABLE); }
 int tamsecCcmEnc_ctor1(tamsecCcmEnc* self, tamsecBlkCiph* engine) {
     return ccmCtor1(self, &CP_tamsecCcmEncVTABLE, engine);
 }

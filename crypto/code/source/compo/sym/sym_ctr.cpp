@@ -1,4 +1,5 @@
 // Counter mode: the key stream is the encryption of successive counter blocks, and calls continue it seamlessly.
+#include <algorithm>
 #include <cstring>
 
 #include "sec_sys.h"
@@ -11,18 +12,25 @@ namespace {
 
 constexpr uint32_t kStream = 16;
 
-void abstractXtor(tamsecSymOpMode*) {
-    abstractSlot();
+uint64_t loadBe64(const uint8_t* p) {
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
 }
-uint32_t abstractBlkSize(const tamsecSymOpMode*) {
-    abstractSlot();
+
+void storeBe64(uint8_t* p, uint64_t v) {
+    for (int i = 7; i >= 0; --i) {
+        p[i] = static_cast<uint8_t>(v);
+        v >>= 8;
+    }
 }
-int abstractProcess(tamsecSymOpMode*, uint8_t*, const uint8_t*, uint64_t) {
-    abstractSlot();
-}
-int abstractSetIv(tamsecSymOpMode*, const uint8_t*, uint32_t) {
-    abstractSlot();
-}
+
+void abstractXtor(tamsecSymOpMode*) { abstractSlot(); }
+uint32_t abstractBlkSize(const tamsecSymOpMode*) { abstractSlot(); }
+int abstractProcess(tamsecSymOpMode*, uint8_t*, const uint8_t*, uint64_t) { abstractSlot(); }
+int abstractSetIv(tamsecSymOpMode*, const uint8_t*, uint32_t) { abstractSlot(); }
 
 uint32_t ctrBlkSize(const tamsecSymOpMode* self) {
     return engineBlock(reinterpret_cast<const tamsecCtr*>(self)->pEngine);
@@ -52,23 +60,58 @@ int ctrProcess(tamsecSymOpMode* self, uint8_t* out, const uint8_t* in, uint64_t 
         r = (r + 1) % block;
         --bytes;
     }
+    if (bytes >= block && aesCtrBlocks(ctr->pEngine, ctr->pCounter, out, in, static_cast<size_t>(bytes / block))) {
+        const uint64_t length = bytes / block * block;
+        in += length;
+        out += length;
+        bytes -= length;
+    }
+    // Whole blocks go through the engine in runs: the counters of a run first, then one call for all of them.
+    constexpr uint32_t kRun = 32;
+    uint8_t stream[kRun * kStream];
+    bool usedStream = false;
     while (bytes >= block) {
-        nextStreamBlock(ctr, block);
-        uint32_t i = 0;
-        for (; i + 8 <= block; i += 8) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kRun, bytes / block));
+        if (block == kStream) {
+            // The 128-bit counter counts in two words held in registers, written back after the run.
+            uint64_t high = loadBe64(ctr->pCounter);
+            uint64_t low = loadBe64(ctr->pCounter + 8);
+            for (uint32_t b = 0; b < n; ++b) {
+                storeBe64(stream + b * kStream, high);
+                storeBe64(stream + b * kStream + 8, low);
+                if (++low == 0) {
+                    ++high;
+                }
+            }
+            storeBe64(ctr->pCounter, high);
+            storeBe64(ctr->pCounter + 8, low);
+        } else {
+            for (uint32_t b = 0; b < n; ++b) {
+                std::memcpy(stream + b * block, ctr->pCounter, block);
+                ctr_inc(ctr->pCounter, block * 8);
+            }
+        }
+        engineCryptBlocks(ctr->pEngine, stream, stream, n);
+        usedStream = true;
+        const size_t length = static_cast<size_t>(n) * block;
+        size_t i = 0;
+        for (; i + 8 <= length; i += 8) {
             uint64_t a;
             uint64_t k;
             std::memcpy(&a, in + i, 8);
-            std::memcpy(&k, ctr->aucStream + i, 8);
+            std::memcpy(&k, stream + i, 8);
             a ^= k;
             std::memcpy(out + i, &a, 8);
         }
-        for (; i < block; ++i) {
-            out[i] = static_cast<uint8_t>(in[i] ^ ctr->aucStream[i]);
+        for (; i < length; ++i) {
+            out[i] = static_cast<uint8_t>(in[i] ^ stream[i]);
         }
-        in += block;
-        out += block;
-        bytes -= block;
+        in += length;
+        out += length;
+        bytes -= length;
+    }
+    if (usedStream) {
+        tamsec_cleanseData(stream, sizeof(stream));
     }
     if (bytes > 0) {
         nextStreamBlock(ctr, block);
@@ -95,10 +138,9 @@ void ctrXtor(tamsecSymOpMode* self) {
 
 extern "C" {
 
-const tamsecSymOpModeVTable CP_tamsecSymOpModeVTABLE = {CP_ObjectVTABLE, abstractXtor, abstractBlkSize,
-                                                        abstractProcess, abstractSetIv};
-const tamsecSymOpModeVTable CP_tamsecCtrVTABLE = {&CP_tamsecSymOpModeVTABLE, ctrXtor, ctrBlkSize, ctrProcess,
-                                                  ctrSetIv};
+const tamsecSymOpModeVTable CP_tamsecSymOpModeVTABLE = {CP_ObjectVTABLE, abstractXtor, abstractBlkSize, abstractProcess,
+                                                        abstractSetIv};
+const tamsecSymOpModeVTable CP_tamsecCtrVTABLE = {&CP_tamsecSymOpModeVTABLE, ctrXtor, ctrBlkSize, ctrProcess, ctrSetIv};
 
 void ctr_inc(uint8_t* counter, uint32_t bits) {
     uint32_t n = bits / 8;

@@ -7,12 +7,21 @@
 
 namespace tamsec_sym {
 
-uint32_t engineBlock(tamsecBlkCiph* engine) {
-    return engine->vtbl->blkSize(engine);
-}
+uint32_t engineBlock(tamsecBlkCiph* engine) { return engine->vtbl->blkSize(engine); }
 
-void engineCrypt(tamsecBlkCiph* engine, uint8_t* out, const uint8_t* in) {
-    engine->vtbl->crypt(engine, out, in, 1);
+void engineCrypt(tamsecBlkCiph* engine, uint8_t* out, const uint8_t* in) { engine->vtbl->crypt(engine, out, in, 1); }
+
+void engineCryptBlocks(tamsecBlkCiph* engine, uint8_t* out, const uint8_t* in, uint32_t count) {
+    // The AES engines take a run of blocks in one call; the others one block per call.
+    if (Object_isKindOf__(engine, &CP_tamsecSwAesEncVTABLE) == 1 ||
+        Object_isKindOf__(engine, &CP_tamsecSwAesDecVTABLE) == 1) {
+        engine->vtbl->crypt(engine, out, in, count);
+        return;
+    }
+    const uint32_t block = engineBlock(engine);
+    for (uint32_t i = 0; i < count; ++i) {
+        engine->vtbl->crypt(engine, out + i * block, in + i * block, 1);
+    }
 }
 
 void engineDestroy(tamsecBlkCiph* engine) {
@@ -61,29 +70,19 @@ Span ringRoom(tamsecByteBuf* ring) {
     return {addr, static_cast<uint32_t>(size)};
 }
 
-uint32_t ringDlen(tamsecByteBuf* ring) {
-    return static_cast<uint32_t>(tamsecByteBuf_dlen(ring));
-}
+uint32_t ringDlen(tamsecByteBuf* ring) { return static_cast<uint32_t>(tamsecByteBuf_dlen(ring)); }
 
-void ringTake(tamsecByteBuf* ring, uint32_t n) {
-    tamsecByteBuf_take(ring, n);
-}
+void ringTake(tamsecByteBuf* ring, uint32_t n) { tamsecByteBuf_take(ring, n); }
 
-void ringGive(tamsecByteBuf* ring, uint32_t n) {
-    tamsecByteBuf_give(ring, n);
-}
+void ringGive(tamsecByteBuf* ring, uint32_t n) { tamsecByteBuf_give(ring, n); }
 
 void ringSet(tamsecByteBuf* ring, uint8_t* storage, uint32_t size, uint32_t offset, uint32_t length) {
     tamsecByteBuf_set(ring, storage, size, offset, length);
 }
 
-bool ringEmpty(tamsecByteBuf* ring) {
-    return tamsecByteBuf_emp(ring) != 0;
-}
+bool ringEmpty(tamsecByteBuf* ring) { return tamsecByteBuf_emp(ring) != 0; }
 
-bool ringFull(tamsecByteBuf* ring) {
-    return tamsecByteBuf_ful(ring) != 0;
-}
+bool ringFull(tamsecByteBuf* ring) { return tamsecByteBuf_ful(ring) != 0; }
 
 tamsecByteBuf* ringNew() {
     void* p = nullptr;

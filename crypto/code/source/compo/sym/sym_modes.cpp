@@ -12,24 +12,12 @@ namespace {
 // Engines of this library have blocks of 8 or 16 bytes; the scratch block is larger so that any fits.
 constexpr uint32_t kMaxBlock = 32;
 
-uint32_t abstractBlkSize(const tamsecOpMode*) {
-    abstractSlot();
-}
-int abstractProcess(tamsecOpMode*, uint8_t*, const uint8_t*, uint32_t) {
-    abstractSlot();
-}
-int abstractSetIv(tamsecOpMode*, const uint8_t*, uint32_t) {
-    abstractSlot();
-}
-int abstractGetIv(tamsecOpMode*, uint8_t*, uint32_t, uint32_t*) {
-    abstractSlot();
-}
-int abstractSetFeedBackSize(tamsecOpMode*, uint32_t) {
-    abstractSlot();
-}
-void abstractXtor(tamsecOpMode*) {
-    abstractSlot();
-}
+uint32_t abstractBlkSize(const tamsecOpMode*) { abstractSlot(); }
+int abstractProcess(tamsecOpMode*, uint8_t*, const uint8_t*, uint32_t) { abstractSlot(); }
+int abstractSetIv(tamsecOpMode*, const uint8_t*, uint32_t) { abstractSlot(); }
+int abstractGetIv(tamsecOpMode*, uint8_t*, uint32_t, uint32_t*) { abstractSlot(); }
+int abstractSetFeedBackSize(tamsecOpMode*, uint32_t) { abstractSlot(); }
+void abstractXtor(tamsecOpMode*) { abstractSlot(); }
 
 // ---- ECB ----
 
@@ -76,6 +64,9 @@ int cbcGetIv(tamsecOpMode* self, uint8_t* buffer, uint32_t length, uint32_t* out
 
 int cbcEncProcess(tamsecOpMode* self, uint8_t* out, const uint8_t* in, uint32_t units) {
     auto* cbc = reinterpret_cast<tamsecCbcEnc*>(self);
+    if (units > 0 && aesCbcBlocks(cbc->pEngine, true, cbc->pChain, out, in, units)) {
+        return 1;
+    }
     const uint32_t block = engineBlock(cbc->pEngine);
     uint8_t x[kMaxBlock];
     const uint8_t* previous = cbc->pChain;
@@ -94,6 +85,9 @@ int cbcEncProcess(tamsecOpMode* self, uint8_t* out, const uint8_t* in, uint32_t 
 
 int cbcDecProcess(tamsecOpMode* self, uint8_t* out, const uint8_t* in, uint32_t units) {
     auto* cbc = reinterpret_cast<tamsecCbcDec*>(self);
+    if (units > 0 && aesCbcBlocks(cbc->pEngine, false, cbc->pChain, out, in, units)) {
+        return 1;
+    }
     const uint32_t block = engineBlock(cbc->pEngine);
     const uint8_t* previous = cbc->pChain;
     for (uint32_t i = 0; i < units; ++i) {
@@ -193,26 +187,25 @@ int bindBlock(tamsecBlkCiph* engine, uint8_t** buffer, const char* who) {
 
 extern "C" {
 
-const tamsecOpModeVTable CP_tamsecOpModeVTABLE = {CP_ObjectVTABLE, abstractXtor, abstractBlkSize, abstractProcess,
-                                                  abstractSetIv, abstractGetIv, abstractSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecEcbEncVTABLE = {&CP_tamsecOpModeVTABLE, ecbXtor, ecbBlkSize, ecbProcess,
-                                                  abstractSetIv, abstractGetIv, abstractSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecEcbDecVTABLE = {&CP_tamsecOpModeVTABLE, ecbXtor, ecbBlkSize, ecbProcess,
-                                                  abstractSetIv, abstractGetIv, abstractSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecCbcEncVTABLE = {&CP_tamsecOpModeVTABLE, cbcXtor, cbcBlkSize, cbcEncProcess,
-                                                  cbcSetIv, cbcGetIv, abstractSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecCbcDecVTABLE = {&CP_tamsecOpModeVTABLE, cbcXtor, cbcBlkSize, cbcDecProcess,
-                                                  cbcSetIv, cbcGetIv, abstractSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecCfbEncVTABLE = {&CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize,
-                                                  fbProcess<FbKind::CfbEnc>, fbSetIv, abstractGetIv,
-                                                  fbSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecCfbDecVTABLE = {&CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize,
-                                                  fbProcess<FbKind::CfbDec>, fbSetIv, abstractGetIv,
-                                                  fbSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecOfbEncVTABLE = {&CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize, fbProcess<FbKind::Ofb>,
-                                                  fbSetIv, abstractGetIv, fbSetFeedBackSize};
-const tamsecOpModeVTable CP_tamsecOfbDecVTABLE = {&CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize, fbProcess<FbKind::Ofb>,
-                                                  fbSetIv, abstractGetIv, fbSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecOpModeVTABLE = {CP_ObjectVTABLE,        abstractXtor,  abstractBlkSize,
+                                                  abstractProcess,        abstractSetIv, abstractGetIv,
+                                                  abstractSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecEcbEncVTABLE = {
+    &CP_tamsecOpModeVTABLE, ecbXtor, ecbBlkSize, ecbProcess, abstractSetIv, abstractGetIv, abstractSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecEcbDecVTABLE = {
+    &CP_tamsecOpModeVTABLE, ecbXtor, ecbBlkSize, ecbProcess, abstractSetIv, abstractGetIv, abstractSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecCbcEncVTABLE = {
+    &CP_tamsecOpModeVTABLE, cbcXtor, cbcBlkSize, cbcEncProcess, cbcSetIv, cbcGetIv, abstractSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecCbcDecVTABLE = {
+    &CP_tamsecOpModeVTABLE, cbcXtor, cbcBlkSize, cbcDecProcess, cbcSetIv, cbcGetIv, abstractSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecCfbEncVTABLE = {
+    &CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize, fbProcess<FbKind::CfbEnc>, fbSetIv, abstractGetIv, fbSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecCfbDecVTABLE = {
+    &CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize, fbProcess<FbKind::CfbDec>, fbSetIv, abstractGetIv, fbSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecOfbEncVTABLE = {
+    &CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize, fbProcess<FbKind::Ofb>, fbSetIv, abstractGetIv, fbSetFeedBackSize};
+const tamsecOpModeVTable CP_tamsecOfbDecVTABLE = {
+    &CP_tamsecOpModeVTABLE, fbXtor, fbBlkSize, fbProcess<FbKind::Ofb>, fbSetIv, abstractGetIv, fbSetFeedBackSize};
 
 void tamsecEcbEnc_ctor(tamsecEcbEnc* self) {
     self->vtbl = &CP_tamsecEcbEncVTABLE;
@@ -292,18 +285,10 @@ int fbSetUp(Feedback* self, const tamsecOpModeVTable* table, tamsecBlkCiph* engi
 
 extern "C" {
 
-void tamsecCfbEnc_ctor(tamsecCfbEnc* self) {
-    fbCtor(self, &CP_tamsecCfbEncVTABLE);
-}
-void tamsecCfbDec_ctor(tamsecCfbDec* self) {
-    fbCtor(self, &CP_tamsecCfbDecVTABLE);
-}
-void tamsecOfbEnc_ctor(tamsecOfbEnc* self) {
-    fbCtor(self, &CP_tamsecOfbEncVTABLE);
-}
-void tamsecOfbDec_ctor(tamsecOfbDec* self) {
-    fbCtor(self, &CP_tamsecOfbDecVTABLE);
-}
+void tamsecCfbEnc_ctor(tamsecCfbEnc* self) { fbCtor(self, &CP_tamsecCfbEncVTABLE); }
+void tamsecCfbDec_ctor(tamsecCfbDec* self) { fbCtor(self, &CP_tamsecCfbDecVTABLE); }
+void tamsecOfbEnc_ctor(tamsecOfbEnc* self) { fbCtor(self, &CP_tamsecOfbEncVTABLE); }
+void tamsecOfbDec_ctor(tamsecOfbDec* self) { fbCtor(self, &CP_tamsecOfbDecVTABLE); }
 int tamsecCfbEnc_ctor1(tamsecCfbEnc* self, tamsecBlkCiph* engine, uint32_t feedback) {
     return fbCtor1(self, &CP_tamsecCfbEncVTABLE, engine, feedback, "tamsecCfbEnc_ctor1");
 }

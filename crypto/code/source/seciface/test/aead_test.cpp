@@ -1,6 +1,7 @@
 // AES-GCM, AES-CCM and AES counter-mode sessions: the CAVP GCM and CCM files (SP 800-38D, SP 800-38C) and the
 // RFC 3686 counter vectors, whole and in pieces; validation order, tag handling and the session life cycle.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <cstring>
 #include <map>
@@ -22,9 +23,7 @@ using velkaro::testkit::VectorRecord;
 
 const std::string kVectors = "/usr/lib/python3/dist-packages/cryptography_vectors/ciphers/AES/";
 
-uint32_t cidFor(uint32_t first, size_t keyBytes) {
-    return first + static_cast<uint32_t>((keyBytes - 16) / 8);
-}
+uint32_t cidFor(uint32_t first, size_t keyBytes) { return first + static_cast<uint32_t>((keyBytes - 16) / 8); }
 
 // A session that removes itself.
 struct Aead {
@@ -35,8 +34,8 @@ struct Aead {
     }
     ~Aead() { CRYPT_aeadRemoveSession(ctx); }
     CRYPT_AEAD_OP_S op(int32_t type, const Bytes& iv, const Bytes& aad) const {
-        return CRYPT_AEAD_OP_S{ctx, type, iv.empty() ? nullptr : iv.data(), iv.size(),
-                               aad.empty() ? nullptr : aad.data(), aad.size()};
+        return CRYPT_AEAD_OP_S{
+            ctx, type, iv.empty() ? nullptr : iv.data(), iv.size(), aad.empty() ? nullptr : aad.data(), aad.size()};
     }
 };
 
@@ -217,8 +216,8 @@ void runCcmFile(const std::string& name) {
         if (r.has("Result")) {
             Aead s(cid, 1, key);
             const CRYPT_AEAD_OP_S op = s.op(CRYPT_DATA_TYPE_WHOLE, nonce, aad);
-            const uint32_t code = CRYPT_aeadOp(&op, ct.data(), ct.size(), out.data(), &n, nullptr,
-                                               static_cast<uint32_t>(tlen));
+            const uint32_t code =
+                CRYPT_aeadOp(&op, ct.data(), ct.size(), out.data(), &n, nullptr, static_cast<uint32_t>(tlen));
             const bool pass = r.text("Result").rfind("Pass", 0) == 0;
             ASSERT_EQ(code, pass ? 0u : 1u);
             if (pass) {
@@ -341,6 +340,89 @@ TEST(CtrSession, KeyStreamContinuesAndRefusals) {
     EXPECT_EQ(Bytes(twoBlocks.begin() + 16, twoBlocks.end()), Bytes(whole.begin(), whole.begin() + 16));
 }
 
+// Runs of blocks go through the engine together (on the processor's AES instructions where it has them): every
+// split of a message, counters about to carry into the upper 64 bits and lengths around the runs must give
+// OpenSSL's output.
+Bytes opensslCipher(const EVP_CIPHER* cipher, const Bytes& key, const Bytes& iv, const Bytes& in, bool pad = false) {
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    Bytes out(in.size() + 32);
+    int n = 0;
+    int tail = 0;
+    EVP_EncryptInit_ex(ctx, cipher, nullptr, key.data(), iv.data());
+    EVP_CIPHER_CTX_set_padding(ctx, pad ? 1 : 0);
+    EVP_EncryptUpdate(ctx, out.data(), &n, in.data(), static_cast<int>(in.size()));
+    EVP_EncryptFinal_ex(ctx, out.data() + n, &tail);
+    EVP_CIPHER_CTX_free(ctx);
+    out.resize(static_cast<size_t>(n + tail));
+    return out;
+}
+
+TEST(CtrSession, RunsOfBlocksAgreeWithOpenSsl) {
+    Bytes key(32);
+    Bytes msg(1000);
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i * 7 + 1);
+    for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<uint8_t>(i * 13 + 5);
+    Bytes nearCarry(16, 0x01);
+    for (size_t i = 8; i < 16; ++i) nearCarry[i] = 0xFF;
+    nearCarry[15] = 0xFD;
+    const Bytes plainIv(16, 0x24);
+    for (const Bytes& iv : {plainIv, nearCarry}) {
+        for (size_t length : {16u, 17u, 127u, 128u, 129u, 512u, 513u, 1000u}) {
+            const Bytes part(msg.begin(), msg.begin() + static_cast<long>(length));
+            const Bytes expect = opensslCipher(EVP_aes_256_ctr(), key, iv, part);
+            for (size_t piece : {1u, 16u, 33u, 200u, 1000u}) {
+                SCOPED_TRACE(std::to_string(length) + "/" + std::to_string(piece));
+                Ctr s(CID_AES256_CTR, 0, key);
+                Bytes out(length);
+                for (size_t at = 0; at < length; at += piece) {
+                    const size_t n = std::min(piece, length - at);
+                    CRYPT_SYM_OP_S op{s.ctx, at + n == length ? CRYPT_DATA_TYPE_FINAL : CRYPT_DATA_TYPE_UPDATE,
+                                      iv.data(), 16};
+                    uint64_t written = 0;
+                    ASSERT_EQ(CRYPT_symOp(&op, part.data() + at, n, out.data() + at, &written), 0u);
+                }
+                EXPECT_EQ(toHex(out), toHex(expect));
+            }
+        }
+    }
+}
+
+TEST(CbcOneShot, RunsOfBlocksAgreeWithOpenSsl) {
+    Bytes msg(1000);
+    for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<uint8_t>(i * 31 + 3);
+    const Bytes iv(16, 0x5C);
+    struct Case {
+        uint32_t cid;
+        size_t keyLength;
+        const EVP_CIPHER* (*cipher)();
+    } cases[] = {{CID_AES128_CBC, 16, EVP_aes_128_cbc}, {CID_AES256_CBC, 32, EVP_aes_256_cbc}};
+    for (const Case& c : cases) {
+        const Bytes key(c.keyLength, 0x3A);
+        for (size_t length : {1u, 16u, 31u, 128u, 129u, 1000u}) {
+            SCOPED_TRACE(std::to_string(c.cid) + "/" + std::to_string(length));
+            const Bytes part(msg.begin(), msg.begin() + static_cast<long>(length));
+            // The whole blocks must match OpenSSL's; the padding block is the library's own scheme.
+            const Bytes whole(part.begin(), part.begin() + static_cast<long>(length / 16 * 16));
+            const Bytes expect = opensslCipher(c.cipher(), key, iv, whole);
+            Bytes out(length + 32);
+            uint32_t n = static_cast<uint32_t>(out.size());
+            ASSERT_EQ(CRYPT_encrypt(c.cid, key.data(), static_cast<uint32_t>(key.size()), iv.data(), 16, part.data(),
+                                    static_cast<uint32_t>(length), out.data(), &n),
+                      0u);
+            out.resize(n);
+            ASSERT_GE(out.size(), expect.size());
+            EXPECT_EQ(toHex(Bytes(out.begin(), out.begin() + static_cast<long>(expect.size()))), toHex(expect));
+            Bytes back(out.size());
+            uint32_t m = static_cast<uint32_t>(back.size());
+            ASSERT_EQ(CRYPT_decrypt(c.cid, key.data(), static_cast<uint32_t>(key.size()), iv.data(), 16, out.data(),
+                                    static_cast<uint32_t>(out.size()), back.data(), &m),
+                      0u);
+            back.resize(m);
+            EXPECT_EQ(back, part);
+        }
+    }
+}
+
 TEST(CtrSession, InitRefusals) {
     const Bytes key(32, 1);
     CRYPT_SYM_CTX_S* ctx = nullptr;
@@ -426,7 +508,8 @@ TEST(AeadSession, TagLengthsAndDataTypes) {
     op = gcm.op(0, iv, {});
     EXPECT_EQ(CRYPT_aeadOp(&op, data.data(), data.size(), nullptr, &n, tag.data(), 16), SEC_ERR_INVALID_ARGUMENT);
     EXPECT_EQ(CRYPT_aeadOp(&op, data.data(), 0x20000001ULL, out.data(), &n, tag.data(), 16), SEC_ERR_INVALID_ARGUMENT);
-    EXPECT_EQ(CRYPT_aeadOp(nullptr, data.data(), data.size(), out.data(), &n, tag.data(), 16), SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRYPT_aeadOp(nullptr, data.data(), data.size(), out.data(), &n, tag.data(), 16),
+              SEC_ERR_INVALID_ARGUMENT);
     op.pstCtx = nullptr;
     EXPECT_EQ(CRYPT_aeadOp(&op, data.data(), data.size(), out.data(), &n, tag.data(), 16), SEC_ERR_INVALID_ARGUMENT);
 }
@@ -520,8 +603,7 @@ TEST(AeadSession, CcmNonceAndLengthLimits) {
         const Bytes nonce(length, 0x33);
         CRYPT_AEAD_OP_S op = s.op(0, nonce, {});
         op.pucIv = nonce.empty() ? plain.data() : nonce.data();
-        EXPECT_EQ(CRYPT_aeadOp(&op, plain.data(), plain.size(), out.data(), &n, nullptr, 8),
-                  SEC_ERR_INVALID_IV_LENGTH);
+        EXPECT_EQ(CRYPT_aeadOp(&op, plain.data(), plain.size(), out.data(), &n, nullptr, 8), SEC_ERR_INVALID_IV_LENGTH);
     }
     for (size_t length : {7, 13}) {
         SCOPED_TRACE(length);
@@ -536,8 +618,7 @@ TEST(AeadSession, CcmNonceAndLengthLimits) {
     const Bytes big(65536, 0);
     Bytes bigOut(65536 + 16);
     CRYPT_AEAD_OP_S op = s.op(0, nonce, {});
-    EXPECT_EQ(CRYPT_aeadOp(&op, big.data(), big.size(), bigOut.data(), &n, nullptr, 8),
-              SEC_CRYPT_ERR_LARGE_DATA_SIZE);
+    EXPECT_EQ(CRYPT_aeadOp(&op, big.data(), big.size(), bigOut.data(), &n, nullptr, 8), SEC_CRYPT_ERR_LARGE_DATA_SIZE);
     EXPECT_EQ(CRYPT_aeadOp(&op, big.data(), big.size() - 1, bigOut.data(), &n, nullptr, 8), 0u);
 }
 
