@@ -124,6 +124,11 @@ CXmlDoc& CXmlDoc::operator=(const CXmlDoc& other) {
     m_strDoc = other.m_strDoc;
     m_strResult = other.m_strResult;
     m_tree.CopyFrom(other.m_tree, other.m_iPosFree);
+    m_pSavedPosMaps.reset();
+    if (other.m_pSavedPosMaps) {
+        m_pSavedPosMaps.reset(new std::vector<SavedPos>[7]);
+        for (size_t b = 0; b < 7; ++b) m_pSavedPosMaps[b] = other.m_pSavedPosMaps[b];
+    }
     return *this;
 }
 
@@ -486,6 +491,7 @@ bool CXmlDoc::ParseDoc() {
     m_iPos = m_iPosParent = m_iPosChild = 0;
     m_nNodeType = m_nNodeOffset = m_nNodeLength = 0;
     m_iPosFree = 1;
+    m_pSavedPosMaps.reset();
     m_tree.Clear();
     ReserveRecords(static_cast<uint32_t>(m_strDoc.size() / 64 + 8));
     m_iPosDeleted = 0;

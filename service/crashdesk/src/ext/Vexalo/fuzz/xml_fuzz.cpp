@@ -1,4 +1,5 @@
-// XML from outside: parse any bytes, then walk the records checking their links and offsets.
+// XML from outside: parse any bytes, walk the records checking their links and offsets, then edit a well-formed
+// document and check its records against a fresh parse.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Vexalo::CXmlDoc copy;
     copy = doc;
     check(copy.IsWellFormed() == doc.IsWellFormed());
+
+    // A few edits on a well-formed document; afterwards its records equal those of a fresh parse.
+    if (doc.IsWellFormed()) {
+        doc.FindElem();
+        doc.AddChildElem("added", text.substr(0, 16).c_str());
+        doc.SetChildAttrib("k", text.substr(0, 8).c_str());
+        doc.FindChildElem();
+        doc.SetAttrib(doc.GetCurrent(), "z", "1");
+        if (doc.IntoElem() && doc.FindElem()) doc.RemoveElem();
+        Vexalo::CXmlDoc fresh(doc.GetDoc());
+        check(fresh.IsWellFormed());
+        check(fresh.NextRecord() <= doc.NextRecord());
+        uint32_t a = 0;
+        uint32_t b = 0;
+        // Side by side in document order.
+        for (;;) {
+            const auto& ra = doc.Record(a);
+            const auto& rb = fresh.Record(b);
+            check(ra.start == rb.start && ra.length == rb.length && ra.tagLengths == rb.tagLengths &&
+                  ra.flags == rb.flags);
+            if (ra.firstChild != 0 || rb.firstChild != 0) {
+                check(ra.firstChild != 0 && rb.firstChild != 0);
+                a = ra.firstChild;
+                b = rb.firstChild;
+                continue;
+            }
+            while (a != 0 && doc.Record(a).nextSibling == 0) {
+                check(fresh.Record(b).nextSibling == 0);
+                a = doc.Record(a).parent;
+                b = fresh.Record(b).parent;
+            }
+            if (a == 0) break;
+            check(fresh.Record(b).nextSibling != 0);
+            a = doc.Record(a).nextSibling;
+            b = fresh.Record(b).nextSibling;
+        }
+    }
     Vexalo::CXmlDoc::DecodeEntities(text.c_str(), static_cast<int>(size));
     Vexalo::CXmlDoc::EncodeEntities(text, 8);
     return 0;

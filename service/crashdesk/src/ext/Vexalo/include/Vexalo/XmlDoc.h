@@ -142,6 +142,76 @@ public:
 
     const std::string& GetDoc() const { return m_strDoc; }
 
+    // ---- Positions and navigation ----
+
+    // Stores the position; true when current is not 0.
+    bool SetPos(uint32_t parent, uint32_t current, uint32_t child);
+    // The top of the document.
+    void ResetPos() { SetPos(0, 0, 0); }
+    // The first child of parent after the sibling after (0: from the first child) whose name matches (any with an
+    // empty name); 0 when none.
+    uint32_t FindElemPos(uint32_t parent, uint32_t after, const char* name) const;
+    // The next sibling with that name becomes current; false (position unchanged) when none.
+    bool FindElem(const char* name = nullptr);
+    // The next child of the current element with that name becomes the child position.
+    bool FindChildElem(const char* name = nullptr);
+    // The current element becomes the parent, its child the current element.
+    bool IntoElem();
+    // The parent becomes the current element again.
+    bool OutOfElem();
+    uint32_t GetCurrent() const { return m_iPos; }
+    uint32_t GetParent() const { return m_iPosParent; }
+    uint32_t GetChild() const { return m_iPosChild; }
+    // The tag name of the element (empty for record 0).
+    std::string GetElemName(uint32_t record) const;
+    // "/root/a/b[2]...": one step per level, "[k]" for the k-th (k >= 2) child of that name.
+    std::string BuildElemPath(uint32_t record) const;
+
+    // ---- Attributes, data and markup ----
+
+    // The attribute's value with entities decoded (its own name for an attribute without value); empty when none.
+    std::string GetAttribImpl(uint32_t record, const char* name) const;
+    std::string GetAttrib(const char* name) const { return GetAttribImpl(m_iPos, name); }
+    std::string GetChildAttrib(const char* name) const { return GetAttribImpl(m_iPosChild, name); }
+    // The name of the current element's n-th attribute (from 0); empty when none.
+    std::string GetAttribNameAt(int n) const;
+    // Writes the attribute (value entity-encoded, quotes included) into the element's start tag.
+    bool SetAttrib(uint32_t record, const char* name, const char* value);
+    bool SetAttrib(uint32_t record, const char* name, int value);
+    bool SetAttrib(const char* name, const char* value) { return SetAttrib(m_iPos, name, value); }
+    bool SetChildAttrib(const char* name, const char* value) { return SetAttrib(m_iPosChild, name, value); }
+    bool SetChildAttrib(const char* name, int value) { return SetAttrib(m_iPosChild, name, value); }
+    // The element's text (entities decoded; CDATA insides joined); empty for an element with child elements.
+    std::string GetDataImpl(uint32_t record) const;
+    std::string GetData() const { return GetDataImpl(m_iPos); }
+    std::string GetChildData() const { return GetDataImpl(m_iPosChild); }
+    // Replaces the element's text; false for an element with child elements.
+    bool SetDataImpl(uint32_t record, const char* text, int flags = 0);
+    bool SetDataImpl(uint32_t record, int value, int flags = 0);
+    std::string GetInnerMarkup(uint32_t record) const;
+    std::string GetOuterMarkup(uint32_t record) const;
+
+    // ---- Adding and removing ----
+
+    // A new element after the current one (AddChildElem: after the child position, inside the current element)
+    // with the text as its data (none: an empty element); it becomes the current (child) position.
+    bool AddElem(const char* name, const char* text = nullptr, int flags = 0);
+    bool AddElem(const char* name, int value, int flags = 0);
+    bool AddChildElem(const char* name, const char* text = nullptr, int flags = 0);
+    bool AddChildElem(const char* name, int value, int flags = 0);
+    // Removes the current element (and the line break behind it); its previous sibling becomes current.
+    bool RemoveElem();
+    // Removes the child element; its previous sibling becomes the child position.
+    bool RemoveChildElem();
+
+    // ---- Saved positions ----
+
+    bool SavePosition(const char* name);
+    bool RestorePosition(const char* name);
+
+    // "<![CDATA[" text "]]>", every "]]>" inside split over two sections.
+    static std::string WrapCData(const std::string& text);
+
     // Reads one token at the scanner's next position into token; returns its type.
     static int32_t ScanToken(TextScanner& scanner, NodeRecord& token);
     // Whether the scanner's current word matches name (the name goes on with nothing, a blank, "=", "/", "[" or
@@ -176,6 +246,33 @@ protected:
     ElemPosTree m_tree;
 
 private:
+    // One saved position (flags: 1 current, 2 child, 4 in use, 8 last entry of its array).
+    struct SavedPos {
+        std::string name;
+        uint32_t record = 0;
+        int32_t flags = 0;
+    };
+    std::unique_ptr<std::vector<SavedPos>[]> m_pSavedPosMaps;
+
+    // Writes request.name (the markup) into parent after the sibling after (updated to the sibling to link the new
+    // element behind); request.start receives where the markup starts, written the bytes written. Returns the
+    // bytes replaced; changeOffset_ holds where the text changed.
+    int32_t insertMarkup(uint32_t parent, uint32_t& after, NodeRecord& request, int32_t& written);
+    int32_t changeOffset_ = 0;
+    void replaceDocText(int32_t offset, int32_t count, const std::string& text);
+    // After delta bytes changed at offset, moves the starts at or behind it and resizes the elements around it;
+    // record (and its descendants when skip) and free records stay as they are.
+    void shiftPositions(uint32_t record, int32_t offset, int32_t delta, bool skip);
+    void linkElem(uint32_t parent, uint32_t after, uint32_t record);
+    uint32_t unlinkElem(uint32_t record);
+    void freeSubtree(uint32_t record);
+    bool addElemImpl(const char* name, const char* text, int flags);
+    uint32_t removeElemImpl(uint32_t record);
+    void purgeSavedPositions();
+    // The attribute's value span in the start tag at offset; false when not there.
+    bool findAttrib(TextScanner& scanner, const char* name, int n) const;
+    // The text of the element's start tag.
+    std::string startTag(uint32_t record) const;
     void record(const std::string& message);
     void appendChild(uint32_t parent, uint32_t child);
     // Closes an open element as not ended: it keeps its start tag only and its children follow it as siblings

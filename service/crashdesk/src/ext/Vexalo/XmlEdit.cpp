@@ -1,0 +1,701 @@
+// The XML document's positions, navigation, attributes, data and in-place edits. Every edit changes the text once
+// and then brings the records in line; nothing is parsed again.
+#include <cstdio>
+#include <cstring>
+
+#include "Vexalo/XmlDoc.h"
+
+namespace Vexalo {
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A character that ends a searched name (or is a word of its own when it starts one).
+bool endsName(char c) {
+    return isBlank(c) || c == '<' || c == '>' || c == '=' || c == '\\' || c == '/' || c == '?' || c == '!' || c == '\0';
+}
+
+char at(const std::string& text, int32_t i) {
+    return i >= 0 && static_cast<size_t>(i) < text.size() ? text[static_cast<size_t>(i)] : '\0';
+}
+
+std::string number(int value) {
+    char text[25];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+// Reads the next attribute-finder word; false at the end of the text.
+bool readWord(CXmlDoc::TextScanner& s, bool afterEquals) {
+    const std::string& text = *s.text;
+    int32_t i = s.next;
+    while (isBlank(at(text, i))) ++i;
+    s.flags &= ~0x8000u;
+    const char c = at(text, i);
+    if (c == '\0') {
+        s.wordStart = i;
+        s.wordEnd = i - 1;
+        s.next = i;
+        return false;
+    }
+    if (c == '"' || c == '\'') {
+        int32_t k = i + 1;
+        while (at(text, k) != '\0' && at(text, k) != c) ++k;
+        s.wordStart = i + 1;
+        s.wordEnd = k - 1;
+        s.next = at(text, k) == c ? k + 1 : k;
+        s.flags |= 0x8000u;
+        return true;
+    }
+    int32_t k = i;
+    if (afterEquals) {
+        while (at(text, k) != '\0' && !isBlank(at(text, k)) && at(text, k) != '>') ++k;
+    } else if (c == '=' || c == '>' || c == '/' || c == '?') {
+        k = i + 1;
+    } else {
+        while (at(text, k) != '\0' && !isBlank(at(text, k)) && at(text, k) != '=' && at(text, k) != '>' &&
+               at(text, k) != '/' && at(text, k) != '?') {
+            ++k;
+        }
+    }
+    s.wordStart = i;
+    s.wordEnd = k - 1;
+    s.next = k;
+    return true;
+}
+
+bool wordIs(const CXmlDoc::TextScanner& s, char c) {
+    return !(s.flags & 0x8000u) && s.wordEnd == s.wordStart && at(*s.text, s.wordStart) == c;
+}
+
+}  // namespace
+
+// ---- Positions and navigation ----
+
+bool CXmlDoc::SetPos(uint32_t parent, uint32_t current, uint32_t child) {
+    m_iPosParent = parent;
+    m_iPos = current;
+    m_iPosChild = child;
+    m_nNodeOffset = 0;
+    m_nNodeLength = 0;
+    m_nNodeType = current != 0 ? kElement : 0;
+    return current != 0;
+}
+
+std::string CXmlDoc::GetElemName(uint32_t record) const {
+    if (record == 0 || record >= m_iPosFree) return std::string();
+    // The name as the tokenizer reads it, so an end tag written with it matches.
+    const int32_t start = m_tree[record].start + 1;
+    int32_t end = start;
+    while (at(m_strDoc, end) != '\0' && !isBlank(at(m_strDoc, end)) && at(m_strDoc, end) != '/' &&
+           at(m_strDoc, end) != '>') {
+        ++end;
+    }
+    return m_strDoc.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+uint32_t CXmlDoc::FindElemPos(uint32_t parent, uint32_t after, const char* name) const {
+    uint32_t c = after != 0 ? m_tree[after].nextSibling : m_tree[parent].firstChild;
+    for (; c != 0; c = m_tree[c].nextSibling) {
+        if (!name || !*name) return c;
+        TextScanner scanner(m_strDoc, m_nDocFlags);
+        scanner.wordStart = m_tree[c].start + 1;
+        int32_t end = scanner.wordStart;
+        // A word that starts with a name-ending character is that one character.
+        if (endsName(at(m_strDoc, end))) {
+            ++end;
+        } else {
+            while (!endsName(at(m_strDoc, end))) ++end;
+        }
+        scanner.wordEnd = end - 1;
+        if (MatchName(scanner, name)) return c;
+    }
+    return 0;
+}
+
+bool CXmlDoc::FindElem(const char* name) {
+    if (m_tree.Capacity() == 0) return false;
+    const uint32_t found = FindElemPos(m_iPosParent, m_iPos, name);
+    if (found == 0) return false;
+    SetPos(m_tree[found].parent, found, 0);
+    return true;
+}
+
+bool CXmlDoc::FindChildElem(const char* name) {
+    if (m_tree.Capacity() == 0) return false;
+    if (m_iPos == 0 && !FindElem(nullptr)) return false;
+    const uint32_t found = FindElemPos(m_iPos, m_iPosChild, name);
+    if (found == 0) return false;
+    SetPos(m_iPosParent, m_iPos, found);
+    return true;
+}
+
+bool CXmlDoc::IntoElem() {
+    if (m_iPos == 0 || m_nNodeType != kElement) return false;
+    SetPos(m_iPos, m_iPosChild, 0);
+    return true;
+}
+
+bool CXmlDoc::OutOfElem() {
+    if (m_iPosParent == 0) return false;
+    SetPos(m_tree[m_iPosParent].parent, m_iPosParent, m_iPos);
+    return true;
+}
+
+std::string CXmlDoc::BuildElemPath(uint32_t record) const {
+    std::string path;
+    for (uint32_t r = record; r != 0 && r < m_iPosFree; r = m_tree[r].parent) {
+        const std::string name = GetElemName(r);
+        std::string step = "/" + name;
+        int k = 0;
+        int same = 0;
+        for (uint32_t c = m_tree[m_tree[r].parent].firstChild; c != 0; c = m_tree[c].nextSibling) {
+            if (GetElemName(c) == name) ++same;
+            if (c == r) k = same;
+        }
+        if (k >= 2) {
+            char index[25];
+            std::snprintf(index, sizeof index, "[%d]", k);
+            step += index;
+        }
+        path = step + path;
+    }
+    return path;
+}
+
+// ---- Attributes ----
+
+// 0 not found; 1 found with a value (the scanner's word); 2 found without one (the word is its name). When not
+// found the scanner's next position is where a new attribute goes.
+bool CXmlDoc::findAttrib(TextScanner& s, const char* name, int n) const {
+    // The tag name or target, read as the tokenizer reads it (a name may hold "=", "?" and the like).
+    while (at(*s.text, s.next) != '\0' && !isBlank(at(*s.text, s.next)) && at(*s.text, s.next) != '/' &&
+           at(*s.text, s.next) != '>') {
+        ++s.next;
+    }
+    int count = 0;
+    for (;;) {
+        const int32_t before = s.next;
+        if (!readWord(s, false)) return false;
+        if (wordIs(s, '>') || wordIs(s, '/') || wordIs(s, '?')) {
+            s.next = before;
+            return false;
+        }
+        if (wordIs(s, '=')) {
+            readWord(s, true);  // a value without a name
+            continue;
+        }
+        const int32_t nameStart = s.wordStart;
+        const int32_t nameEnd = s.wordEnd;
+        const bool match = name ? MatchName(s, name) : count == n;
+        ++count;
+        // Does a value follow?
+        TextScanner peek = s;
+        const bool hasValue = readWord(peek, false) && wordIs(peek, '=');
+        if (hasValue) readWord(peek, true);
+        if (match) {
+            s.blankStart = before;
+            s.blankLength = nameStart - before;
+            if (hasValue && name) {
+                s = peek;
+                s.blankStart = before;
+                s.blankLength = nameStart - before;
+                s.flags |= 0x10000u;  // has a value
+            } else {
+                s.wordStart = nameStart;
+                s.wordEnd = nameEnd;
+                s.flags &= ~0x10000u;
+            }
+            return true;
+        }
+        if (hasValue) s = peek;
+    }
+}
+
+std::string CXmlDoc::startTag(uint32_t record) const {
+    return m_strDoc.substr(static_cast<size_t>(m_tree[record].start), m_tree[record].StartTagLength());
+}
+
+std::string CXmlDoc::GetAttribImpl(uint32_t record, const char* name) const {
+    if (record == 0 || record >= m_iPosFree || !name) return std::string();
+    // The finder reads the start tag alone, so no word runs past its end.
+    const std::string tag = startTag(record);
+    TextScanner s(tag, m_nDocFlags);
+    s.next = 1;
+    if (!findAttrib(s, name, 0)) return std::string();
+    return DecodeEntities(tag.c_str() + s.wordStart, s.wordEnd - s.wordStart + 1);
+}
+
+std::string CXmlDoc::GetAttribNameAt(int n) const {
+    if (m_iPos == 0 || m_nNodeType != kElement) return std::string();
+    const std::string tag = startTag(m_iPos);
+    TextScanner s(tag, m_nDocFlags);
+    s.next = 1;
+    if (!findAttrib(s, nullptr, n)) return std::string();
+    return s.Word();
+}
+
+bool CXmlDoc::SetAttrib(uint32_t record, const char* name, int value) {
+    return SetAttrib(record, name, number(value).c_str());
+}
+
+bool CXmlDoc::SetAttrib(uint32_t record, const char* name, const char* value) {
+    if (record == 0 || record >= m_iPosFree || m_nNodeType != kElement || !name || !*name) return false;
+    if (m_tree[record].flags & kFree) return false;
+    const std::string newValue = "\"" + EncodeEntities(value ? value : "", 0x100) + "\"";
+    const std::string tag = startTag(record);
+    TextScanner s(tag, m_nDocFlags);
+    s.next = 1;
+    int32_t offset;
+    int32_t replaced = 0;
+    std::string written;
+    if (findAttrib(s, name, 0)) {
+        if (s.flags & 0x10000u) {
+            // The old value with its quotes (a value cut by the end of the text has no closing one).
+            const bool quoted = (s.flags & 0x8000u) != 0;
+            offset = quoted ? s.wordStart - 1 : s.wordStart;
+            replaced = (quoted ? s.next : s.wordEnd + 1) - offset;
+            written = newValue;
+        } else {
+            offset = s.wordEnd + 1;
+            written = "=" + newValue;
+        }
+    } else {
+        offset = s.next;
+        written = " " + std::string(name) + "=" + newValue;
+    }
+    // The edited start tag must still read as one whole start tag of the same kind; a tag whose quotes the two
+    // readers see differently is left alone rather than broken.
+    std::string edited = tag;
+    edited.replace(static_cast<size_t>(offset), static_cast<size_t>(replaced), written);
+    TextScanner check(edited, m_nDocFlags);
+    NodeRecord token;
+    NodeRecord before;
+    TextScanner original(tag, m_nDocFlags);
+    ScanToken(original, before);
+    if (ScanToken(check, token) != kElement || static_cast<size_t>(token.length) != edited.size() ||
+        token.flags != before.flags || token.name != before.name) {
+        return false;
+    }
+    offset += m_tree[record].start;
+    replaceDocText(offset, replaced, written);
+    const int32_t delta = static_cast<int32_t>(written.size()) - replaced;
+    ElemRecord& r = m_tree[record];
+    r.SetTagLengths(r.StartTagLength() + static_cast<uint32_t>(delta), r.EndTagLength());
+    r.length += delta;
+    shiftPositions(record, offset, delta, false);
+    return true;
+}
+
+// ---- Data and markup ----
+
+std::string CXmlDoc::GetDataImpl(uint32_t record) const {
+    if (record == 0 || record >= m_iPosFree) return std::string();
+    const ElemRecord& r = m_tree[record];
+    if (r.firstChild != 0 || r.length == static_cast<int32_t>(r.StartTagLength()) || r.ContentLength() <= 0) {
+        return std::string();
+    }
+    const std::string content = m_strDoc.substr(static_cast<size_t>(r.ContentStart()),
+                                                 static_cast<size_t>(r.ContentLength()));
+    if (content.find('<') == std::string::npos) return DecodeEntities(content.c_str(), static_cast<int>(content.size()));
+    std::string out;
+    TextScanner s(content);
+    NodeRecord token;
+    for (;;) {
+        const int32_t type = ScanToken(s, token);
+        if (type == kEndOfText) break;
+        if (type == kText) {
+            out += DecodeEntities(content.c_str() + token.start, token.length);
+        } else if (type == kCData && token.length >= 12) {
+            out += content.substr(static_cast<size_t>(token.start) + 9, static_cast<size_t>(token.length) - 12);
+        }
+    }
+    return out;
+}
+
+bool CXmlDoc::SetDataImpl(uint32_t record, int value, int flags) {
+    return SetDataImpl(record, number(value).c_str(), flags);
+}
+
+bool CXmlDoc::SetDataImpl(uint32_t record, const char* text, int flags) {
+    if (record == 0 || record >= m_iPosFree || (m_tree[record].flags & kFree) || m_tree[record].firstChild != 0) {
+        return false;
+    }
+    const std::string t = text ? text : "";
+    NodeRecord request;
+    request.name = (flags & 1) ? WrapCData(t) : EncodeEntities(t, flags);
+    request.flags = 0x1002;
+    uint32_t after = 0;
+    int32_t written = 0;
+    const int32_t replaced = insertMarkup(record, after, request, written);
+    const int32_t delta = written - replaced;
+    shiftPositions(record, changeOffset_, delta, false);
+    m_tree[record].length += delta;
+    m_tree[record].flags &= ~kLoneEndInContent;
+    return true;
+}
+
+std::string CXmlDoc::GetInnerMarkup(uint32_t record) const {
+    if (record == 0 || record >= m_iPosFree || m_tree[record].ContentLength() <= 0) return std::string();
+    return m_strDoc.substr(static_cast<size_t>(m_tree[record].ContentStart()),
+                           static_cast<size_t>(m_tree[record].ContentLength()));
+}
+
+std::string CXmlDoc::GetOuterMarkup(uint32_t record) const {
+    if (record == 0 || record >= m_iPosFree) return std::string();
+    const ElemRecord& r = m_tree[record];
+    int32_t end = r.End();
+    int32_t k = end;
+    while (isBlank(at(m_strDoc, k))) ++k;
+    if (at(m_strDoc, k) == '<' || static_cast<size_t>(k) >= m_strDoc.size()) end = k;
+    return m_strDoc.substr(static_cast<size_t>(r.start), static_cast<size_t>(end - r.start));
+}
+
+std::string CXmlDoc::WrapCData(const std::string& text) {
+    std::string out = "<![CDATA[";
+    size_t from = 0;
+    for (size_t at; (at = text.find("]]>", from)) != std::string::npos; from = at + 3) {
+        out.append(text, from, at - from);
+        out += "]]]]><![CDATA[>";
+    }
+    out.append(text, from, std::string::npos);
+    out += "]]>";
+    return out;
+}
+
+// ---- Editing steps ----
+
+void CXmlDoc::replaceDocText(int32_t offset, int32_t count, const std::string& text) {
+    const size_t size = m_strDoc.size() - static_cast<size_t>(count) + text.size();
+    if (size > m_strDoc.capacity()) m_strDoc.reserve(size + size / 2 + 128);
+    m_strDoc.replace(static_cast<size_t>(offset), static_cast<size_t>(count), text);
+}
+
+void CXmlDoc::shiftPositions(uint32_t record, int32_t offset, int32_t delta, bool skip) {
+    // Records of the subtree left alone.
+    std::vector<bool> excluded;
+    if (skip) {
+        excluded.assign(m_iPosFree, false);
+        std::vector<uint32_t> stack{record};
+        while (!stack.empty()) {
+            const uint32_t n = stack.back();
+            stack.pop_back();
+            excluded[n] = true;
+            for (uint32_t c = m_tree[n].firstChild; c != 0; c = m_tree[c].nextSibling) stack.push_back(c);
+        }
+    }
+    for (uint32_t n = 1; n < m_iPosFree; ++n) {
+        ElemRecord& r = m_tree[n];
+        if (n == record || (r.flags & kFree) || (skip && excluded[n])) continue;
+        if (r.start >= offset) {
+            r.start += delta;
+        } else if (r.End() > offset) {
+            r.length += delta;
+        }
+    }
+    m_tree[0].length = static_cast<int32_t>(m_strDoc.size());
+}
+
+int32_t CXmlDoc::insertMarkup(uint32_t parent, uint32_t& after, NodeRecord& request, int32_t& written) {
+    ElemRecord& p = m_tree[parent];
+    const bool notEnded = parent != 0 && (p.flags & kNotEnded);
+    const bool emptyParent = parent != 0 && p.length == static_cast<int32_t>(p.StartTagLength());
+    const uint32_t flags = request.flags;
+    const bool noBreaks = (flags & 2) != 0;
+    int32_t offset;
+    if (after != 0) {
+        offset = (flags & 0x2000) ? m_tree[after].start : m_tree[after].End();
+    } else if (emptyParent) {
+        offset = notEnded ? p.ContentStart() : p.ContentStart() - 1;
+    } else if (flags & (0x1000 | 0x2000)) {
+        offset = p.ContentStart();
+    } else {
+        offset = parent == 0 ? static_cast<int32_t>(m_strDoc.size()) : p.End() - static_cast<int32_t>(p.EndTagLength());
+    }
+    if (!(flags & 0x1000) && !noBreaks && !emptyParent) {
+        int32_t k = offset;
+        while (isBlank(at(m_strDoc, k))) ++k;
+        if (at(m_strDoc, k) == '<' || static_cast<size_t>(k) >= m_strDoc.size()) offset = k;
+    }
+    if (after != 0 && (flags & 0x2000)) {
+        after = (m_tree[after].flags & kFirstChild) ? 0 : m_tree[after].prevSibling;
+    } else if (after == 0 && !(flags & 0x2000) && p.firstChild != 0) {
+        after = m_tree[p.firstChild].prevSibling;
+    }
+    std::string markup = request.name;
+    request.length = static_cast<int32_t>(markup.size());
+    if (!noBreaks) markup += "\r\n";
+    const std::string lead = noBreaks ? "" : "\r\n";
+    int32_t replaced = 0;
+    std::string text;
+    if (emptyParent) {
+        const std::string name = GetElemName(parent);
+        text = ">" + lead + markup + "</" + name;
+        if (notEnded) {
+            offset = p.ContentStart() - 1;
+            p.flags &= ~kNotEnded;
+        } else {
+            offset = p.start + static_cast<int32_t>(p.StartTagLength()) - 2;
+            replaced = 1;
+            p.SetTagLengths(p.StartTagLength() - 1, 0);
+        }
+        p.SetTagLengths(p.StartTagLength(), static_cast<uint32_t>(name.size()) + 3);
+        request.start = offset + 1 + static_cast<int32_t>(lead.size());
+    } else if (flags & 0x1000) {
+        offset = p.ContentStart();
+        replaced = p.ContentLength();
+        text = markup;
+        request.start = offset;
+    } else if (parent != 0 && p.ContentLength() == 0) {
+        offset = p.ContentStart();
+        text = lead + markup;
+        request.start = offset + static_cast<int32_t>(lead.size());
+    } else {
+        text = markup;
+        request.start = offset;
+    }
+    replaceDocText(offset, replaced, text);
+    written = static_cast<int32_t>(text.size());
+    // The change lies at the offset written at; the record the caller makes starts inside it.
+    request.flags = flags;
+    changeOffset_ = offset;
+    return replaced;
+}
+
+void CXmlDoc::linkElem(uint32_t parent, uint32_t after, uint32_t record) {
+    ElemRecord& r = m_tree[record];
+    ElemRecord& p = m_tree[parent];
+    r.parent = parent;
+    if (after != 0) {
+        ElemRecord& a = m_tree[after];
+        r.nextSibling = a.nextSibling;
+        r.prevSibling = after;
+        if (a.nextSibling != 0) {
+            m_tree[a.nextSibling].prevSibling = record;
+        } else {
+            m_tree[p.firstChild].prevSibling = record;
+        }
+        a.nextSibling = record;
+        r.flags &= ~kFirstChild;
+    } else if (p.firstChild != 0) {
+        ElemRecord& first = m_tree[p.firstChild];
+        r.nextSibling = p.firstChild;
+        r.prevSibling = first.prevSibling;
+        first.prevSibling = record;
+        first.flags &= ~kFirstChild;
+        p.firstChild = record;
+        r.flags |= kFirstChild;
+    } else {
+        p.firstChild = record;
+        r.nextSibling = 0;
+        r.prevSibling = record;
+        r.flags |= kFirstChild;
+    }
+    if (parent != 0) r.flags = (r.flags & ~0xFFFFu) | ((p.Level() + 1) & 0xFFFF);
+}
+
+uint32_t CXmlDoc::unlinkElem(uint32_t record) {
+    ElemRecord& r = m_tree[record];
+    ElemRecord& p = m_tree[r.parent];
+    uint32_t previous = 0;
+    if (p.firstChild == record) {
+        if (r.nextSibling != 0) {
+            ElemRecord& next = m_tree[r.nextSibling];
+            next.prevSibling = r.prevSibling;
+            next.flags |= kFirstChild;
+            p.firstChild = r.nextSibling;
+        } else {
+            p.firstChild = 0;
+        }
+    } else {
+        previous = r.prevSibling;
+        m_tree[previous].nextSibling = r.nextSibling;
+        if (r.nextSibling != 0) {
+            m_tree[r.nextSibling].prevSibling = previous;
+        } else {
+            m_tree[p.firstChild].prevSibling = previous;
+        }
+    }
+    freeSubtree(record);
+    return previous;
+}
+
+void CXmlDoc::freeSubtree(uint32_t record) {
+    std::vector<uint32_t> subtree{record};
+    for (size_t i = 0; i < subtree.size(); ++i) {
+        for (uint32_t c = m_tree[subtree[i]].firstChild; c != 0; c = m_tree[c].nextSibling) subtree.push_back(c);
+    }
+    for (uint32_t n : subtree) {
+        m_tree[n].flags |= kFree;
+        m_tree[n].nextSibling = m_iPosDeleted;
+        m_iPosDeleted = n;
+    }
+}
+
+bool CXmlDoc::addElemImpl(const char* name, const char* text, int flags) {
+    const bool child = (flags & 0x4000) != 0;
+    if (!name || !*name || m_tree.Capacity() == 0) return false;
+    if (child && m_iPos == 0) return false;
+    if ((flags & 0x10) && text && *text) return false;
+    const uint32_t parent = child ? m_iPos : m_iPosParent;
+    uint32_t after = child ? m_iPosChild : m_iPos;
+    const std::string n = name;
+    const uint32_t nameLength = static_cast<uint32_t>(n.size());
+    // Without an end tag there is no text: an empty one counts as none.
+    if ((flags & 0x10) && text && !*text) text = nullptr;
+    NodeRecord request;
+    request.flags = static_cast<uint32_t>(flags);
+    uint32_t startTag;
+    uint32_t endTag = 0;
+    int32_t length;
+    if (text) {
+        const std::string content = (flags & 1) ? WrapCData(text) : EncodeEntities(text, flags);
+        request.name = "<" + n + ">" + content + "</" + n + ">";
+        startTag = nameLength + 2;
+        endTag = nameLength + 3;
+        length = static_cast<int32_t>(content.size() + 2 * nameLength + 5);
+    } else if (flags & 0x10) {
+        request.name = "<" + n + ">";
+        startTag = nameLength + 2;
+        length = static_cast<int32_t>(startTag);
+    } else if (flags & 4) {
+        request.name = "<" + n + " />";
+        startTag = nameLength + 4;
+        length = static_cast<int32_t>(startTag);
+    } else {
+        request.name = "<" + n + "/>";
+        startTag = nameLength + 3;
+        length = static_cast<int32_t>(startTag);
+    }
+    const uint32_t r = NewRecord();
+    int32_t written = 0;
+    const int32_t replaced = insertMarkup(parent, after, request, written);
+    ElemRecord& e = m_tree[r];
+    e.start = request.start;
+    e.length = length;
+    e.SetTagLengths(startTag, endTag);
+    e.flags = (flags & 0x10) ? kNotEnded : 0;
+    linkElem(parent, after, r);
+    shiftPositions(r, changeOffset_, written - replaced, false);
+    if (child) {
+        SetPos(m_iPosParent, m_iPos, r);
+    } else {
+        SetPos(parent, r, 0);
+    }
+    return true;
+}
+
+bool CXmlDoc::AddElem(const char* name, const char* text, int flags) { return addElemImpl(name, text, flags & ~0x4000); }
+
+bool CXmlDoc::AddElem(const char* name, int value, int flags) { return AddElem(name, number(value).c_str(), flags); }
+
+bool CXmlDoc::AddChildElem(const char* name, const char* text, int flags) {
+    return addElemImpl(name, text, flags | 0x4000);
+}
+
+bool CXmlDoc::AddChildElem(const char* name, int value, int flags) {
+    return AddChildElem(name, number(value).c_str(), flags);
+}
+
+uint32_t CXmlDoc::removeElemImpl(uint32_t record) {
+    const int32_t start = m_tree[record].start;
+    int32_t end = m_tree[record].End();
+    int32_t k = end;
+    while (isBlank(at(m_strDoc, k))) ++k;
+    if (at(m_strDoc, k) == '<' || static_cast<size_t>(k) >= m_strDoc.size()) end = k;
+    const uint32_t previous = unlinkElem(record);
+    replaceDocText(start, end - start, std::string());
+    // The removed records are free and so left alone.
+    shiftPositions(record, start, start - end, false);
+    purgeSavedPositions();
+    return previous;
+}
+
+bool CXmlDoc::RemoveElem() {
+    if (m_iPos == 0 || m_nNodeType != kElement) return false;
+    const uint32_t previous = removeElemImpl(m_iPos);
+    SetPos(m_iPosParent, previous, 0);
+    return true;
+}
+
+bool CXmlDoc::RemoveChildElem() {
+    if (m_iPosChild == 0) return false;
+    const uint32_t previous = removeElemImpl(m_iPosChild);
+    SetPos(m_iPosParent, m_iPos, previous);
+    return true;
+}
+
+// ---- Saved positions ----
+
+namespace {
+
+size_t bucketOf(const char* name) {
+    unsigned sum = 0;
+    for (const char* p = name; *p; ++p) sum += static_cast<unsigned char>(*p);
+    return sum % 7;
+}
+
+}  // namespace
+
+bool CXmlDoc::SavePosition(const char* name) {
+    if (!name) return false;
+    if (!m_pSavedPosMaps) m_pSavedPosMaps.reset(new std::vector<SavedPos>[7]);
+    std::vector<SavedPos>& bucket = m_pSavedPosMaps[bucketOf(name)];
+    SavedPos entry;
+    entry.name = name;
+    if (m_iPosChild != 0) {
+        entry.record = m_iPosChild;
+        entry.flags = 2;
+    } else if (m_iPos != 0) {
+        entry.record = m_iPos;
+        entry.flags = 1;
+    } else {
+        entry.record = m_iPosParent;
+    }
+    entry.flags |= 4;
+    size_t slot = 0;
+    while (slot < bucket.size() && (bucket[slot].flags & 4) && bucket[slot].name != entry.name) ++slot;
+    if (slot == bucket.size()) {
+        // A full array grows to 2 x (index of its last entry) + 12 entries; a new one starts with 2.
+        const size_t grown = bucket.empty() ? 2 : 2 * (bucket.size() - 1) + 12;
+        if (!bucket.empty()) bucket.back().flags &= ~8;
+        bucket.resize(grown);
+    }
+    bucket[slot] = entry;
+    bucket.back().flags |= 8;
+    return true;
+}
+
+bool CXmlDoc::RestorePosition(const char* name) {
+    if (!name || !m_pSavedPosMaps) return false;
+    for (const SavedPos& entry : m_pSavedPosMaps[bucketOf(name)]) {
+        if (!(entry.flags & 4) || entry.name != name) continue;
+        const uint32_t r = entry.record;
+        if (entry.flags & 2) {
+            SetPos(m_tree[m_tree[r].parent].parent, m_tree[r].parent, r);
+        } else if (entry.flags & 1) {
+            SetPos(m_tree[r].parent, r, 0);
+        } else {
+            SetPos(r, 0, 0);
+        }
+        return true;
+    }
+    return false;
+}
+
+void CXmlDoc::purgeSavedPositions() {
+    if (!m_pSavedPosMaps) return;
+    for (size_t b = 0; b < 7; ++b) {
+        std::vector<SavedPos>& bucket = m_pSavedPosMaps[b];
+        size_t kept = 0;
+        for (size_t i = 0; i < bucket.size(); ++i) {
+            if ((bucket[i].flags & 4) && !(m_tree[bucket[i].record].flags & kFree)) bucket[kept++] = bucket[i];
+        }
+        for (size_t i = kept; i < bucket.size(); ++i) bucket[i] = SavedPos{};
+        for (SavedPos& entry : bucket) entry.flags &= ~8;
+        if (!bucket.empty()) bucket.back().flags |= 8;
+    }
+}
+
+}  // namespace Vexalo

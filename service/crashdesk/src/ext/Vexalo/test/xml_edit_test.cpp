@@ -1,0 +1,228 @@
+// Navigation, attributes, data and in-place edits of the XML document. After every edit the records must equal
+// those a fresh parse of the new text gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "Vexalo/XmlDoc.h"
+
+namespace {
+
+using Vexalo::CXmlDoc;
+
+// The live records of doc and of a fresh parse of its text agree, walked side by side.
+void expectSameAsReparse(const CXmlDoc& doc) {
+    CXmlDoc fresh(doc.GetDoc());
+    ASSERT_EQ(fresh.IsWellFormed(), doc.IsWellFormed()) << doc.GetDoc();
+    std::function<void(uint32_t, uint32_t)> walk = [&](uint32_t a, uint32_t b) {
+        const auto& ra = doc.Record(a);
+        const auto& rb = fresh.Record(b);
+        ASSERT_EQ(ra.start, rb.start) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
+        ASSERT_EQ(ra.length, rb.length) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
+        ASSERT_EQ(ra.tagLengths, rb.tagLengths) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
+        ASSERT_EQ(ra.flags, rb.flags) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
+        uint32_t ca = ra.firstChild;
+        uint32_t cb = rb.firstChild;
+        while (ca != 0 && cb != 0) {
+            ASSERT_EQ(doc.Record(ca).parent, a);
+            walk(ca, cb);
+            ca = doc.Record(ca).nextSibling;
+            cb = fresh.Record(cb).nextSibling;
+        }
+        ASSERT_EQ(ca == 0, cb == 0) << "child counts differ under " << doc.GetElemName(a) << " in\n" << doc.GetDoc();
+        if (ra.firstChild != 0) {
+            uint32_t last = ra.firstChild;
+            while (doc.Record(last).nextSibling != 0) last = doc.Record(last).nextSibling;
+            ASSERT_EQ(doc.Record(ra.firstChild).prevSibling, last);
+        }
+    };
+    walk(0, 0);
+}
+
+TEST(VexaloXmlEdit, BuildsADocumentFromTheDeclaration) {
+    CXmlDoc doc("<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n");
+    ASSERT_TRUE(doc.AddElem("Report"));
+    EXPECT_EQ(doc.GetDoc(), "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Report/>\r\n");
+    expectSameAsReparse(doc);
+    ASSERT_TRUE(doc.AddChildElem("Ver", "1.0"));
+    EXPECT_EQ(doc.GetDoc(),
+              "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Report>\r\n<Ver>1.0</Ver>\r\n</Report>\r\n");
+    EXPECT_EQ(doc.GetElemName(doc.GetChild()), "Ver");
+    expectSameAsReparse(doc);
+    ASSERT_TRUE(doc.AddChildElem("Name", "a<b & \"c\""));
+    EXPECT_EQ(doc.GetDoc(), "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<Report>\r\n<Ver>1.0</Ver>\r\n"
+                            "<Name>a&lt;b &amp; \"c\"</Name>\r\n</Report>\r\n");
+    EXPECT_EQ(doc.GetChildData(), "a<b & \"c\"");
+    ASSERT_TRUE(doc.SetChildAttrib("q", "say \"hi\""));
+    EXPECT_NE(doc.GetDoc().find("<Name q=\"say &quot;hi&quot;\">"), std::string::npos);
+    EXPECT_EQ(doc.GetChildAttrib("q"), "say \"hi\"");
+    ASSERT_TRUE(doc.AddChildElem("Count", 42));
+    ASSERT_TRUE(doc.AddChildElem("Desc", "x]]>y", 1));
+    EXPECT_EQ(doc.GetChildData(), "x]]>y");
+    ASSERT_TRUE(doc.AddChildElem("Empty", nullptr, 4));
+    EXPECT_NE(doc.GetDoc().find("<Empty />"), std::string::npos);
+    expectSameAsReparse(doc);
+    EXPECT_TRUE(doc.IsWellFormed());
+    EXPECT_EQ(doc.BuildElemPath(doc.GetChild()), "/Report/Empty");
+}
+
+TEST(VexaloXmlEdit, ElementWithoutEndTag) {
+    CXmlDoc doc("<r/>");
+    doc.FindElem();
+    EXPECT_FALSE(doc.AddChildElem("br", "text", 0x10));
+    ASSERT_TRUE(doc.AddChildElem("br", "", 0x10));
+    EXPECT_EQ(doc.GetDoc(), "<r>\r\n<br>\r\n</r>");
+    EXPECT_TRUE(doc.Record(doc.GetChild()).flags & CXmlDoc::kNotEnded);
+    EXPECT_EQ(doc.Record(doc.GetChild()).length, 4);
+}
+
+TEST(VexaloXmlEdit, Navigation) {
+    CXmlDoc doc("<r><a id='1'><x/></a><b/><a id='2'/></r>");
+    EXPECT_FALSE(doc.OutOfElem());
+    EXPECT_TRUE(doc.FindChildElem("a")) << "with no current element it moves to the root first";
+    EXPECT_EQ(doc.GetElemName(doc.GetCurrent()), "r");
+    EXPECT_EQ(doc.GetChildAttrib("id"), "1");
+    EXPECT_TRUE(doc.FindChildElem("a"));
+    EXPECT_EQ(doc.GetChildAttrib("id"), "2");
+    EXPECT_EQ(doc.BuildElemPath(doc.GetChild()), "/r/a[2]");
+    EXPECT_FALSE(doc.FindChildElem("a"));
+    EXPECT_TRUE(doc.IntoElem());
+    EXPECT_EQ(doc.GetElemName(doc.GetCurrent()), "a");
+    EXPECT_TRUE(doc.OutOfElem());
+    doc.ResetPos();
+    EXPECT_TRUE(doc.FindElem("r"));
+    EXPECT_TRUE(doc.IntoElem());
+    EXPECT_TRUE(doc.FindElem("b"));
+    EXPECT_TRUE(doc.IntoElem());
+    EXPECT_FALSE(doc.FindElem()) << "an element without children";
+    EXPECT_TRUE(doc.OutOfElem());
+    EXPECT_FALSE(doc.FindElem("zz"));
+    EXPECT_EQ(doc.GetElemName(doc.GetCurrent()), "b") << "a failed search keeps the position";
+    EXPECT_TRUE(doc.FindElem("a id"));  // the name rule: the part before the blank
+    EXPECT_EQ(doc.GetAttrib("id"), "2");
+    EXPECT_EQ(doc.GetAttribNameAt(0), "id");
+    EXPECT_EQ(doc.GetAttribNameAt(1), "");
+    EXPECT_EQ(doc.GetOuterMarkup(doc.GetCurrent()), "<a id='2'/>");
+    CXmlDoc never;
+    EXPECT_FALSE(never.FindElem());
+}
+
+TEST(VexaloXmlEdit, DataAndMarkup) {
+    CXmlDoc doc("<r><t>one &amp; <!-- note --><![CDATA[<two>]]> three</t><v flag x = \"1\" y=2 /><e></e></r>");
+    doc.FindChildElem("t");
+    EXPECT_EQ(doc.GetChildData(), "one & <two> three");
+    EXPECT_EQ(doc.GetInnerMarkup(doc.GetChild()), "one &amp; <!-- note --><![CDATA[<two>]]> three");
+    doc.FindChildElem("v");
+    EXPECT_EQ(doc.GetChildAttrib("flag"), "flag");
+    EXPECT_EQ(doc.GetChildAttrib("x"), "1");
+    EXPECT_EQ(doc.GetChildAttrib("y"), "2");
+    EXPECT_EQ(doc.GetChildAttrib("z"), "");
+    ASSERT_TRUE(doc.SetChildAttrib("y", 7));
+    ASSERT_TRUE(doc.SetChildAttrib("flag", "on"));
+    ASSERT_TRUE(doc.SetChildAttrib("z", "new"));
+    EXPECT_NE(doc.GetDoc().find("<v flag=\"on\" x = \"1\" y=\"7\" z=\"new\" />"), std::string::npos) << doc.GetDoc();
+    expectSameAsReparse(doc);
+    doc.FindChildElem("e");
+    ASSERT_TRUE(doc.SetDataImpl(doc.GetChild(), "filled"));
+    EXPECT_EQ(doc.GetChildData(), "filled");
+    ASSERT_TRUE(doc.SetDataImpl(doc.GetChild(), ""));
+    expectSameAsReparse(doc);
+    EXPECT_FALSE(doc.SetDataImpl(doc.GetCurrent(), "x")) << "an element with child elements";
+
+    // Quotes the attribute finder and the tokenizer read differently: refused rather than broken.
+    CXmlDoc odd("<r><v x=b\"c y=\"d></v></r>");
+    ASSERT_TRUE(odd.IsWellFormed());
+    odd.FindChildElem("v");
+    const std::string before = odd.GetDoc();
+    EXPECT_FALSE(odd.SetChildAttrib("y", "1"));
+    EXPECT_EQ(odd.GetDoc(), before);
+    EXPECT_FALSE(odd.SetChildAttrib("w", "2"));
+    EXPECT_EQ(odd.GetDoc(), before);
+    EXPECT_FALSE(doc.SetDataImpl(0, "x"));
+}
+
+TEST(VexaloXmlEdit, RemovingAndSavedPositions) {
+    CXmlDoc doc("<r>\r\n<a/>\r\n<b><c/></b>\r\n<d/>\r\n</r>");
+    doc.FindChildElem("b");
+    doc.IntoElem();
+    ASSERT_TRUE(doc.FindChildElem("c"));
+    ASSERT_TRUE(doc.SavePosition("c"));
+    doc.OutOfElem();  // current r, child b
+    ASSERT_TRUE(doc.SavePosition("b"));
+    ASSERT_TRUE(doc.RemoveChildElem());
+    EXPECT_EQ(doc.GetDoc(), "<r>\r\n<a/>\r\n<d/>\r\n</r>");
+    EXPECT_EQ(doc.GetElemName(doc.GetChild()), "a") << "the previous sibling becomes the child";
+    expectSameAsReparse(doc);
+    EXPECT_FALSE(doc.RestorePosition("b")) << "a removed element's saved position is dropped";
+    EXPECT_FALSE(doc.RestorePosition("c"));
+    EXPECT_FALSE(doc.RestorePosition(nullptr));
+    doc.ResetPos();
+    doc.FindChildElem("d");
+    ASSERT_TRUE(doc.SavePosition("d"));
+    doc.ResetPos();
+    ASSERT_TRUE(doc.RestorePosition("d"));
+    EXPECT_EQ(doc.GetElemName(doc.GetChild()), "d");
+    ASSERT_TRUE(doc.IntoElem());  // d is current
+    ASSERT_TRUE(doc.RemoveElem());
+    EXPECT_EQ(doc.GetElemName(doc.GetCurrent()), "a") << "the previous sibling becomes current";
+    ASSERT_TRUE(doc.RemoveElem());
+    EXPECT_EQ(doc.GetCurrent(), 0u);
+    EXPECT_EQ(doc.GetDoc(), "<r>\r\n</r>");
+    expectSameAsReparse(doc);
+    doc.OutOfElem();
+    ASSERT_TRUE(doc.AddChildElem("n", "1"));
+    expectSameAsReparse(doc);
+}
+
+TEST(VexaloXmlEdit, RandomEditsKeepRecordsInLineWithTheText) {
+    const char* names[] = {"a", "b", "item", "x"};
+    const char* texts[] = {nullptr, "", "text", "a<b>&c", "]]>", "\xe4\xb8\xad"};
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        CXmlDoc doc("<?xml version=\"1.0\"?>\r\n<r>\r\n<a k=\"v\">t</a>\r\n<b/>\r\n<c><d>x</d></c>\r\n</r>\r\n");
+        for (int step = 0; step < 80; ++step) {
+            // Somewhere below the root.
+            doc.ResetPos();
+            doc.FindElem();
+            doc.IntoElem();
+            for (int depth = pick(3); depth > 0; --depth) {
+                for (int k = pick(3); k >= 0; --k) doc.FindElem();
+                if (doc.GetCurrent() == 0 || !doc.IntoElem()) break;
+            }
+            if (doc.GetCurrent() == 0) doc.FindElem();
+            const char* name = names[pick(4)];
+            const char* text = texts[pick(6)];
+            // (0x10 writes an element without its end tag on purpose: no fresh parse agrees with that.)
+            const int flags = (int[]){0, 1, 4, 8}[pick(4)];
+            switch (pick(7)) {
+                case 0: doc.AddElem(name, text, flags); break;
+                case 1:
+                    if (doc.GetCurrent() != 0) doc.AddChildElem(name, text, flags);
+                    break;
+                case 2:
+                    if (doc.GetCurrent() != 0) doc.SetAttrib(doc.GetCurrent(), name, text ? text : "v");
+                    break;
+                case 3:
+                    if (doc.GetCurrent() != 0) doc.SetDataImpl(doc.GetCurrent(), text, flags & 9);
+                    break;
+                case 4:
+                    if (doc.GetCurrent() != 0 && doc.GetParent() != 0) doc.RemoveElem();
+                    break;
+                case 5:
+                    if (doc.FindChildElem()) doc.RemoveChildElem();
+                    break;
+                default:
+                    if (doc.FindChildElem()) doc.SetChildAttrib("n", pick(100));
+                    break;
+            }
+            expectSameAsReparse(doc);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+}  // namespace
