@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+#include <utility>
+
+#include "MediaServiceGlobal.h"
+
 namespace {
 
 CMediaPortPair Ports(uint32_t word) {
@@ -100,4 +104,76 @@ int32_t CMediaServiceConfig::SetConfig(const _MediaConfig* c) {
     Take(f, 0x10, uiKeepAliveInterval, c->ulKeepAliveInterval);
     Take(f, 0x4000, uiSessionValue, c->ulSessionValue);
     return 0;
+}
+
+void CSetAudioCaps::SetParams(CMediaAudioParams** ppTarget) const {
+    MEDIA_TRACE();
+    if (ppTarget == nullptr || *ppTarget == nullptr) return;
+    CMediaAudioParams& target = **ppTarget;
+    CMediaAudioDevice& device = target.stDevice;
+    auto setKind = [&device](uint32_t kind) { device.ulOptionWord = (device.ulOptionWord & ~0x3u) | kind; };
+
+    // Device: a capture index, else an input file, then the playback index.
+    uint32_t mask = 0;
+    uint32_t playbackMask = 0x1000;
+    if (iCapturerIndex >= 0) {
+        device.ulCaptureIndex = static_cast<uint32_t>(iCapturerIndex) & 0xFFFF;
+        setKind(1);
+        mask = 1;
+        playbackMask = 0x1001;
+    } else if (!strInfileName.empty()) {
+        device.strInFileName = strInfileName;
+        setKind(2);
+        mask |= 2;
+        playbackMask = mask | 0x1000;
+    }
+    if (iPlaybackIndex >= 0) {
+        device.ulPlaybackIndex = static_cast<uint32_t>(iPlaybackIndex) & 0xFFFF;
+        mask = playbackMask;
+    }
+    bool option = false;
+    for (auto [given, field] : {std::pair{iOptionAnc, &device.stOptions.iOptionAnc},
+                                std::pair{iOptionAec, &device.stOptions.iOptionAec},
+                                std::pair{iOptionAgc, &device.stOptions.iOptionAgc},
+                                std::pair{iOptionAlt, &device.stOptions.iOptionAlt}}) {
+        if (given < 0) continue;
+        *field = given;
+        option = true;
+    }
+    if (option) {
+        device.ulOptionWord = device.stOptions.GetOption();
+        mask |= 0x80000000u;
+    }
+    device.ulChangeMask = mask;
+
+    // Volume, VAD and the codec options.
+    CMediaAudioVolume& volume = target.stVolume;
+    uint32_t volumeMask = 0;
+    if (iInGain >= 0) {
+        volume.usInGain = static_cast<uint16_t>(iInGain);
+        volumeMask = 2;
+    }
+    if (iOutGain >= 0) {
+        volume.usOutGain = static_cast<uint16_t>(iOutGain);
+        volumeMask |= 0x2000;
+    }
+    if (uiVadGiven != 0) {
+        target.stEncoder.ulVad = m_bVadFlag;
+        target.stDecoder.ulVad = m_bVadFlag;
+        volumeMask |= 0x4000000;
+    }
+    if (iDvi != -1) {
+        volume.stCodecOptions.ulDvi = iDvi != 0 ? 1 : 0;
+        volume.stCodecOptions.ulValue = uiCodecOptionMask;
+    }
+    if (iDvo != -1) {
+        volume.stCodecOptions.ulDvo = iDvo != 0 ? 1 : 0;
+        volume.stCodecOptions.ulValue = uiCodecOptionMask;
+    }
+    if (iDvi != -1 || iDvo != -1) {
+        volume.ulCodecOption = volume.stCodecOptions.GetOption();
+        volumeMask |= 0x80000000u;
+    }
+    volume.ulChangeMask = volumeMask;
+    target.stTrans.ulWord = 0;
 }

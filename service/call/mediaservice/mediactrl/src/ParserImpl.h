@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "MediaAudioRecords.h"
 #include "MediaRecords.h"
 #include "kelto_call_mediaservice.h"
 #include "pennor/Pennor.h"
@@ -273,4 +274,79 @@ public:
 
     std::string strText;
     uint32_t uiWord = 0;
+};
+
+// The audio capabilities a caller asks for.
+class CGetAudioCaps : public CMediaRequest {
+public:
+    uint32_t uiWord = 0;
+    uint32_t uiInGain = 10;
+    uint32_t uiOutGain = 10;
+    uint32_t uiSessionId = 0;
+    CMediaAudioDeviceCapsList stDevices;
+    CMediaAudioCodecCapsList stCodecs;
+    std::string strVersion;
+};
+
+// New audio settings of a session or of the common parameters; SetParams applies the ones given.
+class CSetAudioCaps : public CMediaRequest {
+public:
+    // Copies the given values into **ppTarget (nothing for a null target).
+    void SetParams(CMediaAudioParams** ppTarget) const;
+
+    uint32_t uiWord = 0;
+    int32_t iCapturerIndex = -1;
+    std::string strInfileName;
+    int32_t iPlaybackIndex = -1;
+    int32_t iOptionAnc = -1;
+    int32_t iOptionAec = -1;
+    int32_t iOptionAgc = -1;
+    int32_t iOptionAlt = -1;
+    uint32_t iSsd = 0;
+    int32_t iInGain = -1;
+    int32_t iOutGain = -1;
+    int32_t iDvi = -1;
+    int32_t iDvo = -1;
+    uint32_t uiCodecOptionMask = 0; // bit 1 iDvi given, bit 2 iDvo given
+    uint32_t m_bVadFlag = 1;
+    uint32_t uiVadGiven = 0;
+};
+
+// An audio preview: devices, options, codec and volume.
+class CStartAudioPreview : public CMediaRequest {
+public:
+    uint32_t uiWord = 0;
+    uint32_t uiSessionId = 0;
+    int16_t sCaptureIndex = -1;
+    int16_t sPlaybackIndex = 0;
+    CMediaAudioDeviceOption stOptions;
+    CMediaAudioCodec stCodec;
+    CMediaAudioVolume stVolume;
+};
+
+// Constructible records that no operation builds yet (audio part).
+class CAudioPreviewDevice {
+public:
+    uint32_t uiWord = 0;
+    CMediaAudioDeviceOption stOptions;
+};
+class CGetRecycleStatus : public CMediaRequest {
+public:
+    uint32_t uiWord = 0;
+    CMediaAudioRecycleStatus stStatus;
+};
+class CSetRecycleStatus : public CGetRecycleStatus {};
+
+// A session's audio statistics as the service copies them out.
+class CSessStatistic {
+public:
+    virtual ~CSessStatistic() = default;
+
+    uint32_t uiSessionId = 0;
+    uint32_t auiFigures[15] = {}; // the twelfth and fifteenth are always 0
+    std::string strText1;
+    std::string strText2;
+    uint32_t uiWord = 0;
+    std::string strText3;
+    uint32_t auiTail[3] = {};
 };
