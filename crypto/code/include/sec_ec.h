@@ -37,6 +37,22 @@ TAMSEC_CRYPTO_API uint32_t crypt_cmpECPoint(const SEC_EC_POINT_S* a, const SEC_E
  * not compared), 1 otherwise or for null (logged). */
 TAMSEC_CRYPTO_API uint32_t crypt_ecCmpParam(const EC_PARA_S* a, const EC_PARA_S* b);
 
+/* ---- Key checks ---------------------------------------------------------------------------------------------- */
+
+/* Checks Q as a public key on the prime curve para: not (0, 0), coordinates below p, on the curve, n x Q at
+ * infinity, and with isPair 1 d x G = Q for the private part of holder. 0 valid, 1 invalid (logged), or the error
+ * of reading the private part. */
+TAMSEC_CRYPTO_API uint32_t CRYPT_checkEcPrimePubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q, uint32_t isPair,
+                                                    const tamsecAsymKey* holder);
+/* The same for binary curves, which have no arithmetic here: always 1 (logged). */
+TAMSEC_CRYPTO_API uint32_t CRYPT_checkEc2PbPubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q, uint32_t isPair,
+                                                  const tamsecAsymKey* holder);
+/* Checks an EC key's public point on its curve (isPair 1: against its private value as well): 0, 1, or an error
+ * code (0x73010021 null, 0x73020001 not an EC key with parameters and a point). */
+TAMSEC_CRYPTO_API uint32_t CRYPT_checkEcPubKey(const SEC_PKEY_S* key, uint32_t isPair);
+/* CRYPT_checkEcPubKey with isPair 1 for a key pair, 0 otherwise. */
+TAMSEC_CRYPTO_API uint32_t CRYPT_checkECKey(const SEC_PKEY_S* key);
+
 #ifdef __cplusplus
 }
 #endif

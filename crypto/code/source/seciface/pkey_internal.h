@@ -6,6 +6,7 @@
 
 #include "compo/asym/rsa/rsa_internal.h"
 #include "sec_hash.h"
+#include "sec_ec.h"
 #include "sec_pkey.h"
 
 // A key codec: the SEC_PKEY_S into a blob of its key type, and a generated pair blob back into a key record.
@@ -44,10 +45,15 @@ public:
     virtual const std::vector<uint8_t>& prvKey() const = 0;
 };
 
+// ecPara: the curve an EC key is generated on, handed to the new key (owned until then).
 struct tamsecAsymKeyGenCtx {
     const tamsecAsymKeyCodec* codec = nullptr;
     tamsecKgsGen* generator = nullptr;
-    ~tamsecAsymKeyGenCtx() { delete generator; }
+    EC_PARA_S* ecPara = nullptr;
+    ~tamsecAsymKeyGenCtx() {
+        delete generator;
+        CRYPT_freeECParams(&ecPara);
+    }
 };
 
 // Creators: (context out, padding or scheme, unused, hash id); 0 or an error code.

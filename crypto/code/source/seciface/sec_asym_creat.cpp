@@ -3,6 +3,7 @@
 
 #include "sec_error.h"
 #include "compo/asym/dsa/dsa_internal.h"
+#include "compo/asym/ec/ec_internal.h"
 #include "seciface/pkey_internal.h"
 #include "sec_sys.h"
 
@@ -201,6 +202,70 @@ uint32_t crDhKeyObject(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) 
                       "crDhKeyObject");
 }
 
+// Mode 1 reduces the whole hash modulo n instead of cutting it to the length of n.
+uint32_t crEcdsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t mode, uint32_t, uint32_t hashCid, int32_t) {
+    if (mode > 1) {
+        LOG_ERR("crEcdsaSigObject : Invalid truncation mode");
+        return kErrMode;
+    }
+    return fillSig(ctx, hashCid, tamsec_ec::newSigner(mode == 1), nullptr, &g_ecCodec, "crEcdsaSigObject");
+}
+
+uint32_t crEcdsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t, uint32_t, uint32_t hashCid, int32_t) {
+    return fillSig(ctx, hashCid, nullptr, tamsec_ec::newVerifier(), &g_ecCodec, "crEcdsaVriObject");
+}
+
+// A copy of the curve with its own cofactor, or null.
+EC_PARA_S* dupCurve(const EC_PARA_S& para) {
+    void* mem = nullptr;
+    if (tamsec_malloc(&mem, sizeof(EC_PARA_S)) != 0 || mem == nullptr) {
+        return nullptr;
+    }
+    auto* copy = static_cast<EC_PARA_S*>(mem);
+    *copy = para;
+    copy->pCofactor = nullptr;
+    if (para.pCofactor != nullptr) {
+        if (tamsec_malloc(&mem, sizeof(SEC_BIGINT_S)) != 0 || mem == nullptr) {
+            tamsec_free(copy);
+            return nullptr;
+        }
+        copy->pCofactor = static_cast<SEC_BIGINT_S*>(mem);
+        *copy->pCofactor = *para.pCofactor;
+    }
+    return copy;
+}
+
+uint32_t crEcKeyObject(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) {
+    const auto& para = *static_cast<const EC_PARA_S*>(args->request->pPara);
+    if (para.ulFieldType == 2) {
+        if (para.field.f2m.ulBasisType != 1 && para.field.f2m.ulBasisType != 2) {
+            return 0x73020009U;
+        }
+        LOG_ERR("crEcKeyObject : SetPara failed");
+        return 1;  // binary curves have no arithmetic here
+    }
+    if (para.ulFieldType != 1) {
+        return kErrInvalidKey;
+    }
+    tamsec_ec::Curve curve;
+    if (!tamsec_ec::curveOf(para, &curve)) {
+        LOG_ERR("crEcKeyObject : SetPara failed");
+        return 1;
+    }
+    EC_PARA_S* copy = dupCurve(para);
+    if (copy == nullptr) {
+        LOG_ERR("crEcKeyObject : Memory Allocation failed");
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    uint32_t rc = fillKeyGen(ctx, tamsec_ec::newKeyGen(curve), &g_ecCodec, "crEcKeyObject");
+    if (rc != 0) {
+        CRYPT_freeECParams(&copy);
+        return rc;
+    }
+    (*ctx)->ecPara = copy;
+    return 0;
+}
+
 // ---- RSA key generation ------------------------------------------------------------------------------------
 
 class RsaKeyGen : public tamsecKgsGen {
@@ -267,13 +332,13 @@ const tamsecAsymRow<tamsecEncDecCreator> g_asym_enc_table[] = {{CID_RSA, crRsaEn
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_dec_table[] = {{CID_RSA, crRsaDecObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_priv_enc_table[] = {{CID_RSA, crRsaPrivEncObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_pub_dec_table[] = {{CID_RSA, crRsaPubDecObject}, {0, nullptr}};
-// ECDSA and SM2 rows come with their algorithms; until then their creators are null.
+// The SM2 row comes with its algorithm; until then its creator is null.
 const tamsecAsymRow<tamsecSigCreator> g_asym_sig_table[] = {
-    {CID_RSA, crRsaSigObject}, {CID_DSA, crDsaSigObject}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+    {CID_RSA, crRsaSigObject}, {CID_DSA, crDsaSigObject}, {CID_ECKEY, crEcdsaSigObject}, {CID_SM2DSA, nullptr}, {0, nullptr}};
 const tamsecAsymRow<tamsecSigCreator> g_asym_vri_table[] = {
-    {CID_RSA, crRsaVriObject}, {CID_DSA, crDsaVriObject}, {CID_ECKEY, nullptr}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+    {CID_RSA, crRsaVriObject}, {CID_DSA, crDsaVriObject}, {CID_ECKEY, crEcdsaVriObject}, {CID_SM2DSA, nullptr}, {0, nullptr}};
 const tamsecAsymRow<tamsecKeyGenCreator> g_asym_Key_table[] = {{CID_RSA, crRsaKeyAny}, {CID_DSA, crDsaKeyObject},
-                                                              {CID_ECKEY, nullptr},    {CID_DH, crDhKeyObject},
-                                                              {CID_ECDH, nullptr},     {0, nullptr}};
+                                                              {CID_ECKEY, crEcKeyObject}, {CID_DH, crDhKeyObject},
+                                                              {CID_ECDH, crEcKeyObject},  {0, nullptr}};
 const tamsecAsymRow<tamsecKeyGenCreator> g_asymCB_Key_table[] = {{CID_RSA, crRsaKeyAny}, {0, nullptr}};
 const tamsecAsymRow<tamsecKeyGenCreator> g_asymCB_Key_table2[] = {{CID_RSA, crRsaKeyAny}, {0, nullptr}};

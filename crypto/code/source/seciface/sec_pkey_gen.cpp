@@ -8,6 +8,7 @@
 #include "sec_rand.h"
 #include "sec_symmode.h"
 #include "compo/asym/dsa/dsa_internal.h"
+#include "compo/asym/ec/ec_internal.h"
 #include "seciface/pkey_internal.h"
 #include "tamsec_osal.h"
 
@@ -47,6 +48,10 @@ uint32_t genCommon(const SEC_KEYGEN_REQ_S* request, SEC_PKEY_S* key, tamsecAsymK
     rc = ctx->codec->keyDecode(key, holder.h);
     if (rc != 0) {
         return rc;
+    }
+    if (ctx->ecPara != nullptr) {
+        static_cast<SEC_EC_KEY_S*>(key->pKey)->pPara = ctx->ecPara;
+        ctx->ecPara = nullptr;
     }
     key->ulRefCount = 1;
     key->ulAlgId = request->ulAlgId;
@@ -209,8 +214,10 @@ uint32_t CRYPT_computeDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, ui
     return computeDh(own, peer, secret, secretLength, true);
 }
 
-uint32_t CRYPT_computeECDHKey_ex(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
-                                 uint32_t* secretLength, uint32_t mode) {
+namespace {
+
+uint32_t computeEcdh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret, uint32_t* secretLength,
+                     uint32_t mode, bool checked) {
     if (mode > 1) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
@@ -221,7 +228,60 @@ uint32_t CRYPT_computeECDHKey_ex(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, 
     if (!isEcKind(own->ulAlgId) || !isEcKind(peer->ulAlgId)) {
         return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
     }
-    return kErrUndefinedOp;  // the ECDH exchange object is not part of this library yet
+    const auto* ownRec = static_cast<const SEC_EC_KEY_S*>(own->pKey);
+    const auto* peerRec = static_cast<const SEC_EC_KEY_S*>(peer->pKey);
+    if ((ownRec->ulKeyType & SEC_PKEY_PRIVATE) == 0 || (peerRec->ulKeyType & SEC_PKEY_PUBLIC) == 0 ||
+        peerRec->pPubKey == nullptr) {
+        LOG_ERR("The Key type is wrong");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    HolderGuard ownBlob;
+    ownBlob.h = tamsec_get_asym_key(own, &g_ecCodec, &rc);
+    if (ownBlob.h == nullptr) {
+        return rc;
+    }
+    uint32_t ownLength = 0, err = 0;
+    const uint8_t* ownPart = tamsecAsymKey_getPrvKeyIdx(ownBlob.h, &ownLength, &err);
+    if (err != 0) {
+        LOG_ERR("The Key type is wrong");
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    // The peer's point on the own curve, checked before any multiplication.
+    if (ownRec->pPara == nullptr ||
+        (ownRec->pPara->ulFieldType == 1 ? CRYPT_checkEcPrimePubKey(ownRec->pPara, peerRec->pPubKey, 0, nullptr)
+                                         : CRYPT_checkEc2PbPubKey(ownRec->pPara, peerRec->pPubKey, 0, nullptr)) != 0) {
+        return tamsec_rsa::kErrInvalidKey;
+    }
+    tamsec_ec::Curve curve;
+    tamsec_ec::Point q;
+    if (!tamsec_ec::curveOf(*ownRec->pPara, &curve)) {
+        return tamsec_rsa::kErrInvalidKey;
+    }
+    const SEC_EC_POINT_S* pt = peerRec->pPubKey;
+    tamsec_BN_Decode(q.x, tamsec_rsa::kDigits, pt->x.aVal, pt->x.uiLength);
+    if (pt->ulCompressed == 1) {
+        tamsec_ec::decompress(curve, q.x, pt->y.aVal[0], q.y);
+    } else {
+        tamsec_BN_Decode(q.y, tamsec_rsa::kDigits, pt->y.aVal, pt->y.uiLength);
+    }
+    SecretBytes z;
+    rc = tamsec_ec::exchange(ownPart, ownLength, q, mode, &z);
+    if (rc != 0) {
+        return rc;
+    }
+    if (checked && *secretLength < z.b.size()) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    std::memcpy(secret, z.b.data(), z.b.size());
+    *secretLength = static_cast<uint32_t>(z.b.size());
+    return 0;
+}
+
+}  // namespace
+
+uint32_t CRYPT_computeECDHKey_ex(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
+                                 uint32_t* secretLength, uint32_t mode) {
+    return computeEcdh(own, peer, secret, secretLength, mode, false);
 }
 
 uint32_t CRYPT_computeECDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
@@ -231,7 +291,7 @@ uint32_t CRYPT_computeECDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uin
 
 uint32_t CRYPT_computeECDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                  uint32_t* secretLength, uint32_t mode) {
-    return CRYPT_computeECDHKey_ex(own, peer, secret, secretLength, mode);
+    return computeEcdh(own, peer, secret, secretLength, mode, true);
 }
 
 uint32_t CRYPT_sm2GenZ(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* id, uint32_t idLength, uint8_t* z,

@@ -1,0 +1,61 @@
+#pragma once
+// Elliptic curves over prime fields inside the library: the curve and point arithmetic over the big-number
+// layer, the EC key blobs and codec, and the ECDSA and ECDH objects.
+#include <cstdint>
+#include <vector>
+
+#include "compo/asym/dsa/dsa_internal.h"
+#include "sec_ec.h"
+
+namespace tamsec_ec {
+
+using tamsec_rsa::kDigits;
+using tamsec_rsa::Num;
+using tamsec_rsa::SecretBytes;
+
+// Field types of the key blobs: 1 prime, 2 binary trinomial, 3 binary pentanomial.
+constexpr uint32_t kPrimeField = 1;
+
+struct Curve {
+    uint32_t fieldType = 0;
+    Num p = {}, a = {}, b = {}, gx = {}, gy = {}, n = {}, h = {};
+};
+
+// An affine point; infinity is (0, 0).
+struct Point {
+    Num x = {}, y = {};
+    ~Point();
+};
+
+bool isInfinity(const Point& q);
+// y^2 = x^3 + a x + b (mod p) with both coordinates below p.
+bool onCurve(const Curve& c, const Point& q);
+// r = k x q over bits bits of k, by a ladder of the same steps for every bit: false on an arithmetic failure.
+bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
+// r = a + b.
+bool add(const Curve& c, Point* r, const Point& a, const Point& b);
+// y from x and the y-bit: false when x is not on the curve.
+bool decompress(const Curve& c, const uint32_t* x, uint32_t yBit, uint32_t* y);
+
+// Key blobs: a private part (d), or a public part (x, y), followed by the field type (4 bytes, machine order) and
+// the parameters (p, a, b, G.x, G.y, n, h), each number as a 16-bit length and its bytes.
+bool readPrivate(const uint8_t* blob, uint32_t length, uint32_t* d, Curve* c);
+bool readPublic(const uint8_t* blob, uint32_t length, Point* q, Curve* c);
+
+// The curve of an EC_PARA_S (prime fields only; a compressed G is decompressed): false when it cannot be loaded.
+bool curveOf(const EC_PARA_S& para, Curve* c);
+
+uint32_t codecEncode(tamsecAsymKey* holder, const SEC_PKEY_S* key);
+uint32_t codecDecode(SEC_PKEY_S* key, const tamsecAsymKey* holder);
+
+tamsecKgsGen* newKeyGen(const Curve& c);
+// reduce: the whole hash modulo n instead of its leftmost bits.
+tamsec_rsa::Signer* newSigner(bool reduce);
+tamsec_rsa::Verifier* newVerifier();
+
+// The x coordinate of scalar x peer as long as the field (mode 1 multiplies the scalar by the cofactor): 0, or 1.
+uint32_t exchange(const uint8_t* own, uint32_t ownLength, const Point& peer, uint32_t mode, SecretBytes* secret);
+
+}  // namespace tamsec_ec
+
+extern const tamsecAsymKeyCodec g_ecCodec;
