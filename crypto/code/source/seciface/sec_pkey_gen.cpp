@@ -165,6 +165,16 @@ uint32_t agreementParts(const tamsecAsymKey* own, const tamsecAsymKey* peer, con
     return 0;
 }
 
+// The secret to the caller; the checked forms want room for all of it and write nothing otherwise.
+uint32_t deliver(const SecretBytes& z, uint8_t* secret, uint32_t* secretLength, bool checked) {
+    if (checked && *secretLength < z.b.size()) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    std::memcpy(secret, z.b.data(), z.b.size());
+    *secretLength = static_cast<uint32_t>(z.b.size());
+    return 0;
+}
+
 uint32_t computeDh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret, uint32_t* secretLength,
                    bool checked) {
     uint32_t rc = agreementCheck(own, peer, secret, secretLength);
@@ -195,12 +205,7 @@ uint32_t computeDh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secre
     if (rc != 0) {
         return rc;
     }
-    if (checked && *secretLength < z.b.size()) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    std::memcpy(secret, z.b.data(), z.b.size());
-    *secretLength = static_cast<uint32_t>(z.b.size());
-    return 0;
+    return deliver(z, secret, secretLength, checked);
 }
 
 }  // namespace
@@ -269,12 +274,7 @@ uint32_t computeEcdh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* sec
     if (rc != 0) {
         return rc;
     }
-    if (checked && *secretLength < z.b.size()) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    std::memcpy(secret, z.b.data(), z.b.size());
-    *secretLength = static_cast<uint32_t>(z.b.size());
-    return 0;
+    return deliver(z, secret, secretLength, checked);
 }
 
 }  // namespace
