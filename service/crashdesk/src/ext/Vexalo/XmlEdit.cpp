@@ -284,13 +284,14 @@ bool CXmlDoc::SetAttrib(uint32_t record, const char* name, const char* value) {
     ElemRecord& r = m_tree[record];
     r.SetTagLengths(r.StartTagLength() + static_cast<uint32_t>(delta), r.EndTagLength());
     r.length += delta;
-    shiftPositions(record, offset, delta, false);
+    shiftPositions(record, offset, delta);
     return true;
 }
 
 // ---- Data and markup ----
 
 std::string CXmlDoc::GetDataImpl(uint32_t record) const {
+    if (record == m_iPos && m_nNodeLength != 0) return nodeData();
     if (record == 0 || record >= m_iPosFree) return std::string();
     const ElemRecord& r = m_tree[record];
     if (r.firstChild != 0 || r.length == static_cast<int32_t>(r.StartTagLength()) || r.ContentLength() <= 0) {
@@ -319,6 +320,15 @@ bool CXmlDoc::SetDataImpl(uint32_t record, int value, int flags) {
 }
 
 bool CXmlDoc::SetDataImpl(uint32_t record, const char* text, int flags) {
+    if (record == m_iPos && m_nNodeLength != 0) {
+        // The current node other than an element: its markup is made anew.
+        std::string markup;
+        if (!BuildNodeMarkup(m_nNodeType, text ? text : "", markup)) return false;
+        replaceDocText(m_nNodeOffset, m_nNodeLength, markup);
+        shiftPositions(0, m_nNodeOffset, static_cast<int32_t>(markup.size()) - m_nNodeLength);
+        m_nNodeLength = static_cast<int32_t>(markup.size());
+        return true;
+    }
     if (record == 0 || record >= m_iPosFree || (m_tree[record].flags & kFree) || m_tree[record].firstChild != 0) {
         return false;
     }
@@ -330,7 +340,7 @@ bool CXmlDoc::SetDataImpl(uint32_t record, const char* text, int flags) {
     int32_t written = 0;
     const int32_t replaced = insertMarkup(record, after, request, written);
     const int32_t delta = written - replaced;
-    shiftPositions(record, changeOffset_, delta, false);
+    shiftPositions(record, changeOffset_, delta);
     m_tree[record].length += delta;
     m_tree[record].flags &= ~kLoneEndInContent;
     return true;
@@ -372,22 +382,10 @@ void CXmlDoc::replaceDocText(int32_t offset, int32_t count, const std::string& t
     m_strDoc.replace(static_cast<size_t>(offset), static_cast<size_t>(count), text);
 }
 
-void CXmlDoc::shiftPositions(uint32_t record, int32_t offset, int32_t delta, bool skip) {
-    // Records of the subtree left alone.
-    std::vector<bool> excluded;
-    if (skip) {
-        excluded.assign(m_iPosFree, false);
-        std::vector<uint32_t> stack{record};
-        while (!stack.empty()) {
-            const uint32_t n = stack.back();
-            stack.pop_back();
-            excluded[n] = true;
-            for (uint32_t c = m_tree[n].firstChild; c != 0; c = m_tree[c].nextSibling) stack.push_back(c);
-        }
-    }
-    for (uint32_t n = 1; n < m_iPosFree; ++n) {
+void CXmlDoc::shiftPositions(uint32_t record, int32_t offset, int32_t delta, uint32_t excludeFrom) {
+    for (uint32_t n = 1; n < m_iPosFree && n < excludeFrom; ++n) {
         ElemRecord& r = m_tree[n];
-        if (n == record || (r.flags & kFree) || (skip && excluded[n])) continue;
+        if (n == record || (r.flags & kFree)) continue;
         if (r.start >= offset) {
             r.start += delta;
         } else if (r.End() > offset) {
@@ -403,8 +401,12 @@ int32_t CXmlDoc::insertMarkup(uint32_t parent, uint32_t& after, NodeRecord& requ
     const bool emptyParent = parent != 0 && p.length == static_cast<int32_t>(p.StartTagLength());
     const uint32_t flags = request.flags;
     const bool noBreaks = (flags & 2) != 0;
+    // A current node other than an element: the new markup goes behind it (or before it with 0x2000).
+    const bool atNode = request.length != 0;
     int32_t offset;
-    if (after != 0) {
+    if (atNode) {
+        offset = (flags & 0x2000) ? request.start : request.start + request.length;
+    } else if (after != 0) {
         offset = (flags & 0x2000) ? m_tree[after].start : m_tree[after].End();
     } else if (emptyParent) {
         offset = notEnded ? p.ContentStart() : p.ContentStart() - 1;
@@ -418,7 +420,9 @@ int32_t CXmlDoc::insertMarkup(uint32_t parent, uint32_t& after, NodeRecord& requ
         while (isBlank(at(m_strDoc, k))) ++k;
         if (at(m_strDoc, k) == '<' || static_cast<size_t>(k) >= m_strDoc.size()) offset = k;
     }
-    if (after != 0 && (flags & 0x2000)) {
+    if (atNode) {
+        // The element before the node stays the one to link behind.
+    } else if (after != 0 && (flags & 0x2000)) {
         after = (m_tree[after].flags & kFirstChild) ? 0 : m_tree[after].prevSibling;
     } else if (after == 0 && !(flags & 0x2000) && p.firstChild != 0) {
         after = m_tree[p.firstChild].prevSibling;
@@ -577,7 +581,7 @@ bool CXmlDoc::addElemImpl(const char* name, const char* text, int flags) {
     e.SetTagLengths(startTag, endTag);
     e.flags = (flags & 0x10) ? kNotEnded : 0;
     linkElem(parent, after, r);
-    shiftPositions(r, changeOffset_, written - replaced, false);
+    shiftPositions(r, changeOffset_, written - replaced);
     if (child) {
         SetPos(m_iPosParent, m_iPos, r);
     } else {
@@ -607,7 +611,7 @@ uint32_t CXmlDoc::removeElemImpl(uint32_t record) {
     const uint32_t previous = unlinkElem(record);
     replaceDocText(start, end - start, std::string());
     // The removed records are free and so left alone.
-    shiftPositions(record, start, start - end, false);
+    shiftPositions(record, start, start - end);
     purgeSavedPositions();
     return previous;
 }
@@ -696,6 +700,287 @@ void CXmlDoc::purgeSavedPositions() {
         for (SavedPos& entry : bucket) entry.flags &= ~8;
         if (!bucket.empty()) bucket.back().flags |= 8;
     }
+}
+
+}  // namespace Vexalo
+
+namespace Vexalo {
+
+// ---- Nodes ----
+
+bool CXmlDoc::BuildNodeMarkup(int32_t type, const std::string& text, std::string& markup) {
+    switch (type) {
+        case kElement: markup = "<" + text + "/>"; return true;
+        case kText:
+        case kWhitespace: markup = EncodeEntities(text, 0); return true;
+        case kCData:
+            if (text.find("]]>") != std::string::npos) return false;
+            markup = "<![CDATA[" + text + "]]>";
+            return true;
+        case kProcessingInstruction: markup = "<?" + text + "?>"; return true;
+        case kComment: markup = "<!--" + text + "-->"; return true;
+        case kDocumentType: markup = text; return true;
+        case kLoneEndTag: return false;
+        default: markup.clear(); return true;
+    }
+}
+
+std::string CXmlDoc::nodeData() const {
+    const std::string node = m_strDoc.substr(static_cast<size_t>(m_nNodeOffset), static_cast<size_t>(m_nNodeLength));
+    auto inner = [&](size_t head, size_t tail) {
+        return node.size() >= head + tail ? node.substr(head, node.size() - head - tail) : std::string();
+    };
+    switch (m_nNodeType) {
+        case kComment: return inner(4, 3);
+        case kProcessingInstruction: return inner(2, 2);
+        case kCData: return inner(9, 3);
+        case kLoneEndTag: return inner(2, 1);
+        case kText: return DecodeEntities(node.c_str(), static_cast<int>(node.size()));
+        default: return node;
+    }
+}
+
+int32_t CXmlDoc::NextNode(int32_t mask) {
+    if (m_tree.Capacity() == 0) return 0;
+    const uint32_t parent = m_iPosParent;
+    const ElemRecord& p = m_tree[parent];
+    int32_t offset;
+    if (m_nNodeLength != 0) {
+        offset = m_nNodeOffset + m_nNodeLength;
+    } else if (m_iPos != 0) {
+        offset = m_tree[m_iPos].End();
+    } else if (parent != 0) {
+        if (p.length == static_cast<int32_t>(p.StartTagLength())) return 0;
+        offset = p.ContentStart();
+    } else {
+        offset = 0;
+    }
+    const int32_t parentContentEnd = parent != 0 ? p.ContentStart() + p.ContentLength() : -1;
+    uint32_t last = m_iPos;
+    TextScanner scanner(m_strDoc, m_nDocFlags);
+    scanner.next = offset;
+    NodeRecord token;
+    for (;;) {
+        int32_t type = ScanToken(scanner, token);
+        if (type == kEndOfText) return 0;
+        if (type == kEndTag) {
+            if (token.start == parentContentEnd) return 0;
+            type = kLoneEndTag;
+        } else if (type == kUnreadable) {
+            type = kUnreadableTag;
+        }
+        if (type == kElement) {
+            const uint32_t next = last != 0 ? m_tree[last].nextSibling : m_tree[parent].firstChild;
+            if (next == 0) return 0;
+            if (mask == 0 || (mask & kElement)) {
+                SetPos(parent, next, 0);
+                return kElement;
+            }
+            last = next;
+            scanner.next = m_tree[next].End();
+            continue;
+        }
+        if (mask == 0 || (mask & type)) {
+            m_iPos = last;
+            m_iPosChild = 0;
+            m_nNodeType = type;
+            m_nNodeOffset = token.start;
+            m_nNodeLength = token.length;
+            return type;
+        }
+    }
+}
+
+bool CXmlDoc::InsertNode(int32_t type, const char* text, int flags) {
+    if (m_tree.Capacity() == 0) return false;
+    if (!(type & 0x70)) flags |= 2;
+    std::string markup;
+    if (!BuildNodeMarkup(type, text ? text : "", markup)) return false;
+    NodeRecord request;
+    request.name = markup;
+    request.flags = static_cast<uint32_t>(flags);
+    request.start = m_nNodeOffset;
+    request.length = m_nNodeLength;
+    const uint32_t parent = m_iPosParent;
+    uint32_t after = m_iPos;
+    // A new element takes its record first, so growing the store cannot move what the insertion works on.
+    const uint32_t r = type == kElement ? NewRecord() : 0;
+    int32_t written = 0;
+    const int32_t replaced = insertMarkup(parent, after, request, written);
+    if (r != 0) {
+        ElemRecord& e = m_tree[r];
+        e.start = request.start;
+        e.length = request.length;
+        e.SetTagLengths(static_cast<uint32_t>(request.length), 0);
+        e.flags = 0;
+        linkElem(parent, after, r);
+    }
+    shiftPositions(r, changeOffset_, written - replaced);
+    if (r != 0) {
+        SetPos(parent, r, 0);
+    } else {
+        m_iPosChild = 0;
+        m_nNodeType = type;
+        m_nNodeOffset = request.start;
+        m_nNodeLength = request.length;
+    }
+    return true;
+}
+
+bool CXmlDoc::contentHasStray(uint32_t parent) const {
+    const ElemRecord& p = m_tree[parent];
+    const int32_t end = parent != 0 ? p.ContentStart() + p.ContentLength() : static_cast<int32_t>(m_strDoc.size());
+    TextScanner scanner(m_strDoc, m_nDocFlags);
+    scanner.next = parent != 0 ? p.ContentStart() : 0;
+    uint32_t child = p.firstChild;
+    NodeRecord token;
+    while (scanner.next < end) {
+        const int32_t type = ScanToken(scanner, token);
+        if (type == kEndOfText) break;
+        if (token.start >= end) break;
+        if (type == kEndTag || type == kUnreadable) return true;
+        if (type == kElement && child != 0) {
+            scanner.next = m_tree[child].End();
+            child = m_tree[child].nextSibling;
+        }
+    }
+    return false;
+}
+
+bool CXmlDoc::RemoveNode() {
+    if (m_iPos == 0 && m_nNodeLength == 0) return false;
+    const uint32_t parent = m_iPosParent;
+    int32_t offset;
+    int32_t length;
+    uint32_t previous;
+    const int32_t removedType = m_nNodeLength != 0 ? m_nNodeType : kElement;
+    if (m_nNodeLength == 0) {
+        // An element: its extent alone, without the white space behind it.
+        offset = m_tree[m_iPos].start;
+        length = m_tree[m_iPos].length;
+        previous = unlinkElem(m_iPos);
+    } else {
+        offset = m_nNodeOffset;
+        length = m_nNodeLength;
+        previous = m_iPos;
+    }
+    // The node before the removed one at this level, if any lies between it and the previous element.
+    const ElemRecord& p = m_tree[parent];
+    TextScanner scanner(m_strDoc, m_nDocFlags);
+    scanner.next = previous != 0 ? m_tree[previous].End() : (parent != 0 ? p.ContentStart() : 0);
+    NodeRecord token;
+    NodeRecord before;
+    bool found = false;
+    while (scanner.next < offset) {
+        if (ScanToken(scanner, token) == kEndOfText || token.start >= offset) break;
+        before = token;
+        found = true;
+    }
+    replaceDocText(offset, length, std::string());
+    shiftPositions(0, offset, -length);
+    purgeSavedPositions();
+    SetPos(parent, previous, 0);
+    if (found) {
+        int32_t type = before.type;
+        if (type == kEndTag) type = kLoneEndTag;
+        if (type == kUnreadable) type = kUnreadableTag;
+        m_nNodeType = type;
+        m_nNodeOffset = before.start;
+        m_nNodeLength = before.length;
+    }
+    if (removedType == kLoneEndTag && !contentHasStray(parent)) m_tree[parent].flags &= ~kLoneEndInContent;
+    return true;
+}
+
+// ---- Parsed markup ----
+
+uint32_t CXmlDoc::parseMarkup(const std::string& markup, uint32_t level, bool& clean, uint32_t& temp) {
+    temp = NewRecord();
+    m_tree[temp].flags = level & 0xFFFF;
+    TextScanner scanner(markup, m_nDocFlags);
+    const uint32_t first = ParseLevel(temp, scanner);
+    clean = !(m_tree[temp].flags & kNotWellFormed);
+    return first;
+}
+
+bool CXmlDoc::AddMarkup(const char* markup, int flags) {
+    const bool child = (flags & 0x4000) != 0;
+    if (!markup || m_tree.Capacity() == 0 || (child && m_iPos == 0)) return false;
+    const uint32_t parent = child ? m_iPos : m_iPosParent;
+    uint32_t after = child ? m_iPosChild : m_iPos;
+    const std::string text = markup;
+    bool clean = false;
+    uint32_t temp = 0;
+    const uint32_t level = parent != 0 ? m_tree[parent].Level() + 1 : 0;
+    const uint32_t first = parseMarkup(text, level, clean, temp);
+    const bool ok = clean && first != 0 && m_tree[first].nextSibling == 0;
+    if (m_tree[temp].flags & kLoneEndInContent) m_tree[parent].flags |= kLoneEndInContent;
+    NodeRecord request;
+    request.flags = static_cast<uint32_t>(flags);
+    int32_t from = 0;
+    if (first != 0 && clean) {
+        const uint32_t last = m_tree[first].prevSibling;
+        from = m_tree[first].start;
+        request.name = text.substr(static_cast<size_t>(from), static_cast<size_t>(m_tree[last].End() - from));
+    } else {
+        request.name = text;
+        request.flags |= 2;
+    }
+    int32_t written = 0;
+    const int32_t replaced = insertMarkup(parent, after, request, written);
+    shiftPositions(0, changeOffset_, written - replaced, temp);
+    const int32_t moved = request.start - from;
+    for (uint32_t n = temp + 1; n < m_iPosFree; ++n) m_tree[n].start += moved;
+    std::vector<uint32_t> tops;
+    for (uint32_t c = m_tree[temp].firstChild; c != 0; c = m_tree[c].nextSibling) tops.push_back(c);
+    for (uint32_t c : tops) {
+        linkElem(parent, after, c);
+        after = c;
+    }
+    m_tree[temp] = ElemRecord{};
+    m_tree[temp].flags = kFree;
+    const uint32_t firstNew = tops.empty() ? 0 : tops.front();
+    if (child) {
+        SetPos(m_iPosParent, m_iPos, firstNew);
+    } else {
+        SetPos(parent, firstNew, 0);
+    }
+    return ok;
+}
+
+bool CXmlDoc::SetInnerMarkup(const char* markup) {
+    if (m_iPos == 0 || m_nNodeType != kElement || !markup) return false;
+    const uint32_t current = m_iPos;
+    bool hadChildren = false;
+    for (uint32_t c = m_tree[current].firstChild; c != 0;) {
+        const uint32_t next = m_tree[c].nextSibling;
+        freeSubtree(c);
+        hadChildren = true;
+        c = next;
+    }
+    m_tree[current].firstChild = 0;
+    if (hadChildren) purgeSavedPositions();
+    const std::string text = markup;
+    bool clean = false;
+    uint32_t temp = 0;
+    parseMarkup(text, m_tree[current].Level() + 1, clean, temp);
+    m_tree[current].flags = (m_tree[current].flags & ~kLoneEndInContent) | (m_tree[temp].flags & kLoneEndInContent);
+    NodeRecord request;
+    request.name = text;
+    request.flags = 0x1002;
+    uint32_t after = 0;
+    int32_t written = 0;
+    const int32_t replaced = insertMarkup(current, after, request, written);
+    const int32_t delta = written - replaced;
+    shiftPositions(current, changeOffset_, delta, temp);
+    m_tree[current].length += delta;
+    for (uint32_t n = temp + 1; n < m_iPosFree; ++n) m_tree[n].start += request.start;
+    m_tree[current].firstChild = m_tree[temp].firstChild;
+    for (uint32_t c = m_tree[temp].firstChild; c != 0; c = m_tree[c].nextSibling) m_tree[c].parent = current;
+    m_tree[temp] = ElemRecord{};
+    m_tree[temp].flags = kFree;
+    SetPos(m_iPosParent, current, 0);
+    return clean;
 }
 
 }  // namespace Vexalo

@@ -48,6 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         doc.FindChildElem();
         doc.SetAttrib(doc.GetCurrent(), "z", "1");
         if (doc.IntoElem() && doc.FindElem()) doc.RemoveElem();
+        doc.ResetPos();
+        doc.FindElem();
+        doc.IntoElem();
+        if (doc.NextNode() != 0 && doc.GetNodeType() != Vexalo::CXmlDoc::kLoneEndTag &&
+            doc.GetNodeType() != Vexalo::CXmlDoc::kUnreadableTag) {
+            doc.InsertNode(Vexalo::CXmlDoc::kComment, "c");
+            doc.AddMarkup("<m><n/></m>");
+        }
         Vexalo::CXmlDoc fresh(doc.GetDoc());
         check(fresh.IsWellFormed());
         check(fresh.NextRecord() <= doc.NextRecord());

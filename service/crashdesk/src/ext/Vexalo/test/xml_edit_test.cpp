@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -13,16 +14,21 @@ namespace {
 using Vexalo::CXmlDoc;
 
 // The live records of doc and of a fresh parse of its text agree, walked side by side.
-void expectSameAsReparse(const CXmlDoc& doc) {
+// A document that was not well-formed keeps the document record's mark until its next full parse: with
+// markedBefore that one bit is not compared.
+void expectSameAsReparse(const CXmlDoc& doc, bool markedBefore = false) {
     CXmlDoc fresh(doc.GetDoc());
-    ASSERT_EQ(fresh.IsWellFormed(), doc.IsWellFormed()) << doc.GetDoc();
+    if (!markedBefore) {
+        ASSERT_EQ(fresh.IsWellFormed(), doc.IsWellFormed()) << doc.GetDoc();
+    }
     std::function<void(uint32_t, uint32_t)> walk = [&](uint32_t a, uint32_t b) {
         const auto& ra = doc.Record(a);
         const auto& rb = fresh.Record(b);
         ASSERT_EQ(ra.start, rb.start) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
         ASSERT_EQ(ra.length, rb.length) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
         ASSERT_EQ(ra.tagLengths, rb.tagLengths) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
-        ASSERT_EQ(ra.flags, rb.flags) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
+        const uint32_t ignored = (a == 0 && markedBefore) ? CXmlDoc::kNotWellFormed : 0;
+        ASSERT_EQ(ra.flags & ~ignored, rb.flags & ~ignored) << doc.GetElemName(a) << " in\n" << doc.GetDoc();
         uint32_t ca = ra.firstChild;
         uint32_t cb = rb.firstChild;
         while (ca != 0 && cb != 0) {
@@ -176,6 +182,74 @@ TEST(VexaloXmlEdit, RemovingAndSavedPositions) {
     expectSameAsReparse(doc);
 }
 
+TEST(VexaloXmlEdit, WalkingNodes) {
+    CXmlDoc doc("<r>a &amp; b<!--c--><x/><?p q?><![CDATA[d]]></z>  <y>t</y></r>");
+    doc.FindElem();
+    doc.IntoElem();
+    const int32_t expected[] = {2, 32, 1, 16, 8, 128, 4, 1};
+    const char* data[] = {"a & b", "c", "", "p q", "d", "z", "  ", "t"};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.NextNode(), expected[i]);
+        EXPECT_EQ(doc.GetData(), data[i]);
+    }
+    EXPECT_EQ(doc.NextNode(), 0) << "the parent's end tag ends the walk";
+    doc.ResetPos();
+    doc.FindElem();
+    doc.IntoElem();
+    EXPECT_EQ(doc.NextNode(32), 32);
+    EXPECT_EQ(doc.NextNode(32), 0) << "elements are jumped over, no second comment";
+    doc.ResetPos();
+    doc.FindElem();
+    doc.IntoElem();
+    EXPECT_EQ(doc.NextNode(8), 8);
+    ASSERT_TRUE(doc.SetDataImpl(doc.GetCurrent(), "new data"));
+    EXPECT_NE(doc.GetDoc().find("<![CDATA[new data]]>"), std::string::npos);
+    EXPECT_FALSE(doc.SetDataImpl(doc.GetCurrent(), "a]]>b")) << "a CDATA node cannot hold its terminator";
+    expectSameAsReparse(doc, true);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetNodeType(), 16) << "the node before it becomes current";
+    expectSameAsReparse(doc, true);
+    EXPECT_EQ(doc.NextNode(), 128);
+    const uint32_t root = doc.GetParent();
+    EXPECT_TRUE(doc.Record(root).flags & CXmlDoc::kLoneEndInContent);
+    ASSERT_TRUE(doc.RemoveNode());
+    EXPECT_EQ(doc.GetDoc(), "<r>a &amp; b<!--c--><x/><?p q?>  <y>t</y></r>");
+    EXPECT_FALSE(doc.Record(root).flags & CXmlDoc::kLoneEndInContent);
+    expectSameAsReparse(doc, true);
+    EXPECT_FALSE(doc.IsWellFormed()) << "until the next full parse";
+    EXPECT_TRUE(doc.ParseDoc());
+}
+
+TEST(VexaloXmlEdit, InsertingNodesAndMarkup) {
+    CXmlDoc doc("<r><a/></r>");
+    doc.FindElem();
+    doc.IntoElem();
+    doc.FindElem("a");
+    ASSERT_TRUE(doc.InsertNode(CXmlDoc::kComment, " note "));
+    EXPECT_EQ(doc.GetDoc(), "<r><a/><!-- note -->\r\n</r>");
+    ASSERT_TRUE(doc.InsertNode(CXmlDoc::kText, "x<y"));
+    ASSERT_TRUE(doc.InsertNode(CXmlDoc::kElement, "e k='1'"));
+    EXPECT_EQ(doc.GetElemName(doc.GetCurrent()), "e");
+    EXPECT_FALSE(doc.InsertNode(CXmlDoc::kLoneEndTag, "z"));
+    expectSameAsReparse(doc);
+    EXPECT_TRUE(doc.AddMarkup("  <m><n>1</n></m>  "));
+    EXPECT_EQ(doc.GetElemName(doc.GetCurrent()), "m");
+    expectSameAsReparse(doc);
+    EXPECT_FALSE(doc.AddMarkup("<p/><q/>")) << "two elements";
+    expectSameAsReparse(doc);
+    EXPECT_TRUE(doc.AddChildMarkup("<inner/>"));
+    EXPECT_EQ(doc.GetElemName(doc.GetChild()), "inner");
+    expectSameAsReparse(doc);
+    EXPECT_TRUE(doc.SetInnerMarkup("<s>1</s><t/>"));
+    EXPECT_EQ(doc.GetInnerMarkup(doc.GetCurrent()), "<s>1</s><t/>");
+    expectSameAsReparse(doc);
+    EXPECT_TRUE(doc.SetInnerMarkup("text only"));
+    EXPECT_EQ(doc.GetData(), "text only");
+    expectSameAsReparse(doc);
+    EXPECT_TRUE(doc.IsWellFormed());
+}
+
 TEST(VexaloXmlEdit, RandomEditsKeepRecordsInLineWithTheText) {
     const char* names[] = {"a", "b", "item", "x"};
     const char* texts[] = {nullptr, "", "text", "a<b>&c", "]]>", "\xe4\xb8\xad"};
@@ -198,7 +272,7 @@ TEST(VexaloXmlEdit, RandomEditsKeepRecordsInLineWithTheText) {
             const char* text = texts[pick(6)];
             // (0x10 writes an element without its end tag on purpose: no fresh parse agrees with that.)
             const int flags = (int[]){0, 1, 4, 8}[pick(4)];
-            switch (pick(7)) {
+            switch (pick(12)) {
                 case 0: doc.AddElem(name, text, flags); break;
                 case 1:
                     if (doc.GetCurrent() != 0) doc.AddChildElem(name, text, flags);
@@ -214,6 +288,24 @@ TEST(VexaloXmlEdit, RandomEditsKeepRecordsInLineWithTheText) {
                     break;
                 case 5:
                     if (doc.FindChildElem()) doc.RemoveChildElem();
+                    break;
+                case 6:
+                    if (doc.GetCurrent() != 0) doc.AddChildMarkup("<m k='1'><n>1</n>t<!--c--></m>");
+                    break;
+                case 7:
+                    if (doc.GetCurrent() != 0) doc.SetInnerMarkup(pick(2) ? "<s>1</s> <t/>" : "plain & text");
+                    break;
+                case 8: {
+                    const int32_t types[] = {CXmlDoc::kText, CXmlDoc::kComment, CXmlDoc::kProcessingInstruction,
+                                             CXmlDoc::kCData, CXmlDoc::kElement};
+                    if (doc.GetParent() != 0) doc.InsertNode(types[pick(5)], pick(2) ? "v" : "w x='1'");
+                    break;
+                }
+                case 9:
+                    if (doc.GetParent() != 0 && doc.NextNode() != 0 && (doc.GetParent() != 0)) doc.RemoveNode();
+                    break;
+                case 10:
+                    if (doc.GetParent() != 0) doc.AddMarkup("<am/>");
                     break;
                 default:
                     if (doc.FindChildElem()) doc.SetChildAttrib("n", pick(100));

@@ -204,6 +204,25 @@ public:
     // Removes the child element; its previous sibling becomes the child position.
     bool RemoveChildElem();
 
+    // ---- Nodes and markup ----
+
+    // Moves to the next node at this level whose type the mask accepts (0: any) and returns its type; 0 at the end
+    // of the level (the parent's end tag) or of the text. Elements are reached as element positions.
+    int32_t NextNode(int32_t mask = 0);
+    int32_t GetNodeType() const { return m_nNodeType; }
+    // Inserts a node of that type with the text behind the current node or element.
+    bool InsertNode(int32_t type, const char* text, int flags = 0);
+    // Removes the current node or element; the node before it becomes the position.
+    bool RemoveNode();
+    // Inserts parsed markup as a sibling (with 0x4000 a child); true when it holds exactly one element and no error
+    // (the markup is written either way).
+    bool AddMarkup(const char* markup, int flags = 0);
+    bool AddChildMarkup(const char* markup, int flags = 0) { return AddMarkup(markup, flags | 0x4000); }
+    // Replaces the current element's content with markup; false when it is not well-formed (written anyway).
+    bool SetInnerMarkup(const char* markup);
+    // The markup of a node of that type holding text; false for a CDATA text holding "]]>" and for lone end tags.
+    static bool BuildNodeMarkup(int32_t type, const std::string& text, std::string& markup);
+
     // ---- Saved positions ----
 
     bool SavePosition(const char* name);
@@ -261,8 +280,8 @@ private:
     int32_t changeOffset_ = 0;
     void replaceDocText(int32_t offset, int32_t count, const std::string& text);
     // After delta bytes changed at offset, moves the starts at or behind it and resizes the elements around it;
-    // record (and its descendants when skip) and free records stay as they are.
-    void shiftPositions(uint32_t record, int32_t offset, int32_t delta, bool skip);
+    // record, free records and records from excludeFrom on (just made) stay as they are.
+    void shiftPositions(uint32_t record, int32_t offset, int32_t delta, uint32_t excludeFrom = UINT32_MAX);
     void linkElem(uint32_t parent, uint32_t after, uint32_t record);
     uint32_t unlinkElem(uint32_t record);
     void freeSubtree(uint32_t record);
@@ -273,6 +292,12 @@ private:
     bool findAttrib(TextScanner& scanner, const char* name, int n) const;
     // The text of the element's start tag.
     std::string startTag(uint32_t record) const;
+    // The data of the current non-element node.
+    std::string nodeData() const;
+    // Whether the content holds an end tag or unreadable tag of its own.
+    bool contentHasStray(uint32_t parent) const;
+    // Parses markup under a new temporary record of that level; returns the first top-level element.
+    uint32_t parseMarkup(const std::string& markup, uint32_t level, bool& clean, uint32_t& temp);
     void record(const std::string& message);
     void appendChild(uint32_t parent, uint32_t child);
     // Closes an open element as not ended: it keeps its start tag only and its children follow it as siblings
