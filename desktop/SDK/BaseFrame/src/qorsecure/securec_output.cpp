@@ -838,9 +838,7 @@ void Formatter<C>::emitText(const Text& text) {
     }
     if constexpr (sizeof(C) == 1) {
         if (text.kind == TextKind::Narrow) {
-            for (size_t k = 0; k < text.length && !sink_.overflow(); ++k) {
-                sink_.put(text.narrow[k]);
-            }
+            sink_.putRun(text.narrow, text.length);
             return;
         }
         std::mbstate_t st{};

@@ -4,6 +4,7 @@
 // ".bak" before a write would take it past 3,145,728 bytes. Without start() (the framework never calls
 // it) every flush() writes on the calling thread. The switches are read from the unit "log" of the
 // configuration file when the factory first hands a logger out.
+#include <fstream>
 #include <iosfwd>
 #include <list>
 #include <map>
@@ -207,6 +208,9 @@ private:
 
     void copyFrom(const loggerImpl& other);
     void flush_i();
+    // The flush step's writing: appends the lines to the file kept open between steps (reopened when the name
+    // changes), counting its size so that the limit costs no seek per line; the stream is flushed at the end.
+    void appendLines(std::list<String>& lines, const String& filename);
     void updateDebugFilename();
 
     mutable Mutex cacheMutex_;
@@ -242,6 +246,10 @@ private:
     Handle<FlushLogThread> thread_;
     // Serialises the flush steps, so that a rename never happens while another step writes.
     Mutex flushMutex_;
+    // The file of the flush steps, guarded by flushMutex_; never copied with the settings.
+    std::ofstream file_;
+    String fileName_;
+    unsigned long long fileSize_ = 0;
     std::string id_;
     bool inited_;
 };

@@ -329,7 +329,37 @@ void loggerImpl::onTimer(void* p) {
         self->currSizeDebug_ = 0;
     }
     // Without a file the lines are dropped here, so that the cache stays bounded.
-    flushCache(lines, name);
+    self->appendLines(lines, name);
+}
+
+void loggerImpl::appendLines(std::list<String>& lines, const String& filename) {
+    if (lines.empty() || filename.empty()) return;
+    auto measure = [this] {
+        file_.seekp(0, std::ios::end);
+        const std::streamoff position = file_.tellp();
+        file_.clear();
+        fileSize_ = position < 0 ? 0 : static_cast<unsigned long long>(position);
+    };
+    if (!file_.is_open() || fileName_ != filename) {
+        if (file_.is_open()) file_.close();
+        file_.clear();
+        file_.open(filename.c_str(), std::ios::out | std::ios::app | std::ios::binary);
+        fileName_ = filename;
+        if (file_.is_open()) measure();
+    }
+    for (const String& line : lines) {
+        const unsigned long length = static_cast<unsigned long>(line.size());
+        const unsigned long threshold = kLogFileMaxSize - (length < kLogFileMaxSize ? length : kLogFileMaxSize);
+        if (file_.is_open() && fileSize_ > threshold) {
+            // Moves the file aside (judged on its real size) and reopens it.
+            renameLargeFile(file_, filename, kLogFileMaxSize, length);
+            if (file_.is_open()) measure();
+        }
+        if (!file_.is_open()) continue;
+        file_.write(line.data(), static_cast<std::streamsize>(length));
+        fileSize_ += length;
+    }
+    file_.flush();
 }
 
 void loggerImpl::flushCache(std::list<String>& lines, const String& filename) {
