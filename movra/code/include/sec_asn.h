@@ -559,6 +559,90 @@ TAMSEC_MOVRA_API int chkVisibleString(const SEC_AsnOcts_S* value);
 /* 1 when well-formed by the six UTF-8 lead-byte rows (empty is valid), else 0. */
 TAMSEC_MOVRA_API int SEC_isValidUTF8String(const SEC_AsnOcts_S* value);
 
+/* ---- Character strings and times ---------------------------------------------------------------------------- */
+
+/* The string and time values are octets values. */
+typedef SEC_AsnOcts_S SEC_PrintableString_S;
+typedef SEC_AsnOcts_S SEC_IA5String_S;
+typedef SEC_AsnOcts_S SEC_UTF8String_S;
+typedef SEC_AsnOcts_S SEC_AsnBMPString_S;
+typedef SEC_AsnOcts_S SEC_GeneralizedTime_S;
+typedef SEC_AsnOcts_S SEC_UTCTime_S;
+
+/* One 16-bit code unit of a zero-terminated wide string (characters up to U+FFFF). */
+typedef uint16_t SEC_WCHAR;
+
+/* Conversions to and from zero-terminated wide strings; the output is new (free with tamsec_free), and null after
+ * any failure. UTF-8 bytes (zero-terminated) to wide: 0; -1 null argument or longer than the object size limit;
+ * -2 no memory; -3 malformed sequence; -4 a character of four bytes or more. */
+TAMSEC_MOVRA_API int SEC_cvtUTF8towchar(const uint8_t* utf8, SEC_WCHAR** wide);
+
+/* A UTF8String value to wide: as SEC_cvtUTF8towchar; an empty value gives just the terminator; -1 for null
+ * arguments, -2 for no memory. */
+TAMSEC_MOVRA_API int SEC_cvtUTF8String2wchar(const SEC_UTF8String_S* value, SEC_WCHAR** wide);
+
+/* Wide to UTF-8 (zero-terminated): 0; -1 null argument or longer than the object size limit; -2 no memory; -3 a
+ * lone surrogate unit (D800 to DFFF). */
+TAMSEC_MOVRA_API int SEC_cvtWchar2UTF8(const SEC_WCHAR* wide, uint8_t** utf8);
+
+/* A BMPString (big-endian 16-bit units) to wide: 0; -1 null argument or no memory; -2 odd length. */
+TAMSEC_MOVRA_API int SEC_cvtBMPString2wchar(const SEC_AsnBMPString_S* value, SEC_WCHAR** wide);
+
+/* A UniversalString (big-endian 32-bit characters) to wide: 0; -1 null argument, no data or longer than the
+ * object size limit; -2 length not a multiple of 4; -4 no memory; -5 a character above U+FFFF. */
+TAMSEC_MOVRA_API int SEC_cvtUniversalString2wchar(const SEC_AsnOcts_S* value, SEC_WCHAR** wide);
+
+/* YYYYMMDDHHMMSSZ / YYMMDDHHMMSSZ (YY below 50 is 20YY) to a new record (free with tamsec_free); null for another
+ * form (reported 0x73010026) or a date the family's date comparison refuses (reported 0x73010007). */
+TAMSEC_MOVRA_API SEC_DATETIME_S* SEC_GenTimeToDateTime(const SEC_GeneralizedTime_S* value);
+TAMSEC_MOVRA_API SEC_DATETIME_S* SEC_UTCTimeToDateTime(const SEC_UTCTime_S* value);
+
+/* A new 15-byte GeneralizedTime (year below 10000) / 13-byte UTCTime (years 1950 to 2049) text, no terminating
+ * zero stored (free with SEC_freeGeneralizedTime / SEC_freeUTCTime); null (reported 0x73010007) for a date outside
+ * or one the date comparison refuses. WARNING: SEC_DateTimeToUTCTime zeroes the record's 16-bit field. */
+TAMSEC_MOVRA_API SEC_GeneralizedTime_S* SEC_DateTimeToGenTime(const SEC_DATETIME_S* date);
+TAMSEC_MOVRA_API SEC_UTCTime_S* SEC_DateTimeToUTCTime(SEC_DATETIME_S* date);
+
+/* 1 equal, 2 first earlier, 3 first later, *difference (may be null) first minus second in seconds; 0 when either
+ * is null or does not convert. */
+TAMSEC_MOVRA_API int SEC_compareGenTime(const SEC_GeneralizedTime_S* first, const SEC_GeneralizedTime_S* second,
+                                        int32_t* difference);
+
+/* As SEC_cpyAsnOcts and SEC_dupAsnOcts. */
+TAMSEC_MOVRA_API uint32_t SEC_cpyGenTime(SEC_GeneralizedTime_S* destination, const SEC_GeneralizedTime_S* source);
+TAMSEC_MOVRA_API SEC_GeneralizedTime_S* SEC_dupGenTime(const SEC_GeneralizedTime_S* source);
+
+/* Release the bytes and the value (SEC_freeAsnOcts). Null is ignored. */
+TAMSEC_MOVRA_API void SEC_freeUTF8String(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeBMPString(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeUniversalString(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freePrintableString(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeIA5String(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeNumericString(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeVisibleString(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeTeletexString(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeGeneralizedTime(SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API void SEC_freeUTCTime(SEC_AsnOcts_S* value);
+
+/* Stand-alone coders of the remaining string types and the times (universal tag; the decoders take the primitive
+ * or constructed form and give value a new block). Only the PrintableString pair checks its characters. */
+TAMSEC_MOVRA_API uint32_t BEncPrintableString(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecPrintableString(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncTeletexString(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecTeletexString(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncVideotexString(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecVideotexString(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncUTCTime(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecUTCTime(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncGeneralizedTime(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecGeneralizedTime(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncGraphicString(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecGraphicString(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncISO646String(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecISO646String(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+TAMSEC_MOVRA_API uint32_t BEncGeneralString(GenBuf* buffer, const SEC_AsnOcts_S* value);
+TAMSEC_MOVRA_API uint32_t BDecGeneralString(GenBuf* buffer, SEC_AsnOcts_S* value, uint32_t* bytesDecoded);
+
 #ifdef __cplusplus
 }
 #endif

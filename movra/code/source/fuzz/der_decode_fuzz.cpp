@@ -110,5 +110,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &kOuterItem);
     roundTrip(data, size, &kChoicesItem);
     roundTrip(data, size, &kNamesItem);
+
+    // The text forms held in decoded values: times and wide-string conversions.
+    SEC_AsnOcts_S text = {static_cast<uint32_t>(size), const_cast<uint8_t*>(data)};
+    tamsec_free(SEC_GenTimeToDateTime(&text));
+    tamsec_free(SEC_UTCTimeToDateTime(&text));
+    SEC_WCHAR* wide = nullptr;
+    if (size > 0 && SEC_cvtUTF8String2wchar(&text, &wide) == 0) {
+        uint8_t* utf8 = nullptr;
+        SEC_cvtWchar2UTF8(wide, &utf8);  // overlong input forms come back shorter: only exercised
+        tamsec_free(utf8);
+    }
+    tamsec_free(wide);
+    SEC_cvtBMPString2wchar(&text, &wide);
+    tamsec_free(wide);
+    wide = nullptr;
+    SEC_cvtUniversalString2wchar(&text, &wide);
+    tamsec_free(wide);
     return 0;
 }
