@@ -431,13 +431,15 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_genKeyPair_ex2(const SEC_KEYGEN_REQ_S* request,
 TAMSEC_CRYPTO_API uint32_t CRYPT_genKeyPair_Pre(const SEC_KEYGEN_REQ_S* request, SEC_PKEY_S* key);
 /* Always 0x73020002: parameter generation is not offered. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_genDHPara(void);
-/* Diffie-Hellman secret of two DH keys (kind 38): 0x73020002 while DH is not available. */
+/* Diffie-Hellman secret of two DH keys (kind 38), as long as p: 0x73010021 arguments or a key of the wrong type,
+ * 0x73020001 a refused own or peer value, 0x73010020 other kinds, 1 failed. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_computeDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                               uint32_t* secretLength);
 /* As CRYPT_computeDHKey with the room in *secretLength checked. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_computeDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                                  uint32_t* secretLength);
-/* ECDH secret of two EC keys (36 or 39): 0x73020002 while ECDH is not available. */
+/* ECDH secret (x of d x Q, as long as the field) of two EC keys (36 or 39) on a prime curve: 0x73020001 for a peer
+ * point not on the own curve (checked before any multiplication), 0x73010021 arguments, 0x73010020 kinds. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_computeECDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                                 uint32_t* secretLength);
 /* Mode 0 plain, 1 cofactor; another mode gives 0x73010021. */
@@ -446,7 +448,8 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_computeECDHKey_ex(const SEC_PKEY_S* own, const 
 /* As CRYPT_computeECDHKey_ex with the room in *secretLength checked. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_computeECDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                                    uint32_t* secretLength, uint32_t mode);
-/* SM2 user hash Z of an EC key and identity: 0x73020002 while SM2 is not available. */
+/* SM2 user hash Z = H(ENTL || ID || a || b || xG || yG || xA || yA) of an EC key (public or pair) and identity (below
+ * 8192 bytes; no default) with a 32-byte hash into z, *zLength its size: 0, 0x73010021, 0x73010020, 0x73020001. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_sm2GenZ(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* id, uint32_t idLength,
                                          uint8_t* z, uint32_t* zLength);
 /* As CRYPT_sm2GenZ with the room in *zLength checked. */

@@ -215,6 +215,19 @@ uint32_t crEcdsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t, uint32_t, uint32_
     return fillSig(ctx, hashCid, nullptr, tamsec_ec::newVerifier(), &g_ecCodec, "crEcdsaVriObject");
 }
 
+// SM2 signs the caller's e = H(Z || M): mode 1 reduces it modulo n instead of cutting it.
+uint32_t crSm2dsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t mode, uint32_t, uint32_t hashCid, int32_t) {
+    if (mode > 1) {
+        LOG_ERR("crSm2dsaSigObject : Invalid truncation mode");
+        return kErrMode;
+    }
+    return fillSig(ctx, hashCid, tamsec_sm2::newSigner(mode == 1), nullptr, &g_ecCodec, "crSm2dsaSigObject");
+}
+
+uint32_t crSm2dsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t, uint32_t, uint32_t hashCid, int32_t) {
+    return fillSig(ctx, hashCid, nullptr, tamsec_sm2::newVerifier(), &g_ecCodec, "crSm2dsaVriObject");
+}
+
 // A copy of the curve with its own cofactor, or null.
 EC_PARA_S* dupCurve(const EC_PARA_S& para) {
     void* mem = nullptr;
@@ -332,11 +345,10 @@ const tamsecAsymRow<tamsecEncDecCreator> g_asym_enc_table[] = {{CID_RSA, crRsaEn
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_dec_table[] = {{CID_RSA, crRsaDecObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_priv_enc_table[] = {{CID_RSA, crRsaPrivEncObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecEncDecCreator> g_asym_pub_dec_table[] = {{CID_RSA, crRsaPubDecObject}, {0, nullptr}};
-// The SM2 row comes with its algorithm; until then its creator is null.
 const tamsecAsymRow<tamsecSigCreator> g_asym_sig_table[] = {
-    {CID_RSA, crRsaSigObject}, {CID_DSA, crDsaSigObject}, {CID_ECKEY, crEcdsaSigObject}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+    {CID_RSA, crRsaSigObject}, {CID_DSA, crDsaSigObject}, {CID_ECKEY, crEcdsaSigObject}, {CID_SM2DSA, crSm2dsaSigObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecSigCreator> g_asym_vri_table[] = {
-    {CID_RSA, crRsaVriObject}, {CID_DSA, crDsaVriObject}, {CID_ECKEY, crEcdsaVriObject}, {CID_SM2DSA, nullptr}, {0, nullptr}};
+    {CID_RSA, crRsaVriObject}, {CID_DSA, crDsaVriObject}, {CID_ECKEY, crEcdsaVriObject}, {CID_SM2DSA, crSm2dsaVriObject}, {0, nullptr}};
 const tamsecAsymRow<tamsecKeyGenCreator> g_asym_Key_table[] = {{CID_RSA, crRsaKeyAny}, {CID_DSA, crDsaKeyObject},
                                                               {CID_ECKEY, crEcKeyObject}, {CID_DH, crDhKeyObject},
                                                               {CID_ECDH, crEcKeyObject},  {0, nullptr}};

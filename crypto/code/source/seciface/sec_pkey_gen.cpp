@@ -259,15 +259,8 @@ uint32_t computeEcdh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* sec
     }
     tamsec_ec::Curve curve;
     tamsec_ec::Point q;
-    if (!tamsec_ec::curveOf(*ownRec->pPara, &curve)) {
+    if (!tamsec_ec::curveOf(*ownRec->pPara, &curve) || !tamsec_ec::pointOf(curve, *peerRec->pPubKey, &q)) {
         return tamsec_rsa::kErrInvalidKey;
-    }
-    const SEC_EC_POINT_S* pt = peerRec->pPubKey;
-    tamsec_BN_Decode(q.x, tamsec_rsa::kDigits, pt->x.aVal, pt->x.uiLength);
-    if (pt->ulCompressed == 1) {
-        tamsec_ec::decompress(curve, q.x, pt->y.aVal[0], q.y);
-    } else {
-        tamsec_BN_Decode(q.y, tamsec_rsa::kDigits, pt->y.aVal, pt->y.uiLength);
     }
     SecretBytes z;
     rc = tamsec_ec::exchange(ownPart, ownLength, q, mode, &z);
@@ -292,27 +285,6 @@ uint32_t CRYPT_computeECDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uin
 uint32_t CRYPT_computeECDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                  uint32_t* secretLength, uint32_t mode) {
     return computeEcdh(own, peer, secret, secretLength, mode, true);
-}
-
-uint32_t CRYPT_sm2GenZ(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* id, uint32_t idLength, uint8_t* z,
-                       uint32_t* zLength) {
-    (void)hashId;
-    (void)idLength;
-    if (key == nullptr || id == nullptr || z == nullptr || zLength == nullptr) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    if (key->pKey == nullptr) {
-        return kErrInvalidKey;
-    }
-    if (!isEcKind(key->ulAlgId)) {
-        return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
-    }
-    return kErrUndefinedOp;  // SM2 is not part of this library yet
-}
-
-uint32_t CRYPT_sm2GenZ_sf(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* id, uint32_t idLength, uint8_t* z,
-                          uint32_t* zLength) {
-    return CRYPT_sm2GenZ(hashId, key, id, idLength, z, zLength);
 }
 
 // ---- Checked symmetric forms -------------------------------------------------------------------------------

@@ -584,8 +584,8 @@ uint32_t CRYPT_sign_ssl(const SEC_PKEY_S* key, const uint8_t* digest, uint32_t d
 
 uint32_t CRYPT_sm2SignData_test(const SEC_PKEY_S* key, const uint8_t* digest, uint32_t digestLength, uint8_t* sig,
                                 uint32_t* sigLength, uint32_t sigType, uint32_t hashId, const SEC_BIGINT_S* random) {
-    (void)random;  // the SM2 signer takes it once SM2 signatures exist; until then no creator answers
-    return signDigest(key, digest, digestLength, sig, sigLength, {sigType, hashId, false, nullptr});
+    // The SM2 signer takes the fixed random value where the RSA signer takes its salt.
+    return signDigest(key, digest, digestLength, sig, sigLength, {sigType, hashId, false, random});
 }
 
 uint32_t CRYPT_verifyData(const SEC_PKEY_S* key, const uint8_t* digest, uint32_t digestLength, const uint8_t* sig,

@@ -34,6 +34,8 @@ bool onCurve(const Curve& c, const Point& q);
 bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
 // r = a + b.
 bool add(const Curve& c, Point* r, const Point& a, const Point& b);
+// A caller's point on c (a compressed one expanded): false when a coordinate is too long or x has no point.
+bool pointOf(const Curve& c, const SEC_EC_POINT_S& in, Point* out);
 // y from x and the y-bit: false when x is not on the curve.
 bool decompress(const Curve& c, const uint32_t* x, uint32_t yBit, uint32_t* y);
 
@@ -59,3 +61,9 @@ uint32_t exchange(const uint8_t* own, uint32_t ownLength, const Point& peer, uin
 }  // namespace tamsec_ec
 
 extern const tamsecAsymKeyCodec g_ecCodec;
+
+namespace tamsec_sm2 {
+// reduce: the whole digest modulo n instead of its leftmost bits. The signer's setSalt fixes k (known answers).
+tamsec_rsa::Signer* newSigner(bool reduce);
+tamsec_rsa::Verifier* newVerifier();
+}  // namespace tamsec_sm2

@@ -230,6 +230,18 @@ bool decompress(const Curve& c, const uint32_t* x, uint32_t yBit, uint32_t* y) {
     return true;
 }
 
+bool pointOf(const Curve& c, const SEC_EC_POINT_S& in, Point* out) {
+    if (in.x.uiLength > 515 || in.y.uiLength > 515) {
+        return false;
+    }
+    tamsec_BN_Decode(out->x, kDigits, in.x.aVal, in.x.uiLength);
+    if (in.ulCompressed == 1) {
+        return in.y.uiLength == 1 && decompress(c, out->x, in.y.aVal[0], out->y);
+    }
+    tamsec_BN_Decode(out->y, kDigits, in.y.aVal, in.y.uiLength);
+    return true;
+}
+
 // ---- Blobs and the codec -------------------------------------------------------------------------------------
 
 namespace {
@@ -676,18 +688,12 @@ uint32_t CRYPT_checkEcPrimePubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q
                                   const tamsecAsymKey* holder) {
     tamsec_ec::Curve c;
     tamsec_ec::Point pt;
-    if (para == nullptr || q == nullptr || !tamsec_ec::curveOf(*para, &c) || q->x.uiLength > 515 ||
-        q->y.uiLength > 515) {
+    if (para == nullptr || q == nullptr || !tamsec_ec::curveOf(*para, &c)) {
         return 1;
     }
-    tamsec_BN_Decode(pt.x, tamsec_ec::kDigits, q->x.aVal, q->x.uiLength);
-    if (q->ulCompressed == 1) {
-        if (q->y.uiLength != 1 || !tamsec_ec::decompress(c, pt.x, q->y.aVal[0], pt.y)) {
-            LOG_ERR("CRYPT_checkEcPrimePubKey : Public key point is not on the curve");
-            return 1;
-        }
-    } else {
-        tamsec_BN_Decode(pt.y, tamsec_ec::kDigits, q->y.aVal, q->y.uiLength);
+    if (!tamsec_ec::pointOf(c, *q, &pt)) {
+        LOG_ERR("CRYPT_checkEcPrimePubKey : Public key point is not on the curve");
+        return 1;
     }
     return checkPrime(c, pt, isPair, holder);
 }
