@@ -547,7 +547,9 @@ struct DeflateState {
         unsigned char scanEnd1 = scan[bestLen - 1];
         unsigned char scanEnd = scan[bestLen];
         if (prevLength >= config.good) chainLength >>= 2;
-        if (strStart > kWindowSize - kMinLookahead) fail("insufficient lookahead");
+        // Only while input remains: once it has ended, the last bytes are matched up to the window's end (the
+        // window has room behind it for the comparisons).
+        if (!eofile && strStart > kWindowSize - kMinLookahead) fail("insufficient lookahead");
         do {
             if (curMatch >= strStart) {
                 fail("no future");
