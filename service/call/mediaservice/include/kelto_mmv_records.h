@@ -210,9 +210,9 @@ typedef struct tagMMVPREOPENPARAMS {
     char acAddr[40];                  /* in: address to bind; out: address bound */
     uint16_t usPort;                  /* in: start port; out: RTP port bound */
     uint16_t usReserved;
-    uint32_t uiIpv6Word;
-    uint32_t uiFixed;                 /* 127 */
-    uint32_t uiPortRange;
+    uint32_t ulIpv6Word;
+    uint32_t ulFixed;                 /* 127 */
+    uint32_t ulPortRange;
     uint32_t uiReserved;
     uint32_t uiMainVideo;             /* 1 main video, 0 data stream */
     uint32_t uiSessionWord;
@@ -254,6 +254,39 @@ typedef struct tagMMVIMAGE {
     uint32_t uiWidth;
     uint32_t uiHeight;
 } tagMMVIMAGE;
+
+/* Session-less recording record of MMVRecordEx; the engine writes its outputs into it. */
+typedef struct tagMMVRECORDEXPARAMS {
+    char acFileName[256];
+    uint32_t uiKind;                  /* 2 or 1 */
+    uint32_t uiAudio;                 /* 1 with audio */
+    uint32_t uiFileSize;
+    uint32_t uiConst;                 /* 1 */
+    uint32_t uiVideoOnly;
+    void* hVideo;                     /* the video channel handle, null for none */
+    void* pUserData;                  /* the caller's user value, handed to the engine beside the record */
+} tagMMVRECORDEXPARAMS;
+
+/* Channel rate and size update of MMVUpdateChanParams (232 bytes). */
+typedef struct tagMMVCHANPARAMS {
+    uint32_t auiReserved1[9];
+    uint32_t uiWidth;                 /* offset 36 */
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;
+    uint32_t uiBitRate;               /* offset 48 */
+    uint32_t uiMinBitRate;
+    uint32_t uiMaxBitRate;
+    uint32_t uiMinFrameRate;
+    uint32_t uiReserved2;
+    uint32_t uiLevel;                 /* offset 68 */
+    uint32_t auiAuxFormatCap[2];      /* offset 72: the 64-bit mask, low word first */
+    uint32_t auiReserved3[10];
+    uint32_t bVideoRateSubAux;        /* offset 120 */
+    uint32_t bTmmbrEnabled;
+    uint32_t uiLineBandWidth;
+    uint32_t uiResolutionNum;         /* offset 132: 0 to 4 */
+    tagMMVRESOLUTIONADJ astResolution[MMV_RESOLUTION_ADJ_MAX];
+} tagMMVCHANPARAMS;
 
 /* SVC render of one stream. */
 typedef struct tagMMVSVCRENDER {
@@ -311,6 +344,8 @@ static_assert(offsetof(tagMMVTRANS, acRemoteAddr) == 48, "transport remote addre
 static_assert(offsetof(tagMMVTRANS, usRemotePort) == 90, "transport remote port");
 static_assert(offsetof(tagMMVTRANS, uiMtu) == 128, "transport MTU");
 static_assert(sizeof(tagMMVRECORDPARAMS) == 336, "recording record");
+static_assert(sizeof(tagMMVCHANPARAMS) == 232, "channel update record");
+static_assert(offsetof(tagMMVCHANPARAMS, astResolution) == 136, "channel update resolutions");
 static_assert(sizeof(tagMMVPREOPENPARAMS) == 68, "pre-open record");
 static_assert(sizeof(tagMMVCAPTURECAPS) == 264, "camera caps");
 static_assert(sizeof(tagMMVCODECCAPS) == 24, "codec caps");

@@ -1,4 +1,4 @@
-// The fixture of the audio adapter tests: the fake audio engine bound, the post function installed and the real
+// The fixtures of the adapter tests: the fake engine bound, the post function installed and the real
 // media thread running.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MediaAudio.h"
+#include "MediaVideo.h"
 #include "MediaFrame.h"
 #include "Media_callfunc.h"
 #include "media_test_support.h"
@@ -16,23 +17,27 @@
 
 namespace mediatest {
 
-class AudioEngineTest : public ::testing::Test {
+// The engine library bound from the fake folder, the adapter's post function installed and the real media thread
+// running; the calls the fake recorded are read through `engine`.
+class EngineTest : public ::testing::Test {
 protected:
+    EngineTest(MediaEngineLib& (*lib)(), const char* fileName, void (*setPost)(PFN_MEDIA_SEND_MSG_TO_SELF))
+        : m_lib(lib), m_fileName(fileName), m_setPost(setPost) {}
     void SetUp() override {
         EnsureSystem();
         RouteLogToHost();
-        ASSERT_EQ(0, MediaEngineLoadFrom(MediaAudioEngineLib(), EngineDir("complete").c_str()));
-        engine = std::make_unique<testkit::FakeMediaEngine>(EngineDir("complete") + "libkelto_call_audio.so");
+        ASSERT_EQ(0, MediaEngineLoadFrom(m_lib(), EngineDir("complete").c_str()));
+        engine = std::make_unique<testkit::FakeMediaEngine>(EngineDir("complete") + m_fileName);
         ASSERT_TRUE(engine->Loaded());
         engine->Reset();
-        CAudio::SetAudioITMSGCallback(CMediaService::MediaSendAsynMsgToSelfCallBack);
+        m_setPost(CMediaService::MediaSendAsynMsgToSelfCallBack);
         ASSERT_EQ(0, Msg().Init());
     }
     void TearDown() override {
         EXPECT_EQ(0, Msg().Finish());
-        CAudio::SetAudioITMSGCallback(nullptr);
+        m_setPost(nullptr);
         engine.reset();
-        MediaunLoadAudio();
+        MediaEngineUnload(m_lib());
         StopLog();
     }
     static CMediaMsg& Msg() { return *GetMediaServiceGlobal()->m_pMediaMsg; }
@@ -57,8 +62,27 @@ protected:
         return -1;
     }
 
-    CAudio audio;
     std::unique_ptr<testkit::FakeMediaEngine> engine;
+
+private:
+    MediaEngineLib& (*m_lib)();
+    const char* m_fileName;
+    void (*m_setPost)(PFN_MEDIA_SEND_MSG_TO_SELF);
+};
+
+class AudioEngineTest : public EngineTest {
+protected:
+    AudioEngineTest() : EngineTest(MediaAudioEngineLib, "libkelto_call_audio.so", CAudio::SetAudioITMSGCallback) {}
+
+    CAudio audio;
+};
+
+class VideoEngineTest : public EngineTest {
+protected:
+    VideoEngineTest() : EngineTest(MediaVideoEngineLib, "libkelto_call_video.so", CVideo::SetVideoITMSGCallback) {}
+
+    CVideo video{0};
+    CVideo data{1};
 };
 
 } // namespace mediatest

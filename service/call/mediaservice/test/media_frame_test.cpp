@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "MediaFrame.h"
+#include "MediaVideo.h"
 #include "kelto_call_mediaservice.h"
 #include "media_test_support.h"
 
@@ -124,13 +125,19 @@ TEST_F(MediaFrameTest, AdapterVariantsAfterInit) {
         const char* line;
         std::function<int32_t()> run;
     };
-    // The audio adapter exists with the service; the video adapters are still missing.
+    // The adapters exist with the service.
     const Case cases[] = {
         {"quiet audio passes the adapter's result", 9, "Leave operator()",
          [] { return mediaframe::QuietAudioCall(MEDIA_SITE, [](CAudio&) { return 9; }); }},
-        {"quiet video", 1, "pVideo NULL ",
+        {"quiet video passes the adapter's result", 9, "Leave operator()",
          [] { return mediaframe::QuietVideoCall(MEDIA_SITE, false, "pVideo NULL ", 1, [](CVideo&) { return 9; }); }},
-        {"switch", 1, "pVideo NULL ",
+        {"quiet data video", 7, "Leave operator()",
+         [] {
+             return mediaframe::QuietVideoCall(MEDIA_SITE, true, "pData NULL ", 1, [](CVideo& video) {
+                 return video.IsDataInstance() != 0 ? 7 : 0;
+             });
+         }},
+        {"switch", 0, "value:5",
          [] { return mediaframe::SwitchCall(MEDIA_SITE, "value:%u", 5u, [](CVideo&, uint32_t) {}); }},
         {"engine result failure", 1, "engine said 5",
          [] { return mediaframe::EngineResultCall(MEDIA_SITE, "engine said %d", "ok", [](CAudio&) { return 5; }); }},

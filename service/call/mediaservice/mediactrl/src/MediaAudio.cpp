@@ -19,61 +19,12 @@ namespace {
 
 std::atomic<PFN_MEDIA_SEND_MSG_TO_SELF> g_pfnAudioSendMsgToSelfCallBack{nullptr};
 
-constexpr auto kCloseWait = std::chrono::milliseconds(6000);
-
-// Closes waiting for their handler, by request id.
-class CloseWaits {
-public:
-    uint64_t Begin() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        uint64_t id = ++m_next;
-        m_pending[id] = false;
-        return id;
-    }
-    void Done(uint64_t id) {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            auto it = m_pending.find(id);
-            if (it == m_pending.end()) return; // the caller gave up
-            it->second = true;
-        }
-        m_changed.notify_all();
-    }
-    bool IsDone(uint64_t id) {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_pending[id];
-    }
-    // True when the handler ran within the limit; the request is forgotten either way.
-    bool Wait(uint64_t id, std::chrono::milliseconds limit) {
-        std::unique_lock<std::mutex> hold(m_lock);
-        bool done = m_changed.wait_for(hold, limit, [&] { return m_pending[id]; });
-        m_pending.erase(id);
-        return done;
-    }
-    void Forget(uint64_t id) {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_pending.erase(id);
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::map<uint64_t, bool> m_pending;
-    uint64_t m_next = 0;
-};
-
-CloseWaits& Waits() {
-    static CloseWaits waits;
-    return waits;
-}
-
-
 void audOpenChan(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
     // The copy in the message is not aligned for the record; the engine gets an aligned one.
     tagMMAOPENPARAMS record;
     memcpy(&record, static_cast<uint8_t*>(data) + sizeof(void*), sizeof(record));
-    int32_t ret = MMA_CALL(MMAOpen, MediaAudioHandleOf(data), &record, ulSwitch);
+    int32_t ret = MMA_CALL(MMAOpen, MediaHandleOf(data), &record, ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAOpen Error, mmaRet : %u", static_cast<uint32_t>(ret));
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
 }
@@ -82,21 +33,21 @@ void audCloseChn(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
     uint64_t waitId = 0;
     memcpy(&waitId, static_cast<uint8_t*>(data) + sizeof(void*), sizeof(waitId));
-    int32_t ret = MMA_CALL(MMAClose, MediaAudioHandleOf(data), ulSwitch);
+    int32_t ret = MMA_CALL(MMAClose, MediaHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAClose Error, mmaRet : %u", static_cast<uint32_t>(ret));
     // Also after an unbound entry point, so that the waiting caller always returns.
-    Waits().Done(waitId);
+    MediaCloseWaits::Instance().Done(waitId);
 }
 
 void audStartChan(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    int32_t ret = MMA_CALL(MMAStart, MediaAudioHandleOf(data), ulSwitch);
+    int32_t ret = MMA_CALL(MMAStart, MediaHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAStart Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
 void audStopChan(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    int32_t ret = MMA_CALL(MMAStop, MediaAudioHandleOf(data), ulSwitch);
+    int32_t ret = MMA_CALL(MMAStop, MediaHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAStop Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
@@ -287,23 +238,12 @@ int32_t CAudio::PreOpen(CMediaAudioParams* pParams) {
         MEDIA_LOG(MEDIA_LOG_ERR, "ip address empty!");
         return -1;
     }
-    uint16_t startPort = static_cast<uint16_t>(addr.uiPortRange & 0xFFFF);
-    uint16_t endPort = static_cast<uint16_t>(addr.uiPortRange >> 16);
-    if (startPort == 0) {
-        MEDIA_LOG(MEDIA_LOG_ERR, "Input param invalid, audio start port:%d", startPort);
+    if (MediaPreOpenStartPort(addr) == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "Input param invalid, audio start port:%d", 0);
         return 0;
     }
-    char masked[KELTO_MASK_IPADDR_LEN] = {};
-    kelto_filter_ipaddr_str(addr.strAddr.c_str(), masked, sizeof(masked));
-    MEDIA_LOG(MEDIA_LOG_INFO, "ip address: %s", masked);
-
     tagMMAPREOPENPARAMS record;
-    memset(&record, 0, sizeof(record));
-    kelto_strncpy_s(record.acAddr, sizeof(record.acAddr), addr.strAddr.c_str(), sizeof(record.acAddr) - 1);
-    record.usPort = startPort;
-    record.ulIpv6Word = addr.uiIpv6Word;
-    record.ulFixed = 127;
-    record.ulPortRange = endPort >= startPort ? endPort - startPort + 1u : 20u;
+    MediaFillPreOpen(__func__, record, addr);
     record.ulSessionWord1 = pParams->ulPreOpenSession1;
     record.ulSessionWord2 = pParams->ulPreOpenSession2;
     void* handle = nullptr;
@@ -313,9 +253,8 @@ int32_t CAudio::PreOpen(CMediaAudioParams* pParams) {
         return -1;
     }
     (icp ? pParams->hIcpPreOpen : pParams->hLocalPreOpen) = handle;
-    addr.usRtpPort = record.usPort;
-    addr.usRtcpPort = static_cast<uint16_t>(record.usPort + 1);
-    addr.strAddr.assign(record.acAddr, strnlen(record.acAddr, sizeof(record.acAddr)));
+    MediaTakePreOpen(addr, record);
+    char masked[KELTO_MASK_IPADDR_LEN] = {};
     kelto_filter_ipaddr_str(addr.strAddr.c_str(), masked, sizeof(masked));
     MEDIA_LOG(MEDIA_LOG_INFO, "audio rtp port:%d, rtcp port:%d, m_pHandle:%p, addr:%s", addr.usRtpPort,
               addr.usRtcpPort, pParams->hLocalPreOpen, masked);
@@ -347,9 +286,9 @@ int32_t CAudio::StopPlayFile(CMediaPlayFileParams* pParams) {
     if (pParams == nullptr) return -1;
     tagMMAPLAYFILE* stop = nullptr;
     if (pParams->uiPlayMode != 0) {
-        return MediaAudioEngineCall<int32_t>(__func__, pfnMMAPlayFileEx, "MMAPlayFileEx", 1, &pParams->uiPlayHandle, stop);
+        return MediaBoundEngineCall<int32_t>(__func__, pfnMMAPlayFileEx, "MMAPlayFileEx", 1, &pParams->uiPlayHandle, stop);
     }
-    return MediaAudioEngineCall<int32_t>(__func__, pfnMMAPlayFile, "MMAPlayFile", 1, &pParams->uiPlayHandle, stop);
+    return MediaBoundEngineCall<int32_t>(__func__, pfnMMAPlayFile, "MMAPlayFile", 1, &pParams->uiPlayHandle, stop);
 }
 
 int32_t CAudio::OpenAudioHandle(void** phChannel) {
@@ -402,24 +341,14 @@ int32_t CAudio::Close(void** phChannel, uint32_t ulSwitch) {
         return -1;
     }
     // Each close waits for its own handler, not for a flag every close toggles.
-    const uint64_t waitId = Waits().Begin();
+    MediaCloseWaits& waits = MediaCloseWaits::Instance();
+    const uint64_t waitId = waits.Begin();
     if (MediaAudioPostRecord(__func__, audCloseChn, *phChannel, ulSwitch, 0, &waitId, sizeof(waitId), "") != 0) {
-        Waits().Forget(waitId);
+        waits.Forget(waitId);
         return -1;
     }
-    MEDIA_LOG(MEDIA_LOG_INFO, "wait for close begin");
-    auto start = std::chrono::steady_clock::now();
-    bool doneAtOnce = Waits().IsDone(waitId);
-    bool done = doneAtOnce || Waits().Wait(waitId, kCloseWait);
-    if (doneAtOnce) Waits().Forget(waitId);
-    auto waited = doneAtOnce ? 0
-                             : std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                                     start)
-                                   .count();
-    uint32_t ms = static_cast<uint32_t>(waited / 10 * 10);
-    MEDIA_LOG(MEDIA_LOG_INFO, "wait for close end (%u ms)", ms);
-    if (!done) {
-        MEDIA_LOG(MEDIA_LOG_ERR, "audio close not done within %u ms", static_cast<uint32_t>(kCloseWait.count()));
+    if (!waits.Await(__func__, waitId, MEDIA_CLOSE_WAIT)) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "audio close not done within %u ms", static_cast<uint32_t>(MEDIA_CLOSE_WAIT.count()));
         return -1;
     }
     return 0;

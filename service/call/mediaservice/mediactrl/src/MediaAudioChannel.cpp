@@ -21,14 +21,14 @@ Record RecordOf(const void* data) {
 #define AUD_VALUE_HANDLER(handler, entry, text)                                                                  \
     void handler(uint32_t ulValue, uint32_t, void* data) {                                                       \
         MEDIA_TRACE();                                                                                           \
-        int32_t ret = MMA_CALL(entry, MediaAudioHandleOf(data), ulValue);                                        \
+        int32_t ret = MMA_CALL(entry, MediaHandleOf(data), ulValue);                                        \
         if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));                                \
     }
 // Handlers calling their entry point with the handle alone.
 #define AUD_HANDLE_HANDLER(handler, entry, text)                                                                 \
     void handler(uint32_t, uint32_t, void* data) {                                                               \
         MEDIA_TRACE();                                                                                           \
-        int32_t ret = MMA_CALL(entry, MediaAudioHandleOf(data));                                                 \
+        int32_t ret = MMA_CALL(entry, MediaHandleOf(data));                                                 \
         if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));                                \
     }
 
@@ -48,7 +48,7 @@ AUD_HANDLE_HANDLER(audResetOutputDevice, MMAResetOutputDevice, "MMAResetOutputDe
 
 void EnableSrtp(void* data, uint32_t side, const char* text) {
     tagMMASRTPPARAMS record = RecordOf<tagMMASRTPPARAMS>(data);
-    int32_t ret = MMA_CALL(MMAEnableSrtpInfo, MediaAudioHandleOf(data), &record, side);
+    int32_t ret = MMA_CALL(MMAEnableSrtpInfo, MediaHandleOf(data), &record, side);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
 }
@@ -63,7 +63,7 @@ void audEnableSRTPRecv(uint32_t, uint32_t, void* data) {
 
 void EnableSecs(void* data, int8_t value, uint32_t side, const char* text) {
     tagMMASECSPARAMS record = RecordOf<tagMMASECSPARAMS>(data);
-    int32_t ret = MMA_CALL(MMAEnableSecsInfo, MediaAudioHandleOf(data), static_cast<int32_t>(value), &record, side);
+    int32_t ret = MMA_CALL(MMAEnableSecsInfo, MediaHandleOf(data), static_cast<int32_t>(value), &record, side);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
 }
@@ -78,21 +78,21 @@ void audRecvSECS(uint32_t ulByte, uint32_t, void* data) {
 
 void audStartDTMF(uint32_t ulKey, uint32_t ulMode, void* data) {
     MEDIA_TRACE();
-    int32_t ret = MMA_CALL(MMATriggerDTMF, MediaAudioHandleOf(data), ulKey, ulMode);
+    int32_t ret = MMA_CALL(MMATriggerDTMF, MediaHandleOf(data), ulKey, ulMode);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMATriggerDTMF Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
 void audStartRec(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
     tagMMARECORDPARAMS record = RecordOf<tagMMARECORDPARAMS>(data);
-    int32_t ret = MMA_CALL(MMARecordStart, MediaAudioHandleOf(data), &record);
+    int32_t ret = MMA_CALL(MMARecordStart, MediaHandleOf(data), &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMARecordStart Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
 void audSetRemoteIPAddr(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
     tagMMATRANS record = RecordOf<tagMMATRANS>(data);
-    int32_t ret = MMA_CALL(MMASetRemoteAddr, MediaAudioHandleOf(data), &record);
+    int32_t ret = MMA_CALL(MMASetRemoteAddr, MediaHandleOf(data), &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMASetRemoteAddr Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
@@ -101,7 +101,7 @@ void audSetAllDecParams(uint32_t ulCount, uint32_t, void* data) {
     // The entries are copied out of the block, so the engine reads aligned records.
     std::vector<tagMMADECPARAM> entries(ulCount);
     if (ulCount > 0) memcpy(entries.data(), static_cast<uint8_t*>(data) + sizeof(void*), ulCount * sizeof(tagMMADECPARAM));
-    int32_t ret = MMA_CALL(MMASetAllDecParams, MediaAudioHandleOf(data), ulCount,
+    int32_t ret = MMA_CALL(MMASetAllDecParams, MediaHandleOf(data), ulCount,
                            ulCount > 0 ? entries.data() : static_cast<tagMMADECPARAM*>(nullptr));
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMASetAllDecParams Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
@@ -143,27 +143,8 @@ tagMMADECPARAM DecoderEntry(const uint8_t* e) {
 // The handle first, then the record: posted as one block, freed (wiped) at once; -1 when nothing was queued.
 int32_t MediaAudioPostRecord(const char* function, pfnAsynFuncHandle handler, void* handle, uint32_t ulValue1,
                              uint32_t ulValue2, const void* record, uint32_t recordLen, const char* allocText) {
-    const uint32_t len = static_cast<uint32_t>(sizeof(void*)) + recordLen;
-    // The post adds the handler and four bytes; a block the media message cannot carry is refused here.
-    if (len + sizeof(void*) + 4 > MEDIA_MSG_MAX_BODY) {
-        MediaLogWrite(function, __FILE__, __LINE__, MEDIA_LOG_ERR, "msg size err(%u too large)",
-                      static_cast<uint32_t>(MEDIA_MSG_HEAD_SIZE + len + sizeof(void*) + 4));
-        return -1;
-    }
-    auto* block = static_cast<uint8_t*>(ZORP_MemMallocD(len, __LINE__, __FILE__));
-    if (block == nullptr) {
-        MediaLogWrite(function, __FILE__, __LINE__, MEDIA_LOG_ERR, "%s", allocText);
-        return -1;
-    }
-    memcpy(block, &handle, sizeof(handle));
-    if (recordLen > 0) memcpy(block + sizeof(handle), record, recordLen);
-    uint32_t rc = CAudio::AudioAsynMsgCall(handler, ulValue1, ulValue2, block, len);
-    MediaWipeFree(block, len);
-    if (rc != 0) {
-        MediaLogWrite(function, __FILE__, __LINE__, MEDIA_LOG_ERR, "err>audio Asyn msg send fail!");
-        return -1;
-    }
-    return 0;
+    static const MediaAdapterPost post{CAudio::AudioAsynMsgCall, "err>audio Asyn msg send fail!"};
+    return MediaPostHandleBlock(post, function, handler, handle, ulValue1, ulValue2, record, recordLen, allocText);
 }
 
 #define AUD_POST(handler, handle, v1, v2) MediaAudioPostRecord(__func__, handler, handle, v1, v2, nullptr, 0, "")

@@ -31,7 +31,7 @@ void ModifyDeviceOn(void* handle, const void* data, const char* text) {
 }
 void audModifyDevice(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    ModifyDeviceOn(MediaAudioHandleOf(data), data, "MMAModifyDevice handle Error, mmaRet : %u");
+    ModifyDeviceOn(MediaHandleOf(data), data, "MMAModifyDevice handle Error, mmaRet : %u");
 }
 void audModifyGlobalDevice(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
@@ -40,7 +40,7 @@ void audModifyGlobalDevice(uint32_t, uint32_t, void* data) {
 void audModifyVolume(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
     tagMMAVOLUME record = RecordAfterHandle<tagMMAVOLUME>(data);
-    int32_t ret = MMA_CALL(MMAModifyVolume, MediaAudioHandleOf(data), &record);
+    int32_t ret = MMA_CALL(MMAModifyVolume, MediaHandleOf(data), &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAModifyVolume Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 AUD_RESULT_HANDLER(audSetInputRoute, (MMA_CALL(MMASetInputRoute, ulValue)), "MMASetInputRoute Error, mmaRet : %u")
@@ -157,10 +157,10 @@ int32_t CAudio::SetEQParams(const CMediaEqConfig& config) {
     memset(&record, 0, sizeof(record));
     config.convertConfig(&record);
     if (config.setDirection == 2) {
-        return MediaAudioEngineCall<int32_t>(__func__, pfnMMASetDownEqParams, "MMASetDownEqParams", 1, &record);
+        return MediaBoundEngineCall<int32_t>(__func__, pfnMMASetDownEqParams, "MMASetDownEqParams", 1, &record);
     }
     if (config.setDirection == 1) {
-        return MediaAudioEngineCall<int32_t>(__func__, pfnMMASetUpEqParams, "MMASetUpEqParams", 1, &record);
+        return MediaBoundEngineCall<int32_t>(__func__, pfnMMASetUpEqParams, "MMASetUpEqParams", 1, &record);
     }
     return 1;
 }
@@ -171,9 +171,9 @@ int32_t CAudio::GetEQParams(CMediaEqConfig& config) {
     memset(&record, 0, sizeof(record));
     int32_t ret = 1;
     if (config.setDirection == 2) {
-        ret = MediaAudioEngineCall<int32_t>(__func__, pfnMMAGetDownEqParams, "MMAGetDownEqParams", 1, &record);
+        ret = MediaBoundEngineCall<int32_t>(__func__, pfnMMAGetDownEqParams, "MMAGetDownEqParams", 1, &record);
     } else if (config.setDirection == 1) {
-        ret = MediaAudioEngineCall<int32_t>(__func__, pfnMMAGetUpEqParams, "MMAGetUpEqParams", 1, &record);
+        ret = MediaBoundEngineCall<int32_t>(__func__, pfnMMAGetUpEqParams, "MMAGetUpEqParams", 1, &record);
     }
     // Also after a failed or skipped read: the caller then sees the zeroed values.
     config.copyConfig(&record);

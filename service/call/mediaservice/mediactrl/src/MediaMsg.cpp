@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "MediaAudio.h"
+#include "MediaVideo.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "Media_callfunc.h"
@@ -267,7 +268,7 @@ int32_t CMediaMsg::RegisterMsgProc() {
     const Module modules[] = {
         {MEDIA_MSG_MODULE_SERVICE, CMediaService::ProcessZORPMsg, "ZORP_MSG_RegisterMIDByName err(service)"},
         {MEDIA_MSG_MODULE_AUDIO, CAudio::ProcessZORPMsg, "ZORP_MSG_RegisterMIDByName err(audio)"},
-        {MEDIA_MSG_MODULE_VIDEO, VideoModuleProc, "ZORP_MSG_RegisterMIDByName err(video)"},
+        {MEDIA_MSG_MODULE_VIDEO, CVideo::ProcessZORPMsg, "ZORP_MSG_RegisterMIDByName err(video)"},
     };
     for (const Module& m : modules) {
         if (ZORP_MSG_RegisterMIDByName(MEDIA_MSG_QUEUE, m.id, m.proc) != 0) {

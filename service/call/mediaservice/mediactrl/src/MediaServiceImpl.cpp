@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "MediaAudio.h"
+#include "MediaVideo.h"
 #include "MediaServiceGlobal.h"
 #include "Media_callfunc.h"
 #include "kelto_os_adapter.h"
@@ -32,13 +33,18 @@ void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failTex
 
 } // namespace
 
-CMediaService::CMediaService() : m_pConfig(new CMediaServiceConfig()), m_pAudio(new CAudio()) {}
+CMediaService::CMediaService()
+    : m_pConfig(new CMediaServiceConfig()), m_pAudio(new CAudio()), m_pVideo(new CVideo(0)), m_pData(new CVideo(1)) {}
 
 CMediaService::~CMediaService() {
     delete m_pConfig;
     m_pConfig = nullptr;
     delete m_pAudio;
     m_pAudio = nullptr;
+    delete m_pVideo;
+    m_pVideo = nullptr;
+    delete m_pData;
+    m_pData = nullptr;
 }
 
 int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
@@ -49,7 +55,7 @@ int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
     m_pConfig->uiDataSwitch = pstMediaInit->ulDataSwitch;
     m_pConfig->uiInitWord3 = pstMediaInit->ulReserved;
 
-    if (m_pAudio == nullptr) {
+    if (m_pAudio == nullptr || m_pVideo == nullptr || m_pData == nullptr) {
         MEDIA_LOG(MEDIA_LOG_ERR, "m_pAudio or m_pVideo is NULL ");
         return -1;
     }
@@ -74,9 +80,18 @@ int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
     int32_t result = m_pAudio->Init(std::string(pstMediaInit->acUserId,
                                                 strnlen(pstMediaInit->acUserId, sizeof(pstMediaInit->acUserId))));
     CAudio::SetAudioITMSGCallback(MediaSendAsynMsgToSelfCallBack);
+    m_pVideo->SetLogPath(m_strLogPath);
+    m_pData->SetLogPath(m_strLogPath);
     if (pstMediaInit->ulVideoSwitch != 0) {
         MediaLoadVideo();
         SwitchEngineLog(pfnMMVLogSwitch, "MMVLogSwitch", "MMVLogSwitch fail");
+        // The engine is set up through the main instance only.
+        if (v.iVideoLogLevel >= 0 && v.iVideoMaxSize >= 1 &&
+            m_pVideo->OpenLog(static_cast<uint32_t>(v.iVideoLogLevel), static_cast<uint32_t>(v.iVideoMaxSize)) != 0) {
+            MEDIA_LOG(MEDIA_LOG_WARN, "MMVSetLog fail");
+        }
+        result |= m_pVideo->Init();
+        CVideo::SetVideoITMSGCallback(MediaSendAsynMsgToSelfCallBack);
     }
     // Without the media thread no deferred engine call can run, so its failure fails the start-up.
     int32_t ret = GetMediaServiceGlobal()->m_pMediaMsg->Init();
@@ -88,6 +103,8 @@ int32_t CMediaService::StopStartUp() {
     int32_t ret = GetMediaServiceGlobal()->m_pMediaMsg->Finish();
     if (m_pAudio != nullptr) ret |= m_pAudio->Finish();
     CAudio::SetAudioITMSGCallback(nullptr);
+    if (m_pVideo != nullptr && m_pConfig->uiVideoSwitch != 0) ret |= m_pVideo->Finish();
+    CVideo::SetVideoITMSGCallback(nullptr);
     MediaunLoadAudio();
     MediaunLoadVideo();
     return ret;
@@ -108,6 +125,52 @@ int32_t CMediaService::OnAudioCallBack(void* hHandle, uint32_t ulEvent, void*, v
     }
     MEDIA_LOG(MEDIA_LOG_DEBUG, "audio event %u of handle %p", ulEvent, hHandle);
     return 0;
+}
+
+int32_t CMediaService::OnVideoCallBack(void* hHandle, uint32_t ulEvent, void*, void*, uint32_t) {
+    MEDIA_LOG(MEDIA_LOG_DEBUG, "video event %u of handle %p", ulEvent, hHandle);
+    return 0;
+}
+
+namespace {
+CMediaService* Service() { return GetMediaServiceGlobal()->m_pMediaService; }
+} // namespace
+
+int CMediaService::OnCoderHandleActionCallback(unsigned int uiHandle, _tagMediaCoderInfo* pstInfo) {
+    MEDIA_CODER_ACTION_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnCoderAction.load() : nullptr;
+    return pfn != nullptr ? pfn(uiHandle, pstInfo) : 0;
+}
+int CMediaService::OnDecoderSuccCallback(unsigned int uiHandle, _tagMediaDecSuccInfo* pstInfo) {
+    MEDIA_DEC_SUCC_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnDecSucc.load() : nullptr;
+    return pfn != nullptr ? pfn(uiHandle, pstInfo) : 0;
+}
+int CMediaService::OnSarvoIFrameCallBack(unsigned int uiValue) {
+    MEDIA_SARVO_IFRAME_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnSarvoIFrame.load() : nullptr;
+    return pfn != nullptr ? pfn(uiValue) : 0;
+}
+int CMediaService::OnSarvoSecCapsCallBack(unsigned int uiFirst, unsigned int uiSecond) {
+    MEDIA_SARVO_SECCAPS_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnSarvoSecCaps.load() : nullptr;
+    return pfn != nullptr ? pfn(uiFirst, uiSecond) : 0;
+}
+int CMediaService::OnSarvoMtuCallBack(unsigned int uiFirst, unsigned int uiSecond) {
+    MEDIA_SARVO_MTU_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnSarvoMtu.load() : nullptr;
+    return pfn != nullptr ? pfn(uiFirst, uiSecond) : 0;
+}
+void CMediaService::OnLocalFrameCallBack(unsigned int a, unsigned int b, char* pcFrame, unsigned int uiLen) {
+    MEDIA_RENDER_FRAME_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnLocalFrame.load() : nullptr;
+    if (pfn != nullptr) pfn(a, b, pcFrame, uiLen);
+}
+void CMediaService::OnRemoteFrameCallBack(unsigned int a, unsigned int b, char* pcFrame, unsigned int uiLen) {
+    MEDIA_RENDER_FRAME_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnRemoteFrame.load() : nullptr;
+    if (pfn != nullptr) pfn(a, b, pcFrame, uiLen);
+}
+void CMediaService::OnDataFrameCallBack(unsigned int a, unsigned int b, char* pcFrame, unsigned int uiLen) {
+    MEDIA_RENDER_FRAME_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnDataFrame.load() : nullptr;
+    if (pfn != nullptr) pfn(a, b, pcFrame, uiLen);
+}
+void CMediaService::OnTakePictureCallBack(unsigned int a, unsigned int b, unsigned int c, char* pcPath) {
+    MEDIA_TAKE_PICTURE_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnTakePicture.load() : nullptr;
+    if (pfn != nullptr) pfn(a, b, c, pcPath);
 }
 
 int32_t CMediaService::MediaServiceUnInit() {

@@ -71,6 +71,19 @@ public:
     // The audio engine's event function (registered by the audio adapter): event 20 goes to the media thread as
     // message 23; the caller's notification of the other events comes with the event translation.
     static int32_t OnAudioCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
+    // The call-video library's event function (registered by the main video adapter); the caller's notification
+    // comes with the event translation.
+    static int32_t OnVideoCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
+    // The video engine's further callbacks: each hands its values to the host's function of the same kind.
+    static int OnCoderHandleActionCallback(unsigned int uiHandle, _tagMediaCoderInfo* pstInfo);
+    static int OnDecoderSuccCallback(unsigned int uiHandle, _tagMediaDecSuccInfo* pstInfo);
+    static int OnSarvoIFrameCallBack(unsigned int uiValue);
+    static int OnSarvoSecCapsCallBack(unsigned int uiFirst, unsigned int uiSecond);
+    static int OnSarvoMtuCallBack(unsigned int uiFirst, unsigned int uiSecond);
+    static void OnLocalFrameCallBack(unsigned int a, unsigned int b, char* pcFrame, unsigned int uiLen);
+    static void OnRemoteFrameCallBack(unsigned int a, unsigned int b, char* pcFrame, unsigned int uiLen);
+    static void OnDataFrameCallBack(unsigned int a, unsigned int b, char* pcFrame, unsigned int uiLen);
+    static void OnTakePictureCallBack(unsigned int a, unsigned int b, unsigned int c, char* pcPath);
     // Module 0 of the media thread: registered, acts on no message.
     static void ProcessZORPMsg(tagMSG_S_Block* pstMsg);
     // The post function handed to both adapters (see PFN_MEDIA_SEND_MSG_TO_SELF).
