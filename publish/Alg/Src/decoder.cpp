@@ -4,12 +4,12 @@
 
 namespace qor264d {
 
-namespace {
-
 // QPc by qPI (0..51).
 const uint8_t kQpToQpc[52] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
                               18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 29, 30, 31, 32, 32, 33,
                               34, 34, 35, 35, 36, 36, 37, 37, 37, 38, 38, 38, 39, 39, 39, 39};
+
+namespace {
 
 uint32_t u(BitStream* bs, int32_t n) { return read_u(bs, n); }
 uint32_t ue(BitStream* bs) { return read_ue(bs); }
@@ -394,11 +394,44 @@ uint32_t decode_slice(Decoder* dec) {
         QOR264D_LOG(dec, "decode_slice : mb_idx exceeds pic_mb_count!\n");
         return QOR264D_ERR_STREAM;
     }
-    dec->mb.first_mb = first;
-    dec->mb.skip_run = -1;
-    // Macroblocks are decoded by the macroblock layer; without it a slice is a clear failure, never a picture.
-    QOR264D_LOG(dec, "decode_slice : macroblock decoding is not available!\n");
-    return QOR264D_ERR_STREAM;
+    MbContext& m = dec->mb;
+    m.first_mb = first;
+    m.skip_run = -1;
+    if (dec->active_pps->entropy_coding_mode_flag) {
+        QOR264D_LOG(dec, "decode_slice : cabac slices are not available!\n");
+        return QOR264D_ERR_STREAM;
+    }
+    int32_t n = first;
+    for (;;) {
+        mb_update(dec, n);
+        const uint32_t rc = cavlc_decode_mb(dec);
+        if (rc != 0) {
+            QOR264D_LOG(dec, "decode_slice : ENTROPY_decode_mb failed!\n");
+            return rc;
+        }
+        mb_save(dec);
+        st->mbs_left--;
+        st->last_decoded_mb = n;
+        ++n;
+        if (more_rbsp_data(dec->bs) && n < dec->mb_count) {
+            continue;
+        }
+        if (m.skip_run > 0) {
+            if (n >= dec->mb_count) {
+                QOR264D_LOG(dec, "decode_slice : mb_idx exceeds pic_mb_count in mb-decoding loop!\n");
+                return QOR264D_ERR_STREAM;
+            }
+            continue;
+        }
+        break;
+    }
+    st->expected_first_mb = n;
+    if (n == dec->mb_count) {
+        st->new_picture_flag = 1;
+        st->last_decoded_mb = 0;
+        return 2;
+    }
+    return 0;
 }
 
 uint32_t decode_slice_nal(Decoder* dec, uint8_t* nal, int32_t len) {
@@ -477,6 +510,10 @@ uint32_t decode_slice_nal(Decoder* dec, uint8_t* nal, int32_t len) {
         return 0;
     }
     if (rc != 2) {
+        return rc;
+    }
+    rc = deblock_pictrure(dec);
+    if (rc != 0) {
         return rc;
     }
     rc = store_pic_in_dpb(dec);

@@ -160,6 +160,8 @@ struct Pps {
 // Scan positions of the frame zig-zag in the decoder's column-order coefficient layout (4x + y).
 extern const uint8_t kZigzag4x4Transposed[16];
 extern const uint8_t kZigzag8x8Transposed[64];
+// QPc by qPI (0..51).
+extern const uint8_t kQpToQpc[52];
 // Annex A level index by level_idc, 0xFF for values that are not a level.
 extern const uint8_t kLevelIndex[52];
 
@@ -341,6 +343,7 @@ struct MbRecord {
     uint16_t cbp;
     uint8_t chroma_mode;
     int32_t transform8x8;
+    const Picture* ref_pic[4];  // the pictures ref_idx denotes, compared by deblocking across slices
 };
 
 // Records standing in for neighbours that are not available.
@@ -492,6 +495,25 @@ void inter_mb_reconstruct(Decoder* dec);
 uint32_t intra_mb_reconstrut(Decoder* dec);
 void add_luma_residual_4x4(Decoder* dec);
 void add_chroma_residual(Decoder* dec);
+
+// CAVLC code tables (vlc.cpp): coded_block_pattern by codeNum, [0] for I_NxN, [1] for inter macroblocks.
+extern const uint8_t CBP_MAP[48][2];
+void init_vlc_tables();
+uint32_t ce_TotalCoeffTrailingOnes(BitStream* bs, int32_t* trailing_ones, int32_t* total_coeff, int32_t nc);
+uint32_t ce_TotalZeros(BitStream* bs, int32_t* total_zeros, int32_t total_coeff, int32_t chroma_dc);
+uint32_t ce_RunBefore(BitStream* bs, int32_t* run, int32_t zeros_left);
+
+// CAVLC macroblock layer and residual (cavlc.cpp).
+uint32_t cavlc_decode_mb(Decoder* dec);
+uint32_t decode_intra_pcm(Decoder* dec, BitStream* bs);
+uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value);
+// Inter partitions shared by both entropy layers: the prediction, the cache and record writes of one
+// partition at 4x4 column x, row y, w by h blocks.
+void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy);
+void save_inter_record(Decoder* dec);
+
+// Deblocking and border padding of the completed picture (loop_filter.cpp).
+uint32_t deblock_pictrure(Decoder* dec);
 
 // Dequantisation tables (dequant.cpp).
 void init_dequant_tables(Decoder* dec);

@@ -260,9 +260,10 @@ TEST_F(SliceFixture, AnAcceptedHeaderConfiguresTheSequence) {
     sets();
     SliceFields f;
     f.qp_delta = 4;
+    // The slice carries no macroblock data: its first macroblock fails after the sequence is configured.
     EXPECT_EQ(feed(make_slice(f)), QOR264D_ERR_STREAM);
-    ASSERT_EQ(heap.log.size(), 1u);
-    EXPECT_EQ(heap.log[0], "decode_slice : macroblock decoding is not available!\n");
+    ASSERT_FALSE(heap.log.empty());
+    EXPECT_EQ(heap.log.back(), "decode_slice : ENTROPY_decode_mb failed!\n");
     EXPECT_EQ(out.iNalType, 5);
     qor264d::Decoder* d = dec();
     EXPECT_EQ(d->width_mbs, 4);

@@ -1,0 +1,195 @@
+// Decoded pictures compared byte for byte with ffmpeg's decoding of the same x264 streams (made at test time
+// by make_pictures.sh), frame by frame and plane by plane over the visible area, in both feeding modes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qor264d_test_support.h"
+
+namespace {
+
+using namespace qor264d_test;
+using Bytes = std::vector<uint8_t>;
+
+std::string picture_dir() {
+    const char* tmp = std::getenv("VELKARO_TEST_TMP");
+    return std::string(tmp ? tmp : "/tmp") + "/pictures";
+}
+
+bool tools_present() {
+    return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v x264 >/dev/null 2>&1") == 0;
+}
+
+// One process makes the streams under a lock; the others find the completion mark.
+bool make_pictures() {
+    static const bool made = [] {
+        const std::string dir = picture_dir();
+        const std::string cmd = "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh -c \"[ -f '" + dir +
+                                "/.complete' ] || ('" + QOR264D_TEST_SCRIPT_DIR + "/make_pictures.sh' '" + dir +
+                                "' && touch '" + dir + "/.complete')\"";
+        return std::system(cmd.c_str()) == 0;
+    }();
+    return made;
+}
+
+Bytes read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<Bytes> split_units(const Bytes& b) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 <= b.size(); ++i) {
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
+            starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
+        }
+    }
+    std::vector<Bytes> units;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
+        units.emplace_back(b.begin() + static_cast<long>(starts[k]), b.begin() + static_cast<long>(end));
+    }
+    return units;
+}
+
+// The visible planes of every picture the decoder returns, as one 4:2:0 file would hold them.
+struct Decoded {
+    Bytes yuv;
+    int frames = 0;
+    std::vector<uint32_t> errors;
+    std::vector<std::string> log;
+};
+
+void append_picture(const IQOR264D_OUTARGS_S& out, Decoded* d) {
+    const int w = out.iWidth;
+    const int h = out.iHeight;
+    for (int y = 0; y < h; ++y) {
+        d->yuv.insert(d->yuv.end(), out.pY + static_cast<long>(y) * out.iStride,
+                      out.pY + static_cast<long>(y) * out.iStride + w);
+    }
+    for (const uint8_t* plane : {out.pU, out.pV}) {
+        for (int y = 0; y < (h + 1) / 2; ++y) {
+            const uint8_t* row = plane + static_cast<long>(y) * (out.iStride / 2);
+            d->yuv.insert(d->yuv.end(), row, row + (w + 1) / 2);
+        }
+    }
+    d->frames++;
+}
+
+Decoded decode_units(const Bytes& stream) {
+    Heap heap;
+    IQOR264D_INIT_PARAM_S p = init_params(&heap);
+    IQOR264D_HANDLE h = nullptr;
+    Decoded d;
+    EXPECT_EQ(IQor264D_Create(&h, &p), 0u);
+    for (const Bytes& u : split_units(stream)) {
+        Bytes call(u);
+        IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 1};
+        IQOR264D_OUTARGS_S out{};
+        const uint32_t rc = IQor264D_Decode(h, &in, &out);
+        if (rc != 0) {
+            d.errors.push_back(rc);
+        } else if (out.iFrameReady) {
+            append_picture(out, &d);
+        }
+    }
+    d.log = heap.log;
+    EXPECT_EQ(IQor264D_Delete(h), 0u);
+    EXPECT_EQ(heap.live, 0);
+    return d;
+}
+
+// Search mode: the whole stream in one buffer, the caller dropping what each call used.
+Decoded decode_search(const Bytes& stream) {
+    Heap heap;
+    IQOR264D_INIT_PARAM_S p = init_params(&heap);
+    IQOR264D_HANDLE h = nullptr;
+    Decoded d;
+    EXPECT_EQ(IQor264D_Create(&h, &p), 0u);
+    Bytes pending(stream);
+    pending.insert(pending.end(), {0, 0, 0, 1});
+    while (pending.size() > 3) {
+        Bytes call(pending);
+        IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 0};
+        IQOR264D_OUTARGS_S out{};
+        out.iNalType = -2;
+        const uint32_t rc = IQor264D_Decode(h, &in, &out);
+        if (out.iBytesUsed <= 0) {
+            break;
+        }
+        pending.erase(pending.begin(), pending.begin() + out.iBytesUsed);
+        if (rc == 0 && out.iFrameReady) {
+            append_picture(out, &d);
+        }
+    }
+    EXPECT_EQ(IQor264D_Delete(h), 0u);
+    EXPECT_EQ(heap.live, 0);
+    return d;
+}
+
+// The first differing byte as frame, plane and position.
+std::string first_difference(const Bytes& got, const Bytes& want, int w, int h) {
+    const size_t luma = static_cast<size_t>(w) * h;
+    const size_t chroma = static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2);
+    const size_t frame = luma + 2 * chroma;
+    for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
+        if (got[i] != want[i]) {
+            const size_t f = i / frame;
+            size_t o = i % frame;
+            const char* plane = "Y";
+            int pw = w;
+            if (o >= luma) {
+                o -= luma;
+                plane = o >= chroma ? "V" : "U";
+                o %= chroma;
+                pw = (w + 1) / 2;
+            }
+            return "frame " + std::to_string(f) + " plane " + plane + " x " + std::to_string(o % pw) + " y " +
+                   std::to_string(o / pw) + ": got " + std::to_string(got[i]) + " want " + std::to_string(want[i]);
+        }
+    }
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
+}
+
+struct Case {
+    const char* name;
+    int width;
+    int height;
+};
+
+class Pictures : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Pictures, EqualFfmpegInBothFeedingModes) {
+    if (!tools_present()) {
+        GTEST_SKIP() << "ffmpeg or x264 missing (scripts/install-deps installs them)";
+    }
+    ASSERT_TRUE(make_pictures());
+    const Case c = GetParam();
+    const Bytes stream = read_file(picture_dir() + "/" + c.name + ".264");
+    const Bytes want = read_file(picture_dir() + "/" + c.name + ".yuv");
+    ASSERT_FALSE(stream.empty());
+    ASSERT_FALSE(want.empty());
+    const Decoded d = decode_units(stream);
+    EXPECT_TRUE(d.errors.empty()) << d.errors.size() << " failed units, first 0x" << std::hex
+                                  << (d.errors.empty() ? 0 : d.errors[0])
+                                  << (d.log.empty() ? std::string() : " " + d.log[0]);
+    ASSERT_TRUE(d.yuv == want) << first_difference(d.yuv, want, c.width, c.height) << " (" << d.frames
+                               << " frames)";
+    const Decoded s = decode_search(stream);
+    EXPECT_TRUE(s.yuv == want) << first_difference(s.yuv, want, c.width, c.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X264, Pictures,
+    ::testing::Values(Case{"base_noblock_64x64", 64, 64}, Case{"base_176x144", 176, 144},
+                      Case{"base_slices_320x240", 320, 240}, Case{"base_constrained_intra", 128, 96},
+                      Case{"base_qp10", 96, 64}, Case{"base_qp51", 96, 64}, Case{"base_crop_100x60", 100, 60},
+                      Case{"base_refs16", 64, 48}, Case{"base_intra_refresh", 160, 96},
+                      Case{"main_cavlc_deblock", 176, 144}, Case{"main_cavlc_offsets", 128, 96},
+                      Case{"high_cavlc_8x8", 176, 144}, Case{"high_cavlc_cqm", 128, 96}),
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,206 @@
+// Variable-length code tables of the CAVLC residual: coefficient tokens, total_zeros, run_before and the
+// coded_block_pattern map. Each code table is expanded once into a direct lookup over a peeked window, so that
+// one peek and one load decode a symbol; a window that starts no code reads as an entry of length 0.
+#include <vector>
+
+#include "qor264d_common.h"
+
+namespace qor264d {
+
+namespace {
+
+// coeff_token by [TotalCoeff][TrailingOnes]: code length, then code value.
+const uint8_t kTokenLen[4][17][4] = {
+    {{1, 0, 0, 0},     {6, 2, 0, 0},     {8, 6, 3, 0},     {9, 8, 7, 5},     {10, 9, 8, 6},    {11, 10, 9, 7},
+     {13, 11, 10, 8},  {13, 13, 11, 9},  {13, 13, 13, 10}, {14, 14, 13, 11}, {14, 14, 14, 13}, {15, 15, 14, 14},
+     {15, 15, 15, 14}, {16, 15, 15, 15}, {16, 16, 16, 15}, {16, 16, 16, 16}, {16, 16, 16, 16}},
+    {{2, 0, 0, 0},     {6, 2, 0, 0},     {6, 5, 3, 0},     {7, 6, 6, 4},     {8, 6, 6, 4},     {8, 7, 7, 5},
+     {9, 8, 8, 6},     {11, 9, 9, 6},    {11, 11, 11, 7},  {12, 11, 11, 9},  {12, 12, 12, 11}, {12, 12, 12, 11},
+     {13, 13, 13, 12}, {13, 13, 13, 13}, {13, 14, 13, 13}, {14, 14, 14, 13}, {14, 14, 14, 14}},
+    {{4, 0, 0, 0},  {6, 4, 0, 0},  {6, 5, 4, 0},  {6, 5, 5, 4},   {7, 5, 5, 4},     {7, 5, 5, 4},
+     {7, 6, 6, 4},  {7, 6, 6, 4},  {8, 7, 7, 5},  {8, 8, 7, 6},   {9, 8, 8, 7},     {9, 9, 8, 8},
+     {9, 9, 9, 8},  {10, 9, 9, 9}, {10, 10, 10, 10}, {10, 10, 10, 10}, {10, 10, 10, 10}},
+    {{2, 0, 0, 0}, {6, 1, 0, 0}, {6, 6, 3, 0}, {6, 7, 7, 6}, {6, 8, 8, 7}},
+};
+const uint8_t kTokenCode[4][17][4] = {
+    {{1, 0, 0, 0},    {5, 1, 0, 0},    {7, 4, 1, 0},    {7, 6, 5, 3},     {7, 6, 5, 3},    {7, 6, 5, 4},
+     {15, 6, 5, 4},   {11, 14, 5, 4},  {8, 10, 13, 4},  {15, 14, 9, 4},   {11, 10, 13, 12}, {15, 14, 9, 12},
+     {11, 10, 13, 8}, {15, 1, 9, 12},  {11, 14, 13, 8}, {7, 10, 9, 12},   {4, 6, 5, 8}},
+    {{3, 0, 0, 0},    {11, 2, 0, 0},   {7, 7, 3, 0},    {7, 10, 9, 5},    {7, 6, 5, 4},    {4, 6, 5, 6},
+     {7, 6, 5, 8},    {15, 6, 5, 4},   {11, 14, 13, 4}, {15, 10, 9, 4},   {11, 14, 13, 12}, {8, 10, 9, 8},
+     {15, 14, 13, 12}, {11, 10, 9, 12}, {7, 11, 6, 8},  {9, 8, 10, 1},    {7, 6, 5, 4}},
+    {{15, 0, 0, 0},   {15, 14, 0, 0},  {11, 15, 13, 0}, {8, 12, 14, 12},  {15, 10, 11, 11}, {11, 8, 9, 10},
+     {9, 14, 13, 9},  {8, 10, 9, 8},   {15, 14, 13, 13}, {11, 14, 10, 12}, {15, 10, 13, 12}, {11, 14, 9, 12},
+     {8, 10, 13, 8},  {13, 7, 9, 12},  {9, 12, 11, 10}, {5, 8, 7, 6},     {1, 4, 3, 2}},
+    {{1, 0, 0, 0}, {7, 1, 0, 0}, {4, 6, 1, 0}, {3, 3, 2, 5}, {2, 3, 2, 0}},
+};
+
+// total_zeros of 4x4 blocks by [TotalCoeff - 1][total_zeros].
+const uint8_t kTotalZerosLen[15][16] = {
+    {1, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 9}, {3, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 6, 6, 6, 6},
+    {4, 3, 3, 3, 4, 4, 3, 3, 4, 5, 5, 6, 5, 6},       {5, 3, 4, 4, 3, 3, 3, 4, 3, 4, 5, 5, 5},
+    {4, 4, 4, 3, 3, 3, 3, 3, 4, 5, 4, 5},             {6, 5, 3, 3, 3, 3, 3, 3, 4, 3, 6},
+    {6, 5, 3, 3, 3, 2, 3, 4, 3, 6},                   {6, 4, 5, 3, 2, 2, 3, 3, 6},
+    {6, 6, 4, 2, 2, 3, 2, 5},                         {5, 5, 3, 2, 2, 2, 4},
+    {4, 4, 3, 3, 1, 3},                               {4, 4, 2, 1, 3},
+    {3, 3, 1, 2},                                     {2, 2, 1},
+    {1, 1},
+};
+const uint8_t kTotalZerosCode[15][16] = {
+    {1, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 3, 2, 1}, {7, 6, 5, 4, 3, 5, 4, 3, 2, 3, 2, 3, 2, 1, 0},
+    {5, 7, 6, 5, 4, 3, 4, 3, 2, 3, 2, 1, 1, 0},       {3, 7, 5, 4, 6, 5, 4, 3, 3, 2, 2, 1, 0},
+    {5, 4, 3, 7, 6, 5, 4, 3, 2, 1, 1, 0},             {1, 1, 7, 6, 5, 4, 3, 2, 1, 1, 0},
+    {1, 1, 5, 4, 3, 3, 2, 1, 1, 0},                   {1, 1, 1, 3, 3, 2, 2, 1, 0},
+    {1, 0, 1, 3, 2, 1, 1, 1},                         {1, 0, 1, 3, 2, 1, 1},
+    {0, 1, 1, 2, 1, 3},                               {0, 1, 1, 1, 1},
+    {0, 1, 1, 1},                                     {0, 1, 1},
+    {0, 1},
+};
+// total_zeros of chroma DC blocks by [TotalCoeff - 1][total_zeros].
+const uint8_t kChromaTotalZerosLen[3][4] = {{1, 2, 3, 3}, {1, 2, 2}, {1, 1}};
+const uint8_t kChromaTotalZerosCode[3][4] = {{1, 1, 1, 0}, {1, 1, 0}, {1, 0}};
+
+// run_before by [min(zerosLeft, 7) - 1][run_before].
+const uint8_t kRunLen[7][15] = {
+    {1, 1}, {1, 2, 2}, {2, 2, 2, 2}, {2, 2, 2, 3, 3}, {2, 2, 3, 3, 3, 3}, {2, 3, 3, 3, 3, 3, 3},
+    {3, 3, 3, 3, 3, 3, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+};
+const uint8_t kRunCode[7][15] = {
+    {1, 0}, {1, 1, 0}, {3, 2, 1, 0}, {3, 2, 1, 1, 0}, {3, 2, 3, 2, 1, 0}, {3, 0, 1, 3, 2, 5, 4},
+    {7, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+};
+
+// A direct lookup over a window of `bits`: entry = value | length << 8, 0 where no code starts.
+struct Lookup {
+    int bits = 0;
+    std::vector<uint16_t> entries;
+    void add(int len, uint32_t code, int value) {
+        if (len == 0) {
+            return;
+        }
+        const uint32_t first = code << (bits - len);
+        const uint32_t count = 1u << (bits - len);
+        for (uint32_t k = 0; k < count; ++k) {
+            entries[first + k] = static_cast<uint16_t>(value | (len << 8));
+        }
+    }
+    void size(int b) {
+        bits = b;
+        entries.assign(size_t{1} << b, 0);
+    }
+};
+
+struct Tables {
+    Lookup token[4];  // nC 0-1, 2-3, 4-7, chroma DC; value TotalCoeff << 2 | TrailingOnes
+    Lookup total_zeros[15];
+    Lookup chroma_total_zeros[3];
+    Lookup run[7];
+    Tables() {
+        const int token_bits[4] = {16, 14, 10, 8};
+        for (int t = 0; t < 4; ++t) {
+            token[t].size(token_bits[t]);
+            const int max_coeff = t == 3 ? 4 : 16;
+            for (int tc = 0; tc <= max_coeff; ++tc) {
+                for (int t1 = 0; t1 < 4 && t1 <= tc; ++t1) {
+                    token[t].add(kTokenLen[t][tc][t1], kTokenCode[t][tc][t1], tc << 2 | t1);
+                }
+            }
+        }
+        for (int tc = 0; tc < 15; ++tc) {
+            total_zeros[tc].size(9);
+            for (int z = 0; z <= 15 - tc; ++z) {
+                total_zeros[tc].add(kTotalZerosLen[tc][z], kTotalZerosCode[tc][z], z);
+            }
+        }
+        for (int tc = 0; tc < 3; ++tc) {
+            chroma_total_zeros[tc].size(3);
+            for (int z = 0; z <= 3 - tc; ++z) {
+                chroma_total_zeros[tc].add(kChromaTotalZerosLen[tc][z], kChromaTotalZerosCode[tc][z], z);
+            }
+        }
+        for (int zl = 0; zl < 7; ++zl) {
+            run[zl].size(11);
+            for (int r = 0; r < 15 && (zl == 6 || r <= zl + 1); ++r) {
+                run[zl].add(kRunLen[zl][r], kRunCode[zl][r], r);
+            }
+        }
+    }
+};
+
+const Tables& tables() {
+    static const Tables t;
+    return t;
+}
+
+// Decodes one symbol; a window that starts no code fails.
+uint32_t lookup(BitStream* bs, const Lookup& l, int32_t* value) {
+    const uint16_t e = l.entries[bs_show_bits(bs, l.bits)];
+    if (e == 0) {
+        *value = 0;
+        return QOR264D_ERR_STREAM;
+    }
+    uint32_t skipped = 0;
+    *value = e & 0xFF;
+    return bs_read_n_bits(bs, e >> 8, &skipped);
+}
+
+}  // namespace
+
+const uint8_t CBP_MAP[48][2] = {
+    {47, 0},  {31, 16}, {15, 1},  {0, 2},   {23, 4},  {27, 8},  {29, 32}, {30, 3},  {7, 5},   {11, 10},
+    {13, 12}, {14, 15}, {39, 47}, {43, 7},  {45, 11}, {46, 13}, {16, 14}, {3, 6},   {5, 9},   {10, 31},
+    {12, 35}, {19, 37}, {21, 42}, {26, 44}, {28, 33}, {35, 34}, {37, 36}, {42, 40}, {44, 39}, {1, 43},
+    {2, 45},  {4, 46},  {8, 17},  {17, 18}, {18, 20}, {20, 24}, {24, 19}, {6, 21},  {9, 26},  {22, 28},
+    {25, 23}, {32, 27}, {33, 29}, {34, 30}, {36, 22}, {40, 25}, {38, 38}, {41, 41},
+};
+
+void init_vlc_tables() { (void)tables(); }
+
+uint32_t ce_TotalCoeffTrailingOnes(BitStream* bs, int32_t* trailing_ones, int32_t* total_coeff, int32_t nc) {
+    int32_t v = 0;
+    uint32_t rc = 0;
+    if (nc >= 8) {
+        uint32_t bits = 0;
+        rc = bs_read_n_bits(bs, 6, &bits);
+        if (bits == 3) {
+            *trailing_ones = 0;
+            *total_coeff = 0;
+        } else {
+            *trailing_ones = static_cast<int32_t>(bits & 3);
+            *total_coeff = static_cast<int32_t>(bits >> 2) + 1;
+            if (*trailing_ones > *total_coeff) {
+                return QOR264D_ERR_STREAM;
+            }
+        }
+        return rc;
+    }
+    const int t = nc < 0 ? 3 : nc < 2 ? 0 : nc < 4 ? 1 : 2;
+    rc = lookup(bs, tables().token[t], &v);
+    *trailing_ones = v & 3;
+    *total_coeff = v >> 2;
+    return rc;
+}
+
+uint32_t ce_TotalZeros(BitStream* bs, int32_t* total_zeros, int32_t total_coeff, int32_t chroma_dc) {
+    if (chroma_dc) {
+        if (total_coeff < 1 || total_coeff > 3) {
+            return QOR264D_ERR_STREAM;
+        }
+        return lookup(bs, tables().chroma_total_zeros[total_coeff - 1], total_zeros);
+    }
+    if (total_coeff < 1 || total_coeff > 15) {
+        return QOR264D_ERR_STREAM;
+    }
+    return lookup(bs, tables().total_zeros[total_coeff - 1], total_zeros);
+}
+
+uint32_t ce_RunBefore(BitStream* bs, int32_t* run, int32_t zeros_left) {
+    const int row = zeros_left > 7 ? 6 : zeros_left - 1;
+    if (row < 0) {
+        *run = 0;
+        return 0;
+    }
+    return lookup(bs, tables().run[row], run);
+}
+
+}  // namespace qor264d
