@@ -39,111 +39,6 @@ int32_t nc_at(const uint8_t* cache, int p) {
     return (a >= 128 ? a : (a + 1) >> 1) & 127;
 }
 
-// Zero bits before the next 1, which is consumed too; a run of 32 or more zeros is refused.
-uint32_t level_prefix(BitStream* bs, int32_t* out) {
-    int32_t zeros = 0;
-    for (;;) {
-        const uint32_t w = bs_show_bits(bs, 16);
-        uint32_t skipped = 0;
-        if (w == 0) {
-            zeros += 16;
-            if (zeros >= 32 || bs_read_n_bits(bs, 16, &skipped) != 0) {
-                return kErr;
-            }
-            continue;
-        }
-        int32_t lz = 0;
-        while (!(w & (0x8000u >> lz))) {
-            ++lz;
-        }
-        zeros += lz;
-        if (zeros >= 32) {
-            return kErr;
-        }
-        *out = zeros;
-        return bs_read_n_bits(bs, lz + 1, &skipped);
-    }
-}
-
-// One residual block (clause 9.2): coef receives the levels by scanning position from 0.
-uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
-    int32_t t1 = 0;
-    int32_t tc = 0;
-    uint32_t rc = ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
-    if (rc != 0 || tc > max_coeff) {
-        return kErr;
-    }
-    *total = tc;
-    if (tc == 0) {
-        return 0;
-    }
-    int32_t level[16];
-    int32_t suffix_len = tc > 10 && t1 < 3 ? 1 : 0;
-    for (int32_t i = 0; i < tc; ++i) {
-        if (i < t1) {
-            uint32_t sign = 0;
-            rc |= bs_read_n_bits(bs, 1, &sign);
-            level[i] = sign ? -1 : 1;
-            continue;
-        }
-        int32_t prefix = 0;
-        if (level_prefix(bs, &prefix) != 0) {
-            return kErr;
-        }
-        const int32_t size = prefix == 14 && suffix_len == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffix_len;
-        int64_t code = int64_t{prefix < 15 ? prefix : 15} << suffix_len;
-        if (size > 0) {
-            uint32_t suffix = 0;
-            rc |= read_bits(bs, size, &suffix);
-            code += suffix;
-        }
-        if (prefix >= 15 && suffix_len == 0) {
-            code += 15;
-        }
-        if (prefix >= 16) {
-            code += (int64_t{1} << (prefix - 3)) - 4096;
-        }
-        if (i == t1 && t1 < 3) {
-            code += 2;
-        }
-        const int64_t v = (code & 1) == 0 ? (code + 2) >> 1 : (-code - 1) >> 1;
-        level[i] = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-        if (suffix_len == 0) {
-            suffix_len = 1;
-        }
-        if ((v < 0 ? -v : v) > (int64_t{3} << (suffix_len - 1)) && suffix_len < 6) {
-            ++suffix_len;
-        }
-    }
-    int32_t zeros = 0;
-    if (tc < max_coeff) {
-        if (ce_TotalZeros(bs, &zeros, tc, nc == -1) != 0) {
-            return kErr;
-        }
-    }
-    if (tc + zeros > max_coeff) {
-        return kErr;
-    }
-    int32_t run[16];
-    int32_t left = zeros;
-    for (int32_t i = 0; i < tc - 1; ++i) {
-        run[i] = 0;
-        if (left > 0) {
-            if (ce_RunBefore(bs, &run[i], left) != 0 || run[i] > left) {
-                return kErr;
-            }
-            left -= run[i];
-        }
-    }
-    run[tc - 1] = left;
-    int32_t at = -1;
-    for (int32_t i = tc - 1; i >= 0; --i) {
-        at += run[i] + 1;
-        coef[at] = level[i];
-    }
-    return rc;
-}
-
 uint32_t fail(Decoder* dec, const char* msg) {
     QOR264D_LOG(dec, msg);
     return kErr;
@@ -591,6 +486,111 @@ uint32_t decode_inter_mb_cavlc(Decoder* dec, BitStream* bs, uint32_t mb_type) {
 }
 
 }  // namespace
+
+// Zero bits before the next 1, which is consumed too; a run of 32 or more zeros is refused.
+static uint32_t level_prefix(BitStream* bs, int32_t* out) {
+    int32_t zeros = 0;
+    for (;;) {
+        const uint32_t w = bs_show_bits(bs, 16);
+        uint32_t skipped = 0;
+        if (w == 0) {
+            zeros += 16;
+            if (zeros >= 32 || bs_read_n_bits(bs, 16, &skipped) != 0) {
+                return kErr;
+            }
+            continue;
+        }
+        int32_t lz = 0;
+        while (!(w & (0x8000u >> lz))) {
+            ++lz;
+        }
+        zeros += lz;
+        if (zeros >= 32) {
+            return kErr;
+        }
+        *out = zeros;
+        return bs_read_n_bits(bs, lz + 1, &skipped);
+    }
+}
+
+// One residual block (clause 9.2): coef receives the levels by scanning position from 0.
+uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
+    int32_t t1 = 0;
+    int32_t tc = 0;
+    uint32_t rc = ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
+    if (rc != 0 || tc > max_coeff) {
+        return kErr;
+    }
+    *total = tc;
+    if (tc == 0) {
+        return 0;
+    }
+    int32_t level[16];
+    int32_t suffix_len = tc > 10 && t1 < 3 ? 1 : 0;
+    for (int32_t i = 0; i < tc; ++i) {
+        if (i < t1) {
+            uint32_t sign = 0;
+            rc |= bs_read_n_bits(bs, 1, &sign);
+            level[i] = sign ? -1 : 1;
+            continue;
+        }
+        int32_t prefix = 0;
+        if (level_prefix(bs, &prefix) != 0) {
+            return kErr;
+        }
+        const int32_t size = prefix == 14 && suffix_len == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffix_len;
+        int64_t code = int64_t{prefix < 15 ? prefix : 15} << suffix_len;
+        if (size > 0) {
+            uint32_t suffix = 0;
+            rc |= read_bits(bs, size, &suffix);
+            code += suffix;
+        }
+        if (prefix >= 15 && suffix_len == 0) {
+            code += 15;
+        }
+        if (prefix >= 16) {
+            code += (int64_t{1} << (prefix - 3)) - 4096;
+        }
+        if (i == t1 && t1 < 3) {
+            code += 2;
+        }
+        const int64_t v = (code & 1) == 0 ? (code + 2) >> 1 : (-code - 1) >> 1;
+        level[i] = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+        if (suffix_len == 0) {
+            suffix_len = 1;
+        }
+        if ((v < 0 ? -v : v) > (int64_t{3} << (suffix_len - 1)) && suffix_len < 6) {
+            ++suffix_len;
+        }
+    }
+    int32_t zeros = 0;
+    if (tc < max_coeff) {
+        if (ce_TotalZeros(bs, &zeros, tc, nc == -1) != 0) {
+            return kErr;
+        }
+    }
+    if (tc + zeros > max_coeff) {
+        return kErr;
+    }
+    int32_t run[16];
+    int32_t left = zeros;
+    for (int32_t i = 0; i < tc - 1; ++i) {
+        run[i] = 0;
+        if (left > 0) {
+            if (ce_RunBefore(bs, &run[i], left) != 0 || run[i] > left) {
+                return kErr;
+            }
+            left -= run[i];
+        }
+    }
+    run[tc - 1] = left;
+    int32_t at = -1;
+    for (int32_t i = tc - 1; i >= 0; --i) {
+        at += run[i] + 1;
+        coef[at] = level[i];
+    }
+    return rc;
+}
 
 uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value) {
     if (range < 2) {

@@ -38,24 +38,6 @@ bool coded(const MbRecord& r, int x, int y) {
 
 int abs16(int v) { return v < 0 ? -v : v; }
 
-// Strength between block (px, py) of p and (qx, qy) of q; references compare by the pictures they denote.
-uint8_t strength(const MbRecord& p, int px, int py, const MbRecord& q, int qx, int qy, bool mb_edge) {
-    if (is_intra(p) || is_intra(q)) {
-        return mb_edge ? 4 : 3;
-    }
-    if (coded(p, px, py) || coded(q, qx, qy)) {
-        return 2;
-    }
-    const int bp = (py >> 1) * 2 + (px >> 1);
-    const int bq = (qy >> 1) * 2 + (qx >> 1);
-    if (p.ref_pic[bp] != q.ref_pic[bq]) {
-        return 1;
-    }
-    const int16_t* a = p.mv[py * 4 + px];
-    const int16_t* b = q.mv[qy * 4 + qx];
-    return abs16(a[0] - b[0]) >= 4 || abs16(a[1] - b[1]) >= 4 ? 1 : 0;
-}
-
 struct EdgeParams {
     int alpha;
     int beta;
@@ -99,9 +81,9 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
                 }
                 const MbRecord& p = e == 0 ? nb : q;
                 if (dir == 0) {
-                    bs[e][s] = strength(p, e == 0 ? 3 : e - 1, s, q, e, s, e == 0);
+                    bs[e][s] = edge_strength(p, e == 0 ? 3 : e - 1, s, q, e, s, e == 0);
                 } else {
-                    bs[e][s] = strength(p, s, e == 0 ? 3 : e - 1, q, s, e, e == 0);
+                    bs[e][s] = edge_strength(p, s, e == 0 ? 3 : e - 1, q, s, e, e == 0);
                 }
             }
         }
@@ -172,6 +154,24 @@ void pad_plane(uint8_t* origin, int width, int height, int stride, int pad) {
 }
 
 }  // namespace
+
+// Strength between block (px, py) of p and (qx, qy) of q; references compare by the pictures they denote.
+uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int qx, int qy, bool mb_edge) {
+    if (is_intra(p) || is_intra(q)) {
+        return mb_edge ? 4 : 3;
+    }
+    if (coded(p, px, py) || coded(q, qx, qy)) {
+        return 2;
+    }
+    const int bp = (py >> 1) * 2 + (px >> 1);
+    const int bq = (qy >> 1) * 2 + (qx >> 1);
+    if (p.ref_pic[bp] != q.ref_pic[bq]) {
+        return 1;
+    }
+    const int16_t* a = p.mv[py * 4 + px];
+    const int16_t* b = q.mv[qy * 4 + qx];
+    return abs16(a[0] - b[0]) >= 4 || abs16(a[1] - b[1]) >= 4 ? 1 : 0;
+}
 
 uint32_t deblock_pictrure(Decoder* dec) {
     for (int y = 0; y < dec->height_mbs; ++y) {

@@ -507,6 +507,8 @@ uint32_t ce_RunBefore(BitStream* bs, int32_t* run, int32_t zeros_left);
 uint32_t cavlc_decode_mb(Decoder* dec);
 uint32_t decode_intra_pcm(Decoder* dec, BitStream* bs);
 uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value);
+// One residual block (clause 9.2), nC -1 for chroma DC: coef receives the levels by scanning position from 0.
+uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
 // Inter partitions shared by both entropy layers: the prediction, the cache and record writes of one
 // partition at 4x4 column x, row y, w by h blocks.
 void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy);
@@ -514,6 +516,8 @@ void save_inter_record(Decoder* dec);
 
 // Deblocking and border padding of the completed picture (loop_filter.cpp).
 uint32_t deblock_pictrure(Decoder* dec);
+// Boundary strength between 4x4 block (px, py) of p and (qx, qy) of q.
+uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int qx, int qy, bool mb_edge);
 
 // Dequantisation tables (dequant.cpp).
 void init_dequant_tables(Decoder* dec);

@@ -1,0 +1,246 @@
+// The CAVLC layer from crafted bits: residual blocks, the refusals of damaged codes, ref_idx ranges taken from
+// the slice's active count, and boundary strengths that compare the pictures references denote.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qor264d_common.h"
+#include "qor264d_test_support.h"
+
+namespace {
+
+using namespace qor264d_test;
+using Bytes = std::vector<uint8_t>;
+
+// A reader over bits given as '0'/'1' text, padded with a stop bit.
+struct Bits {
+    explicit Bits(const std::string& text) {
+        BitWriter w;
+        for (char c : text) {
+            w.bit(c == '1');
+        }
+        Bytes nal = w.nal(0x01, true, false);
+        bytes.assign(nal.begin() + 4, nal.end());
+        qor264d::bs_init(&bs, bytes.data(), static_cast<int32_t>(bytes.size()));
+    }
+    Bytes bytes;
+    qor264d::BitStream bs{};
+};
+
+TEST(ResidualBlock, LevelsAndRunsLandAtTheirScanningPositions) {
+    // TotalCoeff 5, TrailingOnes 3 (nC 0), signs +,-,-, levels +1 and +3, total_zeros 3, runs 1,0,0,1.
+    Bits b("0000100" "011" "1" "0010" "111" "10" "1" "1" "01");
+    int32_t coef[16] = {};
+    int32_t total = -1;
+    ASSERT_EQ(qor264d::residual_block_cavlc(&b.bs, 0, 16, coef, &total), 0u);
+    EXPECT_EQ(total, 5);
+    const int32_t want[16] = {0, 3, 0, 1, -1, -1, 0, 1};
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(coef[i], want[i]);
+    }
+}
+
+TEST(ResidualBlock, DamagedCodesAreRefused) {
+    struct Case {
+        const char* what;
+        std::string bits;
+        int32_t nc;
+        int32_t max_coeff;
+    };
+    const Case cases[] = {
+        // TotalCoeff 1, TrailingOnes 1 ("01"), sign, then nine zero bits: no total_zeros code starts there.
+        {"total_zeros window without entry", "01" "0" "000000000" "1", 0, 16},
+        // TotalCoeff 1, TrailingOnes 0 ("000101"), then a level_prefix of 32 zeros.
+        {"level_prefix past 32 bits", "000101" + std::string(40, '0') + "1", 0, 16},
+        // Sixteen coefficients (nC >= 8: 111100) where the block holds 15 at most.
+        {"more coefficients than the block holds", "111100" + std::string(64, '1'), 8, 15},
+        // Sixteen zero bits start no coeff_token code.
+        {"no coeff_token code", std::string(20, '0'), 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits b(c.bits);
+        int32_t coef[16] = {};
+        int32_t total = 0;
+        EXPECT_EQ(qor264d::residual_block_cavlc(&b.bs, c.nc, c.max_coeff, coef, &total), QOR264D_ERR_STREAM);
+    }
+}
+
+TEST(ResidualBlock, TruncatedExpGolombTakesItsRange) {
+    struct Case {
+        std::string bits;
+        uint32_t range;
+        uint32_t want;
+    };
+    const Case cases[] = {{"1", 1, 0}, {"0", 1, 1}, {"1", 2, 0}, {"011", 2, 2}, {"00100", 5, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        Bits b(c.bits);
+        uint32_t v = 99;
+        EXPECT_EQ(qor264d::te_v(&b.bs, c.range, &v), 0u);
+        EXPECT_EQ(v, c.want);
+    }
+}
+
+// Counts the bits written so that I_PCM samples can start byte-aligned.
+struct Writer {
+    BitWriter w;
+    size_t n = 0;
+    void bit(int b) {
+        w.bit(b);
+        ++n;
+    }
+    void u(int bits, uint64_t v) {
+        for (int i = bits - 1; i >= 0; --i) {
+            bit(static_cast<int>((v >> i) & 1));
+        }
+    }
+    void ue(uint64_t v) {
+        const uint64_t code = v + 1;
+        int len = 0;
+        while ((code >> len) > 1) {
+            ++len;
+        }
+        u(len, 0);
+        u(len + 1, code);
+    }
+};
+
+// A 64x48 stream (num_ref_frames 2, no deblocking): an IDR picture of I_PCM macroblocks, then P pictures.
+class CavlcPictures : public DecoderFixture {
+protected:
+    void SetUp() override {
+        DecoderFixture::SetUp();
+        SpsFields s;
+        s.num_ref_frames = 2;
+        ASSERT_EQ(feed(make_sps(s)), 0u);
+        ASSERT_EQ(feed(make_pps(PpsFields{})), 0u);
+    }
+    static void header(Writer* w, bool idr, int frame_num, int active_refs) {
+        w->ue(0);
+        w->ue(idr ? 7 : 5);
+        w->ue(0);
+        w->u(4, static_cast<uint64_t>(frame_num));
+        if (idr) {
+            w->ue(0);
+        } else {
+            w->u(1, 1);  // num_ref_idx_active_override_flag
+            w->ue(static_cast<uint64_t>(active_refs - 1));
+            w->u(1, 0);  // no reordering
+        }
+        w->u(1, 0);
+        if (idr) {
+            w->u(1, 0);
+        }
+        w->ue(0);  // slice_qp_delta 0
+        w->ue(1);  // disable_deblocking_filter_idc 1
+    }
+    static Bytes pcm_idr() {
+        Writer w;
+        header(&w, true, 0, 1);
+        for (int mb = 0; mb < 12; ++mb) {
+            w.ue(25);
+            while (w.n % 8 != 0) {
+                w.bit(0);
+            }
+            for (int k = 0; k < 384; ++k) {
+                w.u(8, static_cast<uint64_t>((mb * 37 + k * 11) % 251 + 1));
+            }
+        }
+        return w.w.nal(0x65);
+    }
+    // One P_L0_16x16 macroblock with a zero vector and the given ref_idx bits, then eleven P_Skip.
+    static Bytes p_slice(int frame_num, int active_refs, const std::string& ref_bits) {
+        Writer w;
+        header(&w, false, frame_num, active_refs);
+        w.ue(0);  // mb_skip_run
+        w.ue(0);  // P_L0_16x16
+        for (char c : ref_bits) {
+            w.bit(c == '1');
+        }
+        w.ue(0);  // mvd x
+        w.ue(0);  // mvd y
+        w.ue(0);  // coded_block_pattern 0
+        w.ue(11);
+        return w.w.nal(0x41);
+    }
+    // The visible luma of the picture the last call returned.
+    Bytes luma() const {
+        Bytes y;
+        for (int r = 0; r < out.iHeight; ++r) {
+            y.insert(y.end(), out.pY + static_cast<long>(r) * out.iStride,
+                     out.pY + static_cast<long>(r) * out.iStride + out.iWidth);
+        }
+        return y;
+    }
+};
+
+TEST_F(CavlcPictures, RefIdxRangeComesFromTheActiveCountNotFromTheHeldPictures) {
+    ASSERT_EQ(feed(pcm_idr()), 0u);
+    ASSERT_EQ(out.iFrameReady, 1);
+    const Bytes idr = luma();
+    EXPECT_EQ(idr[0], 1);
+    // Two active references, one held: ref_idx is one bit ("1" = 0), as a conforming encoder writes it.
+    ASSERT_EQ(feed(p_slice(1, 2, "1")), 0u) << (heap.log.empty() ? "" : heap.log[0]);
+    ASSERT_EQ(out.iFrameReady, 1);
+    EXPECT_EQ(out.stMbOutInfo.iInter16x16, 1);
+    EXPECT_EQ(out.stMbOutInfo.iSkip, 11);
+    EXPECT_TRUE(luma() == idr);
+}
+
+TEST_F(CavlcPictures, RefIdxOfAPictureTheListDoesNotHoldIsRefused) {
+    ASSERT_EQ(feed(pcm_idr()), 0u);
+    EXPECT_EQ(feed(p_slice(1, 2, "0")), QOR264D_ERR_STREAM);  // ref_idx 1
+    ASSERT_FALSE(heap.log.empty());
+    EXPECT_EQ(heap.log[0], "get_p16x16_ref_mvd : ref_idx exceeds max_ref_idx!\n");
+}
+
+TEST_F(CavlcPictures, SkipRunPastThePictureIsRefused) {
+    ASSERT_EQ(feed(pcm_idr()), 0u);
+    Writer w;
+    header(&w, false, 1, 1);
+    w.ue(13);
+    EXPECT_EQ(feed(w.w.nal(0x41)), QOR264D_ERR_STREAM);
+    ASSERT_FALSE(heap.log.empty());
+    EXPECT_EQ(heap.log[0], "cavlc_decode_mb : mb_skip_run exceeds pic_mb_count!\n");
+}
+
+TEST(BoundaryStrength, ReferencesCompareByThePicturesTheyDenote) {
+    qor264d::Picture a{};
+    qor264d::Picture b{};
+    qor264d::MbRecord p{};
+    qor264d::MbRecord q{};
+    p.mb_mode = q.mb_mode = qor264d::kMbP16x16;
+    struct Case {
+        const char* what;
+        int8_t ref_p;
+        const qor264d::Picture* pic_p;
+        int8_t ref_q;
+        const qor264d::Picture* pic_q;
+        uint8_t want;
+    };
+    const Case cases[] = {
+        {"same index, same picture", 0, &a, 0, &a, 0},
+        {"same index of two slices, different pictures", 0, &a, 0, &b, 1},
+        {"different indices of two slices, same picture", 1, &a, 0, &a, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int k = 0; k < 4; ++k) {
+            p.ref_idx[k] = c.ref_p;
+            p.ref_pic[k] = c.pic_p;
+            q.ref_idx[k] = c.ref_q;
+            q.ref_pic[k] = c.pic_q;
+        }
+        EXPECT_EQ(qor264d::edge_strength(p, 3, 0, q, 0, 0, true), c.want);
+    }
+    q.coded_block_mask = 1;
+    EXPECT_EQ(qor264d::edge_strength(p, 3, 0, q, 0, 0, true), 2);
+    q.mb_mode = qor264d::kMbINxN;
+    EXPECT_EQ(qor264d::edge_strength(p, 3, 0, q, 0, 0, true), 4);
+    EXPECT_EQ(qor264d::edge_strength(q, 0, 0, q, 1, 0, false), 3);
+}
+
+}  // namespace
