@@ -84,30 +84,6 @@ TEST(ResidualBlock, TruncatedExpGolombTakesItsRange) {
     }
 }
 
-// Counts the bits written so that I_PCM samples can start byte-aligned.
-struct Writer {
-    BitWriter w;
-    size_t n = 0;
-    void bit(int b) {
-        w.bit(b);
-        ++n;
-    }
-    void u(int bits, uint64_t v) {
-        for (int i = bits - 1; i >= 0; --i) {
-            bit(static_cast<int>((v >> i) & 1));
-        }
-    }
-    void ue(uint64_t v) {
-        const uint64_t code = v + 1;
-        int len = 0;
-        while ((code >> len) > 1) {
-            ++len;
-        }
-        u(len, 0);
-        u(len + 1, code);
-    }
-};
-
 // A 64x48 stream (num_ref_frames 2, no deblocking): an IDR picture of I_PCM macroblocks, then P pictures.
 class CavlcPictures : public DecoderFixture {
 protected:
@@ -118,7 +94,7 @@ protected:
         ASSERT_EQ(feed(make_sps(s)), 0u);
         ASSERT_EQ(feed(make_pps(PpsFields{})), 0u);
     }
-    static void header(Writer* w, bool idr, int frame_num, int active_refs) {
+    static void header(BitWriter* w, bool idr, int frame_num, int active_refs) {
         w->ue(0);
         w->ue(idr ? 7 : 5);
         w->ue(0);
@@ -138,22 +114,22 @@ protected:
         w->ue(1);  // disable_deblocking_filter_idc 1
     }
     static Bytes pcm_idr() {
-        Writer w;
+        BitWriter w;
         header(&w, true, 0, 1);
         for (int mb = 0; mb < 12; ++mb) {
             w.ue(25);
-            while (w.n % 8 != 0) {
+            while (w.size() % 8 != 0) {
                 w.bit(0);
             }
             for (int k = 0; k < 384; ++k) {
                 w.u(8, static_cast<uint64_t>((mb * 37 + k * 11) % 251 + 1));
             }
         }
-        return w.w.nal(0x65);
+        return w.nal(0x65);
     }
     // One P_L0_16x16 macroblock with a zero vector and the given ref_idx bits, then eleven P_Skip.
     static Bytes p_slice(int frame_num, int active_refs, const std::string& ref_bits) {
-        Writer w;
+        BitWriter w;
         header(&w, false, frame_num, active_refs);
         w.ue(0);  // mb_skip_run
         w.ue(0);  // P_L0_16x16
@@ -164,7 +140,7 @@ protected:
         w.ue(0);  // mvd y
         w.ue(0);  // coded_block_pattern 0
         w.ue(11);
-        return w.w.nal(0x41);
+        return w.nal(0x41);
     }
     // The visible luma of the picture the last call returned.
     Bytes luma() const {
@@ -199,10 +175,10 @@ TEST_F(CavlcPictures, RefIdxOfAPictureTheListDoesNotHoldIsRefused) {
 
 TEST_F(CavlcPictures, SkipRunPastThePictureIsRefused) {
     ASSERT_EQ(feed(pcm_idr()), 0u);
-    Writer w;
+    BitWriter w;
     header(&w, false, 1, 1);
     w.ue(13);
-    EXPECT_EQ(feed(w.w.nal(0x41)), QOR264D_ERR_STREAM);
+    EXPECT_EQ(feed(w.nal(0x41)), QOR264D_ERR_STREAM);
     ASSERT_FALSE(heap.log.empty());
     EXPECT_EQ(heap.log[0], "cavlc_decode_mb : mb_skip_run exceeds pic_mb_count!\n");
 }

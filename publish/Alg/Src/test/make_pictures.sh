@@ -2,10 +2,9 @@
 # Makes the streams of the picture comparison in the folder given as $1: for each <name>, <name>.264 (Annex B,
 # made by x264 from a moving, noisy test source) and <name>.yuv, ffmpeg's decoding of it (planar 4:2:0, one
 # thread), which the decoder's pictures must equal byte for byte.
-# Usage: make_pictures.sh <out-dir> [name ...]   (no names: all)
+# Usage: make_pictures.sh <out-dir>
 set -euo pipefail
 out=$1
-shift
 mkdir -p "$out"
 
 # name | size | frames | noise | x264 options
@@ -25,17 +24,8 @@ streams=(
   "high_cavlc_cqm|128x96|4|20|--profile high --no-cabac --8x8dct --cqm jvt --bframes 0 --weightp 0"
 )
 
-want() {
-  local n=$1
-  shift
-  [ $# -eq 0 ] && return 0
-  for w in "$@"; do [ "$w" = "$n" ] && return 0; done
-  return 1
-}
-
 for entry in "${streams[@]}"; do
   IFS='|' read -r name size frames noise options <<<"$entry"
-  want "$name" "$@" || continue
   # shellcheck disable=SC2086
   ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,noise=alls=$noise:allf=t" \
     -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe - |

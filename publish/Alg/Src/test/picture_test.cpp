@@ -40,21 +40,6 @@ Bytes read_file(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(f), {});
 }
 
-std::vector<Bytes> split_units(const Bytes& b) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i + 3 <= b.size(); ++i) {
-        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
-            starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
-        }
-    }
-    std::vector<Bytes> units;
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
-        units.emplace_back(b.begin() + static_cast<long>(starts[k]), b.begin() + static_cast<long>(end));
-    }
-    return units;
-}
-
 // The visible planes of every picture the decoder returns, as one 4:2:0 file would hold them.
 struct Decoded {
     Bytes yuv;
@@ -79,55 +64,57 @@ void append_picture(const IQOR264D_OUTARGS_S& out, Decoded* d) {
     d->frames++;
 }
 
-Decoded decode_units(const Bytes& stream) {
+// One decoder fed through `feed`(handle, decoded) in one feeding mode.
+template <typename Feed>
+Decoded decode_with(Feed feed) {
     Heap heap;
     IQOR264D_INIT_PARAM_S p = init_params(&heap);
     IQOR264D_HANDLE h = nullptr;
     Decoded d;
     EXPECT_EQ(IQor264D_Create(&h, &p), 0u);
-    for (const Bytes& u : split_units(stream)) {
-        Bytes call(u);
-        IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 1};
-        IQOR264D_OUTARGS_S out{};
-        const uint32_t rc = IQor264D_Decode(h, &in, &out);
-        if (rc != 0) {
-            d.errors.push_back(rc);
-        } else if (out.iFrameReady) {
-            append_picture(out, &d);
-        }
-    }
+    feed(h, &d);
     d.log = heap.log;
     EXPECT_EQ(IQor264D_Delete(h), 0u);
     EXPECT_EQ(heap.live, 0);
     return d;
 }
 
+// Single-unit mode, one NAL unit per call.
+Decoded decode_units(const Bytes& stream) {
+    return decode_with([&stream](IQOR264D_HANDLE h, Decoded* d) {
+        for (const Bytes& u : split_units(stream)) {
+            Bytes call(u);
+            IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 1};
+            IQOR264D_OUTARGS_S out{};
+            const uint32_t rc = IQor264D_Decode(h, &in, &out);
+            if (rc != 0) {
+                d->errors.push_back(rc);
+            } else if (out.iFrameReady) {
+                append_picture(out, d);
+            }
+        }
+    });
+}
+
 // Search mode: the whole stream in one buffer, the caller dropping what each call used.
 Decoded decode_search(const Bytes& stream) {
-    Heap heap;
-    IQOR264D_INIT_PARAM_S p = init_params(&heap);
-    IQOR264D_HANDLE h = nullptr;
-    Decoded d;
-    EXPECT_EQ(IQor264D_Create(&h, &p), 0u);
-    Bytes pending(stream);
-    pending.insert(pending.end(), {0, 0, 0, 1});
-    while (pending.size() > 3) {
-        Bytes call(pending);
-        IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 0};
-        IQOR264D_OUTARGS_S out{};
-        out.iNalType = -2;
-        const uint32_t rc = IQor264D_Decode(h, &in, &out);
-        if (out.iBytesUsed <= 0) {
-            break;
+    return decode_with([&stream](IQOR264D_HANDLE h, Decoded* d) {
+        Bytes pending(stream);
+        pending.insert(pending.end(), {0, 0, 0, 1});
+        while (pending.size() > 3) {
+            Bytes call(pending);
+            IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 0};
+            IQOR264D_OUTARGS_S out{};
+            const uint32_t rc = IQor264D_Decode(h, &in, &out);
+            if (out.iBytesUsed <= 0) {
+                break;
+            }
+            pending.erase(pending.begin(), pending.begin() + out.iBytesUsed);
+            if (rc == 0 && out.iFrameReady) {
+                append_picture(out, d);
+            }
         }
-        pending.erase(pending.begin(), pending.begin() + out.iBytesUsed);
-        if (rc == 0 && out.iFrameReady) {
-            append_picture(out, &d);
-        }
-    }
-    EXPECT_EQ(IQor264D_Delete(h), 0u);
-    EXPECT_EQ(heap.live, 0);
-    return d;
+    });
 }
 
 // The first differing byte as frame, plane and position.

@@ -90,6 +90,8 @@ public:
         u(len + 1, code);
     }
     void se(int64_t v) { ue(v > 0 ? static_cast<uint64_t>(2 * v - 1) : static_cast<uint64_t>(-2 * v)); }
+    // Bits written so far.
+    size_t size() const { return 8 * bytes_.size() + static_cast<size_t>(n_); }
     void bit(int b) {
         cur_ = static_cast<uint8_t>((cur_ << 1) | b);
         if (++n_ == 8) {
@@ -295,6 +297,22 @@ inline std::vector<uint8_t> make_pps(const PpsFields& f) {
 }
 
 // A decoder created for each test and deleted after it, with every block given back.
+// NAL units with their start codes, split where the next start code begins.
+inline std::vector<std::vector<uint8_t>> split_units(const std::vector<uint8_t>& b) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 <= b.size(); ++i) {
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
+            starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
+        }
+    }
+    std::vector<std::vector<uint8_t>> units;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
+        units.emplace_back(b.begin() + static_cast<long>(starts[k]), b.begin() + static_cast<long>(end));
+    }
+    return units;
+}
+
 class DecoderFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -65,22 +65,6 @@ Stream load(const std::string& name) {
     return s;
 }
 
-// NAL units with their start codes, split where the next start code begins.
-std::vector<Bytes> split_units(const Bytes& b) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i + 3 <= b.size(); ++i) {
-        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1) {
-            starts.push_back(i > 0 && b[i - 1] == 0 ? i - 1 : i);
-        }
-    }
-    std::vector<Bytes> units;
-    for (size_t k = 0; k < starts.size(); ++k) {
-        const size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
-        units.emplace_back(b.begin() + static_cast<long>(starts[k]), b.begin() + static_cast<long>(end));
-    }
-    return units;
-}
-
 int unit_type(const Bytes& u) { return u[u[2] == 1 ? 3 : 4] & 0x1F; }
 
 struct CallResult {
