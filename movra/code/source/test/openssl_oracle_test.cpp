@@ -30,8 +30,10 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 // The DER that `openssl asn1parse -genconf` makes of config; empty when the tool fails.
 std::vector<uint8_t> generate(const std::string& name, const std::string& config) {
-    std::string conf = tempDir() + "/" + name + ".cnf";
-    std::string der = tempDir() + "/" + name + ".der";
+    // Tests run as parallel processes sharing the folder: file names carry the test's name.
+    std::string base = tempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    std::string conf = base + ".cnf";
+    std::string der = base + ".der";
     std::ofstream(conf) << config;
     std::string command = "openssl asn1parse -genconf '" + conf + "' -out '" + der + "' -noout >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) {
@@ -42,7 +44,8 @@ std::vector<uint8_t> generate(const std::string& name, const std::string& config
 
 // The output of `openssl asn1parse` over bytes; empty when it refuses them.
 std::string parse(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string der = tempDir() + "/" + name + ".ours.der";
+    std::string der = tempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name +
+                      ".ours.der";
     std::ofstream(der, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));
     std::string command = "openssl asn1parse -inform DER -in '" + der + "' 2>&1";

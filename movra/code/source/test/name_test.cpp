@@ -1,0 +1,232 @@
+// X.509 names: building, reading, codec and the comparison rules.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "asn_test_util.h"
+#include "sec_name.h"
+#include "tamsec_osal.h"
+
+using namespace movra_test;
+
+namespace {
+
+// Owns a Name.
+struct NameHolder {
+    SEC_NAME_S* name;
+    explicit NameHolder(SEC_NAME_S* n) : name(n) {}
+    ~NameHolder() { X509_freeName(name); }
+    NameHolder(const NameHolder&) = delete;
+    NameHolder& operator=(const NameHolder&) = delete;
+};
+
+std::string textOf(const SEC_AsnOcts_S* value) {
+    return value == nullptr ? "<none>" : std::string(reinterpret_cast<char*>(value->pucData), value->uiLength);
+}
+
+std::vector<uint8_t> opensslName(const std::string& sections) {
+    const char* dir = std::getenv("VELKARO_TEST_TMP");
+    // Tests run as parallel processes sharing the folder: each file name carries the test and a counter.
+    static int counter = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string base = std::string(dir != nullptr ? dir : ::testing::TempDir()) + "/name_" + test->name() + "_" +
+                       std::to_string(++counter);
+    std::ofstream(base + ".cnf") << sections;
+    std::string command = "openssl asn1parse -genconf '" + base + ".cnf' -out '" + base + ".der' -noout >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) {
+        return {};
+    }
+    std::ifstream in(base + ".der", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const X509_DN_ENTRY_S kEntries[] = {
+    {CID_AT_COUNTRYNAME, "DE", X509_STRING_PRINTABLE},
+    {CID_AT_ORGANIZATIONNAME, "Example Org", X509_STRING_UTF8},
+    {CID_AT_COMMONNAME, "Test CA", X509_STRING_PRINTABLE},
+    {CID_EMAILADDRESS, "ca@example.org", X509_STRING_IA5},
+};
+
+TEST(X509Name, BuiltNameMatchesOpenSsl) {
+    NameHolder built(X509_createDN(4, kEntries));
+    ASSERT_NE(built.name, nullptr);
+    std::vector<uint8_t> expected = opensslName(
+        "asn1 = SEQUENCE:name\n[name]\nc = SET:c\no = SET:o\ncn = SET:cn\ne = SET:e\n"
+        "[c]\na = SEQUENCE:c1\n[c1]\nt = OID:countryName\nv = PRINTABLESTRING:DE\n"
+        "[o]\na = SEQUENCE:o1\n[o1]\nt = OID:organizationName\nv = UTF8String:Example Org\n"
+        "[cn]\na = SEQUENCE:cn1\n[cn1]\nt = OID:commonName\nv = PRINTABLESTRING:Test CA\n"
+        "[e]\na = SEQUENCE:e1\n[e1]\nt = OID:emailAddress\nv = IA5STRING:ca@example.org\n");
+    ASSERT_FALSE(expected.empty());
+    uint32_t length = 0;
+    uint8_t* der = X509_encodeName(built.name, &length);
+    ASSERT_NE(der, nullptr);
+    EXPECT_EQ(toHex(der, length), toHex(expected.data(), static_cast<uint32_t>(expected.size())));
+
+    uint32_t used = 0;
+    NameHolder decoded(X509_decodeName(der, length, &used));
+    tamsec_free(der);
+    ASSERT_NE(decoded.name, nullptr);
+    EXPECT_EQ(used, length);
+    EXPECT_EQ(X509_compareName(built.name, decoded.name), 0U);
+
+    uint32_t type = 99;
+    EXPECT_EQ(textOf(X509_getAttrFromName(CID_AT_COMMONNAME, decoded.name, &type)), "Test CA");
+    EXPECT_EQ(type, 1U);
+    EXPECT_EQ(textOf(X509_getAttrFromName(CID_AT_ORGANIZATIONNAME, decoded.name, &type)), "Example Org");
+    EXPECT_EQ(type, 3U);
+    EXPECT_EQ(textOf(X509_getAttrFromName(CID_EMAILADDRESS, decoded.name, &type)), "ca@example.org");
+    EXPECT_EQ(type, 7U);
+    EXPECT_EQ(textOf(X509_getAttrFromName(CID_AT_COUNTRYNAME, decoded.name, &type)), "DE");
+    EXPECT_EQ(X509_getAttrFromName(CID_AT_TITLE, decoded.name, &type), nullptr);
+    EXPECT_EQ(X509_getAttrFromName(CID_COUNT, decoded.name, &type), nullptr);
+
+    SEC_ATTR_TYPE_AND_VALUE_S* third = X509_getAttrFromNameByIndex(decoded.name, 2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(textOf(X520_getAttrFromName(third, &type)), "Test CA");
+    EXPECT_EQ(textOf(X509_getDataFromAttr(third, &type)), "Test CA");
+    EXPECT_EQ(X509_getAttrFromNameByIndex(decoded.name, 4), nullptr);
+
+    NameHolder copy(SEC_dupName(decoded.name));
+    ASSERT_NE(copy.name, nullptr);
+    EXPECT_EQ(X509_compareName(copy.name, built.name), 0U);
+    SEC_List_S* rdns = SEC_dupRDNSequence(decoded.name);
+    ASSERT_NE(rdns, nullptr);
+    EXPECT_EQ(rdns->count, 4);
+    AllFree(rdns, &SeqOf_SetOf_SEC_ATTR_TYPE_AND_VALUE_S_item, 0);
+    tamsec_free(rdns);
+}
+
+TEST(X509Name, CreationRefusals) {
+    struct Case {
+        X509_DN_ENTRY_S entry;
+        const char* why;
+    } cases[] = {
+        {{CID_AT_COUNTRYNAME, "DEU", X509_STRING_PRINTABLE}, "country of 3 letters"},
+        {{CID_AT_COMMONNAME, "", X509_STRING_PRINTABLE}, "empty text"},
+        {{CID_AT_COMMONNAME, nullptr, X509_STRING_PRINTABLE}, "no text"},
+        {{CID_AT_COMMONNAME, "a*b", X509_STRING_PRINTABLE}, "not printable"},
+        {{CID_AT_COMMONNAME, "\xC3", X509_STRING_UTF8}, "bad UTF-8"},
+        {{CID_AT_COMMONNAME, "x", 5}, "string type 5"},
+        {{CID_AT_COMMONNAME, "x", X509_STRING_IA5}, "IA5 for a DirectoryString type"},
+        {{CID_EMAILADDRESS, "a@b", X509_STRING_PRINTABLE}, "e-mail not IA5"},
+        {{CID_AT_COUNTRYNAME, "DE", X509_STRING_UTF8}, "country not printable"},
+        {{CID_AT_STREETADDRESS, "Main St", X509_STRING_UTF8}, "no maximum for the type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        EXPECT_EQ(X509_createDN(1, &c.entry), nullptr);
+    }
+    std::string longName(65, 'a');
+    X509_DN_ENTRY_S tooLong = {CID_AT_COMMONNAME, longName.c_str(), X509_STRING_UTF8};
+    EXPECT_EQ(X509_createDN(1, &tooLong), nullptr);
+    longName.pop_back();
+    NameHolder sixtyFour(X509_createDN(1, &tooLong));
+    EXPECT_NE(sixtyFour.name, nullptr);
+    NameHolder empty(X509_createDN(0, nullptr));
+    ASSERT_NE(empty.name, nullptr);
+    uint32_t length = 0;
+    uint8_t* der = X509_encodeName(empty.name, &length);
+    EXPECT_EQ(toHex(der, length), "30 00");
+    tamsec_free(der);
+    EXPECT_EQ(X509_createDN(2, nullptr), nullptr);
+    EXPECT_EQ(X509_createDN(65536, kEntries), nullptr);
+
+    PKCS9_STRING_S* pkcs9 = X509_createPKCS9StrAttrTypeAndValue(X509_STRING_IA5, 3, "abc");
+    ASSERT_NE(pkcs9, nullptr);
+    EXPECT_EQ(pkcs9->choiceId, 0U);
+    x509_freePKCS9Str(pkcs9);
+    tamsec_free(pkcs9);
+    EXPECT_EQ(X509_createPKCS9StrAttrTypeAndValue(6, 3, "abc"), nullptr);
+    EXPECT_EQ(x509_setStringToAsnOcts(102401, std::string(102401, 'a').c_str()), nullptr);
+}
+
+TEST(X509Name, PrintableStringsCompareFoldedAndUtf8ByteForByte) {
+    X509_DN_ENTRY_S spaced = {CID_AT_ORGANIZATIONNAME, "Example  Org ", X509_STRING_PRINTABLE};
+    X509_DN_ENTRY_S plain = {CID_AT_ORGANIZATIONNAME, " example org", X509_STRING_PRINTABLE};
+    NameHolder a(X509_createDN(1, &spaced));
+    NameHolder b(X509_createDN(1, &plain));
+    EXPECT_EQ(X509_compareName(a.name, b.name), 0U);
+    spaced.stringType = X509_STRING_UTF8;
+    plain.stringType = X509_STRING_UTF8;
+    NameHolder c(X509_createDN(1, &spaced));
+    NameHolder d(X509_createDN(1, &plain));
+    EXPECT_EQ(X509_compareName(c.name, d.name), 0x7301003EU);
+    EXPECT_EQ(X509_compareName(a.name, c.name), 0x7301003EU);  // different choices
+
+    X509_DN_ENTRY_S serial1 = {CID_AT_SERIALNUMBER, "AB12", X509_STRING_PRINTABLE};
+    X509_DN_ENTRY_S serial2 = {CID_AT_SERIALNUMBER, "ab12", X509_STRING_PRINTABLE};
+    NameHolder s1(X509_createDN(1, &serial1));
+    NameHolder s2(X509_createDN(1, &serial2));
+    EXPECT_EQ(X509_compareName(s1.name, s2.name), 0U);
+}
+
+TEST(X509Name, OrderCountsForOneComparisonOnly) {
+    X509_DN_ENTRY_S reversed[] = {kEntries[3], kEntries[2], kEntries[1], kEntries[0]};
+    NameHolder a(X509_createDN(4, kEntries));
+    NameHolder b(X509_createDN(4, reversed));
+    EXPECT_EQ(X509_compareName(a.name, b.name), 0x7301003EU);
+    EXPECT_EQ(X509_compareName_ex(a.name, b.name), 0U);
+    NameHolder shorter(X509_createDN(3, kEntries));
+    EXPECT_EQ(X509_compareName(a.name, shorter.name), 0x73010021U);
+    EXPECT_EQ(X509_compareName_ex(a.name, shorter.name), 0x73010021U);
+    EXPECT_EQ(X509_compareName(nullptr, a.name), 0x73010021U);
+    NameHolder e1(X509_createDN(0, nullptr));
+    NameHolder e2(X509_createDN(0, nullptr));
+    EXPECT_EQ(X509_compareName(e1.name, e2.name), 0U);
+}
+
+TEST(X509Name, MultiValuedRdnsAndTypesOutsideTheRules) {
+    // One RDN holding O then CN (the shorter encoding sorts first): the CN is not found, as only first
+    // attributes are looked at.
+    std::vector<uint8_t> der = opensslName(
+        "asn1 = SEQUENCE:name\n[name]\nr = SET:r\n[r]\na = SEQUENCE:a\nb = SEQUENCE:b\n"
+        "[a]\nt = OID:organizationName\nv = UTF8String:Or\n[b]\nt = OID:commonName\nv = UTF8String:Zed\n");
+    ASSERT_FALSE(der.empty());
+    uint32_t used = 0;
+    NameHolder multi(X509_decodeName(der.data(), static_cast<uint32_t>(der.size()), &used));
+    ASSERT_NE(multi.name, nullptr);
+    uint32_t type = 0;
+    EXPECT_EQ(X509_getAttrFromName(CID_AT_COMMONNAME, multi.name, &type), nullptr);
+    EXPECT_EQ(textOf(X509_getAttrFromName(CID_AT_ORGANIZATIONNAME, multi.name, &type)), "Or");
+
+    // A registration token (UTF8String) decodes but never equals, not even its own copy.
+    std::vector<uint8_t> token = opensslName(
+        "asn1 = SEQUENCE:name\n[name]\nr = SET:r\n[r]\na = SEQUENCE:a\n"
+        "[a]\nt = OID:1.3.6.1.5.5.7.5.1.1\nv = UTF8String:secret\n");
+    ASSERT_FALSE(token.empty());
+    NameHolder withToken(X509_decodeName(token.data(), static_cast<uint32_t>(token.size()), &used));
+    ASSERT_NE(withToken.name, nullptr);
+    NameHolder tokenCopy(SEC_dupName(withToken.name));
+    ASSERT_NE(tokenCopy.name, nullptr);
+    EXPECT_EQ(X509_compareName(withToken.name, tokenCopy.name), 0x7301003EU);
+
+    // A type outside the map fails the whole Name.
+    std::vector<uint8_t> unknown = opensslName(
+        "asn1 = SEQUENCE:name\n[name]\nr = SET:r\n[r]\na = SEQUENCE:a\n[a]\nt = OID:1.2.3.4\nv = UTF8String:x\n");
+    ASSERT_FALSE(unknown.empty());
+    EXPECT_EQ(X509_decodeName(unknown.data(), static_cast<uint32_t>(unknown.size()), &used), nullptr);
+    EXPECT_EQ(used, 0U);
+}
+
+TEST(X509Name, AttributesWithValueSets) {
+    std::vector<uint8_t> der = opensslName(
+        "asn1 = SEQUENCE:attr\n[attr]\nt = OID:challengePassword\nv = SET:v\n[v]\na = UTF8String:pw1\n"
+        "b = PRINTABLESTRING:pw2\n");
+    ASSERT_FALSE(der.empty());
+    Decoded attribute(der, &SEC_ATTR_S_item);
+    ASSERT_TRUE(attribute.ok());
+    ASSERT_NE(attribute.as<SEC_ATTR_S>()->values, nullptr);
+    EXPECT_EQ(attribute.as<SEC_ATTR_S>()->values->count, 2);
+    EXPECT_EQ(attribute.reencoded(), toHex(der.data(), static_cast<uint32_t>(der.size())));
+    SEC_ATTR_S* copy = SEC_dupAttribute(attribute.as<SEC_ATTR_S>());
+    ASSERT_NE(copy, nullptr);
+    AllFree(copy, &SEC_ATTR_S_item, 0);
+    tamsec_free(copy);
+}
+
+}  // namespace
