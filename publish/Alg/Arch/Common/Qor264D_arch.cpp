@@ -124,13 +124,3 @@ void init_arch(Qor264D_arch_state* arch, int detect) {
     Qor264D_InitIdctFxn(t, arch->cpu_flags);
     Qor264D_InitPredictFxn(t, arch->cpu_flags);
 }
-
-// No processor-specific kernels are carried yet: every binding keeps the portable kernel of its slot.
-extern "C" {
-
-QOR264D_ARCH_API void Qor264D_InitDeblockFxn(Qor264D_kernel_table*, uint32_t) {}
-QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table*, uint32_t) {}
-QOR264D_ARCH_API void Qor264D_InitIdctFxn(Qor264D_kernel_table*, uint32_t) {}
-QOR264D_ARCH_API void Qor264D_InitPredictFxn(Qor264D_kernel_table*, uint32_t) {}
-
-}  // extern "C"

@@ -88,8 +88,9 @@ QOR264D_ARCH_API void Qor264D_stack_align(Qor264D_loop_filter_fn fn, uint8_t* q0
 
 /*
  * Overwrite the slots of one group (deblocking 67-74, motion compensation 0-66, transforms 75-78, intra
- * prediction 79-116) with processor-specific equivalents by the flag bits above. This build carries no
- * processor-specific kernels, so every slot keeps its portable kernel. A null table is ignored.
+ * prediction 79-116) with processor-specific equivalents by the flag bits above, which give the same samples as
+ * the portable kernels. The variants need SSE2 and are bound when flags has QOR264D_CPU_SSE2; the other bits bind
+ * nothing. Slots without a variant keep what they hold. A null table is ignored.
  */
 QOR264D_ARCH_API void Qor264D_InitDeblockFxn(Qor264D_kernel_table* table, uint32_t flags);
 QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table* table, uint32_t flags);

@@ -89,21 +89,19 @@ TEST(KernelTable, PortableFillPutsEachKernelInItsSlot) {
     }
 }
 
-TEST(KernelTable, DetectionStoresTheFlagWordAndKeepsPortableKernels) {
+TEST(KernelTable, DetectionStoresTheFlagWord) {
     Qor264D_arch_state detected;
     memset(&detected, 0, sizeof detected);
     init_arch(&detected, 1);
     EXPECT_EQ(detected.cpu_flags, Qor264D_cpu_detect());
     // Every x86-64 processor has MMX and SSE2.
     EXPECT_EQ(detected.cpu_flags & (QOR264D_CPU_MMX | QOR264D_CPU_SSE2), QOR264D_CPU_MMX | QOR264D_CPU_SSE2);
-    const Qor264D_arch_state portable = portable_table();
-    EXPECT_EQ(memcmp(&detected.table, &portable.table, sizeof portable.table), 0);
     EXPECT_EQ(slot(detected.table, 89), nullptr);
 }
 
-TEST(KernelTable, BindingsWithEveryFlagKeepPortableKernels) {
+TEST(KernelTable, BindingsWithoutTheSse2BitKeepPortableKernels) {
     const Qor264D_arch_state portable = portable_table();
-    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSE2, QOR264D_CPU_SSSE3, 0xFFFFFFFFu}) {
+    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSSE3}) {
         Qor264D_kernel_table t = portable.table;
         Qor264D_InitDeblockFxn(&t, flags);
         Qor264D_InitMcFxn(&t, flags);

@@ -1,0 +1,60 @@
+// The processor-specific bindings of the kernel table. Each Init function applies the bindings of MMX, MMXEXT,
+// SSE2 and SSSE3 in this order, each only when its one bit is set, later ones overwriting earlier ones. The
+// kernels are written with SSE2 intrinsics, so they bind under the SSE2 bit; the MMX-era bits bind nothing of
+// their own (every x86-64 processor has SSE2, so nothing is lost). Slots without a variant keep their portable
+// kernels: luma size 2 (48-63), chroma 2 wide (66), the DC transforms (77, 78), the 4x4 and 8x8 intra
+// predictors, and the 16x16 and chroma DC kernels of partial neighbourhoods (83, 84, 86, 114, 116).
+#include "Qor264D_x86.h"
+
+extern "C" {
+
+QOR264D_ARCH_API void Qor264D_InitDeblockFxn(Qor264D_kernel_table* t, uint32_t flags) {
+    if (!t) return;
+    if (flags & QOR264D_CPU_SSE2) {
+        t->luma_v_edge = qor264_deblock_v_edge_luma_sse2;
+        t->chroma_v_edge = qor264_deblock_v_edge_chroma_sse2;
+        t->luma_h_edge = qor264_deblock_h_edge_luma_sse2;
+        t->chroma_h_edge = qor264_deblock_h_edge_chroma_sse2;
+        t->luma_h_edge_strong = qor264_deblock_h_edge_luma_intra_sse2;
+        t->chroma_h_edge_strong = qor264_deblock_h_edge_chroma_intra_sse2;
+        t->luma_v_edge_strong = qor264_deblock_v_edge_luma_intra_sse2;
+        t->chroma_v_edge_strong = qor264_deblock_v_edge_chroma_intra_sse2;
+    }
+}
+
+QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table* t, uint32_t flags) {
+    if (!t) return;
+    if (flags & QOR264D_CPU_SSE2) {
+        qor264_x86_qpel_row_sse2(t->qpel + 0, 16);
+        qor264_x86_qpel_row_sse2(t->qpel + 16, 8);
+        qor264_x86_qpel_row_sse2(t->qpel + 32, 4);
+        t->chroma_mc[0] = qor264_put_h264_chroma_mc8_sse2;
+        t->chroma_mc[1] = qor264_put_h264_chroma_mc4_sse2;
+    }
+}
+
+QOR264D_ARCH_API void Qor264D_InitIdctFxn(Qor264D_kernel_table* t, uint32_t flags) {
+    if (!t) return;
+    if (flags & QOR264D_CPU_SSE2) {
+        t->idct4x4_add = qor264_h264_idct_add_sse2;
+        t->idct8x8_add = qor264_h264_idct8_add_sse2;
+    }
+}
+
+QOR264D_ARCH_API void Qor264D_InitPredictFxn(Qor264D_kernel_table* t, uint32_t flags) {
+    if (!t) return;
+    if (flags & QOR264D_CPU_SSE2) {
+        t->pred16x16[0] = qor264_pred16x16_vertical_sse2;
+        t->pred16x16[1] = qor264_pred16x16_horizontal_sse2;
+        t->pred16x16[2] = qor264_pred16x16_dc_sse2;  // the DC-mode slot takes the both-neighbours kernel
+        t->pred16x16[3] = qor264_pred16x16_plane_sse2;
+        t->pred16x16[6] = qor264_pred16x16_dc_sse2;
+        t->pred_chroma[1] = qordec_chroma_pred_horizontal_sse2;
+        t->pred_chroma[2] = qordec_chroma_pred_vertical_sse2;
+        t->pred_chroma[3] = qordec_chroma_pred_plane_sse2;
+        t->pred_chroma[4] = qordec_chroma_pred_dc_top_sse2;
+        t->pred_chroma[6] = qordec_chroma_pred_dc_sse2;
+    }
+}
+
+}  // extern "C"

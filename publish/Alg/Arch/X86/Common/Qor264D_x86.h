@@ -1,0 +1,64 @@
+#ifndef QOR264D_X86_H
+#define QOR264D_X86_H
+// The decoder's x86 kernels (SSE2 intrinsics), internal to the decoder library. Each takes its slot's arguments
+// and gives the samples of the portable kernel of that slot, reading and writing no sample the portable kernel
+// does not touch.
+#include <stdint.h>
+
+#include "Qor264D_arch.h"
+
+// Luma quarter-sample prediction, sizes 16, 8 and 4, every position mcXY (X = xFrac, Y = yFrac).
+#define QOR264D_X86_QPEL_DECLARE(N)                                          \
+    void qor264_put_h264_qpel##N##_mc00_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc10_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc20_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc30_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc01_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc11_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc21_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc31_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc02_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc12_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc22_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc32_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc03_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc13_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc23_sse2(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc33_sse2(uint8_t*, const uint8_t*, int);
+QOR264D_X86_QPEL_DECLARE(16)
+QOR264D_X86_QPEL_DECLARE(8)
+QOR264D_X86_QPEL_DECLARE(4)
+#undef QOR264D_X86_QPEL_DECLARE
+
+// Writes the 16 position kernels of size N into qpel[0..15] (slot order 4 * yFrac + xFrac).
+void qor264_x86_qpel_row_sse2(Qor264D_qpel_fn* qpel, int size);
+
+void qor264_put_h264_chroma_mc8_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
+void qor264_put_h264_chroma_mc4_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
+
+// Deblocking, named by the slot's edge: v = vertical edge (samples left and right), h = horizontal edge.
+void qor264_deblock_v_edge_luma_sse2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
+void qor264_deblock_h_edge_luma_sse2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
+void qor264_deblock_v_edge_chroma_sse2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc);
+void qor264_deblock_h_edge_chroma_sse2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc);
+void qor264_deblock_v_edge_luma_intra_sse2(uint8_t* q0, int stride, int alpha, int beta);
+void qor264_deblock_h_edge_luma_intra_sse2(uint8_t* q0, int stride, int alpha, int beta);
+void qor264_deblock_v_edge_chroma_intra_sse2(uint8_t* q0, int stride, int alpha, int beta);
+void qor264_deblock_h_edge_chroma_intra_sse2(uint8_t* q0, int stride, int alpha, int beta);
+
+// Inverse transforms with add; like the portable kernels they leave the row results in the block.
+void qor264_h264_idct_add_sse2(uint8_t* dst, int16_t* block, int stride);
+void qor264_h264_idct8_add_sse2(uint8_t* dst, int16_t* block, int stride);
+
+// Intra prediction: 16x16 and both chroma planes.
+void qor264_pred16x16_vertical_sse2(uint8_t* dst, int stride);
+void qor264_pred16x16_horizontal_sse2(uint8_t* dst, int stride);
+void qor264_pred16x16_dc_sse2(uint8_t* dst, int stride);
+void qor264_pred16x16_plane_sse2(uint8_t* dst, int stride);
+void qordec_chroma_pred_horizontal_sse2(uint8_t* cb, uint8_t* cr, int stride);
+void qordec_chroma_pred_vertical_sse2(uint8_t* cb, uint8_t* cr, int stride);
+void qordec_chroma_pred_plane_sse2(uint8_t* cb, uint8_t* cr, int stride);
+void qordec_chroma_pred_dc_top_sse2(uint8_t* cb, uint8_t* cr, int stride);
+void qordec_chroma_pred_dc_sse2(uint8_t* cb, uint8_t* cr, int stride);
+
+#endif

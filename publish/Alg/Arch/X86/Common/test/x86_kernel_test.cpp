@@ -1,0 +1,362 @@
+// The x86 kernels against the portable ones: every slot a binding changes gives the portable kernel's samples
+// (and coefficient blocks) on random and extreme inputs, with the inputs in buffers of exactly the readable size
+// placed against inaccessible pages, so a read or write outside the block faults. The bindings follow the flag
+// bits, with each bit masked off in turn.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "../../../Common/test/kernel_test_util.h"
+#include "Qor264D_x86.h"
+
+using namespace qor264_test;
+
+namespace {
+
+void* slot(const Qor264D_kernel_table& t, int n) { return reinterpret_cast<void* const*>(&t)[n]; }
+
+// A buffer of exactly size bytes placed directly after (at_end = false) or before (at_end = true) an
+// inaccessible page.
+class Guarded {
+public:
+    Guarded(size_t size, bool at_end) : size_(size) {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t data_pages = (size + page - 1) / page;
+        map_len_ = (data_pages + 2) * page;
+        map_ =
+            static_cast<uint8_t*>(mmap(nullptr, map_len_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (map_ == MAP_FAILED) abort();
+        mprotect(map_, page, PROT_NONE);
+        mprotect(map_ + (data_pages + 1) * page, page, PROT_NONE);
+        data_ = at_end ? map_ + (data_pages + 1) * page - size : map_ + page;
+    }
+    ~Guarded() { munmap(map_, map_len_); }
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+    uint8_t* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    size_t size_;
+    size_t map_len_;
+    uint8_t* map_;
+    uint8_t* data_;
+};
+
+// Sample content: random, 0/255 extremes, flat, and smooth content with a step (which makes the deblocking
+// filters and the plane predictors work on most lines).
+void fill(uint8_t* p, size_t n, int kind, std::mt19937& rng) {
+    std::uniform_int_distribution<int> byte(0, 255);
+    const int base = byte(rng), step = std::uniform_int_distribution<int>(-40, 40)(rng);
+    const int noise = std::uniform_int_distribution<int>(0, 6)(rng);
+    for (size_t i = 0; i < n; ++i) {
+        int v;
+        switch (kind % 5) {
+            case 0:
+                v = byte(rng);
+                break;
+            case 1:
+                v = byte(rng) & 1 ? 255 : 0;
+                break;
+            case 2:
+                v = base;
+                break;
+            case 3:
+                v = base + (i & 4 ? step : 0) + std::uniform_int_distribution<int>(-noise, noise)(rng);
+                break;
+            default:
+                v = static_cast<int>(i * 7 + base) % 256;
+                break;
+        }
+        p[i] = static_cast<uint8_t>(Clip1(v));
+    }
+}
+
+size_t plane_size(int width, int rows, int stride) { return static_cast<size_t>((rows - 1) * stride + width); }
+
+// Runs ref and var on identical copies of a plane (and of extra state) and reports a difference.
+struct Pair {
+    Pair(size_t size, bool at_end) : a(size, at_end), b(size, at_end) {}
+    void fill_both(int kind, std::mt19937& rng) {
+        fill(a.data(), a.size(), kind, rng);
+        memcpy(b.data(), a.data(), a.size());
+    }
+    bool same() const { return memcmp(a.data(), b.data(), a.size()) == 0; }
+    Guarded a, b;
+};
+
+constexpr int kLumaSize[3] = {16, 8, 4};
+
+// One random case of a slot; returns false (with a message) when the variant differs from the portable kernel.
+bool check_case(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& var, int n, int iter, std::mt19937& rng,
+                std::string& why) {
+    const bool at_end = iter & 1;
+    const int kind = iter / 2;
+    const int extra =
+        std::uniform_int_distribution<int>(0, 1)(rng) ? 0 : std::uniform_int_distribution<int>(1, 40)(rng);
+    std::uniform_int_distribution<int> byte(0, 255);
+    char text[160];
+    if (n < 48) {
+        const int N = kLumaSize[n / 16];
+        const int stride = N + 5 + extra;
+        Guarded src(plane_size(N + 5, N + 5, stride), at_end);
+        fill(src.data(), src.size(), kind, rng);
+        Pair dst(plane_size(N, N, stride), !at_end);
+        dst.fill_both(0, rng);
+        const uint8_t* g = src.data() + 2 * stride + 2;
+        ref.qpel[n](dst.a.data(), g, stride);
+        var.qpel[n](dst.b.data(), g, stride);
+        snprintf(text, sizeof text, "size %d mc%d%d stride %d pattern %d", N, n % 4, (n % 16) / 4, stride, kind % 5);
+        why = text;
+        return dst.same();
+    }
+    if (n == 64 || n == 65) {
+        const int W = n == 64 ? 8 : 4;
+        static const int kRows[] = {1, 2, 4, 8, 16};
+        const int rows = kRows[std::uniform_int_distribution<int>(0, 4)(rng)];
+        const int xf = iter % 8, yf = (iter / 8) % 8;
+        const int stride = W + 1 + extra;
+        Guarded src(plane_size(W + 1, rows + 1, stride), at_end);
+        fill(src.data(), src.size(), kind / 32, rng);
+        Pair dst(plane_size(W, rows, stride), !at_end);
+        dst.fill_both(0, rng);
+        ref.chroma_mc[n - 64](dst.a.data(), src.data(), stride, rows, xf, yf);
+        var.chroma_mc[n - 64](dst.b.data(), src.data(), stride, rows, xf, yf);
+        snprintf(text, sizeof text, "chroma %d wide rows %d frac %d,%d stride %d", W, rows, xf, yf, stride);
+        why = text;
+        return dst.same();
+    }
+    if (n >= 67 && n <= 74) {
+        // Geometry of the readable block: lines along the edge, samples across it, and q0's offset.
+        const bool luma = n == 67 || n == 69 || n == 71 || n == 73;
+        const bool strong = n >= 71;
+        const bool vertical_edge = n == 67 || n == 68 || n == 73 || n == 74;
+        const int lines = luma ? 16 : 8;
+        const int across = luma ? (strong ? 8 : 6) : 4;
+        const int width = vertical_edge ? across : lines, rows = vertical_edge ? lines : across;
+        const int stride = width + extra;
+        Pair pix(plane_size(width, rows, stride), at_end);
+        pix.fill_both(kind, rng);
+        uint8_t* qa = pix.a.data() + (vertical_edge ? across / 2 : across / 2 * stride);
+        uint8_t* qb = pix.b.data() + (vertical_edge ? across / 2 : across / 2 * stride);
+        static const int kEdge[] = {0, 1, 255, 256, -1};
+        int alpha = byte(rng), beta = std::uniform_int_distribution<int>(0, 25)(rng);
+        if (iter % 7 == 0) alpha = kEdge[(iter / 7) % 5];
+        if (iter % 11 == 0) beta = kEdge[(iter / 11) % 5];
+        if (iter % 13 == 0) beta = byte(rng);
+        int8_t tc[4];
+        for (auto& t : tc) {
+            const int r = std::uniform_int_distribution<int>(0, 9)(rng);
+            t = static_cast<int8_t>(r == 0   ? -1
+                                    : r == 1 ? 0
+                                    : r == 2 ? std::uniform_int_distribution<int>(-128, 127)(rng)
+                                             : std::uniform_int_distribution<int>(0, 26)(rng));
+        }
+        using Normal = Qor264D_loop_filter_fn;
+        using Strong = Qor264D_loop_filter_strong_fn;
+        const Normal normal_ref[4] = {ref.luma_v_edge, ref.chroma_v_edge, ref.luma_h_edge, ref.chroma_h_edge};
+        const Normal normal_var[4] = {var.luma_v_edge, var.chroma_v_edge, var.luma_h_edge, var.chroma_h_edge};
+        const Strong strong_ref[4] = {ref.luma_h_edge_strong, ref.chroma_h_edge_strong, ref.luma_v_edge_strong,
+                                      ref.chroma_v_edge_strong};
+        const Strong strong_var[4] = {var.luma_h_edge_strong, var.chroma_h_edge_strong, var.luma_v_edge_strong,
+                                      var.chroma_v_edge_strong};
+        if (strong) {
+            strong_ref[n - 71](qa, stride, alpha, beta);
+            strong_var[n - 71](qb, stride, alpha, beta);
+        } else {
+            normal_ref[n - 67](qa, stride, alpha, beta, tc);
+            normal_var[n - 67](qb, stride, alpha, beta, tc);
+        }
+        snprintf(text, sizeof text, "deblock slot %d alpha %d beta %d tc %d %d %d %d stride %d pattern %d", n, alpha,
+                 beta, tc[0], tc[1], tc[2], tc[3], stride, kind % 5);
+        why = text;
+        return pix.same();
+    }
+    if (n == 75 || n == 76) {
+        const int N = n == 75 ? 4 : 8;
+        const int stride = N + extra;
+        Pair pix(plane_size(N, N, stride), at_end);
+        pix.fill_both(kind, rng);
+        Pair coef(static_cast<size_t>(N * N * 2), !at_end);
+        int16_t* ca = reinterpret_cast<int16_t*>(coef.a.data());
+        int16_t* cb = reinterpret_cast<int16_t*>(coef.b.data());
+        const int range = (kind % 4) == 0 ? 300 : ((kind % 4) == 1 ? 4000 : 32768);
+        for (int i = 0; i < N * N; ++i) {
+            int v = std::uniform_int_distribution<int>(-range, range - 1)(rng);
+            if (kind % 4 == 3) v = byte(rng) & 1 ? -32768 : (byte(rng) & 1 ? 32767 : 0);
+            if (kind % 6 == 5 && i > 3) v = 0;
+            ca[i] = cb[i] = static_cast<int16_t>(v);
+        }
+        (n == 75 ? ref.idct4x4_add : ref.idct8x8_add)(pix.a.data(), ca, stride);
+        (n == 75 ? var.idct4x4_add : var.idct8x8_add)(pix.b.data(), cb, stride);
+        snprintf(text, sizeof text, "idct %dx%d range %d stride %d", N, N, range, stride);
+        why = text;
+        return pix.same() && coef.same();
+    }
+    if (n >= 79 && n <= 86) {
+        const int stride = 17 + extra;
+        Pair pix(plane_size(17, 17, stride), at_end);
+        pix.fill_both(kind, rng);
+        // Slot 81 (the DC-mode slot, never called) holds the 128 kernel in the portable table and the
+        // both-neighbours kernel once bound; its variant is compared with that kernel.
+        ref.pred16x16[n == 81 ? 6 : n - 79](pix.a.data() + stride + 1, stride);
+        var.pred16x16[n - 79](pix.b.data() + stride + 1, stride);
+        snprintf(text, sizeof text, "16x16 slot %d stride %d pattern %d", n, stride, kind % 5);
+        why = text;
+        return pix.same();
+    }
+    if (n >= 109 && n <= 116) {
+        const int stride = 9 + extra;
+        Pair cb(plane_size(9, 9, stride), at_end), cr(plane_size(9, 9, stride), !at_end);
+        cb.fill_both(kind, rng);
+        cr.fill_both(kind + 1, rng);
+        ref.pred_chroma[n - 109](cb.a.data() + stride + 1, cr.a.data() + stride + 1, stride);
+        var.pred_chroma[n - 109](cb.b.data() + stride + 1, cr.b.data() + stride + 1, stride);
+        snprintf(text, sizeof text, "chroma intra slot %d stride %d pattern %d", n, stride, kind % 5);
+        why = text;
+        return cb.same() && cr.same();
+    }
+    why = "slot " + std::to_string(n) + " has no test";
+    return false;
+}
+
+// Checks every slot in which var differs from ref; the cases of one kernel are run once per test.
+void check_changed_slots(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& var, int cases,
+                         std::set<void*>& verified) {
+    std::mt19937 rng(64);
+    for (int n = 0; n < QOR264D_KERNEL_SLOTS; ++n) {
+        if (slot(ref, n) == slot(var, n) || verified.count(slot(var, n))) continue;
+        verified.insert(slot(var, n));
+        int failures = 0;
+        for (int iter = 0; iter < cases && failures < 3; ++iter) {
+            std::string why;
+            if (!check_case(ref, var, n, iter, rng, why)) {
+                ADD_FAILURE() << "slot " << n << ": " << why;
+                ++failures;
+            }
+        }
+    }
+}
+
+Qor264D_kernel_table bound(uint32_t flags) {
+    Qor264D_kernel_table t = portable_table().table;
+    Qor264D_InitDeblockFxn(&t, flags);
+    Qor264D_InitMcFxn(&t, flags);
+    Qor264D_InitIdctFxn(&t, flags);
+    Qor264D_InitPredictFxn(&t, flags);
+    return t;
+}
+
+std::set<int> changed(const Qor264D_kernel_table& t) {
+    const Qor264D_kernel_table ref = portable_table().table;
+    std::set<int> out;
+    for (int n = 0; n < QOR264D_KERNEL_SLOTS; ++n) {
+        if (slot(ref, n) != slot(t, n)) out.insert(n);
+    }
+    return out;
+}
+
+// The slots the SSE2 bindings change.
+std::set<int> sse2_slots() {
+    std::set<int> s;
+    for (int n = 0; n < 48; ++n) s.insert(n);
+    for (int n : {64, 65, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 79, 80, 81, 82, 85, 110, 111, 112, 113, 115}) {
+        s.insert(n);
+    }
+    return s;
+}
+
+TEST(X86Kernels, DetectionReportsWhatTheProcessorRuns) {
+    const uint32_t flags = Qor264D_cpu_detect();
+    __builtin_cpu_init();
+    EXPECT_EQ((flags & QOR264D_CPU_MMX) != 0, __builtin_cpu_supports("mmx") != 0);
+    EXPECT_EQ((flags & QOR264D_CPU_SSE2) != 0, __builtin_cpu_supports("sse2") != 0);
+    EXPECT_EQ((flags & QOR264D_CPU_SSSE3) != 0, __builtin_cpu_supports("ssse3") != 0);
+}
+
+TEST(X86Kernels, BindingsFollowTheSse2BitOnly) {
+    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSSE3,
+                           QOR264D_CPU_MMX | QOR264D_CPU_MMXEXT | QOR264D_CPU_SSSE3, ~QOR264D_CPU_SSE2}) {
+        EXPECT_TRUE(changed(bound(flags)).empty()) << "flags " << flags;
+    }
+    for (uint32_t flags : {QOR264D_CPU_SSE2, QOR264D_CPU_SSE2 | QOR264D_CPU_MMX, 0xFFFFFFFFu}) {
+        EXPECT_EQ(changed(bound(flags)), sse2_slots()) << "flags " << flags;
+    }
+    // Slots the bindings never touch keep the portable kernels, slot 89 stays empty.
+    const Qor264D_kernel_table all = bound(0xFFFFFFFFu);
+    EXPECT_EQ(slot(all, 89), nullptr);
+    EXPECT_EQ(all.pred16x16[2], all.pred16x16[6]);
+    Qor264D_InitDeblockFxn(nullptr, QOR264D_CPU_SSE2);
+    Qor264D_InitMcFxn(nullptr, QOR264D_CPU_SSE2);
+    Qor264D_InitIdctFxn(nullptr, QOR264D_CPU_SSE2);
+    Qor264D_InitPredictFxn(nullptr, QOR264D_CPU_SSE2);
+}
+
+TEST(X86Kernels, DetectedTableEqualsTheBindingsOfTheFlagWord) {
+    Qor264D_arch_state detected;
+    memset(&detected, 0, sizeof detected);
+    init_arch(&detected, 1);
+    const Qor264D_kernel_table expect = bound(detected.cpu_flags);
+    EXPECT_EQ(memcmp(&detected.table, &expect, sizeof expect), 0);
+}
+
+// Thousands of cases per bound kernel with the detected flag word.
+TEST(X86Kernels, EveryBoundVariantMatchesItsPortableKernel) {
+    const Qor264D_kernel_table ref = portable_table().table;
+    std::set<void*> verified;
+    check_changed_slots(ref, bound(Qor264D_cpu_detect()), 3000, verified);
+    EXPECT_EQ(verified.size(), sse2_slots().size() - 1);  // 81 and 85 share one kernel
+}
+
+// Each capability bit masked off in turn: whatever stays bound still matches.
+TEST(X86Kernels, EachBitMaskedOffKeepsTheSamples) {
+    const Qor264D_kernel_table ref = portable_table().table;
+    const uint32_t detected = Qor264D_cpu_detect();
+    for (uint32_t bit : {QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSE2, QOR264D_CPU_SSSE3}) {
+        SCOPED_TRACE(bit);
+        const Qor264D_kernel_table t = bound(detected & ~bit);
+        if (bit == QOR264D_CPU_SSE2) {
+            EXPECT_TRUE(changed(t).empty());
+        }
+        std::set<void*> verified;
+        check_changed_slots(ref, t, 200, verified);
+    }
+}
+
+TEST(X86Kernels, ChromaStrongFiltersIgnoreANullPlane) {
+    qor264_deblock_h_edge_chroma_intra_sse2(nullptr, 16, 255, 255);
+    qor264_deblock_v_edge_chroma_intra_sse2(nullptr, 16, 255, 255);
+}
+
+// Hand-picked cases: the six-tap clipping rows, tC0 -1 over active lines, and a DC-only transform at 255.
+TEST(X86Kernels, EdgeInputs) {
+    const Qor264D_kernel_table ref = portable_table().table;
+    uint8_t src[21 * 21];
+    static const uint8_t kHigh[6] = {0, 255, 255, 255, 0, 0};
+    for (int i = 0; i < 21 * 21; ++i) src[i] = kHigh[i % 6];
+    uint8_t a[21 * 21] = {}, b[21 * 21] = {};
+    for (int n = 0; n < 48; ++n) {
+        const int N = kLumaSize[n / 16];
+        ref.qpel[n](a, src + 2 * 21 + 2, 21);
+        Qor264D_kernel_table var = bound(QOR264D_CPU_SSE2);
+        var.qpel[n](b, src + 2 * 21 + 2, 21);
+        for (int y = 0; y < N; ++y) EXPECT_EQ(memcmp(a + y * 21, b + y * 21, N), 0) << "slot " << n;
+    }
+    uint8_t px[16 * 6], py[16 * 6];
+    for (int i = 0; i < 16 * 6; ++i) px[i] = py[i] = static_cast<uint8_t>((i % 6) < 3 ? 90 : 96);
+    const int8_t tc0[4] = {-1, 0, -1, 3};
+    ref.luma_v_edge(px + 3, 6, 30, 8, tc0);
+    qor264_deblock_v_edge_luma_sse2(py + 3, 6, 30, 8, tc0);
+    EXPECT_EQ(memcmp(px, py, sizeof px), 0);
+    for (int y = 0; y < 4; ++y) EXPECT_EQ(py[y * 6 + 2], 90);  // tC0 -1: untouched
+    uint8_t d[16];
+    memset(d, 255, sizeof d);
+    int16_t blk[16] = {64};
+    qor264_h264_idct_add_sse2(d, blk, 4);
+    for (uint8_t v : d) EXPECT_EQ(v, 255);
+}
+
+}  // namespace
