@@ -62,6 +62,30 @@ inline void luma_normal(Lines& l, __m128i alpha, __m128i beta, __m128i tc0) {
     l.s[4] = select(mask, clamp(_mm_sub_epi16(q0, d), zero, max), q0);
 }
 
+// (2 x1 + x0 + y1 + 2) >> 2: the p0 (x = p, y = q) or q0 (x = q, y = p) of the lines not strongly filtered.
+inline __m128i weak(__m128i x1, __m128i x0, __m128i y1) {
+    return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(x1, 1), _mm_add_epi16(x0, y1)), _mm_set1_epi16(2)),
+                          2);
+}
+
+// The three strongly filtered samples of one side (x = p or q, y the other side), p0q0 = p0 + q0.
+struct StrongSide {
+    __m128i x0, x1, x2;
+};
+inline StrongSide strong_side(__m128i x3, __m128i x2, __m128i x1, __m128i y1, __m128i p0q0) {
+    const __m128i two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
+    StrongSide s;
+    s.x0 = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(x2, y1), _mm_slli_epi16(_mm_add_epi16(x1, p0q0), 1)), four), 3);
+    s.x1 = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(x2, x1), p0q0), two), 2);
+    s.x2 = _mm_srai_epi16(
+        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(x3, 1), _mm_add_epi16(_mm_slli_epi16(x2, 1), x2)),
+                                    _mm_add_epi16(x1, p0q0)),
+                      four),
+        3);
+    return s;
+}
+
 // Strong (strength 4) luma filter of eight lines.
 inline void luma_strong(Lines& l, __m128i alpha, __m128i beta, __m128i gap) {
     const __m128i p3 = l.s[0], p2 = l.s[1], p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5], q2 = l.s[6],
@@ -70,30 +94,10 @@ inline void luma_strong(Lines& l, __m128i alpha, __m128i beta, __m128i gap) {
     const __m128i small = _mm_and_si128(mask, _mm_cmplt_epi16(absdiff(p0, q0), gap));
     const __m128i sp = _mm_and_si128(small, _mm_cmplt_epi16(absdiff(p2, p0), beta));
     const __m128i sq = _mm_and_si128(small, _mm_cmplt_epi16(absdiff(q2, q0), beta));
-    const __m128i two = _mm_set1_epi16(2), four = _mm_set1_epi16(4);
     const __m128i p0q0 = _mm_add_epi16(p0, q0);
-    // p side
-    const __m128i p0s = _mm_srai_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(p2, q1), _mm_slli_epi16(_mm_add_epi16(p1, p0q0), 1)), four), 3);
-    const __m128i p1s = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(p2, p1), p0q0), two), 2);
-    const __m128i p2s = _mm_srai_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p3, 1), _mm_add_epi16(_mm_slli_epi16(p2, 1), p2)),
-                                    _mm_add_epi16(p1, p0q0)),
-                      four),
-        3);
-    const __m128i p0w =
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), _mm_add_epi16(p0, q1)), two), 2);
-    // q side
-    const __m128i q0s = _mm_srai_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(q2, p1), _mm_slli_epi16(_mm_add_epi16(q1, p0q0), 1)), four), 3);
-    const __m128i q1s = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(q2, q1), p0q0), two), 2);
-    const __m128i q2s = _mm_srai_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q3, 1), _mm_add_epi16(_mm_slli_epi16(q2, 1), q2)),
-                                    _mm_add_epi16(q1, p0q0)),
-                      four),
-        3);
-    const __m128i q0w =
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), _mm_add_epi16(q0, p1)), two), 2);
+    const StrongSide ps = strong_side(p3, p2, p1, q1, p0q0), qs = strong_side(q3, q2, q1, p1, p0q0);
+    const __m128i p0s = ps.x0, p1s = ps.x1, p2s = ps.x2, p0w = weak(p1, p0, q1), q0s = qs.x0, q1s = qs.x1, q2s = qs.x2,
+                  q0w = weak(q1, q0, p1);
     l.s[3] = select(sp, p0s, select(mask, p0w, p0));
     l.s[2] = select(sp, p1s, p1);
     l.s[1] = select(sp, p2s, p2);
@@ -114,12 +118,8 @@ void chroma_normal(Lines& l, __m128i alpha, __m128i beta, __m128i tc) {
 
 void chroma_strong(Lines& l, __m128i alpha, __m128i beta) {
     const __m128i p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5];
-    const __m128i two = _mm_set1_epi16(2);
     const __m128i mask = active(p1, p0, q0, q1, alpha, beta);
-    const __m128i p0n =
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(p1, 1), _mm_add_epi16(p0, q1)), two), 2);
-    const __m128i q0n =
-        _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(q1, 1), _mm_add_epi16(q0, p1)), two), 2);
+    const __m128i p0n = weak(p1, p0, q1), q0n = weak(q1, q0, p1);
     l.s[3] = select(mask, p0n, p0);
     l.s[4] = select(mask, q0n, q0);
 }
