@@ -99,9 +99,9 @@ TEST(KernelTable, DetectionStoresTheFlagWord) {
     EXPECT_EQ(slot(detected.table, 89), nullptr);
 }
 
-TEST(KernelTable, BindingsWithoutTheSse2BitKeepPortableKernels) {
+TEST(KernelTable, BindingsOfTheMmxBitsKeepPortableKernels) {
     const Qor264D_arch_state portable = portable_table();
-    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSSE3}) {
+    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_MMX | QOR264D_CPU_MMXEXT}) {
         Qor264D_kernel_table t = portable.table;
         Qor264D_InitDeblockFxn(&t, flags);
         Qor264D_InitMcFxn(&t, flags);

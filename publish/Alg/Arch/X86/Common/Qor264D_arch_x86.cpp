@@ -1,9 +1,12 @@
 // The processor-specific bindings of the kernel table. Each Init function applies the bindings of MMX, MMXEXT,
 // SSE2 and SSSE3 in this order, each only when its one bit is set, later ones overwriting earlier ones. The
-// kernels are written with SSE2 intrinsics, so they bind under the SSE2 bit; the MMX-era bits bind nothing of
-// their own (every x86-64 processor has SSE2, so nothing is lost). Slots without a variant keep their portable
+// kernels are written with SSE2 intrinsics and bind under the SSE2 bit, the six-tap and chroma kernels also in an
+// SSSE3 form under the SSSE3 bit; the MMX-era bits bind nothing of their own (every x86-64 processor has SSE2, so
+// nothing is lost). Slots without a variant keep their portable
 // kernels: luma size 2 (48-63), chroma 2 wide (66), the DC transforms (77, 78), the 4x4 and 8x8 intra
 // predictors, and the 16x16 and chroma DC kernels of partial neighbourhoods (83, 84, 86, 114, 116).
+#include <initializer_list>
+
 #include "Qor264D_x86.h"
 
 extern "C" {
@@ -30,6 +33,16 @@ QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table* t, uint32_t flags)
         qor264_x86_qpel_row_sse2(t->qpel + 32, 4);
         t->chroma_mc[0] = qor264_put_h264_chroma_mc8_sse2;
         t->chroma_mc[1] = qor264_put_h264_chroma_mc4_sse2;
+    }
+    if (flags & QOR264D_CPU_SSSE3) {
+        // The fractional positions of sizes 16 and 8 (the copies of position 00 gain nothing).
+        Qor264D_qpel_fn row[16];
+        for (int base : {0, 16}) {
+            qor264_x86_qpel_row_ssse3(row, base == 0 ? 16 : 8);
+            for (int i = 1; i < 16; ++i) t->qpel[base + i] = row[i];
+        }
+        t->chroma_mc[0] = qor264_put_h264_chroma_mc8_ssse3;
+        t->chroma_mc[1] = qor264_put_h264_chroma_mc4_ssse3;
     }
 }
 

@@ -1,40 +1,47 @@
 #ifndef QOR264D_X86_H
 #define QOR264D_X86_H
-// The decoder's x86 kernels (SSE2 intrinsics), internal to the decoder library. Each takes its slot's arguments
-// and gives the samples of the portable kernel of that slot, reading and writing no sample the portable kernel
-// does not touch.
+// The decoder's x86 kernels (SSE2 and SSSE3 intrinsics), internal to the decoder library. Each takes its slot's
+// arguments and gives the samples of the portable kernel of that slot, reading and writing no sample the portable
+// kernel does not touch.
 #include <stdint.h>
 
 #include "Qor264D_arch.h"
 
 // Luma quarter-sample prediction, sizes 16, 8 and 4, every position mcXY (X = xFrac, Y = yFrac).
-#define QOR264D_X86_QPEL_DECLARE(N)                                          \
-    void qor264_put_h264_qpel##N##_mc00_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc10_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc20_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc30_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc01_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc11_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc21_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc31_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc02_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc12_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc22_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc32_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc03_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc13_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc23_sse2(uint8_t*, const uint8_t*, int); \
-    void qor264_put_h264_qpel##N##_mc33_sse2(uint8_t*, const uint8_t*, int);
-QOR264D_X86_QPEL_DECLARE(16)
-QOR264D_X86_QPEL_DECLARE(8)
-QOR264D_X86_QPEL_DECLARE(4)
+#define QOR264D_X86_QPEL_DECLARE_ISA(N, ISA)                                  \
+    void qor264_put_h264_qpel##N##_mc00_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc10_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc20_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc30_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc01_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc11_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc21_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc31_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc02_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc12_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc22_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc32_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc03_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc13_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc23_##ISA(uint8_t*, const uint8_t*, int); \
+    void qor264_put_h264_qpel##N##_mc33_##ISA(uint8_t*, const uint8_t*, int);
+#define QOR264D_X86_QPEL_DECLARE(ISA)     \
+    QOR264D_X86_QPEL_DECLARE_ISA(16, ISA) \
+    QOR264D_X86_QPEL_DECLARE_ISA(8, ISA)  \
+    QOR264D_X86_QPEL_DECLARE_ISA(4, ISA)
+QOR264D_X86_QPEL_DECLARE(sse2)
+QOR264D_X86_QPEL_DECLARE(ssse3)
 #undef QOR264D_X86_QPEL_DECLARE
+#undef QOR264D_X86_QPEL_DECLARE_ISA
 
 // Writes the 16 position kernels of size N into qpel[0..15] (slot order 4 * yFrac + xFrac).
 void qor264_x86_qpel_row_sse2(Qor264D_qpel_fn* qpel, int size);
+void qor264_x86_qpel_row_ssse3(Qor264D_qpel_fn* qpel, int size);
 
 void qor264_put_h264_chroma_mc8_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 void qor264_put_h264_chroma_mc4_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
+void qor264_put_h264_chroma_mc8_ssse3(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
+void qor264_put_h264_chroma_mc4_ssse3(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 
 // Deblocking, named by the slot's edge: v = vertical edge (samples left and right), h = horizontal edge.
 void qor264_deblock_v_edge_luma_sse2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);

@@ -259,12 +259,19 @@ std::set<int> changed(const Qor264D_kernel_table& t) {
     return out;
 }
 
-// The slots the SSE2 bindings change.
+// The slots the SSE2 and the SSSE3 bindings change.
 std::set<int> sse2_slots() {
     std::set<int> s;
     for (int n = 0; n < 48; ++n) s.insert(n);
     for (int n : {64, 65, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 79, 80, 81, 82, 85, 110, 111, 112, 113, 115}) {
         s.insert(n);
+    }
+    return s;
+}
+std::set<int> ssse3_slots() {
+    std::set<int> s = {64, 65};
+    for (int n = 1; n < 32; ++n) {
+        if (n != 16) s.insert(n);
     }
     return s;
 }
@@ -277,14 +284,22 @@ TEST(X86Kernels, DetectionReportsWhatTheProcessorRuns) {
     EXPECT_EQ((flags & QOR264D_CPU_SSSE3) != 0, __builtin_cpu_supports("ssse3") != 0);
 }
 
-TEST(X86Kernels, BindingsFollowTheSse2BitOnly) {
-    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSSE3,
-                           QOR264D_CPU_MMX | QOR264D_CPU_MMXEXT | QOR264D_CPU_SSSE3, ~QOR264D_CPU_SSE2}) {
+TEST(X86Kernels, BindingsFollowTheirBits) {
+    for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_MMX | QOR264D_CPU_MMXEXT}) {
         EXPECT_TRUE(changed(bound(flags)).empty()) << "flags " << flags;
+    }
+    for (uint32_t flags : {QOR264D_CPU_SSSE3, ~QOR264D_CPU_SSE2}) {
+        EXPECT_EQ(changed(bound(flags)), ssse3_slots()) << "flags " << flags;
     }
     for (uint32_t flags : {QOR264D_CPU_SSE2, QOR264D_CPU_SSE2 | QOR264D_CPU_MMX, 0xFFFFFFFFu}) {
         EXPECT_EQ(changed(bound(flags)), sse2_slots()) << "flags " << flags;
     }
+    // SSSE3 binds after SSE2 and overwrites it; the copies of sizes 16 and 8 stay SSE2.
+    const Qor264D_kernel_table both = bound(QOR264D_CPU_SSE2 | QOR264D_CPU_SSSE3);
+    EXPECT_EQ(both.qpel[1], qor264_put_h264_qpel16_mc10_ssse3);
+    EXPECT_EQ(both.qpel[16], qor264_put_h264_qpel8_mc00_sse2);
+    EXPECT_EQ(both.qpel[33], qor264_put_h264_qpel4_mc10_sse2);
+    EXPECT_EQ(both.chroma_mc[0], qor264_put_h264_chroma_mc8_ssse3);
     // Slots the bindings never touch keep the portable kernels, slot 89 stays empty.
     const Qor264D_kernel_table all = bound(0xFFFFFFFFu);
     EXPECT_EQ(slot(all, 89), nullptr);
@@ -303,12 +318,18 @@ TEST(X86Kernels, DetectedTableEqualsTheBindingsOfTheFlagWord) {
     EXPECT_EQ(memcmp(&detected.table, &expect, sizeof expect), 0);
 }
 
-// Thousands of cases per bound kernel with the detected flag word.
+// Thousands of cases per bound kernel: the SSE2 bindings, then those of the detected flag word (the SSSE3 ones
+// where the processor has SSSE3).
 TEST(X86Kernels, EveryBoundVariantMatchesItsPortableKernel) {
     const Qor264D_kernel_table ref = portable_table().table;
     std::set<void*> verified;
-    check_changed_slots(ref, bound(Qor264D_cpu_detect()), 3000, verified);
+    check_changed_slots(ref, bound(QOR264D_CPU_SSE2), 3000, verified);
     EXPECT_EQ(verified.size(), sse2_slots().size() - 1);  // 81 and 85 share one kernel
+    const uint32_t detected = Qor264D_cpu_detect();
+    check_changed_slots(ref, bound(detected), 3000, verified);
+    if (detected & QOR264D_CPU_SSSE3) {
+        EXPECT_EQ(verified.size(), sse2_slots().size() - 1 + ssse3_slots().size());
+    }
 }
 
 // Each capability bit masked off in turn: whatever stays bound still matches.
@@ -319,7 +340,7 @@ TEST(X86Kernels, EachBitMaskedOffKeepsTheSamples) {
         SCOPED_TRACE(bit);
         const Qor264D_kernel_table t = bound(detected & ~bit);
         if (bit == QOR264D_CPU_SSE2) {
-            EXPECT_TRUE(changed(t).empty());
+            EXPECT_EQ(changed(t), (detected & QOR264D_CPU_SSSE3) ? ssse3_slots() : std::set<int>());
         }
         std::set<void*> verified;
         check_changed_slots(ref, t, 200, verified);

@@ -1,8 +1,14 @@
-// SSE2 luma quarter-sample and chroma eighth-sample prediction. Every filter works on 8 or 4 samples of a row in
-// 16-bit lanes (the six-tap sums of 8-bit samples fit); the centre filter widens to 32 bits for its second pass.
-// Loads are exactly as wide as the samples the portable filters read, so no load leaves the readable rectangle.
+// x86 luma quarter-sample and chroma eighth-sample prediction, compiled once per instruction set: the including
+// file defines QOR264D_ISA (the name suffix, sse2 or ssse3) and the compiler's target; everything here has
+// internal linkage, so no code of one instruction set is shared with another's callers. Every filter works on 8
+// or 4 samples of a row in 16-bit lanes (the six-tap sums of 8-bit samples fit); the centre filter widens to 32
+// bits for its second pass. Loads are exactly as wide as the samples the portable filters read, so no load
+// leaves the readable rectangle. With SSSE3 the 8-wide six-tap sums and the chroma weights go through PMADDUBSW.
 #include <emmintrin.h>
 #include <string.h>
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
 
 #include "Qor264D_x86.h"
 
@@ -46,6 +52,22 @@ inline __m128i tap6(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m12
 
 template <int W>
 inline __m128i h_sum(const uint8_t* s) {
+#ifdef __SSSE3__
+    if constexpr (W == 8) {
+        // The 13 samples s[-2..10] from two 8-byte loads, then the pairs (0,1) (2,3) (4,5) of each output's taps.
+        const __m128i lo = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s - 2));
+        const __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 3));
+        const __m128i v = _mm_unpacklo_epi64(lo, _mm_srli_epi64(hi, 24));
+        const __m128i p01 = _mm_shuffle_epi8(v, _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8));
+        const __m128i p23 = _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10));
+        const __m128i p45 = _mm_shuffle_epi8(v, _mm_setr_epi8(4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12));
+        const __m128i w01 = _mm_set1_epi16(static_cast<int16_t>((-5 << 8) | 1));
+        const __m128i w23 = _mm_set1_epi8(20);
+        const __m128i w45 = _mm_set1_epi16(static_cast<int16_t>((1 << 8) | 0xFB));
+        return _mm_add_epi16(_mm_add_epi16(_mm_maddubs_epi16(p01, w01), _mm_maddubs_epi16(p23, w23)),
+                             _mm_maddubs_epi16(p45, w45));
+    }
+#endif
     return tap6(load16<W>(s - 2), load16<W>(s - 1), load16<W>(s), load16<W>(s + 1), load16<W>(s + 2), load16<W>(s + 3));
 }
 
@@ -188,73 +210,81 @@ void qpel(uint8_t* dst, const uint8_t* src, int stride) {
 }
 
 // Bilinear chroma in 16-bit lanes (64 * 255 + 32 fits); the same branches as the portable kernel, so the same
-// neighbours are read.
+// neighbours are read. weigh(x, y, wx, wy) = x * wx + y * wy per sample.
+#ifdef __SSSE3__
+template <int W>
+inline __m128i weigh(const uint8_t* x, const uint8_t* y, int wx, int wy) {
+    const __m128i w = _mm_set1_epi16(static_cast<int16_t>((wy << 8) | wx));
+    return _mm_maddubs_epi16(_mm_unpacklo_epi8(load_row<W>(x), load_row<W>(y)), w);
+}
+#else
+template <int W>
+inline __m128i weigh(const uint8_t* x, const uint8_t* y, int wx, int wy) {
+    return _mm_add_epi16(_mm_mullo_epi16(load16<W>(x), _mm_set1_epi16(static_cast<int16_t>(wx))),
+                         _mm_mullo_epi16(load16<W>(y), _mm_set1_epi16(static_cast<int16_t>(wy))));
+}
+#endif
+
 template <int W>
 void chroma(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac) {
     const int a = (8 - xfrac) * (8 - yfrac), b = xfrac * (8 - yfrac), c = (8 - xfrac) * yfrac, d = xfrac * yfrac;
     const __m128i round = _mm_set1_epi16(32);
-    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(a));
-    if (d) {
-        const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(b)), wc = _mm_set1_epi16(static_cast<int16_t>(c));
-        const __m128i wd = _mm_set1_epi16(static_cast<int16_t>(d));
-        __m128i top0 = load16<W>(src), top1 = load16<W>(src + 1);
-        for (int y = 0; y < rows; ++y) {
-            src += stride;
-            const __m128i bot0 = load16<W>(src), bot1 = load16<W>(src + 1);
-            __m128i s = _mm_add_epi16(_mm_mullo_epi16(top0, wa), _mm_mullo_epi16(top1, wb));
-            s = _mm_add_epi16(s, _mm_add_epi16(_mm_mullo_epi16(bot0, wc), _mm_mullo_epi16(bot1, wd)));
-            s = _mm_srli_epi16(_mm_add_epi16(s, round), 6);
-            store_row<W>(dst, _mm_packus_epi16(s, s));
-            top0 = bot0;
-            top1 = bot1;
-            dst += stride;
-        }
-    } else {
-        const __m128i we = _mm_set1_epi16(static_cast<int16_t>(b + c));
-        const int step = c ? stride : 1;
-        for (int y = 0; y < rows; ++y) {
-            __m128i s = _mm_add_epi16(_mm_mullo_epi16(load16<W>(src), wa), _mm_mullo_epi16(load16<W>(src + step), we));
-            s = _mm_srli_epi16(_mm_add_epi16(s, round), 6);
-            store_row<W>(dst, _mm_packus_epi16(s, s));
-            src += stride;
-            dst += stride;
-        }
+    const int step = d ? 1 : (c ? stride : 1);
+    const int w2 = d ? b : b + c;
+    for (int y = 0; y < rows; ++y) {
+        __m128i s = weigh<W>(src, src + step, a, w2);
+        if (d) s = _mm_add_epi16(s, weigh<W>(src + stride, src + stride + 1, c, d));
+        s = _mm_srli_epi16(_mm_add_epi16(s, round), 6);
+        store_row<W>(dst, _mm_packus_epi16(s, s));
+        src += stride;
+        dst += stride;
     }
 }
 
 }  // namespace
 
-#define QOR264D_X86_QPEL_POS(N, X, Y)                                                              \
-    void qor264_put_h264_qpel##N##_mc##X##Y##_sse2(uint8_t* dst, const uint8_t* src, int stride) { \
-        qpel<N, X, Y>(dst, src, stride);                                                           \
+#define QOR264D_CAT_(a, b) a##b
+#define QOR264D_CAT(a, b) QOR264D_CAT_(a, b)
+#define QOR264D_X86_QPEL_POS(N, X, Y)                                                                       \
+    void QOR264D_CAT(qor264_put_h264_qpel##N##_mc##X##Y##_, QOR264D_ISA)(uint8_t * dst, const uint8_t* src, \
+                                                                         int stride) {                      \
+        qpel<N, X, Y>(dst, src, stride);                                                                    \
     }
-#define QOR264D_X86_QPEL_DEFINE(N)                                                                                  \
-    QOR264D_X86_QPEL_POS(N, 0, 0)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 1, 0)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 2, 0)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 3, 0)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 0, 1)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 1, 1)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 2, 1)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 3, 1)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 0, 2)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 1, 2)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 2, 2)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 3, 2)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 0, 3)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 1, 3)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 2, 3)                                                                                   \
-    QOR264D_X86_QPEL_POS(N, 3, 3)                                                                                   \
-    static void qpel_row##N(Qor264D_qpel_fn* q) {                                                                   \
-        const Qor264D_qpel_fn row[16] = {qor264_put_h264_qpel##N##_mc00_sse2, qor264_put_h264_qpel##N##_mc10_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc20_sse2, qor264_put_h264_qpel##N##_mc30_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc01_sse2, qor264_put_h264_qpel##N##_mc11_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc21_sse2, qor264_put_h264_qpel##N##_mc31_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc02_sse2, qor264_put_h264_qpel##N##_mc12_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc22_sse2, qor264_put_h264_qpel##N##_mc32_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc03_sse2, qor264_put_h264_qpel##N##_mc13_sse2,  \
-                                         qor264_put_h264_qpel##N##_mc23_sse2, qor264_put_h264_qpel##N##_mc33_sse2}; \
-        for (int i = 0; i < 16; ++i) q[i] = row[i];                                                                 \
+#define QOR264D_X86_QPEL_DEFINE(N)                                                                   \
+    QOR264D_X86_QPEL_POS(N, 0, 0)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 1, 0)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 2, 0)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 3, 0)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 0, 1)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 1, 1)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 2, 1)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 3, 1)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 0, 2)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 1, 2)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 2, 2)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 3, 2)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 0, 3)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 1, 3)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 2, 3)                                                                    \
+    QOR264D_X86_QPEL_POS(N, 3, 3)                                                                    \
+    static void qpel_row##N(Qor264D_qpel_fn* q) {                                                    \
+        const Qor264D_qpel_fn row[16] = {QOR264D_CAT(qor264_put_h264_qpel##N##_mc00_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc10_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc20_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc30_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc01_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc11_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc21_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc31_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc02_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc12_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc22_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc32_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc03_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc13_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc23_, QOR264D_ISA),  \
+                                         QOR264D_CAT(qor264_put_h264_qpel##N##_mc33_, QOR264D_ISA)}; \
+        for (int i = 0; i < 16; ++i) q[i] = row[i];                                                  \
     }
 QOR264D_X86_QPEL_DEFINE(16)
 QOR264D_X86_QPEL_DEFINE(8)
@@ -262,15 +292,20 @@ QOR264D_X86_QPEL_DEFINE(4)
 #undef QOR264D_X86_QPEL_DEFINE
 #undef QOR264D_X86_QPEL_POS
 
-void qor264_x86_qpel_row_sse2(Qor264D_qpel_fn* qpel, int size) {
+void QOR264D_CAT(qor264_x86_qpel_row_, QOR264D_ISA)(Qor264D_qpel_fn* qpel, int size) {
     if (size == 16) qpel_row16(qpel);
     if (size == 8) qpel_row8(qpel);
     if (size == 4) qpel_row4(qpel);
 }
 
-void qor264_put_h264_chroma_mc8_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac) {
+void QOR264D_CAT(qor264_put_h264_chroma_mc8_, QOR264D_ISA)(uint8_t* dst, const uint8_t* src, int stride, int rows,
+                                                           int xfrac, int yfrac) {
     chroma<8>(dst, src, stride, rows, xfrac, yfrac);
 }
-void qor264_put_h264_chroma_mc4_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac) {
+void QOR264D_CAT(qor264_put_h264_chroma_mc4_, QOR264D_ISA)(uint8_t* dst, const uint8_t* src, int stride, int rows,
+                                                           int xfrac, int yfrac) {
     chroma<4>(dst, src, stride, rows, xfrac, yfrac);
 }
+
+#undef QOR264D_CAT
+#undef QOR264D_CAT_
