@@ -44,7 +44,7 @@ TAMSEC_CRYPTO_API uint32_t crypt_ecCmpParam(const EC_PARA_S* a, const EC_PARA_S*
  * of reading the private part. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_checkEcPrimePubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q, uint32_t isPair,
                                                     const tamsecAsymKey* holder);
-/* The same for binary curves, which have no arithmetic here: always 1 (logged). */
+/* The same for a binary curve (coordinates within the degree instead of below p; compressed points refused). */
 TAMSEC_CRYPTO_API uint32_t CRYPT_checkEc2PbPubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q, uint32_t isPair,
                                                   const tamsecAsymKey* holder);
 /* Checks an EC key's public point on its curve (isPair 1: against its private value as well): 0, 1, or an error

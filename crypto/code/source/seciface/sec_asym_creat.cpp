@@ -250,14 +250,10 @@ EC_PARA_S* dupCurve(const EC_PARA_S& para) {
 
 uint32_t crEcKeyObject(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) {
     const auto& para = *static_cast<const EC_PARA_S*>(args->request->pPara);
-    if (para.ulFieldType == 2) {
-        if (para.field.f2m.ulBasisType != 1 && para.field.f2m.ulBasisType != 2) {
-            return 0x73020009U;
-        }
-        LOG_ERR("crEcKeyObject : SetPara failed");
-        return 1;  // binary curves have no arithmetic here
+    if (para.ulFieldType == 2 && para.field.f2m.ulBasisType != 1 && para.field.f2m.ulBasisType != 2) {
+        return 0x73020009U;
     }
-    if (para.ulFieldType != 1) {
+    if (para.ulFieldType != 1 && para.ulFieldType != 2) {
         return kErrInvalidKey;
     }
     tamsec_ec::Curve curve;

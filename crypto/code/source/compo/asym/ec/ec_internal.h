@@ -15,7 +15,9 @@ using tamsec_rsa::SecretBytes;
 
 // Field types of the key blobs: 1 prime, 2 binary trinomial, 3 binary pentanomial.
 constexpr uint32_t kPrimeField = 1;
+constexpr uint32_t kPentanomialField = 3;
 
+// p is the prime, or on a binary curve the reduction polynomial x^m + x^k (+ x^k2 + x^k3) + 1.
 struct Curve {
     uint32_t fieldType = 0;
     Num p = {}, a = {}, b = {}, gx = {}, gy = {}, n = {}, h = {};
@@ -34,6 +36,11 @@ bool onCurve(const Curve& c, const Point& q);
 bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
 // r = a + b.
 bool add(const Curve& c, Point* r, const Point& a, const Point& b);
+// The same on a binary curve (field types 2 and 3, p the reduction polynomial): the Lopez-Dahab ladder.
+bool binaryOnCurve(const Curve& c, const Point& q);
+bool binaryMul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
+bool binaryAdd(const Curve& c, Point* r, const Point& a, const Point& b);
+
 // A caller's point on c (a compressed one expanded): false when a coordinate is too long or x has no point.
 bool pointOf(const Curve& c, const SEC_EC_POINT_S& in, Point* out);
 // y from x and the y-bit: false when x is not on the curve.

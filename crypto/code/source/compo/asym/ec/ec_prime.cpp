@@ -165,6 +165,9 @@ bool isInfinity(const Point& q) {
 }
 
 bool onCurve(const Curve& c, const Point& q) {
+    if (c.fieldType != kPrimeField) {
+        return binaryOnCurve(c, q);
+    }
     if (tamsec_BN_Cmp(q.x, c.p, kDigits) >= 0 || tamsec_BN_Cmp(q.y, c.p, kDigits) >= 0) {
         return false;
     }
@@ -181,6 +184,9 @@ bool onCurve(const Curve& c, const Point& q) {
 }
 
 bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q) {
+    if (c.fieldType != kPrimeField) {
+        return binaryMul(c, r, k, q);
+    }
     // The ladder runs over as many bits as the order has (more only for a longer scalar such as d x h), whatever k.
     uint32_t bits = tamsec_BN_Bits(c.n, kDigits);
     const uint32_t kBits = tamsec_BN_Bits(k, kDigits);
@@ -201,6 +207,9 @@ bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q) {
 }
 
 bool add(const Curve& c, Point* r, const Point& a, const Point& b) {
+    if (c.fieldType != kPrimeField) {
+        return binaryAdd(c, r, a, b);
+    }
     Jac ja, jb, js;
     toJac(&ja, a);
     toJac(&jb, b);
@@ -208,7 +217,8 @@ bool add(const Curve& c, Point* r, const Point& a, const Point& b) {
 }
 
 bool decompress(const Curve& c, const uint32_t* x, uint32_t yBit, uint32_t* y) {
-    if (tamsec_BN_Cmp(x, c.p, kDigits) >= 0) {
+    // Compressed points exist for prime curves only.
+    if (c.fieldType != kPrimeField || tamsec_BN_Cmp(x, c.p, kDigits) >= 0) {
         return false;
     }
     Num rhs, check;
@@ -320,20 +330,39 @@ bool loadBig(uint32_t* words, const SEC_BIGINT_S& v) {
 
 bool readPrivate(const uint8_t* blob, uint32_t length, uint32_t* d, Curve* c) {
     Reader r{blob, length};
-    return blob != nullptr && r.num(d) && r.curve(c) && c->fieldType == kPrimeField;
+    return blob != nullptr && r.num(d) && r.curve(c) && c->fieldType >= kPrimeField &&
+           c->fieldType <= kPentanomialField;
 }
 
 bool readPublic(const uint8_t* blob, uint32_t length, Point* q, Curve* c) {
     Reader r{blob, length};
-    return blob != nullptr && r.num(q->x) && r.num(q->y) && r.curve(c) && c->fieldType == kPrimeField;
+    return blob != nullptr && r.num(q->x) && r.num(q->y) && r.curve(c) && c->fieldType >= kPrimeField &&
+           c->fieldType <= kPentanomialField;
 }
 
 bool curveOf(const EC_PARA_S& para, Curve* c) {
-    if (para.ulFieldType != 1) {
-        return false;  // binary curves have no engine here
+    if (para.ulFieldType == 2) {
+        // The reduction polynomial from the basis: x^m + x^k + 1 or x^m + x^k3 + x^k2 + x^k1 + 1.
+        const SEC_EC2M_FIELD_S& f = para.field.f2m;
+        if (f.ulM < 2 || f.ulM > 447 || (f.ulBasisType != 1 && f.ulBasisType != 2) || f.ulK1 == 0 ||
+            f.ulK1 >= f.ulM || (f.ulBasisType == 2 && (f.ulK2 >= f.ulM || f.ulK3 >= f.ulM || f.ulK2 == 0 ||
+                                                      f.ulK3 == 0))) {
+            return false;
+        }
+        c->fieldType = f.ulBasisType == 1 ? 2 : kPentanomialField;
+        tamsec_BN_AssignZero(c->p, kDigits);
+        for (uint32_t e : {f.ulM, f.ulK1, f.ulBasisType == 2 ? f.ulK2 : 0U, f.ulBasisType == 2 ? f.ulK3 : 0U, 0U}) {
+            c->p[e / 32] |= 1U << (e % 32);
+        }
+    } else if (para.ulFieldType == 1) {
+        c->fieldType = kPrimeField;
+        if (!loadBig(c->p, para.field.p)) {
+            return false;
+        }
+    } else {
+        return false;
     }
-    c->fieldType = kPrimeField;
-    if (!loadBig(c->p, para.field.p) || !loadBig(c->a, para.a) || !loadBig(c->b, para.b) ||
+    if (!loadBig(c->a, para.a) || !loadBig(c->b, para.b) ||
         !loadBig(c->gx, para.G.x) || !loadBig(c->n, para.order) ||
         (para.pCofactor != nullptr && !loadBig(c->h, *para.pCofactor)) || tamsec_BN_Zero(c->p, kDigits)) {
         return false;
@@ -638,16 +667,26 @@ namespace {
 uint32_t checkPrime(const tamsec_ec::Curve& c, const tamsec_ec::Point& q, uint32_t isPair,
                     const tamsecAsymKey* holder) {
     using namespace tamsec_ec;
+    const bool binary = c.fieldType != kPrimeField;
+    const char* fn = binary ? "CRYPT_checkEc2PbPubKey" : "CRYPT_checkEcPrimePubKey";
     if (isInfinity(q)) {
-        LOG_ERR("CRYPT_checkEcPrimePubKey : Public key co-ordinates are zero");
+        if (!binary) {
+            LOG_ERR("CRYPT_checkEcPrimePubKey : Public key co-ordinates are zero");
+        }
         return 1;
     }
-    if (tamsec_BN_Cmp(q.x, c.p, kDigits) >= 0 || tamsec_BN_Cmp(q.y, c.p, kDigits) >= 0) {
+    if (binary) {
+        const uint32_t degree = tamsec_BN_Bits(c.p, kDigits) - 1;
+        if (tamsec_BN_Bits(q.x, kDigits) > degree || tamsec_BN_Bits(q.y, kDigits) > degree) {
+            LOG_ERR("CRYPT_checkEc2PbPubKey : Public key degree is greater than curve degree");
+            return 1;
+        }
+    } else if (tamsec_BN_Cmp(q.x, c.p, kDigits) >= 0 || tamsec_BN_Cmp(q.y, c.p, kDigits) >= 0) {
         LOG_ERR("CRYPT_checkEcPrimePubKey : Public key is gretaer then prime");
         return 1;
     }
     if (!onCurve(c, q)) {
-        LOG_ERR("CRYPT_checkEcPrimePubKey : Public key point is not on the curve");
+        LOG_ERR("%s : Public key point is not on the curve", fn);
         return 1;
     }
     Point nq;
@@ -655,7 +694,7 @@ uint32_t checkPrime(const tamsec_ec::Curve& c, const tamsec_ec::Point& q, uint32
         return 1;
     }
     if (!isInfinity(nq)) {
-        LOG_ERR("CRYPT_checkEcPrimePubKey : Public key * order is not infinity");
+        LOG_ERR("%s : Public key * order is not infinity", fn);
         return 1;
     }
     if (isPair == 1) {
@@ -664,7 +703,7 @@ uint32_t checkPrime(const tamsec_ec::Curve& c, const tamsec_ec::Point& q, uint32
         Num d = {};
         Curve pc;
         if (err != 0 || !readPrivate(prv, length, d, &pc)) {
-            LOG_ERR("CRYPT_checkEcPrimePubKey : Obtaining Private Key failed");
+            LOG_ERR("%s : Obtaining Private Key failed", fn);
             return err != 0 ? err : 1;
         }
         Point dg;
@@ -675,7 +714,7 @@ uint32_t checkPrime(const tamsec_ec::Curve& c, const tamsec_ec::Point& q, uint32
                           tamsec_BN_Cmp(dg.y, q.y, kDigits) == 0;
         tamsec_cleanseData(d, sizeof(d));
         if (!same) {
-            LOG_ERR("CRYPT_checkEcPrimePubKey : Public key and private key is not a key pair");
+            LOG_ERR("%s : Public key and private key is not a key pair", fn);
             return 1;
         }
     }
@@ -688,7 +727,7 @@ uint32_t CRYPT_checkEcPrimePubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q
                                   const tamsecAsymKey* holder) {
     tamsec_ec::Curve c;
     tamsec_ec::Point pt;
-    if (para == nullptr || q == nullptr || !tamsec_ec::curveOf(*para, &c)) {
+    if (para == nullptr || q == nullptr || para->ulFieldType != 1 || !tamsec_ec::curveOf(*para, &c)) {
         return 1;
     }
     if (!tamsec_ec::pointOf(c, *q, &pt)) {
@@ -700,12 +739,17 @@ uint32_t CRYPT_checkEcPrimePubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q
 
 uint32_t CRYPT_checkEc2PbPubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q, uint32_t isPair,
                                 const tamsecAsymKey* holder) {
-    (void)para;
-    (void)q;
-    (void)isPair;
-    (void)holder;
-    LOG_ERR("CRYPT_checkEc2PbPubKey : binary curves are not supported");
-    return 1;
+    tamsec_ec::Curve c;
+    tamsec_ec::Point pt;
+    if (para == nullptr || q == nullptr || para->ulFieldType != 2 || !tamsec_ec::curveOf(*para, &c)) {
+        LOG_ERR("CRYPT_checkEc2PbPubKey : key size is greater than supported size");
+        return 1;
+    }
+    if (!tamsec_ec::pointOf(c, *q, &pt)) {
+        LOG_ERR("CRYPT_checkEc2PbPubKey : Public key point is not on the curve");
+        return 1;
+    }
+    return checkPrime(c, pt, isPair, holder);
 }
 
 uint32_t CRYPT_checkEcPubKey(const SEC_PKEY_S* key, uint32_t isPair) {

@@ -1,4 +1,4 @@
-// ECDSA and ECDH interoperating with OpenSSL, the oracle, in both directions on P-256, P-384 and the SM2 curve.
+// ECDSA and ECDH interoperating with OpenSSL, the oracle, in both directions on P-256, P-384 and binary curves.
 #include <gtest/gtest.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -73,6 +73,9 @@ SEC_PKEY_S* generateOn(uint32_t number) {
 }
 
 const Curve kCurves[] = {{18, "prime256v1"}, {21, "secp384r1"}};
+// The X9.62 binary curves, on the binary-field engine.
+const Curve kBinary[] = {{1, "c2pnb163v1"}, {4, "c2tnb191v1"}, {7, "c2tnb239v1"}, {11, "c2tnb431r1"}};
+
 
 }  // namespace
 
@@ -130,6 +133,60 @@ TEST(EcdhOpenssl, AgreementBothWays) {
         EVP_PKEY_free(ourPub);
         EVP_PKEY_free(theirs);
         CRYPT_PKEY_free(theirPub);
+        CRYPT_PKEY_free(ours);
+    }
+}
+
+TEST(EcBinary, EcdsaAndEcdhWithOpenssl) {
+    for (const Curve& c : kBinary) {
+        SCOPED_TRACE(c.name);
+        SEC_PKEY_S* ours = generateOn(c.number);
+        ASSERT_NE(ours->pKey, nullptr);
+        EXPECT_EQ(CRYPT_checkECKey(ours), 0u);
+        EVP_PKEY* ourPub = toOssl(c.name, ours, false);
+        ASSERT_NE(ourPub, nullptr);
+        uint8_t digest[32];
+        uint32_t dLen = 0;
+        ASSERT_EQ(CRYPT_digest(CID_SHA256, reinterpret_cast<const uint8_t*>("binary"), 6, digest, &dLen), 0u);
+        Bytes sig(140);
+        uint32_t sigLen = 140;
+        ASSERT_EQ(CRYPT_signData(ours, digest, dLen, sig.data(), &sigLen, CID_SHA256), 0u);
+        EXPECT_EQ(CRYPT_verifyData(ours, digest, dLen, sig.data(), sigLen, CID_SHA256), 0u);
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(ourPub, nullptr);
+        EVP_PKEY_verify_init(ctx);
+        EXPECT_EQ(EVP_PKEY_verify(ctx, sig.data(), sigLen, digest, dLen), 1);
+        EVP_PKEY_CTX_free(ctx);
+        EVP_PKEY* theirs = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.name);
+        ASSERT_NE(theirs, nullptr);
+        ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+        EVP_PKEY_sign_init(ctx);
+        size_t theirLen = sig.size();
+        ASSERT_EQ(EVP_PKEY_sign(ctx, sig.data(), &theirLen, digest, dLen), 1);
+        EVP_PKEY_CTX_free(ctx);
+        SEC_PKEY_S* theirPub = fromOssl(theirs, c.number);
+        EXPECT_EQ(CRYPT_verifyData(theirPub, digest, dLen, sig.data(), static_cast<uint32_t>(theirLen), CID_SHA256),
+                  0u);
+        // ECDH both ways (the cofactor form matches OpenSSL's plain one only when h = 1, so plain here).
+        Bytes z1(80), z2(80);
+        uint32_t l1 = 0;
+        ASSERT_EQ(CRYPT_computeECDHKey(ours, theirPub, z1.data(), &l1), 0u);
+        z1.resize(l1);
+        ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+        ASSERT_EQ(EVP_PKEY_derive_init(ctx), 1);
+        ASSERT_EQ(EVP_PKEY_derive_set_peer(ctx, ourPub), 1);
+        size_t l2 = z2.size();
+        ASSERT_EQ(EVP_PKEY_derive(ctx, z2.data(), &l2), 1);
+        z2.resize(l2);
+        EXPECT_EQ(z1, z2);
+        EVP_PKEY_CTX_free(ctx);
+        // A peer point off the curve is refused before any multiplication.
+        auto* q = static_cast<SEC_EC_KEY_S*>(theirPub->pKey)->pPubKey;
+        q->y.aVal[q->y.uiLength - 1] ^= 1;
+        uint32_t len = 0;
+        EXPECT_EQ(CRYPT_computeECDHKey(ours, theirPub, z1.data(), &len), 0x73020001u);
+        CRYPT_PKEY_free(theirPub);
+        EVP_PKEY_free(theirs);
+        EVP_PKEY_free(ourPub);
         CRYPT_PKEY_free(ours);
     }
 }

@@ -252,11 +252,12 @@ TEST(Ecdh, AgreementAndRefusedPeers) {
         CRYPT_PKEY_free(a);
         CRYPT_PKEY_free(b);
     }
-    // A binary curve has no engine here: generation refuses it.
+    // A binary curve record with an unknown basis type is refused by generation.
     EC_PARA_S* binary = CRYPT_createECParamsById_ex(1);
+    binary->field.f2m.ulBasisType = 3;
     SEC_KEYGEN_REQ_S req{CID_ECKEY, binary};
     SEC_PKEY_S* key = CRYPT_PKEY_new();
-    EXPECT_NE(CRYPT_genKeyPair(&req, key), 0u);
+    EXPECT_EQ(CRYPT_genKeyPair(&req, key), 0x73020009u);
     CRYPT_PKEY_free(key);
     CRYPT_freeECParams(&binary);
 }
