@@ -252,9 +252,7 @@ uint32_t computeEcdh(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* sec
         return SEC_ERR_INVALID_ARGUMENT;
     }
     // The peer's point on the own curve, checked before any multiplication.
-    if (ownRec->pPara == nullptr ||
-        (ownRec->pPara->ulFieldType == 1 ? CRYPT_checkEcPrimePubKey(ownRec->pPara, peerRec->pPubKey, 0, nullptr)
-                                         : CRYPT_checkEc2PbPubKey(ownRec->pPara, peerRec->pPubKey, 0, nullptr)) != 0) {
+    if (ownRec->pPara == nullptr || tamsec_ec::checkPublic(*ownRec->pPara, *peerRec->pPubKey) != 0) {
         return tamsec_rsa::kErrInvalidKey;
     }
     tamsec_ec::Curve curve;

@@ -54,6 +54,9 @@ bool readPublic(const uint8_t* blob, uint32_t length, Point* q, Curve* c);
 // The curve of an EC_PARA_S (prime fields only; a compressed G is decompressed): false when it cannot be loaded.
 bool curveOf(const EC_PARA_S& para, Curve* c);
 
+// The public-key check of the curve's field kind (CRYPT_checkEcPrimePubKey or CRYPT_checkEc2PbPubKey), is-pair 0.
+uint32_t checkPublic(const EC_PARA_S& para, const SEC_EC_POINT_S& q);
+
 uint32_t codecEncode(tamsecAsymKey* holder, const SEC_PKEY_S* key);
 uint32_t codecDecode(SEC_PKEY_S* key, const tamsecAsymKey* holder);
 

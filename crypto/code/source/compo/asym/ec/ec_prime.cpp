@@ -752,6 +752,11 @@ uint32_t CRYPT_checkEc2PbPubKey(const EC_PARA_S* para, const SEC_EC_POINT_S* q, 
     return checkPrime(c, pt, isPair, holder);
 }
 
+uint32_t tamsec_ec::checkPublic(const EC_PARA_S& para, const SEC_EC_POINT_S& q) {
+    return para.ulFieldType == 1 ? CRYPT_checkEcPrimePubKey(&para, &q, 0, nullptr)
+                                 : CRYPT_checkEc2PbPubKey(&para, &q, 0, nullptr);
+}
+
 uint32_t CRYPT_checkEcPubKey(const SEC_PKEY_S* key, uint32_t isPair) {
     if (key == nullptr) {
         return SEC_ERR_INVALID_ARGUMENT;

@@ -220,7 +220,7 @@ uint32_t encryptInt(const SEC_PKEY_S* key, uint32_t kdfHash, uint32_t hashCid, c
         LOG_ERR("CRYPT_sm2PkeaEncrypt_int : Obtaining Public Key failed");
         return kErrInvalidKey;
     }
-    if (CRYPT_checkEcPrimePubKey(rec->pPara, rec->pPubKey, 0, nullptr) != 0) {
+    if (tamsec_ec::checkPublic(*rec->pPara, *rec->pPubKey) != 0) {
         LOG_ERR("CRYPT_sm2PkeaEncrypt_int : Encryption failed");
         return 1;
     }

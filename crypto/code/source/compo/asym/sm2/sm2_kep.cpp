@@ -195,7 +195,7 @@ uint32_t CRYPT_sm2KepGenKey(const SEC_SM2_KEP_ARGS_S* args, uint8_t* key, uint32
         LOG_ERR("tamsecSm2KeyXchg_pGenKey : Peer point is not on the curve");
         return 1;
     }
-    if (CRYPT_checkEcPrimePubKey(rec->pPara, rec->pPubKey, 0, nullptr) != 0) {
+    if (tamsec_ec::checkPublic(*rec->pPara, *rec->pPubKey) != 0) {
         return 1;
     }
     uint32_t rc = 0;

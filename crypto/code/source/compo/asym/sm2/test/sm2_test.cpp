@@ -245,3 +245,51 @@ TEST(Sm2KeyExchange, TwoPartiesAgreeAndConfirm) {
         CRYPT_PKEY_free(k);
     }
 }
+
+// The same operations on a binary curve (c2pnb163v1, cofactor 2): compressed C1 cannot be decrypted there.
+TEST(Sm2Binary, EncryptionSignatureAndExchange) {
+    EC_PARA_S* para = CRYPT_createECParamsById_ex(1);
+    SEC_KEYGEN_REQ_S req{CID_ECKEY, para};
+    SEC_PKEY_S* a = CRYPT_PKEY_new();
+    SEC_PKEY_S* b = CRYPT_PKEY_new();
+    ASSERT_EQ(CRYPT_genKeyPair(&req, a), 0u);
+    ASSERT_EQ(CRYPT_genKeyPair(&req, b), 0u);
+    CRYPT_freeECParams(&para);
+    const Bytes msg(19, 0x42);
+    uint32_t size = 0;
+    ASSERT_EQ(CRYPT_sm2PkeaGetOutputSize(a, CID_SM3, 19, 0, &size), 0u);
+    EXPECT_EQ(size, 1u + 2 * 21 + 19 + 32);
+    Bytes ct(size), plain(size);
+    uint32_t ctLen = size, plainLen = size;
+    ASSERT_EQ(CRYPT_sm2PkeaEncrypt(a, CID_SM3, CID_SM3, msg.data(), 19, 0, ct.data(), &ctLen), 0u);
+    ASSERT_EQ(CRYPT_sm2PkeaDecrypt(a, CID_SM3, CID_SM3, ct.data(), ctLen, plain.data(), &plainLen), 0u);
+    EXPECT_EQ(Bytes(plain.begin(), plain.begin() + plainLen), msg);
+    ctLen = size;
+    ASSERT_EQ(CRYPT_sm2PkeaEncrypt(a, CID_SM3, CID_SM3, msg.data(), 19, 1, ct.data(), &ctLen), 0u);
+    EXPECT_TRUE(ct[0] == 0x02 || ct[0] == 0x03);
+    EXPECT_EQ(CRYPT_sm2PkeaDecrypt(a, CID_SM3, CID_SM3, ct.data(), ctLen, plain.data(), &plainLen), 1u);
+    uint8_t e[32] = {5};
+    Bytes sig(60);
+    uint32_t sigLen = 60;
+    ASSERT_EQ(CRYPT_signData_ex(a, e, 32, sig.data(), &sigLen, CID_SM2DSA, CID_SM3), 0u);
+    EXPECT_EQ(CRYPT_verifyData_ex(a, e, 32, sig.data(), sigLen, CID_SM2DSA, CID_SM3), 0u);
+    tamsecSm2KeyXchg* ca = nullptr;
+    tamsecSm2KeyXchg* cb = nullptr;
+    SEC_EC_POINT_S* ra = nullptr;
+    SEC_EC_POINT_S* rb = nullptr;
+    ASSERT_EQ(CRYPT_sm2KepInit(&ca, a, CID_SM3, CID_SM3, &ra), 0u);
+    ASSERT_EQ(CRYPT_sm2KepInit(&cb, b, CID_SM3, CID_SM3, &rb), 0u);
+    const uint8_t za[32] = {1}, zb[32] = {2};
+    Bytes ka(24), kb(24);
+    SEC_SM2_KEP_ARGS_S argsA{ca, za, 32, zb, 32, b, rb};
+    SEC_SM2_KEP_ARGS_S argsB{cb, za, 32, zb, 32, a, ra};
+    ASSERT_EQ(CRYPT_sm2KepGenKey(&argsA, ka.data(), 24), 0u);
+    ASSERT_EQ(CRYPT_sm2KepGenKey(&argsB, kb.data(), 24), 0u);
+    EXPECT_EQ(ka, kb);
+    CRYPT_sm2KepRemove(&ca);
+    CRYPT_sm2KepRemove(&cb);
+    tamsec_free(ra);
+    tamsec_free(rb);
+    CRYPT_PKEY_free(a);
+    CRYPT_PKEY_free(b);
+}
