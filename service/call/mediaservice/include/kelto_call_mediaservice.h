@@ -753,6 +753,57 @@ MEDIA_API void MEDIADoComVideoSecCapSet(_MediaVideoCapSet* pCommon, const _Media
 MEDIA_API void MEDIADoComVideoAuthCapSet(_MediaVideoCapSet* pCommon, const _MediaVideoCapSet* pRemote,
                                          const _MediaVideoCapSet* pLocal);
 
+
+/* ---- Video records of the C interface ---- */
+
+/* Encoder limits, handed to the video engine as four values in order. */
+typedef struct tagMEDIA_S_ENCODER_MAX_CAP {
+    unsigned int auiCap[4];
+} tagMEDIA_S_ENCODER_MAX_CAP;
+
+/* One SVC receive window. */
+typedef struct tagMEDIA_S_SVC_WIN_INFO {
+    unsigned int uiSsrc;
+    unsigned int uiWindow;
+    unsigned int uiWidth;
+    unsigned int uiHeight;
+    unsigned int uiFrameRate;
+} tagMEDIA_S_SVC_WIN_INFO;
+
+/* SVC SSRC range: three words. */
+typedef struct tagMEDIA_S_SVC_SSRC_INFO {
+    unsigned int auiWord[3];
+} tagMEDIA_S_SVC_SSRC_INFO;
+
+/* SVC TMMBR table (196 bytes): count (at most 24), then (SSRC, bit rate) pairs. */
+typedef struct tagMEDIA_S_SVC_TMMBR_TABLE {
+    unsigned int uiNum;
+    struct {
+        unsigned int uiSsrc;
+        unsigned int uiBitRate;
+    } astEntry[24];
+} tagMEDIA_S_SVC_TMMBR_TABLE;
+
+/* One send stream of the SVC resolution table (212 bytes). */
+typedef struct tagMEDIA_S_SVC_RESOLUTION_STREAM {
+    unsigned int uiWord1;
+    unsigned int uiWord2;
+    unsigned short usWidth;
+    unsigned short usHeight;
+    unsigned short usBitRate; /* kbit/s */
+    unsigned short usFrameRate;
+    unsigned int uiSubNum;    /* at most 16 */
+    unsigned short ausSub[16][6];
+} tagMEDIA_S_SVC_RESOLUTION_STREAM;
+
+/* SVC send-stream table (3404 bytes). */
+typedef struct tagMEDIA_S_SVC_RESOLUTION_TABLE {
+    unsigned int uiMinSsrc;
+    unsigned int uiMaxSsrc;
+    unsigned int uiStreamNum; /* at most 16 */
+    tagMEDIA_S_SVC_RESOLUTION_STREAM astStream[16];
+} tagMEDIA_S_SVC_RESOLUTION_TABLE;
+
 #ifdef __cplusplus
 }
 #endif

@@ -10,6 +10,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kelto_mma_records.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -199,6 +201,32 @@ typedef struct tagMMVSNAPPARAMS {
     uint32_t uiSnapParam;
     tagMMVRECT stRect;
 } tagMMVSNAPPARAMS;
+
+/* SRTP and SECS parameters of one direction: the audio engine's layouts (100 and 156 bytes). */
+typedef tagMMASRTPPARAMS tagMMVSRTPPARAMS;
+typedef tagMMASECSPARAMS tagMMVSECSPARAMS;
+
+/* Take-picture record of MMVTakePicture. */
+typedef struct tagMMVTAKEPICTURE {
+    void* hChannel;
+    uint32_t uiDevice;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    char acPath[256];
+} tagMMVTAKEPICTURE;
+
+/* Digital zoom: left, top, width, height (16 bytes). */
+typedef struct tagMMVDIGITALZOOM {
+    uint32_t uiLeft;
+    uint32_t uiTop;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+} tagMMVDIGITALZOOM;
+
+/* SVC SSRC range as the engine reads it: the caller's second, third and first word. */
+typedef struct tagMMVSVCSSRCRANGE {
+    uint32_t auiWord[3];
+} tagMMVSVCSSRCRANGE;
 
 /* Init record of MMVInit: the log path (256-byte buffer). */
 typedef struct tagMMVINITPARAMS {

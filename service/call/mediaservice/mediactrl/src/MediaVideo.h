@@ -13,6 +13,7 @@
 
 #include "MediaMsg.h"
 #include "MediaVideoDefine.h"
+#include "kelto_call_mediaservice.h"
 #include "mediamutex.h"
 
 // What the keep-alive thread needs of time: a sleep of one tick. Tests replace it so that no test waits 45 s.
@@ -78,6 +79,109 @@ public:
     virtual int32_t RecordEx(tagMMVRECORDEXPARAMS* pstRecord, void* pUser);
     // Width and height of the local image (filled also when the engine failed); 0, or -1.
     virtual int32_t GetLocalImage(void* hChannel, CImageResolution* pOut);
+
+    // ---- Posted controls: 0 once queued; -1 for a refused argument or when nothing was queued ----
+    virtual int32_t SetSrtpSend(void* handle, const tagMMVSRTPPARAMS* record);
+    virtual int32_t SetSrtpRecv(void* handle, const tagMMVSRTPPARAMS* record);
+    virtual int32_t SetSecsSend(void* handle, const tagMMVSECSPARAMS* record);
+    virtual int32_t SetSecsRecv(void* handle, uint8_t actualPt, const tagMMVSECSPARAMS* record);
+    virtual int32_t SetRtpSend(void* handle);
+    virtual int32_t SetRtpRecv(void* handle);
+    virtual int32_t StartRecord(void* handle, const CMediaVideoRecordParams* record);
+    virtual int32_t StopRecord(void* handle);
+    virtual int32_t PauseRecord(void* handle, uint32_t pause);
+    virtual int32_t SetFecSend(void* handle, const CMediaVideoCodec* codec);
+    virtual int32_t SetFecRecv(void* handle, const CMediaVideoCodec* codec);
+    virtual int32_t SetModifyArsMaxBR(void* handle, uint32_t maxBitRate);
+    virtual int32_t SetARQCaps(void* handle, uint32_t caps);
+    virtual int32_t SetHARQCap(void* handle, uint32_t cap);
+    virtual int32_t SendKeyFrame(void* handle);
+    virtual int32_t RecvTmmbr(void* handle, uint32_t value);
+    virtual int32_t SetLocalLoopInConf(void* handle, uint32_t enable);
+    virtual int32_t SetRemoteLoop(void* handle, uint32_t enable);
+    virtual int32_t FreezeDecoder(void* handle, uint32_t freeze);
+    virtual int32_t SendFlowCtrlInd(void* handle, uint32_t value);
+    virtual int32_t SendFlowCtrlReq(void* handle, uint32_t value);
+    virtual int32_t SetExtendRtpHeadId(void* handle, uint32_t enable, uint32_t id);
+    virtual int32_t SetSarvoAuxMTU(void* handle, uint32_t mtu);
+    virtual int32_t SetVideoEncResizeMode(void* handle, uint32_t mode);
+    virtual int32_t SetTmmbr(void* handle, uint32_t bandwidth);
+    virtual int32_t SetCabacEnableEx(void* handle, uint32_t enable);
+    // The path is cut to 255 characters.
+    virtual int32_t TakePicture(void* handle, uint32_t device, uint32_t width, uint32_t height, const char* path);
+    // Engine-wide: channel type 2 (the data channel) reaches the engine as 2, every other as 1.
+    virtual int32_t SetClarityFluencyPolicy(uint32_t type, uint32_t clarity);
+    virtual int32_t SetSporadicAntiPkt(uint32_t on);
+    virtual int32_t SetH264CifEncFmt(uint32_t on);
+    virtual int32_t SetSecCloseTime(uint32_t time);
+    virtual int32_t SetDelayedPktMode(uint32_t on);
+    virtual int32_t SetReDecMode(uint32_t on);
+    virtual int32_t SetSendQos(uint32_t qos);
+    virtual int32_t SetSuperDecMode(uint32_t on);
+    virtual int32_t SetH263PlusAuxEncFmt(uint32_t on);
+    virtual int32_t SetMultiSliceMode(uint32_t mode);
+    virtual int32_t SetRtpFlowCtrlMode(uint32_t mode);
+    virtual int32_t SetDecArtifactFreezeCtrlMode(uint32_t mode);
+    virtual int32_t SetAuxRemotePort(uint32_t callIndex, uint32_t port);
+    virtual int32_t SetH265FrAdaptMode(uint32_t mode);
+    virtual int32_t EnableNetAte(uint32_t on);
+    virtual int32_t UpdateLogParams(uint32_t level, uint32_t size);
+    virtual int32_t UpdateVIMOLogParams(uint32_t level, uint32_t size);
+    virtual int32_t SetLineBandWidth(uint32_t media, uint32_t bandWidth);
+
+    // ---- Channel changes (posted) ----
+    // which: 1 local render, 2 remote render; the engine gets mask as the record's change mask.
+    virtual int32_t ModifyRender(void* handle, const CMediaVideoRender* render, uint32_t which, uint32_t mask);
+    // Screen mode when screen is not 0, else picture mode with a path, else capture mode.
+    virtual int32_t ModifyDevice(void* handle, uint32_t screen, uint32_t device, uint32_t orientation,
+                                 const char* picturePath, uint32_t uniqueId);
+    // which: 1 encoder codec, 2 decoder codec.
+    virtual int32_t ModifyCodec(void* handle, const CMediaVideoCodec* codec, uint32_t which);
+    // direction: 0x4 encoder (its codec wins when both are set), 0x8 decoder; -1 for neither.
+    virtual int32_t UpdateCodec(void* handle, const CMediaVideoParams* params, uint32_t direction);
+    // The address text is cut to 15 characters; the port word's halves are the two ports.
+    virtual int32_t SetRemoteIpAddr(void* handle, const CMediaTransAddr& addr);
+
+    // ---- SVC multi-stream (posted) ----
+    virtual int32_t AddSvcRender(void* handle, const tagMEDIA_S_SVC_WIN_INFO* win);
+    // At most 508 windows fit one media message; more are refused with -1.
+    virtual int32_t SetAllSvcRenders(void* handle, const tagMEDIA_S_SVC_WIN_INFO* wins, uint32_t count);
+    virtual int32_t UpdateSvcRender(void* handle, const tagMEDIA_S_SVC_WIN_INFO* win);
+    virtual int32_t RemoveSvcRender(void* handle, const tagMEDIA_S_SVC_WIN_INFO* win);
+    // Streams and sub-entries are clamped to 16 each.
+    virtual int32_t UpdateSvcUpStream(void* handle, const tagMEDIA_S_SVC_RESOLUTION_TABLE* table);
+    // Entries are clamped to 24.
+    virtual int32_t UpdateSvcBitRate(void* handle, const tagMEDIA_S_SVC_TMMBR_TABLE* table, uint32_t value);
+    virtual int32_t SvcDownStreamTmmbrSendReq(void* handle, const tagMEDIA_S_SVC_TMMBR_TABLE* table);
+    virtual int32_t SvcSetSsrcRange(void* handle, const tagMEDIA_S_SVC_SSRC_INFO* info);
+
+    // ---- Direct controls ----
+    virtual int32_t SetKavunOrGrellTunnel(uint32_t mode);
+    virtual int32_t SetEnableAutoTest(uint32_t on);
+    virtual int32_t SetBackgrounded(int32_t background);
+    virtual int32_t SetBrightness(int32_t value);
+    // -1 with the value untouched when the engine fails.
+    virtual int32_t GetBrightness(int32_t* value);
+    virtual int32_t SetContrast(int32_t value);
+    virtual int32_t GetContrast(int32_t* value);
+    virtual int32_t SetDigitalZoom(const CDigitalZoom& zoom);
+    // An unbound entry point gives all four values 0.
+    virtual int32_t GetDigitalZoom(CDigitalZoom& zoom);
+    virtual int32_t SetVideoMute(uint32_t mute);
+    virtual int32_t SetRmtAuxDetectAddr(uint32_t index, const char* address, uint32_t port1, uint32_t port2);
+    virtual void FlushVideoLog();
+    virtual int32_t SetCHRCollectDuration(uint32_t duration);
+    virtual int32_t GetHdEncoderMaxCount(uint32_t* count);
+    virtual int32_t SetEncoderMaxCap(void* handle, const tagMEDIA_S_ENCODER_MAX_CAP* cap);
+    virtual int32_t SetReqIdrUpdateDataWin(uint32_t on);
+    virtual int32_t SetLinkedInfo(void* handle, const void* info, uint32_t length);
+    virtual int32_t SetVideoSendECPkt(uint32_t on);
+    virtual int32_t SetVideoAppState(uint32_t state);
+    virtual int32_t SetNeedRemainFrame(void* handle, uint32_t a, uint32_t b);
+    virtual int32_t SetCabacEnable(uint32_t on);
+    virtual int32_t SetIpcHandle(uint32_t handle);
+    // Every camera's name and capture formats; a camera whose description fails is left out. 0, or -1.
+    virtual int32_t GetCaptureCaps(CMediaVideoCaptureInfo* pInfo);
 
     // ---- RTP keep-alive of the data stream ----
     // Clamped to 1 .. 4,294,967 s (0 stays 0: no keep-alive); returns the interval stored.

@@ -213,7 +213,9 @@ public:
     void* pfnEventCallback = nullptr;
     void* pUserData = nullptr;
     uint32_t uiComponentSwitch = 0xFFFFFFFF;
-    uint32_t auiSession2[5] = {};
+    uint32_t auiSession2[3] = {};
+    uint32_t bVideoRateSubAux = 0;
+    uint32_t bTmmbrEnabled = 0;
     uint32_t uiSessionWord = 0; // handed to the pre-open
     uint32_t uiCallId = 0;
     uint32_t bAux = 0;          // 0 main video, 1 second video (data stream)
@@ -268,6 +270,17 @@ class CImageResolution {
 public:
     virtual ~CImageResolution() = default;
 
+    uint32_t uiWidth = 0;
+    uint32_t uiHeight = 0;
+};
+
+// The camera's zoom rectangle.
+class CDigitalZoom {
+public:
+    virtual ~CDigitalZoom() = default;
+
+    uint32_t uiTop = 0;
+    uint32_t uiLeft = 0;
     uint32_t uiWidth = 0;
     uint32_t uiHeight = 0;
 };
