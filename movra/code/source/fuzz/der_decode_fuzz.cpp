@@ -1,10 +1,11 @@
-// Decodes arbitrary bytes with a few templates and the Name and Attribute items; what decodes is encoded, decoded again and must give the same
+// Decodes arbitrary bytes with a few templates and the Name, Attribute and GeneralNames items; what decodes is encoded, decoded again and must give the same
 // encoding.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "sec_asn.h"
+#include "sec_gen_name.h"
 #include "sec_name.h"
 #include "tamsec_osal.h"
 
@@ -113,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &kNamesItem);
     roundTrip(data, size, &SEC_NAME_S_item);
     roundTrip(data, size, &SEC_ATTR_S_item);
+    roundTrip(data, size, &SeqOf_SEC_GEN_NAME_S_item);
 
     // The text forms held in decoded values: times and wide-string conversions.
     SEC_AsnOcts_S text = {static_cast<uint32_t>(size), const_cast<uint8_t*>(data)};
