@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -132,6 +133,21 @@ std::string FSecurity::TripleDesCbc(const std::string& text, const std::string& 
     }
     std::memset(&context, 0, sizeof context);
     return out;
+}
+
+std::string FSecurity::GetBase64FileContent(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return std::string();
+    std::string result;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size >= 1 && size <= 0xC800000) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        std::rewind(file);
+        if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) result = Base64Encode(bytes);
+    }
+    std::fclose(file);
+    return result;
 }
 
 std::string FSecurity::GetSHA256(const std::string& bytes) {

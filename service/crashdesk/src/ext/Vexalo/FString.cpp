@@ -123,6 +123,28 @@ std::wstring FString::AnsiToWide(const std::string& text) { return toWide(text, 
 
 std::string FString::WideToAnsi(const std::wstring& text) { return fromWide(text, win32::CP_ACP); }
 
+std::wstring FString::MultiToWide(const std::string& text) { return toWide(text.substr(0, text.find('\0')), win32::CP_ACP); }
+
+std::string FString::WideToOem(const std::wstring& text) {
+    return fromWide(text.substr(0, text.find(L'\0')), win32::CP_OEMCP);
+}
+
+std::string FString::ToLower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string FString::ToUpper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+}
+
 std::string FString::Trim(const std::string& text, const std::string& left, const std::string& right) {
     size_t begin = 0;
     while (begin < text.size() && inSet(text[begin], left)) ++begin;

@@ -33,6 +33,8 @@ public:
     // enciphers, zero deciphers (the zero fill stays in the result).
     static std::string TripleDesCbc(const std::string& text, const std::string& key, char encrypt,
                                     const std::string& iv);
+    // The whole file (path in the system code page) in Base64; empty for an empty, unreadable or over-200-MiB file.
+    static std::string GetBase64FileContent(const std::string& path);
     // The SHA-256 digest up to, not including, its first zero byte (32 bytes only when it holds none).
     static std::string GetSHA256(const std::string& bytes);
 };

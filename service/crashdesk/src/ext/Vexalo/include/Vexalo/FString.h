@@ -37,6 +37,12 @@ public:
     static std::string WideToUtf8(const std::wstring& text);
     static std::wstring AnsiToWide(const std::string& text);
     static std::string WideToAnsi(const std::wstring& text);
+    // The system code page up to the first zero byte; the OEM code page up to the first zero character.
+    static std::wstring MultiToWide(const std::string& text);
+    static std::string WideToOem(const std::wstring& text);
+    // Only the ASCII letters change.
+    static std::string ToLower(const std::string& text);
+    static std::string ToUpper(const std::string& text);
 
     // ---- Texts ----
 
