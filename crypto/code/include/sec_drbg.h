@@ -255,6 +255,14 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_drbg_health_check(TAMSEC_CRYPT_DRBG_S* c
 /* 1 passed, 0 failed: the full known-answer test and error check of the record for type and flags. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_drbg_kat(TAMSEC_CRYPT_DRBG_S* ctx, int32_t type, uint32_t flags);
 
+/* A record of the built-in known-answer table (opaque), by index; null past the last one. */
+typedef struct TAMSEC_DRBG_KAT_S TAMSEC_DRBG_KAT_S;
+TAMSEC_CRYPTO_API const TAMSEC_DRBG_KAT_S* TAMSEC_CRYPT_drbg_test_record(size_t index);
+/* 1 passed, 0 failed (logged, uninstantiated): the known-answer test of record on ctx, which is initialised with the
+ * record's type and flags; quick stops after the first output. */
+TAMSEC_CRYPTO_API int TAMSEC_CRYPT_drbg_single_kat(TAMSEC_CRYPT_DRBG_S* ctx, const TAMSEC_DRBG_KAT_S* record,
+                                                   int quick);
+
 /* 1 or 0: the quick test of the power-up records, and the full test of every record. */
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_selftest_drbg(void);
 TAMSEC_CRYPTO_API int TAMSEC_CRYPT_selftest_drbg_all(void);
