@@ -7,27 +7,34 @@ set -euo pipefail
 out=$1
 mkdir -p "$out"
 
-# name | size | frames | noise | x264 options
+# name | size | frames | source filters | x264 options
 streams=(
-  "base_noblock_64x64|64x64|3|12|--profile baseline --no-deblock --ref 1"
-  "base_176x144|176x144|6|10|--profile baseline --ref 2"
-  "base_slices_320x240|320x240|5|20|--profile baseline --slice-max-size 600 --ref 3"
-  "base_constrained_intra|128x96|6|15|--profile baseline --constrained-intra --ref 2"
-  "base_qp10|96x64|3|30|--profile baseline --qp 10"
-  "base_qp51|96x64|3|5|--profile baseline --qp 51"
-  "base_crop_100x60|100x60|4|10|--profile baseline"
-  "base_refs16|64x48|20|10|--profile baseline --ref 16 --keyint 30"
-  "base_intra_refresh|160x96|8|10|--profile baseline --intra-refresh --keyint 4"
-  "main_cavlc_deblock|176x144|5|10|--profile main --no-cabac --bframes 0 --weightp 0 --deblock -3:2"
-  "main_cavlc_offsets|128x96|4|20|--profile main --no-cabac --bframes 0 --weightp 0 --chroma-qp-offset 4 --deblock 6:-6"
-  "high_cavlc_8x8|176x144|5|20|--profile high --no-cabac --8x8dct --bframes 0 --weightp 0"
-  "high_cavlc_cqm|128x96|4|20|--profile high --no-cabac --8x8dct --cqm jvt --bframes 0 --weightp 0"
+  "base_noblock_64x64|64x64|3|noise=alls=12:allf=t|--profile baseline --no-deblock --ref 1"
+  "base_176x144|176x144|6|noise=alls=10:allf=t|--profile baseline --ref 2"
+  "base_slices_320x240|320x240|5|noise=alls=20:allf=t|--profile baseline --slice-max-size 600 --ref 3"
+  "base_constrained_intra|128x96|6|noise=alls=15:allf=t|--profile baseline --constrained-intra --ref 2"
+  "base_qp10|96x64|3|noise=alls=30:allf=t|--profile baseline --qp 10"
+  "base_qp51|96x64|3|noise=alls=5:allf=t|--profile baseline --qp 51"
+  "base_crop_100x60|100x60|4|noise=alls=10:allf=t|--profile baseline"
+  "base_refs16|64x48|20|noise=alls=10:allf=t|--profile baseline --ref 16 --keyint 30"
+  "base_intra_refresh|160x96|8|noise=alls=10:allf=t|--profile baseline --intra-refresh --keyint 4"
+  "main_cavlc_deblock|176x144|5|noise=alls=10:allf=t|--profile main --no-cabac --bframes 0 --weightp 0 --deblock -3:2"
+  "main_cavlc_offsets|128x96|4|noise=alls=20:allf=t|--profile main --no-cabac --bframes 0 --weightp 0 --chroma-qp-offset 4 --deblock 6:-6"
+  "high_cavlc_8x8|176x144|5|noise=alls=20:allf=t|--profile high --no-cabac --8x8dct --bframes 0 --weightp 0"
+  "base_partitions_all|176x144|6|scroll=h=0.01:v=0.02,noise=alls=10:allf=t|--profile baseline --partitions all --ref 3 --subme 7"
+  "base_fast_motion|160x112|6|scroll=h=0.08:v=-0.06,noise=alls=8:allf=t|--profile baseline --ref 2 --merange 64"
+  "base_slices_mbs|176x144|4|noise=alls=10:allf=t|--profile baseline --slice-max-mbs 7 --ref 2"
+  "main_cavlc_1080|1920x1080|2|noise=alls=5:allf=t|--profile main --no-cabac --bframes 0 --weightp 0 --preset veryfast"
+  "high_cavlc_chroma_qp|128x96|4|noise=alls=20:allf=t|--profile high --no-cabac --8x8dct --chroma-qp-offset -5 --qp 40 --bframes 0 --weightp 0"
+  "high_cavlc_intra8x8|96x96|2|noise=alls=25:allf=t|--profile high --no-cabac --8x8dct --keyint 1 --bframes 0"
+  "base_keyint3|96x64|7|noise=alls=15:allf=t|--profile baseline --keyint 3 --min-keyint 3 --scenecut 0 --ref 2"
+  "high_cavlc_cqm|128x96|4|noise=alls=20:allf=t|--profile high --no-cabac --8x8dct --cqm jvt --bframes 0 --weightp 0"
 )
 
 for entry in "${streams[@]}"; do
-  IFS='|' read -r name size frames noise options <<<"$entry"
+  IFS='|' read -r name size frames filters options <<<"$entry"
   # shellcheck disable=SC2086
-  ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,noise=alls=$noise:allf=t" \
+  ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,$filters" \
     -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe - |
     x264 --quiet --demuxer y4m --threads 1 $options -o "$out/$name.264" - 2>/dev/null
   ffmpeg -hide_banner -loglevel error -threads 1 -i "$out/$name.264" -f rawvideo -pix_fmt yuv420p -y "$out/$name.yuv"

@@ -2,6 +2,7 @@
 // by make_pictures.sh), frame by frame and plane by plane over the visible area, in both feeding modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -176,7 +177,54 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"base_qp10", 96, 64}, Case{"base_qp51", 96, 64}, Case{"base_crop_100x60", 100, 60},
                       Case{"base_refs16", 64, 48}, Case{"base_intra_refresh", 160, 96},
                       Case{"main_cavlc_deblock", 176, 144}, Case{"main_cavlc_offsets", 128, 96},
-                      Case{"high_cavlc_8x8", 176, 144}, Case{"high_cavlc_cqm", 128, 96}),
+                      Case{"high_cavlc_8x8", 176, 144}, Case{"high_cavlc_cqm", 128, 96},
+                      Case{"base_partitions_all", 176, 144}, Case{"base_fast_motion", 160, 112},
+                      Case{"base_slices_mbs", 176, 144}, Case{"main_cavlc_1080", 1920, 1080},
+                      Case{"high_cavlc_chroma_qp", 128, 96}, Case{"high_cavlc_intra8x8", 96, 96}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+// A damaged P slice (bytes changed at several places, or cut short): the decoder reports codes, never reads or
+// writes outside its planes, and the pictures from the next IDR picture on equal ffmpeg's again.
+TEST(DamagedPictures, CleanAgainFromTheNextIdr) {
+    if (!tools_present()) {
+        GTEST_SKIP() << "ffmpeg or x264 missing (scripts/install-deps installs them)";
+    }
+    ASSERT_TRUE(make_pictures());
+    const Bytes stream = read_file(picture_dir() + "/base_keyint3.264");
+    const Bytes want = read_file(picture_dir() + "/base_keyint3.yuv");
+    ASSERT_FALSE(stream.empty());
+    const size_t frame_bytes = 96 * 64 * 3 / 2;
+    const size_t tail = 4 * frame_bytes;  // frames 3 to 6: the IDR picture at 3 and what follows
+    ASSERT_EQ(want.size(), 7 * frame_bytes);
+    std::vector<Bytes> units = split_units(stream);
+    size_t target = 0;
+    int slices = 0;
+    for (size_t k = 0; k < units.size(); ++k) {
+        const int type = units[k][units[k][2] == 1 ? 3 : 4] & 0x1F;
+        if ((type == 1 || type == 5) && ++slices == 2) {
+            target = k;
+        }
+    }
+    ASSERT_GT(target, 0u);
+    for (int variant = 0; variant < 24; ++variant) {
+        SCOPED_TRACE(variant);
+        std::vector<Bytes> damaged = units;
+        Bytes& u = damaged[target];
+        if (variant == 23) {
+            u.resize(u.size() / 2);
+        } else {
+            for (size_t at = 6 + static_cast<size_t>(variant) * 3; at < u.size(); at += 17 + variant) {
+                u[at] = static_cast<uint8_t>(u[at] ^ (0x5A + variant));
+            }
+        }
+        Bytes joined;
+        for (const Bytes& part : damaged) {
+            joined.insert(joined.end(), part.begin(), part.end());
+        }
+        const Decoded d = decode_units(joined);
+        ASSERT_GE(d.yuv.size(), tail);
+        EXPECT_TRUE(std::equal(d.yuv.end() - static_cast<long>(tail), d.yuv.end(), want.end() - static_cast<long>(tail)));
+    }
+}
 
 }  // namespace
