@@ -11,6 +11,7 @@
 #ifndef KELTO_CALL_MEDIASERVICE_H
 #define KELTO_CALL_MEDIASERVICE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #define MEDIA_API __attribute__((visibility("default")))
@@ -803,6 +804,215 @@ typedef struct tagMEDIA_S_SVC_RESOLUTION_TABLE {
     unsigned int uiStreamNum; /* at most 16 */
     tagMEDIA_S_SVC_RESOLUTION_STREAM astStream[16];
 } tagMEDIA_S_SVC_RESOLUTION_TABLE;
+
+
+/* ---- Channel records of the C interface ---- */
+
+/* Channel type. */
+typedef enum _MEDIA_CHANNEL_TYPE_E {
+    MEDIA_TYPE_AUDIO = 0,
+    MEDIA_TYPE_VIDEO = 1,
+    MEDIA_TYPE_SECOND_VIDEO = 2, /* the data stream */
+    MEDIA_TYPE_ICP_AUDIO = 4     /* local-address query only */
+} _MEDIA_CHANNEL_TYPE_E;
+
+/* Channel direction. */
+typedef enum _MEDIA_DIRECTION_E {
+    MEDIA_DIR_RX = 0,
+    MEDIA_DIR_TX = 1,
+    MEDIA_DIR_TXRX = 2
+} _MEDIA_DIRECTION_E;
+
+/* Address types of _MEDIA_NET_ADDR_S: values of this interface, not the platform's address families. */
+#define MEDIA_NET_ADDR_IPV4 2u
+#define MEDIA_NET_ADDR_IPV6 23u
+
+/* Network address of a channel (52 bytes). */
+typedef struct _MEDIA_NET_ADDR_S {
+    unsigned int enAddrType; /* MEDIA_NET_ADDR_IPV4 or MEDIA_NET_ADDR_IPV6 */
+    union {
+        char addrIpV4[40];
+        char addrIpV6[40];
+    } unAddrIP;              /* the address as text, NUL-terminated */
+    unsigned int ulScopeId;  /* IPv6 only */
+    unsigned short usRtpPort;
+    unsigned short usRtcpPort;
+} _MEDIA_NET_ADDR_S;
+
+/* Audio part of a channel record. */
+typedef struct tagMEDIA_AUDIO_CHAN_PARAMS {
+    unsigned int enProtocolType;      /* 0 .. 14 */
+    unsigned int ulPayloadType;
+    unsigned int ulPacketTime;        /* ms; 0 means 20 */
+    unsigned int ulSampleRate;        /* kHz */
+    unsigned int ulCodecParamA;
+    char acCodecName[12];             /* output only */
+    _MEDIA_NET_ADDR_S stRemoteAddr;
+    _MEDIA_NET_ADDR_S stLocalAddr;    /* output only */
+    _MEDIA_NET_ADDR_S stICPClientAddr;
+    unsigned int bUse2833;
+    unsigned int ui2833PTValue;
+    unsigned char aucReserved1[16];
+    unsigned int bIsPositiveSeq;      /* protocol 4 only */
+    unsigned int enBrMode;
+    unsigned char bFormatType;        /* AAC_LD only */
+    unsigned char aucReserved2[15];
+    unsigned int ulAacSecondConfigLen;
+    unsigned char aucAacSecondConfig[128];
+    unsigned char aucReserved3[2];
+    unsigned char bMuxConfigPresent;
+    unsigned char aucReserved4[5];
+    unsigned int ulStreamMuxConfig;
+    unsigned char aucStreamMuxConfig[128];
+    unsigned char aucReserved5[152];
+    unsigned int ulAudioOptA;
+    unsigned int bAudioOptBValid;
+    unsigned char ucAudioOptB;
+    unsigned char aucReserved6[3];
+    unsigned int ulAudioOptC;
+    unsigned int ulAudioOptD;
+    unsigned int ulAudioOptE;
+    unsigned short usAudioOptF;
+    unsigned char aucReserved7[310];
+} tagMEDIA_AUDIO_CHAN_PARAMS;
+
+/* One decoder capability entry (24 bytes). */
+typedef struct tagMEDIA_VIDEO_DEC_PARAM {
+    unsigned short usProtocol;
+    unsigned short usReserved1;
+    unsigned short usPayloadType;
+    unsigned short usProfile;
+    unsigned int uiReserved2;
+    unsigned int uiWidth;
+    unsigned int uiHeight;
+    unsigned int uiFrameRate;
+} tagMEDIA_VIDEO_DEC_PARAM;
+
+/* One SVC layer (16 bytes). */
+typedef struct tagMEDIA_SVC_LAYER {
+    unsigned int uiSsrc;
+    unsigned int uiWidth;
+    unsigned int uiHeight;
+    unsigned int uiFrameRate;
+} tagMEDIA_SVC_LAYER;
+
+/* Video part of a channel record; 4-byte packed: the 64-bit capability word lies at a 4-byte boundary. */
+#pragma pack(push, 4)
+typedef struct tagMEDIA_VIDEO_CHAN_PARAMS {
+    unsigned int enStreamSrcType;     /* 3: the projection client's share stream */
+    unsigned int enProtocolType;      /* 0 H.264, 1 H.263, 2 H.265 */
+    unsigned int ulPayloadType;
+    unsigned int uiEncoderMode;       /* main video: 1 local preview only */
+    unsigned char ucProfile;
+    unsigned char ucReserved;
+    unsigned short usLevel;
+    unsigned int uiFrameWidth;
+    unsigned int uiFrameHeight;
+    unsigned int uiMinDataRate;
+    unsigned int uiMaxDataRate;
+    unsigned int uiFrameRate;
+    unsigned int uiMinFrameRate;
+    unsigned int bUseRtcpFir;
+    unsigned int bUseRtcpPli;
+    unsigned int bUseRtcpNack;
+    unsigned long long ulAuxEncFormatCap;
+    unsigned int uiTransExtra;        /* output only */
+    _MEDIA_NET_ADDR_S stRemoteAddr;
+    _MEDIA_NET_ADDR_S stLocalAddr;    /* output only */
+    tagMEDIA_VIDEO_DEC_PARAM astDecParam[18];
+    unsigned short usDecParamNum;     /* at most 18 */
+    unsigned short usReserved;
+    unsigned int resolutionNum;       /* at most 4 */
+    unsigned char astResolution[4][32];
+    unsigned int enPacketMode;
+    unsigned char aucReserved[40];
+    unsigned int nRfcNum;             /* H.263: 2429 keeps the payload type, else 34 */
+    unsigned int enVideoOrient;
+    unsigned int uiCaptureRotation;
+    unsigned int uiLineBandwidth;
+    unsigned int bVideoRateSubAux;
+    unsigned int bPeerIsMCU;
+    unsigned int bPeerIsQxX0;
+    unsigned int bSvc;
+    unsigned int uiSvcLayerNum;       /* at most 7 */
+    tagMEDIA_SVC_LAYER astSvcLayer[7];
+    unsigned int uiVideoExtA;
+    unsigned int uiVideoExtB;
+    unsigned int aulEncoderCtrl[4];
+    unsigned int uiDataEncQuality;
+    unsigned int bTmmbrEnabled;
+    unsigned int uiVideoExtC;
+    unsigned int uiVideoExtD;
+    unsigned int uiFrmHeightForLimitedGrell;
+    unsigned int uiFrmWidthForLimitedGrell;
+    unsigned int uiFrameRateForLimitedGrell;
+    unsigned int uiMinFrameRateForLimitedGrell;
+    unsigned int uiSvcExtra;
+    unsigned int uiSecondVideoExtra;
+} tagMEDIA_VIDEO_CHAN_PARAMS;
+
+/* One channel (1,032 bytes): the common header, then the audio or the video part over the same bytes. */
+typedef struct tagMEDIA_CHAN_PARAMS {
+    unsigned int enMediaType;         /* _MEDIA_CHANNEL_TYPE_E */
+    unsigned int enMediaDir;          /* _MEDIA_DIRECTION_E */
+    unsigned int bChange;             /* set by the caller before an update; not read by the service */
+    unsigned int bSecs;
+    unsigned int bSrtp;
+    unsigned int uiBandwidth;         /* kbit/s */
+    unsigned int bIsVirtualChan;
+    unsigned int uiEncryptBandwidth;
+    unsigned int uiReserved;
+    union {
+        tagMEDIA_AUDIO_CHAN_PARAMS stAudioParam;
+        tagMEDIA_VIDEO_CHAN_PARAMS stVideoParam;
+    } unMediaParam;
+} tagMEDIA_CHAN_PARAMS;
+#pragma pack(pop)
+
+/* Crypto types of _MEDIA_CRYPTO_PARAMS. */
+#define MEDIA_CRYPTO_SECS 1u
+#define MEDIA_CRYPTO_SRTP 2u
+
+/* SRTP keys of one channel direction. */
+typedef struct tagMEDIA_SRTP_PARAMS {
+    unsigned int enCryptoSuiteType;   /* 1 or 2 */
+    unsigned char aucSrtpKey[64];
+    unsigned int ulSrtpKeyLen;        /* at most 64 */
+    unsigned int ulSrtpParamA;
+    unsigned int ulSrtpParamB;
+} tagMEDIA_SRTP_PARAMS;
+
+/* SECS keys of one channel direction. */
+typedef struct tagMEDIA_SECS_PARAMS {
+    unsigned int ulSecsParamA;
+    unsigned int ulSecsParamB;
+    unsigned char aucSecsKeyA[64];
+    unsigned int ulSecsKeyLenA;       /* at most 64 */
+    unsigned int ulSecsParamC;
+    unsigned int ulSecsParamD;
+    unsigned char aucSecsKeyB[64];
+    unsigned int ulSecsKeyLenB;       /* at most 64 */
+    unsigned char ucSecsParamE;
+    unsigned char aucReserved[3];
+} tagMEDIA_SECS_PARAMS;
+
+/* Crypto record of MEDIA_SetCryptoInfo: the type selects the view. */
+typedef struct _MEDIA_CRYPTO_PARAMS {
+    unsigned int enCryptoType;        /* MEDIA_CRYPTO_SECS or MEDIA_CRYPTO_SRTP; others are refused */
+    union {
+        tagMEDIA_SRTP_PARAMS stSrtp;
+        tagMEDIA_SECS_PARAMS stSecs;
+    } unCrypto;
+} _MEDIA_CRYPTO_PARAMS;
+
+#ifdef __cplusplus
+static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "network address");
+static_assert(sizeof(tagMEDIA_AUDIO_CHAN_PARAMS) == 996, "audio part");
+static_assert(sizeof(tagMEDIA_VIDEO_CHAN_PARAMS) == 996, "video part");
+static_assert(offsetof(tagMEDIA_VIDEO_CHAN_PARAMS, ulAuxEncFormatCap) == 56, "format capability after the NACK switch");
+static_assert(sizeof(tagMEDIA_CHAN_PARAMS) == 1032, "channel record");
+static_assert(sizeof(_MEDIA_CRYPTO_PARAMS) == 160, "crypto record");
+#endif
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 
 #include "MediaAudioRecords.h"
 #include "MediaMsg.h"
+#include "kelto_call_mediaservice.h"
 
 // Echo-cancellation settings as the caller gives them.
 struct CMeidaAecParams {
@@ -34,7 +35,7 @@ public:
 };
 
 // Size of one caller channel entry (tagMEDIA_CHAN_PARAMS).
-constexpr size_t MEDIA_CHAN_PARAMS_SIZE = 1032;
+constexpr size_t MEDIA_CHAN_PARAMS_SIZE = sizeof(tagMEDIA_CHAN_PARAMS);
 
 class CAudio {
 public:

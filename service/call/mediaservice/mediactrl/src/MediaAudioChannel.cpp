@@ -106,35 +106,32 @@ void audSetAllDecParams(uint32_t ulCount, uint32_t, void* data) {
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMASetAllDecParams Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
-// Reads a word at a byte offset of a caller's channel entry.
-uint32_t WordAt(const uint8_t* entry, size_t offset) {
-    uint32_t word;
-    memcpy(&word, entry + offset, sizeof(word));
-    return word;
-}
 
 // One decoder entry from one 1,032-byte caller channel entry.
 tagMMADECPARAM DecoderEntry(const uint8_t* e) {
+    tagMEDIA_CHAN_PARAMS chan;
+    memcpy(&chan, e, sizeof(chan)); // the caller's entries need not be aligned
+    const tagMEDIA_AUDIO_CHAN_PARAMS& a = chan.unMediaParam.stAudioParam;
     tagMMADECPARAM d;
     memset(&d, 0, sizeof(d));
-    d.ulProtocol = WordAt(e, 36);
-    memcpy(d.acName, e + 56, sizeof(d.acName) - 1);
+    d.ulProtocol = a.enProtocolType;
+    memcpy(d.acName, a.acCodecName, sizeof(d.acName) - 1);
     d.acName[sizeof(d.acName) - 1] = '\0';
-    d.ulPayloadType = WordAt(e, 40);
-    d.ulSampleRate = WordAt(e, 48);
-    d.ulBandwidth = WordAt(e, 20);
-    d.ulPacketTime = WordAt(e, 44);
-    d.ulUse2833 = WordAt(e, 224);
-    d.ulPositiveSeq = WordAt(e, 248);
-    d.ul2833PayloadType = WordAt(e, 228);
-    d.ulBrMode = WordAt(e, 252);
-    d.ulCodecParamA = WordAt(e, 52);
-    d.ulFormatType = e[256];
-    d.ulMuxConfigPresent = e[406];
-    memcpy(d.aucSecondConfig, e + 276, sizeof(d.aucSecondConfig));
-    d.ulSecondConfigLen = WordAt(e, 272);
-    memcpy(d.aucStreamMuxConfig, e + 416, sizeof(d.aucStreamMuxConfig));
-    d.ulStreamMuxConfig = WordAt(e, 412);
+    d.ulPayloadType = a.ulPayloadType;
+    d.ulSampleRate = a.ulSampleRate;
+    d.ulBandwidth = chan.uiBandwidth;
+    d.ulPacketTime = a.ulPacketTime;
+    d.ulUse2833 = a.bUse2833;
+    d.ulPositiveSeq = a.bIsPositiveSeq;
+    d.ul2833PayloadType = a.ui2833PTValue;
+    d.ulBrMode = a.enBrMode;
+    d.ulCodecParamA = a.ulCodecParamA;
+    d.ulFormatType = a.bFormatType;
+    d.ulMuxConfigPresent = a.bMuxConfigPresent;
+    memcpy(d.aucSecondConfig, a.aucAacSecondConfig, sizeof(d.aucSecondConfig));
+    d.ulSecondConfigLen = a.ulAacSecondConfigLen;
+    memcpy(d.aucStreamMuxConfig, a.aucStreamMuxConfig, sizeof(d.aucStreamMuxConfig));
+    d.ulStreamMuxConfig = a.ulStreamMuxConfig;
     return d;
 }
 
