@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to one decoder in both feeding modes and in chunks whose sizes come from the input.
+// Feeds arbitrary bytes to one decoder in both feeding modes and in chunks whose sizes come from the input, with
+// the kernels the processor bindings chose or (bit 2 of the mode byte) the portable kernels alone.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "Qor264Dec_Api.h"
+#include "qor264d_common.h"
 
 namespace {
 
@@ -31,6 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     IQOR264D_HANDLE h = nullptr;
     if (IQor264D_Create(&h, &init) != 0) {
         return 0;
+    }
+    if (mode & 2) {
+        // The instance's table refilled with the portable kernels (the kernel objects are linked in for this).
+        Qor264D_arch_state* arch = &static_cast<qor264d::Decoder*>(h)->arch;
+        std::memset(arch, 0, sizeof *arch);
+        init_arch(arch, 0);
     }
     std::vector<uint8_t> pending;
     size_t next = 0;
