@@ -438,7 +438,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_computeDHKey(const SEC_PKEY_S* own, const SEC_P
 /* As CRYPT_computeDHKey with the room in *secretLength checked. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_computeDHKey_sf(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                                  uint32_t* secretLength);
-/* ECDH secret (x of d x Q, as long as the field) of two EC keys (36 or 39) on a prime curve: 0x73020001 for a peer
+/* ECDH secret (x of d x Q, as long as the field) of two EC keys (36 or 39) on one curve: 0x73020001 for a peer
  * point not on the own curve (checked before any multiplication), 0x73010021 arguments, 0x73010020 kinds. */
 TAMSEC_CRYPTO_API uint32_t CRYPT_computeECDHKey(const SEC_PKEY_S* own, const SEC_PKEY_S* peer, uint8_t* secret,
                                                 uint32_t* secretLength);

@@ -1,7 +1,7 @@
 #ifndef TAMSEC_SEC_SM2_H
 #define TAMSEC_SEC_SM2_H
 /*
- * SM2 public-key encryption over the prime curves (ciphertext C1 || C2 || C3: the point k x G, the message XORed
+ * SM2 public-key encryption over the built-in curves (ciphertext C1 || C2 || C3: the point k x G, the message XORed
  * with KDF(x2 || y2), and Hash(x2 || M || y2)). Keys are EC keys (CID_ECKEY or CID_ECDH) whose curve record holds
  * a cofactor (CRYPT_createECParamsById_ex). SM2 signatures go through CRYPT_signData_ex / CRYPT_verifyData_ex with
  * the type CID_SM2DSA over e = H(Z || M), Z from CRYPT_sm2GenZ.
