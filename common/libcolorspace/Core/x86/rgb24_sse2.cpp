@@ -90,43 +90,69 @@ __attribute__((target("ssse3"))) void convert_rows(const uint8_t* lower, const u
     }
 }
 
-// The same arithmetic on 16 pixels per 256-bit register.
-struct Channels16 {
-    __m128i c[3];  // B, G, R bytes of 16 pixels
+// The same arithmetic with AVX2 on 16 pixels at a time. Four pixels (12 bytes) at a time are shuffled into byte
+// pairs (B, G) and (G, R), and pmaddubsw forms the weighted sums: with Y's green weight split as 67 + 62 and the
+// chroma weights as given, no pair sum leaves the 16-bit range, so the results equal the formula exactly.
+struct PairMasks {
+    uint8_t m[2][16];  // [offset of the 4 pixels in their 16-byte load: 0 or 4][lane byte]
+    constexpr PairMasks() : m() {
+        for (int o = 0; o < 2; ++o) {
+            const int r = 4 * o;
+            for (int k = 0; k < 4; ++k) {
+                m[o][2 * k] = static_cast<uint8_t>(r + 3 * k);              // B
+                m[o][2 * k + 1] = static_cast<uint8_t>(r + 3 * k + 1);      // G
+                m[o][8 + 2 * k] = static_cast<uint8_t>(r + 3 * k + 1);      // G
+                m[o][8 + 2 * k + 1] = static_cast<uint8_t>(r + 3 * k + 2);  // R
+            }
+        }
+    }
+};
+constexpr PairMasks kPairs;
+
+// Byte weights for (B, G) x 4 then (G, R) x 4, in both lanes.
+__attribute__((target("avx2"))) inline __m256i pair_weights(int8_t b, int8_t g1, int8_t g2, int8_t r) {
+    return _mm256_setr_epi8(b, g1, b, g1, b, g1, b, g1, g2, r, g2, r, g2, r, g2, r, b, g1, b, g1, b, g1, b, g1, g2, r,
+                            g2, r, g2, r, g2, r);
+}
+
+// The 16 pixels of one row as two registers of shuffled pairs: groups 0 and 2, and groups 1 and 3.
+struct Pairs16 {
+    __m256i a, b;
 };
 
-__attribute__((target("avx2"))) Channels16 gather16(const uint8_t* p) {
-    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    Channels16 out;
-    for (int c = 0; c < 3; ++c) {
-        out.c[c] = _mm_or_si128(
-            _mm_or_si128(_mm_shuffle_epi8(c0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][0]))),
-                         _mm_shuffle_epi8(c1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][1])))),
-            _mm_shuffle_epi8(c2, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][2]))));
-    }
-    return out;
+__attribute__((target("avx2"))) inline Pairs16 pairs16(const uint8_t* p) {
+    const __m256i m00 = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairs.m[0])));
+    const __m256i m04 = _mm256_inserti128_si256(m00, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairs.m[1])), 1);
+    const __m256i a =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 1);
+    // Pixels 12-15 start at byte 36: loaded from byte 32 so that the load ends with the row's 48 bytes.
+    const __m256i b =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12))),
+                                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)), 1);
+    return {_mm256_shuffle_epi8(a, m00), _mm256_shuffle_epi8(b, m04)};
 }
 
-__attribute__((target("avx2"))) inline __m256i weighted(const __m256i* bgr, int16_t kb, int16_t kg, int16_t kr) {
-    return _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(bgr[0], _mm256_set1_epi16(kb)),
-                         _mm256_mullo_epi16(bgr[1], _mm256_set1_epi16(kg))),
-        _mm256_add_epi16(_mm256_mullo_epi16(bgr[2], _mm256_set1_epi16(kr)), _mm256_set1_epi16(128)));
+// (B, G) sum plus (G, R) sum per pixel, 16 pixels in order; 16-bit lanes (wrapping add, read as unsigned for Y).
+__attribute__((target("avx2"))) inline __m256i weighted16(const Pairs16& px, __m256i w) {
+    const __m256i sa = _mm256_maddubs_epi16(px.a, w);  // lane 0: pixels 0-3 then 0-3; lane 1: 8-11 then 8-11
+    const __m256i sb = _mm256_maddubs_epi16(px.b, w);  // lane 0: pixels 4-7;           lane 1: 12-15
+    return _mm256_add_epi16(_mm256_unpacklo_epi64(sa, sb), _mm256_unpackhi_epi64(sa, sb));
 }
 
-// 16 luma bytes of one row.
-__attribute__((target("avx2"))) inline __m128i luma16(const __m256i* bgr) {
-    const __m256i y = _mm256_add_epi16(_mm256_srli_epi16(weighted(bgr, 25, 129, 66), 8), _mm256_set1_epi16(16));
+__attribute__((target("avx2"))) inline __m128i luma16(const Pairs16& px) {
+    const __m256i sum = _mm256_add_epi16(weighted16(px, pair_weights(25, 67, 62, 66)), _mm256_set1_epi16(128));
+    const __m256i y = _mm256_add_epi16(_mm256_srli_epi16(sum, 8), _mm256_set1_epi16(16));
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(y, y), 0xD8));
 }
 
+__attribute__((target("avx2"))) inline __m256i chroma_terms(const Pairs16& px, __m256i w) {
+    return _mm256_srai_epi16(_mm256_add_epi16(weighted16(px, w), _mm256_set1_epi16(128)), 8);
+}
+
 // 8 chroma bytes: the rounded means of the 2 x 2 blocks of the two rows' per-pixel terms.
-__attribute__((target("avx2"))) inline __m128i chroma8(const __m256i* lower, const __m256i* upper, int16_t kb,
-                                                       int16_t kg, int16_t kr) {
-    const __m256i sum = _mm256_add_epi16(_mm256_srai_epi16(weighted(lower, kb, kg, kr), 8),
-                                         _mm256_srai_epi16(weighted(upper, kb, kg, kr), 8));
+__attribute__((target("avx2"))) inline __m128i chroma8(__m256i lower, __m256i upper) {
+    const __m256i sum = _mm256_add_epi16(lower, upper);
     const __m256i mean =
         _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(sum, _mm256_set1_epi16(1)), _mm256_set1_epi32(512)), 2);
     const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(mean, mean), _mm256_setzero_si256());
@@ -135,18 +161,15 @@ __attribute__((target("avx2"))) inline __m128i chroma8(const __m256i* lower, con
 
 __attribute__((target("avx2"))) void convert_rows_avx2(const uint8_t* lower, const uint8_t* upper, uint8_t* y0,
                                                        uint8_t* y1, uint8_t* u, uint8_t* v, int width) {
+    const __m256i wu = pair_weights(112, -74, 0, -38);
+    const __m256i wv = pair_weights(-18, -94, 0, 112);
     for (int x = 0; x < width; x += 16) {
-        const Channels16 lo = gather16(lower + 3 * x);
-        const Channels16 up = gather16(upper + 3 * x);
-        __m256i l[3], h[3];
-        for (int c = 0; c < 3; ++c) {
-            l[c] = _mm256_cvtepu8_epi16(lo.c[c]);
-            h[c] = _mm256_cvtepu8_epi16(up.c[c]);
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), luma16(l));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), luma16(h));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), chroma8(l, h, 112, -74, -38));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), chroma8(l, h, -18, -94, 112));
+        const Pairs16 lo = pairs16(lower + 3 * x);
+        const Pairs16 up = pairs16(upper + 3 * x);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + x), luma16(lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + x), luma16(up));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(u + x / 2), chroma8(chroma_terms(lo, wu), chroma_terms(up, wu)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(v + x / 2), chroma8(chroma_terms(lo, wv), chroma_terms(up, wv)));
     }
 }
 
