@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "sec_asn.h"
+#include "sec_cid.h"
 #include "sec_gen_name.h"
+#include "sec_key_enc.h"
 #include "sec_name.h"
 #include "tamsec_osal.h"
 
@@ -115,6 +118,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &SEC_NAME_S_item);
     roundTrip(data, size, &SEC_ATTR_S_item);
     roundTrip(data, size, &SeqOf_SEC_GEN_NAME_S_item);
+    roundTrip(data, size, &EC_PARA_S_item);
+    roundTrip(data, size, &DH_PARA_S_item);
+
+    // Key encodings of every kind: a decoded key encodes again.
+    for (uint32_t cid : {CID_RSA, CID_DSA, CID_ECKEY, CID_DH}) {
+        uint32_t used = 123;  // no log line per refused input
+        SEC_PKEY_S* key = SEC_decodePrivKey(cid, data, static_cast<uint32_t>(size), &used);
+        uint32_t length = 0;
+        tamsec_free(SEC_encodePrivKey(key, &length));
+        CRYPT_PKEY_free(key);
+        key = SEC_decodePubKey(cid, data, static_cast<uint32_t>(size), &used);
+        tamsec_free(SEC_encodePubKey(key, &length));
+        CRYPT_PKEY_free(key);
+    }
 
     // The text forms held in decoded values: times and wide-string conversions.
     SEC_AsnOcts_S text = {static_cast<uint32_t>(size), const_cast<uint8_t*>(data)};
