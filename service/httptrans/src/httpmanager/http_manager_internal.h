@@ -1,0 +1,119 @@
+// The libcurl session manager's blocks and globals, shared by its source files.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "httptrans/http_common.h"
+#include "httptrans/http_manager.h"
+
+// Kinds of transfer (enTransType).
+constexpr uint32_t HTTP_TRANS_NONE = 6;
+
+struct tagHTTP_PROXY_CB {
+    char* proxyIP;
+    uint32_t proxyPort;
+    uint32_t proxyAuthMode;
+    char* proxyUserName;
+    uint8_t* proxyPassword;  // 512 bytes, kept encrypted
+    uint8_t proxyPwdKey[32];
+    uint8_t proxyPwdIv[16];
+    uint32_t proxyPwdLen;
+};
+
+struct tagHTTP_CONNECT_TO {
+    uint32_t bEnable;
+    char acHost[256];
+    char acIp[256];
+};
+
+// One request's block; every text and buffer is owned by the block and released by http_FreeSessionCBContent.
+struct tagHTTP_SESSION_CB {
+    uint32_t enState;
+    uint32_t uiHandle;
+    CURL* pCurl;
+    void* pUserInfo;
+    uint32_t uiTimeOut;
+    uint32_t uiTryConnectTimeout;
+    char* pcHost;
+    char* pcHostPort;
+    tagHTTP_PROXY_CB stProxy;
+    char* pcReverseProxyIP;
+    uint32_t uiReverseProxyPort;
+    char* pcHostStr;
+    curl_slist* pConnectToList;
+    uint32_t enTlsMode;
+    char* pcCaCertPath;
+    char* pcClientCertPath;
+    char* pcClientCertType;
+    char* pcClientKeyPath;
+    char* pcClientKeyType;
+    char* pcClientKeyPwd;
+    uint32_t bVerifyServerHost;
+    uint32_t enServerAuthMode;
+    char* pcUserName;
+    char* pcPassword;
+    char* pcCnonce;
+    char* pcMethod;
+    curl_slist* pHeadList;
+    FILE* pFile;
+    char* pcPath;
+    char* pFileMode;
+    uint32_t bKeepDownload;
+    uint32_t bNotRepoint;
+    uint64_t ulPartFileLength;
+    uint32_t bCurlLog;
+    uint32_t bUseKavunFile;
+    uint32_t uiPartId;
+    uint32_t uiPartSize;
+    uint32_t uiThisPartSize;
+    uint64_t ulBeginOffset;
+    uint64_t ulEndOffset;
+    uint32_t uiQos;
+    uint32_t enTransType;
+    uint32_t bProgressDone;
+    void* pfnProgressNotify;
+    void* pfnRspNotify;
+    HTTP_HEAD_LIST_S* pstRspHeadList;  // the response's headers, until the response record joins the block
+    char acServerAuthName[128];
+    char* pcMultiPartName;
+    char* pcMultiPartContent;
+    char* pcCipherList;
+    int32_t iProgress;
+    uint64_t ulTotal;
+    uint64_t ulNow;
+    uint32_t bRestoredInCallback;
+    uint8_t* pucBody;
+    uint32_t ulBodyLen;
+    tagHTTP_CONNECT_TO stConnectTo;
+};
+
+struct tagHTTP_MULTI_SESSION_CB {
+    uint32_t enState;
+    uint32_t uiHandle;
+    uint32_t uiHandleNum;
+    uint32_t* puiHandles;
+    HTTP_MULTI_NOTIFY_FUNC pfnNotify;
+    void* pUserData;
+};
+
+// Manager globals; every read or write of a block happens under g_mutex.
+extern tagHTTP_SESSION_CB* g_pstHttpSessionCBHead;
+extern tagHTTP_MULTI_SESSION_CB* g_pstHttpMultiSessionCBHead;
+extern uint32_t g_max_session_cb;
+extern uint32_t g_HandleIndex;
+extern uint32_t g_MultiHandleIndex;
+extern HTTP_MUTEX_HANDLE g_mutex;
+extern char g_acCipherList[1024];
+extern uint32_t g_use_kavun;
+
+// Frees what the block owns and returns it to its initial values (IDLE); the caller holds g_mutex.
+void http_FreeSessionCBContent(tagHTTP_SESSION_CB* block);
+// Runs the global release when every block of both tables is idle, else marks the transport as stopping.
+void http_ReleaseAllResources();
+// Frees the tables, the lock and libcurl's global state.
+void http_FreeGlobalResources();
+// True (logged) when the block is IDLE: released.
+bool http_SessionCBIsHandleBeReleased(const tagHTTP_SESSION_CB* block);

@@ -1,0 +1,108 @@
+#ifndef HTTPTRANS_HTTP_MANAGER_H
+#define HTTPTRANS_HTTP_MANAGER_H
+/*
+ * The libcurl session manager's table: one session control block per transport handle (the handle is the block's
+ * index), a table of multi-session blocks (groups of handles of a multi-part download), start-up and shutdown,
+ * allocation and release. Results are unsigned: 0 success, the codes below otherwise. Every call may be made from
+ * any thread; the manager's one lock is recursive.
+ */
+#include <stdint.h>
+
+#ifndef HTTPTRANS_API
+#define HTTPTRANS_API __attribute__((visibility("default")))
+#endif
+
+/* Result codes of the session manager. */
+#define HTTP_MGR_ERR_NOT_STARTED 2U       /* forced shutdown found no table */
+#define HTTP_MGR_ERR_PARAM 3U             /* invalid argument */
+#define HTTP_MGR_ERR_HANDLE 4U            /* handle not below the table size */
+#define HTTP_MGR_ERR_NOT_PROCEEDING 5U    /* block not in PROCEEDING */
+#define HTTP_MGR_ERR_STATE 6U             /* asynchronous send refused in this state */
+#define HTTP_MGR_ERR_NO_MEMORY 7U
+#define HTTP_MGR_ERR_NO_IDLE 8U           /* no idle block */
+#define HTTP_MGR_ERR_NO_HOST 10U          /* URL without a host */
+#define HTTP_MGR_ERR_FILE 14U             /* transfer file could not be opened or examined */
+#define HTTP_MGR_ERR_RELEASED 15U         /* block is idle (released), or released during the request */
+#define HTTP_MGR_ERR_LOCK 16U             /* the manager lock could not be created */
+#define HTTP_MGR_ERR_THREAD 19U           /* request thread could not be started */
+#define HTTP_MGR_ERR_CURL_BASE 100U       /* 100 + libcurl's code */
+#define HTTP_MGR_ERR_CIPHER_LIST 159U     /* the cipher list could not be set on a new libcurl handle */
+#define HTTP_MGR_ERR_CURL_HANDLE 201U     /* no libcurl handle could be made */
+#define HTTP_MGR_ERR_HEADER 202U          /* a header line could not be appended */
+
+/* Block states. */
+#define EN_HTTP_SESSION_IDLE 0U
+#define EN_HTTP_SESSION_PROCEEDING 1U
+#define EN_HTTP_SESSION_CREATE_THREAD 2U
+#define EN_HTTP_SESSION_RUNNING 3U
+#define EN_HTTP_SESSION_RELEASEREQ 4U
+
+/* The callback kept with a multi-session group (called by the multi-download response handler). */
+typedef void (*HTTP_MULTI_NOTIFY_FUNC)(uint32_t multiHandle, void* response, void* userData);
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Start-up and shutdown ---- */
+
+/* Starts the manager with count blocks (the handle interface admits 1 to 500) and libcurl's global state; with
+ * kavun 1 no libcurl call is made. 0, 16 no lock, 7 no memory, 100 + n libcurl's global initialisation failed
+ * (everything undone). Call it once; it does not test whether the manager runs already. */
+HTTPTRANS_API uint32_t HTTP_ManagerInit(uint32_t count, uint32_t kavun);
+/* Releases every block (busy ones later, by their request's thread); when all are idle the tables, the lock and
+ * libcurl's global state go at once, otherwise the transport state becomes 2 and the last request releases them.
+ * Always 0. */
+HTTPTRANS_API uint32_t HTTP_ManagerUnInit(void);
+/* Frees every block whatever its state, then the tables, the lock and libcurl's global state; 0, or 2 when the
+ * manager has no table. */
+HTTPTRANS_API uint32_t HTTP_ManagerForcedUnInit(void);
+
+/* ---- Blocks ---- */
+
+/* Takes the next idle block round-robin (after handle k, k + 1 is tried first) with a new libcurl handle: *handle
+ * set, 0; 8 none idle, 201 no libcurl handle, 159 the cipher list was refused (the block stays idle). A connect
+ * limit above a non-zero whole-request limit is lowered to it. 3 for a null handle or a stopped manager. */
+HTTPTRANS_API uint32_t HTTP_AllocSessionCB(void* userInfo, uint32_t timeOut, uint32_t tryConnectTimeout,
+                                           uint32_t* handle);
+/* Takes the named block when it is idle or proceeding (a fresh libcurl handle); 3 beyond the table, 8 busy, else as
+ * HTTP_AllocSessionCB. The round-robin cursor is not moved. */
+HTTPTRANS_API uint32_t HTTP_AllocSessionCBByHandle(void* userInfo, uint32_t timeOut, uint32_t tryConnectTimeout,
+                                                   uint32_t handle);
+/* Takes the next idle multi-session block for a copy of the count handles, the callback and the user value:
+ * *multiHandle set, 0; 8 none idle; 3 for null arguments (handles may be null only with a count of 0) or a stopped
+ * manager. Member handles are not checked. */
+HTTPTRANS_API uint32_t HTTP_AllocMultiSessionCB(uint32_t count, const uint32_t* handles,
+                                                HTTP_MULTI_NOTIFY_FUNC notify, void* userData,
+                                                uint32_t* multiHandle);
+/* Releases a block: a proceeding one at once, a busy one (thread starting or transfer running) when its request
+ * ends; an idle or already released one is left alone. Unknown handles are ignored. */
+HTTPTRANS_API void HTTP_FreeSessionCB(uint32_t handle);
+/* Releases a multi-session block and each of its member blocks. */
+HTTPTRANS_API void HTTP_FreeMultiSessionCB(uint32_t multiHandle);
+
+/* ---- Checks and look-ups ---- */
+
+/* 0 when the handle is below the table size, else 4. */
+HTTPTRANS_API uint32_t HTTP_SessionCBCheckHandleValid(uint32_t handle);
+/* 0 when the block is PROCEEDING, else 5 (the range is the caller's check). */
+HTTPTRANS_API uint32_t HTTP_SessionCBCheckHandleOperational(uint32_t handle);
+/* The user value given at allocation; null for a handle outside the table or a stopped manager. */
+HTTPTRANS_API void* HTTP_GetSessionCBUserInfo(uint32_t handle);
+/* The group of a multi-session block (each out argument may be null; the array is the block's own): 0, 15 when
+ * the block is idle, 4 beyond the table. */
+HTTPTRANS_API uint32_t HTTP_MultiSessionCBGetHandle(uint32_t multiHandle, uint32_t* count, uint32_t** handles,
+                                                    HTTP_MULTI_NOTIFY_FUNC* notify, void** userData);
+
+/* ---- OpenSSL thread locking ---- */
+
+/* OpenSSL 3 locks for itself and has no locking callbacks: set-up and clean-up have nothing to install. 1. */
+HTTPTRANS_API int ssl_thread_setup(void);
+/* 1 after a set-up, else 0. */
+HTTPTRANS_API int ssl_thread_cleanup(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
