@@ -94,6 +94,44 @@ HTTPTRANS_API void* HTTP_GetSessionCBUserInfo(uint32_t handle);
 HTTPTRANS_API uint32_t HTTP_MultiSessionCBGetHandle(uint32_t multiHandle, uint32_t* count, uint32_t** handles,
                                                     HTTP_MULTI_NOTIFY_FUNC* notify, void** userData);
 
+/* ---- Request building (handle first; 15 for a released block where marked) ---- */
+
+/* The body of a request: bytes and length. */
+typedef struct {
+    const uint8_t* pcbody;
+    uint32_t ulBodyLen;
+} HTTP_BODY_S;
+
+/* Connect-to record: enable word, host and IP (at most 255 characters each). */
+typedef struct {
+    uint32_t bEnable;
+    char acHost[256];
+    char acIp[256];
+} HTTP_CONNECT_TO_S;
+
+/* Keeps a host and its port (decimal text) given apart from the URL; a null or empty host is ignored (0). 15. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupHost(uint32_t handle, const char* host, int port);
+/* Sets the method (CURLOPT_CUSTOMREQUEST; "HEAD" also CURLOPT_NOBODY). 0, 3 null method, 7, 15, 100 + n. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetMethod(uint32_t handle, const char* method);
+/* Rebuilds the URL from the block's TLS mode ("https://" unless 0) and host (the URL's own, else the kept host and
+ * port) and hands it to libcurl; remembers the URL's host part. 0, 3 null URL, 7, 10 no host, 15, 100 + n. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupUrl(uint32_t handle, const char* url);
+/* Appends the header line "name: value" (nothing after the blank for a null value). 0, 7 null name or no memory,
+ * 15, 202. */
+HTTPTRANS_API uint32_t HTTP_SessionCBAddHead(uint32_t handle, const char* name, const char* value);
+/* Keeps a copy of the body (the previous one wiped) and hands it to libcurl. 0, 3 null body, 7, 15, 100 + n. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupBody(uint32_t handle, const HTTP_BODY_S* body);
+/* Keeps the DSCP value (applied when the request is sent). 0, 15. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetQos(uint32_t handle, uint32_t qos);
+/* 1: the transfer file is a tunnel file. 0, 15. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetBeUseKavunFile(uint32_t handle, uint32_t flag);
+/* Switches libcurl's verbose output for synchronous sends; no state test. 0 (4 beyond the table). */
+HTTPTRANS_API uint32_t HTTP_SessionCBStartCurlLog(uint32_t handle, uint32_t flag);
+/* 1: downloads do not follow redirects; no state test. 0 (4 beyond the table). */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetCurlNotRepoint(uint32_t handle, uint32_t flag);
+/* Keeps the connect-to record (host and IP copied when enabled); no state test. 0 (3 null, 4 beyond the table). */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetConnectTo(uint32_t handle, const HTTP_CONNECT_TO_S* record);
+
 /* ---- OpenSSL thread locking ---- */
 
 /* OpenSSL 3 locks for itself and has no locking callbacks: set-up and clean-up have nothing to install. 1. */

@@ -1,0 +1,94 @@
+// Request building: the URL rebuilt from the TLS mode and host (checked on the server side), methods, headers,
+// body and the released test.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "http_manager_internal.h"
+#include "httptrans/curl_adapt.h"
+#include "httptrans/http_manager.h"
+#include "one_shot_server.h"
+
+namespace {
+
+class HttpBuild : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
+        ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
+    }
+    void TearDown() override { HTTP_ManagerForcedUnInit(); }
+    tagHTTP_SESSION_CB& block() { return g_pstHttpSessionCBHead[handle]; }
+    uint32_t handle = 0;
+};
+
+TEST_F(HttpBuild, UrlTakesTheTlsSchemeAndItsOwnHost) {
+    block().enTlsMode = 2;
+    ASSERT_EQ(HTTP_SessionCBDupUrl(handle, "http://10.1.2.3:8080/a?b=1"), 0U);
+    EXPECT_STREQ(block().pcHostStr, "10.1.2.3:8080");
+    block().enTlsMode = 0;
+    ASSERT_EQ(HTTP_SessionCBDupUrl(handle, "10.1.2.3"), 0U);
+    EXPECT_STREQ(block().pcHostStr, "10.1.2.3");
+}
+
+TEST_F(HttpBuild, RequestReachesTheKeptHostAndPort) {
+    OneShotHttpServer server;
+    ASSERT_EQ(HTTP_SessionCBDupHost(handle, "127.0.0.1", server.port()), 0U);
+    ASSERT_EQ(HTTP_SessionCBSetMethod(handle, "POST"), 0U);
+    ASSERT_EQ(HTTP_SessionCBDupUrl(handle, "/api/x?code=1"), 0U);
+    EXPECT_STREQ(block().pcHostStr, "");
+    ASSERT_EQ(HTTP_SessionCBAddHead(handle, "X-A", nullptr), 0U);
+    ASSERT_EQ(HTTP_SessionCBAddHead(handle, "X-B", "2"), 0U);
+    const uint8_t bytes[] = {'h', 'i'};
+    HTTP_BODY_S body{bytes, 2};
+    ASSERT_EQ(HTTP_SessionCBDupBody(handle, &body), 0U);
+    curl_easy_setopt(block().pCurl, CURLOPT_HTTPHEADER, block().pHeadList);
+    curl_easy_setopt(block().pCurl, CURLOPT_TIMEOUT, 20L);
+    EXPECT_EQ(Adapt_Perform(block().pCurl), 0);
+    const std::string request = server.request();
+    EXPECT_EQ(request.rfind("POST /api/x?code=1 HTTP/1.1\r\n", 0), 0U) << request;
+    EXPECT_NE(request.find("Host: 127.0.0.1:" + std::to_string(server.port())), std::string::npos);
+    // libcurl sends no header whose value is empty; the line is kept as built.
+    ASSERT_NE(block().pHeadList, nullptr);
+    EXPECT_STREQ(block().pHeadList->data, "X-A: ");
+    EXPECT_NE(request.find("X-B: 2\r\n"), std::string::npos);
+}
+
+TEST_F(HttpBuild, ErrorsAndReleasedBlocks) {
+    EXPECT_EQ(HTTP_SessionCBDupUrl(handle, "/api/x"), HTTP_MGR_ERR_NO_HOST);
+    EXPECT_EQ(HTTP_SessionCBDupHost(handle, "", 80), 0U);
+    EXPECT_EQ(block().pcHost, nullptr);
+    EXPECT_EQ(HTTP_SessionCBAddHead(handle, nullptr, "v"), HTTP_MGR_ERR_NO_MEMORY);
+    ASSERT_EQ(HTTP_SessionCBSetMethod(handle, "HEAD"), 0U);
+    EXPECT_STREQ(block().pcMethod, "HEAD");
+    ASSERT_EQ(HTTP_SessionCBSetQos(handle, 46), 0U);
+    EXPECT_EQ(block().uiQos, 46U);
+    HTTP_FreeSessionCB(handle);
+    const uint8_t bytes[] = {1};
+    HTTP_BODY_S body{bytes, 1};
+    const struct {
+        const char* what;
+        uint32_t rc;
+    } cases[] = {
+        {"host", HTTP_SessionCBDupHost(handle, "h", 1)},
+        {"method", HTTP_SessionCBSetMethod(handle, "GET")},
+        {"url", HTTP_SessionCBDupUrl(handle, "http://h/")},
+        {"head", HTTP_SessionCBAddHead(handle, "A", "b")},
+        {"body", HTTP_SessionCBDupBody(handle, &body)},
+        {"qos", HTTP_SessionCBSetQos(handle, 1)},
+        {"kavun file", HTTP_SessionCBSetBeUseKavunFile(handle, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.rc, HTTP_MGR_ERR_RELEASED);
+    }
+    EXPECT_EQ(HTTP_SessionCBStartCurlLog(handle, 0), 0U) << "no released test";
+    EXPECT_EQ(block().bCurlLog, 0U);
+    EXPECT_EQ(HTTP_SessionCBSetCurlNotRepoint(handle, 1), 0U);
+    HTTP_CONNECT_TO_S to{1, "host", "1.2.3.4"};
+    EXPECT_EQ(HTTP_SessionCBSetConnectTo(handle, &to), 0U);
+    EXPECT_STREQ(block().stConnectTo.acIp, "1.2.3.4");
+    EXPECT_EQ(HTTP_SessionCBSetQos(99, 1), HTTP_MGR_ERR_HANDLE);
+}
+
+}  // namespace
