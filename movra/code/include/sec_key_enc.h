@@ -84,6 +84,8 @@ TAMSEC_MOVRA_API uint32_t encodeDHPara(GenBuf* buffer, void* value, const ASN_TE
 TAMSEC_MOVRA_API uint32_t decodeDHPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry,
                                        uint32_t depth);
 /* See encodeECPara (Dss-Parms). */
+TAMSEC_MOVRA_API uint32_t encodeDSAPara(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth);
+/* See encodeECPara (Dss-Parms). */
 TAMSEC_MOVRA_API uint32_t decodeDSAPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded,
                                         const ASN_TEMPL_S* entry, uint32_t depth);
 
@@ -94,6 +96,8 @@ TAMSEC_MOVRA_API extern const ASN_FUNC_S g_stAsnFuncDH_PARA_S;
 TAMSEC_MOVRA_API extern const ASN_ITEM_S EC_PARA_S_item;
 /* See EC_PARA_S_item. */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S DH_PARA_S_item;
+/* Item of DSA_PARA_S (Dss-Parms). */
+TAMSEC_MOVRA_API extern const ASN_ITEM_S DSA_PARA_S_item;
 
 #ifdef __cplusplus
 }

@@ -1073,6 +1073,10 @@ void freeDhHook(void* value, const ASN_TEMPL_S*) {
     freeDHPara(static_cast<DH_PARA_S*>(value));
 }
 
+void freeDsaHook(void*, const ASN_TEMPL_S*) {}
+
+const ASN_FUNC_S kDsaParaFuncs = {encodeDSAPara, decodeDSAPara, freeDsaHook};
+
 }  // namespace
 
 extern "C" {
@@ -1107,6 +1111,15 @@ uint32_t decodeDHPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const
     });
 }
 
+uint32_t encodeDSAPara(GenBuf* buffer, void* value, const ASN_TEMPL_S*, uint32_t) {
+    if (buffer == nullptr || value == nullptr) {
+        return kEncodeFailed;
+    }
+    uint32_t length = 0;
+    uint8_t* der = SEC_encodeDSAParaDer(static_cast<const DSA_PARA_S*>(value), &length);
+    return emit(buffer, der, length);
+}
+
 uint32_t decodeDSAPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S*, uint32_t) {
     return decodeHook(buffer, value, bytesDecoded, [](void* v, const uint8_t* in, uint32_t n, uint32_t* used) {
         return SEC_decodeDSAParaDer(static_cast<DSA_PARA_S*>(v), in, n, used);
@@ -1115,7 +1128,9 @@ uint32_t decodeDSAPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, cons
 
 const ASN_FUNC_S g_stAsnFuncEC_PARA_S = {encodeECPara, decodeECPara, freeEcHook};
 const ASN_FUNC_S g_stAsnFuncDH_PARA_S = {encodeDHPara, decodeDHPara, freeDhHook};
+
 const ASN_ITEM_S EC_PARA_S_item = {nullptr, &g_stAsnFuncEC_PARA_S, 0, 0, 0, 0, sizeof(EC_PARA_S)};
 const ASN_ITEM_S DH_PARA_S_item = {nullptr, &g_stAsnFuncDH_PARA_S, 0, 0x20, 16, 0, sizeof(DH_PARA_S)};
+const ASN_ITEM_S DSA_PARA_S_item = {nullptr, &kDsaParaFuncs, 0, 0x20, 16, 0, sizeof(DSA_PARA_S)};
 
 }  // extern "C"

@@ -362,6 +362,11 @@ int checkTag(uint32_t tag, const ASN_TEMPL_S* entry, uint32_t depth) {
     if (isOctetsKind(item) && tagIs(tag, kConstructed, item->tagNum)) {
         return 1;
     }
+    // A kind without a tag of its own and without fields reads its own alternatives (EC parameters: NULL, OID or
+    // SEQUENCE); its decoder refuses what it cannot read.
+    if (item->tagNum == 0 && item->templ == nullptr && item->funcs != &g_stAsnFuncAsnAny) {
+        return 1;
+    }
     return tagIs(tag, static_cast<uint8_t>(item->tagClass | item->tagForm), item->tagNum) ? 1 : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "sec_gen_name.h"
 #include "sec_key_enc.h"
 #include "sec_name.h"
+#include "sec_pubkey_info.h"
 #include "tamsec_osal.h"
 
 namespace {
@@ -120,6 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &SeqOf_SEC_GEN_NAME_S_item);
     roundTrip(data, size, &EC_PARA_S_item);
     roundTrip(data, size, &DH_PARA_S_item);
+    roundTrip(data, size, &DSA_PARA_S_item);
+    roundTrip(data, size, &SEC_PUBKEY_INFO_S_item);
 
     // Key encodings of every kind: a decoded key encodes again.
     for (uint32_t cid : {CID_RSA, CID_DSA, CID_ECKEY, CID_DH}) {

@@ -15,6 +15,7 @@
 #include "sec_ec.h"
 #include "sec_key_enc.h"
 #include "sec_pkey.h"
+#include "sec_pubkey_info.h"
 #include "tamsec_osal.h"
 
 using namespace movra_test;
@@ -187,6 +188,22 @@ TEST_P(KeyEncoding, OpensslKeysDecodeReencodeAndSign) {
     uint32_t sigLength = sizeof(sig);
     ASSERT_EQ(CRYPT_sign(CID_SHA256, privKey.key, message, sizeof(message), sig, &sigLength), 0U);
     EXPECT_EQ(CRYPT_verify(CID_SHA256, pubKey.key, message, sizeof(message), sig, sigLength), 0U);
+
+    // The whole SubjectPublicKeyInfo: decodes, re-encodes byte for byte, gives a key that verifies, and is made
+    // again from that key.
+    SEC_PUBKEY_INFO_S* info = X509_decodePubKeyInfo(spki.data(), static_cast<uint32_t>(spki.size()), &used);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(used, spki.size());
+    EXPECT_EQ(hexOf(spki), hexOf(take(X509_encodePubKeyInfo(info, &length), length)));
+    KeyHolder extracted;
+    extracted.key = X509_extractPublicKeyFromInfo(info);
+    X509_freePubKeyInfo(info);
+    ASSERT_NE(extracted.key, nullptr);
+    EXPECT_EQ(CRYPT_verify(CID_SHA256, extracted.key, message, sizeof(message), sig, sigLength), 0U);
+    info = X509_createPubKeyInfo(extracted.key);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(hexOf(spki), hexOf(take(X509_encodePubKeyInfo(info, &length), length)));
+    X509_freePubKeyInfo(info);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyEncoding, ::testing::ValuesIn(kKeys),
@@ -350,6 +367,26 @@ TEST(ParameterKinds, DriverDecodesAndEncodes) {
     Bytes gaussianNamed = hex("06 08 2A 86 48 CE 3D 03 00 04");
     Decoded refused(gaussianNamed, &EC_PARA_S_item);
     EXPECT_FALSE(refused.ok());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PubKeyInfo, RefusedInput) {
+    // Parameters present under an OID outside the map (id-RSASSA-PSS with a SEQUENCE) refuse the whole value.
+    Bytes pss = hex("30 12 30 0D 06 09 2A 86 48 86 F7 0D 01 01 0A 30 00 03 01 00");
+    uint32_t used = 0;
+    EXPECT_EQ(X509_decodePubKeyInfo(pss.data(), static_cast<uint32_t>(pss.size()), &used), nullptr);
+    // CID 37 key bits do not become a key.
+    Bytes wapi = hex("30 14 30 0C 06 0A 2A 81 1C D7 63 01 01 02 01 05 00 03 04 00 04 01 02");
+    SEC_PUBKEY_INFO_S* info = X509_decodePubKeyInfo(wapi.data(), static_cast<uint32_t>(wapi.size()), &used);
+    if (info != nullptr) {
+        EXPECT_EQ(X509_extractPublicKeyFromInfo(info), nullptr);
+        X509_freePubKeyInfo(info);
+    }
+    EXPECT_EQ(X509_createPubKeyInfo(nullptr), nullptr);
+    EXPECT_EQ(X509_getAlgIdFromPubKeyInfo(nullptr), nullptr);
 }
 
 }  // namespace
