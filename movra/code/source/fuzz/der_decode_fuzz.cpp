@@ -11,6 +11,7 @@
 #include "sec_key_enc.h"
 #include "sec_name.h"
 #include "sec_pubkey_info.h"
+#include "sec_validity.h"
 #include "tamsec_osal.h"
 
 namespace {
@@ -123,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &DH_PARA_S_item);
     roundTrip(data, size, &DSA_PARA_S_item);
     roundTrip(data, size, &SEC_PUBKEY_INFO_S_item);
+    roundTrip(data, size, &SEC_VALIDITY_S_item);
 
     // Key encodings of every kind: a decoded key encodes again.
     for (uint32_t cid : {CID_RSA, CID_DSA, CID_ECKEY, CID_DH}) {
