@@ -5,6 +5,7 @@
 #include "MediaAudio.h"
 #include "MediaVideo.h"
 #include "MediaServiceGlobal.h"
+#include "MediaSessionImpl.h"
 #include "Media_callfunc.h"
 #include "kelto_os_adapter.h"
 
@@ -34,9 +35,22 @@ void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failTex
 } // namespace
 
 CMediaService::CMediaService()
-    : m_pConfig(new CMediaServiceConfig()), m_pAudio(new CAudio()), m_pVideo(new CVideo(0)), m_pData(new CVideo(1)) {}
+    : m_pConfig(new CMediaServiceConfig()), m_pAudio(new CAudio()), m_pVideo(new CVideo(0)), m_pData(new CVideo(1)),
+      m_pAudioTemplate(new CMediaAudioParams()), m_pVideoTemplate(new CMediaVideoParams()),
+      m_pDataTemplate(new CMediaVideoParams()), m_pSessionManager(new CMediaSessionManager()) {
+    m_pDataTemplate->bAux = 1;
+}
 
 CMediaService::~CMediaService() {
+    // Sessions release their pre-opened ports and tunnels through the adapters: they go first.
+    delete m_pSessionManager;
+    m_pSessionManager = nullptr;
+    delete m_pAudioTemplate;
+    m_pAudioTemplate = nullptr;
+    delete m_pVideoTemplate;
+    m_pVideoTemplate = nullptr;
+    delete m_pDataTemplate;
+    m_pDataTemplate = nullptr;
     delete m_pConfig;
     m_pConfig = nullptr;
     delete m_pAudio;
@@ -324,4 +338,94 @@ uint32_t CMediaService::MediaSendAsynMsgToSelfCallBack(uint32_t ulMsgID, pfnAsyn
                                               MEDIA_MSG_PRIORITY_POST);
     MediaWipeFree(body, bodyLen);
     return rc == 0 ? 0 : 1;
+}
+
+// ---- Sessions ----
+
+namespace {
+constexpr const char* kNoManager = "The m_pSessionManager is not founded\n";
+} // namespace
+
+int32_t CMediaService::CreateSession(uint32_t callId, uint32_t callProtocol, uint32_t rtpRedirection, uint32_t* id) {
+    if (m_pSessionManager == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoManager);
+        return -1;
+    }
+    CMediaSession* session = nullptr;
+    const uint32_t newId = m_pSessionManager->CreatSession(&session);
+    if (id != nullptr) *id = newId;
+    if (session == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "create mediasession fail \n");
+        return -1;
+    }
+    session->callId = callId;
+    session->callProtocol = callProtocol;
+    session->bRtpRedirection = rtpRedirection;
+    if (m_pConfig != nullptr && m_pConfig->uiAudioSwitch != 0) session->SetAudioParams(GetAudioParamsPtr());
+    if (m_pConfig != nullptr && m_pConfig->uiVideoSwitch != 0) session->SetVideoParams(GetVideoParamsPtr());
+    if (m_pConfig != nullptr && m_pConfig->uiDataSwitch != 0) session->SetDataParams(GetDataParamsPtr());
+    return 0;
+}
+
+uint32_t CMediaService::CreatSession(CMediaSession** ppSession) {
+    if (m_pSessionManager == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoManager);
+        return 0;
+    }
+    return m_pSessionManager->CreatSession(ppSession);
+}
+
+void CMediaService::DeleteSession(uint32_t id) {
+    if (m_pSessionManager == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoManager);
+        return;
+    }
+    m_pSessionManager->DeleteSession(id);
+}
+
+int32_t CMediaService::ReleaseRTPIndex(uint32_t id) {
+    CMediaSession* session = m_pSessionManager != nullptr ? m_pSessionManager->GetSessionById(id) : nullptr;
+    if (session == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ssd invalid \n");
+        return -1;
+    }
+    if (session->callProtocol > 1 || m_pAudio == nullptr) return 0;
+    MEDIA_LOG(MEDIA_LOG_INFO, "ReleaseIndex");
+    return m_pAudio->ReleaseIndex(session->callId);
+}
+
+CMediaSession* CMediaService::GetSessionById(uint32_t id) {
+    if (m_pSessionManager == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoManager);
+        return nullptr;
+    }
+    return m_pSessionManager->GetSessionById(id);
+}
+
+CMediaSession* CMediaService::GetSessionByIndex(uint32_t position) {
+    if (m_pSessionManager == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoManager);
+        return nullptr;
+    }
+    return m_pSessionManager->GetSessionByIndex(position);
+}
+
+uint32_t CMediaService::GetSessionIdByAudioHandle(void* handle) {
+    return handle != nullptr && m_pSessionManager != nullptr ? m_pSessionManager->GetSessionIdByAudioHandle(handle) : 0;
+}
+
+uint32_t CMediaService::GetSessionIdByVideoHandle(void* handle) {
+    return handle != nullptr && m_pSessionManager != nullptr ? m_pSessionManager->GetSessionIdByVideoHandle(handle) : 0;
+}
+
+uint32_t CMediaService::GetSessionIdByDataHandle(void* handle) {
+    return handle != nullptr && m_pSessionManager != nullptr ? m_pSessionManager->GetSessionIdByDataHandle(handle) : 0;
+}
+
+uint32_t CMediaService::GetSessionIdByAudioChannelId(uint32_t channel) {
+    return m_pSessionManager != nullptr ? m_pSessionManager->GetSessionIdByAudioChannelId(channel) : 0;
+}
+
+uint32_t CMediaService::IsMediaSessionEmpty() {
+    return m_pSessionManager != nullptr ? m_pSessionManager->IsMediaSessionManagerEmpty() : 1;
 }

@@ -13,6 +13,10 @@
 
 class CAudio;
 class CVideo;
+class CMediaAudioParams;
+class CMediaVideoParams;
+class CMediaSession;
+class CMediaSessionManager;
 
 // The service log settings of the last OnLogSwitch, handed to the engines' log switches.
 struct MediaFastLogParams {
@@ -57,6 +61,31 @@ public:
     int32_t MediaServiceConfig(const CMediaServiceConfig* pConfig);
     void SetConfig(const CMediaServiceConfig& config);
     CMediaServiceConfig* GetConfigPtr() { return m_pConfig; }
+
+    // ---- Sessions ----
+    // Creates a session for the call and stores its id in id; the session takes the parameter templates of the
+    // switched-on streams. 0, or -1 without a manager or session.
+    virtual int32_t CreateSession(uint32_t callId, uint32_t callProtocol, uint32_t rtpRedirection, uint32_t* id);
+    // Stores *ppSession (a new one when null) in the manager; its id, or 0 without a manager.
+    uint32_t CreatSession(CMediaSession** ppSession);
+    virtual void DeleteSession(uint32_t id);
+    // Frees the call's audio RTP index (protocols 0 and 1): the audio adapter's result, 0 when nothing is to be
+    // released, -1 for an unknown id.
+    virtual int32_t ReleaseRTPIndex(uint32_t id);
+    CMediaSession* GetSessionById(uint32_t id);
+    CMediaSession* GetSessionByIndex(uint32_t position);
+    // Ids by engine handle; 0 for a null handle or none.
+    uint32_t GetSessionIdByAudioHandle(void* handle);
+    uint32_t GetSessionIdByVideoHandle(void* handle);
+    uint32_t GetSessionIdByDataHandle(void* handle);
+    uint32_t GetSessionIdByAudioChannelId(uint32_t channel);
+    // 1 when no session exists (or no manager).
+    virtual uint32_t IsMediaSessionEmpty();
+    CMediaSessionManager* GetSessionManager() { return m_pSessionManager; }
+    // The parameter templates new sessions copy.
+    CMediaAudioParams* GetAudioParamsPtr() { return m_pAudioTemplate; }
+    CMediaVideoParams* GetVideoParamsPtr() { return m_pVideoTemplate; }
+    CMediaVideoParams* GetDataParamsPtr() { return m_pDataTemplate; }
 
     CAudio* GetAudioPtr() { return m_pAudio; }
     CVideo* GetVideoPtr() { return m_pVideo; }
@@ -120,5 +149,9 @@ private:
     CAudio* m_pAudio = nullptr;
     CVideo* m_pVideo = nullptr;
     CVideo* m_pData = nullptr;
+    CMediaAudioParams* m_pAudioTemplate = nullptr;
+    CMediaVideoParams* m_pVideoTemplate = nullptr;
+    CMediaVideoParams* m_pDataTemplate = nullptr;
+    CMediaSessionManager* m_pSessionManager = nullptr;
     std::string m_strLogPath;
 };

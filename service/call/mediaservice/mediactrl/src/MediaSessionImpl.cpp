@@ -1,6 +1,9 @@
 #include "MediaSessionImpl.h"
 
+#include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
+#include "MediaVideo.h"
 
 namespace {
 
@@ -65,4 +68,329 @@ void ConvertVideoDirectionToSwitch(uint32_t sourceKind, uint32_t direction, uint
         switchWord &= ~0x04u;
         MEDIA_LOG(MEDIA_LOG_DEBUG, "open local preview");
     }
+}
+
+// ---- The session record ----
+
+namespace {
+
+CMediaService* RunningService() { return GetMediaServiceGlobal()->m_pMediaService; }
+CAudio* ServiceAudio() { return RunningService() != nullptr ? RunningService()->GetAudioPtr() : nullptr; }
+CVideo* ServiceVideo() { return RunningService() != nullptr ? RunningService()->GetVideoPtr() : nullptr; }
+CVideo* ServiceData() { return RunningService() != nullptr ? RunningService()->GetDataPtr() : nullptr; }
+
+constexpr uint32_t kQosSeriesCount = 6;
+
+} // namespace
+
+CMediaSession::CMediaSession()
+    : m_pQosSeries(new CMediaSession::QosSeries[kQosSeriesCount]()), m_pVideoParams(new CMediaVideoParams()),
+      m_pAudioParams(new CMediaAudioParams()), m_pDataParams(new CMediaVideoParams()) {
+    if (CAudio* audio = ServiceAudio()) audio->GrellInitSubTunnel();
+    if (CVideo* video = ServiceVideo()) video->GrellInitSubTunnel();
+}
+
+CMediaSession::~CMediaSession() {
+    m_pAudioHandle = nullptr;
+    m_pVideoHandle = nullptr;
+    m_pDataHandle = nullptr;
+    CAudio* audio = ServiceAudio();
+    CVideo* video = ServiceVideo();
+    CVideo* data = ServiceData();
+    const bool tunnel = callProtocol != MEDIA_CALL_PROTOCOL_NO_TUNNEL;
+    if (m_pAudioParams != nullptr) {
+        for (void** preOpen : {&m_pAudioParams->hLocalPreOpen, &m_pAudioParams->hIcpPreOpen}) {
+            if (*preOpen != nullptr && audio != nullptr) audio->PostClose(*preOpen);
+            *preOpen = nullptr;
+        }
+    }
+    if (tunnel && audio != nullptr) audio->GrellUninitSubTunnel();
+    delete m_pAudioParams;
+    if (m_pVideoParams != nullptr) {
+        if (m_pVideoParams->pPreOpenSocket != nullptr && video != nullptr) video->PostClose(m_pVideoParams->pPreOpenSocket);
+        m_pVideoParams->pPreOpenSocket = nullptr;
+    }
+    if (tunnel && video != nullptr) video->GrellUninitSubTunnel();
+    delete m_pVideoParams;
+    if (m_pDataParams != nullptr) {
+        if (m_pDataParams->pPreOpenSocket != nullptr && data != nullptr) data->PostClose(m_pDataParams->pPreOpenSocket);
+        m_pDataParams->pPreOpenSocket = nullptr;
+    }
+    delete m_pDataParams;
+    m_pAudioParams = nullptr;
+    m_pVideoParams = nullptr;
+    m_pDataParams = nullptr;
+    m_pfnCallback = nullptr;
+    m_pCallbackUserData = nullptr;
+}
+
+void CMediaSession::SetAudioParams(const CMediaAudioParams* params) {
+    if (params == nullptr) return;
+    delete m_pAudioParams;
+    m_pAudioParams = new CMediaAudioParams(*params);
+    m_pAudioParams->stVolume.stCodecOptions.ulDvi = 0;
+    m_pAudioParams->stVolume.stCodecOptions.ulDvo = 0;
+    m_pAudioParams->stVolume.ulCodecOption = 0;
+}
+
+void CMediaSession::SetVideoParams(const CMediaVideoParams* params) {
+    if (params == nullptr) return;
+    delete m_pVideoParams;
+    m_pVideoParams = new CMediaVideoParams(*params);
+}
+
+void CMediaSession::SetDataParams(const CMediaVideoParams* params) {
+    if (params == nullptr) return;
+    delete m_pDataParams;
+    m_pDataParams = new CMediaVideoParams(*params);
+}
+
+uint32_t CMediaSession::GetAudioMediaState() {
+    MediaLocker lock(m_runStateLock);
+    return m_uiAudioMediaState;
+}
+
+uint32_t CMediaSession::GetAudioRunState() {
+    MediaLocker lock(m_runStateLock);
+    return m_uiAudioRunState;
+}
+
+void CMediaSession::SetAudioRunState(uint32_t) {
+    MEDIA_TRACE();
+    MediaLocker lock(m_runStateLock);
+}
+
+uint32_t CMediaSession::GetVideoRunState() {
+    MediaLocker lock(m_runStateLock);
+    return m_uiVideoRunState;
+}
+
+void CMediaSession::SetVideoRunState(uint32_t state) {
+    MEDIA_TRACE();
+    MediaLocker lock(m_runStateLock);
+    if (state == 6) m_uiVideoRunState |= 0x08u;
+    else if (state == 2) m_uiVideoRunState |= 0x02u;
+}
+
+uint32_t CMediaSession::GetDataRunState() {
+    MediaLocker lock(m_runStateLock);
+    return m_uiDataRunState;
+}
+
+void CMediaSession::SetDataRunState(uint32_t state) {
+    MEDIA_TRACE();
+    MediaLocker lock(m_runStateLock);
+    if (state == 4) m_uiDataRunState |= 0x04u;
+    else if (state == 0) m_uiDataRunState |= 0x01u;
+}
+
+void CMediaSession::SetAudioTransOption(uint32_t direction) { m_uiAudioTransOption = ConvertAudioDirectionToSwitch(direction); }
+
+namespace {
+uint32_t VideoTransOption(uint32_t direction) {
+    switch (direction) {
+    case 0: return 2;
+    case 1: return 1;
+    case 2: return 3;
+    default: return 0;
+    }
+}
+} // namespace
+
+void CMediaSession::SetVideoTransOption(uint32_t direction) { m_uiVideoTransOption = VideoTransOption(direction); }
+void CMediaSession::SetDataTransOption(uint32_t direction) { m_uiDataTransOption = VideoTransOption(direction); }
+
+namespace {
+// The switch, logged with its word ("start" or "stop").
+uint32_t LoggedSwitch(const char* word, uint32_t result) {
+    MEDIA_LOG(MEDIA_LOG_INFO, "%s switch:%x", word, result);
+    return result;
+}
+} // namespace
+
+uint32_t CMediaSession::GetVideoStartSwitch(uint32_t directionBits) {
+    if (m_pVideoParams == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pVideoParam is null!");
+        return 0;
+    }
+    const uint32_t mask = ((directionBits & 1u) ? 0x0Fu : 0) | ((directionBits & 2u) ? 0x1Cu : 0);
+    return LoggedSwitch("start", mask & m_pVideoParams->uiComponentSwitch);
+}
+
+uint32_t CMediaSession::GetVideoStopSwitch(uint32_t directionBits) {
+    if (m_pVideoParams == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pVideoParam is null!");
+        return 0;
+    }
+    const uint32_t mask = ((directionBits & 1u) ? 0x03u : 0) | ((directionBits & 2u) ? 0x10u : 0);
+    return LoggedSwitch("stop", ~m_pVideoParams->uiComponentSwitch | mask);
+}
+
+namespace {
+uint32_t DataMask(uint32_t directionBits) {
+    uint32_t mask = 0x08u;
+    if (directionBits & 1u) mask |= 0x05u;
+    if (directionBits & 2u) mask |= 0x10u;
+    return mask;
+}
+} // namespace
+
+uint32_t CMediaSession::GetDataStartSwitch(uint32_t directionBits) {
+    return LoggedSwitch("start", DataMask(directionBits) & m_uiDataComOption);
+}
+
+uint32_t CMediaSession::GetDataStopSwitch(uint32_t directionBits) {
+    return LoggedSwitch("stop", ~m_uiDataComOption | DataMask(directionBits));
+}
+
+uint32_t CMediaSession::IsOpenAudio() {
+    MEDIA_TRACE();
+    return 0;
+}
+
+uint32_t CMediaSession::IsOpenVideo() {
+    MEDIA_TRACE();
+    return 0;
+}
+
+uint32_t CMediaSession::IsOpenData() {
+    MEDIA_TRACE();
+    return 0;
+}
+
+uint32_t CMediaSession::isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value) {
+    for (uint32_t element : list) {
+        if (element == value) return 1;
+    }
+    return 0;
+}
+
+// ---- The session manager ----
+
+namespace {
+constexpr uint32_t kLastSessionId = 4294967294u;
+uint32_t NextId(uint32_t id) { return id >= kLastSessionId ? 1 : id + 1; }
+} // namespace
+
+CMediaSessionManager::~CMediaSessionManager() {
+    MediaLocker lock(m_lock);
+    for (auto& entry : m_sessions) delete entry.second;
+    m_sessions.clear();
+}
+
+uint32_t CMediaSessionManager::CreatSession(CMediaSession** ppSession) {
+    CMediaSession* session = (ppSession != nullptr && *ppSession != nullptr) ? *ppSession : new CMediaSession();
+    MediaLocker lock(m_lock);
+    // After a wrap an id may still be in use: skip to the next free one, so a new session is always stored.
+    uint32_t id = NextId(m_uiLastId);
+    while (m_sessions.count(id) != 0) id = NextId(id);
+    m_uiLastId = id;
+    m_sessions[id] = session;
+    session->m_uiSessionId = id;
+    if (ppSession != nullptr) *ppSession = session;
+    return id;
+}
+
+uint32_t CMediaSessionManager::CreatSession() {
+    CMediaSession* session = nullptr;
+    return CreatSession(&session);
+}
+
+void CMediaSessionManager::DeleteSession(uint32_t id) {
+    if (id == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ssd is invalid!");
+        return;
+    }
+    MediaLocker lock(m_lock);
+    auto it = m_sessions.find(id);
+    if (it == m_sessions.end()) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ssd[%u] is not in map do not need delete!", id);
+        return;
+    }
+    delete it->second;
+    m_sessions.erase(it);
+}
+
+CMediaSession* CMediaSessionManager::GetSessionById(uint32_t id) {
+    if (id == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ssd is invalid!");
+        return nullptr;
+    }
+    MediaLocker lock(m_lock);
+    auto it = m_sessions.find(id);
+    if (it == m_sessions.end() || it->second == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "session is null!");
+        return nullptr;
+    }
+    return it->second;
+}
+
+CMediaSession* CMediaSessionManager::GetSessionByIndex(uint32_t position) {
+    if (position == 0) return nullptr;
+    MediaLocker lock(m_lock);
+    uint32_t count = 0;
+    for (auto& entry : m_sessions) {
+        if (entry.second != nullptr && ++count == position) return entry.second;
+    }
+    return nullptr;
+}
+
+uint32_t CMediaSessionManager::GetSessionIdByHandle(void* handle, uint32_t kind) {
+    MediaLocker lock(m_lock);
+    for (auto& entry : m_sessions) {
+        CMediaSession* session = entry.second;
+        if (session == nullptr) continue;
+        void* own = nullptr;
+        switch (kind) {
+        case MEDIA_KIND_AUDIO: own = session->GetAudioHandle(); break;
+        case MEDIA_KIND_VIDEO: own = session->GetVideoHandle(); break;
+        case MEDIA_KIND_DATA: own = session->GetDataHandle(); break;
+        default: return 0;
+        }
+        if (own == handle) return entry.first;
+    }
+    return 0;
+}
+
+uint32_t CMediaSessionManager::GetSessionIdBySession(const CMediaSession* session) {
+    MediaLocker lock(m_lock);
+    for (auto& entry : m_sessions) {
+        if (entry.second == session) return entry.first;
+    }
+    return 0;
+}
+
+uint32_t CMediaSessionManager::GetSessionIdByAudioChannelId(uint32_t channel) {
+    CAudio* audio = ServiceAudio();
+    if (audio == nullptr) return 0;
+    MediaLocker lock(m_lock);
+    for (auto& entry : m_sessions) {
+        if (entry.second == nullptr) continue;
+        uint32_t own = 0;
+        if (audio->GetChannel(entry.second->GetAudioHandle(), &own) == 0 && own == channel) return entry.first;
+    }
+    return 0;
+}
+
+CMediaSession* CMediaSessionManager::GetSessionByType(uint32_t type) {
+    MediaLocker lock(m_lock);
+    for (auto& entry : m_sessions) {
+        if (entry.second != nullptr && entry.second->m_uiMediaType == type) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "GetSessionByType(%d) success", static_cast<int>(type));
+            return entry.second;
+        }
+    }
+    MEDIA_LOG(MEDIA_LOG_INFO, "GetSessionByType(%d) fail:not found", static_cast<int>(type));
+    return nullptr;
+}
+
+int32_t CMediaSessionManager::DeleteSessionByType(uint32_t type) {
+    MediaLocker global(GetMediaServiceGlobal()->m_mutex);
+    while (CMediaSession* session = GetSessionByType(type)) DeleteSession(session->m_uiSessionId);
+    return 0;
+}
+
+uint32_t CMediaSessionManager::IsMediaSessionManagerEmpty() {
+    MediaLocker lock(m_lock);
+    return m_sessions.empty() ? 1 : 0;
 }

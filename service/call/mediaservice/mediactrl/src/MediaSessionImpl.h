@@ -20,3 +20,197 @@ uint32_t ConvertAudioDirectionToSwitch(uint32_t direction);
 // source kind 3 clears 0x12; a main-video encoder in local preview (mode 1) clears 0x04.
 void ConvertVideoDirectionToSwitch(uint32_t sourceKind, uint32_t direction, uint32_t mainEncoderMode,
                                    uint32_t& switchWord);
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "MediaAudioRecords.h"
+#include "MediaVideoDefine.h"
+#include "mediamutex.h"
+
+// Media states of a stream.
+constexpr uint32_t MEDIA_STATE_NONE = 0;
+constexpr uint32_t MEDIA_STATE_STARTED = 1;
+constexpr uint32_t MEDIA_STATE_OPENED = 2;
+constexpr uint32_t MEDIA_STATE_CLOSED = 3;
+
+// Preview states of a stream.
+constexpr uint32_t MEDIA_PREVIEW_NONE = 0;
+constexpr uint32_t MEDIA_PREVIEW_OFF = 1;
+constexpr uint32_t MEDIA_PREVIEW_SET_ON = 2;
+constexpr uint32_t MEDIA_PREVIEW_DONE = 3;
+
+// The call protocol that takes no part in the sub-tunnels.
+constexpr uint32_t MEDIA_CALL_PROTOCOL_NO_TUNNEL = 3;
+
+// Media types the manager looks sessions up by (handle kinds 1, 2, 4; 16 a video preview session).
+constexpr uint32_t MEDIA_KIND_AUDIO = 1;
+constexpr uint32_t MEDIA_KIND_VIDEO = 2;
+constexpr uint32_t MEDIA_KIND_DATA = 4;
+constexpr uint32_t MEDIA_KIND_VIDEO_PREVIEW = 16;
+
+// Number of samples per quality series.
+constexpr uint32_t MEDIA_QOS_SAMPLES = 65535;
+
+// The session callback: kind, user data, data.
+using PFN_MEDIA_SESSION_CALLBACK = uint32_t (*)(uint32_t kind, void* pUserData, void* pData);
+
+// The media of one call: parameters, engine handles and states of its audio, main video and data streams.
+// Created and owned by the session manager. Construction and destruction make the sub-tunnel calls of the
+// audio and main video adapters of the running service (none when no service is running).
+class CMediaSession {
+public:
+    CMediaSession();
+    virtual ~CMediaSession();
+    // Nothing copies a session: its locks and engine handles are its own.
+    CMediaSession(const CMediaSession&) = delete;
+    CMediaSession& operator=(const CMediaSession&) = delete;
+
+    virtual void* GetAudioHandle() { return m_pAudioHandle; }
+    virtual void SetAudioHandle(void* handle) { m_pAudioHandle = handle; }
+    virtual CMediaAudioParams* GetAudioParamsPtr() { return m_pAudioParams; }
+    // Replaces the audio record by a copy of params (null: no change); the copy's codec options are cleared.
+    virtual void SetAudioParams(const CMediaAudioParams* params);
+    virtual void* GetVideoHandle() { return m_pVideoHandle; }
+    virtual void SetVideoHandle(void* handle) { m_pVideoHandle = handle; }
+    virtual CMediaVideoParams* GetVideoParamsPtr() { return m_pVideoParams; }
+    // Replaces the main video record by a copy of params (null: no change).
+    virtual void SetVideoParams(const CMediaVideoParams* params);
+    virtual void* GetDataHandle() { return m_pDataHandle; }
+    virtual void SetDataHandle(void* handle) { m_pDataHandle = handle; }
+    virtual CMediaVideoParams* GetDataParamsPtr() { return m_pDataParams; }
+    // Replaces the data record by a copy of params (null: no change).
+    virtual void SetDataParams(const CMediaVideoParams* params);
+    virtual uint32_t GetAudioMediaState();
+    virtual uint32_t GetAudioRunState();
+    // Records nothing: no audio state event is tracked.
+    virtual void SetAudioRunState(uint32_t state);
+    virtual uint32_t GetVideoRunState();
+    // State 6 sets 0x08, state 2 sets 0x02; others change nothing.
+    virtual void SetVideoRunState(uint32_t state);
+    virtual uint32_t GetDataRunState();
+    // State 4 sets 0x04, state 0 sets 0x01; others change nothing.
+    virtual void SetDataRunState(uint32_t state);
+    virtual uint32_t GetAudioTransOption() { return m_uiAudioTransOption; }
+    // Direction 0/1/2 to 0x3/0x30000/0x30003; others 0.
+    virtual void SetAudioTransOption(uint32_t direction);
+    virtual uint32_t GetVideoTransOption() { return m_uiVideoTransOption; }
+    // Direction 0/1/2 to 2/1/3; others 0.
+    virtual void SetVideoTransOption(uint32_t direction);
+    virtual uint32_t GetDataTransOption() { return m_uiDataTransOption; }
+    virtual void SetDataTransOption(uint32_t direction);
+    virtual uint32_t GetVideoComOption() { return m_uiVideoComOption; }
+    virtual void SetVideoComOption(uint32_t option) { m_uiVideoComOption = option; }
+    virtual uint32_t GetDataComOption() { return m_uiDataComOption; }
+    virtual void SetDataComOption(uint32_t option) { m_uiDataComOption = option; }
+    // Direction bits: bit 0 send, bit 1 receive. The switches to start and stop a stream with.
+    virtual uint32_t GetVideoStartSwitch(uint32_t directionBits);
+    virtual uint32_t GetVideoStopSwitch(uint32_t directionBits);
+    virtual uint32_t GetDataStartSwitch(uint32_t directionBits);
+    virtual uint32_t GetDataStopSwitch(uint32_t directionBits);
+    // 0 in every state.
+    virtual uint32_t IsOpenAudio();
+    virtual uint32_t IsOpenVideo();
+    virtual uint32_t IsOpenData();
+
+    // 1 when value is in list.
+    static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
+
+    // One quality series: the samples and the abnormal-sample counter.
+    struct QosSeries {
+        uint32_t auiSample[MEDIA_QOS_SAMPLES];
+        uint32_t uiAbnormal;
+    };
+
+    uint32_t m_uiSessionId = 0;
+    uint32_t callId = 0;
+    uint32_t callProtocol = 0;
+    uint32_t bRtpRedirection = 0;
+    std::string m_strCodecName;
+    uint32_t m_auiSessionQos[4] = {};
+    float m_fQosMos = 0;
+    uint32_t m_iQosLost = 0;
+    uint32_t m_uiQosNetLoss = 0;
+    uint32_t m_iQosJitter = 0;
+    uint32_t m_iQosDelay = 0;
+    uint32_t m_ulQosNum = 0;
+    uint32_t m_ulListabnormityTime = 0;
+    uint32_t m_uiQosPeak = 0;
+    std::unique_ptr<QosSeries[]> m_pQosSeries; // six series, about 1.5 MB
+    uint32_t m_uiSummaryPresent = 0;
+    uint8_t m_aucSummary[44] = {};
+    uint32_t m_bEnableData = 0;
+    uint32_t m_uiAudioMediaState = MEDIA_STATE_NONE;
+    uint32_t m_uiVideoMediaState = MEDIA_STATE_NONE;
+    uint32_t m_uiDataMediaState = MEDIA_STATE_NONE;
+    uint32_t m_uiAudioPreviewState = MEDIA_PREVIEW_NONE;
+    uint32_t m_uiVideoPreviewState = MEDIA_PREVIEW_NONE;
+    uint32_t m_uiDataPreviewState = MEDIA_PREVIEW_NONE;
+    uint32_t m_uiMixing = 0;
+    uint32_t m_uiRecord = 3;
+    uint32_t m_uiMediaType = 0;
+    uint32_t m_uiPreviewType = 0;
+    PFN_MEDIA_SESSION_CALLBACK m_pfnCallback = nullptr;
+    void* m_pCallbackUserData = nullptr;
+    MediaMutex m_qosLock;
+
+private:
+    CMediaVideoParams* m_pVideoParams = nullptr;
+    void* m_pAudioHandle = nullptr;
+    void* m_pVideoHandle = nullptr;
+    void* m_pDataHandle = nullptr;
+    CMediaAudioParams* m_pAudioParams = nullptr;
+    CMediaVideoParams* m_pDataParams = nullptr;
+    uint32_t m_uiAudioRunState = 0;
+    uint32_t m_uiVideoRunState = 0;
+    uint32_t m_uiDataRunState = 0;
+    uint32_t m_uiAudioTransOption = 0;
+    uint32_t m_uiVideoTransOption = 0;
+    uint32_t m_uiDataTransOption = 0;
+    uint32_t m_uiVideoComOption = 0xFFFFFFFFu;
+    uint32_t m_uiDataComOption = 0xFFFFFFFFu;
+    MediaMutex m_runStateLock;
+};
+
+// The table of sessions by id. Every operation holds the manager's own recursive lock; take the global media lock
+// before it, never after.
+class CMediaSessionManager {
+public:
+    CMediaSessionManager() = default;
+    ~CMediaSessionManager();
+    CMediaSessionManager(const CMediaSessionManager&) = delete;
+    CMediaSessionManager& operator=(const CMediaSessionManager&) = delete;
+
+    // Stores *ppSession (a new session when null) under the next free id and returns it; ids run 1 .. 4294967294
+    // and wrap to 1, skipping ids still in use.
+    uint32_t CreatSession(CMediaSession** ppSession);
+    uint32_t CreatSession();
+    // Destroys the session of id; logs and does nothing for 0 or an unknown id.
+    void DeleteSession(uint32_t id);
+    CMediaSession* GetSessionById(uint32_t id);
+    // The session at position (from 1) in ascending id order; null for 0 or past the end.
+    CMediaSession* GetSessionByIndex(uint32_t position);
+    uint32_t GetSessionIdByAudioHandle(void* handle) { return GetSessionIdByHandle(handle, MEDIA_KIND_AUDIO); }
+    uint32_t GetSessionIdByVideoHandle(void* handle) { return GetSessionIdByHandle(handle, MEDIA_KIND_VIDEO); }
+    uint32_t GetSessionIdByDataHandle(void* handle) { return GetSessionIdByHandle(handle, MEDIA_KIND_DATA); }
+    // The lowest id whose handle of kind (1 audio, 2 video, 4 data) is handle; 0 when none.
+    uint32_t GetSessionIdByHandle(void* handle, uint32_t kind);
+    uint32_t GetSessionIdBySession(const CMediaSession* session);
+    // The lowest id whose audio channel number (asked of the audio adapter, a synchronous media-thread request made
+    // with the lock held) is channel; 0 when none or without an audio adapter.
+    uint32_t GetSessionIdByAudioChannelId(uint32_t channel);
+    // The first session of media type in ascending id order, or null.
+    CMediaSession* GetSessionByType(uint32_t type);
+    // Deletes every session of type under the global media lock; 0.
+    int32_t DeleteSessionByType(uint32_t type);
+    uint32_t IsMediaSessionManagerEmpty();
+
+    // For tests: the id handed out last.
+    void SetLastIdForTest(uint32_t id) { m_uiLastId = id; }
+
+private:
+    std::map<uint32_t, CMediaSession*> m_sessions;
+    uint32_t m_uiLastId = 0;
+    MediaMutex m_lock;
+};

@@ -1,0 +1,327 @@
+// The media session record (defaults, transfer options, run states, start and stop switches, the sub-tunnel calls
+// of its life) and the session manager with the service's session calls (ids and their wrap, lookups, deletion).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "MediaAudio.h"
+#include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
+#include "MediaSessionImpl.h"
+#include "media_audio_test_support.h"
+#include "media_test_support.h"
+
+using mediatest::HostLog;
+
+namespace {
+
+class MediaSessionRecord : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mediatest::EnsureSystem();
+        mediatest::RouteLogToHost();
+    }
+    void TearDown() override { mediatest::StopLog(); }
+};
+
+TEST_F(MediaSessionRecord, NewSessionStartsEmptyWithItsThreeRecords) {
+    CMediaSession session;
+    EXPECT_NE(nullptr, session.GetAudioParamsPtr());
+    EXPECT_NE(nullptr, session.GetVideoParamsPtr());
+    EXPECT_NE(nullptr, session.GetDataParamsPtr());
+    EXPECT_EQ(nullptr, session.GetAudioHandle());
+    EXPECT_EQ(nullptr, session.GetVideoHandle());
+    EXPECT_EQ(nullptr, session.GetDataHandle());
+    EXPECT_EQ(MEDIA_STATE_NONE, session.GetAudioMediaState());
+    EXPECT_EQ(MEDIA_STATE_NONE, session.m_uiVideoMediaState);
+    EXPECT_EQ(MEDIA_STATE_NONE, session.m_uiDataMediaState);
+    EXPECT_EQ(0u, session.GetAudioRunState());
+    EXPECT_EQ(0u, session.GetVideoRunState());
+    EXPECT_EQ(0u, session.GetDataRunState());
+    EXPECT_EQ(MEDIA_PREVIEW_NONE, session.m_uiAudioPreviewState);
+    EXPECT_EQ(MEDIA_PREVIEW_NONE, session.m_uiVideoPreviewState);
+    EXPECT_EQ(MEDIA_PREVIEW_NONE, session.m_uiDataPreviewState);
+    EXPECT_EQ(0u, session.GetAudioTransOption());
+    EXPECT_EQ(0u, session.GetVideoTransOption());
+    EXPECT_EQ(0u, session.GetDataTransOption());
+    EXPECT_EQ(0xFFFFFFFFu, session.GetVideoComOption());
+    EXPECT_EQ(0xFFFFFFFFu, session.GetDataComOption());
+    EXPECT_EQ(3u, session.m_uiRecord);
+    EXPECT_EQ(0u, session.m_uiMediaType);
+    EXPECT_EQ(0u, session.m_bEnableData);
+    EXPECT_TRUE(session.m_strCodecName.empty());
+    ASSERT_NE(nullptr, session.m_pQosSeries);
+    for (uint32_t s = 0; s < 6; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(0u, session.m_pQosSeries[s].auiSample[0]);
+        EXPECT_EQ(0u, session.m_pQosSeries[s].auiSample[MEDIA_QOS_SAMPLES - 1]);
+        EXPECT_EQ(0u, session.m_pQosSeries[s].uiAbnormal);
+    }
+    EXPECT_EQ(0u, session.IsOpenAudio());
+    EXPECT_EQ(0u, session.IsOpenVideo());
+    EXPECT_EQ(0u, session.IsOpenData());
+}
+
+TEST_F(MediaSessionRecord, TransferOptionsFollowTheDirection) {
+    struct Row {
+        uint32_t direction, audio, video;
+    } rows[] = {{0, 0x3, 2}, {1, 0x30000, 1}, {2, 0x30003, 3}, {3, 0, 0}, {7, 0, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.direction);
+        CMediaSession session;
+        session.SetAudioTransOption(row.direction);
+        session.SetVideoTransOption(row.direction);
+        session.SetDataTransOption(row.direction);
+        EXPECT_EQ(row.audio, session.GetAudioTransOption());
+        EXPECT_EQ(row.video, session.GetVideoTransOption());
+        EXPECT_EQ(row.video, session.GetDataTransOption());
+    }
+}
+
+TEST_F(MediaSessionRecord, RunStatesCollectOnlyTheirEvents) {
+    CMediaSession session;
+    session.SetVideoRunState(2);
+    session.SetVideoRunState(6);
+    EXPECT_EQ(0x0Au, session.GetVideoRunState());
+    session.SetVideoRunState(3);
+    EXPECT_EQ(0x0Au, session.GetVideoRunState());
+    session.SetDataRunState(4);
+    EXPECT_EQ(0x04u, session.GetDataRunState());
+    session.SetDataRunState(0);
+    session.SetDataRunState(2);
+    EXPECT_EQ(0x05u, session.GetDataRunState());
+    session.SetAudioRunState(6);
+    EXPECT_EQ(0u, session.GetAudioRunState());
+}
+
+TEST_F(MediaSessionRecord, StartAndStopSwitches) {
+    CMediaSession session;
+    struct Row {
+        uint32_t bits, videoStart, videoStop, dataStart, dataStop;
+    } rows[] = {
+        {0, 0x00, 0x00, 0x08, 0x08},
+        {1, 0x0F, 0x03, 0x0D, 0x0D},
+        {2, 0x1C, 0x10, 0x18, 0x18},
+        {3, 0x1F, 0x13, 0x1D, 0x1D},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.bits);
+        EXPECT_EQ(row.videoStart, session.GetVideoStartSwitch(row.bits));
+        EXPECT_EQ(row.videoStop, session.GetVideoStopSwitch(row.bits));
+        EXPECT_EQ(row.dataStart, session.GetDataStartSwitch(row.bits));
+        EXPECT_EQ(row.dataStop, session.GetDataStopSwitch(row.bits));
+    }
+    EXPECT_TRUE(HostLog::Get().Has("start switch:1d"));
+    EXPECT_TRUE(HostLog::Get().Has("stop switch:13"));
+    // A com option without 0x04 keeps the data encoder out of the start and in the stop.
+    session.SetDataComOption(0xFFFFFFFBu);
+    EXPECT_EQ(0x19u, session.GetDataStartSwitch(3));
+    EXPECT_EQ(0x1Du, session.GetDataStopSwitch(3) & 0x1Du);
+    session.GetVideoParamsPtr()->uiComponentSwitch = 0xFFFFFFF7u;
+    EXPECT_EQ(0x07u, session.GetVideoStartSwitch(1));
+    EXPECT_EQ(0x0Bu, session.GetVideoStopSwitch(1) & 0x1Fu);
+}
+
+TEST_F(MediaSessionRecord, ParameterSettersCopyTheTemplate) {
+    CMediaSession session;
+    CMediaAudioParams audio;
+    audio.ulOption2 = 7;
+    audio.stVolume.stCodecOptions.ulDvi = 1;
+    audio.stVolume.stCodecOptions.ulDvo = 1;
+    audio.stVolume.stCodecOptions.ulValue = 5;
+    audio.stVolume.ulCodecOption = 9;
+    session.SetAudioParams(&audio);
+    ASSERT_NE(&audio, session.GetAudioParamsPtr());
+    EXPECT_EQ(7u, session.GetAudioParamsPtr()->ulOption2);
+    EXPECT_EQ(0u, session.GetAudioParamsPtr()->stVolume.stCodecOptions.ulDvi);
+    EXPECT_EQ(0u, session.GetAudioParamsPtr()->stVolume.stCodecOptions.ulDvo);
+    EXPECT_EQ(5u, session.GetAudioParamsPtr()->stVolume.stCodecOptions.ulValue);
+    EXPECT_EQ(0u, session.GetAudioParamsPtr()->stVolume.ulCodecOption);
+    CMediaVideoParams video;
+    video.uiKeepAliveInterval = 15;
+    session.SetVideoParams(&video);
+    session.SetDataParams(&video);
+    EXPECT_EQ(15u, session.GetVideoParamsPtr()->uiKeepAliveInterval);
+    EXPECT_EQ(15u, session.GetDataParamsPtr()->uiKeepAliveInterval);
+    EXPECT_NE(&video, session.GetDataParamsPtr());
+    CMediaVideoParams* before = session.GetDataParamsPtr();
+    session.SetDataParams(nullptr);
+    EXPECT_EQ(before, session.GetDataParamsPtr());
+}
+
+TEST_F(MediaSessionRecord, VectorElementLookup) {
+    EXPECT_EQ(0u, CMediaSession::isVectorElemExist({}, 1));
+    EXPECT_EQ(1u, CMediaSession::isVectorElemExist({3, 1, 1}, 1));
+    EXPECT_EQ(0u, CMediaSession::isVectorElemExist({3, 2}, 1));
+}
+
+// A running service with the fake audio engine: the session's life makes the sub-tunnel calls and releases its
+// pre-opened ports.
+class MediaSessionRecordTunnel : public mediatest::AudioEngineTest {
+protected:
+    void SetUp() override {
+        AudioEngineTest::SetUp();
+        m_previous = GetMediaServiceGlobal()->m_pMediaService;
+        m_service = std::make_unique<CMediaService>();
+        GetMediaServiceGlobal()->m_pMediaService = m_service.get();
+    }
+    void TearDown() override {
+        GetMediaServiceGlobal()->m_pMediaService = m_previous;
+        m_service.reset();
+        AudioEngineTest::TearDown();
+    }
+    std::unique_ptr<CMediaService> m_service;
+    CMediaService* m_previous = nullptr;
+};
+
+TEST_F(MediaSessionRecordTunnel, LifeMakesTheTunnelCallsExceptForProtocolThree) {
+    struct Row {
+        uint32_t protocol;
+        size_t uninit;
+    } rows[] = {{0, 1}, {1, 1}, {3, 0}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.protocol);
+        engine->Reset();
+        auto* session = new CMediaSession();
+        EXPECT_EQ(1u, engine->CallsOf("MMAGrellInitSubTunnel").size());
+        session->callProtocol = row.protocol;
+        session->GetAudioParamsPtr()->hLocalPreOpen = reinterpret_cast<void*>(0x51);
+        delete session;
+        EXPECT_EQ(row.uninit, engine->CallsOf("MMAGrellUninitSubTunnel").size());
+        auto close = engine->CallsOf("MMAPostClose");
+        ASSERT_EQ(1u, close.size());
+        EXPECT_EQ(0x51u, close[0].args[0]);
+    }
+}
+
+class MediaSessionManagerTest : public MediaSessionRecord {
+protected:
+    CMediaSessionManager manager;
+};
+using MediaSessionManager = MediaSessionManagerTest;
+
+TEST_F(MediaSessionManager, IdsCountUpAndAreNotReused) {
+    EXPECT_EQ(1u, manager.IsMediaSessionManagerEmpty());
+    CMediaSession* first = nullptr;
+    EXPECT_EQ(1u, manager.CreatSession(&first));
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(1u, first->m_uiSessionId);
+    EXPECT_EQ(2u, manager.CreatSession());
+    manager.DeleteSession(1);
+    EXPECT_EQ(nullptr, manager.GetSessionById(1));
+    EXPECT_EQ(3u, manager.CreatSession());
+    EXPECT_EQ(0u, manager.IsMediaSessionManagerEmpty());
+    auto* given = new CMediaSession();
+    CMediaSession* in = given;
+    EXPECT_EQ(4u, manager.CreatSession(&in));
+    EXPECT_EQ(given, in);
+    EXPECT_EQ(given, manager.GetSessionById(4));
+}
+
+TEST_F(MediaSessionManager, IdsWrapAndSkipIdsStillInUse) {
+    EXPECT_EQ(1u, manager.CreatSession());
+    manager.SetLastIdForTest(4294967293u);
+    EXPECT_EQ(4294967294u, manager.CreatSession());
+    // 1 is still in use: the next free id is handed out and the session is stored under it.
+    CMediaSession* session = nullptr;
+    EXPECT_EQ(2u, manager.CreatSession(&session));
+    EXPECT_EQ(session, manager.GetSessionById(2));
+    EXPECT_EQ(2u, session->m_uiSessionId);
+    manager.DeleteSession(1);
+    manager.SetLastIdForTest(4294967294u);
+    EXPECT_EQ(1u, manager.CreatSession());
+}
+
+TEST_F(MediaSessionManager, LookupsByIdAndPosition) {
+    EXPECT_EQ(nullptr, manager.GetSessionById(0));
+    EXPECT_TRUE(HostLog::Get().Has("ssd is invalid!"));
+    EXPECT_EQ(nullptr, manager.GetSessionById(9));
+    EXPECT_TRUE(HostLog::Get().Has("session is null!"));
+    manager.CreatSession();
+    manager.CreatSession();
+    manager.CreatSession();
+    manager.DeleteSession(1);
+    EXPECT_EQ(nullptr, manager.GetSessionByIndex(0));
+    EXPECT_EQ(manager.GetSessionById(2), manager.GetSessionByIndex(1));
+    EXPECT_EQ(manager.GetSessionById(3), manager.GetSessionByIndex(2));
+    EXPECT_EQ(nullptr, manager.GetSessionByIndex(3));
+    HostLog::Get().Clear();
+    manager.DeleteSession(7);
+    EXPECT_TRUE(HostLog::Get().Has("ssd[7] is not in map do not need delete!"));
+    manager.DeleteSession(0);
+    EXPECT_TRUE(HostLog::Get().Has("ssd is invalid!"));
+    EXPECT_NE(nullptr, manager.GetSessionById(2));
+    EXPECT_NE(nullptr, manager.GetSessionById(3));
+}
+
+TEST_F(MediaSessionManager, LookupsByHandleTypeAndSessionTakeTheLowestId) {
+    void* shared = reinterpret_cast<void*>(0x77);
+    CMediaSession* a = nullptr;
+    CMediaSession* b = nullptr;
+    manager.CreatSession(&a);
+    manager.CreatSession(&b);
+    b->SetAudioHandle(shared);
+    EXPECT_EQ(2u, manager.GetSessionIdByAudioHandle(shared));
+    a->SetAudioHandle(shared);
+    a->SetVideoHandle(shared);
+    b->SetDataHandle(shared);
+    EXPECT_EQ(1u, manager.GetSessionIdByAudioHandle(shared));
+    EXPECT_EQ(1u, manager.GetSessionIdByVideoHandle(shared));
+    EXPECT_EQ(2u, manager.GetSessionIdByDataHandle(shared));
+    EXPECT_EQ(0u, manager.GetSessionIdByHandle(shared, 3));
+    EXPECT_EQ(0u, manager.GetSessionIdByHandle(reinterpret_cast<void*>(0x78), MEDIA_KIND_AUDIO));
+    EXPECT_EQ(2u, manager.GetSessionIdBySession(b));
+    EXPECT_EQ(0u, manager.GetSessionIdBySession(nullptr));
+    EXPECT_EQ(0u, manager.GetSessionIdByAudioChannelId(1)); // no running service
+
+    EXPECT_EQ(nullptr, manager.GetSessionByType(MEDIA_KIND_VIDEO_PREVIEW));
+    EXPECT_TRUE(HostLog::Get().Has("GetSessionByType(16) fail:not found"));
+    a->m_uiMediaType = MEDIA_KIND_VIDEO_PREVIEW;
+    b->m_uiMediaType = MEDIA_KIND_VIDEO_PREVIEW;
+    manager.CreatSession();
+    EXPECT_EQ(a, manager.GetSessionByType(MEDIA_KIND_VIDEO_PREVIEW));
+    EXPECT_TRUE(HostLog::Get().Has("GetSessionByType(16) success"));
+    EXPECT_EQ(0, manager.DeleteSessionByType(MEDIA_KIND_VIDEO_PREVIEW));
+    EXPECT_EQ(nullptr, manager.GetSessionByIndex(2));
+    EXPECT_NE(nullptr, manager.GetSessionById(3));
+}
+
+TEST_F(MediaSessionManager, ServiceCreatesSessionsFromItsTemplates) {
+    CMediaService service;
+    service.GetVideoParamsPtr()->uiKeepAliveInterval = 11;
+    service.GetDataParamsPtr()->uiKeepAliveInterval = 12;
+    service.GetConfigPtr()->uiDataSwitch = 0;
+    uint32_t id = 0;
+    ASSERT_EQ(0, service.CreateSession(5, 2, 1, &id));
+    EXPECT_EQ(1u, id);
+    CMediaSession* session = service.GetSessionById(id);
+    ASSERT_NE(nullptr, session);
+    EXPECT_EQ(5u, session->callId);
+    EXPECT_EQ(2u, session->callProtocol);
+    EXPECT_EQ(1u, session->bRtpRedirection);
+    EXPECT_EQ(11u, session->GetVideoParamsPtr()->uiKeepAliveInterval);
+    EXPECT_EQ(0u, session->GetDataParamsPtr()->uiKeepAliveInterval); // data switch 0: no data template
+    service.GetConfigPtr()->uiDataSwitch = 1;
+    ASSERT_EQ(0, service.CreateSession(6, 0, 0, &id));
+    EXPECT_EQ(2u, id);
+    EXPECT_EQ(12u, service.GetSessionById(2)->GetDataParamsPtr()->uiKeepAliveInterval);
+    EXPECT_EQ(service.GetSessionById(1), service.GetSessionByIndex(1));
+
+    void* handle = reinterpret_cast<void*>(0x99);
+    service.GetSessionById(2)->SetDataHandle(handle);
+    EXPECT_EQ(2u, service.GetSessionIdByDataHandle(handle));
+    EXPECT_EQ(0u, service.GetSessionIdByDataHandle(nullptr));
+    EXPECT_EQ(0u, service.GetSessionIdByAudioHandle(nullptr));
+    EXPECT_EQ(0u, service.GetSessionIdByVideoHandle(nullptr));
+
+    EXPECT_EQ(-1, service.ReleaseRTPIndex(9));
+    EXPECT_TRUE(HostLog::Get().Has("ssd invalid"));
+    EXPECT_EQ(0, service.ReleaseRTPIndex(1)); // protocol 2 has no RTP index
+    EXPECT_EQ(0u, service.IsMediaSessionEmpty());
+    service.DeleteSession(1);
+    service.DeleteSession(2);
+    EXPECT_EQ(1u, service.IsMediaSessionEmpty());
+}
+
+} // namespace
