@@ -3,14 +3,6 @@
 
 namespace qor264d {
 
-namespace {
-
-// Shifts that yield 0 for a count of 32, as the refill and read steps need.
-inline uint32_t shr(uint32_t v, int32_t n) { return n >= 32 ? 0 : v >> n; }
-inline uint32_t shl(uint32_t v, int32_t n) { return n >= 32 ? 0 : v << n; }
-
-}  // namespace
-
 void bs_init(BitStream* bs, uint8_t* payload, int32_t len) {
     if (len < 0) {
         len = 0;
@@ -69,39 +61,6 @@ void bs_fill_cache(BitStream* bs) {
     }
     bs->valid = t;
     bs->nextValid = 0;
-}
-
-uint32_t bs_read_n_bits(BitStream* bs, int32_t n, uint32_t* value) {
-    if (n <= 0) {
-        *value = 0;
-        return 0;
-    }
-    if (bs->valid < n) {
-        bs_fill_cache(bs);
-    }
-    *value = shr(bs->cache, 32 - n);
-    bs->consumed += n;
-    bs->valid -= n;
-    bs->cache = shl(bs->cache, n);
-    if (bs->valid < 0) {
-        // Past the end: the missing bits read as zero and the reader stays at the end.
-        bs->consumed += bs->valid;
-        bs->valid = 0;
-        return QOR264D_ERR_STREAM;
-    }
-    return 0;
-}
-
-uint32_t bs_read_1_bits(BitStream* bs, uint32_t* bit) { return bs_read_n_bits(bs, 1, bit); }
-
-uint32_t bs_show_bits(BitStream* bs, int32_t n) {
-    if (n <= 0) {
-        return 0;
-    }
-    if (bs->valid < n) {
-        bs_fill_cache(bs);
-    }
-    return shr(bs->cache, 32 - n);
 }
 
 void bs_byte_align(BitStream* bs, int32_t fill) {

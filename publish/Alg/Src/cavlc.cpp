@@ -500,10 +500,7 @@ static uint32_t level_prefix(BitStream* bs, int32_t* out) {
             }
             continue;
         }
-        int32_t lz = 0;
-        while (!(w & (0x8000u >> lz))) {
-            ++lz;
-        }
+        const int32_t lz = __builtin_clz(w) - 16;
         zeros += lz;
         if (zeros >= 32) {
             return kErr;

@@ -68,12 +68,18 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
     uint8_t* chroma[2] = {cur->u + int64_t{8} * mb_y * cstride + 8 * mb_x,
                           cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
     const Qor264D_kernel_table& k = dec->arch.table;
+    const bool q_intra = is_intra(q);
     for (int dir = 0; dir < 2; ++dir) {
         const bool first_edge = dir == 0 ? left : top;
         const MbRecord& nb = dir == 0 ? records[mb_y * dec->width_mbs + mb_x - (left ? 1 : 0)]
                                       : records[(mb_y - (top ? 1 : 0)) * dec->width_mbs + mb_x];
         uint8_t bs[4][4];
-        for (int e = 0; e < 4; ++e) {
+        if (q_intra) {
+            // Every edge of an intra macroblock is filtered at 3, its own boundary at 4.
+            std::memset(bs, 3, sizeof bs);
+            std::memset(bs[0], first_edge ? 4 : 0, sizeof bs[0]);
+        }
+        for (int e = q_intra ? 4 : 0; e < 4; ++e) {
             for (int s = 0; s < 4; ++s) {
                 bs[e][s] = 0;
                 if (e == 0 && !first_edge) {

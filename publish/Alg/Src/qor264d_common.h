@@ -45,9 +45,44 @@ uint32_t PVAVCDecGetNALType(const uint8_t* nal, int32_t len, int32_t* nal_type, 
 int32_t ebsp_to_rbsp(uint8_t* bytes, int32_t len);
 void bs_init(BitStream* bs, uint8_t* payload, int32_t len);
 void bs_fill_cache(BitStream* bs);
-uint32_t bs_read_n_bits(BitStream* bs, int32_t n, uint32_t* value);
-uint32_t bs_read_1_bits(BitStream* bs, uint32_t* bit);
-uint32_t bs_show_bits(BitStream* bs, int32_t n);
+
+// Shifts that yield 0 for a count of 32, as the refill and read steps need.
+inline uint32_t shr(uint32_t v, int32_t n) { return n >= 32 ? 0 : v >> n; }
+inline uint32_t shl(uint32_t v, int32_t n) { return n >= 32 ? 0 : v << n; }
+
+// The read steps are inline: every syntax element goes through them, the refill stays out of line.
+inline uint32_t bs_read_n_bits(BitStream* bs, int32_t n, uint32_t* value) {
+    if (n <= 0) {
+        *value = 0;
+        return 0;
+    }
+    if (bs->valid < n) {
+        bs_fill_cache(bs);
+    }
+    *value = shr(bs->cache, 32 - n);
+    bs->consumed += n;
+    bs->valid -= n;
+    bs->cache = shl(bs->cache, n);
+    if (bs->valid < 0) {
+        // Past the end: the missing bits read as zero and the reader stays at the end.
+        bs->consumed += bs->valid;
+        bs->valid = 0;
+        return QOR264D_ERR_STREAM;
+    }
+    return 0;
+}
+
+inline uint32_t bs_read_1_bits(BitStream* bs, uint32_t* bit) { return bs_read_n_bits(bs, 1, bit); }
+
+inline uint32_t bs_show_bits(BitStream* bs, int32_t n) {
+    if (n <= 0) {
+        return 0;
+    }
+    if (bs->valid < n) {
+        bs_fill_cache(bs);
+    }
+    return shr(bs->cache, 32 - n);
+}
 void bs_byte_align(BitStream* bs, int32_t fill);
 int32_t more_rbsp_data(BitStream* bs);
 void Decode_rbsp_trailing_bits(BitStream* bs);
