@@ -38,6 +38,31 @@ bool coded(const MbRecord& r, int x, int y) {
 
 int abs16(int v) { return v < 0 ? -v : v; }
 
+// The coded 4x4 blocks of a macroblock with bit y * 4 + x for the block at column x, row y.
+uint32_t raster_coded(const MbRecord& r) {
+    uint32_t m = 0;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            m |= static_cast<uint32_t>(coded(r, x, y)) << (y * 4 + x);
+        }
+    }
+    return m;
+}
+
+// edge_strength for two inter macroblocks, blocks given by raster index, coded blocks by raster_coded.
+inline uint8_t inter_strength(const MbRecord& p, int pb, uint32_t p_coded, const MbRecord& q, int qb,
+                              uint32_t q_coded) {
+    if (((p_coded >> pb) | (q_coded >> qb)) & 1u) {
+        return 2;
+    }
+    if (p.ref_pic[(pb >> 3) * 2 + ((pb & 3) >> 1)] != q.ref_pic[(qb >> 3) * 2 + ((qb & 3) >> 1)]) {
+        return 1;
+    }
+    const int16_t* a = p.mv[pb];
+    const int16_t* b = q.mv[qb];
+    return abs16(a[0] - b[0]) >= 4 || abs16(a[1] - b[1]) >= 4 ? 1 : 0;
+}
+
 struct EdgeParams {
     int alpha;
     int beta;
@@ -69,6 +94,7 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
                           cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
     const Qor264D_kernel_table& k = dec->arch.table;
     const bool q_intra = is_intra(q);
+    const uint32_t q_coded = q_intra ? 0 : raster_coded(q);
     for (int dir = 0; dir < 2; ++dir) {
         const bool first_edge = dir == 0 ? left : top;
         const MbRecord& nb = dir == 0 ? records[mb_y * dec->width_mbs + mb_x - (left ? 1 : 0)]
@@ -78,18 +104,22 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
             // Every edge of an intra macroblock is filtered at 3, its own boundary at 4.
             std::memset(bs, 3, sizeof bs);
             std::memset(bs[0], first_edge ? 4 : 0, sizeof bs[0]);
-        }
-        for (int e = q_intra ? 4 : 0; e < 4; ++e) {
-            for (int s = 0; s < 4; ++s) {
-                bs[e][s] = 0;
-                if (e == 0 && !first_edge) {
-                    continue;
-                }
+        } else {
+            // Inter macroblock: only its boundary can meet an intra neighbour; the other tests read the coded
+            // blocks as raster bits, so the strengths of both directions come from the same masks.
+            std::memset(bs[0], 0, sizeof bs[0]);
+            const bool nb_intra = first_edge && is_intra(nb);
+            if (nb_intra) {
+                std::memset(bs[0], 4, sizeof bs[0]);
+            }
+            const uint32_t nb_coded = first_edge && !nb_intra ? raster_coded(nb) : 0;
+            for (int e = first_edge && !nb_intra ? 0 : 1; e < 4; ++e) {
                 const MbRecord& p = e == 0 ? nb : q;
-                if (dir == 0) {
-                    bs[e][s] = edge_strength(p, e == 0 ? 3 : e - 1, s, q, e, s, e == 0);
-                } else {
-                    bs[e][s] = edge_strength(p, s, e == 0 ? 3 : e - 1, q, s, e, e == 0);
+                const uint32_t p_coded = e == 0 ? nb_coded : q_coded;
+                for (int s = 0; s < 4; ++s) {
+                    const int qb = dir == 0 ? s * 4 + e : e * 4 + s;
+                    const int pb = dir == 0 ? s * 4 + (e == 0 ? 3 : e - 1) : (e == 0 ? 3 : e - 1) * 4 + s;
+                    bs[e][s] = inter_strength(p, pb, p_coded, q, qb, q_coded);
                 }
             }
         }
@@ -166,17 +196,7 @@ uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int 
     if (is_intra(p) || is_intra(q)) {
         return mb_edge ? 4 : 3;
     }
-    if (coded(p, px, py) || coded(q, qx, qy)) {
-        return 2;
-    }
-    const int bp = (py >> 1) * 2 + (px >> 1);
-    const int bq = (qy >> 1) * 2 + (qx >> 1);
-    if (p.ref_pic[bp] != q.ref_pic[bq]) {
-        return 1;
-    }
-    const int16_t* a = p.mv[py * 4 + px];
-    const int16_t* b = q.mv[qy * 4 + qx];
-    return abs16(a[0] - b[0]) >= 4 || abs16(a[1] - b[1]) >= 4 ? 1 : 0;
+    return inter_strength(p, py * 4 + px, raster_coded(p), q, qy * 4 + qx, raster_coded(q));
 }
 
 uint32_t deblock_pictrure(Decoder* dec) {
