@@ -48,7 +48,17 @@ public:
     uint32_t uiDataParam = 0;
     uint32_t m_uiUniDeviceID = 0;
     std::string strFileInName;
+    uint32_t uiRotation = 0;
+    uint32_t uiDeviceFlags = 0;          // bit 0x20: a rotation was given
+    void* pResolutionFunc = nullptr;
 };
+
+// Device type bits: 1 camera, 4 input file; the whole value 16 a screen source whose capture index holds the
+// caller's capture-function value.
+constexpr uint32_t MEDIA_VIDEO_DEVICE_CAMERA = 0x1;
+constexpr uint32_t MEDIA_VIDEO_DEVICE_FILE = 0x4;
+constexpr uint32_t MEDIA_VIDEO_DEVICE_SCREEN = 16;
+constexpr uint32_t MEDIA_VIDEO_ROTATION_GIVEN = 0x20;
 
 // Source kind of a codec that marks the projection auxiliary stream.
 constexpr uint32_t MEDIA_VIDEO_USAGE_SARVO_AUX = 3;
@@ -189,6 +199,13 @@ struct CMediaVideoSvcRender {
     uint32_t uiSsrc;
 };
 
+// The on-screen-display block (60 bytes).
+struct CMediaVideoOsd {
+    char acOsdString[56];
+    uint32_t bEnable;
+};
+static_assert(sizeof(CMediaVideoOsd) == 60);
+
 class CMediaVideoParams {
 public:
     // Fills the parts of pDest that ulSwitch selects (0x1 capture, 0x2 local render, 0x4 encoder, 0x8 decoder, 0x10
@@ -228,6 +245,8 @@ public:
     CMediaVideoSvcRender astSvcRender[MMV_SVC_STREAM_MAX] = {};
     uint32_t stSvcSendParams[15] = {};
     uint32_t uiSvcExtParam = 0;
+    uint32_t uiOsdSwitch = 0;
+    CMediaVideoOsd stOsd = {};
 };
 
 class CMediaVideoRecordParams {

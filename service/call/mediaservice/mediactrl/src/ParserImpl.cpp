@@ -177,3 +177,135 @@ void CSetAudioCaps::SetParams(CMediaAudioParams** ppTarget) const {
     volume.ulChangeMask = volumeMask;
     target.stTrans.ulWord = 0;
 }
+
+namespace {
+
+// Which render logs a caller writes: bit 2 display, 4 mirror, 8 rotate (the render mask's bits).
+constexpr uint32_t RENDER_LOG_ALL = 0x2 | 0x4 | 0x8;
+
+// Copies the render parts the record's change mask selects; the mask itself always replaces the target's.
+void TakeRender(const char* side, const CMediaVideoRender& from, CMediaVideoRender& to, uint32_t logs) {
+    uint32_t mask = from.uiFlag;
+    to.uiFlag = mask;
+    if ((mask & 0x1) != 0) to.hRender = from.hRender;
+    const struct {
+        uint32_t bit;
+        const char* what;
+        uint32_t CMediaVideoRender::*field;
+    } modes[] = {{0x2, "display", &CMediaVideoRender::uiDisplayType},
+                 {0x4, "mirror", &CMediaVideoRender::uiMirror},
+                 {0x8, "rotate", &CMediaVideoRender::uiRotate}};
+    for (const auto& m : modes) {
+        if ((mask & m.bit) == 0) continue;
+        to.*m.field = from.*m.field;
+        if ((logs & m.bit) != 0) MEDIA_LOG(2, "%s %s:%u", side, m.what, to.*m.field);
+    }
+    if ((mask & 0x10) != 0) to.acName = from.acName;
+}
+
+void SetDeviceType(CMediaVideoDevice& device, uint32_t type) {
+    device.uiFlag = (device.uiFlag & ~(MEDIA_VIDEO_DEVICE_CAMERA | MEDIA_VIDEO_DEVICE_FILE)) | type;
+}
+
+// A screen source takes the caller's capture function (held in the capture index); otherwise a non-empty file
+// name makes the device an input file. False when neither applies.
+bool TakeScreenOrFile(const CMediaVideoDevice& from, const std::string& file, CMediaVideoDevice& to,
+                      bool fileCase) {
+    if (from.uiFlag == MEDIA_VIDEO_DEVICE_SCREEN) {
+        to.uiFlag = MEDIA_VIDEO_DEVICE_SCREEN;
+        to.uiCaptureId = from.uiCaptureId;
+        return true;
+    }
+    if (!fileCase) return false;
+    if (!file.empty()) {
+        to.strFileInName = file;
+        SetDeviceType(to, MEDIA_VIDEO_DEVICE_FILE);
+    }
+    return true;
+}
+
+} // namespace
+
+void CSetVideoCaps::SetParams(CMediaVideoParams** ppTarget, uint32_t bConfigDeviceOnly) const {
+    MEDIA_TRACE();
+    if (ppTarget == nullptr || *ppTarget == nullptr) return;
+    CMediaVideoParams& target = **ppTarget;
+    CMediaVideoDevice& device = target.stDevice;
+    const CMediaVideoDevice& given = stParams.stDevice;
+    auto takeCamera = [&]() {
+        SetDeviceType(device, MEDIA_VIDEO_DEVICE_CAMERA);
+        device.uiCaptureId = static_cast<uint32_t>(iCaptureIndex);
+        device.m_uiUniDeviceID = m_uiUniDeviceID;
+        if ((given.uiDeviceFlags & MEDIA_VIDEO_ROTATION_GIVEN) != 0) device.uiRotation = iCaptureRotation;
+        device.strFileInName.clear();
+    };
+
+    if (bConfigDeviceOnly != 0) {
+        if (given.uiFlag != MEDIA_VIDEO_DEVICE_SCREEN && iCaptureIndex >= 0) {
+            MEDIA_LOG(2,
+                      "bConfigDeviceOnly Set Use DeviceID: %u, m_uiUniDeviceID:%u, Set LargeView Capture "
+                      "Rotation,new:%u, old:%u",
+                      static_cast<uint32_t>(iCaptureIndex), m_uiUniDeviceID, iCaptureRotation, device.uiRotation);
+            takeCamera();
+        }
+        return;
+    }
+
+    if (!TakeScreenOrFile(given, strInfileName, device, iCaptureIndex < 0)) {
+        MEDIA_LOG(2, "Set Use DeviceID: %u, m_uiUniDeviceID:%u", static_cast<uint32_t>(iCaptureIndex),
+                  m_uiUniDeviceID);
+        MEDIA_LOG(2, "Set LargeView Capture Rotation,new:%u, old:%u", iCaptureRotation, device.uiRotation);
+        takeCamera();
+    }
+    TakeRender("local", stParams.stLocalRender, target.stLocalRender, RENDER_LOG_ALL);
+    TakeRender("remote", stParams.stRemoteRender, target.stRemoteRender, RENDER_LOG_ALL);
+    for (uint32_t i = 0; i < MMV_SVC_STREAM_MAX; ++i) {
+        const CMediaVideoSvcRender& pair = stParams.astSvcRender[i];
+        if (pair.uiRender == 0) continue;
+        target.astSvcRender[i] = pair;
+        MEDIA_LOG(2, "(ssrc:%u, render:%u,index:%u)", pair.uiSsrc, pair.uiRender, i);
+    }
+    if (stParams.uiOsdSwitch != 0) {
+        target.stOsd = stParams.stOsd;
+        MEDIA_LOG(2, "set OSD param, acOsdString:%.*s, bEnable:%u", static_cast<int>(sizeof(target.stOsd.acOsdString)),
+                  target.stOsd.acOsdString, target.stOsd.bEnable);
+    }
+}
+
+void CSetDataCaps::SetParams(CMediaVideoParams** ppTarget) const {
+    MEDIA_TRACE();
+    if (ppTarget == nullptr || *ppTarget == nullptr) return;
+    CMediaVideoParams& target = **ppTarget;
+    const CMediaVideoDevice& given = stParams.stDevice;
+    MEDIA_LOG(2, "device flag:%x, device id:%u", given.uiFlag, given.uiCaptureId);
+    TakeScreenOrFile(given, strInfileName, target.stDevice, true);
+    if (given.pResolutionFunc != nullptr) target.stDevice.pResolutionFunc = given.pResolutionFunc;
+    if (given.SarvoAuxSendFunc != nullptr) target.stDevice.SarvoAuxSendFunc = given.SarvoAuxSendFunc;
+    TakeRender("local", stParams.stLocalRender, target.stLocalRender, 0x4);
+    TakeRender("remote", stParams.stRemoteRender, target.stRemoteRender, 0x2 | 0x4);
+}
+
+void CStartVideoPreview::SetParams(CMediaVideoParams** ppTarget) const {
+    MEDIA_TRACE();
+    if (ppTarget == nullptr || *ppTarget == nullptr) {
+        MEDIA_LOG(2, "video param is null");
+        return;
+    }
+    CMediaVideoParams& target = **ppTarget;
+    CMediaVideoDevice& device = target.stDevice;
+    if (!TakeScreenOrFile(stParams.stDevice, strInfileName, device, iCaptureIndex < 0)) {
+        SetDeviceType(device, MEDIA_VIDEO_DEVICE_CAMERA);
+        device.uiCaptureId = static_cast<uint32_t>(iCaptureIndex);
+        device.uiVideoOrient = stParams.stDevice.uiVideoOrient;
+        MEDIA_LOG(2, "Set Use DeviceID: %u, Orient:%u", device.uiCaptureId, device.uiVideoOrient);
+        device.strFileInName.clear();
+    }
+    if (stParams.stLocalRender.hRender != nullptr) {
+        target.stLocalRender = stParams.stLocalRender;
+    } else {
+        target.stLocalRender.acName = stParams.stLocalRender.acName;
+    }
+    // The preview sends to itself.
+    target.stTrans.stRemote.strAddr = target.stTrans.stLocal.strAddr;
+    target.stTrans.stRemote.usRtpPort = target.stTrans.stLocal.usRtpPort;
+}

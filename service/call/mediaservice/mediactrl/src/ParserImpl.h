@@ -8,6 +8,7 @@
 
 #include "MediaAudioRecords.h"
 #include "MediaRecords.h"
+#include "MediaVideoDefine.h"
 #include "kelto_call_mediaservice.h"
 #include "pennor/Pennor.h"
 
@@ -349,4 +350,108 @@ public:
     uint32_t uiWord = 0;
     std::string strText3;
     uint32_t auiTail[3] = {};
+};
+
+// The video capabilities a caller asks for.
+class CGetVideoCaps : public CMediaRequest {
+public:
+    uint32_t uiWord = 0;
+    uint32_t uiSessionId = 0;
+    CMediaVideoDeviceCapsList stDevices;
+    CMediaVideoCodecCapsList stCodecs;
+    uint32_t auiWords[2] = {};
+};
+
+// The second-video capabilities a caller asks for; the last word goes back to the caller.
+class CGetDataCaps : public CMediaRequest {
+public:
+    uint32_t uiWord = 0;
+    uint32_t uiSessionId = 0;
+    uint32_t uiWord2 = 0;
+    std::string strText;
+    CMediaVideoCodecCapsList stCodecs;
+    uint32_t auiWords[2] = {};
+};
+
+// New main-video settings of a session or of the common parameters; SetParams applies the ones given.
+class CSetVideoCaps : public CMediaRequest {
+public:
+    // Copies the given values into **ppTarget (nothing for a null target); bConfigDeviceOnly not 0: the camera
+    // choice only.
+    void SetParams(CMediaVideoParams** ppTarget, uint32_t bConfigDeviceOnly) const;
+
+    uint32_t uiResult = 0; // 6 when the session is missing
+    uint32_t uiSessionId = 0;
+    int32_t iCaptureIndex = -1;
+    uint32_t iCaptureRotation = 0;
+    uint32_t m_uiUniDeviceID = 0;
+    std::string strInfileName;
+    CMediaVideoParams stParams;
+};
+
+// New second-video settings; SetParams applies the ones given.
+class CSetDataCaps : public CMediaRequest {
+public:
+    // Copies the given values into **ppTarget (nothing for a null target).
+    void SetParams(CMediaVideoParams** ppTarget) const;
+
+    uint32_t uiResult = 0; // 6 when the session is missing
+    uint32_t uiSessionId = 0;
+    uint32_t uiWord = 0;
+    std::string strInfileName;
+    CMediaVideoParams stParams;
+};
+
+// A video preview: device, local render, and the transport looped back to itself.
+class CStartVideoPreview : public CMediaRequest {
+public:
+    // Copies the preview's values into **ppTarget; a null target is logged and left.
+    void SetParams(CMediaVideoParams** ppTarget) const;
+
+    uint32_t uiWord = 0;
+    uint32_t uiSessionId = 0;
+    int32_t iCaptureIndex = 0;
+    uint32_t uiFlag = 0;
+    std::string strInfileName;
+    CMediaVideoParams stParams;
+};
+
+// A session's video statistics as the service copies them out.
+class CSessVideoStatistic {
+public:
+    virtual ~CSessVideoStatistic() = default;
+
+    uint32_t uiSessionId = 0;
+    std::string astrTexts1[4];
+    uint32_t auiFigures1[4] = {};
+    std::string astrTexts2[2];
+    uint32_t auiFigures2[3] = {};
+    uint64_t ullValue = 0;
+    uint32_t auiFigures3[3] = {};
+    uint8_t aucRaw[16] = {};
+    uint32_t uiFigure = 0;
+    std::string strText;
+};
+
+// Constructible records that no operation builds yet (video part).
+class CVideoSnap : public CMediaRequest {
+public:
+    uint32_t auiWords[2] = {};
+    CMediaVideoSnapParams stParams;
+};
+class CVideoStartRecord : public CMediaRequest {
+public:
+    uint32_t auiWords[2] = {};
+    CMediaVideoRecordParams stParams;
+};
+class CGrabScreen : public CMediaRequest {
+public:
+    uint32_t auiWords[3] = {};
+    CMediaVideoRect stRect;
+};
+class CSynthesizeCamera : public CMediaRequest {
+public:
+    uint32_t auiWords[3] = {};
+    CMediaVideoRect stRect;
+    uint32_t auiTail[2] = {};
 };
