@@ -30,23 +30,28 @@ int32_t clip51(int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; }
 
 bool is_intra(const MbRecord& r) { return r.mb_mode == kMbINxN || r.mb_mode == kMbI16x16 || r.mb_mode == kMbIPcm; }
 
-// Whether the 4x4 block at column x, row y carries coefficients (an 8x8-transform block marks its four).
-bool coded(const MbRecord& r, int x, int y) {
-    const int blk = 8 * (y >> 1) + 4 * (x >> 1) + 2 * (y & 1) + (x & 1);
-    return (r.coded_block_mask >> blk) & 1u;
-}
-
 int abs16(int v) { return v < 0 ? -v : v; }
 
-// The coded 4x4 blocks of a macroblock with bit y * 4 + x for the block at column x, row y.
+// The coded 4x4 blocks of a macroblock with bit y * 4 + x for the block at column x, row y: the mask holds each
+// 8x8 block's four bits together, so the right pair of its top row trades places with the left pair below it.
 uint32_t raster_coded(const MbRecord& r) {
-    uint32_t m = 0;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            m |= static_cast<uint32_t>(coded(r, x, y)) << (y * 4 + x);
+    const uint32_t m = r.coded_block_mask & 0xFFFFu;
+    return (m & 0xC3C3u) | ((m & 0x0C0Cu) << 2) | ((m & 0x3030u) >> 2);
+}
+
+// Whether every 4x4 block of an inter macroblock has the same motion vector and reference picture: its inner
+// edges without coefficients then all have strength 0.
+bool uniform_motion(const MbRecord& r) {
+    uint32_t first = 0;
+    std::memcpy(&first, r.mv[0], sizeof first);
+    for (int b = 1; b < 16; ++b) {
+        uint32_t v = 0;
+        std::memcpy(&v, r.mv[b], sizeof v);
+        if (v != first) {
+            return false;
         }
     }
-    return m;
+    return r.ref_pic[0] == r.ref_pic[1] && r.ref_pic[0] == r.ref_pic[2] && r.ref_pic[0] == r.ref_pic[3];
 }
 
 // edge_strength for two inter macroblocks, blocks given by raster index, coded blocks by raster_coded.
@@ -95,6 +100,7 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
     const Qor264D_kernel_table& k = dec->arch.table;
     const bool q_intra = is_intra(q);
     const uint32_t q_coded = q_intra ? 0 : raster_coded(q);
+    const bool q_uniform = !q_intra && q_coded == 0 && uniform_motion(q);
     for (int dir = 0; dir < 2; ++dir) {
         const bool first_edge = dir == 0 ? left : top;
         const MbRecord& nb = dir == 0 ? records[mb_y * dec->width_mbs + mb_x - (left ? 1 : 0)]
@@ -107,13 +113,19 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
         } else {
             // Inter macroblock: only its boundary can meet an intra neighbour; the other tests read the coded
             // blocks as raster bits, so the strengths of both directions come from the same masks.
-            std::memset(bs[0], 0, sizeof bs[0]);
+            std::memset(bs, 0, sizeof bs);
             const bool nb_intra = first_edge && is_intra(nb);
             if (nb_intra) {
                 std::memset(bs[0], 4, sizeof bs[0]);
             }
             const uint32_t nb_coded = first_edge && !nb_intra ? raster_coded(nb) : 0;
-            for (int e = first_edge && !nb_intra ? 0 : 1; e < 4; ++e) {
+            // Edges that are not filtered (odd ones of an 8x8 transform) and inner edges of a macroblock without
+            // coefficients that moves as one piece keep 0.
+            const int last = q_coded == 0 && q_uniform ? 1 : 4;
+            for (int e = first_edge && !nb_intra ? 0 : 1; e < last; ++e) {
+                if (q.transform8x8 && (e & 1)) {
+                    continue;
+                }
                 const MbRecord& p = e == 0 ? nb : q;
                 const uint32_t p_coded = e == 0 ? nb_coded : q_coded;
                 for (int s = 0; s < 4; ++s) {
