@@ -247,6 +247,20 @@ uint32_t deliver(const std::vector<std::basic_string<C>>& items, bool list, C* o
     return static_cast<uint32_t>(pos);
 }
 
+// The trimmed value lines of the first section called section.
+std::vector<std::string> sectionLines(const char* section, const char* file) {
+    std::vector<std::string> items;
+    const std::optional<Profile> p = load(file);
+    if (!p) return items;
+    const size_t h = findSection(*p, section);
+    if (h == std::string::npos) return items;
+    const size_t end = sectionEnd(*p, h);
+    for (size_t i = h + 1; i < end; ++i) {
+        if (p->lines[i].kind == Line::Value) items.push_back(trim(p->lines[i].raw));
+    }
+    return items;
+}
+
 bool hasLineBreak(const char* s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
 
 // Names and values that would change the file's structure if written are refused.
@@ -370,6 +384,34 @@ extern "C" uint32_t GetPrivateProfileStringW(const wchar_t* section, const wchar
         std::vector<std::wstring> items;
         for (const std::string& item : a.items) items.push_back(widen(item));
         return deliver<wchar_t>(items, a.list, out, size);
+    } catch (...) {
+        out[0] = 0;
+        return 0;
+    }
+}
+
+extern "C" uint32_t GetPrivateProfileSectionA(const char* section, char* out, uint32_t size, const char* file) {
+    if (section == nullptr || out == nullptr || size == 0 || file == nullptr) return 0;
+    try {
+        std::lock_guard<std::mutex> g(profileMutex());
+        return deliver<char>(sectionLines(section, file), true, out, size);
+    } catch (...) {
+        out[0] = 0;
+        return 0;
+    }
+}
+
+extern "C" uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* out, uint32_t size,
+                                              const wchar_t* file) {
+    if (section == nullptr || out == nullptr || size == 0 || file == nullptr) return 0;
+    try {
+        const Narrow s(section), f(file);
+        std::vector<std::wstring> items;
+        {
+            std::lock_guard<std::mutex> g(profileMutex());
+            for (const std::string& item : sectionLines(s.get(), f.get())) items.push_back(widen(item));
+        }
+        return deliver<wchar_t>(items, true, out, size);
     } catch (...) {
         out[0] = 0;
         return 0;

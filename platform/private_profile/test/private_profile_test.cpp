@@ -176,3 +176,30 @@ TEST(PrivateProfile, WideFormsConvertUtf8) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrivateProfile, ReadsWholeSectionsInFileOrder) {
+    TempDir dir;
+    const std::string f = dir.file("s.ini");
+    ASSERT_TRUE(writeFile(f, "[SERVER]\r\n a=x \r\n; c=no\r\nb=y\r\n\r\na=z\r\nk==v\r\nnoequals\r\n[OTHER]\r\nq=1\r\n"
+                             "[server]\r\nlate=1\r\n"));
+    char buf[64];
+    uint32_t n = GetPrivateProfileSectionA("server", buf, sizeof buf, f.c_str());
+    EXPECT_EQ(std::string(buf, n), std::string("a=x\0b=y\0a=z\0k==v\0noequals\0", 26));
+    EXPECT_EQ(buf[n], 0);
+    // Cut: two ending zeros within the buffer.
+    n = GetPrivateProfileSectionA("SERVER", buf, 6, f.c_str());
+    EXPECT_EQ(n, 4u);
+    EXPECT_EQ(std::string(buf, 6), std::string("a=x\0\0\0", 6));
+    EXPECT_EQ(GetPrivateProfileSectionA("none", buf, sizeof buf, f.c_str()), 0u);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(GetPrivateProfileSectionA("SERVER", buf, sizeof buf, dir.file("missing.ini").c_str()), 0u);
+    EXPECT_EQ(GetPrivateProfileSectionA(nullptr, buf, sizeof buf, f.c_str()), 0u);
+    wchar_t wbuf[64];
+    const std::wstring wf(f.begin(), f.end());
+    n = GetPrivateProfileSectionW(L"OTHER", wbuf, 64, wf.c_str());
+    EXPECT_EQ(std::wstring(wbuf, n), std::wstring(L"q=1\0", 4));
+}
+
+}  // namespace

@@ -42,6 +42,18 @@ PRIVATE_PROFILE_API unsigned GetPrivateProfileIntA(const char* section, const ch
 PRIVATE_PROFILE_API unsigned GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int def,
                                                    const wchar_t* file);
 
+/* The lines of the first section called section, in file order, each ending in a zero and the list in a
+ * second zero: every line that is not blank, a comment or a section header, with its surrounding blanks
+ * removed and nothing else changed (keys may repeat; "k==v" stays "k==v"). A list that does not fit is cut
+ * and ended by two zeros, and size - 2 is returned; otherwise the number of characters before the list's
+ * closing zero.
+ * Returns 0 with out empty for a missing file or section; 0 and nothing written for a null section, out or
+ * file or a size of 0. */
+PRIVATE_PROFILE_API uint32_t GetPrivateProfileSectionA(const char* section, char* out, uint32_t size,
+                                                       const char* file);
+PRIVATE_PROFILE_API uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* out, uint32_t size,
+                                                       const wchar_t* file);
+
 /* Writes key=value into the section, replacing the key's line or adding one after the section's last
  * value; a missing section is added at the end and a missing file is created (its folder must exist).
  * A null value removes the key; a null key removes the whole section. Every other line of the file is kept

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "Vexalo/FString.h"
+#include "Vexalo/TraceLog.h"
 #include "brinx/util/util_des3.h"
 
 namespace Vexalo {
@@ -145,6 +146,9 @@ std::string FSecurity::GetBase64FileContent(const std::string& path) {
         std::string bytes(static_cast<size_t>(size), '\0');
         std::rewind(file);
         if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()) result = Base64Encode(bytes);
+    } else {
+        CrashdeskTraceFormat("Vexalo::FSecurity::GetBase64FileContent", __FILE__, __LINE__,
+                             L"size is invalid or too big size:%ld", size);
     }
     std::fclose(file);
     return result;

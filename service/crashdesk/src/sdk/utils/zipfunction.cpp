@@ -10,6 +10,9 @@
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "Vexalo/FString.h"
+#include "Vexalo/TraceLog.h"
 #include <vector>
 
 namespace {
@@ -55,17 +58,30 @@ bool RecursiveAddFile(ZipHandle* zip, const char* current, const char* root) {
     const std::string cur = current ? current : "";
     const std::string base = root ? root : "";
     std::vector<std::string> names;
-    if (cur.size() > kMaxPath || !listFolder(cur, names)) return false;
+    if (cur.size() > kMaxPath || !listFolder(cur, names)) {
+        WriteTraceLog(L"INVALID_HANDLE_VALUE == hFindCtx", "RecursiveAddFile", __FILE__, __LINE__);
+        return false;
+    }
     for (const std::string& name : names) {
         const std::string full = cur + name;
         const std::string relative = full.size() > base.size() ? full.substr(base.size()) : std::string();
         struct stat info;
         if (::lstat(full.c_str(), &info) != 0) return false;
         // A link is neither followed (a link to a folder above would loop) nor packed (it may lead elsewhere).
-        if (S_ISLNK(info.st_mode)) continue;
+        if (S_ISLNK(info.st_mode)) {
+            WriteTraceLog((L"skipped link " + Vexalo::FString::Utf8ToWide(full)).c_str(), "RecursiveAddFile", __FILE__,
+                          __LINE__);
+            continue;
+        }
         if (S_ISDIR(info.st_mode)) {
-            if (ZipAddFolder(zip, (relative + "/").c_str()) != ZR_OK) return false;
-            if (!RecursiveAddFile(zip, (full + "/").c_str(), root)) return false;
+            if (ZipAddFolder(zip, (relative + "/").c_str()) != ZR_OK) {
+                WriteTraceLog(L"ZR_OK != ZipAddFolder(hZip, szRes)", "RecursiveAddFile", __FILE__, __LINE__);
+                return false;
+            }
+            if (!RecursiveAddFile(zip, (full + "/").c_str(), root)) {
+                WriteTraceLog(L"!RecursiveAddFile(hZip, szCur, pszRootFolder)", "RecursiveAddFile", __FILE__, __LINE__);
+                return false;
+            }
             continue;
         }
         int attempt = 1;
