@@ -117,3 +117,18 @@ void http_ReleaseAllResources();
 void http_FreeGlobalResources();
 // True (logged) when the block is IDLE: released.
 bool http_SessionCBIsHandleBeReleased(const tagHTTP_SESSION_CB* block);
+
+// TLS of the block's requests.
+extern uint32_t g_use_systemCAs;
+// Applies the block's TLS mode, CA path, client certificate and cipher list to its libcurl handle before a send;
+// 0, or 3 when the CA path or the client certificate data the mode needs is missing. The caller holds g_mutex.
+uint32_t http_SetCurlTlsInfo(tagHTTP_SESSION_CB* block);
+uint32_t http_TlsSetVerifyServerClose(tagHTTP_SESSION_CB* block);
+uint32_t http_TlsSetVerifyServerOpen(tagHTTP_SESSION_CB* block);
+uint32_t http_TlsSetCaCertPath(tagHTTP_SESSION_CB* block);
+uint32_t http_TlsSetClientCertInfo(tagHTTP_SESSION_CB* block);
+// libcurl's TLS context callback: loads the CA file (a path containing ".pem" or ".PEM") or every such file of the
+// CA folder into the context's store. 0; 1 when the file or folder cannot be read; 60 for a null argument.
+int http_sslctxfun_CB(void* curl, void* context, void* path);
+// Adds the first certificate of a PEM file to the context's store: 0 added, 1 not.
+int http_AddCertToSslctxByFile(void* context, const char* file);

@@ -69,6 +69,26 @@ std::string loggableUrl(const std::string& url) {
     return out + (cut == std::string::npos ? rest : rest.substr(0, cut));
 }
 
+// A host part (with its port) longer than a DNS name plus port, or a path and query beyond what any server of the
+// transport takes, is refused before it reaches libcurl; logged.
+bool urlLengthsAccepted(const char* url) {
+    constexpr size_t kMaxHostPart = 255 + 6;
+    constexpr size_t kMaxPath = 8192;
+    const char* start = nullptr;
+    const char* host = nullptr;
+    const char* path = nullptr;
+    HTTP_ParseUrl(url, &start, &host, &path);
+    if (static_cast<size_t>(path - host) > kMaxHostPart) {
+        HTTP_LOG(HTTP_LOG_ERROR, "url host too long, length: %u !", static_cast<unsigned>(path - host));
+        return false;
+    }
+    if (std::strlen(path) > kMaxPath) {
+        HTTP_LOG(HTTP_LOG_ERROR, "url path too long, length: %u !", static_cast<unsigned>(std::strlen(path)));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" uint32_t HTTP_SessionCBDupHost(uint32_t handle, const char* host, int port) {
@@ -145,6 +165,9 @@ extern "C" uint32_t HTTP_SessionCBSetMethod(uint32_t handle, const char* method)
 
 extern "C" uint32_t HTTP_SessionCBDupUrl(uint32_t handle, const char* url) {
     if (url == nullptr) {
+        return HTTP_MGR_ERR_PARAM;
+    }
+    if (!urlLengthsAccepted(url)) {
         return HTTP_MGR_ERR_PARAM;
     }
     tagHTTP_SESSION_CB* block = lockBlock(handle);

@@ -92,3 +92,25 @@ TEST_F(HttpBuild, ErrorsAndReleasedBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HttpBuild, OverLongHostOrPathRefused) {
+    const std::string host255(255, 'h');
+    const std::string path8192 = "/" + std::string(8191, 'p');
+    const struct {
+        std::string url;
+        uint32_t rc;
+    } cases[] = {
+        {"http://" + host255 + ":65535/x", 0},
+        {"http://" + host255 + "h:65535/x", HTTP_MGR_ERR_PARAM},
+        {"http://h" + path8192, 0},
+        {"http://h" + path8192 + "q", HTTP_MGR_ERR_PARAM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.size());
+        EXPECT_EQ(HTTP_SessionCBDupUrl(handle, c.url.c_str()), c.rc);
+    }
+}
+
+}  // namespace

@@ -114,7 +114,8 @@ HTTPTRANS_API uint32_t HTTP_SessionCBDupHost(uint32_t handle, const char* host, 
 /* Sets the method (CURLOPT_CUSTOMREQUEST; "HEAD" also CURLOPT_NOBODY). 0, 3 null method, 7, 15, 100 + n. */
 HTTPTRANS_API uint32_t HTTP_SessionCBSetMethod(uint32_t handle, const char* method);
 /* Rebuilds the URL from the block's TLS mode ("https://" unless 0) and host (the URL's own, else the kept host and
- * port) and hands it to libcurl; remembers the URL's host part. 0, 3 null URL, 7, 10 no host, 15, 100 + n. */
+ * port) and hands it to libcurl; remembers the URL's host part. 0, 3 null URL or a host part (with port) over 261
+ * or a path and query over 8,192 characters, 7, 10 no host, 15, 100 + n. */
 HTTPTRANS_API uint32_t HTTP_SessionCBDupUrl(uint32_t handle, const char* url);
 /* Appends the header line "name: value" (nothing after the blank for a null value). 0, 7 null name or no memory,
  * 15, 202. */
@@ -131,6 +132,32 @@ HTTPTRANS_API uint32_t HTTP_SessionCBStartCurlLog(uint32_t handle, uint32_t flag
 HTTPTRANS_API uint32_t HTTP_SessionCBSetCurlNotRepoint(uint32_t handle, uint32_t flag);
 /* Keeps the connect-to record (host and IP copied when enabled); no state test. 0 (3 null, 4 beyond the table). */
 HTTPTRANS_API uint32_t HTTP_SessionCBSetConnectTo(uint32_t handle, const HTTP_CONNECT_TO_S* record);
+
+/* ---- TLS ---- */
+
+/* TLS settings of a handle: CA file or folder, client certificate and key (paths, types such as "PEM", key
+ * password), host-name check (1 = check) and the handle's own cipher list. */
+typedef struct {
+    const char* pcCaCertPath;
+    const char* pcClientCertPath;
+    const char* pcClientCertType;
+    const char* pcClientKeyPath;
+    const char* pcClientKeyType;
+    const char* pcClientKeyPwd;
+    uint32_t bVerifyServerHost;
+    const char* pcCipherList;
+} HTTP_TLS_S;
+
+/* Copies the TLS settings for mode 0 (plain), 1 (TLS 1.2 unverified), 2 (verified against the CA path, or the
+ * system's CAs after HTTP_SetSystemVerify(1)), 3 (unverified, client certificate) or 4 (verified, client
+ * certificate). 0; 3 a missing CA or client certificate/key file or type, a cipher list of 1,024 characters or more
+ * or one adding null or anonymous suites, a null record; 4 beyond the table; 7; 15 released block. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, const HTTP_TLS_S* tls);
+/* Replaces the cipher list given to new libcurl handles. 0 (null or empty text: the list is kept); 3 refused, the
+ * list kept: 1,024 characters or more, or an entry adding null or anonymous suites. */
+HTTPTRANS_API uint32_t HTTPMGR_setOfflineCipherList(const char* list);
+/* 1: mode 2 verifies with libcurl's default CA settings and needs no CA path. 0. */
+HTTPTRANS_API uint32_t HTTP_SetSystemVerify(uint32_t flag);
 
 /* ---- OpenSSL thread locking ---- */
 
