@@ -115,6 +115,8 @@ void http_FreeSessionCBContent(tagHTTP_SESSION_CB* block);
 void http_ReleaseAllResources();
 // Frees the tables, the lock and libcurl's global state.
 void http_FreeGlobalResources();
+// Locks the manager and finds the block; null (lock released) for a stopped manager or a handle beyond the table.
+tagHTTP_SESSION_CB* http_LockSessionCB(uint32_t handle);
 // True (logged) when the block is IDLE: released.
 bool http_SessionCBIsHandleBeReleased(const tagHTTP_SESSION_CB* block);
 

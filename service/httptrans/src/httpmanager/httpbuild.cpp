@@ -7,10 +7,8 @@
 #include "httptrans/curl_adapt.h"
 #include "httptrans/http_log.h"
 
-namespace {
-
 // Locks the manager and finds the block; null (lock released) for a stopped manager or a handle beyond the table.
-tagHTTP_SESSION_CB* lockBlock(uint32_t handle) {
+tagHTTP_SESSION_CB* http_LockSessionCB(uint32_t handle) {
     HTTP_MUTEX_HANDLE lock = g_mutex;
     if (lock == nullptr) {
         return nullptr;
@@ -22,6 +20,8 @@ tagHTTP_SESSION_CB* lockBlock(uint32_t handle) {
     }
     return &g_pstHttpSessionCBHead[handle];
 }
+
+namespace {
 
 void unlock() {
     HTTP_MutexUnlock(g_mutex);
@@ -40,7 +40,7 @@ bool released(const tagHTTP_SESSION_CB* block) {
 // released block when the setter has the released test, else 0.
 template <class Apply>
 uint32_t withBlock(uint32_t handle, bool releasedTest, Apply apply) {
-    tagHTTP_SESSION_CB* block = lockBlock(handle);
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
     if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }
@@ -97,7 +97,7 @@ extern "C" uint32_t HTTP_SessionCBDupHost(uint32_t handle, const char* host, int
         return 0;
     }
     HTTP_LOG(HTTP_LOG_INFO, "hostPort = %d", port);
-    tagHTTP_SESSION_CB* block = lockBlock(handle);
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
     if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }
@@ -128,7 +128,7 @@ extern "C" uint32_t HTTP_SessionCBSetMethod(uint32_t handle, const char* method)
     if (method == nullptr) {
         return HTTP_MGR_ERR_PARAM;
     }
-    tagHTTP_SESSION_CB* block = lockBlock(handle);
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
     if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }
@@ -170,7 +170,7 @@ extern "C" uint32_t HTTP_SessionCBDupUrl(uint32_t handle, const char* url) {
     if (!urlLengthsAccepted(url)) {
         return HTTP_MGR_ERR_PARAM;
     }
-    tagHTTP_SESSION_CB* block = lockBlock(handle);
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
     if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }
@@ -224,7 +224,7 @@ extern "C" uint32_t HTTP_SessionCBAddHead(uint32_t handle, const char* name, con
         return HTTP_MGR_ERR_NO_MEMORY;
     }
     const std::string line = std::string(name) + ": " + (value != nullptr ? value : "");
-    tagHTTP_SESSION_CB* block = lockBlock(handle);
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
     if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }
@@ -247,7 +247,7 @@ extern "C" uint32_t HTTP_SessionCBDupBody(uint32_t handle, const HTTP_BODY_S* bo
     if (body == nullptr || (body->pcbody == nullptr && body->ulBodyLen != 0)) {
         return HTTP_MGR_ERR_PARAM;
     }
-    tagHTTP_SESSION_CB* block = lockBlock(handle);
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
     if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }

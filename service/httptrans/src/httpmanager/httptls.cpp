@@ -70,7 +70,11 @@ bool replaceText(char*& field, const char* value) {
     if (copy == nullptr) {
         return false;
     }
-    std::free(field);
+    if (field != nullptr) {
+        // The key password goes this way too: the old text is wiped.
+        std::memset(field, 0, std::strlen(field));
+        std::free(field);
+    }
     field = copy;
     return true;
 }
@@ -96,16 +100,10 @@ extern "C" uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, const H
     if (tls == nullptr) {
         return HTTP_MGR_ERR_PARAM;
     }
-    HTTP_MUTEX_HANDLE lock = g_mutex;
-    if (lock == nullptr) {
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
+    if (block == nullptr) {
         return HTTP_MGR_ERR_HANDLE;
     }
-    HTTP_MutexLock(lock);
-    if (g_pstHttpSessionCBHead == nullptr || handle >= g_max_session_cb) {
-        HTTP_MutexUnlock(lock);
-        return HTTP_MGR_ERR_HANDLE;
-    }
-    tagHTTP_SESSION_CB* block = &g_pstHttpSessionCBHead[handle];
     uint32_t result = 0;
     if (block->enState == EN_HTTP_SESSION_IDLE) {
         HTTP_LOG(HTTP_LOG_ERROR, "handle has been released, handle: %u", handle);
@@ -146,7 +144,7 @@ extern "C" uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, const H
         block->bVerifyServerHost = tls->bVerifyServerHost == 1 ? 1 : 0;
         HTTP_LOG(HTTP_LOG_INFO, "tls mode: %u", mode);
     }
-    HTTP_MutexUnlock(lock);
+    HTTP_MutexUnlock(g_mutex);
     return result;
 }
 
