@@ -286,10 +286,10 @@ int http_sslctxfun_CB(void* curl, void* context, void* data) {
         if (!hasPem(entry->d_name)) {
             continue;
         }
-        char file[256];
-        std::snprintf(file, sizeof(file), "%s%s%s", path, separator, entry->d_name);
-        if (http_AddCertToSslctxByFile(context, file) != 0) {
-            HTTP_LOG(HTTP_LOG_ERROR, "add file cert failed:%s", file);
+        // The file path is bounded to 256 bytes with its terminator.
+        const std::string file = (std::string(path) + separator + entry->d_name).substr(0, 255);
+        if (http_AddCertToSslctxByFile(context, file.c_str()) != 0) {
+            HTTP_LOG(HTTP_LOG_ERROR, "add file cert failed:%s", file.c_str());
         }
     }
     closedir(dir);
