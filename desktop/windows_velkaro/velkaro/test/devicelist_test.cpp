@@ -1,4 +1,5 @@
 // The device list: the panel driven by a small owner window, its tree, rows, drag text and scroll bar.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -6,6 +7,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QWidget>
@@ -441,3 +448,201 @@ TEST_F(DeviceListTest, SortModeOneOrdersByChineseCollation) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row that records the events the tree sends it.
+class EventRow : public CQorFTUser {
+public:
+    using CQorFTUser::CQorFTUser;
+    std::vector<int>* events = nullptr;
+    bool* deleted = nullptr;
+    ~EventRow() override {
+        if (deleted) *deleted = true;
+    }
+    void OnEvent(int code, intptr_t argument) override {
+        if (events) events->push_back(code);
+        CQorFTUser::OnEvent(code, argument);
+    }
+};
+
+}  // namespace
+
+TEST_F(DeviceListTest, InPlaceEditStaysHiddenAndEnterOrFocusLossEndsIt) {
+    CGNEdit& edit = tree().GetEdit();
+    ASSERT_TRUE(edit.IsWindow());
+    QLineEdit* box = edit.widget();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(box->geometry(), QRect(0, 0, 50, 20));
+    EXPECT_EQ(box->maxLength(), 20);
+    EXPECT_EQ(box->font().pixelSize(), 12);
+    EXPECT_EQ(box->parentWidget(), treeWidget());
+    EXPECT_EQ(edit.m_pItem, nullptr);
+
+    Fill({Terminal("h1", "10.0.0.1", "Room A")}, {});
+    Expand();
+    std::vector<int> events;
+    bool deleted = false;
+    auto* row = new EventRow(group("1"));
+    row->m_pRecord = std::make_unique<TerminalItem>(Terminal("e1", "10.0.0.9", "Edited"));
+    row->events = &events;
+    row->deleted = &deleted;
+    ASSERT_TRUE(group("1")->AddChild(row, panel.get(), 5));
+    edit.m_pItem = row;
+
+    // A press on empty space ends no edit while the box is hidden.
+    Press(20, kHeight - 5);
+    EXPECT_TRUE(events.empty());
+
+    box->show();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(events, std::vector<int>{UFT_EVENT_EDIT_ENDED});
+    Press(20, kHeight - 5);
+    EXPECT_EQ(events, (std::vector<int>{UFT_EVENT_EDIT_ENDED, UFT_EVENT_EDIT_ENDED}));
+    events.clear();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_X);
+    EXPECT_EQ(box->text(), QStringLiteral("x"));
+    EXPECT_TRUE(events.empty());
+    // Focus moving away (sent directly: the offscreen platform has no active window to move it).
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(events, std::vector<int>{UFT_EVENT_EDIT_ENDED});
+    box->hide();
+    QApplication::sendEvent(box, &out);
+    EXPECT_EQ(events, std::vector<int>{UFT_EVENT_EDIT_ENDED});
+
+    // A deleted item leaves the edit; ending it then tells nobody.
+    ASSERT_EQ(group("1")->RemoveChild("e1"), 1);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(edit.m_pItem, nullptr);
+    tree().EndEdit();
+}
+
+TEST_F(DeviceListTest, ChildRemovalTellsTheRowAndDeletesIt) {
+    Fill({}, {Terminal("a", "10.0.1.1", "A"), Terminal("b", "10.0.1.2", "B"), Terminal("c", "10.0.1.3", "C")});
+    Expand();
+    CQorFTGroup* g = group("2");
+    ASSERT_EQ(g->GetChildCount(), 3);
+    // Selected and hovered rows leave the tree's pointers when removed.
+    IUFTItem* b = g->FindChild("b");
+    b->SetSelected(1);
+    tree().m_selection.push_back(b);
+    tree().m_pHovered = b;
+    struct Case {
+        const char* what;
+        std::function<int()> remove;
+        int result;
+        std::vector<std::string> left;
+    } cases[] = {
+        {"index out of range", [&] { return g->RemoveChildAt(3); }, 0, {"a", "b", "c"}},
+        {"negative index", [&] { return g->RemoveChildAt(-1); }, 0, {"a", "b", "c"}},
+        {"unknown key", [&] { return g->RemoveChild("zz"); }, 0, {"a", "b", "c"}},
+        {"absent key", [&] { return g->RemoveChildIfPresent("zz", true); }, 0, {"a", "b", "c"}},
+        {"by index", [&] { return g->RemoveChildAt(1); }, 1, {"a", "c"}},
+        {"by key", [&] { return g->RemoveChild("c"); }, 1, {"a"}},
+        {"present key", [&] { return g->RemoveChildIfPresent("a", true); }, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.remove(), c.result);
+        std::vector<std::string> keys;
+        for (int i = 0; i < g->GetChildCount(); ++i) keys.push_back(g->GetChild(i)->m_strKey);
+        EXPECT_EQ(keys, c.left);
+        EXPECT_EQ(g->ObserverCount(UFT_EVENT_REMOVED), c.left.size());
+    }
+    EXPECT_TRUE(tree().m_selection.empty());
+    EXPECT_EQ(tree().m_pHovered, nullptr);
+    EXPECT_EQ(g->m_nChildrenHeight, 0);
+    // Rows have no children to remove.
+    CQorFTUser leaf(g);
+    EXPECT_EQ(leaf.RemoveChildAt(0), 0);
+    EXPECT_EQ(leaf.RemoveChildIfPresent("a", true), 0);
+}
+
+TEST_F(DeviceListTest, DropDispatchByFormat) {
+    QMimeData ours;
+    ours.setData(QString::fromStdString(tree().FormatMimeType(tree().m_nClipboardFormat)), "x");
+    QMimeData other;
+    other.setData(QString::fromStdString(tree().FormatMimeType(0x0001)), "y");
+    QMimeData plain;
+    plain.setText(QStringLiteral("text"));
+    POINT p{10, 10};
+    // Nothing registered: nothing can be dropped, and the tree refuses drops.
+    EXPECT_FALSE(treeWidget()->acceptDrops());
+    EXPECT_EQ(tree().OnDragEnter(&ours, 0, p), DROPEFFECT_NONE);
+    EXPECT_EQ(tree().OnDragOver(&ours, 0, p), DROPEFFECT_NONE);
+    EXPECT_EQ(tree().OnDrop(&ours, DROPEFFECT_COPY, p), DROPEFFECT_NONE);
+    EXPECT_EQ(tree().OnDropEx(&ours, DROPEFFECT_COPY, DROPEFFECT_COPY, p), DROPEFFECT_NONE);
+    tree().OnDragLeave();
+    EXPECT_EQ(tree().OnDragScroll(0, p), DROPEFFECT_SCROLL);
+
+    std::vector<std::string> calls;
+    auto handler = [&](const std::string& name, DWORD effect) {
+        DropHandler h;
+        h.enter = [&calls, name, effect](CUFTree*, const QMimeData*, DWORD, POINT, uint16_t f) {
+            calls.push_back(name + " enter " + std::to_string(f));
+            return effect;
+        };
+        h.over = [&calls, name, effect](CUFTree*, const QMimeData*, DWORD, POINT pt, uint16_t) {
+            calls.push_back(name + " over " + std::to_string(pt.x));
+            return effect;
+        };
+        h.leave = [&calls, name](CUFTree*, uint16_t) { calls.push_back(name + " leave"); };
+        h.drop = [&calls, name](CUFTree*, const QMimeData*, DWORD e, POINT, uint16_t) {
+            calls.push_back(name + " drop");
+            return e;
+        };
+        return h;
+    };
+    tree().AddDropHandler(0x0001, handler("one", DROPEFFECT_MOVE));
+    tree().AddDropHandler(tree().m_nClipboardFormat, handler("list", DROPEFFECT_COPY));
+    EXPECT_TRUE(treeWidget()->acceptDrops());
+    QMimeData both;
+    both.setData(QString::fromStdString(tree().FormatMimeType(tree().m_nClipboardFormat)), "x");
+    both.setData(QString::fromStdString(tree().FormatMimeType(0x0001)), "y");
+    EXPECT_EQ(tree().OnDragEnter(&both, 0, p), DROPEFFECT_MOVE);  // the lower format wins
+    EXPECT_EQ(tree().OnDragOver(&ours, 0, p), DROPEFFECT_COPY);
+    EXPECT_EQ(tree().OnDragEnter(&plain, 0, p), DROPEFFECT_NONE);
+    EXPECT_EQ(tree().OnDrop(&other, DROPEFFECT_MOVE, p), DROPEFFECT_MOVE);
+    EXPECT_EQ(tree().OnDropEx(&other, DROPEFFECT_MOVE, DROPEFFECT_MOVE, p), DROPEFFECT_NONE);  // no extended drop
+    tree().OnDragLeave();
+    EXPECT_EQ(calls, (std::vector<std::string>{"one enter 1", "list over 10", "one drop", "one leave", "list leave"}));
+    EXPECT_NE(tree().FormatMimeType(1), tree().FormatMimeType(2));
+
+    // Qt's drag events on the tree go through the same dispatch.
+    calls.clear();
+    QDragEnterEvent enter(QPoint(7, 5), Qt::CopyAction | Qt::MoveAction, &ours, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(treeWidget(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent refused(QPoint(7, 5), Qt::CopyAction, &plain, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(treeWidget(), &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    QDropEvent drop(QPointF(7, 5), Qt::CopyAction, &ours, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(treeWidget(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(calls, (std::vector<std::string>{"list enter " + std::to_string(tree().m_nClipboardFormat), "list drop"}));
+}
+
+TEST_F(DeviceListTest, ThumbTrackPastSixteenBitsUsesTheWholePosition) {
+    std::vector<TerminalItem> many;
+    for (int i = 0; i < 1500; ++i) many.push_back(Terminal("k" + std::to_string(i), "10.2.0." + std::to_string(i % 250), "T"));
+    Fill({}, many);
+    Expand();
+    ASSERT_GT(tree().TotalHeight(), 70000 + kHeight);
+    // The bar's drag reports the position cut to 16 bits in the message; the tree still lands on it.
+    tree().GetScrollBar()->setSliderPosition(70000);
+    ui::PumpMessages();
+    EXPECT_EQ(tree().GetScrollPos(), 70000);
+    tree().WindowProc(WM_VSCROLL, SB_THUMBTRACK | (static_cast<WPARAM>(70000 & 0xFFFF) << 16), 0);
+    EXPECT_EQ(tree().GetScrollPos(), 70000);
+    EXPECT_EQ(group("1")->m_nY, -70000);
+    // A short list takes the message's own position.
+    Fill({}, {Terminal("a", "10.0.1.1", "A")});
+    Expand();
+    tree().SetScrollRange(0, 2000);
+    tree().WindowProc(WM_VSCROLL, SB_THUMBTRACK | (static_cast<WPARAM>(700) << 16), 0);
+    EXPECT_EQ(tree().GetScrollPos(), 700);
+}

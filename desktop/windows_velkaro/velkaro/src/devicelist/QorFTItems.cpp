@@ -128,6 +128,36 @@ void CQorFTGroup::RemoveAllChildren(bool relayout) {
     if (relayout) Layout();
 }
 
+int CQorFTGroup::removeWhere(const std::function<bool(int, IUFTItem*)>& pick) {
+    IUFTItem* doomed = nullptr;
+    {
+        Lock lock(m_childLock);
+        int i = 0;
+        for (auto it = m_children.begin(); it != m_children.end(); ++it, ++i) {
+            if (pick(i, it->second)) {
+                doomed = it->second;
+                m_children.erase(it);
+                break;
+            }
+        }
+    }
+    if (!doomed) return 0;
+    // The group owns its rows: a taken row is told, detached and deleted (it would leak otherwise).
+    Notify(UFT_EVENT_REMOVED, doomed, this);
+    Detach(UFT_EVENT_REMOVED, doomed);
+    delete doomed;
+    return 1;
+}
+
+int CQorFTGroup::RemoveChildAt(int index) {
+    if (index < 0) return 0;
+    return removeWhere([index](int i, IUFTItem*) { return i == index; });
+}
+
+int CQorFTGroup::RemoveChild(const std::string& key) {
+    return removeWhere([&key](int, IUFTItem* c) { return c->m_strKey == key; });
+}
+
 bool CQorFTGroup::AddChild(IUFTItem* child, CSmartListTreeDlg*, int order) {
     if (!child) return false;
     Attach(UFT_EVENT_ATTACHED, child);

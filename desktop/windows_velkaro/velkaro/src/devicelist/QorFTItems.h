@@ -51,6 +51,8 @@ public:
     IUFTItem* FindChild(const std::string& key) const override;
     int HasChild(const std::string& key) const override;
     void RemoveAllChildren(bool relayout) override;
+    int RemoveChildAt(int index) override;
+    int RemoveChild(const std::string& key) override;
     IUFTItem* FindDescendant(const std::string&) const override { return nullptr; }
     int HasDescendant(const std::string&) const override { return 0; }
     int GetKind() const override { return 2; }
@@ -77,6 +79,8 @@ public:
 
 private:
     void postEntry();
+    // Takes the first child the predicate picks (index in order), tells it, and deletes it.
+    int removeWhere(const std::function<bool(int, IUFTItem*)>& pick);
     std::vector<IUFTItem*> childrenCopy() const;
     std::multimap<SortKey, IUFTItem*, SortLess> m_children;
     mutable brinx::Mutex m_childLock;

@@ -4,9 +4,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include <QApplication>
 #include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -41,7 +50,123 @@ private:
     const CScrollBarEx* bar_;
 };
 
+// Enter in the edit box, or the focus leaving it while it shows, ends the edit.
+class EditFilter : public QObject {
+public:
+    EditFilter(QObject* parent, CUFTree* tree) : QObject(parent), tree_(tree) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* edit = static_cast<QLineEdit*>(watched);
+        if (e->type() == QEvent::KeyPress) {
+            int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                tree_->EndEdit();
+                return true;
+            }
+        } else if (e->type() == QEvent::FocusOut && edit->isVisible()) {
+            tree_->EndEdit();
+        }
+        return false;
+    }
+
+private:
+    CUFTree* tree_;
+};
+
+// Turns Qt's drag events on the tree into its drop dispatch.
+class DropFilter : public QObject {
+public:
+    DropFilter(QObject* parent, CUFTree* tree) : QObject(parent), tree_(tree) {}
+
+protected:
+    static DWORD keyState(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+        DWORD s = 0;
+        if (b & Qt::LeftButton) s |= MK_LBUTTON;
+        if (b & Qt::RightButton) s |= MK_RBUTTON;
+        if (m & Qt::ShiftModifier) s |= MK_SHIFT;
+        if (m & Qt::ControlModifier) s |= MK_CONTROL;
+        return s;
+    }
+    static Qt::DropAction action(DWORD effect) {
+        if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+        if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+        return Qt::IgnoreAction;
+    }
+    // Accepts with the handler's effect, or refuses for DROPEFFECT_NONE.
+    static void answer(QDropEvent* d, DWORD effect) {
+        Qt::DropAction a = action(effect);
+        if (a == Qt::IgnoreAction) {
+            d->ignore();
+        } else {
+            d->setDropAction(a);
+            d->accept();
+        }
+    }
+    static DWORD effects(Qt::DropActions a) {
+        return ((a & Qt::CopyAction) ? DROPEFFECT_COPY : 0) | ((a & Qt::MoveAction) ? DROPEFFECT_MOVE : 0);
+    }
+    bool eventFilter(QObject*, QEvent* e) override {
+        switch (e->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* d = static_cast<QDragMoveEvent*>(e);
+                POINT p{d->position().toPoint().x(), d->position().toPoint().y()};
+                DWORD ks = keyState(d->buttons(), d->modifiers());
+                DWORD r = e->type() == QEvent::DragEnter ? tree_->OnDragEnter(d->mimeData(), ks, p)
+                                                         : tree_->OnDragOver(d->mimeData(), ks, p);
+                answer(d, r);
+                return true;
+            }
+            case QEvent::DragLeave: tree_->OnDragLeave(); return true;
+            case QEvent::Drop: {
+                auto* d = static_cast<QDropEvent*>(e);
+                POINT p{d->position().toPoint().x(), d->position().toPoint().y()};
+                DWORD r = tree_->OnDropEx(d->mimeData(), effects(d->dropAction()), effects(d->possibleActions()), p);
+                if (r == DROPEFFECT_NONE) r = tree_->OnDrop(d->mimeData(), effects(d->dropAction()), p);
+                answer(d, r);
+                return true;
+            }
+            default: return false;
+        }
+    }
+
+private:
+    CUFTree* tree_;
+};
+
 }  // namespace
+
+// ---- CGNEdit
+
+CGNEdit::~CGNEdit() { Destroy(); }
+
+bool CGNEdit::Create(CUFTree* tree) {
+    if (m_pEdit || !tree || !tree->GetWidget()) return false;
+    m_pEdit = new QLineEdit(tree->GetWidget());
+    m_pEdit->setObjectName(QStringLiteral("CGNEdit"));
+    m_pEdit->hide();
+    m_pEdit->setGeometry(0, 0, 50, 20);
+    m_pEdit->setMaxLength(20);
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setFamilies({QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("DejaVu Sans")});
+    font.setPixelSize(12);
+    font.setWeight(QFont::Normal);
+    m_pEdit->setFont(font);
+    m_pFilter = new EditFilter(m_pEdit, tree);
+    m_pEdit->installEventFilter(m_pFilter);
+    return true;
+}
+
+void CGNEdit::Destroy() {
+    // The box is a child of the tree's widget: it goes with it unless it is still alive here.
+    delete m_pEdit;
+    m_pEdit = nullptr;
+    m_pFilter = nullptr;
+    m_pItem = nullptr;
+}
+
+bool CGNEdit::IsVisible() const { return m_pEdit && m_pEdit->isVisible(); }
 
 // ---- IUFTItem
 
@@ -51,7 +176,15 @@ IUFTItem::~IUFTItem() {
     if (m_pTree) {
         if (m_pTree->m_pHovered == this) m_pTree->m_pHovered = nullptr;
         m_pTree->m_selection.remove(this);
+        if (m_pTree->GetEdit().m_pItem == this) m_pTree->GetEdit().m_pItem = nullptr;
     }
+}
+
+int IUFTItem::RemoveChildIfPresent(const std::string& key, bool relayout) {
+    if (!HasChild(key)) return 0;
+    RemoveChild(key);
+    if (relayout) Layout();
+    return 1;
 }
 
 void IUFTItem::OnNotify(uint32_t event, UIPower::ISubject* subject, void* first, void* second) {
@@ -114,6 +247,7 @@ int CUFTree::OnCreate(LPCREATESTRUCT cs) {
     m_pScrollBar = std::make_unique<CScrollBarEx>();
     m_pScrollBar->Create(this, 1);
     m_pScrollBar->SyncPosition();
+    m_edit.Create(this);
     return 0;
 }
 
@@ -122,6 +256,8 @@ void CUFTree::OnDestroy() {
     m_hooks.clear();
     m_namedHooks.clear();
     ClearSelection(false);
+    m_dropHandlers.clear();
+    m_edit.Destroy();
     m_pScrollBar.reset();
     CView::OnDestroy();
 }
@@ -249,8 +385,83 @@ int CUFTree::AddMessageHook(UINT message, Hook hook) {
 }
 
 void CUFTree::EndEdit() {
-    // No row of this program starts an in-place edit, so there is never an edited item to tell.
+    if (!m_edit.IsWindow()) return;
+    if (IUFTItem* item = m_edit.m_pItem) item->OnEvent(UFT_EVENT_EDIT_ENDED, 0);
     Invalidate(true);
+}
+
+std::string CUFTree::FormatMimeType(uint16_t format) const {
+    if (format == m_nClipboardFormat) return "application/x-velkaro-device-list";
+    char name[48];
+    std::snprintf(name, sizeof name, "application/x-velkaro-format-%04x", format);
+    return name;
+}
+
+void CUFTree::AddDropHandler(uint16_t format, DropHandler handler) {
+    m_dropHandlers[format] = std::move(handler);
+    QWidget* w = GetWidget();
+    if (w && !m_pDropFilter) {
+        m_pDropFilter = new DropFilter(w, this);
+        w->installEventFilter(m_pDropFilter);
+        w->setAcceptDrops(true);
+    }
+}
+
+const DropHandler* CUFTree::dropHandlerFor(const QMimeData* data, uint16_t* format) const {
+    if (!data) return nullptr;
+    for (const auto& [f, h] : m_dropHandlers) {
+        if (data->hasFormat(QString::fromStdString(FormatMimeType(f)))) {
+            *format = f;
+            return &h;
+        }
+    }
+    return nullptr;
+}
+
+DWORD CUFTree::OnDragEnter(const QMimeData* data, DWORD keyState, POINT point) {
+    uint16_t f = 0;
+    const DropHandler* h = dropHandlerFor(data, &f);
+    return h && h->enter ? h->enter(this, data, keyState, point, f) : DROPEFFECT_NONE;
+}
+
+DWORD CUFTree::OnDragOver(const QMimeData* data, DWORD keyState, POINT point) {
+    uint16_t f = 0;
+    const DropHandler* h = dropHandlerFor(data, &f);
+    return h && h->over ? h->over(this, data, keyState, point, f) : DROPEFFECT_NONE;
+}
+
+void CUFTree::OnDragLeave() {
+    for (const auto& [f, h] : m_dropHandlers) {
+        if (h.leave) h.leave(this, f);
+    }
+}
+
+DWORD CUFTree::OnDrop(const QMimeData* data, DWORD effect, POINT point) {
+    uint16_t f = 0;
+    const DropHandler* h = dropHandlerFor(data, &f);
+    return h && h->drop ? h->drop(this, data, effect, point, f) : DROPEFFECT_NONE;
+}
+
+DWORD CUFTree::OnDropEx(const QMimeData* data, DWORD effect, DWORD effects, POINT point) {
+    uint16_t f = 0;
+    const DropHandler* h = dropHandlerFor(data, &f);
+    return h && h->dropEx ? h->dropEx(this, data, effect, effects, point, f) : DROPEFFECT_NONE;
+}
+
+DWORD CUFTree::OnDragScroll(DWORD, POINT) {
+    RecalcLayout();
+    if (QWidget* w = GetWidget()) w->repaint();
+    return DROPEFFECT_SCROLL;
+}
+
+void CUFTree::OnVScroll(WPARAM wParam) {
+    WPARAM code = wParam & 0xFFFF;
+    int pos = static_cast<int>((wParam >> 16) & 0xFFFF);
+    // Past 16 bits the message's position is cut: the bar's own track position is the whole one.
+    if (code == SB_THUMBTRACK && TotalHeight() > 32766 && GetScrollBar()) pos = GetScrollBar()->sliderPosition();
+    if (code == SB_THUMBTRACK && pos != GetScrollPos()) SetScrollPos(pos);
+    RecalcLayout();
+    Invalidate(false);
 }
 
 void CUFTree::EndHover() {
@@ -318,7 +529,7 @@ void CUFTree::StartDrag() {
     } else if (w) {
         auto* drag = new QDrag(w);
         auto* data = new QMimeData();
-        data->setData(QStringLiteral("application/x-velkaro-device-list"), QString::fromStdWString(text).toUtf8());
+        data->setData(QString::fromStdString(FormatMimeType(m_nClipboardFormat)), QString::fromStdWString(text).toUtf8());
         drag->setMimeData(data);
         drag->exec(Qt::CopyAction | Qt::MoveAction);
     }
@@ -370,10 +581,7 @@ LRESULT CUFTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             RecalcLayout();
             UpdateScrollSizes();
             break;
-        case WM_VSCROLL:
-            RecalcLayout();
-            Invalidate(false);
-            return 0;
+        case WM_VSCROLL: OnVScroll(wParam); return 0;
         case WM_MOUSEWHEEL: {
             int delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
             int next = std::max(0, std::min(GetScrollLimit(), GetScrollPos() - delta / 120 * 3 * GetScrollLine()));
@@ -409,7 +617,7 @@ LRESULT CUFTree::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_MOUSEMOVE) {
         EndHover();
     } else if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) {
-        EndEdit();
+        if (m_edit.IsVisible()) EndEdit();
         if (!(wParam & MK_CONTROL)) {
             EndHover();
             ClearSelection(true);

@@ -8,12 +8,23 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+#include <QPointer>
+
 #include "VelkaroUi.h"
 #include "brinx/mt/mt_mutex.h"
 #include "devicelist/UIPower.h"
 #include "velkaro_ui/view.h"
 
 class CUFTree;
+class QMimeData;
+class QObject;
+
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+constexpr DWORD DROPEFFECT_SCROLL = 0x80000000u;
+constexpr WPARAM SB_THUMBTRACK = 5;
 
 constexpr uint32_t UFT_EVENT_ATTACHED = 201;
 constexpr uint32_t UFT_EVENT_REMOVED = 202;
@@ -34,6 +45,17 @@ public:
     virtual IUFTItem* FindChild(const std::string& key) const = 0;
     virtual int HasChild(const std::string& key) const = 0;
     virtual void RemoveAllChildren(bool relayout) = 0;
+    // Take one child out (event 202 about it) and delete it; 1 when there was such a child.
+    virtual int RemoveChildAt(int index) {
+        (void)index;
+        return 0;
+    }
+    virtual int RemoveChild(const std::string& key) {
+        (void)key;
+        return 0;
+    }
+    // RemoveChild when the child is there (1, laid out again when asked), else 0.
+    int RemoveChildIfPresent(const std::string& key, bool relayout);
     virtual IUFTItem* FindDescendant(const std::string& key) const = 0;
     virtual int HasDescendant(const std::string& key) const = 0;
     // 2 for groups, 1 for device rows.
@@ -96,6 +118,36 @@ public:
 
 class CScrollBarEx;
 
+// The in-place edit box of the tree: hidden, 20 characters, 12-px CJK face. Enter in it, or losing the
+// focus while it shows, ends the edit.
+class CGNEdit {
+public:
+    CGNEdit() = default;
+    ~CGNEdit();
+    // Creates the (hidden) box as a child of the tree at (0, 0, 50, 20).
+    bool Create(CUFTree* tree);
+    void Destroy();
+    bool IsWindow() const { return m_pEdit != nullptr; }
+    bool IsVisible() const;
+    QLineEdit* widget() const { return m_pEdit; }
+
+    // The item being edited (null while no edit runs).
+    IUFTItem* m_pItem = nullptr;
+
+private:
+    QPointer<QLineEdit> m_pEdit;
+    QObject* m_pFilter = nullptr;
+};
+
+// Functions a drop target registers for one clipboard format.
+struct DropHandler {
+    std::function<DWORD(CUFTree*, const QMimeData*, DWORD keyState, POINT, uint16_t format)> enter;
+    std::function<DWORD(CUFTree*, const QMimeData*, DWORD keyState, POINT, uint16_t format)> over;
+    std::function<void(CUFTree*, uint16_t format)> leave;
+    std::function<DWORD(CUFTree*, const QMimeData*, DWORD effect, POINT, uint16_t format)> drop;
+    std::function<DWORD(CUFTree*, const QMimeData*, DWORD effect, DWORD effects, POINT, uint16_t format)> dropEx;
+};
+
 // The tree. Its window is an owner-drawn view with a real vertical bar, over which a CScrollBarEx paints.
 class CUFTree : public CView {
 public:
@@ -131,6 +183,20 @@ public:
     // True when a drag would start for this move (distance, selection and hover rules).
     bool DragWouldStart(WPARAM flags, int x, int y);
     CScrollBarEx* GetScrollBarEx() const { return m_pScrollBar.get(); }
+    CGNEdit& GetEdit() { return m_edit; }
+
+    // The MIME type a clipboard format travels under (the tree's own format: the device list type).
+    std::string FormatMimeType(uint16_t format) const;
+    // Registers the drop functions of a format; the tree accepts drops once one is registered.
+    void AddDropHandler(uint16_t format, DropHandler handler);
+    // Drop dispatch: the first registered format (ascending) the data offers decides; DROPEFFECT_NONE
+    // without one.
+    DWORD OnDragEnter(const QMimeData* data, DWORD keyState, POINT point);
+    DWORD OnDragOver(const QMimeData* data, DWORD keyState, POINT point);
+    void OnDragLeave();
+    DWORD OnDrop(const QMimeData* data, DWORD effect, POINT point);
+    DWORD OnDropEx(const QMimeData* data, DWORD effect, DWORD effects, POINT point);
+    DWORD OnDragScroll(DWORD keyState, POINT point);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -157,6 +223,7 @@ public:
     POINT m_ptLastLeftDown{-1, -1};
     POINT m_ptLastRightDown{-1, -1};
     std::map<int, std::function<int()>> m_namedHooks;
+    std::map<uint16_t, DropHandler> m_dropHandlers;
     brinx::Mutex m_itemLock;
     // The drag text of the last drag started.
     std::wstring m_strLastDragText;
@@ -173,7 +240,11 @@ protected:
 
 private:
     std::vector<IUFTItem*> itemsCopy();
+    const DropHandler* dropHandlerFor(const QMimeData* data, uint16_t* format) const;
+    void OnVScroll(WPARAM wParam);
     std::unique_ptr<CScrollBarEx> m_pScrollBar;
+    CGNEdit m_edit;
+    QObject* m_pDropFilter = nullptr;
 };
 
 // A rectangle of a row that acts as a button (the connect button is id 4).
