@@ -2,7 +2,10 @@
 // of its life) and the session manager with the service's session calls (ids and their wrap, lookups, deletion).
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "MediaAudio.h"
@@ -322,6 +325,210 @@ TEST_F(MediaSessionManager, ServiceCreatesSessionsFromItsTemplates) {
     service.DeleteSession(1);
     service.DeleteSession(2);
     EXPECT_EQ(1u, service.IsMediaSessionEmpty());
+}
+
+// ---- Channel addresses ----
+
+_MEDIA_NET_ADDR_S NetAddr(uint32_t type, const char* text, uint16_t rtp, uint16_t rtcp = 0) {
+    _MEDIA_NET_ADDR_S addr{};
+    addr.enAddrType = type;
+    strncpy(addr.unAddrIP.addrIpV4, text, sizeof(addr.unAddrIP.addrIpV4) - 1);
+    addr.usRtpPort = rtp;
+    addr.usRtcpPort = rtcp;
+    return addr;
+}
+
+using MediaChannelAddress = MediaSessionRecord;
+
+TEST_F(MediaChannelAddress, RecordCheck) {
+    struct Row {
+        uint32_t type;
+        const char* text;
+        uint32_t ok;
+        const char* log;
+    } rows[] = {
+        {MEDIA_NET_ADDR_IPV4, "10.0.0.1", 1, nullptr},
+        {MEDIA_NET_ADDR_IPV6, "fe80::1", 1, nullptr},
+        {MEDIA_NET_ADDR_IPV4, "", 0, "enAddrType: IPV4, unAddrIP.addrIpV4 NULL !"},
+        {MEDIA_NET_ADDR_IPV6, "", 0, "enAddrType: IPV6, unAddrIP.addrIpV6 NULL !"},
+        {10, "10.0.0.1", 0, "enAddrType not support, enAddrType : 10"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        HostLog::Get().Clear();
+        _MEDIA_NET_ADDR_S addr = NetAddr(row.type, row.text, 1);
+        EXPECT_EQ(row.ok, CMediaSession::CheckIpAddrParam(&addr));
+        if (row.log != nullptr) {
+            EXPECT_TRUE(HostLog::Get().Has(row.log));
+        }
+    }
+    EXPECT_EQ(0u, CMediaSession::CheckIpAddrParam(nullptr));
+    EXPECT_TRUE(HostLog::Get().Has("pstAddr NULL !"));
+}
+
+TEST_F(MediaChannelAddress, ChangeTestComparesTextAndRtpPortOnly) {
+    CMediaTransAddr stored;
+    _MEDIA_NET_ADDR_S first = NetAddr(MEDIA_NET_ADDR_IPV4, "10.0.0.1", 5000, 5001);
+    EXPECT_EQ(0u, CMediaSession::IsIpAddrChange(&stored, &first)) << "the first address is no change";
+    CMediaSession::ConverNetAddrToCMediaTransAddr(&first, stored);
+    struct Row {
+        const char* text;
+        uint16_t rtp, rtcp;
+        uint32_t type, change;
+    } rows[] = {
+        {"10.0.0.1", 5000, 5001, MEDIA_NET_ADDR_IPV4, 0},
+        {"10.0.0.1", 5000, 6001, MEDIA_NET_ADDR_IPV4, 0},
+        {"10.0.0.1", 5002, 5001, MEDIA_NET_ADDR_IPV4, 1},
+        {"10.0.0.2", 5000, 5001, MEDIA_NET_ADDR_IPV4, 1},
+        {"10.0.0.2", 5000, 5001, 9, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.text) + ":" + std::to_string(row.rtp) + "/" + std::to_string(row.rtcp));
+        _MEDIA_NET_ADDR_S addr = NetAddr(row.type, row.text, row.rtp, row.rtcp);
+        EXPECT_EQ(row.change, CMediaSession::IsIpAddrChange(&stored, &addr));
+    }
+    EXPECT_EQ(0u, CMediaSession::IsIpAddrChange(nullptr, &first));
+}
+
+TEST_F(MediaChannelAddress, ConversionsBoundTheText) {
+    CMediaTransAddr stored;
+    stored.uiIpv6Word = 4;
+    _MEDIA_NET_ADDR_S v4 = NetAddr(MEDIA_NET_ADDR_IPV4, "10.0.0.1", 5000, 5001);
+    v4.ulScopeId = 9;
+    CMediaSession::ConverNetAddrToCMediaTransAddr(&v4, stored);
+    EXPECT_EQ("10.0.0.1", stored.strAddr);
+    EXPECT_EQ(4u, stored.uiIpv6Word) << "IPv4 leaves the scope word";
+    EXPECT_EQ(5001, stored.usRtcpPort);
+    _MEDIA_NET_ADDR_S v6{};
+    v6.enAddrType = MEDIA_NET_ADDR_IPV6;
+    memset(v6.unAddrIP.addrIpV6, 'a', sizeof(v6.unAddrIP.addrIpV6)); // no terminator
+    v6.ulScopeId = 9;
+    CMediaSession::ConverNetAddrToCMediaTransAddr(&v6, stored);
+    EXPECT_EQ(std::string(40, 'a'), stored.strAddr);
+    EXPECT_EQ(9u, stored.uiIpv6Word);
+    _MEDIA_NET_ADDR_S bad = NetAddr(5, "x", 1);
+    CMediaSession::ConverNetAddrToCMediaTransAddr(&bad, stored);
+    EXPECT_EQ(MEDIA_NET_ADDR_IPV6, stored.uiAddrType);
+    EXPECT_TRUE(HostLog::Get().Has("err>ip type not support, ipType: 5"));
+
+    _MEDIA_NET_ADDR_S out{};
+    out.usRtcpPort = 77;
+    CMediaSession::ConverCMediaTransAddrToNetAddr(stored, &out);
+    EXPECT_EQ(39u, strlen(out.unAddrIP.addrIpV6)) << "IPv6 text cut to 40 bytes with its terminator";
+    EXPECT_EQ(77, out.usRtcpPort) << "the RTCP port is not written";
+    stored.uiAddrType = MEDIA_NET_ADDR_IPV4;
+    stored.strAddr = "123.123.123.123:99";
+    CMediaSession::ConverCMediaTransAddrToNetAddr(stored, &out);
+    EXPECT_STREQ("123.123.123.123", out.unAddrIP.addrIpV4) << "IPv4 text cut to 16 bytes";
+    stored.uiAddrType = 3;
+    CMediaSession::ConverCMediaTransAddrToNetAddr(stored, &out);
+    EXPECT_TRUE(HostLog::Get().Has("ip type not support, ipType: 3"));
+    EXPECT_EQ(MEDIA_NET_ADDR_IPV4, out.enAddrType);
+}
+
+TEST_F(MediaChannelAddress, RemoteAddressIsStoredAndMarkedOnChange) {
+    CMediaSession session;
+    _MEDIA_NET_ADDR_S addr = NetAddr(MEDIA_NET_ADDR_IPV4, "10.0.0.1", 5000, 5001);
+    struct Row {
+        uint32_t type;
+        const CMediaTransAddr* stored;
+        const uint32_t* mark;
+    } rows[] = {
+        {MEDIA_TYPE_AUDIO, &session.GetAudioParamsPtr()->stTrans.stRemote, &session.GetAudioParamsPtr()->ulChangeFlags},
+        {MEDIA_TYPE_VIDEO, &session.GetVideoParamsPtr()->stTrans.stRemote, &session.GetVideoParamsPtr()->uiAddrChange},
+        {MEDIA_TYPE_SECOND_VIDEO, &session.GetDataParamsPtr()->stTrans.stRemote,
+         &session.GetDataParamsPtr()->uiAddrChange},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.type);
+        addr.usRtpPort = 5000;
+        EXPECT_EQ(0, session.SetRemoteAddr(row.type, &addr));
+        EXPECT_EQ("10.0.0.1", row.stored->strAddr);
+        EXPECT_EQ(0u, *row.mark);
+        addr.usRtpPort = 5002;
+        EXPECT_EQ(0, session.SetRemoteAddr(row.type, &addr));
+        EXPECT_EQ(1u, *row.mark);
+        EXPECT_EQ(5002, row.stored->usRtpPort);
+    }
+    HostLog::Get().Clear();
+    _MEDIA_NET_ADDR_S other = NetAddr(MEDIA_NET_ADDR_IPV4, "10.9.9.9", 1);
+    EXPECT_EQ(0, session.SetRemoteAddr(MEDIA_TYPE_ICP_AUDIO, &other));
+    EXPECT_TRUE(HostLog::Get().Has("enMediaType not support, enMediaType : 4"));
+    EXPECT_TRUE(session.GetAudioParamsPtr()->stTrans.stIcpClient.strAddr.empty());
+    _MEDIA_NET_ADDR_S empty = NetAddr(MEDIA_NET_ADDR_IPV4, "", 1);
+    EXPECT_EQ(-1, session.SetRemoteAddr(MEDIA_TYPE_AUDIO, &empty));
+    EXPECT_TRUE(HostLog::Get().Has("CheckIpAddrParam fail !"));
+    EXPECT_EQ("10.0.0.1", session.GetAudioParamsPtr()->stTrans.stRemote.strAddr);
+}
+
+using MediaChannelAddressEngine = MediaSessionRecordTunnel;
+
+TEST_F(MediaChannelAddressEngine, LocalAddressPreOpensOnceAndAnswersTheFirstAddress) {
+    CMediaSession session;
+    session.callId = 7;
+    session.callProtocol = 1;
+    session.GetAudioParamsPtr()->stTrans.stLocal.uiPortRange = (10100u << 16) | 10000;
+    _MEDIA_NET_ADDR_S query = NetAddr(MEDIA_NET_ADDR_IPV4, "192.168.1.5", 0);
+    ASSERT_EQ(0, session.GetLocalAddr(MEDIA_TYPE_AUDIO, &query));
+    EXPECT_EQ(1u, engine->CallsOf("MMAPreOpen").size());
+    EXPECT_EQ(10000, query.usRtpPort);
+    EXPECT_EQ(10001, query.usRtcpPort);
+    EXPECT_STREQ("192.168.1.5", query.unAddrIP.addrIpV4);
+    EXPECT_EQ(7u, session.GetAudioParamsPtr()->ulPreOpenSession1);
+    EXPECT_EQ(1u, session.GetAudioParamsPtr()->ulPreOpenSession2);
+
+    _MEDIA_NET_ADDR_S again = NetAddr(MEDIA_NET_ADDR_IPV4, "10.1.1.1", 0);
+    ASSERT_EQ(0, session.GetLocalAddr(MEDIA_TYPE_AUDIO, &again));
+    EXPECT_EQ(1u, engine->CallsOf("MMAPreOpen").size()) << "pre-opened once";
+    EXPECT_STREQ("192.168.1.5", again.unAddrIP.addrIpV4);
+    EXPECT_EQ(10000, again.usRtpPort);
+
+    struct Bad {
+        uint32_t type;
+        const char* text;
+        const char* log;
+    } bad[] = {
+        {MEDIA_TYPE_AUDIO, "", "ipAddr empty, addrtype: 2"},
+        {3, "10.1.1.1", "enMediaType not support, enMediaType : 3"},
+        {MEDIA_TYPE_ICP_AUDIO, "10.1.1.1", "main audio channel had closed!"},
+    };
+    for (const Bad& row : bad) {
+        SCOPED_TRACE(row.log);
+        _MEDIA_NET_ADDR_S addr = NetAddr(MEDIA_NET_ADDR_IPV4, row.text, 0);
+        EXPECT_EQ(-1, session.GetLocalAddr(row.type, &addr));
+        EXPECT_TRUE(HostLog::Get().Has(row.log));
+    }
+    EXPECT_EQ(0u, session.GetAudioParamsPtr()->stTrans.ulIcpSwitch);
+
+    // The ICP path once the audio stream is open: its ports come from the configuration.
+    m_service->GetConfigPtr()->icpAudioPorts = {12000, 12010};
+    session.GetAudioParamsPtr()->ulAudioOpened = 1;
+    _MEDIA_NET_ADDR_S icp = NetAddr(MEDIA_NET_ADDR_IPV4, "192.168.1.5", 0);
+    ASSERT_EQ(0, session.GetLocalAddr(MEDIA_TYPE_ICP_AUDIO, &icp));
+    EXPECT_EQ(1u, session.GetAudioParamsPtr()->stTrans.ulIcpSwitch);
+    EXPECT_EQ(12000, icp.usRtpPort);
+    EXPECT_EQ(2u, engine->CallsOf("MMAPreOpen").size());
+
+    // A failed pre-open leaves RTP port 0 so the next query tries again.
+    CMediaSession failing;
+    failing.GetAudioParamsPtr()->stTrans.stLocal.uiPortRange = 10000;
+    engine->SetResult("MMAPreOpen", 5);
+    _MEDIA_NET_ADDR_S fail = NetAddr(MEDIA_NET_ADDR_IPV4, "192.168.1.5", 0);
+    EXPECT_EQ(-1, failing.GetLocalAddr(MEDIA_TYPE_AUDIO, &fail));
+    EXPECT_TRUE(HostLog::Get().Has("Preopen audio failed"));
+    EXPECT_EQ(0, failing.GetAudioParamsPtr()->stTrans.stLocal.usRtpPort);
+}
+
+TEST_F(MediaChannelAddressEngine, RemoteAddressPushNeedsHandleAndLogsMasked) {
+    CMediaSession session;
+    EXPECT_EQ(-1, session.SetAudioRemoteAddr());
+    EXPECT_TRUE(HostLog::Get().Has("params is null,"));
+    _MEDIA_NET_ADDR_S addr = NetAddr(MEDIA_NET_ADDR_IPV4, "10.20.30.40", 5000, 5001);
+    session.SetRemoteAddr(MEDIA_TYPE_AUDIO, &addr);
+    session.SetAudioHandle(reinterpret_cast<void*>(0x10));
+    EXPECT_EQ(0, session.SetAudioRemoteAddr());
+    EXPECT_EQ(-1, session.SetDataRemoteAddr()) << "no data handle";
+    EXPECT_FALSE(HostLog::Get().Has("10.20.30.40")) << "remote addresses are masked in the log";
 }
 
 } // namespace

@@ -1,5 +1,12 @@
 #include "MediaSessionImpl.h"
 
+#include <string.h>
+
+#include <algorithm>
+
+#include "ParserImpl.h"
+#include "kelto_mask_keyword.h"
+
 #include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
@@ -393,4 +400,232 @@ int32_t CMediaSessionManager::DeleteSessionByType(uint32_t type) {
 uint32_t CMediaSessionManager::IsMediaSessionManagerEmpty() {
     MediaLocker lock(m_lock);
     return m_sessions.empty() ? 1 : 0;
+}
+
+// ---- Addresses ----
+
+namespace {
+
+// The record's text, read no further than its field.
+std::string NetAddrText(const _MEDIA_NET_ADDR_S& addr) {
+    return std::string(addr.unAddrIP.addrIpV4, strnlen(addr.unAddrIP.addrIpV4, sizeof(addr.unAddrIP.addrIpV4)));
+}
+
+// Writes text NUL-terminated into the record, cut to 40 bytes for IPv6 and 16 for IPv4.
+void PutNetAddrText(_MEDIA_NET_ADDR_S& addr, uint32_t type, const std::string& text) {
+    const size_t room = type == MEDIA_NET_ADDR_IPV6 ? sizeof(addr.unAddrIP.addrIpV6) : 16;
+    const size_t len = std::min(text.size(), room - 1);
+    memcpy(addr.unAddrIP.addrIpV4, text.data(), len);
+    addr.unAddrIP.addrIpV4[len] = '\0';
+}
+
+std::string Masked(const std::string& text) {
+    char masked[KELTO_MASK_IPADDR_LEN] = {};
+    kelto_filter_ipaddr_str(text.c_str(), masked, sizeof(masked));
+    return masked;
+}
+
+} // namespace
+
+uint32_t CMediaSession::CheckIpAddrParam(const _MEDIA_NET_ADDR_S* pstAddr) {
+    if (pstAddr == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pstAddr NULL !");
+        return 0;
+    }
+    const bool empty = pstAddr->unAddrIP.addrIpV4[0] == '\0';
+    if (pstAddr->enAddrType == MEDIA_NET_ADDR_IPV6) {
+        if (!empty) return 1;
+        MEDIA_LOG(MEDIA_LOG_ERR, "enAddrType: IPV6, unAddrIP.addrIpV6 NULL !");
+        return 0;
+    }
+    if (pstAddr->enAddrType == MEDIA_NET_ADDR_IPV4) {
+        if (!empty) return 1;
+        MEDIA_LOG(MEDIA_LOG_ERR, "enAddrType: IPV4, unAddrIP.addrIpV4 NULL !");
+        return 0;
+    }
+    MEDIA_LOG(MEDIA_LOG_ERR, "enAddrType not support, enAddrType : %d", static_cast<int>(pstAddr->enAddrType));
+    return 0;
+}
+
+uint32_t CMediaSession::IsIpAddrChange(const CMediaTransAddr* pMediaTransAddr, const _MEDIA_NET_ADDR_S* pstAddr) {
+    if (pstAddr == nullptr || pMediaTransAddr == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pstAddr : %p, pMediaTransAddr : %p !", static_cast<const void*>(pstAddr),
+                  static_cast<const void*>(pMediaTransAddr));
+        return 0;
+    }
+    if (pMediaTransAddr->strAddr.empty() && pMediaTransAddr->usRtpPort == 0) return 0;
+    if ((pstAddr->enAddrType == MEDIA_NET_ADDR_IPV4 || pstAddr->enAddrType == MEDIA_NET_ADDR_IPV6) &&
+        NetAddrText(*pstAddr) != pMediaTransAddr->strAddr) {
+        return 1;
+    }
+    return pstAddr->usRtpPort != pMediaTransAddr->usRtpPort ? 1 : 0;
+}
+
+void CMediaSession::ConverNetAddrToCMediaTransAddr(const _MEDIA_NET_ADDR_S* pstAddr, CMediaTransAddr& addr) {
+    if (pstAddr == nullptr) return;
+    if (pstAddr->enAddrType == MEDIA_NET_ADDR_IPV6) {
+        addr.strAddr = NetAddrText(*pstAddr);
+        addr.uiIpv6Word = pstAddr->ulScopeId;
+    } else if (pstAddr->enAddrType == MEDIA_NET_ADDR_IPV4) {
+        addr.strAddr = NetAddrText(*pstAddr);
+    } else {
+        MEDIA_LOG(MEDIA_LOG_WARN, "err>ip type not support, ipType: %d", static_cast<int>(pstAddr->enAddrType));
+        return;
+    }
+    addr.uiAddrType = pstAddr->enAddrType;
+    addr.usRtpPort = pstAddr->usRtpPort;
+    addr.usRtcpPort = pstAddr->usRtcpPort;
+}
+
+void CMediaSession::ConverCMediaTransAddrToNetAddr(const CMediaTransAddr& addr, _MEDIA_NET_ADDR_S* pstAddr) {
+    if (pstAddr == nullptr) return;
+    if (addr.uiAddrType == MEDIA_NET_ADDR_IPV6) {
+        pstAddr->ulScopeId = addr.uiIpv6Word;
+    } else if (addr.uiAddrType != MEDIA_NET_ADDR_IPV4) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ip type not support, ipType: %d", static_cast<int>(addr.uiAddrType));
+        return;
+    }
+    PutNetAddrText(*pstAddr, addr.uiAddrType, addr.strAddr);
+    pstAddr->enAddrType = addr.uiAddrType;
+    pstAddr->usRtpPort = addr.usRtpPort;
+}
+
+int32_t CMediaSession::SetRemoteAddr(uint32_t mediaType, const _MEDIA_NET_ADDR_S* pstAddr) {
+    if (CheckIpAddrParam(pstAddr) == 0) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "CheckIpAddrParam fail !");
+        return -1;
+    }
+    CMediaTransAddr* stored = nullptr;
+    uint32_t* mark = nullptr;
+    switch (mediaType) {
+    case MEDIA_TYPE_AUDIO:
+        stored = &m_pAudioParams->stTrans.stRemote;
+        mark = &m_pAudioParams->ulChangeFlags;
+        break;
+    case MEDIA_TYPE_VIDEO:
+        stored = &m_pVideoParams->stTrans.stRemote;
+        mark = &m_pVideoParams->uiAddrChange;
+        break;
+    case MEDIA_TYPE_SECOND_VIDEO:
+        stored = &m_pDataParams->stTrans.stRemote;
+        mark = &m_pDataParams->uiAddrChange;
+        break;
+    default:
+        MEDIA_LOG(MEDIA_LOG_ERR, "enMediaType not support, enMediaType : %d", static_cast<int>(mediaType));
+        return 0;
+    }
+    if (IsIpAddrChange(stored, pstAddr) != 0) *mark |= 0x01u;
+    ConverNetAddrToCMediaTransAddr(pstAddr, *stored);
+    return 0;
+}
+
+int32_t CMediaSession::GetLocalAddr(uint32_t mediaType, _MEDIA_NET_ADDR_S* pstAddr) {
+    MEDIA_TRACE();
+    if (pstAddr == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pstAddr NULL !");
+        return -1;
+    }
+    const std::string text = NetAddrText(*pstAddr);
+    if (text.empty()) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ipAddr empty, addrtype: %d", static_cast<int>(pstAddr->enAddrType));
+        return -1;
+    }
+    CMediaTransAddr* local = nullptr;
+    switch (mediaType) {
+    case MEDIA_TYPE_AUDIO: local = &m_pAudioParams->stTrans.stLocal; break;
+    case MEDIA_TYPE_VIDEO: local = &m_pVideoParams->stTrans.stLocal; break;
+    case MEDIA_TYPE_SECOND_VIDEO: local = &m_pDataParams->stTrans.stLocal; break;
+    case MEDIA_TYPE_ICP_AUDIO:
+        if (m_pAudioParams->ulAudioOpened == 0) {
+            MEDIA_LOG(MEDIA_LOG_ERR, "main audio channel had closed!");
+            return -1;
+        }
+        m_pAudioParams->stTrans.ulIcpSwitch = 1;
+        local = &m_pAudioParams->stTrans.stIcpLocal;
+        if ((local->uiPortRange & 0xFFFFu) == 0 && RunningService() != nullptr &&
+            RunningService()->GetConfigPtr() != nullptr) {
+            const CMediaPortPair& ports = RunningService()->GetConfigPtr()->icpAudioPorts;
+            local->uiPortRange = ports.usStartPort | (static_cast<uint32_t>(ports.usEndPort) << 16);
+        }
+        break;
+    default:
+        MEDIA_LOG(MEDIA_LOG_ERR, "enMediaType not support, enMediaType : %d", static_cast<int>(mediaType));
+        return -1;
+    }
+    if (local->usRtpPort == 0) {
+        local->uiAddrType = pstAddr->enAddrType;
+        local->strAddr = text;
+        int32_t ret = -1;
+        const char* failure = "";
+        if (mediaType == MEDIA_TYPE_VIDEO || mediaType == MEDIA_TYPE_SECOND_VIDEO) {
+            const bool second = mediaType == MEDIA_TYPE_SECOND_VIDEO;
+            CMediaVideoParams* params = second ? m_pDataParams : m_pVideoParams;
+            CVideo* video = second ? ServiceData() : ServiceVideo();
+            params->uiCallId = callId;
+            params->uiSessionWord = callProtocol;
+            params->bAux = second ? 1 : 0;
+            failure = second ? "Preopen secondvideo failed" : "Preopen video failed";
+            if (video != nullptr) ret = video->PreOpen(params);
+        } else {
+            m_pAudioParams->ulPreOpenSession1 = callId;
+            m_pAudioParams->ulPreOpenSession2 = callProtocol;
+            failure = mediaType == MEDIA_TYPE_ICP_AUDIO ? "Preopen icp audio failed" : "Preopen audio failed";
+            if (CAudio* audio = ServiceAudio()) ret = audio->PreOpen(m_pAudioParams);
+        }
+        if (ret != 0) {
+            MEDIA_LOG(MEDIA_LOG_ERR, "%s", failure);
+            return -1;
+        }
+    }
+    pstAddr->usRtpPort = local->usRtpPort;
+    pstAddr->usRtcpPort = local->usRtcpPort;
+    PutNetAddrText(*pstAddr, pstAddr->enAddrType, local->strAddr);
+    MEDIA_LOG(MEDIA_LOG_INFO, "mediaType: %d, rtpPort: %d", static_cast<int>(mediaType), local->usRtpPort);
+    return 0;
+}
+
+int32_t CMediaSession::SetAudioRemoteAddr() {
+    MEDIA_TRACE();
+    CAudio* audio = ServiceAudio();
+    if (audio == nullptr || m_pAudioHandle == nullptr || m_pAudioParams == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "params is null,(%p, %p, %p)", static_cast<void*>(audio), m_pAudioHandle,
+                  static_cast<void*>(m_pAudioParams));
+        return -1;
+    }
+    const CMediaTransAddr& remote = m_pAudioParams->stTrans.stRemote;
+    CIpAddr addr;
+    addr.strAddr = remote.strAddr;
+    addr.usRtpPort = remote.usRtpPort;
+    addr.usRtcpPort = remote.usRtcpPort;
+    const int32_t ret = audio->SetRemoteIpAddr(m_pAudioHandle, addr);
+    // The remote address is masked before it is logged.
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "SetAudioRemoteAddr(%s, %d) fail", Masked(remote.strAddr).c_str(), remote.usRtpPort);
+    return ret;
+}
+
+namespace {
+int32_t PushVideoRemote(const char* name, CVideo* video, void* handle, CMediaVideoParams* params, bool withRtcp) {
+    if (video == nullptr || handle == nullptr || params == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "params is null,(%p, %p, %p)", static_cast<void*>(video), handle,
+                  static_cast<void*>(params));
+        return -1;
+    }
+    const CMediaTransAddr& remote = params->stTrans.stRemote;
+    CMediaTransAddr addr;
+    addr.strAddr = remote.strAddr;
+    addr.uiPortRange = remote.usRtpPort | (withRtcp ? static_cast<uint32_t>(remote.usRtcpPort) << 16 : 0u);
+    const int32_t ret = video->SetRemoteIpAddr(handle, addr);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "%s(%s, %d) fail", name, Masked(remote.strAddr).c_str(), remote.usRtpPort);
+    return ret;
+}
+} // namespace
+
+int32_t CMediaSession::SetVideoRemoteAddr() {
+    MEDIA_TRACE();
+    return PushVideoRemote("SetVideoRemoteAddr", ServiceVideo(), m_pVideoHandle, m_pVideoParams, true);
+}
+
+int32_t CMediaSession::SetDataRemoteAddr() {
+    MEDIA_TRACE();
+    return PushVideoRemote("SetDataRemoteAddr", ServiceData(), m_pDataHandle, m_pDataParams, false);
 }

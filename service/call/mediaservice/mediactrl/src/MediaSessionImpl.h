@@ -114,6 +114,29 @@ public:
     virtual uint32_t IsOpenVideo();
     virtual uint32_t IsOpenData();
 
+    // ---- Addresses ----
+    // 1 when the record is usable: type 2 or 23 with a text; else 0, logged.
+    static uint32_t CheckIpAddrParam(const _MEDIA_NET_ADDR_S* pstAddr);
+    // 1 when pstAddr changes a stored address: never for the first address; another text, or the same text with
+    // another RTP port.
+    static uint32_t IsIpAddrChange(const CMediaTransAddr* pMediaTransAddr, const _MEDIA_NET_ADDR_S* pstAddr);
+    // Record to stored address (types 2 and 23 only; the scope word for 23 only).
+    static void ConverNetAddrToCMediaTransAddr(const _MEDIA_NET_ADDR_S* pstAddr, CMediaTransAddr& addr);
+    // Stored address to record: text (at most 40 bytes for type 23, 16 for type 2, NUL-terminated), type and RTP
+    // port; the RTCP port is left as it is.
+    static void ConverCMediaTransAddrToNetAddr(const CMediaTransAddr& addr, _MEDIA_NET_ADDR_S* pstAddr);
+    // Stores the remote address of channel type 0, 1 or 2, marking a change; nothing reaches the engine. -1 for a
+    // refused record, 0 otherwise (an unknown type is logged).
+    virtual int32_t SetRemoteAddr(uint32_t mediaType, const _MEDIA_NET_ADDR_S* pstAddr);
+    // The local address and ports the engine uses for channel type 0, 1, 2 or 4 (ICP audio), pre-opening the ports
+    // on the first query; later queries answer the first address. 0, or -1.
+    virtual int32_t GetLocalAddr(uint32_t mediaType, _MEDIA_NET_ADDR_S* pstAddr);
+    // Push the stored remote address into the running engine channel; the adapter's result, -1 when the adapter,
+    // handle or parameters are missing. The data stream gets RTCP port 0.
+    virtual int32_t SetAudioRemoteAddr();
+    virtual int32_t SetVideoRemoteAddr();
+    virtual int32_t SetDataRemoteAddr();
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 

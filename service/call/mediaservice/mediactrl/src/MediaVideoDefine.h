@@ -247,6 +247,7 @@ public:
     uint32_t uiSvcExtParam = 0;
     uint32_t uiOsdSwitch = 0;
     CMediaVideoOsd stOsd = {};
+    uint32_t uiAddrChange = 0; // 0x01 remote address changed since the last open or update
 };
 
 class CMediaVideoRecordParams {
