@@ -189,3 +189,20 @@ TEST(CrashdeskConfigs, LanguageTextsHaveNoFallback) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped sample loads with its switches and counts.
+TEST(CrashdeskConfigs, SampleFileLoads) {
+    CCrashdeskConfigs c;
+    EXPECT_TRUE(c.Load(wide(CRASHDESK_SAMPLE_CONFIG)));
+    EXPECT_TRUE(c.GetServers().empty());
+    EXPECT_TRUE(c.GetLogSwitch());
+    EXPECT_TRUE(c.GetTraceLogSwitch());
+    EXPECT_FALSE(c.GetFunLogSwitch());
+    EXPECT_EQ(c.GetLogSize(), 100);
+    EXPECT_EQ(c.GetSendCount(), 20);
+    EXPECT_EQ(c.GetReportPath(), L"");
+}
+
+}  // namespace
