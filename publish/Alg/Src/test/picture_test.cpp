@@ -15,31 +15,6 @@ namespace {
 using namespace qor264d_test;
 using Bytes = std::vector<uint8_t>;
 
-std::string picture_dir() {
-    const char* tmp = std::getenv("VELKARO_TEST_TMP");
-    return std::string(tmp ? tmp : "/tmp") + "/pictures";
-}
-
-bool tools_present() {
-    return std::system("command -v ffmpeg >/dev/null 2>&1 && command -v x264 >/dev/null 2>&1") == 0;
-}
-
-// One process makes the streams under a lock; the others find the completion mark, which holds the checksum of
-// the script so that a changed stream list makes the set again.
-bool make_pictures() {
-    static const bool made = [] {
-        const std::string dir = picture_dir();
-        const std::string script = std::string(QOR264D_TEST_SCRIPT_DIR) + "/make_pictures.sh";
-        const std::string cmd =
-            "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh -c " +
-            R"sh('[ "$(cat "$1/.complete" 2>/dev/null)" = "$(cksum < "$2")" ] || )sh"
-            R"sh(("$2" "$1" && cksum < "$2" > "$1/.complete")')sh" +
-            " sh '" + dir + "' '" + script + "'";
-        return std::system(cmd.c_str()) == 0;
-    }();
-    return made;
-}
-
 Bytes read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), {});

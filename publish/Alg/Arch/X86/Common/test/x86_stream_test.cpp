@@ -16,20 +16,6 @@ namespace {
 using namespace qor264d_test;
 using Bytes = std::vector<uint8_t>;
 
-std::string picture_dir() {
-    const char* tmp = std::getenv("VELKARO_TEST_TMP");
-    return std::string(tmp ? tmp : "/tmp") + "/pictures";
-}
-
-// The same folder, lock and completion mark as the picture comparison, so the streams are made once.
-bool make_pictures() {
-    const std::string dir = picture_dir();
-    const std::string cmd = "mkdir -p '" + dir + "' && flock '" + dir + ".lock' sh -c \"[ -f '" + dir +
-                            "/.complete' ] || ('" + QOR264D_TEST_SCRIPT_DIR + "/make_pictures.sh' '" + dir +
-                            "' && touch '" + dir + "/.complete')\"";
-    return std::system(cmd.c_str()) == 0;
-}
-
 Bytes read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(f), {});
@@ -77,7 +63,7 @@ Bytes decode(const Bytes& stream, bool portable, int* failures) {
 }
 
 TEST(X86Streams, DetectedAndPortableKernelsGiveTheSamePictures) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1 && command -v x264 >/dev/null 2>&1") != 0) {
+    if (!tools_present()) {
         GTEST_SKIP() << "ffmpeg or x264 missing (scripts/install-deps installs them)";
     }
     ASSERT_TRUE(make_pictures());
