@@ -59,7 +59,21 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     MbRecord& r = *m.cur;
     uint8_t* cc = m.count_cache;
     r.coded_block_mask = 0;
-    std::memset(m.p_residual, 0, 384 * sizeof(int16_t));
+    const bool i16 = r.mb_mode == kMbI16x16;
+    // Only the regions this macroblock may write are cleared: the residual adds read no block whose coded bit
+    // stays clear.
+    if (i16) {
+        std::memset(m.p_residual, 0, 256 * sizeof(int16_t));
+    } else {
+        for (int b8 = 0; b8 < 4; ++b8) {
+            if (m.cbp & (1 << b8)) {
+                std::memset(m.p_residual + 64 * b8, 0, 64 * sizeof(int16_t));
+            }
+        }
+    }
+    if (m.cbp >> 4) {
+        std::memset(m.p_residual + 256, 0, 128 * sizeof(int16_t));
+    }
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
             cc[pos(x, y)] = 0;
@@ -71,7 +85,6 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
         }
     }
     const bool intra = r.mb_mode == kMbINxN || r.mb_mode == kMbI16x16;
-    const bool i16 = r.mb_mode == kMbI16x16;
     const int32_t qp = dec->qp;
     const uint32_t* dq4 = dec->dequant4_tab[intra ? 0 : 3][qp];
     int32_t coef[16];
