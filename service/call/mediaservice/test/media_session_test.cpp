@@ -531,4 +531,152 @@ TEST_F(MediaChannelAddressEngine, RemoteAddressPushNeedsHandleAndLogsMasked) {
     EXPECT_FALSE(HostLog::Get().Has("10.20.30.40")) << "remote addresses are masked in the log";
 }
 
+// ---- Channel crypto information ----
+
+_MEDIA_CRYPTO_PARAMS Srtp(uint32_t suite, uint8_t keyByte, uint32_t keyLen, uint32_t a = 0, uint32_t b = 0) {
+    _MEDIA_CRYPTO_PARAMS crypto{};
+    crypto.enCryptoType = MEDIA_CRYPTO_SRTP;
+    crypto.unCrypto.stSrtp.enCryptoSuiteType = suite;
+    memset(crypto.unCrypto.stSrtp.aucSrtpKey, keyByte, sizeof(crypto.unCrypto.stSrtp.aucSrtpKey));
+    crypto.unCrypto.stSrtp.ulSrtpKeyLen = keyLen;
+    crypto.unCrypto.stSrtp.ulSrtpParamA = a;
+    crypto.unCrypto.stSrtp.ulSrtpParamB = b;
+    return crypto;
+}
+
+using MediaChannelCryptoStore = MediaSessionRecord;
+
+TEST_F(MediaChannelCryptoStore, SrtpKeysAreStoredPerDirectionWithChangeMarks) {
+    CMediaSession session;
+    CMediaSrtpInfo& info = session.GetDataParamsPtr()->stTrans.stSrtp;
+    _MEDIA_CRYPTO_PARAMS send = Srtp(1, 0xA1, 30, 5, 6);
+    EXPECT_EQ(0, session.SetCryptoInfo(MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX, 3, &send));
+    EXPECT_EQ(1u, session.GetDataTransOption());
+    EXPECT_EQ(1u, session.GetDataParamsPtr()->stTrans.bSrtp);
+    EXPECT_EQ(1u, info.ulCryptoSuite);
+    EXPECT_EQ(1u, info.stLocal.ulChanged) << "a new suite is a change";
+    EXPECT_EQ(30u, info.stLocal.ulKeyLen);
+    EXPECT_EQ(0xA1, info.stLocal.aucKey[63]) << "the send copy takes all 64 bytes";
+    EXPECT_EQ(5u, info.stLocal.aulWords[0]);
+    EXPECT_EQ(0u, info.stRemote.ulChanged);
+
+    _MEDIA_CRYPTO_PARAMS recv = Srtp(1, 0xB2, 16, 7, 8);
+    EXPECT_EQ(0, session.SetCryptoInfo(MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_RX, 3, &recv));
+    EXPECT_EQ(2u, session.GetDataTransOption());
+    EXPECT_EQ(1u, info.stRemote.ulChanged);
+    EXPECT_EQ(0xB2, info.stRemote.aucKey[15]);
+    EXPECT_EQ(0, info.stRemote.aucKey[16]) << "only the key's own bytes are kept";
+
+    // The same keys again: unchanged while not applied, cleared once applied.
+    session.SetCryptoInfo(MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_RX, 3, &recv);
+    EXPECT_EQ(1u, info.stRemote.ulChanged);
+    session.GetDataParamsPtr()->bSrtpCryptoEnabled = 1;
+    session.SetSecondVideoCryptoInfo(MEDIA_DIR_RX, 3, &recv);
+    EXPECT_EQ(0u, info.stRemote.ulChanged);
+    EXPECT_EQ(0u, session.GetDataParamsPtr()->bSrtpCryptoEnabled) << "new keys wait for the next SRTP setup";
+
+    // A longer key replaced by a shorter one leaves no old bytes behind.
+    _MEDIA_CRYPTO_PARAMS shorter = Srtp(1, 0xC3, 4);
+    session.SetSecondVideoCryptoInfo(MEDIA_DIR_RX, 3, &shorter);
+    EXPECT_EQ(0xC3, info.stRemote.aucKey[3]);
+    EXPECT_EQ(0, info.stRemote.aucKey[4]);
+    // An over-long key length is bounded to 64.
+    _MEDIA_CRYPTO_PARAMS longKey = Srtp(1, 0xD4, 500);
+    session.SetSecondVideoCryptoInfo(MEDIA_DIR_RX, 3, &longKey);
+    EXPECT_EQ(64u, info.stRemote.ulKeyLen);
+    EXPECT_FALSE(HostLog::Get().Has("\xD4")) << "keys are never logged";
+}
+
+TEST_F(MediaChannelCryptoStore, ChangeTestByDirection) {
+    CMediaSrtpInfo info;
+    info.ulCryptoSuite = 1;
+    _MEDIA_CRYPTO_PARAMS stored = Srtp(1, 0x11, 20, 1, 2);
+    memcpy(info.stRemote.aucKey, stored.unCrypto.stSrtp.aucSrtpKey, 64);
+    info.stRemote.ulKeyLen = 20;
+    info.stRemote.aulWords[0] = 1;
+    info.stRemote.aulWords[1] = 2;
+    struct Row {
+        const char* name;
+        _MEDIA_CRYPTO_PARAMS crypto;
+        uint32_t direction, changed;
+    } rows[] = {
+        {"same receive", stored, MEDIA_DIR_RX, 0},
+        {"other suite", Srtp(2, 0x11, 20, 1, 2), MEDIA_DIR_RX, 1},
+        {"other key", Srtp(1, 0x12, 20, 1, 2), MEDIA_DIR_RX, 1},
+        {"other word B", Srtp(1, 0x11, 20, 1, 3), MEDIA_DIR_RX, 1},
+        {"other length", Srtp(1, 0x11, 21, 1, 2), MEDIA_DIR_RX, 1},
+        {"send half differs", stored, MEDIA_DIR_TX, 1},
+        {"both: remote half equal", stored, MEDIA_DIR_TXRX, 0},
+        {"unknown direction", stored, 5, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.changed, CMediaSession::IsSrtpCryptoInfoChange(&row.crypto, row.direction, info));
+    }
+    EXPECT_EQ(1u, CMediaSession::IsNeedToUpdCryptoFlag(0, 1));
+    EXPECT_EQ(1u, CMediaSession::IsNeedToUpdCryptoFlag(1, 0));
+    EXPECT_EQ(0u, CMediaSession::IsNeedToUpdCryptoFlag(0, 0));
+}
+
+// Counts the SECS setups the session asks for.
+class SecsCountingSession : public CMediaSession {
+public:
+    int32_t setAudioSecsParams() override {
+        ++audio;
+        return 0;
+    }
+    int32_t SetVideoSecsParams(uint32_t second) override {
+        ++(second != 0 ? data : video);
+        return 0;
+    }
+    int audio = 0, video = 0, data = 0;
+};
+
+TEST_F(MediaChannelCryptoStore, SecsIsStoredAndAppliedOnOpenStreams) {
+    SecsCountingSession session;
+    _MEDIA_CRYPTO_PARAMS secs{};
+    secs.enCryptoType = MEDIA_CRYPTO_SECS;
+    secs.unCrypto.stSecs.ulSecsParamA = 4;
+    memset(secs.unCrypto.stSecs.aucSecsKeyA, 0x5A, 64);
+    secs.unCrypto.stSecs.ulSecsKeyLenA = 80;
+    secs.unCrypto.stSecs.ulSecsKeyLenB = 8;
+    secs.unCrypto.stSecs.ucSecsParamE = 9;
+    EXPECT_EQ(0, session.SetCryptoInfo(MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX, 0x21, &secs));
+    const CMediaSecsInfo& audio = session.GetAudioParamsPtr()->stTrans.stSecs;
+    EXPECT_EQ(1u, session.GetAudioParamsPtr()->stTrans.ulSecs);
+    EXPECT_EQ(0x30003u, session.GetAudioTransOption());
+    EXPECT_EQ(4u, audio.stRemote.ulSecsParamA);
+    EXPECT_EQ(4u, audio.stLocal.ulSecsParamA);
+    EXPECT_EQ(64u, audio.stLocal.ulSecsKeyLenA) << "key blocks bounded to 64";
+    EXPECT_EQ(9, audio.stLocal.ucSecsParamE);
+    EXPECT_EQ(0x21, audio.ucRemoteValue);
+    EXPECT_EQ(0, session.audio) << "not open: only stored";
+    session.GetAudioParamsPtr()->ulAudioOpened = 1;
+    session.SetCryptoInfo(MEDIA_TYPE_AUDIO, MEDIA_DIR_RX, 0x21, &secs);
+    EXPECT_EQ(1, session.audio);
+
+    session.SetCryptoInfo(MEDIA_TYPE_VIDEO, MEDIA_DIR_TX, 0, &secs);
+    EXPECT_EQ(0, session.video);
+    session.GetDataParamsPtr()->bDecoderOpen = 1;
+    session.SetCryptoInfo(MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_RX, 0, &secs);
+    EXPECT_EQ(1, session.data);
+    EXPECT_EQ(4u, session.GetDataParamsPtr()->stTrans.stSecs.stRemote.ulSecsParamA);
+    EXPECT_EQ(0u, session.GetDataParamsPtr()->stTrans.stSecs.stLocal.ulSecsParamA);
+}
+
+TEST_F(MediaChannelCryptoStore, UnknownTypesStoreNothing) {
+    CMediaSession session;
+    _MEDIA_CRYPTO_PARAMS crypto = Srtp(1, 0x11, 20);
+    crypto.enCryptoType = 7;
+    EXPECT_EQ(0, session.SetCryptoInfo(MEDIA_TYPE_VIDEO, MEDIA_DIR_TX, 0, &crypto));
+    EXPECT_TRUE(HostLog::Get().Has("unsupported crypto type !!!"));
+    EXPECT_EQ(1u, session.GetVideoTransOption()) << "the transfer option is set first";
+    EXPECT_EQ(0u, session.GetVideoParamsPtr()->stTrans.bSrtp);
+    EXPECT_EQ(0u, session.GetVideoParamsPtr()->stTrans.stSrtp.ulCryptoSuite);
+    crypto.enCryptoType = MEDIA_CRYPTO_SRTP;
+    EXPECT_EQ(0, session.SetCryptoInfo(3, MEDIA_DIR_TX, 0, &crypto));
+    EXPECT_TRUE(HostLog::Get().Has("enMediaType not support, enMediaType : 3"));
+    EXPECT_EQ(0, session.SetCryptoInfo(MEDIA_TYPE_AUDIO, MEDIA_DIR_TX, 0, nullptr));
+}
+
 } // namespace

@@ -134,10 +134,8 @@ CMediaSrtpInfo::~CMediaSrtpInfo() {
 }
 
 CMediaSecsInfo::~CMediaSecsInfo() {
-    kelto_memset_s(aucKey1, sizeof(aucKey1), 0, sizeof(aucKey1));
-    kelto_memset_s(aucKey2, sizeof(aucKey2), 0, sizeof(aucKey2));
-    kelto_memset_s(aucKey3, sizeof(aucKey3), 0, sizeof(aucKey3));
-    kelto_memset_s(aucKey4, sizeof(aucKey4), 0, sizeof(aucKey4));
+    kelto_memset_s(&stLocal, sizeof(stLocal), 0, sizeof(stLocal));
+    kelto_memset_s(&stRemote, sizeof(stRemote), 0, sizeof(stRemote));
 }
 
 void CMediaAudioTrans::Copy(tagMMATRANS* pstTrans) const {

@@ -166,7 +166,7 @@ public:
     Side stRemote{};
 };
 
-// SECS keys of a channel; wiped when the record goes.
+// SECS keys of a channel, a local (send) and a remote (receive) half; wiped when the record goes.
 class CMediaSecsInfo {
 public:
     CMediaSecsInfo() = default;
@@ -174,18 +174,11 @@ public:
     CMediaSecsInfo& operator=(const CMediaSecsInfo&) = default;
     virtual ~CMediaSecsInfo();
 
-    uint32_t aulHead[3] = {};
-    uint8_t aucKey1[64] = {};
-    uint32_t ulKey1Len = 0;
-    uint32_t aulWords1[2] = {};
-    uint8_t aucKey2[64] = {};
-    uint32_t ulKey2Len = 0;
-    uint8_t aucFlags[2] = {};
-    uint32_t aulWords2[2] = {};
-    uint8_t aucKey3[64] = {};
-    uint32_t aulWords3[3] = {};
-    uint8_t aucKey4[64] = {};
-    uint32_t ulFinal = 0;
+    // One half as the engine takes it.
+    using Half = tagMMASECSPARAMS;
+    Half stLocal{};
+    Half stRemote{};
+    uint8_t ucRemoteValue = 0; // the one-byte value given with the receive keys
 };
 
 class CMediaAudioTrans {
@@ -200,8 +193,8 @@ public:
     uint32_t ulIcpSwitch = 0;
     int16_t sNumber = -1;
     uint32_t ulValue = 0;
-    uint32_t ulSrtp = 0;
-    uint32_t ulSecs = 0;
+    uint32_t ulSrtp = 0; // m_bSrtp
+    uint32_t ulSecs = 0; // m_bSecs
     uint32_t ulLastWord = 0;
     CMediaSrtpInfo stSrtp;
     CMediaSecsInfo stSecs;
@@ -241,6 +234,7 @@ public:
     uint32_t ulOption6 = 1;
     uint32_t ulKeepAliveInterval = 0;
     uint32_t aulTail[9] = {};
+    uint32_t ulSrtpCryptoEnabled = 0; // the SRTP keys are in the engine
 };
 
 // Four words each, carried for the callers.

@@ -6,6 +6,7 @@
 
 #include "ParserImpl.h"
 #include "kelto_mask_keyword.h"
+#include "kelto_os_mem.h"
 
 #include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
@@ -628,4 +629,194 @@ int32_t CMediaSession::SetVideoRemoteAddr() {
 int32_t CMediaSession::SetDataRemoteAddr() {
     MEDIA_TRACE();
     return PushVideoRemote("SetDataRemoteAddr", ServiceData(), m_pDataHandle, m_pDataParams, false);
+}
+
+// ---- Crypto information ----
+
+namespace {
+
+constexpr uint32_t kKeyBytes = 64;
+
+uint32_t BoundedKeyLen(uint32_t len) { return std::min(len, kKeyBytes); }
+
+// Overwrites a stored SRTP half: the old key bytes are wiped first so that a shorter key leaves nothing behind.
+void PutSrtpHalf(CMediaSrtpInfo::Side& side, const tagMEDIA_SRTP_PARAMS& srtp, uint32_t keyBytes) {
+    kelto_memset_s(side.aucKey, sizeof(side.aucKey), 0, sizeof(side.aucKey));
+    memcpy(side.aucKey, srtp.aucSrtpKey, keyBytes);
+    side.ulKeyLen = BoundedKeyLen(srtp.ulSrtpKeyLen);
+    side.aulWords[0] = srtp.ulSrtpParamA;
+    side.aulWords[1] = srtp.ulSrtpParamB;
+}
+
+uint32_t SrtpHalfDiffers(const tagMEDIA_SRTP_PARAMS& srtp, const CMediaSrtpInfo::Side& side) {
+    if (srtp.ulSrtpParamB != side.aulWords[1] || srtp.ulSrtpParamA != side.aulWords[0] ||
+        srtp.ulSrtpKeyLen != side.ulKeyLen) {
+        return 1;
+    }
+    return memcmp(srtp.aucSrtpKey, side.aucKey, BoundedKeyLen(srtp.ulSrtpKeyLen)) != 0 ? 1 : 0;
+}
+
+void PutSecsHalf(CMediaSecsInfo::Half& half, const tagMEDIA_SECS_PARAMS& secs) {
+    kelto_memset_s(&half, sizeof(half), 0, sizeof(half));
+    half.ucSecsParamE = secs.ucSecsParamE;
+    half.ulSecsParamA = secs.ulSecsParamA;
+    half.ulSecsParamB = secs.ulSecsParamB;
+    half.ulSecsKeyLenA = BoundedKeyLen(secs.ulSecsKeyLenA);
+    memcpy(half.aucSecsKeyA, secs.aucSecsKeyA, half.ulSecsKeyLenA);
+    half.ulSecsParamC = secs.ulSecsParamC;
+    half.ulSecsParamD = secs.ulSecsParamD;
+    half.ulSecsKeyLenB = BoundedKeyLen(secs.ulSecsKeyLenB);
+    memcpy(half.aucSecsKeyB, secs.aucSecsKeyB, half.ulSecsKeyLenB);
+}
+
+} // namespace
+
+int32_t CMediaSession::SetCryptoInfo(uint32_t mediaType, uint32_t direction, uint8_t value,
+                                     const _MEDIA_CRYPTO_PARAMS* pstCrypto) {
+    switch (mediaType) {
+    case MEDIA_TYPE_AUDIO:
+        SetAudioTransOption(direction);
+        return SetAudioCryptoInfo(direction, value, pstCrypto);
+    case MEDIA_TYPE_VIDEO:
+        SetVideoTransOption(direction);
+        return SetVideoCryptoInfo(direction, value, pstCrypto);
+    case MEDIA_TYPE_SECOND_VIDEO:
+        SetDataTransOption(direction);
+        return SetSecondVideoCryptoInfo(direction, value, pstCrypto);
+    default:
+        MEDIA_LOG(MEDIA_LOG_ERR, "enMediaType not support, enMediaType : %d", static_cast<int>(mediaType));
+        return 0;
+    }
+}
+
+int32_t CMediaSession::SetAudioCryptoInfo(uint32_t direction, uint8_t value, const _MEDIA_CRYPTO_PARAMS* pstCrypto) {
+    CMediaAudioTrans& trans = m_pAudioParams->stTrans;
+    const uint32_t type = pstCrypto != nullptr ? pstCrypto->enCryptoType : 0;
+    if (type == MEDIA_CRYPTO_SRTP) {
+        trans.ulSrtp = 1;
+        MEDIA_LOG(MEDIA_LOG_DEBUG, "SetAudioCryptoInfo:");
+        CopySrtpCryptoInfo(pstCrypto, direction, MEDIA_TYPE_AUDIO, trans.stSrtp);
+        m_pAudioParams->ulSrtpCryptoEnabled = 0;
+    } else if (type == MEDIA_CRYPTO_SECS) {
+        trans.ulSecs = 1;
+        CopySecsCryptoInfo(pstCrypto, direction, value, trans.stSecs);
+        if (m_pAudioParams->ulAudioOpened != 0) setAudioSecsParams();
+    } else {
+        MEDIA_LOG(MEDIA_LOG_ERR, "unsupported crypto type !!!");
+    }
+    return 0;
+}
+
+namespace {
+// The video and data family: params is the stream's record, mediaType 1 or 2.
+template <class Session>
+int32_t SetVideoStreamCrypto(Session& session, CMediaVideoParams& params, uint32_t mediaType, const char* name,
+                             uint32_t direction, uint8_t value, const _MEDIA_CRYPTO_PARAMS* pstCrypto) {
+    const uint32_t type = pstCrypto != nullptr ? pstCrypto->enCryptoType : 0;
+    if (type == MEDIA_CRYPTO_SRTP) {
+        params.stTrans.bSrtp = 1;
+        MEDIA_LOG(MEDIA_LOG_DEBUG, "%s:", name);
+        session.CopySrtpCryptoInfo(pstCrypto, direction, mediaType, params.stTrans.stSrtp);
+        params.bSrtpCryptoEnabled = 0;
+    } else if (type == MEDIA_CRYPTO_SECS) {
+        params.stTrans.bSecs = 1;
+        CMediaSession::CopySecsCryptoInfo(pstCrypto, direction, value, params.stTrans.stSecs);
+        if (params.bEncoderOpen != 0 || params.bDecoderOpen != 0) {
+            session.SetVideoSecsParams(mediaType == MEDIA_TYPE_SECOND_VIDEO ? 1 : 0);
+        }
+    } else {
+        MEDIA_LOG(MEDIA_LOG_ERR, "unsupported crypto type !!!");
+    }
+    return 0;
+}
+} // namespace
+
+int32_t CMediaSession::SetVideoCryptoInfo(uint32_t direction, uint8_t value, const _MEDIA_CRYPTO_PARAMS* pstCrypto) {
+    return SetVideoStreamCrypto(*this, *m_pVideoParams, MEDIA_TYPE_VIDEO, "SetVideoCryptoInfo", direction, value,
+                                pstCrypto);
+}
+
+int32_t CMediaSession::SetSecondVideoCryptoInfo(uint32_t direction, uint8_t value,
+                                                const _MEDIA_CRYPTO_PARAMS* pstCrypto) {
+    return SetVideoStreamCrypto(*this, *m_pDataParams, MEDIA_TYPE_SECOND_VIDEO, "SetSecondVideoCryptoInfo",
+                                direction, value, pstCrypto);
+}
+
+uint32_t CMediaSession::CopySrtpCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction,
+                                           uint32_t mediaType, CMediaSrtpInfo& info) {
+    if (pstCrypto == nullptr) return info.ulCryptoSuite;
+    const tagMEDIA_SRTP_PARAMS& srtp = pstCrypto->unCrypto.stSrtp;
+    uint32_t applied = 0;
+    if (mediaType == MEDIA_TYPE_AUDIO) applied = m_pAudioParams->ulSrtpCryptoEnabled;
+    else if (mediaType == MEDIA_TYPE_VIDEO) applied = m_pVideoParams->bSrtpCryptoEnabled;
+    else if (mediaType == MEDIA_TYPE_SECOND_VIDEO) applied = m_pDataParams->bSrtpCryptoEnabled;
+    if (direction == MEDIA_DIR_RX) {
+        const uint32_t changed = IsSrtpCryptoInfoChange(pstCrypto, direction, info);
+        if (IsNeedToUpdCryptoFlag(changed, applied) != 0) info.stRemote.ulChanged = changed;
+        MEDIA_LOG(MEDIA_LOG_DEBUG, "m_bRemoteCryptoInfoChanged is %u ", info.stRemote.ulChanged);
+        PutSrtpHalf(info.stRemote, srtp, BoundedKeyLen(srtp.ulSrtpKeyLen));
+    } else if (direction == MEDIA_DIR_TX) {
+        const uint32_t changed = IsSrtpCryptoInfoChange(pstCrypto, direction, info);
+        if (IsNeedToUpdCryptoFlag(changed, applied) != 0) info.stLocal.ulChanged = changed;
+        MEDIA_LOG(MEDIA_LOG_DEBUG, "m_bLocalCryptoInfoChanged is %u ", info.stLocal.ulChanged);
+        PutSrtpHalf(info.stLocal, srtp, kKeyBytes);
+    } else if (direction == MEDIA_DIR_TXRX) {
+        const uint32_t changed = IsSrtpCryptoInfoChange(pstCrypto, direction, info);
+        if (IsNeedToUpdCryptoFlag(changed, applied) != 0) {
+            info.stRemote.ulChanged = changed;
+            info.stLocal.ulChanged = changed;
+        }
+        MEDIA_LOG(MEDIA_LOG_DEBUG, "CryptoInfoChanged is %u ", info.stLocal.ulChanged);
+        PutSrtpHalf(info.stRemote, srtp, kKeyBytes);
+        PutSrtpHalf(info.stLocal, srtp, kKeyBytes);
+    }
+    info.ulCryptoSuite = srtp.enCryptoSuiteType;
+    return info.ulCryptoSuite;
+}
+
+uint32_t CMediaSession::IsNeedToUpdCryptoFlag(uint32_t changed, uint32_t applied) {
+    if (changed != 0 || applied != 0) return 1;
+    MEDIA_LOG(MEDIA_LOG_DEBUG, "bIsCryptoEnabled is %u do not need to upd flag", applied);
+    return 0;
+}
+
+uint32_t CMediaSession::IsSrtpCryptoInfoChange(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction,
+                                               const CMediaSrtpInfo& info) {
+    const tagMEDIA_SRTP_PARAMS& srtp = pstCrypto->unCrypto.stSrtp;
+    if (srtp.enCryptoSuiteType != info.ulCryptoSuite) {
+        MEDIA_LOG(MEDIA_LOG_DEBUG, "CryptoSuiteType from [%d] to [%d]! so return true!",
+                  static_cast<int>(info.ulCryptoSuite), static_cast<int>(srtp.enCryptoSuiteType));
+        return 1;
+    }
+    switch (direction) {
+    case MEDIA_DIR_RX: return SrtpHalfDiffers(srtp, info.stRemote);
+    case MEDIA_DIR_TX: return SrtpHalfDiffers(srtp, info.stLocal);
+    case MEDIA_DIR_TXRX:
+        if (SrtpHalfDiffers(srtp, info.stRemote) == 0) return 0;
+        return SrtpHalfDiffers(srtp, info.stLocal);
+    default:
+        MEDIA_LOG(MEDIA_LOG_ERR, "the mediadir[%d] is not support! return true!", static_cast<int>(direction));
+        return 1;
+    }
+}
+
+void CMediaSession::CopySecsCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction, uint8_t value,
+                                       CMediaSecsInfo& info) {
+    if (pstCrypto == nullptr) return;
+    const tagMEDIA_SECS_PARAMS& secs = pstCrypto->unCrypto.stSecs;
+    if (direction == MEDIA_DIR_RX || direction == MEDIA_DIR_TXRX) {
+        PutSecsHalf(info.stRemote, secs);
+        info.ucRemoteValue = value;
+    }
+    if (direction == MEDIA_DIR_TX || direction == MEDIA_DIR_TXRX) PutSecsHalf(info.stLocal, secs);
+}
+
+int32_t CMediaSession::setAudioSecsParams() {
+    MEDIA_LOG(MEDIA_LOG_ERR, "SECS setup of the audio stream is not available");
+    return -1;
+}
+
+int32_t CMediaSession::SetVideoSecsParams(uint32_t second) {
+    MEDIA_LOG(MEDIA_LOG_ERR, "SECS setup of video stream %u is not available", second);
+    return -1;
 }

@@ -137,6 +137,30 @@ public:
     virtual int32_t SetVideoRemoteAddr();
     virtual int32_t SetDataRemoteAddr();
 
+    // ---- Crypto information ----
+    // Stores the keys of channel type 0, 1 or 2 for direction after setting the stream's transfer option; 0 always.
+    virtual int32_t SetCryptoInfo(uint32_t mediaType, uint32_t direction, uint8_t value,
+                                  const _MEDIA_CRYPTO_PARAMS* pstCrypto);
+    // SRTP keys are stored with their change marks (applied later); SECS keys are applied at once on an open
+    // stream. An unknown crypto type stores nothing. 0 always.
+    int32_t SetAudioCryptoInfo(uint32_t direction, uint8_t value, const _MEDIA_CRYPTO_PARAMS* pstCrypto);
+    int32_t SetVideoCryptoInfo(uint32_t direction, uint8_t value, const _MEDIA_CRYPTO_PARAMS* pstCrypto);
+    int32_t SetSecondVideoCryptoInfo(uint32_t direction, uint8_t value, const _MEDIA_CRYPTO_PARAMS* pstCrypto);
+    // Copies the SRTP keys into the half (halves) of direction, old key bytes wiped first, at most 64 bytes;
+    // updates the change marks; returns the suite.
+    uint32_t CopySrtpCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction, uint32_t mediaType,
+                                CMediaSrtpInfo& info);
+    // 1 when a change mark may be rewritten: the keys changed or were already applied.
+    static uint32_t IsNeedToUpdCryptoFlag(uint32_t changed, uint32_t applied);
+    // 1 when the record differs from the stored half (halves) of direction; unknown directions count as changes.
+    static uint32_t IsSrtpCryptoInfoChange(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction,
+                                           const CMediaSrtpInfo& info);
+    static void CopySecsCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction, uint8_t value,
+                                   CMediaSecsInfo& info);
+    // The SECS setup of an open stream: not available yet, -1 (logged).
+    virtual int32_t setAudioSecsParams();
+    virtual int32_t SetVideoSecsParams(uint32_t second);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 

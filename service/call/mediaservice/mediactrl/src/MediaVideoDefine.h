@@ -164,6 +164,8 @@ public:
     uint32_t bRmtLyncGate = 0;
     uint32_t auiReserved3[2] = {};
     uint32_t uiTransExtParam = 0;
+    uint32_t bSrtp = 0; // m_bSrtp
+    uint32_t bSecs = 0; // m_bSecs
     CMediaSrtpInfo stSrtp;
     CMediaSecsInfo stSecs;
 };
@@ -248,6 +250,7 @@ public:
     uint32_t uiOsdSwitch = 0;
     CMediaVideoOsd stOsd = {};
     uint32_t uiAddrChange = 0; // 0x01 remote address changed since the last open or update
+    uint32_t bSrtpCryptoEnabled = 0; // the SRTP keys are in the engine
 };
 
 class CMediaVideoRecordParams {
