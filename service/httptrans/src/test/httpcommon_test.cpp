@@ -185,7 +185,11 @@ TEST(HttpCommon, RecursiveMutexAndThreads) {
     EXPECT_EQ(lockTwice(mutex), mutex);
     EXPECT_EQ(HTTP_MutexUnlock(mutex), 0);
     EXPECT_EQ(HTTP_MutexUnlock(mutex), 0);
+#if !defined(__SANITIZE_THREAD__)
+    // A recursive mutex refuses an unlock by a thread that does not hold it (EPERM); ThreadSanitizer reports the
+    // attempt itself, so this check runs in the other builds only.
     EXPECT_EQ(HTTP_MutexUnlock(mutex), HTTP_ERR_MUTEX_UNLOCK) << "not held any more";
+#endif
     HTTP_MutexFree(mutex);
     HTTP_MutexFree(nullptr);
     EXPECT_EQ(HTTP_MutexLock(nullptr), HTTP_ERR_MUTEX_LOCK);
