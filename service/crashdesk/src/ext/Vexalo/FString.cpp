@@ -1,5 +1,6 @@
 // The reporter's text helpers.
 #include "Vexalo/FString.h"
+#include "fd_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -307,15 +308,7 @@ struct Fd {
     }
 };
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using crashdesk::writeAll;
 
 // Where the kept tail starts: the cut point, moved on past the end of the line it falls in (at most 511 bytes
 // further) unless the byte before it ends a line.

@@ -1,4 +1,5 @@
 #include "Vexalo/TraceLog.h"
+#include "fd_write.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -67,16 +68,7 @@ const char* baseName(const char* path) {
     return name;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
+bool writeAll(int fd, const std::string& text) { return crashdesk::writeAll(fd, text.data(), text.size()); }
 
 bool copyFile(const std::string& from, const std::string& to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);

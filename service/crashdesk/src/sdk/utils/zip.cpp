@@ -1,5 +1,6 @@
 // The ZIP writer: local headers rewritten with the final values, entries in add order, central directory at close.
 #include "zip.h"
+#include "../../ext/Vexalo/fd_write.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -105,15 +106,7 @@ std::string centralHeader(const Entry& e) {
     return out + e.name + centralExtra(e);
 }
 
-bool writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
+using crashdesk::writeAll;
 
 // A stored name that would land outside the folder it is extracted into.
 bool escapes(const std::string& name) {
