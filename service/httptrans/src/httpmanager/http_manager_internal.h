@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "httptrans/http_cert.h"
 #include "httptrans/http_common.h"
 #include "httptrans/http_manager.h"
 
@@ -134,3 +135,7 @@ uint32_t http_TlsSetClientCertInfo(tagHTTP_SESSION_CB* block);
 int http_sslctxfun_CB(void* curl, void* context, void* path);
 // Adds the first certificate of a PEM file to the context's store: 0 added, 1 not.
 int http_AddCertToSslctxByFile(void* context, const char* file);
+
+// The registered verification callback, and emptying the CA table (tests start from a known table).
+extern HTTP_VERIFY_FUNC g_HttpVerifyCallbackFunc;
+void http_ClearCATable();

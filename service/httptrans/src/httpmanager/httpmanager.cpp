@@ -1,4 +1,7 @@
 // The session table: start-up, allocation, release and the three shutdown paths of the libcurl session manager.
+#include <openssl/crypto.h>
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +20,9 @@ uint32_t g_use_kavun = 0;
 
 namespace {
 
-bool g_sslThreadsSetUp = false;
+// One transport mutex per OpenSSL lock number; made by the manager's start, freed by its global release.
+HTTP_MUTEX_HANDLE* mutex_buf = nullptr;
+int mutex_count = 0;
 
 // Frees a text after overwriting it: it may hold a secret.
 void wipeFree(char*& text) {
@@ -544,17 +549,50 @@ extern "C" uint32_t HTTP_MultiSessionCBGetHandle(uint32_t multiHandle, uint32_t*
 
 // ---- OpenSSL thread locking ----------------------------------------------------------------------------------------
 
+// OpenSSL 3 locks for itself and takes no locking or id callbacks: the set-up keeps the mutexes and the two
+// callbacks usable for a caller that wants them, and installs nothing.
+extern "C" unsigned long id_function(void) {
+    return static_cast<unsigned long>(pthread_self());
+}
+
+extern "C" void locking_function(int mode, int n, const char* /*file*/, int /*line*/) {
+    if (mutex_buf == nullptr || n < 0 || n >= mutex_count) {
+        return;
+    }
+    if ((mode & 1) != 0) {
+        HTTP_MutexLock(mutex_buf[n]);
+    } else {
+        HTTP_MutexUnlock(mutex_buf[n]);
+    }
+}
+
 extern "C" int ssl_thread_setup(void) {
     HTTP_LOG(HTTP_LOG_DEBUG, "Enter ssl_thread_setup");
-    g_sslThreadsSetUp = true;
+    if (mutex_buf == nullptr) {
+        const int count = CRYPTO_num_locks();
+        mutex_buf = static_cast<HTTP_MUTEX_HANDLE*>(std::calloc(static_cast<size_t>(count), sizeof(HTTP_MUTEX_HANDLE)));
+        for (int i = 0; mutex_buf != nullptr && i < count; ++i) {
+            mutex_buf[i] = HTTP_MutexCreate();
+        }
+        mutex_count = mutex_buf != nullptr ? count : 0;
+    }
     HTTP_LOG(HTTP_LOG_DEBUG, "Leave ssl_thread_setup");
     return 1;
 }
 
 extern "C" int ssl_thread_cleanup(void) {
     HTTP_LOG(HTTP_LOG_DEBUG, "Enter ssl_thread_cleanup");
-    const int was = g_sslThreadsSetUp ? 1 : 0;
-    g_sslThreadsSetUp = false;
+    if (mutex_buf == nullptr) {
+        return 0;
+    }
+    for (int i = 0; i < mutex_count; ++i) {
+        if (mutex_buf[i] != nullptr) {
+            HTTP_MutexFree(mutex_buf[i]);
+        }
+    }
+    std::free(mutex_buf);
+    mutex_buf = nullptr;
+    mutex_count = 0;
     HTTP_LOG(HTTP_LOG_DEBUG, "Leave ssl_thread_cleanup");
-    return was;
+    return 1;
 }

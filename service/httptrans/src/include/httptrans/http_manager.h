@@ -161,10 +161,15 @@ HTTPTRANS_API uint32_t HTTP_SetSystemVerify(uint32_t flag);
 
 /* ---- OpenSSL thread locking ---- */
 
-/* OpenSSL 3 locks for itself and has no locking callbacks: set-up and clean-up have nothing to install. 1. */
+/* Makes one transport mutex per OpenSSL lock number for locking_function; OpenSSL 3 locks for itself and takes no
+ * callbacks, so nothing is installed. 1. */
 HTTPTRANS_API int ssl_thread_setup(void);
-/* 1 after a set-up, else 0. */
+/* Frees the mutexes: 1, or 0 when nothing was set up. */
 HTTPTRANS_API int ssl_thread_cleanup(void);
+/* The calling thread's identity (pthread_self). */
+HTTPTRANS_API unsigned long id_function(void);
+/* Locks (mode bit 1 set) or unlocks mutex n of the set-up; ignored outside the set-up's range. */
+HTTPTRANS_API void locking_function(int mode, int n, const char* file, int line);
 
 #ifdef __cplusplus
 }
