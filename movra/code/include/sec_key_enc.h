@@ -98,6 +98,12 @@ TAMSEC_MOVRA_API extern const ASN_ITEM_S EC_PARA_S_item;
 TAMSEC_MOVRA_API extern const ASN_ITEM_S DH_PARA_S_item;
 /* Item of DSA_PARA_S (Dss-Parms). */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S DSA_PARA_S_item;
+/* The ANY targets of the three parameter kinds (pointer entries), used by the AlgorithmIdentifier maps. */
+TAMSEC_MOVRA_API extern const ASN_TEMPL_S EC_PARA_S_any_templ;
+/* See EC_PARA_S_any_templ. */
+TAMSEC_MOVRA_API extern const ASN_TEMPL_S DH_PARA_S_any_templ;
+/* See EC_PARA_S_any_templ. */
+TAMSEC_MOVRA_API extern const ASN_TEMPL_S DSA_PARA_S_any_templ;
 
 #ifdef __cplusplus
 }

@@ -1132,5 +1132,8 @@ const ASN_FUNC_S g_stAsnFuncDH_PARA_S = {encodeDHPara, decodeDHPara, freeDhHook}
 const ASN_ITEM_S EC_PARA_S_item = {nullptr, &g_stAsnFuncEC_PARA_S, 0, 0, 0, 0, sizeof(EC_PARA_S)};
 const ASN_ITEM_S DH_PARA_S_item = {nullptr, &g_stAsnFuncDH_PARA_S, 0, 0x20, 16, 0, sizeof(DH_PARA_S)};
 const ASN_ITEM_S DSA_PARA_S_item = {nullptr, &kDsaParaFuncs, 0, 0x20, 16, 0, sizeof(DSA_PARA_S)};
+const ASN_TEMPL_S EC_PARA_S_any_templ = {&EC_PARA_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S DH_PARA_S_any_templ = {&DH_PARA_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S DSA_PARA_S_any_templ = {&DSA_PARA_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 
 }  // extern "C"

@@ -13,19 +13,15 @@ namespace {
 
 constexpr uint32_t kDecodeFailed = 0x73010011U;
 
-const ASN_TEMPL_S kDsaAny = {&DSA_PARA_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
-const ASN_TEMPL_S kDhAny = {&DH_PARA_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
-const ASN_TEMPL_S kEcAny = {&EC_PARA_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
-
 }  // namespace
 
 extern "C" {
 
 ASN_ANY_MAP_S SEC_ALG_PUB_IDENTIFIER_S_ASNANY_map[] = {
-    {{SEC_getOID(CID_DSA)}, &kDsaAny},
-    {{SEC_getOID(CID_DH)}, &kDhAny},
-    {{SEC_getOID(CID_ECKEY)}, &kEcAny},
-    {{SEC_getOID(CID_ECKEY_WAPI)}, &kEcAny},
+    {{SEC_getOID(CID_DSA)}, &DSA_PARA_S_any_templ},
+    {{SEC_getOID(CID_DH)}, &DH_PARA_S_any_templ},
+    {{SEC_getOID(CID_ECKEY)}, &EC_PARA_S_any_templ},
+    {{SEC_getOID(CID_ECKEY_WAPI)}, &EC_PARA_S_any_templ},
     {{SEC_getOID(CID_RSA)}, &AsnNull_any_templ},
 };
 

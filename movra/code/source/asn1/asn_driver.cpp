@@ -508,10 +508,10 @@ uint32_t DDecSeq(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_
                 break;
             }
             if (consumed == length) {
-                // The rest must be optional; an absent ANY still needs a key its map knows.
+                // The rest must be optional; an absent ANY is never looked up, so an identifier outside the
+                // map reads when it carries no parameters.
                 for (uint32_t k = i; k < item->count; ++k) {
-                    ok = ok && isOptionalOrDefault(&fields[k]) &&
-                         (!isAnyEntry(&fields[k]) || anyRow(value, &fields[k], true) != nullptr);
+                    ok = ok && isOptionalOrDefault(&fields[k]);
                 }
                 break;
             }
@@ -893,11 +893,12 @@ uint32_t DEncAsnAnyDef(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, ui
         return kEncFail;
     }
     const ASN_TEMPL_S* row = anyRow(value, entry, false);
+    void* target = pointerAt(value, entry->offset);
     if (row == nullptr) {
-        return kEncFail;
+        // What decoded without parameters under a key outside the map writes back the same way.
+        return target == nullptr && (entry->flags & ASN_OPTIONAL) != 0 ? 0 : kEncFail;
     }
     ASN_TEMPL_S use = effectiveAnyEntry(entry, row);
-    void* target = pointerAt(value, entry->offset);
     uint32_t written = 0;
     if (target == nullptr) {
         if (row->item != &stAsnItemNull) {

@@ -123,9 +123,16 @@ TEST(AsnDriver, AlgorithmParametersByTheMap) {
     EXPECT_NE(older.as<AlgId>()->parameters, nullptr);
     EXPECT_FALSE(Decoded(hex("30 0C 06 08 2A 86 48 86 F7 0D 02 3A 05 00"), &AlgId_item).ok());
     EXPECT_FALSE(Decoded(hex("30 06 06 02 2A 05 05 00"), &AlgId_item).ok());
-    EXPECT_FALSE(Decoded(hex("30 04 06 02 2A 05"), &AlgId_item).ok());  // unknown even without parameters
+    // An unknown key without parameters is never looked up: it decodes and writes back as it came.
+    Decoded bare(hex("30 04 06 02 2A 05"), &AlgId_item);
+    ASSERT_TRUE(bare.ok());
+    EXPECT_EQ(bare.as<AlgId>()->parameters, nullptr);
+    EXPECT_EQ(bare.reencoded(), "30 04 06 02 2A 05");
     AlgId unknown = {{2, reinterpret_cast<const uint8_t*>("\x2A\x05")}, nullptr};
-    EXPECT_EQ(encodeHex(&unknown, &AlgId_item), "<failed>");
+    EXPECT_EQ(encodeHex(&unknown, &AlgId_item), "30 04 06 02 2A 05");
+    SEC_AsnInt three = 3;
+    AlgId unknownWithValue = {{2, reinterpret_cast<const uint8_t*>("\x2A\x05")}, &three};
+    EXPECT_EQ(encodeHex(&unknownWithValue, &AlgId_item), "<failed>");
 }
 
 TEST(AsnDriver, OlderHmacIdentifiers) {
