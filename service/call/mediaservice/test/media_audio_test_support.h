@@ -11,6 +11,7 @@
 #include "MediaAudio.h"
 #include "MediaVideo.h"
 #include "MediaFrame.h"
+#include "MediaServiceImpl.h"
 #include "Media_callfunc.h"
 #include "media_test_support.h"
 #include "testkit/fake_media_engine.h"
@@ -83,6 +84,25 @@ protected:
 
     CVideo video{0};
     CVideo data{1};
+};
+
+// An engine test with a service of its own as the running one, so that sessions reach its adapters.
+template <class Base>
+class WithService : public Base {
+protected:
+    void SetUp() override {
+        Base::SetUp();
+        m_previous = GetMediaServiceGlobal()->m_pMediaService;
+        m_service = std::make_unique<CMediaService>();
+        GetMediaServiceGlobal()->m_pMediaService = m_service.get();
+    }
+    void TearDown() override {
+        GetMediaServiceGlobal()->m_pMediaService = m_previous;
+        m_service.reset();
+        Base::TearDown();
+    }
+    std::unique_ptr<CMediaService> m_service;
+    CMediaService* m_previous = nullptr;
 };
 
 } // namespace mediatest

@@ -161,22 +161,7 @@ TEST_F(MediaSessionRecord, VectorElementLookup) {
 
 // A running service with the fake audio engine: the session's life makes the sub-tunnel calls and releases its
 // pre-opened ports.
-class MediaSessionRecordTunnel : public mediatest::AudioEngineTest {
-protected:
-    void SetUp() override {
-        AudioEngineTest::SetUp();
-        m_previous = GetMediaServiceGlobal()->m_pMediaService;
-        m_service = std::make_unique<CMediaService>();
-        GetMediaServiceGlobal()->m_pMediaService = m_service.get();
-    }
-    void TearDown() override {
-        GetMediaServiceGlobal()->m_pMediaService = m_previous;
-        m_service.reset();
-        AudioEngineTest::TearDown();
-    }
-    std::unique_ptr<CMediaService> m_service;
-    CMediaService* m_previous = nullptr;
-};
+using MediaSessionRecordTunnel = mediatest::WithService<mediatest::AudioEngineTest>;
 
 TEST_F(MediaSessionRecordTunnel, LifeMakesTheTunnelCallsExceptForProtocolThree) {
     struct Row {
@@ -621,11 +606,11 @@ TEST_F(MediaChannelCryptoStore, ChangeTestByDirection) {
 // Counts the SECS setups the session asks for.
 class SecsCountingSession : public CMediaSession {
 public:
-    int32_t setAudioSecsParams() override {
+    uint32_t setAudioSecsParams() override {
         ++audio;
         return 0;
     }
-    int32_t SetVideoSecsParams(uint32_t second) override {
+    uint32_t SetVideoSecsParams(uint32_t second) override {
         ++(second != 0 ? data : video);
         return 0;
     }

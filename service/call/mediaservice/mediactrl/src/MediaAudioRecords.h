@@ -212,7 +212,12 @@ public:
     // Fills the device, both codecs, the transport, the volume and the tail words; the caller prepares the record.
     void Copy(tagMMAOPENPARAMS* pstOpen) const;
 
-    uint32_t aulLeading[6] = {};
+    uint32_t ulSendState = 0;
+    uint32_t ulRecvState = 0;
+    uint32_t bEncoderOpen = 0;
+    uint32_t bDecoderOpen = 0;
+    uint32_t bSrtpSendOn = 0; // the send side runs SRTP
+    uint32_t bSrtpRecvOn = 0; // the receive side runs SRTP
     CMediaAudioDevice stDevice;
     CMediaAudioCodec stEncoder;
     CMediaAudioCodec stDecoder;

@@ -367,6 +367,50 @@ int32_t CMediaService::CreateSession(uint32_t callId, uint32_t callProtocol, uin
     return 0;
 }
 
+namespace {
+
+uint32_t PortRange(const CMediaPortPair& ports) {
+    return ports.usStartPort | (static_cast<uint32_t>(ports.usEndPort) << 16);
+}
+
+void RefreshVideoTemplate(CMediaVideoParams& params, const CMediaPortPair& ports, uint32_t qos,
+                          const CMediaServiceConfig::VideoPart& part) {
+    params.stTrans.stLocal.uiPortRange = PortRange(ports);
+    params.stTrans.sQos = static_cast<int16_t>(qos & 0xFFFFu);
+    params.stEncoder.uiArqLatency = part.arqLatency;
+    params.stDecoder.uiArqLatency = part.arqLatency;
+    params.stTrans.uiMtu = part.uiValue800;
+    params.uiMultiSliceMode = part.uiMultiSliceMode;
+}
+
+} // namespace
+
+CMediaAudioParams* CMediaService::GetAudioParamsPtr() {
+    if (m_pAudioTemplate != nullptr && m_pConfig != nullptr) {
+        CMediaAudioTrans& trans = m_pAudioTemplate->stTrans;
+        trans.stLocal.uiPortRange = PortRange(m_pConfig->audioPorts);
+        trans.sNumber = static_cast<int16_t>(m_pConfig->audioQos & 0xFFFFu);
+        trans.stIcpLocal.uiPortRange = PortRange(m_pConfig->icpAudioPorts);
+        static_assert(sizeof(m_pAudioTemplate->aulTail) == sizeof(m_pConfig->aucAudioBlock));
+        memcpy(m_pAudioTemplate->aulTail, m_pConfig->aucAudioBlock, sizeof(m_pAudioTemplate->aulTail));
+    }
+    return m_pAudioTemplate;
+}
+
+CMediaVideoParams* CMediaService::GetVideoParamsPtr() {
+    if (m_pVideoTemplate != nullptr && m_pConfig != nullptr) {
+        RefreshVideoTemplate(*m_pVideoTemplate, m_pConfig->videoPorts, m_pConfig->videoQos, m_pConfig->video);
+    }
+    return m_pVideoTemplate;
+}
+
+CMediaVideoParams* CMediaService::GetDataParamsPtr() {
+    if (m_pDataTemplate != nullptr && m_pConfig != nullptr) {
+        RefreshVideoTemplate(*m_pDataTemplate, m_pConfig->auxPorts, m_pConfig->auxQos, m_pConfig->aux);
+    }
+    return m_pDataTemplate;
+}
+
 uint32_t CMediaService::CreatSession(CMediaSession** ppSession) {
     if (m_pSessionManager == nullptr) {
         MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoManager);

@@ -82,10 +82,11 @@ public:
     // 1 when no session exists (or no manager).
     virtual uint32_t IsMediaSessionEmpty();
     CMediaSessionManager* GetSessionManager() { return m_pSessionManager; }
-    // The parameter templates new sessions copy.
-    CMediaAudioParams* GetAudioParamsPtr() { return m_pAudioTemplate; }
-    CMediaVideoParams* GetVideoParamsPtr() { return m_pVideoTemplate; }
-    CMediaVideoParams* GetDataParamsPtr() { return m_pDataTemplate; }
+    // The parameter templates new sessions copy, each refreshed from the configuration first (port range, QoS
+    // mark and the configured engine values), so a configuration change reaches the next session.
+    CMediaAudioParams* GetAudioParamsPtr();
+    CMediaVideoParams* GetVideoParamsPtr();
+    CMediaVideoParams* GetDataParamsPtr();
 
     CAudio* GetAudioPtr() { return m_pAudio; }
     CVideo* GetVideoPtr() { return m_pVideo; }

@@ -12,6 +12,7 @@
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
 #include "MediaVideo.h"
+#include "MediaSessionInternal.h"
 
 namespace {
 
@@ -80,12 +81,24 @@ void ConvertVideoDirectionToSwitch(uint32_t sourceKind, uint32_t direction, uint
 
 // ---- The session record ----
 
-namespace {
+namespace media_session {
 
 CMediaService* RunningService() { return GetMediaServiceGlobal()->m_pMediaService; }
 CAudio* ServiceAudio() { return RunningService() != nullptr ? RunningService()->GetAudioPtr() : nullptr; }
 CVideo* ServiceVideo() { return RunningService() != nullptr ? RunningService()->GetVideoPtr() : nullptr; }
 CVideo* ServiceData() { return RunningService() != nullptr ? RunningService()->GetDataPtr() : nullptr; }
+
+std::string Masked(const std::string& text) {
+    char masked[KELTO_MASK_IPADDR_LEN] = {};
+    kelto_filter_ipaddr_str(text.c_str(), masked, sizeof(masked));
+    return masked;
+}
+
+} // namespace media_session
+
+using namespace media_session;
+
+namespace {
 
 constexpr uint32_t kQosSeriesCount = 6;
 
@@ -418,12 +431,6 @@ void PutNetAddrText(_MEDIA_NET_ADDR_S& addr, uint32_t type, const std::string& t
     const size_t len = std::min(text.size(), room - 1);
     memcpy(addr.unAddrIP.addrIpV4, text.data(), len);
     addr.unAddrIP.addrIpV4[len] = '\0';
-}
-
-std::string Masked(const std::string& text) {
-    char masked[KELTO_MASK_IPADDR_LEN] = {};
-    kelto_filter_ipaddr_str(text.c_str(), masked, sizeof(masked));
-    return masked;
 }
 
 } // namespace
@@ -809,14 +816,4 @@ void CMediaSession::CopySecsCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, ui
         info.ucRemoteValue = value;
     }
     if (direction == MEDIA_DIR_TX || direction == MEDIA_DIR_TXRX) PutSecsHalf(info.stLocal, secs);
-}
-
-int32_t CMediaSession::setAudioSecsParams() {
-    MEDIA_LOG(MEDIA_LOG_ERR, "SECS setup of the audio stream is not available");
-    return -1;
-}
-
-int32_t CMediaSession::SetVideoSecsParams(uint32_t second) {
-    MEDIA_LOG(MEDIA_LOG_ERR, "SECS setup of video stream %u is not available", second);
-    return -1;
 }

@@ -157,9 +157,57 @@ public:
                                            const CMediaSrtpInfo& info);
     static void CopySecsCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, uint32_t direction, uint8_t value,
                                    CMediaSecsInfo& info);
-    // The SECS setup of an open stream: not available yet, -1 (logged).
-    virtual int32_t setAudioSecsParams();
-    virtual int32_t SetVideoSecsParams(uint32_t second);
+
+    // ---- SRTP and SECS setup of open streams ----
+    // Hands the stored SRTP keys of each enabled audio direction to the engine when the stream's SRTP switch is on
+    // and marks the direction as running SRTP. 1 applied, 0 without adapter, record or handle, or with suite 0.
+    virtual uint32_t setAudioSrtpParams();
+    // The suite fields of the audio suite (cipher, authentication, key and tag lengths, services); zeros for a
+    // suite other than 1 or 2; the cipher key length is left as it is.
+    void getAudioSrtpParamsSuite(tagMMASRTPPARAMS& record) const;
+    // Hands the stored SECS keys of each enabled audio direction to the engine. 1, or 0 when something is missing.
+    virtual uint32_t setAudioSecsParams();
+    // Switches the directions of audioSwitch (0x30000 send, 3 receive, 0x30003 both) that run SRTP back to plain
+    // RTP; the keys of a switched-back direction are wiped, the suite stays.
+    virtual void DisableAudioSrtp(uint32_t audioSwitch);
+    // As setAudioSrtpParams for the main video (second 0) or the data stream (second non-zero), each from its own
+    // keys, switch and transfer option.
+    virtual uint32_t SetVideoSrtpParams(uint32_t second);
+    void GetVideoSrtpParamsSuite(tagMMVSRTPPARAMS& record) const;
+    // Switches the directions of the stream's transfer option that run SRTP back to plain RTP, wiping their keys;
+    // the suite returns to 0 once neither direction runs SRTP. 1, or 0 when something is missing.
+    virtual uint32_t ClearVideoSrtpParams(uint32_t second);
+    // As setAudioSecsParams for the main video or the data stream.
+    virtual uint32_t SetVideoSecsParams(uint32_t second);
+    // Renews the main video's SRTP for direction: applies the keys when its SRTP switch is on, else clears them. 0.
+    virtual int32_t UpdateSrtp(uint32_t direction);
+
+    // ---- Channel record conversions ----
+    // The audio part's codec into codec (codec table, packet time 0 as 20, RFC 2833 payload only when used).
+    void CopyAudioCodecParams(const tagMEDIA_AUDIO_CHAN_PARAMS& part, uint32_t bitRate, uint32_t virtualChan,
+                              CMediaAudioCodec& codec) const;
+    // The record's SRTP/SECS switches, remote address (marking a change in the audio change flags) and ICP client
+    // address into trans.
+    void CopyAudioTransParams(const tagMEDIA_CHAN_PARAMS& chan, CMediaAudioTrans& trans);
+    // ConvertVideoDirectionToSwitch with the main video encoder's mode word.
+    void ConvertVideoDirectionToSwitch(uint32_t sourceKind, uint32_t direction, uint32_t& switchWord) const;
+    // Name and payload type of a video protocol: H.263 is sent as 34 unless its RFC number is 2429.
+    static void GetVideoCodecNameAndPt(uint32_t protocol, uint32_t& payloadType, uint32_t rfc, std::string& name);
+    // The video part into one codec. Counts are bounded by the codec's tables: 18 decoder entries, 7 SVC layers,
+    // 4 resolution entries. Both limited-tunnel sizes set override the size, frame rates and data rate (768).
+    void CopyVideoEncoderParams(const tagMEDIA_VIDEO_CHAN_PARAMS& part, uint32_t dataRate, uint32_t virtualChan,
+                                CMediaVideoCodec& codec) const;
+    void CopyVideoDecoderParams(const tagMEDIA_VIDEO_CHAN_PARAMS& part, uint32_t dataRate, uint32_t virtualChan,
+                                CMediaVideoCodec& codec) const;
+    // The encrypt data rate of an encrypted send channel: uiEncryptBandwidth when non-zero and below the bandwidth,
+    // else 0.
+    static void SetVideoEncryptBandwidth(const tagMEDIA_CHAN_PARAMS& chan, CMediaVideoCodec& codec);
+    // The record's SRTP/SECS and RTCP switches (FIR and PLI for send channels only) and remote address (marking a
+    // change) into params. 1 when the remote address was taken, else 0.
+    uint32_t CopyVideoTransParams(const tagMEDIA_CHAN_PARAMS& chan, CMediaVideoParams& params);
+    // The data stream's source kind for direction (decoder for receive, encoder for send and both); 4, logged,
+    // for another direction.
+    uint32_t GetSecondVideoStreamType(uint32_t direction) const;
 
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);

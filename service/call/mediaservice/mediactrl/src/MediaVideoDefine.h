@@ -137,6 +137,7 @@ public:
     CMediaVideoResolutionAdj astResolutionAdj[MMV_RESOLUTION_ADJ_MAX] = {};
     uint32_t uiCodecExt1 = 2;
     uint32_t bEnableCrop = 1;
+    uint32_t uiDataEncQuality = 0; // the data stream's encoding quality, kept for the caller
 };
 
 struct _MEDIA_NET_ADDR_S;
@@ -166,6 +167,9 @@ public:
     uint32_t uiTransExtParam = 0;
     uint32_t bSrtp = 0; // m_bSrtp
     uint32_t bSecs = 0; // m_bSecs
+    uint32_t bUseRtcpFir = 0;
+    uint32_t bUseRtcpPli = 0;
+    uint32_t bUseRtcpNack = 0;
     CMediaSrtpInfo stSrtp;
     CMediaSecsInfo stSecs;
 };
@@ -251,6 +255,7 @@ public:
     CMediaVideoOsd stOsd = {};
     uint32_t uiAddrChange = 0; // 0x01 remote address changed since the last open or update
     uint32_t bSrtpCryptoEnabled = 0; // the SRTP keys are in the engine
+    uint32_t uiMultiSliceMode = 0;
 };
 
 class CMediaVideoRecordParams {
