@@ -77,7 +77,7 @@ struct tagHTTP_SESSION_CB {
     uint32_t bProgressDone;
     void* pfnProgressNotify;
     void* pfnRspNotify;
-    HTTP_HEAD_LIST_S* pstRspHeadList;  // the response's headers, until the response record joins the block
+    tagST_HTTP_RSP stRsp;
     char acServerAuthName[128];
     char* pcMultiPartName;
     char* pcMultiPartContent;
@@ -118,6 +118,9 @@ void http_ReleaseAllResources();
 void http_FreeGlobalResources();
 // Locks the manager and finds the block; null (lock released) for a stopped manager or a handle beyond the table.
 tagHTTP_SESSION_CB* http_LockSessionCB(uint32_t handle);
+// Locks the manager and finds a block that is not released; null (lock released) with *result 4 for a stopped
+// manager or a handle beyond the table, 15 (logged) for a released block.
+tagHTTP_SESSION_CB* http_LockLiveSessionCB(uint32_t handle, uint32_t* result);
 // True (logged) when the block is IDLE: released.
 bool http_SessionCBIsHandleBeReleased(const tagHTTP_SESSION_CB* block);
 
@@ -139,3 +142,28 @@ int http_AddCertToSslctxByFile(void* context, const char* file);
 // The registered verification callback, and emptying the CA table (tests start from a known table).
 extern HTTP_VERIFY_FUNC g_HttpVerifyCallbackFunc;
 void http_ClearCATable();
+
+// Send-time steps for authentication and proxies (the caller holds g_mutex); failures are logged, the send goes on.
+void http_SetCurlAuthInfo(tagHTTP_SESSION_CB* block);
+// Rebuilds the connect-to list "host part:reverse proxy:port" when a reverse proxy is kept; 0, or 202 no memory.
+uint32_t http_SetConnectInfo(tagHTTP_SESSION_CB* block);
+void http_SetCurlProxyInfo(tagHTTP_SESSION_CB* block);
+void http_SetCurlReverseProxyInfo(tagHTTP_SESSION_CB* block);
+
+// Sending (httpsend.cpp). The caller holds g_mutex for each of these.
+void http_SetCurlTimeOut(tagHTTP_SESSION_CB* block);
+void http_SessionCBRestoreToReuse(tagHTTP_SESSION_CB* block);
+// Empties a response record (status 0, headers, body wiped, Location, auth-name).
+void http_FreeSessionCBRespData(tagST_HTTP_RSP* response);
+void http_PrintResponseData(const tagST_HTTP_RSP* response);
+// Closes the block's transfer file.
+void http_CloseTransferFile(tagHTTP_SESSION_CB* block);
+// libcurl callbacks of the sends.
+size_t http_RspCallBackWriteBody(char* data, size_t size, size_t count, void* response);
+size_t http_RspCallBackWriteHead(char* line, size_t size, size_t count, void* block);
+int socketopt_callback(void* qos, curl_socket_t socket, curlsocktype purpose);
+int http_CallBackDebug(CURL* curl, curl_infotype type, char* data, size_t size, void* user);
+// HTTP/1.1, every encoding, proxy and reverse proxy: the settings every send applies.
+void http_ApplyCommonSendOptions(tagHTTP_SESSION_CB* block);
+// Makes a shutdown abort the block's running transfer through libcurl's progress callback (plain requests).
+void http_SetAbortOnShutdown(tagHTTP_SESSION_CB* block);

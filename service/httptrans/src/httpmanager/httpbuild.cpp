@@ -21,6 +21,22 @@ tagHTTP_SESSION_CB* http_LockSessionCB(uint32_t handle) {
     return &g_pstHttpSessionCBHead[handle];
 }
 
+tagHTTP_SESSION_CB* http_LockLiveSessionCB(uint32_t handle, uint32_t* result) {
+    tagHTTP_SESSION_CB* block = http_LockSessionCB(handle);
+    if (block == nullptr) {
+        *result = HTTP_MGR_ERR_HANDLE;
+        return nullptr;
+    }
+    if (http_SessionCBIsHandleBeReleased(block)) {
+        HTTP_LOG(HTTP_LOG_WARNING, "TRUE == http_SessionCBIsHandleBeReleased, handle: %u !", handle);
+        HTTP_MutexUnlock(g_mutex);
+        *result = HTTP_MGR_ERR_RELEASED;
+        return nullptr;
+    }
+    *result = 0;
+    return block;
+}
+
 namespace {
 
 void unlock() {

@@ -136,9 +136,7 @@ void http_FreeSessionCBContent(tagHTTP_SESSION_CB* block) {
     }
     plainFree(block->stProxy.proxyUserName);
     plainFree(block->pcReverseProxyIP);
-    if (block->pFile != nullptr) {
-        std::fclose(block->pFile);
-    }
+    http_CloseTransferFile(block);
     plainFree(block->pcPath);
     plainFree(block->pFileMode);
     plainFree(block->pcCaCertPath);
@@ -150,7 +148,7 @@ void http_FreeSessionCBContent(tagHTTP_SESSION_CB* block) {
     if (block->pHeadList != nullptr) {
         Adapt_SlistFree(block->pHeadList);
     }
-    HTTP_HeadlistFreeAll(block->pstRspHeadList);
+    http_FreeSessionCBRespData(&block->stRsp);
     plainFree(block->pcMultiPartName);
     plainFree(block->pcMultiPartContent);
     if (block->pucBody != nullptr) {

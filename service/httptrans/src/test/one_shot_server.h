@@ -8,19 +8,27 @@
 #include <string>
 #include <thread>
 
+// A socket listening on 127.0.0.1 at a port of the system's choice (given in *port).
+inline int listenOnLoopback(int backlog, int* port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    listen(fd, backlog);
+    return fd;
+}
+
 // Accepts one connection on 127.0.0.1 (a port of the system's choice), keeps the request head and answers 200.
 class OneShotHttpServer {
 public:
     OneShotHttpServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        listen(fd_, 1);
+        fd_ = listenOnLoopback(1, &port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~OneShotHttpServer() {

@@ -8,6 +8,8 @@
  */
 #include <stdint.h>
 
+#include "httptrans/http_common.h"
+
 #ifndef HTTPTRANS_API
 #define HTTPTRANS_API __attribute__((visibility("default")))
 #endif
@@ -158,6 +160,66 @@ HTTPTRANS_API uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, cons
 HTTPTRANS_API uint32_t HTTPMGR_setOfflineCipherList(const char* list);
 /* 1: mode 2 verifies with libcurl's default CA settings and needs no CA path. 0. */
 HTTPTRANS_API uint32_t HTTP_SetSystemVerify(uint32_t flag);
+
+/* ---- Sending ---- */
+
+/* A response: the last status code (100 to 599), every header in arrival order, the body (one NUL after its
+ * ulBodyLen bytes), the Location of a 302 (after a failed download: the effective URL), the auth-name of a 401
+ * challenge, its scheme (1 Basic, 2 Digest, 4 other) and 1 in bIsUsg when the challenge carried isUsg="true". */
+typedef struct {
+    uint32_t uiStatusCode;
+    HTTP_HEAD_LIST_S* pstHeadList;
+    char* pcBody;
+    uint32_t ulBodyLen;
+    char* pcLocation;
+    char* pcAuthName;
+    uint32_t enServerAuthMode;
+    uint32_t bIsUsg;
+} tagST_HTTP_RSP;
+
+/* Sends the request built in the block on the calling thread (HTTP/1.1). With a response pointer the record is
+ * handed out in *response (release it with HTTP_FreeSynSendRespData); on any failure *response is null. 0; 3 the
+ * TLS settings the mode needs are missing; 4 beyond the table; 7; 15 the block is released (or was released during
+ * the transfer); 100 + libcurl's code for a failed transfer (also a malformed status line or header). The block is
+ * restored for reuse afterwards (the method, URL and body must be set again). */
+HTTPTRANS_API uint32_t HTTP_SessionCBReqSynSend(uint32_t handle, tagST_HTTP_RSP** response);
+/* Frees a record handed out by HTTP_SessionCBReqSynSend (the body overwritten first); null is accepted. */
+HTTPTRANS_API void HTTP_FreeSynSendRespData(tagST_HTTP_RSP* response);
+/* Returns the block to PROCEEDING for the next request: the request's method, URL, headers, body, file and
+ * response go, the host, TLS, authentication, proxy, limits and user value stay. Inside a response callback it
+ * also keeps the request thread from restoring the block after the callback. 0; 4; 15 released block. */
+HTTPTRANS_API uint32_t HTTP_SessionCBRestoreToReuse(uint32_t handle);
+
+/* ---- Server authentication and proxies ---- */
+
+/* Server credentials: user name, password and an optional client nonce (null or empty: none). */
+typedef struct {
+    const char* pcUserName;
+    const char* pcPassword;
+    const char* pcCnonce;
+} HTTP_AUTH_S;
+
+/* Proxy: host, port, authentication (0 none, 1 Basic, 2 Digest, 3 Basic or Digest, above 3 no proxy), user name and
+ * password. */
+typedef struct {
+    const char* pcProxyIP;
+    uint32_t uiProxyPort;
+    uint32_t uiAuthMode;
+    const char* pcUserName;
+    const char* pcPassword;
+} HTTP_PROXY_S;
+
+/* Keeps the server authentication: mode 0 none (nothing else kept), 1 Basic, 2 Digest, 3 any scheme the server
+ * offers; copies of user name and password (wiped when replaced or freed) and the client nonce as lower-case hex.
+ * 0; 3 null record with a mode other than 0; 4 beyond the table; 7; 15 released block. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupAuth(uint32_t handle, uint32_t mode, const HTTP_AUTH_S* auth);
+/* Keeps the proxy; its password is kept only encrypted (fresh random key and IV) and decrypted just while it is
+ * handed to libcurl. A record without host, or with authentication but no user name or password, is ignored (0).
+ * 0; 3 null record or a password that cannot be encrypted (512 bytes or more); 4; 7; 15. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupProxy(uint32_t handle, const HTTP_PROXY_S* proxy);
+/* Routes the requests to a reverse proxy at host:port while URL, Host header and TLS name stay the URL's. 0; 3 null
+ * or empty host; 4; 7; 15. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDupReverseProxy(uint32_t handle, const char* host, uint32_t port);
 
 /* ---- OpenSSL thread locking ---- */
 
