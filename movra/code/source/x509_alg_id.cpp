@@ -7,6 +7,7 @@
 #include "sec_alg_id.h"
 #include "sec_cid.h"
 #include "sec_key_enc.h"
+#include "sec_pkcs5.h"
 #include "sec_pki_error.h"
 #include "tamsec_osal.h"
 
@@ -18,8 +19,8 @@ const ASN_TEMPL_S kIvAny = {&stAsnItemOct, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, n
 
 extern "C" {
 
-// Rows whose parameter types come with the password-based encryption and MAC objects join the map with them,
-// ahead of nothing they would shadow; until then such identifiers with parameters fail to decode.
+// The certificate-management MAC rows (password-based and DH-based MAC) join the map with their objects; until
+// then such identifiers with parameters fail to decode.
 ASN_ANY_MAP_S SEC_ALG_IDENTIFIER_S_ASNANY_map[] = {
     {{SEC_getOID(CID_MD5)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_SHA1)}, &AsnNull_any_templ},
@@ -74,6 +75,17 @@ ASN_ANY_MAP_S SEC_ALG_IDENTIFIER_S_ASNANY_map[] = {
     {{SEC_getOID(CID_AES256_CBC)}, &kIvAny},
     {{SEC_getOID(CID_AES256_OFB)}, &kIvAny},
     {{SEC_getOID(CID_AES256_CFB)}, &kIvAny},
+    {{SEC_getOID(CID_PBKDF2)}, &PKCS5_PBKDF2PARAM_any_templ},
+    {{SEC_getOID(CID_PBES2)}, &PKCS5_PBES2PARAM_any_templ},
+    {{SEC_getOID(CID_PBMAC1)}, &PKCS5_PBES2PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_MD5WITHDESCBC)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHA1WITHDESCBC)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHAWITH128BITRC4)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHAWITH40BITRC4)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHAWITH3KEY_TRIPLE_DESCBC)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHAWITH2KEY_TRIPLE_DESCBC)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHAWITH128BIT_RC2CBC)}, &PKCS5_PBES1PARAM_any_templ},
+    {{SEC_getOID(CID_PBE_SHAWITH40BIT_RC2CBC)}, &PKCS5_PBES1PARAM_any_templ},
 };
 
 }  // extern "C"
