@@ -168,6 +168,20 @@ COMMONLIB_API uint32_t KELTO_CommonEncryptEx(const uint8_t* in, uint32_t inLengt
  * null record. */
 COMMONLIB_API uint32_t KELTO_CommonDecryptEx(const KELTO_COMMON_CRYPT_S* record, uint8_t* out, uint32_t* outLength);
 
+/* ---- Key derivation ---- */
+
+/* Kept for compatibility: it derived from a password built into the library, which no caller may rely on. Refuses
+ * every call with 0x73010021 (the security family's argument error) and writes zeros over keyLength bytes of key;
+ * use kelto_pkcs5_derivekey_ex with the caller's password. */
+COMMONLIB_API uint32_t kelto_pkcs5_derivekey(const uint8_t* salt, uint32_t saltLength, int32_t iterations,
+                                             uint32_t keyLength, uint8_t* key);
+/* PBKDF2 with HMAC-SHA-256 (PKCS5_deriveKey) of the password and salt into keyLength bytes of key; iterations of 0
+ * or less mean 2048. The result of PKCS5_deriveKey: 0, 0x73010021 for a null pointer, an empty password or salt or a
+ * key length of 0, 0x7301002C for a key longer than 65,535 bytes. On failure the key buffer is wiped. */
+COMMONLIB_API uint32_t kelto_pkcs5_derivekey_ex(const uint8_t* salt, uint32_t saltLength, int32_t iterations,
+                                                uint32_t keyLength, const uint8_t* password, uint32_t passwordLength,
+                                                uint8_t* key);
+
 /* ---- Hexadecimal text ---- */
 
 /* Fills count bytes of out from successive pairs of hexadecimal digits of hex (hexLength characters); a byte whose
