@@ -240,6 +240,8 @@ public:
     uint32_t ulKeepAliveInterval = 0;
     uint32_t aulTail[9] = {};
     uint32_t ulSrtpCryptoEnabled = 0; // the SRTP keys are in the engine
+    void* pfnEventCallback = nullptr;  // the service's audio event function, set at open
+    void* pUserData = nullptr;         // its user pointer: the session
 };
 
 // Four words each, carried for the callers.

@@ -146,6 +146,11 @@ int32_t CMediaService::OnVideoCallBack(void* hHandle, uint32_t ulEvent, void*, v
     return 0;
 }
 
+int32_t CMediaService::OnDataCallBack(void* hHandle, uint32_t ulEvent, void*, void*, uint32_t) {
+    MEDIA_LOG(MEDIA_LOG_DEBUG, "data event %u of handle %p", ulEvent, hHandle);
+    return 0;
+}
+
 namespace {
 CMediaService* Service() { return GetMediaServiceGlobal()->m_pMediaService; }
 } // namespace
@@ -435,6 +440,7 @@ int32_t CMediaService::ReleaseRTPIndex(uint32_t id) {
     }
     if (session->callProtocol > 1 || m_pAudio == nullptr) return 0;
     MEDIA_LOG(MEDIA_LOG_INFO, "ReleaseIndex");
+    session->FreeSessionMediaResource();
     return m_pAudio->ReleaseIndex(session->callId);
 }
 

@@ -104,6 +104,9 @@ public:
     // The call-video library's event function (registered by the main video adapter); the caller's notification
     // comes with the event translation.
     static int32_t OnVideoCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
+    // The data stream's event function (set by the session at open); the caller's notification comes with the
+    // event translation.
+    static int32_t OnDataCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
     // The video engine's further callbacks: each hands its values to the host's function of the same kind.
     static int OnCoderHandleActionCallback(unsigned int uiHandle, _tagMediaCoderInfo* pstInfo);
     static int OnDecoderSuccCallback(unsigned int uiHandle, _tagMediaDecSuccInfo* pstInfo);

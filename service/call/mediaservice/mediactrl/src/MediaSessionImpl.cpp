@@ -94,6 +94,24 @@ std::string Masked(const std::string& text) {
     return masked;
 }
 
+bool UsableAddr(const CMediaTransAddr& addr) {
+    return addr.usRtpPort != 0 && !addr.strAddr.empty() && addr.strAddr != "0.0.0.0";
+}
+
+RemoteAddrKeeper::RemoteAddrKeeper(CMediaTransAddr& remote, const CMediaTransAddr& local, uint32_t& previewState)
+    : m_remote(remote), m_addr(remote.strAddr), m_port(remote.usRtpPort) {
+    if (previewState != MEDIA_PREVIEW_SET_ON) return;
+    MEDIA_LOG(MEDIA_LOG_INFO, "[preview]now preview,change from set_on to done");
+    remote.strAddr = local.strAddr;
+    remote.usRtpPort = local.usRtpPort;
+    previewState = MEDIA_PREVIEW_DONE;
+}
+
+RemoteAddrKeeper::~RemoteAddrKeeper() {
+    m_remote.strAddr = m_addr;
+    m_remote.usRtpPort = m_port;
+}
+
 } // namespace media_session
 
 using namespace media_session;
@@ -407,7 +425,10 @@ CMediaSession* CMediaSessionManager::GetSessionByType(uint32_t type) {
 
 int32_t CMediaSessionManager::DeleteSessionByType(uint32_t type) {
     MediaLocker global(GetMediaServiceGlobal()->m_mutex);
-    while (CMediaSession* session = GetSessionByType(type)) DeleteSession(session->m_uiSessionId);
+    while (CMediaSession* session = GetSessionByType(type)) {
+        session->CloseVideo(0xFFFFFFFFu);
+        DeleteSession(session->m_uiSessionId);
+    }
     return 0;
 }
 

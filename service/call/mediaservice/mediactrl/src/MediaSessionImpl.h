@@ -29,6 +29,8 @@ void ConvertVideoDirectionToSwitch(uint32_t sourceKind, uint32_t direction, uint
 #include "MediaVideoDefine.h"
 #include "mediamutex.h"
 
+class CAudio;
+
 // Media states of a stream.
 constexpr uint32_t MEDIA_STATE_NONE = 0;
 constexpr uint32_t MEDIA_STATE_STARTED = 1;
@@ -209,6 +211,46 @@ public:
     // for another direction.
     uint32_t GetSecondVideoStreamType(uint32_t direction) const;
 
+    // ---- Audio stream (audio switch: 3 receive, 0x30000 send, 0x30003 both) ----
+    // Completes the audio record from the configuration and opens the engine channel (handle made on first use)
+    // towards the remote address (the local one while a preview is set on), then applies SRTP/SECS. Opens only
+    // with both addresses and ports set and neither address 0.0.0.0; the record's remote address is the same after
+    // the call. 0, -1, or the adapter's error.
+    virtual int32_t OpenAudio(uint32_t audioSwitch);
+    // Closes the directions of audioSwitch (the stream is marked closed even when the engine close fails); the
+    // handle goes once no direction is open. 0, -1, or the adapter's error.
+    virtual int32_t CloseAudio(uint32_t audioSwitch);
+    virtual int32_t StartAudio(uint32_t audioSwitch);
+    virtual int32_t StopAudio(uint32_t audioSwitch);
+    virtual int32_t MutePacket(uint32_t value);
+    // Releases the engine's per-call resources of the audio handle and forgets the handle.
+    virtual void FreeSessionMediaResource();
+    // Stores the mixing value (applied again at every open) and hands it to an open channel; -1 without one.
+    virtual int32_t SetMixingAudio(uint32_t value);
+    virtual uint32_t GetMixingAudio() { return m_uiMixing; }
+    // Preview bits: 1 audio, 2 video, 4 data; each stream's preview state becomes set-on (2) or off (1). Returns
+    // the video preview state.
+    virtual uint32_t SetPreviewType(uint32_t bits);
+    // Opens the streams that are not open, or reopens previewed ones. The last open's result, or 0.
+    virtual int32_t POCOpenMedia(void* unused);
+
+    // ---- Main video and data streams (video switch: 0x01/0x02/0x04 send side, 0x08/0x10 receive side) ----
+    // As OpenAudio for the main video; it also opens for a video-only preview (preview type 2). The first video
+    // handle of the session binds the sub-tunnels. The record's remote address is the same after the call.
+    virtual int32_t OpenVideo(uint32_t videoSwitch);
+    // As OpenVideo for the data stream, under the global media lock; it reads the video transfer option, and also
+    // opens when a data codec is in mode 3.
+    virtual int32_t OpenData(uint32_t videoSwitch);
+    // Closes the parts of videoSwitch (marked closed whatever the engine says); the handle goes once neither side
+    // is open.
+    virtual int32_t CloseVideo(uint32_t videoSwitch);
+    virtual int32_t CloseData(uint32_t videoSwitch);
+    virtual int32_t StartVideo(uint32_t videoSwitch);
+    // Binds the data sub-tunnels by switch, then starts; under the global media lock.
+    virtual int32_t StartData(uint32_t videoSwitch);
+    virtual int32_t StopVideo(uint32_t videoSwitch);
+    virtual int32_t StopData(uint32_t videoSwitch);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 
@@ -251,6 +293,14 @@ public:
     MediaMutex m_qosLock;
 
 private:
+    // The audio adapter when the session has its audio record; null (logged) otherwise.
+    CAudio* AudioWithParams();
+    // The shared shape of the main video (data false) and data stream operations.
+    int32_t OpenVideoStream(bool data, uint32_t videoSwitch);
+    int32_t CloseVideoStream(bool data, uint32_t videoSwitch);
+    int32_t StartVideoStream(bool data, uint32_t videoSwitch);
+    int32_t StopVideoStream(bool data, uint32_t videoSwitch);
+
     CMediaVideoParams* m_pVideoParams = nullptr;
     void* m_pAudioHandle = nullptr;
     void* m_pVideoHandle = nullptr;

@@ -170,6 +170,7 @@ public:
     uint32_t bUseRtcpFir = 0;
     uint32_t bUseRtcpPli = 0;
     uint32_t bUseRtcpNack = 0;
+    uint32_t uiFecFactor = 0; // the adaptive rate's FEC factor
     CMediaSrtpInfo stSrtp;
     CMediaSecsInfo stSecs;
 };
@@ -256,6 +257,7 @@ public:
     uint32_t uiAddrChange = 0; // 0x01 remote address changed since the last open or update
     uint32_t bSrtpCryptoEnabled = 0; // the SRTP keys are in the engine
     uint32_t uiMultiSliceMode = 0;
+    uint32_t uiSessionValue = 0; // the configuration's session value, taken at open
 };
 
 class CMediaVideoRecordParams {
