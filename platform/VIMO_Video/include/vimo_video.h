@@ -1,0 +1,175 @@
+/*
+ * The video engine libVIMO_Video as the call-video library drives it: results, handles, callback shapes, the
+ * engine-wide family (start, stop, logs, message callbacks, cameras, codecs, network test mode, bandwidth
+ * estimation), the hook registry and the records passed byte by byte. Shared by the engine and its callers.
+ *
+ * Results are int32_t: 0 success, one of VIMO_V_ERR_* otherwise. Object handles are uintptr_t from a table of
+ * the engine's own (0 is "none"); a handle the engine did not hand out, or one already deleted, gets
+ * VIMO_V_ERR_HANDLE, never a crash. User values handed to callbacks are 64 bits wide and passed back unchanged.
+ */
+#ifndef VIMO_VIDEO_H
+#define VIMO_VIDEO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#define VIMO_V_API __attribute__((visibility("default")))
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Results ---- */
+#define VIMO_V_OK 0
+#define VIMO_V_ERR_PARAM 1       /* null or out-of-range argument */
+#define VIMO_V_ERR_STATE 2       /* engine not started, or started twice */
+#define VIMO_V_ERR_HANDLE 3      /* handle not handed out by this engine, or deleted */
+#define VIMO_V_ERR_NOT_FOUND 4   /* no camera, codec or capability of that index or id */
+#define VIMO_V_ERR_UNSUPPORTED 5 /* this build cannot do it */
+#define VIMO_V_ERR_NO_MEMORY 6
+
+typedef uintptr_t VIMO_V_HANDLE;
+
+/* ---- Records ---- */
+
+/* Engine log settings (256 bytes), zeroed by the caller before it fills them. */
+typedef struct tagMMVENGINELOGPARAMS {
+    uint32_t uiLogLevel;
+    uint32_t uiLogSize;     /* megabytes << 20, bit 0 set */
+    char acLogPath[236];    /* NUL-terminated, ending in '/', or empty */
+    uint32_t uiReserved1;
+    uint32_t uiReserved2;
+    uint32_t uiLastWord;    /* 95 */
+} tagMMVENGINELOGPARAMS;
+
+/* One codec the engine offers (24 bytes). */
+typedef struct tagMMVENGINECODEC {
+    uint32_t uiCodecType;   /* VIMO_V_CODEC_* */
+    uint32_t uiMaxWidth;
+    uint32_t uiMaxHeight;
+    uint32_t uiMaxFrameRate;
+    uint32_t uiHdEncoderCount;
+    uint32_t uiScaleLayers; /* hierarchical layers */
+} tagMMVENGINECODEC;
+
+#define VIMO_V_CODEC_H264_SOFT 1     /* software H.264 encoder and decoder */
+#define VIMO_V_CODEC_H264_HD_ENC 1001
+#define VIMO_V_CODEC_H264_HD_DEC 2001
+#define VIMO_V_CODEC_H264_HD_DEC2 2002
+
+/* One camera (1280 bytes); both texts NUL-terminated. */
+typedef struct tagMMVENGINECAMERA {
+    char acName[256];
+    char acUniqueName[1024]; /* bus information: stable while the camera stays plugged in */
+} tagMMVENGINECAMERA;
+
+/* One capture capability of a camera (16 bytes). */
+typedef struct VIMO_V_CAMERA_CAPABILITY {
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;
+    uint32_t uiType;        /* VIMO_V_PIXEL_* */
+} VIMO_V_CAMERA_CAPABILITY;
+
+#define VIMO_V_PIXEL_OTHER 0
+#define VIMO_V_PIXEL_YUYV 1
+#define VIMO_V_PIXEL_MJPEG 2
+#define VIMO_V_PIXEL_NV12 3
+#define VIMO_V_PIXEL_I420 4
+
+/* Bandwidth estimation settings (20 bytes). */
+typedef struct VIMO_V_BWE_PARAM {
+    uint32_t uiTunnelMode;
+    uint32_t uiStartBitRate;
+    uint32_t uiMinBitRate;
+    uint32_t uiMaxBitRate;
+    uint32_t uiReserved;
+} VIMO_V_BWE_PARAM;
+
+/* One picture handed to a hook. */
+typedef struct VIMO_V_FRAME {
+    uint32_t uiFormat;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint8_t* pData;
+    uint32_t uiLength;
+} VIMO_V_FRAME;
+
+/* ---- Messages ---- */
+typedef enum VIMO_V_MSG_TYPE {
+    VIMO_V_MSG_CAMERA_CHANGED = 100,          /* data: tagMMVENGINECAMERA of the camera plugged or unplugged */
+    VIMO_V_MSG_DECODE_SIZE_CHANGED = 400,     /* data: u32, width low 16 bits, height high 16 bits */
+    VIMO_V_MSG_IDR_REQUEST = 401,
+    VIMO_V_MSG_IDR_RECIEVE = 404,
+    VIMO_V_MSG_RECV_TMMBR = 408,              /* data: u32 bit rate */
+    VIMO_V_MSG_SENDER_TMMBR = 409,            /* data: u32 rate */
+    VIMO_V_MSG_RECORDER_OVERFLOW = 600,
+    VIMO_V_MSG_RECORDER_ERROR_UNKNOWN = 609,
+    VIMO_V_MSG_BITRATE_REPORT = 620           /* data: u32 bit rate */
+} VIMO_V_MSG_TYPE;
+
+/* Callback shapes. All run on engine threads. */
+typedef void (*VIMO_V_MSG_CALLBACK)(uint64_t ullUser, uint32_t uiType, void* pData);
+typedef void (*VIMO_V_HOOK_CALLBACK)(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+typedef int32_t (*VIMO_V_PKT_CALLBACK)(uint64_t ullUser, uint32_t uiKind, uint8_t* pBuffer, uint32_t uiLength,
+                                       int32_t iExtra);
+
+/* ---- Engine ---- */
+
+/* Starts the engine with its log settings (copied). VIMO_V_ERR_PARAM for null, VIMO_V_ERR_STATE when started. */
+VIMO_V_API int32_t VIMO_V_Engine_Init(const tagMMVENGINELOGPARAMS* pstParams);
+/* Stops the engine: the camera watch ends and every message and hook registration is dropped.
+ * VIMO_V_ERR_STATE when not started. */
+VIMO_V_API int32_t VIMO_V_Engine_Exit(void);
+/* Writes the NUL-terminated version text into buffer (cut to fit). VIMO_V_ERR_PARAM for null or size 0. */
+VIMO_V_API int32_t VIMO_V_Engine_GetVersion(char* pcBuffer, uint32_t uiSize);
+/* Replaces the log settings of a started engine. VIMO_V_ERR_PARAM for null, VIMO_V_ERR_STATE when stopped. */
+VIMO_V_API int32_t VIMO_V_Engine_SetParams(const tagMMVENGINELOGPARAMS* pstParams);
+/* Registers callback for messages of type from object (0: engine-wide) with user value; registrations are keyed
+ * by (type, object, user value), so one call per key; a null callback removes that key's registration and
+ * waits until a call of it in flight on another thread has returned. VIMO_V_ERR_HANDLE for an unknown object,
+ * VIMO_V_ERR_NOT_FOUND when removing a key that has no registration. Works whether or not the engine runs. */
+VIMO_V_API int32_t VIMO_V_Engine_SetMsgCallback(uint64_t ullUser, uint32_t uiType, VIMO_V_HANDLE hObject,
+                                                VIMO_V_MSG_CALLBACK pfnCallback);
+/* Number of cameras now present. VIMO_V_ERR_PARAM for a null out. */
+VIMO_V_API int32_t VIMO_V_Engine_GetCameraCount(uint32_t* puiCount);
+/* Name and unique id of camera index. VIMO_V_ERR_PARAM for null, VIMO_V_ERR_NOT_FOUND past the end. */
+VIMO_V_API int32_t VIMO_V_Engine_EnumCamera(uint32_t uiIndex, tagMMVENGINECAMERA* pstCamera);
+/* Number of capabilities of the camera with the record's unique id (read up to its 1024th byte). */
+VIMO_V_API int32_t VIMO_V_Engine_GetCapabilityCount(const tagMMVENGINECAMERA* pstCamera, uint32_t* puiCount);
+/* Capability index of that camera. VIMO_V_ERR_NOT_FOUND for an unknown camera or an index past the end. */
+VIMO_V_API int32_t VIMO_V_Engine_EnumCapability(const tagMMVENGINECAMERA* pstCamera, uint32_t uiIndex,
+                                                VIMO_V_CAMERA_CAPABILITY* pstCapability);
+/* Number of codecs (one: software H.264). VIMO_V_ERR_PARAM for a null out. */
+VIMO_V_API int32_t VIMO_V_Engine_GetCodecCount(uint32_t* puiCount);
+/* Codec index. VIMO_V_ERR_PARAM for null, VIMO_V_ERR_NOT_FOUND past the end. */
+VIMO_V_API int32_t VIMO_V_Engine_EnumCodec(uint32_t uiIndex, tagMMVENGINECODEC* pstCodec);
+/* Network test mode (kept for the engine's sessions). Always 0. */
+VIMO_V_API int32_t VIMO_V_Engine_SetNetATEMode(uint32_t uiMode);
+/* Bandwidth estimation settings (copied). VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* pstParam);
+
+/* ---- Recorder ---- */
+
+/* Audio for the recording of recorder hRecorder. VIMO_V_ERR_HANDLE for a handle that names no recorder
+ * (this build makes none yet), VIMO_V_ERR_PARAM for null data. */
+VIMO_V_API int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE hRecorder, const void* pData, uint32_t uiLength);
+
+/* ---- DFX ---- */
+
+/* Hooks callback into point of object (capture, encoder, decoder or render) with user value; one hook per
+ * (object, point), a later call replaces it, null removes it (waiting for a call in flight on another thread).
+ * VIMO_V_ERR_HANDLE for an object the engine did not hand out. */
+VIMO_V_API int32_t VIMO_V_DFX_SetHookCallback(VIMO_V_HANDLE hObject, uint64_t ullUser, uint32_t uiPoint,
+                                              VIMO_V_HOOK_CALLBACK pfnCallback);
+
+#ifdef __cplusplus
+} /* extern "C" */
+static_assert(sizeof(tagMMVENGINELOGPARAMS) == 256, "engine log record");
+static_assert(sizeof(tagMMVENGINECODEC) == 24, "engine codec record");
+static_assert(sizeof(tagMMVENGINECAMERA) == 1280, "engine camera record");
+static_assert(sizeof(VIMO_V_CAMERA_CAPABILITY) == 16, "camera capability");
+static_assert(sizeof(VIMO_V_BWE_PARAM) == 20, "bandwidth estimation record");
+#endif
+
+#endif /* VIMO_VIDEO_H */

@@ -1,0 +1,225 @@
+// Cameras: the V4L2 capture devices, or a scripted list for machines without a camera (tests), and the thread
+// that notices cameras coming and going.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "vimo_internal.h"
+
+namespace vimo {
+namespace {
+
+constexpr auto kWatchPeriod = std::chrono::milliseconds(200);
+
+int Ioctl(int fd, unsigned long request, void* arg) {
+    int r;
+    do {
+        r = ioctl(fd, request, arg);
+    } while (r == -1 && errno == EINTR);
+    return r;
+}
+
+uint32_t PixelType(uint32_t fourcc) {
+    switch (fourcc) {
+    case V4L2_PIX_FMT_YUYV: return VIMO_V_PIXEL_YUYV;
+    case V4L2_PIX_FMT_MJPEG: return VIMO_V_PIXEL_MJPEG;
+    case V4L2_PIX_FMT_NV12: return VIMO_V_PIXEL_NV12;
+    case V4L2_PIX_FMT_YUV420: return VIMO_V_PIXEL_I420;
+    default: return VIMO_V_PIXEL_OTHER;
+    }
+}
+
+// The fastest discrete frame rate of one size (whole frames per second), 0 when the device names none.
+uint32_t MaxFrameRate(int fd, uint32_t fourcc, uint32_t width, uint32_t height) {
+    uint32_t best = 0;
+    v4l2_frmivalenum ival{};
+    ival.pixel_format = fourcc;
+    ival.width = width;
+    ival.height = height;
+    for (ival.index = 0; Ioctl(fd, VIDIOC_ENUM_FRAMEINTERVALS, &ival) == 0; ++ival.index) {
+        const v4l2_fract& f = ival.type == V4L2_FRMIVAL_TYPE_DISCRETE ? ival.discrete : ival.stepwise.min;
+        if (f.numerator != 0) best = std::max(best, f.denominator / f.numerator);
+        if (ival.type != V4L2_FRMIVAL_TYPE_DISCRETE) break;
+    }
+    return best;
+}
+
+void AddSizes(int fd, uint32_t fourcc, std::vector<VIMO_V_CAMERA_CAPABILITY>& caps) {
+    v4l2_frmsizeenum size{};
+    size.pixel_format = fourcc;
+    for (size.index = 0; Ioctl(fd, VIDIOC_ENUM_FRAMESIZES, &size) == 0; ++size.index) {
+        uint32_t w, h;
+        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+            w = size.discrete.width;
+            h = size.discrete.height;
+        } else {
+            // A size range: its largest size stands for it.
+            w = size.stepwise.max_width;
+            h = size.stepwise.max_height;
+        }
+        caps.push_back({w, h, MaxFrameRate(fd, fourcc, w, h), PixelType(fourcc)});
+        if (size.type != V4L2_FRMSIZE_TYPE_DISCRETE) break;
+    }
+}
+
+std::vector<std::string> VideoNodes() {
+    std::vector<std::string> nodes;
+    DIR* dir = opendir("/dev");
+    if (dir == nullptr) return nodes;
+    while (dirent* entry = readdir(dir)) {
+        if (strncmp(entry->d_name, "video", 5) == 0) nodes.push_back(std::string("/dev/") + entry->d_name);
+    }
+    closedir(dir);
+    std::sort(nodes.begin(), nodes.end());
+    return nodes;
+}
+
+std::vector<Camera> V4l2Cameras(const std::vector<std::string>& nodes) {
+    std::vector<Camera> cameras;
+    for (const auto& node : nodes) {
+        const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        v4l2_capability cap{};
+        if (Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0) {
+            const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+            if (caps & V4L2_CAP_VIDEO_CAPTURE) {
+                Camera camera;
+                camera.name.assign(reinterpret_cast<const char*>(cap.card), strnlen(reinterpret_cast<const char*>(cap.card), sizeof(cap.card)));
+                camera.unique.assign(reinterpret_cast<const char*>(cap.bus_info), strnlen(reinterpret_cast<const char*>(cap.bus_info), sizeof(cap.bus_info)));
+                if (camera.unique.empty()) camera.unique = node;
+                v4l2_fmtdesc fmt{};
+                fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+                for (fmt.index = 0; Ioctl(fd, VIDIOC_ENUM_FMT, &fmt) == 0; ++fmt.index)
+                    AddSizes(fd, fmt.pixelformat, camera.caps);
+                cameras.push_back(std::move(camera));
+            }
+        }
+        close(fd);
+    }
+    return cameras;
+}
+
+bool ParseCapability(const std::string& text, VIMO_V_CAMERA_CAPABILITY* cap) {
+    unsigned w = 0, h = 0, fps = 0, type = VIMO_V_PIXEL_I420;
+    int used = 0;
+    if (sscanf(text.c_str(), "%ux%u@%u%n", &w, &h, &fps, &used) != 3) return false;
+    if (text[used] == '/') {
+        int more = 0;
+        if (sscanf(text.c_str() + used, "/%u%n", &type, &more) != 1) return false;
+        used += more;
+    }
+    if (static_cast<size_t>(used) != text.size()) return false;
+    *cap = {w, h, fps, type};
+    return true;
+}
+
+struct Watch {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+Watch& W() {
+    static Watch* watch = new Watch;
+    return *watch;
+}
+
+void Announce(const Camera& camera) {
+    tagMMVENGINECAMERA record{};
+    strncpy(record.acName, camera.name.c_str(), sizeof(record.acName) - 1);
+    strncpy(record.acUniqueName, camera.unique.c_str(), sizeof(record.acUniqueName) - 1);
+    PostMessage(VIMO_V_MSG_CAMERA_CHANGED, 0, &record);
+}
+
+void WatchLoop() {
+    Watch& w = W();
+    std::vector<Camera> known = ListCameras();
+    std::unique_lock<std::mutex> hold(w.lock);
+    while (!w.wake.wait_for(hold, kWatchPeriod, [&] { return w.stop; })) {
+        hold.unlock();
+        std::vector<Camera> now = ListCameras();
+        std::set<std::string> before, after;
+        for (const auto& c : known) before.insert(c.unique);
+        for (const auto& c : now) after.insert(c.unique);
+        for (const auto& c : known)
+            if (!after.count(c.unique)) Announce(c);
+        for (const auto& c : now)
+            if (!before.count(c.unique)) Announce(c);
+        known = std::move(now);
+        hold.lock();
+    }
+}
+
+}  // namespace
+
+std::vector<Camera> ParseCameraScript(const std::string& text) {
+    std::vector<Camera> cameras;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t a = line.find('|');
+        const size_t b = a == std::string::npos ? a : line.find('|', a + 1);
+        if (b == std::string::npos) continue;
+        Camera camera;
+        camera.name = line.substr(0, a);
+        camera.unique = line.substr(a + 1, b - a - 1);
+        std::istringstream list(line.substr(b + 1));
+        std::string item;
+        while (std::getline(list, item, ',')) {
+            VIMO_V_CAMERA_CAPABILITY cap;
+            if (ParseCapability(item, &cap)) camera.caps.push_back(cap);
+        }
+        cameras.push_back(std::move(camera));
+    }
+    return cameras;
+}
+
+std::vector<Camera> ListCameras() {
+    const char* script = getenv("VIMO_VIDEO_CAMERA_SCRIPT");
+    if (script != nullptr && *script != '\0') {
+        std::ifstream in(script);
+        std::stringstream text;
+        text << in.rdbuf();
+        return ParseCameraScript(text.str());
+    }
+    return V4l2Cameras(VideoNodes());
+}
+
+void CameraWatchStart() {
+    Watch& w = W();
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (w.thread.joinable()) return;
+    w.stop = false;
+    w.thread = std::thread(WatchLoop);
+}
+
+void CameraWatchStop() {
+    Watch& w = W();
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> hold(w.lock);
+        w.stop = true;
+        thread = std::move(w.thread);
+    }
+    w.wake.notify_all();
+    if (thread.joinable()) thread.join();
+}
+
+}  // namespace vimo

@@ -1,0 +1,401 @@
+// Channel records and the list, the checks every channel operation makes (null, stale and foreign handles), the
+// callback registrations and options, and the inert entry points.
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "mmv_test_support.h"
+
+namespace {
+
+using namespace mmvtest;
+using velkaro::testkit::FakeVimoCalls;
+using velkaro::testkit::FakeVimoFail;
+
+class MmvChannel : public MmvTest {};
+
+TEST_F(MmvChannel, OpenBeforeStartAndWithoutAddress) {
+    MMV_HANDLE h = nullptr;
+    EXPECT_EQ(MMVOpenChannel(&h), MMV_RESULT_UNINIT);
+    EXPECT_EQ(h, nullptr);
+    Start();
+    EXPECT_EQ(MMVOpenChannel(nullptr), MMV_RESULT_BAD_ARGUMENT);
+    EXPECT_TRUE(Logged("phMmv is null!"));
+}
+
+TEST_F(MmvChannel, NewRecordsAreListedWithTheirDefaults) {
+    Start();
+    const uint32_t before = MmvChannelCount();
+    tagMMV* a = Channel();
+    tagMMV* b = Channel();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b->uiChannelId, a->uiChannelId + 1);
+    EXPECT_EQ(MmvChannelCount(), before + 2);
+    EXPECT_TRUE(CheckInstance(a));
+    EXPECT_EQ(a->enCaptureType, 0u);
+    EXPECT_EQ(a->uiMtu, 1500u);
+    EXPECT_EQ(a->uiCabac, 255u);
+    EXPECT_EQ(a->hEncChannel, 0u);
+    EXPECT_EQ(a->hDecChannel, 0u);
+    EXPECT_EQ(a->uiOpenSwitch, 0u);
+    EXPECT_EQ(a->pfnEventCallback.load(), nullptr);
+    EXPECT_TRUE(Logged("first opening!!!!!!"));
+}
+
+TEST_F(MmvChannel, ReopeningAListedHandleKeepsTheRecord) {
+    Start();
+    tagMMV* a = Channel();
+    a->uiCallId = 77;
+    MMV_HANDLE h = a;
+    EXPECT_EQ(MMVOpenChannel(&h), MMV_RESULT_OK);
+    EXPECT_EQ(h, a);
+    EXPECT_EQ(a->uiCallId, 77u);
+    EXPECT_TRUE(Logged("reopening!!!!!!"));
+    // A handle that names no listed record gets a new one.
+    int foreign = 0;
+    h = &foreign;
+    EXPECT_EQ(MMVOpenChannel(&h), MMV_RESULT_OK);
+    channels_.push_back(h);
+    EXPECT_NE(h, static_cast<void*>(&foreign));
+    EXPECT_EQ(static_cast<tagMMV*>(h)->uiChannelId, a->uiChannelId + 1);
+}
+
+TEST_F(MmvChannel, CloseFreesOnlyCompletelyClosedListedRecords) {
+    Start();
+    EXPECT_EQ(MMVCloseChannel(nullptr), MMV_RESULT_NULL_CHANNEL);
+    EXPECT_TRUE(Logged("pstMmv is null!"));
+
+    tagMMV* a = Channel();
+    const uint32_t count = MmvChannelCount();
+    for (uint32_t bit : {1u, 2u, 4u, 8u, 16u}) {
+        SCOPED_TRACE(bit);
+        a->uiOpenSwitch = bit;
+        EXPECT_EQ(MMVCloseChannel(a), MMV_RESULT_OK);
+        EXPECT_TRUE(CheckInstance(a));
+    }
+    a->uiOpenSwitch = 0x20;  // only bits above the five parts: completely closed
+    EXPECT_EQ(MMVCloseChannel(a), MMV_RESULT_OK);
+    EXPECT_TRUE(Logged("completely closing"));
+    EXPECT_FALSE(CheckInstance(a));
+    EXPECT_EQ(MmvChannelCount(), count - 1);
+
+    // The freed handle is stale now: refused, nothing freed twice (the sanitizer would say so).
+    ClearLines();
+    EXPECT_EQ(MMVCloseChannel(a), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("can not find the instance!"));
+    EXPECT_EQ(MMVStartWithSwitch(a, 4), MMV_RESULT_FAIL);
+    int foreign = 0;
+    EXPECT_EQ(MMVCloseChannel(&foreign), MMV_RESULT_FAIL);
+    EXPECT_EQ(foreign, 0);
+}
+
+TEST_F(MmvChannel, CloseWorksWhenStopped) {
+    Start();
+    tagMMV* a = Channel();
+    ASSERT_EQ(MMVExit(), MMV_RESULT_OK);
+    EXPECT_EQ(MMVCloseChannel(a), MMV_RESULT_OK);  // no initialisation test
+    EXPECT_FALSE(CheckInstance(a));
+}
+
+TEST_F(MmvChannel, ChannelsFromManyThreads) {
+    Start();
+    const uint32_t before = MmvChannelCount();
+    std::vector<std::thread> threads;
+    std::vector<MMV_HANDLE> handles(8 * 50, nullptr);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                MMV_HANDLE& h = handles[t * 50 + i];
+                ASSERT_EQ(MMVOpenChannel(&h), MMV_RESULT_OK);
+                if (i % 2 == 0) {
+                    ASSERT_EQ(MMVCloseChannel(h), MMV_RESULT_OK);
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(MmvChannelCount(), before + 8 * 25);
+    std::set<uint32_t> ids;
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (i % 2 == 1) {
+            ids.insert(static_cast<tagMMV*>(handles[i])->uiChannelId);
+            channels_.push_back(handles[i]);
+        }
+    }
+    EXPECT_EQ(ids.size(), 8u * 25u);
+}
+
+// Every channel operation: 2 before the start, 3 for null, 1 for a stale or foreign handle, and (until its work
+// lands) 1 with an error line for a listed one.
+TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
+    tagMMVOPENPARAMS open{};
+    tagMMVCODEC codec{};
+    tagMMVDEVICE device{};
+    tagMMVTRANS trans{};
+    tagMMVRENDER render{};
+    tagMMVCHANPARAMS chan{};
+    tagMMVIMAGE image{};
+    tagMMVRECORDPARAMS record{};
+    tagMMVSRTPPARAMS srtp{};
+    tagMMVSECSPARAMS secs{};
+    uint32_t fec[3] = {};
+    tagMMVSVCRENDER svc{};
+    tagMMV_SVC_RESOLUTION_TABLE table{};
+    tagMMV_SVC_TMMBR_SET_TABLE tmmbr{};
+    const std::vector<std::pair<const char*, std::function<int32_t(MMV_HANDLE)>>> ops = {
+        {"MMVOpenWithSwitch", [&](MMV_HANDLE h) { return MMVOpenWithSwitch(h, &open, 4); }},
+        {"MMVCloseWithSwitch", [](MMV_HANDLE h) { return MMVCloseWithSwitch(h, 0xFFFFFFFF); }},
+        {"MMVStartWithSwitch", [](MMV_HANDLE h) { return MMVStartWithSwitch(h, 4); }},
+        {"MMVStopWithSwitch", [](MMV_HANDLE h) { return MMVStopWithSwitch(h, 4); }},
+        {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
+        {"MMVModifyCodec", [&](MMV_HANDLE h) { return MMVModifyCodec(h, &codec, 1); }},
+        {"MMVModifyDevice", [&](MMV_HANDLE h) { return MMVModifyDevice(h, &device); }},
+        {"MMVModifyTrans", [&](MMV_HANDLE h) { return MMVModifyTrans(h, &trans); }},
+        {"MMVModifyRender", [&](MMV_HANDLE h) { return MMVModifyRender(h, &render, 1); }},
+        {"MMVUpdateChanParams", [&](MMV_HANDLE h) { return MMVUpdateChanParams(h, &chan, 1); }},
+        {"MMVSetRemoteAddr", [&](MMV_HANDLE h) { return MMVSetRemoteAddr(h, &trans); }},
+        {"MMVGetLocalImage", [&](MMV_HANDLE h) { return MMVGetLocalImage(h, &image); }},
+        {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
+        {"MMVSendKeyFrame", [](MMV_HANDLE h) { return MMVSendKeyFrame(h); }},
+        {"MMVEncoderSendFlowCtrlInd", [](MMV_HANDLE h) { return MMVEncoderSendFlowCtrlInd(h, 1); }},
+        {"MMVEncoderSendFlowCtrlReq", [](MMV_HANDLE h) { return MMVEncoderSendFlowCtrlReq(h, 1); }},
+        {"MMVSetTmmbrBandwidth", [](MMV_HANDLE h) { return MMVSetTmmbrBandwidth(h, 1); }},
+        {"MMVRecvTmmbr", [](MMV_HANDLE h) { return MMVRecvTmmbr(h, 1); }},
+        {"MMVEnableSrtpInfo", [&](MMV_HANDLE h) { return MMVEnableSrtpInfo(h, &srtp, 1); }},
+        {"MMVEnableSecsInfo", [&](MMV_HANDLE h) { return MMVEnableSecsInfo(h, 0, &secs, 1); }},
+        {"MMVDisableSrtpSend", [](MMV_HANDLE h) { return MMVDisableSrtpSend(h); }},
+        {"MMVDisableSrtpRecv", [](MMV_HANDLE h) { return MMVDisableSrtpRecv(h); }},
+        {"MMVSetFecSend", [&](MMV_HANDLE h) { return MMVSetFecSend(h, fec); }},
+        {"MMVSetFecRecv", [&](MMV_HANDLE h) { return MMVSetFecRecv(h, fec); }},
+        {"MMVSetModifyARSMaxBR", [](MMV_HANDLE h) { return MMVSetModifyARSMaxBR(h, 1); }},
+        {"MMVSetARQCaps", [](MMV_HANDLE h) { return MMVSetARQCaps(h, 1); }},
+        {"MMVSetHarqCap", [](MMV_HANDLE h) { return MMVSetHarqCap(h, 1); }},
+        {"MMVEnableCabacEncode", [](MMV_HANDLE h) { return MMVEnableCabacEncode(h, 1); }},
+        {"MMVSetClarityFluencyPolicy", [](MMV_HANDLE h) { return MMVSetClarityFluencyPolicy(h, 1); }},
+        {"MMVSetSarvoAuxMTUValue", [](MMV_HANDLE h) { return MMVSetSarvoAuxMTUValue(h, 1200); }},
+        {"MMVSetEncoderResizeMode", [](MMV_HANDLE h) { return MMVSetEncoderResizeMode(h, 1); }},
+        {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
+        {"MMVUpdateSvcRemoteRender", [&](MMV_HANDLE h) { return MMVUpdateSvcRemoteRender(h, &svc); }},
+        {"MMVRemoveSvcRemoteRender", [&](MMV_HANDLE h) { return MMVRemoveSvcRemoteRender(h, &svc); }},
+        {"MMVSetAllSvcRemoteRenders", [&](MMV_HANDLE h) { return MMVSetAllSvcRemoteRenders(h, &svc, 1); }},
+        {"MMVUpdateSvcUpStream", [&](MMV_HANDLE h) { return MMVUpdateSvcUpStream(h, &table); }},
+        {"MMVUpdateSvcBitRate", [&](MMV_HANDLE h) { return MMVUpdateSvcBitRate(h, &tmmbr, 1); }},
+        {"MMVSvcSendDownStreamTmmbr", [&](MMV_HANDLE h) { return MMVSvcSendDownStreamTmmbr(h, &tmmbr); }},
+    };
+    int foreign = 0;
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(op(&foreign), MMV_RESULT_UNINIT);
+    }
+    Start();
+    tagMMV* live = Channel();
+    MMV_HANDLE stale = nullptr;
+    ASSERT_EQ(MMVOpenChannel(&stale), MMV_RESULT_OK);
+    ASSERT_EQ(MMVCloseChannel(stale), MMV_RESULT_OK);
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(op(nullptr), MMV_RESULT_NULL_CHANNEL);
+        EXPECT_EQ(op(&foreign), MMV_RESULT_FAIL);
+        EXPECT_EQ(op(stale), MMV_RESULT_FAIL);
+        ClearLines();
+        EXPECT_EQ(op(live), MMV_RESULT_FAIL);
+        EXPECT_TRUE(Logged(std::string("err>") + name + ": not available in this build"));
+    }
+    EXPECT_EQ(foreign, 0);
+    EXPECT_TRUE(FakeVimoCalls().empty());  // nothing reached the engine
+}
+
+TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
+    uint32_t value = 0;
+    tagMMVDIGITALZOOM zoom{};
+    tagMMVPREOPENPARAMS pre{};
+    tagMMVRECORDEXPARAMS rec{};
+    tagMMVTAKEPICTURE pic{};
+    void* out = nullptr;
+    const std::vector<std::pair<const char*, std::function<int32_t()>>> ops = {
+        {"MMVGrellInitSubTunnel", [] { return MMVGrellInitSubTunnel(); }},
+        {"MMVGrellUninitSubTunnel", [] { return MMVGrellUninitSubTunnel(); }},
+        {"MMVGrellBindSubTunnel", [] { return MMVGrellBindSubTunnel(0, 1); }},
+        {"MMVPreOpen", [&] { return MMVPreOpen(&out, &pre); }},
+        {"MMVPostClose", [] { return MMVPostClose(nullptr); }},
+        {"MMVInitTunnel", [] { return MMVInitTunnel(0); }},
+        {"MMVRecordPause", [] { return MMVRecordPause(nullptr, 1); }},
+        {"MMVRecordEx", [&] { return MMVRecordEx(&rec, &out); }},
+        {"MMVTakePicture", [&] { return MMVTakePicture(&pic); }},
+        {"MMVSetBackgrounded", [] { return MMVSetBackgrounded(1); }},
+        {"MMVSetBrightness", [] { return MMVSetBrightness(1); }},
+        {"MMVGetBrightness", [&] { return MMVGetBrightness(&value); }},
+        {"MMVSetContrast", [] { return MMVSetContrast(1); }},
+        {"MMVGetContrast", [&] { return MMVGetContrast(&value); }},
+        {"MMVSetDigitalZoom", [&] { return MMVSetDigitalZoom(&zoom); }},
+        {"MMVGetDigitalZoom", [&] { return MMVGetDigitalZoom(&zoom); }},
+        {"MMVVideoMute", [] { return MMVVideoMute(1); }},
+    };
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(op(), MMV_RESULT_UNINIT);
+    }
+    MMVSendEmptyPacket(nullptr);
+    Start();
+    for (const auto& [name, op] : ops) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(op(), MMV_RESULT_FAIL);
+        EXPECT_TRUE(Logged(std::string("err>") + name + ": not available in this build"));
+    }
+    MMVSendEmptyPacket(nullptr);
+    EXPECT_TRUE(Logged("err>MMVSendEmptyPacket: not available in this build"));
+    EXPECT_EQ(out, nullptr);
+}
+
+int32_t EventSink(MMV_HANDLE, uint32_t, void*, void*, uint32_t) { return 0; }
+void FrameSink(uint32_t, uint32_t, uint8_t*, uint32_t) {}
+void FrameSink2(uint32_t, uint32_t, uint8_t*, uint32_t) {}
+void SvcSink(uint32_t, uint32_t, uint32_t, uint8_t*, uint32_t) {}
+void PictureSink(uint32_t, uint32_t, uint32_t, void*) {}
+
+TEST_F(MmvChannel, CallbackRegistrations) {
+    int user = 0;
+    EXPECT_EQ(MMVSetCallback(EventSink, &user), MMV_RESULT_UNINIT);
+    EXPECT_EQ(g_MMV.pfnEventCallback.load(), nullptr);
+    MMVSetExRenderCallBack(FrameSink, FrameSink2, nullptr);
+    MMVSetSVCFrameCallBack(SvcSink);
+    MMVSetTakePictureCallBack(PictureSink);
+    EXPECT_EQ(g_ExRenderCallBack[MMV_FRAME_LOCAL].load(), reinterpret_cast<void*>(FrameSink));
+    EXPECT_EQ(g_ExRenderCallBack[MMV_FRAME_REMOTE].load(), reinterpret_cast<void*>(FrameSink2));
+    EXPECT_EQ(g_ExRenderCallBack[MMV_FRAME_DATA].load(), nullptr);
+    EXPECT_EQ(g_ExRenderCallBack[MMV_FRAME_SVC].load(), reinterpret_cast<void*>(SvcSink));
+    EXPECT_EQ(g_OtherCallback.load(), PictureSink);
+
+    const std::vector<std::pair<const char*, int32_t (*)(void*)>> logOnly = {
+        {"MMVSetCodecActionResCallback", MMVSetCodecActionResCallback},
+        {"MMVSetDecDuccCallback", MMVSetDecDuccCallback},
+        {"MMVSetSarvoIFrameCallBack", MMVSetSarvoIFrameCallBack},
+        {"MMVSetSarvoSecCapsCallBack", MMVSetSarvoSecCapsCallBack},
+        {"MMVSetMTUCallBack", MMVSetMTUCallBack},
+    };
+    for (const auto& [name, set] : logOnly) {
+        SCOPED_TRACE(name);
+        ClearLines();
+        EXPECT_EQ(set(reinterpret_cast<void*>(EventSink)), MMV_RESULT_UNINIT);
+        EXPECT_TRUE(Logged(std::string(name) + "("));
+    }
+    Start();
+    EXPECT_EQ(MMVSetCallback(EventSink, &user), MMV_RESULT_OK);
+    EXPECT_EQ(g_MMV.pfnEventCallback.load(), EventSink);
+    EXPECT_EQ(g_MMV.pEventUser.load(), &user);
+    EXPECT_TRUE(Logged("MMVSetCallback("));
+    EXPECT_EQ(MMVSetCallback(nullptr, nullptr), MMV_RESULT_OK);
+    EXPECT_EQ(g_MMV.pfnEventCallback.load(), nullptr);
+    for (const auto& [name, set] : logOnly) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(set(reinterpret_cast<void*>(EventSink)), MMV_RESULT_OK);
+    }
+    MMVSetExRenderCallBack(nullptr, nullptr, nullptr);
+    MMVSetSVCFrameCallBack(nullptr);
+    MMVSetTakePictureCallBack(nullptr);
+    for (auto& cb : g_ExRenderCallBack) EXPECT_EQ(cb.load(), nullptr);
+    EXPECT_EQ(g_OtherCallback.load(), nullptr);
+}
+
+TEST_F(MmvChannel, ModuleOptions) {
+    EXPECT_EQ(MMVSetCabacEnable(0), MMV_RESULT_UNINIT);
+    EXPECT_EQ(MMVSetCHRCollectDuration(9), MMV_RESULT_UNINIT);
+    EXPECT_EQ(g_MMV.uiChrCollectDuration.load(), 0u);
+    EXPECT_FALSE(Logged("uiDuration"));
+    Start();
+    const struct {
+        uint32_t enable;
+        uint32_t shutDown;
+    } cabac[] = {{0, 1}, {5, 0}, {1, 0}, {0, 1}};
+    for (const auto& c : cabac) {
+        SCOPED_TRACE(c.enable);
+        EXPECT_EQ(MMVSetCabacEnable(c.enable), MMV_RESULT_OK);
+        EXPECT_EQ(g_MMV.bShutDownCabac.load(), c.shutDown);
+    }
+    EXPECT_TRUE(Logged("bShutDownCabac: 1"));
+    EXPECT_EQ(MMVSetCHRCollectDuration(30), MMV_RESULT_OK);
+    EXPECT_EQ(g_MMV.uiChrCollectDuration.load(), 30u);
+    EXPECT_TRUE(Logged("uiDuration: 30"));
+    EXPECT_EQ(MMVSetEnableECPkt(1), MMV_RESULT_OK);
+    EXPECT_EQ(g_bSendEcPktInStream.load(), 1u);
+    EXPECT_TRUE(Logged("MMVSetEnableECPkt(1)"));
+    EXPECT_EQ(MMVSetEnableECPkt(0), MMV_RESULT_OK);
+    EXPECT_EQ(g_bSendEcPktInStream.load(), 0u);
+    MMVSetCabacEnable(1);
+}
+
+TEST_F(MmvChannel, InertEntryPointsAnswerInAnyState) {
+    int foreign = 0;
+    const std::vector<std::pair<const char*, std::function<int32_t()>>> withReturn = {
+        {"MMVStartQXConf", [] { return MMVStartQXConf(1); }},
+        {"MMVEndQXConf", [] { return MMVEndQXConf(); }},
+        {"MMVSetLocalLoopInConf", [&] { return MMVSetLocalLoopInConf(&foreign, 1); }},
+        {"MMVSetRemoteLoop", [&] { return MMVSetRemoteLoop(nullptr, 1); }},
+        {"MMVFreezeDecoder", [&] { return MMVFreezeDecoder(&foreign, 1); }},
+        {"MMVSetIpcHandle", [] { return MMVSetIpcHandle(); }},
+        {"MMVSetExtendRtpHeadId", [&] { return MMVSetExtendRtpHeadId(&foreign, 1, 2); }},
+    };
+    const std::vector<std::pair<const char*, std::function<int32_t()>>> silent = {
+        {"MMVSetReqIdrUpdateDataWin", [] { return MMVSetReqIdrUpdateDataWin(1); }},
+        {"MMVSetLinkedInfo", [] { return MMVSetLinkedInfo(nullptr, 3, nullptr); }},
+        {"MMVSetAppState", [] { return MMVSetAppState(2); }},
+        {"MMVSetNeedRemainFrame", [&] { return MMVSetNeedRemainFrame(&foreign, 1, 2); }},
+        {"MMVSetEncoderMaxCap", [&] { return MMVSetEncoderMaxCap(&foreign, 1, 2, 3, 4); }},
+        {"MMVSvcSetSsrcRange", [] { return MMVSvcSetSsrcRange(1, 2); }},
+        {"MMVSetLineBandWidth", [&] { return MMVSetLineBandWidth(&foreign, 2048); }},
+        {"MMVSetRmtAuxDetectAddr", [] { return MMVSetRmtAuxDetectAddr(1, "10.0.0.1", 5000, 5001); }},
+        {"MMVSetRecvMultiplexMode", [] { return MMVSetRecvMultiplexMode(1, 2, 3, 4); }},
+        {"MMVSetClientKeepAlive", [] { return MMVSetClientKeepAlive(1, 2, 3, 4, nullptr); }},
+    };
+    for (int started = 0; started < 2; ++started) {
+        if (started) Start();
+        for (const auto& [name, op] : withReturn) {
+            SCOPED_TRACE(name);
+            ClearLines();
+            EXPECT_EQ(op(), MMV_RESULT_OK);
+            EXPECT_TRUE(Logged("RETURN"));
+        }
+        for (const auto& [name, op] : silent) {
+            SCOPED_TRACE(name);
+            ClearLines();
+            EXPECT_EQ(op(), MMV_RESULT_OK);
+            EXPECT_FALSE(Logged("RETURN"));
+        }
+        MMVSetSporadicAntiPkt(1);
+        MMVSetH264CIFEncFmt(1);
+        MMVSetSecCloseTime(1);
+        MMVSetMultiSliceMode(1);
+        MMVSetRtpFlowCtrlMode(1);
+        MMVSetDelayedPktMode(1);
+        MMVSetReDecMode(1);
+        MMVSetSuperDecMode(1);
+        MMVSetDecArtifactFreezeCtrlMode(1);
+        MMVSetH263PlusAuxEncFmt(1);
+        MMVSetAuxRemotePort(1, 2);
+        MMVSetSendQos(46);
+        MMVSetH265FrAdaptMode(1);
+    }
+    EXPECT_EQ(foreign, 0);
+    EXPECT_TRUE(FakeVimoCalls().empty());
+}
+
+TEST_F(MmvChannel, RecordStreamProcFeedsTheChannelRecorder) {
+    char first[4] = "abc";
+    char second[4] = "xyz";
+    uint32_t length = 3;
+    MMVRecordStreamProc(first, second, &length);
+    MMVRecordStreamProc(nullptr, second, &length);
+    MMVRecordStreamProc(nullptr, nullptr, nullptr);
+    auto calls = FakeVimoCalls("VIMO_V_Recorder_InputAudioData");
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].args[0], 0u);  // no recorder yet
+    EXPECT_EQ(calls[0].args[1], reinterpret_cast<uintptr_t>(first));
+    EXPECT_EQ(calls[0].args[2], 3u);
+    EXPECT_EQ(calls[1].args[1], reinterpret_cast<uintptr_t>(second));
+    EXPECT_EQ(calls[2].args[2], 0u);
+    EXPECT_TRUE(Logged("err>VIMO_V_Recorder_InputAudioData(0, 3)"));
+}
+
+}  // namespace

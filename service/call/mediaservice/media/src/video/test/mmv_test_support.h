@@ -1,0 +1,118 @@
+// Shared fixture of the channel interface tests: the scripted engine reset, the video logs handed to a host
+// function that keeps the lines, and the module stopped and every free channel closed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdarg.h>
+#include <stdio.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "mmv_internal.h"
+#include "testkit/fake_vimo_video.h"
+#include "testkit/tempdir.h"
+
+namespace mmvtest {
+
+using velkaro::testkit::FakeVimoCall;
+
+inline std::mutex& LinesLock() {
+    static std::mutex m;
+    return m;
+}
+inline std::vector<std::string>& Lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+inline void HostLog(unsigned int, const char*, const char* format, ...) {
+    char buf[8192];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buf, sizeof buf, format, args);
+    va_end(args);
+    std::lock_guard<std::mutex> hold(LinesLock());
+    Lines().push_back(buf);
+}
+
+// True when some log line holds text.
+inline bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> hold(LinesLock());
+    for (const auto& line : Lines())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+inline size_t CountLogged(const std::string& text) {
+    std::lock_guard<std::mutex> hold(LinesLock());
+    size_t n = 0;
+    for (const auto& line : Lines())
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
+inline void ClearLines() {
+    std::lock_guard<std::mutex> hold(LinesLock());
+    Lines().clear();
+}
+
+template <class T>
+T RecordOf(const FakeVimoCall& call) {
+    T value{};
+    EXPECT_EQ(call.record.size(), sizeof(T));
+    if (call.record.size() == sizeof(T)) memcpy(&value, call.record.data(), sizeof(T));
+    return value;
+}
+
+class MmvTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        velkaro::testkit::FakeVimoReset();
+        MMVExit();
+        MMVLogSwitch(1, nullptr, 0, 0, -1, -1, HostLog, 1);
+        MMVSetLog(0, 0);
+        g_bSupportH264HdEncoder = 0;
+        g_bSupportH264HdDecoder = 0;
+        g_uiH264HdEncoderMaxCount = 0;
+        g_uiMaxScalePNum = 0;
+        g_acCurrCaptureID[0] = '\0';
+        g_hMMVCurr.store(nullptr);
+        g_MMV.pfnEventCallback.store(nullptr);
+        g_MMV.pEventUser.store(nullptr);
+        velkaro::testkit::FakeVimoReset();
+        ClearLines();
+    }
+    void TearDown() override {
+        for (void* h : channels_) {
+            if (CheckInstance(h)) {
+                static_cast<tagMMV*>(h)->uiOpenSwitch = 0;
+                MMVCloseChannel(h);
+            }
+        }
+        velkaro::testkit::FakeVimoReset();
+        MMVExit();
+        MMVLogSwitch(0, nullptr, 0, 0, -1, -1, nullptr, 0);
+        MMVLogSwitch(1, nullptr, 0, 0, -1, -1, nullptr, 0);  // back to file mode (no folder: nothing opened)
+    }
+    // Starts the module on the scripted engine.
+    void Start(const char* folder = "/tmp/mmv") {
+        char path[256];
+        snprintf(path, sizeof path, "%s", folder);
+        tagMMVINITPARAMS params{path};
+        ASSERT_EQ(MMVInit(&params), MMV_RESULT_OK);
+        velkaro::testkit::FakeVimoClearCalls();
+        ClearLines();
+    }
+    // A new channel, closed by TearDown.
+    tagMMV* Channel() {
+        MMV_HANDLE h = nullptr;
+        EXPECT_EQ(MMVOpenChannel(&h), MMV_RESULT_OK);
+        channels_.push_back(h);
+        return static_cast<tagMMV*>(h);
+    }
+    std::vector<void*> channels_;
+};
+
+}  // namespace mmvtest

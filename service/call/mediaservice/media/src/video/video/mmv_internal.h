@@ -1,0 +1,245 @@
+// Internals of the call-video library shared by its source files: the module state, the channel record, the
+// channel list and the log statements.
+#ifndef KELTO_CALL_VIDEO_MMV_INTERNAL_H
+#define KELTO_CALL_VIDEO_MMV_INTERNAL_H
+
+#include <netinet/in.h>
+#include <pthread.h>
+#include <stdint.h>
+
+#include <atomic>
+
+#include "kelto_call_video.h"
+#include "kelto_os_adapter.h"
+#include "media_log.h"
+#include "vimo_video.h"
+
+// Log statements: nearly everything on the video log, per-codec and per-frame detail on the video trace log.
+#define MMV_LOG_ERR(...) MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Error, __VA_ARGS__)
+#define MMV_LOG_INFO(...) MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Info, __VA_ARGS__)
+#define MMV_LOG_DEBUG(...) MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Debug, __VA_ARGS__)
+#define MMV_TRACE_INFO(...) MEDIA_LOG(MEDIA_LOG_VIDEO_TRACE, MediaLogLevel::Info, __VA_ARGS__)
+#define MMV_RETURN(code)        \
+    do {                        \
+        MMV_LOG_DEBUG("RETURN"); \
+        return (code);          \
+    } while (0)
+
+// ---- Module state (one per process) ----
+
+// The module event callback and its user data (event 9 only), the MMVRecordEx channel recorder, the CHR collect
+// duration and the CABAC shut-down flag. The callback pair is read on engine threads while the host may set it.
+struct MmvModule {
+    std::atomic<PFN_MMV_EVENT_CALLBACK> pfnEventCallback{nullptr};
+    std::atomic<void*> pEventUser{nullptr};
+    std::atomic<VIMO_V_HANDLE> hRecorderEx{0};
+    std::atomic<uint32_t> uiChrCollectDuration{0};
+    std::atomic<uint32_t> bShutDownCabac{0};
+};
+
+extern std::atomic<uint8_t> g_bMMVInited;
+extern ZORP_MUTEX_S* g_hSvcHanderLock;
+extern ZORP_MUTEX_S* g_hSvcSendLock;
+extern ZORP_MUTEX_S* g_hSvcModifyMmv;
+extern uint32_t g_uiVIMOLogMode;
+extern uint32_t g_uiVIMOLogSize;
+extern char g_acCurrLogPath[236];
+extern uint32_t g_CameraCount;
+extern uint8_t g_bSupportH264HdEncoder;
+extern uint8_t g_bSupportH264HdDecoder;
+extern uint32_t g_uiH264HdEncoderMaxCount;
+extern uint32_t g_uiMaxScalePNum;
+extern MmvModule g_MMV;
+// The channel whose capture opened the current camera, and that camera's name and unique id (set by the capture).
+extern std::atomic<void*> g_hMMVCurr;
+extern char g_acCurrCaptureName[256];
+extern char g_acCurrCaptureID[1024];
+// Frame callbacks: local, remote, data stream, multi-stream; read by the frame hooks on engine threads.
+enum { MMV_FRAME_LOCAL = 0, MMV_FRAME_REMOTE = 1, MMV_FRAME_DATA = 2, MMV_FRAME_SVC = 3 };
+extern std::atomic<void*> g_ExRenderCallBack[4];
+extern std::atomic<PFN_MMV_TAKE_PICTURE_CALLBACK> g_OtherCallback;
+extern std::atomic<uint32_t> g_bSendEcPktInStream;
+
+// Engine log level of a level index: 0 and 1 give 2, 2 gives 3, 3 gives 4, above 3 gives 1.
+uint32_t MmvEngineLogLevel(uint32_t index);
+// The engine log record of a level index, a size in MB and a folder (copied bounded).
+tagMMVENGINELOGPARAMS MmvEngineLogRecord(uint32_t level_index, uint32_t size_mb, const char* folder);
+
+// ---- Channel record ----
+
+// Capture types.
+enum { MMV_CAPTURE_NONE = 0, MMV_CAPTURE_DEFAULT = 1, MMV_CAPTURE_EMPTY = 2, MMV_CAPTURE_CAMERA = 3,
+       MMV_CAPTURE_PICTURE = 4, MMV_CAPTURE_DATA = 5, MMV_CAPTURE_SARVO_AUX = 6 };
+// Forced IDR settings.
+enum { MMV_IDR_INFO_AUTO = 0, MMV_IDR_INFO_FORCE_OPEN = 1, MMV_IDR_INFO_FORCE_CLOSE = 2 };
+
+// RTP and RTCP sockets of a channel with their four IPv4 addresses (local RTP, local RTCP, remote RTP, remote
+// RTCP); a closed socket is -1.
+struct tagMMVMEDIASOCKET {
+    int32_t iRtpSock;
+    int32_t iRtcpSock;
+    struct sockaddr_in stLocalRtp;
+    struct sockaddr_in stLocalRtcp;
+    struct sockaddr_in stRemoteRtp;
+    struct sockaddr_in stRemoteRtcp;
+};
+
+struct MmvSvcUpStream {
+    uint32_t uiSsrc, uiWidth, uiHeight, uiFrameRate;
+    VIMO_V_HANDLE hEncChannel;
+    uint32_t bStarted, bConnectedToDecoder, bConnectedToCapture, bHardware, uiPacketNum;
+    VIMO_V_HANDLE hRtcpChannel;
+    uint32_t bRtcpStarted;
+};
+
+struct MmvSvcDownStream {
+    uint32_t uiSsrc, uiWidth, uiHeight, uiFrameRate;
+    VIMO_V_HANDLE hRtcpEncChannel;
+    uint32_t bRtcpEncStarted, bRtcpEncConnected;
+    VIMO_V_HANDLE hDecChannel;
+    uint32_t bDecStarted;
+    void* hWindow;
+    VIMO_V_HANDLE hRender;
+    uint32_t bRenderStarted;
+};
+
+// One entry of the adaptive-rate resolution table.
+struct MmvResolutionAdj {
+    uint32_t uiWidth, uiHeight, uiMaxFrameRate, uiMinFrameRate, uiMaxBitRate, uiMinBitRate;
+};
+
+// The channel record: the handle the media service holds, shared by every channel step. Created value-initialised
+// (all zero) by MMVOpenChannel. Fields written on engine or worker threads and read elsewhere are atomics.
+struct tagMMV {
+    // Identity and capture.
+    uint32_t uiChannelId;
+    VIMO_V_HANDLE hCapture;
+    uint32_t bCaptureConnected;
+    uint32_t enCaptureType;
+    uint32_t uiCaptureId;
+    uint32_t uniDeviceId;
+    uint32_t uiCamWidth, uiCamHeight;
+    uint32_t uiCamFrameRate;
+    VIMO_V_CAMERA_CAPABILITY stCapability;
+    char acCaptureFile[256];
+    std::atomic<uint32_t> bCaptureThreadExit;
+    pthread_t hCaptureThread;
+    void* pfnCaptureData;
+    void* pfnCaptureDataSize;
+    // Renders.
+    VIMO_V_HANDLE hLclRender;
+    void* hLclWindow;
+    tagMMVRECT stLclRect;
+    uint32_t uiLclDisplayMode, uiLclMirror, uiLclRotate;
+    char acLclStartImage[256];
+    VIMO_V_HANDLE hRmtRender;
+    void* hRmtWindow;
+    tagMMVRECT stRmtRect;
+    uint32_t uiRmtDisplayMode, uiRmtMirror, uiRmtRotate;
+    char acRmtStartImage[256];
+    // Encoder.
+    VIMO_V_HANDLE hEncChannel;
+    int32_t iEncCodNo;
+    uint32_t uiEncFrameRate, uiEncBitRate, uiEncMinBitrate, uiEncMaxBitrate;
+    uint32_t uiEncWidth, uiEncHeight, uiEncMinWidth, uiEncMinHeight;
+    uint32_t uiEncPayloadType;
+    uint32_t bEncIsVirtual;
+    uint32_t uiSarvoAuxEncMode;
+    uint32_t bClarity;
+    uint32_t uiMinFramerate;
+    void* pfnSarvoAuxSend;
+    uint32_t uiHookTimeStamp, uiHookFrameCount;
+    uint64_t ullAuxFormatCap;
+    uint32_t uiProfileLevel, bPeerIsMCU, bPeerIsQxX0, bComplexityCtrl, uiFirResponseInterval;
+    uint32_t bInsertSkipFrame, bEnableEmptyFrame, eResizeMode;
+    // Decoder.
+    VIMO_V_HANDLE hDecChannel;
+    uint32_t bIsNewDec;
+    int32_t iDecCodNo;
+    uint32_t uiDecWidth, uiDecHeight, uiDecPayloadType;
+    uint32_t bDecIsVirtual, bEncDecConnected;
+    uint16_t ausDecPtList[18];
+    uint16_t ausDecPtCodec[18];
+    uint16_t usDecPtNum;
+    uint32_t uiProfile, uiDecProfile;
+    uint8_t ucPacketMode;
+    std::atomic<uint32_t> bDecodeSuccessReported;
+    // Transport.
+    uint32_t bIPv6;
+    char acLocalAddr[40], acRemoteAddr[40];
+    uint16_t usLocalPort, usRemotePort;
+    std::atomic<uint32_t> uiRtpSendCount, uiRtcpSendCount, uiRtpSendErrCount;
+    uint32_t uiOption;
+    uint32_t uiMtu;
+    // Events, state and threads.
+    std::atomic<PFN_MMV_EVENT_CALLBACK> pfnEventCallback;
+    std::atomic<void*> pEventUser;
+    std::atomic<uint32_t> uiIdrRequestCount;
+    std::atomic<uint32_t> bIdrRequestPending;
+    std::atomic<uint32_t> bIFrameThreadExit;
+    uint32_t uiCallId, uiLineBandwidth, enMediaType;
+    uint32_t uiOpenSwitch, uiStartSwitch, uiOpenedStatus, uiStartedStatus;
+    pthread_t hRecvThread, hNetThread, hIFrameThread;
+    std::atomic<uint32_t> bNetThreadExit;
+    void* hIFrameThreadSem;
+    void* hNetThreadSem;
+    void* hRecvThreadSem;
+    pthread_t hSvcRtcpSendThread;
+    std::atomic<uint32_t> bSvcRtcpSendThreadExit;
+    void* hSvcRtcpSendThreadSem;
+    // Codec and transport options.
+    uint32_t uiKeyFrameInterval, uiKeyFrameType, bPliIdr, bSupportNack, bRmtLyncGate;
+    uint32_t uiForceIdrInfo;
+    std::atomic<uint32_t> bKeyFrameAllowed;
+    uint32_t uiArq, uiAuxRateDeduct, uiArqPktStoreTime, uiArqLatency;
+    uint32_t uiSendFecType, uiDecFecType, uiFecPt2, uiFecPt1, uiDecFecPt1, uiDecFecPt2;
+    uint8_t ucFecIRedRate, ucFecXRedRate;
+    float fLossRate;
+    uint32_t bEnableArs, bVideoPreview, bArsCtrlFec, bArsCtrlFrameSize, bArsCtrlFrameRate;
+    uint32_t bVideoRateSubAux, bArsDataShaping, bHDEncoder, bHDDecoder;
+    uint32_t uiRotation, uiQos, uiDecBitRate;
+    tagMMVMEDIASOCKET* pstMediaSocket;
+    uint32_t bSocketByCaller;
+    std::atomic<uint32_t> bRecvThreadExit;
+    // Multi-stream.
+    uint32_t bSvc, uiSvcMode, bSvcSrtpSend, bSvcSrtpRecv;
+    uint32_t uiSvcUpStreamNum, uiSvcDownStreamNum;
+    MmvSvcUpStream astSvcUpStream[4];
+    MmvSvcDownStream astSvcDownStream[24];
+    void* hTmmbrResendTimer;
+    std::atomic<uint32_t> uiSvcSsrcDropCount;
+    uint32_t uiResolutionAdjNum;
+    MmvResolutionAdj astResolutionAdj[4];
+    // Settings kept at the end.
+    uint32_t uiGrellMode1, uiGrellMode2;
+    uint32_t bEnableTmmbr, bSrtpSend, bSrtpRecv;
+    uint32_t uiTmmbrBitRate, uiTmmbrMaxBitRate, uiTmmbrMinBitRate;
+    uint32_t uiRtpHdrExtId;
+    float fOverAdjRate;
+    std::atomic<uint32_t> uiLastFlowCtrlRate;
+    uint32_t uiDecChannelModeFlag;
+    uint32_t bEnableCrop;
+    pthread_t hKeepAliveThread;
+    std::atomic<uint32_t> bKeepAliveExit;
+    uint32_t uiKeepAliveInterval;
+    uint32_t uiCabac;
+};
+
+// True when hMmv is a listed channel; a null handle logs "pstMmv is null!" and gives false.
+bool CheckInstance(const void* hMmv);
+// Number of listed channels (tests and diagnostics).
+uint32_t MmvChannelCount();
+
+// The checks every channel operation makes first, in this order: initialised (2), not null (3), listed (1).
+// 0 when all pass.
+int32_t MmvCheckChannel(const char* function, MMV_HANDLE hMmv);
+
+// The engine message callback (registered per channel object, or engine-wide with user value 0).
+void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData);
+
+// The uninverted reflected CRC-32 (zlib's table, register started at all ones, no final inversion).
+uint32_t MMVCRC32(const uint8_t* data, uint32_t length);
+// Low 31 bits of MMVCRC32 over the unique id; 0 for null or empty.
+uint32_t MMVGetDeviceIDFromName(const char* unique);
+
+#endif

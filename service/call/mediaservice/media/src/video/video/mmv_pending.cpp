@@ -1,0 +1,96 @@
+// Entry points whose work comes with the channel pipeline: each makes the checks of its kind and then refuses
+// with 1 and an error line, so that the media service can bind every name and no caller takes a refusal for
+// success.
+#include "mmv_internal.h"
+
+namespace {
+
+int32_t NotYet(const char* function) {
+    MMV_LOG_ERR("err>%s: not available in this build", function);
+    return MMV_RESULT_FAIL;
+}
+
+// A module-level operation: initialised, then refused.
+int32_t ModulePending(const char* function) {
+    if (g_bMMVInited.load() == 0) {
+        MMV_LOG_ERR("%s: mmv is uninit!", function);
+        return MMV_RESULT_UNINIT;
+    }
+    return NotYet(function);
+}
+
+// A channel operation: initialised, handle not null, handle listed, then refused.
+int32_t ChannelPending(const char* function, MMV_HANDLE hMmv) {
+    const int32_t ret = MmvCheckChannel(function, hMmv);
+    return ret != MMV_RESULT_OK ? ret : NotYet(function);
+}
+
+}  // namespace
+
+#define MMV_CHANNEL_PENDING(name, ...)                                                  \
+    int32_t name(MMV_HANDLE hMmv, ##__VA_ARGS__) { return ChannelPending(#name, hMmv); }
+#define MMV_MODULE_PENDING(name, ...) \
+    int32_t name(__VA_ARGS__) { return ModulePending(#name); }
+
+extern "C" {
+
+MMV_CHANNEL_PENDING(MMVOpenWithSwitch, tagMMVOPENPARAMS*, uint32_t)
+MMV_CHANNEL_PENDING(MMVCloseWithSwitch, uint32_t)
+MMV_CHANNEL_PENDING(MMVStartWithSwitch, uint32_t)
+MMV_CHANNEL_PENDING(MMVStopWithSwitch, uint32_t)
+MMV_CHANNEL_PENDING(MMVVideoControl, uint32_t)
+MMV_CHANNEL_PENDING(MMVModifyCodec, tagMMVCODEC*, uint32_t)
+MMV_CHANNEL_PENDING(MMVModifyDevice, tagMMVDEVICE*)
+MMV_CHANNEL_PENDING(MMVModifyTrans, tagMMVTRANS*)
+MMV_CHANNEL_PENDING(MMVModifyRender, tagMMVRENDER*, uint32_t)
+MMV_CHANNEL_PENDING(MMVUpdateChanParams, tagMMVCHANPARAMS*, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetRemoteAddr, tagMMVTRANS*)
+MMV_CHANNEL_PENDING(MMVGetLocalImage, tagMMVIMAGE*)
+MMV_CHANNEL_PENDING(MMVRecord, tagMMVRECORDPARAMS*)
+MMV_CHANNEL_PENDING(MMVSendKeyFrame)
+MMV_CHANNEL_PENDING(MMVEncoderSendFlowCtrlInd, uint32_t)
+MMV_CHANNEL_PENDING(MMVEncoderSendFlowCtrlReq, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetTmmbrBandwidth, uint32_t)
+MMV_CHANNEL_PENDING(MMVRecvTmmbr, uint32_t)
+MMV_CHANNEL_PENDING(MMVEnableSrtpInfo, tagMMVSRTPPARAMS*, uint32_t)
+MMV_CHANNEL_PENDING(MMVEnableSecsInfo, uint32_t, tagMMVSECSPARAMS*, uint32_t)
+MMV_CHANNEL_PENDING(MMVDisableSrtpSend)
+MMV_CHANNEL_PENDING(MMVDisableSrtpRecv)
+MMV_CHANNEL_PENDING(MMVSetFecSend, const uint32_t*)
+MMV_CHANNEL_PENDING(MMVSetFecRecv, const uint32_t*)
+MMV_CHANNEL_PENDING(MMVSetModifyARSMaxBR, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetARQCaps, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetHarqCap, uint32_t)
+MMV_CHANNEL_PENDING(MMVEnableCabacEncode, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetClarityFluencyPolicy, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetSarvoAuxMTUValue, uint32_t)
+MMV_CHANNEL_PENDING(MMVSetEncoderResizeMode, uint32_t)
+MMV_CHANNEL_PENDING(MMVAddSvcRemoteRender, tagMMVSVCRENDER*)
+MMV_CHANNEL_PENDING(MMVUpdateSvcRemoteRender, tagMMVSVCRENDER*)
+MMV_CHANNEL_PENDING(MMVRemoveSvcRemoteRender, tagMMVSVCRENDER*)
+MMV_CHANNEL_PENDING(MMVSetAllSvcRemoteRenders, tagMMVSVCRENDER*, uint32_t)
+MMV_CHANNEL_PENDING(MMVUpdateSvcUpStream, tagMMV_SVC_RESOLUTION_TABLE*)
+MMV_CHANNEL_PENDING(MMVUpdateSvcBitRate, tagMMV_SVC_TMMBR_SET_TABLE*, uint32_t)
+MMV_CHANNEL_PENDING(MMVSvcSendDownStreamTmmbr, tagMMV_SVC_TMMBR_SET_TABLE*)
+
+MMV_MODULE_PENDING(MMVGrellInitSubTunnel, void)
+MMV_MODULE_PENDING(MMVGrellUninitSubTunnel, void)
+MMV_MODULE_PENDING(MMVGrellBindSubTunnel, uint32_t, uint32_t)
+MMV_MODULE_PENDING(MMVPreOpen, void**, tagMMVPREOPENPARAMS*)
+MMV_MODULE_PENDING(MMVPostClose, void*)
+MMV_MODULE_PENDING(MMVInitTunnel, uint32_t)
+MMV_MODULE_PENDING(MMVRecordPause, MMV_HANDLE, uint32_t)
+MMV_MODULE_PENDING(MMVRecordEx, tagMMVRECORDEXPARAMS*, void**)
+MMV_MODULE_PENDING(MMVTakePicture, tagMMVTAKEPICTURE*)
+MMV_MODULE_PENDING(MMVSetBackgrounded, uint32_t)
+MMV_MODULE_PENDING(MMVSetBrightness, uint32_t)
+MMV_MODULE_PENDING(MMVGetBrightness, uint32_t*)
+MMV_MODULE_PENDING(MMVSetContrast, uint32_t)
+MMV_MODULE_PENDING(MMVGetContrast, uint32_t*)
+MMV_MODULE_PENDING(MMVSetDigitalZoom, tagMMVDIGITALZOOM*)
+MMV_MODULE_PENDING(MMVGetDigitalZoom, tagMMVDIGITALZOOM*)
+MMV_MODULE_PENDING(MMVVideoMute, uint32_t)
+
+void MMVSendEmptyPacket(void*) { ModulePending(__func__); }
+
+}  // extern "C"

@@ -1,0 +1,268 @@
+// The scripted video engine: see testkit/fake_vimo_video.h.
+#include "testkit/fake_vimo_video.h"
+
+#include <string.h>
+
+#include <map>
+#include <mutex>
+
+namespace velkaro::testkit {
+namespace {
+
+struct Registration {
+    uint32_t type;
+    VIMO_V_HANDLE object;
+    uint64_t user;
+    VIMO_V_MSG_CALLBACK callback;
+};
+
+struct State {
+    std::mutex lock;
+    std::vector<FakeVimoCall> calls;
+    std::map<std::string, int32_t> results;
+    std::vector<FakeVimoCamera> cameras;
+    std::vector<tagMMVENGINECODEC> codecs{{VIMO_V_CODEC_H264_SOFT, 1920, 1080, 30, 0, 1}};
+    int64_t capabilityCount = -1;
+    std::vector<Registration> registrations;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+// Records the call and gives its scripted result.
+int32_t Record(const char* name, std::vector<uint64_t> args, const void* record = nullptr, size_t size = 0) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    FakeVimoCall call{name, std::move(args), {}};
+    if (record != nullptr) {
+        const auto* bytes = static_cast<const uint8_t*>(record);
+        call.record.assign(bytes, bytes + size);
+    }
+    s.calls.push_back(std::move(call));
+    auto it = s.results.find(name);
+    return it == s.results.end() ? 0 : it->second;
+}
+
+uint64_t A(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+
+void Fill(char* field, size_t size, const std::string& text, bool unterminated) {
+    if (unterminated) {
+        memset(field, 'u', size);
+        memcpy(field, text.data(), text.size() < size ? text.size() : size);
+        return;
+    }
+    memset(field, 0, size);
+    memcpy(field, text.data(), text.size() < size - 1 ? text.size() : size - 1);
+}
+
+// The scripted camera a record names: its unique id field as EnumCamera writes it, compared within the field.
+const FakeVimoCamera* Find(const State& s, const tagMMVENGINECAMERA* record) {
+    const size_t size = sizeof(record->acUniqueName);
+    const size_t n = strnlen(record->acUniqueName, size);
+    for (const auto& camera : s.cameras) {
+        char field[sizeof(record->acUniqueName)];
+        Fill(field, size, camera.unique, camera.unterminated);
+        if (strnlen(field, size) == n && memcmp(field, record->acUniqueName, n) == 0) return &camera;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void FakeVimoReset() {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.clear();
+    s.results.clear();
+    s.cameras.clear();
+    s.codecs = {{VIMO_V_CODEC_H264_SOFT, 1920, 1080, 30, 0, 1}};
+    s.capabilityCount = -1;
+    s.registrations.clear();
+}
+
+void FakeVimoClearCalls() {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.calls.clear();
+}
+
+void FakeVimoFail(const std::string& name, int32_t result) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.results[name] = result;
+}
+
+std::vector<FakeVimoCall> FakeVimoCalls() {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.calls;
+}
+
+std::vector<FakeVimoCall> FakeVimoCalls(const std::string& name) {
+    std::vector<FakeVimoCall> out;
+    for (auto& call : FakeVimoCalls())
+        if (call.name == name) out.push_back(std::move(call));
+    return out;
+}
+
+void FakeVimoSetCameras(const std::vector<FakeVimoCamera>& cameras) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.cameras = cameras;
+}
+
+void FakeVimoSetCodecs(const std::vector<tagMMVENGINECODEC>& codecs) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.codecs = codecs;
+}
+
+void FakeVimoSetCapabilityCount(int64_t count) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.capabilityCount = count;
+}
+
+int FakeVimoFire(uint32_t type, VIMO_V_HANDLE object, void* data) {
+    std::vector<Registration> matching;
+    {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        for (const auto& r : s.registrations)
+            if (r.type == type && r.object == object) matching.push_back(r);
+    }
+    for (const auto& r : matching) r.callback(r.user, type, data);
+    return static_cast<int>(matching.size());
+}
+
+size_t FakeVimoRegistrationCount() {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    return s.registrations.size();
+}
+
+}  // namespace velkaro::testkit
+
+using namespace velkaro::testkit;
+
+extern "C" {
+
+int32_t VIMO_V_Engine_Init(const tagMMVENGINELOGPARAMS* p) {
+    return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Engine_Exit(void) { return Record(__func__, {}); }
+
+int32_t VIMO_V_Engine_GetVersion(char* buffer, uint32_t size) {
+    const int32_t r = Record(__func__, {A(buffer), size});
+    if (r == 0 && buffer != nullptr && size > 0) Fill(buffer, size, "fake VIMO 0.1", false);
+    return r;
+}
+
+int32_t VIMO_V_Engine_SetParams(const tagMMVENGINELOGPARAMS* p) {
+    return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Engine_SetMsgCallback(uint64_t user, uint32_t type, VIMO_V_HANDLE object, VIMO_V_MSG_CALLBACK cb) {
+    const int32_t r = Record(__func__, {user, type, object, A(reinterpret_cast<const void*>(cb))});
+    if (r != 0) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto& regs = s.registrations;
+    for (auto it = regs.begin(); it != regs.end(); ++it) {
+        if (it->type == type && it->object == object && it->user == user) {
+            regs.erase(it);
+            break;
+        }
+    }
+    if (cb != nullptr) regs.push_back({type, object, user, cb});
+    return 0;
+}
+
+int32_t VIMO_V_Engine_GetCameraCount(uint32_t* count) {
+    const int32_t r = Record(__func__, {A(count)});
+    if (r == 0 && count != nullptr) {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        *count = static_cast<uint32_t>(s.cameras.size());
+    }
+    return r;
+}
+
+int32_t VIMO_V_Engine_EnumCamera(uint32_t index, tagMMVENGINECAMERA* camera) {
+    const int32_t r = Record(__func__, {index, A(camera)});
+    if (r != 0) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (camera == nullptr) return VIMO_V_ERR_PARAM;
+    if (index >= s.cameras.size()) return VIMO_V_ERR_NOT_FOUND;
+    const FakeVimoCamera& c = s.cameras[index];
+    Fill(camera->acName, sizeof(camera->acName), c.name, c.unterminated);
+    Fill(camera->acUniqueName, sizeof(camera->acUniqueName), c.unique, c.unterminated);
+    return 0;
+}
+
+int32_t VIMO_V_Engine_GetCapabilityCount(const tagMMVENGINECAMERA* camera, uint32_t* count) {
+    const int32_t r = Record(__func__, {A(camera), A(count)}, camera, camera ? sizeof(*camera) : 0);
+    if (r != 0) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (camera == nullptr || count == nullptr) return VIMO_V_ERR_PARAM;
+    const FakeVimoCamera* c = Find(s, camera);
+    if (c == nullptr) return VIMO_V_ERR_NOT_FOUND;
+    *count = s.capabilityCount >= 0 ? static_cast<uint32_t>(s.capabilityCount) : static_cast<uint32_t>(c->caps.size());
+    return 0;
+}
+
+int32_t VIMO_V_Engine_EnumCapability(const tagMMVENGINECAMERA* camera, uint32_t index, VIMO_V_CAMERA_CAPABILITY* cap) {
+    const int32_t r = Record(__func__, {A(camera), index, A(cap)}, camera, camera ? sizeof(*camera) : 0);
+    if (r != 0) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (camera == nullptr || cap == nullptr) return VIMO_V_ERR_PARAM;
+    const FakeVimoCamera* c = Find(s, camera);
+    if (c == nullptr || index >= c->caps.size()) return VIMO_V_ERR_NOT_FOUND;
+    *cap = c->caps[index];
+    return 0;
+}
+
+int32_t VIMO_V_Engine_GetCodecCount(uint32_t* count) {
+    const int32_t r = Record(__func__, {A(count)});
+    if (r == 0 && count != nullptr) {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        *count = static_cast<uint32_t>(s.codecs.size());
+    }
+    return r;
+}
+
+int32_t VIMO_V_Engine_EnumCodec(uint32_t index, tagMMVENGINECODEC* codec) {
+    const int32_t r = Record(__func__, {index, A(codec)});
+    if (r != 0) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (codec == nullptr) return VIMO_V_ERR_PARAM;
+    if (index >= s.codecs.size()) return VIMO_V_ERR_NOT_FOUND;
+    *codec = s.codecs[index];
+    return 0;
+}
+
+int32_t VIMO_V_Engine_SetNetATEMode(uint32_t mode) { return Record(__func__, {mode}); }
+
+int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* p) {
+    return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE recorder, const void* data, uint32_t length) {
+    const int32_t r = Record(__func__, {recorder, A(data), length});
+    return r != 0 ? r : (recorder == 0 ? VIMO_V_ERR_HANDLE : 0);
+}
+
+int32_t VIMO_V_DFX_SetHookCallback(VIMO_V_HANDLE object, uint64_t user, uint32_t point, VIMO_V_HOOK_CALLBACK cb) {
+    const int32_t r = Record(__func__, {object, user, point, A(reinterpret_cast<const void*>(cb))});
+    return r != 0 ? r : (object == 0 ? VIMO_V_ERR_HANDLE : 0);
+}
+
+}  // extern "C"

@@ -1,0 +1,45 @@
+#pragma once
+// A scripted stand-in for the video engine libVIMO_Video, linked into a test program in place of the real
+// engine: it exports the same VIMO_V_* calls, records each call (name, integer arguments, the bytes of its
+// record), answers chosen calls with chosen results, serves scripted cameras and codecs, and fires messages
+// to the callbacks registered with it.
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "vimo_video.h"
+
+namespace velkaro::testkit {
+
+struct FakeVimoCall {
+    std::string name;
+    std::vector<uint64_t> args;   // integer arguments in order (pointers as addresses)
+    std::vector<uint8_t> record;  // bytes of the record argument, when the call has one
+};
+
+struct FakeVimoCamera {
+    std::string name;     // copied into the 256-character field as is (cut, never terminated past it)
+    std::string unique;   // the 1024-character field
+    std::vector<VIMO_V_CAMERA_CAPABILITY> caps;
+    bool unterminated = false;  // fill both fields completely, without a terminator
+};
+
+// Back to no calls, no failures, no registrations, no cameras and one software H.264 codec.
+void FakeVimoReset();
+// Forgets the calls recorded so far, keeping everything else.
+void FakeVimoClearCalls();
+// Every later call of name returns result (0 restores success).
+void FakeVimoFail(const std::string& name, int32_t result);
+std::vector<FakeVimoCall> FakeVimoCalls();
+std::vector<FakeVimoCall> FakeVimoCalls(const std::string& name);
+void FakeVimoSetCameras(const std::vector<FakeVimoCamera>& cameras);
+void FakeVimoSetCodecs(const std::vector<tagMMVENGINECODEC>& codecs);
+// Reported capability count of every camera, in place of its list's size (for counts above the list).
+void FakeVimoSetCapabilityCount(int64_t count);  // -1: the list's size
+// Calls every registration of (type, object) with data, as the engine would on its thread; returns how many.
+int FakeVimoFire(uint32_t type, VIMO_V_HANDLE object, void* data);
+// Registrations held now.
+size_t FakeVimoRegistrationCount();
+
+}  // namespace velkaro::testkit
