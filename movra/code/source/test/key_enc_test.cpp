@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asn_test_util.h"
+#include "openssl_tool.h"
 #include "sec_cid.h"
 #include "sec_ec.h"
 #include "sec_key_enc.h"
@@ -21,38 +22,6 @@
 using namespace movra_test;
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-std::string base(const std::string& name) {
-    const char* dir = std::getenv("VELKARO_TEST_TMP");
-    std::string folder = dir != nullptr ? dir : ::testing::TempDir();
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& ch : test) {
-        ch = ch == '/' ? '_' : ch;
-    }
-    return folder + "/" + test + "_" + name;
-}
-
-Bytes readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs an openssl command line whose output file is "OUT"; the file's bytes, empty when it fails.
-Bytes openssl(const std::string& name, const std::string& args) {
-    std::string out = base(name) + ".der";
-    std::string command = args;
-    for (size_t at = command.find("OUT"); at != std::string::npos; at = command.find("OUT", at + out.size())) {
-        command.replace(at, 3, "'" + out + "'");
-    }
-    command = "openssl " + command + " >/dev/null 2>&1";
-    if (std::system(command.c_str()) != 0) {
-        ADD_FAILURE() << command;
-        return {};
-    }
-    return readFile(out);
-}
 
 // Content of one TLV at bytes[*pos], advancing past it.
 Bytes takeTlv(const Bytes& bytes, size_t* pos, uint8_t* tag = nullptr) {

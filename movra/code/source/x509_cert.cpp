@@ -1,0 +1,832 @@
+// X.509 certificates: records and codec, getters, construction, verification, digests and lists. A decoded
+// certificate keeps the bytes it came in: signatures are made over exact bytes, and the decoder also reads
+// non-DER forms, so re-encoding what was received could change what was signed.
+#include <cstddef>
+#include <cstring>
+
+#include "sec_error.h"
+#include "sec_hash.h"
+#include "sec_algtable.h"
+#include "sec_key_enc.h"
+#include "sec_log.h"
+#include "sec_pki_error.h"
+#include "sec_x509.h"
+#include "tamsec_osal.h"
+
+namespace {
+
+constexpr uint32_t kConvertFailed = 0x73010007U;
+constexpr uint32_t kDigestFailed = 0x73010008U;
+constexpr uint32_t kCopyFailed = 0x7301000eU;
+constexpr uint32_t kDecodeFailed = 0x73010011U;
+constexpr uint32_t kEncodeFailed = 0x73010017U;
+constexpr uint32_t kBadAlgorithm = 0x73010020U;
+constexpr uint32_t kBadArgument = 0x73010021U;
+constexpr uint32_t kIssuerSerialMismatch = 0x73010038U;
+constexpr uint32_t kKeyPairMismatch = 0x7301003cU;
+constexpr uint32_t kVerifyFailed = 0x73010045U;
+constexpr uint32_t kNoMemory = 0x73010048U;
+constexpr uint32_t kMaxSerialBytes = 20;
+constexpr uint32_t kMaxVersion = 2;
+constexpr uint32_t kSm2Asym = 296;
+constexpr uint32_t kMaxDigest = 64;
+// The standard's default SM2 user identity: the digits one to eight, twice.
+constexpr uint8_t kSm2DefaultId[] = {'1', '2', '3', '4', '5', '6', '7', '8', '1', '2', '3', '4', '5', '6', '7', '8'};
+
+uint32_t g_algIdCheck = 1;
+
+// ---- Received bytes -----------------------------------------------------------------------------------------
+
+// Bytes of the TLV at data (header and content; an indefinite length walked to its end-of-contents), 0 when it
+// does not fit avail or nests too deep. The decoder has already accepted these bytes.
+size_t tlvSize(const uint8_t* data, size_t avail, uint32_t depth) {
+    if (depth > 100 || avail < 2) {
+        return 0;
+    }
+    size_t pos = 1;
+    if ((data[0] & 0x1F) == 0x1F) {
+        while (pos < avail && (data[pos] & 0x80) != 0) {
+            ++pos;
+        }
+        ++pos;
+    }
+    if (pos >= avail) {
+        return 0;
+    }
+    uint8_t first = data[pos++];
+    if (first == 0x80) {
+        while (pos + 2 <= avail) {
+            if (data[pos] == 0 && data[pos + 1] == 0) {
+                return pos + 2;
+            }
+            size_t inner = tlvSize(data + pos, avail - pos, depth + 1);
+            if (inner == 0) {
+                return 0;
+            }
+            pos += inner;
+        }
+        return 0;
+    }
+    size_t length = first;
+    if ((first & 0x80) != 0) {
+        uint32_t count = first & 0x7F;
+        if (count > 4 || pos + count > avail) {
+            return 0;
+        }
+        length = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            length = (length << 8) | data[pos++];
+        }
+    }
+    return length <= avail - pos ? pos + length : 0;
+}
+
+// Bytes of the header of the TLV at data, 0 when malformed.
+size_t headerSize(const uint8_t* data, size_t avail) {
+    size_t pos = 1;
+    if (avail < 2) {
+        return 0;
+    }
+    if ((data[0] & 0x1F) == 0x1F) {
+        while (pos < avail && (data[pos] & 0x80) != 0) {
+            ++pos;
+        }
+        ++pos;
+    }
+    if (pos >= avail) {
+        return 0;
+    }
+    uint8_t first = data[pos++];
+    if (first != 0x80 && (first & 0x80) != 0) {
+        pos += first & 0x7F;
+    }
+    return pos <= avail ? pos : 0;
+}
+
+void forget(X509_CERT_S* cert) {
+    if (cert->pucReceived != nullptr) {
+        tamsec_free(cert->pucReceived);
+    }
+    cert->pucReceived = nullptr;
+    cert->uiReceivedLength = 0;
+    cert->uiTbsOffset = 0;
+    cert->uiTbsLength = 0;
+}
+
+// Keeps a copy of the length bytes the certificate was decoded from; a certificate whose bytes cannot be kept
+// falls back to its fields.
+void keep(X509_CERT_S* cert, const uint8_t* data, uint32_t length) {
+    size_t header = headerSize(data, length);
+    size_t tbs = header == 0 ? 0 : tlvSize(data + header, length - header, 0);
+    if (tbs == 0) {
+        return;
+    }
+    void* block = nullptr;
+    if (tamsec_malloc(&block, length) != 0 || block == nullptr) {
+        return;
+    }
+    std::memcpy(block, data, length);
+    cert->pucReceived = static_cast<uint8_t*>(block);
+    cert->uiReceivedLength = length;
+    cert->uiTbsOffset = static_cast<uint32_t>(header);
+    cert->uiTbsLength = static_cast<uint32_t>(tbs);
+}
+
+bool untagged(const ASN_TEMPL_S* entry) {
+    return (entry->tagMode & 0x3) == ASN_UNTAGGED && (entry->tagMode & ASN_CONTENT_ONLY) == 0;
+}
+
+uint32_t encodeCertKind(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth) {
+    auto* cert = static_cast<X509_CERT_S*>(value);
+    if (cert != nullptr && cert->pucReceived != nullptr && buffer != nullptr && entry != nullptr && untagged(entry)) {
+        buffer->putSegRvs(buffer->bufInfo, cert->pucReceived, cert->uiReceivedLength);
+        return buffer->writeError(buffer->bufInfo) == 0 ? cert->uiReceivedLength : SEC_ASN_ENCODE_FAILED;
+    }
+    return g_stAsnFuncSeq.encode(buffer, value, entry, depth);
+}
+
+uint32_t decodeCertKind(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry,
+                        uint32_t depth) {
+    const uint8_t* start = nullptr;
+    uint32_t avail = 0;
+    if (buffer != nullptr && entry != nullptr && untagged(entry)) {
+        avail = 0xFFFFFFFFU;
+        start = buffer->peekSeg(buffer->bufInfo, &avail);
+    }
+    uint32_t used = 0;
+    uint32_t result = g_stAsnFuncSeq.decode(buffer, value, &used, entry, depth);
+    if (result != 0) {
+        return result;
+    }
+    *bytesDecoded += used;
+    auto* cert = static_cast<X509_CERT_S*>(value);
+    cert->pucReceived = nullptr;
+    if (start != nullptr && used <= avail) {
+        keep(cert, start, used);
+    }
+    return 0;
+}
+
+void freeCertKind(void* value, const ASN_TEMPL_S* entry) {
+    if (value != nullptr) {
+        forget(static_cast<X509_CERT_S*>(value));
+    }
+    g_stAsnFuncSeq.free(value, entry);
+}
+
+const ASN_FUNC_S kCertFuncs = {encodeCertKind, decodeCertKind, freeCertKind};
+
+// ---- Templates -----------------------------------------------------------------------------------------------
+
+const ASN_TEMPL_S kCertInfoTempl[] = {
+    {&stAsnItemInt, 0, ASN_EXPLICIT, ASN_POINTER | ASN_DEFAULT, offsetof(X509_CERTINFO_S, version), 0,
+     &g_iAsnIntDeflt0},
+    {&stAsnItemSignedBigInt, 0, ASN_UNTAGGED, 0, offsetof(X509_CERTINFO_S, serialNumber), 0, nullptr},
+    {&SEC_ALG_IDENTIFIER_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERTINFO_S, signature), 0, nullptr},
+    {&SEC_NAME_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERTINFO_S, issuer), 0, nullptr},
+    {&SEC_VALIDITY_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERTINFO_S, validity), 0, nullptr},
+    {&SEC_NAME_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERTINFO_S, subject), 0, nullptr},
+    {&SEC_PUBKEY_INFO_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERTINFO_S, subjectPublicKeyInfo), 0,
+     nullptr},
+    {&stAsnItemBits, 1, ASN_IMPLICIT, ASN_OPTIONAL | ASN_ZERO_ABSENT, offsetof(X509_CERTINFO_S, issuerUniqueID), 0,
+     nullptr},
+    {&stAsnItemBits, 2, ASN_IMPLICIT, ASN_OPTIONAL | ASN_ZERO_ABSENT, offsetof(X509_CERTINFO_S, subjectUniqueID), 0,
+     nullptr},
+    {&SeqOf_SEC_EXTN_S_item, 3, ASN_EXPLICIT, ASN_POINTER | ASN_OPTIONAL, offsetof(X509_CERTINFO_S, extensions), 0,
+     nullptr},
+};
+const ASN_TEMPL_S kCertTempl[] = {
+    {&X509_CERTINFO_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERT_S, tbsCertificate), 0, nullptr},
+    {&SEC_ALG_IDENTIFIER_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(X509_CERT_S, signatureAlgorithm), 0, nullptr},
+    {&stAsnItemBits, 0, ASN_UNTAGGED, 0, offsetof(X509_CERT_S, signatureValue), 0, nullptr},
+};
+const ASN_TEMPL_S kIssuerSerialTempl[] = {
+    {&SEC_NAME_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(SEC_ISSUER_AND_SERIAL_S, issuer), 0, nullptr},
+    {&stAsnItemSignedBigInt, 0, ASN_UNTAGGED, 0, offsetof(SEC_ISSUER_AND_SERIAL_S, serialNumber), 0, nullptr},
+};
+const ASN_TEMPL_S kCertElement = {&X509_CERT_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+
+}  // namespace
+
+extern "C" {
+
+const ASN_ITEM_S X509_CERTINFO_S_item = {kCertInfoTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 10, sizeof(X509_CERTINFO_S)};
+const ASN_ITEM_S X509_CERT_S_item = {kCertTempl, &kCertFuncs, 0, 0x20, 16, 3, sizeof(X509_CERT_S)};
+const ASN_ITEM_S SEC_ISSUER_AND_SERIAL_S_item = {kIssuerSerialTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 2,
+                                                 sizeof(SEC_ISSUER_AND_SERIAL_S)};
+const ASN_ITEM_S SeqOf_X509_CERT_S_item = {&kCertElement, &g_stAsnFuncSeqOf, 0, 0x20, 16, 1, sizeof(SEC_List_S)};
+
+}  // extern "C"
+
+namespace {
+
+// A new zeroed block of size bytes; null after pushing the allocation error.
+void* zeroed(size_t size) {
+    void* block = nullptr;
+    if (tamsec_malloc(&block, size) != 0 || block == nullptr) {
+        sec_pki_movra_error_push();
+        return nullptr;
+    }
+    std::memset(block, 0, size);
+    return block;
+}
+
+void freeWith(void* value, const ASN_ITEM_S* item) {
+    if (value != nullptr) {
+        AllFree(value, item, 0);
+        tamsec_free(value);
+    }
+}
+
+X509_CERTINFO_S* infoOf(const X509_CERT_S* cert) {
+    return cert == nullptr ? nullptr : cert->tbsCertificate;
+}
+
+// The to-be-signed bytes: the received ones, or a new encoding in *owned (free with tamsec_free).
+const uint8_t* tbsBytes(X509_CERT_S* cert, uint32_t* length, uint8_t** owned) {
+    *owned = nullptr;
+    if (cert->pucReceived != nullptr) {
+        *length = cert->uiTbsLength;
+        return cert->pucReceived + cert->uiTbsOffset;
+    }
+    *owned = AllEncode(cert->tbsCertificate, length, &X509_CERTINFO_S_item, 0);
+    return *owned;
+}
+
+// The digest of a value's DER, or null (reporting 0x73010008 when the digest fails).
+uint8_t* digestOf(void* value, const ASN_ITEM_S* item, uint32_t hashId, uint32_t* length) {
+    uint32_t derLength = 0;
+    uint8_t* der = AllEncode(value, &derLength, item, 0);
+    if (der == nullptr) {
+        return nullptr;
+    }
+    uint32_t size = CRYPT_MD_size(hashId);
+    uint8_t* out = size == 0 ? nullptr : static_cast<uint8_t*>(zeroed(size));
+    uint32_t outLength = size;
+    if (out != nullptr && CRYPT_digest(hashId, der, derLength, out, &outLength) != 0) {
+        SEC_reportError(__FILE__, __LINE__, kDigestFailed, 0, 0);
+        tamsec_free(out);
+        out = nullptr;
+    }
+    tamsec_free(der);
+    if (out != nullptr) {
+        *length = outLength;
+    }
+    return out;
+}
+
+SEC_DATETIME_S* extractTime(const X509_CERT_S* cert, bool notBefore) {
+    const X509_CERTINFO_S* info = infoOf(cert);
+    if (info == nullptr || info->validity == nullptr) {
+        return nullptr;
+    }
+    const SEC_TIME_S* time = notBefore ? info->validity->notBefore : info->validity->notAfter;
+    if (time == nullptr || time->value == nullptr) {
+        return nullptr;
+    }
+    SEC_DATETIME_S* date = time->choiceId == SEC_TIME_UTC ? SEC_UTCTimeToDateTime(time->value)
+                                                           : SEC_GenTimeToDateTime(time->value);
+    if (date == nullptr) {
+        SEC_reportError(__FILE__, __LINE__, kConvertFailed, 0, 0);
+    }
+    return date;
+}
+
+uint32_t setName(SEC_NAME_S* name, X509_CERT_S* cert, bool subject) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    if (name == nullptr || info == nullptr) {
+        return kBadArgument;
+    }
+    forget(cert);
+    SEC_NAME_S*& field = subject ? info->subject : info->issuer;
+    X509_freeName(field);
+    field = SEC_dupName(name);
+    if (field == nullptr) {
+        SEC_reportError(__FILE__, __LINE__, kCopyFailed, 0, 0);
+        return kCopyFailed;
+    }
+    return 0;
+}
+
+uint32_t setUid(const uint8_t* bytes, uint32_t length, X509_CERT_S* cert, bool subject) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    if (bytes == nullptr || info == nullptr) {
+        return kBadArgument;
+    }
+    forget(cert);
+    SEC_AsnBits_S& field = subject ? info->subjectUniqueID : info->issuerUniqueID;
+    FreeAsnBits(&field);
+    field = SEC_AsnBits_S{};
+    if (length == 0 || length > 0x1FFFFFFFU) {
+        return kNoMemory;
+    }
+    auto* copy = static_cast<uint8_t*>(zeroed(length));
+    if (copy == nullptr) {
+        return kNoMemory;
+    }
+    std::memcpy(copy, bytes, length);
+    field.pucData = copy;
+    field.uiBitCount = 8 * length;
+    return 0;
+}
+
+bool issuerIs(const X509_CERT_S* cert, const SEC_NAME_S* name) {
+    const X509_CERTINFO_S* info = infoOf(cert);
+    return info != nullptr && info->issuer != nullptr && X509_compareName(info->issuer, name) == 0;
+}
+
+bool serialIs(const X509_CERT_S* cert, const SEC_BIGINT_S* serial) {
+    const X509_CERTINFO_S* info = infoOf(cert);
+    return info != nullptr && X509_compareSN(&info->serialNumber, serial) == 0;
+}
+
+// Deletes every certificate of the list that matches; the number deleted, -1 for null or an empty list.
+template <typename Match>
+int32_t deleteMatching(SEC_List_S* list, Match match) {
+    if (list == nullptr || list->count <= 0) {
+        return -1;
+    }
+    int32_t deleted = 0;
+    SEC_ListNode_S* node = SEC_LIST_firstNode(list);
+    while (node != nullptr) {
+        SEC_ListNode_S* next = SEC_LIST_getNextNode(list, node);
+        if (match(static_cast<const X509_CERT_S*>(SEC_LIST_getData(node)))) {
+            SEC_LIST_deleteNode(list, node, reinterpret_cast<SEC_LIST_FREE_FUNC>(X509_freeCert));
+            ++deleted;
+        }
+        node = next;
+    }
+    return deleted;
+}
+
+template <typename Match>
+X509_CERT_S* findFirst(SEC_List_S* list, Match match) {
+    if (list == nullptr || list->count <= 0) {
+        return nullptr;
+    }
+    for (SEC_ListNode_S* node = SEC_LIST_firstNode(list); node != nullptr; node = SEC_LIST_getNextNode(list, node)) {
+        auto* cert = static_cast<X509_CERT_S*>(SEC_LIST_getData(node));
+        if (match(cert)) {
+            return cert;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Codec ------------------------------------------------------------------------------------------------------
+
+uint8_t* X509_encodeCert(X509_CERT_S* cert, uint32_t* length) {
+    return AllEncode(cert, length, &X509_CERT_S_item, 0);
+}
+
+X509_CERT_S* X509_decodeCert(const uint8_t* der, uint32_t length, uint32_t* used) {
+    auto* cert = static_cast<X509_CERT_S*>(AllDecode(der, length, used, &X509_CERT_S_item, 0));
+    if (cert != nullptr) {
+        cert->refCount = 1;
+    }
+    return cert;
+}
+
+uint8_t* X509_encodeCertList(SEC_List_S* list, uint32_t* length) {
+    return AllEncode(list, length, &SeqOf_X509_CERT_S_item, 0);
+}
+
+SEC_List_S* X509_decodeCertList(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return static_cast<SEC_List_S*>(AllDecode(der, length, used, &SeqOf_X509_CERT_S_item, 0));
+}
+
+uint8_t* X509_encodeSN(SEC_BIGINT_S* serial, uint32_t* length) {
+    return AllEncode(serial, length, &stAsnItemSignedBigInt, 0);
+}
+
+SEC_BIGINT_S* X509_decodeSN(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return static_cast<SEC_BIGINT_S*>(AllDecode(der, length, used, &stAsnItemSignedBigInt, 0));
+}
+
+// ---- Copies, references and release -------------------------------------------------------------------------
+
+X509_CERT_S* SEC_dupCertificate(X509_CERT_S* cert) {
+    if (cert == nullptr) {
+        return nullptr;
+    }
+    auto* copy = static_cast<X509_CERT_S*>(AllDup(cert, &X509_CERT_S_item, 0));
+    if (copy != nullptr) {
+        copy->refCount = 1;
+    }
+    return copy;
+}
+
+X509_CERT_S* SEC_refCertificate(X509_CERT_S* cert) {
+    if (cert != nullptr) {
+        ++cert->refCount;
+    }
+    return cert;
+}
+
+void X509_freeCert(X509_CERT_S* cert) {
+    if (cert == nullptr) {
+        return;
+    }
+    if (cert->refCount > 1) {
+        --cert->refCount;
+        return;
+    }
+    freeWith(cert, &X509_CERT_S_item);
+}
+
+void X509_forgetReceivedBytes(X509_CERT_S* cert) {
+    if (cert != nullptr) {
+        forget(cert);
+    }
+}
+
+SEC_PUBKEY_INFO_S* SEC_dupSubjectPublicKeyInfo(SEC_PUBKEY_INFO_S* info) {
+    return info == nullptr ? nullptr : static_cast<SEC_PUBKEY_INFO_S*>(AllDup(info, &SEC_PUBKEY_INFO_S_item, 0));
+}
+
+void X509_freeIssuerAndSerial(SEC_ISSUER_AND_SERIAL_S* value) {
+    freeWith(value, &SEC_ISSUER_AND_SERIAL_S_item);
+}
+
+// ---- Getters ------------------------------------------------------------------------------------------------------
+
+uint32_t X509_getVersion(const X509_CERT_S* cert) {
+    const X509_CERTINFO_S* info = infoOf(cert);
+    if (info == nullptr || info->version == nullptr) {
+        return kBadArgument;
+    }
+    return static_cast<uint32_t>(*info->version);
+}
+
+SEC_BIGINT_S* X509_getSN(X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    return info == nullptr ? nullptr : &info->serialNumber;
+}
+
+SEC_ALG_IDENTIFIER_S* X509_getSignAlgId(X509_CERT_S* cert) {
+    return infoOf(cert) == nullptr ? nullptr : cert->signatureAlgorithm;
+}
+
+SEC_NAME_S* X509_getSubjectName(X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    return info == nullptr ? nullptr : info->subject;
+}
+
+SEC_NAME_S* X509_getIssuerName(X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    return info == nullptr ? nullptr : info->issuer;
+}
+
+SEC_AsnBits_S* X509_getIssuerUID(X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    return info == nullptr ? nullptr : &info->issuerUniqueID;
+}
+
+SEC_AsnBits_S* X509_getSubjectUID(X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    return info == nullptr ? nullptr : &info->subjectUniqueID;
+}
+
+SEC_DATETIME_S* X509_extractNotBefore(const X509_CERT_S* cert) {
+    return extractTime(cert, true);
+}
+
+SEC_DATETIME_S* X509_extractNotAfter(const X509_CERT_S* cert) {
+    return extractTime(cert, false);
+}
+
+SEC_PKEY_S* X509_extractPublicKey(const X509_CERT_S* cert) {
+    const X509_CERTINFO_S* info = infoOf(cert);
+    return info == nullptr ? nullptr : X509_extractPublicKeyFromInfo(info->subjectPublicKeyInfo);
+}
+
+// ---- Construction and setters -------------------------------------------------------------------------------
+
+X509_CERT_S* X509_createCert(uint32_t version, const SEC_BIGINT_S* serial, SEC_ALG_IDENTIFIER_S* signAlg,
+                             SEC_NAME_S* issuer, SEC_VALIDITY_S* validity, SEC_NAME_S* subject,
+                             const SEC_PKEY_S* pubKey) {
+    if (serial == nullptr || signAlg == nullptr || issuer == nullptr || validity == nullptr || subject == nullptr ||
+        pubKey == nullptr || version > kMaxVersion || serial->uiLength == 0 || serial->uiLength > kMaxSerialBytes) {
+        return nullptr;
+    }
+    auto* cert = static_cast<X509_CERT_S*>(zeroed(sizeof(X509_CERT_S)));
+    if (cert == nullptr) {
+        return nullptr;
+    }
+    cert->refCount = 1;
+    auto* info = static_cast<X509_CERTINFO_S*>(zeroed(sizeof(X509_CERTINFO_S)));
+    cert->tbsCertificate = info;
+    auto* versionValue = static_cast<SEC_AsnInt*>(zeroed(sizeof(SEC_AsnInt)));
+    auto* outer = static_cast<SEC_ALG_IDENTIFIER_S*>(zeroed(sizeof(SEC_ALG_IDENTIFIER_S)));
+    cert->signatureAlgorithm = outer;
+    if (info == nullptr || versionValue == nullptr || outer == nullptr) {
+        tamsec_free(versionValue);
+        freeWith(cert, &X509_CERT_S_item);
+        return nullptr;
+    }
+    *versionValue = static_cast<SEC_AsnInt>(version);
+    info->version = versionValue;
+    info->serialNumber.uiLength = serial->uiLength;
+    std::memcpy(info->serialNumber.aVal, serial->aVal, serial->uiLength);
+    info->signature = SEC_dupAlgorithmIdentifier(signAlg);
+    info->issuer = SEC_dupName(issuer);
+    info->validity = SEC_dupValidity(validity);
+    info->subject = SEC_dupName(subject);
+    info->subjectPublicKeyInfo = X509_createPubKeyInfo(pubKey);
+    bool ok = info->signature != nullptr && info->issuer != nullptr && info->validity != nullptr &&
+              info->subject != nullptr && info->subjectPublicKeyInfo != nullptr &&
+              SEC_cpyAsnOid(reinterpret_cast<SEC_AsnOid_S*>(&outer->algorithm),
+                            reinterpret_cast<const SEC_AsnOid_S*>(&signAlg->algorithm)) == 0;
+    if (!ok) {
+        freeWith(cert, &X509_CERT_S_item);
+        return nullptr;
+    }
+    return cert;
+}
+
+uint32_t X509_setVersion(uint32_t version, X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    if (version > kMaxVersion || info == nullptr) {
+        return kBadArgument;
+    }
+    if (info->version == nullptr) {
+        info->version = static_cast<SEC_AsnInt*>(zeroed(sizeof(SEC_AsnInt)));
+        if (info->version == nullptr) {
+            return kNoMemory;
+        }
+    }
+    forget(cert);
+    *info->version = static_cast<SEC_AsnInt>(version);
+    return 0;
+}
+
+uint32_t X509_setSN(const SEC_BIGINT_S* serial, X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    if (serial == nullptr || info == nullptr || serial->uiLength == 0 || serial->uiLength > kMaxSerialBytes) {
+        return kBadArgument;
+    }
+    forget(cert);
+    info->serialNumber.uiLength = serial->uiLength;
+    std::memcpy(info->serialNumber.aVal, serial->aVal, serial->uiLength);
+    return 0;
+}
+
+uint32_t X509_setSubjectName(SEC_NAME_S* name, X509_CERT_S* cert) {
+    return setName(name, cert, true);
+}
+
+uint32_t X509_setIssuerName(SEC_NAME_S* name, X509_CERT_S* cert) {
+    return setName(name, cert, false);
+}
+
+uint32_t X509_setIssuerUID(const uint8_t* bytes, uint32_t length, X509_CERT_S* cert) {
+    return setUid(bytes, length, cert, false);
+}
+
+uint32_t X509_setSubjectUID(const uint8_t* bytes, uint32_t length, X509_CERT_S* cert) {
+    return setUid(bytes, length, cert, true);
+}
+
+uint32_t X509_addExtnToCert(SEC_EXTN_S* extension, X509_CERT_S* cert) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    if (extension == nullptr || info == nullptr || info->version == nullptr || *info->version != 2) {
+        return kBadArgument;
+    }
+    SEC_EXTN_S* copy = SEC_dupExtension(extension);
+    if (copy == nullptr) {
+        return kCopyFailed;
+    }
+    if (info->extensions == nullptr) {
+        info->extensions = SEC_LIST_new(sizeof(SEC_EXTN_S));
+        if (info->extensions == nullptr) {
+            freeWith(copy, &SEC_EXTN_S_item);
+            return kNoMemory;
+        }
+    }
+    if (SEC_LIST_addElement(info->extensions, copy, SEC_LIST_POS_END) != 0) {
+        freeWith(copy, &SEC_EXTN_S_item);
+        return kNoMemory;
+    }
+    forget(cert);
+    return 0;
+}
+
+// ---- Signing helpers and verification -----------------------------------------------------------------------
+
+uint32_t SEC_matchAsymIdWithKeyType(const SEC_PKEY_S* key, int32_t asymId) {
+    if (key == nullptr) {
+        return kBadAlgorithm;
+    }
+    bool same = static_cast<int64_t>(key->ulAlgId) == asymId;
+    bool sm2OnEc = asymId == static_cast<int32_t>(kSm2Asym) && key->ulAlgId == CID_ECKEY;
+    return same || sm2OnEc ? 0 : kBadAlgorithm;
+}
+
+uint32_t X509_createSignatureData(const SEC_PKEY_S* key, uint32_t hashId, const uint8_t* data, uint32_t length,
+                                  uint8_t* out, uint32_t* outLength) {
+    if (key == nullptr || data == nullptr || out == nullptr || outLength == nullptr) {
+        return kBadArgument;
+    }
+    uint8_t z[kMaxDigest] = {};
+    uint32_t zLength = sizeof(z);
+    uint32_t rc = CRYPT_sm2GenZ(CID_SM3, key, kSm2DefaultId, sizeof(kSm2DefaultId), z, &zLength);
+    if (rc != 0) {
+        return rc;
+    }
+    tamsecHashCtx* ctx = nullptr;
+    rc = CRYPT_digestInit(&ctx, hashId);
+    if (rc == 0) {
+        rc = CRYPT_digestUpdate(ctx, z, zLength);
+    }
+    if (rc == 0) {
+        rc = CRYPT_digestUpdate(ctx, data, length);
+    }
+    if (rc == 0) {
+        rc = CRYPT_digestFinal(&ctx, out, outLength);
+    }
+    if (ctx != nullptr) {
+        CRYPT_digestFree(&ctx);
+    }
+    return rc;
+}
+
+uint32_t X509_verifySignature(X509_CERT_S* cert, const SEC_PKEY_S* issuerPubKey) {
+    X509_CERTINFO_S* info = infoOf(cert);
+    if (info == nullptr || issuerPubKey == nullptr || cert->signatureAlgorithm == nullptr ||
+        cert->signatureValue.pucData == nullptr) {
+        return kBadArgument;
+    }
+    uint32_t cid = static_cast<uint32_t>(X509_getCIDFromAlgId(cert->signatureAlgorithm));
+    if (g_algIdCheck != 0) {
+        uint32_t inner = info->signature == nullptr ? 0 : static_cast<uint32_t>(X509_getCIDFromAlgId(info->signature));
+        if (inner != cid) {
+            SEC_log(2, __FILE__, __LINE__, "X509_verifySignature : The AlgorithmIdentifier inside TBS - %u doesn't matches the one in "
+                       "thecertificate signature - %u. ",
+                    inner, cid);
+            return kBadArgument;
+        }
+    }
+    uint8_t* owned = nullptr;
+    uint32_t tbsLength = 0;
+    const uint8_t* tbs = tbsBytes(cert, &tbsLength, &owned);
+    if (tbs == nullptr) {
+        return kEncodeFailed;
+    }
+    uint32_t hash = CRYPT_getHashFromSignId(cid);
+    uint32_t sigLength = (cert->signatureValue.uiBitCount + 7) / 8;
+    uint32_t rc = 0;
+    if (CRYPT_getAsymFromSignId(cid) == kSm2Asym) {
+        uint8_t digest[kMaxDigest] = {};
+        uint32_t digestLength = sizeof(digest);
+        rc = X509_createSignatureData(issuerPubKey, hash, tbs, tbsLength, digest, &digestLength);
+        if (rc == 0) {
+            rc = CRYPT_verifyData_ex(issuerPubKey, digest, digestLength, cert->signatureValue.pucData, sigLength,
+                                     kSm2Asym, 0);
+        }
+    } else {
+        rc = CRYPT_verify(hash, issuerPubKey, tbs, tbsLength, cert->signatureValue.pucData, sigLength);
+    }
+    tamsec_free(owned);
+    return rc == 0 ? 0 : kVerifyFailed;
+}
+
+uint32_t X509_checkPrivateKey(const X509_CERT_S* cert, const SEC_PKEY_S* privKey) {
+    if (cert == nullptr || privKey == nullptr) {
+        return kBadArgument;
+    }
+    SEC_PKEY_S* pub = X509_extractPublicKey(cert);
+    uint32_t rc = pub != nullptr && CRYPT_PKEY_checkKeyPairEx(pub, privKey) == 1 ? 0 : kKeyPairMismatch;
+    CRYPT_PKEY_free(pub);
+    return rc;
+}
+
+void TAMSEC_X509_setCertAlgIdCheck(uint32_t flag) {
+    g_algIdCheck = flag != 0 ? 1 : 0;
+}
+
+// ---- Digests ---------------------------------------------------------------------------------------------------
+
+uint8_t* X509_genCertFingerPrint(X509_CERT_S* cert, uint32_t hashId, uint32_t* length) {
+    if (cert == nullptr || length == nullptr) {
+        return nullptr;
+    }
+    if (CRYPT_isValidAlgId(hashId, CRYPT_ALG_KIND_DIGEST) != 1) {
+        SEC_reportError(__FILE__, __LINE__, kBadAlgorithm, 0, 0);
+        return nullptr;
+    }
+    uint32_t derLength = 0;
+    uint8_t* der = X509_encodeCert(cert, &derLength);
+    if (der == nullptr) {
+        SEC_reportError(__FILE__, __LINE__, kEncodeFailed, 0, 0);
+        return nullptr;
+    }
+    uint32_t size = CRYPT_MD_size(hashId);
+    uint8_t* out = size == 0 ? nullptr : static_cast<uint8_t*>(zeroed(size));
+    if (size == 0) {
+        sec_pki_movra_error_push();
+    }
+    uint32_t outLength = size;
+    if (out != nullptr && CRYPT_digest(hashId, der, derLength, out, &outLength) != 0) {
+        tamsec_free(out);
+        out = nullptr;
+    }
+    tamsec_free(der);
+    if (out != nullptr) {
+        *length = outLength;
+    }
+    return out;
+}
+
+uint8_t* X509_calcNameHash(SEC_NAME_S* name, uint32_t hashId, uint32_t* length) {
+    if (name == nullptr || length == nullptr) {
+        return nullptr;
+    }
+    return digestOf(name, &SEC_NAME_S_item, hashId, length);
+}
+
+uint8_t* X509_calcIssuerAndSerialHash(SEC_ISSUER_AND_SERIAL_S* value, uint32_t hashId, uint32_t* length) {
+    if (value == nullptr || length == nullptr || value->issuer == nullptr || value->serialNumber.uiLength == 0) {
+        return nullptr;
+    }
+    return digestOf(value, &SEC_ISSUER_AND_SERIAL_S_item, hashId, length);
+}
+
+// ---- Lists --------------------------------------------------------------------------------------------------------
+
+uint32_t X509_addCertToList(X509_CERT_S* cert, SEC_List_S* list) {
+    if (cert == nullptr || list == nullptr) {
+        return kBadArgument;
+    }
+    X509_CERT_S* copy = SEC_dupCertificate(cert);
+    if (copy == nullptr) {
+        return kCopyFailed;
+    }
+    if (SEC_LIST_addElement(list, copy, SEC_LIST_POS_END) != 0) {
+        X509_freeCert(copy);
+        return kNoMemory;
+    }
+    return 0;
+}
+
+int32_t X509_delCertByName(const SEC_NAME_S* name, SEC_List_S* list) {
+    if (name == nullptr) {
+        return -1;
+    }
+    return deleteMatching(list, [name](const X509_CERT_S* cert) { return issuerIs(cert, name); });
+}
+
+int32_t X509_delCertBySN(const SEC_BIGINT_S* serial, SEC_List_S* list) {
+    if (serial == nullptr) {
+        return -1;
+    }
+    return deleteMatching(list, [serial](const X509_CERT_S* cert) { return serialIs(cert, serial); });
+}
+
+X509_CERT_S* X509_searchByName(SEC_List_S* list, const SEC_NAME_S* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    return findFirst(list, [name](const X509_CERT_S* cert) { return issuerIs(cert, name); });
+}
+
+X509_CERT_S* X509_searchByIssuerAndSerial(SEC_List_S* list, const SEC_NAME_S* issuer, const SEC_BIGINT_S* serial) {
+    if (issuer == nullptr || serial == nullptr) {
+        return nullptr;
+    }
+    return findFirst(list, [issuer, serial](const X509_CERT_S* cert) {
+        return issuerIs(cert, issuer) && serialIs(cert, serial);
+    });
+}
+
+int32_t X509_compareSN(const SEC_BIGINT_S* a, const SEC_BIGINT_S* b) {
+    if (a == nullptr || b == nullptr || a->uiLength != b->uiLength) {
+        return -1;
+    }
+    return SEC_cmpBigInt(a, b) == 0 ? 0 : -1;
+}
+
+uint32_t X509_compareIssuerAndSerial(const X509_CERT_S* a, const X509_CERT_S* b) {
+    const X509_CERTINFO_S* infoA = infoOf(a);
+    const X509_CERTINFO_S* infoB = infoOf(b);
+    if (infoA == nullptr || infoB == nullptr) {
+        return kBadArgument;
+    }
+    bool same = infoA->issuer != nullptr && infoB->issuer != nullptr &&
+                X509_compareName(infoA->issuer, infoB->issuer) == 0 &&
+                X509_compareSN(&infoA->serialNumber, &infoB->serialNumber) == 0;
+    return same ? 0 : kIssuerSerialMismatch;
+}
+
+int32_t TAMSEC_AR_enableCheckPointSupport(void) {
+    return -1;
+}
+
+int32_t TAMSEC_AR_disableCheckPointSupport(void) {
+    return -1;
+}
+
+}  // extern "C"
