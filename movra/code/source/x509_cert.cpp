@@ -37,10 +37,10 @@ uint32_t g_algIdCheck = 1;
 
 // ---- Received bytes -----------------------------------------------------------------------------------------
 
-// Bytes of the TLV at data (header and content; an indefinite length walked to its end-of-contents), 0 when it
-// does not fit avail or nests too deep. The decoder has already accepted these bytes.
-size_t tlvSize(const uint8_t* data, size_t avail, uint32_t depth) {
-    if (depth > 100 || avail < 2) {
+// The header of the TLV at data: its size (0 when malformed or cut short) and, for a definite length, the content
+// length in *content; *indefinite says which.
+size_t parseHeader(const uint8_t* data, size_t avail, size_t* content, bool* indefinite) {
+    if (avail < 2) {
         return 0;
     }
     size_t pos = 1;
@@ -54,53 +54,44 @@ size_t tlvSize(const uint8_t* data, size_t avail, uint32_t depth) {
         return 0;
     }
     uint8_t first = data[pos++];
-    if (first == 0x80) {
-        while (pos + 2 <= avail) {
-            if (data[pos] == 0 && data[pos + 1] == 0) {
-                return pos + 2;
-            }
-            size_t inner = tlvSize(data + pos, avail - pos, depth + 1);
-            if (inner == 0) {
-                return 0;
-            }
-            pos += inner;
-        }
-        return 0;
-    }
-    size_t length = first;
-    if ((first & 0x80) != 0) {
+    *indefinite = first == 0x80;
+    *content = first;
+    if (!*indefinite && (first & 0x80) != 0) {
         uint32_t count = first & 0x7F;
         if (count > 4 || pos + count > avail) {
             return 0;
         }
-        length = 0;
+        *content = 0;
         for (uint32_t i = 0; i < count; ++i) {
-            length = (length << 8) | data[pos++];
+            *content = (*content << 8) | data[pos++];
         }
     }
-    return length <= avail - pos ? pos + length : 0;
+    return pos;
 }
 
-// Bytes of the header of the TLV at data, 0 when malformed.
-size_t headerSize(const uint8_t* data, size_t avail) {
-    size_t pos = 1;
-    if (avail < 2) {
+// Bytes of the whole TLV at data (an indefinite length walked to its end-of-contents), 0 when it does not fit
+// avail or nests too deep. The decoder has already accepted these bytes.
+size_t tlvSize(const uint8_t* data, size_t avail, uint32_t depth) {
+    size_t content = 0;
+    bool indefinite = false;
+    size_t pos = depth > 100 ? 0 : parseHeader(data, avail, &content, &indefinite);
+    if (pos == 0) {
         return 0;
     }
-    if ((data[0] & 0x1F) == 0x1F) {
-        while (pos < avail && (data[pos] & 0x80) != 0) {
-            ++pos;
+    if (!indefinite) {
+        return content <= avail - pos ? pos + content : 0;
+    }
+    while (pos + 2 <= avail) {
+        if (data[pos] == 0 && data[pos + 1] == 0) {
+            return pos + 2;
         }
-        ++pos;
+        size_t inner = tlvSize(data + pos, avail - pos, depth + 1);
+        if (inner == 0) {
+            return 0;
+        }
+        pos += inner;
     }
-    if (pos >= avail) {
-        return 0;
-    }
-    uint8_t first = data[pos++];
-    if (first != 0x80 && (first & 0x80) != 0) {
-        pos += first & 0x7F;
-    }
-    return pos <= avail ? pos : 0;
+    return 0;
 }
 
 void forget(X509_CERT_S* cert) {
@@ -116,7 +107,9 @@ void forget(X509_CERT_S* cert) {
 // Keeps a copy of the length bytes the certificate was decoded from; a certificate whose bytes cannot be kept
 // falls back to its fields.
 void keep(X509_CERT_S* cert, const uint8_t* data, uint32_t length) {
-    size_t header = headerSize(data, length);
+    size_t content = 0;
+    bool indefinite = false;
+    size_t header = parseHeader(data, length, &content, &indefinite);
     size_t tbs = header == 0 ? 0 : tlvSize(data + header, length - header, 0);
     if (tbs == 0) {
         return;
