@@ -133,6 +133,23 @@ COMMONLIB_API void KELTO_CRYPT_PKEY_free(SEC_PKEY_S* key);
  * a null key, 0x73010048 when memory runs out, else CRYPT_genKeyPair's result; *key is null on failure. */
 COMMONLIB_API uint32_t KELTO_CRYPT_genKeyPair(SEC_PKEY_S** key);
 
+/* ---- RSA private key files ("RSA PRIVATE KEY" PEM, traditional encryption) ---- */
+
+/* *flag = 1 when the file at path holds an RSA private key without password, else 0. 0, or 1 (logged) for a null
+ * argument or a file that is missing or cannot be read. */
+COMMONLIB_API uint32_t KELTO_Pkey_Plaintext_Check(const char* path, uint32_t* flag);
+/* For a password-protected key file: *flag = 1 when the password (passwordLength bytes) opens it, else 0, and the
+ * result 0. 1 (logged) for a null argument, a missing or unreadable file, or a key file without password. */
+COMMONLIB_API uint32_t KELTO_Pkey_Ciphertext_Passwd_Check(const char* path, const char* password,
+                                                          uint32_t passwordLength, uint32_t* flag);
+/* Writes the key of the unprotected key file at path to outPath, protected by the password with cipher index
+ * (0 AES-256-CBC, 1 DES-EDE3-CBC, 2 AES-128-CBC of the cipher table) in the traditional "Proc-Type"/"DEK-Info" form.
+ * The written file is readable and writable by its owner only (0600, also when it existed). 0, or 1 (logged) for a
+ * null argument, a missing or unreadable file, a protected key file, an index outside the table, a failed
+ * encryption or a short write. */
+COMMONLIB_API uint32_t KELTO_Pkey_Plaintext_Encode(const char* path, const char* password, uint32_t passwordLength,
+                                                   uint32_t index, const char* outPath);
+
 /* ---- Random bytes ---- */
 
 /* Starts the process-wide DRBG unless it runs already; 0, or the code of the step that failed. Safe from many
