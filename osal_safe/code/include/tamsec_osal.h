@@ -148,8 +148,9 @@ TAMSEC_OSAL_API int tamsec_asctime(const struct tm* tm, char* buffer);
  * through an equivalent year of the 28-year calendar cycle. *tm receives the normalised fields. A time before
  * 1970 gives *seconds -1 and the result -1. */
 TAMSEC_OSAL_API int tamsec_get_mktime(struct tm* tm, time_t* seconds);
-/* Compares two records read as local time: 1 equal, 2 a earlier, 3 a later, 0 on error (a year below 1900, a
- * month of 0, a time before 1970); *difference receives a - b in seconds (may be null). */
+/* Compares two records read as UTC (calendar arithmetic, independent of the time zone and daylight saving, any
+ * year from 1900; months above 12 carry into the year): 1 equal, 2 a earlier, 3 a later, 0 on error (a null
+ * record, a year below 1900, a month of 0); *difference receives a - b in seconds (may be null). */
 TAMSEC_OSAL_API int tamsec_comparedates(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int32_t* difference);
 /* As tamsec_comparedates, with a 64-bit difference. */
 TAMSEC_OSAL_API int tamsec_comparedates_ex(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int64_t* difference);

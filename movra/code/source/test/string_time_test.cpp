@@ -126,7 +126,7 @@ TEST(Times, TextToDateTime) {
         {"20500101000000Z", true, 2050},
         {"491231235959Z", false, 2049},
         {"000101000000Z", false, 2000},
-        {"500101000000Z", false, 0},           // 1950: before what the date comparison accepts
+        {"500101000000Z", false, 1950},        // 1950: compared as UTC like any other date
         {"2049123123595Z", true, 0},           // 14 bytes
         {"20491231235959.5Z", true, 0},        // fractional seconds
         {"20491231235959+0100", true, 0},      // offset

@@ -54,37 +54,26 @@ long long daysFromCivil(long long y, long long m, long long d) {
     return era * 146097 + doe - 719468;
 }
 
-bool toBrokenDown(const SEC_DATETIME_S* date, struct tm* out) {
+// Seconds of a UTC record since 1970 (negative before), by calendar arithmetic: no time zone, no daylight saving,
+// any year from 1900. Months above 12 carry into the year; days, hours, minutes and seconds beyond their ranges
+// carry as on the calendar. False for a year below 1900 or a month of 0.
+bool utcSeconds(const SEC_DATETIME_S* date, long long* seconds) {
     if (date->uwYear < 1900 || date->ucMonth == 0) {
         return false;
     }
-    std::memset(out, 0, sizeof(*out));
-    out->tm_year = date->uwYear - 1900;
-    out->tm_mon = date->ucMonth - 1;
-    out->tm_mday = date->ucDay;
-    out->tm_hour = date->ucHour;
-    out->tm_min = date->ucMinute;
-    out->tm_sec = date->ucSecond;
+    long long year = date->uwYear + (date->ucMonth - 1) / 12;
+    long long month = (date->ucMonth - 1) % 12 + 1;
+    *seconds = daysFromCivil(year, month, date->ucDay) * kSecondsPerDay + date->ucHour * 3600LL +
+               date->ucMinute * 60LL + date->ucSecond;
     return true;
 }
 
 // Seconds of both dates, or false when either cannot be converted.
-bool secondsOfBoth(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, time_t* sa, time_t* sb) {
-    if (a == nullptr || b == nullptr) {
-        return false;
-    }
-    struct tm ta;
-    struct tm tb;
-    if (!toBrokenDown(a, &ta) || !toBrokenDown(b, &tb)) {
-        return false;
-    }
-    if (tamsec_get_mktime(&ta, sa) != 0 || tamsec_get_mktime(&tb, sb) != 0) {
-        return false;
-    }
-    return *sa >= 0 && *sb >= 0;
+bool secondsOfBoth(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, long long* sa, long long* sb) {
+    return a != nullptr && b != nullptr && utcSeconds(a, sa) && utcSeconds(b, sb);
 }
 
-int order(time_t a, time_t b) {
+int order(long long a, long long b) {
     if (a < b) {
         return 2;
     }
@@ -185,8 +174,8 @@ int tamsec_get_mktime(struct tm* tm, time_t* seconds) {
 }
 
 int tamsec_comparedates(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int32_t* difference) {
-    time_t sa;
-    time_t sb;
+    long long sa = 0;
+    long long sb = 0;
     if (!secondsOfBoth(a, b, &sa, &sb)) {
         return 0;
     }
@@ -197,13 +186,13 @@ int tamsec_comparedates(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int32_
 }
 
 int tamsec_comparedates_ex(const SEC_DATETIME_S* a, const SEC_DATETIME_S* b, int64_t* difference) {
-    time_t sa;
-    time_t sb;
+    long long sa = 0;
+    long long sb = 0;
     if (!secondsOfBoth(a, b, &sa, &sb)) {
         return 0;
     }
     if (difference != nullptr) {
-        *difference = static_cast<int64_t>(difftime(sa, sb));
+        *difference = static_cast<int64_t>(sa - sb);
     }
     return order(sa, sb);
 }

@@ -175,14 +175,51 @@ TEST_F(ZoneTest, CompareDatesRefusesBadRecords) {
     SEC_DATETIME_S good = date(2024, 1, 1);
     SEC_DATETIME_S badMonth = date(2024, 0, 1);
     SEC_DATETIME_S badYear = date(1899, 1, 1);
-    SEC_DATETIME_S beforeEpoch = date(1960, 1, 1);
     int32_t difference = 77;
-    for (const SEC_DATETIME_S* bad : {&badMonth, &badYear, &beforeEpoch}) {
+    for (const SEC_DATETIME_S* bad : {&badMonth, &badYear}) {
         EXPECT_EQ(tamsec_comparedates(&good, bad, &difference), 0);
         EXPECT_EQ(tamsec_comparedates(bad, &good, &difference), 0);
     }
     EXPECT_EQ(difference, 77);
     EXPECT_EQ(tamsec_comparedates(nullptr, &good, &difference), 0);
+    EXPECT_EQ(tamsec_comparedates(&good, nullptr, &difference), 0);
+}
+
+// Certificate dates are UTC: the comparison is calendar arithmetic, the same in every zone, across daylight-saving
+// changes and before 1970 (UTCTime years 50 to 69).
+TEST_F(ZoneTest, CompareDatesIsUtcInEveryZone) {
+    struct Case {
+        SEC_DATETIME_S a, b;
+        int result;
+        long long difference;
+    } cases[] = {
+        // Across the spring and autumn changes of the zones below: whole days, never an hour off.
+        {date(2024, 3, 31, 12, 0, 0), date(2024, 3, 30, 12, 0, 0), 3, 86400},
+        {date(2024, 10, 26, 12, 0, 0), date(2024, 10, 27, 12, 0, 0), 2, -86400},
+        {date(2024, 3, 10, 12, 0, 0), date(2024, 3, 9, 12, 0, 0), 3, 86400},
+        // The hour that a spring change skips in local time exists in UTC.
+        {date(2024, 3, 31, 2, 30, 0), date(2024, 3, 31, 1, 30, 0), 3, 3600},
+        // Before 1970: 1960 to 1970 is 3,653 days, 1950 to 1970 7,305.
+        {date(1960, 1, 1), date(2024, 1, 1), 2, -(3653 + civilDaysSince1970(2024, 1, 1)) * 86400},
+        {date(1950, 1, 1), date(1969, 12, 31, 23, 59, 59), 2, -7305LL * 86400 + 1},
+        {date(1969, 12, 31, 23, 59, 59), date(1970, 1, 1), 2, -1},
+        {date(1900, 1, 1), date(1900, 1, 1), 1, 0},
+    };
+    const char* zones[] = {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0",
+                           "NZST-12NZDT,M9.5.0,M4.1.0/3"};
+    for (const char* zone : zones) {
+        useZone(zone, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(c.a.uwYear) + "-" + std::to_string(c.a.ucMonth) +
+                         " vs " + std::to_string(c.b.uwYear) + "-" + std::to_string(c.b.ucMonth));
+            int64_t difference64 = 12345;
+            EXPECT_EQ(tamsec_comparedates_ex(&c.a, &c.b, &difference64), c.result);
+            EXPECT_EQ(difference64, c.difference);
+            int32_t difference = 12345;
+            EXPECT_EQ(tamsec_comparedates(&c.a, &c.b, &difference), c.result);
+            EXPECT_EQ(difference, static_cast<int32_t>(c.difference));
+        }
+    }
 }
 
 TEST_F(ZoneTest, CurrentTimeAndConversions) {
