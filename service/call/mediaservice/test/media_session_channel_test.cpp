@@ -11,6 +11,7 @@
 #include "MediaServiceImpl.h"
 #include "MediaSessionImpl.h"
 #include "media_audio_test_support.h"
+#include "media_session_test_support.h"
 #include "media_test_support.h"
 
 using mediatest::HostLog;
@@ -35,29 +36,6 @@ void PutAddr(_MEDIA_NET_ADDR_S& addr, const char* text, uint16_t rtp, uint16_t r
     addr.usRtcpPort = rtcp;
 }
 
-// The projection client's share record: second video, send, source kind 3, no remote address, H.264 high 4.0,
-// 1280 x 720, 1920 kbit/s.
-tagMEDIA_CHAN_PARAMS ShareRecord() {
-    tagMEDIA_CHAN_PARAMS chan;
-    memset(&chan, 0, sizeof(chan));
-    chan.enMediaType = MEDIA_TYPE_SECOND_VIDEO;
-    chan.enMediaDir = MEDIA_DIR_TX;
-    chan.uiBandwidth = 1920;
-    tagMEDIA_VIDEO_CHAN_PARAMS& v = chan.unMediaParam.stVideoParam;
-    v.enStreamSrcType = 3;
-    v.enProtocolType = 0;
-    v.ulPayloadType = 105;
-    v.ucProfile = 100;
-    v.usLevel = 40;
-    v.uiFrameWidth = 1280;
-    v.uiFrameHeight = 720;
-    v.uiFrameRate = 15;
-    v.uiMinFrameRate = 5;
-    v.uiMaxDataRate = 1920;
-    v.enPacketMode = 1;
-    v.aulEncoderCtrl[0] = 1;
-    return chan;
-}
 
 TEST_F(MediaChannelParamsCodec, AudioCodecFollowsTheTable) {
     struct Row {
@@ -130,7 +108,7 @@ TEST_F(MediaChannelParamsCodec, AudioCodecOptionsByProtocol) {
 
 TEST_F(MediaChannelParamsCodec, ShareRecordFillsTheEncoder) {
     CMediaSession session;
-    const tagMEDIA_CHAN_PARAMS chan = ShareRecord();
+    const tagMEDIA_CHAN_PARAMS chan = mediatest::ShareRecord();
     CMediaVideoCodec codec;
     session.CopyVideoEncoderParams(chan.unMediaParam.stVideoParam, chan.uiBandwidth, chan.bIsVirtualChan, codec);
     EXPECT_EQ("H264", codec.strCodecName);
@@ -194,7 +172,7 @@ TEST_F(MediaChannelParamsCodec, LimitedTunnelNeedsBothSizes) {
     CMediaSession session;
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
-        tagMEDIA_CHAN_PARAMS chan = ShareRecord();
+        tagMEDIA_CHAN_PARAMS chan = mediatest::ShareRecord();
         tagMEDIA_VIDEO_CHAN_PARAMS& part = chan.unMediaParam.stVideoParam;
         part.uiFrmWidthForLimitedGrell = row.width;
         part.uiFrmHeightForLimitedGrell = row.height;
@@ -278,7 +256,7 @@ TEST_F(MediaChannelParamsTransport, EncryptBandwidthRule) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        tagMEDIA_CHAN_PARAMS chan = ShareRecord();
+        tagMEDIA_CHAN_PARAMS chan = mediatest::ShareRecord();
         chan.enMediaDir = row.dir;
         chan.bSrtp = row.srtp;
         chan.bSecs = row.secs;
@@ -296,7 +274,7 @@ TEST_F(MediaChannelParamsTransport, VideoTransportTakesFirAndPliForSendOnly) {
     CMediaVideoParams& params = *session.GetDataParamsPtr();
     params.stTrans.bUseRtcpFir = 5;
     params.stTrans.bUseRtcpPli = 6;
-    tagMEDIA_CHAN_PARAMS chan = ShareRecord();
+    tagMEDIA_CHAN_PARAMS chan = mediatest::ShareRecord();
     chan.enMediaDir = MEDIA_DIR_RX;
     chan.bSrtp = 1;
     chan.unMediaParam.stVideoParam.bUseRtcpFir = 1;

@@ -139,7 +139,6 @@ int32_t CMediaSession::OpenAudio(uint32_t audioSwitch) {
                 m_pAudioParams->bEncoderOpen = 1;
                 srtp.stLocal.ulChanged = 0;
             }
-            m_pAudioParams->ulAudioOpened = m_pAudioParams->bEncoderOpen | m_pAudioParams->bDecoderOpen;
             MEDIA_LOG(MEDIA_LOG_INFO, "Open Audio success");
             result = 0;
         } else {
@@ -180,7 +179,6 @@ int32_t CMediaSession::CloseAudio(uint32_t audioSwitch) {
         MEDIA_LOG(MEDIA_LOG_INFO, "Close audio success");
     }
     m_uiAudioMediaState = MEDIA_STATE_CLOSED;
-    m_pAudioParams->ulAudioOpened = m_pAudioParams->bEncoderOpen | m_pAudioParams->bDecoderOpen;
     if (m_pAudioParams->bEncoderOpen == 0 && m_pAudioParams->bDecoderOpen == 0) {
         MEDIA_LOG(MEDIA_LOG_INFO, "Try to close audio handle:%p", m_pAudioHandle);
         const int32_t ret = audio->CloseAudioHandle(&m_pAudioHandle);

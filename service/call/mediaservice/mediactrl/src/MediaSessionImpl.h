@@ -251,6 +251,30 @@ public:
     virtual int32_t StopVideo(uint32_t videoSwitch);
     virtual int32_t StopData(uint32_t videoSwitch);
 
+    // ---- Channels (type 0 audio, 1 main video, 2 second video; unknown types logged and answered 0) ----
+    // Converts the record into the stream's parameters (only the codec of its direction) and opens the stream.
+    virtual int32_t OpenChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    virtual int32_t CloseChannel(uint32_t mediaType, uint32_t direction);
+    // Start sets, stop clears the coder states of the direction on success.
+    virtual int32_t StartChannel(uint32_t mediaType, uint32_t direction);
+    // captureSwitch 0 keeps the capture of a send main video running.
+    virtual int32_t StopChannel(uint32_t mediaType, uint32_t direction, uint32_t captureSwitch);
+    int32_t OpenAudioChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t OpenVideoChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t OpenSeconodVideoChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t CloseAudioChannel(uint32_t direction);
+    int32_t CloseVideoChannel(uint32_t direction);
+    int32_t CloseSeconodVideoChannel(uint32_t direction);
+    int32_t StartAudioChannel(uint32_t direction);
+    int32_t StartVideoChannel(uint32_t direction);
+    int32_t StartSecondVideoChannel(uint32_t direction);
+    int32_t StopAudioChannel(uint32_t direction);
+    int32_t StopVideoChannel(uint32_t direction, uint32_t captureSwitch);
+    int32_t StopSecondVideoChannel(uint32_t direction);
+    // Coder states of direction (1 encoder, 0 decoder, 2 both) := value.
+    static void SetAudioCoderState(uint32_t direction, uint32_t value, CMediaAudioParams* params);
+    static void SetVideoCoderState(uint32_t direction, uint32_t value, CMediaVideoParams* params);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 

@@ -258,6 +258,7 @@ public:
     uint32_t bSrtpCryptoEnabled = 0; // the SRTP keys are in the engine
     uint32_t uiMultiSliceMode = 0;
     uint32_t uiSessionValue = 0; // the configuration's session value, taken at open
+    uint32_t uiSecondVideoExtra = 0; // the data stream's pass-through word of the channel record
 };
 
 class CMediaVideoRecordParams {

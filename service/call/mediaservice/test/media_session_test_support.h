@@ -1,0 +1,33 @@
+// Records the session tests share.
+#pragma once
+
+#include <string.h>
+
+#include "kelto_call_mediaservice.h"
+
+namespace mediatest {
+
+// The projection client's second-video send record: send, source kind 3, no remote address, H.264 high 4.0,
+// 1280 x 720 at 15, 1920 kbit/s.
+inline tagMEDIA_CHAN_PARAMS ShareRecord() {
+    tagMEDIA_CHAN_PARAMS chan;
+    memset(&chan, 0, sizeof(chan));
+    chan.enMediaType = MEDIA_TYPE_SECOND_VIDEO;
+    chan.enMediaDir = MEDIA_DIR_TX;
+    chan.uiBandwidth = 1920;
+    tagMEDIA_VIDEO_CHAN_PARAMS& v = chan.unMediaParam.stVideoParam;
+    v.enStreamSrcType = 3;
+    v.ulPayloadType = 105;
+    v.ucProfile = 100;
+    v.usLevel = 40;
+    v.uiFrameWidth = 1280;
+    v.uiFrameHeight = 720;
+    v.uiFrameRate = 15;
+    v.uiMinFrameRate = 5;
+    v.uiMaxDataRate = 1920;
+    v.enPacketMode = 1;
+    v.aulEncoderCtrl[0] = 1;
+    return chan;
+}
+
+} // namespace mediatest
