@@ -488,6 +488,43 @@ TEST_F(OpensslChain, AlgorithmIdentifierCheck) {
     EXPECT_EQ(X509_verifySignature(cert.get(), pub.get()), 0U);
 }
 
+// A key algorithm with CID 37 (1.2.156.11235.1.1.2.1) reads, but gives no key; an SM2 certificate openssl signed
+// with the standard's default user identity verifies.
+TEST_F(OpensslChain, KeyAlgorithmsAndSm2) {
+    std::string ecKey = makeKey("ec", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1");
+    Made ec = makeCert("ec", ecKey, "/CN=EC", "", "", kCaExt);
+    Cert cert = decode(ec.der);
+    ASSERT_NE(cert, nullptr);
+    SEC_AsnOcts_S& keyOid = cert->tbsCertificate->subjectPublicKeyInfo->algorithm->algorithm;
+    const SEC_AsnOid_S* wapi = SEC_getOID(CID_ECKEY_WAPI);
+    ASSERT_NE(wapi, nullptr);
+    FreeAsnOcts(&keyOid);
+    ASSERT_EQ(SEC_cpyAsnOcts(&keyOid, reinterpret_cast<const SEC_AsnOcts_S*>(wapi)), 0U);
+    X509_forgetReceivedBytes(cert.get());
+    Bytes der = encoded(cert.get());
+    Cert patched = decode(der);
+    ASSERT_NE(patched, nullptr);
+    const SEC_ALG_PUB_IDENTIFIER_S* keyAlg = X509_getAlgIdFromPubKeyInfo(patched->tbsCertificate->subjectPublicKeyInfo);
+    EXPECT_EQ(SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&keyAlg->algorithm)), CID_ECKEY_WAPI);
+    EXPECT_EQ(X509_extractPublicKey(patched.get()), nullptr);
+
+    std::string sm2Key = makeKey("sm2", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:SM2");
+    ASSERT_FALSE(sm2Key.empty());
+    Bytes sm2 = openssl("sm2cert", "req -x509 -new -key '" + sm2Key +
+                                       "' -sm3 -sigopt distid:1234567812345678 -subj /CN=sm2 -days 10 -outform DER "
+                                       "-out OUT");
+    Cert sm2Cert = decode(sm2);
+    ASSERT_NE(sm2Cert, nullptr);
+    EXPECT_EQ(X509_getCIDFromAlgId(X509_getSignAlgId(sm2Cert.get())), CID_SM2DSAWITHSM3);
+    Key sm2Pub(X509_extractPublicKey(sm2Cert.get()));
+    ASSERT_NE(sm2Pub, nullptr);
+    EXPECT_EQ(X509_verifySignature(sm2Cert.get(), sm2Pub.get()), 0U);
+    sm2[sm2.size() - 3] ^= 0x01;
+    Cert sm2Broken = decode(sm2);
+    ASSERT_NE(sm2Broken, nullptr);
+    EXPECT_EQ(X509_verifySignature(sm2Broken.get(), sm2Pub.get()), 0x73010045U);
+}
+
 // ---- Construction, setters, lists ---------------------------------------------------------------------------
 
 SEC_NAME_S* makeName(const char* cn) {
