@@ -25,12 +25,6 @@ TAMSEC_MOVRA_API extern const ASN_ITEM_S SEC_EXTN_S_item;
 /* Item of an extension list: a SEC_List_S of SEC_EXTN_S pointers (SEQUENCE OF Extension). */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S SeqOf_SEC_EXTN_S_item;
 
-/* A deep copy of an extension (free with AllFree and tamsec_free); null for null or on failure. */
-TAMSEC_MOVRA_API SEC_EXTN_S* SEC_dupExtension(SEC_EXTN_S* extension);
-/* A deep copy of a whole extension list (free with AllFree(list, &SeqOf_SEC_EXTN_S_item, 0) and tamsec_free);
- * null for null or on failure. */
-TAMSEC_MOVRA_API SEC_List_S* SEC_dupExtensions(SEC_List_S* extensions);
-
 #ifdef __cplusplus
 }
 #endif

@@ -99,6 +99,11 @@ TAMSEC_MOVRA_API X509_CERT_S* SEC_dupCertificate(X509_CERT_S* cert);
 TAMSEC_MOVRA_API X509_CERT_S* SEC_refCertificate(X509_CERT_S* cert);
 /* Takes one from refCount while it is above 1; frees the whole certificate at 1 or less. Null is ignored. */
 TAMSEC_MOVRA_API void X509_freeCert(X509_CERT_S* cert);
+/* A deep copy of an extension (free with AllFree and tamsec_free); null for null or on failure. */
+TAMSEC_MOVRA_API SEC_EXTN_S* SEC_dupExtension(SEC_EXTN_S* extension);
+/* A deep copy of a whole extension list (free with AllFree(list, &SeqOf_SEC_EXTN_S_item, 0) and tamsec_free);
+ * null for null or on failure. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupExtensions(SEC_List_S* extensions);
 /* A deep copy of a SubjectPublicKeyInfo; null for null or on failure. */
 TAMSEC_MOVRA_API SEC_PUBKEY_INFO_S* SEC_dupSubjectPublicKeyInfo(SEC_PUBKEY_INFO_S* info);
 /* Frees the value and all it owns; null is ignored. */
@@ -139,8 +144,7 @@ TAMSEC_MOVRA_API SEC_PKEY_S* X509_extractPublicKey(const X509_CERT_S* cert);
  * Null for a null argument, a bad version or serial, or on failure. */
 TAMSEC_MOVRA_API X509_CERT_S* X509_createCert(uint32_t version, const SEC_BIGINT_S* serial,
                                               SEC_ALG_IDENTIFIER_S* signAlg, SEC_NAME_S* issuer,
-                                              SEC_VALIDITY_S* validity, SEC_NAME_S* subject,
-                                              const SEC_PKEY_S* pubKey);
+                                              SEC_VALIDITY_S* validity, SEC_NAME_S* subject, const SEC_PKEY_S* pubKey);
 /* 0; 0x73010021 for a version above 2 or no tbsCertificate; 0x73010048 without memory. */
 TAMSEC_MOVRA_API uint32_t X509_setVersion(uint32_t version, X509_CERT_S* cert);
 /* Copies a serial of 1..20 bytes: 0, else 0x73010021. */

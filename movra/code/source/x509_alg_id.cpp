@@ -92,8 +92,13 @@ ASN_ANY_MAP_S SEC_ALG_IDENTIFIER_S_ASNANY_map[] = {
 
 namespace {
 
-const ASN_ITEM_S kAlgAnyItem = {SEC_ALG_IDENTIFIER_S_ASNANY_map, &g_stAsnFuncAsnAny, 0, 0, 0,
-                                static_cast<uint8_t>(std::size(SEC_ALG_IDENTIFIER_S_ASNANY_map)), sizeof(void*)};
+const ASN_ITEM_S kAlgAnyItem = {SEC_ALG_IDENTIFIER_S_ASNANY_map,
+                                &g_stAsnFuncAsnAny,
+                                0,
+                                0,
+                                0,
+                                static_cast<uint8_t>(std::size(SEC_ALG_IDENTIFIER_S_ASNANY_map)),
+                                sizeof(void*)};
 const ASN_TEMPL_S kAlgTempl[] = {
     {&stAsnItemOid, 0, ASN_UNTAGGED, 0, offsetof(SEC_ALG_IDENTIFIER_S, algorithm), 0, nullptr},
     {&kAlgAnyItem, 0, ASN_UNTAGGED, ASN_ANY_BY_OID | ASN_OPTIONAL, offsetof(SEC_ALG_IDENTIFIER_S, parameters),
@@ -104,8 +109,7 @@ const ASN_TEMPL_S kAlgTempl[] = {
 
 extern "C" {
 
-const ASN_ITEM_S SEC_ALG_IDENTIFIER_S_item = {kAlgTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 2,
-                                              sizeof(SEC_ALG_IDENTIFIER_S)};
+const ASN_ITEM_S SEC_ALG_IDENTIFIER_S_item = {kAlgTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 2, sizeof(SEC_ALG_IDENTIFIER_S)};
 
 SEC_ALG_IDENTIFIER_S* X509_createAlgId(uint32_t cid, void* params) {
     const SEC_AsnOid_S* oid = SEC_getOID(static_cast<SEC_CID>(cid));

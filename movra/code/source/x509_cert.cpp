@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "sec_algtable.h"
 #include "sec_error.h"
 #include "sec_hash.h"
-#include "sec_algtable.h"
 #include "sec_key_enc.h"
 #include "sec_log.h"
 #include "sec_pki_error.h"
@@ -138,8 +138,7 @@ uint32_t encodeCertKind(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, u
     return g_stAsnFuncSeq.encode(buffer, value, entry, depth);
 }
 
-uint32_t decodeCertKind(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry,
-                        uint32_t depth) {
+uint32_t decodeCertKind(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry, uint32_t depth) {
     const uint8_t* start = nullptr;
     uint32_t avail = 0;
     if (buffer != nullptr && entry != nullptr && untagged(entry)) {
@@ -205,8 +204,8 @@ extern "C" {
 
 const ASN_ITEM_S X509_CERTINFO_S_item = {kCertInfoTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 10, sizeof(X509_CERTINFO_S)};
 const ASN_ITEM_S X509_CERT_S_item = {kCertTempl, &kCertFuncs, 0, 0x20, 16, 3, sizeof(X509_CERT_S)};
-const ASN_ITEM_S SEC_ISSUER_AND_SERIAL_S_item = {kIssuerSerialTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 2,
-                                                 sizeof(SEC_ISSUER_AND_SERIAL_S)};
+const ASN_ITEM_S SEC_ISSUER_AND_SERIAL_S_item = {
+    kIssuerSerialTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 2, sizeof(SEC_ISSUER_AND_SERIAL_S)};
 const ASN_ITEM_S SeqOf_X509_CERT_S_item = {&kCertElement, &g_stAsnFuncSeqOf, 0, 0x20, 16, 1, sizeof(SEC_List_S)};
 
 }  // extern "C"
@@ -231,9 +230,7 @@ void freeWith(void* value, const ASN_ITEM_S* item) {
     }
 }
 
-X509_CERTINFO_S* infoOf(const X509_CERT_S* cert) {
-    return cert == nullptr ? nullptr : cert->tbsCertificate;
-}
+X509_CERTINFO_S* infoOf(const X509_CERT_S* cert) { return cert == nullptr ? nullptr : cert->tbsCertificate; }
 
 // The to-be-signed bytes: the received ones, or a new encoding in *owned (free with tamsec_free).
 const uint8_t* tbsBytes(X509_CERT_S* cert, uint32_t* length, uint8_t** owned) {
@@ -277,8 +274,8 @@ SEC_DATETIME_S* extractTime(const X509_CERT_S* cert, bool notBefore) {
     if (time == nullptr || time->value == nullptr) {
         return nullptr;
     }
-    SEC_DATETIME_S* date = time->choiceId == SEC_TIME_UTC ? SEC_UTCTimeToDateTime(time->value)
-                                                           : SEC_GenTimeToDateTime(time->value);
+    SEC_DATETIME_S* date =
+        time->choiceId == SEC_TIME_UTC ? SEC_UTCTimeToDateTime(time->value) : SEC_GenTimeToDateTime(time->value);
     if (date == nullptr) {
         SEC_reportError(__FILE__, __LINE__, kConvertFailed, 0, 0);
     }
@@ -372,9 +369,7 @@ extern "C" {
 
 // ---- Codec ------------------------------------------------------------------------------------------------------
 
-uint8_t* X509_encodeCert(X509_CERT_S* cert, uint32_t* length) {
-    return AllEncode(cert, length, &X509_CERT_S_item, 0);
-}
+uint8_t* X509_encodeCert(X509_CERT_S* cert, uint32_t* length) { return AllEncode(cert, length, &X509_CERT_S_item, 0); }
 
 X509_CERT_S* X509_decodeCert(const uint8_t* der, uint32_t length, uint32_t* used) {
     auto* cert = static_cast<X509_CERT_S*>(AllDecode(der, length, used, &X509_CERT_S_item, 0));
@@ -437,13 +432,19 @@ void X509_forgetReceivedBytes(X509_CERT_S* cert) {
     }
 }
 
+SEC_EXTN_S* SEC_dupExtension(SEC_EXTN_S* extension) {
+    return extension == nullptr ? nullptr : static_cast<SEC_EXTN_S*>(AllDup(extension, &SEC_EXTN_S_item, 0));
+}
+
+SEC_List_S* SEC_dupExtensions(SEC_List_S* extensions) {
+    return extensions == nullptr ? nullptr : static_cast<SEC_List_S*>(AllDup(extensions, &SeqOf_SEC_EXTN_S_item, 0));
+}
+
 SEC_PUBKEY_INFO_S* SEC_dupSubjectPublicKeyInfo(SEC_PUBKEY_INFO_S* info) {
     return info == nullptr ? nullptr : static_cast<SEC_PUBKEY_INFO_S*>(AllDup(info, &SEC_PUBKEY_INFO_S_item, 0));
 }
 
-void X509_freeIssuerAndSerial(SEC_ISSUER_AND_SERIAL_S* value) {
-    freeWith(value, &SEC_ISSUER_AND_SERIAL_S_item);
-}
+void X509_freeIssuerAndSerial(SEC_ISSUER_AND_SERIAL_S* value) { freeWith(value, &SEC_ISSUER_AND_SERIAL_S_item); }
 
 // ---- Getters ------------------------------------------------------------------------------------------------------
 
@@ -484,13 +485,9 @@ SEC_AsnBits_S* X509_getSubjectUID(X509_CERT_S* cert) {
     return info == nullptr ? nullptr : &info->subjectUniqueID;
 }
 
-SEC_DATETIME_S* X509_extractNotBefore(const X509_CERT_S* cert) {
-    return extractTime(cert, true);
-}
+SEC_DATETIME_S* X509_extractNotBefore(const X509_CERT_S* cert) { return extractTime(cert, true); }
 
-SEC_DATETIME_S* X509_extractNotAfter(const X509_CERT_S* cert) {
-    return extractTime(cert, false);
-}
+SEC_DATETIME_S* X509_extractNotAfter(const X509_CERT_S* cert) { return extractTime(cert, false); }
 
 SEC_PKEY_S* X509_extractPublicKey(const X509_CERT_S* cert) {
     const X509_CERTINFO_S* info = infoOf(cert);
@@ -568,13 +565,9 @@ uint32_t X509_setSN(const SEC_BIGINT_S* serial, X509_CERT_S* cert) {
     return 0;
 }
 
-uint32_t X509_setSubjectName(SEC_NAME_S* name, X509_CERT_S* cert) {
-    return setName(name, cert, true);
-}
+uint32_t X509_setSubjectName(SEC_NAME_S* name, X509_CERT_S* cert) { return setName(name, cert, true); }
 
-uint32_t X509_setIssuerName(SEC_NAME_S* name, X509_CERT_S* cert) {
-    return setName(name, cert, false);
-}
+uint32_t X509_setIssuerName(SEC_NAME_S* name, X509_CERT_S* cert) { return setName(name, cert, false); }
 
 uint32_t X509_setIssuerUID(const uint8_t* bytes, uint32_t length, X509_CERT_S* cert) {
     return setUid(bytes, length, cert, false);
@@ -657,8 +650,9 @@ uint32_t X509_verifySignature(X509_CERT_S* cert, const SEC_PKEY_S* issuerPubKey)
     if (g_algIdCheck != 0) {
         uint32_t inner = info->signature == nullptr ? 0 : static_cast<uint32_t>(X509_getCIDFromAlgId(info->signature));
         if (inner != cid) {
-            SEC_log(2, __FILE__, __LINE__, "X509_verifySignature : The AlgorithmIdentifier inside TBS - %u doesn't matches the one in "
-                       "thecertificate signature - %u. ",
+            SEC_log(2, __FILE__, __LINE__,
+                    "X509_verifySignature : The AlgorithmIdentifier inside TBS - %u doesn't matches the one in "
+                    "thecertificate signature - %u. ",
                     inner, cid);
             return kBadArgument;
         }
@@ -697,9 +691,7 @@ uint32_t X509_checkPrivateKey(const X509_CERT_S* cert, const SEC_PKEY_S* privKey
     return rc;
 }
 
-void TAMSEC_X509_setCertAlgIdCheck(uint32_t flag) {
-    g_algIdCheck = flag != 0 ? 1 : 0;
-}
+void TAMSEC_X509_setCertAlgIdCheck(uint32_t flag) { g_algIdCheck = flag != 0 ? 1 : 0; }
 
 // ---- Digests ---------------------------------------------------------------------------------------------------
 
@@ -790,9 +782,8 @@ X509_CERT_S* X509_searchByIssuerAndSerial(SEC_List_S* list, const SEC_NAME_S* is
     if (issuer == nullptr || serial == nullptr) {
         return nullptr;
     }
-    return findFirst(list, [issuer, serial](const X509_CERT_S* cert) {
-        return issuerIs(cert, issuer) && serialIs(cert, serial);
-    });
+    return findFirst(
+        list, [issuer, serial](const X509_CERT_S* cert) { return issuerIs(cert, issuer) && serialIs(cert, serial); });
 }
 
 int32_t X509_compareSN(const SEC_BIGINT_S* a, const SEC_BIGINT_S* b) {
@@ -814,12 +805,8 @@ uint32_t X509_compareIssuerAndSerial(const X509_CERT_S* a, const X509_CERT_S* b)
     return same ? 0 : kIssuerSerialMismatch;
 }
 
-int32_t TAMSEC_AR_enableCheckPointSupport(void) {
-    return -1;
-}
+int32_t TAMSEC_AR_enableCheckPointSupport(void) { return -1; }
 
-int32_t TAMSEC_AR_disableCheckPointSupport(void) {
-    return -1;
-}
+int32_t TAMSEC_AR_disableCheckPointSupport(void) { return -1; }
 
 }  // extern "C"

@@ -20,13 +20,4 @@ extern "C" {
 const ASN_ITEM_S SEC_EXTN_S_item = {kExtnTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 3, sizeof(SEC_EXTN_S)};
 const ASN_ITEM_S SeqOf_SEC_EXTN_S_item = {&kExtnElement, &g_stAsnFuncSeqOf, 0, 0x20, 16, 1, sizeof(SEC_List_S)};
 
-SEC_EXTN_S* SEC_dupExtension(SEC_EXTN_S* extension) {
-    return extension == nullptr ? nullptr : static_cast<SEC_EXTN_S*>(AllDup(extension, &SEC_EXTN_S_item, 0));
-}
-
-SEC_List_S* SEC_dupExtensions(SEC_List_S* extensions) {
-    return extensions == nullptr ? nullptr
-                                 : static_cast<SEC_List_S*>(AllDup(extensions, &SeqOf_SEC_EXTN_S_item, 0));
-}
-
 }  // extern "C"

@@ -26,8 +26,9 @@ TEST(AlgorithmIdentifier, DecodeByMap) {
          CID_SHA256WITHRSAENCRYPTION, true},
         {"ecdsa-with-SHA256 absent", "30 0A 06 08 2A 86 48 CE 3D 04 03 02", true, CID_ECDSAWITHSHA256, false},
         {"sha1 NULL", "30 09 06 05 2B 0E 03 02 1A 05 00", true, CID_SHA1, true},
-        {"aes-128-cbc IV", "30 1D 06 09 60 86 48 01 65 03 04 01 02 04 10 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F",
-         true, CID_AES128_CBC, true},
+        {"aes-128-cbc IV",
+         "30 1D 06 09 60 86 48 01 65 03 04 01 02 04 10 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F", true,
+         CID_AES128_CBC, true},
         {"prime256v1 key", "30 13 06 07 2A 86 48 CE 3D 02 01 06 08 2A 86 48 CE 3D 03 01 07", true, CID_ECKEY, true},
         // An OID outside the table without parameters decodes; with parameters it does not.
         {"unknown absent", "30 05 06 03 2A 03 04", true, 0, false},

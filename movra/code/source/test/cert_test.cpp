@@ -1,11 +1,11 @@
 // X.509 certificates against the openssl tool and published certificates: decoding, re-encoding from the
 // fields byte for byte, getters, signatures against the issuer's key (over the bytes received), fingerprints,
 // construction, setters and lists.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <dirent.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,9 +33,7 @@ Bytes pemFile(const std::string& path) {
     return std::system(command.c_str()) == 0 ? readFile(out) : Bytes{};
 }
 
-bool exists(const std::string& path) {
-    return std::fopen(path.c_str(), "rb") != nullptr;
-}
+bool exists(const std::string& path) { return std::fopen(path.c_str(), "rb") != nullptr; }
 
 struct CertDeleter {
     void operator()(X509_CERT_S* cert) const { X509_freeCert(cert); }
@@ -163,11 +161,11 @@ TEST(CertPublished, PkitsSignatures) {
     EXPECT_EQ(X509_extractPublicKey(ca.get()), nullptr);  // no parameters of its own
     const SEC_PUBKEY_INFO_S* info = ca->tbsCertificate->subjectPublicKeyInfo;
     uint32_t used = 0;
-    Key inherited(SEC_decodePubKey(CID_DSA, info->subjectPublicKey.pucData, info->subjectPublicKey.uiBitCount / 8,
-                                   &used));
+    Key inherited(
+        SEC_decodePubKey(CID_DSA, info->subjectPublicKey.pucData, info->subjectPublicKey.uiBitCount / 8, &used));
     ASSERT_NE(inherited, nullptr);
-    ASSERT_EQ(CRYPT_PKEY_setAlgParams(inherited.get(),
-                                      top->tbsCertificate->subjectPublicKeyInfo->algorithm->parameters), 0U);
+    ASSERT_EQ(
+        CRYPT_PKEY_setAlgParams(inherited.get(), top->tbsCertificate->subjectPublicKeyInfo->algorithm->parameters), 0U);
     EXPECT_EQ(X509_verifySignature(ee.get(), inherited.get()), 0U);
 }
 
@@ -267,10 +265,10 @@ protected:
                       "' -days 400 -set_serial 0x0102A5 -extensions v3 -config '" + ext + "' -out '" + pem + "'";
         } else {
             std::string csr = path(name + ".csr");
-            command = "openssl req -new -key '" + key + "' -subj '" + subject + "' -config '" + ext + "' -out '" +
-                      csr + "' && openssl x509 -req " + digest + " -in '" + csr + "' -CA '" + issuerCert +
-                      "' -CAkey '" + issuerKey + "' -set_serial 0x7F3377 -days 200 -extfile '" + ext +
-                      "' -extensions v3 -out '" + pem + "'";
+            command = "openssl req -new -key '" + key + "' -subj '" + subject + "' -config '" + ext + "' -out '" + csr +
+                      "' && openssl x509 -req " + digest + " -in '" + csr + "' -CA '" + issuerCert + "' -CAkey '" +
+                      issuerKey + "' -set_serial 0x7F3377 -days 200 -extfile '" + ext + "' -extensions v3 -out '" +
+                      pem + "'";
         }
         Made made;
         if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) {
@@ -302,8 +300,7 @@ TEST_F(OpensslChain, GettersVerificationAndFingerprints) {
 
     Made ca = makeCert("ca", caKey, "/C=DE/O=Velkaro Test/CN=Test Root", "", "", kCaExt);
     Made mid = makeCert("mid", midKey, "/C=DE/O=Velkaro Test/CN=Test Intermediate", ca.pem, caKey, kCaExt);
-    Made leaf = makeCert("leaf", leafKey, "/C=DE/O=Velkaro Test/CN=room.example", mid.pem, midKey, kLeafExt,
-                         "-sha384");
+    Made leaf = makeCert("leaf", leafKey, "/C=DE/O=Velkaro Test/CN=room.example", mid.pem, midKey, kLeafExt, "-sha384");
     Made big = makeCert("big", bigKey, "/CN=P-521 leaf", ca.pem, caKey, kLeafExt, "-sha512");
     Made dsa = makeCert("dsa", dsaKey, "/CN=DSA leaf", ca.pem, caKey, kLeafExt);
     // The OID table knows DSA signatures with SHA-1 only.
@@ -322,8 +319,8 @@ TEST_F(OpensslChain, GettersVerificationAndFingerprints) {
         Made* cert;
         Made* issuer;
     };
-    const Case cases[] = {{"ca", &ca, &ca},     {"mid", &mid, &ca},  {"leaf", &leaf, &mid},
-                          {"big", &big, &ca},   {"dsa", &dsa, &ca},  {"dsaself", &dsaSelf, &dsaSelf}};
+    const Case cases[] = {{"ca", &ca, &ca},   {"mid", &mid, &ca}, {"leaf", &leaf, &mid},
+                          {"big", &big, &ca}, {"dsa", &dsa, &ca}, {"dsaself", &dsaSelf, &dsaSelf}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.cert->der.empty());
@@ -385,8 +382,7 @@ TEST_F(OpensslChain, SignatureOverReceivedBytes) {
     Cert original = decode(ca.der);
     ASSERT_NE(original, nullptr);
     // The version [0] { INTEGER 2 } gets a long-form length: A0 03 02 01 02 -> A0 04 02 81 01 02.
-    Bytes tbs(ca.der.begin() + original->uiTbsOffset,
-              ca.der.begin() + original->uiTbsOffset + original->uiTbsLength);
+    Bytes tbs(ca.der.begin() + original->uiTbsOffset, ca.der.begin() + original->uiTbsOffset + original->uiTbsLength);
     ASSERT_EQ(tbs[0], 0x30);
     ASSERT_EQ(tbs[1], 0x82);
     ASSERT_EQ(Bytes(tbs.begin() + 4, tbs.begin() + 9), hex("A0 03 02 01 02"));
@@ -404,8 +400,9 @@ TEST_F(OpensslChain, SignatureOverReceivedBytes) {
     ASSERT_NE(priv, nullptr);
     uint8_t signature[512];
     uint32_t sigLength = sizeof(signature);
-    ASSERT_EQ(CRYPT_sign(CID_SHA256, priv.get(), loose.data(), static_cast<uint32_t>(loose.size()), signature,
-                         &sigLength), 0U);
+    ASSERT_EQ(
+        CRYPT_sign(CID_SHA256, priv.get(), loose.data(), static_cast<uint32_t>(loose.size()), signature, &sigLength),
+        0U);
     Bytes body = loose;
     Bytes alg = hex("30 0D 06 09 2A 86 48 86 F7 0D 01 01 0B 05 00");
     body.insert(body.end(), alg.begin(), alg.end());
@@ -436,8 +433,8 @@ TEST_F(OpensslChain, SignatureOverReceivedBytes) {
     ASSERT_NE(print, nullptr);
     uint8_t expected[32];
     uint32_t expectedLength = sizeof(expected);
-    ASSERT_EQ(CRYPT_digest(CID_SHA256, whole.data(), static_cast<uint32_t>(whole.size()), expected,
-                           &expectedLength), 0U);
+    ASSERT_EQ(CRYPT_digest(CID_SHA256, whole.data(), static_cast<uint32_t>(whole.size()), expected, &expectedLength),
+              0U);
     EXPECT_EQ(toHex(print, length), toHex(expected, expectedLength));
     tamsec_free(print);
 
@@ -623,6 +620,20 @@ TEST_F(OpensslChain, CreateSettersAndLists) {
     EXPECT_EQ(X509_getVersion(decoded.get()), 2U);
     ASSERT_NE(decoded->tbsCertificate->extensions, nullptr);
     EXPECT_EQ(decoded->tbsCertificate->extensions->count, 1);
+    SEC_List_S* extensions = SEC_dupExtensions(decoded->tbsCertificate->extensions);
+    ASSERT_NE(extensions, nullptr);
+    ASSERT_EQ(extensions->count, 1);
+    auto* first = static_cast<SEC_EXTN_S*>(SEC_LIST_getData(SEC_LIST_firstNode(extensions)));
+    EXPECT_EQ(*first->critical, 1);
+    EXPECT_EQ(toHex(first->extnValue.pucData, first->extnValue.uiLength), "30 00");
+    SEC_EXTN_S* one = SEC_dupExtension(first);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(encodeHex(one, &SEC_EXTN_S_item), "30 0C 06 03 55 1D 13 01 01 FF 04 02 30 00");
+    AllFree(one, &SEC_EXTN_S_item, 0);
+    tamsec_free(one);
+    AllFree(extensions, &SeqOf_SEC_EXTN_S_item, 0);
+    tamsec_free(extensions);
+    EXPECT_EQ(SEC_dupExtensions(nullptr), nullptr);
     EXPECT_EQ(X509_compareName(X509_getIssuerName(decoded.get()), subject), 0U);
     EXPECT_EQ(toHex(X509_getSubjectUID(decoded.get())->pucData, 2), "AB CD");
     EXPECT_EQ(X509_compareIssuerAndSerial(decoded.get(), cert.get()), 0U);
