@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
-#include <poll.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -13,7 +12,8 @@
 
 #include <map>
 #include <mutex>
-#include <vector>
+
+#include "poll_sets.h"
 
 namespace {
 
@@ -55,12 +55,9 @@ bool InRange(int fd) { return fd >= 0 && fd < TSOCKET_SET_LIMIT; }
 uint32_t* Word(void* set, int fd) { return static_cast<uint32_t*>(set) + fd / 32; }
 uint32_t Bit(int fd) { return 1u << (fd % 32); }
 
-int TimeoutMs(const struct timeval* timeout) {
-    if (timeout == nullptr) return -1;
-    if (timeout->tv_sec < 0 || timeout->tv_usec < 0) return 0;
-    const long long ms = static_cast<long long>(timeout->tv_sec) * 1000 + (timeout->tv_usec + 999) / 1000;
-    return ms > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(ms);
-}
+// The set calls with the set first, as the shared select takes them.
+bool tsocket_fd_isset_at(void* set, int fd) { return tsocket_fd_isset(fd, set) != 0; }
+void tsocket_fd_set_at(void* set, int fd) { tsocket_fd_set(fd, set); }
 
 }  // namespace
 
@@ -134,34 +131,8 @@ int tsocket_select(int nfds, void* readSet, void* writeSet, void* errorSet, stru
         errno = EINVAL;
         return -1;
     }
-    std::vector<pollfd> fds;
-    for (int fd = 0; fd < nfds; ++fd) {
-        short events = 0;
-        if (tsocket_fd_isset(fd, readSet)) events |= POLLIN;
-        if (tsocket_fd_isset(fd, writeSet)) events |= POLLOUT;
-        if (events != 0) fds.push_back({fd, events, 0});
-    }
-    int ready;
-    do {
-        ready = poll(fds.data(), fds.size(), TimeoutMs(timeout));
-    } while (ready < 0 && errno == EINTR);
-    if (ready < 0) return -1;
-    tsocket_fd_zero(readSet);
-    tsocket_fd_zero(writeSet);
-    tsocket_fd_zero(errorSet);
-    int count = 0;
-    for (const pollfd& p : fds) {
-        if (p.revents & POLLNVAL) {
-            errno = EBADF;
-            return -1;
-        }
-        const bool readable = (p.events & POLLIN) && (p.revents & (POLLIN | POLLHUP | POLLERR));
-        const bool writable = (p.events & POLLOUT) && (p.revents & (POLLOUT | POLLERR));
-        if (readable) tsocket_fd_set(p.fd, readSet);
-        if (writable) tsocket_fd_set(p.fd, writeSet);
-        count += (readable || writable) ? 1 : 0;
-    }
-    return count;
+    return tunnel::PollSets(0, nfds, readSet, writeSet, errorSet, timeout, tsocket_fd_isset_at, tsocket_fd_set_at,
+                            tsocket_fd_zero);
 }
 
 long tsocket_sendto(int fd, const void* data, size_t len, int flags, const struct sockaddr* addr, socklen_t addrLen) {
