@@ -10,8 +10,25 @@
 #include "httptrans/http_common.h"
 #include "httptrans/http_manager.h"
 
-// Kinds of transfer (enTransType).
+// Kinds of transfer (enTransType): 0 plain, 1 file upload, 2 part upload, 3 download, 4 raw PUT upload, 5 form
+// POST upload, 6 none.
+constexpr uint32_t HTTP_TRANS_DOWNLOAD = 3;
+constexpr uint32_t HTTP_TRANS_PUT = 4;
+constexpr uint32_t HTTP_TRANS_FORM = 5;
 constexpr uint32_t HTTP_TRANS_NONE = 6;
+
+// Kinds of asynchronous send.
+constexpr uint32_t HTTP_ASYN_REQUEST = 0;
+constexpr uint32_t HTTP_ASYN_UPLOAD = 1;
+constexpr uint32_t HTTP_ASYN_UPLOAD_PART = 2;
+constexpr uint32_t HTTP_ASYN_DOWNLOAD = 3;
+
+struct tagASYN_SEND_PARA {
+    uint32_t enType;
+    const char* pcPath;
+    HTTP_PROGRESS_NOTIFY_FUNC pfnProgressNotify;
+    HTTP_RSP_NOTIFY_FUNC pfnRspNotify;
+};
 
 struct tagHTTP_PROXY_CB {
     char* proxyIP;
@@ -72,6 +89,7 @@ struct tagHTTP_SESSION_CB {
     uint32_t uiThisPartSize;
     uint64_t ulBeginOffset;
     uint64_t ulEndOffset;
+    uint64_t ulUploadLeft;  // bytes of the upload libcurl may still read
     uint32_t uiQos;
     uint32_t enTransType;
     uint32_t bProgressDone;
@@ -99,6 +117,24 @@ struct tagHTTP_MULTI_SESSION_CB {
     HTTP_MULTI_NOTIFY_FUNC pfnNotify;
     void* pUserData;
 };
+
+#include "httptrans/http_log.h"
+
+// Sets one libcurl option and logs a failure with its text; the libcurl code + 100, or 0.
+template <class Value>
+uint32_t http_SetOption(CURL* curl, CURLoption option, Value value, const char* what) {
+    const CURLcode rc = curl_easy_setopt(curl, option, value);
+    if (rc != CURLE_OK) {
+        HTTP_LOG(HTTP_LOG_ERROR, "%s, error code: %d", what, static_cast<int>(rc) + 100);
+        return static_cast<uint32_t>(rc) + HTTP_MGR_ERR_CURL_BASE;
+    }
+    return 0;
+}
+
+// True while the manager is stopping (requests still running finish the release).
+inline bool http_Stopping() {
+    return HTTP_GetSDKState() == HTTP_SDK_STATE_STOPPING;
+}
 
 // Manager globals; every read or write of a block happens under g_mutex.
 extern tagHTTP_SESSION_CB* g_pstHttpSessionCBHead;
@@ -167,3 +203,17 @@ int http_CallBackDebug(CURL* curl, curl_infotype type, char* data, size_t size, 
 void http_ApplyCommonSendOptions(tagHTTP_SESSION_CB* block);
 // Makes a shutdown abort the block's running transfer through libcurl's progress callback (plain requests).
 void http_SetAbortOnShutdown(tagHTTP_SESSION_CB* block);
+
+// Asynchronous sends (httpasync.cpp) and file transfers (httpfile.cpp). The send takes the lock itself.
+uint32_t http_SessionCBReqAsynSend(uint32_t handle, const tagASYN_SEND_PARA* para);
+void* http_ReqAsynSendThreadFun(void* argument);
+// A request thread that finds the manager stopping frees its block and, when it was the last busy one, completes
+// the global release.
+void http_ThreadProcessAfterUninit(uint32_t handle);
+// True on the thread running the handle's response callback, during the callback.
+bool http_InResponseCallback(uint32_t handle);
+size_t http_ReadFile(char* buffer, size_t size, size_t count, void* block);
+size_t http_WriteFile(char* data, size_t size, size_t count, void* block);
+int http_FileTransProgressFun(void* block, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
+                              curl_off_t uploaded);
+void http_SetCurlFileTransProgressOpt(tagHTTP_SESSION_CB* block);

@@ -30,14 +30,6 @@ void wipeFree(char*& text) {
     }
 }
 
-template <class Value>
-void setOption(CURL* curl, CURLoption option, Value value, const char* what) {
-    const CURLcode rc = curl_easy_setopt(curl, option, value);
-    if (rc != CURLE_OK) {
-        HTTP_LOG(HTTP_LOG_ERROR, "%s, error code: %d", what, static_cast<int>(rc) + 100);
-    }
-}
-
 }  // namespace
 
 extern "C" uint32_t HTTP_SessionCBDupAuth(uint32_t handle, uint32_t mode, const HTTP_AUTH_S* auth) {
@@ -197,11 +189,11 @@ void http_SetCurlAuthInfo(tagHTTP_SESSION_CB* block) {
     } else if (block->enServerAuthMode == 3) {
         scheme = static_cast<long>(CURLAUTH_ANY);
     }
-    setOption(block->pCurl, CURLOPT_HTTPAUTH, scheme, "CURLOPT_HTTPAUTH  fail!");
-    setOption(block->pCurl, CURLOPT_USERNAME, block->pcUserName, "CURLOPT_USERNAME  fail!");
-    setOption(block->pCurl, CURLOPT_PASSWORD, block->pcPassword, "CURLOPT_PASSWORD  fail!");
+    http_SetOption(block->pCurl, CURLOPT_HTTPAUTH, scheme, "CURLOPT_HTTPAUTH  fail!");
+    http_SetOption(block->pCurl, CURLOPT_USERNAME, block->pcUserName, "CURLOPT_USERNAME  fail!");
+    http_SetOption(block->pCurl, CURLOPT_PASSWORD, block->pcPassword, "CURLOPT_PASSWORD  fail!");
     if (block->pcCnonce != nullptr && g_use_kavun != 1) {
-        setOption(block->pCurl, static_cast<CURLoption>(kCurlOptCnonce), block->pcCnonce, "CURLOPT_CNONCE  fail!");
+        http_SetOption(block->pCurl, static_cast<CURLoption>(kCurlOptCnonce), block->pcCnonce, "CURLOPT_CNONCE  fail!");
     }
 }
 
@@ -236,23 +228,23 @@ void http_SetCurlProxyInfo(tagHTTP_SESSION_CB* block) {
     tagHTTP_PROXY_CB& proxy = block->stProxy;
     CURL* curl = block->pCurl;
     if (proxy.proxyAuthMode > 3) {
-        setOption(curl, CURLOPT_PROXY, "", "CURLOPT_PROXY  fail!");
+        http_SetOption(curl, CURLOPT_PROXY, "", "CURLOPT_PROXY  fail!");
         return;
     }
     if (empty(proxy.proxyIP)) {
         HTTP_LOG(HTTP_LOG_INFO, "set null PROXY");
-        setOption(curl, CURLOPT_PROXY, "", "CURLOPT_PROXY  fail!");
+        http_SetOption(curl, CURLOPT_PROXY, "", "CURLOPT_PROXY  fail!");
         return;
     }
-    setOption(curl, CURLOPT_PROXY, proxy.proxyIP, "CURLOPT_PROXY  fail!");
-    setOption(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP_1_0), "CURLOPT_PROXYTYPE  fail!");
+    http_SetOption(curl, CURLOPT_PROXY, proxy.proxyIP, "CURLOPT_PROXY  fail!");
+    http_SetOption(curl, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP_1_0), "CURLOPT_PROXYTYPE  fail!");
     HTTP_LOG(HTTP_LOG_INFO, "set CURLPROXY_HTTP_1_0 !");
     if (proxy.proxyAuthMode != 0) {
         if (empty(proxy.proxyUserName)) {
             HTTP_LOG(HTTP_LOG_ERROR, "proxyUserName is NULL !");
             return;
         }
-        setOption(curl, CURLOPT_PROXYUSERNAME, proxy.proxyUserName, "CURLOPT_PROXYUSERNAME  fail!");
+        http_SetOption(curl, CURLOPT_PROXYUSERNAME, proxy.proxyUserName, "CURLOPT_PROXYUSERNAME  fail!");
         if (proxy.proxyPassword == nullptr || proxy.proxyPwdLen == 0 || proxy.proxyPwdLen > kProxyCipherSize) {
             HTTP_LOG(HTTP_LOG_ERROR, "pstHttpSessionCB->stProxy.proxyPassword is NULL !");
             return;
@@ -269,10 +261,10 @@ void http_SetCurlProxyInfo(tagHTTP_SESSION_CB* block) {
         }
         plain[plainLength < kProxyCipherSize ? plainLength : kProxyCipherSize] = 0;
         // libcurl keeps its own copy; the plain text lives only until the next line.
-        setOption(curl, CURLOPT_PROXYPASSWORD, reinterpret_cast<char*>(plain), "CURLOPT_PROXYPASSWORD  fail!");
+        http_SetOption(curl, CURLOPT_PROXYPASSWORD, reinterpret_cast<char*>(plain), "CURLOPT_PROXYPASSWORD  fail!");
         OPENSSL_cleanse(plain, sizeof(plain));
         OPENSSL_cleanse(cipher, sizeof(cipher));
     }
-    setOption(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.proxyPort), "CURLOPT_PROXYPORT  fail!");
-    setOption(curl, CURLOPT_PROXYAUTH, static_cast<long>(proxy.proxyAuthMode), "CURLOPT_PROXYAUTH  fail!");
+    http_SetOption(curl, CURLOPT_PROXYPORT, static_cast<long>(proxy.proxyPort), "CURLOPT_PROXYPORT  fail!");
+    http_SetOption(curl, CURLOPT_PROXYAUTH, static_cast<long>(proxy.proxyAuthMode), "CURLOPT_PROXYAUTH  fail!");
 }

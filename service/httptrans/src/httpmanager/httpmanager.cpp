@@ -1,6 +1,7 @@
 // The session table: start-up, allocation, release and the three shutdown paths of the libcurl session manager.
 #include <openssl/crypto.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -292,22 +293,42 @@ extern "C" uint32_t HTTP_ManagerForcedUnInit(void) {
         HTTP_LOG(HTTP_LOG_ERROR, "pstHttpSessionCB is NULL.");
         return HTTP_MGR_ERR_NOT_STARTED;
     }
+    // A block whose transfer runs cannot be freed under it: it is marked released, the shutdown state makes its
+    // transfer abort at libcurl's next progress call, and its own thread frees it and completes the release.
+    HTTP_MutexLock(lock);
+    HTTP_SetSDKState(HTTP_SDK_STATE_STOPPING);
+    bool busy = false;
     for (uint32_t i = 0; i < g_max_session_cb; ++i) {
-        HTTP_MutexLock(lock);
+        tagHTTP_SESSION_CB* block = &g_pstHttpSessionCBHead[i];
         HTTP_LOG(HTTP_LOG_INFO, "HTTP_FreeSessionCB handle = %u", i);
-        http_FreeSessionCBContent(&g_pstHttpSessionCBHead[i]);
-        HTTP_MutexUnlock(lock);
+        if (block->enState == EN_HTTP_SESSION_CREATE_THREAD || block->enState == EN_HTTP_SESSION_RUNNING ||
+            block->enState == EN_HTTP_SESSION_RELEASEREQ) {
+            block->enState = EN_HTTP_SESSION_RELEASEREQ;
+            busy = true;
+        } else {
+            http_FreeSessionCBContent(block);
+        }
     }
-    if (g_pstHttpMultiSessionCBHead == nullptr) {
-        HTTP_LOG(HTTP_LOG_ERROR, "pstHttpSessionCB is NULL.");
-        return HTTP_MGR_ERR_NOT_STARTED;
-    }
-    for (uint32_t i = 0; i < g_max_session_cb; ++i) {
-        HTTP_MutexLock(lock);
+    for (uint32_t i = 0; g_pstHttpMultiSessionCBHead != nullptr && i < g_max_session_cb; ++i) {
         releaseMulti(&g_pstHttpMultiSessionCBHead[i]);
-        HTTP_MutexUnlock(lock);
     }
-    http_FreeGlobalResources();
+    HTTP_MutexUnlock(lock);
+    if (!busy) {
+        http_FreeGlobalResources();
+        return 0;
+    }
+    // Called from a response callback, the caller's own request is among the busy ones: it finishes the release
+    // when the callback returns. Otherwise wait for the running requests to end (they abort within about a second).
+    for (uint32_t i = 0; i < g_max_session_cb && busy; ++i) {
+        busy = !http_InResponseCallback(i);
+    }
+    for (int waited = 0; busy && HTTP_GetSDKState() == HTTP_SDK_STATE_STOPPING; waited += 10) {
+        if (waited >= 60 * 1000) {
+            HTTP_LOG(HTTP_LOG_ERROR, "requests still running after forced shutdown, released by their threads");
+            break;
+        }
+        usleep(10 * 1000);
+    }
     return 0;
 }
 

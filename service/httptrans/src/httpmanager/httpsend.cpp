@@ -17,25 +17,13 @@
 
 namespace {
 
-bool stopping() {
-    return HTTP_GetSDKState() == HTTP_SDK_STATE_STOPPING;
-}
-
-template <class Value>
-void setOption(CURL* curl, CURLoption option, Value value, const char* what) {
-    const CURLcode rc = curl_easy_setopt(curl, option, value);
-    if (rc != CURLE_OK) {
-        HTTP_LOG(HTTP_LOG_ERROR, "%s, error code: %d", what, static_cast<int>(rc) + 100);
-    }
-}
-
 // The common refusal of the response callbacks (the caller holds the lock): no user pointer, or a shutdown.
 bool callbackRefused(const void* user) {
     if (user == nullptr) {
         HTTP_LOG(HTTP_LOG_ERROR, "NULL == usrData !");
         return true;
     }
-    if (stopping()) {
+    if (http_Stopping()) {
         HTTP_LOG(HTTP_LOG_ERROR, "http sdk unitializing !");
         return true;
     }
@@ -94,14 +82,14 @@ void handleChallenge(tagHTTP_SESSION_CB* block, const char* value) {
         rsp.pcAuthName = authName;
     }
     if (block->acServerAuthName[0] != '\0' && std::strcmp(block->acServerAuthName, block->pcUserName) != 0) {
-        setOption(block->pCurl, CURLOPT_USERNAME, block->acServerAuthName, "CURLOPT_USERNAME  fail!");
+        http_SetOption(block->pCurl, CURLOPT_USERNAME, block->acServerAuthName, "CURLOPT_USERNAME  fail!");
     }
     if (std::strstr(value, "isUsg=\"true\"") != nullptr) {
         HTTP_LOG(HTTP_LOG_INFO, "isUsg=true");
         char url[256];
         std::snprintf(url, sizeof(url), "%s%s/login/auth", block->enTlsMode != 0 ? "https://" : "http://",
                       block->pcHostStr != nullptr ? block->pcHostStr : "");
-        setOption(block->pCurl, CURLOPT_URL, url, "CURLOPT_URL  fail!");
+        http_SetOption(block->pCurl, CURLOPT_URL, url, "CURLOPT_URL  fail!");
         rsp.bIsUsg = 1;
         HTTP_LOG(HTTP_LOG_DEBUG, "fullUrl: %s/login/auth (host masked)", block->enTlsMode != 0 ? "https://" : "http://");
     }
@@ -142,7 +130,7 @@ void handleChallenge(tagHTTP_SESSION_CB* block, const char* value) {
 uint32_t finishReleased(tagHTTP_SESSION_CB* block) {
     http_FreeSessionCBContent(block);
     HTTP_LOG(HTTP_LOG_INFO, "RELEASEREQ state, free session CB Content !!!");
-    const bool shuttingDown = stopping();
+    const bool shuttingDown = http_Stopping();
     HTTP_MutexUnlock(g_mutex);
     if (shuttingDown) {
         http_ReleaseAllResources();
@@ -299,9 +287,9 @@ void http_SetCurlTimeOut(tagHTTP_SESSION_CB* block) {
     if (block->uiTimeOut != 0 && block->uiTimeOut < connect) {
         connect = block->uiTimeOut;
     }
-    setOption(block->pCurl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect), "CURLOPT_CONNECTTIMEOUT  fail!");
+    http_SetOption(block->pCurl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connect), "CURLOPT_CONNECTTIMEOUT  fail!");
     if (block->uiTimeOut != 0) {
-        setOption(block->pCurl, CURLOPT_TIMEOUT, static_cast<long>(block->uiTimeOut), "CURLOPT_TIMEOUT  fail!");
+        http_SetOption(block->pCurl, CURLOPT_TIMEOUT, static_cast<long>(block->uiTimeOut), "CURLOPT_TIMEOUT  fail!");
     }
 }
 
@@ -348,7 +336,7 @@ void http_SessionCBRestoreToReuse(tagHTTP_SESSION_CB* block) {
     if (block->pCurl != nullptr) {
         Adapt_RestHandle(block->pCurl);
         if (g_use_kavun != 1) {
-            setOption(block->pCurl, CURLOPT_SSL_CIPHER_LIST, g_acCipherList, "CURLOPT_SSL_CIPHER_LIST  fail!");
+            http_SetOption(block->pCurl, CURLOPT_SSL_CIPHER_LIST, g_acCipherList, "CURLOPT_SSL_CIPHER_LIST  fail!");
         }
     }
     HTTP_LOG(HTTP_LOG_INFO, "http_SessionCBRestoreToReuse, handle: %u !", block->uiHandle);
@@ -363,27 +351,31 @@ extern "C" uint32_t HTTP_SessionCBRestoreToReuse(uint32_t handle) {
     HTTP_LOG(HTTP_LOG_DEBUG, "ERR_remove_thread_state");
     ERR_clear_error();
     http_SessionCBRestoreToReuse(block);
-    block->bRestoredInCallback = 1;
+    // Only a restore from inside the handle's own response callback keeps the request thread off the block
+    // afterwards; a restore at any other time must not make the next request's thread skip its restore.
+    if (http_InResponseCallback(handle)) {
+        block->bRestoredInCallback = 1;
+    }
     HTTP_MutexUnlock(g_mutex);
     return 0;
 }
 
 // Progress callback of plain requests: a shutdown aborts a transfer at once, even one whose peer sends nothing.
 int http_AbortOnShutdown(void* /*block*/, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return stopping() ? 1 : 0;
+    return http_Stopping() ? 1 : 0;
 }
 
 void http_SetAbortOnShutdown(tagHTTP_SESSION_CB* block) {
-    setOption(block->pCurl, CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS  fail!");
-    setOption(block->pCurl, CURLOPT_XFERINFOFUNCTION, &http_AbortOnShutdown, "CURLOPT_XFERINFOFUNCTION  fail!");
-    setOption(block->pCurl, CURLOPT_XFERINFODATA, static_cast<void*>(block), "CURLOPT_XFERINFODATA  fail!");
+    http_SetOption(block->pCurl, CURLOPT_NOPROGRESS, 0L, "CURLOPT_NOPROGRESS  fail!");
+    http_SetOption(block->pCurl, CURLOPT_XFERINFOFUNCTION, &http_AbortOnShutdown, "CURLOPT_XFERINFOFUNCTION  fail!");
+    http_SetOption(block->pCurl, CURLOPT_XFERINFODATA, static_cast<void*>(block), "CURLOPT_XFERINFODATA  fail!");
 }
 
 void http_ApplyCommonSendOptions(tagHTTP_SESSION_CB* block) {
     // The status is read from an HTTP/1.x status line: never let libcurl negotiate HTTP/2.
-    setOption(block->pCurl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1),
+    http_SetOption(block->pCurl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1),
               "CURLOPT_HTTP_VERSION  fail!");
-    setOption(block->pCurl, CURLOPT_ACCEPT_ENCODING, "", "CURLOPT_ACCEPT_ENCODING  fail!");
+    http_SetOption(block->pCurl, CURLOPT_ACCEPT_ENCODING, "", "CURLOPT_ACCEPT_ENCODING  fail!");
     if (g_use_kavun != 1) {
         http_SetCurlProxyInfo(block);
     }
@@ -435,18 +427,18 @@ extern "C" uint32_t HTTP_SessionCBReqSynSend(uint32_t handle, tagST_HTTP_RSP** r
             HTTP_MutexUnlock(g_mutex);
             return HTTP_MGR_ERR_NO_MEMORY;
         }
-        setOption(block->pCurl, CURLOPT_WRITEFUNCTION, &http_RspCallBackWriteBody, "CURLOPT_WRITEFUNCTION  fail!");
-        setOption(block->pCurl, CURLOPT_WRITEDATA, static_cast<void*>(&block->stRsp), "CURLOPT_WRITEDATA  fail!");
-        setOption(block->pCurl, CURLOPT_HEADERFUNCTION, &http_RspCallBackWriteHead, "CURLOPT_HEADERFUNCTION  fail!");
-        setOption(block->pCurl, CURLOPT_HEADERDATA, static_cast<void*>(block), "CURLOPT_HEADERDATA  fail!");
+        http_SetOption(block->pCurl, CURLOPT_WRITEFUNCTION, &http_RspCallBackWriteBody, "CURLOPT_WRITEFUNCTION  fail!");
+        http_SetOption(block->pCurl, CURLOPT_WRITEDATA, static_cast<void*>(&block->stRsp), "CURLOPT_WRITEDATA  fail!");
+        http_SetOption(block->pCurl, CURLOPT_HEADERFUNCTION, &http_RspCallBackWriteHead, "CURLOPT_HEADERFUNCTION  fail!");
+        http_SetOption(block->pCurl, CURLOPT_HEADERDATA, static_cast<void*>(block), "CURLOPT_HEADERDATA  fail!");
     }
     http_ApplyCommonSendOptions(block);
     http_SetAbortOnShutdown(block);
     if (block->uiQos >= 1 && block->uiQos <= 63) {
-        setOption(block->pCurl, CURLOPT_SOCKOPTFUNCTION, &socketopt_callback, "CURLOPT_SOCKOPTFUNCTION  fail!");
-        setOption(block->pCurl, CURLOPT_SOCKOPTDATA, static_cast<void*>(&block->uiQos), "CURLOPT_SOCKOPTDATA  fail!");
+        http_SetOption(block->pCurl, CURLOPT_SOCKOPTFUNCTION, &socketopt_callback, "CURLOPT_SOCKOPTFUNCTION  fail!");
+        http_SetOption(block->pCurl, CURLOPT_SOCKOPTDATA, static_cast<void*>(&block->uiQos), "CURLOPT_SOCKOPTDATA  fail!");
     }
-    setOption(block->pCurl, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL  fail!");
+    http_SetOption(block->pCurl, CURLOPT_NOSIGNAL, 1L, "CURLOPT_NOSIGNAL  fail!");
     if (block->bCurlLog == 1) {
         const CURLcode debug = curl_easy_setopt(block->pCurl, CURLOPT_DEBUGFUNCTION, &http_CallBackDebug);
         HTTP_LOG(HTTP_LOG_INFO, "curl_easy_setopt CURLOPT_DEBUGFUNCTION %d !", static_cast<int>(debug));
@@ -463,7 +455,7 @@ extern "C" uint32_t HTTP_SessionCBReqSynSend(uint32_t handle, tagST_HTTP_RSP** r
         std::free(record);
         HTTP_LOG(HTTP_LOG_ERROR, "curl_easy_perform failed, error code: %d !", performed + 100);
         if (block->enState == EN_HTTP_SESSION_RELEASEREQ) {
-            const bool shuttingDown = stopping();
+            const bool shuttingDown = http_Stopping();
             const uint32_t rc = finishReleased(block);
             return shuttingDown ? rc : static_cast<uint32_t>(performed) + HTTP_MGR_ERR_CURL_BASE;
         }

@@ -79,17 +79,6 @@ bool replaceText(char*& field, const char* value) {
     return true;
 }
 
-// Sets one libcurl option and logs a failure with its text; the libcurl code + 100, or 0.
-template <class Value>
-uint32_t setOption(CURL* curl, CURLoption option, Value value, const char* what) {
-    const CURLcode rc = curl_easy_setopt(curl, option, value);
-    if (rc != CURLE_OK) {
-        HTTP_LOG(HTTP_LOG_ERROR, "%s, error code: %d", what, static_cast<int>(rc));
-        return static_cast<uint32_t>(rc) + HTTP_MGR_ERR_CURL_BASE;
-    }
-    return 0;
-}
-
 CURLcode sslContextCallback(CURL* curl, void* context, void* path) {
     return static_cast<CURLcode>(http_sslctxfun_CB(curl, context, path));
 }
@@ -149,16 +138,16 @@ extern "C" uint32_t HTTP_SessionCBDupTLS(uint32_t handle, uint32_t mode, const H
 }
 
 uint32_t http_TlsSetVerifyServerClose(tagHTTP_SESSION_CB* block) {
-    setOption(block->pCurl, CURLOPT_SSL_VERIFYPEER, 0L, "CURLOPT_SSL_VERIFYPEER  fail!");
-    setOption(block->pCurl, CURLOPT_SSL_VERIFYHOST, 0L, "CURLOPT_SSL_VERIFYHOST  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSL_VERIFYPEER, 0L, "CURLOPT_SSL_VERIFYPEER  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSL_VERIFYHOST, 0L, "CURLOPT_SSL_VERIFYHOST  fail!");
     // Once per request: the peer of this request is not authenticated.
     HTTP_LOG(HTTP_LOG_WARNING, "tls request runs unverified, handle: %u !", block->uiHandle);
     return 0;
 }
 
 uint32_t http_TlsSetVerifyServerOpen(tagHTTP_SESSION_CB* block) {
-    setOption(block->pCurl, CURLOPT_SSL_VERIFYPEER, 1L, "CURLOPT_SSL_VERIFYPEER  fail!");
-    setOption(block->pCurl, CURLOPT_SSL_VERIFYHOST, block->bVerifyServerHost == 1 ? 2L : 0L,
+    http_SetOption(block->pCurl, CURLOPT_SSL_VERIFYPEER, 1L, "CURLOPT_SSL_VERIFYPEER  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSL_VERIFYHOST, block->bVerifyServerHost == 1 ? 2L : 0L,
               "CURLOPT_SSL_VERIFYHOST  fail!");
     return 0;
 }
@@ -168,12 +157,12 @@ uint32_t http_TlsSetCaCertPath(tagHTTP_SESSION_CB* block) {
         HTTP_LOG(HTTP_LOG_ERROR, "ca cert path invalid !");
         return HTTP_MGR_ERR_PARAM;
     }
-    setOption(block->pCurl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(block->pcCaCertPath),
+    http_SetOption(block->pCurl, CURLOPT_SSL_CTX_DATA, static_cast<void*>(block->pcCaCertPath),
               "CURLOPT_SSL_CTX_DATA  fail!");
-    setOption(block->pCurl, CURLOPT_SSL_CTX_FUNCTION, &sslContextCallback, "CURLOPT_SSL_CTX_FUNCTION  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSL_CTX_FUNCTION, &sslContextCallback, "CURLOPT_SSL_CTX_FUNCTION  fail!");
     // Only the anchors the callback loads are trusted.
-    setOption(block->pCurl, CURLOPT_CAINFO, static_cast<char*>(nullptr), "CURLOPT_CAINFO  fail!");
-    setOption(block->pCurl, CURLOPT_CAPATH, static_cast<char*>(nullptr), "CURLOPT_CAPATH  fail!");
+    http_SetOption(block->pCurl, CURLOPT_CAINFO, static_cast<char*>(nullptr), "CURLOPT_CAINFO  fail!");
+    http_SetOption(block->pCurl, CURLOPT_CAPATH, static_cast<char*>(nullptr), "CURLOPT_CAPATH  fail!");
     return 0;
 }
 
@@ -183,12 +172,12 @@ uint32_t http_TlsSetClientCertInfo(tagHTTP_SESSION_CB* block) {
         HTTP_LOG(HTTP_LOG_ERROR, "client cert info invalid !");
         return HTTP_MGR_ERR_PARAM;
     }
-    setOption(block->pCurl, CURLOPT_SSLCERT, block->pcClientCertPath, "CURLOPT_SSLCERT  fail!");
-    setOption(block->pCurl, CURLOPT_SSLCERTTYPE, block->pcClientCertType, "CURLOPT_SSLCERTTYPE  fail!");
-    setOption(block->pCurl, CURLOPT_SSLKEY, block->pcClientKeyPath, "CURLOPT_SSLKEY  fail!");
-    setOption(block->pCurl, CURLOPT_SSLKEYTYPE, block->pcClientKeyType, "CURLOPT_SSLKEYTYPE  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSLCERT, block->pcClientCertPath, "CURLOPT_SSLCERT  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSLCERTTYPE, block->pcClientCertType, "CURLOPT_SSLCERTTYPE  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSLKEY, block->pcClientKeyPath, "CURLOPT_SSLKEY  fail!");
+    http_SetOption(block->pCurl, CURLOPT_SSLKEYTYPE, block->pcClientKeyType, "CURLOPT_SSLKEYTYPE  fail!");
     if (block->pcClientKeyPwd != nullptr) {
-        setOption(block->pCurl, CURLOPT_KEYPASSWD, block->pcClientKeyPwd, "CURLOPT_PARAM  fail!");
+        http_SetOption(block->pCurl, CURLOPT_KEYPASSWD, block->pcClientKeyPwd, "CURLOPT_PARAM  fail!");
     }
     return 0;
 }
@@ -197,7 +186,7 @@ uint32_t http_SetCurlTlsInfo(tagHTTP_SESSION_CB* block) {
     const uint32_t mode = block->enTlsMode;
     if (mode >= 1 && mode <= 4) {
         HTTP_LOG(HTTP_LOG_INFO, "set tls version: CURL_SSLVERSION_TLSv1_2 !");
-        setOption(block->pCurl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2),
+        http_SetOption(block->pCurl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2),
                   "CURLOPT_SSLVERSION  fail!");
     }
     HTTP_LOG(HTTP_LOG_INFO, "tlsMode:%u", mode);
@@ -230,7 +219,7 @@ uint32_t http_SetCurlTlsInfo(tagHTTP_SESSION_CB* block) {
             break;
     }
     if (result == 0 && block->pcCipherList != nullptr) {
-        setOption(block->pCurl, CURLOPT_SSL_CIPHER_LIST, block->pcCipherList, "SSL_CIPHER_LIST  fail!");
+        http_SetOption(block->pCurl, CURLOPT_SSL_CIPHER_LIST, block->pcCipherList, "SSL_CIPHER_LIST  fail!");
     }
     return result;
 }

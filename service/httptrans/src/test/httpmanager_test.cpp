@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 #include <vector>
@@ -18,6 +19,14 @@ protected:
     void start(uint32_t count) { ASSERT_EQ(HTTP_ManagerInit(count, 0), 0U); }
     void TearDown() override {
         if (g_mutex != nullptr) {
+            // States set by hand have no request thread behind them: a forced shutdown would wait for it.
+            HTTP_MutexLock(g_mutex);
+            for (uint32_t i = 0; i < g_max_session_cb; ++i) {
+                if (g_pstHttpSessionCBHead[i].enState != EN_HTTP_SESSION_IDLE) {
+                    g_pstHttpSessionCBHead[i].enState = EN_HTTP_SESSION_PROCEEDING;
+                }
+            }
+            HTTP_MutexUnlock(g_mutex);
             HTTP_ManagerForcedUnInit();
         }
     }
@@ -174,9 +183,25 @@ TEST_F(HttpManager, OrdinaryShutdownWaitsForTheBusyBlock) {
 TEST_F(HttpManager, ForcedShutdownFreesBusyBlocks) {
     start(2);
     const uint32_t h = alloc();
+    alloc();
     setState(h, EN_HTTP_SESSION_RUNNING);
+    // The block's request thread: its transfer aborts on the shutdown, then it frees its block and completes the
+    // release. The forced shutdown must not free the block under it, and returns once it is done.
+    std::thread request([h] {
+        while (HTTP_GetSDKState() != HTTP_SDK_STATE_STOPPING) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        HTTP_MutexLock(g_mutex);
+        EXPECT_EQ(g_pstHttpSessionCBHead[h].enState, EN_HTTP_SESSION_RELEASEREQ);
+        EXPECT_NE(g_pstHttpSessionCBHead[h].pCurl, nullptr) << "not freed under the running transfer";
+        EXPECT_EQ(g_pstHttpSessionCBHead[1].enState, EN_HTTP_SESSION_IDLE);
+        HTTP_MutexUnlock(g_mutex);
+        http_ThreadProcessAfterUninit(h);
+    });
     EXPECT_EQ(HTTP_ManagerForcedUnInit(), 0U);
+    request.join();
     EXPECT_EQ(g_pstHttpSessionCBHead, nullptr);
+    EXPECT_EQ(g_mutex, nullptr);
     EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_IDLE);
 }
 

@@ -14,6 +14,7 @@
 #include "http_manager_internal.h"
 #include "httptrans/http_log.h"
 #include "httptrans/http_manager.h"
+#include "manager_fixture.h"
 #include "scripted_server.h"
 #include "testkit/tempdir.h"
 #include "tls_server.h"
@@ -82,34 +83,14 @@ std::vector<std::pair<std::string, std::string>> headersOf(const tagST_HTTP_RSP*
     return out;
 }
 
-class HttpSend : public testing::Test {
+class HttpSend : public ManagerFixture {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(HTTP_LogInit(4, 5, logDir.path().c_str()), 0U);
-        ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
-        ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
-    }
-    void TearDown() override {
-        if (g_mutex != nullptr) {
-            HTTP_ManagerForcedUnInit();
-        }
-        HTTP_LogExit();
-    }
-    tagHTTP_SESSION_CB& block() { return g_pstHttpSessionCBHead[handle]; }
-    std::string log() {
-        HTTP_Flushlog();
-        return readFile(logDir.file("kelto_http.log"));
-    }
+    HttpSend() : ManagerFixture(4) {}
     // Builds and sends a request; the send's code, the record in rsp (null on failure).
     uint32_t send(const std::string& url, const char* method = "GET", tagST_HTTP_RSP** rsp = nullptr) {
-        if (HTTP_SessionCBSetMethod(handle, method) != 0 || HTTP_SessionCBDupUrl(handle, url.c_str()) != 0) {
-            return 9999;
-        }
-        return HTTP_SessionCBReqSynSend(handle, rsp);
+        const uint32_t rc = prepare(url, method);
+        return rc != 0 ? 9999 : HTTP_SessionCBReqSynSend(handle, rsp);
     }
-
-    TempDir logDir;
-    uint32_t handle = 0;
 };
 
 TEST_F(HttpSend, ResponseRecordHoldsStatusHeadersAndBody) {

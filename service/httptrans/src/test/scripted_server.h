@@ -2,7 +2,8 @@
 // A scripted HTTP/1.1 server on loopback (a port of the system's choice) for the transport's send tests: each
 // request is parsed (head, headers, body by Content-Length) and recorded, and a handler decides the raw answer.
 // Connections are kept alive unless the answer says "Connection: close". Special answers: kHang keeps the
-// connection open without answering until the server stops or release() is called; kTunnel (for CONNECT) answers
+// connection open without answering (or, at the end of an answer, after the bytes before it) until the server
+// stops or release() is called; kTunnel (for CONNECT) answers
 // 200 and pipes the connection to the request's target.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -150,18 +151,23 @@ private:
                 requests_.push_back(request);
                 wake_.notify_all();
             }
-            const std::string answer = handler_(request);
-            if (answer == kHang) {
-                std::unique_lock<std::mutex> guard(lock_);
-                wake_.wait(guard, [this] { return released_ || stop_.load(); });
-                break;
-            }
+            std::string answer = handler_(request);
             if (answer == kTunnel) {
                 tunnel(client, request.target, buffer);
                 break;
             }
+            const std::string hang = kHang;
+            const bool hangs = answer.size() >= hang.size() && answer.compare(answer.size() - hang.size(), hang.size(), hang) == 0;
+            if (hangs) {
+                answer.resize(answer.size() - hang.size());
+            }
             if (!answer.empty()) {
                 send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            if (hangs) {
+                std::unique_lock<std::mutex> guard(lock_);
+                wake_.wait(guard, [this] { return released_ || stop_.load(); });
+                break;
             }
             if (answer.empty() || answer.find("Connection: close") != std::string::npos) {
                 break;

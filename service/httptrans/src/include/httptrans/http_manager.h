@@ -190,6 +190,63 @@ HTTPTRANS_API void HTTP_FreeSynSendRespData(tagST_HTTP_RSP* response);
  * also keeps the request thread from restoring the block after the callback. 0; 4; 15 released block. */
 HTTPTRANS_API uint32_t HTTP_SessionCBRestoreToReuse(uint32_t handle);
 
+/* ---- Asynchronous sends and file transfers ---- */
+
+/* Response callback of an asynchronous send: (handle, 0 for a completed transfer whatever its status or 100 +
+ * libcurl's code, the response valid only during the call, the handle's user value). It runs on the request's own
+ * thread with the manager lock held: it may call the manager (release the handle, restore it and send again) but
+ * must not wait for another thread that needs the manager. A non-zero return is only logged. */
+typedef int (*HTTP_RSP_NOTIFY_FUNC)(uint32_t handle, uint32_t result, tagST_HTTP_RSP* response, void* userInfo);
+/* Progress of a file transfer: (handle, total bytes, bytes so far, user value); at most once per whole percent. For
+ * a resumed download both count the part already on disk. Runs like the response callback. */
+typedef void (*HTTP_PROGRESS_NOTIFY_FUNC)(uint32_t handle, uint64_t total, uint64_t now, void* userInfo);
+
+/* One part of a file upload: number (from 1), nominal part size, this part's size. */
+typedef struct {
+    uint32_t uiPartId;
+    uint32_t uiPartSize;
+    uint32_t uiThisPartSize;
+} HTTP_PART_UPLOAD_S;
+
+/* Sends the request built in the block on a thread of its own and returns at once; notify is called once when it
+ * ends (not when the handle was released or the manager stopped meanwhile). After the callback the block is
+ * restored for reuse, freed when the callback released it, or left as the callback left it when it restored it.
+ * 0; 3 the TLS settings the mode needs are missing; 4; 6 the handle is idle, busy or released; 19 no thread; 100 +
+ * libcurl's code. */
+HTTPTRANS_API uint32_t HTTP_SessionCBReqAsynSend(uint32_t handle, HTTP_RSP_NOTIFY_FUNC notify);
+/* Mode for opening the local file (uploads default to "rb", downloads to "wb"; "rb+" on a missing file falls back
+ * to "wb"); null changes nothing. 0; 4; 7. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetFileMode(uint32_t handle, const char* mode);
+/* 1: a resumed download, whose partial file is kept when the handle is released during the transfer and whose
+ * progress counts the part already on disk. 0; 4. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetDownloadMode(uint32_t handle, uint32_t keep);
+/* Bytes of the file already on disk (resumed download). 0; 4. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetPartFileLength(uint32_t handle, uint64_t length);
+/* Byte range of a download (begin, end inclusive; end 0 = to the end) and where its bytes are written in the file;
+ * bytes past end are cut and end the transfer. 0; 4. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetPartDownloadInfo(uint32_t handle, uint64_t begin, uint64_t end);
+/* Uploads the file asynchronously: the whole file as the body of a PUT, or as form part "file" (with the extra
+ * part of HTTP_SessionCBSetMultiPart) of a POST. 0; 3 a method other than PUT or POST or a null path; 6; 7; 14 the
+ * file cannot be examined or opened (tunnel files are not available); 19; 100 + libcurl's code. */
+HTTPTRANS_API uint32_t HTTP_SessionCBUploadFile(uint32_t handle, const char* path, HTTP_PROGRESS_NOTIFY_FUNC progress,
+                                                HTTP_RSP_NOTIFY_FUNC response);
+/* Uploads one part of the file (from byte (uiPartId - 1) * uiPartSize, uiThisPartSize bytes) like
+ * HTTP_SessionCBUploadFile. Codes as there, and 3 for a null part or part number 0, 6 for a busy handle. */
+HTTPTRANS_API uint32_t HTTP_SessionCBUploadFilePart(uint32_t handle, const char* path,
+                                                    const HTTP_PART_UPLOAD_S* part,
+                                                    HTTP_PROGRESS_NOTIFY_FUNC progress,
+                                                    HTTP_RSP_NOTIFY_FUNC response);
+/* Downloads into the file asynchronously (a 2xx answer's body only; another answer's body goes to the response
+ * record), following redirects unless HTTP_SessionCBSetCurlNotRepoint(1). A download that fails because the
+ * handle was released deletes the file unless it is a resumed one. Codes as for the upload. */
+HTTPTRANS_API uint32_t HTTP_SessionCBDownloadFile(uint32_t handle, const char* path,
+                                                  HTTP_PROGRESS_NOTIFY_FUNC progress, HTTP_RSP_NOTIFY_FUNC response);
+/* The extra named part of a POST upload's form. 0; 3 null text; 4; 7; 15 released block. */
+HTTPTRANS_API uint32_t HTTP_SessionCBSetMultiPart(uint32_t handle, const char* name, const char* content);
+/* The transfer counters of the last progress report (download total and bytes so far, without a part already on
+ * disk). 0; 3 null out argument; 4; 15 released block. */
+HTTPTRANS_API uint32_t HTTP_SessionCBGetFiletransInfo(uint32_t handle, uint64_t* total, uint64_t* now);
+
 /* ---- Server authentication and proxies ---- */
 
 /* Server credentials: user name, password and an optional client nonce (null or empty: none). */
