@@ -10,9 +10,10 @@
  * Failures are reported with SEC_reportError (0x730A0001 invalid object type, 0x730A0002 invalid process type,
  * 0x730A0003 invalid PEM format, 0x73010011 decode failed, 0x73010017 encode failed, 0x73010020 invalid algorithm,
  * 0x73010021 invalid argument, 0x73010023 invalid Base64); the functions then return null. Texts and buffers
- * handed out are new (tamsec_free); decoded objects are freed with their kind's free function (CRYPT_PKEY_free for
- * the three key kinds, X509_freePubKeyInfo for the public-key kind). Buffers that held key material are wiped
- * before they are freed. All functions are reentrant.
+ * handed out are new (tamsec_free); decoded objects are freed with their kind's free function (X509_freeCert for
+ * certificates, CRYPT_PKEY_free for the three key kinds, PKCS8_freePrivKey and PKCS8_freeEncryptedPrivKey for the
+ * PKCS#8 kinds, X509_freePubKeyInfo for the public-key kind; PEM_freeObject picks it by kind). Buffers that held key
+ * material are wiped before they are freed. All functions are reentrant.
  */
 #include <stdint.h>
 

@@ -13,11 +13,13 @@
 #include "sec_key_enc.h"
 #include "sec_log.h"
 #include "sec_pem.h"
+#include "sec_pkcs8.h"
 #include "sec_pkey.h"
 #include "sec_pki_error.h"
 #include "sec_pubkey_info.h"
 #include "sec_rand.h"
 #include "sec_sys.h"
+#include "sec_x509.h"
 #include "tamsec_osal.h"
 
 namespace {
@@ -90,6 +92,25 @@ void* ECDSA_decodePrivKey(const uint8_t* der, uint32_t length, uint32_t* used) {
 }
 void freeKey(void* obj) { CRYPT_PKEY_free(static_cast<SEC_PKEY_S*>(obj)); }
 
+uint8_t* encodeCert(void* obj, uint32_t* length) { return X509_encodeCert(static_cast<X509_CERT_S*>(obj), length); }
+void* decodeCert(const uint8_t* der, uint32_t length, uint32_t* used) { return X509_decodeCert(der, length, used); }
+void freeCert(void* obj) { X509_freeCert(static_cast<X509_CERT_S*>(obj)); }
+
+uint8_t* encodePkcs8(void* obj, uint32_t* length) {
+    return PKCS8_encodePrivKey(static_cast<PKCS8_PRIVKEY_S*>(obj), length);
+}
+void* decodePkcs8(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return PKCS8_decodePrivKey(der, length, used);
+}
+void freePkcs8(void* obj) { PKCS8_freePrivKey(static_cast<PKCS8_PRIVKEY_S*>(obj)); }
+uint8_t* encodeEncryptedPkcs8(void* obj, uint32_t* length) {
+    return PKCS8_encodeEncryptedPrivKey(static_cast<PKCS8_ENCRYPTED_PRIVKEY_S*>(obj), length);
+}
+void* decodeEncryptedPkcs8(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return PKCS8_decodeEncryptedPrivKey(der, length, used);
+}
+void freeEncryptedPkcs8(void* obj) { PKCS8_freeEncryptedPrivKey(static_cast<PKCS8_ENCRYPTED_PRIVKEY_S*>(obj)); }
+
 uint8_t* encodePubKeyInfo(void* obj, uint32_t* length) {
     return X509_encodePubKeyInfo(static_cast<SEC_PUBKEY_INFO_S*>(obj), length);
 }
@@ -114,13 +135,13 @@ struct ObjTypeRow {
 constexpr uint32_t kTypeCount = PEM_OBJTYPE_UNKNOWN;
 
 const ObjTypeRow g_stObjTypeTable[kTypeCount] = {
-    {"CERTIFICATE", nullptr, nullptr, nullptr},
+    {"CERTIFICATE", encodeCert, decodeCert, freeCert},
     {"X509 CRL", nullptr, nullptr, nullptr},
     {"PKCS10 REQUEST", nullptr, nullptr, nullptr},
     {"OCSP REQUEST", nullptr, nullptr, nullptr},
     {"OCSP RESEPONSE", nullptr, nullptr, nullptr},
-    {"PRIVATE KEY", nullptr, nullptr, nullptr},
-    {"ENCRYPTED PRIVATE KEY", nullptr, nullptr, nullptr},
+    {"PRIVATE KEY", encodePkcs8, decodePkcs8, freePkcs8},
+    {"ENCRYPTED PRIVATE KEY", encodeEncryptedPkcs8, decodeEncryptedPkcs8, freeEncryptedPkcs8},
     {"X509-SUBJECT-PUBLICKEY", encodePubKeyInfo, decodePubKeyInfo, freePubKeyInfo},
     {"PKCS7", nullptr, nullptr, nullptr},
     {"RSA PRIVATE KEY", RSA_encodePrivKey, RSA_decodePrivKey, freeKey},

@@ -1,10 +1,14 @@
 // Reads arbitrary text as PEM of every kind, plain and with a password, through the text and the buffer entry
-// points; a decoded object is written again and must read back.
+// points (a decoded object is written again and must read back), and as certificate lists and keys of PEM and DER
+// buffers.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "sec_pem.h"
+#include "sec_pki_error.h"
+#include "sec_pki_file.h"
+#include "sec_x509.h"
 #include "tamsec_osal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,5 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SEC_LIST_deleteAllAfterSort(list);
         tamsec_free(list);
     }
+    // The certificate-list reader over PEM and DER buffers.
+    for (uint32_t type : {SEC_PKI_FILETYPE_PEM, SEC_PKI_FILETYPE_ASN1}) {
+        SEC_List_S* certs = SEC_PKI_getCertListFromBuff(data, static_cast<uint32_t>(size), type, nullptr, 0);
+        if (certs != nullptr) {
+            SEC_LIST_deleteAll(certs, [](void* cert) { X509_freeCert(static_cast<X509_CERT_S*>(cert)); });
+            tamsec_free(certs);
+        }
+    }
+    SEC_PKEY_S* key = SEC_PKI_loadKeyFromBuffer(data, static_cast<uint32_t>(size), SEC_PKI_FILETYPE_PEM,
+                                                reinterpret_cast<const uint8_t*>("fuzz"), 4, 0);
+    CRYPT_PKEY_free(key);
+    SEC_PKI_delete_err_stack(0);
     return 0;
 }

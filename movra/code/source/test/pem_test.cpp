@@ -15,6 +15,7 @@
 #include "sec_key_enc.h"
 #include "sec_log.h"
 #include "sec_pem.h"
+#include "sec_pkcs8.h"
 #include "sec_pkey.h"
 #include "sec_pubkey_info.h"
 #include "tamsec_osal.h"
@@ -288,6 +289,97 @@ TEST_F(Pem, PublicKeyInfoRow) {
     EXPECT_TRUE(logged("Invalid object type"));
 }
 
+TEST_F(Pem, Pkcs8KeysPlainAndEncrypted) {
+    struct Case {
+        const char* name;
+        const char* make;  // key.pem (PKCS#8) from openssl
+    } cases[] = {
+        {"rsa", "genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:1024 -out key.pem"},
+        {"ec", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out key.pem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openssl(c.make));
+        const std::string plain = file("key.pem");
+        Obj info(PEM_decode(plain.c_str(), PEM_OBJTYPE_PRIVATE_KEY, nullptr, 0), PEM_OBJTYPE_PRIVATE_KEY);
+        ASSERT_NE(info.obj, nullptr) << allLines();
+        OwnedText back(PEM_encode(info.obj, PEM_OBJTYPE_PRIVATE_KEY, PEM_PROCTYPE_PLAIN, 0, nullptr, 0));
+        EXPECT_EQ(back.str(), plain);
+
+        ASSERT_TRUE(openssl("pkcs8 -topk8 -in key.pem -v2 aes-256-cbc -passout pass:s3cret -out enc.pem"));
+        const std::string encrypted = file("enc.pem");
+        Obj sealed(PEM_decode(encrypted.c_str(), PEM_OBJTYPE_ENCRYPTED_PRIVATE_KEY, nullptr, 0),
+                   PEM_OBJTYPE_ENCRYPTED_PRIVATE_KEY);
+        ASSERT_NE(sealed.obj, nullptr) << allLines();
+        OwnedText sealedBack(
+            PEM_encode(sealed.obj, PEM_OBJTYPE_ENCRYPTED_PRIVATE_KEY, PEM_PROCTYPE_PLAIN, 0, nullptr, 0));
+        EXPECT_EQ(sealedBack.str(), encrypted);
+        PKCS8_PRIVKEY_S* opened = nullptr;
+        ASSERT_EQ(PKCS8_decryptPrivKey(static_cast<PKCS8_ENCRYPTED_PRIVKEY_S*>(sealed.obj),
+                                       reinterpret_cast<const uint8_t*>("s3cret"), 6, &opened),
+                  0U);
+        Obj openedObj(opened, PEM_OBJTYPE_PRIVATE_KEY);
+        OwnedText openedText(PEM_encode(opened, PEM_OBJTYPE_PRIVATE_KEY, PEM_PROCTYPE_PLAIN, 0, nullptr, 0));
+        EXPECT_EQ(openedText.str(), plain);
+
+        // A PKCS#8 text under our traditional encryption opens in openssl.
+        OwnedText locked(
+            PEM_encode(info.obj, PEM_OBJTYPE_PRIVATE_KEY, PEM_PROCTYPE_ENCRYPTED, CID_AES256_CBC, "pw", 2));
+        ASSERT_NE(locked.text, nullptr);
+        Obj again(PEM_decode(locked.text, PEM_OBJTYPE_PRIVATE_KEY, "pw", 2), PEM_OBJTYPE_PRIVATE_KEY);
+        ASSERT_NE(again.obj, nullptr);
+        OwnedText againText(PEM_encode(again.obj, PEM_OBJTYPE_PRIVATE_KEY, PEM_PROCTYPE_PLAIN, 0, nullptr, 0));
+        EXPECT_EQ(againText.str(), plain);
+        // An encrypted PKCS#8 block is not a plain one.
+        EXPECT_EQ(Check_PEMobjtype(encrypted.c_str()), static_cast<uint32_t>(PEM_OBJTYPE_ENCRYPTED_PRIVATE_KEY));
+        g_lines.clear();
+        EXPECT_EQ(PEM_decode(encrypted.c_str(), PEM_OBJTYPE_PRIVATE_KEY, nullptr, 0), nullptr);
+        EXPECT_TRUE(logged("Invalid object type"));
+    }
+}
+
+TEST_F(Pem, CertificateListsKeepTheirOrder) {
+    ASSERT_TRUE(
+        openssl("req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout a.key -subj /CN=a "
+                "-days 3 -out a.pem && openssl req -x509 -newkey rsa:1024 -nodes -keyout b.key -subj /CN=b "
+                "-days 3 -out b.pem && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-384 -nodes "
+                "-keyout c.key -subj /CN=c -days 3 -out c.pem"));
+    const std::string a = file("a.pem"), b = file("b.pem"), c = file("c.pem");
+    const std::string all = "leading text\n" + a + b + "between\n" + c;
+    SEC_List_S* list = pem_decodeCertList(all.c_str());
+    ASSERT_NE(list, nullptr) << allLines();
+    ASSERT_EQ(list->count, 3);
+    std::vector<std::string> texts;
+    for (SEC_ListNode_S* node = SEC_LIST_firstNode(list); node != nullptr; node = SEC_LIST_getNextNode(list, node)) {
+        OwnedText one(PEM_encode(SEC_LIST_getData(node), PEM_OBJTYPE_CERTIFICATE, PEM_PROCTYPE_PLAIN, 0, nullptr, 0));
+        texts.push_back(one.str());
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{a, b, c}));
+    OwnedText joined(pem_encodeCertList(list));
+    EXPECT_EQ(joined.str(), a + b + c);
+    SEC_LIST_deleteAll(list, [](void* cert) { PEM_freeObject(cert, PEM_OBJTYPE_CERTIFICATE); });
+    tamsec_free(list);
+
+    // One damaged block loses the whole list; a text without certificates gives none.
+    std::string damaged = a + b + c;
+    damaged[a.size() + b.size() / 2] = '*';
+    EXPECT_EQ(pem_decodeCertList(damaged.c_str()), nullptr);
+    EXPECT_EQ(pem_decodeCertList("no certificates"), nullptr);
+    // A BEGIN line without its END line ends the list there.
+    std::string cut = a + c.substr(0, c.size() / 2);
+    SEC_List_S* first = pem_decodeCertList(cut.c_str());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->count, 1);
+    SEC_LIST_deleteAll(first, [](void* cert) { PEM_freeObject(cert, PEM_OBJTYPE_CERTIFICATE); });
+    tamsec_free(first);
+    // The buffer form takes bytes without a terminator.
+    SEC_List_S* fromBuffer = pem_decodeCertList_withLen(b.data(), static_cast<uint32_t>(b.size()));
+    ASSERT_NE(fromBuffer, nullptr);
+    EXPECT_EQ(fromBuffer->count, 1);
+    SEC_LIST_deleteAll(fromBuffer, [](void* cert) { PEM_freeObject(cert, PEM_OBJTYPE_CERTIFICATE); });
+    tamsec_free(fromBuffer);
+}
+
 // ---- Armour and header rules --------------------------------------------------------------------------------
 
 class PemText : public Pem {
@@ -465,7 +557,7 @@ TEST_F(PemText, EncodeRefusals) {
          "Invalid argument"},
         {"digest as cipher", PEM_OBJTYPE_RSA_PRIVATE_KEY, 2, CID_MD5, "pw", 2, "Invalid algorithm identifier"},
         {"RSA key as EC key", PEM_OBJTYPE_EC_PRIVATE_KEY, 1, 0, nullptr, 0, "Invalid Base64"},
-        {"certificate kind", PEM_OBJTYPE_CERTIFICATE, 1, 0, nullptr, 0, "not supported"},
+        {"CRL kind", PEM_OBJTYPE_X509_CRL, 1, 0, nullptr, 0, "not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -479,9 +571,8 @@ TEST_F(PemText, EncodeRefusals) {
 }
 
 TEST_F(PemText, KindsWithoutCodecAreRefusedByName) {
-    const uint32_t kinds[] = {PEM_OBJTYPE_CERTIFICATE,           PEM_OBJTYPE_X509_CRL,      PEM_OBJTYPE_PKCS10_REQUEST,
-                              PEM_OBJTYPE_OCSP_REQUEST,          PEM_OBJTYPE_OCSP_RESPONSE, PEM_OBJTYPE_PRIVATE_KEY,
-                              PEM_OBJTYPE_ENCRYPTED_PRIVATE_KEY, PEM_OBJTYPE_PKCS7};
+    const uint32_t kinds[] = {PEM_OBJTYPE_X509_CRL, PEM_OBJTYPE_PKCS10_REQUEST, PEM_OBJTYPE_OCSP_REQUEST,
+                              PEM_OBJTYPE_OCSP_RESPONSE, PEM_OBJTYPE_PKCS7};
     for (uint32_t kind : kinds) {
         SCOPED_TRACE(kind);
         g_lines.clear();
@@ -492,7 +583,6 @@ TEST_F(PemText, KindsWithoutCodecAreRefusedByName) {
     g_lines.clear();
     EXPECT_EQ(PEM_decode(plain_.c_str(), 12, nullptr, 0), nullptr);
     EXPECT_TRUE(logged("Invalid object type"));
-    EXPECT_EQ(pem_decodeCertList("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"), nullptr);
     EXPECT_EQ(pem_encodeCertList(nullptr), nullptr);
 }
 

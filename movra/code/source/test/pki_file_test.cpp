@@ -1,0 +1,331 @@
+// Certificate and key files made by the openssl command read back through the file and buffer readers, with
+// every argument rule and the error pairs they push.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sec_cid.h"
+#include "sec_log.h"
+#include "sec_pem.h"
+#include "sec_pkey.h"
+#include "sec_pki_error.h"
+#include "sec_pki_file.h"
+#include "sec_x509.h"
+#include "tamsec_osal.h"
+#include "testkit/tempdir.h"
+
+namespace {
+
+using velkaro::testkit::readFile;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::writeFile;
+
+uint32_t pair(uint32_t code, uint32_t reason) { return (code << 16) | reason; }
+
+// The pairs on the calling thread's ring, newest first.
+std::vector<uint32_t> ring() {
+    std::vector<uint32_t> out;
+    for (uint32_t value = SEC_PKI_getlast_error(); value != 0; value = SEC_PKI_getlast_error()) {
+        out.push_back(value);
+    }
+    return out;
+}
+
+struct CertList {
+    SEC_List_S* list = nullptr;
+    ~CertList() {
+        if (list != nullptr) {
+            SEC_LIST_deleteAll(list, [](void* cert) { X509_freeCert(static_cast<X509_CERT_S*>(cert)); });
+            tamsec_free(list);
+        }
+    }
+    std::vector<std::string> ders() const {
+        std::vector<std::string> out;
+        for (SEC_ListNode_S* node = SEC_LIST_firstNode(list); node != nullptr;
+             node = SEC_LIST_getNextNode(list, node)) {
+            uint32_t length = 0;
+            uint8_t* der = X509_encodeCert(static_cast<X509_CERT_S*>(SEC_LIST_getData(node)), &length);
+            out.emplace_back(reinterpret_cast<char*>(der), length);
+            tamsec_free(der);
+        }
+        return out;
+    }
+};
+
+// A root, an intermediate and a leaf made once for the suite: chain.pem (leaf, intermediate, root), each as
+// <name>.der, and the leaf's key.
+class PkiFile : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new TempDir();
+        const char* script =
+            "openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -subj /CN=root -days 30 -out root.pem "
+            "-addext basicConstraints=critical,CA:true && "
+            "openssl req -newkey rsa:2048 -nodes -keyout inter.key -subj /CN=inter -out inter.csr && "
+            "printf 'basicConstraints=critical,CA:true\\n' > ca.ext && "
+            "openssl x509 -req -in inter.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 -extfile ca.ext "
+            "-out inter.pem && "
+            "openssl ecparam -name prime256v1 -genkey -noout -out leaf.key && "
+            "openssl req -new -key leaf.key -subj /CN=leaf -out leaf.csr && "
+            "openssl x509 -req -in leaf.csr -CA inter.pem -CAkey inter.key -CAcreateserial -days 30 -out leaf.pem && "
+            "cat leaf.pem inter.pem root.pem > chain.pem && "
+            "for n in root inter leaf; do openssl x509 -in $n.pem -outform DER -out $n.der; done";
+        std::string command = "cd '" + dir_->path() + "' && (" + script + ") >/dev/null 2>&1";
+        made_ = std::system(command.c_str()) == 0;
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(made_) << "openssl could not make the test certificates";
+        SEC_PKI_clear_error();
+    }
+
+    static std::string path(const std::string& name) { return dir_->file(name); }
+    static std::string file(const std::string& name) { return readFile(path(name)); }
+    static bool openssl(const std::string& args) {
+        std::string command = "cd '" + dir_->path() + "' && openssl " + args + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    static TempDir* dir_;
+    static bool made_;
+};
+
+TempDir* PkiFile::dir_ = nullptr;
+bool PkiFile::made_ = false;
+
+TEST_F(PkiFile, PemChainReadsInFileOrder) {
+    CertList certs;
+    ASSERT_EQ(SEC_PKI_readCertFromFile(path("chain.pem").c_str(), SEC_PKI_FILETYPE_PEM, nullptr, 0, &certs.list), 0)
+        << std::hex << (ring().empty() ? 0 : ring()[0]);
+    ASSERT_NE(certs.list, nullptr);
+    EXPECT_EQ(certs.ders(), (std::vector<std::string>{file("leaf.der"), file("inter.der"), file("root.der")}));
+    EXPECT_TRUE(ring().empty());
+
+    // Written back as one text, it is openssl's file again.
+    char* text = pem_encodeCertList(certs.list);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text), file("chain.pem"));
+    tamsec_free(text);
+}
+
+TEST_F(PkiFile, DerFileHoldsOneCertificate) {
+    CertList certs;
+    ASSERT_EQ(SEC_PKI_readCertFromFile(path("inter.der").c_str(), SEC_PKI_FILETYPE_ASN1, nullptr, 0, &certs.list), 0);
+    EXPECT_EQ(certs.ders(), std::vector<std::string>{file("inter.der")});
+    // A PEM file read as DER is no certificate.
+    SEC_List_S* none = nullptr;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("inter.pem").c_str(), SEC_PKI_FILETYPE_ASN1, nullptr, 0, &none), -1);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{pair(81, 4006)}));
+}
+
+TEST_F(PkiFile, RefusalsPushTheirPairs) {
+    ASSERT_TRUE(writeFile(path("empty.pem"), ""));
+    std::string damaged = file("chain.pem");
+    damaged[damaged.find("-----END CERTIFICATE-----") - 10] = '*';
+    ASSERT_TRUE(writeFile(path("damaged.pem"), damaged));
+    ASSERT_TRUE(writeFile(path("keyonly.pem"), file("leaf.key")));
+    const std::string pw256(256, 'p');
+    struct Case {
+        const char* name;
+        std::string file;
+        uint32_t type;
+        const char* password;
+        uint32_t passwordLength;
+        std::vector<uint32_t> pushed;  // newest first
+    } cases[] = {
+        {"empty file", "empty.pem", SEC_PKI_FILETYPE_PEM, nullptr, 0, {pair(114, 4015)}},
+        {"missing file", "none.pem", SEC_PKI_FILETYPE_PEM, nullptr, 0, {pair(114, 4015)}},
+        {"type 3", "chain.pem", 3, nullptr, 0, {pair(114, 3001)}},
+        {"type 0", "chain.pem", 0, nullptr, 0, {pair(114, 3001)}},
+        {"PEM password of 256", "chain.pem", SEC_PKI_FILETYPE_PEM, pw256.c_str(), 256, {pair(114, 3001)}},
+        {"PFX without password", "chain.pem", SEC_PKI_FILETYPE_PFX, nullptr, 0, {pair(114, 3001)}},
+        {"PFX empty password", "chain.pem", SEC_PKI_FILETYPE_PFX, "", 0, {pair(114, 3001)}},
+        {"PFX password of 256", "chain.pem", SEC_PKI_FILETYPE_PFX, pw256.c_str(), 256, {pair(114, 3001)}},
+        {"PEM holding a key only", "keyonly.pem", SEC_PKI_FILETYPE_PEM, nullptr, 0, {pair(81, 4006)}},
+        {"damaged block", "damaged.pem", SEC_PKI_FILETYPE_PEM, nullptr, 0, {pair(81, 4006)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEC_List_S* list = reinterpret_cast<SEC_List_S*>(0x1);
+        EXPECT_EQ(SEC_PKI_readCertFromFile(path(c.file).c_str(), c.type, reinterpret_cast<const uint8_t*>(c.password),
+                                           c.passwordLength, &list),
+                  -1);
+        EXPECT_EQ(list, reinterpret_cast<SEC_List_S*>(0x1));
+        EXPECT_EQ(ring(), c.pushed);
+    }
+    EXPECT_EQ(SEC_PKI_readCertFromFile(nullptr, SEC_PKI_FILETYPE_PEM, nullptr, 0, nullptr), -1);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{pair(114, 3001)});
+}
+
+// A DER TLV with a definite length.
+std::string tlv(uint8_t tag, const std::string& content) {
+    std::string out(1, static_cast<char>(tag));
+    size_t n = content.size();
+    if (n < 0x80) {
+        out += static_cast<char>(n);
+    } else {
+        std::string bytes;
+        for (; n != 0; n >>= 8) {
+            bytes.insert(bytes.begin(), static_cast<char>(n & 0xFF));
+        }
+        out += static_cast<char>(0x80 | bytes.size());
+        out += bytes;
+    }
+    return out + content;
+}
+
+// The parts of a certificate's outer SEQUENCE.
+std::vector<std::string> parts(const std::string& der) {
+    std::vector<std::string> out;
+    size_t pos = 1;
+    size_t length = static_cast<uint8_t>(der[pos++]);
+    if ((length & 0x80) != 0) {
+        pos += length & 0x7F;
+    }
+    while (pos < der.size()) {
+        size_t start = pos;
+        size_t n = static_cast<uint8_t>(der[pos + 1]);
+        pos += 2;
+        if ((n & 0x80) != 0) {
+            size_t count = n & 0x7F;
+            n = 0;
+            for (size_t i = 0; i < count; ++i) {
+                n = (n << 8) | static_cast<uint8_t>(der[pos++]);
+            }
+        }
+        pos += n;
+        out.push_back(der.substr(start, pos - start));
+    }
+    return out;
+}
+
+TEST_F(PkiFile, SignaturesAbove4096BitsRefuseTheWholeFile) {
+    // The root with a 4097-bit and with a 4096-bit signature value (the reader checks the size, not the value).
+    std::vector<std::string> root = parts(file("root.der"));
+    ASSERT_EQ(root.size(), 3U);
+    auto withSignatureBits = [&](size_t bits) {
+        size_t bytes = (bits + 7) / 8;
+        std::string value(1, static_cast<char>(bytes * 8 - bits));
+        value += std::string(bytes, '\x5A');
+        return tlv(0x30, root[0] + root[1] + tlv(0x03, value));
+    };
+    auto armour = [](const std::string& der) {
+        char* text = nullptr;
+        uint32_t used = 0;
+        X509_CERT_S* cert =
+            X509_decodeCert(reinterpret_cast<const uint8_t*>(der.data()), static_cast<uint32_t>(der.size()), &used);
+        if (cert != nullptr) {
+            text = PEM_encode(cert, PEM_OBJTYPE_CERTIFICATE, PEM_PROCTYPE_PLAIN, 0, nullptr, 0);
+            X509_freeCert(cert);
+        }
+        std::string out = text != nullptr ? text : "";
+        tamsec_free(text);
+        return out;
+    };
+    const std::string big = armour(withSignatureBits(4097));
+    const std::string limit = armour(withSignatureBits(4096));
+    ASSERT_FALSE(big.empty());
+    ASSERT_FALSE(limit.empty());
+    ASSERT_TRUE(writeFile(path("big.pem"), file("leaf.pem") + big));
+    ASSERT_TRUE(writeFile(path("limit.pem"), file("leaf.pem") + limit));
+    SEC_List_S* list = nullptr;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("big.pem").c_str(), SEC_PKI_FILETYPE_PEM, nullptr, 0, &list), -1);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{pair(81, 4025)});
+    CertList certs;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("limit.pem").c_str(), SEC_PKI_FILETYPE_PEM, nullptr, 0, &certs.list), 0);
+    EXPECT_EQ(certs.ders().size(), 2U);
+}
+
+TEST_F(PkiFile, PfxIsRefusedUntilItsCodecExists) {
+    ASSERT_TRUE(
+        openssl("pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:password -macalg sha1 -out "
+                "leaf.p12"));
+    SEC_List_S* list = nullptr;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("leaf.p12").c_str(), SEC_PKI_FILETYPE_PFX,
+                                       reinterpret_cast<const uint8_t*>("password"), 8, &list),
+              -1);
+    EXPECT_EQ(ring(), (std::vector<uint32_t>{pair(81, 4006), pair(24, 4008)}));
+}
+
+TEST_F(PkiFile, PemTextAboveTheLimitGivesNoList) {
+    std::string padded = file("chain.pem") + std::string(262145, '\n');
+    ASSERT_TRUE(writeFile(path("padded.pem"), padded));
+    SEC_List_S* list = nullptr;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("padded.pem").c_str(), SEC_PKI_FILETYPE_PEM, nullptr, 0, &list), -1);
+    EXPECT_EQ(ring(), std::vector<uint32_t>{pair(81, 4006)});
+    ASSERT_EQ(TAMSEC_setPemMaxSize(600000), 0U);
+    CertList certs;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("padded.pem").c_str(), SEC_PKI_FILETYPE_PEM, nullptr, 0, &certs.list), 0);
+    EXPECT_EQ(certs.ders().size(), 3U);
+    TAMSEC_setPemMaxSize(0);
+}
+
+struct Key {
+    SEC_PKEY_S* key = nullptr;
+    ~Key() { CRYPT_PKEY_free(key); }
+};
+
+Key loadKey(const std::string& bytes, uint32_t type, const char* password, uint32_t algorithm) {
+    Key k;
+    k.key =
+        SEC_PKI_loadKeyFromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()),
+                                  type, reinterpret_cast<const uint8_t*>(password),
+                                  password != nullptr ? static_cast<uint32_t>(std::strlen(password)) : 0, algorithm);
+    return k;
+}
+
+TEST_F(PkiFile, KeysFromBuffersByLabelPriority) {
+    ASSERT_TRUE(openssl("rsa -in root.key -traditional -out root.rsa"));
+    ASSERT_TRUE(openssl("pkcs8 -topk8 -in leaf.key -v2 aes-256-cbc -passout pass:s3cret -out leaf.p8"));
+    ASSERT_TRUE(openssl("ec -in leaf.key -outform DER -out leaf.key.der"));
+    const std::string ec = file("leaf.key");
+    const std::string rsa = file("root.rsa");
+    const std::string pkcs8 = file("root.key");  // openssl's "PRIVATE KEY"
+    struct Case {
+        const char* name;
+        std::string text;
+        uint32_t type;
+        const char* password;
+        uint32_t algorithm;
+        uint32_t kind;  // 0: no key
+    } cases[] = {
+        {"EC block then RSA block", ec + rsa, SEC_PKI_FILETYPE_PEM, nullptr, 0, CID_RSA},
+        {"PKCS#8 block then RSA block", pkcs8 + rsa, SEC_PKI_FILETYPE_PEM, nullptr, 0, CID_RSA},
+        {"PKCS#8 alone", pkcs8, SEC_PKI_FILETYPE_PEM, nullptr, 0, CID_RSA},
+        {"EC alone", ec, SEC_PKI_FILETYPE_PEM, nullptr, 0, CID_ECKEY},
+        {"encrypted PKCS#8", file("leaf.p8"), SEC_PKI_FILETYPE_PEM, "s3cret", 0, CID_ECKEY},
+        {"encrypted PKCS#8, wrong password", file("leaf.p8"), SEC_PKI_FILETYPE_PEM, "secret", 0, 0},
+        {"encrypted PKCS#8, no password", file("leaf.p8"), SEC_PKI_FILETYPE_PEM, nullptr, 0, 0},
+        {"certificate only", file("leaf.pem"), SEC_PKI_FILETYPE_PEM, nullptr, 0, 0},
+        {"DER EC key as EC", file("leaf.key.der"), SEC_PKI_FILETYPE_ASN1, nullptr, CID_ECKEY, CID_ECKEY},
+        {"DER EC key as RSA", file("leaf.key.der"), SEC_PKI_FILETYPE_ASN1, nullptr, CID_RSA, 0},
+        {"DER key of algorithm 40", file("leaf.key.der"), SEC_PKI_FILETYPE_ASN1, nullptr, 40, 0},
+        {"type 3", ec, 3, nullptr, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Key k = loadKey(c.text, c.type, c.password, c.algorithm);
+        if (c.kind == 0) {
+            EXPECT_EQ(k.key, nullptr);
+        } else {
+            ASSERT_NE(k.key, nullptr);
+            EXPECT_EQ(k.key->ulAlgId, c.kind);
+        }
+    }
+    // A text without terminator is read from a copy; one above the PEM limit is refused.
+    std::string unterminated = rsa;
+    Key fromCopy = loadKey(unterminated, SEC_PKI_FILETYPE_PEM, nullptr, 0);
+    EXPECT_NE(fromCopy.key, nullptr);
+    Key tooLong = loadKey(rsa + std::string(262145, '\n'), SEC_PKI_FILETYPE_PEM, nullptr, 0);
+    EXPECT_EQ(tooLong.key, nullptr);
+}
+
+}  // namespace
