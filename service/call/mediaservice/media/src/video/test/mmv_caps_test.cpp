@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "kelto_mask_keyword.h"
 #include "mmv_test_support.h"
 
 namespace {
@@ -187,6 +188,13 @@ TEST_F(MmvCaps, CameraNameAndDeviceId) {
     FakeVimoFail("VIMO_V_Engine_GetCameraCount", 2);
     EXPECT_EQ(MMVGetCaptureCaps(0, &caps), MMV_RESULT_FAIL);
     EXPECT_TRUE(Logged("VIMO_V_Engine_GetCameraCount fail! ret(2)"));
+}
+
+// The channel open logs its local address through the media service's masking, compiled into this library.
+TEST(MmvAddressMask, AddressesAreMaskedForLogs) {
+    char masked[KELTO_MASK_IPADDR_LEN];
+    ASSERT_EQ(kelto_filter_ipaddr_str("192.168.10.20", masked, sizeof masked), 0u);
+    EXPECT_STREQ(masked, "192.**.**.20");
 }
 
 TEST_F(MmvCaps, ProfileNames) {

@@ -41,6 +41,7 @@ TEST_F(MmvLibrary, EveryNameResolves) {
     // Internals stay hidden.
     EXPECT_EQ(dlsym(handle_, "MediaSockInit"), nullptr);
     EXPECT_EQ(dlsym(handle_, "NotifyFromVIMO"), nullptr);
+    EXPECT_EQ(dlsym(handle_, "kelto_filter_ipaddr_str"), nullptr);
 }
 
 TEST_F(MmvLibrary, RunsOnTheRealEngineWithAScriptedCamera) {
