@@ -7,6 +7,7 @@
 #include "sec_gen_name.h"
 #include "sec_pki_error.h"
 #include "tamsec_osal.h"
+#include "x509_extn_internal.h"
 
 namespace {
 
@@ -221,20 +222,7 @@ SEC_GEN_NAME_S* X509_decodeGeneralName(const uint8_t* der, uint32_t length, uint
 }
 
 int X509_compareGeneralName(SEC_GEN_NAME_S* a, SEC_GEN_NAME_S* b) {
-    if (a == nullptr || b == nullptr) {
-        return -1;
-    }
-    uint32_t lengthA = 0;
-    uint32_t lengthB = 0;
-    uint8_t* derA = X509_encodeGeneralName(a, &lengthA);
-    uint8_t* derB = X509_encodeGeneralName(b, &lengthB);
-    int result = -1;
-    if (derA != nullptr && derB != nullptr && lengthA == lengthB) {
-        result = std::memcmp(derA, derB, lengthA);
-    }
-    tamsec_free(derA);
-    tamsec_free(derB);
-    return result;
+    return movra_x509::compareEncodings(a, b, &SEC_GEN_NAME_S_item);
 }
 
 void X509_freeGeneralName(SEC_GEN_NAME_S* generalName) {
@@ -273,6 +261,349 @@ X509_PERMANENT_IDENTIFIER_S* SEC_dupPermanentIdentifier(X509_PERMANENT_IDENTIFIE
 
 SEC_List_S* SEC_dupRelativeDistinguishedNames(SEC_List_S* rdn) {
     return SEC_dupRelativeDistinguishedName(rdn);
+}
+
+}  // extern "C"
+
+// ---- Shared helpers ------------------------------------------------------------------------------------------
+
+namespace movra_x509 {
+
+namespace {
+constexpr size_t kMaxOidText = 8388608;
+constexpr uint32_t kMaxArc = 2147483646U;
+}  // namespace
+
+SEC_AsnOcts_S* x509_BuildOID(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    size_t length = strnlen(text, kMaxOidText + 1);
+    if (length == 0 || length > kMaxOidText) {
+        return nullptr;
+    }
+    SEC_OID_ARCS_S arcs = {nullptr, 0};
+    SEC_OID_ARC_NODE_S* tail = nullptr;
+    bool ok = true;
+    uint32_t count = 0;
+    size_t i = 0;
+    while (ok && i <= length) {
+        // One arc: digits up to the next dot or the end; an empty arc or any other character fails.
+        uint64_t value = 0;
+        size_t digits = 0;
+        while (i < length && text[i] >= '0' && text[i] <= '9') {
+            value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+            ok = ok && value <= kMaxArc;
+            ++digits;
+            ++i;
+        }
+        if (digits == 0 || (i < length && text[i] != '.') || (i + 1 == length && text[i] == '.')) {
+            ok = false;
+            break;
+        }
+        ++i;
+        if (!ok) {
+            break;
+        }
+        if (count++ == 0) {
+            arcs.ulFirst = value;
+            ok = value <= 2;
+            continue;
+        }
+        SEC_OID_ARC_NODE_S* node = nullptr;
+        if (tamsec_malloc(reinterpret_cast<void**>(&node), sizeof(SEC_OID_ARC_NODE_S)) != 0 || node == nullptr) {
+            sec_pki_movra_error_push();
+            ok = false;
+            break;
+        }
+        node->pstNext = nullptr;
+        node->ulArc = value;
+        (tail == nullptr ? arcs.pstSecond : tail->pstNext) = node;
+        tail = node;
+    }
+    // Arcs below 40 under roots 0 and 1 only: the first two share one sub-identifier.
+    if (ok && arcs.pstSecond != nullptr && arcs.ulFirst < 2 && arcs.pstSecond->ulArc >= 40) {
+        ok = false;
+    }
+    SEC_AsnOcts_S* oid = nullptr;
+    uint32_t needed = ok ? EncodedOidLen(&arcs) : 0;
+    if (needed != 0) {
+        oid = static_cast<SEC_AsnOcts_S*>(ASN_Malloc(sizeof(SEC_AsnOcts_S)));
+        uint8_t* bytes = oid != nullptr ? static_cast<uint8_t*>(ASN_Malloc(needed + 1)) : nullptr;
+        if (bytes == nullptr) {
+            tamsec_free(oid);
+            oid = nullptr;
+        } else {
+            oid->pucData = bytes;
+            BuildEncodedOid(&arcs, reinterpret_cast<SEC_AsnOid_S*>(oid));
+            if (oid->uiLength == 0) {
+                SEC_freeAsnOcts(oid);
+                oid = nullptr;
+            }
+        }
+    }
+    while (arcs.pstSecond != nullptr) {
+        SEC_OID_ARC_NODE_S* next = arcs.pstSecond->pstNext;
+        tamsec_free(arcs.pstSecond);
+        arcs.pstSecond = next;
+    }
+    return oid;
+}
+
+X509_DIRECTORY_STRING_S* x509_createDirectoryString(const X509_COMMON_DATA_S* entry) {
+    if (entry == nullptr || entry->text == nullptr || entry->stringType < X509_STRING_TELETEX ||
+        entry->stringType > X509_STRING_BMP) {
+        return nullptr;
+    }
+    SEC_AsnOcts_S* text = x509_setStringToAsnOcts(static_cast<uint32_t>(strnlen(entry->text, 102401)), entry->text);
+    if (text == nullptr || (entry->stringType == X509_STRING_PRINTABLE && SEC_chkPrintableString(text) != 0) ||
+        (entry->stringType == X509_STRING_UTF8 && SEC_isValidUTF8String(text) != 1)) {
+        SEC_freeAsnOcts(text);
+        return nullptr;
+    }
+    auto* value = static_cast<X509_DIRECTORY_STRING_S*>(ASN_Malloc(sizeof(X509_DIRECTORY_STRING_S)));
+    if (value == nullptr) {
+        SEC_freeAsnOcts(text);
+        return nullptr;
+    }
+    value->choiceId = static_cast<uint32_t>(entry->stringType);
+    value->text = text;
+    return value;
+}
+
+void x509_freeDirectoryString(X509_DIRECTORY_STRING_S* value) {
+    freeWithItem(value, &X509_DIRECTORY_STRING_S_item);
+}
+
+SEC_AsnOcts_S* X509_getDirectoryString(const X509_DIRECTORY_STRING_S* value, uint32_t* stringType) {
+    if (value == nullptr || value->choiceId > X509_STRING_BMP) {
+        return nullptr;
+    }
+    if (stringType != nullptr) {
+        *stringType = value->choiceId;
+    }
+    return value->text;
+}
+
+void freeWithItem(void* value, const ASN_ITEM_S* item) {
+    if (value != nullptr) {
+        AllFree(value, item, 0);
+        tamsec_free(value);
+    }
+}
+
+int compareEncodings(void* a, void* b, const ASN_ITEM_S* item) {
+    if (a == nullptr || b == nullptr) {
+        return -1;
+    }
+    uint32_t lengthA = 0;
+    uint32_t lengthB = 0;
+    uint8_t* derA = AllEncode(a, &lengthA, item, 0);
+    uint8_t* derB = AllEncode(b, &lengthB, item, 0);
+    int result = -1;
+    if (derA != nullptr && derB != nullptr && lengthA == lengthB) {
+        result = std::memcmp(derA, derB, lengthA);
+    }
+    tamsec_free(derA);
+    tamsec_free(derB);
+    return result;
+}
+
+}  // namespace movra_x509
+
+// ---- Builder input and the general-name builders ---------------------------------------------------------------
+
+namespace {
+
+using movra_x509::freeWithItem;
+
+const X509_COMMON_DATA_S* firstEntry(const SEC_List_S* entries) {
+    return entries != nullptr && entries->first != nullptr
+               ? static_cast<const X509_COMMON_DATA_S*>(entries->first->data)
+               : nullptr;
+}
+
+SEC_GEN_NAME_S* ediPartyGeneralName(const X509_COMMON_DATA_S* entry) {
+    X509_EDI_PARTYNAME_S* edi = X509Extn_createEDIPartyName(entry->children);
+    SEC_GEN_NAME_S* name = edi != nullptr ? newGeneralName(SEC_GEN_NAME_EDI_PARTY, edi) : nullptr;
+    if (name == nullptr) {
+        X509Extn_freeEDIPartyName(edi);
+    }
+    return name;
+}
+
+SEC_GEN_NAME_S* registeredIdName(const X509_COMMON_DATA_S* entry) {
+    SEC_AsnOcts_S* oid = movra_x509::x509_BuildOID(entry->text);
+    SEC_GEN_NAME_S* name = oid != nullptr ? newGeneralName(SEC_GEN_NAME_REGISTERED_ID, oid) : nullptr;
+    if (name == nullptr) {
+        SEC_freeAsnOcts(oid);
+    }
+    return name;
+}
+
+// Sets the permanent identifier's field from one child; false for another kind or a failed conversion.
+bool setPermanentField(X509_PERMANENT_IDENTIFIER_S* identifier, const X509_COMMON_DATA_S* child) {
+    if (child == nullptr || child->text == nullptr) {
+        return false;
+    }
+    SEC_AsnOcts_S* value = nullptr;
+    SEC_AsnOcts_S* target = nullptr;
+    if (child->kind == X509_COMMON_KIND_PERMANENT_VALUE) {
+        value = x509_setStringToAsnOcts(static_cast<uint32_t>(strnlen(child->text, 102401)), child->text);
+        if (value != nullptr && SEC_isValidUTF8String(value) != 1) {
+            SEC_freeAsnOcts(value);
+            value = nullptr;
+        }
+        target = &identifier->identifierValue;
+    } else if (child->kind == X509_COMMON_KIND_PERMANENT_ASSIGNER) {
+        value = movra_x509::x509_BuildOID(child->text);
+        target = &identifier->assigner;
+    }
+    if (value == nullptr) {
+        return false;
+    }
+    // A later child of the same kind replaces the earlier one.
+    FreeAsnOcts(target);
+    *target = *value;
+    tamsec_free(value);
+    return true;
+}
+
+SEC_GEN_NAME_S* permanentIdName(const X509_COMMON_DATA_S* entry) {
+    if (entry->children == nullptr) {
+        return nullptr;
+    }
+    auto* identifier =
+        static_cast<X509_PERMANENT_IDENTIFIER_S*>(ASN_Malloc(sizeof(X509_PERMANENT_IDENTIFIER_S)));
+    auto* other = static_cast<SEC_OTHER_NAME_S*>(ASN_Malloc(sizeof(SEC_OTHER_NAME_S)));
+    bool ok = identifier != nullptr && other != nullptr;
+    for (SEC_ListNode_S* node = entry->children->first; ok && node != nullptr; node = node->next) {
+        ok = setPermanentField(identifier, static_cast<const X509_COMMON_DATA_S*>(node->data));
+    }
+    // Both fields are written: a permanent identifier lacking one would not encode.
+    ok = ok && identifier->identifierValue.pucData != nullptr && identifier->assigner.pucData != nullptr &&
+         SEC_cpyAsnOid(reinterpret_cast<SEC_AsnOid_S*>(&other->typeId), SEC_getOID(CID_ON_PERMANENTIDENTIFIER)) == 0;
+    SEC_GEN_NAME_S* name = ok ? newGeneralName(SEC_GEN_NAME_OTHER, other) : nullptr;
+    if (name == nullptr) {
+        freeWithItem(identifier, &X509_PERMANENT_IDENTIFIER_S_item);
+        if (other != nullptr) {
+            FreeAsnOcts(&other->typeId);
+            tamsec_free(other);
+        }
+        return nullptr;
+    }
+    other->value = identifier;
+    return name;
+}
+
+}  // namespace
+
+extern "C" {
+
+X509_COMMON_DATA_S* X509_createCommonData(int32_t kind, const char* text, SEC_List_S* children, int32_t stringType) {
+    if (text != nullptr && children != nullptr) {
+        return nullptr;
+    }
+    auto* entry = static_cast<X509_COMMON_DATA_S*>(ASN_Malloc(sizeof(X509_COMMON_DATA_S)));
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    if (text != nullptr) {
+        size_t length = strlen(text);
+        entry->text = static_cast<char*>(ASN_Malloc(static_cast<uint32_t>(length + 1)));
+        if (entry->text == nullptr) {
+            tamsec_free(entry);
+            return nullptr;
+        }
+        std::memcpy(entry->text, text, length);
+    }
+    entry->kind = kind;
+    entry->children = children;
+    entry->stringType = stringType;
+    return entry;
+}
+
+void X509_freeCommonData(X509_COMMON_DATA_S* entry) {
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->children != nullptr) {
+        for (SEC_ListNode_S* node = entry->children->first; node != nullptr; node = node->next) {
+            X509_freeCommonData(static_cast<X509_COMMON_DATA_S*>(node->data));
+            node->data = nullptr;
+        }
+        SEC_LIST_deleteAll(entry->children, nullptr);
+        tamsec_free(entry->children);
+    }
+    tamsec_free(entry->text);
+    tamsec_free(entry);
+}
+
+SEC_GEN_NAME_S* X509_createGeneralName(SEC_List_S* entries) {
+    const X509_COMMON_DATA_S* entry = firstEntry(entries);
+    if (entry == nullptr) {
+        return nullptr;
+    }
+    switch (entry->kind) {
+        case X509_COMMON_KIND_EDI_PARTY: return ediPartyGeneralName(entry);
+        case X509_GEN_NAME_KIND_RFC822:
+        case X509_GEN_NAME_KIND_DNS:
+        case X509_GEN_NAME_KIND_URI:
+            if (entry->text == nullptr || entry->stringType != X509_STRING_IA5) {
+                return nullptr;
+            }
+            return X509_createGeneralName_ex(entry->kind, entry->text, static_cast<uint32_t>(strlen(entry->text)));
+        case X509_GEN_NAME_KIND_IP:
+            return entry->text != nullptr
+                       ? X509_createGeneralName_ex(entry->kind, entry->text, static_cast<uint32_t>(strlen(entry->text)))
+                       : nullptr;
+        case X509_COMMON_KIND_REGISTERED_ID: return registeredIdName(entry);
+        case X509_COMMON_KIND_PERMANENT_ID: return permanentIdName(entry);
+        default:
+            // Kind 0 (x400Address) needs the ORAddress builder, which this library does not have yet.
+            return nullptr;
+    }
+}
+
+X509_EDI_PARTYNAME_S* X509Extn_createEDIPartyName(SEC_List_S* entries) {
+    if (entries == nullptr || entries->first == nullptr) {
+        return nullptr;
+    }
+    auto* edi = static_cast<X509_EDI_PARTYNAME_S*>(ASN_Malloc(sizeof(X509_EDI_PARTYNAME_S)));
+    bool ok = edi != nullptr;
+    for (SEC_ListNode_S* node = entries->first; ok && node != nullptr; node = node->next) {
+        const auto* entry = static_cast<const X509_COMMON_DATA_S*>(node->data);
+        X509_DIRECTORY_STRING_S** slot = nullptr;
+        if (entry != nullptr && entry->kind == X509_COMMON_KIND_EDI_ASSIGNER) {
+            slot = &edi->nameAssigner;
+        } else if (entry != nullptr && entry->kind == X509_COMMON_KIND_EDI_PARTY_NAME) {
+            slot = &edi->partyName;
+        }
+        ok = slot != nullptr && *slot == nullptr;
+        if (ok) {
+            *slot = movra_x509::x509_createDirectoryString(entry);
+            ok = *slot != nullptr;
+        }
+    }
+    if (!ok || edi->partyName == nullptr) {
+        X509Extn_freeEDIPartyName(edi);
+        return nullptr;
+    }
+    return edi;
+}
+
+SEC_AsnOcts_S* X509Extn_getPartyName(const X509_EDI_PARTYNAME_S* ediPartyName, uint32_t* stringType) {
+    return ediPartyName != nullptr ? movra_x509::X509_getDirectoryString(ediPartyName->partyName, stringType)
+                                   : nullptr;
+}
+
+SEC_AsnOcts_S* X509Extn_getNameAssigner(const X509_EDI_PARTYNAME_S* ediPartyName, uint32_t* stringType) {
+    return ediPartyName != nullptr ? movra_x509::X509_getDirectoryString(ediPartyName->nameAssigner, stringType)
+                                   : nullptr;
+}
+
+void X509Extn_freeEDIPartyName(X509_EDI_PARTYNAME_S* ediPartyName) {
+    freeWithItem(ediPartyName, &X509_EDI_PARTYNAME_S_item);
 }
 
 }  // extern "C"

@@ -829,6 +829,12 @@ uint32_t BEncAsnBitsContent(GenBuf* buffer, SEC_AsnBits_S* value) {
         return kEncFail;
     }
     uint32_t bytes = (value->uiBitCount + 7) / 8;
+    uint8_t unused = static_cast<uint8_t>((8 - value->uiBitCount % 8) % 8);
+    // Bits past the count are cleared before the all-zero test, so a decoded value whose set bits all lay in the
+    // unused part encodes as it will again after the next decode.
+    if (value->uiBitCount != 0 && value->uiBitCount <= 8) {
+        value->pucData[0] = static_cast<uint8_t>(value->pucData[0] & (0xFF << unused));
+    }
     bool allZero = true;
     for (uint32_t i = 0; i < bytes && allZero; ++i) {
         if (i >= maxMovraSize()) {
@@ -841,10 +847,6 @@ uint32_t BEncAsnBitsContent(GenBuf* buffer, SEC_AsnBits_S* value) {
         buffer->putByteRvs(buffer->bufInfo, static_cast<uint8_t>(value->pucData[0] & 0x80));
         buffer->putByteRvs(buffer->bufInfo, 7);
         return 2;
-    }
-    uint8_t unused = static_cast<uint8_t>((8 - value->uiBitCount % 8) % 8);
-    if (value->uiBitCount <= 8) {
-        value->pucData[0] = static_cast<uint8_t>(value->pucData[0] & (0xFF << unused));
     }
     buffer->putSegRvs(buffer->bufInfo, value->pucData, bytes);
     buffer->putByteRvs(buffer->bufInfo, unused);
