@@ -23,16 +23,6 @@ int32_t Logged(int32_t result, const char* failure) {
     return result;
 }
 
-void LogFrame(const char* prefix, uint32_t direction, const tagMEDIA_VIDEO_CHAN_PARAMS& v) {
-    if (direction == MEDIA_DIR_RX) {
-        MEDIA_LOG(MEDIA_LOG_INFO, "%s decode, width:%u, height:%u, rate:%u", prefix, v.uiFrameWidth, v.uiFrameHeight,
-                  v.uiFrameRate);
-    } else if (direction == MEDIA_DIR_TX) {
-        MEDIA_LOG(MEDIA_LOG_INFO, "%s encode, width:%u, height:%u, rate:%u", prefix, v.uiFrameWidth, v.uiFrameHeight,
-                  v.uiFrameRate);
-    }
-}
-
 } // namespace
 
 int32_t CMediaSession::OpenChannel(const tagMEDIA_CHAN_PARAMS& chan) {
@@ -107,11 +97,10 @@ int32_t CMediaSession::OpenAudioChannel(const tagMEDIA_CHAN_PARAMS& chan) {
     return result;
 }
 
-namespace {
+namespace media_session {
 
-// The codecs of the direction: receive the decoder, send the encoder (with the encrypt data rate), both the
-// decoder and then the encoder without it.
-void CopyVideoCodecs(const CMediaSession& session, const tagMEDIA_CHAN_PARAMS& chan, CMediaVideoParams& params) {
+void CopyVideoCodecsOfDirection(const CMediaSession& session, const tagMEDIA_CHAN_PARAMS& chan,
+                                CMediaVideoParams& params) {
     const tagMEDIA_VIDEO_CHAN_PARAMS& v = chan.unMediaParam.stVideoParam;
     switch (chan.enMediaDir) {
     case MEDIA_DIR_RX: session.CopyVideoDecoderParams(v, chan.uiBandwidth, chan.bIsVirtualChan, params.stDecoder); break;
@@ -127,7 +116,18 @@ void CopyVideoCodecs(const CMediaSession& session, const tagMEDIA_CHAN_PARAMS& c
     }
 }
 
-} // namespace
+void LogChannelFrame(const char* prefix, const tagMEDIA_CHAN_PARAMS& chan) {
+    const tagMEDIA_VIDEO_CHAN_PARAMS& v = chan.unMediaParam.stVideoParam;
+    if (chan.enMediaDir == MEDIA_DIR_RX) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "%s decode, width:%u, height:%u, rate:%u", prefix, v.uiFrameWidth, v.uiFrameHeight,
+                  v.uiFrameRate);
+    } else if (chan.enMediaDir == MEDIA_DIR_TX) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "%s encode, width:%u, height:%u, rate:%u", prefix, v.uiFrameWidth, v.uiFrameHeight,
+                  v.uiFrameRate);
+    }
+}
+
+} // namespace media_session
 
 int32_t CMediaSession::OpenVideoChannel(const tagMEDIA_CHAN_PARAMS& chan) {
     MEDIA_TRACE();
@@ -139,7 +139,7 @@ int32_t CMediaSession::OpenVideoChannel(const tagMEDIA_CHAN_PARAMS& chan) {
               static_cast<uint32_t>(v.ucProfile), static_cast<uint32_t>(v.usLevel), static_cast<int>(v.enVideoOrient),
               v.nRfcNum, v.bPeerIsMCU, v.bPeerIsQxX0, v.bTmmbrEnabled);
     if (v.bSvc == 0) {
-        LogFrame("OpenVideo", chan.enMediaDir, v);
+        LogChannelFrame("OpenVideo", chan);
     } else {
         // The record says how many layers it carries; there are never more than seven.
         const uint32_t layers = std::min<uint32_t>(v.uiSvcLayerNum, 7);
@@ -152,7 +152,7 @@ int32_t CMediaSession::OpenVideoChannel(const tagMEDIA_CHAN_PARAMS& chan) {
     }
     SetVideoTransOption(chan.enMediaDir);
     CMediaVideoParams& params = *m_pVideoParams;
-    CopyVideoCodecs(*this, chan, params);
+    CopyVideoCodecsOfDirection(*this, chan, params);
     CopyVideoTransParams(chan, params);
     params.auiChanParam[0] = v.uiVideoExtA;
     params.auiChanParam[1] = v.uiVideoExtB;
@@ -180,10 +180,10 @@ int32_t CMediaSession::OpenSeconodVideoChannel(const tagMEDIA_CHAN_PARAMS& chan)
               chan.uiBandwidth, v.uiLineBandwidth, static_cast<int>(v.enProtocolType),
               static_cast<int>(v.enStreamSrcType), v.ulPayloadType, static_cast<uint32_t>(v.ucProfile),
               static_cast<uint32_t>(v.usLevel), v.nRfcNum, v.bTmmbrEnabled, v.uiMaxDataRate, v.uiMinDataRate, v.bSvc);
-    LogFrame("OpenSecondVideo", chan.enMediaDir, v);
+    LogChannelFrame("OpenSecondVideo", chan);
     SetDataTransOption(chan.enMediaDir);
     CMediaVideoParams& params = *m_pDataParams;
-    CopyVideoCodecs(*this, chan, params);
+    CopyVideoCodecsOfDirection(*this, chan, params);
     CopyVideoTransParams(chan, params);
     params.bTmmbrEnabled = v.bTmmbrEnabled;
     params.auiChanParam[0] = v.uiVideoExtA;

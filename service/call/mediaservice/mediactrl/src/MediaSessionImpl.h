@@ -275,6 +275,40 @@ public:
     static void SetAudioCoderState(uint32_t direction, uint32_t value, CMediaAudioParams* params);
     static void SetVideoCoderState(uint32_t direction, uint32_t value, CMediaVideoParams* params);
 
+    // ---- Channel update, restart and save ----
+    // The stored SRTP change mark of the channel's direction (send: local, receive: remote); 0 otherwise.
+    uint32_t IsMediaChanSrtpInfoChanged(uint32_t mediaType, uint32_t direction);
+    // 1 when the record needs the channel restarted: always for audio; for video an SRTP switch, a new remote
+    // address, changed key codec parameters (the second video: also frame parameters) or new keys of the direction.
+    // 0 for both directions otherwise, and for unknown types.
+    virtual uint32_t IsNeedRestartChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    uint32_t IsNeedRestartVideoChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    uint32_t IsNeedRestartSecondVideoChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    // 1 at the first difference in protocol, payload type, profile or packet mode (logged).
+    static uint32_t IsVideoCodecKeyParamsChange(const CMediaVideoCodec& oldCodec, const CMediaVideoCodec& newCodec);
+    // 1 at the first difference in the frame size, limits, data rates, frame rates or level (logged).
+    static uint32_t IsVideoCodecFrameChange(const CMediaVideoCodec& oldCodec, const CMediaVideoCodec& newCodec);
+    // 1 when protocol, payload type, sample rate, packet time, VAD or RFC 2833 settings differ.
+    static uint32_t IsAudioCodecChange(const CMediaAudioCodec& a, const CMediaAudioCodec& b);
+    static uint32_t IsSessionAudioCodecParamChange(const CMediaAudioParams& a, const CMediaAudioParams& b);
+    // Stores the changed record and does what the change needs in the engine: nothing, the new remote address, a
+    // codec update of the running channel or a restart. Unknown types are logged and answered 0.
+    virtual int32_t UpdateChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t UpdateAudioChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t UpdateVideoChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t UpdateSecondVideoChannel(const tagMEDIA_CHAN_PARAMS& chan);
+    // Stores a second-video record without the engine; other types store nothing. 0.
+    virtual int32_t SaveChanParam(const tagMEDIA_CHAN_PARAMS& chan);
+    int32_t SaveVideoChannelParam(const tagMEDIA_CHAN_PARAMS& chan);
+    // Stop, close, open and start of the stream with the switch.
+    int32_t RestartAudio(uint32_t audioSwitch);
+    int32_t RestartVideo(uint32_t videoSwitch);
+    int32_t RestartData(uint32_t videoSwitch);
+    // Hands the stored codecs of the main video (second 0) or the data stream to the running engine channel.
+    virtual int32_t UpdateVideoCodec(uint32_t second, uint32_t videoSwitch);
+    // The data encoder at a new size and frame rate, from a scratch copy: the stored parameters keep theirs.
+    virtual int32_t UpdateSarvoAuxCodecs(uint32_t width, uint32_t height, uint32_t frameRate);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 
@@ -324,6 +358,9 @@ private:
     int32_t CloseVideoStream(bool data, uint32_t videoSwitch);
     int32_t StartVideoStream(bool data, uint32_t videoSwitch);
     int32_t StopVideoStream(bool data, uint32_t videoSwitch);
+    uint32_t IsNeedRestartVideoStream(const tagMEDIA_CHAN_PARAMS& chan, const CMediaVideoParams& stored,
+                                      bool second) const;
+    int32_t UpdateVideoStream(const tagMEDIA_CHAN_PARAMS& chan, bool second);
 
     CMediaVideoParams* m_pVideoParams = nullptr;
     void* m_pAudioHandle = nullptr;

@@ -6,6 +6,10 @@
 #include <string>
 
 #include "MediaRecords.h"
+#include "kelto_call_mediaservice.h"
+
+class CMediaSession;
+class CMediaVideoParams;
 
 class CAudio;
 class CVideo;
@@ -20,6 +24,13 @@ CVideo* ServiceVideo();
 CVideo* ServiceData();
 // An address text as it may be logged.
 std::string Masked(const std::string& text);
+
+// The video codecs of the record's direction, as open and update store them: receive the decoder, send the
+// encoder with the encrypt data rate, both the decoder and then the encoder without it.
+void CopyVideoCodecsOfDirection(const CMediaSession& session, const tagMEDIA_CHAN_PARAMS& chan,
+                                CMediaVideoParams& params);
+// "<prefix> decode/encode, width:%u, height:%u, rate:%u" for a receive or send record.
+void LogChannelFrame(const char* prefix, const tagMEDIA_CHAN_PARAMS& chan);
 
 // A stream address an open may use: a port, a text, and not 0.0.0.0.
 bool UsableAddr(const CMediaTransAddr& addr);
