@@ -969,6 +969,61 @@ typedef struct tagMEDIA_CHAN_PARAMS {
 } tagMEDIA_CHAN_PARAMS;
 #pragma pack(pop)
 
+/* Channel information of a session (MEDIA_GetChannelInfo): six channel records, audio send, audio receive, main
+ * video send, main video receive, second video send, second video receive. */
+typedef struct tagMEDIA_CHAN_INFO {
+    tagMEDIA_CHAN_PARAMS astChanParams[6];
+} tagMEDIA_CHAN_INFO;
+
+/* Real-time figures of one audio direction. */
+typedef struct tagMEDIA_AUDIO_RT_INFO {
+    unsigned int uiBitRate;
+    unsigned int uiLost;
+    unsigned int uiSecond;            /* receive only */
+    unsigned int uiLostPkts;
+    unsigned int uiDelay;
+    unsigned int uiJitter;
+    float fMos;
+    unsigned char aucReserved[932];
+} tagMEDIA_AUDIO_RT_INFO;
+
+/* Real-time figures of one video direction without SVC. */
+typedef struct tagMEDIA_VIDEO_RT_INFO {
+    char acFramesize[32];
+    char acProfile[4];
+    unsigned int uiWidth;
+    unsigned int uiHeight;
+    unsigned int uiFramerate;
+    unsigned int uiBitrate;
+    unsigned int uiLost;
+    unsigned int uiDelay;
+    unsigned int uiJitter;
+    unsigned int uiPktLossNum;        /* receive only */
+    unsigned int uiExtra;             /* receive only */
+    unsigned char aucReserved[888];
+} tagMEDIA_VIDEO_RT_INFO;
+
+/* One SVC layer's real-time figures: layer, width, height, frame rate, bit rate, lost, delay, jitter, lost packets
+ * and a tenth word (receive rows only). */
+typedef struct tagMEDIA_SVC_RT_ROW {
+    unsigned int auiWord[10];
+} tagMEDIA_SVC_RT_ROW;
+
+/* One direction's part of the real-time record: 12 bytes the service does not write, then the figures. */
+typedef struct tagMEDIA_REALTIME_PART {
+    unsigned char aucHead[12];
+    union {
+        tagMEDIA_AUDIO_RT_INFO stAudio;
+        tagMEDIA_VIDEO_RT_INFO stVideo;
+        tagMEDIA_SVC_RT_ROW astSvc[24];
+    } unInfo;
+} tagMEDIA_REALTIME_PART;
+
+/* Real-time figures of a session (MEDIA_GetRealTimeInfo), in the order of tagMEDIA_CHAN_INFO. */
+typedef struct tagMEDIA_REALTIME_INFO {
+    tagMEDIA_REALTIME_PART astPart[6];
+} tagMEDIA_REALTIME_INFO;
+
 /* Crypto types of _MEDIA_CRYPTO_PARAMS. */
 #define MEDIA_CRYPTO_SECS 1u
 #define MEDIA_CRYPTO_SRTP 2u
@@ -1012,6 +1067,9 @@ static_assert(sizeof(tagMEDIA_VIDEO_CHAN_PARAMS) == 996, "video part");
 static_assert(offsetof(tagMEDIA_VIDEO_CHAN_PARAMS, ulAuxEncFormatCap) == 56, "format capability after the NACK switch");
 static_assert(sizeof(tagMEDIA_CHAN_PARAMS) == 1032, "channel record");
 static_assert(sizeof(_MEDIA_CRYPTO_PARAMS) == 160, "crypto record");
+static_assert(sizeof(tagMEDIA_CHAN_INFO) == 6 * 1032, "channel information");
+static_assert(sizeof(tagMEDIA_REALTIME_PART) == 972, "real-time part");
+static_assert(sizeof(tagMEDIA_REALTIME_INFO) == 6 * 972, "real-time record");
 #endif
 
 #ifdef __cplusplus

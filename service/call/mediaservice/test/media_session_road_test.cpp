@@ -31,14 +31,8 @@ protected:
         session.GetDataParamsPtr()->stTrans.stLocal.strAddr = "192.168.1.5";
         session.GetDataParamsPtr()->stTrans.stLocal.usRtpPort = 30000;
     }
-    using Binding = std::vector<std::pair<uint64_t, int64_t>>;
-    Binding Binds() {
-        Binding out;
-        for (const FakeEngineCall& c : engine->CallsOf("MMVGrellBindSubTunnel")) {
-            out.emplace_back(c.args[0], static_cast<int32_t>(c.args[1]));
-        }
-        return out;
-    }
+    using Binding = mediatest::Binding;
+    Binding Binds() { return mediatest::PairsOf(*engine, "MMVGrellBindSubTunnel"); }
     CMediaSession session;
 };
 using MediaShareRoadSession = MediaShareRoadSessionTest;

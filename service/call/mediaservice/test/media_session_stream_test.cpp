@@ -12,6 +12,7 @@
 #include "MediaServiceImpl.h"
 #include "MediaSessionImpl.h"
 #include "media_audio_test_support.h"
+#include "media_session_test_support.h"
 #include "media_test_support.h"
 
 using mediatest::HostLog;
@@ -252,14 +253,8 @@ protected:
         session.SetVideoTransOption(MEDIA_DIR_TXRX);
         session.SetDataTransOption(MEDIA_DIR_TXRX);
     }
-    std::vector<std::pair<uint64_t, int64_t>> Binds() {
-        std::vector<std::pair<uint64_t, int64_t>> out;
-        for (const FakeEngineCall& c : engine->CallsOf("MMVGrellBindSubTunnel")) {
-            out.emplace_back(c.args[0], static_cast<int32_t>(c.args[1]));
-        }
-        return out;
-    }
-    using Binding = std::vector<std::pair<uint64_t, int64_t>>;
+    using Binding = mediatest::Binding;
+    Binding Binds() { return mediatest::PairsOf(*engine, "MMVGrellBindSubTunnel"); }
     CMediaSession session;
 };
 using MediaVideoStream = MediaVideoStreamTest;

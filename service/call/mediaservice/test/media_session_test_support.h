@@ -3,7 +3,12 @@
 
 #include <string.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "kelto_call_mediaservice.h"
+#include "testkit/fake_media_engine.h"
 
 namespace mediatest {
 
@@ -28,6 +33,14 @@ inline tagMEDIA_CHAN_PARAMS ShareRecord() {
     v.enPacketMode = 1;
     v.aulEncoderCtrl[0] = 1;
     return chan;
+}
+
+// The (first, second) values of every call of a two-value engine entry, in order.
+using Binding = std::vector<std::pair<uint64_t, int64_t>>;
+inline Binding PairsOf(const testkit::FakeMediaEngine& engine, const std::string& name) {
+    Binding out;
+    for (const FakeEngineCall& c : engine.CallsOf(name)) out.emplace_back(c.args[0], static_cast<int32_t>(c.args[1]));
+    return out;
 }
 
 } // namespace mediatest

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "MediaMsg.h"
+#include "MediaSessionImpl.h"
 #include "ParserImpl.h"
 #include "kelto_call_mediaservice.h"
 #include "kelto_msg.h"
@@ -82,6 +83,46 @@ public:
     // 1 when no session exists (or no manager).
     virtual uint32_t IsMediaSessionEmpty();
     CMediaSessionManager* GetSessionManager() { return m_pSessionManager; }
+
+    // ---- Channel and stream calls: the session of id does the work; a miss is logged and answered -1 (0 for the
+    // two questions) ----
+    int32_t GetLocalAddr(uint32_t id, uint32_t mediaType, _MEDIA_NET_ADDR_S* addr);
+    int32_t SetRemoteAddr(uint32_t id, uint32_t mediaType, const _MEDIA_NET_ADDR_S* addr);
+    int32_t SetCryptoInfo(uint32_t id, uint32_t mediaType, uint32_t direction, uint8_t value,
+                          const _MEDIA_CRYPTO_PARAMS* crypto);
+    int32_t UpdateSrtp(uint32_t id, uint32_t direction);
+    // Sets the session's preview type (2 when a video record's encoder mode is set, else 0), then opens.
+    int32_t OpenChannel(uint32_t id, const tagMEDIA_CHAN_PARAMS* chan);
+    // A receive or both-ways close stops the session's recording first.
+    int32_t CloseChannel(uint32_t id, uint32_t mediaType, uint32_t direction);
+    int32_t StartChannel(uint32_t id, uint32_t mediaType, uint32_t direction);
+    int32_t StopChannel(uint32_t id, uint32_t mediaType, uint32_t direction, uint32_t captureSwitch);
+    uint32_t IsMediaChanSrtpInfoChanged(uint32_t id, uint32_t mediaType, uint32_t direction);
+    uint32_t IsNeedRestartChannel(uint32_t id, const tagMEDIA_CHAN_PARAMS* chan);
+    int32_t UpdateChannel(uint32_t id, const tagMEDIA_CHAN_PARAMS* chan);
+    int32_t SaveChanParam(uint32_t id, const tagMEDIA_CHAN_PARAMS* chan);
+    int32_t UpdateSarvoAuxCodec(uint32_t id, uint32_t width, uint32_t height, uint32_t frameRate);
+    // -1 for a null record before the lookup.
+    int32_t GetChannelInfo(uint32_t id, tagMEDIA_CHAN_INFO* info);
+    int32_t GetRealTimeInfo(uint32_t id, tagMEDIA_REALTIME_INFO* info);
+    virtual int32_t SetMixingAudio(uint32_t id, uint32_t value);
+    virtual uint32_t GetMixingAudio(uint32_t id);
+    virtual uint32_t GetEnableData(uint32_t id);
+    // Stores the session's callback and instance (replacing earlier ones); an unknown id changes nothing.
+    virtual void SetCallback(uint32_t id, PFN_MEDIA_SESSION_CALLBACK fn, void* instance);
+    // The stored callback's result for (kind, instance, data), or 0 without one.
+    uint32_t CallCallback(uint32_t id, uint32_t kind, void* data);
+    // stream 2 is the data stream here; nothing is sent when the stream's template asks for key frames by RTCP.
+    virtual int32_t SendKeyFrame(uint32_t id, int32_t stream);
+    // stream 1 is the data stream here.
+    virtual int32_t RecvTmmbr(uint32_t id, int32_t stream, uint32_t value);
+    virtual int32_t SetSarvoAuxMTU(uint32_t id, uint32_t mtu);
+    // id 0: the adapter only; otherwise also the session's video and data multi-slice fields.
+    virtual int32_t SetMultiSliceMode(uint32_t id, uint32_t mode);
+    // FEC (methods 2-4, per direction), ARQ (5) or HARQ (6) of a stream (1 video, 2 data, 3 audio: FEC switch).
+    virtual void StartAntiLossCaps(uint32_t id, uint32_t method, uint32_t stream, uint32_t direction);
+    // Stops a conference, common or session recording; writes the request's result word. 0, or 3, 6, 7, 9, -1.
+    int32_t StopRecord(CStopRecord* req);
     // The parameter templates new sessions copy, each refreshed from the configuration first (port range, QoS
     // mark and the configured engine values), so a configuration change reaches the next session.
     CMediaAudioParams* GetAudioParamsPtr();
@@ -149,6 +190,9 @@ public:
     std::atomic<MEDIA_TAKE_PICTURE_CALLBACK> m_pfnTakePicture{nullptr};
 
 private:
+    // The session of id from the manager, misses logged as the mixing calls log them.
+    CMediaSession* ManagedSession(uint32_t id);
+
     CMediaServiceConfig* m_pConfig = nullptr;
     CAudio* m_pAudio = nullptr;
     CVideo* m_pVideo = nullptr;

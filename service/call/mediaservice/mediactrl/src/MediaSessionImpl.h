@@ -309,6 +309,37 @@ public:
     // The data encoder at a new size and frame rate, from a scratch copy: the stored parameters keep theirs.
     virtual int32_t UpdateSarvoAuxCodecs(uint32_t width, uint32_t height, uint32_t frameRate);
 
+    // ---- Channel information and session controls ----
+    // Fills the six channel records (audio, main video, second video; send then receive) from the stored
+    // parameters. 0.
+    virtual int32_t GetChannelInfo(tagMEDIA_CHAN_INFO* info);
+    int32_t GetAudioChannelInfo(tagMEDIA_CHAN_INFO* info);
+    int32_t GetVideoChannelInfo(tagMEDIA_CHAN_INFO* info);
+    int32_t GetSecondVideoChannelInfo(tagMEDIA_CHAN_INFO* info);
+    // Fills the six real-time parts from the stored figures. 0.
+    virtual int32_t GetRealTimeInfo(tagMEDIA_REALTIME_INFO* info);
+    int32_t GetAudioRealTimeInfo(tagMEDIA_REALTIME_INFO* info);
+    int32_t GetVideoRealTimeInfo(tagMEDIA_REALTIME_INFO* info);
+    int32_t GetSecondVideoRealTimeInfo(tagMEDIA_REALTIME_INFO* info);
+    // TMMBR bandwidth of the main video (1; 0 sends nothing) or the second video (2; nothing once closed). 0, 1
+    // when the stream is missing, or the engine's error; other types 0.
+    virtual int32_t SetTmmbr(uint32_t mediaType, uint32_t bandwidth);
+    // Stores the engine report's bandwidth (third word) for the stream of its first word (3 or 4 main video).
+    void SessionSaveVideoTmmbrBandWidth(const void* report);
+    // The main video's stored TMMBR bandwidth; 1 without output or parameters.
+    int32_t GetVideoTmmbrBuffer(uint32_t* out);
+    // Straight to the engine channel: 0, -1 for a missing handle or adapter, or the adapter's result.
+    virtual int32_t ResetOutputDevice();
+    virtual int32_t GetHdEncoderMaxCount(uint32_t* count);
+    virtual int32_t UpdateSvcUpStream(const tagMEDIA_S_SVC_RESOLUTION_TABLE* table);
+    virtual int32_t UpdateSvcBitRate(const tagMEDIA_S_SVC_TMMBR_TABLE* table, uint32_t value);
+    virtual int32_t SvcDownStreamTmmbrSendReq(const tagMEDIA_S_SVC_TMMBR_TABLE* table);
+    virtual int32_t SetEncoderMaxCap(const tagMEDIA_S_ENCODER_MAX_CAP* cap);
+    // On the data stream when second is non-zero, else on the main video.
+    virtual int32_t SetCabacEncoderEx(uint32_t second, uint32_t enable);
+    // Binds the Grell sub-tunnels of a data conference action (0 and 2, 1, 3); -1 for others.
+    virtual int32_t SetGrellTunnelForDataconf(uint32_t action);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 

@@ -259,6 +259,7 @@ public:
     uint32_t uiMultiSliceMode = 0;
     uint32_t uiSessionValue = 0; // the configuration's session value, taken at open
     uint32_t uiSecondVideoExtra = 0; // the data stream's pass-through word of the channel record
+    uint32_t uiTmmbrBandwidth = 0;   // the last TMMBR bandwidth the engine reported
 };
 
 class CMediaVideoRecordParams {
