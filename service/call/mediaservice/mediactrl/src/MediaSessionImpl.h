@@ -340,6 +340,18 @@ public:
     // Binds the Grell sub-tunnels of a data conference action (0 and 2, 1, 3); -1 for others.
     virtual int32_t SetGrellTunnelForDataconf(uint32_t action);
 
+    // ---- Codec change decisions ----
+    // Asks the change-codec function of the data (capture kind 5) or main video parameters for the next format;
+    // 0 with the values untouched when there is none, -1 for a failure or a null value.
+    int32_t GetChangeCodecParam(uint32_t captureKind, uint32_t target, uint32_t maxSize, uint32_t* width,
+                                uint32_t* height, uint32_t* frameRate, uint32_t* bitRate) const;
+    // Clamps a data-rate range to [12, 2000] for kind 1 (H.263) or [12, 30000] otherwise; a minimum not below the
+    // maximum becomes 12.
+    void CheckEncoderBitrate(int32_t kind, uint32_t* minRate, uint32_t* maxRate) const;
+    // Merges a requested main-video encoder change into modify and clamps its data-rate range; -1 for a null
+    // record or a payload type of no known codec.
+    int32_t GetModifyApplyFmtParam(CMediaVideoCodec* modify, const CMediaVideoCodec* second);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 

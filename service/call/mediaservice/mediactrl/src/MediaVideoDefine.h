@@ -213,6 +213,11 @@ struct CMediaVideoOsd {
 };
 static_assert(sizeof(CMediaVideoOsd) == 60);
 
+// The caller's change-codec function: (target bit rate, maximum size, in/out width, height, frame rate, bit rate);
+// negative for failure.
+using MEDIA_CHANGE_CODEC_FUNC = int32_t (*)(uint32_t target, uint32_t maxSize, uint32_t* width, uint32_t* height,
+                                            uint32_t* frameRate, uint32_t* bitRate);
+
 class CMediaVideoParams {
 public:
     // Fills the parts of pDest that ulSwitch selects (0x1 capture, 0x2 local render, 0x4 encoder, 0x8 decoder, 0x10
@@ -260,6 +265,7 @@ public:
     uint32_t uiSessionValue = 0; // the configuration's session value, taken at open
     uint32_t uiSecondVideoExtra = 0; // the data stream's pass-through word of the channel record
     uint32_t uiTmmbrBandwidth = 0;   // the last TMMBR bandwidth the engine reported
+    MEDIA_CHANGE_CODEC_FUNC m_uiChangeCodecFun = nullptr;
 };
 
 class CMediaVideoRecordParams {
