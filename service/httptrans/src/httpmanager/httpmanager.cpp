@@ -312,17 +312,18 @@ extern "C" uint32_t HTTP_ManagerForcedUnInit(void) {
     for (uint32_t i = 0; g_pstHttpMultiSessionCBHead != nullptr && i < g_max_session_cb; ++i) {
         releaseMulti(&g_pstHttpMultiSessionCBHead[i]);
     }
+    // Called from a response callback, the caller's own request is among the busy ones: it finishes the release
+    // when the callback returns. Otherwise wait for the running requests to end (they abort within about a second).
+    bool wait = busy;
+    for (uint32_t i = 0; i < g_max_session_cb && wait; ++i) {
+        wait = !http_InResponseCallback(i);
+    }
     HTTP_MutexUnlock(lock);
     if (!busy) {
         http_FreeGlobalResources();
         return 0;
     }
-    // Called from a response callback, the caller's own request is among the busy ones: it finishes the release
-    // when the callback returns. Otherwise wait for the running requests to end (they abort within about a second).
-    for (uint32_t i = 0; i < g_max_session_cb && busy; ++i) {
-        busy = !http_InResponseCallback(i);
-    }
-    for (int waited = 0; busy && HTTP_GetSDKState() == HTTP_SDK_STATE_STOPPING; waited += 10) {
+    for (int waited = 0; wait && HTTP_GetSDKState() == HTTP_SDK_STATE_STOPPING; waited += 10) {
         if (waited >= 60 * 1000) {
             HTTP_LOG(HTTP_LOG_ERROR, "requests still running after forced shutdown, released by their threads");
             break;

@@ -443,8 +443,10 @@ TEST_F(HttpSend, ReleaseDuringTheTransferFreesTheBlock) {
     ScriptedHttpServer server([](const HttpRequest&) { return std::string(kHang); });
     std::thread releaser([&] {
         ASSERT_TRUE(server.waitForRequests(1));
+        HTTP_MutexLock(g_mutex);
         HTTP_FreeSessionCB(handle);
         EXPECT_EQ(block().enState, EN_HTTP_SESSION_RELEASEREQ);
+        HTTP_MutexUnlock(g_mutex);
         server.release();
     });
     tagST_HTTP_RSP* rsp = nullptr;
