@@ -199,7 +199,20 @@ std::vector<Camera> ListCameras() {
         text << in.rdbuf();
         return ParseCameraScript(text.str());
     }
-    return V4l2Cameras(VideoNodes());
+    // The device nodes are listed on every call (cheap); the devices are opened only when that list changed, so
+    // the camera watch does not open every camera five times a second.
+    static std::mutex cacheLock;
+    static std::vector<std::string> cachedNodes;
+    static std::vector<Camera> cachedCameras;
+    static bool cached = false;
+    std::vector<std::string> nodes = VideoNodes();
+    std::lock_guard<std::mutex> hold(cacheLock);
+    if (!cached || nodes != cachedNodes) {
+        cachedCameras = V4l2Cameras(nodes);
+        cachedNodes = std::move(nodes);
+        cached = true;
+    }
+    return cachedCameras;
 }
 
 void CameraWatchStart() {
