@@ -84,6 +84,26 @@ public:
     virtual uint32_t IsMediaSessionEmpty();
     CMediaSessionManager* GetSessionManager() { return m_pSessionManager; }
 
+    // ---- Capability operations (the request's session, or the refreshed common parameters for session 0) ----
+    // The audio engine's version, devices and codecs, and the gains of the session's or the common parameters.
+    // 0, or -1 without the record or the audio adapter.
+    int32_t GetAudioCaps(CGetAudioCaps* req);
+    int32_t GetAudioDeviceNum(uint32_t kind, uint32_t& count);
+    int32_t GetVideoDeviceNum(uint32_t& count);
+    // The cameras and codecs of the main video adapter; -1 without the record or an adapter.
+    int32_t GetVideoCaps(CGetVideoCaps* req);
+    // The codecs of the data adapter.
+    int32_t GetDataCaps(CGetDataCaps* req);
+    int32_t SetBackgrounded(int32_t background);
+    // Stores the new audio device and volume settings and hands the changed ones to the engine; 6 for an unknown
+    // session, else the last adapter result.
+    int32_t SetAudioCaps(CSetAudioCaps* req);
+    // Compares and stores the new video (data) settings; what changed (render, device, components, data codecs)
+    // reaches an open channel. An unknown session sets the request's result to 6. 0 (-1 for a null request or a
+    // missing data adapter with an open data channel).
+    int32_t SetVideoCaps(CSetVideoCaps* req);
+    int32_t SetDataCaps(CSetDataCaps* req);
+
     // ---- Channel and stream calls: the session of id does the work; a miss is logged and answered -1 (0 for the
     // two questions) ----
     int32_t GetLocalAddr(uint32_t id, uint32_t mediaType, _MEDIA_NET_ADDR_S* addr);

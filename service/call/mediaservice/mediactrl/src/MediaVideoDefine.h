@@ -51,6 +51,11 @@ public:
     uint32_t uiRotation = 0;
     uint32_t uiDeviceFlags = 0;          // bit 0x20: a rotation was given
     void* pResolutionFunc = nullptr;
+    // The rotations the caller gives for each negotiated orientation type (1 portrait, 3 seascape, others
+    // landscape), taken when a camera request names no rotation.
+    uint32_t uiPortraitRotation = 0;
+    uint32_t uiLandscapeRotation = 0;
+    uint32_t uiSeascapeRotation = 0;
 };
 
 // Device type bits: 1 camera, 4 input file; the whole value 16 a screen source whose capture index holds the
