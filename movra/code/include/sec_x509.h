@@ -165,6 +165,18 @@ TAMSEC_MOVRA_API uint32_t X509_addExtnToCert(SEC_EXTN_S* extension, X509_CERT_S*
 
 /* ---- Signing and verification ------------------------------------------------------------------------------ */
 
+/* Signs the certificate with privKey by its outer signature algorithm, after the checks below; the old signature
+ * is replaced and the kept received bytes dropped. 0; 0x73010021 for missing parts; 0x73010020 for an algorithm
+ * that is no signature or does not suit the key; 0x7301003f for a missing subject or empty issuer, or an empty
+ * subject without a subject alternative name; 0x7301001a for an empty subject without extensions; 0x73010037
+ * when the version forbids the extensions, unique ids or the empty subject; 0x73010014 for two extensions of one
+ * kind (every OID outside the OID table counts as one kind); 0x73010027 for 50 or more extensions, a criticality
+ * the kind forbids, a subject alternative name that is not critical or empty where the subject is empty, name
+ * constraints outside a CA, or keyCertSign without a CA; 0x73010041 when the inner and outer algorithms differ;
+ * 0x73010017 when the to-be-signed part does not encode; 0x73010046 when signing fails. */
+TAMSEC_MOVRA_API uint32_t X509_signCertificate(X509_CERT_S* cert, const SEC_PKEY_S* privKey);
+/* As X509_signCertificate; mode 0 or 1 (1 passes the signer's EC/SM2 hint bit), else 0x73010021 (reported). */
+TAMSEC_MOVRA_API uint32_t X509_signCertificate_ex(X509_CERT_S* cert, const SEC_PKEY_S* privKey, uint32_t mode);
 /* 0 when the key's kind is the public-key algorithm's (or the algorithm is SM2 and the key EC), else
  * 0x73010020. */
 TAMSEC_MOVRA_API uint32_t SEC_matchAsymIdWithKeyType(const SEC_PKEY_S* key, int32_t asymId);
