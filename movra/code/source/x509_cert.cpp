@@ -15,17 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kConvertFailed = 0x73010007U;
-constexpr uint32_t kDigestFailed = 0x73010008U;
-constexpr uint32_t kCopyFailed = 0x7301000eU;
-constexpr uint32_t kDecodeFailed = 0x73010011U;
-constexpr uint32_t kEncodeFailed = 0x73010017U;
-constexpr uint32_t kBadAlgorithm = 0x73010020U;
-constexpr uint32_t kBadArgument = 0x73010021U;
-constexpr uint32_t kIssuerSerialMismatch = 0x73010038U;
-constexpr uint32_t kKeyPairMismatch = 0x7301003cU;
-constexpr uint32_t kVerifyFailed = 0x73010045U;
-constexpr uint32_t kNoMemory = 0x73010048U;
 constexpr uint32_t kMaxSerialBytes = 20;
 constexpr uint32_t kMaxVersion = 2;
 constexpr uint32_t kSm2Asym = 296;
@@ -254,7 +243,7 @@ uint8_t* digestOf(void* value, const ASN_ITEM_S* item, uint32_t hashId, uint32_t
     uint8_t* out = size == 0 ? nullptr : static_cast<uint8_t*>(zeroed(size));
     uint32_t outLength = size;
     if (out != nullptr && CRYPT_digest(hashId, der, derLength, out, &outLength) != 0) {
-        SEC_reportError(__FILE__, __LINE__, kDigestFailed, 0, 0);
+        SEC_reportError(__FILE__, __LINE__, SEC_ERR_CREATE_DIGEST_FAILED, 0, 0);
         tamsec_free(out);
         out = nullptr;
     }
@@ -277,7 +266,7 @@ SEC_DATETIME_S* extractTime(const X509_CERT_S* cert, bool notBefore) {
     SEC_DATETIME_S* date =
         time->choiceId == SEC_TIME_UTC ? SEC_UTCTimeToDateTime(time->value) : SEC_GenTimeToDateTime(time->value);
     if (date == nullptr) {
-        SEC_reportError(__FILE__, __LINE__, kConvertFailed, 0, 0);
+        SEC_reportError(__FILE__, __LINE__, SEC_ERR_CONVERT_FAILED, 0, 0);
     }
     return date;
 }
@@ -285,15 +274,15 @@ SEC_DATETIME_S* extractTime(const X509_CERT_S* cert, bool notBefore) {
 uint32_t setName(SEC_NAME_S* name, X509_CERT_S* cert, bool subject) {
     X509_CERTINFO_S* info = infoOf(cert);
     if (name == nullptr || info == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     forget(cert);
     SEC_NAME_S*& field = subject ? info->subject : info->issuer;
     X509_freeName(field);
     field = SEC_dupName(name);
     if (field == nullptr) {
-        SEC_reportError(__FILE__, __LINE__, kCopyFailed, 0, 0);
-        return kCopyFailed;
+        SEC_reportError(__FILE__, __LINE__, SEC_ERR_DATA_COPY_FAILED, 0, 0);
+        return SEC_ERR_DATA_COPY_FAILED;
     }
     return 0;
 }
@@ -301,18 +290,18 @@ uint32_t setName(SEC_NAME_S* name, X509_CERT_S* cert, bool subject) {
 uint32_t setUid(const uint8_t* bytes, uint32_t length, X509_CERT_S* cert, bool subject) {
     X509_CERTINFO_S* info = infoOf(cert);
     if (bytes == nullptr || info == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     forget(cert);
     SEC_AsnBits_S& field = subject ? info->subjectUniqueID : info->issuerUniqueID;
     FreeAsnBits(&field);
     field = SEC_AsnBits_S{};
     if (length == 0 || length > 0x1FFFFFFFU) {
-        return kNoMemory;
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
     auto* copy = static_cast<uint8_t*>(zeroed(length));
     if (copy == nullptr) {
-        return kNoMemory;
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
     std::memcpy(copy, bytes, length);
     field.pucData = copy;
@@ -451,7 +440,7 @@ void X509_freeIssuerAndSerial(SEC_ISSUER_AND_SERIAL_S* value) { freeWith(value, 
 uint32_t X509_getVersion(const X509_CERT_S* cert) {
     const X509_CERTINFO_S* info = infoOf(cert);
     if (info == nullptr || info->version == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     return static_cast<uint32_t>(*info->version);
 }
@@ -541,12 +530,12 @@ X509_CERT_S* X509_createCert(uint32_t version, const SEC_BIGINT_S* serial, SEC_A
 uint32_t X509_setVersion(uint32_t version, X509_CERT_S* cert) {
     X509_CERTINFO_S* info = infoOf(cert);
     if (version > kMaxVersion || info == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     if (info->version == nullptr) {
         info->version = static_cast<SEC_AsnInt*>(zeroed(sizeof(SEC_AsnInt)));
         if (info->version == nullptr) {
-            return kNoMemory;
+            return SEC_ERR_MEMORY_ALLOCATION_FAILED;
         }
     }
     forget(cert);
@@ -557,7 +546,7 @@ uint32_t X509_setVersion(uint32_t version, X509_CERT_S* cert) {
 uint32_t X509_setSN(const SEC_BIGINT_S* serial, X509_CERT_S* cert) {
     X509_CERTINFO_S* info = infoOf(cert);
     if (serial == nullptr || info == nullptr || serial->uiLength == 0 || serial->uiLength > kMaxSerialBytes) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     forget(cert);
     info->serialNumber.uiLength = serial->uiLength;
@@ -580,22 +569,22 @@ uint32_t X509_setSubjectUID(const uint8_t* bytes, uint32_t length, X509_CERT_S* 
 uint32_t X509_addExtnToCert(SEC_EXTN_S* extension, X509_CERT_S* cert) {
     X509_CERTINFO_S* info = infoOf(cert);
     if (extension == nullptr || info == nullptr || info->version == nullptr || *info->version != 2) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     SEC_EXTN_S* copy = SEC_dupExtension(extension);
     if (copy == nullptr) {
-        return kCopyFailed;
+        return SEC_ERR_DATA_COPY_FAILED;
     }
     if (info->extensions == nullptr) {
         info->extensions = SEC_LIST_new(sizeof(SEC_EXTN_S));
         if (info->extensions == nullptr) {
             freeWith(copy, &SEC_EXTN_S_item);
-            return kNoMemory;
+            return SEC_ERR_MEMORY_ALLOCATION_FAILED;
         }
     }
     if (SEC_LIST_addElement(info->extensions, copy, SEC_LIST_POS_END) != 0) {
         freeWith(copy, &SEC_EXTN_S_item);
-        return kNoMemory;
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
     forget(cert);
     return 0;
@@ -605,17 +594,17 @@ uint32_t X509_addExtnToCert(SEC_EXTN_S* extension, X509_CERT_S* cert) {
 
 uint32_t SEC_matchAsymIdWithKeyType(const SEC_PKEY_S* key, int32_t asymId) {
     if (key == nullptr) {
-        return kBadAlgorithm;
+        return SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
     }
     bool same = static_cast<int64_t>(key->ulAlgId) == asymId;
     bool sm2OnEc = asymId == static_cast<int32_t>(kSm2Asym) && key->ulAlgId == CID_ECKEY;
-    return same || sm2OnEc ? 0 : kBadAlgorithm;
+    return same || sm2OnEc ? 0 : SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
 }
 
 uint32_t X509_createSignatureData(const SEC_PKEY_S* key, uint32_t hashId, const uint8_t* data, uint32_t length,
                                   uint8_t* out, uint32_t* outLength) {
     if (key == nullptr || data == nullptr || out == nullptr || outLength == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     uint8_t z[kMaxDigest] = {};
     uint32_t zLength = sizeof(z);
@@ -644,7 +633,7 @@ uint32_t X509_verifySignature(X509_CERT_S* cert, const SEC_PKEY_S* issuerPubKey)
     X509_CERTINFO_S* info = infoOf(cert);
     if (info == nullptr || issuerPubKey == nullptr || cert->signatureAlgorithm == nullptr ||
         cert->signatureValue.pucData == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     uint32_t cid = static_cast<uint32_t>(X509_getCIDFromAlgId(cert->signatureAlgorithm));
     if (g_algIdCheck != 0) {
@@ -654,14 +643,14 @@ uint32_t X509_verifySignature(X509_CERT_S* cert, const SEC_PKEY_S* issuerPubKey)
                     "X509_verifySignature : The AlgorithmIdentifier inside TBS - %u doesn't matches the one in "
                     "thecertificate signature - %u. ",
                     inner, cid);
-            return kBadArgument;
+            return SEC_ERR_INVALID_ARGUMENT;
         }
     }
     uint8_t* owned = nullptr;
     uint32_t tbsLength = 0;
     const uint8_t* tbs = tbsBytes(cert, &tbsLength, &owned);
     if (tbs == nullptr) {
-        return kEncodeFailed;
+        return SEC_ERR_ENCODE_FAILED;
     }
     uint32_t hash = CRYPT_getHashFromSignId(cid);
     uint32_t sigLength = (cert->signatureValue.uiBitCount + 7) / 8;
@@ -678,15 +667,16 @@ uint32_t X509_verifySignature(X509_CERT_S* cert, const SEC_PKEY_S* issuerPubKey)
         rc = CRYPT_verify(hash, issuerPubKey, tbs, tbsLength, cert->signatureValue.pucData, sigLength);
     }
     tamsec_free(owned);
-    return rc == 0 ? 0 : kVerifyFailed;
+    return rc == 0 ? 0 : SEC_ERR_SIGN_VERIFY_FAILED;
 }
 
 uint32_t X509_checkPrivateKey(const X509_CERT_S* cert, const SEC_PKEY_S* privKey) {
     if (cert == nullptr || privKey == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     SEC_PKEY_S* pub = X509_extractPublicKey(cert);
-    uint32_t rc = pub != nullptr && CRYPT_PKEY_checkKeyPairEx(pub, privKey) == 1 ? 0 : kKeyPairMismatch;
+    uint32_t rc =
+        pub != nullptr && CRYPT_PKEY_checkKeyPairEx(pub, privKey) == 1 ? 0 : SEC_ERR_ASYMMETRIC_KEY_PAIR_MISMATCH;
     CRYPT_PKEY_free(pub);
     return rc;
 }
@@ -700,13 +690,13 @@ uint8_t* X509_genCertFingerPrint(X509_CERT_S* cert, uint32_t hashId, uint32_t* l
         return nullptr;
     }
     if (CRYPT_isValidAlgId(hashId, CRYPT_ALG_KIND_DIGEST) != 1) {
-        SEC_reportError(__FILE__, __LINE__, kBadAlgorithm, 0, 0);
+        SEC_reportError(__FILE__, __LINE__, SEC_ERR_INVALID_ALGORITHM_IDENTIFIER, 0, 0);
         return nullptr;
     }
     uint32_t derLength = 0;
     uint8_t* der = X509_encodeCert(cert, &derLength);
     if (der == nullptr) {
-        SEC_reportError(__FILE__, __LINE__, kEncodeFailed, 0, 0);
+        SEC_reportError(__FILE__, __LINE__, SEC_ERR_ENCODE_FAILED, 0, 0);
         return nullptr;
     }
     uint32_t size = CRYPT_MD_size(hashId);
@@ -744,15 +734,15 @@ uint8_t* X509_calcIssuerAndSerialHash(SEC_ISSUER_AND_SERIAL_S* value, uint32_t h
 
 uint32_t X509_addCertToList(X509_CERT_S* cert, SEC_List_S* list) {
     if (cert == nullptr || list == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     X509_CERT_S* copy = SEC_dupCertificate(cert);
     if (copy == nullptr) {
-        return kCopyFailed;
+        return SEC_ERR_DATA_COPY_FAILED;
     }
     if (SEC_LIST_addElement(list, copy, SEC_LIST_POS_END) != 0) {
         X509_freeCert(copy);
-        return kNoMemory;
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
     return 0;
 }
@@ -797,12 +787,12 @@ uint32_t X509_compareIssuerAndSerial(const X509_CERT_S* a, const X509_CERT_S* b)
     const X509_CERTINFO_S* infoA = infoOf(a);
     const X509_CERTINFO_S* infoB = infoOf(b);
     if (infoA == nullptr || infoB == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     bool same = infoA->issuer != nullptr && infoB->issuer != nullptr &&
                 X509_compareName(infoA->issuer, infoB->issuer) == 0 &&
                 X509_compareSN(&infoA->serialNumber, &infoB->serialNumber) == 0;
-    return same ? 0 : kIssuerSerialMismatch;
+    return same ? 0 : SEC_ERR_ISSUER_NAME_AND_SERIAL_NUMBER_MISMATCH;
 }
 
 int32_t TAMSEC_AR_enableCheckPointSupport(void) { return -1; }

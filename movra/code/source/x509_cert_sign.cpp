@@ -12,16 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kDuplicateExtension = 0x73010014U;
-constexpr uint32_t kEncodeFailed = 0x73010017U;
-constexpr uint32_t kNoExtension = 0x7301001aU;
-constexpr uint32_t kBadAlgorithm = 0x73010020U;
-constexpr uint32_t kBadArgument = 0x73010021U;
-constexpr uint32_t kBadExtension = 0x73010027U;
-constexpr uint32_t kBadVersion = 0x73010037U;
-constexpr uint32_t kNoSubject = 0x7301003fU;
-constexpr uint32_t kOidMismatch = 0x73010041U;
-constexpr uint32_t kSignFailed = 0x73010046U;
 constexpr uint32_t kModeSet = 0x80000000U;
 constexpr uint32_t kSm2Asym = 296;
 constexpr uint32_t kEcAsym = 36;
@@ -45,14 +35,14 @@ int32_t rdnCount(const SEC_NAME_S* name) { return name->rdnSequence == nullptr ?
 uint32_t checkArguments(const X509_CERT_S* cert, const SEC_PKEY_S* key) {
     if (cert == nullptr || key == nullptr || cert->signatureAlgorithm == nullptr ||
         !hasOid(cert->signatureAlgorithm->algorithm)) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     const X509_CERTINFO_S* info = cert->tbsCertificate;
     if (info == nullptr || info->issuer == nullptr || info->subject == nullptr || info->validity == nullptr ||
         info->validity->notBefore == nullptr || info->validity->notAfter == nullptr ||
         info->subjectPublicKeyInfo == nullptr || info->subjectPublicKeyInfo->algorithm == nullptr ||
         !hasOid(info->subjectPublicKeyInfo->algorithm->algorithm) || info->signature == nullptr) {
-        return kBadArgument;
+        return SEC_ERR_INVALID_ARGUMENT;
     }
     return 0;
 }
@@ -62,10 +52,10 @@ uint32_t checkVersion(const X509_CERTINFO_S* info, int32_t rdns, uint32_t mode) 
     if (version == 0) {
         bool uids = info->issuerUniqueID.pucData != nullptr || info->subjectUniqueID.pucData != nullptr;
         if (rdns < 1 || info->extensions != nullptr || (mode != 0 && uids)) {
-            return reported(kBadVersion, __LINE__);
+            return reported(SEC_ERR_INVALID_VERSION, __LINE__);
         }
     } else if (version == 1 && (rdns < 1 || info->extensions != nullptr)) {
-        return reported(kBadVersion, __LINE__);
+        return reported(SEC_ERR_INVALID_VERSION, __LINE__);
     }
     return 0;
 }
@@ -73,19 +63,19 @@ uint32_t checkVersion(const X509_CERTINFO_S* info, int32_t rdns, uint32_t mode) 
 // A certificate without subject names itself in a critical subject-alternative-name extension.
 uint32_t checkEmptySubject(X509_CERT_S* cert) {
     if (cert->tbsCertificate->extensions == nullptr) {
-        return reported(kNoExtension, __LINE__);
+        return reported(SEC_ERR_EXTENSION_NOT_AVAILABLE, __LINE__);
     }
     SEC_EXTN_S* san = X509_getExtnByCID(cert, CID_CE_SUBJECTALTNAME);
     if (san == nullptr) {
-        return reported(kNoSubject, __LINE__);
+        return reported(SEC_ERR_SUBJECT_NAME_NOT_AVAILABLE, __LINE__);
     }
     if (X509Extn_getCritical(san) != 1) {
-        return reported(kBadExtension, __LINE__);
+        return reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
     }
     auto* names = static_cast<SEC_List_S*>(X509Extn_extractContent(san));
     bool ok = names != nullptr && names->count >= 1;
     X509_freeGeneralNameList(names);
-    return ok ? 0 : reported(kBadExtension, __LINE__);
+    return ok ? 0 : reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
 }
 
 uint32_t checkExtensionList(SEC_List_S* extensions) {
@@ -93,10 +83,10 @@ uint32_t checkExtensionList(SEC_List_S* extensions) {
         return 0;
     }
     if (SEC_LIST_getData(SEC_LIST_firstNode(extensions)) == nullptr) {
-        return reported(kBadExtension, __LINE__);
+        return reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
     }
     if (extensions->count > kMaxExtensions) {
-        return reported(kBadExtension, __LINE__);
+        return reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
     }
     for (SEC_ListNode_S* node = SEC_LIST_firstNode(extensions); node != nullptr;
          node = SEC_LIST_getNextNode(extensions, node)) {
@@ -104,14 +94,14 @@ uint32_t checkExtensionList(SEC_List_S* extensions) {
         uint32_t cid = SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&extension->extnID));
         if (cid >= kFirstCheckedCid && cid <= kLastCheckedCid &&
             x509extn_checkCriticality(cid, X509Extn_getCritical(extension) == 1 ? 1 : 0) == 1) {
-            return reported(kBadExtension, __LINE__);
+            return reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
         }
         // Extensions outside the OID table all have CID 0, so two of them count as the same.
         for (SEC_ListNode_S* later = SEC_LIST_getNextNode(extensions, node); later != nullptr;
              later = SEC_LIST_getNextNode(extensions, later)) {
             auto* other = static_cast<SEC_EXTN_S*>(SEC_LIST_getData(later));
             if (SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&other->extnID)) == cid) {
-                return reported(kDuplicateExtension, __LINE__);
+                return reported(SEC_ERR_DUPLICATE_EXTENSION, __LINE__);
             }
         }
     }
@@ -124,7 +114,7 @@ uint32_t checkNameConstraints(X509_CERT_S* cert, int isCA) {
         return 0;
     }
     if (isCA == 0 || X509Extn_getCritical(constraints) != 1) {
-        return reported(kBadExtension, __LINE__);
+        return reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
     }
     return 0;
 }
@@ -140,19 +130,19 @@ uint32_t checkKeyUsage(X509_CERT_S* cert) {
     }
     auto* bits = static_cast<SEC_AsnBits_S*>(X509Extn_extractContent(usage));
     if (bits == nullptr) {
-        return reported(kBadExtension, __LINE__);
+        return reported(SEC_ERR_INVALID_EXTENSION, __LINE__);
     }
     bool certSign = bits->uiBitCount > 0 && bits->pucData != nullptr && (bits->pucData[0] & kKeyCertSign) != 0;
     FreeAsnBits(bits);
     tamsec_free(bits);
-    return certSign && isCA != 1 ? reported(kBadExtension, __LINE__) : 0;
+    return certSign && isCA != 1 ? reported(SEC_ERR_INVALID_EXTENSION, __LINE__) : 0;
 }
 
 uint32_t sign(X509_CERT_S* cert, const SEC_PKEY_S* key, uint32_t cid, uint32_t mode) {
     uint32_t tbsLength = 0;
     uint8_t* tbs = AllEncode(cert->tbsCertificate, &tbsLength, &X509_CERTINFO_S_item, 0);
     if (tbs == nullptr) {
-        return kEncodeFailed;
+        return SEC_ERR_ENCODE_FAILED;
     }
     uint32_t hash = CRYPT_getHashFromSignId(cid);
     uint32_t asym = CRYPT_getAsymFromSignId(cid);
@@ -172,11 +162,11 @@ uint32_t sign(X509_CERT_S* cert, const SEC_PKEY_S* key, uint32_t cid, uint32_t m
     uint32_t sigLength = sizeof(signature);
     if (rc != 0 || CRYPT_signData_ex(key, digest, digestLength, signature, &sigLength, asym, hash) != 0 ||
         sigLength == 0) {
-        return kSignFailed;
+        return SEC_ERR_SIGNING_FAILED;
     }
     auto* copy = static_cast<uint8_t*>(ASN_Malloc(sigLength));
     if (copy == nullptr) {
-        return kSignFailed;
+        return SEC_ERR_SIGNING_FAILED;
     }
     std::memcpy(copy, signature, sigLength);
     FreeAsnBits(&cert->signatureValue);
@@ -193,7 +183,7 @@ uint32_t signCommon(X509_CERT_S* cert, const SEC_PKEY_S* privKey, uint32_t mode)
     X509_CERTINFO_S* info = cert->tbsCertificate;
     uint32_t cid = SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&cert->signatureAlgorithm->algorithm));
     if (CRYPT_isValidAlgId(cid, CRYPT_ALG_KIND_SIGN) != 1) {
-        return reported(kBadAlgorithm, __LINE__);
+        return reported(SEC_ERR_INVALID_ALGORITHM_IDENTIFIER, __LINE__);
     }
     rc = SEC_matchAsymIdWithKeyType(privKey, static_cast<int32_t>(CRYPT_getAsymFromSignId(cid)));
     if (rc != 0) {
@@ -201,14 +191,14 @@ uint32_t signCommon(X509_CERT_S* cert, const SEC_PKEY_S* privKey, uint32_t mode)
     }
     int isCA = X509_isCACert(cert);
     if (info->subject == nullptr) {
-        return reported(kNoSubject, __LINE__);
+        return reported(SEC_ERR_SUBJECT_NAME_NOT_AVAILABLE, __LINE__);
     }
     int32_t rdns = rdnCount(info->subject);
     if ((rc = checkVersion(info, rdns, mode)) != 0) {
         return rc;
     }
     if (rdnCount(info->issuer) < 1) {
-        return reported(kNoSubject, __LINE__);
+        return reported(SEC_ERR_SUBJECT_NAME_NOT_AVAILABLE, __LINE__);
     }
     if (rdns == 0 && (rc = checkEmptySubject(cert)) != 0) {
         return rc;
@@ -221,7 +211,7 @@ uint32_t signCommon(X509_CERT_S* cert, const SEC_PKEY_S* privKey, uint32_t mode)
     const SEC_AsnOcts_S& inner = info->signature->algorithm;
     if (outer.uiLength != inner.uiLength || inner.pucData == nullptr ||
         std::memcmp(outer.pucData, inner.pucData, outer.uiLength) != 0) {
-        return kOidMismatch;
+        return SEC_ERR_OID_MISMATCH;
     }
     rc = sign(cert, privKey, cid, mode);
     if (rc == 0) {
@@ -240,7 +230,7 @@ uint32_t X509_signCertificate(X509_CERT_S* cert, const SEC_PKEY_S* privKey) {
 
 uint32_t X509_signCertificate_ex(X509_CERT_S* cert, const SEC_PKEY_S* privKey, uint32_t mode) {
     if (mode > 1) {
-        return reported(kBadArgument, __LINE__);
+        return reported(SEC_ERR_INVALID_ARGUMENT, __LINE__);
     }
     return signCommon(cert, privKey, kModeSet | mode);
 }

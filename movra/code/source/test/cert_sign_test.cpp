@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "asn_test_util.h"
+#include "cert_test_util.h"
 #include "openssl_tool.h"
 #include "sec_cid.h"
 #include "sec_extn.h"
@@ -19,15 +20,6 @@
 using namespace movra_test;
 
 namespace {
-
-struct CertDeleter {
-    void operator()(X509_CERT_S* cert) const { X509_freeCert(cert); }
-};
-using Cert = std::unique_ptr<X509_CERT_S, CertDeleter>;
-struct KeyDeleter {
-    void operator()(SEC_PKEY_S* key) const { CRYPT_PKEY_free(key); }
-};
-using Key = std::unique_ptr<SEC_PKEY_S, KeyDeleter>;
 
 // An extension of cid holding the given value DER (the bytes are copied by X509_addExtnToCert).
 struct Extension {

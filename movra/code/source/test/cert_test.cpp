@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "asn_test_util.h"
+#include "cert_test_util.h"
 #include "openssl_tool.h"
 #include "sec_cid.h"
 #include "sec_hash.h"
@@ -33,16 +34,7 @@ Bytes pemFile(const std::string& path) {
     return std::system(command.c_str()) == 0 ? readFile(out) : Bytes{};
 }
 
-bool exists(const std::string& path) { return std::fopen(path.c_str(), "rb") != nullptr; }
-
-struct CertDeleter {
-    void operator()(X509_CERT_S* cert) const { X509_freeCert(cert); }
-};
-using Cert = std::unique_ptr<X509_CERT_S, CertDeleter>;
-struct KeyDeleter {
-    void operator()(SEC_PKEY_S* key) const { CRYPT_PKEY_free(key); }
-};
-using Key = std::unique_ptr<SEC_PKEY_S, KeyDeleter>;
+bool exists(const std::string& path) { return !readFile(path).empty(); }
 
 Cert decode(const Bytes& der) {
     uint32_t used = 0;
