@@ -1,0 +1,106 @@
+#pragma once
+// A loopback TLS server over OpenSSL's server side, and the test PKI it serves: a CA, a second CA nobody trusts
+// and server certificates for chosen names and addresses, all made at test time into a folder of the test.
+// Link velkaro_testkit_tls.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velkaro::testkit {
+
+// A server identity: certificate (PEM, with the issuing CA after it) and key (PEM) files.
+struct TlsIdentity {
+    std::string certFile;
+    std::string keyFile;
+};
+
+// Keys and certificates made once per object into dir (which must exist).
+class TlsTestPki {
+public:
+    explicit TlsTestPki(const std::string& dir);
+    ~TlsTestPki();
+    TlsTestPki(const TlsTestPki&) = delete;
+    TlsTestPki& operator=(const TlsTestPki&) = delete;
+
+    // The trusted CA as PEM and DER, as PKCS#12 with password "secret", and the untrusted CA as PEM.
+    const std::string& caPem() const { return caPem_; }
+    const std::string& caDer() const { return caDer_; }
+    const std::string& caPfx() const { return caPfx_; }
+    const std::string& otherCaPem() const { return otherCaPem_; }
+    // A server certificate of the trusted CA (or of the untrusted one) for these DNS names and IP addresses,
+    // written as <name>.pem and <name>.key. oddAttribute adds a subject attribute of a private object identifier.
+    TlsIdentity issue(const std::string& name, const std::vector<std::string>& dnsNames,
+                      const std::vector<std::string>& addresses, bool byOtherCa = false,
+                      bool oddAttribute = false) const;
+
+private:
+    std::string dir_;
+    std::string caPem_, caDer_, caPfx_, otherCaPem_;
+    void* caKey_ = nullptr;
+    void* caCert_ = nullptr;
+    void* otherKey_ = nullptr;
+    void* otherCert_ = nullptr;
+    void* serverKey_ = nullptr;
+};
+
+struct TlsServerOptions {
+    // OpenSSL protocol numbers (0x0303 TLS 1.2, 0x0304 TLS 1.3); 0 = OpenSSL's default.
+    int minVersion = 0;
+    int maxVersion = 0;
+    // OpenSSL cipher strings for TLS 1.2 and earlier and for TLS 1.3; empty = default.
+    std::string ciphers;
+    std::string ciphersuites;
+    // Holds every byte received until resumeReading(), so that the client's writes fill the socket.
+    bool pauseReading = false;
+    // Sends this text right after the handshake.
+    std::string greeting;
+};
+
+// Listens on 127.0.0.1 (an ephemeral port); each connection gets a thread: handshake, then received bytes are
+// echoed (unless reading is paused). Stops and joins everything when destroyed.
+class TlsServer {
+public:
+    TlsServer(const TlsIdentity& identity, TlsServerOptions options = {});
+    ~TlsServer();
+    TlsServer(const TlsServer&) = delete;
+    TlsServer& operator=(const TlsServer&) = delete;
+
+    int port() const { return port_; }
+    // Completed and failed handshakes so far, and how many completed ones resumed a session.
+    int handshakes() const { return handshakes_.load(); }
+    int failedHandshakes() const { return failed_.load(); }
+    int resumed() const { return resumed_.load(); }
+    // The server name (SNI) of the last completed handshake ("" when none was sent), its protocol and cipher.
+    std::string lastServerName() const;
+    std::string lastVersion() const;
+    // Bytes read from clients (counted when read, echoed or not).
+    uint64_t bytesReceived() const { return received_.load(); }
+    void resumeReading();
+    // Waits up to timeoutMs for the counters to reach the given values; false on time-out.
+    bool waitHandshakes(int completedOrFailed, int timeoutMs = 10000) const;
+    bool waitReceived(uint64_t bytes, int timeoutMs = 10000) const;
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+
+    TlsServerOptions options_;
+    void* ctx_ = nullptr;
+    int listenFd_ = -1;
+    int stopPipe_[2] = {-1, -1};
+    int port_ = 0;
+    std::atomic<int> handshakes_{0}, failed_{0}, resumed_{0};
+    std::atomic<uint64_t> received_{0};
+    std::atomic<bool> paused_{false};
+    mutable std::mutex mutex_;
+    std::condition_variable resumeCv_;
+    std::string lastServerName_, lastVersion_;
+    std::vector<std::thread> threads_;
+    std::thread acceptThread_;
+};
+
+}  // namespace velkaro::testkit

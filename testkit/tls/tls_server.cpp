@@ -1,0 +1,316 @@
+// Loopback TLS server and test PKI over OpenSSL (see tls_server.h).
+#include "testkit/tls_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/pkcs12.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+namespace velkaro::testkit {
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        ERR_print_errors_fp(stderr);
+        throw std::runtime_error(std::string("test TLS: ") + what);
+    }
+}
+
+void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, issuer, cert, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &v3, nid, value.c_str());
+    check(extension != nullptr, "extension");
+    X509_add_ext(cert, extension, -1);
+    X509_EXTENSION_free(extension);
+}
+
+X509* makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_PKEY* issuerKey, bool ca,
+               const std::string& altNames, bool oddAttribute) {
+    static std::atomic<long> serial{1};
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), serial.fetch_add(1));
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 30L * 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Velkaro Test"), -1,
+                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
+    if (oddAttribute) {
+        ASN1_OBJECT* odd = OBJ_txt2obj("1.3.6.1.4.1.55555.7.1", 1);
+        X509_NAME_add_entry_by_OBJ(name, odd, MBSTRING_ASC, reinterpret_cast<const unsigned char*>("odd"), -1, -1,
+                                   0);
+        ASN1_OBJECT_free(odd);
+    }
+    X509_set_issuer_name(cert, issuer != nullptr ? X509_get_subject_name(issuer) : name);
+    X509* signer = issuer != nullptr ? issuer : cert;
+    if (ca) {
+        addExtension(cert, signer, NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(cert, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
+    } else {
+        addExtension(cert, signer, NID_basic_constraints, "CA:FALSE");
+        addExtension(cert, signer, NID_ext_key_usage, "serverAuth");
+        if (!altNames.empty()) {
+            addExtension(cert, signer, NID_subject_alt_name, altNames);
+        }
+    }
+    check(X509_sign(cert, issuerKey != nullptr ? issuerKey : key, EVP_sha256()) > 0, "sign");
+    return cert;
+}
+
+void writePem(const std::string& path, X509* cert, X509* second = nullptr) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    check(file != nullptr, "open");
+    PEM_write_X509(file, cert);
+    if (second != nullptr) {
+        PEM_write_X509(file, second);
+    }
+    std::fclose(file);
+}
+
+void writeKey(const std::string& path, EVP_PKEY* key) {
+    FILE* file = std::fopen(path.c_str(), "w");
+    check(file != nullptr, "open");
+    PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(file);
+}
+
+}  // namespace
+
+TlsTestPki::TlsTestPki(const std::string& dir) : dir_(dir) {
+    EVP_PKEY* caKey = EVP_EC_gen("P-256");
+    EVP_PKEY* otherKey = EVP_EC_gen("P-256");
+    // RSA for the server: the RSA key-exchange and DHE-RSA suites need it.
+    EVP_PKEY* serverKey = EVP_RSA_gen(2048);
+    check(caKey != nullptr && otherKey != nullptr && serverKey != nullptr, "keys");
+    X509* ca = makeCert(caKey, "Velkaro Test CA", nullptr, nullptr, true, "", false);
+    X509* other = makeCert(otherKey, "Untrusted Test CA", nullptr, nullptr, true, "", false);
+    caKey_ = caKey;
+    caCert_ = ca;
+    otherKey_ = otherKey;
+    otherCert_ = other;
+    serverKey_ = serverKey;
+    caPem_ = dir_ + "/ca.pem";
+    caDer_ = dir_ + "/ca.der";
+    caPfx_ = dir_ + "/ca.pfx";
+    otherCaPem_ = dir_ + "/other_ca.pem";
+    writePem(caPem_, ca);
+    writePem(otherCaPem_, other);
+    FILE* der = std::fopen(caDer_.c_str(), "w");
+    check(der != nullptr, "open");
+    i2d_X509_fp(der, ca);
+    std::fclose(der);
+    STACK_OF(X509)* cas = sk_X509_new_null();
+    sk_X509_push(cas, ca);
+    PKCS12* p12 = PKCS12_create("secret", "ca", nullptr, nullptr, cas, 0, 0, 0, 0, 0);
+    sk_X509_free(cas);
+    check(p12 != nullptr, "pkcs12");
+    FILE* pfx = std::fopen(caPfx_.c_str(), "w");
+    check(pfx != nullptr, "open");
+    i2d_PKCS12_fp(pfx, p12);
+    std::fclose(pfx);
+    PKCS12_free(p12);
+}
+
+TlsTestPki::~TlsTestPki() {
+    X509_free(static_cast<X509*>(caCert_));
+    X509_free(static_cast<X509*>(otherCert_));
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(caKey_));
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(otherKey_));
+    EVP_PKEY_free(static_cast<EVP_PKEY*>(serverKey_));
+}
+
+TlsIdentity TlsTestPki::issue(const std::string& name, const std::vector<std::string>& dnsNames,
+                              const std::vector<std::string>& addresses, bool byOtherCa, bool oddAttribute) const {
+    std::string alt;
+    for (const std::string& dns : dnsNames) {
+        alt += (alt.empty() ? "DNS:" : ",DNS:") + dns;
+    }
+    for (const std::string& address : addresses) {
+        alt += (alt.empty() ? "IP:" : ",IP:") + address;
+    }
+    X509* issuer = static_cast<X509*>(byOtherCa ? otherCert_ : caCert_);
+    EVP_PKEY* issuerKey = static_cast<EVP_PKEY*>(byOtherCa ? otherKey_ : caKey_);
+    X509* cert = makeCert(static_cast<EVP_PKEY*>(serverKey_), name, issuer, issuerKey, false, alt, oddAttribute);
+    TlsIdentity identity{dir_ + "/" + name + ".pem", dir_ + "/" + name + ".key"};
+    writePem(identity.certFile, cert, issuer);
+    writeKey(identity.keyFile, static_cast<EVP_PKEY*>(serverKey_));
+    X509_free(cert);
+    return identity;
+}
+
+TlsServer::TlsServer(const TlsIdentity& identity, TlsServerOptions options) : options_(std::move(options)) {
+    // A client that goes away mid-write must not end the test program.
+    ::signal(SIGPIPE, SIG_IGN);
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    check(ctx != nullptr, "context");
+    ctx_ = ctx;
+    check(SSL_CTX_use_certificate_chain_file(ctx, identity.certFile.c_str()) == 1, "certificate");
+    check(SSL_CTX_use_PrivateKey_file(ctx, identity.keyFile.c_str(), SSL_FILETYPE_PEM) == 1, "key");
+    SSL_CTX_set_dh_auto(ctx, 1);
+    static const unsigned char sessionContext[] = "velkaro-test";
+    SSL_CTX_set_session_id_context(ctx, sessionContext, sizeof sessionContext - 1);
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (options_.minVersion != 0) {
+        SSL_CTX_set_min_proto_version(ctx, options_.minVersion);
+    }
+    if (options_.maxVersion != 0) {
+        SSL_CTX_set_max_proto_version(ctx, options_.maxVersion);
+    }
+    if (!options_.ciphers.empty()) {
+        check(SSL_CTX_set_cipher_list(ctx, options_.ciphers.c_str()) == 1, "ciphers");
+    }
+    if (!options_.ciphersuites.empty()) {
+        check(SSL_CTX_set_ciphersuites(ctx, options_.ciphersuites.c_str()) == 1, "ciphersuites");
+    }
+    SSL_CTX_set_tlsext_servername_callback(ctx, +[](SSL*, int*, void*) { return SSL_TLSEXT_ERR_OK; });
+    paused_ = options_.pauseReading;
+
+    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    check(listenFd_ >= 0, "socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    check(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+    check(::listen(listenFd_, 16) == 0, "listen");
+    socklen_t length = sizeof address;
+    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "pipe");
+    acceptThread_ = std::thread([this] { acceptLoop(); });
+}
+
+TlsServer::~TlsServer() {
+    resumeReading();
+    (void)!::write(stopPipe_[1], "x", 1);
+    acceptThread_.join();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+    ::close(listenFd_);
+    ::close(stopPipe_[0]);
+    ::close(stopPipe_[1]);
+    SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
+}
+
+std::string TlsServer::lastServerName() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastServerName_;
+}
+
+std::string TlsServer::lastVersion() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastVersion_;
+}
+
+void TlsServer::resumeReading() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+    resumeCv_.notify_all();
+}
+
+bool TlsServer::waitHandshakes(int completedOrFailed, int timeoutMs) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (handshakes_.load() + failed_.load() < completedOrFailed) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool TlsServer::waitReceived(uint64_t bytes, int timeoutMs) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (received_.load() < bytes) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void TlsServer::acceptLoop() {
+    for (;;) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+            return;
+        }
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            threads_.emplace_back([this, fd] { serve(fd); });
+        }
+    }
+}
+
+void TlsServer::serve(int fd) {
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) != 1) {
+        ERR_clear_error();
+        failed_.fetch_add(1);
+        SSL_free(ssl);
+        ::close(fd);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const char* serverName = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
+        lastServerName_ = serverName != nullptr ? serverName : "";
+        lastVersion_ = SSL_get_version(ssl);
+    }
+    if (SSL_session_reused(ssl) == 1) {
+        resumed_.fetch_add(1);
+    }
+    handshakes_.fetch_add(1);
+    if (!options_.greeting.empty()) {
+        SSL_write(ssl, options_.greeting.data(), static_cast<int>(options_.greeting.size()));
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        resumeCv_.wait(lock, [this] { return !paused_.load(); });
+    }
+    char buffer[16384];
+    for (;;) {
+        if (SSL_pending(ssl) == 0) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0) {
+                break;
+            }
+        }
+        const int count = SSL_read(ssl, buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        received_.fetch_add(static_cast<uint64_t>(count));
+        if (!options_.pauseReading && SSL_write(ssl, buffer, count) <= 0) {
+            break;
+        }
+    }
+    ERR_clear_error();
+    SSL_shutdown(ssl);
+    SSL_free(ssl);
+    ::close(fd);
+}
+
+}  // namespace velkaro::testkit
