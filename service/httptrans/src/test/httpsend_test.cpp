@@ -409,19 +409,28 @@ TEST_F(HttpSend, ConnectProxyToATlsServer) {
     ScriptedHttpServer proxy([](const HttpRequest& request) {
         return request.method == "CONNECT" ? std::string(kTunnel) : httpAnswer(400, "No", "");
     });
-    const HTTP_PROXY_S record{"127.0.0.1", static_cast<uint32_t>(proxy.port()), 1, "pu", "ppw"};
-    ASSERT_EQ(HTTP_SessionCBDupProxy(handle, &record), 0U);
-    const HTTP_TLS_S settings{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
-    ASSERT_EQ(HTTP_SessionCBDupTLS(handle, 1, &settings), 0U);
-    tagST_HTTP_RSP* rsp = nullptr;
-    ASSERT_EQ(send("127.0.0.1:" + std::to_string(tls.port()) + "/", "GET", &rsp), 0U);
-    EXPECT_EQ(rsp->uiStatusCode, 200U);
-    HTTP_FreeSynSendRespData(rsp);
-    const auto requests = proxy.requests();
-    ASSERT_EQ(requests.size(), 1U);
-    EXPECT_EQ(requests[0].method, "CONNECT");
-    EXPECT_EQ(requests[0].target, "127.0.0.1:" + std::to_string(tls.port()));
-    EXPECT_EQ(requests[0].header("proxy-authorization"), "Basic " + base64("pu:ppw"));
+    const struct {
+        uint32_t mode;
+        const char* user;
+        const char* password;
+        std::string expected;
+    } cases[] = {{1, "pu", "ppw", "Basic " + base64("pu:ppw")}, {0, nullptr, nullptr, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const HTTP_PROXY_S record{"127.0.0.1", static_cast<uint32_t>(proxy.port()), c.mode, c.user, c.password};
+        ASSERT_EQ(HTTP_SessionCBDupProxy(handle, &record), 0U);
+        const HTTP_TLS_S settings{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr};
+        ASSERT_EQ(HTTP_SessionCBDupTLS(handle, 1, &settings), 0U);
+        tagST_HTTP_RSP* rsp = nullptr;
+        ASSERT_EQ(send("127.0.0.1:" + std::to_string(tls.port()) + "/", "GET", &rsp), 0U);
+        EXPECT_EQ(rsp->uiStatusCode, 200U);
+        HTTP_FreeSynSendRespData(rsp);
+        const HttpRequest last = proxy.requests().back();
+        EXPECT_EQ(last.method, "CONNECT");
+        EXPECT_EQ(last.target, "127.0.0.1:" + std::to_string(tls.port()));
+        EXPECT_EQ(last.header("proxy-authorization"), c.expected);
+    }
+    EXPECT_EQ(proxy.requests().size(), 2U);
 }
 
 TEST_F(HttpSend, ReverseProxyKeepsTheUrlsHost) {
@@ -459,19 +468,33 @@ TEST_F(HttpSend, ReleaseDuringTheTransferFreesTheBlock) {
 }
 
 TEST_F(HttpSend, ShutdownDuringTheTransferAbortsItAndCompletesTheRelease) {
-    ScriptedHttpServer server([](const HttpRequest&) { return std::string(kHang); });
-    std::thread stopper([&] {
-        ASSERT_TRUE(server.waitForRequests(1));
-        EXPECT_EQ(HTTP_ManagerUnInit(), 0U);
-        EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_STOPPING);
-    });
-    const auto started = std::chrono::steady_clock::now();
-    const uint32_t rc = send(server.base() + "/hang");
-    stopper.join();
-    EXPECT_EQ(rc, HTTP_MGR_ERR_RELEASED);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "aborted, not timed out";
-    EXPECT_EQ(g_mutex, nullptr);
-    EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_IDLE);
+    // The ordinary shutdown returns at once (stopping); the forced one returns once the transfer has ended.
+    const struct {
+        const char* name;
+        uint32_t (*stop)();
+        uint32_t stateAfterStop;
+    } cases[] = {{"ordinary", &HTTP_ManagerUnInit, HTTP_SDK_STATE_STOPPING},
+                 {"forced", &HTTP_ManagerForcedUnInit, HTTP_SDK_STATE_IDLE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (g_mutex == nullptr) {
+            ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
+            ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
+        }
+        ScriptedHttpServer server([](const HttpRequest&) { return std::string(kHang); });
+        std::thread stopper([&] {
+            ASSERT_TRUE(server.waitForRequests(1));
+            EXPECT_EQ(c.stop(), 0U);
+            EXPECT_EQ(HTTP_GetSDKState(), c.stateAfterStop);
+        });
+        const auto started = std::chrono::steady_clock::now();
+        const uint32_t rc = send(server.base() + "/hang");
+        stopper.join();
+        EXPECT_EQ(rc, HTTP_MGR_ERR_RELEASED);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15)) << "aborted, not timed out";
+        EXPECT_EQ(g_mutex, nullptr);
+        EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_IDLE);
+    }
 }
 
 }  // namespace
