@@ -718,3 +718,186 @@ TEST_F(OpensslExtensions, CertificateLookUpsAndTheCaTest) {
     X509_setCABasicConstraintMandatoryCheck(1);
     X509_freeCert(x509);
 }
+
+namespace {
+
+// The DER of openssl's extension value of cid.
+std::string opensslValue(SEC_List_S* list, int32_t cid) {
+    SEC_EXTN_S* extn = X509_getExtnFromList(list, static_cast<uint32_t>(cid));
+    return extn != nullptr ? hexOf(extn->extnValue) : "<absent>";
+}
+
+// The DER of the extension value our builders give, freeing the value with its item.
+std::string builtValue(int32_t cid, uint32_t critical, void* value, const ASN_ITEM_S* item) {
+    SEC_EXTN_S* extn = value != nullptr ? X509_createExtn(static_cast<uint32_t>(cid), critical, value) : nullptr;
+    std::string hexValue = extn != nullptr ? hexOf(extn->extnValue) : "<failed>";
+    X509_freeExtension(extn);
+    if (value != nullptr && item != nullptr) {
+        AllFree(value, item, 0);
+        tamsec_free(value);
+    }
+    return hexValue;
+}
+
+struct IntList {
+    explicit IntList(std::initializer_list<int32_t> values) : storage(values) {
+        for (int32_t& value : storage) {
+            SEC_LIST_addElement(&list, &value, SEC_LIST_POS_END);
+        }
+    }
+    ~IntList() { SEC_LIST_deleteAllAfterSort(&list); }
+    std::vector<int32_t> storage;
+    SEC_List_S list = {};
+};
+
+// A GeneralNames list of the names, taken over.
+SEC_List_S* namesOf(std::initializer_list<SEC_GEN_NAME_S*> names) {
+    SEC_List_S* list = SEC_LIST_new(sizeof(void*));
+    for (SEC_GEN_NAME_S* name : names) {
+        EXPECT_NE(name, nullptr);
+        SEC_LIST_addElement(list, name, SEC_LIST_POS_END);
+    }
+    return list;
+}
+
+SEC_GEN_NAME_S* textName(int32_t kind, const char* text) {
+    return X509_createGeneralName_ex(kind, text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+X509_COMMON_DATA_S* entry(int32_t kind, const char* text, int32_t stringType, SEC_List_S* children = nullptr) {
+    return X509_createCommonData(kind, text, children, stringType);
+}
+
+SEC_List_S* entries(std::initializer_list<X509_COMMON_DATA_S*> items) {
+    SEC_List_S* list = SEC_LIST_new(sizeof(void*));
+    for (X509_COMMON_DATA_S* item : items) {
+        SEC_LIST_addElement(list, item, SEC_LIST_POS_END);
+    }
+    return list;
+}
+
+void freeEntries(SEC_List_S* list) { X509_freeCommonData(entry(0, nullptr, 0, list)); }
+
+// The builder's string type for the DisplayText choice openssl wrote.
+int32_t stringTypeOf(uint32_t displayChoice) {
+    switch (displayChoice) {
+        case X509_DISPLAY_IA5:
+            return X509_STRING_IA5;
+        case X509_DISPLAY_VISIBLE:
+            return 5;
+        case X509_DISPLAY_BMP:
+            return X509_STRING_BMP;
+        default:
+            return X509_STRING_UTF8;
+    }
+}
+
+}  // namespace
+
+// Values built here encode as openssl wrote the same extensions.
+TEST_F(OpensslExtensions, BuiltValuesEncodeAsOpensslWroteThem) {
+    EXPECT_EQ(
+        builtValue(CID_CE_BASICCONSTRAINTS, 1, X509Extn_createBasicConstraint(1, 2), &X509_BASIC_CONSTRAINT_S_item),
+        opensslValue(list, CID_CE_BASICCONSTRAINTS));
+    uint32_t usage = X509_KU_DIGITAL_SIGNATURE | X509_KU_KEY_CERT_SIGN | X509_KU_CRL_SIGN;
+    EXPECT_EQ(builtValue(CID_CE_KEYUSAGE, 1, &usage, nullptr), opensslValue(list, CID_CE_KEYUSAGE));
+    IntList purposes{CID_KP_SERVERAUTH, CID_KP_CLIENTAUTH, CID_KP_CODESIGNING};
+    EXPECT_EQ(
+        builtValue(CID_CE_EXTKEYUSAGE, 0, X509Extn_createExtendedKeyUsage(&purposes.list), &SeqOf_SEC_AsnOid_item),
+        opensslValue(list, CID_CE_EXTKEYUSAGE));
+    EXPECT_EQ(
+        builtValue(CID_CE_POLICYCONSTRAINTS, 1, X509Extn_createPolicyConstraints(1, 2), &X509_POLICY_CONSTRAINT_S_item),
+        opensslValue(list, CID_CE_POLICYCONSTRAINTS));
+    SEC_AsnInt skip = 3;
+    EXPECT_EQ(builtValue(CID_CE_INHIBITANYPOLICY, 1, &skip, nullptr), opensslValue(list, CID_CE_INHIBITANYPOLICY));
+    SEC_DATETIME_S before = {2024, 1, 1, 0, 0, 0, 0, {0, 0, 0}};
+    SEC_DATETIME_S after = {2030, 1, 1, 0, 0, 0, 0, {0, 0, 0}};
+    EXPECT_EQ(builtValue(CID_CE_PRIVATEKEYUSAGEPERIOD, 0, X509Extn_createPrivKeyValidity(&before, &after),
+                         &X509_PRIVKEY_VALIDITY_S_item),
+              opensslValue(list, CID_CE_PRIVATEKEYUSAGEPERIOD));
+    SEC_List_S* birth = entries({entry(CID_PDA_DATEOFBIRTH, nullptr, 0, entries({entry(0, "19900101120000Z", 0)}))});
+    EXPECT_EQ(
+        builtValue(CID_CE_SUBJECTDIRECTORYATTRIBUTES, 0, X509Extn_createSubjectDirAttr(birth), &SeqOf_SEC_ATTR_S_item),
+        opensslValue(list, CID_CE_SUBJECTDIRECTORYATTRIBUTES));
+    freeEntries(birth);
+
+    // Alternative names of every kind openssl wrote.
+    X509_DN_ENTRY_S cn = {CID_AT_COMMONNAME, "Dir Name", X509_STRING_UTF8};
+    SEC_NAME_S* dirName = X509_createDN(1, &cn);
+    SEC_List_S* rid = entries({entry(19, "1.2.3.4", 0)});
+    SEC_List_S* permanent = entries({entry(21, nullptr, 0, entries({entry(22, "id-42", 3), entry(23, "1.2.3.5", 0)}))});
+    SEC_List_S* alt =
+        namesOf({textName(X509_GEN_NAME_KIND_DNS, "www.example.org"), textName(X509_GEN_NAME_KIND_IP, "192.168.0.1"),
+                 textName(X509_GEN_NAME_KIND_IP, "32.1.13.184.0.0.0.0.0.0.0.0.0.0.0.1"),
+                 textName(X509_GEN_NAME_KIND_RFC822, "user@example.org"),
+                 textName(X509_GEN_NAME_KIND_URI, "http://example.org/"), X509_createGenNameFromName(dirName),
+                 X509_createGeneralName(rid), X509_createGeneralName(permanent)});
+    EXPECT_EQ(builtValue(CID_CE_SUBJECTALTNAME, 0, alt, &SeqOf_SEC_GEN_NAME_S_item),
+              opensslValue(list, CID_CE_SUBJECTALTNAME));
+    freeEntries(rid);
+    freeEntries(permanent);
+    SEC_List_S* issuerAlt = namesOf({textName(X509_GEN_NAME_KIND_URI, "http://issuer.example.org/")});
+    EXPECT_EQ(builtValue(CID_CE_ISSUERALTNAME, 0, issuerAlt, &SeqOf_SEC_GEN_NAME_S_item),
+              opensslValue(list, CID_CE_ISSUERALTNAME));
+
+    // Information access.
+    IntList authorityMethods{CID_AD_OCSP, CID_AD_CAISSUERS};
+    SEC_List_S* authorityPlaces = namesOf({textName(X509_GEN_NAME_KIND_URI, "http://ocsp.example.org/"),
+                                           textName(X509_GEN_NAME_KIND_URI, "http://ca.example.org/ca.crt")});
+    EXPECT_EQ(builtValue(CID_PE_AUTHORITYINFOACCESS, 0,
+                         X509Extn_createInfoAccess(X509_INFO_ACCESS_AUTHORITY, &authorityMethods.list, authorityPlaces),
+                         &SeqOf_X509_ACCESS_DESC_S_item),
+              opensslValue(list, CID_PE_AUTHORITYINFOACCESS));
+    X509_freeGeneralNameList(authorityPlaces);
+    IntList subjectMethods{CID_AD_CAREPOSITORY};
+    SEC_List_S* subjectPlaces = namesOf({textName(X509_GEN_NAME_KIND_URI, "http://repo.example.org/")});
+    EXPECT_EQ(builtValue(CID_PE_SUBJECTINFOACCESS, 0,
+                         X509Extn_createInfoAccess(X509_INFO_ACCESS_SUBJECT, &subjectMethods.list, subjectPlaces),
+                         &SeqOf_X509_ACCESS_DESC_S_item),
+              opensslValue(list, CID_PE_SUBJECTINFOACCESS));
+    X509_freeGeneralNameList(subjectPlaces);
+
+    // The distribution point without its reasons, which openssl writes in their shortest form.
+    SEC_List_S* crlNames = namesOf({textName(X509_GEN_NAME_KIND_URI, "http://crl.example.org/ca.crl")});
+    SEC_List_S* crlIssuer = namesOf({X509_createGenNameFromName(dirName)});
+    X509_DPN_S* pointName = X509Extn_createDPN(X509_DPN_FULL_NAME, crlNames);
+    X509_DP_S* point = X509Extn_createDP(pointName, 0, crlIssuer);
+    ASSERT_NE(point, nullptr);
+    auto* theirs =
+        static_cast<SEC_List_S*>(X509Extn_extractContent(X509_getExtnFromList(list, CID_CE_CRLDISTRIBUTIONPOINTS)));
+    ASSERT_NE(theirs, nullptr);
+    auto* theirPoint = static_cast<X509_DP_S*>(theirs->first->data);
+    FreeAsnBits(&theirPoint->reasons);
+    EXPECT_EQ(encodeHex(point, &X509_DP_S_item), encodeHex(theirPoint, &X509_DP_S_item));
+    X509Extn_freeCRLDistPoint(theirs);
+    X509Extn_freeDistPoint(point);
+    X509Extn_freeDistPointName(pointName);
+    X509_freeGeneralNameList(crlNames);
+    X509_freeGeneralNameList(crlIssuer);
+    X509_freeName(dirName);
+
+    // The second policy with its CPS pointer and user notice, in the display-text types openssl chose.
+    auto* policies =
+        static_cast<SEC_List_S*>(X509Extn_extractContent(X509_getExtnFromList(list, CID_CE_CERTIFICATEPOLICIES)));
+    ASSERT_NE(policies, nullptr);
+    auto* notice = static_cast<X509_USER_NOTICE_S*>(
+        static_cast<X509_POLICY_QUAL_INFO_S*>(
+            static_cast<X509_POLICY_INFO_S*>(policies->last->data)->policyQualifiers->last->data)
+            ->qualifier);
+    int32_t textType = stringTypeOf(notice->explicitText->choiceId);
+    int32_t organizationType = stringTypeOf(notice->noticeRef->organization->choiceId);
+    SEC_List_S* first = entries({entry(54, "1.2.3.4", 0)});
+    SEC_List_S* second =
+        entries({entry(54, "1.3.6.1.4.1.99999.1", 0), entry(59, "http://example.org/cps", X509_STRING_IA5),
+                 entry(55, nullptr, 0,
+                       entries({entry(57, "Example Org", organizationType), entry(58, "1,2,3", 0),
+                                entry(56, "Explicit text", textType)}))});
+    SEC_List_S* ours = SEC_LIST_new(sizeof(void*));
+    SEC_LIST_addElement(ours, X509Extn_createPolicyInformation(first), SEC_LIST_POS_END);
+    SEC_LIST_addElement(ours, X509Extn_createPolicyInformation(second), SEC_LIST_POS_END);
+    EXPECT_EQ(builtValue(CID_CE_CERTIFICATEPOLICIES, 0, ours, &SeqOf_X509_POLICY_INFO_S_item),
+              opensslValue(list, CID_CE_CERTIFICATEPOLICIES));
+    freeEntries(first);
+    freeEntries(second);
+    X509Extn_freeCertPolicies(policies);
+}
