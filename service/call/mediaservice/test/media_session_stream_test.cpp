@@ -5,7 +5,10 @@
 
 #include <string.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MediaServiceGlobal.h"
@@ -328,6 +331,25 @@ TEST_F(MediaVideoStream, DataOpensOnModeThreeAndReadsTheVideoTransferOption) {
     other.SetVideoTransOption(MEDIA_DIR_TX);
     EXPECT_EQ(0, other.OpenData(0x05));
     other.CloseData(0x1F);
+}
+
+TEST_F(MediaVideoStream, DataOpenRunsUnderTheGlobalMediaLock) {
+    session.GetDataParamsPtr()->stEncoder.uiCodecUsage = 3;
+    std::atomic<bool> done{false};
+    MediaMutex& global = GetMediaServiceGlobal()->m_mutex;
+    global.Lock();
+    std::thread opener([&] {
+        session.OpenData(0x05);
+        done = true;
+    });
+    // While another holder keeps the lock the open does not get through; a slow machine only makes this wait longer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(engine->CallsOf("MMVOpenChannel").empty());
+    global.Unlock();
+    opener.join();
+    EXPECT_TRUE(done.load());
+    Only("MMVOpenWithSwitch");
 }
 
 TEST_F(MediaVideoStream, DataStartAndStopBindBySwitch) {
