@@ -120,6 +120,12 @@ int SSL_libraryInit(void) {
 
 unsigned long SSL_getLastError(void) { return t_lastError; }
 
+void SSL_errorText(unsigned long code, char* buffer, size_t size) {
+    if (buffer != nullptr && size > 0) {
+        ERR_error_string_n(code, buffer, size);
+    }
+}
+
 void SSL_setLockingCallback(TAMSEC_SSL_LOCKING_CB callback) { g_lockingCallback.store(callback); }
 
 void SSL_setIdCallback(TAMSEC_SSL_ID_CB callback) { g_idCallback.store(callback); }

@@ -71,6 +71,9 @@ typedef unsigned long (*TAMSEC_SSL_ID_CB)(void);
 TAMSEC_SSL_API int SSL_libraryInit(void);
 /* The last OpenSSL error code of the calling thread's last library call; 0 when that call raised none. */
 TAMSEC_SSL_API unsigned long SSL_getLastError(void);
+/* Writes OpenSSL's text for an error code (from SSL_getLastError) into buffer (size bytes, always terminated when
+ * size > 0); nothing for null or 0. */
+TAMSEC_SSL_API void SSL_errorText(unsigned long code, char* buffer, size_t size);
 /* Keeps the callback; OpenSSL guards its own state, so it is never called. Null is accepted. */
 TAMSEC_SSL_API void SSL_setLockingCallback(TAMSEC_SSL_LOCKING_CB callback);
 /* Keeps the callback; never called (see SSL_setLockingCallback). Null is accepted. */
