@@ -237,6 +237,12 @@ int32_t MmvCheckChannel(const char* function, MMV_HANDLE hMmv);
 // The engine message callback (registered per channel object, or engine-wide with user value 0).
 void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData);
 
+// The capability of camera uiCaptureId that best fits the wanted size and frame rate (clarity: keep the size,
+// else keep the rate), written to pstCapability with its rate at most 30. 1 found, 0 none or engine failure;
+// the record is used as the enumeration buffer, so it is overwritten either way.
+uint32_t GetCaptureCapability(uint32_t uiCaptureId, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFrameRate,
+                              uint32_t bClarity, VIMO_V_CAMERA_CAPABILITY* pstCapability);
+
 // The uninverted reflected CRC-32 (zlib's table, register started at all ones, no final inversion).
 uint32_t MMVCRC32(const uint8_t* data, uint32_t length);
 // Low 31 bits of MMVCRC32 over the unique id; 0 for null or empty.
