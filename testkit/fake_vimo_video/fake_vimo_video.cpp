@@ -24,6 +24,8 @@ struct State {
     std::vector<tagMMVENGINECODEC> codecs{{VIMO_V_CODEC_H264_SOFT, 1920, 1080, 30, 0, 1}};
     int64_t capabilityCount = -1;
     std::vector<Registration> registrations;
+    VIMO_V_CAPTURE_PARAMS captureParams{};
+    VIMO_V_HANDLE nextHandle = 0x5000;
 };
 
 State& S() {
@@ -69,6 +71,17 @@ const FakeVimoCamera* Find(const State& s, const tagMMVENGINECAMERA* record) {
     return nullptr;
 }
 
+// A new object handle, or the scripted failure.
+int32_t Create(const char* name, VIMO_V_HANDLE* handle, std::vector<uint64_t> args, const void* record, size_t size) {
+    const int32_t r = Record(name, std::move(args), record, size);
+    if (r != 0) return r;
+    if (handle == nullptr) return VIMO_V_ERR_PARAM;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    *handle = s.nextHandle++;
+    return 0;
+}
+
 }  // namespace
 
 void FakeVimoReset() {
@@ -80,6 +93,7 @@ void FakeVimoReset() {
     s.codecs = {{VIMO_V_CODEC_H264_SOFT, 1920, 1080, 30, 0, 1}};
     s.capabilityCount = -1;
     s.registrations.clear();
+    s.captureParams = {};
 }
 
 void FakeVimoClearCalls() {
@@ -135,6 +149,12 @@ int FakeVimoFire(uint32_t type, VIMO_V_HANDLE object, void* data) {
     }
     for (const auto& r : matching) r.callback(r.user, type, data);
     return static_cast<int>(matching.size());
+}
+
+void FakeVimoSetCaptureParams(const VIMO_V_CAPTURE_PARAMS& params) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.captureParams = params;
 }
 
 size_t FakeVimoRegistrationCount() {
@@ -253,6 +273,58 @@ int32_t VIMO_V_Engine_SetNetATEMode(uint32_t mode) { return Record(__func__, {mo
 
 int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* p) {
     return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Capture_Create(VIMO_V_HANDLE* handle, const tagMMVENGINECAMERA* camera, uint32_t reserved) {
+    return Create(__func__, handle, {A(handle), A(camera), reserved}, camera, camera ? sizeof(*camera) : 0);
+}
+
+int32_t VIMO_V_Capture_Delete(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+
+int32_t VIMO_V_Capture_GetParams(VIMO_V_HANDLE h, VIMO_V_CAPTURE_PARAMS* p) {
+    const int32_t r = Record(__func__, {h, A(p)});
+    if (r == 0 && p != nullptr) {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        *p = s.captureParams;
+    }
+    return r;
+}
+
+int32_t VIMO_V_Capture_SetParams(VIMO_V_HANDLE h, const VIMO_V_CAPTURE_PARAMS* p) {
+    const int32_t r = Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+    if (r == 0 && p != nullptr) {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.captureParams = *p;
+    }
+    return r;
+}
+
+int32_t VIMO_V_Capture_SetChrParams(VIMO_V_HANDLE h, const VIMO_V_CAPTURE_CHR_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Capture_GetChrStatistics(VIMO_V_HANDLE h, VIMO_V_CAPTURE_CHR_STATISTICS* p) {
+    const int32_t r = Record(__func__, {h, A(p)});
+    if (r == 0 && p != nullptr) *p = {};
+    return r;
+}
+
+int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Capture_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+
+int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
+    if (f == nullptr) return Record(__func__, {h, 0});
+    return Record(__func__, {h, f->uiFormat, f->uiWidth, f->uiHeight, A(f->pData), f->uiLength}, f->pData,
+                  f->pData != nullptr ? f->uiLength : 0);
+}
+
+int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
+int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
+
+int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE h, VIMO_V_FRAME* f) {
+    return Record(__func__, {h, A(f)}, f, f ? sizeof(*f) : 0);
 }
 
 int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE recorder, const void* data, uint32_t length) {

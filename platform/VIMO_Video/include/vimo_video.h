@@ -95,6 +95,42 @@ typedef struct VIMO_V_FRAME {
     uint32_t uiLength;
 } VIMO_V_FRAME;
 
+/* Frame formats of VIMO_V_FRAME.uiFormat. */
+#define VIMO_V_FORMAT_I420 100    /* planar 4:2:0: luma, then U and V at ((w+1)/2) x ((h+1)/2) */
+#define VIMO_V_FORMAT_RGB24 201   /* three bytes per pixel (B, G, R), bottom row first, no row padding */
+#define VIMO_V_FORMAT_PICTURE 300 /* a whole picture file (BMP) */
+
+/* Hook points of VIMO_V_DFX_SetHookCallback. */
+#define VIMO_V_HOOK_CAPTURE_FRAME 1  /* capture: every frame it delivers, I420 */
+#define VIMO_V_HOOK_ENCODER_OUTPUT 3 /* encoder: every access unit, Annex-B */
+#define VIMO_V_HOOK_DECODER_FRAME 7  /* decoder: every decoded picture */
+
+/* Capture settings (20 bytes). */
+typedef struct VIMO_V_CAPTURE_PARAMS {
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;
+    uint32_t uiRotation; /* degrees: 0, 90, 180 or 270 */
+    uint32_t uiSource;   /* 0 */
+} VIMO_V_CAPTURE_PARAMS;
+
+/* Call-record settings of a capture (16 bytes): word 0 the record kind; the others are kept. */
+typedef struct VIMO_V_CAPTURE_CHR_PARAMS {
+    uint32_t auiWord[4];
+} VIMO_V_CAPTURE_CHR_PARAMS;
+
+/* Call-record figures of a capture (40 bytes). */
+typedef struct VIMO_V_CAPTURE_CHR_STATISTICS {
+    uint32_t uiWidth;          /* size of the last frame delivered */
+    uint32_t uiHeight;
+    uint32_t uiFrameRate;      /* frames delivered in the last whole second */
+    uint32_t uiFramesIn;       /* frames taken (input or camera) since the start */
+    uint32_t uiFramesDropped;  /* frames replaced in the slot before they were delivered */
+    uint32_t uiFramesOut;      /* frames delivered */
+    uint32_t uiInputRefused;   /* input frames refused (bad size, length or format) */
+    uint32_t uiReserved[3];
+} VIMO_V_CAPTURE_CHR_STATISTICS;
+
 /* ---- Messages ---- */
 typedef enum VIMO_V_MSG_TYPE {
     VIMO_V_MSG_CAMERA_CHANGED = 100,          /* data: tagMMVENGINECAMERA of the camera plugged or unplugged */
@@ -149,6 +185,49 @@ VIMO_V_API int32_t VIMO_V_Engine_SetNetATEMode(uint32_t uiMode);
 /* Bandwidth estimation settings (copied). VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* pstParam);
 
+/* ---- Capture ----
+ * A capture delivers frames on its own thread, as I420, to hook point 1 and to the encoders connected to it.
+ * Without a camera it takes frames through VIMO_V_Capture_InputData into a one-frame slot (the latest frame wins);
+ * with a camera it streams from it at the set size and rate. */
+
+/* Creates a capture on camera pstCamera (found by its unique id), or without a camera for null; uiReserved is 0.
+ * VIMO_V_ERR_PARAM for a null out, VIMO_V_ERR_STATE when the engine is not started, VIMO_V_ERR_NOT_FOUND for a
+ * camera not present. */
+VIMO_V_API int32_t VIMO_V_Capture_Create(VIMO_V_HANDLE* phCapture, const tagMMVENGINECAMERA* pstCamera,
+                                         uint32_t uiReserved);
+/* Stops (when started) and frees the capture; its hooks are removed, waiting for a call in flight on another
+ * thread. VIMO_V_ERR_HANDLE for an unknown handle. */
+VIMO_V_API int32_t VIMO_V_Capture_Delete(VIMO_V_HANDLE hCapture);
+/* The settings in force (a new capture: 640x480 at 30, camera captures their camera's first capability). */
+VIMO_V_API int32_t VIMO_V_Capture_GetParams(VIMO_V_HANDLE hCapture, VIMO_V_CAPTURE_PARAMS* pstParams);
+/* New settings: width and height 1..4096, frame rate 1..120, rotation 0/90/180/270; a running camera restarts its
+ * stream with them. VIMO_V_ERR_PARAM for null or values outside those ranges. */
+VIMO_V_API int32_t VIMO_V_Capture_SetParams(VIMO_V_HANDLE hCapture, const VIMO_V_CAPTURE_PARAMS* pstParams);
+/* Keeps the call-record settings. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Capture_SetChrParams(VIMO_V_HANDLE hCapture, const VIMO_V_CAPTURE_CHR_PARAMS* pstParams);
+/* The call-record figures. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Capture_GetChrStatistics(VIMO_V_HANDLE hCapture, VIMO_V_CAPTURE_CHR_STATISTICS* pstStats);
+/* Starts delivering (a camera opens its device). VIMO_V_ERR_STATE when started already; a camera that cannot be
+ * opened or streamed gives VIMO_V_ERR_UNSUPPORTED. */
+VIMO_V_API int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE hCapture);
+/* Stops delivering, waiting for the frame being delivered. VIMO_V_ERR_STATE when not started. */
+VIMO_V_API int32_t VIMO_V_Capture_Stop(VIMO_V_HANDLE hCapture);
+/* Copies one frame into the capture's slot and returns at once. Format 100 is read as I420 of uiWidth x uiHeight
+ * (uiLength must be at least that layout; no more is read); format 201 (RGB24, bottom row first, uiLength at least
+ * width x height x 3) is converted to I420. VIMO_V_ERR_PARAM for null, a size of 0 or above 4096, a short length;
+ * VIMO_V_ERR_UNSUPPORTED for other formats, a camera capture, or RGB24 without the colour-space library;
+ * VIMO_V_ERR_STATE when the capture is not started (the frame is dropped). */
+VIMO_V_API int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pstFrame);
+/* Frames of the capture reach encoder hEncoder from now on. VIMO_V_ERR_HANDLE for an unknown capture or encoder;
+ * connecting twice is 0. */
+VIMO_V_API int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE hCapture, VIMO_V_HANDLE hEncoder);
+/* Frames no longer reach hEncoder. VIMO_V_ERR_NOT_FOUND when it was not connected. */
+VIMO_V_API int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE hCapture, VIMO_V_HANDLE hEncoder);
+/* Writes the last delivered frame as a 24-bit BMP file image into pstSnapshot->pData (uiFormat must be 300,
+ * uiLength the buffer's size on the way in) and sets width, height and the file's length. VIMO_V_ERR_PARAM for
+ * null, another format or a buffer too small; VIMO_V_ERR_STATE when no frame was delivered yet. */
+VIMO_V_API int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRAME* pstSnapshot);
+
 /* ---- Recorder ---- */
 
 /* Audio for the recording of recorder hRecorder. VIMO_V_ERR_HANDLE for a handle that names no recorder
@@ -170,6 +249,8 @@ static_assert(sizeof(tagMMVENGINECODEC) == 24, "engine codec record");
 static_assert(sizeof(tagMMVENGINECAMERA) == 1280, "engine camera record");
 static_assert(sizeof(VIMO_V_CAMERA_CAPABILITY) == 16, "camera capability");
 static_assert(sizeof(VIMO_V_BWE_PARAM) == 20, "bandwidth estimation record");
+static_assert(sizeof(VIMO_V_CAPTURE_PARAMS) == 20, "capture settings");
+static_assert(sizeof(VIMO_V_CAPTURE_CHR_STATISTICS) == 40, "capture figures");
 #endif
 
 #endif /* VIMO_VIDEO_H */

@@ -102,6 +102,7 @@ std::vector<Camera> V4l2Cameras(const std::vector<std::string>& nodes) {
                 camera.name.assign(reinterpret_cast<const char*>(cap.card), strnlen(reinterpret_cast<const char*>(cap.card), sizeof(cap.card)));
                 camera.unique.assign(reinterpret_cast<const char*>(cap.bus_info), strnlen(reinterpret_cast<const char*>(cap.bus_info), sizeof(cap.bus_info)));
                 if (camera.unique.empty()) camera.unique = node;
+                camera.node = node;
                 v4l2_fmtdesc fmt{};
                 fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
                 for (fmt.index = 0; Ioctl(fd, VIDIOC_ENUM_FMT, &fmt) == 0; ++fmt.index)

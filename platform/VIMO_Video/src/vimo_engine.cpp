@@ -97,7 +97,8 @@ void CopyText(char* dest, size_t size, const std::string& text) {
     memset(dest + n, 0, size - n);
 }
 
-// The camera named by a record's unique id (read within its field only).
+}  // namespace
+
 bool FindCamera(const tagMMVENGINECAMERA* record, Camera* out) {
     const std::string unique(record->acUniqueName, strnlen(record->acUniqueName, sizeof(record->acUniqueName)));
     for (auto& camera : ListCameras()) {
@@ -109,7 +110,20 @@ bool FindCamera(const tagMMVENGINECAMERA* record, Camera* out) {
     return false;
 }
 
-}  // namespace
+bool EngineStarted() {
+    Engine& e = E();
+    std::lock_guard<std::mutex> hold(e.lock);
+    return e.started;
+}
+
+std::vector<VIMO_V_HANDLE> HandlesOf(Kind kind) {
+    Engine& e = E();
+    std::lock_guard<std::mutex> hold(e.lock);
+    std::vector<VIMO_V_HANDLE> out;
+    for (const auto& [handle, entry] : e.handles)
+        if (entry.first == kind) out.push_back(handle);
+    return out;
+}
 
 VIMO_V_HANDLE HandleAdd(Kind kind, void* object) {
     Engine& e = E();

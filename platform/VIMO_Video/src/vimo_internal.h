@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ VIMO_V_HANDLE HandleAdd(Kind kind, void* object);
 void* HandleFind(VIMO_V_HANDLE handle, Kind kind);
 // True when the handle is live (any kind).
 bool HandleKnown(VIMO_V_HANDLE handle);
+// Live handles of one kind.
+std::vector<VIMO_V_HANDLE> HandlesOf(Kind kind);
 // Forgets a handle and its hooks and message registrations; false when it was not live.
 bool HandleRemove(VIMO_V_HANDLE handle);
 
@@ -35,6 +38,60 @@ struct Camera {
     std::string name;
     std::string unique;
     std::vector<VIMO_V_CAMERA_CAPABILITY> caps;
+    std::string node;  // the V4L2 device node; empty for a scripted camera
+};
+
+// True between VIMO_V_Engine_Init and VIMO_V_Engine_Exit.
+bool EngineStarted();
+// The camera named by a record's unique id (read within its field only).
+bool FindCamera(const tagMMVENGINECAMERA* record, Camera* out);
+
+// Milliseconds of the monotonic clock.
+uint64_t NowMs();
+
+// One I420 picture: luma, then U and V planes of ((w+1)/2) x ((h+1)/2), packed without padding.
+struct I420Frame {
+    uint32_t width = 0, height = 0;
+    uint64_t timestampMs = 0;
+    std::vector<uint8_t> data;
+    void Resize(uint32_t w, uint32_t h);
+};
+size_t I420Size(uint32_t w, uint32_t h);
+// The scripted camera's picture number tick: a moving diagonal ramp.
+void ScriptedPicture(I420Frame& frame, uint32_t w, uint32_t h, uint32_t tick);
+// A 24-bit BMP file image of the frame (rows padded to 4 bytes, bottom row first).
+bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out);
+
+// colorspace_convert_to_i420 of the colour-space library, loaded by name from the engine's folder on first use;
+// null when the library or the name is missing.
+using ToI420Fn = uint32_t (*)(int32_t format, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height,
+                              uint32_t src_stride, uint32_t dst_stride);
+ToI420Fn ColorToI420();
+// Colour-space codes of the library.
+constexpr int32_t kColorYuyv = 2, kColorUyvy = 3, kColorRgb24 = 8;
+
+// Frames of a capture reach a connected encoder through this (the encoder takes its own copy at once).
+void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame);
+// Forgets encoder in every capture's connections (encoder deleted).
+void CaptureDetachEncoder(VIMO_V_HANDLE encoder);
+
+// A V4L2 camera streaming YUYV or UYVY through memory-mapped buffers, converted to I420.
+class CameraStream {
+public:
+    // Opens node at the nearest size the device offers and the frame rate; null when it cannot stream.
+    static std::unique_ptr<CameraStream> Open(const std::string& node, uint32_t width, uint32_t height,
+                                              uint32_t rate);
+    // True when node opens as a capture device.
+    static bool Probe(const std::string& node);
+    // Waits up to timeout_ms for the next frame; false on time-out or error.
+    bool Read(I420Frame& frame, int timeout_ms);
+    ~CameraStream();
+
+private:
+    CameraStream() = default;
+    int fd_ = -1;
+    uint32_t width_ = 0, height_ = 0, fourcc_ = 0, bytesPerLine_ = 0;
+    std::vector<std::pair<void*, size_t>> buffers_;
 };
 
 // The cameras present now: from the script named by VIMO_VIDEO_CAMERA_SCRIPT when it is set, else the V4L2

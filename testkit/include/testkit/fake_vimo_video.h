@@ -2,7 +2,9 @@
 // A scripted stand-in for the video engine libVIMO_Video, linked into a test program in place of the real
 // engine: it exports the same VIMO_V_* calls, records each call (name, integer arguments, the bytes of its
 // record), answers chosen calls with chosen results, serves scripted cameras and codecs, and fires messages
-// to the callbacks registered with it.
+// to the callbacks registered with it. Object handles from Create calls count up from 0x5000; hooks are
+// recorded only. VIMO_V_Capture_InputData records (handle, format, width, height, data address, length) and the
+// frame's bytes.
 #include <stdint.h>
 
 #include <string>
@@ -39,6 +41,8 @@ void FakeVimoSetCodecs(const std::vector<tagMMVENGINECODEC>& codecs);
 void FakeVimoSetCapabilityCount(int64_t count);  // -1: the list's size
 // Calls every registration of (type, object) with data, as the engine would on its thread; returns how many.
 int FakeVimoFire(uint32_t type, VIMO_V_HANDLE object, void* data);
+// What VIMO_V_Capture_GetParams answers until the next VIMO_V_Capture_SetParams (which it then echoes).
+void FakeVimoSetCaptureParams(const VIMO_V_CAPTURE_PARAMS& params);
 // Registrations held now.
 size_t FakeVimoRegistrationCount();
 

@@ -1,0 +1,157 @@
+// V4L2 streaming of a camera (YUYV or UYVY, memory-mapped buffers) and the BMP picture of a frame.
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <libyuv/convert_argb.h>
+
+#include "vimo_internal.h"
+
+namespace vimo {
+namespace {
+
+constexpr uint32_t kBufferCount = 4;
+
+int Ioctl(int fd, unsigned long request, void* arg) {
+    int r;
+    do {
+        r = ioctl(fd, request, arg);
+    } while (r == -1 && errno == EINTR);
+    return r;
+}
+
+void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool CameraStream::Probe(const std::string& node) {
+    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    v4l2_capability cap{};
+    const bool ok = Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 &&
+                    (((cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities) &
+                     V4L2_CAP_STREAMING) != 0;
+    close(fd);
+    return ok;
+}
+
+std::unique_ptr<CameraStream> CameraStream::Open(const std::string& node, uint32_t width, uint32_t height,
+                                                 uint32_t rate) {
+    if (ColorToI420() == nullptr) return nullptr;
+    std::unique_ptr<CameraStream> s(new CameraStream);
+    s->fd_ = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (s->fd_ < 0) return nullptr;
+    v4l2_format fmt{};
+    bool set = false;
+    for (uint32_t fourcc : {V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_UYVY}) {
+        fmt = {};
+        fmt.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        fmt.fmt.pix.width = width;
+        fmt.fmt.pix.height = height;
+        fmt.fmt.pix.pixelformat = fourcc;
+        fmt.fmt.pix.field = V4L2_FIELD_NONE;
+        if (Ioctl(s->fd_, VIDIOC_S_FMT, &fmt) == 0 && fmt.fmt.pix.pixelformat == fourcc) {
+            set = true;
+            break;
+        }
+    }
+    if (!set || fmt.fmt.pix.width == 0 || fmt.fmt.pix.height == 0) return nullptr;
+    s->width_ = fmt.fmt.pix.width;
+    s->height_ = fmt.fmt.pix.height;
+    s->fourcc_ = fmt.fmt.pix.pixelformat;
+    s->bytesPerLine_ = fmt.fmt.pix.bytesperline ? fmt.fmt.pix.bytesperline : s->width_ * 2;
+    if (s->bytesPerLine_ < s->width_ * 2) return nullptr;
+
+    v4l2_streamparm parm{};
+    parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    parm.parm.capture.timeperframe = {1, rate ? rate : 30};
+    Ioctl(s->fd_, VIDIOC_S_PARM, &parm);  // a device with a fixed rate keeps its own
+
+    v4l2_requestbuffers req{};
+    req.count = kBufferCount;
+    req.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    req.memory = V4L2_MEMORY_MMAP;
+    if (Ioctl(s->fd_, VIDIOC_REQBUFS, &req) != 0 || req.count == 0) return nullptr;
+    for (uint32_t i = 0; i < req.count; ++i) {
+        v4l2_buffer buf{};
+        buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buf.memory = V4L2_MEMORY_MMAP;
+        buf.index = i;
+        if (Ioctl(s->fd_, VIDIOC_QUERYBUF, &buf) != 0) return nullptr;
+        void* p = mmap(nullptr, buf.length, PROT_READ | PROT_WRITE, MAP_SHARED, s->fd_, buf.m.offset);
+        if (p == MAP_FAILED) return nullptr;
+        s->buffers_.emplace_back(p, buf.length);
+        if (Ioctl(s->fd_, VIDIOC_QBUF, &buf) != 0) return nullptr;
+    }
+    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    if (Ioctl(s->fd_, VIDIOC_STREAMON, &type) != 0) return nullptr;
+    return s;
+}
+
+bool CameraStream::Read(I420Frame& frame, int timeout_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
+    v4l2_buffer buf{};
+    buf.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buf.memory = V4L2_MEMORY_MMAP;
+    if (Ioctl(fd_, VIDIOC_DQBUF, &buf) != 0) return false;
+    bool ok = false;
+    const size_t need = static_cast<size_t>(bytesPerLine_) * height_;
+    if (buf.index < buffers_.size() && buf.bytesused >= need && buffers_[buf.index].second >= need) {
+        frame.Resize(width_, height_);
+        ColorToI420()(fourcc_ == V4L2_PIX_FMT_YUYV ? kColorYuyv : kColorUyvy,
+                      static_cast<const uint8_t*>(buffers_[buf.index].first), frame.data.data(), width_, height_,
+                      bytesPerLine_ / 2, width_);
+        ok = true;
+    }
+    Ioctl(fd_, VIDIOC_QBUF, &buf);
+    return ok;
+}
+
+CameraStream::~CameraStream() {
+    if (fd_ >= 0) {
+        int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        Ioctl(fd_, VIDIOC_STREAMOFF, &type);
+    }
+    for (auto& [p, n] : buffers_) munmap(p, n);
+    if (fd_ >= 0) close(fd_);
+}
+
+bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out) {
+    const uint32_t w = frame.width, h = frame.height;
+    if (w == 0 || h == 0 || frame.data.size() < I420Size(w, h)) return false;
+    const uint32_t row = (w * 3 + 3) & ~3u;
+    const uint32_t pixels = row * h;
+    out.assign(54 + static_cast<size_t>(pixels), 0);
+    out[0] = 'B';
+    out[1] = 'M';
+    Put32(out, 2, static_cast<uint32_t>(out.size()));
+    Put32(out, 10, 54);
+    Put32(out, 14, 40);
+    Put32(out, 18, w);
+    Put32(out, 22, h);
+    Put16(out, 26, 1);
+    Put16(out, 28, 24);
+    Put32(out, 34, pixels);
+    const uint8_t* y = frame.data.data();
+    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    // libyuv's RGB24 is B, G, R in memory as BMP wants; a negative height writes the bottom row first.
+    libyuv::I420ToRGB24(y, static_cast<int>(w), y + static_cast<size_t>(w) * h, static_cast<int>(cw),
+                        y + static_cast<size_t>(w) * h + static_cast<size_t>(cw) * ch, static_cast<int>(cw),
+                        out.data() + 54, static_cast<int>(row), static_cast<int>(w), -static_cast<int>(h));
+    return true;
+}
+
+}  // namespace vimo
