@@ -36,17 +36,6 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 
 }  // namespace
 
-bool CameraStream::Probe(const std::string& node) {
-    const int fd = open(node.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    v4l2_capability cap{};
-    const bool ok = Ioctl(fd, VIDIOC_QUERYCAP, &cap) == 0 &&
-                    (((cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities) &
-                     V4L2_CAP_STREAMING) != 0;
-    close(fd);
-    return ok;
-}
-
 std::unique_ptr<CameraStream> CameraStream::Open(const std::string& node, uint32_t width, uint32_t height,
                                                  uint32_t rate) {
     if (ColorToI420() == nullptr) return nullptr;

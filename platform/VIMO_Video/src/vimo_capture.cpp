@@ -68,6 +68,7 @@ struct CaptureObject {
     VIMO_V_CAPTURE_CHR_STATISTICS stats{};
     uint32_t deliveredThisSecond = 0;
     Clock::time_point secondStart{};
+    std::unique_ptr<CameraStream> opened;  // the device stream Start opened, taken by the delivery thread
     std::thread worker;
 };
 
@@ -144,8 +145,11 @@ void CameraLoop(CaptureObject* c) {
         c->restart = false;
         hold.unlock();
         std::unique_ptr<CameraStream> stream;
-        if (!c->device.node.empty()) stream = CameraStream::Open(c->device.node, params.uiWidth, params.uiHeight,
-                                                                  params.uiFrameRate);
+        hold.lock();
+        stream = std::move(c->opened);
+        hold.unlock();
+        if (!c->device.node.empty() && stream == nullptr)
+            stream = CameraStream::Open(c->device.node, params.uiWidth, params.uiHeight, params.uiFrameRate);
         hold.lock();
         const auto interval = std::chrono::microseconds(1000000 / std::max<uint32_t>(params.uiFrameRate, 1));
         Clock::time_point next = Clock::now();
@@ -231,6 +235,7 @@ bool StopWorker(CaptureObject* c) {
     if (c->worker.joinable()) c->worker.join();
     std::lock_guard<std::mutex> hold(c->lock);
     c->slotFull = false;
+    c->opened.reset();
     return true;
 }
 
@@ -317,7 +322,11 @@ int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE hCapture) {
     if (c == nullptr) return VIMO_V_ERR_HANDLE;
     std::lock_guard<std::mutex> hold(c->lock);
     if (c->started) return VIMO_V_ERR_STATE;
-    if (c->camera && !c->device.node.empty() && !CameraStream::Probe(c->device.node)) return VIMO_V_ERR_UNSUPPORTED;
+    if (c->camera && !c->device.node.empty()) {
+        // Opened here so that a camera that cannot stream is refused now, not silent later.
+        c->opened = CameraStream::Open(c->device.node, c->params.uiWidth, c->params.uiHeight, c->params.uiFrameRate);
+        if (c->opened == nullptr) return VIMO_V_ERR_UNSUPPORTED;
+    }
     if (c->worker.joinable()) c->worker.join();  // a worker of an earlier start has ended already
     c->started = true;
     c->stop = false;

@@ -81,8 +81,6 @@ public:
     // Opens node at the nearest size the device offers and the frame rate; null when it cannot stream.
     static std::unique_ptr<CameraStream> Open(const std::string& node, uint32_t width, uint32_t height,
                                               uint32_t rate);
-    // True when node opens as a capture device.
-    static bool Probe(const std::string& node);
     // Waits up to timeout_ms for the next frame; false on time-out or error.
     bool Read(I420Frame& frame, int timeout_ms);
     ~CameraStream();
