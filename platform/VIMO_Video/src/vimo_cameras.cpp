@@ -22,9 +22,6 @@
 #include "vimo_internal.h"
 
 namespace vimo {
-namespace {
-
-constexpr auto kWatchPeriod = std::chrono::milliseconds(200);
 
 int Ioctl(int fd, unsigned long request, void* arg) {
     int r;
@@ -33,6 +30,10 @@ int Ioctl(int fd, unsigned long request, void* arg) {
     } while (r == -1 && errno == EINTR);
     return r;
 }
+
+namespace {
+
+constexpr auto kWatchPeriod = std::chrono::milliseconds(200);
 
 uint32_t PixelType(uint32_t fourcc) {
     switch (fourcc) {

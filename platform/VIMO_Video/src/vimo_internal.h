@@ -75,6 +75,9 @@ void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame);
 // Forgets encoder in every capture's connections (encoder deleted).
 void CaptureDetachEncoder(VIMO_V_HANDLE encoder);
 
+// ioctl retried while interrupted.
+int Ioctl(int fd, unsigned long request, void* arg);
+
 // A V4L2 camera streaming YUYV or UYVY through memory-mapped buffers, converted to I420.
 class CameraStream {
 public:
