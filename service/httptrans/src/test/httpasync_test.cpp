@@ -201,16 +201,9 @@ TEST_F(HttpAsync, ReleaseDuringTheTransferGivesNoCallback) {
 }
 
 TEST_F(HttpAsync, ShutdownWhileRequestsRunCompletesLaterWithoutCallbacks) {
-    const struct {
-        const char* name;
-        uint32_t (*stop)();
-    } cases[] = {{"ordinary", &HTTP_ManagerUnInit}, {"forced", &HTTP_ManagerForcedUnInit}};
-    for (const auto& c : cases) {
+    for (const auto& c : kShutdownKinds) {
         SCOPED_TRACE(c.name);
-        if (g_mutex == nullptr) {
-            ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
-            ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
-        }
+        startManager();
         ScriptedHttpServer server([](const HttpRequest&) { return std::string(kHang); });
         ASSERT_EQ(sendAsync(server.base() + "/hang"), 0U);
         ASSERT_TRUE(server.waitForRequests(1));

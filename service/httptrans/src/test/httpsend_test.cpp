@@ -468,19 +468,9 @@ TEST_F(HttpSend, ReleaseDuringTheTransferFreesTheBlock) {
 }
 
 TEST_F(HttpSend, ShutdownDuringTheTransferAbortsItAndCompletesTheRelease) {
-    // The ordinary shutdown returns at once (stopping); the forced one returns once the transfer has ended.
-    const struct {
-        const char* name;
-        uint32_t (*stop)();
-        uint32_t stateAfterStop;
-    } cases[] = {{"ordinary", &HTTP_ManagerUnInit, HTTP_SDK_STATE_STOPPING},
-                 {"forced", &HTTP_ManagerForcedUnInit, HTTP_SDK_STATE_IDLE}};
-    for (const auto& c : cases) {
+    for (const auto& c : kShutdownKinds) {
         SCOPED_TRACE(c.name);
-        if (g_mutex == nullptr) {
-            ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
-            ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
-        }
+        startManager();
         ScriptedHttpServer server([](const HttpRequest&) { return std::string(kHang); });
         std::thread stopper([&] {
             ASSERT_TRUE(server.waitForRequests(1));

@@ -9,13 +9,29 @@
 #include "httptrans/http_manager.h"
 #include "testkit/tempdir.h"
 
+// The two shutdowns, and the transport state each leaves when it returns while a transfer still runs (the
+// ordinary one returns at once, the forced one once the transfer has ended).
+struct ShutdownKind {
+    const char* name;
+    uint32_t (*stop)();
+    uint32_t stateAfterStop;
+};
+inline const ShutdownKind kShutdownKinds[] = {{"ordinary", &HTTP_ManagerUnInit, HTTP_SDK_STATE_STOPPING},
+                                              {"forced", &HTTP_ManagerForcedUnInit, HTTP_SDK_STATE_IDLE}};
+
 class ManagerFixture : public testing::Test {
 protected:
     explicit ManagerFixture(uint32_t logLevel) : logLevel_(logLevel) {}
     void SetUp() override {
         ASSERT_EQ(HTTP_LogInit(logLevel_, 5, logDir.path().c_str()), 0U);
-        ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
-        ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
+        startManager();
+    }
+    // Starts the manager with one allocated handle unless it runs (again after a shutdown case).
+    void startManager() {
+        if (g_mutex == nullptr) {
+            ASSERT_EQ(HTTP_ManagerInit(4, 0), 0U);
+            ASSERT_EQ(HTTP_AllocSessionCB(nullptr, 20, 0, &handle), 0U);
+        }
     }
     void TearDown() override {
         if (g_mutex != nullptr) {
