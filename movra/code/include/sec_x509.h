@@ -78,8 +78,8 @@ TAMSEC_MOVRA_API extern const ASN_ITEM_S SeqOf_X509_CERT_S_item;
 /* DER of a certificate (the received bytes of a decoded one); new buffer (free with tamsec_free), *length; null on
  * failure. */
 TAMSEC_MOVRA_API uint8_t* X509_encodeCert(X509_CERT_S* cert, uint32_t* length);
-/* A new certificate (refCount 1) decoded from der, *used the bytes read; null on failure. Only the form is checked
- * (tags, lengths, mandatory fields, the maps of names and algorithm parameters). */
+/* A new certificate (refCount 1) decoded from der, *used the bytes read; null on failure (0x73010011 reported).
+ * Only the form is checked (tags, lengths, mandatory fields, the maps of names and algorithm parameters). */
 TAMSEC_MOVRA_API X509_CERT_S* X509_decodeCert(const uint8_t* der, uint32_t length, uint32_t* used);
 /* DER of a certificate list (SEQUENCE OF Certificate); as X509_encodeCert. */
 TAMSEC_MOVRA_API uint8_t* X509_encodeCertList(SEC_List_S* list, uint32_t* length);

@@ -362,9 +362,12 @@ uint8_t* X509_encodeCert(X509_CERT_S* cert, uint32_t* length) { return AllEncode
 
 X509_CERT_S* X509_decodeCert(const uint8_t* der, uint32_t length, uint32_t* used) {
     auto* cert = static_cast<X509_CERT_S*>(AllDecode(der, length, used, &X509_CERT_S_item, 0));
-    if (cert != nullptr) {
-        cert->refCount = 1;
+    if (cert == nullptr) {
+        // Callers such as the TLS layer get a null and a logged reason, whatever the input held.
+        SEC_reportError(__FILE__, __LINE__, SEC_ERR_DECODE_FAILED, 0, 0);
+        return nullptr;
     }
+    cert->refCount = 1;
     return cert;
 }
 

@@ -514,6 +514,46 @@ TEST_F(OpensslChain, KeyAlgorithmsAndSm2) {
     EXPECT_EQ(X509_verifySignature(sm2Broken.get(), sm2Pub.get()), 0x73010045U);
 }
 
+// The MD5 name hash of a subject, read as openssl's older subject hash (its first four bytes, little-endian),
+// and the serial number coder.
+TEST_F(OpensslChain, NameHashAndSerialCoder) {
+    std::string key = makeKey("key", "genpkey -algorithm EC -pkeyopt ec_paramgen_curve:prime256v1");
+    Made made = makeCert("cert", key, "/C=DE/O=Velkaro Test/CN=Hash Subject", "", "", kCaExt);
+    Cert cert = decode(made.der);
+    ASSERT_NE(cert, nullptr);
+    std::string text = commandOutput("openssl x509 -in '" + made.pem + "' -noout -subject_hash_old");
+    ASSERT_FALSE(text.empty());
+    uint32_t length = 0;
+    uint8_t* hash = X509_calcNameHash(X509_getSubjectName(cert.get()), CID_MD5, &length);
+    ASSERT_NE(hash, nullptr);
+    ASSERT_EQ(length, 16U);
+    char expected[16];
+    std::snprintf(expected, sizeof(expected), "%02x%02x%02x%02x\n", hash[3], hash[2], hash[1], hash[0]);
+    EXPECT_EQ(text, expected);
+    tamsec_free(hash);
+    EXPECT_EQ(X509_calcNameHash(X509_getSubjectName(cert.get()), 0, &length), nullptr);
+
+    struct Case {
+        const char* der;
+        uint32_t length;
+    };
+    const Case serials[] = {{"02 01 00", 1}, {"02 02 00 80", 2}, {"02 01 FF", 1}, {"02 03 01 02 A5", 3}};
+    for (const Case& c : serials) {
+        SCOPED_TRACE(c.der);
+        Bytes der = hex(c.der);
+        uint32_t used = 0;
+        SEC_BIGINT_S* serial = X509_decodeSN(der.data(), static_cast<uint32_t>(der.size()), &used);
+        ASSERT_NE(serial, nullptr);
+        EXPECT_EQ(serial->uiLength, c.length);
+        uint32_t outLength = 0;
+        uint8_t* out = X509_encodeSN(serial, &outLength);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(toHex(out, outLength), c.der);
+        tamsec_free(out);
+        tamsec_free(serial);
+    }
+}
+
 // ---- Construction, setters, lists ---------------------------------------------------------------------------
 
 SEC_NAME_S* makeName(const char* cn) {
