@@ -33,6 +33,12 @@ extern "C" {
 /* 0 for the file types 1, 2 and 4; -1 for any other. */
 TAMSEC_MOVRA_API int32_t SEC_PKI_validate_file_type(uint32_t fileType);
 
+/* Reads the whole file into *buffer (free with tamsec_free; two zero bytes follow the data). The byte count, one
+ * more for PEM (fileType 1) so that a PEM decoder receives the terminating NUL; 0 with *buffer null when the file
+ * is missing, empty, above the largest file size or unreadable. */
+TAMSEC_MOVRA_API uint32_t SEC_PKI_readDERCodeFromFile_withFileType(uint8_t** buffer, const char* fileName,
+                                                                   uint32_t fileType);
+
 /* Reads every certificate of the file into *certificates: a new list of X509_CERT_S (free the elements with
  * X509_freeCert, the list record with tamsec_free after SEC_LIST_deleteAll). PEM files may hold several
  * certificate blocks (read in order; a text above TAMSEC_setPemMaxSize's limit gives none), DER files one

@@ -132,6 +132,24 @@ int32_t SEC_PKI_validate_file_type(uint32_t fileType) {
                : -1;
 }
 
+uint32_t SEC_PKI_readDERCodeFromFile_withFileType(uint8_t** buffer, const char* fileName, uint32_t fileType) {
+    if (buffer == nullptr) {
+        return 0;
+    }
+    *buffer = nullptr;
+    if (fileName == nullptr) {
+        return 0;
+    }
+    uint32_t length = SEC_readDERCodeFromFile(buffer, fileName);
+    if (*buffer == nullptr || length == 0) {
+        tamsec_free(*buffer);
+        *buffer = nullptr;
+        return 0;
+    }
+    // The reader puts two zero bytes after the data: a PEM text's length counts its terminator.
+    return fileType == SEC_PKI_FILETYPE_PEM ? length + 1 : length;
+}
+
 SEC_List_S* SEC_PKI_getCertListFromBuff(const uint8_t* buffer, uint32_t length, uint32_t fileType,
                                         const uint8_t* password, uint32_t passwordLength) {
     (void)password;
@@ -179,16 +197,13 @@ int32_t SEC_PKI_readCertFromFile(const char* fileName, uint32_t fileType, const 
         return -1;
     }
     uint8_t* buffer = nullptr;
-    uint32_t length = SEC_readDERCodeFromFile(&buffer, fileName);
-    if (buffer == nullptr || length == 0) {
-        tamsec_free(buffer);
+    uint32_t length = SEC_PKI_readDERCodeFromFile_withFileType(&buffer, fileName, fileType);
+    if (length == 0) {
         SEC_PKI_push_error(kFuncReadCertFile, kReasonReadCertFile);
         logLine(SEC_LOG_ERROR, "SEC_PKI_readCertFromFile :Read certs from file failed");
         return -1;
     }
-    // The reader puts two zero bytes after the data: a PEM text's length counts its terminator.
-    uint32_t usedLength = fileType == SEC_PKI_FILETYPE_PEM ? length + 1 : length;
-    SEC_List_S* list = SEC_PKI_getCertListFromBuff(buffer, usedLength, fileType, password, passwordLength);
+    SEC_List_S* list = SEC_PKI_getCertListFromBuff(buffer, length, fileType, password, passwordLength);
     tamsec_free(buffer);
     if (list == nullptr) {
         logLine(SEC_LOG_ERROR, "SEC_PKI_readCertFromFile :Read certs from file failed");

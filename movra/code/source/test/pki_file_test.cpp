@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "openssl_files.h"
 #include "sec_cid.h"
 #include "sec_log.h"
 #include "sec_pem.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using velkaro::testkit::readFile;
-using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
 
 uint32_t pair(uint32_t code, uint32_t reason) { return (code << 16) | reason; }
@@ -60,8 +60,7 @@ struct CertList {
 class PkiFile : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new TempDir();
-        const char* script =
+        files_ = new movra_test::OpensslFiles(
             "openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -subj /CN=root -days 30 -out root.pem "
             "-addext basicConstraints=critical,CA:true && "
             "openssl req -newkey rsa:2048 -nodes -keyout inter.key -subj /CN=inter -out inter.csr && "
@@ -72,32 +71,25 @@ protected:
             "openssl req -new -key leaf.key -subj /CN=leaf -out leaf.csr && "
             "openssl x509 -req -in leaf.csr -CA inter.pem -CAkey inter.key -CAcreateserial -days 30 -out leaf.pem && "
             "cat leaf.pem inter.pem root.pem > chain.pem && "
-            "for n in root inter leaf; do openssl x509 -in $n.pem -outform DER -out $n.der; done";
-        std::string command = "cd '" + dir_->path() + "' && (" + script + ") >/dev/null 2>&1";
-        made_ = std::system(command.c_str()) == 0;
+            "for n in root inter leaf; do openssl x509 -in $n.pem -outform DER -out $n.der; done");
     }
     static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
+        delete files_;
+        files_ = nullptr;
     }
     void SetUp() override {
-        ASSERT_TRUE(made_) << "openssl could not make the test certificates";
+        ASSERT_TRUE(files_->made()) << "openssl could not make the test certificates";
         SEC_PKI_clear_error();
     }
 
-    static std::string path(const std::string& name) { return dir_->file(name); }
-    static std::string file(const std::string& name) { return readFile(path(name)); }
-    static bool openssl(const std::string& args) {
-        std::string command = "cd '" + dir_->path() + "' && openssl " + args + " >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
+    static std::string path(const std::string& name) { return files_->path(name); }
+    static std::string file(const std::string& name) { return files_->file(name); }
+    static bool openssl(const std::string& args) { return files_->openssl(args); }
 
-    static TempDir* dir_;
-    static bool made_;
+    static movra_test::OpensslFiles* files_;
 };
 
-TempDir* PkiFile::dir_ = nullptr;
-bool PkiFile::made_ = false;
+movra_test::OpensslFiles* PkiFile::files_ = nullptr;
 
 TEST_F(PkiFile, PemChainReadsInFileOrder) {
     CertList certs;

@@ -1,0 +1,56 @@
+// Shared inside the PKI store layer: the multithread switch, the error-ring clear at entry, a scoped context lock,
+// and the life of the stores a context and its objects own.
+#pragma once
+
+#include <cstdint>
+
+#include "sec_pki_ctx.h"
+
+namespace movra_pki {
+
+// True once SEC_PKI_enable_multithread succeeded.
+bool multithreaded();
+
+// SEC_PKI_clear_error at the entry of a public function: false when the ring cannot be made ready.
+bool clearRing();
+
+// Takes one of a context's locks for its scope; ok() is false when the lock call failed, and the operation must
+// then give up. A null context, no multithreading or a context without locks holds nothing and is ok.
+class CtxLock {
+public:
+    CtxLock(SEC_PKI_CTX_S* ctx, uint32_t index, uint32_t mode);
+    ~CtxLock();
+    CtxLock(const CtxLock&) = delete;
+    CtxLock& operator=(const CtxLock&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    SEC_PKI_CTX_S* ctx_;
+    uint32_t index_;
+    bool ok_ = false;
+    bool held_ = false;
+};
+
+// Stores. Entries (extended certificates, keys, CRLs, cached peers) are added by the loaders of the stores; until
+// then the records are created empty, copied and synchronised as empty stores, and released with what they hold.
+SEC_PKI_LOCAL_STORE_S* createLocalStore();
+// 0, or -1 when the source holds entries this library cannot share yet.
+int32_t copyLocalStore(SEC_PKI_LOCAL_STORE_S* destination, const SEC_PKI_LOCAL_STORE_S* source);
+int32_t syncLocalStore(SEC_PKI_LOCAL_STORE_S* object, const SEC_PKI_LOCAL_STORE_S* context, uint32_t flags);
+void freeLocalStore(SEC_PKI_LOCAL_STORE_S* store);
+
+SEC_PKI_PRESHARED_STORE_S* createPreSharedStore();
+int32_t copyPreSharedStore(SEC_PKI_PRESHARED_STORE_S* destination, const SEC_PKI_PRESHARED_STORE_S* source);
+int32_t syncPreSharedStore(SEC_PKI_PRESHARED_STORE_S* object, const SEC_PKI_PRESHARED_STORE_S* context, uint32_t flags);
+void freePreSharedStore(SEC_PKI_PRESHARED_STORE_S* store);
+
+SEC_PKI_STORE_S* createTrustStore();
+void freeTrustStore(SEC_PKI_STORE_S* store);
+
+// Frees a list of CRLs or cached peers and nulls the holder.
+void freeCrlList(SEC_List_S** list);
+void freePeerCache(SEC_List_S** cache);
+// Frees a certificate copy an object keeps (local or peer certificate in use) and nulls the holder.
+void freeCertInUse(X509_CERT_S** cert);
+
+}  // namespace movra_pki

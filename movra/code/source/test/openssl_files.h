@@ -1,0 +1,33 @@
+#pragma once
+// A temporary folder that a shell script of openssl commands fills once for a whole suite, with helpers that run
+// further commands in it and read its files.
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "testkit/tempdir.h"
+
+namespace movra_test {
+
+class OpensslFiles {
+public:
+    // Runs script (shell commands) in a new temporary folder; made() tells whether it succeeded.
+    explicit OpensslFiles(const std::string& script) { made_ = run("(" + script + ")"); }
+
+    bool made() const { return made_; }
+    std::string path(const std::string& name) const { return dir_.file(name); }
+    std::string file(const std::string& name) const { return velkaro::testkit::readFile(path(name)); }
+    // Runs "openssl <args>" in the folder; true when it succeeds.
+    bool openssl(const std::string& args) const { return run("openssl " + args); }
+
+private:
+    bool run(const std::string& command) const {
+        std::string line = "cd '" + dir_.path() + "' && " + command + " >/dev/null 2>&1";
+        return std::system(line.c_str()) == 0;
+    }
+
+    velkaro::testkit::TempDir dir_;
+    bool made_ = false;
+};
+
+}  // namespace movra_test
