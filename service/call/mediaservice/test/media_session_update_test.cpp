@@ -236,6 +236,42 @@ TEST_F(MediaChannelUpdateAudio, NewIcpPortOnAClosedStreamKeepsTheFlags) {
     EXPECT_TRUE(HostLog::Get().Has("StopAudio fail !")) << "restart runs on, step by step";
 }
 
+TEST_F(MediaChannelUpdateAudio, RestartKeepsTheSrtpKeys) {
+    engine->SetOutWord("MMAOpenChannel", 0, 0xA0);
+    engine->SetRecordSize("MMAEnableSrtpInfo", 1, sizeof(tagMMASRTPPARAMS));
+    CMediaAudioParams& audio = *session.GetAudioParamsPtr();
+    audio.stTrans.stLocal.strAddr = "192.168.1.5";
+    audio.stTrans.stLocal.usRtpPort = 10000;
+    _MEDIA_CRYPTO_PARAMS keys;
+    memset(&keys, 0, sizeof(keys));
+    keys.enCryptoType = MEDIA_CRYPTO_SRTP;
+    keys.unCrypto.stSrtp.enCryptoSuiteType = 1;
+    keys.unCrypto.stSrtp.ulSrtpKeyLen = 30;
+    memset(keys.unCrypto.stSrtp.aucSrtpKey, 0x42, 30);
+    session.SetCryptoInfo(MEDIA_TYPE_AUDIO, MEDIA_DIR_TX, 0, &keys);
+    tagMEDIA_CHAN_PARAMS chan;
+    memset(&chan, 0, sizeof(chan));
+    chan.enMediaDir = MEDIA_DIR_TX;
+    chan.bSrtp = 1;
+    PutAddr(chan.unMediaParam.stAudioParam.stRemoteAddr, "10.0.0.9", 5000);
+    ASSERT_EQ(0, session.OpenChannel(chan));
+    WaitCalls("MMAEnableSrtpInfo", 1);
+    // A new remote address restarts the stream: its close switches SRTP off, the reopen applies the same keys.
+    PutAddr(chan.unMediaParam.stAudioParam.stRemoteAddr, "10.0.0.8", 5000);
+    ASSERT_EQ(0, session.UpdateChannel(chan));
+    WaitCalls("MMAEnableSrtpInfo", 2);
+    Only("MMADisableSrtpSend");
+    auto bytes = engine->Record(CallIndex("MMAEnableSrtpInfo", 1), 1);
+    ASSERT_EQ(sizeof(tagMMASRTPPARAMS), bytes.size());
+    tagMMASRTPPARAMS record;
+    memcpy(&record, bytes.data(), sizeof(record));
+    EXPECT_EQ(30u, record.ulCipherKeyLen);
+    EXPECT_EQ(0x42, record.aucKey[29]);
+    // A caller's close wipes them.
+    ASSERT_EQ(0, session.CloseChannel(MEDIA_TYPE_AUDIO, MEDIA_DIR_TX));
+    EXPECT_EQ(0, audio.stTrans.stSrtp.stLocal.aucKey[0]);
+}
+
 TEST_F(MediaChannelUpdateAudio, CodecComparison) {
     CMediaAudioParams a;
     CMediaAudioParams b;

@@ -309,7 +309,11 @@ int32_t CMediaSession::SaveVideoChannelParam(const tagMEDIA_CHAN_PARAMS& chan) {
 
 int32_t CMediaSession::RestartAudio(uint32_t audioSwitch) {
     if (StopAudio(audioSwitch) != 0) MEDIA_LOG(MEDIA_LOG_ERR, "StopAudio fail !");
+    // The close switches SRTP off and wipes the keys of those directions; the reopen of a restart needs them again
+    // (the copy wipes itself when it goes).
+    const CMediaSrtpInfo keys = m_pAudioParams != nullptr ? m_pAudioParams->stTrans.stSrtp : CMediaSrtpInfo();
     if (CloseAudio(audioSwitch) != 0) MEDIA_LOG(MEDIA_LOG_ERR, "CloseAudio fail !");
+    if (m_pAudioParams != nullptr) m_pAudioParams->stTrans.stSrtp = keys;
     if (OpenAudio(audioSwitch) != 0) MEDIA_LOG(MEDIA_LOG_ERR, "OpenAudio fail !");
     if (StartAudio(audioSwitch) != 0) MEDIA_LOG(MEDIA_LOG_ERR, "StartAudio fail !");
     return 0;

@@ -151,11 +151,11 @@ int32_t CMediaSession::OpenVideoStream(bool data, uint32_t videoSwitch) {
             result = video->OpenVideoHandle(&handle);
             if (result != 0) {
                 MEDIA_LOG(MEDIA_LOG_ERR, "%s", texts.handleFailed);
-            } else {
-                MEDIA_LOG(MEDIA_LOG_INFO, texts.handleOpened, handle);
+                return result;
             }
+            MEDIA_LOG(MEDIA_LOG_INFO, texts.handleOpened, handle);
         }
-        if (result == 0) result = video->Open(&handle, params, videoSwitch);
+        result = video->Open(&handle, params, videoSwitch);
         if (result != 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "Open %s failed", texts.lower);
         } else {
