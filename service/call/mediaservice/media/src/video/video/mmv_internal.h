@@ -243,6 +243,46 @@ void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData);
 uint32_t GetCaptureCapability(uint32_t uiCaptureId, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFrameRate,
                               uint32_t bClarity, VIMO_V_CAMERA_CAPABILITY* pstCapability);
 
+// ---- Capture ----
+
+// The application's frame function (buffer, in/out width, in/out height) giving the bytes written (0 or less: no
+// frame; a null buffer only reports the size), and its size function (width, height).
+typedef int32_t (*PFN_MMV_CAPTURE_DATA)(uint8_t* pBuffer, int32_t* piWidth, int32_t* piHeight);
+typedef void (*PFN_MMV_CAPTURE_DATA_SIZE)(int32_t* piWidth, int32_t* piHeight);
+
+// Size and depth of a BMP picture.
+struct ST_MMV_BMP_INFO {
+    uint32_t uiWidth, uiHeight, uiBitCount;
+};
+
+// The log text of a capture type ("capture type:default" ... "capture type:unknown").
+const char* CaptureTypeText(uint32_t type);
+// The capture steps: 1 done or nothing to do, 0 failure (null channel, engine refusal, no camera capability).
+uint32_t OpenCapture(tagMMV* pstMmv);
+uint32_t CloseCapture(tagMMV* pstMmv);
+uint32_t StartCapture(tagMMV* pstMmv);
+uint32_t StopCapture(tagMMV* pstMmv);
+void CaptureRefreshView(tagMMV* pstMmv, uint32_t bAddView);
+// Applies stCapability (bounded) and the rotation to a camera capture, restarting it when the size or rate grows
+// while it runs. 0 success, 1 an engine refusal.
+uint32_t CaptureSetParams(tagMMV* pstMmv);
+// The capture input thread of every capture type but camera; its argument is the channel.
+void* MMVActiveCapture(void* pArg);
+// Reads a 24-bit BMP file: fills pstInfo and, with a buffer and length, copies the pixel rows that follow byte 54
+// (at most uiLength bytes). 0 success, -1 failure (logged).
+int32_t VideoBmpReader(const char* pcFile, uint8_t* pBuffer, uint32_t uiLength, ST_MMV_BMP_INFO* pstInfo);
+
+// Engine frame hooks passing frames on to the external render callbacks (counters traced every 300 or 20).
+void CallbackLocalFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+void CallbackRemoteFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+void CallbackDataFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+void CallbackSVCFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+// Frame counters of the multi-stream, data and local callbacks.
+struct MmvFrameCounters {
+    std::atomic<uint32_t> uiSvc{0}, uiData{0}, uiLocal{0};
+};
+extern MmvFrameCounters g_stCBFrameCount;
+
 // The uninverted reflected CRC-32 (zlib's table, register started at all ones, no final inversion).
 uint32_t MMVCRC32(const uint8_t* data, uint32_t length);
 // Low 31 bits of MMVCRC32 over the unique id; 0 for null or empty.
