@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "mmv_test_support.h"
@@ -116,12 +117,14 @@ protected:
         }
         MmvTest::TearDown();
     }
-    // A channel with its capture of type wanted open (and started when start is set).
-    tagMMV* Capture(uint32_t type, bool start = false) {
+    // A channel with its capture of type wanted open (and started when start is set); setup fills the channel
+    // before the open.
+    tagMMV* Capture(uint32_t type, bool start = false, const std::function<void(tagMMV*)>& setup = {}) {
         tagMMV* mmv = Channel();
         mmv->enCaptureType = type;
         mmv->uiOpenSwitch = 1;
         opened_.push_back(mmv);
+        if (setup) setup(mmv);
         EXPECT_EQ(OpenCapture(mmv), 1u);
         if (start) {
             mmv->uiStartSwitch = 1;
@@ -489,15 +492,10 @@ TEST_F(MmvCapture, BadAnswersOfTheFrameFunction) {
         }
         ClearLines();
         FakeVimoClearCalls();
-        tagMMV* mmv = Channel();
-        opened_.push_back(mmv);
-        mmv->enCaptureType = MMV_CAPTURE_SARVO_AUX;
-        mmv->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
-        mmv->uiEncFrameRate = 200;
-        mmv->uiOpenSwitch = 1;
-        mmv->uiStartSwitch = 1;
-        ASSERT_EQ(OpenCapture(mmv), 1u);
-        ASSERT_EQ(StartCapture(mmv), 1u);
+        tagMMV* mmv = Capture(MMV_CAPTURE_SARVO_AUX, true, [](tagMMV* m) {
+            m->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
+            m->uiEncFrameRate = 200;
+        });
         EXPECT_TRUE(WaitLogged(c.text));
         std::this_thread::sleep_for(30ms);
         mmv->uiStartSwitch = 0;
@@ -557,15 +555,10 @@ TEST_F(MmvCapture, KeepAlivePairs) {
     const std::string keep_alive("\x80\x78\0\0\0\0\0\0\0\0\0\0", 12);
     {
         SCOPED_TRACE("empty capture: no engine start, a pair per interval");
-        tagMMV* mmv = Channel();
-        opened_.push_back(mmv);
-        mmv->pstMediaSocket = &socks;
-        mmv->enCaptureType = MMV_CAPTURE_EMPTY;
-        mmv->uiEncFrameRate = 100;
-        mmv->uiOpenSwitch = 1;
-        mmv->uiStartSwitch = 1;
-        ASSERT_EQ(OpenCapture(mmv), 1u);
-        ASSERT_EQ(StartCapture(mmv), 1u);
+        tagMMV* mmv = Capture(MMV_CAPTURE_EMPTY, true, [&](tagMMV* m) {
+            m->pstMediaSocket = &socks;
+            m->uiEncFrameRate = 100;
+        });
         EXPECT_EQ(rtp.Take(2), (std::vector<std::string>{keep_alive, keep_alive}));
         EXPECT_EQ(rtcp.Take(2), (std::vector<std::string>{keep_alive, keep_alive}));
         mmv->uiStartSwitch = 0;
@@ -581,16 +574,11 @@ TEST_F(MmvCapture, KeepAlivePairs) {
             std::lock_guard<std::mutex> hold(g_source.lock);
             g_source.result = 0;
         }
-        tagMMV* data = Channel();
-        opened_.push_back(data);
-        data->pstMediaSocket = &socks;
-        data->enCaptureType = MMV_CAPTURE_DATA;
-        data->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
-        data->uiEncFrameRate = 100;
-        data->uiOpenSwitch = 1;
-        data->uiStartSwitch = 1;
-        ASSERT_EQ(OpenCapture(data), 1u);
-        ASSERT_EQ(StartCapture(data), 1u);
+        tagMMV* data = Capture(MMV_CAPTURE_DATA, true, [&](tagMMV* m) {
+            m->pstMediaSocket = &socks;
+            m->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
+            m->uiEncFrameRate = 100;
+        });
         EXPECT_EQ(rtp.Take(1).size(), 1u);
         EXPECT_EQ(rtcp.Take(1).size(), 1u);
         data->uiStartSwitch = 0;
