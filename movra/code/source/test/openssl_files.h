@@ -1,10 +1,12 @@
 #pragma once
 // A temporary folder that a shell script of openssl commands fills once for a whole suite, with helpers that run
-// further commands in it and read its files.
+// further commands in it and read its files; and the suite base that makes it.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
-#include <memory>
 #include <string>
 
+#include "sec_pki_error.h"
 #include "testkit/tempdir.h"
 
 namespace movra_test {
@@ -28,6 +30,26 @@ private:
 
     velkaro::testkit::TempDir dir_;
     bool made_ = false;
+};
+
+// A suite whose files Script makes once; each test starts with an empty PKI error ring.
+template <const char* Script>
+class OpensslSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { files_ = new OpensslFiles(Script); }
+    static void TearDownTestSuite() {
+        delete files_;
+        files_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(files_->made()) << "openssl could not make the test material";
+        SEC_PKI_clear_error();
+    }
+    static std::string path(const std::string& name) { return files_->path(name); }
+    static std::string file(const std::string& name) { return files_->file(name); }
+    static bool openssl(const std::string& args) { return files_->openssl(args); }
+
+    static inline OpensslFiles* files_ = nullptr;
 };
 
 }  // namespace movra_test

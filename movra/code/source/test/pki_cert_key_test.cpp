@@ -25,7 +25,7 @@ std::vector<uint32_t> ring() {
     return out;
 }
 
-const char kScript[] =
+constexpr char kScript[] =
     "printf '[leaf]\\nbasicConstraints=CA:false\\ncrlDistributionPoints=dp1,dp2\\n[dp1]\\nfullname=dirName:dirsec\\n"
     "[dirsec]\\nCN=crl\\n[dp2]\\nfullname=URI:http://x.test/a.crl,URI:http://x.test/b.crl\\n"
     "[plain]\\nbasicConstraints=CA:false\\n[ca]\\nbasicConstraints=critical,CA:true\\n"
@@ -39,17 +39,8 @@ const char kScript[] =
     "openssl ec -in leaf.key -aes256 -passout pass:s3cret -out leaf.enc && "
     "openssl x509 -in leaf.pem -outform DER -out leaf.der && openssl ec -in leaf.key -outform DER -out leaf.kder";
 
-class PkiCertKey : public ::testing::Test {
+class PkiCertKey : public movra_test::OpensslSuite<kScript> {
 protected:
-    static void SetUpTestSuite() { files_ = new movra_test::OpensslFiles(kScript); }
-    static void TearDownTestSuite() {
-        delete files_;
-        files_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(files_->made()) << "openssl could not make the test material";
-        SEC_PKI_clear_error();
-    }
     static std::string path(const std::string& name) { return files_->path(name); }
     static std::string file(const std::string& name) { return files_->file(name); }
     static X509_CERT_S* cert(const std::string& name) {
@@ -61,10 +52,7 @@ protected:
         uint32_t used = 0;
         return X509_decodeCert(reinterpret_cast<const uint8_t*>(der.data()), static_cast<uint32_t>(der.size()), &used);
     }
-    static movra_test::OpensslFiles* files_;
 };
-
-movra_test::OpensslFiles* PkiCertKey::files_ = nullptr;
 
 TEST(PkiCertKeyRules, Validators) {
     const auto* pw = reinterpret_cast<const uint8_t*>("pw");

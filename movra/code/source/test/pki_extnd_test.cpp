@@ -23,7 +23,7 @@ uint32_t lastPair() {
 }
 
 // Certificates signed by one CA key, each with the extensions of its section in ext.cnf.
-const char kScript[] =
+constexpr char kScript[] =
     "printf '"
     "[ca]\\nbasicConstraints=critical,CA:true,pathlen:2\\nkeyUsage=critical,keyCertSign,cRLSign\\n"
     "subjectKeyIdentifier=hash\\n"
@@ -47,17 +47,8 @@ const char kScript[] =
     "cat leaf.pem ca.pem > chain.pem && openssl x509 -in leaf.pem -outform DER -out leaf.der && "
     "openssl x509 -in leaf.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g' > leaf.sha1";
 
-class PkiExtnd : public ::testing::Test {
+class PkiExtnd : public movra_test::OpensslSuite<kScript> {
 protected:
-    static void SetUpTestSuite() { files_ = new movra_test::OpensslFiles(kScript); }
-    static void TearDownTestSuite() {
-        delete files_;
-        files_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(files_->made()) << "openssl could not make the test certificates";
-        SEC_PKI_clear_error();
-    }
     // The extended certificate of a PEM file's first certificate, cache filled.
     static SEC_PKI_X509_CERT_EXTND_S* load(const std::string& name) {
         std::string text = files_->file(name);
@@ -70,10 +61,7 @@ protected:
         }
         return extnd;
     }
-    static movra_test::OpensslFiles* files_;
 };
-
-movra_test::OpensslFiles* PkiExtnd::files_ = nullptr;
 
 struct Extnd {
     SEC_PKI_X509_CERT_EXTND_S* p;

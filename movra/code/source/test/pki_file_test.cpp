@@ -57,39 +57,20 @@ struct CertList {
 
 // A root, an intermediate and a leaf made once for the suite: chain.pem (leaf, intermediate, root), each as
 // <name>.der, and the leaf's key.
-class PkiFile : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        files_ = new movra_test::OpensslFiles(
-            "openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -subj /CN=root -days 30 -out root.pem "
-            "-addext basicConstraints=critical,CA:true && "
-            "openssl req -newkey rsa:2048 -nodes -keyout inter.key -subj /CN=inter -out inter.csr && "
-            "printf 'basicConstraints=critical,CA:true\\n' > ca.ext && "
-            "openssl x509 -req -in inter.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 -extfile ca.ext "
-            "-out inter.pem && "
-            "openssl ecparam -name prime256v1 -genkey -noout -out leaf.key && "
-            "openssl req -new -key leaf.key -subj /CN=leaf -out leaf.csr && "
-            "openssl x509 -req -in leaf.csr -CA inter.pem -CAkey inter.key -CAcreateserial -days 30 -out leaf.pem && "
-            "cat leaf.pem inter.pem root.pem > chain.pem && "
-            "for n in root inter leaf; do openssl x509 -in $n.pem -outform DER -out $n.der; done");
-    }
-    static void TearDownTestSuite() {
-        delete files_;
-        files_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(files_->made()) << "openssl could not make the test certificates";
-        SEC_PKI_clear_error();
-    }
+constexpr char kChainScript[] =
+    "openssl req -x509 -newkey rsa:2048 -nodes -keyout root.key -subj /CN=root -days 30 -out root.pem "
+    "-addext basicConstraints=critical,CA:true && "
+    "openssl req -newkey rsa:2048 -nodes -keyout inter.key -subj /CN=inter -out inter.csr && "
+    "printf 'basicConstraints=critical,CA:true\\n' > ca.ext && "
+    "openssl x509 -req -in inter.csr -CA root.pem -CAkey root.key -CAcreateserial -days 30 -extfile ca.ext "
+    "-out inter.pem && "
+    "openssl ecparam -name prime256v1 -genkey -noout -out leaf.key && "
+    "openssl req -new -key leaf.key -subj /CN=leaf -out leaf.csr && "
+    "openssl x509 -req -in leaf.csr -CA inter.pem -CAkey inter.key -CAcreateserial -days 30 -out leaf.pem && "
+    "cat leaf.pem inter.pem root.pem > chain.pem && "
+    "for n in root inter leaf; do openssl x509 -in $n.pem -outform DER -out $n.der; done";
 
-    static std::string path(const std::string& name) { return files_->path(name); }
-    static std::string file(const std::string& name) { return files_->file(name); }
-    static bool openssl(const std::string& args) { return files_->openssl(args); }
-
-    static movra_test::OpensslFiles* files_;
-};
-
-movra_test::OpensslFiles* PkiFile::files_ = nullptr;
+class PkiFile : public movra_test::OpensslSuite<kChainScript> {};
 
 TEST_F(PkiFile, PemChainReadsInFileOrder) {
     CertList certs;

@@ -59,35 +59,19 @@ uint32_t lastPair() {
 }
 
 // Self-signed certificates with fixed periods, from a minimal "openssl ca" set-up.
-class PkiValidity : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        files_ = new movra_test::OpensslFiles(
-            "printf '[ca]\\ndefault_ca=own\\n[own]\\ndir=.\\ndatabase=index.txt\\nnew_certs_dir=.\\nserial=serial\\n"
-            "default_md=sha256\\npolicy=any\\nunique_subject=no\\n[any]\\ncommonName=supplied\\n' > ca.cnf && "
-            "touch index.txt && echo 01 > serial && "
-            "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem -subj /CN=fixed "
-            "-out req.pem && "
-            "mk() { openssl ca -batch -config ca.cnf -selfsign -keyfile k.pem -in req.pem -startdate $2 -enddate $3 "
-            "-notext -out $1; } && "
-            "mk a.pem 20200101000000Z 20300101000000Z && mk b.pem 20100101000000Z 20150101000000Z && "
-            "mk c.pem 20240101000000Z 20260101120000Z && cat a.pem b.pem c.pem > three.pem && "
-            "openssl x509 -in a.pem -outform DER -out a.der");
-    }
-    static void TearDownTestSuite() {
-        delete files_;
-        files_ = nullptr;
-    }
-    void SetUp() override {
-        ASSERT_TRUE(files_->made()) << "openssl ca could not make the test certificates";
-        SEC_PKI_clear_error();
-    }
-    static std::string path(const char* name) { return files_->path(name); }
+constexpr char kFixedDatesScript[] =
+    "printf '[ca]\\ndefault_ca=own\\n[own]\\ndir=.\\ndatabase=index.txt\\nnew_certs_dir=.\\nserial=serial\\n"
+    "default_md=sha256\\npolicy=any\\nunique_subject=no\\n[any]\\ncommonName=supplied\\n' > ca.cnf && "
+    "touch index.txt && echo 01 > serial && "
+    "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout k.pem -subj /CN=fixed "
+    "-out req.pem && "
+    "mk() { openssl ca -batch -config ca.cnf -selfsign -keyfile k.pem -in req.pem -startdate $2 -enddate $3 "
+    "-notext -out $1; } && "
+    "mk a.pem 20200101000000Z 20300101000000Z && mk b.pem 20100101000000Z 20150101000000Z && "
+    "mk c.pem 20240101000000Z 20260101120000Z && cat a.pem b.pem c.pem > three.pem && "
+    "openssl x509 -in a.pem -outform DER -out a.der";
 
-    static movra_test::OpensslFiles* files_;
-};
-
-movra_test::OpensslFiles* PkiValidity::files_ = nullptr;
+class PkiValidity : public movra_test::OpensslSuite<kFixedDatesScript> {};
 
 TEST_F(PkiValidity, OneCertificateAtSeveralTimes) {
     const SEC_DATETIME_S start = date(2020, 1, 1);
