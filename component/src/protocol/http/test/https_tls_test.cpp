@@ -643,6 +643,85 @@ INSTANTIATE_TEST_SUITE_P(
                       HandshakeCase{"mode0_skips_callback", false, "tls.test", 0, true, 5, true, "tls.test"}),
     [](const ::testing::TestParamInfo<HandshakeCase>& info) { return std::string(info.param.label); });
 
+TEST_F(HttpsTls, DataLeftInTheConnectionKeepsTheSocketReadable) {
+    TlsServerOptions options;
+    options.greeting = "welcome";
+    TlsServer server(*server_, options);
+    Set set = trustingSet(1);
+    TlsSocket socket(set.get(), "https://tls.test/", server.port());
+    ASSERT_TRUE(socket.handshake());
+    const uint32_t s = static_cast<uint32_t>(socket.fd);
+    char buffer[4];
+    int count = 0;
+    for (int i = 0; i < 200 && count == 0; ++i) {
+        ZORP_FD_SET_S readSet;
+        ZORP_FD_ZERO(&readSet);
+        ZORP_FD_SET(socket.fd, &readSet);
+        timeval timeout{0, 20000};
+        if (HTTPS_Select(1024, &readSet, nullptr, nullptr, &timeout) > 0 && ZORP_FD_ISSET(socket.fd, &readSet)) {
+            count = HTTPS_Read(s, buffer, sizeof buffer, 0, nullptr);
+        }
+    }
+    ASSERT_EQ(4, count);
+    uint16_t flag = 0;
+    ASSERT_EQ(0u, SSLSOC_GetFlag(s, &flag));
+    EXPECT_NE(0, flag & QEN_HTTPS_E_SOCKET_PENDING);
+    // Nothing waits on the socket itself, yet the three bytes in the connection make it readable at once.
+    ZORP_FD_SET_S readSet;
+    ZORP_FD_ZERO(&readSet);
+    ZORP_FD_SET(socket.fd, &readSet);
+    timeval now{0, 0};
+    EXPECT_EQ(1, HTTPS_Select(1024, &readSet, nullptr, nullptr, &now));
+    EXPECT_TRUE(ZORP_FD_ISSET(socket.fd, &readSet));
+    EXPECT_EQ(3, HTTPS_Read(s, buffer, sizeof buffer, 0, nullptr));
+    ASSERT_EQ(0u, SSLSOC_GetFlag(s, &flag));
+    EXPECT_EQ(0, flag & QEN_HTTPS_E_SOCKET_PENDING);
+}
+
+TEST_F(HttpsTls, WriteThatWantsTheSocketIsRepeated) {
+    TlsServerOptions options;
+    options.pauseReading = true;
+    TlsServer server(*server_, options);
+    Set set = trustingSet(1);
+    TlsSocket socket(set.get(), "https://tls.test/", server.port());
+    int small = 4096;
+    ::setsockopt(socket.fd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ASSERT_TRUE(socket.handshake());
+    const uint32_t s = static_cast<uint32_t>(socket.fd);
+    const std::string data(2 << 20, 'w');
+    size_t sent = 0;
+    bool wanted = false;
+    for (int i = 0; i < 20000 && sent < data.size(); ++i) {
+        const int count = HTTPS_Write(s, data.data() + sent, static_cast<uint32_t>(data.size() - sent), 0);
+        ASSERT_GE(count, 0);
+        if (count > 0) {
+            sent += static_cast<size_t>(count);
+            continue;
+        }
+        if (!wanted) {
+            wanted = true;
+            uint16_t flag = 0;
+            ASSERT_EQ(0u, SSLSOC_GetFlag(s, &flag));
+            EXPECT_NE(0, flag & QEN_HTTPS_E_SOCKET_W_WANT_W);
+            // Readability alone does not satisfy a write that wants writability.
+            ZORP_FD_SET_S readSet;
+            ZORP_FD_ZERO(&readSet);
+            ZORP_FD_SET(socket.fd, &readSet);
+            timeval now{0, 0};
+            HTTPS_Select(1024, &readSet, nullptr, nullptr, &now);
+            server.resumeReading();
+        }
+        ZORP_FD_SET_S writeSet;
+        ZORP_FD_ZERO(&writeSet);
+        ZORP_FD_SET(socket.fd, &writeSet);
+        timeval timeout{0, 20000};
+        HTTPS_Select(1024, nullptr, &writeSet, nullptr, &timeout);
+    }
+    EXPECT_TRUE(wanted);
+    EXPECT_EQ(data.size(), sent);
+    EXPECT_TRUE(server.waitReceived(data.size()));
+}
+
 TEST_F(HttpsTls, CertificateOurDecoderRefusesFailsTheCallbackCheck) {
     TlsServer server(pki_->issue("odd", {"tls.test"}, {"127.0.0.1"}, false, true));
     g_verifyCalls = 0;
