@@ -213,7 +213,9 @@ TEST(HttpCredentialTest, PasswordIsKeptEncryptedAndComesBack)
         SCOPED_TRACE(password.size());
         ASSERT_EQ(HTTP_CredentialSet(&credential, "user", password.c_str()), QEN_HTTP_OK);
         EXPECT_STREQ(credential->pszUserName, "user");
-        if (!password.empty()) {
+        // A password of a byte or two turns up in random ciphertext by chance (a 1-byte one in about one run of
+        // eight): only longer ones say anything about encryption.
+        if (password.size() >= 8) {
             std::string stored(reinterpret_cast<const char*>(credential->stPassword.data),
                                credential->stPassword.dataLength);
             EXPECT_EQ(stored.find(password), std::string::npos);
