@@ -12,6 +12,7 @@
 #include "sec_pki_error.h"
 #include "sec_x509.h"
 #include "tamsec_osal.h"
+#include "x509_received.h"
 
 namespace {
 
@@ -26,126 +27,8 @@ uint32_t g_algIdCheck = 1;
 
 // ---- Received bytes -----------------------------------------------------------------------------------------
 
-// The header of the TLV at data: its size (0 when malformed or cut short) and, for a definite length, the content
-// length in *content; *indefinite says which.
-size_t parseHeader(const uint8_t* data, size_t avail, size_t* content, bool* indefinite) {
-    if (avail < 2) {
-        return 0;
-    }
-    size_t pos = 1;
-    if ((data[0] & 0x1F) == 0x1F) {
-        while (pos < avail && (data[pos] & 0x80) != 0) {
-            ++pos;
-        }
-        ++pos;
-    }
-    if (pos >= avail) {
-        return 0;
-    }
-    uint8_t first = data[pos++];
-    *indefinite = first == 0x80;
-    *content = first;
-    if (!*indefinite && (first & 0x80) != 0) {
-        uint32_t count = first & 0x7F;
-        if (count > 4 || pos + count > avail) {
-            return 0;
-        }
-        *content = 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            *content = (*content << 8) | data[pos++];
-        }
-    }
-    return pos;
-}
-
-// Bytes of the whole TLV at data (an indefinite length walked to its end-of-contents), 0 when it does not fit
-// avail or nests too deep. The decoder has already accepted these bytes.
-size_t tlvSize(const uint8_t* data, size_t avail, uint32_t depth) {
-    size_t content = 0;
-    bool indefinite = false;
-    size_t pos = depth > 100 ? 0 : parseHeader(data, avail, &content, &indefinite);
-    if (pos == 0) {
-        return 0;
-    }
-    if (!indefinite) {
-        return content <= avail - pos ? pos + content : 0;
-    }
-    while (pos + 2 <= avail) {
-        if (data[pos] == 0 && data[pos + 1] == 0) {
-            return pos + 2;
-        }
-        size_t inner = tlvSize(data + pos, avail - pos, depth + 1);
-        if (inner == 0) {
-            return 0;
-        }
-        pos += inner;
-    }
-    return 0;
-}
-
 void forget(X509_CERT_S* cert) {
-    if (cert->pucReceived != nullptr) {
-        tamsec_free(cert->pucReceived);
-    }
-    cert->pucReceived = nullptr;
-    cert->uiReceivedLength = 0;
-    cert->uiTbsOffset = 0;
-    cert->uiTbsLength = 0;
-}
-
-// Keeps a copy of the length bytes the certificate was decoded from; a certificate whose bytes cannot be kept
-// falls back to its fields.
-void keep(X509_CERT_S* cert, const uint8_t* data, uint32_t length) {
-    size_t content = 0;
-    bool indefinite = false;
-    size_t header = parseHeader(data, length, &content, &indefinite);
-    size_t tbs = header == 0 ? 0 : tlvSize(data + header, length - header, 0);
-    if (tbs == 0) {
-        return;
-    }
-    void* block = nullptr;
-    if (tamsec_malloc(&block, length) != 0 || block == nullptr) {
-        return;
-    }
-    std::memcpy(block, data, length);
-    cert->pucReceived = static_cast<uint8_t*>(block);
-    cert->uiReceivedLength = length;
-    cert->uiTbsOffset = static_cast<uint32_t>(header);
-    cert->uiTbsLength = static_cast<uint32_t>(tbs);
-}
-
-bool untagged(const ASN_TEMPL_S* entry) {
-    return (entry->tagMode & 0x3) == ASN_UNTAGGED && (entry->tagMode & ASN_CONTENT_ONLY) == 0;
-}
-
-uint32_t encodeCertKind(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth) {
-    auto* cert = static_cast<X509_CERT_S*>(value);
-    if (cert != nullptr && cert->pucReceived != nullptr && buffer != nullptr && entry != nullptr && untagged(entry)) {
-        buffer->putSegRvs(buffer->bufInfo, cert->pucReceived, cert->uiReceivedLength);
-        return buffer->writeError(buffer->bufInfo) == 0 ? cert->uiReceivedLength : SEC_ASN_ENCODE_FAILED;
-    }
-    return g_stAsnFuncSeq.encode(buffer, value, entry, depth);
-}
-
-uint32_t decodeCertKind(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry, uint32_t depth) {
-    const uint8_t* start = nullptr;
-    uint32_t avail = 0;
-    if (buffer != nullptr && entry != nullptr && untagged(entry)) {
-        avail = 0xFFFFFFFFU;
-        start = buffer->peekSeg(buffer->bufInfo, &avail);
-    }
-    uint32_t used = 0;
-    uint32_t result = g_stAsnFuncSeq.decode(buffer, value, &used, entry, depth);
-    if (result != 0) {
-        return result;
-    }
-    *bytesDecoded += used;
-    auto* cert = static_cast<X509_CERT_S*>(value);
-    cert->pucReceived = nullptr;
-    if (start != nullptr && used <= avail) {
-        keep(cert, start, used);
-    }
-    return 0;
+    movra_received::forget(cert);
 }
 
 void freeCertKind(void* value, const ASN_TEMPL_S* entry) {
@@ -155,7 +38,11 @@ void freeCertKind(void* value, const ASN_TEMPL_S* entry) {
     g_stAsnFuncSeq.free(value, entry);
 }
 
-const ASN_FUNC_S kCertFuncs = {encodeCertKind, decodeCertKind, freeCertKind};
+uint32_t decodeCertKind(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry, uint32_t depth) {
+    return movra_received::decodeKeeping<X509_CERT_S>(buffer, value, bytesDecoded, entry, depth);
+}
+
+const ASN_FUNC_S kCertFuncs = {movra_received::encodeKept<X509_CERT_S>, decodeCertKind, freeCertKind};
 
 // ---- Templates -----------------------------------------------------------------------------------------------
 

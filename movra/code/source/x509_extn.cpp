@@ -5,6 +5,7 @@
 
 #include "sec_common.h"
 #include "sec_error.h"
+#include "sec_crl.h"
 #include "sec_extn.h"
 #include "sec_pki_error.h"
 #include "tamsec_osal.h"
@@ -27,8 +28,8 @@ struct ValueKind {
     Input input;
 };
 
-// One table serves building and decoding. Kinds whose value types belong to other layers (issuing distribution
-// point, the OCSP CRL identifier and service locator, the WPKI domain information) join it with those layers.
+// One table serves building and decoding. Kinds whose value types belong to other layers (the OCSP service
+// locator, the WPKI domain information) join it with those layers.
 const ValueKind kValueKinds[] = {
     {CID_CE_SUBJECTKEYIDENTIFIER, &stAsnItemOct, Input::Item},
     {CID_PKIX_OCSP_NONCE, &stAsnItemOct, Input::Item},
@@ -52,6 +53,8 @@ const ValueKind kValueKinds[] = {
     {CID_PE_AUTHORITYINFOACCESS, &SeqOf_X509_ACCESS_DESC_S_item, Input::Item},
     {CID_PE_SUBJECTINFOACCESS, &SeqOf_X509_ACCESS_DESC_S_item, Input::Item},
     {CID_CE_CRLNUMBER, &stAsnItemBigInt, Input::Item},
+    {CID_CE_ISSUINGDISTRIBUTIONPOINT, &X509_IDP_S_item, Input::Item},
+    {CID_PKIX_OCSP_CRL, &CRL_CID_S_item, Input::Item},
     {CID_CE_DELTACRLINDICATOR, &stAsnItemBigInt, Input::Item},
     {CID_CE_CRLREASONS, &stAsnItemEnum, Input::Item},
     {CID_CE_HOLDINSTRUCTIONCODE, &stAsnItemOid, Input::Item},

@@ -6,6 +6,8 @@
 #include "sec_error.h"
 #include "sec_name.h"
 #include "sec_pki_error.h"
+#include "sec_pkcs7.h"
+#include "sec_validity.h"
 #include "tamsec_osal.h"
 
 namespace {
@@ -46,9 +48,11 @@ SET_OF(kSetOfBMP, stAsnItemBMPStr);
 SET_OF(kSetOfOcts, stAsnItemOct);
 SET_OF(kSetOfOid, stAsnItemOid);
 SET_OF(kSetOfInt, stAsnItemInt);
+SET_OF(kSetOfTime, SEC_TIME_S_item);
+SET_OF(kSetOfSignerInfo, PKCS7_SIGNER_INFO_S_item);
 
 constexpr uint8_t kAtvRows = 28;
-constexpr uint8_t kAttrRows = 18;
+constexpr uint8_t kAttrRows = 20;
 
 const ASN_TEMPL_S kAtvElement = {&SEC_ATTR_TYPE_AND_VALUE_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kRdnElement = {&SetOf_SEC_ATTR_TYPE_AND_VALUE_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
@@ -132,6 +136,8 @@ ASN_ANY_MAP_S SEC_ATTR_S_ASNANY_map[] = {
     {{SEC_getOID(CID_SENDERNONCE)}, &kSetOfOctsAny},
     {{SEC_getOID(CID_PKCS9_AT_CONTENTTYPE)}, &kSetOfOidAny},
     {{SEC_getOID(CID_PKCS9_AT_SEQUENCENUMBER)}, &kSetOfIntAny},
+    {{SEC_getOID(CID_PKCS9_AT_SIGNINGTIME)}, &kSetOfTimeAny},
+    {{SEC_getOID(CID_PKCS9_AT_COUNTERSIGNATURE)}, &kSetOfSignerInfoAny},
 };
 static_assert(sizeof(SEC_ATTR_S_ASNANY_map) / sizeof(ASN_ANY_MAP_S) == kAttrRows, "rows");
 

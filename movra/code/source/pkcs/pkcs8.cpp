@@ -16,15 +16,12 @@ namespace {
 
 using namespace movra_pkcs;
 
-const ASN_TEMPL_S kAttrElement = {&SEC_ATTR_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
-const ASN_ITEM_S kAttrSetItem = {&kAttrElement, &g_stAsnFuncSetOf, 0, 0x20, 17, 1, sizeof(SEC_List_S)};
-
 const ASN_TEMPL_S kPrivKeyTempl[] = {
     {&stAsnItemInt, 0, ASN_UNTAGGED, 0, offsetof(PKCS8_PRIVKEY_S, version), 0, nullptr},
     {&SEC_ALG_IDENTIFIER_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(PKCS8_PRIVKEY_S, privateKeyAlgorithm), 0,
      nullptr},
     {&stAsnSafeItemOct, 0, ASN_UNTAGGED, 0, offsetof(PKCS8_PRIVKEY_S, privateKey), 0, nullptr},
-    {&kAttrSetItem, 0, ASN_IMPLICIT, ASN_POINTER | ASN_OPTIONAL, offsetof(PKCS8_PRIVKEY_S, attributes), 0, nullptr},
+    {&g_attrSetItem, 0, ASN_IMPLICIT, ASN_POINTER | ASN_OPTIONAL, offsetof(PKCS8_PRIVKEY_S, attributes), 0, nullptr},
 };
 const ASN_TEMPL_S kEncryptedTempl[] = {
     {&SEC_ALG_IDENTIFIER_S_item, 0, ASN_UNTAGGED, ASN_POINTER,
@@ -136,6 +133,13 @@ SEC_PKEY_S* extractDsa(const PKCS8_PRIVKEY_S* info) {
 }
 
 }  // namespace
+
+namespace movra_pkcs {
+
+const ASN_TEMPL_S g_attrElement = {&SEC_ATTR_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_ITEM_S g_attrSetItem = {&g_attrElement, &g_stAsnFuncSetOf, 0, 0x20, 17, 1, sizeof(SEC_List_S)};
+
+}  // namespace movra_pkcs
 
 extern "C" {
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "sec_asn.h"
 #include "sec_error.h"
 #include "sec_sys.h"
 #include "tamsec_osal.h"
@@ -61,6 +62,24 @@ private:
     uint8_t* data_ = nullptr;
     size_t size_ = 0;
 };
+
+// A zero-filled record of the codec (release with freeWith or the record's free function), or null.
+template <typename T>
+T* zeroed() {
+    return static_cast<T*>(ASN_Malloc(sizeof(T)));
+}
+
+// Releases a record of the codec and everything it owns; null is ignored.
+inline void freeWith(void* value, const ASN_ITEM_S* item) {
+    if (value != nullptr) {
+        AllFree(value, item, 0);
+        tamsec_free(value);
+    }
+}
+
+// SET OF Attribute (SEC_ATTR_S elements): PKCS#8 attributes and PKCS#7 signer attributes.
+extern const ASN_TEMPL_S g_attrElement;
+extern const ASN_ITEM_S g_attrSetItem;
 
 // PBKDF2 with an HMAC PRF. legacy: each block contributes up to 51 bytes whatever the HMAC length (the old
 // variant's rule). The caller has checked the arguments; 0 or the crypto library's code.

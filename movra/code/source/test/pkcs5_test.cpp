@@ -525,6 +525,9 @@ TEST(PbeEncrypt, LegacyVariantDecryptsThroughTheFallback) {
     Bytes plain = text("legacy encrypted data");
     PKCS5_PBES2PARAM_S p{};
     ASSERT_EQ(PKCS5_setPBES2Param(salt.data(), 8, 10, 0, CID_HMAC_SHA256, CID_AES256_CBC, &p), 0U);
+    // A fixed IV: with a random one the standard attempt passes its padding check by chance once in 256 runs.
+    SEC_AsnOcts_S* iv = PKCS5_getIVFromPBES2Param(&p);
+    std::memset(iv->pucData, 0x11, iv->uiLength);
     PbeOutcome enc = pbe(true, CID_PBES2, "pw", plain, &p, 1);
     ASSERT_EQ(enc.result, 0U);
     PbeOutcome standard = pbe(true, CID_PBES2, "pw", plain, &p, 0);
