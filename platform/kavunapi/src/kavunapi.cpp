@@ -81,10 +81,13 @@ int kavun_setsockopt(int fd, int level, int option, const void* value, socklen_t
     return setsockopt(fd, level, option, value, len);
 }
 
+// A test build leaves one name out, to check that its callers bind all or nothing.
+#ifndef KAVUN_LEAVE_OUT_GETSOCKOPT
 int kavun_getsockopt(int fd, int level, int option, void* value, socklen_t* len) {
     if (!TranslateOption(&level, &option)) return -1;
     return getsockopt(fd, level, option, value, len);
 }
+#endif
 
 int kavun_connect(int fd, const struct sockaddr* addr, socklen_t len) { return connect(fd, addr, len); }
 

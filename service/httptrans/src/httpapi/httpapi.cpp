@@ -366,49 +366,45 @@ extern "C" uint32_t HTTPAPI_SetPartDownloadInfo(uint32_t handle, uint64_t begin,
     return ret != 0 ? ret : HTTP_SessionCBSetPartDownloadInfoAdapt(handle, begin, end);
 }
 
-extern "C" uint32_t HTTPAPI_UploadFile(uint32_t handle, const char* path, HTTP_PROGRESS_NOTIFY_FUNC progress,
-                                       HTTP_RSP_NOTIFY_FUNC response) {
+namespace {
+
+// The checks of a transfer: the handle, a response callback, and the file (upload) or its folder (download).
+uint32_t http_CheckTransfer(uint32_t handle, const char* path, HTTP_RSP_NOTIFY_FUNC response, bool upload) {
     const uint32_t ret = http_CheckHandleAvailable(handle);
     if (ret != 0) return ret;
     if (response == nullptr) {
         HTTP_LOG(HTTP_LOG_ERROR, "NULL == httpRspNotifyFunc !");
         return 3;
     }
-    if (path == nullptr || HTTP_FileExists(path) == 0) {
+    if (upload && (path == nullptr || HTTP_FileExists(path) == 0)) {
         HTTP_LOG(HTTP_LOG_ERROR, "file path is null or file is not exist");
         return 14;
     }
-    return HTTP_SessionCBUploadFileAdapt(handle, path, progress, response);
+    if (!upload && (path == nullptr || HTTP_FilePathExists(path) == 0)) {
+        HTTP_LOG(HTTP_LOG_ERROR, "file path not exist !");
+        return 14;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" uint32_t HTTPAPI_UploadFile(uint32_t handle, const char* path, HTTP_PROGRESS_NOTIFY_FUNC progress,
+                                       HTTP_RSP_NOTIFY_FUNC response) {
+    const uint32_t ret = http_CheckTransfer(handle, path, response, true);
+    return ret != 0 ? ret : HTTP_SessionCBUploadFileAdapt(handle, path, progress, response);
 }
 
 extern "C" uint32_t HTTPAPI_UploadFilePart(uint32_t handle, const char* path, const HTTP_PART_UPLOAD_S* part,
                                            HTTP_PROGRESS_NOTIFY_FUNC progress, HTTP_RSP_NOTIFY_FUNC response) {
-    const uint32_t ret = http_CheckHandleAvailable(handle);
-    if (ret != 0) return ret;
-    if (response == nullptr) {
-        HTTP_LOG(HTTP_LOG_ERROR, "NULL == httpRspNotifyFunc !");
-        return 3;
-    }
-    if (path == nullptr || HTTP_FileExists(path) == 0) {
-        HTTP_LOG(HTTP_LOG_ERROR, "file path is null or file is not exist");
-        return 14;
-    }
-    return HTTP_SessionCBUploadFilePartAdapt(handle, path, part, progress, response);
+    const uint32_t ret = http_CheckTransfer(handle, path, response, true);
+    return ret != 0 ? ret : HTTP_SessionCBUploadFilePartAdapt(handle, path, part, progress, response);
 }
 
 extern "C" uint32_t HTTPAPI_DownloadFile(uint32_t handle, const char* path, HTTP_PROGRESS_NOTIFY_FUNC progress,
                                          HTTP_RSP_NOTIFY_FUNC response) {
-    const uint32_t ret = http_CheckHandleAvailable(handle);
-    if (ret != 0) return ret;
-    if (response == nullptr) {
-        HTTP_LOG(HTTP_LOG_ERROR, "NULL == httpRspNotifyFunc !");
-        return 3;
-    }
-    if (path == nullptr || HTTP_FilePathExists(path) == 0) {
-        HTTP_LOG(HTTP_LOG_ERROR, "file path not exist !");
-        return 14;
-    }
-    return HTTP_SessionCBDownloadFileAdapt(handle, path, progress, response);
+    const uint32_t ret = http_CheckTransfer(handle, path, response, false);
+    return ret != 0 ? ret : HTTP_SessionCBDownloadFileAdapt(handle, path, progress, response);
 }
 
 extern "C" uint32_t HTTPAPI_SetBeUseKavunFile(uint32_t handle, uint32_t flag) {

@@ -215,6 +215,17 @@ uint32_t http_SetDownloadParam(uint32_t handle, uint32_t keep, uint64_t localLen
     return ret;
 }
 
+// The request part of a transfer or information record: no body, headers or Authorization.
+RequestPart http_Plain(const char* url, const char* method, const kelto_http_auth_info* auth,
+                       const kelto_http_config_param* config) {
+    RequestPart req;
+    req.url = url;
+    req.method = method;
+    req.auth = auth;
+    req.config = config;
+    return req;
+}
+
 RequestPart http_PartOf(const kelto_http_syn_param* p) {
     return {p->url, http_MethodText(p->type), p->body, p->body_len, p->header, p->header_num, p->authorization,
             p->auth_info, &p->config_param};
@@ -295,11 +306,7 @@ uint32_t http_Upload(const kelto_http_upload_param* p, uint32_t* handle, const k
     if (p == nullptr || handle == nullptr || p->rsp_callback == nullptr) return 3;
     HTTP_LOG(HTTP_LOG_INFO, "interface call");
     const bool part = p->mult_part_key != nullptr && p->mult_part_content != nullptr;
-    RequestPart req;
-    req.url = p->url;
-    req.method = "POST";
-    req.auth = p->auth_info;
-    req.config = &p->config_param;
+    const RequestPart req = http_Plain(p->url, "POST", p->auth_info, &p->config_param);
     uint32_t made = 0;
     uint32_t ret = http_CreateHandle(req, part ? p->mult_part_key : nullptr, part ? p->mult_part_content : nullptr,
                                      p->user_data, &made);
@@ -317,15 +324,11 @@ uint32_t http_Upload(const kelto_http_upload_param* p, uint32_t* handle, const k
 uint32_t http_Download(const kelto_http_download_param* p, uint32_t* handle, const kelto_http_connect_to* connectTo) {
     if (p == nullptr || handle == nullptr || p->rsp_callback == nullptr) return 3;
     HTTP_LOG(HTTP_LOG_INFO, "interface call");
-    RequestPart req;
-    req.url = p->url;
-    req.method = "GET";
+    RequestPart req = http_Plain(p->url, "GET", p->auth_info, &p->config_param);
     req.body = p->body;
     req.bodyLen = p->body_len;
     req.header = p->header;
     req.headerNum = p->header_num;
-    req.auth = p->auth_info;
-    req.config = &p->config_param;
     uint32_t made = *handle;
     uint32_t ret = p->reuse_handle != 0 ? http_ReuseHandle(req, made)
                                         : http_CreateHandle(req, nullptr, nullptr, p->user_data, &made);
@@ -513,11 +516,7 @@ extern "C" uint32_t kelto_http_multi_download(const kelto_http_part_download_par
         const uint64_t end = n < p->end_offset ? n - 1 : p->end_offset;
         HTTP_LOG(HTTP_LOG_INFO, "part_download info ulBeginOffset[%llu] ulEndOffset[%llu].",
                  static_cast<unsigned long long>(s), static_cast<unsigned long long>(end));
-        RequestPart req;
-        req.url = p->url;
-        req.method = "GET";
-        req.auth = p->auth_info;
-        req.config = &p->config_param;
+        const RequestPart req = http_Plain(p->url, "GET", p->auth_info, &p->config_param);
         uint32_t made = 0;
         ret = http_CreateHandle(req, nullptr, nullptr, holder, &made);
         if (ret != 0) break;
@@ -570,11 +569,7 @@ extern "C" uint32_t kelto_http_get_remote_info(const kelto_http_remote_info_para
                                                char* text, uint32_t textSize) {
     if (param == nullptr) return 3;
     HTTP_LOG(HTTP_LOG_INFO, "interface call");
-    RequestPart req;
-    req.url = param->url;
-    req.method = "HEAD";
-    req.auth = param->auth_info;
-    req.config = &param->config_param;
+    const RequestPart req = http_Plain(param->url, "HEAD", param->auth_info, &param->config_param);
     uint32_t handle = 0;
     uint32_t ret = http_CreateHandle(req, nullptr, nullptr, nullptr, &handle);
     if (ret != 0) return ret;

@@ -4,6 +4,7 @@
 // media tests may leave a partial fake there).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -413,8 +414,10 @@ TEST_F(KeltoHttp, MultiDownloadSplitsTheRangeIntoParts) {
     }
     std::vector<std::string> ranges;
     for (const HttpRequest& r : server.requests()) ranges.push_back(r.header("range"));
+    std::sort(ranges.begin(), ranges.end());  // the parts run at once
+    ASSERT_EQ(ranges.size(), 4U);
     EXPECT_EQ(ranges[0], "bytes=0-49");
-    EXPECT_EQ(ranges[1], "bytes=50-100");
+    EXPECT_EQ(ranges[2], "bytes=50-100");
     EXPECT_TRUE(soon([] { return handlesInUse() == 0; }));
 }
 
