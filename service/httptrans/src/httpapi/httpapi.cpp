@@ -131,7 +131,10 @@ extern "C" uint32_t HTTPAPI_ForcedUnInit(void) {
 }
 
 extern "C" uint32_t HTTPAPI_SetKavun(uint32_t kavun, uint32_t kavunFile) {
-    return HTTP_ManagerSetKavun(kavun, kavunFile, g_uiHttpInitCount.load() != 0 ? 1 : 0);
+    const uint32_t ret = HTTP_ManagerSetKavun(kavun, kavunFile, g_uiHttpInitCount.load() != 0 ? 1 : 0);
+    // No manager runs after a failed restart: the next start must build one, not only count.
+    if (ret != 0 && HTTP_GetSDKState() == HTTP_SDK_STATE_IDLE) g_uiHttpInitCount = 0;
+    return ret;
 }
 
 extern "C" uint32_t HTTPAPI_SetLog(uint32_t level, uint32_t sizeMiB, const char* folder) {

@@ -239,9 +239,12 @@ TEST_F(KeltoHttp, TunnelSwitchWithoutTheLibraryLeavesTheLibcurlPathWorking) {
     EXPECT_EQ(HTTPAPI_SetKavun(1, 0), 1U) << "no complete tunnel library beside this program";
     EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_IDLE);
     EXPECT_NE(log().find("http_KavunInitSocket fail !"), std::string::npos);
+    tagHTTP_HANDLE_CONFIG config{};
+    uint32_t handle = 0;
+    EXPECT_EQ(HTTPAPI_CreateHandle(&config, nullptr, &handle), 2U) << "no manager runs";
     EXPECT_EQ(HTTPAPI_SetKavun(0, 0), 0U) << "not running: stored";
-    kelto_http_forced_uninit();
-    ASSERT_EQ(kelto_http_init(), 0U);
+    ASSERT_EQ(kelto_http_init(), 0U) << "the next start builds the libcurl manager";
+    EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_RUNNING);
     auto p = syn("http://" + server.base() + "/");
     ASSERT_EQ(kelto_http_syn_send(&p), 0U);
     EXPECT_STREQ(p.recv_body, "curl");

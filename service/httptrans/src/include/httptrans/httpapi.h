@@ -96,7 +96,8 @@ HTTPTRANS_API uint32_t HTTPAPI_ForcedUnInit(void);
 /* Sets the tunnel switch (non-zero: the secure-tunnel manager carries every handle) and the tunnel-file switch
  * (non-zero: file transfers use the tunnel library's files). While started, the current manager is stopped and the
  * chosen one started at once; every handle is gone afterwards. A stop clears both switches. Make it only while no
- * request runs. The start's result while started, else 0. */
+ * request runs. The start's result while started (after a failed start no manager runs and the next
+ * HTTPAPI_Init starts one), else 0. */
 HTTPTRANS_API uint32_t HTTPAPI_SetKavun(uint32_t kavun, uint32_t kavunFile);
 /* Starts the transport log (level 1-4, size in MiB, folder); the log's result. */
 HTTPTRANS_API uint32_t HTTPAPI_SetLog(uint32_t level, uint32_t sizeMiB, const char* folder);
