@@ -77,6 +77,7 @@ struct tagHTTP_SESSION_CB {
     char* pcMethod;
     curl_slist* pHeadList;
     FILE* pFile;
+    void* pKavunFile;  // the transfer file when bUseKavunFile: a tunnel file
     char* pcPath;
     char* pFileMode;
     uint32_t bKeepDownload;
@@ -194,6 +195,13 @@ void http_FreeSessionCBRespData(tagST_HTTP_RSP* response);
 void http_PrintResponseData(const tagST_HTTP_RSP* response);
 // Closes the block's transfer file.
 void http_CloseTransferFile(tagHTTP_SESSION_CB* block);
+// The transfer file, a local file or (bUseKavunFile) a tunnel file through the dispatch's file functions.
+bool http_TransferFileOpen(tagHTTP_SESSION_CB* block, const char* mode);
+bool http_TransferFileIsOpen(const tagHTTP_SESSION_CB* block);
+size_t http_TransferFileRead(tagHTTP_SESSION_CB* block, void* buffer, size_t length);
+size_t http_TransferFileWrite(tagHTTP_SESSION_CB* block, const void* data, size_t length);
+bool http_TransferFileSeek(tagHTTP_SESSION_CB* block, uint64_t offset);
+bool http_TransferFileSize(const tagHTTP_SESSION_CB* block, uint64_t* size);
 // libcurl callbacks of the sends.
 size_t http_RspCallBackWriteBody(char* data, size_t size, size_t count, void* response);
 size_t http_RspCallBackWriteHead(char* line, size_t size, size_t count, void* block);

@@ -99,29 +99,21 @@ uint32_t prepareRequest(tagHTTP_SESSION_CB* block) {
 // Opens the upload file for a PUT (whole file, or the part the block names) and hands it to libcurl. 0, or 14 / 3
 // (the block restored).
 uint32_t openUploadFile(tagHTTP_SESSION_CB* block, uint32_t kind) {
-    if (block->bUseKavunFile == 1) {
-        // The secure tunnel's file functions are not part of this build.
-        HTTP_LOG(HTTP_LOG_ERROR, "tunnel files not available, '%s'", block->pcPath);
-        return restoreAndFail(block, HTTP_MGR_ERR_FILE);
-    }
     http_SetOption(block->pCurl, CURLOPT_UPLOAD, 1L, "set CURLOPT_UPLOAD fail!");
     http_SetOption(block->pCurl, CURLOPT_READFUNCTION, &http_ReadFile, "set CURLOPT_READFUNCTION fail!");
     uint64_t length = 0;
     if (kind == 1) {
-        struct stat info {};
-        if (stat(block->pcPath, &info) != 0) {
+        if (!http_TransferFileSize(block, &length)) {
             HTTP_LOG(HTTP_LOG_ERROR, "Couldnt open file '%s'", block->pcPath);
             return restoreAndFail(block, HTTP_MGR_ERR_FILE);
         }
-        length = static_cast<uint64_t>(info.st_size);
         HTTP_LOG(HTTP_LOG_INFO, "Local file size: %lld bytes.", static_cast<long long>(length));
     } else if (block->uiPartId == 0) {
         // Parts count from 1; part 0 would start before the file.
         HTTP_LOG(HTTP_LOG_ERROR, "part id 0 invalid");
         return restoreAndFail(block, HTTP_MGR_ERR_PARAM);
     }
-    block->pFile = HTTP_FOpen(block->pcPath, block->pFileMode != nullptr ? block->pFileMode : "rb");
-    if (block->pFile == nullptr) {
+    if (!http_TransferFileOpen(block, block->pFileMode != nullptr ? block->pFileMode : "rb")) {
         HTTP_LOG(HTTP_LOG_ERROR, "Couldnt open file '%s'", block->pcPath);
         return restoreAndFail(block, HTTP_MGR_ERR_FILE);
     }
@@ -130,7 +122,7 @@ uint32_t openUploadFile(tagHTTP_SESSION_CB* block, uint32_t kind) {
         HTTP_LOG(HTTP_LOG_INFO, "pstHttpSessionCB->uiPartSize = %u'", block->uiPartSize);
         HTTP_LOG(HTTP_LOG_INFO, "pstHttpSessionCB->uiThisPartSize = %u'", block->uiThisPartSize);
         const uint64_t offset = static_cast<uint64_t>(block->uiPartId - 1) * block->uiPartSize;
-        if (fseeko(block->pFile, static_cast<off_t>(offset), SEEK_SET) != 0) {
+        if (!http_TransferFileSeek(block, offset)) {
             HTTP_LOG(HTTP_LOG_ERROR, "Couldnt open file '%s'", block->pcPath);
             return restoreAndFail(block, HTTP_MGR_ERR_FILE);
         }
@@ -154,6 +146,11 @@ uint32_t prepareUpload(tagHTTP_SESSION_CB* block, uint32_t kind) {
         HTTP_LOG(HTTP_LOG_ERROR, "upload file method not right, pstHttpSessionCB->pcMethod : %s ",
                  block->pcMethod != nullptr ? block->pcMethod : "(null)");
         return HTTP_MGR_ERR_PARAM;
+    }
+    if (block->enTransType == HTTP_TRANS_FORM && block->bUseKavunFile == 1) {
+        // libcurl reads a form's file part by its path itself: a tunnel file cannot be handed to it.
+        HTTP_LOG(HTTP_LOG_ERROR, "tunnel files cannot be sent as a form, '%s'", block->pcPath);
+        return HTTP_MGR_ERR_FILE;
     }
     if (const uint32_t rc = prepareCommon(block); rc != 0) {
         return rc;
@@ -181,10 +178,6 @@ uint32_t prepareUpload(tagHTTP_SESSION_CB* block, uint32_t kind) {
 }
 
 uint32_t prepareDownload(tagHTTP_SESSION_CB* block) {
-    if (block->bUseKavunFile == 1) {
-        HTTP_LOG(HTTP_LOG_ERROR, "tunnel files not available, '%s'", block->pcPath);
-        return HTTP_MGR_ERR_FILE;
-    }
     block->enTransType = HTTP_TRANS_DOWNLOAD;
     if (const uint32_t rc = prepareCommon(block); rc != 0) {
         return rc;
@@ -365,7 +358,10 @@ void* http_ReqAsynSendThreadFun(void* argument) {
         }
         if (block->enState == EN_HTTP_SESSION_RELEASEREQ) {
             std::free(effective);
-            if (download && block->bKeepDownload == 0 && block->pcPath != nullptr) {
+            if (download && block->bUseKavunFile == 1) {
+                // The tunnel has no call that deletes a file: the partial tunnel file stays.
+                HTTP_LOG(HTTP_LOG_INFO, "download file, handle has been released, tunnel file kept");
+            } else if (download && block->bKeepDownload == 0 && block->pcPath != nullptr) {
                 HTTP_LOG(HTTP_LOG_INFO, "download file, handle has been released, delete the file exist !");
                 if (HTTP_FileExists(block->pcPath) == 1 && HTTP_Remove(block->pcPath) != 0) {
                     HTTP_LOG(HTTP_LOG_ERROR, "HTTP_Remove fail  pcPath=%s", block->pcPath);

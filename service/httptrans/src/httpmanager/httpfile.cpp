@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
+#include "http_manager_adapt.h"
 #include "http_manager_internal.h"
 #include "httptrans/http_log.h"
 
@@ -157,12 +160,65 @@ extern "C" uint32_t HTTP_SessionCBGetFiletransInfo(uint32_t handle, uint64_t* to
     });
 }
 
+// ---- The transfer file: local, or a tunnel file -------------------------------------------------------------------
+
+bool http_TransferFileOpen(tagHTTP_SESSION_CB* block, const char* mode) {
+    if (block->bUseKavunFile == 1) {
+        block->pKavunFile = HTTP_FileFopenAdapt(block->pcPath, mode);
+        return block->pKavunFile != nullptr;
+    }
+    block->pFile = HTTP_FOpen(block->pcPath, mode);
+    return block->pFile != nullptr;
+}
+
+bool http_TransferFileIsOpen(const tagHTTP_SESSION_CB* block) {
+    return block->pFile != nullptr || block->pKavunFile != nullptr;
+}
+
+size_t http_TransferFileRead(tagHTTP_SESSION_CB* block, void* buffer, size_t length) {
+    if (block->pKavunFile != nullptr) {
+        const long n = HTTP_FileFreadAdapt(buffer, 1, length, block->pKavunFile);
+        return n > 0 && static_cast<size_t>(n) <= length ? static_cast<size_t>(n) : 0;
+    }
+    return std::fread(buffer, 1, length, block->pFile);
+}
+
+size_t http_TransferFileWrite(tagHTTP_SESSION_CB* block, const void* data, size_t length) {
+    if (block->pKavunFile != nullptr) {
+        const long n = HTTP_FileFwriteAdapt(data, 1, length, block->pKavunFile);
+        return n > 0 && static_cast<size_t>(n) <= length ? static_cast<size_t>(n) : 0;
+    }
+    return std::fwrite(data, 1, length, block->pFile);
+}
+
+bool http_TransferFileSeek(tagHTTP_SESSION_CB* block, uint64_t offset) {
+    if (block->pKavunFile != nullptr) {
+        // The tunnel's seek takes a 32-bit offset: a file position beyond it cannot be reached.
+        if (offset > 0x7FFFFFFFULL) {
+            HTTP_LOG(HTTP_LOG_ERROR, "tunnel file offset beyond 32 bits: %" PRIu64, offset);
+            return false;
+        }
+        return HTTP_FileFseekAdapt(block->pKavunFile, static_cast<int32_t>(offset), SEEK_SET) == 0;
+    }
+    return fseeko(block->pFile, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+bool http_TransferFileSize(const tagHTTP_SESSION_CB* block, uint64_t* size) {
+    struct stat info {};
+    const int rc = block->bUseKavunFile == 1 ? HTTP_FileFstatAdapt(block->pcPath, &info) : stat(block->pcPath, &info);
+    if (rc != 0) {
+        return false;
+    }
+    *size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
 // ---- libcurl callbacks -------------------------------------------------------------------------------------------
 
 size_t http_ReadFile(char* buffer, size_t size, size_t count, void* user) {
     HTTP_MutexLock(g_mutex);
     auto* block = static_cast<tagHTTP_SESSION_CB*>(user);
-    if (buffer == nullptr || block == nullptr || block->pFile == nullptr) {
+    if (buffer == nullptr || block == nullptr || !http_TransferFileIsOpen(block)) {
         HTTP_LOG(HTTP_LOG_ERROR, "NULL == file or ptr!");
         HTTP_MutexUnlock(g_mutex);
         return 0;
@@ -176,7 +232,7 @@ size_t http_ReadFile(char* buffer, size_t size, size_t count, void* user) {
     if (wanted > block->ulUploadLeft) {
         wanted = static_cast<size_t>(block->ulUploadLeft);
     }
-    const size_t read = std::fread(buffer, 1, wanted, block->pFile);
+    const size_t read = http_TransferFileRead(block, buffer, wanted);
     block->ulUploadLeft -= read;
     HTTP_LOG(HTTP_LOG_INFO, "We read %lld bytes from file.", static_cast<long long>(read));
     HTTP_MutexUnlock(g_mutex);
@@ -203,7 +259,7 @@ size_t http_WriteFile(char* data, size_t size, size_t count, void* user) {
         HTTP_MutexUnlock(g_mutex);
         return http_RspCallBackWriteBody(data, size, count, &block->stRsp);
     }
-    if (block->pFile == nullptr) {
+    if (!http_TransferFileIsOpen(block)) {
         if (block->pcPath == nullptr) {
             HTTP_LOG(HTTP_LOG_ERROR, "NULL == pstHttpSessionCB->pcPath");
             return leave(0);
@@ -211,20 +267,20 @@ size_t http_WriteFile(char* data, size_t size, size_t count, void* user) {
         if (block->pFileMode != nullptr) {
             HTTP_LOG(HTTP_LOG_INFO, "pstHttpSessionCB->pFileMode =%s pstHttpSessionCB->pcPath = %s",
                      block->pFileMode, block->pcPath);
-            block->pFile = HTTP_FOpen(block->pcPath, block->pFileMode);
+            (void)http_TransferFileOpen(block, block->pFileMode);
         }
-        if (block->pFile == nullptr) {
+        if (!http_TransferFileIsOpen(block)) {
             HTTP_LOG(HTTP_LOG_INFO, "pstHttpSessionCB->pFileMode = wb pstHttpSessionCB->pcPath = %s", block->pcPath);
-            block->pFile = HTTP_FOpen(block->pcPath, "wb");
+            (void)http_TransferFileOpen(block, "wb");
         }
-        if (block->pFile == nullptr) {
+        if (!http_TransferFileIsOpen(block)) {
             HTTP_LOG(HTTP_LOG_ERROR, "Couldn't open file '%s'", block->pcPath);
             return leave(0);
         }
     }
     const uint64_t n = static_cast<uint64_t>(size) * count;
     if (block->ulBeginOffset == 0 && block->ulEndOffset == 0) {
-        return leave(std::fwrite(data, 1, static_cast<size_t>(n), block->pFile));
+        return leave(http_TransferFileWrite(block, data, static_cast<size_t>(n)));
     }
     if (block->ulEndOffset != 0 && block->ulBeginOffset > block->ulEndOffset) {
         // A range that ends before it begins has no byte to write; the length below would wrap.
@@ -238,12 +294,14 @@ size_t http_WriteFile(char* data, size_t size, size_t count, void* user) {
     }
     HTTP_LOG(HTTP_LOG_DEBUG, "We write bytes from %" PRIu64 " to %" PRIu64, block->ulBeginOffset,
              block->ulBeginOffset + length);
-    if (fseeko(block->pFile, static_cast<off_t>(block->ulBeginOffset), SEEK_SET) != 0) {
+    if (!http_TransferFileSeek(block, block->ulBeginOffset)) {
         return leave(0);
     }
-    const size_t written = std::fwrite(data, 1, static_cast<size_t>(length), block->pFile);
+    const size_t written = http_TransferFileWrite(block, data, static_cast<size_t>(length));
     block->ulBeginOffset = length == n ? block->ulBeginOffset + written : block->ulEndOffset;
-    std::fflush(block->pFile);
+    if (block->pFile != nullptr) {
+        std::fflush(block->pFile);
+    }
     HTTP_LOG(HTTP_LOG_DEBUG, "We write %d bytes from file", static_cast<int>(written));
     return leave(written);
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "commonlib/qen_base64.h"
+#include "http_manager_adapt.h"
 #include "http_manager_internal.h"
 #include "httptrans/curl_adapt.h"
 #include "httptrans/http_log.h"
@@ -298,6 +299,10 @@ void http_CloseTransferFile(tagHTTP_SESSION_CB* block) {
         std::fclose(block->pFile);
         block->pFile = nullptr;
         HTTP_LOG(HTTP_LOG_INFO, "HTTP_Safefclose end");
+    }
+    if (block->pKavunFile != nullptr) {
+        (void)HTTP_FileFcloseAdapt(block->pKavunFile);
+        block->pKavunFile = nullptr;
     }
 }
 

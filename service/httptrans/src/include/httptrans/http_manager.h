@@ -226,8 +226,10 @@ HTTPTRANS_API uint32_t HTTP_SessionCBSetPartFileLength(uint32_t handle, uint64_t
  * bytes past end are cut and end the transfer. 0; 4. */
 HTTPTRANS_API uint32_t HTTP_SessionCBSetPartDownloadInfo(uint32_t handle, uint64_t begin, uint64_t end);
 /* Uploads the file asynchronously: the whole file as the body of a PUT, or as form part "file" (with the extra
- * part of HTTP_SessionCBSetMultiPart) of a POST. 0; 3 a method other than PUT or POST or a null path; 6; 7; 14 the
- * file cannot be examined or opened (tunnel files are not available); 19; 100 + libcurl's code. */
+ * part of HTTP_SessionCBSetMultiPart) of a POST; the file is a tunnel file after HTTP_SessionCBSetBeUseKavunFile(1)
+ * (PUT only). 0; 3 a method other than PUT or POST or a null path; 6; 7; 14 the
+ * file cannot be examined or opened (a tunnel file without the tunnel-file switch, or as a form); 19; 100 +
+ * libcurl's code. */
 HTTPTRANS_API uint32_t HTTP_SessionCBUploadFile(uint32_t handle, const char* path, HTTP_PROGRESS_NOTIFY_FUNC progress,
                                                 HTTP_RSP_NOTIFY_FUNC response);
 /* Uploads one part of the file (from byte (uiPartId - 1) * uiPartSize, uiThisPartSize bytes) like

@@ -6,7 +6,9 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -328,6 +330,97 @@ TEST(TunnelLibrary, LackingOneNameLeavesTheTunnelOff) {
     EXPECT_EQ(setKavun(0, 0), 0U);
     dlclose(lib);
     HTTP_LogExit();
+}
+
+}  // namespace
+
+namespace {
+
+struct Done {
+    std::mutex lock;
+    std::condition_variable wake;
+    int calls = 0;
+    uint32_t result = 99;
+    uint32_t status = 0;
+};
+
+int onDone(uint32_t handle, uint32_t result, tagST_HTTP_RSP* rsp, void* user) {
+    auto* done = static_cast<Done*>(user);
+    std::lock_guard<std::mutex> guard(done->lock);
+    done->result = result;
+    done->status = rsp != nullptr ? rsp->uiStatusCode : 0;
+    HTTPAPI_ReleaseHandle(handle);
+    ++done->calls;
+    done->wake.notify_all();
+    return 0;
+}
+
+// Requests over libcurl with the transfer files read and written through the tunnel library's file calls.
+class TunnelFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(kelto_http_setlog(4, 5, logDir.path().c_str()), 0U);
+        ASSERT_EQ(HTTPAPI_SetKavun(0, 1), 0U);
+        ASSERT_EQ(kelto_http_init(), 0U);
+        ASSERT_EQ(HTTPAPI_CheckBeUseKavunFile(), 1U);
+    }
+    void TearDown() override {
+        kelto_http_uninit();
+        HTTP_LogExit();
+    }
+    // A handle with the method and URL set and its file a tunnel file.
+    uint32_t handleFor(const char* method, const std::string& url, void* user) {
+        tagHTTP_HANDLE_CONFIG config{};
+        config.uiTimeOut = 20;
+        uint32_t handle = 0;
+        EXPECT_EQ(HTTPAPI_CreateHandle(&config, user, &handle), 0U);
+        const tagHTTP_REQUEST_LINE line = {method, url.c_str()};
+        EXPECT_EQ(HTTPAPI_SetRequestLine(handle, &line), 0U);
+        EXPECT_EQ(HTTPAPI_SetBeUseKavunFile(handle, 1), 0U);
+        return handle;
+    }
+    bool wait(Done& done) {
+        std::unique_lock<std::mutex> guard(done.lock);
+        return done.wake.wait_for(guard, 20s, [&] { return done.calls > 0; });
+    }
+    velkaro::testkit::TempDir logDir;
+    velkaro::testkit::TempDir files;
+};
+
+TEST_F(TunnelFiles, UploadAndDownloadThroughTheTunnelFileCalls) {
+    ScriptedHttpServer server([](const HttpRequest& r) {
+        return httpAnswer(200, "OK", r.method == "PUT" ? "stored " + r.body : "tunnel file body");
+    });
+    const std::string url = "http://" + server.base() + "/f";
+    const std::string source = files.file("up.bin");
+    {
+        void* f = HTTPAPI_FileFopen(source.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(HTTPAPI_FileFwrite("0123456789", 1, 10, f), 10);
+        EXPECT_EQ(HTTPAPI_FileFtell(f), 10);
+        EXPECT_EQ(HTTPAPI_FileFclose(f), 0);
+    }
+    Done up;
+    uint32_t handle = handleFor("PUT", url, &up);
+    ASSERT_EQ(HTTPAPI_UploadFile(handle, source.c_str(), nullptr, &onDone), 0U);
+    ASSERT_TRUE(wait(up));
+    EXPECT_EQ(up.status, 200U);
+    EXPECT_EQ(server.requests().at(0).body, "0123456789");
+
+    Done down;
+    const std::string target = files.file("down.bin");
+    handle = handleFor("GET", url, &down);
+    ASSERT_EQ(HTTPAPI_DownloadFile(handle, target.c_str(), nullptr, &onDone), 0U);
+    ASSERT_TRUE(wait(down));
+    EXPECT_EQ(down.status, 200U);
+    EXPECT_EQ(velkaro::testkit::readFile(target), "tunnel file body");
+    EXPECT_EQ(HTTPAPI_FileFaccess(target.c_str()), 0);
+    EXPECT_EQ(HTTPAPI_FileFaccess(files.file("none").c_str()), -1);
+    EXPECT_EQ(HTTPAPI_FileFgeterrno(), ENOENT);
+
+    handle = handleFor("POST", url, nullptr);
+    EXPECT_EQ(HTTPAPI_UploadFile(handle, source.c_str(), nullptr, &onDone), 14U) << "a form takes no tunnel file";
+    EXPECT_EQ(HTTPAPI_ReleaseHandle(handle), 0U);
 }
 
 }  // namespace
