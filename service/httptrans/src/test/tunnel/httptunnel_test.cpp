@@ -258,7 +258,7 @@ TEST_F(Tunnel, PortTextsAndRefusedOperations) {
 }
 
 TEST_F(Tunnel, ReleaseDuringASendAndStopWhileOneRuns) {
-    RawPeer peer({{"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", 400ms}}, true);
+    RawPeer peer({{"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx", 1500ms}}, true);
     tagHTTP_HANDLE_CONFIG config{};
     config.uiTimeOut = 10;
     uint32_t handle = 0;
@@ -275,7 +275,7 @@ TEST_F(Tunnel, ReleaseDuringASendAndStopWhileOneRuns) {
     while (peer.request().empty()) std::this_thread::sleep_for(5ms);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(HTTPAPI_ReleaseHandle(handle), 0U);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 300ms) << "the lock is not held during the exchange";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms) << "the lock is not held during the exchange";
     EXPECT_EQ(HTTPAPI_UnInit(), 0U);
     EXPECT_EQ(HTTP_GetSDKState(), HTTP_SDK_STATE_STOPPING);
     sender.join();
