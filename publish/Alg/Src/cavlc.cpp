@@ -7,13 +7,13 @@
 
 namespace qor264d {
 
+// Luma DC coefficient k of the zig-zag scan goes to entry 0 of the block at that matrix position.
+const uint16_t LUMA_DC_ZIGZAG_SCAN[16] = {0, 16, 32, 128, 48, 64, 80, 96, 144, 160, 176, 192, 112, 208, 224, 240};
+
 namespace {
 
 constexpr int pos(int x, int y) { return (y + 1) * 16 + 8 + x; }
 constexpr int chroma_pos(int c, int x, int y) { return (y + 1 + 3 * c) * 16 + 4 + x; }
-
-// Luma DC coefficient k of the zig-zag scan goes to entry 0 of the block at that matrix position.
-const uint16_t LUMA_DC_ZIGZAG_SCAN[16] = {0, 16, 32, 128, 48, 64, 80, 96, 144, 160, 176, 192, 112, 208, 224, 240};
 
 constexpr uint32_t kErr = QOR264D_ERR_STREAM;
 
@@ -44,6 +44,8 @@ uint32_t fail(Decoder* dec, const char* msg) {
     return kErr;
 }
 
+}  // namespace
+
 // 4x4 block: levels from scanning position `start` dequantised into the column-order block.
 void place4x4(int16_t* block, const int32_t* coef, int32_t start, int32_t n, const uint32_t* dq) {
     for (int32_t i = 0; i < n; ++i) {
@@ -53,6 +55,48 @@ void place4x4(int16_t* block, const int32_t* coef, int32_t start, int32_t n, con
         }
     }
 }
+
+void place8x8(int16_t* block, const int32_t* coef, const uint32_t* dq) {
+    for (int j = 0; j < 64; ++j) {
+        if (coef[j] != 0) {
+            const int idx = kZigzag8x8Transposed[j];
+            block[idx] = sat16((int64_t{coef[j]} * dq[idx] + 32) >> 6);
+        }
+    }
+}
+
+void clear_count_cache(MbContext& m) {
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            m.count_cache[pos(x, y)] = 0;
+        }
+    }
+    for (int c = 0; c < 2; ++c) {
+        for (int k = 0; k < 4; ++k) {
+            m.count_cache[chroma_pos(c, k & 1, k >> 1)] = 0;
+        }
+    }
+}
+
+void put_luma_dc(Decoder* dec, const int32_t* coef, const uint32_t* dq4) {
+    for (int i = 0; i < 16; ++i) {
+        dec->mb.p_residual[LUMA_DC_ZIGZAG_SCAN[i]] = sat16(coef[i]);
+    }
+    dec->arch.table.luma_dc(dec->mb.p_residual, static_cast<int>(dq4[0]));
+    dec->mb.cur->coded_block_mask = 0xFFFF;
+}
+
+void put_chroma_dc(Decoder* dec, int c, const int32_t* coef, bool intra) {
+    int16_t* blocks = dec->mb.p_residual + 256 + 64 * c;
+    for (int i = 0; i < 4; ++i) {
+        blocks[16 * i] = sat16(coef[i]);
+    }
+    const uint32_t* dqc = dec->dequant4_tab[(intra ? 0 : 3) + 1 + c][dec->qpc[c]];
+    dec->arch.table.chroma_dc(blocks, static_cast<int>(dqc[0]));
+    dec->mb.cur->coded_block_mask |= 0xFu << (16 + 4 * c);
+}
+
+namespace {
 
 uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     MbContext& m = dec->mb;
@@ -74,16 +118,7 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     if (m.cbp >> 4) {
         std::memset(m.p_residual + 256, 0, 128 * sizeof(int16_t));
     }
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            cc[pos(x, y)] = 0;
-        }
-    }
-    for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            cc[chroma_pos(c, k & 1, k >> 1)] = 0;
-        }
-    }
+    clear_count_cache(m);
     const bool intra = r.mb_mode == kMbINxN || r.mb_mode == kMbI16x16;
     const int32_t qp = dec->qp;
     const uint32_t* dq4 = dec->dequant4_tab[intra ? 0 : 3][qp];
@@ -95,11 +130,7 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
             return fail(dec, "cavlc_residual : i16x16 : residual_block_cavlc failed!\n");
         }
         if (tc > 0) {
-            for (int i = 0; i < 16; ++i) {
-                m.p_residual[LUMA_DC_ZIGZAG_SCAN[i]] = sat16(coef[i]);
-            }
-            dec->arch.table.luma_dc(m.p_residual, static_cast<int>(dq4[0]));
-            r.coded_block_mask = 0xFFFF;
+            put_luma_dc(dec, coef, dq4);
         }
     }
     for (int b8 = 0; b8 < 4; ++b8) {
@@ -123,14 +154,7 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
                 }
             }
             if (any) {
-                const uint32_t* dq8 = dec->dequant8_tab[intra ? 0 : 1][qp];
-                int16_t* block = m.p_residual + 64 * b8;
-                for (int j = 0; j < 64; ++j) {
-                    if (c8[j] != 0) {
-                        const int idx = kZigzag8x8Transposed[j];
-                        block[idx] = sat16((int64_t{c8[j]} * dq8[idx] + 32) >> 6);
-                    }
-                }
+                place8x8(m.p_residual + 64 * b8, c8, dec->dequant8_tab[intra ? 0 : 1][qp]);
                 r.coded_block_mask |= 0xFu << (4 * b8);
             }
             continue;
@@ -157,13 +181,7 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
                 return fail(dec, "cavlc_residual : chroma dc : residual_block_cavlc failed!\n");
             }
             if (tc > 0) {
-                int16_t* blocks = m.p_residual + 256 + 64 * c;
-                for (int i = 0; i < 4; ++i) {
-                    blocks[16 * i] = sat16(coef[i]);
-                }
-                const uint32_t* dqc = dec->dequant4_tab[(intra ? 0 : 3) + 1 + c][dec->qpc[c]];
-                dec->arch.table.chroma_dc(blocks, static_cast<int>(dqc[0]));
-                r.coded_block_mask |= 0xFu << (16 + 4 * c);
+                put_chroma_dc(dec, c, coef, intra);
             }
         }
     }
@@ -186,6 +204,8 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     }
     return 0;
 }
+
+}  // namespace
 
 void save_counts(MbContext& m) {
     MbRecord& r = *m.cur;
@@ -222,6 +242,8 @@ void set_qpc(Decoder* dec) {
     dec->qpc[1] = kQpToQpc[clip(dec->qp + pps->second_chroma_qp_index_offset)];
 }
 
+namespace {
+
 // mb_qp_delta: values outside -26..25 are refused.
 uint32_t qp_update(Decoder* dec, BitStream* bs) {
     const int32_t d = se_v(bs);
@@ -234,6 +256,8 @@ uint32_t qp_update(Decoder* dec, BitStream* bs) {
     }
     return 0;
 }
+
+}  // namespace
 
 void store_qp(Decoder* dec) {
     dec->mb.mb_qp = dec->qp;
@@ -248,6 +272,17 @@ void single_partitions(MbContext& m) {
         m.sub_height[b] = 8;
     }
 }
+
+// I_PCM: QP 0 for deblocking; the QP the next macroblock predicts from stays as it was.
+void set_pcm_qp(Decoder* dec) {
+    const Pps* pps = dec->active_pps;
+    auto clip = [](int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; };
+    dec->mb.mb_qp = 0;
+    dec->mb.mb_qpc[0] = kQpToQpc[clip(pps->chroma_qp_index_offset)];
+    dec->mb.mb_qpc[1] = kQpToQpc[clip(pps->second_chroma_qp_index_offset)];
+}
+
+namespace {
 
 uint32_t decode_cbp(Decoder* dec, BitStream* bs, bool intra) {
     const uint32_t code = read_ue(bs);
@@ -308,11 +343,7 @@ uint32_t decode_intra_mb_cavlc(Decoder* dec, BitStream* bs, uint32_t mb_type) {
         m.cbp = 0x3F;
         r.coded_block_mask = 0xFFFF;
         set_all_counts(m, 16);
-        const Pps* pps = dec->active_pps;
-        auto clip = [](int32_t v) { return v < 0 ? 0 : v > 51 ? 51 : v; };
-        m.mb_qp = 0;
-        m.mb_qpc[0] = kQpToQpc[clip(pps->chroma_qp_index_offset)];
-        m.mb_qpc[1] = kQpToQpc[clip(pps->second_chroma_qp_index_offset)];
+        set_pcm_qp(dec);
         return 0;
     }
     if (mb_type == 0) {
@@ -380,6 +411,8 @@ uint32_t read_mvd(BitStream* bs, int32_t* mvd) {
     return mvd[0] == INT32_MIN || mvd[1] == INT32_MIN ? kErr : 0;
 }
 
+}  // namespace
+
 // One partition: predict, add the difference, write the caches.
 void predict_partition(Decoder* dec, int x, int y, int w, int h, int ref, const int32_t* mvd, int shape) {
     MbContext& m = dec->mb;
@@ -388,6 +421,8 @@ void predict_partition(Decoder* dec, int x, int y, int w, int h, int ref, const 
     const int64_t mvy = static_cast<int16_t>(mvp >> 16) + int64_t{mvd[1]};
     set_partition(dec, x, y, w, h, ref, static_cast<int32_t>(mvx), static_cast<int32_t>(mvy));
 }
+
+namespace {
 
 uint32_t decode_inter_mb_cavlc(Decoder* dec, BitStream* bs, uint32_t mb_type) {
     MbContext& m = dec->mb;

@@ -397,14 +397,14 @@ uint32_t decode_slice(Decoder* dec) {
     MbContext& m = dec->mb;
     m.first_mb = first;
     m.skip_run = -1;
-    if (dec->active_pps->entropy_coding_mode_flag) {
-        QOR264D_LOG(dec, "decode_slice : cabac slices are not available!\n");
-        return QOR264D_ERR_STREAM;
+    const bool cabac = dec->active_pps->entropy_coding_mode_flag != 0;
+    if (cabac) {
+        start_decoding_cabac_slice(dec);
     }
     int32_t n = first;
     for (;;) {
         mb_update(dec, n);
-        const uint32_t rc = cavlc_decode_mb(dec);
+        const uint32_t rc = cabac ? cabac_decode_mb(dec) : cavlc_decode_mb(dec);
         if (rc != 0) {
             QOR264D_LOG(dec, "decode_slice : ENTROPY_decode_mb failed!\n");
             return rc;
@@ -413,6 +413,13 @@ uint32_t decode_slice(Decoder* dec) {
         st->mbs_left--;
         st->last_decoded_mb = n;
         ++n;
+        if (cabac) {
+            // end_of_slice_flag; an engine run past the data ends the slice too.
+            if (cabac_terminate(&dec->cabac) || dec->cabac.error || n >= dec->mb_count) {
+                break;
+            }
+            continue;
+        }
         if (more_rbsp_data(dec->bs) && n < dec->mb_count) {
             continue;
         }

@@ -447,6 +447,23 @@ struct MbContext {
     PartDesc d4x4[4][4];
 };
 
+// ---- Arithmetic decoder ----
+constexpr int kCabacContexts = 460;
+// codIOffset sits above bit 17 of low with up to 16 look-ahead bits below it; the lowest set bit marks how many
+// look-ahead bits remain.
+struct CabacEngine {
+    uint8_t states[kCabacContexts];  // pStateIdx * 2 + valMPS
+    int32_t low;
+    uint32_t range;
+    const uint8_t* start;
+    const uint8_t* cur;
+    const uint8_t* end;
+    uint32_t error;  // set once the engine has run more than two bytes past the end
+};
+extern const uint8_t H264_LPS_RANGE[64][4];
+extern const uint8_t H264_LPS_NEXT[64];
+// (m, n) by ctxIdx: set 0 for I slices, 1 + cabac_init_idc for P slices.
+const int8_t (*cabac_init_table(int32_t set))[2];
 // ---- The instance ----
 struct Decoder {
     uintptr_t user0;
@@ -493,6 +510,7 @@ struct Decoder {
     uint32_t dequant4_tab[6][52][16];
     uint32_t dequant8_tab[2][52][64];
     MbContext mb;
+    CabacEngine cabac;
 };
 
 // Logs one message through the instance's callback, at level 0.
@@ -549,6 +567,26 @@ uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int3
 void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy);
 void save_inter_record(Decoder* dec);
 
+// Pieces of the macroblock layer both entropy paths share (cavlc.cpp).
+extern const uint16_t LUMA_DC_ZIGZAG_SCAN[16];
+void place4x4(int16_t* block, const int32_t* coef, int32_t start, int32_t n, const uint32_t* dq);
+void place8x8(int16_t* block, const int32_t* coef, const uint32_t* dq);
+void clear_count_cache(MbContext& m);
+// The DC blocks: undequantised levels through their kernels, and the coded-block mask bits they set.
+void put_luma_dc(Decoder* dec, const int32_t* coef, const uint32_t* dq4);
+void put_chroma_dc(Decoder* dec, int c, const int32_t* coef, bool intra);
+void save_counts(MbContext& m);
+void set_all_counts(MbContext& m, uint8_t v);
+void set_qpc(Decoder* dec);
+void store_qp(Decoder* dec);
+void single_partitions(MbContext& m);
+void predict_partition(Decoder* dec, int x, int y, int w, int h, int ref, const int32_t* mvd, int shape);
+void set_pcm_qp(Decoder* dec);
+// CABAC macroblock layer (cabac.cpp).
+void start_decoding_cabac_slice(Decoder* dec);
+uint32_t cabac_decode_mb(Decoder* dec);
+// The terminate bin (end_of_slice_flag).
+int32_t cabac_terminate(CabacEngine* c);
 // Deblocking and border padding of the completed picture (loop_filter.cpp).
 uint32_t deblock_pictrure(Decoder* dec);
 // Boundary strength between 4x4 block (px, py) of p and (qx, qy) of q.

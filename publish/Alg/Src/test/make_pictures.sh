@@ -29,6 +29,20 @@ streams=(
   "high_cavlc_intra8x8|96x96|2|noise=alls=25:allf=t|--profile high --no-cabac --8x8dct --keyint 1 --bframes 0"
   "base_keyint3|96x64|7|noise=alls=15:allf=t|--profile baseline --keyint 3 --min-keyint 3 --scenecut 0 --ref 2"
   "high_cavlc_cqm|128x96|4|noise=alls=20:allf=t|--profile high --no-cabac --8x8dct --cqm jvt --bframes 0 --weightp 0"
+  "main_cabac_intra|96x64|2|noise=alls=20:allf=t|--profile main --keyint 1 --bframes 0 --weightp 0"
+  "main_cabac_176x144|176x144|6|noise=alls=10:allf=t|--profile main --bframes 0 --weightp 0 --ref 3"
+  "high_cabac_8x8|176x144|5|noise=alls=20:allf=t|--profile high --8x8dct --bframes 0 --weightp 0 --ref 2"
+  "high_cabac_no8x8|128x96|4|noise=alls=20:allf=t|--profile high --no-8x8dct --bframes 0 --weightp 0"
+  "high_cabac_cqm|128x96|4|noise=alls=20:allf=t|--profile high --8x8dct --cqm jvt --bframes 0 --weightp 0"
+  "high_cabac_intra8x8|96x96|2|noise=alls=25:allf=t|--profile high --8x8dct --keyint 1 --bframes 0"
+  "main_cabac_slices|176x144|5|noise=alls=20:allf=t|--profile main --slice-max-size 500 --bframes 0 --weightp 0 --ref 2"
+  "main_cabac_qp1|96x64|3|noise=alls=30:allf=t|--profile main --qp 1 --bframes 0 --weightp 0"
+  "main_cabac_qp51|96x64|3|noise=alls=5:allf=t|--profile main --qp 51 --bframes 0 --weightp 0"
+  "high_cabac_partitions|176x144|6|scroll=h=0.01:v=0.02,noise=alls=10:allf=t|--profile high --8x8dct --partitions all --ref 3 --subme 7 --bframes 0 --weightp 0"
+  "high_cabac_fast_motion|160x112|6|scroll=h=0.08:v=-0.06,noise=alls=8:allf=t|--profile high --ref 2 --merange 64 --bframes 0 --weightp 0"
+  "high_cabac_chroma_qp|128x96|4|noise=alls=20:allf=t|--profile high --8x8dct --chroma-qp-offset -5 --qp 40 --bframes 0 --weightp 0"
+  "main_cabac_constrained_intra|128x96|6|noise=alls=15:allf=t|--profile main --constrained-intra --bframes 0 --weightp 0 --ref 2"
+  "main_cabac_deblock|176x144|5|noise=alls=10:allf=t|--profile main --bframes 0 --weightp 0 --deblock -3:2 --chroma-qp-offset 4"
 )
 
 for entry in "${streams[@]}"; do

@@ -162,6 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"high_cavlc_chroma_qp", 128, 96}, Case{"high_cavlc_intra8x8", 96, 96}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
+INSTANTIATE_TEST_SUITE_P(
+    X264Cabac, Pictures,
+    ::testing::Values(Case{"main_cabac_intra", 96, 64}, Case{"main_cabac_176x144", 176, 144},
+                      Case{"high_cabac_8x8", 176, 144}, Case{"high_cabac_no8x8", 128, 96},
+                      Case{"high_cabac_cqm", 128, 96}, Case{"high_cabac_intra8x8", 96, 96},
+                      Case{"main_cabac_slices", 176, 144}, Case{"main_cabac_qp1", 96, 64},
+                      Case{"main_cabac_qp51", 96, 64}, Case{"high_cabac_partitions", 176, 144},
+                      Case{"high_cabac_fast_motion", 160, 112}, Case{"high_cabac_chroma_qp", 128, 96},
+                      Case{"main_cabac_constrained_intra", 128, 96}, Case{"main_cabac_deblock", 176, 144}),
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
 // A damaged P slice (bytes changed at several places, or cut short): the decoder reports codes, never reads or
 // writes outside its planes, and the pictures from the next IDR picture on equal ffmpeg's again.
 TEST(DamagedPictures, CleanAgainFromTheNextIdr) {

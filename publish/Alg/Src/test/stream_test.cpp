@@ -340,6 +340,7 @@ TEST(BadStreamSlices, BFramesAreRefusedByTheDecoder) {
     const Stream s = load("bad_bframes");
     StreamDecoder d;
     int refused = 0;
+    int decoded = 0;
     for (const Bytes& u : split_units(s.bytes)) {
         if (unit_type(u) != 1) {
             d.feed_unit(u);
@@ -347,12 +348,17 @@ TEST(BadStreamSlices, BFramesAreRefusedByTheDecoder) {
         }
         d.heap().log.clear();
         const CallResult r = d.feed_unit(u);
-        EXPECT_EQ(r.rc, QOR264D_ERR_STREAM);
         if (d.heap().log.size() == 1 && d.heap().log[0] == "decode_slice_header : slice_type is not i or p slice!\n") {
+            EXPECT_EQ(r.rc, QOR264D_ERR_STREAM);
             ++refused;
+        } else {
+            // The P slices between them decode (B pictures are never references).
+            EXPECT_EQ(r.rc, 0u) << (d.heap().log.empty() ? std::string() : d.heap().log[0]);
+            ++decoded;
         }
     }
     EXPECT_GE(refused, 1);
+    EXPECT_GE(decoded, 1);
 }
 
 }  // namespace
