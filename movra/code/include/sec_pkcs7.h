@@ -3,8 +3,7 @@
 /*
  * PKCS#7 messages of the PKI library (RFC 2315): the typed message record and its ContentInfo form, data, signed
  * data with signer infos, authenticated attributes, certificates and CRLs, signing and verification; enveloped
- * data (RSA key transport), digested data and encrypted data (with a key or a password). Signed-and-enveloped data
- * is not read or written.
+ * and signed-and-enveloped data (RSA key transport), digested data and encrypted data (with a key or a password).
  *
  * Status results are 0 or a 0x73MMxxxx code; failures are logged with their text (SEC_reportError). Records
  * handed in to the add and create functions are copied; getters return borrowed pointers. A message is used by one
@@ -97,6 +96,18 @@ typedef struct {
     PKCS7_ENCRYPTED_INFO_S* encryptedContentInfo;
 } PKCS7_ENVELOPED_S;
 
+/* SignedAndEnvelopedData (version 1): recipients, digest algorithms, the encrypted content, [0] certificates,
+ * [1] CRLs and signer infos whose signatures are encrypted with the content key. */
+typedef struct {
+    SEC_AsnInt version;
+    SEC_List_S* recipientInfos;
+    SEC_List_S* digestAlgorithms;
+    PKCS7_ENCRYPTED_INFO_S* encryptedContentInfo;
+    SEC_List_S* certificates;
+    SEC_List_S* crls;
+    SEC_List_S* signerInfos;
+} PKCS7_SIGN_ENVELOPED_S;
+
 /* EncryptedData (version 0). */
 typedef struct {
     SEC_AsnInt version;
@@ -135,6 +146,8 @@ TAMSEC_MOVRA_API extern const ASN_ITEM_S PKCS7_ENCRYPTED_S_item;
 TAMSEC_MOVRA_API extern const ASN_ITEM_S PKCS7_RECIPIENT_S_item;
 /* Item of PKCS7_ENVELOPED_S. */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S PKCS7_ENVELOPED_S_item;
+/* Item of PKCS7_SIGN_ENVELOPED_S. */
+TAMSEC_MOVRA_API extern const ASN_ITEM_S PKCS7_SIGN_ENVELOPED_S_item;
 /* Item of PKCS7_DIGESTED_S. */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S PKCS7_DIGESTED_S_item;
 /* The kinds of the two message items. */
@@ -237,8 +250,9 @@ TAMSEC_MOVRA_API uint32_t PKCS7_getDigestEncAlgFromSignerInfo(const PKCS7_SIGNER
 /* Verifies the signer info of issuer and serial with the matching certificate of certs: the messageDigest
  * attribute against the content and the signature over the DER SET OF the authenticated attributes (or over
  * the data bytes without attributes). A message without content (detached) is refused with 0x73010021: nothing
- * would check the content. The recipient arguments are for signed-and-enveloped data (not supported here:
- * 0x73010021). 0; 0x73010021; 0x73010003; 0x73010013 digest mismatch; 0x73010024; 0x73010045. */
+ * would check the content. Signed-and-enveloped data needs the recipient's issuer, serial and private key to
+ * decrypt signature and content. 0; 0x73010021; 0x73010003; 0x73010013 digest mismatch; 0x73010024;
+ * 0x73010049; 0x73010045. */
 TAMSEC_MOVRA_API uint32_t PKCS7_verifySignature(PKCS7_MSG_S* message, SEC_List_S* certs, SEC_NAME_S* issuer,
                                                 const SEC_BIGINT_S* serial, SEC_NAME_S* recipientIssuer,
                                                 const SEC_BIGINT_S* recipientSerial, const SEC_PKEY_S* privateKey);
@@ -294,6 +308,22 @@ TAMSEC_MOVRA_API uint8_t* PKCS7_encodeEnveloped(PKCS7_ENVELOPED_S* enveloped, ui
 TAMSEC_MOVRA_API PKCS7_ENVELOPED_S* PKCS7_decodeEnveloped(const uint8_t* der, uint32_t length, uint32_t* used);
 /* Deep copy of an enveloped-data record; null on failure. */
 TAMSEC_MOVRA_API PKCS7_ENVELOPED_S* PKCS7_dupEnvelopedData(PKCS7_ENVELOPED_S* enveloped);
+
+/* A new signed-and-enveloped message (version 1): the inner content encrypted under a fresh content key and IV,
+ * its plaintext kept (wiped when freed, never encoded) for the signers. Recipients with PKCS7_addRecipient,
+ * signers (without attributes; 0x73050002 otherwise) with PKCS7_addSignerInfo, checked by PKCS7_verifySignature
+ * with the recipient's issuer, serial and private key. Null (0x73010021 reported) for another version or cipher,
+ * or on failure. */
+TAMSEC_MOVRA_API PKCS7_MSG_S* PKCS7_createSignedAndEnveloped(int32_t version, uint32_t cipher, PKCS7_MSG_S* inner);
+/* Frees a signed-and-enveloped record; null is ignored. */
+TAMSEC_MOVRA_API void PKCS7_freeSignedAndEnvelopedData(PKCS7_SIGN_ENVELOPED_S* data);
+/* DER of a bare SignedAndEnvelopedData; null on failure. */
+TAMSEC_MOVRA_API uint8_t* PKCS7_encodeSignEnveloped(PKCS7_SIGN_ENVELOPED_S* data, uint32_t* length);
+/* A new SignedAndEnvelopedData decoded from DER; null on failure. */
+TAMSEC_MOVRA_API PKCS7_SIGN_ENVELOPED_S* PKCS7_decodeSignEnveloped(const uint8_t* der, uint32_t length,
+                                                                  uint32_t* used);
+/* Deep copy of a signed-and-enveloped record; null on failure. */
+TAMSEC_MOVRA_API PKCS7_SIGN_ENVELOPED_S* PKCS7_dupSignedAndEnvelopedData(PKCS7_SIGN_ENVELOPED_S* data);
 
 /* ---- Digested and encrypted data ---------------------------------------------------------------------------- */
 

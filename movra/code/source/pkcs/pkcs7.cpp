@@ -35,6 +35,7 @@ const ASN_TEMPL_S kScepSignedAny = {&PKCS7_SIGNED_SCEP_S_item, 0, ASN_UNTAGGED, 
 const ASN_TEMPL_S kDigestedAny = {&PKCS7_DIGESTED_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kEncryptedAny = {&PKCS7_ENCRYPTED_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kEnvelopedAny = {&PKCS7_ENVELOPED_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S kSignEnvAny = {&PKCS7_SIGN_ENVELOPED_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 
 }  // namespace
 
@@ -44,6 +45,7 @@ ASN_ANY_MAP_S PKCS7_CONTENT_INFO_S_ASNANY_map[] = {
     {{SEC_getOID(CID_PKCS7_SIMPLEDATA)}, &kDataAny},
     {{SEC_getOID(CID_PKCS7_SIGNEDDATA)}, &kSignedAny},
     {{SEC_getOID(CID_PKCS7_ENVELOPEDDATA)}, &kEnvelopedAny},
+    {{SEC_getOID(CID_PKCS7_SIGNED_ENVELOPEDDATA)}, &kSignEnvAny},
     {{SEC_getOID(CID_PKCS7_DIGESTEDDATA)}, &kDigestedAny},
     {{SEC_getOID(CID_PKCS7_ENCRYPTEDDATA)}, &kEncryptedAny},
 };
@@ -57,12 +59,13 @@ ASN_ANY_MAP_S g_scepContentMap[] = {
     {{SEC_getOID(CID_PKCS7_SIMPLEDATA)}, &kDataAny},
     {{SEC_getOID(CID_PKCS7_SIGNEDDATA)}, &kScepSignedAny},
     {{SEC_getOID(CID_PKCS7_ENVELOPEDDATA)}, &kEnvelopedAny},
+    {{SEC_getOID(CID_PKCS7_SIGNED_ENVELOPEDDATA)}, &kSignEnvAny},
     {{SEC_getOID(CID_PKCS7_DIGESTEDDATA)}, &kDigestedAny},
     {{SEC_getOID(CID_PKCS7_ENCRYPTEDDATA)}, &kEncryptedAny},
 };
 
-const ASN_ITEM_S kContentAnyItem = {PKCS7_CONTENT_INFO_S_ASNANY_map, &g_stAsnFuncAsnAny, 0, 0, 0, 5, sizeof(void*)};
-const ASN_ITEM_S kScepContentAnyItem = {g_scepContentMap, &g_stAsnFuncAsnAny, 0, 0, 0, 5, sizeof(void*)};
+const ASN_ITEM_S kContentAnyItem = {PKCS7_CONTENT_INFO_S_ASNANY_map, &g_stAsnFuncAsnAny, 0, 0, 0, 6, sizeof(void*)};
+const ASN_ITEM_S kScepContentAnyItem = {g_scepContentMap, &g_stAsnFuncAsnAny, 0, 0, 0, 6, sizeof(void*)};
 const ASN_TEMPL_S kContentInfoTempl[] = {
     {&stAsnItemOid, 0, ASN_UNTAGGED, 0, offsetof(PKCS7_CONTENT_INFO_S, contentType), 0, nullptr},
     {&kContentAnyItem, 0, ASN_EXPLICIT, ASN_ANY_BY_OID | ASN_OPTIONAL, offsetof(PKCS7_CONTENT_INFO_S, content),
@@ -144,6 +147,18 @@ const ASN_TEMPL_S kEnvelopedTempl[] = {
     {&PKCS7_ENCRYPTED_INFO_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(PKCS7_ENVELOPED_S, encryptedContentInfo), 0,
      nullptr},
 };
+const ASN_TEMPL_S kSignEnvTempl[] = {
+    {&stAsnItemInt, 0, ASN_UNTAGGED, 0, offsetof(PKCS7_SIGN_ENVELOPED_S, version), 0, nullptr},
+    {&kRecipientSetItem, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(PKCS7_SIGN_ENVELOPED_S, recipientInfos), 0, nullptr},
+    {&kAlgSetItem, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(PKCS7_SIGN_ENVELOPED_S, digestAlgorithms), 0, nullptr},
+    {&PKCS7_ENCRYPTED_INFO_S_item, 0, ASN_UNTAGGED, ASN_POINTER,
+     offsetof(PKCS7_SIGN_ENVELOPED_S, encryptedContentInfo), 0, nullptr},
+    {&kCertSetItem, 0, ASN_IMPLICIT, ASN_POINTER | ASN_OPTIONAL, offsetof(PKCS7_SIGN_ENVELOPED_S, certificates), 0,
+     nullptr},
+    {&SetOf_X509_CRL_S_item, 1, ASN_IMPLICIT, ASN_POINTER | ASN_OPTIONAL, offsetof(PKCS7_SIGN_ENVELOPED_S, crls), 0,
+     nullptr},
+    {&kSignerSetItem, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(PKCS7_SIGN_ENVELOPED_S, signerInfos), 0, nullptr},
+};
 const ASN_TEMPL_S kDigestedTempl[] = {
     {&stAsnItemInt, 0, ASN_UNTAGGED, 0, offsetof(PKCS7_DIGESTED_S, version), 0, nullptr},
     {&SEC_ALG_IDENTIFIER_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(PKCS7_DIGESTED_S, digestAlgorithm), 0,
@@ -163,6 +178,8 @@ const ASN_ITEM_S* itemOf(uint32_t type, bool scep = false) {
             return scep ? &PKCS7_SIGNED_SCEP_S_item : &PKCS7_SIGNED_S_item;
         case CID_PKCS7_ENVELOPEDDATA:
             return &PKCS7_ENVELOPED_S_item;
+        case CID_PKCS7_SIGNED_ENVELOPEDDATA:
+            return &PKCS7_SIGN_ENVELOPED_S_item;
         case CID_PKCS7_DIGESTEDDATA:
             return &PKCS7_DIGESTED_S_item;
         case CID_PKCS7_ENCRYPTEDDATA:
@@ -320,10 +337,56 @@ void freeMsgKind(void* value, const ASN_TEMPL_S* /*entry*/) {
     PKCS7_FreeP7(static_cast<PKCS7_MSG_S*>(value));
 }
 
-PKCS7_SIGNED_S* signedOf(PKCS7_MSG_S* message) {
-    return message != nullptr && message->contentType == CID_PKCS7_SIGNEDDATA
-               ? static_cast<PKCS7_SIGNED_S*>(message->content)
-               : nullptr;
+uint32_t countOf(const SEC_List_S* list) {
+    return list == nullptr || list->count < 0 ? 0 : static_cast<uint32_t>(list->count);
+}
+
+// The lists signed and signed-and-enveloped data share.
+struct SignedParts {
+    SEC_List_S** digestAlgorithms = nullptr;
+    SEC_List_S** certificates = nullptr;
+    SEC_List_S** crls = nullptr;
+    SEC_List_S** signerInfos = nullptr;
+};
+
+bool partsOf(PKCS7_MSG_S* message, SignedParts* parts) {
+    if (message == nullptr || message->content == nullptr) {
+        return false;
+    }
+    if (message->contentType == CID_PKCS7_SIGNEDDATA) {
+        auto* sd = static_cast<PKCS7_SIGNED_S*>(message->content);
+        *parts = {&sd->digestAlgorithms, &sd->certificates, &sd->crls, &sd->signerInfos};
+        return true;
+    }
+    if (message->contentType == CID_PKCS7_SIGNED_ENVELOPEDDATA) {
+        auto* se = static_cast<PKCS7_SIGN_ENVELOPED_S*>(message->content);
+        *parts = {&se->digestAlgorithms, &se->certificates, &se->crls, &se->signerInfos};
+        return true;
+    }
+    return false;
+}
+
+// The recipients and encrypted content enveloped and signed-and-enveloped data share.
+struct EnvelopeParts {
+    SEC_List_S** recipientInfos = nullptr;
+    PKCS7_ENCRYPTED_INFO_S* info = nullptr;
+};
+
+bool envelopeOf(PKCS7_MSG_S* message, EnvelopeParts* parts) {
+    if (message == nullptr || message->content == nullptr) {
+        return false;
+    }
+    if (message->contentType == CID_PKCS7_ENVELOPEDDATA) {
+        auto* ed = static_cast<PKCS7_ENVELOPED_S*>(message->content);
+        *parts = {&ed->recipientInfos, ed->encryptedContentInfo};
+        return true;
+    }
+    if (message->contentType == CID_PKCS7_SIGNED_ENVELOPEDDATA) {
+        auto* se = static_cast<PKCS7_SIGN_ENVELOPED_S*>(message->content);
+        *parts = {&se->recipientInfos, se->encryptedContentInfo};
+        return true;
+    }
+    return false;
 }
 
 // Adds element to *list (created when missing) after its current element; false when the list fails.
@@ -590,6 +653,137 @@ bool validContentCipher(uint32_t cipher) {
     return CRYPT_isValidAlgId(cipher, CRYPT_ALG_KIND_SYM) == 1 && !(cipher >= 6 && cipher <= 9);
 }
 
+// The content key for the recipient of issuer and serial, decrypted with its private key into key.
+uint32_t contentKeyOf(SEC_List_S* recipients, const SEC_PKEY_S* privateKey, const SEC_NAME_S* issuer,
+                      const SEC_BIGINT_S* serial, SecretBuf* key, uint32_t* keyLength) {
+    PKCS7_RECIPIENT_S* recipient = nullptr;
+    for (SEC_ListNode_S* node = recipients == nullptr ? nullptr : recipients->first; node != nullptr;
+         node = node->next) {
+        auto* candidate = static_cast<PKCS7_RECIPIENT_S*>(node->data);
+        if (candidate != nullptr && issuerAndSerialMatch(candidate->issuerAndSerialNumber, issuer, serial)) {
+            recipient = candidate;
+            break;
+        }
+    }
+    if (recipient == nullptr) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    const uint32_t size = CRYPT_PKEY_size(privateKey);
+    if (size == 0 || !key->allocate(size + 1)) {
+        return SEC_ERR_DECRYPT_FAILED;
+    }
+    *keyLength = size + 1;
+    if (CRYPT_privKeyDecrypt(privateKey, recipient->encryptedKey.pucData, recipient->encryptedKey.uiLength,
+                             CRYPT_PAD_PKCS1_2, key->get(), keyLength) != 0) {
+        return SEC_ERR_DECRYPT_FAILED;
+    }
+    return 0;
+}
+
+// Decrypts in with the content key under the algorithm of info into out (a new wiped buffer).
+uint32_t decryptWithContentKey(const PKCS7_ENCRYPTED_INFO_S* info, const uint8_t* key, uint32_t keyLength,
+                               const SEC_AsnOcts_S* in, SecretBuf* out, uint32_t* outLength) {
+    if (info == nullptr || info->contentEncryptionAlgorithm == nullptr || in == nullptr || in->pucData == nullptr) {
+        return SEC_ERR_NULL_POINTER_ENCOUNTERED;
+    }
+    const uint32_t cipher = cidOf(info->contentEncryptionAlgorithm);
+    const SEC_AsnOcts_S* iv = ivOf(info->contentEncryptionAlgorithm, cipher);
+    if (!out->allocate(static_cast<size_t>(in->uiLength) + 32)) {
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    if (runCipher(2, cipher, 1, key, keyLength, iv == nullptr ? nullptr : iv->pucData, iv == nullptr ? 0 : iv->uiLength,
+                  in->pucData, in->uiLength, out->get(), outLength) != 0) {
+        return SEC_ERR_DECRYPT_FAILED;
+    }
+    return 0;
+}
+
+// Signs the kept plaintext and encrypts the signature with the content key: the signer info's encryptedDigest.
+uint32_t signSignEnveloped(PKCS7_SIGNER_INFO_S* copy, const SEC_PKEY_S* key, PKCS7_MSG_S* message) {
+    if (countOf(copy->authenticatedAttributes) != 0 || countOf(copy->unauthenticatedAttributes) != 0) {
+        return 0x73050002U;
+    }
+    const PKCS7_ENCRYPTED_INFO_S* info = static_cast<PKCS7_SIGN_ENVELOPED_S*>(message->content)->encryptedContentInfo;
+    if (info == nullptr || info->contentEncryptionAlgorithm == nullptr) {
+        return SEC_ERR_NULL_POINTER_ENCOUNTERED;
+    }
+    if (message->plainContent == nullptr || message->contentKey == nullptr) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    uint8_t signature[516];
+    uint32_t signatureLength = sizeof(signature);
+    if (CRYPT_sign(cidOf(copy->digestAlgorithm), key, message->plainContent, message->plainContentLength, signature,
+                   &signatureLength) != 0) {
+        return kErrSign;
+    }
+    const uint32_t cipher = cidOf(info->contentEncryptionAlgorithm);
+    const SEC_AsnOcts_S* iv = ivOf(info->contentEncryptionAlgorithm, cipher);
+    const uint32_t block = CRYPT_SYM_blockSize(cipher) == 0 ? 1 : CRYPT_SYM_blockSize(cipher);
+    auto* out = static_cast<uint8_t*>(ASN_Malloc(block * (signatureLength / block + 1) + 1));
+    uint32_t outLength = 0;
+    uint32_t r = out == nullptr ? SEC_ERR_MEMORY_ALLOCATION_FAILED
+                                : runCipher(1, cipher, 1, message->contentKey, message->contentKeyLength,
+                                            iv == nullptr ? nullptr : iv->pucData, iv == nullptr ? 0 : iv->uiLength,
+                                            signature, signatureLength, out, &outLength);
+    if (r != 0) {
+        ASN_Free(out);
+        return SEC_ERR_ENCRYPT_FAILED;
+    }
+    tamsec_free(copy->encryptedDigest.pucData);
+    copy->encryptedDigest.pucData = out;
+    copy->encryptedDigest.uiLength = outLength;
+    return 0;
+}
+
+uint32_t verifySignEnveloped(PKCS7_SIGN_ENVELOPED_S* se, SEC_List_S* certs, const SEC_NAME_S* issuer,
+                             const SEC_BIGINT_S* serial, const SEC_NAME_S* recipientIssuer,
+                             const SEC_BIGINT_S* recipientSerial, const SEC_PKEY_S* privateKey) {
+    PKCS7_SIGNER_INFO_S* signer = nullptr;
+    for (SEC_ListNode_S* node = se->signerInfos == nullptr ? nullptr : se->signerInfos->first; node != nullptr;
+         node = node->next) {
+        auto* candidate = static_cast<PKCS7_SIGNER_INFO_S*>(node->data);
+        if (candidate != nullptr && issuerAndSerialMatch(candidate->issuerAndSerialNumber, issuer, serial)) {
+            signer = candidate;
+            break;
+        }
+    }
+    if (signer == nullptr) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    const uint32_t hash = cidOf(signer->digestAlgorithm);
+    if (hash == 0) {
+        return SEC_ERR_INVALID_CID;
+    }
+    SecretBuf key;
+    uint32_t keyLength = 0;
+    uint32_t r = contentKeyOf(se->recipientInfos, privateKey, recipientIssuer, recipientSerial, &key, &keyLength);
+    SecretBuf signature;
+    SecretBuf content;
+    uint32_t signatureLength = 0;
+    uint32_t contentLength = 0;
+    if (r == 0) {
+        r = decryptWithContentKey(se->encryptedContentInfo, key.get(), keyLength, &signer->encryptedDigest, &signature,
+                                  &signatureLength);
+    }
+    if (r == 0) {
+        r = decryptWithContentKey(se->encryptedContentInfo, key.get(), keyLength,
+                                  se->encryptedContentInfo == nullptr ? nullptr
+                                                                      : &se->encryptedContentInfo->encryptedContent,
+                                  &content, &contentLength);
+    }
+    if (r != 0) {
+        return r;
+    }
+    X509_CERT_S* cert = certFor(certs, issuer, serial);
+    SEC_PKEY_S* publicKey = cert == nullptr ? nullptr : X509_extractPublicKey(cert);
+    if (publicKey == nullptr) {
+        return SEC_ERR_INVALID_ARGUMENT;
+    }
+    r = CRYPT_verify(hash, publicKey, content.get(), contentLength, signature.get(), signatureLength);
+    CRYPT_PKEY_free(publicKey);
+    return r == 0 ? 0 : kErrVerify;
+}
+
 }  // namespace
 
 extern "C" {
@@ -615,6 +809,8 @@ const ASN_ITEM_S PKCS7_RECIPIENT_S_item = {kRecipientTempl, &g_stAsnFuncSeq, 0, 
                                            sizeof(PKCS7_RECIPIENT_S)};
 const ASN_ITEM_S PKCS7_ENVELOPED_S_item = {kEnvelopedTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 3,
                                            sizeof(PKCS7_ENVELOPED_S)};
+const ASN_ITEM_S PKCS7_SIGN_ENVELOPED_S_item = {kSignEnvTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 7,
+                                                sizeof(PKCS7_SIGN_ENVELOPED_S)};
 const ASN_ITEM_S PKCS7_DIGESTED_S_item = {kDigestedTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 4, sizeof(PKCS7_DIGESTED_S)};
 
 // ---- Messages and content --------------------------------------------------------------------------------------
@@ -918,8 +1114,8 @@ uint32_t PKCS7_addUnauthAttrToSignerInfo(uint32_t type, void* value, PKCS7_SIGNE
 }
 
 uint32_t PKCS7_addSignerInfo(PKCS7_SIGNER_INFO_S* signer, const SEC_PKEY_S* key, PKCS7_MSG_S* message) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (signer == nullptr || key == nullptr || sd == nullptr) {
+    SignedParts sd;
+    if (signer == nullptr || key == nullptr || !partsOf(message, &sd)) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
     PKCS7_SIGNER_INFO_S* copy = PKCS7_dupSignerInfo(signer);
@@ -933,22 +1129,24 @@ uint32_t PKCS7_addSignerInfo(PKCS7_SIGNER_INFO_S* signer, const SEC_PKEY_S* key,
         r = kErrPkeyType;
     } else if (CRYPT_isValidAlgId(cidOf(copy->digestAlgorithm), CRYPT_ALG_KIND_DIGEST) != 1) {
         r = SEC_ERR_INVALID_ALGORITHM_IDENTIFIER;
-    } else if (sd->digestAlgorithms == nullptr) {
+    } else if (*sd.digestAlgorithms == nullptr) {
         r = SEC_ERR_INVALID_ARGUMENT;
+    } else if (message->contentType == CID_PKCS7_SIGNEDDATA) {
+        r = signSignedData(copy, key, static_cast<PKCS7_SIGNED_S*>(message->content));
     } else {
-        r = signSignedData(copy, key, sd);
+        r = signSignEnveloped(copy, key, message);
     }
     SEC_ALG_IDENTIFIER_S* digestAlg = r == 0 ? SEC_dupAlgorithmIdentifier(copy->digestAlgorithm) : nullptr;
     if (r == 0 && digestAlg == nullptr) {
         r = SEC_ERR_DATA_COPY_FAILED;
     }
-    if (r == 0 && !append(&sd->signerInfos, copy, sizeof(PKCS7_SIGNER_INFO_S))) {
+    if (r == 0 && !append(sd.signerInfos, copy, sizeof(PKCS7_SIGNER_INFO_S))) {
         r = kErrListOperation;
     }
-    if (r == 0 && !append(&sd->digestAlgorithms, digestAlg, sizeof(SEC_ALG_IDENTIFIER_S))) {
+    if (r == 0 && !append(sd.digestAlgorithms, digestAlg, sizeof(SEC_ALG_IDENTIFIER_S))) {
         // Take the signer back out: the message is left as it was.
-        SEC_LIST_last(sd->signerInfos);
-        SEC_LIST_detachCurrent(sd->signerInfos);
+        SEC_LIST_last(*sd.signerInfos);
+        SEC_LIST_detachCurrent(*sd.signerInfos);
         r = kErrListOperation;
     }
     if (r != 0) {
@@ -960,8 +1158,8 @@ uint32_t PKCS7_addSignerInfo(PKCS7_SIGNER_INFO_S* signer, const SEC_PKEY_S* key,
 }
 
 uint32_t PKCS7_addCert(X509_CERT_S* cert, PKCS7_MSG_S* message) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (cert == nullptr || sd == nullptr) {
+    SignedParts sd;
+    if (cert == nullptr || !partsOf(message, &sd)) {
         MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
         return SEC_ERR_INVALID_ARGUMENT;
     }
@@ -971,7 +1169,7 @@ uint32_t PKCS7_addCert(X509_CERT_S* cert, PKCS7_MSG_S* message) {
         MOVRA_REPORT(SEC_ERR_DATA_COPY_FAILED);
         return SEC_ERR_DATA_COPY_FAILED;
     }
-    if (!append(&sd->certificates, element, sizeof(PKCS7_CERT_S))) {
+    if (!append(sd.certificates, element, sizeof(PKCS7_CERT_S))) {
         freeWith(element, &PKCS7_CERT_S_item);
         MOVRA_REPORT(kErrListOperation);
         return kErrListOperation;
@@ -980,8 +1178,8 @@ uint32_t PKCS7_addCert(X509_CERT_S* cert, PKCS7_MSG_S* message) {
 }
 
 uint32_t PKCS7_addCrl(X509_CRL_S* crl, PKCS7_MSG_S* message) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (crl == nullptr || sd == nullptr) {
+    SignedParts sd;
+    if (crl == nullptr || !partsOf(message, &sd)) {
         MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
         return SEC_ERR_INVALID_ARGUMENT;
     }
@@ -990,7 +1188,7 @@ uint32_t PKCS7_addCrl(X509_CRL_S* crl, PKCS7_MSG_S* message) {
         MOVRA_REPORT(SEC_ERR_DATA_COPY_FAILED);
         return SEC_ERR_DATA_COPY_FAILED;
     }
-    if (!append(&sd->crls, copy, sizeof(X509_CRL_S))) {
+    if (!append(sd.crls, copy, sizeof(X509_CRL_S))) {
         X509CRL_free(copy);
         MOVRA_REPORT(kErrListOperation);
         return kErrListOperation;
@@ -999,8 +1197,8 @@ uint32_t PKCS7_addCrl(X509_CRL_S* crl, PKCS7_MSG_S* message) {
 }
 
 SEC_List_S* PKCS7_extractCertList(PKCS7_MSG_S* message) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (sd == nullptr || sd->certificates == nullptr) {
+    SignedParts sd;
+    if (!partsOf(message, &sd) || *sd.certificates == nullptr) {
         return nullptr;
     }
     SEC_List_S* list = SEC_LIST_new(sizeof(X509_CERT_S));
@@ -1008,7 +1206,7 @@ SEC_List_S* PKCS7_extractCertList(PKCS7_MSG_S* message) {
         MOVRA_REPORT(kErrListOperation);
         return nullptr;
     }
-    for (SEC_ListNode_S* node = sd->certificates->first; node != nullptr; node = node->next) {
+    for (SEC_ListNode_S* node = (*sd.certificates)->first; node != nullptr; node = node->next) {
         auto* element = static_cast<PKCS7_CERT_S*>(node->data);
         if (element == nullptr || element->cert == nullptr) {
             MOVRA_REPORT(kErrInvalidData);
@@ -1033,17 +1231,17 @@ void PKCS7_freeCertList(SEC_List_S* list) {
 }
 
 SEC_List_S* PKCS7_getCrlList(PKCS7_MSG_S* message) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (sd == nullptr) {
+    SignedParts sd;
+    if (!partsOf(message, &sd)) {
         MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
         return nullptr;
     }
-    return sd->crls;
+    return *sd.crls;
 }
 
 SEC_List_S* PKCS7_getSignerInfoList(PKCS7_MSG_S* message) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    return sd == nullptr ? nullptr : sd->signerInfos;
+    SignedParts sd;
+    return partsOf(message, &sd) ? *sd.signerInfos : nullptr;
 }
 
 SEC_List_S* PKCS7_getAuthAttrList(const PKCS7_SIGNER_INFO_S* signer) {
@@ -1085,13 +1283,21 @@ uint32_t PKCS7_getDigestEncAlgFromSignerInfo(const PKCS7_SIGNER_INFO_S* signer) 
 }
 
 uint32_t PKCS7_verifySignature(PKCS7_MSG_S* message, SEC_List_S* certs, SEC_NAME_S* issuer,
-                               const SEC_BIGINT_S* serial, SEC_NAME_S* /*recipientIssuer*/,
-                               const SEC_BIGINT_S* /*recipientSerial*/, const SEC_PKEY_S* /*privateKey*/) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (sd == nullptr || certs == nullptr || issuer == nullptr || serial == nullptr) {
+                               const SEC_BIGINT_S* serial, SEC_NAME_S* recipientIssuer,
+                               const SEC_BIGINT_S* recipientSerial, const SEC_PKEY_S* privateKey) {
+    SignedParts parts;
+    if (!partsOf(message, &parts) || certs == nullptr || issuer == nullptr || serial == nullptr) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    uint32_t r = verifySigned(sd, certs, issuer, serial);
+    uint32_t r = 0;
+    if (message->contentType == CID_PKCS7_SIGNEDDATA) {
+        r = verifySigned(static_cast<PKCS7_SIGNED_S*>(message->content), certs, issuer, serial);
+    } else if (recipientIssuer == nullptr || recipientSerial == nullptr || privateKey == nullptr) {
+        r = SEC_ERR_INVALID_ARGUMENT;
+    } else {
+        r = verifySignEnveloped(static_cast<PKCS7_SIGN_ENVELOPED_S*>(message->content), certs, issuer, serial,
+                                recipientIssuer, recipientSerial, privateKey);
+    }
     if (r != 0) {
         MOVRA_REPORT(r);
     }
@@ -1100,15 +1306,17 @@ uint32_t PKCS7_verifySignature(PKCS7_MSG_S* message, SEC_List_S* certs, SEC_NAME
 
 uint32_t PKCS7_verifyAllSignature(PKCS7_MSG_S* message, SEC_List_S* certs, SEC_NAME_S* recipientIssuer,
                                   const SEC_BIGINT_S* recipientSerial, const SEC_PKEY_S* privateKey) {
-    PKCS7_SIGNED_S* sd = signedOf(message);
-    if (sd == nullptr) {
+    SignedParts sd;
+    if (!partsOf(message, &sd) ||
+        (message->contentType == CID_PKCS7_SIGNED_ENVELOPEDDATA &&
+         (recipientIssuer == nullptr || recipientSerial == nullptr || privateKey == nullptr))) {
         MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    if (sd->signerInfos == nullptr) {
+    if (*sd.signerInfos == nullptr) {
         return 0;
     }
-    for (SEC_ListNode_S* node = sd->signerInfos->first; node != nullptr; node = node->next) {
+    for (SEC_ListNode_S* node = (*sd.signerInfos)->first; node != nullptr; node = node->next) {
         auto* signer = static_cast<PKCS7_SIGNER_INFO_S*>(node->data);
         if (signer == nullptr || signer->issuerAndSerialNumber == nullptr ||
             PKCS7_verifySignature(message, certs, signer->issuerAndSerialNumber->issuer,
@@ -1464,11 +1672,11 @@ uint32_t PKCS7_addRecipient(int32_t version, X509_CERT_S* cert, PKCS7_MSG_S* mes
     if (version != 0 || cert == nullptr || message == nullptr || message->contentKey == nullptr) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    if (message->contentType != CID_PKCS7_ENVELOPEDDATA || message->content == nullptr) {
+    EnvelopeParts ed;
+    if (!envelopeOf(message, &ed)) {
         MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    auto* ed = static_cast<PKCS7_ENVELOPED_S*>(message->content);
     SEC_PKEY_S* publicKey = X509_extractPublicKey(cert);
     auto* recipient = zeroed<PKCS7_RECIPIENT_S>();
     uint32_t r = publicKey == nullptr || recipient == nullptr ? SEC_ERR_INVALID_ARGUMENT : 0;
@@ -1506,7 +1714,7 @@ uint32_t PKCS7_addRecipient(int32_t version, X509_CERT_S* cert, PKCS7_MSG_S* mes
         MOVRA_REPORT(0x73050001U);
         return 0x73050001U;
     }
-    if (!append(&ed->recipientInfos, recipient, sizeof(PKCS7_RECIPIENT_S))) {
+    if (!append(ed.recipientInfos, recipient, sizeof(PKCS7_RECIPIENT_S))) {
         freeWith(recipient, &PKCS7_RECIPIENT_S_item);
         return SEC_ERR_MEMORY_ALLOCATION_FAILED;
     }
@@ -1519,57 +1727,30 @@ PKCS7_MSG_S* PKCS7_openEnveloped(PKCS7_MSG_S* message, const SEC_PKEY_S* private
         serial == nullptr) {
         return nullptr;
     }
-    if (message->contentType != CID_PKCS7_ENVELOPEDDATA) {
+    EnvelopeParts ed;
+    if (!envelopeOf(message, &ed)) {
         MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
         return nullptr;
     }
-    auto* ed = static_cast<PKCS7_ENVELOPED_S*>(message->content);
-    PKCS7_ENCRYPTED_INFO_S* info = ed->encryptedContentInfo;
-    if (info == nullptr || info->contentEncryptionAlgorithm == nullptr || info->encryptedContent.pucData == nullptr) {
-        MOVRA_REPORT(SEC_ERR_NULL_POINTER_ENCOUNTERED);
-        return nullptr;
-    }
-    PKCS7_RECIPIENT_S* recipient = nullptr;
-    for (SEC_ListNode_S* node = ed->recipientInfos == nullptr ? nullptr : ed->recipientInfos->first; node != nullptr;
-         node = node->next) {
-        auto* candidate = static_cast<PKCS7_RECIPIENT_S*>(node->data);
-        if (candidate != nullptr && issuerAndSerialMatch(candidate->issuerAndSerialNumber, issuer, serial)) {
-            recipient = candidate;
-            break;
-        }
-    }
-    if (recipient == nullptr) {
-        MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
-        return nullptr;
-    }
-    SecretBuf key(CRYPT_PKEY_size(privateKey) + 1);
-    uint32_t keyLength = static_cast<uint32_t>(key.size());
-    uint32_t r = !key.ok() ? SEC_ERR_MEMORY_ALLOCATION_FAILED
-                           : CRYPT_privKeyDecrypt(privateKey, recipient->encryptedKey.pucData,
-                                                  recipient->encryptedKey.uiLength, CRYPT_PAD_PKCS1_2, key.get(),
-                                                  &keyLength);
-    const uint32_t cipher = cidOf(info->contentEncryptionAlgorithm);
-    const SEC_AsnOcts_S* iv = ivOf(info->contentEncryptionAlgorithm, cipher);
-    const uint32_t inLength = info->encryptedContent.uiLength;
-    SecretBuf plain(inLength + 32);
+    SecretBuf key;
+    uint32_t keyLength = 0;
+    uint32_t r = contentKeyOf(*ed.recipientInfos, privateKey, issuer, serial, &key, &keyLength);
+    SecretBuf plain;
     uint32_t plainLength = 0;
     if (r == 0) {
-        r = !plain.ok() ? SEC_ERR_MEMORY_ALLOCATION_FAILED
-                        : runCipher(2, cipher, 1, key.get(), keyLength, iv == nullptr ? nullptr : iv->pucData,
-                                    iv == nullptr ? 0 : iv->uiLength, info->encryptedContent.pucData, inLength,
-                                    plain.get(), &plainLength);
+        r = decryptWithContentKey(ed.info, key.get(), keyLength, ed.info == nullptr ? nullptr : &ed.info->encryptedContent,
+                                  &plain, &plainLength);
     }
     if (r != 0) {
-        MOVRA_REPORT(SEC_ERR_DECRYPT_FAILED);
+        MOVRA_REPORT(r);
         return nullptr;
     }
-    return messageFromContentOnly(cidOfOid(&info->contentType), plain.get(), plainLength);
+    return messageFromContentOnly(cidOfOid(&ed.info->contentType), plain.get(), plainLength);
 }
 
 SEC_List_S* PKCS7_getRecipInfoList(PKCS7_MSG_S* message) {
-    return message == nullptr || message->contentType != CID_PKCS7_ENVELOPEDDATA || message->content == nullptr
-               ? nullptr
-               : static_cast<PKCS7_ENVELOPED_S*>(message->content)->recipientInfos;
+    EnvelopeParts ed;
+    return envelopeOf(message, &ed) ? *ed.recipientInfos : nullptr;
 }
 
 SEC_ISSUER_AND_SERIAL_S* PKCS7_getIssuerAndSNFromRecip(const PKCS7_RECIPIENT_S* recipient) {
@@ -1609,6 +1790,63 @@ PKCS7_ENVELOPED_S* PKCS7_decodeEnveloped(const uint8_t* der, uint32_t length, ui
 
 PKCS7_ENVELOPED_S* PKCS7_dupEnvelopedData(PKCS7_ENVELOPED_S* enveloped) {
     return static_cast<PKCS7_ENVELOPED_S*>(AllDup(enveloped, &PKCS7_ENVELOPED_S_item, 0));
+}
+
+// ---- Signed-and-enveloped data ------------------------------------------------------------------------------------
+
+PKCS7_MSG_S* PKCS7_createSignedAndEnveloped(int32_t version, uint32_t cipher, PKCS7_MSG_S* inner) {
+    if (version != 1 || !validContentCipher(cipher)) {
+        MOVRA_REPORT(SEC_ERR_INVALID_ARGUMENT);
+        return nullptr;
+    }
+    // The enveloping is the same as enveloped data's; its key, algorithm and ciphertext move over.
+    PKCS7_MSG_S* enveloped = PKCS7_createEnveloped(0, cipher, inner);
+    auto* se = enveloped == nullptr ? nullptr : zeroed<PKCS7_SIGN_ENVELOPED_S>();
+    if (se == nullptr) {
+        PKCS7_freePKCS7Msg(enveloped);
+        return nullptr;
+    }
+    se->version = 1;
+    auto* ed = static_cast<PKCS7_ENVELOPED_S*>(enveloped->content);
+    se->encryptedContentInfo = ed->encryptedContentInfo;
+    ed->encryptedContentInfo = nullptr;
+    se->digestAlgorithms = SEC_LIST_new(sizeof(SEC_ALG_IDENTIFIER_S));
+    PKCS7_MSG_S* message = adopt(se, CID_PKCS7_SIGNED_ENVELOPEDDATA);
+    if (message == nullptr || se->digestAlgorithms == nullptr) {
+        PKCS7_freePKCS7Msg(message);
+        PKCS7_freePKCS7Msg(enveloped);
+        return nullptr;
+    }
+    message->contentKey = enveloped->contentKey;
+    message->contentKeyLength = enveloped->contentKeyLength;
+    message->contentKeyAlg = enveloped->contentKeyAlg;
+    enveloped->contentKey = nullptr;
+    PKCS7_freePKCS7Msg(enveloped);
+    if (inner != nullptr) {
+        message->plainContent = pkcs7_encodeDataPKCS7(inner, &message->plainContentLength);
+        if (message->plainContent == nullptr) {
+            MOVRA_REPORT(SEC_ERR_ENCODE_FAILED);
+            PKCS7_freePKCS7Msg(message);
+            return nullptr;
+        }
+    }
+    return message;
+}
+
+void PKCS7_freeSignedAndEnvelopedData(PKCS7_SIGN_ENVELOPED_S* data) {
+    freeWith(data, &PKCS7_SIGN_ENVELOPED_S_item);
+}
+
+uint8_t* PKCS7_encodeSignEnveloped(PKCS7_SIGN_ENVELOPED_S* data, uint32_t* length) {
+    return AllEncode(data, length, &PKCS7_SIGN_ENVELOPED_S_item, 0);
+}
+
+PKCS7_SIGN_ENVELOPED_S* PKCS7_decodeSignEnveloped(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return static_cast<PKCS7_SIGN_ENVELOPED_S*>(AllDecode(der, length, used, &PKCS7_SIGN_ENVELOPED_S_item, 0));
+}
+
+PKCS7_SIGN_ENVELOPED_S* PKCS7_dupSignedAndEnvelopedData(PKCS7_SIGN_ENVELOPED_S* data) {
+    return static_cast<PKCS7_SIGN_ENVELOPED_S*>(AllDup(data, &PKCS7_SIGN_ENVELOPED_S_item, 0));
 }
 
 }  // extern "C"

@@ -422,3 +422,51 @@ TEST(Pkcs7Enveloped, RoundTripsHereAndWithOpenSsl) {
     ASSERT_NE(keyless.p, nullptr);
     EXPECT_EQ(PKCS7_addRecipient(0, s.cert, keyless.p), 0x73010021U);
 }
+
+TEST(Pkcs7SignedAndEnveloped, SignedForTheRecipientAndVerifiedWithItsKey) {
+    Signer signerKey, recipient;
+    makeSigner(&signerKey, "sae-signer", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024");
+    makeSigner(&recipient, "sae-recipient", "-algorithm RSA -pkeyopt rsa_keygen_bits:1024");
+    ASSERT_FALSE(HasFatalFailure());
+    Msg data{PKCS7_createSimple(reinterpret_cast<const uint8_t*>(kText.data()), static_cast<uint32_t>(kText.size()))};
+    EXPECT_EQ(PKCS7_createSignedAndEnveloped(0, CID_AES128_CBC, data.p), nullptr);
+    Msg message{PKCS7_createSignedAndEnveloped(1, CID_AES128_CBC, data.p)};
+    ASSERT_NE(message.p, nullptr);
+    ASSERT_EQ(PKCS7_addRecipient(0, recipient.cert, message.p), 0U);
+    ASSERT_EQ(PKCS7_addCert(signerKey.cert, message.p), 0U);
+    PKCS7_SIGNER_INFO_S* signer = PKCS7_createSignerInfo(1, CID_SHA256, CID_RSA, X509_getIssuerName(signerKey.cert),
+                                                         X509_getSN(signerKey.cert));
+    ASSERT_NE(signer, nullptr);
+    PKCS7_SIGNER_INFO_S* withAttribute = PKCS7_dupSignerInfo(signer);
+    SEC_AsnOid_S dataType = *SEC_getOID(CID_PKCS7_SIMPLEDATA);
+    ASSERT_EQ(PKCS7_addAuthAttrToSignerInfo(CID_PKCS9_AT_CONTENTTYPE, &dataType, withAttribute), 0U);
+    EXPECT_EQ(PKCS7_addSignerInfo(withAttribute, signerKey.key, message.p), 0x73050002U);
+    ASSERT_EQ(PKCS7_addSignerInfo(signer, signerKey.key, message.p), 0U);
+    SEC_List_S* certs = PKCS7_extractCertList(message.p);
+    ASSERT_NE(certs, nullptr);
+    EXPECT_EQ(PKCS7_verifySignature(message.p, certs, X509_getIssuerName(signerKey.cert), X509_getSN(signerKey.cert),
+                                    X509_getIssuerName(recipient.cert), X509_getSN(recipient.cert), recipient.key),
+              0U);
+    EXPECT_EQ(PKCS7_verifySignature(message.p, certs, X509_getIssuerName(signerKey.cert), X509_getSN(signerKey.cert),
+                                    nullptr, nullptr, nullptr),
+              0x73010021U);
+    // Decoded (no key or plaintext carried) it verifies and opens with the recipient's key.
+    Bytes der = encode(message.p);
+    uint32_t used = 0;
+    Msg back{PKCS7_decodePKCS7Msg(der.data(), static_cast<uint32_t>(der.size()), &used)};
+    ASSERT_NE(back.p, nullptr);
+    EXPECT_EQ(PKCS7_getContentType(back.p), CID_PKCS7_SIGNED_ENVELOPEDDATA);
+    EXPECT_EQ(PKCS7_verifyAllSignature(back.p, certs, X509_getIssuerName(recipient.cert), X509_getSN(recipient.cert),
+                                       recipient.key),
+              0U);
+    EXPECT_EQ(PKCS7_verifyAllSignature(back.p, certs, X509_getIssuerName(recipient.cert), X509_getSN(recipient.cert),
+                                       signerKey.key),
+              0x73010045U);  // another private key opens no content key
+    Msg opened{PKCS7_openEnveloped(back.p, recipient.key, X509_getIssuerName(recipient.cert), X509_getSN(recipient.cert))};
+    ASSERT_NE(opened.p, nullptr);
+    SEC_AsnOcts_S* text = PKCS7_getDataFromSimpleData(opened.p);
+    EXPECT_EQ(std::string(text->pucData, text->pucData + text->uiLength), kText);
+    PKCS7_freeCertList(certs);
+    PKCS7_freeSignerInfo(withAttribute);
+    PKCS7_freeSignerInfo(signer);
+}
