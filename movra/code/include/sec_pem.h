@@ -11,12 +11,13 @@
  * 0x730A0003 invalid PEM format, 0x73010011 decode failed, 0x73010017 encode failed, 0x73010020 invalid algorithm,
  * 0x73010021 invalid argument, 0x73010023 invalid Base64); the functions then return null. Texts and buffers
  * handed out are new (tamsec_free); decoded objects are freed with their kind's free function (X509_freeCert for
- * certificates, CRYPT_PKEY_free for the three key kinds, PKCS8_freePrivKey and PKCS8_freeEncryptedPrivKey for the
- * PKCS#8 kinds, X509_freePubKeyInfo for the public-key kind; PEM_freeObject picks it by kind). Buffers that held key
- * material are wiped before they are freed. All functions are reentrant.
+ * certificates, X509CRL_free for CRLs, CRYPT_PKEY_free for the three key kinds, PKCS8_freePrivKey and
+ * PKCS8_freeEncryptedPrivKey for the PKCS#8 kinds, X509_freePubKeyInfo for the public-key kind; PEM_freeObject picks it
+ * by kind). Buffers that held key material are wiped before they are freed. All functions are reentrant.
  */
 #include <stdint.h>
 
+#include "sec_crl.h"
 #include "sec_list.h"
 
 #ifndef TAMSEC_MOVRA_API
@@ -87,6 +88,11 @@ TAMSEC_MOVRA_API SEC_List_S* pem_decodeCertList(const char* text);
 /* pem_decodeCertList over a buffer of length bytes (NUL-terminated or not); null for a length of 0 or above the
  * limit of TAMSEC_setPemMaxSize (logged). */
 TAMSEC_MOVRA_API SEC_List_S* pem_decodeCertList_withLen(const char* buffer, uint32_t length);
+
+/* The CRL of the first "X509 CRL" block of a buffer of length bytes (NUL-terminated or not; free with
+ * X509CRL_free); null for a length of 0 or above the limit of TAMSEC_setPemMaxSize (logged), or as PEM_decode. */
+TAMSEC_MOVRA_API X509_CRL_S* pem_decodeCRL_withLen(const char* buffer, uint32_t length, const char* password,
+                                                   uint32_t passwordLength);
 
 /* PEM_decode over a buffer of length bytes (NUL-terminated or not); null for a length of 0 or above the limit of
  * TAMSEC_setPemMaxSize (logged). */

@@ -1,12 +1,14 @@
 #ifndef TAMSEC_SEC_PKI_VALIDITY_H
 #define TAMSEC_SEC_PKI_VALIDITY_H
 /*
- * Validity-period reports of the PKI library: for each certificate of a file or buffer, whether a time (or now),
- * moved ahead by an offset, lies inside its validity period, and how far it is from both ends. No context is
- * needed; failures push (81 << 16) | reason on the calling thread's error ring (sec_pki_error.h).
+ * Validity-period reports of the PKI library: for each certificate of a file or buffer, or for a CRL, whether a
+ * time (or now), moved ahead by an offset, lies inside its period, and how far it is from both ends. No context is
+ * needed; failures push (81 << 16) | reason (certificates), (82 << 16) | reason (CRLs) or (300 << 16) | reason
+ * (SEC_PKI_getCRLInfo) on the calling thread's error ring (sec_pki_error.h).
  */
 #include <stdint.h>
 
+#include "sec_crl.h"
 #include "sec_list.h"
 #include "tamsec_osal.h"
 
@@ -52,6 +54,24 @@ TAMSEC_MOVRA_API int32_t SEC_PKI_VerifyCertFileTime(const char* fileName, uint32
 TAMSEC_MOVRA_API int32_t SEC_PKI_VerifyCertBufTime(const uint8_t* buffer, uint32_t length, uint32_t fileType,
                                                    const uint8_t* password, uint32_t passwordLength,
                                                    const SEC_DATETIME_S* time, int64_t offset, SEC_List_S** results);
+
+/* Reports the CRL of the file (PEM 1 or DER 2) against time (null: the system time) plus offset: *results is a
+ * new list of one SEC_PKI_VALIDITY_RESULT_S (codes 0, 11, 12, 46, 47; no nextUpdate gives 47). 0 inside; -1 with
+ * the list kept and (82, 3032) outside; -1 with *results null and (82, 3001) bad arguments, (82, 5001) unreadable
+ * file, (82, 5002) no CRL, (82, 3033) no system time, (82, 1001) memory. */
+TAMSEC_MOVRA_API int32_t SEC_PKI_VerifyCRLFileTime(const char* fileName, uint32_t fileType, const SEC_DATETIME_S* time,
+                                                   int64_t offset, SEC_List_S** results);
+
+/* As SEC_PKI_VerifyCRLFileTime for a buffer of length bytes. */
+TAMSEC_MOVRA_API int32_t SEC_PKI_VerifyCRLBufTime(const uint8_t* buffer, uint32_t length, uint32_t fileType,
+                                                  const SEC_DATETIME_S* time, int64_t offset, SEC_List_S** results);
+
+/* Loads the CRL of a file (PEM when it holds "-----BEGIN", else DER) into *crl (free with X509CRL_free) and its type
+ * into *fileType; mode 1 also fills *result against the system time (a non-zero iResult when outside or on any
+ * failure). 0 once loaded, whatever the check found; -1 with (300, 3001) bad arguments, (300, 5001) unreadable,
+ * (300, 5017) a PEM file above the PEM limit (logged), (300, 5002) no CRL. */
+TAMSEC_MOVRA_API int32_t SEC_PKI_getCRLInfo(const char* fileName, uint32_t mode, uint32_t* fileType, X509_CRL_S** crl,
+                                            SEC_PKI_VALIDITY_RESULT_S* result);
 
 /* Fills *result for one period (start, end; either may be null) at time plus offset: 0 inside; not-yet-valid (9,
  * or 11 for a CRL) and expired (10, or 12) codes, expired set last; 44/46 when the start cannot be compared (the

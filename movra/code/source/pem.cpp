@@ -8,6 +8,7 @@
 #include "sec_cid.h"
 #include "sec_cipher.h"
 #include "sec_common.h"
+#include "sec_crl.h"
 #include "sec_error.h"
 #include "sec_hash.h"
 #include "sec_key_enc.h"
@@ -96,6 +97,12 @@ uint8_t* encodeCert(void* obj, uint32_t* length) { return X509_encodeCert(static
 void* decodeCert(const uint8_t* der, uint32_t length, uint32_t* used) { return X509_decodeCert(der, length, used); }
 void freeCert(void* obj) { X509_freeCert(static_cast<X509_CERT_S*>(obj)); }
 
+uint8_t* encodeCrl(void* obj, uint32_t* length) { return X509CRL_encode(static_cast<X509_CRL_S*>(obj), length); }
+void* decodeCrl(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return length > 0x7FFFFFFFU ? nullptr : X509CRL_decode(der, static_cast<int32_t>(length), used);
+}
+void freeCrl(void* obj) { X509CRL_free(static_cast<X509_CRL_S*>(obj)); }
+
 uint8_t* encodePkcs8(void* obj, uint32_t* length) {
     return PKCS8_encodePrivKey(static_cast<PKCS8_PRIVKEY_S*>(obj), length);
 }
@@ -136,7 +143,7 @@ constexpr uint32_t kTypeCount = PEM_OBJTYPE_UNKNOWN;
 
 const ObjTypeRow g_stObjTypeTable[kTypeCount] = {
     {"CERTIFICATE", encodeCert, decodeCert, freeCert},
-    {"X509 CRL", nullptr, nullptr, nullptr},
+    {"X509 CRL", encodeCrl, decodeCrl, freeCrl},
     {"PKCS10 REQUEST", nullptr, nullptr, nullptr},
     {"OCSP REQUEST", nullptr, nullptr, nullptr},
     {"OCSP RESEPONSE", nullptr, nullptr, nullptr},
@@ -936,6 +943,19 @@ SEC_List_S* pem_decodeCertList_withLen(const char* buffer, uint32_t length) {
     SEC_List_S* list = pem_decodeCertList(text);
     releaseCopy(text, buffer, length);
     return list;
+}
+
+X509_CRL_S* pem_decodeCRL_withLen(const char* buffer, uint32_t length, const char* password, uint32_t passwordLength) {
+    if (buffer == nullptr || !lengthAllowed("pem_decodeCRL_withLen", length)) {
+        return nullptr;
+    }
+    const char* text = PEM_bufStrCheckAndAlloc(buffer, length);
+    if (text == nullptr) {
+        return nullptr;
+    }
+    auto* crl = static_cast<X509_CRL_S*>(PEM_decode(text, PEM_OBJTYPE_X509_CRL, password, passwordLength));
+    releaseCopy(text, buffer, length);
+    return crl;
 }
 
 void* pem_decodeWithLen(const char* buffer, uint32_t length, uint32_t objType, const char* password,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "openssl_files.h"
+#include "sec_pem.h"
 #include "sec_pki_error.h"
 #include "sec_pki_file.h"
 #include "sec_pki_validity.h"
@@ -69,7 +70,9 @@ constexpr char kFixedDatesScript[] =
     "-notext -out $1; } && "
     "mk a.pem 20200101000000Z 20300101000000Z && mk b.pem 20100101000000Z 20150101000000Z && "
     "mk c.pem 20240101000000Z 20260101120000Z && cat a.pem b.pem c.pem > three.pem && "
-    "openssl x509 -in a.pem -outform DER -out a.der";
+    "openssl x509 -in a.pem -outform DER -out a.der && "
+    "openssl ca -gencrl -config ca.cnf -keyfile k.pem -cert a.pem -crldays 30 -out crl.pem && "
+    "openssl crl -in crl.pem -outform DER -out crl.der";
 
 class PkiValidity : public movra_test::OpensslSuite<kFixedDatesScript> {};
 
@@ -199,6 +202,108 @@ TEST(PkiValidityChecker, MissingEndsAndCrlCodes) {
     // An inverted period: expired wins.
     SEC_PKI_VerifyTime_validity_checker(&at, &end, &start, 0, 1, &r);
     EXPECT_EQ(r.iResult, 12);
+}
+
+// The UTC date days from now.
+SEC_DATETIME_S daysFromNow(int days) {
+    time_t when = time(nullptr) + static_cast<time_t>(days) * 86400;
+    struct tm t = {};
+    gmtime_r(&when, &t);
+    return date(static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint8_t>(t.tm_mon + 1),
+                static_cast<uint8_t>(t.tm_mday), static_cast<uint8_t>(t.tm_hour));
+}
+
+TEST_F(PkiValidity, CrlPeriods) {
+    struct Case {
+        const char* name;
+        SEC_DATETIME_S at;
+        int32_t result;
+    } cases[] = {
+        {"tomorrow", daysFromNow(1), 0},
+        {"in 40 days", daysFromNow(40), 12},
+        {"in 2000", date(2000, 1, 1), 11},
+    };
+    for (const char* name : {"crl.pem", "crl.der"}) {
+        uint32_t type =
+            std::string(name).find(".pem") != std::string::npos ? SEC_PKI_FILETYPE_PEM : SEC_PKI_FILETYPE_ASN1;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(name) + " " + c.name);
+            SEC_List_S* results = nullptr;
+            EXPECT_EQ(SEC_PKI_VerifyCRLFileTime(path(name).c_str(), type, &c.at, 0, &results), c.result == 0 ? 0 : -1);
+            EXPECT_EQ(lastPair(), c.result == 0 ? 0U : ((82U << 16) | 3032U));
+            auto records = take(&results);
+            ASSERT_EQ(records.size(), 1U);
+            EXPECT_EQ(records[0].iResult, c.result);
+        }
+    }
+    const std::string text = file("crl.pem");
+    SEC_List_S* results = nullptr;
+    ASSERT_EQ(SEC_PKI_VerifyCRLBufTime(reinterpret_cast<const uint8_t*>(text.data()),
+                                       static_cast<uint32_t>(text.size()), SEC_PKI_FILETYPE_PEM, nullptr, 0, &results),
+              0);
+    EXPECT_EQ(take(&results).size(), 1U);
+    // A day ahead of a CRL that expires in 30 days, 31 days ahead it has.
+    ASSERT_EQ(SEC_PKI_VerifyCRLFileTime(path("crl.der").c_str(), SEC_PKI_FILETYPE_ASN1, nullptr, 31 * 86400, &results),
+              -1);
+    EXPECT_EQ(take(&results)[0].iResult, 12);
+    EXPECT_EQ(lastPair(), (82U << 16) | 3032U);
+
+    struct Refusal {
+        const char* name;
+        const char* file;
+        uint32_t type;
+        uint32_t reason;
+    } refusals[] = {
+        {"PFX", "crl.pem", SEC_PKI_FILETYPE_PFX, 3001},
+        {"missing", "none.pem", SEC_PKI_FILETYPE_PEM, 5001},
+        {"a certificate", "a.pem", SEC_PKI_FILETYPE_PEM, 5002},
+        {"PEM read as DER", "crl.pem", SEC_PKI_FILETYPE_ASN1, 5002},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(SEC_PKI_VerifyCRLFileTime(path(r.file).c_str(), r.type, nullptr, 0, &results), -1);
+        EXPECT_EQ(results, nullptr);
+        EXPECT_EQ(lastPair(), (82U << 16) | r.reason);
+    }
+}
+
+TEST_F(PkiValidity, CrlInfoAndPemRow) {
+    for (const char* name : {"crl.pem", "crl.der"}) {
+        SCOPED_TRACE(name);
+        uint32_t type = 0;
+        X509_CRL_S* crl = nullptr;
+        SEC_PKI_VALIDITY_RESULT_S result = {-5, 0, 0};
+        ASSERT_EQ(SEC_PKI_getCRLInfo(path(name).c_str(), 1, &type, &crl, &result), 0);
+        EXPECT_EQ(type, std::string(name) == "crl.pem" ? 1U : 2U);
+        EXPECT_EQ(result.iResult, 0);
+        EXPECT_GT(result.lSecsToEnd, 29 * 86400);
+        ASSERT_NE(crl, nullptr);
+        // Written back as PEM it is openssl's text.
+        char* text = PEM_encode(crl, PEM_OBJTYPE_X509_CRL, PEM_PROCTYPE_PLAIN, 0, nullptr, 0);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(text), file("crl.pem"));
+        tamsec_free(text);
+        X509CRL_free(crl);
+    }
+    uint32_t type = 0;
+    X509_CRL_S* crl = nullptr;
+    EXPECT_EQ(SEC_PKI_getCRLInfo(path("crl.pem").c_str(), 2, &type, &crl, nullptr), -1);
+    EXPECT_EQ(lastPair(), (300U << 16) | 3001U);
+    EXPECT_EQ(SEC_PKI_getCRLInfo(path("crl.pem").c_str(), 1, &type, &crl, nullptr), -1);
+    EXPECT_EQ(lastPair(), (300U << 16) | 3001U);
+    EXPECT_EQ(SEC_PKI_getCRLInfo(path("a.pem").c_str(), 0, &type, &crl, nullptr), -1);
+    EXPECT_EQ(lastPair(), (300U << 16) | 5002U);
+    const std::string padded = file("crl.pem") + std::string(262144, '\n');
+    ASSERT_TRUE(velkaro::testkit::writeFile(path("big.pem"), padded));
+    EXPECT_EQ(SEC_PKI_getCRLInfo(path("big.pem").c_str(), 0, &type, &crl, nullptr), -1);
+    EXPECT_EQ(lastPair(), (300U << 16) | 5017U);
+    EXPECT_EQ(crl, nullptr);
+
+    const std::string text = file("crl.pem");
+    X509_CRL_S* fromBuffer = pem_decodeCRL_withLen(text.data(), static_cast<uint32_t>(text.size()), nullptr, 0);
+    EXPECT_NE(fromBuffer, nullptr);
+    X509CRL_free(fromBuffer);
+    EXPECT_EQ(pem_decodeCRL_withLen(text.data(), 0, nullptr, 0), nullptr);
 }
 
 }  // namespace
