@@ -131,6 +131,70 @@ typedef struct VIMO_V_CAPTURE_CHR_STATISTICS {
     uint32_t uiReserved[3];
 } VIMO_V_CAPTURE_CHR_STATISTICS;
 
+/* Encoder kinds (VIMO_V_ENCODER_PARAMS.uiCodecType). */
+#define VIMO_V_ENCODER_H264 1000
+#define VIMO_V_ENCODER_H264_HD 1001
+#define VIMO_V_ENCODER_H263 1010
+#define VIMO_V_ENCODER_H265 0
+
+/* Encoder settings (204 bytes). Bit rates in kbit/s. */
+typedef struct VIMO_V_ENCODER_RANGE {
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiMinFrameRate;
+    uint32_t uiMaxFrameRate;
+} VIMO_V_ENCODER_RANGE;
+
+typedef struct VIMO_V_ENCODER_PARAMS {
+    uint32_t uiVersion;            /* 2 */
+    uint32_t uiReserved;
+    uint32_t uiInputKind;          /* 0 camera or picture, 1 application frames */
+    uint32_t uiCodecType;          /* VIMO_V_ENCODER_* */
+    uint32_t uiPayloadType;        /* RTP payload type */
+    uint32_t uiEncMode;
+    uint32_t uiEffectPriority;
+    uint32_t uiRangeCount;         /* 0..4 entries of astRange in use (kept) */
+    VIMO_V_ENCODER_RANGE astRange[8];
+    int32_t iKeyFrameInterval;     /* frames between key frames; -1 or 0: only the first */
+    uint32_t uiWidth;              /* 0 with 0 height: the size of the first input frame */
+    uint32_t uiHeight;
+    float fFrameRate;
+    uint32_t uiInputKind2;
+    uint32_t uiBitRate;
+    uint32_t uiMaxBitRate;
+    uint32_t uiBaseBitRate;
+    uint32_t uiMaxPacketLength;    /* bytes; 0: 1200 */
+    uint32_t bHarqHeaderExt;
+    uint32_t uiAntiLossMode;       /* kept */
+} VIMO_V_ENCODER_PARAMS;
+
+/* H.264 settings (44 bytes). */
+typedef struct VIMO_V_ENCODER_H264_PARAMS {
+    uint32_t uiPacketMode;   /* 0 single NAL units within the packet length, 1 fragmented units */
+    uint32_t uiReserved1;
+    uint32_t uiProfile;      /* 66 baseline, 77 main (100 high is taken as main) */
+    uint32_t uiCabac;        /* non-zero: CABAC (main profile only) */
+    uint32_t uiSliceSize;    /* bytes per slice, 0: no limit */
+    uint32_t uiContentKind;  /* 2 camera, 3 other, 4 screen (projection); kept */
+    uint32_t uiReserved2;
+    uint32_t bEmptyFrame;    /* kept */
+    uint32_t uiAlwaysOne;
+    uint32_t auiReserved[2];
+} VIMO_V_ENCODER_H264_PARAMS;
+
+/* Encoder figures. */
+typedef struct VIMO_V_ENCODER_STATISTICS {
+    uint32_t uiFramesIn;       /* frames taken from captures */
+    uint32_t uiFramesEncoded;  /* access units handed out */
+    uint32_t uiFramesDropped;  /* replaced in the slot, skipped by rate control or refused */
+    uint32_t uiKeyFrames;
+    uint64_t ullBytesOut;
+    uint32_t uiWidth;          /* encoded size */
+    uint32_t uiHeight;
+    uint32_t uiBitRate;        /* target in kbit/s now */
+    uint32_t uiFrameRate;      /* access units in the last whole second */
+} VIMO_V_ENCODER_STATISTICS;
+
 /* ---- Messages ---- */
 typedef enum VIMO_V_MSG_TYPE {
     VIMO_V_MSG_CAMERA_CHANGED = 100,          /* data: tagMMVENGINECAMERA of the camera plugged or unplugged */
@@ -228,6 +292,39 @@ VIMO_V_API int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE hCapture, VIMO_V_HAND
  * null, another format or a buffer too small; VIMO_V_ERR_STATE when no frame was delivered yet. */
 VIMO_V_API int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRAME* pstSnapshot);
 
+/* ---- Encoder ----
+ * A software H.264 encoder on its own thread, fed by connected captures through a one-frame slot (the latest
+ * wins), so a slow hook never blocks a capture. Each access unit goes to hook point 3 in Annex-B form
+ * (uiFormat 1000, the encoded width and height, the bytes and their length). */
+
+/* Creates an encoder; uiKind and uiReserved are kept (the call-video library passes 1 and 0). VIMO_V_ERR_PARAM for
+ * a null out, VIMO_V_ERR_STATE when the engine is not started. */
+VIMO_V_API int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* phEncoder, uint32_t uiKind, uint32_t uiReserved);
+/* Stops (when started), detaches it from every capture and frees it; waits for a hook call in flight. */
+VIMO_V_API int32_t VIMO_V_Encoder_Delete(VIMO_V_HANDLE hEncoder);
+/* New settings; a running encoder takes size, rate, bit rates and key interval at its next frame.
+ * VIMO_V_ERR_PARAM for null, a size above 1920 x 1088 or odd, one side 0 without the other, a frame rate above 120;
+ * VIMO_V_ERR_UNSUPPORTED for a codec other than VIMO_V_ENCODER_H264 (no H.263, H.265 or hardware encoder). */
+VIMO_V_API int32_t VIMO_V_Encoder_SetParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_PARAMS* pstParams);
+/* The settings in force. */
+VIMO_V_API int32_t VIMO_V_Encoder_GetParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_PARAMS* pstParams);
+/* H.264 settings, taken at the next (re)start of the coder. VIMO_V_ERR_PARAM for null or a profile other than
+ * 66, 77 or 100. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_H264_PARAMS* pstParams);
+/* Starts taking frames. VIMO_V_ERR_STATE when started. */
+VIMO_V_API int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE hEncoder);
+/* Stops, waiting for the frame being encoded. VIMO_V_ERR_STATE when not started. */
+VIMO_V_API int32_t VIMO_V_Encoder_Stop(VIMO_V_HANDLE hEncoder);
+/* The next frame is an IDR picture with SPS and PPS ahead of it. */
+VIMO_V_API int32_t VIMO_V_Encoder_ForceKeyFrame(VIMO_V_HANDLE hEncoder);
+/* The peer's TMMBR limit in kbit/s: the target bit rate becomes at most this, from the next frame. 0 lifts it. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetAssignedTMMBR(VIMO_V_HANDLE hEncoder, uint32_t uiBitRate);
+/* Bounds of the send bit rate in kbit/s (0: no bound), from the next frame. VIMO_V_ERR_PARAM when min > max. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE hEncoder, uint32_t uiMinBitRate,
+                                                      uint32_t uiMaxBitRate);
+/* The encoder's figures. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats);
+
 /* ---- Recorder ---- */
 
 /* Audio for the recording of recorder hRecorder. VIMO_V_ERR_HANDLE for a handle that names no recorder
@@ -251,6 +348,8 @@ static_assert(sizeof(VIMO_V_CAMERA_CAPABILITY) == 16, "camera capability");
 static_assert(sizeof(VIMO_V_BWE_PARAM) == 20, "bandwidth estimation record");
 static_assert(sizeof(VIMO_V_CAPTURE_PARAMS) == 20, "capture settings");
 static_assert(sizeof(VIMO_V_CAPTURE_CHR_STATISTICS) == 40, "capture figures");
+static_assert(sizeof(VIMO_V_ENCODER_PARAMS) == 204, "encoder settings");
+static_assert(sizeof(VIMO_V_ENCODER_H264_PARAMS) == 44, "H.264 settings");
 #endif
 
 #endif /* VIMO_VIDEO_H */

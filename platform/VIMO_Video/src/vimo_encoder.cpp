@@ -1,11 +1,408 @@
-// The encoder family.
+// The encoder family over openh264: one coder thread per started encoder, fed through a one-frame slot by the
+// captures connected to it; frames of another size are scaled (libyuv) to the configured size; each access unit
+// goes to hook point 3 in Annex-B form.
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <libyuv/scale.h>
+#include <wels/codec_api.h>
+
 #include "vimo_internal.h"
 
 namespace vimo {
+namespace {
+
+constexpr uint32_t kMaxWidth = 1920, kMaxHeight = 1088;
+constexpr uint32_t kMaxRate = 120;
+constexpr uint32_t kDefaultPacket = 1200;
+
+using Clock = std::chrono::steady_clock;
+
+struct EncoderObject {
+    VIMO_V_HANDLE handle = 0;
+    std::mutex lock;
+    std::condition_variable wake;
+    VIMO_V_ENCODER_PARAMS params{};
+    VIMO_V_ENCODER_H264_PARAMS h264{};
+    uint32_t tmmbr = 0, minRate = 0, maxRate = 0;
+    bool started = false, stop = false, forceKey = false;
+    bool reconfigure = false;  // settings changed since the coder was set up
+    I420Frame slot;
+    bool slotFull = false;
+    VIMO_V_ENCODER_STATISTICS stats{};
+    uint32_t unitsThisSecond = 0;
+    Clock::time_point secondStart{};
+    std::thread worker;
+};
+
+EncoderObject* Find(VIMO_V_HANDLE handle) { return static_cast<EncoderObject*>(HandleFind(handle, Kind::Encoder)); }
+
+// The target bit rate in kbit/s under the TMMBR limit and the send range. Called with the lock held.
+uint32_t TargetRate(const EncoderObject* e) {
+    uint32_t rate = e->params.uiBitRate != 0 ? e->params.uiBitRate : 1000;
+    if (e->tmmbr != 0) rate = std::min(rate, e->tmmbr);
+    if (e->maxRate != 0) rate = std::min(rate, e->maxRate);
+    if (e->minRate != 0) rate = std::max(rate, e->minRate);
+    return rate;
+}
+
+float FrameRate(const VIMO_V_ENCODER_PARAMS& p) {
+    return p.fFrameRate > 0.5f && p.fFrameRate <= static_cast<float>(kMaxRate) ? p.fFrameRate : 30.0f;
+}
+
+// One openh264 coder set up for a size and the settings in force.
+class Coder {
+public:
+    ~Coder() { Close(); }
+    bool Open(uint32_t w, uint32_t h, const VIMO_V_ENCODER_PARAMS& p, const VIMO_V_ENCODER_H264_PARAMS& h264,
+              uint32_t rate_kbps) {
+        Close();
+        if (WelsCreateSVCEncoder(&enc_) != 0 || enc_ == nullptr) return false;
+        SEncParamExt ext;
+        enc_->GetDefaultParams(&ext);
+        // The screen-content mode of openh264 adds IDR pictures at scene changes on its own; the stream must carry
+        // key frames only at the start, the interval or on request, so every content kind codes as camera video.
+        ext.iUsageType = CAMERA_VIDEO_REAL_TIME;
+        ext.iPicWidth = static_cast<int>(w);
+        ext.iPicHeight = static_cast<int>(h);
+        ext.fMaxFrameRate = FrameRate(p);
+        ext.iTargetBitrate = static_cast<int>(rate_kbps * 1000);
+        ext.iMaxBitrate = p.uiMaxBitRate != 0 ? static_cast<int>(std::max(p.uiMaxBitRate, rate_kbps) * 1000)
+                                              : UNSPECIFIED_BIT_RATE;
+        ext.iRCMode = RC_BITRATE_MODE;
+        ext.bEnableFrameSkip = false;  // every frame taken becomes an access unit
+        ext.bEnableSceneChangeDetect = false;  // key frames only at the start, the interval or on request
+        ext.uiIntraPeriod = p.iKeyFrameInterval > 0 ? static_cast<unsigned>(p.iKeyFrameInterval) : 0;
+        ext.iSpatialLayerNum = 1;
+        ext.iTemporalLayerNum = 1;
+        ext.iMultipleThreadIdc = 1;
+        ext.eSpsPpsIdStrategy = CONSTANT_ID;
+        ext.bPrefixNalAddingCtrl = false;
+        const bool main = h264.uiProfile == 77 || h264.uiProfile == 100;
+        ext.iEntropyCodingModeFlag = main && h264.uiCabac != 0 ? 1 : 0;
+        SSpatialLayerConfig& layer = ext.sSpatialLayers[0];
+        layer.iVideoWidth = ext.iPicWidth;
+        layer.iVideoHeight = ext.iPicHeight;
+        layer.fFrameRate = ext.fMaxFrameRate;
+        layer.iSpatialBitrate = ext.iTargetBitrate;
+        layer.iMaxSpatialBitrate = ext.iMaxBitrate;
+        layer.uiProfileIdc = main ? PRO_MAIN : PRO_BASELINE;
+        const uint32_t packet = p.uiMaxPacketLength != 0 ? p.uiMaxPacketLength : kDefaultPacket;
+        const uint32_t slice = h264.uiSliceSize != 0 ? h264.uiSliceSize : (h264.uiPacketMode == 0 ? packet : 0);
+        if (slice != 0) {
+            // Size-limited slices keep each NAL unit within the limit, so single NAL packets fit.
+            layer.sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
+            layer.sSliceArgument.uiSliceSizeConstraint = slice;
+            ext.uiMaxNalSize = slice;
+        } else {
+            layer.sSliceArgument.uiSliceMode = SM_SINGLE_SLICE;
+        }
+        if (enc_->InitializeExt(&ext) != 0) {
+            Close();
+            return false;
+        }
+        int format = videoFormatI420;
+        enc_->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
+        width_ = w;
+        height_ = h;
+        return true;
+    }
+    void Close() {
+        if (enc_ != nullptr) {
+            enc_->Uninitialize();
+            WelsDestroySVCEncoder(enc_);
+            enc_ = nullptr;
+        }
+    }
+    bool IsOpen() const { return enc_ != nullptr; }
+    uint32_t Width() const { return width_; }
+    uint32_t Height() const { return height_; }
+    void SetRate(uint32_t kbps) {
+        SBitrateInfo info{SPATIAL_LAYER_ALL, static_cast<int>(kbps * 1000)};
+        enc_->SetOption(ENCODER_OPTION_BITRATE, &info);
+    }
+    // Encodes one frame of the coder's size; out receives the Annex-B access unit (empty when skipped).
+    bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out, bool* idr) {
+        if (key) enc_->ForceIntraFrame(true);
+        SSourcePicture pic{};
+        pic.iColorFormat = videoFormatI420;
+        pic.iPicWidth = static_cast<int>(width_);
+        pic.iPicHeight = static_cast<int>(height_);
+        const uint32_t cw = (width_ + 1) / 2, ch = (height_ + 1) / 2;
+        uint8_t* y = const_cast<uint8_t*>(frame.data.data());
+        pic.iStride[0] = static_cast<int>(width_);
+        pic.iStride[1] = pic.iStride[2] = static_cast<int>(cw);
+        pic.pData[0] = y;
+        pic.pData[1] = y + static_cast<size_t>(width_) * height_;
+        pic.pData[2] = pic.pData[1] + static_cast<size_t>(cw) * ch;
+        pic.uiTimeStamp = static_cast<long long>(frame.timestampMs);
+        SFrameBSInfo info{};
+        if (enc_->EncodeFrame(&pic, &info) != cmResultSuccess) return false;
+        out.clear();
+        *idr = info.eFrameType == videoFrameTypeIDR;
+        if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return true;
+        for (int l = 0; l < info.iLayerNum; ++l) {
+            const SLayerBSInfo& layer = info.sLayerInfo[l];
+            size_t bytes = 0;
+            for (int n = 0; n < layer.iNalCount; ++n) bytes += static_cast<size_t>(layer.pNalLengthInByte[n]);
+            out.insert(out.end(), layer.pBsBuf, layer.pBsBuf + bytes);
+        }
+        return true;
+    }
+
+private:
+    ISVCEncoder* enc_ = nullptr;
+    uint32_t width_ = 0, height_ = 0;
+};
+
+void CoderLoop(EncoderObject* e) {
+    Coder coder;
+    I420Frame frame, scaled;
+    std::vector<uint8_t> unit;
+    uint32_t rateInUse = 0;
+    std::unique_lock<std::mutex> hold(e->lock);
+    for (;;) {
+        e->wake.wait(hold, [&] { return e->stop || e->slotFull; });
+        if (e->stop) return;
+        std::swap(frame, e->slot);
+        e->slotFull = false;
+        // The configured size, or the first frame's when none is configured.
+        uint32_t w = e->params.uiWidth, h = e->params.uiHeight;
+        if (w == 0 || h == 0) {
+            w = coder.IsOpen() && !e->reconfigure ? coder.Width() : frame.width & ~1u;
+            h = coder.IsOpen() && !e->reconfigure ? coder.Height() : frame.height & ~1u;
+        }
+        if (w == 0 || h == 0 || w > kMaxWidth || h > kMaxHeight) {
+            ++e->stats.uiFramesDropped;  // no size the coder can take
+            continue;
+        }
+        const uint32_t rate = TargetRate(e);
+        const bool reopen = !coder.IsOpen() || e->reconfigure || coder.Width() != w || coder.Height() != h;
+        const VIMO_V_ENCODER_PARAMS params = e->params;
+        const VIMO_V_ENCODER_H264_PARAMS h264 = e->h264;
+        bool key = e->forceKey;
+        e->forceKey = false;
+        e->reconfigure = false;
+        hold.unlock();
+
+        bool ok = true;
+        if (reopen) {
+            ok = coder.Open(w, h, params, h264, rate);
+            rateInUse = rate;
+        } else if (rate != rateInUse) {
+            coder.SetRate(rate);
+            rateInUse = rate;
+        }
+        const I420Frame* input = &frame;
+        if (ok && (frame.width != w || frame.height != h)) {
+            scaled.Resize(w, h);
+            scaled.timestampMs = frame.timestampMs;
+            const uint32_t scw = (frame.width + 1) / 2, sch = (frame.height + 1) / 2, dcw = (w + 1) / 2,
+                           dch = (h + 1) / 2;
+            const uint8_t* s = frame.data.data();
+            uint8_t* d = scaled.data.data();
+            libyuv::I420Scale(s, static_cast<int>(frame.width), s + static_cast<size_t>(frame.width) * frame.height,
+                              static_cast<int>(scw), s + static_cast<size_t>(frame.width) * frame.height + scw * sch,
+                              static_cast<int>(scw), static_cast<int>(frame.width), static_cast<int>(frame.height), d,
+                              static_cast<int>(w), d + static_cast<size_t>(w) * h, static_cast<int>(dcw),
+                              d + static_cast<size_t>(w) * h + dcw * dch, static_cast<int>(dcw), static_cast<int>(w),
+                              static_cast<int>(h), libyuv::kFilterBilinear);
+            input = &scaled;
+        }
+        bool idr = false;
+        ok = ok && coder.Encode(*input, key, unit, &idr);
+        if (ok && !unit.empty()) {
+            VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
+            CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
+        }
+
+        hold.lock();
+        if (!ok || unit.empty()) {
+            ++e->stats.uiFramesDropped;
+            if (!ok) e->reconfigure = true;  // set the coder up again for the next frame
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now - e->secondStart >= std::chrono::seconds(1)) {
+            e->stats.uiFrameRate = e->unitsThisSecond;
+            e->unitsThisSecond = 0;
+            e->secondStart = now;
+        }
+        ++e->unitsThisSecond;
+        ++e->stats.uiFramesEncoded;
+        if (idr) ++e->stats.uiKeyFrames;
+        e->stats.ullBytesOut += unit.size();
+        e->stats.uiWidth = w;
+        e->stats.uiHeight = h;
+        e->stats.uiBitRate = rateInUse;
+    }
+}
+
+bool StopCoder(EncoderObject* e) {
+    {
+        std::lock_guard<std::mutex> hold(e->lock);
+        if (!e->started) return false;
+        e->started = false;
+        e->stop = true;
+    }
+    e->wake.notify_all();
+    if (e->worker.joinable()) e->worker.join();
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->slotFull = false;
+    return true;
+}
+
+}  // namespace
 
 void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame) {
-    (void)encoder;
-    (void)frame;
+    EncoderObject* e = Find(encoder);
+    if (e == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(e->lock);
+        if (!e->started) return;
+        ++e->stats.uiFramesIn;
+        if (e->slotFull) ++e->stats.uiFramesDropped;
+        e->slot.width = frame.width;
+        e->slot.height = frame.height;
+        e->slot.timestampMs = frame.timestampMs;
+        e->slot.data.assign(frame.data.begin(), frame.data.end());
+        e->slotFull = true;
+    }
+    e->wake.notify_all();
 }
 
 }  // namespace vimo
+
+using namespace vimo;
+
+extern "C" {
+
+int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* phEncoder, uint32_t uiKind, uint32_t uiReserved) {
+    (void)uiKind;
+    (void)uiReserved;
+    if (phEncoder == nullptr) return VIMO_V_ERR_PARAM;
+    if (!EngineStarted()) return VIMO_V_ERR_STATE;
+    auto* e = new EncoderObject;
+    e->params.uiVersion = 2;
+    e->params.uiCodecType = VIMO_V_ENCODER_H264;
+    e->params.iKeyFrameInterval = -1;
+    e->params.fFrameRate = 30.0f;
+    e->params.uiBitRate = 1000;
+    e->params.uiMaxPacketLength = kDefaultPacket;
+    e->h264.uiProfile = 66;
+    e->h264.uiAlwaysOne = 1;
+    e->handle = HandleAdd(Kind::Encoder, e);
+    *phEncoder = e->handle;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_Delete(VIMO_V_HANDLE hEncoder) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    CaptureDetachEncoder(hEncoder);
+    if (!HandleRemove(hEncoder)) return VIMO_V_ERR_HANDLE;
+    StopCoder(e);
+    delete e;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_SetParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_PARAMS* pstParams) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    const VIMO_V_ENCODER_PARAMS& p = *pstParams;
+    if (p.uiCodecType != VIMO_V_ENCODER_H264) return VIMO_V_ERR_UNSUPPORTED;
+    if (p.uiWidth > kMaxWidth || p.uiHeight > kMaxHeight || (p.uiWidth == 0) != (p.uiHeight == 0) ||
+        (p.uiWidth | p.uiHeight) & 1 || !(p.fFrameRate >= 0.0f && p.fFrameRate <= static_cast<float>(kMaxRate)))
+        return VIMO_V_ERR_PARAM;
+    {
+        std::lock_guard<std::mutex> hold(e->lock);
+        e->params = p;
+        e->reconfigure = true;
+    }
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_GetParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_PARAMS* pstParams) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(e->lock);
+    *pstParams = e->params;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_H264_PARAMS* pstParams) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    if (pstParams->uiProfile != 66 && pstParams->uiProfile != 77 && pstParams->uiProfile != 100)
+        return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->h264 = *pstParams;
+    e->reconfigure = true;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE hEncoder) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(e->lock);
+    if (e->started) return VIMO_V_ERR_STATE;
+    if (e->worker.joinable()) e->worker.join();
+    e->started = true;
+    e->stop = false;
+    e->reconfigure = true;  // a new start begins with SPS, PPS and an IDR picture
+    e->secondStart = Clock::now();
+    e->worker = std::thread(CoderLoop, e);
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_Stop(VIMO_V_HANDLE hEncoder) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    return StopCoder(e) ? VIMO_V_OK : VIMO_V_ERR_STATE;
+}
+
+int32_t VIMO_V_Encoder_ForceKeyFrame(VIMO_V_HANDLE hEncoder) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->forceKey = true;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_SetAssignedTMMBR(VIMO_V_HANDLE hEncoder, uint32_t uiBitRate) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->tmmbr = uiBitRate;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE hEncoder, uint32_t uiMinBitRate, uint32_t uiMaxBitRate) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (uiMaxBitRate != 0 && uiMinBitRate > uiMaxBitRate) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->minRate = uiMinBitRate;
+    e->maxRate = uiMaxBitRate;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(e->lock);
+    *pstStats = e->stats;
+    pstStats->uiBitRate = TargetRate(e);
+    return VIMO_V_OK;
+}
+
+}  // extern "C"

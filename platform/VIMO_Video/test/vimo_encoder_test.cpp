@@ -1,0 +1,349 @@
+// The encoder family on openh264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
+// forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
+// the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
+// rate limits and figures.
+#include <gtest/gtest.h>
+#include <libyuv/scale.h>
+#include <math.h>
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include "vimo_video.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Units {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    std::atomic<bool> block{false};
+    std::atomic<bool> inHook{false};
+};
+Units g_units;
+
+void OnUnit(uint64_t, uint32_t point, VIMO_V_FRAME* frame) {
+    EXPECT_EQ(point, static_cast<uint32_t>(VIMO_V_HOOK_ENCODER_OUTPUT));
+    EXPECT_EQ(frame->uiFormat, static_cast<uint32_t>(VIMO_V_ENCODER_H264));
+    g_units.inHook = true;
+    while (g_units.block) std::this_thread::sleep_for(1ms);
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    g_units.bytes.emplace_back(frame->pData, frame->pData + frame->uiLength);
+    g_units.sizes.emplace_back(frame->uiWidth, frame->uiHeight);
+    g_units.inHook = false;
+    g_units.changed.notify_all();
+}
+
+bool WaitUnits(size_t n, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock<std::mutex> hold(g_units.lock);
+    return g_units.changed.wait_for(hold, limit, [&] { return g_units.bytes.size() >= n; });
+}
+
+// NAL units of an Annex-B access unit: (type, size without start code).
+std::vector<std::pair<int, size_t>> Nals(const std::vector<uint8_t>& au) {
+    std::vector<size_t> starts;
+    for (size_t i = 0; i + 3 <= au.size(); ++i)
+        if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1) starts.push_back(i + 3);
+    std::vector<std::pair<int, size_t>> out;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : au.size();
+        while (end > starts[k] && au[end - 1] == 0) --end;  // the next start code's leading zero
+        out.emplace_back(au[starts[k]] & 0x1F, end - starts[k]);
+    }
+    return out;
+}
+
+// A picture with texture and a moving box.
+std::vector<uint8_t> Picture(uint32_t w, uint32_t h, int n) {
+    std::vector<uint8_t> f(w * h * 3 / 2);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t v = static_cast<uint8_t>((x * 3 + y * 2) / 4);
+            if (x >= static_cast<uint32_t>(40 + n * 8) && x < static_cast<uint32_t>(200 + n * 8) && y > h / 4 &&
+                y < h / 2)
+                v = 230;
+            f[y * w + x] = v;
+        }
+    for (size_t i = w * h; i < f.size(); ++i) f[i] = static_cast<uint8_t>(100 + (i % 40));
+    return f;
+}
+
+std::vector<uint8_t> Scaled(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
+    std::vector<uint8_t> d(dw * dh * 3 / 2);
+    libyuv::I420Scale(src.data(), sw, src.data() + sw * sh, sw / 2, src.data() + sw * sh * 5 / 4, sw / 2, sw, sh,
+                      d.data(), dw, d.data() + dw * dh, dw / 2, d.data() + dw * dh * 5 / 4, dw / 2, dw, dh,
+                      libyuv::kFilterBilinear);
+    return d;
+}
+
+// Decodes access units with libavcodec; the luma planes of the pictures in order.
+std::vector<std::vector<uint8_t>> Decode(const std::vector<std::vector<uint8_t>>& units, uint32_t* w, uint32_t* h) {
+    std::vector<std::vector<uint8_t>> out;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    EXPECT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            *w = static_cast<uint32_t>(frame->width);
+            *h = static_cast<uint32_t>(frame->height);
+            std::vector<uint8_t> luma(static_cast<size_t>(frame->width) * frame->height);
+            for (int y = 0; y < frame->height; ++y)
+                memcpy(&luma[static_cast<size_t>(y) * frame->width], frame->data[0] + y * frame->linesize[0],
+                       static_cast<size_t>(frame->width));
+            out.push_back(std::move(luma));
+        }
+    };
+    for (const auto& au : units) {
+        av_new_packet(pkt, static_cast<int>(au.size()));
+        memcpy(pkt->data, au.data(), au.size());
+        EXPECT_EQ(avcodec_send_packet(ctx, pkt), 0);
+        av_packet_unref(pkt);
+        drain();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return out;
+}
+
+double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += (a[i] - b[i]) * (a[i] - b[i]);
+    if (sum == 0) return 99;
+    return 10 * log10(255.0 * 255.0 * n / sum);
+}
+
+class VimoEncoder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tagMMVENGINELOGPARAMS log{};
+        ASSERT_EQ(VIMO_V_Engine_Init(&log), VIMO_V_OK);
+        std::lock_guard<std::mutex> hold(g_units.lock);
+        g_units.bytes.clear();
+        g_units.sizes.clear();
+        g_units.block = false;
+        ASSERT_EQ(VIMO_V_Capture_Create(&capture_, nullptr, 0), VIMO_V_OK);
+        ASSERT_EQ(VIMO_V_Encoder_Create(&encoder_, 1, 0), VIMO_V_OK);
+        ASSERT_EQ(VIMO_V_DFX_SetHookCallback(encoder_, 7, VIMO_V_HOOK_ENCODER_OUTPUT, OnUnit), VIMO_V_OK);
+    }
+    void TearDown() override {
+        g_units.block = false;
+        VIMO_V_Capture_Delete(capture_);
+        VIMO_V_Encoder_Delete(encoder_);
+        VIMO_V_Engine_Exit();
+    }
+    void Configure(uint32_t w, uint32_t h, uint32_t profile, uint32_t mode, uint32_t cabac = 0) {
+        VIMO_V_ENCODER_PARAMS p{};
+        p.uiVersion = 2;
+        p.uiInputKind = 1;
+        p.uiCodecType = VIMO_V_ENCODER_H264;
+        p.iKeyFrameInterval = -1;
+        p.uiWidth = w;
+        p.uiHeight = h;
+        p.fFrameRate = 30;
+        p.uiBitRate = 2000;
+        p.uiMaxBitRate = 4000;
+        p.uiMaxPacketLength = 1200;
+        ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+        VIMO_V_ENCODER_H264_PARAMS h264{};
+        h264.uiPacketMode = mode;
+        h264.uiProfile = profile;
+        h264.uiCabac = cabac;
+        h264.uiSliceSize = mode == 0 ? 1200 : 0;
+        h264.uiContentKind = 4;
+        h264.uiAlwaysOne = 1;
+        ASSERT_EQ(VIMO_V_Encoder_SetH264Params(encoder_, &h264), VIMO_V_OK);
+    }
+    void Run() {
+        ASSERT_EQ(VIMO_V_Encoder_Start(encoder_), VIMO_V_OK);
+        ASSERT_EQ(VIMO_V_Capture_Connect(capture_, encoder_), VIMO_V_OK);
+        ASSERT_EQ(VIMO_V_Capture_Start(capture_), VIMO_V_OK);
+    }
+    // Feeds frames one at a time, each after the previous unit came out.
+    std::vector<std::vector<uint8_t>> Feed(uint32_t w, uint32_t h, int count, int first = 0) {
+        std::vector<std::vector<uint8_t>> sources;
+        for (int i = first; i < first + count; ++i) {
+            sources.push_back(Picture(w, h, i));
+            VIMO_V_FRAME f{VIMO_V_FORMAT_I420, w, h, sources.back().data(), static_cast<uint32_t>(sources.back().size())};
+            EXPECT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+            EXPECT_TRUE(WaitUnits(static_cast<size_t>(i + 1)));
+        }
+        return sources;
+    }
+    VIMO_V_HANDLE capture_ = 0, encoder_ = 0;
+};
+
+TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
+    Configure(640, 360, 66, 0);
+    Run();
+    const auto sources = Feed(1280, 720, 30);
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    ASSERT_EQ(g_units.bytes.size(), 30u);
+    const auto first = Nals(g_units.bytes[0]);
+    ASSERT_GE(first.size(), 3u);
+    EXPECT_EQ(first[0].first, 7);
+    EXPECT_EQ(first[1].first, 8);
+    EXPECT_EQ(first[2].first, 5);
+    EXPECT_EQ(g_units.bytes[0][4 + 1], 66);  // SPS profile_idc
+    for (size_t i = 0; i < g_units.bytes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_units.sizes[i], std::make_pair(640u, 360u));
+        for (const auto& [type, size] : Nals(g_units.bytes[i])) {
+            EXPECT_LE(size, 1200u);
+            if (i > 0) {
+                EXPECT_NE(type, 5);
+            }
+        }
+    }
+    uint32_t w = 0, h = 0;
+    const auto pictures = Decode(g_units.bytes, &w, &h);
+    ASSERT_EQ(pictures.size(), 30u);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 360u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const auto expected = Scaled(sources[i], 1280, 720, 640, 360);
+        const double psnr = Psnr(pictures[i].data(), expected.data(), 640 * 360);
+        EXPECT_GE(psnr, 30.0) << "frame " << i;
+    }
+    VIMO_V_ENCODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(encoder_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFramesEncoded, 30u);
+    EXPECT_EQ(stats.uiKeyFrames, 1u);
+    EXPECT_EQ(stats.uiWidth, 640u);
+    EXPECT_GT(stats.ullBytesOut, 1000u);
+}
+
+TEST_F(VimoEncoder, ForcedKeyFrameMainProfileCabacAndInputSize) {
+    Configure(0, 0, 77, 1, 1);  // no size: the input's
+    Run();
+    Feed(320, 240, 5);
+    ASSERT_EQ(VIMO_V_Encoder_ForceKeyFrame(encoder_), VIMO_V_OK);
+    Feed(320, 240, 3, 5);
+    // A later input of another size is scaled to the size the coder opened at.
+    Feed(640, 480, 2, 8);
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    EXPECT_EQ(g_units.bytes[0][4 + 1], 77);
+    std::vector<size_t> idr;
+    for (size_t i = 0; i < g_units.bytes.size(); ++i)
+        for (const auto& nal : Nals(g_units.bytes[i]))
+            if (nal.first == 5 && (idr.empty() || idr.back() != i)) idr.push_back(i);
+    EXPECT_EQ(idr, (std::vector<size_t>{0, 5}));
+    bool idr5 = false;
+    for (const auto& nal : Nals(g_units.bytes[5])) idr5 |= nal.first == 5;
+    EXPECT_TRUE(idr5);
+    EXPECT_EQ(g_units.sizes.back(), std::make_pair(320u, 240u));
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(Decode(g_units.bytes, &w, &h).size(), 10u);
+}
+
+TEST_F(VimoEncoder, Refusals) {
+    VIMO_V_ENCODER_PARAMS p{};
+    p.uiCodecType = VIMO_V_ENCODER_H264;
+    p.fFrameRate = 30;
+    struct Case {
+        const char* name;
+        uint32_t codec, w, h;
+        float rate;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"H.263", VIMO_V_ENCODER_H263, 352, 288, 30, VIMO_V_ERR_UNSUPPORTED},
+        {"H.265", VIMO_V_ENCODER_H265, 352, 288, 30, VIMO_V_ERR_UNSUPPORTED},
+        {"hardware", VIMO_V_ENCODER_H264_HD, 352, 288, 30, VIMO_V_ERR_UNSUPPORTED},
+        {"too wide", VIMO_V_ENCODER_H264, 1922, 1080, 30, VIMO_V_ERR_PARAM},
+        {"too tall", VIMO_V_ENCODER_H264, 1920, 1090, 30, VIMO_V_ERR_PARAM},
+        {"odd", VIMO_V_ENCODER_H264, 353, 288, 30, VIMO_V_ERR_PARAM},
+        {"one side", VIMO_V_ENCODER_H264, 352, 0, 30, VIMO_V_ERR_PARAM},
+        {"rate", VIMO_V_ENCODER_H264, 352, 288, 121, VIMO_V_ERR_PARAM},
+        {"largest", VIMO_V_ENCODER_H264, 1920, 1088, 60, VIMO_V_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        p.uiCodecType = c.codec;
+        p.uiWidth = c.w;
+        p.uiHeight = c.h;
+        p.fFrameRate = c.rate;
+        EXPECT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), c.result);
+    }
+    VIMO_V_ENCODER_H264_PARAMS h264{};
+    h264.uiProfile = 88;
+    EXPECT_EQ(VIMO_V_Encoder_SetH264Params(encoder_, &h264), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Encoder_SetParams(encoder_, nullptr), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Encoder_SetSendBitrateRange(encoder_, 500, 400), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Encoder_Stop(encoder_), VIMO_V_ERR_STATE);
+    EXPECT_EQ(VIMO_V_Encoder_Start(0x42), VIMO_V_ERR_HANDLE);
+    EXPECT_EQ(VIMO_V_Capture_Connect(capture_, capture_), VIMO_V_ERR_HANDLE);
+    // Input frames above the coder's maximum with no size configured are dropped, not encoded.
+    p = {};
+    p.uiCodecType = VIMO_V_ENCODER_H264;
+    p.fFrameRate = 30;
+    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    Run();
+    std::vector<uint8_t> big(2560 * 1440 * 3 / 2, 50);
+    VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 2560, 1440, big.data(), static_cast<uint32_t>(big.size())};
+    ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    VIMO_V_ENCODER_STATISTICS stats{};
+    while (stats.uiFramesDropped == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        VIMO_V_Encoder_GetStatistics(encoder_, &stats);
+    }
+    EXPECT_EQ(stats.uiFramesDropped, 1u);
+    EXPECT_EQ(stats.uiFramesEncoded, 0u);
+}
+
+TEST_F(VimoEncoder, BusyHookNeverBlocksTheInputAndRatesApplyAtOnce) {
+    Configure(320, 240, 66, 0);
+    Run();
+    Feed(320, 240, 1);
+    g_units.block = true;
+    std::vector<uint8_t> frame = Picture(320, 240, 3);
+    VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 240, frame.data(), static_cast<uint32_t>(frame.size())};
+    ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+    const auto wait_until = std::chrono::steady_clock::now() + 5s;
+    while (!g_units.inHook && std::chrono::steady_clock::now() < wait_until) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(g_units.inHook.load());
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    ASSERT_EQ(VIMO_V_Encoder_SetAssignedTMMBR(encoder_, 300), VIMO_V_OK);
+    VIMO_V_ENCODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(encoder_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiBitRate, 300u);
+    ASSERT_EQ(VIMO_V_Encoder_SetSendBitrateRange(encoder_, 400, 0), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(encoder_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiBitRate, 400u);
+    // Deleting while the hook runs waits for it.
+    std::atomic<bool> deleted{false};
+    std::thread deleter([&] {
+        EXPECT_EQ(VIMO_V_Encoder_Delete(encoder_), VIMO_V_OK);
+        deleted = true;
+    });
+    std::this_thread::sleep_for(100ms);
+    EXPECT_FALSE(deleted.load());
+    g_units.block = false;
+    deleter.join();
+    EXPECT_EQ(VIMO_V_Encoder_Delete(encoder_), VIMO_V_ERR_HANDLE);
+    // The capture no longer feeds the deleted encoder.
+    EXPECT_EQ(VIMO_V_Capture_Disconnect(capture_, encoder_), VIMO_V_ERR_NOT_FOUND);
+    EXPECT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+}
+
+}  // namespace
