@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 
 #include <libyuv/scale.h>
@@ -22,6 +23,13 @@ constexpr uint32_t kMaxRate = 120;
 constexpr uint32_t kDefaultPacket = 1200;
 
 using Clock = std::chrono::steady_clock;
+
+// Feeds hold it shared from finding the encoder to the end of the copy; a delete takes it alone after the handle
+// is gone, so no capture thread still holds the encoder it frees.
+std::shared_mutex& FeedLock() {
+    static std::shared_mutex* lock = new std::shared_mutex;
+    return *lock;
+}
 
 struct EncoderObject {
     VIMO_V_HANDLE handle = 0;
@@ -260,6 +268,7 @@ bool StopCoder(EncoderObject* e) {
 }  // namespace
 
 void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame) {
+    std::shared_lock<std::shared_mutex> feeding(FeedLock());
     EncoderObject* e = Find(encoder);
     if (e == nullptr) return;
     {
@@ -306,6 +315,7 @@ int32_t VIMO_V_Encoder_Delete(VIMO_V_HANDLE hEncoder) {
     if (e == nullptr) return VIMO_V_ERR_HANDLE;
     CaptureDetachEncoder(hEncoder);
     if (!HandleRemove(hEncoder)) return VIMO_V_ERR_HANDLE;
+    { std::unique_lock<std::shared_mutex> no_feeds(FeedLock()); }
     StopCoder(e);
     delete e;
     return VIMO_V_OK;

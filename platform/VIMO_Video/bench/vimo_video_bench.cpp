@@ -1,0 +1,157 @@
+// 1080p30 I420 frames through VIMO_V_Capture_InputData to the encoder's hook against a bare openh264 loop over the
+// same frames with the same settings; ends with "ratio vs openh264: R" (bare time / engine time per frame).
+#include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <string.h>
+#include <wels/codec_api.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "vimo_video.h"
+
+namespace {
+
+constexpr uint32_t kW = 1920, kH = 1080, kFrames = 16;
+
+std::vector<std::vector<uint8_t>>& Frames() {
+    static std::vector<std::vector<uint8_t>> frames = [] {
+        std::vector<std::vector<uint8_t>> out;
+        for (uint32_t n = 0; n < kFrames; ++n) {
+            std::vector<uint8_t> f(kW * kH * 3 / 2);
+            for (uint32_t y = 0; y < kH; ++y)
+                for (uint32_t x = 0; x < kW; ++x) f[y * kW + x] = static_cast<uint8_t>((x + y + n * 6) ^ (y >> 3));
+            memset(f.data() + kW * kH, 128, kW * kH / 2);
+            out.push_back(std::move(f));
+        }
+        return out;
+    }();
+    return frames;
+}
+
+double g_engine_ns = 0, g_bare_ns = 0;
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+uint64_t g_units = 0;
+
+void OnUnit(uint64_t, uint32_t, VIMO_V_FRAME*) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    ++g_units;
+    g_changed.notify_all();
+}
+
+void Engine(benchmark::State& state) {
+    tagMMVENGINELOGPARAMS log{};
+    VIMO_V_Engine_Init(&log);
+    VIMO_V_HANDLE capture = 0, encoder = 0;
+    VIMO_V_Capture_Create(&capture, nullptr, 0);
+    VIMO_V_Encoder_Create(&encoder, 1, 0);
+    VIMO_V_ENCODER_PARAMS p{};
+    p.uiCodecType = VIMO_V_ENCODER_H264;
+    p.uiWidth = kW;
+    p.uiHeight = kH;
+    p.fFrameRate = 30;
+    p.uiBitRate = 4000;
+    p.iKeyFrameInterval = -1;
+    p.uiMaxPacketLength = 1200;
+    VIMO_V_Encoder_SetParams(encoder, &p);
+    VIMO_V_ENCODER_H264_PARAMS h{};
+    h.uiProfile = 66;
+    h.uiSliceSize = 1200;
+    VIMO_V_Encoder_SetH264Params(encoder, &h);
+    VIMO_V_DFX_SetHookCallback(encoder, 0, VIMO_V_HOOK_ENCODER_OUTPUT, OnUnit);
+    VIMO_V_Encoder_Start(encoder);
+    VIMO_V_Capture_Connect(capture, encoder);
+    VIMO_V_Capture_Start(capture);
+    size_t n = 0;
+    uint64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto& f = Frames()[n++ % kFrames];
+        VIMO_V_FRAME frame{VIMO_V_FORMAT_I420, kW, kH, f.data(), static_cast<uint32_t>(f.size())};
+        std::unique_lock<std::mutex> hold(g_lock);
+        const uint64_t want = g_units + 1;
+        hold.unlock();
+        VIMO_V_Capture_InputData(capture, &frame);
+        hold.lock();
+        g_changed.wait(hold, [&] { return g_units >= want; });
+        ++frames;
+    }
+    g_engine_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
+    VIMO_V_Capture_Delete(capture);
+    VIMO_V_Encoder_Delete(encoder);
+    VIMO_V_Engine_Exit();
+}
+
+void BareOpenh264(benchmark::State& state) {
+    ISVCEncoder* enc = nullptr;
+    WelsCreateSVCEncoder(&enc);
+    SEncParamExt ext;
+    enc->GetDefaultParams(&ext);
+    ext.iUsageType = CAMERA_VIDEO_REAL_TIME;
+    ext.iPicWidth = kW;
+    ext.iPicHeight = kH;
+    ext.fMaxFrameRate = 30;
+    ext.iTargetBitrate = 4000000;
+    ext.iRCMode = RC_BITRATE_MODE;
+    ext.bEnableFrameSkip = false;
+    ext.bEnableSceneChangeDetect = false;
+    ext.uiIntraPeriod = 0;
+    ext.iSpatialLayerNum = 1;
+    ext.iTemporalLayerNum = 1;
+    ext.iMultipleThreadIdc = 1;
+    ext.sSpatialLayers[0].iVideoWidth = kW;
+    ext.sSpatialLayers[0].iVideoHeight = kH;
+    ext.sSpatialLayers[0].fFrameRate = 30;
+    ext.sSpatialLayers[0].iSpatialBitrate = 4000000;
+    ext.sSpatialLayers[0].uiProfileIdc = PRO_BASELINE;
+    ext.sSpatialLayers[0].sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
+    ext.sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint = 1200;
+    ext.uiMaxNalSize = 1200;
+    enc->InitializeExt(&ext);
+    std::vector<uint8_t> unit;
+    size_t n = 0;
+    uint64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        auto& f = Frames()[n++ % kFrames];
+        SSourcePicture pic{};
+        pic.iColorFormat = videoFormatI420;
+        pic.iPicWidth = kW;
+        pic.iPicHeight = kH;
+        pic.iStride[0] = kW;
+        pic.iStride[1] = pic.iStride[2] = kW / 2;
+        pic.pData[0] = f.data();
+        pic.pData[1] = f.data() + kW * kH;
+        pic.pData[2] = f.data() + kW * kH * 5 / 4;
+        SFrameBSInfo info{};
+        enc->EncodeFrame(&pic, &info);
+        unit.clear();
+        for (int l = 0; l < info.iLayerNum; ++l) {
+            size_t bytes = 0;
+            for (int k = 0; k < info.sLayerInfo[l].iNalCount; ++k) bytes += info.sLayerInfo[l].pNalLengthInByte[k];
+            unit.insert(unit.end(), info.sLayerInfo[l].pBsBuf, info.sLayerInfo[l].pBsBuf + bytes);
+        }
+        benchmark::DoNotOptimize(unit.data());
+        ++frames;
+    }
+    g_bare_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
+    enc->Uninitialize();
+    WelsDestroySVCEncoder(enc);
+}
+
+}  // namespace
+
+BENCHMARK(Engine)->Name("capture_to_hook_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
+BENCHMARK(BareOpenh264)->Name("openh264_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_engine_ns > 0 && g_bare_ns > 0) std::printf("ratio vs openh264: %.3f\n", g_bare_ns / g_engine_ns);
+    return 0;
+}
