@@ -401,7 +401,10 @@ int multiDownloadRspNotify(uint32_t handle, uint32_t result, tagST_HTTP_RSP* res
         uint32_t finished = 0;
         {
             std::lock_guard<std::mutex> lock(g_holderLock);
-            finished = ++g_holders[key].finished;
+            const auto it = g_holders.find(key);
+            // Ended meanwhile by its owner's release.
+            if (it == g_holders.end()) return 0;
+            finished = ++it->second.finished;
         }
         if (finished >= count) {
             if (notify != nullptr) notify(multi, userData, 0);
@@ -499,7 +502,8 @@ extern "C" uint32_t kelto_http_multi_download(const kelto_http_part_download_par
         return 3;
     }
     std::vector<uint32_t> parts;
-    parts.reserve(p->part_num);
+    // A part needs a handle: more than the table holds cannot be made, whatever the record says.
+    parts.reserve(p->part_num < 500 ? p->part_num : 500);
     const uintptr_t key = http_NewHolder();
     void* holder = reinterpret_cast<void*>(key);
     auto releaseParts = [&parts]() {

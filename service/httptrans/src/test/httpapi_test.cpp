@@ -440,7 +440,12 @@ TEST_F(KeltoHttp, MultiDownloadRefusesTooFewOrTooManyParts) {
     EXPECT_EQ(handlesInUse(), 0U) << "both parts made are released";
     p.part_num = 0xFFFFFFFFU;
     p.part_size = 0xFFFFFFFFFFFFFFFFULL;
-    EXPECT_EQ(kelto_http_multi_download(&p, &multi), 3U) << "no wrap-around";
+    EXPECT_EQ(kelto_http_multi_download(&p, &multi), 3U) << "no wrap-around, no table-sized allocation";
+    p.part_num = 600;
+    p.part_size = 1;
+    p.end_offset = 599;
+    EXPECT_EQ(kelto_http_multi_download(&p, &multi), 8U) << "more parts than handles";
+    EXPECT_EQ(handlesInUse(), 0U);
     EXPECT_EQ(kelto_http_multi_download(nullptr, &multi), 3U);
 }
 
@@ -544,6 +549,44 @@ TEST(KeltoHttpCipher, CipherStringTable) {
     EXPECT_EQ(kelto_http_get_cipher_string(nullptr, small, sizeof(small)), 1U);
     EXPECT_EQ(kelto_http_get_cipher_string(&list, nullptr, 4), 1U);
     EXPECT_EQ(kelto_http_get_cipher_string(&list, small, 0), 1U);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KeltoHttp, HandleByNumberGroupsAndCounters) {
+    tagHTTP_HANDLE_CONFIG config{};
+    int user = 0;
+    EXPECT_EQ(HTTPAPI_CreateHandleByHandle(&config, &user, 3), 0U);
+    EXPECT_EQ(HTTP_GetSessionCBUserInfo(3), &user);
+    config.enTlsMode = 7;
+    EXPECT_EQ(HTTPAPI_CreateHandleByHandle(&config, &user, 4), 9U);
+    config.enTlsMode = 0;
+    EXPECT_EQ(HTTPAPI_CreateHandleByHandle(&config, &user, 50), 3U) << "beyond the table";
+    uint64_t total = 1;
+    uint64_t now = 1;
+    EXPECT_EQ(HTTPAPI_GetFiletransInfo(3, &total, &now), 0U);
+    EXPECT_EQ(HTTPAPI_GetFiletransInfo(3, nullptr, &now), 3U);
+    uint32_t members[1] = {3};
+    uint32_t multi = 99;
+    EXPECT_EQ(HTTPAPI_CreateMultiHandle(1, nullptr, nullptr, nullptr, &multi), 3U);
+    ASSERT_EQ(HTTPAPI_CreateMultiHandle(1, members, nullptr, &user, &multi), 0U);
+    uint32_t count = 0;
+    uint32_t* list = nullptr;
+    void* data = nullptr;
+    EXPECT_EQ(HTTPAPI_MultiGetHandle(multi, &count, &list, nullptr, &data), 0U);
+    EXPECT_EQ(count, 1U);
+    EXPECT_EQ(list[0], 3U);
+    EXPECT_EQ(data, &user);
+    uint64_t bytes = 5;
+    EXPECT_EQ(kelto_http_multi_transinfo(multi, &bytes), 0U);
+    EXPECT_EQ(bytes, 5U) << "nothing moved yet";
+    EXPECT_EQ(kelto_http_release_multi_handle(multi), 0U);
+    EXPECT_EQ(HTTPAPI_MultiGetHandle(multi, nullptr, nullptr, nullptr, nullptr), 15U);
+    EXPECT_EQ(kelto_http_multi_transinfo(multi, &bytes), 15U);
+    EXPECT_EQ(HTTPAPI_GetFiletransInfo(3, &total, &now), 15U) << "members go with the group";
+    EXPECT_EQ(handlesInUse(), 0U);
 }
 
 }  // namespace
