@@ -118,9 +118,12 @@ TlsTestPki::TlsTestPki(const std::string& dir) : dir_(dir) {
     std::fclose(der);
     STACK_OF(X509)* cas = sk_X509_new_null();
     sk_X509_push(cas, ca);
-    PKCS12* p12 = PKCS12_create("secret", "ca", nullptr, nullptr, cas, 0, 0, 0, 0, 0);
+    // The older PKCS#12 form (SHA-1 and triple-DES, SHA-1 MAC) that every reader takes.
+    PKCS12* p12 = PKCS12_create("secret", "ca", nullptr, nullptr, cas, NID_pbe_WithSHA1And3_Key_TripleDES_CBC,
+                                NID_pbe_WithSHA1And3_Key_TripleDES_CBC, 2048, -1, 0);
     sk_X509_free(cas);
     check(p12 != nullptr, "pkcs12");
+    check(PKCS12_set_mac(p12, "secret", -1, nullptr, 0, 2048, EVP_sha1()) == 1, "pkcs12 mac");
     FILE* pfx = std::fopen(caPfx_.c_str(), "w");
     check(pfx != nullptr, "open");
     i2d_PKCS12_fp(pfx, p12);

@@ -26,7 +26,8 @@ public:
     TlsTestPki(const TlsTestPki&) = delete;
     TlsTestPki& operator=(const TlsTestPki&) = delete;
 
-    // The trusted CA as PEM and DER, as PKCS#12 with password "secret", and the untrusted CA as PEM.
+    // The trusted CA as PEM and DER, as PKCS#12 with password "secret" (SHA-1 MAC, triple-DES), and the untrusted CA
+    // as PEM.
     const std::string& caPem() const { return caPem_; }
     const std::string& caDer() const { return caDer_; }
     const std::string& caPfx() const { return caPfx_; }
