@@ -343,26 +343,37 @@ private:
         _makeRetMsgAndSend(static_cast<int>(result), command, "kelto_http_set_log_params");
     }
 
-    void synSend(Json::Value& command) {
+    // The request of a synchronous or asynchronous send into its record; false (answered with result 3) when a
+    // text did not fit.
+    template <class Record>
+    bool readSend(Json::Value& command, RequestFields& fields, Record& record, const char* name) {
         Json::Value& param = params(command);
-        RequestFields fields;
-        uint32_t failed = readRequest(fields, objectMember(param, "req_param"));
-        kelto_http_syn_param record{};
-        ConfigGuard config{record.config_param};
+        Json::Value& request = objectMember(param, "req_param");
+        uint32_t failed = readRequest(fields, request);
         if (param.isMember("config_param")) {
             failed += GetConfigParam(&record.config_param, command);
         }
         if (failed != 0) {
-            _makeRetMsgAndSend(3, command, "kelto_http_syn_send");
-            return;
+            _makeRetMsgAndSend(3, command, name);
+            return false;
         }
         record.url = fields.url.c_str();
-        record.type = static_cast<uint32_t>(objectMember(param, "req_param")["type"].asInt());
+        record.type = static_cast<uint32_t>(request["type"].asInt());
         record.body = fields.body.empty() ? nullptr : fields.body.data();
         record.body_len = static_cast<uint32_t>(fields.body.size());
         record.header = fields.headers.get();
         record.header_num = fields.headerCount;
         record.auth_info = fields.hasAuth ? &fields.auth : nullptr;
+        return true;
+    }
+
+    void synSend(Json::Value& command) {
+        RequestFields fields;
+        kelto_http_syn_param record{};
+        ConfigGuard config{record.config_param};
+        if (!readSend(command, fields, record, "kelto_http_syn_send")) {
+            return;
+        }
         uint32_t result = kelto_http_syn_send(&record);
 
         Json::Value reply;
@@ -405,25 +416,12 @@ private:
     }
 
     void asynSend(Json::Value& command) {
-        Json::Value& param = params(command);
         RequestFields fields;
-        uint32_t failed = readRequest(fields, objectMember(param, "req_param"));
         kelto_http_req_param record{};
         ConfigGuard config{record.config_param};
-        if (param.isMember("config_param")) {
-            failed += GetConfigParam(&record.config_param, command);
-        }
-        if (failed != 0) {
-            _makeRetMsgAndSend(3, command, "kelto_http_asyn_send");
+        if (!readSend(command, fields, record, "kelto_http_asyn_send")) {
             return;
         }
-        record.url = fields.url.c_str();
-        record.type = static_cast<uint32_t>(objectMember(param, "req_param")["type"].asInt());
-        record.body = fields.body.empty() ? nullptr : fields.body.data();
-        record.body_len = static_cast<uint32_t>(fields.body.size());
-        record.header = fields.headers.get();
-        record.header_num = fields.headerCount;
-        record.auth_info = fields.hasAuth ? &fields.auth : nullptr;
         record.rsp_callback = httpRspNotify;
         uint32_t handle = 0;
         uint32_t result = kelto_http_asyn_send(&record, &handle);
