@@ -2,6 +2,7 @@
 // the log settings are skipped: one would start real transfers, the other would write files at any path.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <json/reader.h>
