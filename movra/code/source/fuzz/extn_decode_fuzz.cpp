@@ -6,6 +6,7 @@
 
 #include "sec_asn.h"
 #include "sec_cid.h"
+#include "sec_crl.h"
 #include "sec_extn.h"
 #include "sec_gen_name.h"
 #include "tamsec_osal.h"
@@ -37,6 +38,8 @@ const Kind kKinds[] = {
     {CID_CE_CRLREASONS, &stAsnItemEnum},
     {CID_CE_HOLDINSTRUCTIONCODE, &stAsnItemOid},
     {CID_CE_INVALIDITYDATE, &stAsnItemGenTime},
+    {CID_CE_ISSUINGDISTRIBUTIONPOINT, &X509_IDP_S_item},
+    {CID_PKIX_OCSP_CRL, &CRL_CID_S_item},
 };
 
 void release(void* value, const ASN_ITEM_S* item) {
