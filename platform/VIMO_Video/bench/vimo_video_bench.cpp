@@ -68,8 +68,7 @@ void Engine(benchmark::State& state) {
     VIMO_V_Capture_Start(capture);
     size_t n = 0;
     uint64_t frames = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    auto one = [&] {
         auto& f = Frames()[n++ % kFrames];
         VIMO_V_FRAME frame{VIMO_V_FORMAT_I420, kW, kH, f.data(), static_cast<uint32_t>(f.size())};
         std::unique_lock<std::mutex> hold(g_lock);
@@ -78,6 +77,11 @@ void Engine(benchmark::State& state) {
         VIMO_V_Capture_InputData(capture, &frame);
         hold.lock();
         g_changed.wait(hold, [&] { return g_units >= want; });
+    };
+    one();  // the coder is set up at the first frame, as the bare loop's is before its loop
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        one();
         ++frames;
     }
     g_engine_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / frames;
@@ -112,6 +116,8 @@ void BareOpenh264(benchmark::State& state) {
     ext.sSpatialLayers[0].sSliceArgument.uiSliceSizeConstraint = 1200;
     ext.uiMaxNalSize = 1200;
     enc->InitializeExt(&ext);
+    int format = videoFormatI420;
+    enc->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
     std::vector<uint8_t> unit;
     size_t n = 0;
     uint64_t frames = 0;
@@ -127,6 +133,9 @@ void BareOpenh264(benchmark::State& state) {
         pic.pData[0] = f.data();
         pic.pData[1] = f.data() + kW * kH;
         pic.pData[2] = f.data() + kW * kH * 5 / 4;
+        pic.uiTimeStamp = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();  // the engine stamps frames with the monotonic clock too
         SFrameBSInfo info{};
         enc->EncodeFrame(&pic, &info);
         unit.clear();

@@ -96,10 +96,9 @@ void Deliver(CaptureObject* c, I420Frame& frame) {
     ++c->stats.uiFramesOut;
     c->stats.uiWidth = frame.width;
     c->stats.uiHeight = frame.height;
-    c->last.width = frame.width;
-    c->last.height = frame.height;
-    c->last.timestampMs = frame.timestampMs;
-    c->last.data.assign(frame.data.begin(), frame.data.end());
+    // The delivered frame is kept for snapshots by swapping buffers, not copying; the caller's frame becomes
+    // the older buffer, which the next slot swap or camera read reuses.
+    std::swap(c->last, frame);
 }
 
 // Rotates a camera frame by the set degrees (90 and 270 swap the sides).
