@@ -171,6 +171,37 @@ typedef int (*MEDIA_SARVO_MTU_CALLBACK)(unsigned int, unsigned int);
 typedef void (*MEDIA_RENDER_FRAME_CALLBACK)(unsigned int, unsigned int, char*, unsigned int);
 typedef void (*MEDIA_TAKE_PICTURE_CALLBACK)(unsigned int, unsigned int, unsigned int, char*);
 
+/* ---- Notifications ---- */
+
+/* Notify types of the raw engine events (words 1 to 5: handle, event id, user data, buffer, length). */
+#define MEDIA_NTF_RAW_AUDIO 100u
+#define MEDIA_NTF_RAW_VIDEO 101u
+#define MEDIA_NTF_RAW_DATA 102u
+/* Number of parameter words after the notify type. */
+#define MEDIA_NTF_WORDS 68
+
+/* One notification: the notify type, then 68 pointer-sized parameter words (word n is auWord[n - 1]), so that
+ * handles, user data, buffers and list pointers travel whole. A text placed "from word n" starts at the first byte
+ * of auWord[n - 1]. The sender zeroes the record; it is valid only during the notify call, and everything it points
+ * to belongs to the sender, so a receiver copies what it keeps. */
+typedef struct _CallBackParams {
+    uint32_t notifyType;
+    uintptr_t auWord[MEDIA_NTF_WORDS];
+} _CallBackParams;
+
+/* One engine event as the service's notify function receives it. Media type 1 audio, 2 video, 3 data. */
+typedef struct tagMediaserviceNtfStruct {
+    uint32_t ulMediaType;
+    void* hHandle;
+    uint32_t ulEvent;
+    void* pUserData;
+    void* pvParam;
+    uint32_t ulLen;
+} tagMediaserviceNtfStruct;
+
+/* The caller's notify function: its user pointer and the notification. */
+typedef void (*PFN_MEDIA_NOTIFY_CALLBACK)(void* pvUser, _CallBackParams* pstParams);
+
 /* ---- Set up and down ---- */
 
 /* Starts the service: loads the engine libraries the record asks for, switches their logs and starts the media
@@ -208,6 +239,20 @@ MEDIA_API void MEDIA_SetExRenderFrameCallBack(MEDIA_RENDER_FRAME_CALLBACK pfnLoc
                                               MEDIA_RENDER_FRAME_CALLBACK pfnData);
 /* Called when a snapshot request completes. */
 MEDIA_API void MEDIA_SetTakePictureCallBack(MEDIA_TAKE_PICTURE_CALLBACK pfnCallback);
+
+/* ---- Caller notification (no initialised check; work before MEDIA_Init and survive MEDIA_Uninit) ---- */
+
+/* Registers the plain notify function and its user pointer, replacing the former pair; null switches raw
+ * notifications off. Every engine event then reaches it raw (types 100 audio, 101 video, 102 data) on the thread
+ * that raised it. Always 0. */
+MEDIA_API int32_t MEDIA_SetNotifyCallback(PFN_MEDIA_NOTIFY_CALLBACK pfnCallback, void* pvUser);
+/* Registers the Ex notify function: it alone gets the end-of-play events (audio event 0) of files played with media
+ * callbacks; every other event still goes to the plain function. Always 0. */
+MEDIA_API int32_t MEDIA_SetNotifyCallbackEx(PFN_MEDIA_NOTIFY_CALLBACK pfnCallback, void* pvUser);
+/* 1 when a played file of this handle was opened with media callbacks, else 0. No lock of the service taken. */
+MEDIA_API int32_t MEDIA_IsOpenMediaPlayFileCallBack(int32_t iHandle);
+/* Kept for callers that register a T.140 text function: does nothing. */
+MEDIA_API void MEDIA_RDCSetT140CallBack(void);
 
 /* The service object (never null while the library is loaded); for hosts that reach it directly. */
 MEDIA_API void* GetMediaService(void);

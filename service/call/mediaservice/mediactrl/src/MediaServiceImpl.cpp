@@ -129,28 +129,6 @@ int32_t CMediaService::ReadAudioMode(uint32_t& mode) {
     return MediaEngineCall<int32_t>(pfnMMAGetAudioMode, &mode);
 }
 
-int32_t CMediaService::OnAudioCallBack(void* hHandle, uint32_t ulEvent, void*, void* pvParam, uint32_t ulLen) {
-    if (ulEvent == 20) {
-        // The engine finishes its own notification on the media thread.
-        return static_cast<int32_t>(CMediaMsg::MediaMsgAsynSend(MEDIA_MSG_AUDIO_DO_VIMO_NTF, 0, 0, 20, 0, pvParam, ulLen,
-                                                                MEDIA_MSG_QUEUE, MEDIA_MSG_MODULE_SERVICE,
-                                                                MEDIA_MSG_QUEUE, MEDIA_MSG_MODULE_AUDIO,
-                                                                MEDIA_MSG_PRIORITY_POST));
-    }
-    MEDIA_LOG(MEDIA_LOG_DEBUG, "audio event %u of handle %p", ulEvent, hHandle);
-    return 0;
-}
-
-int32_t CMediaService::OnVideoCallBack(void* hHandle, uint32_t ulEvent, void*, void*, uint32_t) {
-    MEDIA_LOG(MEDIA_LOG_DEBUG, "video event %u of handle %p", ulEvent, hHandle);
-    return 0;
-}
-
-int32_t CMediaService::OnDataCallBack(void* hHandle, uint32_t ulEvent, void*, void*, uint32_t) {
-    MEDIA_LOG(MEDIA_LOG_DEBUG, "data event %u of handle %p", ulEvent, hHandle);
-    return 0;
-}
-
 namespace {
 CMediaService* Service() { return GetMediaServiceGlobal()->m_pMediaService; }
 } // namespace

@@ -159,15 +159,14 @@ public:
     int32_t OnSupportLogSwitch(const CMediaLogSwitch* pPrs);
     const std::string& GetLogPath() const { return m_strLogPath; }
 
-    // The audio engine's event function (registered by the audio adapter): event 20 goes to the media thread as
-    // message 23; the caller's notification of the other events comes with the event translation.
+    // The engines' event functions (audio and video registered by the adapters, data set by the session at open):
+    // null user data answers 1; audio and video event 20 go to the media thread as messages 23 and 113; every other
+    // event reaches the service notify function raw. 0 otherwise.
     static int32_t OnAudioCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
-    // The call-video library's event function (registered by the main video adapter); the caller's notification
-    // comes with the event translation.
     static int32_t OnVideoCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
-    // The data stream's event function (set by the session at open); the caller's notification comes with the
-    // event translation.
     static int32_t OnDataCallBack(void* hHandle, uint32_t ulEvent, void* pUserData, void* pvParam, uint32_t ulLen);
+    // Stores the service notify function (always Media_NotifyCallback here); an atomic process slot.
+    static void SetNotifyCallback(void (*pfn)(tagMediaserviceNtfStruct*));
     // The video engine's further callbacks: each hands its values to the host's function of the same kind.
     static int OnCoderHandleActionCallback(unsigned int uiHandle, _tagMediaCoderInfo* pstInfo);
     static int OnDecoderSuccCallback(unsigned int uiHandle, _tagMediaDecSuccInfo* pstInfo);
