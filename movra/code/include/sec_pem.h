@@ -12,7 +12,7 @@
  * 0x73010021 invalid argument, 0x73010023 invalid Base64); the functions then return null. Texts and buffers
  * handed out are new (tamsec_free); decoded objects are freed with their kind's free function (X509_freeCert for
  * certificates, X509CRL_free for CRLs, CRYPT_PKEY_free for the three key kinds, PKCS8_freePrivKey and
- * PKCS8_freeEncryptedPrivKey for the PKCS#8 kinds, X509_freePubKeyInfo for the public-key kind; PEM_freeObject picks it
+ * PKCS8_freeEncryptedPrivKey for the PKCS#8 kinds, X509_freePubKeyInfo for the public-key kind, PKCS7_freePKCS7Msg for PKCS#7; PEM_freeObject picks it
  * by kind). Buffers that held key material are wiped before they are freed. All functions are reentrant.
  */
 #include <stdint.h>

@@ -3,7 +3,7 @@
 /*
  * Extended certificates of the PKI store layer: a reference-counted wrapper over a certificate that caches its
  * SHA-1 fingerprint, extension flags, path length constraint, key usages, key identifiers and public key; and the
- * readers that turn PEM, DER (and, once PKCS#12 is in this library, PFX) buffers into them. Extended certificates
+ * readers that turn PEM, DER and PFX buffers into them. Extended certificates
  * carry no lock: their counts and caches change under the lock of the store holding them.
  */
 #include <stdint.h>
@@ -85,8 +85,8 @@ TAMSEC_MOVRA_API int32_t SEC_PKI_cert_type(SEC_PKI_X509_CERT_EXTND_S* extnd, uin
 /* 0 when the key type suits and the signature has at most 4096 bits; -1 with (138, reason or 4004) or
  * (138, 4025). */
 TAMSEC_MOVRA_API int32_t SEC_PKI_check_cert(SEC_PKI_X509_CERT_EXTND_S* extnd);
-/* A new list of X509_CERT_S of a PEM buffer (every block); PFX gives null with (24, 4008) until PKCS#12 exists;
- * other types null, nothing pushed. */
+/* A new list of X509_CERT_S of a PEM buffer (every block) or a PFX (as SEC_PKI_readCertFromFile reads it, pushing
+ * its code 24 pairs); other types null, nothing pushed. */
 TAMSEC_MOVRA_API SEC_List_S* SEC_PKI_readCertFromBuffer(const uint8_t* buffer, uint32_t length, uint32_t fileType,
                                                         const uint8_t* password, uint32_t passwordLength);
 /* A new list of extended certificates: one for DER, every certificate for PEM (and PFX). Null with (19, 4001)

@@ -2,8 +2,8 @@
 #define TAMSEC_SEC_PKI_FILE_H
 /*
  * Reading certificate and private-key material of the PKI library from files and buffers: PEM text (several
- * certificate blocks, or one key block), one DER certificate or key, and (once PKCS#12 is in this library) PFX
- * files. The functions keep no state and take no lock; public ones clear the calling thread's error ring first
+ * certificate blocks, or one key block), one DER certificate or key, and password-integrity PFX files (their
+ * SHA-1 MAC is checked on the certificate and the key path alike). The functions keep no state and take no lock; public ones clear the calling thread's error ring first
  * and push (function code << 16) | reason on failure (sec_pki_error.h). Buffers that held key material are wiped
  * before they are freed.
  */
@@ -44,8 +44,12 @@ TAMSEC_MOVRA_API uint32_t SEC_PKI_readDERCodeFromFile_withFileType(uint8_t** buf
  * certificate blocks (read in order; a text above TAMSEC_setPemMaxSize's limit gives none), DER files one
  * certificate; PFX files need a password of 1 to 255 bytes, other types a length of at most 255. 0, or -1 with
  * nothing stored: (114, 3001) bad arguments, (114, 4015) a missing, empty, too large or unreadable file,
- * (81, 4006) no certificate, (81, 4025) a signature of more than 4096 bits, (81, 1001) memory, (24, 4008) a PFX
- * this library cannot read. */
+ * (81, 4006) no certificate, (81, 4025) a signature of more than 4096 bits, (81, 1001) memory; for PFX also
+ * (24, 4008) not a PFX, (24, 4012) not password integrity or a MAC that does not hold (wrong password, changed
+ * file, or a MAC digest other than SHA-1, as in openssl's default export: write with -legacy), (24, 4013) no
+ * authenticated safe, (24, 4009) no content opens, (24, 4010) / (24, 4011) a bag or certificate unreadable. The
+ * certificates of a PFX are every certificate bag of the first content that opens (a plain content only when it
+ * holds certificates). */
 TAMSEC_MOVRA_API int32_t SEC_PKI_readCertFromFile(const char* fileName, uint32_t fileType, const uint8_t* password,
                                                   uint32_t passwordLength, SEC_List_S** certificates);
 
@@ -57,7 +61,9 @@ TAMSEC_MOVRA_API SEC_List_S* SEC_PKI_getCertListFromBuff(const uint8_t* buffer, 
 /* A new private key (CRYPT_PKEY_free) from a buffer: PEM text (the first key label found in the order "RSA
  * PRIVATE KEY", "DSA PRIVATE KEY", "ENCRYPTED PRIVATE KEY", "PRIVATE KEY", "EC PRIVATE KEY"; encrypted blocks
  * need the password; at most TAMSEC_setPemMaxSize's limit), a DER key of keyAlgorithm (34 RSA, 35 DSA, 36 EC;
- * PKCS#8 is not read on this path). Null on failure (most failures push nothing: callers push their own code). */
+ * PKCS#8 is not read on this path), or a PFX (password 1 to 255 bytes, the MAC checked as for certificates: the
+ * first key or shrouded-key bag of the contents in order). Null on failure (most failures push nothing: callers
+ * push their own code; PFX failures push the code 24 pairs above, and (65, 1001) when memory runs out). */
 TAMSEC_MOVRA_API SEC_PKEY_S* SEC_PKI_loadKeyFromBuffer(const uint8_t* buffer, uint32_t length, uint32_t fileType,
                                                        const uint8_t* password, uint32_t passwordLength,
                                                        uint32_t keyAlgorithm);

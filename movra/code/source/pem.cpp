@@ -14,6 +14,7 @@
 #include "sec_key_enc.h"
 #include "sec_log.h"
 #include "sec_pem.h"
+#include "sec_pkcs7.h"
 #include "sec_pkcs8.h"
 #include "sec_pkey.h"
 #include "sec_pki_error.h"
@@ -126,6 +127,14 @@ void* decodePubKeyInfo(const uint8_t* der, uint32_t length, uint32_t* used) {
 }
 void freePubKeyInfo(void* obj) { X509_freePubKeyInfo(static_cast<SEC_PUBKEY_INFO_S*>(obj)); }
 
+uint8_t* encodePkcs7(void* obj, uint32_t* length) {
+    return PKCS7_encodePKCS7Msg(static_cast<PKCS7_MSG_S*>(obj), length);
+}
+void* decodePkcs7(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return PKCS7_decodePKCS7Msg(der, length, used);
+}
+void freePkcs7(void* obj) { PKCS7_freePKCS7Msg(static_cast<PKCS7_MSG_S*>(obj)); }
+
 // ---- The object table ---------------------------------------------------------------------------------------
 
 using Encoder = uint8_t* (*)(void* obj, uint32_t* length);
@@ -150,7 +159,7 @@ const ObjTypeRow g_stObjTypeTable[kTypeCount] = {
     {"PRIVATE KEY", encodePkcs8, decodePkcs8, freePkcs8},
     {"ENCRYPTED PRIVATE KEY", encodeEncryptedPkcs8, decodeEncryptedPkcs8, freeEncryptedPkcs8},
     {"X509-SUBJECT-PUBLICKEY", encodePubKeyInfo, decodePubKeyInfo, freePubKeyInfo},
-    {"PKCS7", nullptr, nullptr, nullptr},
+    {"PKCS7", encodePkcs7, decodePkcs7, freePkcs7},
     {"RSA PRIVATE KEY", RSA_encodePrivKey, RSA_decodePrivKey, freeKey},
     {"DSA PRIVATE KEY", DSA_encodePrivKey, DSA_decodePrivKey, freeKey},
     {"EC PRIVATE KEY", ECDSA_encodePrivKey, ECDSA_decodePrivKey, freeKey},

@@ -4,6 +4,7 @@
 
 #include "sec_cid.h"
 #include "sec_log.h"
+#include "pki_internal.h"
 #include "sec_pem.h"
 #include "sec_pki_error.h"
 #include "sec_pki_extnd.h"
@@ -16,7 +17,6 @@ namespace {
 enum : uint32_t {
     kFuncCreate = 25,
     kFuncExtndFromBuffer = 19,
-    kFuncPfx = 24,
     kFuncValidateInputs = 130,
     kFuncCheckCert = 138,
 };
@@ -25,7 +25,6 @@ enum : uint32_t {
     kReasonInvalidArgs = 3001,
     kReasonUnknownCertType = 4004,
     kReasonDecodeFailed = 4001,
-    kReasonDecodePfx = 4008,
     kReasonCopyFailed = 4014,
     kReasonKeySize = 4025,
 };
@@ -397,7 +396,7 @@ int32_t SEC_PKI_check_cert(SEC_PKI_X509_CERT_EXTND_S* extnd) {
 }
 
 SEC_List_S* SEC_PKI_readCertFromBuffer(const uint8_t* buffer, uint32_t length, uint32_t fileType,
-                                       const uint8_t* /*password*/, uint32_t /*passwordLength*/) {
+                                       const uint8_t* password, uint32_t passwordLength) {
     if (buffer == nullptr) {
         return nullptr;
     }
@@ -405,8 +404,7 @@ SEC_List_S* SEC_PKI_readCertFromBuffer(const uint8_t* buffer, uint32_t length, u
         return pem_decodeCertList_withLen(reinterpret_cast<const char*>(buffer), length);
     }
     if (fileType == SEC_PKI_FILETYPE_PFX) {
-        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "SEC_PKI_readCertFromBuffer : PFX files are not supported");
-        SEC_PKI_push_error(kFuncPfx, kReasonDecodePfx);
+        return movra_pki::pfxCertificates(buffer, length, password, passwordLength);
     }
     return nullptr;
 }

@@ -8,6 +8,10 @@
 
 namespace movra_pki {
 
+// The certificates of a PFX (password integrity, MAC checked) in bag order; null after pushing (function code 24).
+SEC_List_S* pfxCertificates(const uint8_t* buffer, uint32_t length, const uint8_t* password,
+                            uint32_t passwordLength);
+
 // True once SEC_PKI_enable_multithread succeeded.
 bool multithreaded();
 

@@ -11,6 +11,8 @@
 #include "sec_cid.h"
 #include "sec_log.h"
 #include "sec_pem.h"
+#include "sec_pkcs7.h"
+#include "sec_pki_cert_key.h"
 #include "sec_pkey.h"
 #include "sec_pki_error.h"
 #include "sec_pki_file.h"
@@ -217,15 +219,139 @@ TEST_F(PkiFile, SignaturesAbove4096BitsRefuseTheWholeFile) {
     EXPECT_EQ(certs.ders().size(), 2U);
 }
 
-TEST_F(PkiFile, PfxIsRefusedUntilItsCodecExists) {
-    ASSERT_TRUE(
-        openssl("pkcs12 -export -in leaf.pem -inkey leaf.key -passout pass:password -macalg sha1 -out "
-                "leaf.p12"));
-    SEC_List_S* list = nullptr;
-    EXPECT_EQ(SEC_PKI_readCertFromFile(path("leaf.p12").c_str(), SEC_PKI_FILETYPE_PFX,
-                                       reinterpret_cast<const uint8_t*>("password"), 8, &list),
-              -1);
-    EXPECT_EQ(ring(), (std::vector<uint32_t>{pair(81, 4006), pair(24, 4008)}));
+// PFX files of the openssl command: the legacy one (SHA-1 MAC, RC2/3DES) opens, the default one (SHA-256 MAC,
+// AES) is refused at the MAC check.
+class PkiPfx : public PkiFile {
+protected:
+    static void SetUpTestSuite() {
+        PkiFile::SetUpTestSuite();
+        ASSERT_TRUE(openssl("pkcs12 -export -legacy -in chain.pem -inkey leaf.key -passout pass:password -out "
+                            "legacy.p12"));
+        ASSERT_TRUE(openssl("pkcs12 -export -legacy -nokeys -in chain.pem -passout pass:password -out certs.p12"));
+        ASSERT_TRUE(openssl("pkcs12 -export -in chain.pem -inkey leaf.key -passout pass:password -out default.p12"));
+    }
+    static const uint8_t* pw(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+    static SEC_PKEY_S* key(const std::string& bytes, const char* password) {
+        return SEC_PKI_loadKeyFromBuffer(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         static_cast<uint32_t>(bytes.size()), SEC_PKI_FILETYPE_PFX, pw(password),
+                                         password != nullptr ? static_cast<uint32_t>(std::strlen(password)) : 0,
+                                         0);
+    }
+};
+
+TEST_F(PkiPfx, LegacyFileGivesItsCertificatesAndKey) {
+    CertList certs;
+    ASSERT_EQ(SEC_PKI_readCertFromFile(path("legacy.p12").c_str(), SEC_PKI_FILETYPE_PFX, pw("password"), 8,
+                                       &certs.list),
+              0);
+    std::vector<std::string> ders = certs.ders();
+    ASSERT_EQ(ders.size(), 3U);
+    EXPECT_EQ(ders[0], file("leaf.der"));
+    EXPECT_TRUE(ring().empty());
+
+    SEC_PKEY_S* fromPfx = key(file("legacy.p12"), "password");
+    ASSERT_NE(fromPfx, nullptr);
+    CRYPT_PKEY_free(fromPfx);
+    // The key belongs to the first certificate: the pair check loads both from the file.
+    EXPECT_EQ(SEC_PKI_CheckPrivateKeyFile(path("legacy.p12").c_str(), SEC_PKI_FILETYPE_PFX, pw("password"), 8,
+                                          path("legacy.p12").c_str(), SEC_PKI_FILETYPE_PFX, pw("password"), 8),
+              0);
+    EXPECT_EQ(SEC_PKI_CheckPrivateKeyFile(path("leaf.pem").c_str(), SEC_PKI_FILETYPE_PEM, nullptr, 0,
+                                          path("legacy.p12").c_str(), SEC_PKI_FILETYPE_PFX, pw("password"), 8),
+              0);
+}
+
+TEST_F(PkiPfx, RefusalsPushTheirPairs) {
+    // The MAC's last byte sits before the salt (04 08 + 8 bytes) and the iteration count (02 02 08 00).
+    std::string tampered = file("legacy.p12");
+    tampered[tampered.size() - 15] ^= 0x01;
+    ASSERT_TRUE(writeFile(path("tampered.p12"), tampered));
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* password;
+        std::vector<uint32_t> pushed;  // newest first
+    } cases[] = {
+        {"wrong password", "legacy.p12", "wrong", {pair(81, 4006), pair(24, 4012)}},
+        {"changed MAC", "tampered.p12", "password", {pair(81, 4006), pair(24, 4012)}},
+        {"SHA-256 MAC of the default export", "default.p12", "password", {pair(81, 4006), pair(24, 4012)}},
+        {"not a PFX", "leaf.der", "password", {pair(81, 4006), pair(24, 4008)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SEC_List_S* list = nullptr;
+        EXPECT_EQ(SEC_PKI_readCertFromFile(path(c.file).c_str(), SEC_PKI_FILETYPE_PFX, pw(c.password),
+                                           static_cast<uint32_t>(std::strlen(c.password)), &list),
+                  -1);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(ring(), c.pushed);
+        // The key path checks the same MAC: a changed file or a wrong password yields no key.
+        EXPECT_EQ(key(file(c.file), c.password), nullptr);
+        ring();
+    }
+    EXPECT_EQ(key(file("legacy.p12"), nullptr), nullptr);
+    EXPECT_EQ(key(file("certs.p12"), "password"), nullptr);
+    CertList certs;
+    EXPECT_EQ(SEC_PKI_readCertFromFile(path("certs.p12").c_str(), SEC_PKI_FILETYPE_PFX, pw("password"), 8,
+                                       &certs.list),
+              0);
+    EXPECT_EQ(certs.ders().size(), 3U);
+}
+
+TEST_F(PkiPfx, PublishedFilesOpen) {
+    const std::string dir = "/usr/lib/python3/dist-packages/cryptography_vectors/";
+    struct Case {
+        const char* file;
+        const char* password;
+        size_t certs;
+        bool key;
+    } cases[] = {
+        {"pkcs12/cert-rc2-key-3des.p12", "cryptography", 1, true},
+        {"pkcs12/cert-none-key-none.p12", "cryptography", 1, true},
+        {"pkcs12/cert-key-aes256cbc.p12", "cryptography", 1, true},
+        {"pkcs12/no-cert-key-aes256cbc.p12", "cryptography", 0, true},
+        {"x509/PKITS_data/pkcs12/ValidCertificatePathTest1EE.p12", "password", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = readFile(dir + c.file);
+        ASSERT_FALSE(bytes.empty());
+        CertList certs;
+        EXPECT_EQ(SEC_PKI_readCertFromFile((dir + c.file).c_str(), SEC_PKI_FILETYPE_PFX, pw(c.password),
+                                           static_cast<uint32_t>(std::strlen(c.password)), &certs.list),
+                  c.certs > 0 ? 0 : -1);
+        EXPECT_EQ(certs.ders().size(), c.certs);
+        ring();
+        SEC_PKEY_S* found = key(bytes, c.password);
+        EXPECT_EQ(found != nullptr, c.key);
+        CRYPT_PKEY_free(found);
+    }
+}
+
+TEST_F(PkiFile, Pkcs7PemRowReadsAndWritesOpensslText) {
+    ASSERT_TRUE(openssl("crl2pkcs7 -nocrl -certfile chain.pem -out chain.p7"));
+    const std::string text = file("chain.p7");
+    auto* message = static_cast<PKCS7_MSG_S*>(PEM_decode(text.c_str(), PEM_OBJTYPE_PKCS7, nullptr, 0));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(PKCS7_getContentType(message), static_cast<int32_t>(CID_PKCS7_SIGNEDDATA));
+    SEC_List_S* certs = PKCS7_extractCertList(message);
+    ASSERT_NE(certs, nullptr);
+    EXPECT_EQ(certs->count, 3);
+    PKCS7_freeCertList(certs);
+    char* ours = PEM_encode(message, PEM_OBJTYPE_PKCS7, 1, 0, nullptr, 0);
+    PEM_freeObject(message, PEM_OBJTYPE_PKCS7);
+    ASSERT_NE(ours, nullptr);
+    ASSERT_EQ(std::string(ours).rfind("-----BEGIN PKCS7-----\n", 0), 0U);
+    ASSERT_TRUE(writeFile(path("ours.p7"), ours));
+    tamsec_free(ours);
+    ASSERT_TRUE(openssl("pkcs7 -in ours.p7 -print_certs -out printed.pem"));
+    const std::string printed = file("printed.pem");
+    size_t blocks = 0;
+    for (size_t at = printed.find("BEGIN CERTIFICATE"); at != std::string::npos;
+         at = printed.find("BEGIN CERTIFICATE", at + 1)) {
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 3U);
 }
 
 TEST_F(PkiFile, PemTextAboveTheLimitGivesNoList) {
