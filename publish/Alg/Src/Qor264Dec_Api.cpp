@@ -189,9 +189,12 @@ uint32_t handle_slice(Decoder* dec, uint8_t* nal, int32_t len, int32_t nal_type,
     out->iStride = dec->luma_pitch;
     out->iFrameReady = 1;
     out->iPoc = dec->state->pic_order_cnt;
-    out->pY = pic.y;
-    out->pU = pic.u;
-    out->pV = pic.v;
+    // The visible area starts past the left and top crop (two samples per unit in luma, one in chroma).
+    const int64_t crop_x = sps->frame_crop_left_offset;
+    const int64_t crop_y = sps->frame_crop_top_offset;
+    out->pY = pic.y + 2 * crop_y * dec->luma_pitch + 2 * crop_x;
+    out->pU = pic.u + crop_y * dec->chroma_pitch + crop_x;
+    out->pV = pic.v + crop_y * dec->chroma_pitch + crop_x;
     out->stMbOutInfo = *dec->mb_out_info;
     h264d_memset_s(dec->mb_out_info, sizeof(*dec->mb_out_info), 0, sizeof(*dec->mb_out_info));
     out->iFrameType = nal_type == kNalIdr ? 3 : 0;

@@ -143,14 +143,7 @@ protected:
         return w.nal(0x41);
     }
     // The visible luma of the picture the last call returned.
-    Bytes luma() const {
-        Bytes y;
-        for (int r = 0; r < out.iHeight; ++r) {
-            y.insert(y.end(), out.pY + static_cast<long>(r) * out.iStride,
-                     out.pY + static_cast<long>(r) * out.iStride + out.iWidth);
-        }
-        return y;
-    }
+    Bytes luma() const { return visible_luma(out); }
 };
 
 TEST_F(CavlcPictures, RefIdxRangeComesFromTheActiveCountNotFromTheHeldPictures) {

@@ -43,6 +43,7 @@ streams=(
   "high_cabac_chroma_qp|128x96|4|noise=alls=20:allf=t|--profile high --8x8dct --chroma-qp-offset -5 --qp 40 --bframes 0 --weightp 0"
   "main_cabac_constrained_intra|128x96|6|noise=alls=15:allf=t|--profile main --constrained-intra --bframes 0 --weightp 0 --ref 2"
   "main_cabac_deblock|176x144|5|noise=alls=10:allf=t|--profile main --bframes 0 --weightp 0 --deblock -3:2 --chroma-qp-offset 4"
+  "main_cabac_crop_left_top|96x64|3|noise=alls=10:allf=t|--profile main --bframes 0 --weightp 0 --crop-rect 4,6,2,2"
 )
 
 for entry in "${streams[@]}"; do
@@ -51,5 +52,6 @@ for entry in "${streams[@]}"; do
   ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,$filters" \
     -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe - |
     x264 --quiet --demuxer y4m --threads 1 $options -o "$out/$name.264" - 2>/dev/null
-  ffmpeg -hide_banner -loglevel error -threads 1 -i "$out/$name.264" -f rawvideo -pix_fmt yuv420p -y "$out/$name.yuv"
+  # -flags unaligned: the left and top crop exactly as the stream gives it, not rounded for alignment.
+  ffmpeg -hide_banner -loglevel error -threads 1 -flags unaligned -i "$out/$name.264" -f rawvideo -pix_fmt yuv420p -y "$out/$name.yuv"
 done

@@ -339,6 +339,16 @@ protected:
     IQOR264D_OUTARGS_S out{};
 };
 
+// The visible luma of a returned picture, row after row.
+inline std::vector<uint8_t> visible_luma(const IQOR264D_OUTARGS_S& out) {
+    std::vector<uint8_t> y;
+    for (int r = 0; r < out.iHeight; ++r) {
+        y.insert(y.end(), out.pY + static_cast<long>(r) * out.iStride,
+                 out.pY + static_cast<long>(r) * out.iStride + out.iWidth);
+    }
+    return y;
+}
+
 // The x264 streams and ffmpeg's pictures of them, shared by every test of the test program.
 inline std::string picture_dir() {
     const char* tmp = std::getenv("VELKARO_TEST_TMP");
