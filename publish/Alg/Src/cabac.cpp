@@ -450,7 +450,8 @@ int decode_cabac_residual_internal(Decoder* dec, int cat, int cbf_ctx_inc, int m
             }
             if (level >= 15) {
                 int j = 0;
-                while (j < 30 && !c->error && decode_bypass(c)) {
+                // Levels of 8-bit video need j <= 15; a longer prefix only bounds the damage.
+                while (j < 24 && !c->error && decode_bypass(c)) {
                     ++j;
                 }
                 int32_t bits = 0;
