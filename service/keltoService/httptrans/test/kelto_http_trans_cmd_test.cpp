@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "http_manager_internal.h"
+#include "httptrans/http_common.h"
 #include "keltoService/keltoHttpTransCmd.h"
 #include "scripted_server.h"
 #include "testkit/tempdir.h"
@@ -31,12 +32,28 @@ Json::Value parse(const std::string& text) {
     return value;
 }
 
+// Blocks in use, read under the manager's lock (the transport is running).
 uint32_t handlesInUse() {
+    HTTP_MutexLock(g_mutex);
     uint32_t n = 0;
     for (uint32_t i = 0; i < g_max_session_cb; ++i) {
         n += g_pstHttpSessionCBHead[i].enState != 0 ? 1 : 0;
     }
+    HTTP_MutexUnlock(g_mutex);
     return n;
+}
+
+// The event is pushed before the handle is released: releases are awaited.
+template <class Cond>
+bool soon(Cond cond) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 class HttpTransCmd : public testing::Test {
@@ -161,7 +178,7 @@ TEST_F(HttpTransCmd, AsynchronousSendReplyAndOneEvent) {
     EXPECT_EQ(server.requests()[0].method, "GET");
     EXPECT_EQ(server.requests()[0].header("x-one"), "1");
     EXPECT_EQ(next(std::chrono::milliseconds(100)), Json::Value());
-    EXPECT_EQ(handlesInUse(), 0u);
+    EXPECT_TRUE(soon([] { return handlesInUse() == 0; }));
 }
 
 TEST_F(HttpTransCmd, SynchronousSendReturnsItsReplyOnlyOnce) {
@@ -335,7 +352,7 @@ TEST_F(HttpTransCmd, UploadDownloadInfoReleaseAndLog) {
                            R"(","enable_json_log":1}})");
     EXPECT_EQ(log["description"].asString(), "kelto_http_set_log_params");
     EXPECT_EQ(log["result"].asInt(), 0);
-    EXPECT_EQ(handlesInUse(), 0u);
+    EXPECT_TRUE(soon([] { return handlesInUse() == 0; }));
 }
 
 TEST_F(HttpTransCmd, MultiDownloadEventsEndWithTheRelease) {
@@ -368,8 +385,11 @@ TEST_F(HttpTransCmd, MultiDownloadEventsEndWithTheRelease) {
     }
     EXPECT_EQ(rets, (std::vector<int>{2, 2, 0}));
     EXPECT_EQ(velkaro::testkit::readFile(dir.file("m.bin")), content);
-    uint64_t bytes = 0;
-    EXPECT_NE(kelto_http_multi_transinfo(multi, &bytes), 0u);  // released by the last event
+    // Released by the last event.
+    EXPECT_TRUE(soon([multi] {
+        uint64_t bytes = 0;
+        return kelto_http_multi_transinfo(multi, &bytes) != 0;
+    }));
 }
 
 TEST_F(HttpTransCmd, EachCallerGetsItsOwnReply) {

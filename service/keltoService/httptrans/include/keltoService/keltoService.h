@@ -1,6 +1,7 @@
 #pragma once
 // The base of every JSON command service: the host hands in command texts, the service answers with reply texts
 // in jsoncpp's styled form and sends events the same way. Concrete services derive from keltoService.
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -89,7 +90,7 @@ protected:
 
     /* Set by the first synchronous call. Routing no longer depends on it: each synchronous call captures its
      * own replies (SyncCall). */
-    bool bSyncCall;
+    std::atomic<bool> bSyncCall;
     msg_storage stMsgStorage;
     msg_storage stSyncRetStorage;
     Pennor* pLogHandle;
