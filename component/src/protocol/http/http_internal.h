@@ -49,7 +49,7 @@ void HTTPINST_WaitThreadStop(uint32_t handle);
 // ---- Client session record ----
 
 // The event callback of a session: handle, user data, state (0 to 15).
-typedef void (*HTTP_CLIENT_CALLBACK)(uint32_t handle, void* userData, uint32_t state);
+typedef QEN_HTTP_CLIENT_CALLBACK HTTP_CLIENT_CALLBACK;
 
 typedef struct tagHTTP_HEADER_NODE_S {
     char* pszName;

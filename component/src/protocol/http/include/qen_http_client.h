@@ -282,6 +282,144 @@ QEN_HTTP_API char* HTTPAuthor_Calculate(const HTTP_AUTHOR_KV_S* table, const cha
 /* Writes the 32 lower-case hex digits of the 16 bytes of bin and a terminating zero into hex (33 bytes). */
 QEN_HTTP_API void httpCvtHex(const uint8_t* bin, char* hex);
 
+/* ---- The client interface: sessions, requests and responses ---- */
+
+/* Events handed to a session's callback. */
+typedef enum tagQEN_HTTP_E_CLTSTATE {
+    QEN_HTTP_CONNECT_SUCCESS = 0,       /* the connection is usable */
+    QEN_HTTP_CONNECT_FAIL = 1,          /* connecting (or the TLS handshake) failed */
+    QEN_HTTP_SEND_SUCCESS = 2,          /* the socket is writable again after a write */
+    QEN_HTTP_AUTHEN_NEEDACCOUNT = 3,    /* a 401 head arrived; credentials may be set now */
+    QEN_HTTP_AUTHEN_UNAUTHOR = 4,       /* server authentication gave up */
+    QEN_HTTP_AUTHEN_PROXYNEEDACCOUNT = 5, /* a 407 head arrived; proxy credentials may be set now */
+    QEN_HTTP_AUTHEN_PROXYUNAUTHOR = 6,  /* proxy authentication gave up */
+    QEN_HTTP_NEED_BUF = 7,              /* data arrived, the head is incomplete and no buffer is registered */
+    QEN_HTTP_BUF_FULL = 8,              /* the registered buffer is full: empty it before returning */
+    QEN_HTTP_RCV_DOING = 9,             /* chunk data was decoded, more follows */
+    QEN_HTTP_RCV_COMPLETE = 10,         /* the response is complete */
+    QEN_HTTP_RCV_FAIL = 11,             /* a read was refused */
+    QEN_HTTP_INTERRUPT = 12,            /* the connection closed without being asked to */
+    QEN_HTTP_PROCESS_FAIL = 13,         /* the response could not be processed */
+    QEN_HTTP_DISCONNECT = 14,           /* the asked-for disconnect is done */
+    QEN_HTTP_STOP_SESSION = 15          /* the asked-for stop is done; the session is released after the callback */
+} QEN_HTTP_E_CLTSTATE;
+
+/* A session's event callback: the session handle, the user data given at creation and the event (a
+ * QEN_HTTP_E_CLTSTATE value). It may call this interface for its own session. */
+typedef void (*QEN_HTTP_CLIENT_CALLBACK)(uint32_t handle, void* userData, uint32_t state);
+
+/* A proxy: ulType 2 or 3 (IPv4, alike) or 4 (IPv6); pszAddr its host or address text. */
+typedef struct tagQEN_HTTP_PROXY_S {
+    uint32_t ulType;
+    char* pszAddr;
+} QEN_HTTP_PROXY_S;
+
+/* Credentials: ulKind 0 server, non-zero proxy; ulMode 0 user name and password, 1 the preset authorization text
+ * pszPreset sent unchanged. */
+typedef struct tagQEN_HTTP_CREDENTIAL_S {
+    char* pszUserName;
+    char* pszPassword;
+    uint32_t ulKind;
+    uint32_t ulMode;
+    char* pszPreset;
+} QEN_HTTP_CREDENTIAL_S;
+
+/* Result of QEN_HTTP_ClientStop for a session that never connected: released at once, no event follows. */
+#define QEN_HTTP_STOPPED_AT_ONCE 1u
+
+/* Makes a session: *handle receives its handle. Does not need the client's start. 0, QEN_HTTP_ERR_PARA (null
+ * handle pointer or callback), QEN_HTTP_ERR_NO_MEMORY, QEN_HTTP_ERR_TABLE_FULL (*handle all ones); nothing stays
+ * allocated on failure. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientCreat(uint32_t* handle, QEN_HTTP_CLIENT_CALLBACK callback, void* userData);
+/* Ends a session. A session that never connected is released at once: QEN_HTTP_STOPPED_AT_ONCE, no event. A
+ * connected one is closed by the TCP client, which raises QEN_HTTP_STOP_SESSION and releases it (0); when the
+ * close cannot be handed over the session is released at once and QEN_HTTP_ERR_TCP_SESSION returned.
+ * QEN_HTTP_ERR_HANDLE, QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. The handle is invalid afterwards. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientStop(uint32_t handle);
+/* Sets the request line: method one of GET, HEAD, POST, CONNECT, DELETE, PUT, GETS; url http(s)://host[:port][/path]
+ * (scheme "https" in any case marks the session TLS); version HTTP/0.9, HTTP/1.0 or HTTP/1.1. Splits the URL into
+ * host, port and path ("/" when none). 0; QEN_HTTP_ERR_PARA (null or empty url, null method, invalid handle, bad
+ * version or method: an unknown method leaves the session without a method; a URL that cannot be split);
+ * QEN_HTTP_ERR_NO_MEMORY; QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetRequestLine(uint32_t handle, const char* method, const char* url,
+                                                    const char* version);
+/* Appends a request header (the same name may be added twice). 0, QEN_HTTP_ERR_PARA (null name or value, empty
+ * name), QEN_HTTP_ERR_NO_MEMORY, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetHeader(uint32_t handle, const char* name, const char* value);
+/* Replaces the value of the first request header named exactly name (case-sensitive). 0, QEN_HTTP_ERR_PARA,
+ * QEN_HTTP_ERR_NOT_THERE (no such header), QEN_HTTP_ERR_NO_MEMORY, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientModiyHeader(uint32_t handle, const char* name, const char* value);
+/* Removes every request header (values wiped); an invalid handle is ignored. */
+QEN_HTTP_API void QEN_HTTP_ClientDelAllHeader(uint32_t handle);
+/* Sets the proxy used by the next connect: type 2 to 4, an address of 1 to 4096 characters, its port. 0,
+ * QEN_HTTP_ERR_PARA, QEN_HTTP_ERR_NO_MEMORY, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetProxy(uint32_t handle, const QEN_HTTP_PROXY_S* proxy, uint16_t port);
+/* Stores a user name and password (each at most 256 characters) for the server (kind 0) or the proxy (kind 1):
+ * QEN_HTTP_ClientSetCredentialEx with mode 0. QEN_HTTP_ERR_PARA also for an invalid handle or kind above 1. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetCredential(uint32_t handle, const char* user, const char* password,
+                                                   uint32_t kind);
+/* Stores credentials: mode 1 keeps a copy of the preset text; otherwise the user name and the password (kept
+ * encrypted, never in clear) of the server or proxy. A change resets both challenge counts. 0, QEN_HTTP_ERR_PARA
+ * (handle 0, null record, missing user or password), QEN_HTTP_ERR_NO_MEMORY, the encryption's code, or a handle
+ * error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetCredentialEx(uint32_t handle, const QEN_HTTP_CREDENTIAL_S* credential);
+/* Response time-out in timer ticks (about seconds; 0 = 30). 0 or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetTimeout(uint32_t handle, uint32_t ticks);
+/* The response time-out: 0, QEN_HTTP_ERR_HANDLE (also for a null ticks), QEN_HTTP_ERR_NO_RECORD/MAGIC. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetTimeout(uint32_t handle, uint32_t* ticks);
+/* Connect time-out in ticks (0 = the response time-out). 0 or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetConnectTimeout(uint32_t handle, uint32_t ticks);
+/* The connect time-out: 0, QEN_HTTP_ERR_HANDLE (also for a null ticks), QEN_HTTP_ERR_NO_RECORD/MAGIC. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetConnectTimeout(uint32_t handle, uint32_t* ticks);
+/* The local address to bind at the next connect (family 0 or 1). 0, QEN_HTTP_ERR_PARA or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetLocalAddr(uint32_t handle, const QEN_HTTP_ADDR_S* address);
+/* The local address (after a connect: the bound one). 0, QEN_HTTP_ERR_HANDLE (also for null), or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetLocalAddr(uint32_t handle, QEN_HTTP_ADDR_S* address);
+/* The DSCP value (below 64) applied at the next connect. 0, QEN_HTTP_ERR_PARA or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetDSCP(uint32_t handle, uint32_t dscp);
+/* The TLS control parameter set used by the next connect of an HTTPS session. 0, QEN_HTTP_ERR_HANDLE (also for a
+ * null set), or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetSslCtrlHandle(uint32_t handle, uintptr_t sslCtrl);
+/* The session's own resolver (null = the library's, else the system's). 0 or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetDnsFunc(uint32_t handle, QEN_HTTP_DNS_FUNC resolver);
+/* The receive buffer size of the next socket (0 = system default). 0 or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetTcpRcvBuf(uint32_t handle, uint32_t bytes);
+/* Milliseconds the TCP client pauses after each read of this session. 0 or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetDownloadDelay(uint32_t handle, uint32_t milliseconds);
+/* The redirect limit (16 at creation; 0 refuses every redirect). 0 or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSetRedirectTimes(uint32_t handle, uint32_t count);
+/* Debug switch: 2 to 5 sets that bit, 0 clears bits 2 to 5, other values change nothing. handle is ignored. */
+QEN_HTTP_API void QEN_HTTP_ClientDebugSwitchSet(uint32_t handle, uint32_t debugSwitch);
+/* The current debug switch bits. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientDebugSwitchGet(void);
+/* Copies the library's version text into buffer (size bytes with its zero). 0 or QEN_HTTP_ERR_PARA (null buffer,
+ * text not shorter than size). */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetVersion(char* buffer, uint32_t size);
+/* Registers (or replaces) the caller's body buffer for the life of the session; the buffer must outlive it. 0,
+ * QEN_HTTP_ERR_PARA (null record or data, size 0, invalid handle), QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientRegBuf(uint32_t handle, QEN_HTTP_BUF_S* buffer);
+/* The last response's status line: the version after "HTTP/" and the reason, each copied zero-terminated when its
+ * buffer is given, and the status (0 from a new head until the next response). 0, QEN_HTTP_ERR_NOT_THERE (no
+ * response), QEN_HTTP_ERR_BUFFER_SMALL, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetStatusLine(uint32_t handle, char* version, uint32_t versionSize,
+                                                   uint32_t* status, char* reason, uint32_t reasonSize);
+/* The value of response header number index (from 0) among those whose name begins with name (any case), copied
+ * zero-terminated. 0, QEN_HTTP_ERR_PARA (null name or buffer, invalid handle), QEN_HTTP_ERR_NOT_THERE (no
+ * response, no such header, empty value), QEN_HTTP_ERR_BUFFER_SMALL, QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetHeader(uint32_t handle, const char* name, uint32_t index, char* buffer,
+                                               uint32_t size);
+/* Chunked response: the decoded bytes waiting; otherwise the response's Content-Length (0 without one). 0,
+ * QEN_HTTP_ERR_NOT_THERE, QEN_HTTP_ERR_HANDLE (also for null), or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetBodyLength(uint32_t handle, uint32_t* length);
+/* Takes the body bytes waiting: the decoded chunk data of a chunked response (then emptied), else the bytes after
+ * the head in the receive buffer (then the receive buffer is emptied). *length = bytes copied. 0,
+ * QEN_HTTP_ERR_PARA (null buffer or length, invalid handle), QEN_HTTP_ERR_NOT_THERE, QEN_HTTP_ERR_BUFFER_SMALL
+ * (nothing taken), QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetBody(uint32_t handle, uint8_t* buffer, uint32_t size, uint32_t* length);
+/* Heads sent and responses received by the session. 0, QEN_HTTP_ERR_PARA (a null pointer, invalid handle), or a
+ * handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetPacketInfo(uint32_t handle, uint32_t* sent, uint32_t* received);
+
 #ifdef __cplusplus
 }
 #endif
