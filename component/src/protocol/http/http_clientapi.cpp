@@ -31,6 +31,15 @@ uint32_t GetSession(uint32_t handle, HTTP_CLIENT_MODULE_S** session, uint32_t in
     return result;
 }
 
+// The session of a request-header call after its argument checks.
+uint32_t GetHeaderSession(uint32_t handle, const char* name, const char* value, HTTP_CLIENT_MODULE_S** session)
+{
+    if (name == nullptr || value == nullptr || name[0] == '\0') {
+        return QEN_HTTP_ERR_PARA;
+    }
+    return GetSession(handle, session);
+}
+
 bool OneOf(const char* text, std::initializer_list<const char*> choices)
 {
     for (const char* choice : choices) {
@@ -175,11 +184,8 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSetRequestLine(uint32_t handle, const char*
 
 QEN_HTTP_API uint32_t QEN_HTTP_ClientSetHeader(uint32_t handle, const char* name, const char* value)
 {
-    if (name == nullptr || value == nullptr || name[0] == '\0') {
-        return QEN_HTTP_ERR_PARA;
-    }
     HTTP_CLIENT_MODULE_S* session = nullptr;
-    uint32_t result = GetSession(handle, &session);
+    uint32_t result = GetHeaderSession(handle, name, value, &session);
     if (result != QEN_HTTP_OK) {
         return result;
     }
@@ -206,11 +212,8 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSetHeader(uint32_t handle, const char* name
 
 QEN_HTTP_API uint32_t QEN_HTTP_ClientModiyHeader(uint32_t handle, const char* name, const char* value)
 {
-    if (name == nullptr || value == nullptr || name[0] == '\0') {
-        return QEN_HTTP_ERR_PARA;
-    }
     HTTP_CLIENT_MODULE_S* session = nullptr;
-    uint32_t result = GetSession(handle, &session);
+    uint32_t result = GetHeaderSession(handle, name, value, &session);
     if (result != QEN_HTTP_OK) {
         return result;
     }
@@ -237,15 +240,8 @@ QEN_HTTP_API void QEN_HTTP_ClientDelAllHeader(uint32_t handle)
     if (GetSession(handle, &session) != QEN_HTTP_OK) {
         return;
     }
-    HTTP_HEADER_NODE_S* node = session->pstSetRequest->pstHeader;
+    CLIENT_FreeHeaders(session->pstSetRequest->pstHeader);
     session->pstSetRequest->pstHeader = nullptr;
-    while (node != nullptr) {
-        HTTP_HEADER_NODE_S* next = node->pstNext;
-        HTTP_Free(node->pszName);
-        HTTP_WipeFree(node->pszValue);
-        HTTP_Free(node);
-        node = next;
-    }
 }
 
 QEN_HTTP_API uint32_t QEN_HTTP_ClientSetProxy(uint32_t handle, const QEN_HTTP_PROXY_S* proxy, uint16_t port)

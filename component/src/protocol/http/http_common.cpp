@@ -119,12 +119,8 @@ uint32_t clientCreateSession(uint32_t* handle, HTTP_CLIENT_CALLBACK callback, vo
     return QEN_HTTP_OK;
 }
 
-void CLIENT_DestroyRequest(HTTP_REQUEST_S* request)
+void CLIENT_FreeHeaders(HTTP_HEADER_NODE_S* node)
 {
-    if (request == nullptr) {
-        return;
-    }
-    HTTP_HEADER_NODE_S* node = request->pstHeader;
     while (node != nullptr) {
         HTTP_HEADER_NODE_S* next = node->pstNext;
         HTTP_Free(node->pszName);
@@ -133,6 +129,14 @@ void CLIENT_DestroyRequest(HTTP_REQUEST_S* request)
         HTTP_Free(node);
         node = next;
     }
+}
+
+void CLIENT_DestroyRequest(HTTP_REQUEST_S* request)
+{
+    if (request == nullptr) {
+        return;
+    }
+    CLIENT_FreeHeaders(request->pstHeader);
     HTTP_Free(request->pszMethod);
     HTTP_Free(request->pszUrl);
     HTTP_Free(request->pszVersion);

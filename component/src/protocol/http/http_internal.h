@@ -161,6 +161,8 @@ uint32_t clientCreateSession(uint32_t* handle, HTTP_CLIENT_CALLBACK callback, vo
 // Releases the session behind handle and its handle: 0 (also when a release is already under way),
 // QEN_HTTP_ERR_HANDLE or QEN_HTTP_ERR_NO_RECORD.
 uint32_t clientDestroySession(uint32_t handle);
+// Releases a list of request headers (values wiped); null is ignored.
+void CLIENT_FreeHeaders(HTTP_HEADER_NODE_S* node);
 // Releases a request record with its headers (values wiped); null is ignored.
 void CLIENT_DestroyRequest(HTTP_REQUEST_S* request);
 
