@@ -251,6 +251,11 @@ MEDIA_API int32_t MEDIA_SetNotifyCallback(PFN_MEDIA_NOTIFY_CALLBACK pfnCallback,
 MEDIA_API int32_t MEDIA_SetNotifyCallbackEx(PFN_MEDIA_NOTIFY_CALLBACK pfnCallback, void* pvUser);
 /* 1 when a played file of this handle was opened with media callbacks, else 0. No lock of the service taken. */
 MEDIA_API int32_t MEDIA_IsOpenMediaPlayFileCallBack(int32_t iHandle);
+/* Translates a raw audio event (words 1, 2, 4 and 5 of a notification 100: handle, event id, buffer, length) and
+ * hands the processed notification to the plain notify function on this thread, nested in the raw one, under the
+ * service lock (so the notify function may call back into the service). The buffer is read no further than the
+ * length; a missing or short buffer sends nothing. Always 0, also for unknown event ids. */
+MEDIA_API int32_t MEDIA_DoAudioCallBack(void* hHandle, uint32_t ulEvent, void* pvParam, uint32_t ulLen);
 /* Kept for callers that register a T.140 text function: does nothing. */
 MEDIA_API void MEDIA_RDCSetT140CallBack(void);
 

@@ -40,6 +40,8 @@ public:
     LogPrintFunc m_pfnLog = nullptr;
     int32_t m_iLogMode = 0;
     uint32_t m_ulDisconnectReason = 0;
+    // The TC state the audio engine last reported (its events 67 and 68).
+    std::atomic<uint32_t> m_ulTcState{0};
 };
 
 // Never null while the library is loaded.
