@@ -21,6 +21,7 @@
 #include "httptrans/kelto_http.h"
 #include "kelto_os_mem.h"
 #include "scripted_server.h"
+#include "session_probe.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -82,12 +83,6 @@ std::string rangeAnswer(const HttpRequest& r, const std::string& content) {
                "\r\n\r\n" + content.substr(first, last - first + 1);
     }
     return httpAnswer(200, "OK", content);
-}
-
-uint32_t handlesInUse() {
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < g_max_session_cb; ++i) n += g_pstHttpSessionCBHead[i].enState != 0 ? 1 : 0;
-    return n;
 }
 
 class KeltoHttp : public testing::Test {

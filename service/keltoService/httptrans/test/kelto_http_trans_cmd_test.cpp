@@ -21,6 +21,7 @@
 #include "httptrans/http_common.h"
 #include "keltoService/keltoHttpTransCmd.h"
 #include "scripted_server.h"
+#include "session_probe.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -30,17 +31,6 @@ Json::Value parse(const std::string& text) {
     Json::Reader reader;
     EXPECT_TRUE(reader.parse(text, value)) << text;
     return value;
-}
-
-// Blocks in use, read under the manager's lock (the transport is running).
-uint32_t handlesInUse() {
-    HTTP_MutexLock(g_mutex);
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < g_max_session_cb; ++i) {
-        n += g_pstHttpSessionCBHead[i].enState != 0 ? 1 : 0;
-    }
-    HTTP_MutexUnlock(g_mutex);
-    return n;
 }
 
 // The event is pushed before the handle is released: releases are awaited.
