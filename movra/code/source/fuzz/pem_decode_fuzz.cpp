@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         SEC_LIST_deleteAllAfterSort(list);
         tamsec_free(list);
     }
-    // The certificate-list reader over PEM and DER buffers.
-    for (uint32_t type : {SEC_PKI_FILETYPE_PEM, SEC_PKI_FILETYPE_ASN1}) {
-        SEC_List_S* certs = SEC_PKI_getCertListFromBuff(data, static_cast<uint32_t>(size), type, nullptr, 0);
+    // The certificate-list reader over PEM, DER and PFX buffers.
+    for (uint32_t type : {SEC_PKI_FILETYPE_PEM, SEC_PKI_FILETYPE_ASN1, SEC_PKI_FILETYPE_PFX}) {
+        SEC_List_S* certs = SEC_PKI_getCertListFromBuff(data, static_cast<uint32_t>(size), type,
+                                                        reinterpret_cast<const uint8_t*>("fuzz"), 4);
         if (certs != nullptr) {
             SEC_LIST_deleteAll(certs, [](void* cert) { X509_freeCert(static_cast<X509_CERT_S*>(cert)); });
             tamsec_free(certs);
@@ -57,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     SEC_PKEY_S* key = SEC_PKI_loadKeyFromBuffer(data, static_cast<uint32_t>(size), SEC_PKI_FILETYPE_PEM,
                                                 reinterpret_cast<const uint8_t*>("fuzz"), 4, 0);
+    CRYPT_PKEY_free(key);
+    key = SEC_PKI_loadKeyFromBuffer(data, static_cast<uint32_t>(size), SEC_PKI_FILETYPE_PFX,
+                                    reinterpret_cast<const uint8_t*>("fuzz"), 4, 0);
     CRYPT_PKEY_free(key);
     SEC_PKI_delete_err_stack(0);
     return 0;
