@@ -7,12 +7,20 @@
 #include <cerrno>
 #include <cwchar>
 #include <iostream>
+#include <mutex>
 
 #include "brinx/base/base_memleak.h"
 
 namespace brinx {
 namespace {
 constexpr unsigned long kAllOnes = static_cast<unsigned long>(-1);
+
+// Writes to the output stream are serialised: the flush thread and a caller flushing while it stops can write
+// at once, and a redirected stream buffer is not safe for that.
+std::mutex& outLock() {
+    static std::mutex m;
+    return m;
+}
 
 std::wstring widen(const char* text, unsigned long length) {
     std::wstring w;
@@ -142,12 +150,14 @@ std::istream& ConsoleImpl::in() { return std::cin; }
 
 void ConsoleImpl::prompt() {
     if (prompt_.empty()) return;
+    std::lock_guard<std::mutex> lock(outLock());
     out() << narrow(prompt_);
     out().flush();
     promptShown_ = true;
 }
 
 void ConsoleImpl::write(const wchar_t* text, unsigned long length, bool newline) {
+    std::lock_guard<std::mutex> lock(outLock());
     if (text != nullptr) {
         std::wstring w(text, length == kAllOnes ? std::wcslen(text) : length);
         out() << narrow(w);
@@ -157,6 +167,7 @@ void ConsoleImpl::write(const wchar_t* text, unsigned long length, bool newline)
 }
 
 void ConsoleImpl::write_nl() {
+    std::lock_guard<std::mutex> lock(outLock());
     out() << '\n';
     out().flush();
 }
@@ -171,9 +182,12 @@ OnTimerResult ConsoleImpl::onTimer(void* p) {
         // Output starts on a fresh line after a shown prompt.
         if (self->promptShown_) batch.push_front(L"\n");
     }
-    for (const std::wstring& text : batch) {
-        out() << narrow(text);
-        out().flush();
+    {
+        std::lock_guard<std::mutex> lock(outLock());
+        for (const std::wstring& text : batch) {
+            out() << narrow(text);
+            out().flush();
+        }
     }
     {
         Guard_T<Mutex> g(self->mtx_);
