@@ -1040,6 +1040,17 @@ bool collect(GenBuf* buffer, uint32_t* bytesDecoded, Bytes& out) {
     return true;
 }
 
+// The flat encoder's output written through the driver's buffer.
+template <typename Record, typename Encode>
+uint32_t encodeHook(GenBuf* buffer, void* value, Encode encode) {
+    if (buffer == nullptr || value == nullptr) {
+        return kEncodeFailed;
+    }
+    uint32_t length = 0;
+    uint8_t* der = encode(static_cast<const Record*>(value), &length);
+    return emit(buffer, der, length);
+}
+
 template <typename Decode>
 uint32_t decodeHook(GenBuf* buffer, void* value, uint32_t* bytesDecoded, Decode decode) {
     if (buffer == nullptr || value == nullptr || bytesDecoded == nullptr) {
@@ -1082,12 +1093,7 @@ const ASN_FUNC_S kDsaParaFuncs = {encodeDSAPara, decodeDSAPara, freeDsaHook};
 extern "C" {
 
 uint32_t encodeECPara(GenBuf* buffer, void* value, const ASN_TEMPL_S*, uint32_t) {
-    if (buffer == nullptr || value == nullptr) {
-        return kEncodeFailed;
-    }
-    uint32_t length = 0;
-    uint8_t* der = SEC_encodeECParaDer(static_cast<const EC_PARA_S*>(value), &length);
-    return emit(buffer, der, length);
+    return encodeHook<EC_PARA_S>(buffer, value, SEC_encodeECParaDer);
 }
 
 uint32_t decodeECPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S*, uint32_t) {
@@ -1097,12 +1103,7 @@ uint32_t decodeECPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const
 }
 
 uint32_t encodeDHPara(GenBuf* buffer, void* value, const ASN_TEMPL_S*, uint32_t) {
-    if (buffer == nullptr || value == nullptr) {
-        return kEncodeFailed;
-    }
-    uint32_t length = 0;
-    uint8_t* der = SEC_encodeDHParaDer(static_cast<const DH_PARA_S*>(value), &length);
-    return emit(buffer, der, length);
+    return encodeHook<DH_PARA_S>(buffer, value, SEC_encodeDHParaDer);
 }
 
 uint32_t decodeDHPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S*, uint32_t) {
@@ -1112,12 +1113,7 @@ uint32_t decodeDHPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const
 }
 
 uint32_t encodeDSAPara(GenBuf* buffer, void* value, const ASN_TEMPL_S*, uint32_t) {
-    if (buffer == nullptr || value == nullptr) {
-        return kEncodeFailed;
-    }
-    uint32_t length = 0;
-    uint8_t* der = SEC_encodeDSAParaDer(static_cast<const DSA_PARA_S*>(value), &length);
-    return emit(buffer, der, length);
+    return encodeHook<DSA_PARA_S>(buffer, value, SEC_encodeDSAParaDer);
 }
 
 uint32_t decodeDSAPara(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S*, uint32_t) {
