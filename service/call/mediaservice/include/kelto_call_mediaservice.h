@@ -256,6 +256,11 @@ MEDIA_API int32_t MEDIA_IsOpenMediaPlayFileCallBack(int32_t iHandle);
  * service lock (so the notify function may call back into the service). The buffer is read no further than the
  * length; a missing or short buffer sends nothing. Always 0, also for unknown event ids. */
 MEDIA_API int32_t MEDIA_DoAudioCallBack(void* hHandle, uint32_t ulEvent, void* pvParam, uint32_t ulLen);
+/* As MEDIA_DoAudioCallBack for a raw video event (notification 101). Always 0. */
+MEDIA_API int32_t MEDIA_DoVideoCallBack(void* hHandle, uint32_t ulEvent, void* pvParam, uint32_t ulLen);
+/* As MEDIA_DoAudioCallBack for a raw data (second video) event (notification 102): the projection client hands its
+ * shared screen's events back here. Always 0. */
+MEDIA_API int32_t MEDIA_DoSecondVideoCallBack(void* hHandle, uint32_t ulEvent, void* pvParam, uint32_t ulLen);
 /* Kept for callers that register a T.140 text function: does nothing. */
 MEDIA_API void MEDIA_RDCSetT140CallBack(void);
 

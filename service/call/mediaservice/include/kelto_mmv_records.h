@@ -358,6 +358,42 @@ typedef struct tagMMV_SVC_TMMBR_SET_TABLE {
     } astEntry[MMV_TMMBR_MAX];
 } tagMMV_SVC_TMMBR_SET_TABLE;
 
+/* The engine's real-time report of one channel (event 22) or one SVC layer (event 34 carries 24 of them, one every
+ * 192 bytes): the send side, the receive side, then the decoder in use. Texts end with a zero inside their field. */
+typedef struct tagMMVRTREPORT {
+    char acSendFramesize[32];
+    char acSendProfile[4];
+    uint32_t uiSendWidth;
+    uint32_t uiSendHeight;
+    uint32_t uiSendFramerate;
+    uint32_t uiSendBitrate;
+    uint32_t uiSendLost;
+    uint32_t uiSendDelay;
+    uint32_t uiSendJitter;
+    char acRecvFramesize[32];
+    char acRecvProfile[4];
+    uint32_t uiRecvWidth;
+    uint32_t uiRecvHeight;
+    uint32_t uiRecvFramerate;
+    uint32_t uiRecvBitrate;
+    uint32_t uiRecvPktLossNum;
+    uint32_t uiRecvLost;
+    uint32_t uiRecvDelay;
+    uint32_t uiRecvJitter;
+    uint32_t auiValue[2];      /* one eight-byte figure, low word first */
+    uint32_t auiFurther[4];
+    uint32_t uiRecvLast;
+    uint32_t uiSendLayer;      /* SVC layer reports only */
+    uint32_t uiDecPayloadType; /* from here on: the decoder in use (0: none reported) */
+    uint32_t uiDecProfile;
+    uint32_t uiDecProtocol;
+    uint32_t uiDecWidth;
+    uint32_t uiDecHeight;
+    uint32_t uiDecFramerate;
+    uint32_t uiRecvLayer;      /* SVC layer reports only */
+} tagMMVRTREPORT;
+#define MMV_SVC_RT_LAYERS 24
+
 #ifdef __cplusplus
 } /* extern "C" */
 static_assert(sizeof(tagMMVRECT) == 16, "rectangle");
@@ -380,6 +416,8 @@ static_assert(sizeof(tagMMVCODECCAPS) == 24, "codec caps");
 static_assert(sizeof(tagMMV_SVC_RESOLUTION_STREAM) == 212, "SVC stream");
 static_assert(sizeof(tagMMV_SVC_RESOLUTION_TABLE) == 3404, "SVC resolution table");
 static_assert(sizeof(tagMMV_SVC_TMMBR_SET_TABLE) == 196, "TMMBR table");
+static_assert(sizeof(tagMMVRTREPORT) == 192, "real-time report");
+static_assert(offsetof(tagMMVRTREPORT, uiDecPayloadType) == 164, "real-time report decoder");
 #endif
 
 #endif /* KELTO_MMV_RECORDS_H */

@@ -23,6 +23,17 @@ uint8_t* MediaNtfByte(_CallBackParams& params, size_t byte) {
     return reinterpret_cast<uint8_t*>(&params.auWord[byte / 4 - 1]) + byte % 4;
 }
 
+CMediaSession* MediaEventSession(uint32_t session, const char* noId, const char* notFound) {
+    CMediaService* service = GetMediaServiceGlobal()->m_pMediaService;
+    if (session == 0 || service == nullptr) {
+        if (noId != nullptr) MEDIA_LOG(MEDIA_LOG_ERR, "%s", noId);
+        return nullptr;
+    }
+    CMediaSession* found = service->GetSessionById(session);
+    if (found == nullptr && notFound != nullptr) MEDIA_LOG(MEDIA_LOG_ERR, "%s", notFound);
+    return found;
+}
+
 CMediaCallBack& GetMediaCallBack() {
     static CMediaCallBack* translator = new CMediaCallBack();
     return *translator;
@@ -152,6 +163,10 @@ int CMediaCallBack::MEDIA_AudioCallBackProc(void* hMMA, uint32_t ulEventId, cons
             if (w.from == From::Const) params.auWord[i] = w.value;
         }
         if (ulEventId == 13) MEDIA_LOG(MEDIA_LOG_INFO, "current ear piece mode: %u", buf.Word(0));
+        if (ulEventId == 32) {
+            CMediaSession* stored = MediaEventSession(session, "ulSsd is invalid !", "The Session is not founded");
+            if (stored != nullptr) stored->SessionSaveAudioParams(buf.data, buf.len);
+        }
         if (ulEventId == 67) GetMediaServiceGlobal()->m_ulTcState = buf.Word(0);
         if (ulEventId == 68) GetMediaServiceGlobal()->m_ulTcState = 0;
         Notify(params);
@@ -173,27 +188,28 @@ int CMediaCallBack::MEDIA_AudioCallBackProc(void* hMMA, uint32_t ulEventId, cons
         ProcessAudioDeviceChange(ulEventId);
         return 0;
     case 10:
-    case 11:
-        if (!buf.HasWords(ulEventId == 10 ? 1 : 4)) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "pvParam is null!");
-            return 0;
+        if (!ProcessNetQuality(1, session, buf, params)) return 0;
+        break;
+    case 11: {
+        if (!ProcessNetInfo(1, session, buf, params)) return 0;
+        // The decoder the engine reports may differ from the one the session opened with.
+        CMediaSession* stored = MediaEventSession(session, "ulSsd is invalid !", "The Session is not founded");
+        if (stored == nullptr) break;
+        CMediaAudioParams* audio = stored->GetAudioParamsPtr();
+        if (audio == nullptr) {
+            MEDIA_LOG(MEDIA_LOG_ERR, "pSession->GetAudioParamsPtr() is null!");
+            break;
         }
-        if (session == 0) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid");
-            return 0;
-        }
-        params.auWord[0] = session;
-        if (ulEventId == 10) {
-            params.notifyType = 7;
-            *MediaNtfByte(params, 8) = 0;
-            *MediaNtfByte(params, 9) = buf.data[0];
-        } else {
-            params.notifyType = 8;
-            params.auWord[1] = buf.Word(0);
-            params.auWord[3] = buf.Word(2);
-            params.auWord[4] = buf.Word(3);
+        const uint32_t before = audio->stDecoder.ulBitRate;
+        stored->SessionSaveNetParam(buf.data, buf.len);
+        const uint32_t after = audio->stDecoder.ulBitRate;
+        if (after != before) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "The decbandwidth changed from[%u]to[%u]", before, after);
+            params.notifyType = 42;
+            params.auWord[1] = after;
         }
         break;
+    }
     case 12: {
         if (!buf.HasWords(1) || session == 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "NULL == pvParam !");
@@ -205,33 +221,18 @@ int CMediaCallBack::MEDIA_AudioCallBackProc(void* hMMA, uint32_t ulEventId, cons
         params.notifyType = 9;
         params.auWord[0] = session;
         memcpy(MediaNtfByte(params, 8), &mos, sizeof(mos));
+        CMediaSession* stored = MediaEventSession(session, "ulSsd is invalid !", "The Session is not founded");
+        if (stored != nullptr) stored->SessionSaveMosParam(buf.data, buf.len);
         break;
     }
     case 14:
     case 15:
-        if (session == 0) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "ulSsd is invalid or g_MediaService is null!");
-            return 0;
-        }
-        MEDIA_LOG(MEDIA_LOG_INFO, "%s", ulEventId == 14 ? "MMA_ERROR_START_SEND_ERROR" : "MMA_ERROR_START_RECV_ERROR");
-        params.notifyType = 18;
-        params.auWord[0] = session;
-        *MediaNtfByte(params, 8) = 1;
-        *MediaNtfByte(params, 9) = ulEventId == 14 ? 1 : 2;
+        if (!ProcessErrorInfo(1, session, ulEventId == 14 ? 1 : 2, params)) return 0;
         break;
     case 16: {
-        if (session == 0 || !buf.HasWords(1)) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "input error, ssd(%u), param(%p)", session, pvParam);
-            return 0;
-        }
-        uint32_t type = buf.Word(0);
-        params.notifyType = 19;
-        params.auWord[0] = session;
-        *MediaNtfByte(params, 8) = 1;
-        *MediaNtfByte(params, 9) = type == 1 || type == 2 ? static_cast<uint8_t>(type) : 0;
-        CopyText(params, 10, 31, buf, 4, false);
-        MEDIA_LOG(MEDIA_LOG_INFO, "MMA_CODEC_INFO, codec type:%d, code name:%s", *MediaNtfByte(params, 9),
-                  reinterpret_cast<const char*>(MediaNtfByte(params, 10)));
+        if (!ProcessCodecInfo(1, session, buf, params)) return 0;
+        CMediaSession* stored = MediaEventSession(session, "ulSsd is invalid !", "The Session is not founded");
+        if (stored != nullptr) stored->SessionSaveCodecParam(buf.data, buf.len);
         break;
     }
     case 17: {
@@ -246,16 +247,16 @@ int CMediaCallBack::MEDIA_AudioCallBackProc(void* hMMA, uint32_t ulEventId, cons
         break;
     }
     case 24:
-        // The periodic call quality needs the session's quality bookkeeping, which this library does not keep
-        // yet: nothing is sent rather than figures that were never measured.
-        MEDIA_LOG(MEDIA_LOG_INFO, "do not need to notify");
-        return 0;
+        if (session == 0 || !buf.HasWords(30)) return 0;
+        ProcessAudioQOS(session, buf, params);
+        if (params.notifyType == 0) return 0;
+        break;
     case 25: {
-        if (session == 0 || !buf.HasWords(29)) return 0;
-        if (service->GetSessionById(session) == nullptr) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "The Session is not founded\n");
-            return 0;
-        }
+        if (session == 0) return 0;
+        CMediaSession* stored = MediaEventSession(session, nullptr, "The Session is not founded\n");
+        if (stored == nullptr) return 0;
+        stored->SessionSaveQosInfoParam(buf.data, buf.len);
+        if (!buf.HasWords(29)) return 0;
         static constexpr struct {
             uint8_t word;
             uint8_t from;
@@ -285,12 +286,8 @@ int CMediaCallBack::MEDIA_AudioCallBackProc(void* hMMA, uint32_t ulEventId, cons
         }
         break;
     case 36:
-        if (session == 0) return 0;
-        if (service->GetSessionById(session) == nullptr) {
-            MEDIA_LOG(MEDIA_LOG_ERR, "The Session is not founded\n");
-            return 0;
-        }
-        ProcessChr(session, buf, 260);
+        if (MediaEventSession(session, nullptr, "The Session is not founded\n") == nullptr) return 0;
+        ProcessChr(session, buf, 260, 64);
         return 0;
     case 69:
     case 70: {
@@ -362,20 +359,59 @@ void CMediaCallBack::ProcessAudioDeviceChange(uint32_t ulEventId) const {
     Media_CallPlainNotify(&params);
 }
 
-void CMediaCallBack::ProcessChr(uint32_t ulSession, const MediaEventBuffer& buf, size_t copyLen) const {
+void CMediaCallBack::ProcessAudioQOS(uint32_t session, const MediaEventBuffer& buf, _CallBackParams& params) const {
+    CMediaSession* stored = MediaEventSession(session, nullptr, "The Session is not founded\n");
+    if (stored == nullptr) return;
+    static constexpr struct {
+        uint8_t word;
+        uint8_t from;
+    } kCopy[] = {{9, 5},   {10, 6},  {11, 7},  {12, 22}, {13, 23}, {14, 10}, {16, 12},
+                 {17, 13}, {18, 14}, {19, 28}, {20, 29}, {21, 8},  {22, 9}};
+    for (const auto& w : kCopy) params.auWord[w.word - 1] = buf.Word(w.from);
+    params.auWord[0] = session;
+    params.auWord[7] = GetMediaServiceGlobal()->m_ulTcState.load();
+    // Words 2 (a float), 3, 4, 5, 6, 15 and 7 take the means of the run.
+    uint32_t notify = 0;
+    float mos = 0;
+    uint32_t loss = 0, netLoss = 0, jitter = 0, delay = 0, second = 0, duration = 0;
+    int32_t answer = stored->SessionGetQosInfoParam(notify, mos, loss, netLoss, jitter, delay, second, duration);
+    if (params.auWord[20] >= 10 && answer == 0 && notify == 0) {
+        notify = 1;
+        stored->SessionGetQosParam(mos, loss, netLoss, jitter, delay, second, duration);
+    }
+    if (notify == 0) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "do not need to notify");
+        return;
+    }
+    memcpy(MediaNtfByte(params, 8), &mos, sizeof(mos));
+    params.auWord[2] = loss;
+    params.auWord[3] = netLoss;
+    params.auWord[4] = jitter;
+    params.auWord[5] = delay;
+    params.auWord[14] = second;
+    params.auWord[6] = duration;
+    MEDIA_LOG(MEDIA_LOG_INFO, "stParams.notifyType = MEDIA_NTF_AUDIO_STATISTIC_QOS");
+    params.notifyType = 103;
+}
+
+void CMediaCallBack::ProcessChr(uint32_t ulSession, const MediaEventBuffer& buf, size_t copyLen,
+                                uint32_t reportKind) const {
     if (!buf.Has(copyLen)) {
         MEDIA_LOG(MEDIA_LOG_ERR, "report of %u bytes shorter than %zu, nothing sent", buf.len, copyLen);
         return;
     }
     // The copy is the receiver's only during the call: freed when it returns.
     std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[copyLen]);
-    if (!copy) return;
+    if (!copy) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ZORP_MemMalloc error\n");
+        return;
+    }
     memcpy(copy.get(), buf.data, copyLen);
     _CallBackParams params;
     memset(&params, 0, sizeof(params));
     params.notifyType = 112;
     params.auWord[0] = ulSession;
-    params.auWord[1] = 64;
+    params.auWord[1] = reportKind;
     params.auWord[2] = reinterpret_cast<uintptr_t>(copy.get());
     params.auWord[3] = copyLen;
     MEDIA_LOG(MEDIA_LOG_INFO, "stParams.notifyType = MEDIA_NTF_CHR_REPORT");
@@ -413,9 +449,7 @@ void CMediaCallBack::ProcessVimoAudioThreadInfo(const MediaEventBuffer& buf) con
 extern "C" int32_t MEDIA_DoAudioCallBack(void* hHandle, uint32_t ulEvent, void* pvParam, uint32_t ulLen) {
     MediaLocker hold(GetMediaServiceGlobal()->m_mutex);
     static constexpr uint32_t kQuiet[] = {7, 9, 10, 11, 12};
-    bool quiet = false;
-    for (uint32_t id : kQuiet) quiet = quiet || id == ulEvent;
-    if (!quiet) MEDIA_LOG(MEDIA_LOG_INFO, "handle:%p, event:%u", hHandle, ulEvent);
+    if (!MediaIsQuietEvent(kQuiet, ulEvent)) MEDIA_LOG(MEDIA_LOG_INFO, "handle:%p, event:%u", hHandle, ulEvent);
     GetMediaCallBack().MEDIA_AudioCallBackProc(hHandle, ulEvent, pvParam, ulLen);
     return 0;
 }

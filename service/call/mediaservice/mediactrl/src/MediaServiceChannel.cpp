@@ -175,7 +175,7 @@ uint32_t CMediaService::CallCallback(uint32_t id, uint32_t kind, void* data) {
         MEDIA_LOG(MEDIA_LOG_INFO, "%s", kNoSession);
         return 0;
     }
-    return session->m_pfnCallback != nullptr ? session->m_pfnCallback(kind, session->m_pCallbackUserData, data) : 0;
+    return session->CallCallBack(kind, data);
 }
 
 namespace {

@@ -352,6 +352,53 @@ public:
     // record or a payload type of no known codec.
     int32_t GetModifyApplyFmtParam(CMediaVideoCodec* modify, const CMediaVideoCodec* second);
 
+    // ---- Quality bookkeeping (reports of the engines, answers of the end-of-call queries) ----
+    // The audio quality report (196 bytes; shorter or null: nothing stored). Past the series capacity the samples
+    // are neither stored nor counted (logged once), so every mean stays over stored samples.
+    void SessionSaveQosInfoParam(const void* report, uint32_t len);
+    // Means of the count samples before end (all 0 when there are none to take); duration count x 5.
+    void SessionCountQosParam(uint32_t count, uint32_t end, float& mos, uint32_t& loss, uint32_t& netLoss,
+                              uint32_t& jitter, uint32_t& delay, uint32_t& secondLoss, uint32_t& duration);
+    // Means over the whole call.
+    void SessionGetQosParam(float& mos, uint32_t& loss, uint32_t& netLoss, uint32_t& jitter, uint32_t& delay,
+                            uint32_t& secondLoss, uint32_t& duration);
+    // The periodic decision: notify set to 1 with the means of an abnormal run that has just ended (its counters
+    // cleared). 0, or -1 while there are fewer samples than the run length (or no run length).
+    int32_t SessionGetQosInfoParam(uint32_t& notify, float& mos, uint32_t& loss, uint32_t& netLoss, uint32_t& jitter,
+                                   uint32_t& delay, uint32_t& secondLoss, uint32_t& duration);
+    // The end-of-call decision: notify 1 with the means of the run the call ends in.
+    void SessionCheckQosNotifyByEndcall(float& mos, uint32_t& loss, uint32_t& netLoss, uint32_t& jitter,
+                                        uint32_t& delay, uint32_t& secondLoss, uint32_t& duration, uint32_t& notify);
+    // The latest sample of series 1 to 5; outputs untouched before the first sample.
+    void SessionGetInstantQosInfoParam(float& mos, uint32_t& loss, uint32_t& netLoss, uint32_t& jitter,
+                                       uint32_t& delay);
+    // The end-of-call figures (means, or the engine's summary when it came) into the nineteen outputs: outputs 7
+    // to 11 and 13 to 19 are written only with the summary. area is 44 bytes.
+    void SessionGetQosParamByEndcall(float& mos, uint32_t& loss, uint32_t& netLoss, uint32_t& jitter,
+                                     uint32_t& delay, uint32_t& duration, uint32_t& s15, uint32_t& s20,
+                                     uint32_t& s21, uint32_t& s22, float& s10, uint32_t& secondLoss, uint32_t& s25,
+                                     uint32_t& s26, uint32_t& s27, uint32_t& s28, uint32_t& present, uint8_t* area,
+                                     uint32_t& peak);
+    // The audio network report (140 bytes): session QoS values, audio real-time figures, the video send limit and
+    // the decoder codec when the engine's decoder changed.
+    void SessionSaveNetParam(const void* report, uint32_t len);
+    void SessionModifyVideoMaxSendBr(uint32_t rate);
+    // MOS report (first word a float), codec report (name from byte 4), audio parameter report (encoder bit rate).
+    void SessionSaveMosParam(const void* report, uint32_t len);
+    void SessionSaveCodecParam(const void* report, uint32_t len);
+    void SessionSaveAudioParams(const void* report, uint32_t len);
+    // The video engine's real-time reports (tagMMVRTREPORT; the SVC one 24 of them).
+    void SessionSaveVideoRTParam(const void* report, uint32_t len);
+    void SessionSaveSecondVideoRTParam(const void* report, uint32_t len);
+    void SessionSaveSvcVideoRTParam(const void* report, uint32_t len);
+    // Audio protocol number of a codec name (exact, case-sensitive); 15 for an unknown name.
+    uint32_t GetAudioProtoTypeByName(const std::string& name) const;
+    // The codec name (bounded to 32 bytes with its zero; an empty name leaves text) and the four session QoS
+    // values (MOS, loss, delay, jitter). -1 for a null pointer.
+    int32_t GetSessionQosInfo(char* text, uint32_t* qos);
+    // The session callback's answer for (kind, data), or 0 without one.
+    uint32_t CallCallBack(uint32_t kind, void* data);
+
     // 1 when value is in list.
     static uint32_t isVectorElemExist(const std::vector<uint32_t>& list, uint32_t value);
 
@@ -378,6 +425,8 @@ public:
     std::unique_ptr<QosSeries[]> m_pQosSeries; // six series, about 1.5 MB
     uint32_t m_uiSummaryPresent = 0;
     uint8_t m_aucSummary[44] = {};
+    uint32_t m_auiSummary[31] = {}; // words 0 to 30 of the last quality report that carried the summary
+    bool m_bQosFullLogged = false;
     uint32_t m_bEnableData = 0;
     uint32_t m_uiAudioMediaState = MEDIA_STATE_NONE;
     uint32_t m_uiVideoMediaState = MEDIA_STATE_NONE;
@@ -394,6 +443,8 @@ public:
     MediaMutex m_qosLock;
 
 private:
+    // Whether sample index of series (0 MOS .. 5 second loss) is beyond its threshold.
+    bool IsQosAbnormal(uint32_t series, uint32_t index) const;
     // The audio adapter when the session has its audio record; null (logged) otherwise.
     CAudio* AudioWithParams();
     // The shared shape of the main video (data false) and data stream operations.

@@ -208,12 +208,15 @@ int32_t CMediaSession::GetVideoRealTimeInfo(tagMEDIA_REALTIME_INFO* info) {
         return 0;
     }
     for (uint32_t row = 0; row < 24; ++row) {
-        const uint32_t* stored = params.astSvcRtInfo[row].auiWord;
-        tagMEDIA_SVC_RT_ROW& sendRow = info->astPart[kVideoSend].unInfo.astSvc[row];
-        tagMEDIA_SVC_RT_ROW& recvRow = info->astPart[kVideoRecv].unInfo.astSvc[row];
-        memcpy(sendRow.auiWord, stored, 8 * sizeof(uint32_t));
-        sendRow.auiWord[8] = 0;
-        memcpy(recvRow.auiWord, stored, 10 * sizeof(uint32_t));
+        const CMediaVideoSvcRTInfo& stored = params.astSvcRtInfo[row];
+        const CMediaVideoRTInfo::Send& s = stored.stSend;
+        const CMediaVideoRTInfo::Recv& r = stored.stRecv;
+        const uint32_t sendWords[9] = {s.uiLayer, s.uiWidth, s.uiHeight, s.uiFramerate, s.uiBitrate,
+                                       s.uiLost,  s.uiDelay, s.uiJitter, 0};
+        const uint32_t recvWords[10] = {r.uiLayer, r.uiWidth, r.uiHeight, r.uiFramerate,  r.uiBitrate,
+                                        r.uiLost,  r.uiDelay, r.uiJitter, r.uiPktLossNum, r.uiLast};
+        memcpy(info->astPart[kVideoSend].unInfo.astSvc[row].auiWord, sendWords, sizeof(sendWords));
+        memcpy(info->astPart[kVideoRecv].unInfo.astSvc[row].auiWord, recvWords, sizeof(recvWords));
     }
     return 0;
 }

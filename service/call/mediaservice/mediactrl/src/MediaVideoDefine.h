@@ -180,7 +180,7 @@ public:
     CMediaSecsInfo stSecs;
 };
 
-// The real-time figures of one video channel.
+// The real-time figures of one video channel (and of one SVC layer), as the engine's real-time report gives them.
 class CMediaVideoRTInfo {
 public:
     virtual ~CMediaVideoRTInfo() = default;
@@ -189,21 +189,22 @@ public:
         std::string acFramesize;
         std::string acProfile;
         uint32_t uiWidth = 0, uiHeight = 0, uiFramerate = 0, uiBitrate = 0, uiLost = 0, uiDelay = 0, uiJitter = 0;
+        uint32_t uiLayer = 0; // SVC layers only
     } stSend;
     struct Recv {
         std::string acFramesize;
         std::string acProfile;
         uint32_t uiWidth = 0, uiHeight = 0, uiFramerate = 0, uiBitrate = 0, uiPktLossNum = 0, uiLost = 0,
                  uiDelay = 0, uiJitter = 0;
-        uint32_t auiFurther[6] = {};
         uint32_t uiLast = 0;
+        uint32_t uiLayer = 0; // SVC layers only
     } stRecv;
+    uint64_t ullValue = 0;
+    uint32_t auiFurther[4] = {};
 };
 
-// One SVC stream's real-time figures as the engine reports them (188 bytes).
-struct CMediaVideoSvcRTInfo {
-    uint32_t auiWord[47];
-};
+// One SVC layer's stored figures.
+using CMediaVideoSvcRTInfo = CMediaVideoRTInfo;
 
 // One SVC receive pair as the session keeps it: render first, SSRC second.
 struct CMediaVideoSvcRender {
@@ -258,7 +259,7 @@ public:
     uint32_t uiReserved2 = 0;
     uint32_t uiKeepAliveInterval = 0;
     uint32_t uiHarqId = 0;
-    CMediaVideoSvcRTInfo astSvcRtInfo[24] = {};
+    CMediaVideoSvcRTInfo astSvcRtInfo[24];
     CMediaVideoSvcRender astSvcRender[MMV_SVC_STREAM_MAX] = {};
     uint32_t stSvcSendParams[15] = {};
     uint32_t uiSvcExtParam = 0;
