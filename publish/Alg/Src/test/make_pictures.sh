@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the streams of the picture comparison in the folder given as $1: for each <name>, <name>.264 (Annex B,
-# made by x264 from a moving, noisy test source) and <name>.yuv, ffmpeg's decoding of it (planar 4:2:0, one
-# thread), which the decoder's pictures must equal byte for byte.
+# made by x264 from a moving, noisy test source), <name>.yuv, ffmpeg's decoding of it (planar 4:2:0, one
+# thread), and <name>.x264.yuv, the encoder's own reconstruction (--dump-yuv, cut to the stream's crop), which
+# the decoder's pictures must both equal byte for byte.
 # Usage: make_pictures.sh <out-dir>
 set -euo pipefail
 out=$1
@@ -51,7 +52,15 @@ for entry in "${streams[@]}"; do
   # shellcheck disable=SC2086
   ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=size=$size:rate=25,$filters" \
     -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe - |
-    x264 --quiet --demuxer y4m --threads 1 $options -o "$out/$name.264" - 2>/dev/null
+    x264 --quiet --demuxer y4m --threads 1 $options --dump-yuv "$out/$name.x264.yuv" -o "$out/$name.264" - 2>/dev/null
+  # The reconstruction covers the whole coded source; a --crop-rect l,t,r,b stream shows only its inside.
+  if [[ $options =~ --crop-rect\ ([0-9]+),([0-9]+),([0-9]+),([0-9]+) ]]; then
+    l=${BASH_REMATCH[1]} t=${BASH_REMATCH[2]} r=${BASH_REMATCH[3]} b=${BASH_REMATCH[4]}
+    sw=${size%x*} sh=${size#*x}
+    ffmpeg -hide_banner -loglevel error -f rawvideo -pix_fmt yuv420p -s "$size" -i "$out/$name.x264.yuv" \
+      -vf "crop=$((sw - l - r)):$((sh - t - b)):$l:$t" -f rawvideo -pix_fmt yuv420p -y "$out/$name.x264.crop.yuv"
+    mv "$out/$name.x264.crop.yuv" "$out/$name.x264.yuv"
+  fi
   # -flags unaligned: the left and top crop exactly as the stream gives it, not rounded for alignment.
   ffmpeg -hide_banner -loglevel error -threads 1 -flags unaligned -i "$out/$name.264" -f rawvideo -pix_fmt yuv420p -y "$out/$name.yuv"
 done

@@ -1,5 +1,6 @@
-// Decoded pictures compared byte for byte with ffmpeg's decoding of the same x264 streams (made at test time
-// by make_pictures.sh), frame by frame and plane by plane over the visible area, in both feeding modes.
+// Decoded pictures compared byte for byte with two references made at test time by make_pictures.sh: ffmpeg's
+// decoding of the x264 streams and x264's own reconstructions; frame by frame and plane by plane over the
+// visible area, in both feeding modes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +130,7 @@ struct Case {
 
 class Pictures : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Pictures, EqualFfmpegInBothFeedingModes) {
+TEST_P(Pictures, EqualFfmpegAndTheEncoderInBothFeedingModes) {
     if (!tools_present()) {
         GTEST_SKIP() << "ffmpeg or x264 missing (scripts/install-deps installs them)";
     }
@@ -147,6 +148,10 @@ TEST_P(Pictures, EqualFfmpegInBothFeedingModes) {
                                << " frames)";
     const Decoded s = decode_search(stream);
     EXPECT_TRUE(s.yuv == want) << first_difference(s.yuv, want, c.width, c.height);
+    // The encoder's reconstruction is a reference of its own, independent of ffmpeg's decoder.
+    const Bytes recon = read_file(picture_dir() + "/" + c.name + ".x264.yuv");
+    ASSERT_FALSE(recon.empty());
+    EXPECT_TRUE(d.yuv == recon) << "x264 reconstruction: " << first_difference(d.yuv, recon, c.width, c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(
