@@ -2,10 +2,12 @@
 // decoding of the x264 streams and x264's own reconstructions; frame by frame and plane by plane over the
 // visible area, in both feeding modes.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -222,5 +224,52 @@ TEST(DamagedPictures, CleanAgainFromTheNextIdr) {
         EXPECT_TRUE(std::equal(d.yuv.end() - static_cast<long>(tail), d.yuv.end(), want.end() - static_cast<long>(tail)));
     }
 }
+
+// The crafted fixtures (fixtures/make_crafted.py: x264 streams whose headers were rewritten for what the encoder
+// never writes) against the md5 of every picture ffmpeg decoded from them, in both feeding modes.
+std::vector<std::string> frame_md5s(const Bytes& yuv, int w, int h) {
+    const size_t frame = static_cast<size_t>(w) * h + 2 * static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2);
+    std::vector<std::string> sums;
+    for (size_t at = 0; at + frame <= yuv.size(); at += frame) {
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        EXPECT_EQ(EVP_Digest(yuv.data() + at, frame, md, &n, EVP_md5(), nullptr), 1);
+        std::string hex;
+        for (unsigned int i = 0; i < n; ++i) {
+            static const char kHex[] = "0123456789abcdef";
+            hex += kHex[md[i] >> 4];
+            hex += kHex[md[i] & 15];
+        }
+        sums.push_back(hex);
+    }
+    return sums;
+}
+
+class Crafted : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Crafted, EqualFfmpegInBothFeedingModes) {
+    const Case c = GetParam();
+    const std::string base = std::string(QOR264D_TEST_SCRIPT_DIR) + "/fixtures/" + c.name;
+    const Bytes stream = read_file(base + ".264");
+    ASSERT_FALSE(stream.empty());
+    std::ifstream sums(base + ".md5");
+    std::vector<std::string> want;
+    for (std::string line; std::getline(sums, line);) {
+        want.push_back(line);
+    }
+    ASSERT_FALSE(want.empty());
+    const Decoded d = decode_units(stream);
+    EXPECT_TRUE(d.errors.empty()) << d.errors.size() << " failed units, first 0x" << std::hex
+                                  << (d.errors.empty() ? 0 : d.errors[0])
+                                  << (d.log.empty() ? std::string() : " " + d.log[0]);
+    EXPECT_EQ(frame_md5s(d.yuv, c.width, c.height), want);
+    EXPECT_EQ(frame_md5s(decode_search(stream).yuv, c.width, c.height), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Crafted,
+                         ::testing::Values(Case{"poc1_nonref", 96, 64}, Case{"mmco5", 96, 64},
+                                           Case{"longterm", 96, 64}, Case{"idc2_cavlc", 128, 96},
+                                           Case{"idc2_cabac", 128, 96}, Case{"cbcr_offsets", 128, 96}),
+                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
