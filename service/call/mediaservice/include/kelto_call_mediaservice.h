@@ -264,6 +264,112 @@ MEDIA_API int32_t MEDIA_DoSecondVideoCallBack(void* hHandle, uint32_t ulEvent, v
 /* Kept for callers that register a T.140 text function: does nothing. */
 MEDIA_API void MEDIA_RDCSetT140CallBack(void);
 
+/* ---- Session statistics and end-of-call quality ---- */
+
+/* A session's audio figures. Fields marked "untouched" are never written by the service. */
+typedef struct _SessAudioStatistic {
+    uint32_t uiReserved1;        /* untouched */
+    uint32_t uiEncLost;
+    uint32_t uiEncFurther;
+    uint32_t uiEncDelay;
+    uint32_t uiEncJitter;
+    uint32_t uiZero1;            /* always 0 */
+    float fMos;                  /* MOS x 1000 */
+    uint32_t auiReserved2[3];    /* untouched */
+    uint32_t uiEncLostPkts;
+    uint32_t auiReserved3[4];    /* untouched */
+    uint32_t uiDecLost;
+    uint32_t uiDecFurther;
+    uint32_t uiDecDelay;
+    uint32_t uiDecJitter;
+    uint32_t auiReserved4[5];    /* untouched */
+    uint32_t uiDecLostPkts;
+    uint32_t auiFurther[3];
+    uint32_t uiEncBitRate;
+    uint32_t uiDecBitRate;
+    uint32_t uiZero2;            /* always 0 */
+    char acEncCodec[31];
+    char acDecCodec[31];
+    uint32_t uiSrtp;             /* the audio transport's SRTP switch */
+    char acRemoteAddr[40];
+} _SessAudioStatistic;
+
+/* The figures of one video stream (200 bytes). */
+typedef struct _VideoStreamStatistic {
+    char acEncCodec[31];
+    char acDecCodec[31];
+    char acEncFramesize[16];
+    char acDecFramesize[16];
+    uint32_t uiEncFramerate;     /* the projection client's current frame rate in the data block */
+    uint32_t uiDecFramerate;
+    uint32_t uiEncBitrate;
+    uint32_t uiDecBitrate;
+    char acEncProfile[8];
+    char acDecProfile[8];
+    uint32_t uiEncLost;
+    uint32_t uiEncDelay;
+    uint32_t uiEncJitter;
+    uint32_t uiDecLost;
+    uint32_t uiDecDelay;
+    uint32_t uiDecJitter;
+    uint32_t uiSrtp;             /* the stream's SRTP switch */
+    uint32_t auiLayer[5];        /* SVC layer blocks only: receive layer, send height and width, receive height
+                                    and width */
+    uint32_t auiGroup[6];        /* main block: an eight-byte figure (low word first), then four figures; layer
+                                    blocks: the four figures, then the eight-byte one */
+} _VideoStreamStatistic;
+
+#define MEDIA_SVC_STAT_LAYERS 24
+
+/* A session's video figures (5,280 bytes): main video, data (second video), 24 SVC layers, remote addresses. */
+typedef struct _SessVideoStatistic {
+    _VideoStreamStatistic stVideo;
+    _VideoStreamStatistic stData;
+    _VideoStreamStatistic astSvc[MEDIA_SVC_STAT_LAYERS];
+    char acVideoAddr[40];
+    char acDataAddr[40];
+} _SessVideoStatistic;
+
+/* The end-of-call quality of a session. */
+typedef struct _SessStatisticQos {
+    uint32_t uiReserved;         /* untouched */
+    float fMos;                  /* means over the sampled period ... */
+    uint32_t uiLost;
+    uint32_t uiNetLost;
+    uint32_t uiDelay;
+    uint32_t uiJitter;
+    uint32_t uiDuration;         /* ... of this many seconds (samples x 5) */
+    uint32_t uiDisconnectReason; /* the last disconnect reason */
+    uint32_t auiReport1[4];      /* from here on: the engine's end-of-call report, when present */
+    float fReport;
+    uint32_t uiSecondLost;       /* mean of the second loss figure, or the report's */
+    uint32_t auiReport2[4];
+    uint32_t uiPeak;
+    uint32_t uiReportPresent;    /* non-zero once the engine's end-of-call report arrived */
+    uint8_t aucReport[44];
+} _SessStatisticQos;
+
+/* A session's audio figures into the caller's record. 0; 1 for an unknown session (the written fields are then
+ * zeros and empty texts); 2 not initialised; 3 null record. */
+MEDIA_API int32_t MEDIA_GetSessAudioStatistic(uint32_t ulSsd, _SessAudioStatistic* pstStatistic);
+/* The main-video and data blocks and their address texts. 0 when the data figures were read, else 1; a failed
+ * main-video read leaves its block as it was and does not change the result. 2 not initialised; 3 null record. */
+MEDIA_API int32_t MEDIA_GetSessVideoStatistic(uint32_t ulSsd, _SessVideoStatistic* pstStatistic);
+/* The 24 SVC layer blocks and the main-video address, then the data block as MEDIA_GetSessVideoStatistic. No
+ * initialised check and no lock: works before MEDIA_Init. 3 null record. */
+MEDIA_API int32_t MEDIA_GetSessSvcVideoStatistic(uint32_t ulSsd, _SessVideoStatistic* pstStatistic);
+/* 0 when the session exists, else 1; the record is not written. 2 not initialised; 3 null record. */
+MEDIA_API int32_t MEDIA_GetSessStatistic(uint32_t ulSsd, void* pstStatistic);
+/* The end-of-call quality: means over the call, replaced by the engine's report where it came (its fields are
+ * otherwise left as the caller had them). 0; 1 unknown session; 2 not initialised; 3 null record (2 and 3 write no
+ * log line). */
+MEDIA_API int32_t MEDIA_GetSessStatisticQos(uint32_t ulSsd, _SessStatisticQos* pstQos);
+/* Whether the call ends inside a run of abnormal quality samples: the flag 1 with the means of that run in the
+ * record, else 0 with zeros (the second loss figure then keeps the caller's value). Results as
+ * MEDIA_GetSessStatisticQos; a null flag pointer gives 3. */
+MEDIA_API int32_t MEDIA_CheckNeedLastQosNotify(uint32_t ulSsd, _SessStatisticQos* pstQos,
+                                               uint32_t* pIsNeedLastQosNotify);
+
 /* The service object (never null while the library is loaded); for hosts that reach it directly. */
 MEDIA_API void* GetMediaService(void);
 

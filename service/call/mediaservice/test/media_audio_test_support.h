@@ -105,4 +105,26 @@ protected:
     CMediaService* m_previous = nullptr;
 };
 
+// A service object of its own as the running one (no engines) with one session, and the log routed to the host.
+class ServiceWithSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureSystem();
+        RouteLogToHost();
+        m_previous = GetMediaServiceGlobal()->m_pMediaService;
+        m_service = std::make_unique<CMediaService>();
+        GetMediaServiceGlobal()->m_pMediaService = m_service.get();
+        ASSERT_EQ(0, m_service->CreateSession(1, 3, 0, &id));
+    }
+    void TearDown() override {
+        GetMediaServiceGlobal()->m_pMediaService = m_previous;
+        m_service.reset();
+        StopLog();
+    }
+    CMediaSession& Session() { return *m_service->GetSessionById(id); }
+    std::unique_ptr<CMediaService> m_service;
+    CMediaService* m_previous = nullptr;
+    uint32_t id = 0;
+};
+
 } // namespace mediatest

@@ -13,6 +13,7 @@
 #include "MediaNotify.h"
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
+#include "media_audio_test_support.h"
 #include "media_test_support.h"
 
 using mediatest::HostLog;
@@ -39,15 +40,10 @@ void* const kDataHandle = reinterpret_cast<void*>(0xD1);
 constexpr uintptr_t S = ~uintptr_t{0};
 
 // A service object of its own (no engines) with one session holding a video and a data handle.
-class MediaVideoEvents : public ::testing::Test {
+class MediaVideoEvents : public mediatest::ServiceWithSession {
 protected:
     void SetUp() override {
-        mediatest::EnsureSystem();
-        mediatest::RouteLogToHost();
-        m_previous = GetMediaServiceGlobal()->m_pMediaService;
-        m_service = std::make_unique<CMediaService>();
-        GetMediaServiceGlobal()->m_pMediaService = m_service.get();
-        ASSERT_EQ(0, m_service->CreateSession(1, 3, 0, &id));
+        ServiceWithSession::SetUp();
         Session().SetVideoHandle(kVideoHandle);
         Session().SetDataHandle(kDataHandle);
         MEDIA_SetNotifyCallback(Collect, nullptr);
@@ -57,11 +53,8 @@ protected:
         MEDIA_SetNotifyCallback(nullptr, nullptr);
         Session().SetVideoHandle(nullptr);
         Session().SetDataHandle(nullptr);
-        GetMediaServiceGlobal()->m_pMediaService = m_previous;
-        m_service.reset();
-        mediatest::StopLog();
+        ServiceWithSession::TearDown();
     }
-    CMediaSession& Session() { return *m_service->GetSessionById(id); }
     std::vector<_CallBackParams> Raise(bool data, uint32_t event, const void* buf, uint32_t len) {
         g_got.clear();
         void* pv = const_cast<void*>(buf);
@@ -69,9 +62,6 @@ protected:
                           : MEDIA_DoVideoCallBack(kVideoHandle, event, pv, len));
         return g_got;
     }
-    std::unique_ptr<CMediaService> m_service;
-    CMediaService* m_previous = nullptr;
-    uint32_t id = 0;
 };
 
 struct Row {

@@ -182,7 +182,7 @@ namespace {
 
 // The adapter call of a video stream control with the session's handle; -1 with the line when either is missing.
 template <class Call>
-int32_t VideoControl(CVideo* video, void* handle, Call call) {
+int32_t HandleControl(CVideo* video, void* handle, Call call) {
     if (handle == nullptr || video == nullptr) {
         MEDIA_LOG(MEDIA_LOG_ERR, "pHandle(%p) or pVideo(%p) is null.", handle, static_cast<void*>(video));
         return -1;
@@ -208,7 +208,7 @@ int32_t CMediaService::SendKeyFrame(uint32_t id, int32_t stream) {
         MEDIA_LOG(MEDIA_LOG_INFO, "need I frame in rtcp way, not in info  Lumora for tp \n");
         return 0;
     }
-    return VideoControl(data ? m_pData : m_pVideo, data ? session->GetDataHandle() : session->GetVideoHandle(),
+    return HandleControl(data ? m_pData : m_pVideo, data ? session->GetDataHandle() : session->GetVideoHandle(),
                         [](CVideo& v, void* h) { return v.SendKeyFrame(h); });
 }
 
@@ -220,7 +220,7 @@ int32_t CMediaService::RecvTmmbr(uint32_t id, int32_t stream, uint32_t value) {
     }
     // Kept as callers use it: here 1 selects the data stream (SendKeyFrame takes 2).
     const bool data = stream == 1;
-    return VideoControl(data ? m_pData : m_pVideo, data ? session->GetDataHandle() : session->GetVideoHandle(),
+    return HandleControl(data ? m_pData : m_pVideo, data ? session->GetDataHandle() : session->GetVideoHandle(),
                         [value](CVideo& v, void* h) { return v.RecvTmmbr(h, value); });
 }
 
@@ -230,7 +230,7 @@ int32_t CMediaService::SetSarvoAuxMTU(uint32_t id, uint32_t mtu) {
         MEDIA_LOG(MEDIA_LOG_ERR, "%s", kNoSession);
         return -1;
     }
-    return VideoControl(m_pData, session->GetDataHandle(), [mtu](CVideo& v, void* h) { return v.SetSarvoAuxMTU(h, mtu); });
+    return HandleControl(m_pData, session->GetDataHandle(), [mtu](CVideo& v, void* h) { return v.SetSarvoAuxMTU(h, mtu); });
 }
 
 int32_t CMediaService::SetMultiSliceMode(uint32_t id, uint32_t mode) {

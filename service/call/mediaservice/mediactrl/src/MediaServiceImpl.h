@@ -42,6 +42,9 @@ struct MediaVimoLogParams {
 };
 extern MediaVimoLogParams g_VIMOLogParams;
 
+// Media socket type of a firewall mode: 1 gives 2, 2 gives 3, others 0.
+uint32_t FirewallModeConvert2MediaSockType(uint32_t mode);
+
 class CMediaService {
 public:
     CMediaService();
@@ -141,6 +144,31 @@ public:
     virtual int32_t SetMultiSliceMode(uint32_t id, uint32_t mode);
     // FEC (methods 2-4, per direction), ARQ (5) or HARQ (6) of a stream (1 video, 2 data, 3 audio: FEC switch).
     virtual void StartAntiLossCaps(uint32_t id, uint32_t method, uint32_t stream, uint32_t direction);
+    // ---- Tunnels, device status, stream controls, routes and statistics (-1 for a null record) ----
+    // Socket type 1 for each switched-on stream, else 0, to both adapters; 0 only when both answer 0 (a missing
+    // adapter fails).
+    int32_t SetKAVUNTunnel(const CSetKAVUNTunnel* req);
+    // The same with the socket types of the two firewall modes (FirewallModeConvert2MediaSockType).
+    int32_t SetGrellTunnel(const CSetGrellTunnel* req);
+    // The audio device status into the record; the adapter's result.
+    int32_t GetDeviceStatus(CGetDeviceStatus* req);
+    // Module control of the session's video (data) channel: the adapter's result, -1 without session or handle.
+    int32_t VideoControl(const CVideoControl* req);
+    int32_t DataControl(const CVideoControl* req);
+    // Switch 1 forgets the data stream's remote window (the engine is not told); other switches do nothing. The
+    // request's word is 7 for session id 0, 6 for an unknown session (both -1).
+    int32_t DataOperate(CGetDataOperation* req);
+    // Error-concealment packets on both adapters: the video adapter's result, -1 without either adapter.
+    int32_t SetEnableSendECPkt(uint32_t on);
+    int32_t SetAudioRoute(const CSetAudioRoute* req);
+    // The conference downlink mute of the session's audio channel; -1 without adapter, session or handle.
+    int32_t SetConfMute(uint32_t id, uint32_t mute);
+    // The session's stored audio figures and texts; -1 for a missing session or parameters.
+    int32_t GetSessStatistic(CSessStatistic* req);
+    // The data stream's (dataFlag 1) or main video's figures; 0 with the record unchanged without parameters.
+    int32_t GetSessVideoStatistic(uint32_t dataFlag, CSessVideoStatistic* req);
+    // The 24 SVC layer blocks and the main-video address text.
+    int32_t GetSessSvcVideoStatistic(uint32_t id, _SessVideoStatistic* out);
     // Stops a conference, common or session recording; writes the request's result word. 0, or 3, 6, 7, 9, -1.
     int32_t StopRecord(CStopRecord* req);
     // The parameter templates new sessions copy, each refreshed from the configuration first (port range, QoS
@@ -209,6 +237,8 @@ public:
     std::atomic<MEDIA_TAKE_PICTURE_CALLBACK> m_pfnTakePicture{nullptr};
 
 private:
+    int32_t SetTunnelSockTypes(uint32_t audioType, uint32_t videoType);
+    int32_t StreamControl(bool data, const CVideoControl* req);
     // The session of id from the manager, misses logged as the mixing calls log them.
     CMediaSession* ManagedSession(uint32_t id);
 
