@@ -14,6 +14,7 @@
 #include "sec_key_enc.h"
 #include "sec_log.h"
 #include "sec_pem.h"
+#include "sec_pkcs10.h"
 #include "sec_pkcs7.h"
 #include "sec_pkcs8.h"
 #include "sec_pkey.h"
@@ -135,6 +136,14 @@ void* decodePkcs7(const uint8_t* der, uint32_t length, uint32_t* used) {
 }
 void freePkcs7(void* obj) { PKCS7_freePKCS7Msg(static_cast<PKCS7_MSG_S*>(obj)); }
 
+uint8_t* encodePkcs10(void* obj, uint32_t* length) {
+    return PKCS10_encodeCertReq(static_cast<PKCS10_REQ_S*>(obj), length);
+}
+void* decodePkcs10(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return length > 0x7FFFFFFFU ? nullptr : PKCS10_decodeCertReq(der, static_cast<int32_t>(length), used);
+}
+void freePkcs10(void* obj) { PKCS10_freeCertReq(static_cast<PKCS10_REQ_S*>(obj)); }
+
 // ---- The object table ---------------------------------------------------------------------------------------
 
 using Encoder = uint8_t* (*)(void* obj, uint32_t* length);
@@ -153,7 +162,7 @@ constexpr uint32_t kTypeCount = PEM_OBJTYPE_UNKNOWN;
 const ObjTypeRow g_stObjTypeTable[kTypeCount] = {
     {"CERTIFICATE", encodeCert, decodeCert, freeCert},
     {"X509 CRL", encodeCrl, decodeCrl, freeCrl},
-    {"PKCS10 REQUEST", nullptr, nullptr, nullptr},
+    {"PKCS10 REQUEST", encodePkcs10, decodePkcs10, freePkcs10},
     {"OCSP REQUEST", nullptr, nullptr, nullptr},
     {"OCSP RESEPONSE", nullptr, nullptr, nullptr},
     {"PRIVATE KEY", encodePkcs8, decodePkcs8, freePkcs8},

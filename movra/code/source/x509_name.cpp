@@ -4,6 +4,7 @@
 
 #include "sec_common.h"
 #include "sec_error.h"
+#include "sec_extn.h"
 #include "sec_name.h"
 #include "sec_pki_error.h"
 #include "sec_pkcs7.h"
@@ -50,9 +51,10 @@ SET_OF(kSetOfOid, stAsnItemOid);
 SET_OF(kSetOfInt, stAsnItemInt);
 SET_OF(kSetOfTime, SEC_TIME_S_item);
 SET_OF(kSetOfSignerInfo, PKCS7_SIGNER_INFO_S_item);
+SET_OF(kSetOfExtensions, SeqOf_SEC_EXTN_S_item);
 
 constexpr uint8_t kAtvRows = 28;
-constexpr uint8_t kAttrRows = 20;
+constexpr uint8_t kAttrRows = 22;
 
 const ASN_TEMPL_S kAtvElement = {&SEC_ATTR_TYPE_AND_VALUE_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kRdnElement = {&SetOf_SEC_ATTR_TYPE_AND_VALUE_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
@@ -138,6 +140,8 @@ ASN_ANY_MAP_S SEC_ATTR_S_ASNANY_map[] = {
     {{SEC_getOID(CID_PKCS9_AT_SEQUENCENUMBER)}, &kSetOfIntAny},
     {{SEC_getOID(CID_PKCS9_AT_SIGNINGTIME)}, &kSetOfTimeAny},
     {{SEC_getOID(CID_PKCS9_AT_COUNTERSIGNATURE)}, &kSetOfSignerInfoAny},
+    {{SEC_getOID(CID_EXTENSIONREQUEST)}, &kSetOfExtensionsAny},
+    {{SEC_getOID(CID_EXTENSIONREQ)}, &kSetOfExtensionsAny},
 };
 static_assert(sizeof(SEC_ATTR_S_ASNANY_map) / sizeof(ASN_ANY_MAP_S) == kAttrRows, "rows");
 
