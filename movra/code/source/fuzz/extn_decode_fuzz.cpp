@@ -9,6 +9,7 @@
 #include "sec_crl.h"
 #include "sec_extn.h"
 #include "sec_gen_name.h"
+#include "sec_wpki.h"
 #include "tamsec_osal.h"
 
 namespace {
@@ -40,6 +41,7 @@ const Kind kKinds[] = {
     {CID_CE_INVALIDITYDATE, &stAsnItemGenTime},
     {CID_CE_ISSUINGDISTRIBUTIONPOINT, &X509_IDP_S_item},
     {CID_PKIX_OCSP_CRL, &CRL_CID_S_item},
+    {CID_CE_DOMAININFO, &WPKI_DOMAIN_INFO_S_item},
 };
 
 void release(void* value, const ASN_ITEM_S* item) {

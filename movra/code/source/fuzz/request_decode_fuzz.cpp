@@ -1,6 +1,7 @@
 // Decodes arbitrary bytes as PKCS#10 requests and certificate bundles, the formats enrolment peers and stores
-// hand in: what decodes encodes back to the bytes it was read from, is copied, read and (requests) verified, and
-// is released cleanly.
+// hand in: a request encodes back to the bytes it was read from, a bundle to an encoding that decodes and encodes
+// again to itself (its entries keep their bytes, its own header may have been longer); what decodes is copied,
+// read and (requests) verified, and is released cleanly.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +47,19 @@ void bundle(const uint8_t* data, size_t size) {
         return;
     }
     uint32_t length = 0;
-    sameBytes(data, used, SEC_PKI_encodeCertBundle(list, &length), length);
+    uint8_t* first = SEC_PKI_encodeCertBundle(list, &length);
+    if (first == nullptr) {
+        std::abort();
+    }
+    uint32_t usedAgain = 0;
+    SEC_List_S* again = SEC_PKI_decodeCertBundle(first, length, &usedAgain);
+    if (again == nullptr) {
+        std::abort();
+    }
+    uint32_t secondLength = 0;
+    sameBytes(first, length, SEC_PKI_encodeCertBundle(again, &secondLength), secondLength);
+    tamsec_free(first);
+    SEC_PKI_freeCertBundle(again);
     SEC_List_S* certs = SEC_PKI_GetCertsFromCertBundle(list);
     SEC_List_S* crls = SEC_PKI_GetCrlsFromCertBundle(list);
     SEC_PKI_freeCertBundle(list);

@@ -21,26 +21,6 @@ using namespace movra_test;
 
 namespace {
 
-// An extension of cid holding the given value DER (the bytes are copied by X509_addExtnToCert).
-struct Extension {
-    Extension(SEC_CID cid, bool isCritical, const std::string& valueHex) : value(hex(valueHex)) {
-        const SEC_AsnOid_S* oid = SEC_getOID(cid);
-        record.extnID = {oid->uiLength, const_cast<uint8_t*>(oid->pucData)};
-        critical = isCritical ? 1 : 0;
-        record.critical = &critical;
-        record.extnValue = {static_cast<uint32_t>(value.size()), value.data()};
-    }
-    Extension(const std::string& oidHex, const std::string& valueHex) : oid(hex(oidHex)), value(hex(valueHex)) {
-        record.extnID = {static_cast<uint32_t>(oid.size()), oid.data()};
-        record.critical = &critical;
-        record.extnValue = {static_cast<uint32_t>(value.size()), value.data()};
-    }
-    Bytes oid;
-    Bytes value;
-    SEC_AsnBool critical = 0;
-    SEC_EXTN_S record{};
-};
-
 const char* kBasicCa = "30 03 01 01 FF";
 const char* kKeyCertSign = "03 02 01 06";
 const char* kSanRoom = "30 0E 82 0C 72 6F 6F 6D 2E 65 78 61 6D 70 6C 65";

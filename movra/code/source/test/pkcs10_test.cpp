@@ -83,12 +83,7 @@ constexpr char kScript[] =
 
 class Pkcs10 : public OpensslSuite<kScript> {
 protected:
-    static Key key(const std::string& name, SEC_CID cid) {
-        std::string der = file(name + ".der");
-        uint32_t used = 0;
-        return Key(SEC_decodePrivKey(cid, reinterpret_cast<const uint8_t*>(der.data()),
-                                     static_cast<uint32_t>(der.size()), &used));
-    }
+    static Key key(const std::string& name, SEC_CID cid) { return privateKeyFromDer(file(name + ".der"), cid); }
 
     // openssl's verdict on a request: 0 when "openssl req -verify" accepts it.
     static int opensslVerify(PKCS10_REQ_S* req, const std::string& name) {
@@ -188,14 +183,9 @@ TEST_F(Pkcs10, RsaRequestWithPasswordAndExtensions) {
     uint32_t usage = 0x80;
     Extn keyUsage(X509_createExtn(CID_CE_KEYUSAGE, 1, &usage));
     ASSERT_NE(keyUsage, nullptr);
-    Bytes sanDer = hex("30 0E 82 0C 72 6F 6F 6D 2E 65 78 61 6D 70 6C 65");
-    SEC_AsnBool notCritical = 0;
-    SEC_EXTN_S san{};
-    san.extnID = *reinterpret_cast<const SEC_AsnOcts_S*>(SEC_getOID(CID_CE_SUBJECTALTNAME));
-    san.critical = &notCritical;
-    san.extnValue = {static_cast<uint32_t>(sanDer.size()), sanDer.data()};
+    Extension san(CID_CE_SUBJECTALTNAME, false, "30 0E 82 0C 72 6F 6F 6D 2E 65 78 61 6D 70 6C 65");
     EXPECT_EQ(PKCS10_addExtn(req.get(), keyUsage.get()), 0U);
-    EXPECT_EQ(PKCS10_addExtn(req.get(), &san), 0U);
+    EXPECT_EQ(PKCS10_addExtn(req.get(), &san.record), 0U);
     EXPECT_EQ(PKCS10_signCertReq(req.get(), rsa.get(), CID_SHA256), 0U);
     EXPECT_EQ(PKCS10_verify(req.get()), 0U);
     EXPECT_EQ(X509_getCIDFromAlgId(req->signatureAlgorithm), CID_SHA256WITHRSAENCRYPTION);
