@@ -1,7 +1,92 @@
-// The configuration entry points: checked on the caller's thread, answered by the client's main thread.
+// The exported requests: checked on the caller's thread, copied whole into a message for the main thread. The
+// configuration calls are synchronous round trips; the hooks act on the caller's thread.
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "kelto_os_adapter.h"
 #include "sarvo_internal.h"
 
+namespace {
+
+constexpr uint32_t kMaxPort = 65535;
+constexpr uint32_t kDevTypeCount = 9;
+constexpr uint32_t kCipherFloor = 0x03000000u;
+constexpr uint32_t kNoMemory = 17;
+constexpr uint32_t kDefaultCiphers[] = {0x03000035u, 0x0300002Fu, 0x0300003Cu, 0x0300003Du};
+
+// The TLS cipher list of the HTTPS requests (changed only through the exported interface, before a connection).
+uint32_t* g_cipherList = nullptr;
+uint32_t g_cipherCount = 0;
+
+std::atomic<SARVO_USB_WRITE_FUNC> g_usbHttpWrite{nullptr};
+std::atomic<SARVO_USB_WRITE_FUNC> g_usbSocketWrite{nullptr};
+std::atomic<SARVO_HID_RECV_FUNC> g_hidRecv{nullptr};
+
+template <class T>
+uint32_t PostRecord(uint32_t msgId, const T* record) {
+    return SarvoPostRequest(msgId, 0, 0, record, sizeof(T));
+}
+
+bool Contains(uint32_t id) {
+    for (uint32_t i = 0; i < g_cipherCount; ++i) {
+        if (g_cipherList[i] == id) return true;
+    }
+    return false;
+}
+
+uint32_t CipherSet(const uint32_t* ids, uint32_t count) {
+    auto* list = static_cast<uint32_t*>(std::malloc(sizeof(uint32_t) * count));
+    if (list == nullptr) return kNoMemory;
+    std::memcpy(list, ids, sizeof(uint32_t) * count);
+    std::free(g_cipherList);
+    g_cipherList = list;
+    g_cipherCount = count;
+    return SARVO_OK;
+}
+
+uint32_t CipherAddOne(uint32_t id) {
+    if (g_cipherCount == 0) {
+        uint32_t ret = CipherSet(kDefaultCiphers, sizeof(kDefaultCiphers) / sizeof(kDefaultCiphers[0]));
+        if (ret != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "add sarvoC cipher list maloc failed!");
+            return ret;
+        }
+    }
+    if (Contains(id)) {
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "cipher 0x%x already exists!", id);
+        return SARVO_OK;
+    }
+    auto* list = static_cast<uint32_t*>(std::realloc(g_cipherList, sizeof(uint32_t) * (g_cipherCount + 1)));
+    if (list == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "add sarvoC cipher list kelto_memcpy_s error!");
+        return kNoMemory;
+    }
+    list[g_cipherCount] = id;
+    g_cipherList = list;
+    ++g_cipherCount;
+    return SARVO_OK;
+}
+
+}  // namespace
+
+uint32_t SarvoCipherListGet(uint32_t* out, uint32_t max) {
+    const uint32_t* list = g_cipherCount != 0 ? g_cipherList : kDefaultCiphers;
+    uint32_t count = g_cipherCount != 0 ? g_cipherCount : sizeof(kDefaultCiphers) / sizeof(kDefaultCiphers[0]);
+    if (count > max) count = max;
+    if (out != nullptr && count != 0) std::memcpy(out, list, sizeof(uint32_t) * count);
+    return count;
+}
+
+void SarvoCipherListFree() {
+    std::free(g_cipherList);
+    g_cipherList = nullptr;
+    g_cipherCount = 0;
+}
+
 extern "C" {
+
+// ---- Configuration ----
 
 SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue) {
     if (pValue == nullptr) {
@@ -9,11 +94,11 @@ SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue
         return SARVO_ERR_INVALID_PARAM;
     }
     uint32_t dataLen = 0;
-    uint32_t result = SarvoConfigCheck(cfgId, pValue, &dataLen);
-    if (result != SARVO_OK) return result;
-    // The main thread keeps the record; with no main thread running there is no one to store the value.
-    SARVO_LOG_API(SARVO_LOG_ERR, "SarvoClientMsgSynSend error:%u (client not running)", SARVO_ERR);
-    return SARVO_ERR;
+    uint32_t ret = SarvoConfigCheck(cfgId, pValue, &dataLen);
+    if (ret != SARVO_OK) return ret;
+    ret = SarvoClientMsgSynSend(SARVO_E_MSG_SET_CFG, cfgId, 0, 0, pValue, dataLen, nullptr, nullptr);
+    if (ret != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "SarvoClientMsgSynSend error:%u", ret);
+    return ret;
 }
 
 SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32_t ulBufSize) {
@@ -21,7 +106,255 @@ SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32
         SARVO_LOG_API(SARVO_LOG_ERR, "invalid param id 0x%x buf %p size %u", cfgId, pBuf, ulBufSize);
         return SARVO_ERR_INVALID_PARAM;
     }
-    SARVO_LOG_API(SARVO_LOG_ERR, "SarvoClientMsgSynSend error:%u (client not running)", SARVO_ERR);
+    uint32_t size = ulBufSize > SARVO_MSG_MAX_DATA ? SARVO_MSG_MAX_DATA : ulBufSize;
+    // The first word selects the audio device slot; the rest of the buffer carries nothing to the main thread.
+    uint32_t inLen = size < sizeof(uint32_t) ? size : static_cast<uint32_t>(sizeof(uint32_t));
+    uint32_t outLen = size;
+    uint32_t ret = SarvoClientMsgSynSend(SARVO_E_MSG_GET_CFG, cfgId, size, 0, pBuf, inLen, pBuf, &outLen);
+    if (ret != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "SarvoClientMsgSynSend error:%u", ret);
+    return ret;
+}
+
+// ---- Requests ----
+
+SARVO_API uint32_t kelto_sarvo_start_search_dev(const tagSARVO_S_SEARCHDEV_INFO* info) {
+    if (info == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input searchdevinfo is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "start search id:%u max:%u overtime:%u port:%u", info->seach_id, info->max_dev_num,
+                  info->over_time, info->group_port);
+    return PostRecord(SARVO_E_MSG_START_SEARCH_DEV, info);
+}
+
+SARVO_API uint32_t kelto_sarvo_stop_search_dev(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "stop search");
+    return SarvoPostRequest(SARVO_E_MSG_STOP_SEARCH_DEV, SARVO_SEARCH_STOP_REQUESTED, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_connect_dev(const tagSARVO_S_CONNECTDEV_INFO* info) {
+    if (info == nullptr || info->dev_addr[0] == '\0') {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input dev_addr is null: %p, or addr is empty", static_cast<const void*>(info));
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    if (info->ctrl_port > kMaxPort || info->data_port > kMaxPort) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "data_port:%u or ctrl_port:%u is larger than 65535", info->data_port,
+                      info->ctrl_port);
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "connect dev ctrl_port:%u data_port:%u", info->ctrl_port, info->data_port);
+    return PostRecord(SARVO_E_MSG_CONNECT_DEV, info);
+}
+
+SARVO_API uint32_t kelto_sarvo_disconnect_dev(const tagSARVO_S_CONNECTDEV_INFO* info) {
+    if (info == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input dev_addr is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "disconnect dev");
+    return PostRecord(SARVO_E_MSG_DISCONNECT_DEV, info);
+}
+
+SARVO_API uint32_t kelto_sarvo_auth(const tagSARVO_S_AUTH_INFO* info) {
+    if (info == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input auth_info is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "auth user:%.*s", static_cast<int>(sizeof(info->user_name)), info->user_name);
+    return PostRecord(SARVO_E_MSG_AUTH, info);
+}
+
+SARVO_API uint32_t kelto_sarvo_set_local_media_caps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps) {
+    if (caps == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input pstCaps is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "set local media caps bw:%u", caps->band_width);
+    return PostRecord(SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS, caps);
+}
+
+SARVO_API uint32_t kelto_sarvo_notify_dev_send(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "notify dev send");
+    return SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_notify_dev_stop_send(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "notify dev stop send");
+    return SarvoPostRequest(SARVO_E_MSG_STOP_SHARE_DATA, 0, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_get_upgrade_info(uint32_t devType) {
+    if (devType >= kDevTypeCount) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input eDevType error : %u", devType);
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "get upgrade info dev type:%u", devType);
+    return SarvoPostRequest(SARVO_E_MSG_REQ_VERSION_INFO, devType, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_no_password_connect(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "no password connect");
+    return SarvoPostRequest(SARVO_E_MSG_REQ_NO_PARAM_IN, 0, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_req_aux_token(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "request aux token");
+    return SarvoPostRequest(SARVO_E_MSG_REQ_AUX_TOKEN, 0, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_web_ctrl_create_channel(const tagSARVO_S_WEB_CTRL_CHN* chn) {
+    if (chn == nullptr || chn->ctrl_addr[0] == '\0') {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input remoteChn is null: %p, or ctrladdr is empty", static_cast<const void*>(chn));
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "web ctrl create channel user:%.*s port:%u",
+                  static_cast<int>(sizeof(chn->user_name)), chn->user_name, chn->ctrl_port);
+    return PostRecord(SARVO_E_MSG_WEB_CTRL_CREATE_CHN, chn);
+}
+
+SARVO_API uint32_t kelto_sarvo_web_ctrl_close_channel(const tagSARVO_S_WEB_CTRL_CHN* chn) {
+    if (chn == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input remoteChn is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "web ctrl close channel");
+    return SarvoPostRequest(SARVO_E_MSG_WEB_CTRL_CLOSE_CHN, 0, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_web_ctrl_api(uint32_t opr, const void* data, uint32_t size) {
+    SARVO_LOG_API(SARVO_LOG_INF, "web ctrl opr:%u size:%u", opr, size);
+    return SarvoPostRequest(SARVO_E_MSG_WEB_CTRL_OPR, opr, 0, data, size);
+}
+
+SARVO_API uint32_t kelto_sarvo_register_callback_event_proc(const tagSARVO_S_CALLBACK_EVENT_PROC* proc) {
+    if (proc == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "Invalid param, callback_process_notify NULL !");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "register callback event proc");
+    return PostRecord(SARVO_E_MSG_SET_CALLBACK_EVENTS, proc);
+}
+
+SARVO_API uint32_t kelto_sarvo_connect_main_process(const tagSARVO_S_CONNECT_INFO* info) {
+    if (info == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "invalid params");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "connect main process port:%u", info->primary_ctrl_port);
+    return PostRecord(SARVO_E_MSG_CONNECT_MAIN_PRECESS, info);
+}
+
+SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CONTROL* ctrl) {
+    if (ctrl == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input pVideoControl is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "video control op:%u module:%u sync:%u", ctrl->ulOperation, ctrl->ulModule,
+                  ctrl->bIsSync);
+    return PostRecord(SARVO_E_MSG_SET_VIDEO_CONTROL, ctrl);
+}
+
+SARVO_API uint32_t kelto_sarvo_search_projection_code(const tagSEARCH_PROJECTION_CODE_PARAM* param) {
+    if (param == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input projection code param is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    // The projection code opens the terminal: only the server's port is logged.
+    SARVO_LOG_API(SARVO_LOG_INF, "search projection code port:%u", param->uiServerPort);
+    return PostRecord(SARVO_E_MSG_SERARCH_PROJECTION_CODE, param);
+}
+
+SARVO_API uint32_t kelto_sarvo_force_refresh_video_cap(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "force refresh video cap");
+    return SarvoPostRequest(SARVO_E_MSG_FORCE_REFRESH_CAP, 0, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_sharing_ppt(uint32_t isSharing) {
+    SARVO_LOG_API(SARVO_LOG_INF, "sharing ppt:%u", isSharing);
+    return SarvoPostRequest(SARVO_E_MSG_SHARING_PPT, isSharing, 0, nullptr, 0);
+}
+
+SARVO_API uint32_t kelto_sarvo_yelt_detect(const tagSARVO_S_YELT_DETECT_PARAM* param) {
+    if (param == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input yelt detect param is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "yelt detect domain:%.*s ipv6:%u url:%.*s port:%u",
+                  static_cast<int>(sizeof(param->acServerDomain)), param->acServerDomain, param->bIsIpv6,
+                  static_cast<int>(sizeof(param->acYeltUrl)), param->acYeltUrl, param->uiServerPort);
+    return PostRecord(SARVO_E_MSG_YELT_DETECT, param);
+}
+
+SARVO_API uint32_t kelto_sarvo_set_proxy(const tagSARVO_S_PROXY_INFO* proxy) {
+    if (proxy == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input proxy info is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SARVO_LOG_API(SARVO_LOG_INF, "set proxy uri:%.*s port:%u user:%.*s", static_cast<int>(sizeof(proxy->proxy_uri)),
+                  proxy->proxy_uri, proxy->proxy_port, static_cast<int>(sizeof(proxy->user_name)), proxy->user_name);
+    return PostRecord(SARVO_E_MSG_SET_PROXY, proxy);
+}
+
+// ---- Hooks ----
+
+SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* list) {
+    if (list == nullptr || list->uiSize == 0) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "cipherlist param error!");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    if (list->uiSize > SARVO_CIPHER_LIST_MAX) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "uisize exceeds %u!", SARVO_CIPHER_LIST_MAX);
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    for (uint32_t i = 0; i < list->uiSize; ++i) {
+        if (list->aCipherList[i] <= kCipherFloor) {
+            SARVO_LOG_API(SARVO_LOG_ERR, "Cipher[%u]%u error! should large than 0x03000000", i, list->aCipherList[i]);
+            return SARVO_ERR_INVALID_PARAM;
+        }
+    }
+    if (list->isAdd == 0) return CipherSet(list->aCipherList, list->uiSize);
+    for (uint32_t i = 0; i < list->uiSize; ++i) {
+        uint32_t ret = CipherAddOne(list->aCipherList[i]);
+        if (ret != SARVO_OK) return ret;
+    }
+    return SARVO_OK;
+}
+
+SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB_WRITE_CALLBACK* cb) {
+    if (cb == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "input usb callback is null.");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    g_usbHttpWrite = cb->pfnHttpWrite;
+    g_usbSocketWrite = cb->pfnSocketWrite;
+    return SARVO_OK;
+}
+
+SARVO_API uint32_t kelto_register_hid_recv_func(SARVO_HID_RECV_FUNC func) {
+    if (func == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "kelto_register_hid_recv_func, pfn:%p", reinterpret_cast<void*>(func));
+        return SARVO_ERR;
+    }
+    g_hidRecv = func;
+    return SARVO_OK;
+}
+
+SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, uint32_t len) {
+    if (msg == nullptr) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "kelto_sarvo_usb_send_to_kelto data is NULL!");
+        return SARVO_ERR;
+    }
+    SARVO_LOG_API(SARVO_LOG_ERR, "usb msg type %u (len %u) refused: no dongle path in this build", msg->usMsgType,
+                  len);
+    return SARVO_ERR;
+}
+
+SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {
+    static std::atomic<uint32_t> calls{0};
+    if (data == nullptr) return SARVO_ERR_INVALID_PARAM;
+    if (calls.fetch_add(1) % 100 == 0) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "audio data (len %u) refused: no audio upload in this build", len);
+    }
     return SARVO_ERR;
 }
 

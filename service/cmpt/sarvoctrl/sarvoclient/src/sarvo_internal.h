@@ -1,8 +1,10 @@
 #ifndef SARVOCLIENT_SARVO_INTERNAL_H
 #define SARVOCLIENT_SARVO_INTERNAL_H
 // Internals shared by the projection client's sources.
+#include <cstddef>
 #include <cstdint>
 
+#include "kelto_msg.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 
 #define SARVO_LOG_ERR 0u
@@ -16,6 +18,7 @@ void SarvoLogWrite(const char* module, uint32_t level, const char* function, con
 
 #define SARVO_LOG(module, level, ...) SarvoLogWrite(module, level, __func__, __FILE__, __LINE__, __VA_ARGS__)
 #define SARVO_LOG_DATA(level, ...) SARVO_LOG("DATA", level, __VA_ARGS__)
+#define SARVO_LOG_CTRL(level, ...) SARVO_LOG("CONTROL", level, __VA_ARGS__)
 #define SARVO_LOG_API(level, ...) SARVO_LOG("API", level, __VA_ARGS__)
 
 // ---- Logs ----
@@ -74,5 +77,167 @@ const SarvoGlobalCfg* SarvoConfigGetGlobelParams();
 uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize);
 const tagSARVO_S_AUXFRAME_ADJ_TABLE* SarvoConfigGetFrameAdjustTable();
 const tagSARVO_S_AUXFRAME_ADJ_TABLE* SarvoConfigGetSkipFrameAdjustTable();
+
+// ---- Messages of the main thread (queue "process") ----
+enum SarvoMsgId : uint32_t {
+    SARVO_E_MSG_SET_CFG = 23,
+    SARVO_E_MSG_GET_CFG = 24,
+    SARVO_E_MSG_START_SEARCH_DEV = 25,
+    SARVO_E_MSG_STOP_SEARCH_DEV = 26,
+    SARVO_E_MSG_CONNECT_DEV = 27,
+    SARVO_E_MSG_DISCONNECT_DEV = 28,
+    SARVO_E_MSG_AUTH = 29,
+    SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS = 30,
+    SARVO_E_MSG_SHARE_DATA = 31,
+    SARVO_E_MSG_STOP_SHARE_DATA = 32,
+    SARVO_E_MSG_REQ_VERSION_INFO = 33,
+    SARVO_E_MSG_REQ_NO_PARAM_IN = 34,
+    SARVO_E_MSG_REQ_AUX_TOKEN = 35,
+    SARVO_E_MSG_WEB_CTRL_CREATE_CHN = 36,
+    SARVO_E_MSG_WEB_CTRL_CLOSE_CHN = 37,
+    SARVO_E_MSG_WEB_CTRL_OPR = 38,
+    SARVO_E_MSG_SET_CALLBACK_EVENTS = 39,
+    SARVO_E_MSG_CONNECT_MAIN_PRECESS = 40,
+    SARVO_E_MSG_SET_VIDEO_CONTROL = 41,
+    SARVO_E_MSG_MEDIA_SERVICE_CALLBACK = 42,
+    SARVO_E_MSG_SCREEN_SIZE_CHANGE = 43,
+    SARVO_E_MSG_SEND_ENC_PARAMS = 44,
+    SARVO_E_MSG_REQUEST_AUTH_RESULT = 45,
+    SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT = 46,
+    SARVO_E_MSG_SERARCH_PROJECTION_CODE = 47,
+    SARVO_E_MSG_CLIENT_END = 48,
+    SARVO_E_MSG_REG_USB_CALLBACK = 49,
+    SARVO_E_MSG_FORCE_REFRESH_CAP = 50,
+    SARVO_E_MSG_SHARING_PPT = 51,
+    SARVO_E_MSG_YELT_DETECT = 52,
+    SARVO_E_MSG_HTTP_DETECT_NOTIFY = 53,
+    SARVO_E_MSG_YELT_SRV_RESULT = 54,
+    SARVO_E_MSG_YELT_IP_RESULT = 55,
+    SARVO_E_MSG_SEND_HTTP_DETECT = 56,
+    SARVO_E_MSG_YELT_DETECT_TIMEOUT = 57,
+    SARVO_E_MSG_SET_PROXY = 58,
+};
+
+constexpr uint32_t SARVO_MSG_HEAD_LEN = 60;
+constexpr uint32_t SARVO_MSG_MAX_LEN = 5120;
+constexpr uint32_t SARVO_MSG_MAX_DATA = SARVO_MSG_MAX_LEN - SARVO_MSG_HEAD_LEN;
+constexpr uint32_t SARVO_MSG_PRIORITY = 3;
+constexpr uint32_t SARVO_SYNSEND_WAIT_MS = 6000;
+constexpr uint32_t SARVO_QUEUE_BYTES = 0x10000;
+constexpr uint32_t SARVO_QUEUE_MSGS = 1024;
+extern const char SARVO_QUEUE_PROCESS[];
+extern const char SARVO_QUEUE_NOTIFY[];
+
+// The 60-byte head of every message of the two queues (host byte order).
+struct SarvoMsgHead {
+    uint32_t msgId;
+    uint32_t reserved[2];
+    uint32_t result;
+    uint32_t tag1, len1, param1;
+    uint32_t tag2, len2, param2;
+    uint32_t tag3, len3, param3;
+    uint32_t tag4, dataLen;
+};
+static_assert(sizeof(SarvoMsgHead) == SARVO_MSG_HEAD_LEN, "message head is 60 bytes");
+
+// Reads the head of a received block; false when the block is too short or its data length passes what arrived.
+bool SarvoReadMsg(const tagMSG_S_Block* block, SarvoMsgHead* head, const uint8_t** data);
+
+uint32_t sarvo_client_msg_asynsend(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2,
+                                   uint32_t param3, const void* data, uint32_t dataLen, const char* src,
+                                   uint32_t srcMid, const char* dst, uint32_t dstMid, uint32_t priority);
+uint32_t sarvo_client_msg_synsend(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2,
+                                  uint32_t param3, const void* data, uint32_t dataLen, const char* src,
+                                  uint32_t srcMid, const char* dst, uint32_t dstMid, tagMSG_S_Block** resp);
+// Synchronous request from "notify" to "process": the response's result; its data copied to out (at most
+// *outLen bytes, the copied length stored back) when out is given.
+uint32_t SarvoClientMsgSynSend(uint32_t msgId, uint32_t param1, uint32_t param2, uint32_t param3, const void* data,
+                               uint32_t dataLen, void* out, uint32_t* outLen);
+uint32_t SarvoClientMsgSendResp(tagMSG_S_Block* request, uint32_t msgId, uint32_t result, uint32_t param1,
+                                uint32_t param2, uint32_t param3, const void* data, uint32_t dataLen,
+                                uint32_t priority);
+// A request to the main thread ("process" to "process", priority 3).
+uint32_t SarvoPostRequest(uint32_t msgId, uint32_t param1, uint32_t param2, const void* data, uint32_t dataLen);
+
+// ---- Threads ----
+uint32_t SarvoClientInit(uint32_t moduleType);
+void SarvoClientUninit();
+void SarvoClientSetTestMode();
+uint32_t SarvoClientModuleType();
+
+// ---- Events (queue "notify") ----
+uint32_t SarvoClientRegisterNotifyProc(KELTO_SARVO_NOTIFY_CALLBACK callback);
+void SarvoClientNotifyReset();
+// Clears the notify flag, posts event 22 and joins the notify thread (when one runs).
+void SarvoClientNotifyStop();
+uint32_t SarvoClientNotifyEvent(uint32_t eventId, uint32_t param1, uint32_t param2, const void* data,
+                                uint32_t dataLen);
+uint32_t SarvoClientNotifySearchRlt(const tagSARVO_S_SEARCHDEV_NOTIFY* record);
+uint32_t SarvoClientNotifySearchStop(uint32_t reason, uint32_t searchId);
+uint32_t SarvoClientNotifyConnectStatus(uint32_t status);
+uint32_t SarvoClientNotifyDisConnectStatus(uint32_t result);
+uint32_t SarvoClientNotifyDevDisConnect(uint32_t reason);
+uint32_t SarvoClientNotifyAuthRst(uint32_t result, uint32_t cause);
+uint32_t SarvoClientNotifyDevSendData();
+uint32_t SarvoClientNotifyDevStopSendData(uint32_t reason);
+uint32_t SarvoClientNotifyRsqSendData(uint32_t result);
+uint32_t SarvoClientNotifyShareData(uint32_t result);
+uint32_t SarvoClientNotifyStopShareData(uint32_t result);
+uint32_t SarvoClientNotifyRsqReqDataToken(uint32_t result);
+uint32_t SarvoClientNotifyDevConfState(uint32_t state, uint32_t inUse);
+uint32_t SarvoClientNotifyUpgradeInfo(uint32_t result, const tagSARVO_S_APP_VER_INFO* info);
+uint32_t SarvoClientNotifySrvVersion(const tagSARVO_S_TERMINAL_INFO* info);
+uint32_t SarvoClientNotifyCtrlSessInfo(const tagSARVO_S_CTRL_SESSINFO* info);
+uint32_t SarvoClientNotifyAudioListenResult(uint32_t result, uint32_t id, const tagSARVO_S_CONNECTDEV_INFO* info);
+uint32_t SarvoClientNotifyAudioDeviceSetResult(uint32_t result, const tagSARVO_S_AUDIO_DEVICE* device);
+uint32_t SarvoClientNotifySearchProjectCodeRst(uint32_t result, const tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT* rst);
+uint32_t SarvoClientNotifyDbgCmd(const tagSARVO_S_DEBUG_CMD* cmd, uint32_t frameLen);
+uint32_t SarvoClientNotifyYeltDetectRst(uint32_t result, const tagSARVO_S_CTRL_DETECT_INFO* info);
+uint32_t SarvoClientNotifyWebCreChnStatus(uint32_t result);
+uint32_t SarvoClientNotifyWebCloChnStatus(uint32_t result);
+uint32_t SarvoClientNotifyWebCtrlOprResult(uint32_t opr, uint32_t result);
+uint32_t SarvoClientNotifyWebContinueStatus(uint32_t status);
+uint32_t SarvoClientNotifyWebCtrlMailContent(const tagSARVO_S_WEB_CTRL_MAIL_CONTENT* content);
+uint32_t SarvoClientNotifyWebCtrlSpeakerVolume(uint32_t result, uint32_t volume,
+                                               const tagSARVO_S_WEB_CTRL_SPEAKERVOLUME* record);
+uint32_t SarvoClientNotifyWebCtrlGeneralRespResult(uint32_t eventId, uint32_t result, uint32_t errorId,
+                                                   const tagSARVO_S_GENE_RESPONSE* record);
+
+// ---- Addresses ----
+#include <netinet/in.h>
+
+// An address with its texts and socket addresses (the port in network byte order).
+struct tagSARVO_S_ADDR_INFO {
+    uint32_t family;
+    char acAddr[64];
+    char acUrlAddr[64];  // IPv6 in brackets
+    sockaddr_in stAddr4;
+    sockaddr_in6 stAddr6;
+};
+// Fills info from an address record and a port: 0, or 1 for an unknown type or an address that has no text.
+uint32_t GetSarvoAddrInfo(const tagSARVO_S_IP_ADDR* addr, uint16_t port, tagSARVO_S_ADDR_INFO* info);
+
+// ---- Terminal discovery ----
+constexpr uint16_t SARVO_SEARCH_REQ_ID = 20002;
+constexpr uint16_t SARVO_SEARCH_RSP_ID = 21002;
+constexpr size_t SARVO_SEARCH_REQ_LEN = 16;
+constexpr size_t SARVO_SEARCH_RSP_LEN = 525;
+// Main thread, message 25: 0 when the search runs.
+uint32_t SarvoClientStartSearchDev(const tagSARVO_S_SEARCHDEV_INFO* info);
+// Main thread, message 26. generation 0 stops whatever search runs; another value only the search it names.
+void MainThreadSarvoClientStopSearchDev(uint32_t reason, uint32_t generation);
+// Posts message 26 for the running search.
+uint32_t SarvoClientStopSearchDev(uint32_t reason);
+// Fills the search datagram (16 bytes).
+void SarvoBuildSearchPacket(uint8_t packet[SARVO_SEARCH_REQ_LEN]);
+// Reads an answer of len bytes (as if padded with zeros to 525): true and the found-terminal record when it is a
+// 21002 answer. Never reads past len.
+bool SarvoParseSearchAnswer(const uint8_t* data, size_t len, const tagSARVO_S_IP_ADDR* sender, uint32_t searchId,
+                            tagSARVO_S_SEARCHDEV_NOTIFY* out);
+
+// ---- Cipher list of the HTTPS requests ----
+// Copies the current list (the default one when none is set) into out (at most max entries); the count.
+uint32_t SarvoCipherListGet(uint32_t* out, uint32_t max);
+void SarvoCipherListFree();
 
 #endif

@@ -219,10 +219,10 @@ TEST(SarvoConfigApi, ExportedCallsCheckBeforeAnything) {
     EXPECT_EQ(kelto_sarvo_client_set_cfg(SARVO_D_CFG_CLIENT_NAME, nullptr), SARVO_ERR_INVALID_PARAM);
     EXPECT_EQ(kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &tooLong), SARVO_ERR_INVALID_PARAM);
     EXPECT_EQ(kelto_sarvo_client_set_cfg(0x05000000u, &ok), SARVO_ERR_INVALID_PARAM);
-    // No main thread runs to store the value: a failure, never a pretended success.
-    EXPECT_EQ(kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &ok), SARVO_ERR);
+    // No client runs to store the value: the message layer's failure, never a pretended success.
+    EXPECT_EQ(kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &ok), ZORP_MSG_ERR_NOMODULE);
     uint32_t out;
     EXPECT_EQ(kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, nullptr, 4), SARVO_ERR_INVALID_PARAM);
     EXPECT_EQ(kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &out, 0), SARVO_ERR_INVALID_PARAM);
-    EXPECT_EQ(kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &out, 4), SARVO_ERR);
+    EXPECT_EQ(kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &out, 4), ZORP_MSG_ERR_NOMODULE);
 }

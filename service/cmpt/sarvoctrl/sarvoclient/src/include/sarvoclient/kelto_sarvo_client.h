@@ -1,11 +1,17 @@
 #ifndef SARVOCLIENT_KELTO_SARVO_CLIENT_H
 #define SARVOCLIENT_KELTO_SARVO_CLIENT_H
 /*
- * The projection client's C interface. Results are unsigned: 0 success, 1 failure, 18 invalid parameter,
- * 19 no memory.
+ * The projection client's C interface. Results are unsigned: 0 success (for a request: posted), 1 failure,
+ * 8 the main thread did not become ready, 18 invalid parameter, 19 no memory, 0xFFFFFFFF a message above 5,120
+ * bytes or a second event callback, other values the message layer's code of a failed post.
  *
- * This build carries the logs and the configuration items. The configuration calls are round trips to the
- * client's main thread; until the client's threads run they validate their arguments and then fail with 1.
+ * Requests are checked on the caller's thread, copied and posted to the client's main thread; their outcome
+ * arrives as an event on the notify thread (kelto_sarvo_client_register_process_notifiy). Records are copied byte
+ * for byte, so both sides use these declarations.
+ *
+ * This build carries the threads, the configuration, the logs, the events and terminal discovery. The main thread
+ * answers requests that need the terminal session, the share, the web control channel, the access server, the
+ * audio process or the media service with their failure event (see each function).
  */
 #include <stdarg.h>
 #include <stdint.h>
@@ -16,8 +22,10 @@
 
 #define SARVO_OK 0u
 #define SARVO_ERR 1u
+#define SARVO_ERR_NOT_READY 8u
 #define SARVO_ERR_INVALID_PARAM 18u
 #define SARVO_ERR_NO_MEMORY 19u
+#define SARVO_ERR_TOO_LARGE 0xFFFFFFFFu
 
 /* Configuration ids: group << 24 | type << 16 | index << 8 (type 1 integer, 2 text, 4 record, 8 boolean). */
 #define SARVO_D_CFG_CLIENT_NAME 0x02020100u
@@ -54,9 +62,510 @@ typedef struct tagSARVO_S_AUXFRAME_ADJ_TABLE {
 typedef void (*SARVO_LOG_FUNC)(const char* module, uint32_t level, const char* function, const char* file,
                                int32_t line, const char* format, va_list args);
 
+/* ---- Records of the requests ---- */
+
+/* Address family of tagSARVO_S_IP_ADDR. */
+typedef enum tagSARVO_E_IP_PROTOCOL_TYPE { SARVO_E_IPV4 = 0, SARVO_E_IPV6 = 1 } tagSARVO_E_IP_PROTOCOL_TYPE;
+
+/* An address of either family: type 0 IPv4 (network byte order in the first four bytes), 1 IPv6. */
+typedef struct tagSARVO_S_IP_ADDR {
+    uint32_t type;
+    uint8_t addr[16];
+} tagSARVO_S_IP_ADDR;
+
+/* One local interface to search from; used only when local_get is not 0. */
+typedef struct tagSARVO_S_LOCAL_ADDR {
+    tagSARVO_S_IP_ADDR local_addr;
+    uint32_t local_get;
+} tagSARVO_S_LOCAL_ADDR;
+
+#define SARVO_SEARCH_LOCAL_ADDR_NUM 8
+
+/* A terminal search: multicast group and broadcast address (an IPv6 broadcast address searches by multicast
+ * only), the local addresses, the destination port, the number of terminals after which the search ends, the
+ * duration in ms and the caller's search number, returned in events 1 and 2. */
+typedef struct tagSARVO_S_SEARCHDEV_INFO {
+    tagSARVO_S_IP_ADDR multicast_ip;
+    tagSARVO_S_IP_ADDR broadcast_ip;
+    tagSARVO_S_LOCAL_ADDR local_addrs[SARVO_SEARCH_LOCAL_ADDR_NUM];
+    uint16_t group_port;
+    uint16_t max_dev_num;
+    uint16_t over_time;
+    uint32_t seach_id;
+} tagSARVO_S_SEARCHDEV_INFO;
+
+/* A terminal's address (IPv4 or IPv6 text, or a name) and ports (0 to 65535). */
+typedef struct tagSARVO_S_CONNECTDEV_INFO {
+    char dev_addr[256];
+    uint32_t ctrl_port;
+    uint32_t data_port;
+} tagSARVO_S_CONNECTDEV_INFO;
+
+/* Name and password (or temporary key). The client wipes its copy after use; the caller wipes its own. */
+typedef struct tagSARVO_S_AUTH_INFO {
+    char user_name[32];
+    char user_pwd[65];
+} tagSARVO_S_AUTH_INFO;
+
+/* A video control request for the media service. */
+typedef struct tagSARVO_S_VIDEO_CONTROL {
+    uint32_t ulOperation;
+    uint32_t ulModule;
+    uint32_t bIsSync;
+} tagSARVO_S_VIDEO_CONTROL;
+
+/* Access-server detection. */
+typedef struct tagSARVO_S_YELT_DETECT_PARAM {
+    uint32_t bIsIpv6;
+    char acYeltUrl[256];
+    char acServerDomain[256];
+    uint32_t uiServerPort;
+} tagSARVO_S_YELT_DETECT_PARAM;
+
+/* Proxy towards the access server; the password is never logged and the client wipes its copy after use. */
+typedef struct tagSARVO_S_PROXY_INFO {
+    uint32_t proxy_port;
+    char proxy_uri[256];
+    char user_name[129];
+    char password[129];
+} tagSARVO_S_PROXY_INFO;
+
+/* Web control channel: log-in, HTTPS port and the terminal's address (not empty). */
+typedef struct tagSARVO_S_WEB_CTRL_CHN {
+    char user_name[32];
+    char user_pwd[65];
+    uint32_t ctrl_port;
+    char ctrl_addr[256];
+} tagSARVO_S_WEB_CTRL_CHN;
+
+/* Web control operations (the data each takes is the web control channel's). */
+typedef enum tagSARVO_E_WEB_CTRL_OPR {
+    SARVO_E_WEB_CTRL_MIC = 0,
+    SARVO_E_WEB_CTRL_SPEAKER = 1,
+    SARVO_E_WEB_CTRL_REMOTE_KEY = 2,
+    SARVO_E_WEB_CTRL_EDIT_STRING = 3,
+    SARVO_E_WEB_CTRL_ENTER_CAM_CONTROL = 4,
+    SARVO_E_WEB_CTRL_CALL_NUMBER = 5,
+    SARVO_E_WEB_CTRL_HANGUP_CALL = 6,
+    SARVO_E_WEB_CTRL_SPEAKER_VOLUME = 7,
+    SARVO_E_WEB_CTRL_CAM_CONTROL = 8,
+    SARVO_E_WEB_CTRL_SECOND_DIAL = 9,
+    SARVO_E_WEB_CTRL_CANCEL_CALL = 10,
+    SARVO_E_WEB_CTRL_END_CONF = 11,
+    SARVO_E_WEB_CTRL_BUTT = 12
+} tagSARVO_E_WEB_CTRL_OPR;
+
+/* Screen size. */
+typedef struct tagSARVO_S_SCREEN_INFO {
+    uint32_t width;
+    uint32_t height;
+} tagSARVO_S_SCREEN_INFO;
+
+/* The share stream's data capability. */
+typedef struct tagSARVO_S_DATA_CAP {
+    char version[16];
+    uint32_t width;
+    uint32_t height;
+    uint32_t frame_rate;
+    char reserve[16];
+} tagSARVO_S_DATA_CAP;
+
+/* H.261 capability; flags bit 0 QCIF, bit 1 CIF, bit 2 reserved. */
+typedef struct tagSARVO_S_H261_CAP {
+    uint8_t is_exist;
+    uint8_t frame_rate;
+    uint8_t flags;
+} tagSARVO_S_H261_CAP;
+
+/* One custom H.263 picture format. */
+typedef struct tagSARVO_S_H263_CUSTOM_FORMAT {
+    uint32_t frame_rate;
+    uint16_t max_custom_pic_width;
+    uint16_t max_custom_pic_height;
+    uint16_t min_custom_pic_width;
+    uint16_t min_custom_pic_height;
+} tagSARVO_S_H263_CUSTOM_FORMAT;
+
+/* H.263 capability; flags bit 0 SQCIF, 1 QCIF, 2 CIF, 3 4CIF, 4 16CIF, 5 reserved, 6 non-standard multi-picture;
+ * custom_pic_format is the number of custom formats (at most 32). */
+typedef struct tagSARVO_S_H263_CAP {
+    uint8_t is_exist;
+    uint8_t frame_rate;
+    uint8_t flags;
+    uint8_t is_custom_pic_format;
+    uint8_t custom_pic_format;
+    tagSARVO_S_H263_CUSTOM_FORMAT custom_pic_format_arr[32];
+} tagSARVO_S_H263_CAP;
+
+/* One H.264 capability entry. */
+typedef struct tagSARVO_S_H264_CAP {
+    uint8_t is_exist;
+    uint8_t H264_profile;
+    uint16_t H264_level;
+    uint8_t H264_payload;
+    uint8_t H264_frame_rate;
+    uint32_t width;
+    uint32_t height;
+    uint16_t is_max_MBPS_exist;
+    uint16_t H264_custom_max_MBPS;
+    uint16_t is_max_FS_exist;
+    uint16_t H264_custom_max_FS;
+} tagSARVO_S_H264_CAP;
+
+/* The capabilities a user sets (548 bytes): the first part of tagSARVO_S_LOCAL_VIDEO_CAP. */
+typedef struct tagSARVO_S_USER_SET_MEDIA_CAPS {
+    uint32_t band_width;
+    tagSARVO_S_H261_CAP H261_cap;
+    tagSARVO_S_H263_CAP H263_cap;
+    uint8_t bH264_SVC;
+    uint8_t ucH264Num;
+    tagSARVO_S_H264_CAP H264_cap[4];
+    uint32_t reverse_ctrl;
+    tagSARVO_S_DATA_CAP data_cap;
+} tagSARVO_S_USER_SET_MEDIA_CAPS;
+
+/* The encoder policy's input: the terminal's codec information. */
+typedef struct tagSARVO_S_S2CCODEC_INFO {
+    uint32_t proto;
+    uint32_t level;
+    uint32_t profile;
+    uint32_t format;
+    uint32_t fps;
+    uint32_t bandwidth;
+    uint32_t reverse_ctrl;
+    tagSARVO_S_DATA_CAP data_cap;
+} tagSARVO_S_S2CCODEC_INFO;
+
+/* The encoder policy's output. */
+typedef struct tagSARVO_S_POLICYCODEC_INFO {
+    uint32_t width;
+    uint32_t height;
+    uint32_t frame_rate;
+    uint32_t data_width;
+    uint32_t data_height;
+    uint32_t data_frame_rate;
+} tagSARVO_S_POLICYCODEC_INFO;
+
+/* Fills buf with the next screen frame when it fits in *width x *height, writes the real size; the byte count,
+ * 0 when nothing was written. */
+typedef int32_t (*SARVO_CAPTURE_FUNC)(uint8_t* buf, uint32_t* width, uint32_t* height);
+/* Fills the screen size. */
+typedef void (*SARVO_SCREEN_INFO_FUNC)(tagSARVO_S_SCREEN_INFO* info);
+/* Fills the capabilities the user set; the second argument is 1 for a newer terminal. */
+typedef void (*SARVO_USER_SET_CAPS_FUNC)(tagSARVO_S_USER_SET_MEDIA_CAPS* caps, uint32_t isNew);
+/* Chooses the encoding from the terminal's codec information: (input, newer terminal, insert-skip flag, output). */
+typedef void (*SARVO_ENC_POLICY_FUNC)(tagSARVO_S_S2CCODEC_INFO* in, uint32_t isNew, uint32_t insertSkip,
+                                      tagSARVO_S_POLICYCODEC_INFO* out);
+
+/* The local video capabilities of the share stream and the two capture callbacks. */
+typedef struct tagSARVO_S_LOCAL_VIDEO_CAP {
+    uint32_t band_width;
+    tagSARVO_S_H261_CAP H261_cap;
+    tagSARVO_S_H263_CAP H263_cap;
+    uint8_t bH264_SVC;
+    uint8_t ucH264Num;
+    tagSARVO_S_H264_CAP H264_cap[4];
+    uint32_t reverse_ctrl;
+    tagSARVO_S_DATA_CAP data_cap;
+    SARVO_CAPTURE_FUNC pCaptureCallBack;
+    SARVO_SCREEN_INFO_FUNC pScreenInfoCallBack;
+} tagSARVO_S_LOCAL_VIDEO_CAP;
+
+/* The four capture and codec callbacks, in this order. */
+typedef struct tagSARVO_S_CALLBACK_EVENT_PROC {
+    SARVO_CAPTURE_FUNC pCaptureCallBack;
+    SARVO_SCREEN_INFO_FUNC pScreenInfoCallBack;
+    SARVO_USER_SET_CAPS_FUNC pUserSetCapsCallBack;
+    SARVO_ENC_POLICY_FUNC pAuxEncPolicyCallBack;
+} tagSARVO_S_CALLBACK_EVENT_PROC;
+
+/* The audio process towards the main process: the main process's address and TCP port, and the audio process's
+ * address with its TCP port (ctrl_port) and UDP port (data_port). */
+typedef struct tagSARVO_S_CONNECT_INFO {
+    char primary_dev_addr[256];
+    uint32_t primary_ctrl_port;
+    tagSARVO_S_CONNECTDEV_INFO secondary_addr;
+} tagSARVO_S_CONNECT_INFO;
+
+#define SARVO_CIPHER_LIST_MAX 128u
+
+/* TLS cipher suites of the HTTPS requests: isAdd 1 adds to the current list, 0 replaces it; 1 to 128 entries,
+ * each 0x03000000 plus the suite number. */
+typedef struct tagSARVO_S_CIPHER_LIST {
+    uint32_t isAdd;
+    uint32_t uiSize;
+    uint32_t aCipherList[SARVO_CIPHER_LIST_MAX];
+} tagSARVO_S_CIPHER_LIST;
+
+/* Projection-code look-up on the access server. */
+typedef struct tagSEARCH_PROJECTION_CODE_PARAM {
+    char acProjectionCode[32];
+    char acUniCode[64];
+    char acLocalIp[128];
+    char acServerIp[128];
+    uint32_t uiServerPort;
+} tagSEARCH_PROJECTION_CODE_PARAM;
+
+/* A writer towards the USB dongle: (1,024-byte message, length) → 0 on success. */
+typedef int (*SARVO_USB_WRITE_FUNC)(const uint8_t* msg, int len);
+
+/* The dongle's two writers: HTTPS requests, then control-channel socket calls. */
+typedef struct tagSARVO_S_USB_WRITE_CALLBACK {
+    SARVO_USB_WRITE_FUNC pfnHttpWrite;
+    SARVO_USB_WRITE_FUNC pfnSocketWrite;
+} tagSARVO_S_USB_WRITE_CALLBACK;
+
+/* A 1,024-byte dongle message: the type (little-endian) in bytes 0 and 1; 2002 carries control-socket calls. */
+typedef struct tagSARVO_USB_MSG {
+    uint16_t usMsgType;
+    uint8_t aucHead[22];
+    uint8_t aucData[1000];
+} tagSARVO_USB_MSG;
+
+/* Receives the input the terminal sends through the dongle; non-zero reports a failure. */
+typedef int (*SARVO_HID_RECV_FUNC)(const uint8_t* data, uint32_t len);
+
+/* ---- Events ---- */
+
+typedef enum tagSARVO_E_CLIENT_EVENT {
+    SARVO_E_C_EVT_DEV_SEARCHED = 1,
+    SARVO_E_C_EVT_DEV_SEARCHED_STOP = 2,
+    SARVO_E_C_EVT_CONNECT_STATUS = 3,
+    SARVO_E_C_EVT_DISCONNECT_STATUS = 4,
+    SARVO_E_C_EVT_DEVDISCONNECT_STATUS = 5,
+    SARVO_E_C_EVT_AUTH_RESULT = 6,
+    SARVO_E_C_EVT_DEV_SHARE_DATA = 7,
+    SARVO_E_C_EVT_DEV_STOPSHARE_DATA = 8,
+    SARVO_E_C_EVT_SEND_DATA_RESULT = 9,
+    SARVO_E_C_EVT_SHARE_DATA = 10,
+    SARVO_E_C_EVT_STOPSHARE_DATA = 11,
+    SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT = 12,
+    SARVO_E_C_EVT_DEV_CONF_STATE = 13,
+    SARVO_E_C_EVT_UPGRADE_INFO = 14,
+    SARVO_E_C_EVT_TEMINAL_INFO = 15,
+    SARVO_E_C_EVT_CTRL_SESSION_INFO = 16,
+    SARVO_E_C_LISTEN_LOCAL_AUDIO = 17,
+    SARVO_E_C_AUDIO_DEVICE = 18,
+    SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT = 19,
+    SARVO_E_C_EVT_DBG_CMD_INFO = 20,
+    SARVO_E_C_EVT_YELT_DETECT_RESULT = 21,
+    SARVO_E_C_EVT_CLIENT_END = 22,
+    SARVO_E_C_EVT_WEB_CTRL_CRECHN_STATUS = 1000,
+    SARVO_E_C_EVT_WEB_CTRL_CLOCHN_STATUS = 1001,
+    SARVO_E_C_EVT_WEB_CTRL_OPRRESULT = 1002,
+    SARVO_E_C_EVT_WEB_CTRL_CONTINUE_STATUS = 1003,
+    SARVO_E_C_EVT_WEB_CTRL_MAILBOX_CONTENT = 1004,
+    SARVO_E_C_EVT_WEB_CTRL_SPEAKERVOLUME = 1005,
+    SARVO_E_C_EVT_WEB_CTRL_GENERAL_FIRST = 1006,
+    SARVO_E_C_EVT_WEB_CTRL_LOGOUT_RESP = 1010,
+    SARVO_E_C_EVT_WEB_CTRL_CALL_NUMBER_RESP = 1013,
+    SARVO_E_C_EVT_WEB_CTRL_GENERAL_LAST = 1017
+} tagSARVO_E_CLIENT_EVENT;
+
+/* Stop reasons of event 2 (param1). */
+#define SARVO_SEARCH_STOP_REQUESTED 0u
+#define SARVO_SEARCH_STOP_TIMEOUT 1u
+#define SARVO_SEARCH_STOP_ENOUGH 2u
+#define SARVO_SEARCH_STOP_FAILED 3u
+#define SARVO_SEARCH_STOP_CLIENT_END 4u
+
+/* Event 1: a terminal answered. WARNING: dev_name is the terminal's 512-byte record as it arrived; the name is
+ * the text up to its first zero byte, and a terminal may fill all 512 bytes without one. dev_port is always 0;
+ * dev_status is 0 or 1. (544 bytes.) */
+typedef struct tagSARVO_S_SEARCHDEV_NOTIFY {
+    char dev_name[512];
+    tagSARVO_S_IP_ADDR dev_ip;
+    uint16_t dev_port;
+    uint32_t dev_status;
+    uint32_t seach_id;
+} tagSARVO_S_SEARCHDEV_NOTIFY;
+
+/* Event 14: upgrade information. */
+typedef struct tagSARVO_S_APP_VER_INFO {
+    uint32_t sys_type;
+    char app_version[64];
+    char download_address[256];
+} tagSARVO_S_APP_VER_INFO;
+
+/* Event 15: the terminal's solution version and site name; verify_mode 0 by address, 1 by projection code,
+ * 2 unknown; aux_send_status 0 nobody shares, 1 someone shares, 2 unknown; remote control 0 no, 1 yes. */
+typedef struct tagSARVO_S_TERMINAL_INFO {
+    char sarvo_sln_version[128];
+    char dev_name[512];
+    uint32_t verify_mode;
+    uint32_t aux_send_status;
+    uint32_t is_support_remote_ctrl;
+} tagSARVO_S_TERMINAL_INFO;
+
+/* Event 16: the control channel's session id (a secret: never log it). */
+typedef struct tagSARVO_S_CTRL_SESSINFO {
+    char acCtrlSessionID[32];
+} tagSARVO_S_CTRL_SESSINFO;
+
+/* Event 18 and configuration item 0x04040200: device_type 0 or 1 (the two slots), index and name. */
+typedef struct tagSARVO_S_AUDIO_DEVICE {
+    uint32_t device_type;
+    uint32_t uiIndex;
+    char strName[256];
+} tagSARVO_S_AUDIO_DEVICE;
+
+/* Event 19: projection-code look-up; acTempKey is a secret (never log it). */
+typedef struct tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT {
+    char acTermIpAddress[128];
+    char acTempKey[32];
+    uint32_t uiResultCode;
+    uint32_t uiRemainTimes;
+    uint32_t uiRemainLockTime;
+} tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT;
+
+/* Event 20: a debug command of the terminal. */
+typedef struct tagSARVO_S_DEBUG_CMD {
+    uint32_t ulCmdType;
+    uint32_t ulCmdValue;
+} tagSARVO_S_DEBUG_CMD;
+
+/* Event 21: the address that answered the access-server probe, empty when none did. */
+typedef struct tagSARVO_S_CTRL_DETECT_INFO {
+    char detect_ip[257];
+} tagSARVO_S_CTRL_DETECT_INFO;
+
+/* Event 1005. */
+typedef struct tagSARVO_S_WEB_CTRL_SPEAKERVOLUME {
+    uint32_t result;
+    uint32_t error_id;
+    uint32_t speaker_volume;
+} tagSARVO_S_WEB_CTRL_SPEAKERVOLUME;
+
+/* Events 1006 to 1017. */
+typedef struct tagSARVO_S_GENE_RESPONSE {
+    uint32_t result;
+    uint32_t error_id;
+    uint32_t error_code;
+} tagSARVO_S_GENE_RESPONSE;
+
+/* The call response inside the mailbox record (208 bytes). */
+typedef struct tagSARVO_S_CALL_RESPONSE {
+    uint32_t call_result;
+    uint32_t resource_id;
+    uint32_t site_num;
+    char remote_name[193];
+} tagSARVO_S_CALL_RESPONSE;
+
+/* Event 1004: the terminal's mailbox state (240 bytes). */
+typedef struct tagSARVO_S_WEB_CTRL_MAIL_CONTENT {
+    uint32_t success;
+    uint32_t error_id;
+    uint32_t error_code;
+    uint32_t chair;
+    uint32_t share_flag;
+    uint32_t mic;
+    uint32_t call_state;
+    uint32_t call_rsp_flag;
+    tagSARVO_S_CALL_RESPONSE call_response;
+} tagSARVO_S_WEB_CTRL_MAIL_CONTENT;
+
+/* The event callback: event id, two integers and the event's record (null when it carries none). Runs on the
+ * notify thread, one event at a time in posting order; data is valid only until it returns. */
+typedef void (*KELTO_SARVO_NOTIFY_CALLBACK)(uint32_t eventId, uint32_t param1, uint32_t param2, void* data);
+
 #ifdef __cplusplus
 extern "C" {
 #endif
+
+/* ---- Start and stop ---- */
+
+/* Starts the client: the message layer's process loop (unless kelto_sarvo_client_test_mode was called, or
+ * another library of the process runs it already), the main thread with its queue "process", then the codec
+ * send thread. Module type 0 desktop, 1 audio process, 2 USB dongle, 3 and 4 configuration only. 0; 1 for a
+ * type of 5 or more or a thread that cannot start; 8 when the main thread is not ready within 30 s (what started
+ * keeps running). Call once, then again only after kelto_sarvo_client_uninit. WARNING: the message layer's loop
+ * runs once per process: after an uninit that stopped the loop this library started, a second init fails with 8
+ * unless another library runs the loop. */
+SARVO_API uint32_t kelto_sarvo_client_init(uint32_t moduleType);
+/* Stops a running search (event 2, reason 4), ends and joins the threads (the callback then sees event 22 once,
+ * as the last event), stops the loop it started, then closes the logs. When the client's dispatch loop is not
+ * running it only closes the logs (a notify thread stays as it is). Always 0. Never call it from the event
+ * callback. */
+SARVO_API uint32_t kelto_sarvo_client_uninit(void);
+/* Makes init neither start nor stop the message layer's process loop (another library of the process runs it).
+ * Call before init. */
+SARVO_API void kelto_sarvo_client_test_mode(void);
+/* Registers the one event callback, creates the queue "notify" and starts the notify thread. Call right after
+ * init (init forgets a callback). 0; 0xFFFFFFFF when one is registered already (the first one stays); the message
+ * layer's code when the queue cannot be made. */
+SARVO_API uint32_t kelto_sarvo_client_register_process_notifiy(KELTO_SARVO_NOTIFY_CALLBACK callback);
+
+/* ---- Requests (0: posted; 18: refused argument, nothing posted; 0xFFFFFFFF: above 5,120 bytes; other: the
+ * message layer's code). Call between init and uninit, from any thread. ---- */
+
+/* Starts a terminal search (a running one ends first without event 2). Event 1 per terminal, event 2 at its
+ * end (reasons 1 time over, 2 enough terminals, 3 a failed start, 4 client stopping). 18 for null. */
+SARVO_API uint32_t kelto_sarvo_start_search_dev(const tagSARVO_S_SEARCHDEV_INFO* info);
+/* Stops the search; no event 2. */
+SARVO_API uint32_t kelto_sarvo_stop_search_dev(void);
+/* Connects to a terminal. 18 for null, an empty address or a port above 65535. This build answers with event 3
+ * carrying 8 (no terminal session). */
+SARVO_API uint32_t kelto_sarvo_connect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
+/* Disconnects (ignored by module type 1). 18 for null. This build answers with event 4 carrying 1. */
+SARVO_API uint32_t kelto_sarvo_disconnect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
+/* Authenticates; only the name is logged, the client's copy is wiped after use. 18 for null. This build answers
+ * with event 6 carrying 8 and 255. */
+SARVO_API uint32_t kelto_sarvo_auth(const tagSARVO_S_AUTH_INFO* info);
+/* Stores the share stream's local capabilities. 18 for null. Not kept by this build (no media adapter). */
+SARVO_API uint32_t kelto_sarvo_set_local_media_caps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps);
+/* Asks the terminal to take the share. This build answers with event 9 carrying 1. */
+SARVO_API uint32_t kelto_sarvo_notify_dev_send(void);
+/* Stops sharing. This build answers with event 11 carrying 1. */
+SARVO_API uint32_t kelto_sarvo_notify_dev_stop_send(void);
+/* Asks for upgrade information for device type 0 to 8 (18 for 9 or more). This build answers with event 14
+ * carrying 1 and no record. */
+SARVO_API uint32_t kelto_sarvo_get_upgrade_info(uint32_t devType);
+/* Enters without a password. This build answers with event 6 carrying 8 and 255. */
+SARVO_API uint32_t kelto_sarvo_no_password_connect(void);
+/* Requests the share stream's sending token. This build answers with event 12 carrying 1. */
+SARVO_API uint32_t kelto_sarvo_req_aux_token(void);
+/* Opens the web control channel; the client's copy of the password is wiped after use. 18 for null or an empty
+ * address. This build answers with event 1000 carrying 8. */
+SARVO_API uint32_t kelto_sarvo_web_ctrl_create_channel(const tagSARVO_S_WEB_CTRL_CHN* chn);
+/* Closes the web control channel; the record is only checked (18 for null), nothing of it is sent. This build
+ * answers with event 1001 carrying 1. */
+SARVO_API uint32_t kelto_sarvo_web_ctrl_close_channel(const tagSARVO_S_WEB_CTRL_CHN* chn);
+/* Runs a web control operation with its data (size bytes; null or 0 for none). 0xFFFFFFFF above 5,060 bytes.
+ * This build answers with event 1002 carrying the operation and 1 (operation 12 and above: 18). */
+SARVO_API uint32_t kelto_sarvo_web_ctrl_api(uint32_t opr, const void* data, uint32_t size);
+/* Stores the four capture and codec callbacks. 18 for null. Not kept by this build (no media adapter). */
+SARVO_API uint32_t kelto_sarvo_register_callback_event_proc(const tagSARVO_S_CALLBACK_EVENT_PROC* proc);
+/* Connects the audio process to the main process. 18 for null. This build answers with event 17 carrying 1. */
+SARVO_API uint32_t kelto_sarvo_connect_main_process(const tagSARVO_S_CONNECT_INFO* info);
+/* Passes a video control request to the media service. 18 for null. Not carried out by this build. */
+SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CONTROL* ctrl);
+/* Looks a projection code up on the access server. 18 for null. This build answers with event 19 carrying 1
+ * and no record. */
+SARVO_API uint32_t kelto_sarvo_search_projection_code(const tagSEARCH_PROJECTION_CODE_PARAM* param);
+/* Makes the encoder re-read the screen size. Not carried out by this build. */
+SARVO_API uint32_t kelto_sarvo_force_refresh_video_cap(void);
+/* Tells the terminal whether a presentation is shown full-screen. Not carried out by this build. */
+SARVO_API uint32_t kelto_sarvo_sharing_ppt(uint32_t isSharing);
+/* Starts the access-server detection. 18 for null. This build answers with event 21 carrying 1 and no record. */
+SARVO_API uint32_t kelto_sarvo_yelt_detect(const tagSARVO_S_YELT_DETECT_PARAM* param);
+/* Sets the proxy towards the access server; the password is never logged and the client's copy is wiped after
+ * use. 18 for null. Not kept by this build (no access-server client). */
+SARVO_API uint32_t kelto_sarvo_set_proxy(const tagSARVO_S_PROXY_INFO* proxy);
+
+/* ---- Hooks acting on the caller's thread (call before init or before a connection) ---- */
+
+/* Replaces (isAdd 0) or adds to (isAdd 1, one by one, the default list first when none is set, entries already
+ * present skipped) the TLS cipher list of the client's HTTPS requests. 18 for null, a size of 0 or above 128, or
+ * an entry not above 0x03000000; 17 without memory; else 0. */
+SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* list);
+/* Stores the dongle's two writers. 18 for null; else 0. */
+SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB_WRITE_CALLBACK* cb);
+/* Stores the receiver of the terminal's input through the dongle. 1 for null; else 0. */
+SARVO_API uint32_t kelto_register_hid_recv_func(SARVO_HID_RECV_FUNC func);
+/* Hands a message of the dongle to the client. 1 for null, and 1 in this build, which has no dongle path. */
+SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, uint32_t len);
+/* Queues captured system sound for upload. 1 in this build, which has no audio upload (null data: 18). */
+SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len);
 
 /* ---- Logs ---- */
 
@@ -81,11 +590,16 @@ SARVO_API uint32_t kelto_sarvo_client_log_stop(void);
 /* Sets one configuration item. pValue points to a uint32_t for integer and boolean items, a zero-terminated text
  * for text items, and the item's record for record items (the frame tables: a tagSARVO_S_AUXFRAME_ADJ_TABLE).
  * 18 for a null value, an unknown id (the low byte is ignored), an integer outside its range, a text too long or
- * a boolean above 1: refused values change nothing. Otherwise the main thread's answer (0), or 1 when the client
- * is not running. Blocks until answered; never call it on the client's own threads. */
+ * a boolean above 1: refused values change nothing and nothing is posted. Otherwise the main thread's answer (0),
+ * or the message layer's code (the client not running, or no event callback registered: the request travels
+ * from the queue "notify"). Blocks until answered or 6 s have passed; never call it on the client's own threads
+ * or from the event callback. */
 SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue);
-/* Reads one configuration item back into pBuf (ulBufSize bytes). 18 for a null buffer or size 0; 1 when the
- * client is not running. */
+/* Reads one configuration item back into pBuf (ulBufSize bytes, at most 5,060 are used): texts with their
+ * terminator, integers as uint32_t, records whole; a frame table as its count and a pointer to the client's rows,
+ * valid until the table changes; the audio device of the slot (0 or 1) the caller puts in the buffer's first
+ * word. 0; 18 for a null buffer, size 0 or an unknown id; 1 for a buffer too small or an item that stores nothing
+ * (ratio mode, NetATE mode); otherwise the message layer's code, as kelto_sarvo_client_set_cfg. */
 SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
 
 #ifdef __cplusplus

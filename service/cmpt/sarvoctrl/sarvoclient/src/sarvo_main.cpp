@@ -1,0 +1,513 @@
+// The client's threads: the message layer's loop, the main thread that owns all connection state and dispatches
+// the requests of queue "process", and the codec send thread; the message head and the posting functions.
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "kelto_os_adapter.h"
+#include "sarvo_internal.h"
+
+const char SARVO_QUEUE_PROCESS[] = "process";
+const char SARVO_QUEUE_NOTIFY[] = "notify";
+
+namespace {
+
+constexpr uint32_t kModuleTypeCount = 5;
+constexpr uint32_t kReadyWaits = 3000;  // 30 s in steps of 10 ms
+constexpr uint32_t kMsgpWaits = 500;    // 5 s in steps of 10 ms
+
+// One per process. Flags polled across threads are atomics; the thread handles are touched by the starting and
+// stopping thread only.
+struct SarvoClientMng {
+    uint32_t moduleType = 0;
+    ZORP_THREAD_ID msgThread{};
+    ZORP_THREAD_ID stMainThread{};
+    ZORP_THREAD_ID stCodecSendThread{};
+    bool msgThreadStarted = false;
+    bool mainThreadStarted = false;
+    bool codecThreadStarted = false;
+    std::atomic<uint32_t> bIsRuning{0};
+    std::atomic<uint32_t> queueReady{0};
+    std::atomic<uint32_t> codecSend{0};
+};
+
+SarvoClientMng g_stSarvoClientMng;
+std::atomic<uint32_t> g_bStartMsgProc{1};
+
+// The codec send thread sleeps here between passes; uninit wakes it.
+std::mutex g_codecMutex;
+std::condition_variable g_codecWake;
+
+void ResetMng() {
+    g_stSarvoClientMng.moduleType = 0;
+    g_stSarvoClientMng.msgThreadStarted = false;
+    g_stSarvoClientMng.mainThreadStarted = false;
+    g_stSarvoClientMng.codecThreadStarted = false;
+    g_stSarvoClientMng.bIsRuning = 0;
+    g_stSarvoClientMng.queueReady = 0;
+    g_stSarvoClientMng.codecSend = 0;
+    SarvoClientNotifyReset();
+}
+
+bool IsQuietMsg(uint32_t msgId, uint32_t param1) { return msgId == SARVO_E_MSG_SEND_ENC_PARAMS && param1 == 0; }
+
+// Builds head and data in one cleared buffer; nullptr when it cannot be allocated.
+uint8_t* BuildMsg(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2, uint32_t param3,
+                  const void* data, uint32_t dataLen) {
+    auto* buf = static_cast<uint8_t*>(std::calloc(1, SARVO_MSG_MAX_LEN));
+    if (buf == nullptr) return nullptr;
+    SarvoMsgHead head{};
+    head.msgId = msgId;
+    head.result = result;
+    head.tag1 = 1;
+    head.len1 = 4;
+    head.param1 = param1;
+    head.tag2 = 2;
+    head.len2 = 4;
+    head.param2 = param2;
+    head.tag3 = 3;
+    head.len3 = 4;
+    head.param3 = param3;
+    head.tag4 = 4;
+    head.dataLen = dataLen;
+    std::memcpy(buf, &head, sizeof(head));
+    if (dataLen != 0) std::memcpy(buf + SARVO_MSG_HEAD_LEN, data, dataLen);
+    return buf;
+}
+
+// The buffer may hold a password or key: wiped before it is freed.
+void FreeMsg(uint8_t* buf) {
+    kelto_memset_s(buf, SARVO_MSG_MAX_LEN, 0, SARVO_MSG_MAX_LEN);
+    std::free(buf);
+}
+
+// ---- Main-thread handlers ----
+
+// Requests whose work needs a part of the client this build does not carry: the caller learns of the failure
+// through the event that reports a failed step of that work.
+void AnswerUnavailable(uint32_t msgId, uint32_t param1) {
+    uint32_t ret = SARVO_OK;
+    switch (msgId) {
+        case SARVO_E_MSG_CONNECT_DEV: ret = SarvoClientNotifyConnectStatus(SARVO_ERR_NOT_READY); break;
+        case SARVO_E_MSG_DISCONNECT_DEV: ret = SarvoClientNotifyDisConnectStatus(SARVO_ERR); break;
+        case SARVO_E_MSG_AUTH:
+        case SARVO_E_MSG_REQ_NO_PARAM_IN: ret = SarvoClientNotifyAuthRst(SARVO_ERR_NOT_READY, 255); break;
+        case SARVO_E_MSG_SHARE_DATA: ret = SarvoClientNotifyRsqSendData(SARVO_ERR); break;
+        case SARVO_E_MSG_STOP_SHARE_DATA: ret = SarvoClientNotifyStopShareData(SARVO_ERR); break;
+        case SARVO_E_MSG_REQ_VERSION_INFO: ret = SarvoClientNotifyUpgradeInfo(SARVO_ERR, nullptr); break;
+        case SARVO_E_MSG_REQ_AUX_TOKEN: ret = SarvoClientNotifyRsqReqDataToken(SARVO_ERR); break;
+        case SARVO_E_MSG_WEB_CTRL_CREATE_CHN: ret = SarvoClientNotifyWebCreChnStatus(SARVO_ERR_NOT_READY); break;
+        case SARVO_E_MSG_WEB_CTRL_CLOSE_CHN: ret = SarvoClientNotifyWebCloChnStatus(SARVO_ERR); break;
+        case SARVO_E_MSG_WEB_CTRL_OPR:
+            ret = SarvoClientNotifyWebCtrlOprResult(
+                param1 >= SARVO_E_WEB_CTRL_BUTT ? static_cast<uint32_t>(SARVO_E_WEB_CTRL_BUTT) : param1,
+                param1 >= SARVO_E_WEB_CTRL_BUTT ? SARVO_ERR_INVALID_PARAM : SARVO_ERR);
+            break;
+        case SARVO_E_MSG_CONNECT_MAIN_PRECESS: ret = SarvoClientNotifyAudioListenResult(SARVO_ERR, 0, nullptr); break;
+        case SARVO_E_MSG_SERARCH_PROJECTION_CODE: ret = SarvoClientNotifySearchProjectCodeRst(SARVO_ERR, nullptr); break;
+        case SARVO_E_MSG_YELT_DETECT: ret = SarvoClientNotifyYeltDetectRst(SARVO_ERR, nullptr); break;
+        default: break;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "msg %u not available in this build, failure reported (notify ret 0x%x)", msgId,
+                   ret);
+}
+
+void HandleSetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
+    uint32_t ret = SARVO_ERR_INVALID_PARAM;
+    if (data != nullptr) ret = SarvoConfigSetCfgParams(head.param1, data);
+    SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_SET_CFG uiRet:%u", ret);
+    SarvoClientMsgSendResp(block, SARVO_E_MSG_SET_CFG, ret, head.param1, 0, 0, nullptr, 0, SARVO_MSG_PRIORITY);
+}
+
+// Answers with the stored value; the request's data carries the first word of the caller's buffer (the audio
+// device slot).
+void HandleGetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
+    uint32_t size = head.param2 > SARVO_MSG_MAX_DATA ? SARVO_MSG_MAX_DATA : head.param2;
+    auto* buf = static_cast<uint8_t*>(std::calloc(1, size == 0 ? 1 : size));
+    uint32_t ret = SARVO_ERR_NO_MEMORY;
+    uint32_t outLen = 0;
+    if (buf != nullptr) {
+        if (data != nullptr && head.dataLen != 0) std::memcpy(buf, data, head.dataLen < size ? head.dataLen : size);
+        ret = SarvoConfigGetCfgParams(head.param1, buf, size);
+        if (ret == SARVO_OK) outLen = size;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_GET_CFG id:0x%x uiRet:%u", head.param1, ret);
+    SarvoClientMsgSendResp(block, SARVO_E_MSG_GET_CFG, ret, head.param1, 0, 0, buf, outLen, SARVO_MSG_PRIORITY);
+    if (buf != nullptr) std::free(buf);
+}
+
+void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
+    uint32_t moduleType = g_stSarvoClientMng.moduleType;
+    switch (head.msgId) {
+        case SARVO_E_MSG_SET_CFG: HandleSetCfg(block, head, data); break;
+        case SARVO_E_MSG_GET_CFG: HandleGetCfg(block, head, data); break;
+        case SARVO_E_MSG_START_SEARCH_DEV: {
+            tagSARVO_S_SEARCHDEV_INFO info;
+            if (data == nullptr || head.dataLen < sizeof(info)) {
+                SarvoClientStartSearchDev(nullptr);
+                break;
+            }
+            std::memcpy(&info, data, sizeof(info));
+            uint32_t ret = SarvoClientStartSearchDev(&info);
+            if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoClientStartSearchDev fail : 0x%x", ret);
+            break;
+        }
+        case SARVO_E_MSG_STOP_SEARCH_DEV: MainThreadSarvoClientStopSearchDev(head.param1, head.param2); break;
+        case SARVO_E_MSG_DISCONNECT_DEV:
+            if (moduleType == 1) {
+                SARVO_LOG_DATA(SARVO_LOG_INF, "module type 1 ignores disconnect");
+                break;
+            }
+            AnswerUnavailable(head.msgId, head.param1);
+            break;
+        case SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT:
+            SARVO_LOG_DATA(SARVO_LOG_INF, "%s: nothing connected in this build",
+                           moduleType == 0 || moduleType == 2 ? "close connect" : "disconnect main process");
+            break;
+        case SARVO_E_MSG_CLIENT_END: SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_CLIENT_END"); break;
+        case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK: SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg"); break;
+        case SARVO_E_MSG_CONNECT_DEV:
+        case SARVO_E_MSG_AUTH:
+        case SARVO_E_MSG_REQ_NO_PARAM_IN:
+        case SARVO_E_MSG_SHARE_DATA:
+        case SARVO_E_MSG_STOP_SHARE_DATA:
+        case SARVO_E_MSG_REQ_VERSION_INFO:
+        case SARVO_E_MSG_REQ_AUX_TOKEN:
+        case SARVO_E_MSG_WEB_CTRL_CREATE_CHN:
+        case SARVO_E_MSG_WEB_CTRL_CLOSE_CHN:
+        case SARVO_E_MSG_WEB_CTRL_OPR:
+        case SARVO_E_MSG_CONNECT_MAIN_PRECESS:
+        case SARVO_E_MSG_SERARCH_PROJECTION_CODE:
+        case SARVO_E_MSG_YELT_DETECT: AnswerUnavailable(head.msgId, head.param1); break;
+        case SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS:
+        case SARVO_E_MSG_SET_CALLBACK_EVENTS:
+        case SARVO_E_MSG_SET_VIDEO_CONTROL:
+        case SARVO_E_MSG_SCREEN_SIZE_CHANGE:
+        case SARVO_E_MSG_SEND_ENC_PARAMS:
+        case SARVO_E_MSG_REQUEST_AUTH_RESULT:
+        case SARVO_E_MSG_REG_USB_CALLBACK:
+        case SARVO_E_MSG_FORCE_REFRESH_CAP:
+        case SARVO_E_MSG_SHARING_PPT:
+        case SARVO_E_MSG_HTTP_DETECT_NOTIFY:
+        case SARVO_E_MSG_YELT_SRV_RESULT:
+        case SARVO_E_MSG_YELT_IP_RESULT:
+        case SARVO_E_MSG_SEND_HTTP_DETECT:
+        case SARVO_E_MSG_YELT_DETECT_TIMEOUT:
+        case SARVO_E_MSG_SET_PROXY:
+            if (!IsQuietMsg(head.msgId, head.param1)) {
+                SARVO_LOG_DATA(SARVO_LOG_ERR, "msg %u not available in this build, not carried out", head.msgId);
+            }
+            break;
+        default: SARVO_LOG_DATA(SARVO_LOG_ERR, "Error App Msg ID=0x%x", head.msgId); break;
+    }
+}
+
+void SarvoClientPorcessZORPMsg(tagMSG_S_Block* block) {
+    SarvoMsgHead head;
+    const uint8_t* data = nullptr;
+    if (!SarvoReadMsg(block, &head, &data)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "process msg malformed, length %u", block != nullptr ? block->ulLength : 0);
+        return;
+    }
+    // The data follows the 60-byte head unaligned: the handlers read records from an aligned copy.
+    uint8_t* copy = nullptr;
+    if (data != nullptr) {
+        copy = static_cast<uint8_t*>(std::malloc(head.dataLen));
+        if (copy == nullptr) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "no memory for msg %u", head.msgId);
+            return;
+        }
+        std::memcpy(copy, data, head.dataLen);
+    }
+    bool quiet = IsQuietMsg(head.msgId, head.param1);
+    if (!quiet) SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo client process msg enter, msgId: %#x", head.msgId);
+    SarvoClientProcessAppMsg(block, head, copy);
+    if (!quiet) SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo client process msg leave, msgId: %#x", head.msgId);
+    if (copy != nullptr) {
+        // Records that carried a password leave the message wiped once used, the copy always.
+        if (head.msgId == SARVO_E_MSG_AUTH || head.msgId == SARVO_E_MSG_WEB_CTRL_CREATE_CHN ||
+            head.msgId == SARVO_E_MSG_SET_PROXY) {
+            kelto_memset_s(const_cast<uint8_t*>(data), head.dataLen, 0, head.dataLen);
+        }
+        kelto_memset_s(copy, head.dataLen, 0, head.dataLen);
+        std::free(copy);
+    }
+}
+
+void SarvoClientDispatchMsg() {
+    while (g_stSarvoClientMng.bIsRuning.load() == 1) {
+        uint32_t ret = ZORP_MSG_GetAndDispatchByName(SARVO_QUEUE_PROCESS, 0);
+        if (ret == 0 || ret == ZORP_MSG_ERR_NOMSG) continue;
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "dispatch process msg fail: 0x%x, errno %d: %s", ret, ZORP_GetLastErr(),
+                       ZORP_StrError(ZORP_GetLastErr()));
+        if (ret == SARVO_ERR_TOO_LARGE) continue;
+        g_stSarvoClientMng.bIsRuning = 0;
+    }
+}
+
+void* SarvoClientMainProcess(void*) {
+    ZORP_PthreadSetName("sarvo_main");
+    uint32_t waits = 0;
+    bool queue = false;
+    while (ZORP_MSGP_IsRuning() == 0) {
+        if (++waits > kMsgpWaits) break;
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "wait msgp count : %u", waits);
+        ZORP_SleepMs(10);
+    }
+    if (waits > kMsgpWaits) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "init msgp failed:0x%x!", SARVO_ERR_NOT_READY);
+    } else if (uint32_t ret = ZORP_MSG_Init(SARVO_QUEUE_PROCESS, SARVO_QUEUE_BYTES, SARVO_QUEUE_MSGS); ret != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "init process msg queue failed : 0x%x!", ret);
+    } else if (ret = ZORP_MSG_RegisterMIDByName(SARVO_QUEUE_PROCESS, 0, SarvoClientPorcessZORPMsg); ret != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "register process msg function failed : 0x%x", ret);
+        ZORP_MSG_DestroyByName(SARVO_QUEUE_PROCESS);
+    } else {
+        queue = true;
+    }
+    if (queue) {
+        g_stSarvoClientMng.queueReady = 1;
+        // The control client, the web control channel and the media service are not part of this build: their
+        // initialisation does nothing, and their requests are answered with failure events.
+        if (SarvoConfigInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoConfigInit fail");
+        g_stSarvoClientMng.bIsRuning = 1;
+        SarvoClientDispatchMsg();
+        ZORP_MSG_UnRegMIDByName(SARVO_QUEUE_PROCESS, 0);
+        SarvoConfigUnInit();
+        ZORP_MSG_DestroyByName(SARVO_QUEUE_PROCESS);
+    }
+    g_stSarvoClientMng.queueReady = 1;
+    SARVO_LOG_DATA(SARVO_LOG_INF, "SarvoClientMainProcess leave");
+    return nullptr;
+}
+
+void* SarvoClientMsgProcThread(void*) {
+    ZORP_PthreadSetName("sarvo_msgp");
+    uint32_t ret = ZORP_MSGP_Main();
+    if (ret != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_MSGP_Main fail: 0x%x", ret);
+    return nullptr;
+}
+
+// Uploads the share's frames while the flag is set; this build has no share upload, so it only waits.
+void* SarvoClientCodecDataSendThread(void*) {
+    ZORP_PthreadSetName("sarvo_codec");
+    std::unique_lock<std::mutex> lock(g_codecMutex);
+    while (g_stSarvoClientMng.codecSend.load() == 1) {
+        g_codecWake.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
+void Join(bool& started, ZORP_THREAD_ID thread, const char* name) {
+    if (!started) return;
+    started = false;
+    if (ZORP_PthreadJoin(thread, nullptr) != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "join %s thread fail", name);
+}
+
+}  // namespace
+
+bool SarvoReadMsg(const tagMSG_S_Block* block, SarvoMsgHead* head, const uint8_t** data) {
+    if (block == nullptr || block->ulLength < SARVO_MSG_HEAD_LEN) return false;
+    std::memcpy(head, block->aucData, SARVO_MSG_HEAD_LEN);
+    if (head->dataLen > block->ulLength - SARVO_MSG_HEAD_LEN) return false;
+    *data = head->dataLen != 0 ? block->aucData + SARVO_MSG_HEAD_LEN : nullptr;
+    return true;
+}
+
+uint32_t sarvo_client_msg_asynsend(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2,
+                                   uint32_t param3, const void* data, uint32_t dataLen, const char* src,
+                                   uint32_t srcMid, const char* dst, uint32_t dstMid, uint32_t priority) {
+    if (data == nullptr) dataLen = 0;
+    if (dataLen > SARVO_MSG_MAX_DATA) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "msg size err(%u too large)", SARVO_MSG_HEAD_LEN + dataLen);
+        return SARVO_ERR_TOO_LARGE;
+    }
+    uint8_t* buf = BuildMsg(msgId, result, param1, param2, param3, data, dataLen);
+    if (buf == nullptr) return SARVO_ERR;
+    uint32_t ret = ZORP_MSG_AsynSend(buf, SARVO_MSG_HEAD_LEN + dataLen, src, srcMid, dst, dstMid, priority);
+    FreeMsg(buf);
+    if (ret != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "ulResult : %08x, system errno is %d: %s", ret, ZORP_GetLastErr(),
+                       ZORP_StrError(ZORP_GetLastErr()));
+    } else if (!IsQuietMsg(msgId, param1)) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "post msg %u [%s -> %s] p1:%u p2:%u len:%u", msgId, src, dst, param1, param2,
+                       dataLen);
+    }
+    return ret;
+}
+
+uint32_t sarvo_client_msg_synsend(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2,
+                                  uint32_t param3, const void* data, uint32_t dataLen, const char* src,
+                                  uint32_t srcMid, const char* dst, uint32_t dstMid, tagMSG_S_Block** resp) {
+    if (data == nullptr) dataLen = 0;
+    if (dataLen > SARVO_MSG_MAX_DATA) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "msg size err(%u too large)", SARVO_MSG_HEAD_LEN + dataLen);
+        return SARVO_ERR_TOO_LARGE;
+    }
+    if (std::strcmp(src, dst) == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_WAR,
+                       "[%s] sends msg to itself using SynSend, this may cause problem, use AsynSend insteed", src);
+    }
+    uint8_t* buf = BuildMsg(msgId, result, param1, param2, param3, data, dataLen);
+    if (buf == nullptr) return SARVO_ERR;
+    uint32_t ret = ZORP_MSG_SynSend(buf, SARVO_MSG_HEAD_LEN + dataLen, src, srcMid, dst, dstMid,
+                                    SARVO_SYNSEND_WAIT_MS, resp);
+    FreeMsg(buf);
+    if (ret != 0) return ret;
+    if (*resp == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "pstRespMsg is NULL.");
+        return SARVO_ERR;
+    }
+    return SARVO_OK;
+}
+
+uint32_t SarvoClientMsgSynSend(uint32_t msgId, uint32_t param1, uint32_t param2, uint32_t param3, const void* data,
+                               uint32_t dataLen, void* out, uint32_t* outLen) {
+    tagMSG_S_Block* resp = nullptr;
+    uint32_t ret = sarvo_client_msg_synsend(msgId, 0, param1, param2, param3, data, dataLen, SARVO_QUEUE_NOTIFY, 0,
+                                            SARVO_QUEUE_PROCESS, 0, &resp);
+    if (ret == SARVO_OK) {
+        SarvoMsgHead head;
+        const uint8_t* respData = nullptr;
+        if (!SarvoReadMsg(resp, &head, &respData)) {
+            ret = SARVO_ERR;
+        } else {
+            ret = head.result;
+            if (out != nullptr && outLen != nullptr) {
+                uint32_t n = head.dataLen < *outLen ? head.dataLen : *outLen;
+                if (n != 0) std::memcpy(out, respData, n);
+                *outLen = n;
+            }
+        }
+        ZORP_MSG_SynRespFree(resp);
+    }
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SynSend MSG:%x failed! uiRet:%x", msgId, ret);
+    return ret;
+}
+
+uint32_t SarvoClientMsgSendResp(tagMSG_S_Block* request, uint32_t msgId, uint32_t result, uint32_t param1,
+                                uint32_t param2, uint32_t param3, const void* data, uint32_t dataLen,
+                                uint32_t priority) {
+    if (request == nullptr) return SARVO_ERR_INVALID_PARAM;
+    if ((request->ulFlags & ZORP_MSG_FLAG_SYNC) == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "NOT Sync msg, msgid: %#x, from [%s, sendMid=%#x] to [%s, recvMid=%#x]", msgId,
+                       request->acSrcName, request->ulSenderThread, request->acDstName, request->ulDstMid);
+        return SARVO_ERR;
+    }
+    if (data == nullptr) dataLen = 0;
+    if (dataLen > SARVO_MSG_MAX_DATA) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "msg size err(%u too large)", SARVO_MSG_HEAD_LEN + dataLen);
+        return SARVO_ERR_TOO_LARGE;
+    }
+    uint8_t* buf = BuildMsg(msgId, result, param1, param2, param3, data, dataLen);
+    if (buf == nullptr) return SARVO_ERR;
+    uint32_t ret = ZORP_MSG_SendResp(request, buf, SARVO_MSG_HEAD_LEN + dataLen, priority);
+    FreeMsg(buf);
+    if (ret != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_MSG_SendResp fail: 0x%x", ret);
+    return ret;
+}
+
+uint32_t SarvoPostRequest(uint32_t msgId, uint32_t param1, uint32_t param2, const void* data, uint32_t dataLen) {
+    return sarvo_client_msg_asynsend(msgId, 0, param1, param2, 0, data, dataLen, SARVO_QUEUE_PROCESS, 0,
+                                     SARVO_QUEUE_PROCESS, 0, SARVO_MSG_PRIORITY);
+}
+
+uint32_t SarvoClientModuleType() { return g_stSarvoClientMng.moduleType; }
+
+void SarvoClientSetTestMode() { g_bStartMsgProc = 0; }
+
+uint32_t SarvoClientInit(uint32_t moduleType) {
+    SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo client version 2.1, built %s", __DATE__);
+    if (moduleType >= kModuleTypeCount) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "module type invalid: %u", moduleType);
+        return SARVO_ERR;
+    }
+    // The dongle path is not part of this build; type 2 runs as type 0 without the web control channel.
+    ResetMng();
+    g_stSarvoClientMng.moduleType = moduleType;
+    // A loop that another library of the process runs is left to it.
+    if (g_bStartMsgProc.load() == 1 && ZORP_MSGP_IsRuning() == 0) {
+        int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.msgThread, nullptr, SarvoClientMsgProcThread, nullptr);
+        if (ret != 0) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate MsgPthread failed : %x", ret);
+            return SARVO_ERR;
+        }
+        g_stSarvoClientMng.msgThreadStarted = true;
+    }
+    int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.stMainThread, nullptr, SarvoClientMainProcess, nullptr);
+    if (ret != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate MainThread failed : %x", ret);
+        return SARVO_ERR;
+    }
+    g_stSarvoClientMng.mainThreadStarted = true;
+    uint32_t waits = 0;
+    while (g_stSarvoClientMng.queueReady.load() != 1 || g_stSarvoClientMng.bIsRuning.load() != 1) {
+        if (++waits > kReadyWaits) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "sarvo client msg init fail!");
+            return SARVO_ERR_NOT_READY;
+        }
+        ZORP_SleepMs(10);
+    }
+    g_stSarvoClientMng.codecSend = 1;
+    ret = ZORP_PthreadCreate(&g_stSarvoClientMng.stCodecSendThread, nullptr, SarvoClientCodecDataSendThread,
+                             nullptr);
+    if (ret != 0) {
+        g_stSarvoClientMng.codecSend = 0;
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate CodecSendThread failed : %x", ret);
+        return SARVO_ERR;
+    }
+    g_stSarvoClientMng.codecThreadStarted = true;
+    SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo client msg init finish, wait count : %u", waits);
+    return SARVO_OK;
+}
+
+void SarvoClientUninit() {
+    if (g_stSarvoClientMng.bIsRuning.load() == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "g_stSarvoClientMng.bIsRuning is false");
+        return;
+    }
+    SarvoClientStopSearchDev(SARVO_SEARCH_STOP_CLIENT_END);
+    // The main thread handles the search stop before the end message (same priority, posted first), and the
+    // notify thread keeps running until the main thread has ended, so the search's end event reaches the caller
+    // before event 22.
+    g_stSarvoClientMng.bIsRuning = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_codecMutex);
+        g_stSarvoClientMng.codecSend = 0;
+    }
+    g_codecWake.notify_all();
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0);
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
+    Join(g_stSarvoClientMng.codecThreadStarted, g_stSarvoClientMng.stCodecSendThread, "codec send");
+    Join(g_stSarvoClientMng.mainThreadStarted, g_stSarvoClientMng.stMainThread, "main");
+    SarvoClientNotifyStop();
+    if (g_stSarvoClientMng.msgThreadStarted) {
+        ZORP_MSGP_Uninit();
+        Join(g_stSarvoClientMng.msgThreadStarted, g_stSarvoClientMng.msgThread, "msgp");
+    }
+    ResetMng();
+    SarvoCipherListFree();
+}
+
+extern "C" {
+
+SARVO_API uint32_t kelto_sarvo_client_init(uint32_t moduleType) {
+    SARVO_LOG_API(SARVO_LOG_INF, "Enter, module type:%u", moduleType);
+    uint32_t ret = SarvoClientInit(moduleType);
+    SARVO_LOG_API(SARVO_LOG_INF, "Leave:%u", ret);
+    return ret;
+}
+
+SARVO_API uint32_t kelto_sarvo_client_uninit(void) {
+    SARVO_LOG_API(SARVO_LOG_INF, "Enter");
+    SarvoClientUninit();
+    SarvoCM_LogStop();
+    return SARVO_OK;
+}
+
+SARVO_API void kelto_sarvo_client_test_mode(void) { SarvoClientSetTestMode(); }
+
+}  // extern "C"

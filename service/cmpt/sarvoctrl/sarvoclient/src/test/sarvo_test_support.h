@@ -1,0 +1,135 @@
+#pragma once
+// Shared by the client's tests: the message layer's loop run as a host library would run it, and an event
+// recorder behind the client's one callback.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "kelto_msg.h"
+#include "sarvo_internal.h"
+#include "testkit/timing.h"
+
+namespace sarvotest {
+
+inline std::thread& LoopThread() {
+    static std::thread thread;
+    return thread;
+}
+
+// Starts the message layer's loop once per test program; stopped when the program ends.
+inline void EnsureMsgLoop() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ZORP_MSGP_IsRuning() != 0) return;
+        LoopThread() = std::thread([] { ZORP_MSGP_Main(); });
+        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+        struct Stop : ::testing::Environment {
+            void TearDown() override {
+                if (!LoopThread().joinable()) return;
+                ZORP_MSGP_Uninit();
+                LoopThread().join();
+            }
+        };
+        ::testing::AddGlobalTestEnvironment(new Stop);
+    });
+    ASSERT_NE(0u, ZORP_MSGP_IsRuning());
+}
+
+struct Event {
+    uint32_t id;
+    uint32_t param1;
+    uint32_t param2;
+    bool hasData;
+    std::vector<uint8_t> data;
+};
+
+// The record size of each event that carries one.
+inline size_t RecordSize(uint32_t id) {
+    switch (id) {
+        case SARVO_E_C_EVT_DEV_SEARCHED: return sizeof(tagSARVO_S_SEARCHDEV_NOTIFY);
+        case SARVO_E_C_EVT_UPGRADE_INFO: return sizeof(tagSARVO_S_APP_VER_INFO);
+        case SARVO_E_C_EVT_TEMINAL_INFO: return sizeof(tagSARVO_S_TERMINAL_INFO);
+        case SARVO_E_C_EVT_CTRL_SESSION_INFO: return sizeof(tagSARVO_S_CTRL_SESSINFO);
+        case SARVO_E_C_LISTEN_LOCAL_AUDIO: return sizeof(tagSARVO_S_CONNECTDEV_INFO);
+        case SARVO_E_C_AUDIO_DEVICE: return sizeof(tagSARVO_S_AUDIO_DEVICE);
+        case SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT: return sizeof(tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT);
+        case SARVO_E_C_EVT_DBG_CMD_INFO: return sizeof(tagSARVO_S_DEBUG_CMD);
+        case SARVO_E_C_EVT_YELT_DETECT_RESULT: return sizeof(tagSARVO_S_CTRL_DETECT_INFO);
+        case SARVO_E_C_EVT_WEB_CTRL_MAILBOX_CONTENT: return sizeof(tagSARVO_S_WEB_CTRL_MAIL_CONTENT);
+        case SARVO_E_C_EVT_WEB_CTRL_SPEAKERVOLUME: return sizeof(tagSARVO_S_WEB_CTRL_SPEAKERVOLUME);
+        default:
+            return id >= SARVO_E_C_EVT_WEB_CTRL_GENERAL_FIRST && id <= SARVO_E_C_EVT_WEB_CTRL_GENERAL_LAST
+                       ? sizeof(tagSARVO_S_GENE_RESPONSE)
+                       : 0;
+    }
+}
+
+class Events {
+public:
+    static Events& Get() {
+        static Events events;
+        return events;
+    }
+    static void Callback(uint32_t id, uint32_t param1, uint32_t param2, void* data) {
+        Event e{id, param1, param2, data != nullptr, {}};
+        if (data != nullptr) {
+            const auto* p = static_cast<const uint8_t*>(data);
+            e.data.assign(p, p + RecordSize(id));
+        }
+        Events& self = Get();
+        std::lock_guard<std::mutex> lock(self.mutex_);
+        self.events_.push_back(std::move(e));
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.clear();
+    }
+    std::vector<Event> All() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+    std::vector<Event> Of(uint32_t id) {
+        std::vector<Event> out;
+        for (const auto& e : All()) {
+            if (e.id == id) out.push_back(e);
+        }
+        return out;
+    }
+    // Waits until count events of that id arrived; false after ms.
+    bool WaitFor(uint32_t id, size_t count = 1, int ms = 5000) {
+        return velkaro::testkit::eventually([&] { return Of(id).size() >= count; }, ms);
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+// A running client (module type 0 unless given) over the test program's loop, with the recorder registered.
+class ClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        EnsureMsgLoop();
+        kelto_sarvo_client_test_mode();
+        Events::Get().Clear();
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_init(moduleType_));
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_register_process_notifiy(Events::Callback));
+    }
+    void TearDown() override {
+        EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+        // The notify thread passes event 22 once, as the last event.
+        auto events = Events::Get().All();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(SARVO_E_C_EVT_CLIENT_END, events.back().id);
+        EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CLIENT_END).size());
+    }
+    uint32_t moduleType_ = 0;
+};
+
+}  // namespace sarvotest
