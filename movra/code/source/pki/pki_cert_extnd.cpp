@@ -43,7 +43,8 @@ SEC_PKI_X509_CERT_EXTND_S* wrap(X509_CERT_S* cert) {
 }
 
 // True when the thread's newest error is a memory failure (popped).
-bool memoryFailure() { return (SEC_PKI_getlast_error() & 0xFFFFU) == SEC_PKI_ERR_MALLOC_FAILS; }
+// Only a memory failure is taken off the ring: a reason the caller pushed before stays.
+bool memoryFailure() { return movra_pki::popMemoryFailure(); }
 
 uint32_t cidOf(const SEC_AsnOcts_S& oid) {
     SEC_AsnOid_S value = {oid.uiLength, oid.pucData};

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "pki_internal.h"
 #include "sec_error.h"
 #include "sec_pki_error.h"
 #include "sec_sys.h"
@@ -344,6 +345,26 @@ void deleteRing(uintptr_t thread) {
 }
 
 }  // namespace
+
+namespace movra_pki {
+
+bool popMemoryFailure() {
+    uintptr_t thread = tamsec_get_thread_id();
+    std::lock_guard<std::mutex> lock(g_ringLock);
+    TAMSEC_ERR_STACK_NODE_S* ring = TAMSEC_search_thread_stack(g_ringRoot, thread);
+    if (ring == nullptr) {
+        return false;
+    }
+    int32_t slot = (ring->iTop + TAMSEC_ERR_STACK_SIZE) % TAMSEC_ERR_STACK_SIZE;
+    if ((ring->auiErrCode[slot] & 0xFFFFU) != SEC_PKI_ERR_MALLOC_FAILS) {
+        return false;
+    }
+    ring->auiErrCode[slot] = 0;
+    ring->iTop = slot - 1;
+    return true;
+}
+
+}  // namespace movra_pki
 
 extern "C" {
 

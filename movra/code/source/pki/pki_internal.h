@@ -4,13 +4,39 @@
 
 #include <cstdint>
 
+#include "sec_name.h"
 #include "sec_pki_ctx.h"
+#include "tamsec_osal.h"
 
 namespace movra_pki {
 
 // The certificates of a PFX (password integrity, MAC checked) in bag order; null after pushing (function code 24).
 SEC_List_S* pfxCertificates(const uint8_t* buffer, uint32_t length, const uint8_t* password,
                             uint32_t passwordLength);
+
+// Pops the calling thread's newest error when it is a memory failure (1001) and says so; anything else stays on
+// the ring. Tells a comparison that failed for lack of memory from one that found a difference.
+bool popMemoryFailure();
+
+// X509_compareName as 0 equal, 1 different, -2 memory failure (popped off the ring).
+int32_t compareNames(const SEC_NAME_S* a, const SEC_NAME_S* b);
+
+// The first node of a CA map (SEC_PKI_TREE_MAP_S) whose subject name equals name, walked node by node; null when
+// none, and *failed set on a memory failure.
+SEC_ListNode_S* firstOfName(SEC_List_S* map, const SEC_NAME_S* name, bool* failed);
+
+// Whether a bit of the library-wide key usage switches is on (0x1 mandatory, 0x2 purpose, 0x4 version 1).
+bool keyUsageCheckOn(uint32_t bit);
+
+// A zero-filled record, or null without memory.
+template <typename T>
+T* newZeroed() {
+    T* record = nullptr;
+    if (tamsec_initialized_malloc(reinterpret_cast<void**>(&record), sizeof(T)) != 0) {
+        return nullptr;
+    }
+    return record;
+}
 
 // True once SEC_PKI_enable_multithread succeeded.
 bool multithreaded();

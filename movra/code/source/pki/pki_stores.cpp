@@ -4,21 +4,15 @@
 #include "pki_internal.h"
 #include "sec_log.h"
 #include "sec_pki_error.h"
+#include "sec_pki_extnd.h"
+#include "sec_crl.h"
+#include "sec_pki_store.h"
 #include "sec_x509.h"
 #include "tamsec_osal.h"
 
 namespace movra_pki {
 
 namespace {
-
-template <typename T>
-T* newZeroed() {
-    T* record = nullptr;
-    if (tamsec_initialized_malloc(reinterpret_cast<void**>(&record), sizeof(T)) != 0) {
-        return nullptr;
-    }
-    return record;
-}
 
 bool emptyList(const SEC_List_S* list) { return list == nullptr || list->count == 0; }
 
@@ -39,6 +33,7 @@ int32_t refuseShared(const char* what) {
 
 void releaseCertKeyUrl(void* element) {
     auto* entry = static_cast<SEC_PKI_CERT_KEY_URL_S*>(element);
+    SEC_PKI_X509_freeCertExtended(entry->pstExtndCert);
     CRYPT_PKEY_free(entry->pstPrivKey);
     tamsec_free(entry->pucURL);
     tamsec_free(entry);
@@ -54,7 +49,7 @@ void releaseList(SEC_List_S** list, SEC_LIST_FREE_FUNC release) {
 
 }  // namespace
 
-SEC_PKI_LOCAL_STORE_S* createLocalStore() { return newZeroed<SEC_PKI_LOCAL_STORE_S>(); }
+SEC_PKI_LOCAL_STORE_S* createLocalStore() { return movra_pki::newZeroed<SEC_PKI_LOCAL_STORE_S>(); }
 
 int32_t copyLocalStore(SEC_PKI_LOCAL_STORE_S* destination, const SEC_PKI_LOCAL_STORE_S* source) {
     if (destination == nullptr) {
@@ -74,13 +69,14 @@ void freeLocalStore(SEC_PKI_LOCAL_STORE_S* store) {
     if (store == nullptr) {
         return;
     }
+    SEC_PKI_X509_freeCertExtended(store->stDfltCertKeyURL.pstExtndCert);
     CRYPT_PKEY_free(store->stDfltCertKeyURL.pstPrivKey);
     tamsec_free(store->stDfltCertKeyURL.pucURL);
     releaseList(&store->pstCertKeyURLList, releaseCertKeyUrl);
     tamsec_free(store);
 }
 
-SEC_PKI_PRESHARED_STORE_S* createPreSharedStore() { return newZeroed<SEC_PKI_PRESHARED_STORE_S>(); }
+SEC_PKI_PRESHARED_STORE_S* createPreSharedStore() { return movra_pki::newZeroed<SEC_PKI_PRESHARED_STORE_S>(); }
 
 int32_t copyPreSharedStore(SEC_PKI_PRESHARED_STORE_S* destination, const SEC_PKI_PRESHARED_STORE_S* source) {
     if (destination == nullptr) {
@@ -101,38 +97,20 @@ void freePreSharedStore(SEC_PKI_PRESHARED_STORE_S* store) {
     if (store == nullptr) {
         return;
     }
-    releaseList(&store->pstPreSharedCertList, tamsec_free);
+    SEC_PKI_X509_freeCertExtended(store->stDfltPreSharedCert.pstExtndCert);
+    releaseList(&store->pstPreSharedCertList, [](void* element) {
+        auto* entry = static_cast<SEC_PKI_PRESHARED_CERT_S*>(element);
+        SEC_PKI_X509_freeCertExtended(entry->pstExtndCert);
+        tamsec_free(entry);
+    });
     tamsec_free(store);
 }
 
-SEC_PKI_STORE_S* createTrustStore() {
-    auto* store = newZeroed<SEC_PKI_STORE_S>();
-    if (store == nullptr) {
-        SEC_PKI_push_error(27, SEC_PKI_ERR_MALLOC_FAILS);
-        return nullptr;
-    }
-    store->pstCrossCAList = SEC_LIST_new(sizeof(void*));
-    store->pstCrlList = store->pstCrossCAList != nullptr ? SEC_LIST_new(sizeof(void*)) : nullptr;
-    if (store->pstCrlList == nullptr) {
-        SEC_PKI_push_error(27, SEC_PKI_ERR_MALLOC_FAILS);
-        freeTrustStore(store);
-        return nullptr;
-    }
-    return store;
+void freeCrlList(SEC_List_S** list) {
+    releaseList(list, [](void* crl) { X509CRL_free(static_cast<X509_CRL_S*>(crl)); });
 }
 
-void freeTrustStore(SEC_PKI_STORE_S* store) {
-    if (store == nullptr) {
-        return;
-    }
-    releaseList(&store->pstCrossCAList, tamsec_free);
-    releaseList(&store->pstCrlList, tamsec_free);
-    tamsec_free(store);
-}
-
-void freeCrlList(SEC_List_S** list) { releaseList(list, tamsec_free); }
-
-void freePeerCache(SEC_List_S** cache) { releaseList(cache, tamsec_free); }
+void freePeerCache(SEC_List_S** cache) { releaseList(cache, SEC_PKI_free_peer_cert); }
 
 void freeCertInUse(X509_CERT_S** cert) {
     X509_freeCert(*cert);
