@@ -139,7 +139,8 @@ SARVO_API uint32_t kelto_sarvo_client_set_log_params(uint32_t level, uint32_t ma
         return SARVO_OK;
     }
     SarvoCM_LogStart(level, maxSizeKB, fileCount, path);
-    // The media service's log joins these when the media adapter is built.
+    uint32_t mediaRet = SarvoCM_SetMediaLogParams(1, level, maxSizeKB, fileCount, path);
+    if (mediaRet != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "set media log fail: 0x%x", mediaRet);
     if (kelto_http_setlog(3, 5, path) != 0) {
         SARVO_LOG_API(SARVO_LOG_ERR, "set httptrans log error");
         return SARVO_ERR_INVALID_PARAM;

@@ -280,6 +280,8 @@ void* SarvoClientMainProcess(void*) {
         ZORP_MSG_DestroyByName(SARVO_QUEUE_PROCESS);
     }
     g_stSarvoClientMng.queueReady = 1;
+    // The media service is never initialised in this build; its release only closes its logs.
+    SarvoCM_CloseMediaLogs();
     SARVO_LOG_DATA(SARVO_LOG_INF, "SarvoClientMainProcess leave");
     return nullptr;
 }

@@ -37,6 +37,7 @@ class SarvoLogTest : public ::testing::Test {
 protected:
     void TearDown() override {
         kelto_sarvo_client_log_stop();
+        SarvoCM_CloseMediaLogs();
         g_captured.clear();
     }
 };
@@ -78,6 +79,25 @@ TEST_F(SarvoLogTest, AcceptsLimits) {
     ASSERT_EQ(path.size(), 228u);
     EXPECT_EQ(kelto_sarvo_client_set_log_params(3, 1024, 3, path.c_str()), SARVO_OK);
     EXPECT_TRUE(SarvoCM_IsLogStart());
+}
+
+TEST_F(SarvoLogTest, TheMediaServiceLogJoinsInTheSameFolder) {
+    TempDir dir;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_log_params(2, 3072, 2, dir.path().c_str()));
+    SarvoCM_CloseMediaLogs();
+    std::string media = readFile(dir.file("kelto_mediaservice.log"));
+    // Handed on as 3 MB, which the service keeps as 3,072 KB.
+    EXPECT_NE(std::string::npos, media.find("switch:1, mode:0")) << media;
+    EXPECT_NE(std::string::npos, media.find("size:3072, file num:2, level:2")) << media;
+    std::string data = ReadLog(dir, 0);
+    EXPECT_NE(std::string::npos, data.find("[MEDIA_SetLog]switch:1, mode:0")) << data;
+    EXPECT_NE(std::string::npos, data.find("MEDIA_CloseLog ok")) << data;
+}
+
+TEST(SarvoMediaLog, RefusesAPathItCannotHandOn) {
+    EXPECT_EQ(SARVO_ERR_INVALID_PARAM, SarvoCM_SetMediaLogParams(1, 3, 1024, 1, nullptr));
+    std::string longPath(256, 'a');
+    EXPECT_EQ(SARVO_ERR_INVALID_PARAM, SarvoCM_SetMediaLogParams(1, 3, 1024, 1, longPath.c_str()));
 }
 
 TEST_F(SarvoLogTest, FilesAndRoutingByTag) {
