@@ -8,6 +8,10 @@
 
 namespace qor264d {
 
+#ifdef QOR264D_CABAC_TRACE
+CabacTrace* g_cabac_trace = nullptr;
+#endif
+
 namespace {
 
 constexpr int pos(int x, int y) { return (y + 1) * 16 + 8 + x; }
@@ -96,6 +100,7 @@ inline int decode_decision(CabacEngine* c, int ctx) {
         const uint32_t lowest = static_cast<uint32_t>(c->low ^ (c->low - 1)) >> 15;
         refill(c, 7 - kNorm.v[lowest > 511 ? 511 : lowest]);
     }
+    QOR264D_CABAC_TRACE_CALL(bin(ctx, bin));
     return bin;
 }
 
@@ -105,9 +110,11 @@ inline int decode_bypass(CabacEngine* c) {
         refill(c, 0);
     }
     if (c->low < static_cast<int32_t>(c->range << 17)) {
+        QOR264D_CABAC_TRACE_CALL(bin(CabacTrace::kBypass, 0));
         return 0;
     }
     c->low -= static_cast<int32_t>(c->range << 17);
+    QOR264D_CABAC_TRACE_CALL(bin(CabacTrace::kBypass, 1));
     return 1;
 }
 
@@ -679,26 +686,33 @@ int32_t cabac_terminate(CabacEngine* c) {
                 refill(c, 0);
             }
         }
+        QOR264D_CABAC_TRACE_CALL(bin(CabacTrace::kTerminate, 0));
         return 0;
     }
+    QOR264D_CABAC_TRACE_CALL(bin(CabacTrace::kTerminate, 1));
     return 1;
+}
+
+void cabac_init_states(uint8_t* states, int32_t set, int32_t qp) {
+    const int8_t(*init)[2] = cabac_init_table(set);
+    qp = qp < 0 ? 0 : qp > 51 ? 51 : qp;
+    for (int i = 0; i < kCabacContexts; ++i) {
+        int pre = ((init[i][0] * qp) >> 4) + init[i][1];
+        pre = pre < 1 ? 1 : pre > 126 ? 126 : pre;
+        states[i] = static_cast<uint8_t>(pre <= 63 ? (63 - pre) * 2 : (pre - 64) * 2 + 1);
+    }
 }
 
 void start_decoding_cabac_slice(Decoder* dec) {
     BitStream* bs = dec->bs;
+    QOR264D_CABAC_TRACE_CALL(slice_data(bs->data, bs->end, bs->consumed, dec->slice_qp));
     bs_byte_align(bs, 1);
     CabacEngine* c = &dec->cabac;
     c->end = bs->data + bs->end;
     c->error = 0;
     const uint8_t* start = bs->data + bs->consumed / 8;
     engine_start(c, start > c->end ? c->end : start);
-    const int8_t(*init)[2] = cabac_init_table(dec->slice_type == 2 ? 0 : 1 + dec->slice.cabac_init_idc);
-    const int32_t qp = dec->slice_qp < 0 ? 0 : dec->slice_qp > 51 ? 51 : dec->slice_qp;
-    for (int i = 0; i < kCabacContexts; ++i) {
-        int pre = ((init[i][0] * qp) >> 4) + init[i][1];
-        pre = pre < 1 ? 1 : pre > 126 ? 126 : pre;
-        c->states[i] = static_cast<uint8_t>(pre <= 63 ? (63 - pre) * 2 : (pre - 64) * 2 + 1);
-    }
+    cabac_init_states(c->states, dec->slice_type == 2 ? 0 : 1 + dec->slice.cabac_init_idc, dec->slice_qp);
 }
 
 uint32_t cabac_decode_mb(Decoder* dec) {

@@ -228,7 +228,9 @@ uint32_t decode_slice_header(Decoder* dec) {
     }
     sh->cabac_init_idc = 0;
     if (pps->entropy_coding_mode_flag && type == 0) {
+        [[maybe_unused]] const int64_t idc_begin = bs->consumed;
         const uint32_t idc = ue(bs);
+        QOR264D_CABAC_TRACE_CALL(init_idc_field(idc_begin, bs->consumed));
         if (idc >= 3) {
             SLICE_REFUSE(dec, "cabac_init_idc exceeds 2!");
         }

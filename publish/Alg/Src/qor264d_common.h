@@ -464,6 +464,32 @@ extern const uint8_t H264_LPS_RANGE[64][4];
 extern const uint8_t H264_LPS_NEXT[64];
 // (m, n) by ctxIdx: set 0 for I slices, 1 + cabac_init_idc for P slices.
 const int8_t (*cabac_init_table(int32_t set))[2];
+// The context states of init set `set` at slice QP `qp` (clipped to 0..51), as pStateIdx * 2 + valMPS.
+void cabac_init_states(uint8_t* states, int32_t set, int32_t qp);
+
+#ifdef QOR264D_CABAC_TRACE
+// Test builds only: where the slice header holds cabac_init_idc, where the slice data starts and every bin the
+// engine decodes, so that a test can encode the same bins again under other context initialisation.
+struct CabacTrace {
+    static constexpr int kBypass = -1;
+    static constexpr int kTerminate = -2;
+    virtual ~CabacTrace() = default;
+    // Bit positions in the RBSP (after the NAL header byte) around the cabac_init_idc field.
+    virtual void init_idc_field(int64_t begin, int64_t end) = 0;
+    // The slice data starts after bit `header_end` (before the alignment bits) of the RBSP `rbsp`, `len` bytes.
+    virtual void slice_data(const uint8_t* rbsp, int32_t len, int64_t header_end, int32_t slice_qp) = 0;
+    virtual void bin(int ctx, int value) = 0;
+};
+extern CabacTrace* g_cabac_trace;
+#define QOR264D_CABAC_TRACE_CALL(call) \
+    do {                               \
+        if (g_cabac_trace) {           \
+            g_cabac_trace->call;       \
+        }                              \
+    } while (0)
+#else
+#define QOR264D_CABAC_TRACE_CALL(call) ((void)0)
+#endif
 // ---- The instance ----
 struct Decoder {
     uintptr_t user0;

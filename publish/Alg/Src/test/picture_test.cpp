@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,112 +16,6 @@ namespace {
 
 using namespace qor264d_test;
 using Bytes = std::vector<uint8_t>;
-
-Bytes read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
-// The visible planes of every picture the decoder returns, as one 4:2:0 file would hold them.
-struct Decoded {
-    Bytes yuv;
-    int frames = 0;
-    std::vector<uint32_t> errors;
-    std::vector<std::string> log;
-};
-
-void append_picture(const IQOR264D_OUTARGS_S& out, Decoded* d) {
-    const int w = out.iWidth;
-    const int h = out.iHeight;
-    for (int y = 0; y < h; ++y) {
-        d->yuv.insert(d->yuv.end(), out.pY + static_cast<long>(y) * out.iStride,
-                      out.pY + static_cast<long>(y) * out.iStride + w);
-    }
-    for (const uint8_t* plane : {out.pU, out.pV}) {
-        for (int y = 0; y < (h + 1) / 2; ++y) {
-            const uint8_t* row = plane + static_cast<long>(y) * (out.iStride / 2);
-            d->yuv.insert(d->yuv.end(), row, row + (w + 1) / 2);
-        }
-    }
-    d->frames++;
-}
-
-// One decoder fed through `feed`(handle, decoded) in one feeding mode.
-template <typename Feed>
-Decoded decode_with(Feed feed) {
-    Heap heap;
-    IQOR264D_INIT_PARAM_S p = init_params(&heap);
-    IQOR264D_HANDLE h = nullptr;
-    Decoded d;
-    EXPECT_EQ(IQor264D_Create(&h, &p), 0u);
-    feed(h, &d);
-    d.log = heap.log;
-    EXPECT_EQ(IQor264D_Delete(h), 0u);
-    EXPECT_EQ(heap.live, 0);
-    return d;
-}
-
-// Single-unit mode, one NAL unit per call.
-Decoded decode_units(const Bytes& stream) {
-    return decode_with([&stream](IQOR264D_HANDLE h, Decoded* d) {
-        for (const Bytes& u : split_units(stream)) {
-            Bytes call(u);
-            IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 1};
-            IQOR264D_OUTARGS_S out{};
-            const uint32_t rc = IQor264D_Decode(h, &in, &out);
-            if (rc != 0) {
-                d->errors.push_back(rc);
-            } else if (out.iFrameReady) {
-                append_picture(out, d);
-            }
-        }
-    });
-}
-
-// Search mode: the whole stream in one buffer, the caller dropping what each call used.
-Decoded decode_search(const Bytes& stream) {
-    return decode_with([&stream](IQOR264D_HANDLE h, Decoded* d) {
-        Bytes pending(stream);
-        pending.insert(pending.end(), {0, 0, 0, 1});
-        while (pending.size() > 3) {
-            Bytes call(pending);
-            IQOR264D_INARGS_S in{call.data(), static_cast<int32_t>(call.size()), 0};
-            IQOR264D_OUTARGS_S out{};
-            const uint32_t rc = IQor264D_Decode(h, &in, &out);
-            if (out.iBytesUsed <= 0) {
-                break;
-            }
-            pending.erase(pending.begin(), pending.begin() + out.iBytesUsed);
-            if (rc == 0 && out.iFrameReady) {
-                append_picture(out, d);
-            }
-        }
-    });
-}
-
-// The first differing byte as frame, plane and position.
-std::string first_difference(const Bytes& got, const Bytes& want, int w, int h) {
-    const size_t luma = static_cast<size_t>(w) * h;
-    const size_t chroma = static_cast<size_t>((w + 1) / 2) * ((h + 1) / 2);
-    const size_t frame = luma + 2 * chroma;
-    for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
-        if (got[i] != want[i]) {
-            const size_t f = i / frame;
-            size_t o = i % frame;
-            const char* plane = "Y";
-            int pw = w;
-            if (o >= luma) {
-                o -= luma;
-                plane = o >= chroma ? "V" : "U";
-                o %= chroma;
-                pw = (w + 1) / 2;
-            }
-            return "frame " + std::to_string(f) + " plane " + plane + " x " + std::to_string(o % pw) + " y " +
-                   std::to_string(o / pw) + ": got " + std::to_string(got[i]) + " want " + std::to_string(want[i]);
-        }
-    }
-    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size());
-}
 
 struct Case {
     const char* name;

@@ -16,11 +16,6 @@ namespace {
 using namespace qor264d_test;
 using Bytes = std::vector<uint8_t>;
 
-Bytes read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-}
-
 // Decodes unit by unit; portable = the table refilled with the portable kernels after creation.
 Bytes decode(const Bytes& stream, bool portable, int* failures) {
     Heap heap;
