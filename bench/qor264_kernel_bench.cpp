@@ -77,9 +77,9 @@ void register_all() {
             benchmark::ClobberMemory();
         });
     }
-    for (int n : {64, 65}) {
+    for (int n : {64, 65, 66}) {
         if (!changed(n)) continue;
-        slot_case(std::string("chroma_mc") + (n == 64 ? "8" : "4") + "_h8/slot" + std::to_string(n),
+        slot_case(std::string("chroma_mc") + std::to_string(8 >> (n - 64)) + "_h8/slot" + std::to_string(n),
                   [n](const Qor264D_kernel_table& t) {
                       Planes& p = planes();
                       t.chroma_mc[n - 64](p.dst.data() + 8 * kStride + 8, p.src.data() + 9 * kStride + 9, kStride, 8, 3,
@@ -129,6 +129,28 @@ void register_all() {
                   [n](const Qor264D_kernel_table& t) {
                       Planes& p = planes();
                       t.pred16x16[n - 79](p.dst.data() + 16 * kStride + 16, kStride);
+                      benchmark::ClobberMemory();
+                  });
+    }
+    static const char* const k8[13] = {"v",       "h",      "dc_slot", "down_left", "down_right", "vertical_right", "horizontal_down",
+                                       "vertical_left", "horizontal_up", "128", "left_dc", "top_dc", "dc"};
+    for (int n = 87; n <= 99; ++n) {
+        if (!changed(n)) continue;
+        slot_case(std::string("pred8x8l_") + k8[n - 87] + "/slot" + std::to_string(n),
+                  [n](const Qor264D_kernel_table& t) {
+                      Planes& p = planes();
+                      t.pred8x8l[n - 87](p.dst.data() + 16 * kStride + 16, 1, 1, kStride);
+                      benchmark::ClobberMemory();
+                  });
+    }
+    static const char* const k4[9] = {"v", "h", "dc", "down_left", "down_right", "vertical_right", "horizontal_down",
+                                      "vertical_left", "horizontal_up"};
+    for (int n = 100; n <= 108; ++n) {
+        if (!changed(n)) continue;
+        slot_case(std::string("pred4x4_") + k4[n - 100] + "/slot" + std::to_string(n),
+                  [n](const Qor264D_kernel_table& t) {
+                      Planes& p = planes();
+                      t.pred4x4[n - 100](p.dst.data() + 16 * kStride + 16, kStride, 3);
                       benchmark::ClobberMemory();
                   });
     }

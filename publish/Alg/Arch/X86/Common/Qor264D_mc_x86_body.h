@@ -19,6 +19,10 @@ template <int W>
 inline __m128i load_row(const uint8_t* p) {
     if constexpr (W == 8) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    } else if constexpr (W == 2) {
+        uint16_t v;
+        memcpy(&v, p, 2);
+        return _mm_cvtsi32_si128(v);
     } else {
         int32_t v;
         memcpy(&v, p, 4);
@@ -30,6 +34,9 @@ template <int W>
 inline void store_row(uint8_t* p, __m128i v) {
     if constexpr (W == 8) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    } else if constexpr (W == 2) {
+        const uint16_t w = static_cast<uint16_t>(_mm_cvtsi128_si32(v));
+        memcpy(p, &w, 2);
     } else {
         const int32_t w = _mm_cvtsi128_si32(v);
         memcpy(p, &w, 4);
@@ -305,6 +312,10 @@ void QOR264D_CAT(qor264_put_h264_chroma_mc8_, QOR264D_ISA)(uint8_t* dst, const u
 void QOR264D_CAT(qor264_put_h264_chroma_mc4_, QOR264D_ISA)(uint8_t* dst, const uint8_t* src, int stride, int rows,
                                                            int xfrac, int yfrac) {
     chroma<4>(dst, src, stride, rows, xfrac, yfrac);
+}
+void QOR264D_CAT(qor264_put_h264_chroma_mc2_, QOR264D_ISA)(uint8_t* dst, const uint8_t* src, int stride, int rows,
+                                                           int xfrac, int yfrac) {
+    chroma<2>(dst, src, stride, rows, xfrac, yfrac);
 }
 
 #undef QOR264D_CAT

@@ -42,6 +42,8 @@ void qor264_put_h264_chroma_mc8_sse2(uint8_t* dst, const uint8_t* src, int strid
 void qor264_put_h264_chroma_mc4_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 void qor264_put_h264_chroma_mc8_ssse3(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 void qor264_put_h264_chroma_mc4_ssse3(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
+void qor264_put_h264_chroma_mc2_sse2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
+void qor264_put_h264_chroma_mc2_ssse3(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 
 // Deblocking, named by the slot's edge: v = vertical edge (samples left and right), h = horizontal edge.
 void qor264_deblock_v_edge_luma_sse2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
@@ -67,5 +69,19 @@ void qordec_chroma_pred_vertical_sse2(uint8_t* cb, uint8_t* cr, int stride);
 void qordec_chroma_pred_plane_sse2(uint8_t* cb, uint8_t* cr, int stride);
 void qordec_chroma_pred_dc_top_sse2(uint8_t* cb, uint8_t* cr, int stride);
 void qordec_chroma_pred_dc_sse2(uint8_t* cb, uint8_t* cr, int stride);
+
+// Intra prediction: 8x8 luma (with the reference-sample filter) and 4x4 luma, in their slots' conventions.
+void qordec_pred8x8l_vertical_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_horizontal_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_down_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_down_right_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_vertical_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_horizontal_up_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_top_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred_4x4_diagonal_down_left_sse2(uint8_t* dst, int stride, int topright);
+void qordec_pred_4x4_diagonal_down_right_sse2(uint8_t* dst, int stride, int flags);
+void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright);
+void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int flags);
 
 #endif

@@ -113,8 +113,8 @@ bool check_case(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& var
         why = text;
         return dst.same();
     }
-    if (n == 64 || n == 65) {
-        const int W = n == 64 ? 8 : 4;
+    if (n >= 64 && n <= 66) {
+        const int W = 8 >> (n - 64);
         static const int kRows[] = {1, 2, 4, 8, 16};
         const int rows = kRows[std::uniform_int_distribution<int>(0, 4)(rng)];
         const int xf = iter % 8, yf = (iter / 8) % 8;
@@ -208,6 +208,31 @@ bool check_case(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& var
         why = text;
         return pix.same();
     }
+    if (n >= 87 && n <= 99) {
+        // The block at (1, 1) of a 17 x 9 plane: the corner, 16 samples above, 8 to the left.
+        const int stride = 17 + extra;
+        Pair pix(plane_size(17, 9, stride), at_end);
+        pix.fill_both(kind, rng);
+        const int tl = byte(rng) & 1, tr = byte(rng) & 1;
+        ref.pred8x8l[n - 87](pix.a.data() + stride + 1, tl, tr, stride);
+        var.pred8x8l[n - 87](pix.b.data() + stride + 1, tl, tr, stride);
+        snprintf(text, sizeof text, "8x8 slot %d topleft %d topright %d stride %d pattern %d", n, tl, tr, stride,
+                 kind % 5);
+        why = text;
+        return pix.same();
+    }
+    if (n >= 100 && n <= 108) {
+        // The block at (1, 1) of a 9 x 5 plane; the flags are the DC neighbours or the top-right availability.
+        const int stride = 9 + extra;
+        Pair pix(plane_size(9, 5, stride), at_end);
+        pix.fill_both(kind, rng);
+        const int flags = byte(rng) & 3;
+        ref.pred4x4[n - 100](pix.a.data() + stride + 1, stride, flags);
+        var.pred4x4[n - 100](pix.b.data() + stride + 1, stride, flags);
+        snprintf(text, sizeof text, "4x4 slot %d flags %d stride %d pattern %d", n, flags, stride, kind % 5);
+        why = text;
+        return pix.same();
+    }
     if (n >= 109 && n <= 116) {
         const int stride = 9 + extra;
         Pair cb(plane_size(9, 9, stride), at_end), cr(plane_size(9, 9, stride), !at_end);
@@ -263,13 +288,14 @@ std::set<int> changed(const Qor264D_kernel_table& t) {
 std::set<int> sse2_slots() {
     std::set<int> s;
     for (int n = 0; n < 48; ++n) s.insert(n);
-    for (int n : {64, 65, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 79, 80, 81, 82, 85, 110, 111, 112, 113, 115}) {
+    for (int n : {64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  79,  80,  81,  82, 85,
+                  87,  88,  90,  91,  94,  95,  98,  99,  103, 104, 107, 108, 110, 111, 112, 113, 115}) {
         s.insert(n);
     }
     return s;
 }
 std::set<int> ssse3_slots() {
-    std::set<int> s = {64, 65};
+    std::set<int> s = {64, 65, 66};
     for (int n = 1; n < 32; ++n) {
         if (n != 16) s.insert(n);
     }

@@ -1,0 +1,212 @@
+// SSE2 intra prediction for 8x8 and 4x4 luma blocks. The neighbours are laid out in one line (left column
+// bottom-up, the corner, the top row), so that the reference-sample filter of the 8x8 modes and the diagonal
+// predictions become the same three-tap filter over shifted copies of that line; each row of a diagonal mode is
+// then a byte shift of one filtered vector. (a + 2b + c + 2) >> 2 is computed exactly as
+// avg(b, avg(a, c) - ((a ^ c) & 1)), (a + b + 1) >> 1 as avg(a, b). Only the samples the portable kernel reads
+// are read.
+#include <emmintrin.h>
+#include <string.h>
+
+#include "Qor264D_x86.h"
+
+namespace {
+
+inline __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+inline void store4(uint8_t* p, __m128i v) {
+    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    memcpy(p, &w, 4);
+}
+
+inline __m128i f3(__m128i a, __m128i b, __m128i c) {
+    const __m128i h = _mm_sub_epi8(_mm_avg_epu8(a, c), _mm_and_si128(_mm_xor_si128(a, c), _mm_set1_epi8(1)));
+    return _mm_avg_epu8(b, h);
+}
+inline int f3(int a, int b, int c) { return (a + 2 * b + c + 2) >> 2; }
+
+// The three-tap filter over a byte line: out[i] = f3(in[i], in[i + 1], in[i + 2]) for 16 positions.
+inline __m128i f3_line(const uint8_t* in) { return f3(loadu(in), loadu(in + 1), loadu(in + 2)); }
+
+// ---- 8x8 ----
+// Filtered neighbours in the portable kernels' layout: e[0..7] = l'7..l'0, e[8] = corner', e[9..24] = t'0..t'15,
+// e[25] = t'15 again (so that the last diagonal sample needs no special case).
+struct Edge8 {
+    alignas(16) uint8_t e[48];
+};
+
+enum Need { kTop = 1, kRight = 2, kLeft = 4, kCorner = 8 };
+
+// need says which neighbours the mode reads: the top row (with its right half for kRight), the left column and,
+// for kCorner, the corner sample even without has_topleft (as the portable kernels read it for those modes).
+void edge8(Edge8& k, const uint8_t* dst, int stride, int has_topleft, int has_topright, int need) {
+    // raw[0..8] = L7, L7..L0; raw[9] = corner; raw[10..25] = T0..T15; raw[26] = T15: e[i] is the filter of
+    // raw[i..i + 2].
+    alignas(16) uint8_t raw[48] = {};
+    const uint8_t* t = dst - stride;
+    if (need & kTop) {
+        memcpy(raw + 10, t, 8);
+        if (!(need & kRight)) {
+            raw[18] = has_topright ? t[8] : t[7];
+        } else if (has_topright) {
+            memcpy(raw + 18, t + 8, 8);
+            raw[26] = t[15];
+        } else {
+            memset(raw + 18, t[7], 9);  // missing top-right samples are T7 and stay unfiltered
+        }
+    }
+    if (need & kLeft) {
+        for (int y = 0; y < 8; ++y) raw[8 - y] = dst[y * stride - 1];
+        raw[0] = raw[1];
+    }
+    if (has_topleft || (need & kCorner)) raw[9] = t[-1];
+    _mm_store_si128(reinterpret_cast<__m128i*>(k.e), f3_line(raw));
+    _mm_store_si128(reinterpret_cast<__m128i*>(k.e + 16), f3_line(raw + 16));
+    if (!has_topleft) {
+        // Without the corner each side's first sample stands in for it.
+        if (need & kTop) k.e[9] = static_cast<uint8_t>(f3(t[0], t[0], t[1]));
+        if (need & kLeft) k.e[7] = static_cast<uint8_t>(f3(dst[stride - 1], dst[-1], dst[-1]));
+    }
+    k.e[25] = k.e[24];
+}
+
+// Row y of the block holds the bytes b[first + step * y..+ 7].
+inline void rows8(uint8_t* dst, int stride, const uint8_t* b, int first, int step) {
+    for (int y = 0; y < 8; ++y) memcpy(dst + y * stride, b + first + step * y, 8);
+}
+
+inline void rows8(uint8_t* dst, int stride, __m128i v, int first, int step) {
+    alignas(16) uint8_t b[32] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
+    rows8(dst, stride, b, first, step);
+}
+
+inline void fill8(uint8_t* dst, int stride, int value) {
+    const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+    for (int y = 0; y < 8; ++y) store8(dst + y * stride, v);
+}
+
+inline int sum8(const uint8_t* p) {
+    return _mm_cvtsi128_si32(_mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
+}
+
+// ---- 4x4 ----
+// T0..T7 and T8 = T7 in t[0..8]: T4..T7 are T3 when the top-right samples are missing (not read then).
+inline void top_line(const uint8_t* dst, int stride, int topright, uint8_t t[32]) {
+    memset(t, 0, 32);
+    const uint8_t* top = dst - stride;
+    memcpy(t, top, 4);
+    if (topright) {
+        memcpy(t + 4, top + 4, 4);
+    } else {
+        memset(t + 4, top[3], 4);
+    }
+    t[8] = t[7];
+}
+
+inline void rows4(uint8_t* dst, int stride, __m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+    store4(dst, r0);
+    store4(dst + stride, r1);
+    store4(dst + 2 * stride, r2);
+    store4(dst + 3 * stride, r3);
+}
+
+}  // namespace
+
+void qordec_pred8x8l_vertical_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop);
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k.e + 9));
+    for (int y = 0; y < 8; ++y) store8(dst + y * stride, v);
+}
+
+void qordec_pred8x8l_horizontal_sse2(uint8_t* dst, int has_topleft, int, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, 0, kLeft);
+    for (int y = 0; y < 8; ++y) store8(dst + y * stride, _mm_set1_epi8(static_cast<char>(k.e[7 - y])));
+}
+
+void qordec_pred8x8l_down_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop | kRight);
+    rows8(dst, stride, f3_line(k.e + 9), 0, 1);
+}
+
+void qordec_pred8x8l_down_right_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop | kLeft | kCorner);
+    rows8(dst, stride, f3_line(k.e), 7, -1);
+}
+
+void qordec_pred8x8l_vertical_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop | kRight);
+    const __m128i a = _mm_avg_epu8(loadu(k.e + 9), loadu(k.e + 10));
+    const __m128i g = f3_line(k.e + 9);
+    alignas(16) uint8_t b[2][32] = {};
+    _mm_store_si128(reinterpret_cast<__m128i*>(b[0]), a);
+    _mm_store_si128(reinterpret_cast<__m128i*>(b[1]), g);
+    for (int y = 0; y < 8; ++y) memcpy(dst + y * stride, b[y & 1] + (y >> 1), 8);
+}
+
+void qordec_pred8x8l_horizontal_up_sse2(uint8_t* dst, int has_topleft, int, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, 0, kLeft);
+    // l'0..l'7, then l'7 repeated: past the end every sample is l'7.
+    alignas(16) uint8_t l[32];
+    for (int y = 0; y < 8; ++y) l[y] = k.e[7 - y];
+    memset(l + 8, k.e[0], 24);
+    const __m128i a = _mm_avg_epu8(loadu(l), loadu(l + 1));
+    const __m128i g = f3_line(l);
+    alignas(16) uint8_t b[32];
+    _mm_store_si128(reinterpret_cast<__m128i*>(b), _mm_unpacklo_epi8(a, g));
+    _mm_store_si128(reinterpret_cast<__m128i*>(b + 16), _mm_unpackhi_epi8(a, g));
+    rows8(dst, stride, b, 0, 2);
+}
+
+void qordec_pred8x8l_top_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop);
+    fill8(dst, stride, (sum8(k.e + 9) + 4) >> 3);
+}
+
+void qordec_pred8x8l_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop | kLeft);
+    fill8(dst, stride, (sum8(k.e) + sum8(k.e + 9) + 8) >> 4);
+}
+
+void qordec_pred_4x4_diagonal_down_left_sse2(uint8_t* dst, int stride, int topright) {
+    // G[i] = f3(T[i], T[i + 1], T[i + 2]) with T8 = T7; row y is G[y..y + 3].
+    alignas(16) uint8_t t[32];
+    top_line(dst, stride, topright, t);
+    const __m128i g = f3_line(t);
+    rows4(dst, stride, g, _mm_srli_si128(g, 1), _mm_srli_si128(g, 2), _mm_srli_si128(g, 3));
+}
+
+void qordec_pred_4x4_diagonal_down_right_sse2(uint8_t* dst, int stride, int) {
+    // The line L3..L0, corner, T0..T3; H[j] = f3(e[j], e[j + 1], e[j + 2]) and row y is H[3 - y..6 - y].
+    alignas(16) uint8_t e[32] = {};
+    for (int y = 0; y < 4; ++y) e[3 - y] = dst[y * stride - 1];
+    e[4] = dst[-stride - 1];
+    memcpy(e + 5, dst - stride, 4);
+    const __m128i h = f3_line(e);
+    rows4(dst, stride, _mm_srli_si128(h, 3), _mm_srli_si128(h, 2), _mm_srli_si128(h, 1), h);
+}
+
+void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright) {
+    alignas(16) uint8_t t[32];
+    top_line(dst, stride, topright, t);
+    const __m128i a = _mm_avg_epu8(loadu(t), loadu(t + 1));
+    const __m128i g = f3_line(t);
+    rows4(dst, stride, a, g, _mm_srli_si128(a, 1), _mm_srli_si128(g, 1));
+}
+
+void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int) {
+    // l0..l3, then l3 repeated; row y interleaves avg and three-tap values from y on.
+    alignas(16) uint8_t l[32];
+    for (int y = 0; y < 4; ++y) l[y] = dst[y * stride - 1];
+    memset(l + 4, l[3], 28);
+    const __m128i a = _mm_avg_epu8(loadu(l), loadu(l + 1));
+    const __m128i i = _mm_unpacklo_epi8(a, f3_line(l));
+    rows4(dst, stride, i, _mm_srli_si128(i, 2), _mm_srli_si128(i, 4), _mm_srli_si128(i, 6));
+}
