@@ -90,17 +90,20 @@ inline int sum8(const uint8_t* p) {
 }
 
 // ---- 4x4 ----
-// T0..T7 and T8 = T7 in t[0..8]: T4..T7 are T3 when the top-right samples are missing (not read then).
-inline void top_line(const uint8_t* dst, int stride, int topright, uint8_t t[32]) {
-    memset(t, 0, 32);
+// T0..T7 in lanes 0..7 and T8 = T7 in lane 8: T4..T7 are T3 when the top-right samples are missing (not read
+// then).
+inline __m128i top_line(const uint8_t* dst, int stride, int topright) {
     const uint8_t* top = dst - stride;
-    memcpy(t, top, 4);
+    __m128i t;
     if (topright) {
-        memcpy(t + 4, top + 4, 4);
+        t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
     } else {
-        memset(t + 4, top[3], 4);
+        uint32_t w;
+        memcpy(&w, top, 4);
+        t = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(w)),
+                               _mm_cvtsi32_si128(static_cast<int>(0x01010101u * top[3])));
     }
-    t[8] = t[7];
+    return _mm_insert_epi16(t, topright ? top[7] : top[3], 4);
 }
 
 inline void rows4(uint8_t* dst, int stride, __m128i r0, __m128i r1, __m128i r2, __m128i r3) {
@@ -177,36 +180,38 @@ void qordec_pred8x8l_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, in
 
 void qordec_pred_4x4_diagonal_down_left_sse2(uint8_t* dst, int stride, int topright) {
     // G[i] = f3(T[i], T[i + 1], T[i + 2]) with T8 = T7; row y is G[y..y + 3].
-    alignas(16) uint8_t t[32];
-    top_line(dst, stride, topright, t);
-    const __m128i g = f3_line(t);
+    const __m128i t = top_line(dst, stride, topright);
+    const __m128i g = f3(t, _mm_srli_si128(t, 1), _mm_srli_si128(t, 2));
     rows4(dst, stride, g, _mm_srli_si128(g, 1), _mm_srli_si128(g, 2), _mm_srli_si128(g, 3));
 }
 
 void qordec_pred_4x4_diagonal_down_right_sse2(uint8_t* dst, int stride, int) {
     // The line L3..L0, corner, T0..T3; H[j] = f3(e[j], e[j + 1], e[j + 2]) and row y is H[3 - y..6 - y].
-    alignas(16) uint8_t e[32] = {};
-    for (int y = 0; y < 4; ++y) e[3 - y] = dst[y * stride - 1];
-    e[4] = dst[-stride - 1];
-    memcpy(e + 5, dst - stride, 4);
-    const __m128i h = f3_line(e);
+    uint32_t qt;
+    memcpy(&qt, dst - stride - 1, 4);  // the corner, T0..T2
+    const uint64_t left = dst[3 * stride - 1] | static_cast<uint64_t>(dst[2 * stride - 1]) << 8 |
+                          static_cast<uint64_t>(dst[stride - 1]) << 16 | static_cast<uint64_t>(dst[-1]) << 24;
+    const __m128i e = _mm_insert_epi16(_mm_cvtsi64_si128(static_cast<long long>(left | static_cast<uint64_t>(qt) << 32)),
+                                       dst[3 - stride], 4);
+    const __m128i h = f3(e, _mm_srli_si128(e, 1), _mm_srli_si128(e, 2));
     rows4(dst, stride, _mm_srli_si128(h, 3), _mm_srli_si128(h, 2), _mm_srli_si128(h, 1), h);
 }
 
 void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright) {
-    alignas(16) uint8_t t[32];
-    top_line(dst, stride, topright, t);
-    const __m128i a = _mm_avg_epu8(loadu(t), loadu(t + 1));
-    const __m128i g = f3_line(t);
+    const __m128i t = top_line(dst, stride, topright);
+    const __m128i t1 = _mm_srli_si128(t, 1);
+    const __m128i a = _mm_avg_epu8(t, t1);
+    const __m128i g = f3(t, t1, _mm_srli_si128(t, 2));
     rows4(dst, stride, a, g, _mm_srli_si128(a, 1), _mm_srli_si128(g, 1));
 }
 
 void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int) {
     // l0..l3, then l3 repeated; row y interleaves avg and three-tap values from y on.
-    alignas(16) uint8_t l[32];
-    for (int y = 0; y < 4; ++y) l[y] = dst[y * stride - 1];
-    memset(l + 4, l[3], 28);
-    const __m128i a = _mm_avg_epu8(loadu(l), loadu(l + 1));
-    const __m128i i = _mm_unpacklo_epi8(a, f3_line(l));
+    const uint64_t l3 = dst[3 * stride - 1];
+    const uint64_t l = dst[-1] | static_cast<uint64_t>(dst[stride - 1]) << 8 |
+                       static_cast<uint64_t>(dst[2 * stride - 1]) << 16 | l3 << 24 | (l3 * 0x01010101u) << 32;
+    const __m128i v = _mm_cvtsi64_si128(static_cast<long long>(l));
+    const __m128i v1 = _mm_srli_si128(v, 1);
+    const __m128i i = _mm_unpacklo_epi8(_mm_avg_epu8(v, v1), f3(v, v1, _mm_srli_si128(v, 2)));
     rows4(dst, stride, i, _mm_srli_si128(i, 2), _mm_srli_si128(i, 4), _mm_srli_si128(i, 6));
 }
