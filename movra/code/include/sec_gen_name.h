@@ -25,13 +25,14 @@ extern "C" {
 #define SEC_GEN_NAME_IP 7
 #define SEC_GEN_NAME_REGISTERED_ID 8
 
+#define X509_GEN_NAME_KIND_X400 0
 #define X509_GEN_NAME_KIND_RFC822 16
 #define X509_GEN_NAME_KIND_DNS 17
 #define X509_GEN_NAME_KIND_IP 18
 #define X509_GEN_NAME_KIND_URI 20
 
 /* GeneralName: the alternative and a pointer to its value (SEC_AsnOcts_S for the texts, the iPAddress octets and
- * the registeredID; SEC_OTHER_NAME_S, SEC_NAME_S, X509_EDI_PARTYNAME_S). */
+ * the registeredID; SEC_OTHER_NAME_S, SEC_OR_ADDR_S, SEC_NAME_S, X509_EDI_PARTYNAME_S). */
 typedef struct {
     uint32_t choiceId;
     void* value;
@@ -55,8 +56,8 @@ typedef struct {
     X509_DIRECTORY_STRING_S* partyName;
 } X509_EDI_PARTYNAME_S;
 
-/* Items. The x400Address alternative is not decoded yet: a GeneralName holding one fails to decode and to
- * encode. The other-name map has its one row, the permanent identifier. */
+/* Items. The x400Address alternative holds a SEC_OR_ADDR_S (sec_oraddr.h). The other-name map has its one row,
+ * the permanent identifier. */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S SEC_GEN_NAME_S_item;
 TAMSEC_MOVRA_API extern const ASN_ITEM_S SeqOf_SEC_GEN_NAME_S_item;
 TAMSEC_MOVRA_API extern const ASN_ITEM_S SEC_OTHER_NAME_S_item;
@@ -155,8 +156,8 @@ TAMSEC_MOVRA_API void X509_freeCommonData(X509_COMMON_DATA_S* entry);
 
 /* A new GeneralName from the first entry of entries (a list of X509_COMMON_DATA_S) by its kind: 13 ediPartyName
  * from its children, 16/17/20 rfc822Name/dNSName/URI (string type 7), 18 iPAddress, 19 registeredID (dotted OID),
- * 21 permanent-identifier otherName (children 22 value, 23 assigner). Kind 0 (x400Address) and any other kind
- * give null, as does a failed conversion. */
+ * 21 permanent-identifier otherName (children 22 value, 23 assigner), 0 x400Address from its components
+ * (X509Extn_createORAddress). Any other kind gives null, as does a failed conversion. */
 TAMSEC_MOVRA_API SEC_GEN_NAME_S* X509_createGeneralName(SEC_List_S* entries);
 
 /* ---- EDI party names -------------------------------------------------------------------------------------- */

@@ -5,23 +5,12 @@
 #include "sec_common.h"
 #include "sec_error.h"
 #include "sec_gen_name.h"
+#include "sec_oraddr.h"
 #include "sec_pki_error.h"
 #include "tamsec_osal.h"
 #include "x509_extn_internal.h"
 
 namespace {
-
-// The x400Address alternative: its value type comes with the ORAddress layer; until then a GeneralName holding
-// one is refused both ways rather than read wrongly.
-uint32_t refuseEncode(GenBuf*, void*, const ASN_TEMPL_S*, uint32_t) {
-    return SEC_ASN_ENCODE_FAILED;
-}
-uint32_t refuseDecode(GenBuf*, void*, uint32_t*, const ASN_TEMPL_S*, uint32_t) {
-    return SEC_ASN_DECODE_FAILED;
-}
-void freeNothing(void*, const ASN_TEMPL_S*) {}
-const ASN_FUNC_S kRefused = {refuseEncode, refuseDecode, freeNothing};
-const ASN_ITEM_S kX400Item = {nullptr, &kRefused, 0, 0x20, 16, 0, sizeof(void*)};
 
 const ASN_TEMPL_S kPermanentTempl[] = {
     {&stAsnItemUTF8Str, 0, ASN_UNTAGGED, 0, offsetof(X509_PERMANENT_IDENTIFIER_S, identifierValue), 0, nullptr},
@@ -41,7 +30,7 @@ const ASN_TEMPL_S kGenNameTempl[] = {
     {&SEC_OTHER_NAME_S_item, 0, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
     {&stAsnItemIA5Str, 1, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
     {&stAsnItemIA5Str, 2, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
-    {&kX400Item, 3, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
+    {&SEC_OR_ADDR_S_item, 3, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
     {&SEC_NAME_S_item, 4, ASN_EXPLICIT, ASN_POINTER, kValue, 0, nullptr},
     {&X509_EDI_PARTYNAME_S_item, 5, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
     {&stAsnItemIA5Str, 6, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
@@ -559,9 +548,16 @@ SEC_GEN_NAME_S* X509_createGeneralName(SEC_List_S* entries) {
                        : nullptr;
         case X509_COMMON_KIND_REGISTERED_ID: return registeredIdName(entry);
         case X509_COMMON_KIND_PERMANENT_ID: return permanentIdName(entry);
-        default:
-            // Kind 0 (x400Address) needs the ORAddress builder, which this library does not have yet.
-            return nullptr;
+        case X509_GEN_NAME_KIND_X400: {
+            SEC_OR_ADDR_S* address = X509Extn_createORAddress(entries);
+            SEC_GEN_NAME_S* name = address != nullptr ? newGeneralName(SEC_GEN_NAME_X400, address) : nullptr;
+            if (name == nullptr && address != nullptr) {
+                AllFree(address, &SEC_OR_ADDR_S_item, 0);
+                tamsec_free(address);
+            }
+            return name;
+        }
+        default: return nullptr;
     }
 }
 

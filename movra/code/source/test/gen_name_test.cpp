@@ -86,7 +86,7 @@ TEST(GeneralName, EveryAlternativeRoundTrips) {
 }
 
 TEST(GeneralName, RefusedAlternatives) {
-    // An other-name type outside its map, and an x400Address (not read yet), fail the whole list.
+    // An other-name type outside its map, and an x400Address that is no ORAddress, fail the whole list.
     std::vector<uint8_t> unknownOther = generate(
         "asn1 = SEQUENCE:n\n[n]\no = IMPLICIT:0,SEQUENCE:o\n[o]\nt = OID:1.2.3.4\nv = EXPLICIT:0,UTF8String:x\n");
     ASSERT_FALSE(unknownOther.empty());

@@ -393,11 +393,18 @@ TEST_F(Pkcs10, BadInputIsRefused) {
         EXPECT_EQ(PKCS10_decodeCertReq(bytes.data(), static_cast<int32_t>(cut), &used), nullptr);
     }
     // An attribute whose length runs past its set.
+    // The attribute set: A0 len, then the first attribute, 30 len 06 09 and a PKCS#9 OID.
     std::string hexText = toHex(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    size_t at = hexText.find("A0 ");
-    ASSERT_NE(at, std::string::npos);
+    size_t found = std::string::npos;
+    for (size_t i = 0; i + 6 < bytes.size() && found == std::string::npos; ++i) {
+        if (bytes[i] == 0xA0 && bytes[i + 2] == 0x30 && hexText.compare(3 * (i + 4), 29, "06 09 2A 86 48 86 F7 0D 01 09") == 0) {
+            found = i;
+        }
+    }
+    ASSERT_NE(found, std::string::npos) << hexText;
+    size_t at = found;
     Bytes longer = bytes;
-    longer[at / 3 + 1] = static_cast<uint8_t>(longer[at / 3 + 1] + 1);
+    longer[at + 1] = static_cast<uint8_t>(longer[at + 1] + 1);
     EXPECT_EQ(PKCS10_decodeCertReq(longer.data(), static_cast<int32_t>(longer.size()), &used), nullptr);
 }
 
