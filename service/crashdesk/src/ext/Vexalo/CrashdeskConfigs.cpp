@@ -94,6 +94,8 @@ bool CCrashdeskConfigs::Load(const std::wstring& path) {
     m_strReportPath = readString(L"CRASHDESKREPORTPATH", L"crashdeskreportpath", 1024, f);
     if (!m_strReportPath.empty()) ExpandPath(m_strReportPath);
     m_strEMailStyle = readString(L"OTHER", L"EMailStyle", 260, f);
+    m_strCaFile = readString(L"OTHER", L"cafile", 1024, f);
+    if (!m_strCaFile.empty()) ExpandPath(m_strCaFile);
     return true;
 }
 

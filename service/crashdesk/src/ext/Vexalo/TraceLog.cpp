@@ -169,8 +169,9 @@ void closeLog(Log& log) {
 
 }  // namespace
 
-std::wstring GetLogRootDir() {
-    const std::wstring settings = Vexalo::FPath::GetModuleDir() + L"crashdesk_config.ini";
+std::wstring GetLogRootDir() { return GetReportRootDir(Vexalo::FPath::GetModuleDir() + L"crashdesk_config.ini"); }
+
+std::wstring GetReportRootDir(const std::wstring& settings) {
     wchar_t buf[1024];
     GetPrivateProfileStringW(L"CRASHDESKREPORTPATH", L"crashdeskreportpath", L"", buf, 1024, settings.c_str());
     std::wstring root = buf;

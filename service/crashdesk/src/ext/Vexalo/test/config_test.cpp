@@ -40,6 +40,7 @@ TEST(CrashdeskConfigs, MissingFileGivesDefaults) {
     EXPECT_EQ(c.GetLocalCount(), 20);
     EXPECT_EQ(c.GetReportPath(), L"");
     EXPECT_EQ(c.GetEMailStyle(), L"");
+    EXPECT_EQ(c.GetCaFile(), L"");
 }
 
 TEST(CrashdeskConfigs, ListsKeepFileOrderAndTextAfterFirstEquals) {
@@ -108,9 +109,10 @@ TEST(CrashdeskConfigs, ReportPathExpandedAndMailTemplateCut) {
     setenv("CRASHDESK_TEST_VAR", "val", 1);
     const std::string mail(300, 'm');
     const CCrashdeskConfigs c = load(dir, "[CRASHDESKREPORTPATH]\r\ncrashdeskreportpath=%appdata%\\reports\\\r\n"
-                                          "[OTHER]\r\nEMailStyle=" + mail + "\r\n");
+                                          "[OTHER]\r\nEMailStyle=" + mail + "\r\ncafile=%appdata%/ca.pem\r\n");
     EXPECT_EQ(c.GetReportPath(), L"/home/u/.cfg\\reports\\");
     EXPECT_EQ(c.GetEMailStyle(), wide(mail.substr(0, 259)));
+    EXPECT_EQ(c.GetCaFile(), L"/home/u/.cfg/ca.pem");
     unsetenv("XDG_CONFIG_HOME");
 }
 

@@ -46,6 +46,9 @@ public:
     int32_t GetLocalCount() const { return m_localCount; }
     // Contact e-mail template, at most 259 characters.
     std::wstring GetEMailStyle() const { return m_strEMailStyle; }
+    // PEM file of the certificate authorities the report servers are checked against (expanded); empty: the
+    // system store.
+    std::wstring GetCaFile() const { return m_strCaFile; }
 
 private:
     std::wstring m_strConfigPath;
@@ -64,6 +67,7 @@ private:
     int32_t m_sendCount = 20;
     int32_t m_localCount = 20;
     std::wstring m_strEMailStyle;
+    std::wstring m_strCaFile;
 };
 
 // The language code ("en" at start); a null text is ignored.

@@ -9,6 +9,8 @@
 
 // The log folder base: the settings file's crashdeskreportpath (expanded) or the program folder.
 std::wstring GetLogRootDir();
+// The report root named by a settings file: its crashdeskreportpath (expanded), else the program folder.
+std::wstring GetReportRootDir(const std::wstring& settings);
 
 // Open the log under its lock; a null folder means GetLogRootDir(). "crashdesk_exception/" is appended to the
 // folder and created. The result is also the log's open flag.
