@@ -61,10 +61,12 @@ void CSender::SetSocketTimeout(long milliseconds) { m_timeoutMs = milliseconds; 
 
 std::wstring CSender::GetUrl() const { return m_strUrl; }
 
+std::wstring CSender::SettingsPath() const {
+    return m_configPath.empty() ? Vexalo::FPath::GetModuleDir() + L"crashdesk_config.ini" : m_configPath;
+}
+
 std::wstring CSender::ReportRoot() const {
-    const std::wstring settings =
-        m_configPath.empty() ? Vexalo::FPath::GetModuleDir() + L"crashdesk_config.ini" : m_configPath;
-    std::wstring root = GetReportRootDir(settings);
+    std::wstring root = GetReportRootDir(SettingsPath());
     std::replace(root.begin(), root.end(), L'\\', L'/');
     if (!root.empty() && root.back() != L'/') root += L'/';
     return root + L"crashdesk_exception/";
@@ -237,10 +239,8 @@ bool CSender::FileProc(const std::wstring& basePath, ReportRecord record) {
                   local.tm_hour, local.tm_min, local.tm_sec);
     SENDER_LOG(op, modified);
 
-    const std::wstring settings =
-        m_configPath.empty() ? Vexalo::FPath::GetModuleDir() + L"crashdesk_config.ini" : m_configPath;
     wchar_t cutOff[260];
-    GetPrivateProfileStringW(L"TIMESWITCH", L"gettime", L"", cutOff, 260, settings.c_str());
+    GetPrivateProfileStringW(L"TIMESWITCH", L"gettime", L"", cutOff, 260, SettingsPath().c_str());
     SENDER_LOG(op, cutOff);
     if (std::wstring(modified) < std::wstring(cutOff)) {
         SENDER_LOG(op, L"return false,not need send to server");

@@ -108,6 +108,7 @@ private:
     void SenderThreadProc();
     void SendProc();
     bool TrimReportFolder(const std::wstring& dir, int limit);
+    std::wstring SettingsPath() const;
     std::wstring ReportRoot() const;
     std::string BuildXML(const char* request);
     bool GetSerialFromServer(const std::string& xmlPath, std::string& serial, std::string& response);

@@ -1,11 +1,11 @@
 // The report record's flat and upload documents.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 #include <vector>
 
 #include "ReportRecord.h"
+#include "fake_report_server.h"
 #include "Vexalo/FSecurity.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/XmlDoc.h"
@@ -51,18 +51,7 @@ std::string decipher(const std::string& hex, const std::string& key, const std::
     EXPECT_GE(hex.size(), 2u);
     EXPECT_EQ(hex.substr(hex.size() - 2), "00");
     const std::string bytes = Vexalo::FString::FromHex(hex.substr(0, hex.size() - 2));
-    if (bytes.empty()) return std::string();
-    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_DecryptInit_ex(ctx, EVP_des_ede3_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                       reinterpret_cast<const unsigned char*>(iv.data()));
-    EVP_CIPHER_CTX_set_padding(ctx, 0);
-    std::string out(bytes.size() + 8, '\0');
-    int n = 0, m = 0;
-    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(out.data()), &n,
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(out.data()) + n, &m);
-    EVP_CIPHER_CTX_free(ctx);
-    out.resize(static_cast<size_t>(n + m));
+    std::string out = FakeReportServer::decipher(bytes, key, iv);
     while (!out.empty() && out.back() == 0) out.pop_back();
     return out;
 }
