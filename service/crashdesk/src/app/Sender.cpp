@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <cwctype>
 #include <system_error>
 
 #include "SenderLog.h"
@@ -357,7 +358,9 @@ bool CSender::IsLastCrashdesk() {
     bool last = true;
     while (const dirent* e = ::readdir(proc)) {
         const std::string pid = e->d_name;
-        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit) || pid == own) continue;
+        if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            pid == own)
+            continue;
         // Only this user's processes can be read; the others are passed over, as processes that do not open.
         const std::string image = processImage(pid);
         if (!image.empty() && lowered(image) == selfLower) {

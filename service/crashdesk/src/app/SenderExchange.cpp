@@ -74,7 +74,7 @@ bool CSender::IsValidUrl(const std::wstring& baseUrl) {
         SENDER_LOGF(op, L"URL:%ls format error!", wide(url).c_str());
         return false;
     }
-    if (url.compare(0, 7, "http://") == 0 || url.compare(0, 7, "HTTP://") == 0)
+    if (Vexalo::FString::ToLower(url.substr(0, 7)) == "http://")
         SENDER_LOGF(op, L"Warning: %ls is plain HTTP, reports to it travel unencrypted", baseUrl.c_str());
     const std::string document = BuildXML("TEST_CRASHDESK_SERVER");
     if (document.empty()) return false;
