@@ -1,6 +1,8 @@
 // Loopback TLS server and test PKI over OpenSSL (see tls_server.h).
 #include "testkit/tls_server.h"
 
+#include "server_common.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,12 +23,7 @@
 namespace velkaro::testkit {
 namespace {
 
-void check(bool ok, const char* what) {
-    if (!ok) {
-        ERR_print_errors_fp(stderr);
-        throw std::runtime_error(std::string("test TLS: ") + what);
-    }
-}
+using detail::check;
 
 void addExtension(X509* cert, X509* issuer, int nid, const std::string& value) {
     X509V3_CTX v3;
@@ -92,6 +89,40 @@ void writeKey(const std::string& path, EVP_PKEY* key) {
 }
 
 }  // namespace
+
+namespace detail {
+
+void check(bool ok, const std::string& what) {
+    if (!ok) {
+        ERR_print_errors_fp(stderr);
+        throw std::runtime_error("test TLS: " + what);
+    }
+}
+
+void* serverContext(const TlsIdentity& identity) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    check(ctx != nullptr, "context");
+    check(SSL_CTX_use_certificate_chain_file(ctx, identity.certFile.c_str()) == 1, "certificate");
+    check(SSL_CTX_use_PrivateKey_file(ctx, identity.keyFile.c_str(), SSL_FILETYPE_PEM) == 1, "key");
+    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    return ctx;
+}
+
+int listenOnLoopback(int backlog, int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    check(fd >= 0, "socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    check(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
+    check(::listen(fd, backlog) == 0, "listen");
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    *port = ntohs(address.sin_port);
+    return fd;
+}
+
+}  // namespace detail
 
 TlsTestPki::TlsTestPki(const std::string& dir) : dir_(dir) {
     EVP_PKEY* caKey = EVP_EC_gen("P-256");
@@ -161,15 +192,11 @@ TlsIdentity TlsTestPki::issue(const std::string& name, const std::vector<std::st
 TlsServer::TlsServer(const TlsIdentity& identity, TlsServerOptions options) : options_(std::move(options)) {
     // A client that goes away mid-write must not end the test program.
     ::signal(SIGPIPE, SIG_IGN);
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    check(ctx != nullptr, "context");
+    auto* ctx = static_cast<SSL_CTX*>(detail::serverContext(identity));
     ctx_ = ctx;
-    check(SSL_CTX_use_certificate_chain_file(ctx, identity.certFile.c_str()) == 1, "certificate");
-    check(SSL_CTX_use_PrivateKey_file(ctx, identity.keyFile.c_str(), SSL_FILETYPE_PEM) == 1, "key");
     SSL_CTX_set_dh_auto(ctx, 1);
     static const unsigned char sessionContext[] = "velkaro-test";
     SSL_CTX_set_session_id_context(ctx, sessionContext, sizeof sessionContext - 1);
-    SSL_CTX_set_mode(ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (options_.minVersion != 0) {
         SSL_CTX_set_min_proto_version(ctx, options_.minVersion);
     }
@@ -185,16 +212,7 @@ TlsServer::TlsServer(const TlsIdentity& identity, TlsServerOptions options) : op
     SSL_CTX_set_tlsext_servername_callback(ctx, +[](SSL*, int*, void*) { return SSL_TLSEXT_ERR_OK; });
     paused_ = options_.pauseReading;
 
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    check(listenFd_ >= 0, "socket");
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    check(::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-    check(::listen(listenFd_, 16) == 0, "listen");
-    socklen_t length = sizeof address;
-    ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listenFd_ = detail::listenOnLoopback(16, &port_);
     check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "pipe");
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }

@@ -2,14 +2,29 @@
 // getters. The session record has no lock of its own: the caller uses a session from one thread at a time, or from
 // its callback.
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <cstring>
 #include <strings.h>
 
+#include <thread>
+
+#include "../https/https_internal.h"
 #include "http_internal.h"
+#include "qen_https.h"
+#include "sec_cid.h"
+#include "sec_hash.h"
+#include "sec_x509.h"
+#include "tamsec_osal.h"
 
 namespace {
 
 std::atomic<uint32_t> g_ulHTTPClientDebugSwitch{0};
+
+// Start count of the client, guarded by s_stMutex; read without it by the calls that need a running client.
+std::mutex s_stMutex;
+std::atomic<uint32_t> s_ulClientInitTimes{0};
+constexpr uint32_t kDisconnectPauseMs = 300;
 
 constexpr const char* kVersionText = "Velkaro HTTPS client 1.0";
 constexpr uint32_t kMaxProxyAddr = 4096u;
@@ -96,6 +111,48 @@ bool CredentialDiffers(const HTTP_CREDENTIAL_S* credential, const char* user, co
     return differs;
 }
 
+// The session of a call that needs the started client.
+uint32_t GetStartedSession(uint32_t handle, HTTP_CLIENT_MODULE_S** session)
+{
+    uint32_t result = GetSession(handle, session);
+    if (result == QEN_HTTP_OK && s_ulClientInitTimes.load() == 0) {
+        return QEN_HTTP_ERR_NOT_INIT;
+    }
+    return result;
+}
+
+// Makes the new connection's socket a TLS socket with the session's parameter set, URL, user data and proxy mark.
+uint32_t RegisterTlsSocket(HTTP_CLIENT_MODULE_S* session, bool proxy)
+{
+    int socket = -1;
+    HTTP_TCPGetSocket(session->ulSes, &socket);
+    if (socket < 0 || SSLSOC_AddSocket(static_cast<uint32_t>(socket)) != 0) {
+        return QEN_HTTP_ERR_TLS_SOCKET;
+    }
+    const auto s = static_cast<uint32_t>(socket);
+    if (session->hSslCtrlHandle != 0 &&
+        SSLSOC_SetHnd(s, reinterpret_cast<QEN_HTTPS_CTL_PARA_S*>(session->hSslCtrlHandle)) != 0) {
+        return QEN_HTTP_ERR_SSL_HANDLE;
+    }
+    const char* url = session->pstSetRequest->pszUrl;
+    const size_t urlLength = strlen(url) + 1u;
+    if (urlLength > 1024u ||
+        HTTPS_SetSockOpt(s, QEN_HTTPS_SOL, QEN_HTTPS_SO_URL, url, static_cast<socklen_t>(urlLength)) != 0) {
+        return QEN_HTTP_ERR_SO_URL;
+    }
+    if (HTTPS_SetSockOpt(s, QEN_HTTPS_SOL, QEN_HTTPS_SO_USERDATA, session->pvUserData, sizeof(void*)) != 0) {
+        return QEN_HTTP_ERR_SO_USERDATA;
+    }
+    if (proxy) {
+        const int32_t on = 1;
+        if (HTTPS_SetSockOpt(s, QEN_HTTPS_SOL, QEN_HTTPS_SO_PROXY, &on, sizeof on) != 0) {
+            return QEN_HTTP_ERR_SO_PROXY;
+        }
+        session->ulHttpsState |= HTTP_STATE_TLS_PROXY;
+    }
+    return QEN_HTTP_OK;
+}
+
 } // namespace
 
 extern "C" {
@@ -115,13 +172,16 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientStop(uint32_t handle)
         return result;
     }
     session->bStopClient = 1;
-    if (session->ulSes == HTTP_NO_TCP_SESSION) {
+    const uint32_t ses = session->ulSes;
+    if (ses == HTTP_NO_TCP_SESSION) {
         (void)clientDestroySession(handle);
         return QEN_HTTP_STOPPED_AT_ONCE;
     }
-    // No TCP client runs in this build to take the close: release now and say so.
-    (void)clientDestroySession(handle);
-    return QEN_HTTP_ERR_TCP_SESSION;
+    result = HTTP_TcpCltClose(ses, handle);
+    if (result != QEN_HTTP_OK) {
+        (void)clientDestroySession(handle);
+    }
+    return result;
 }
 
 QEN_HTTP_API uint32_t QEN_HTTP_ClientSetRequestLine(uint32_t handle, const char* method, const char* url,
@@ -484,7 +544,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientGetStatusLine(uint32_t handle, char* versio
         }
     }
     if (status != nullptr) {
-        *status = static_cast<uint32_t>(session->lRecvStatus);
+        *status = static_cast<uint32_t>(response->lStatusCode);
     }
     return QEN_HTTP_OK;
 }
@@ -591,6 +651,224 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientGetPacketInfo(uint32_t handle, uint32_t* se
         *sent = session->ulSendPackets;
         *received = session->ulRecvPackets;
     }
+    return result;
+}
+
+
+QEN_HTTP_API uint32_t QEN_HTTP_ClientInit(QEN_HTTP_DNS_FUNC resolver)
+{
+    if (QEN_HTTPS_GetInitTimes() == 0) {
+        return QEN_HTTP_ERR_TLS_NOT_INIT;
+    }
+    std::lock_guard<std::mutex> lock(s_stMutex);
+    if (s_ulClientInitTimes.load() > 0) {
+        s_ulClientInitTimes.fetch_add(1);
+        return QEN_HTTP_OK;
+    }
+    g_pfnHTTPGetHostByName = resolver;
+    (void)ZORP_InitSocket();
+    uint32_t result = HTTP_TcpCltInitialize(CLIENT_TpfnTCPEvent);
+    if (result != QEN_HTTP_OK) {
+        g_pfnHTTPGetHostByName = nullptr;
+        return result;
+    }
+    s_ulClientInitTimes.store(1);
+    return QEN_HTTP_OK;
+}
+
+QEN_HTTP_API void QEN_HTTP_ClientUnInit(void)
+{
+    std::lock_guard<std::mutex> lock(s_stMutex);
+    if (s_ulClientInitTimes.load() == 0) {
+        return;
+    }
+    if (s_ulClientInitTimes.fetch_sub(1) == 1) {
+        g_pfnHTTPGetHostByName = nullptr;
+        HTTP_TcpCltCleanup();
+        ZORP_DInitSocket();
+    }
+}
+
+QEN_HTTP_API uint32_t HTTP_ClientUnInit(void)
+{
+    return s_ulClientInitTimes.load() == 0 ? 1u : 0u;
+}
+
+QEN_HTTP_API uint32_t QEN_HTTP_ClientConnectTo(uint32_t handle)
+{
+    HTTP_STAT(HTTP_CON_IN_NUM);
+    HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientConnectTo httphandle = %x\n", HTTP_FILE, __LINE__, handle);
+    HTTP_CLIENT_MODULE_S* session = nullptr;
+    uint32_t result = GetStartedSession(handle, &session);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    const bool proxy = session->pszProxyHost != nullptr;
+    const char* host = proxy ? session->pszProxyHost : session->pszHost;
+    const uint16_t port = proxy ? session->usProxyPort : session->usPort;
+    if (host == nullptr || session->pstSetRequest->pszUrl == nullptr) {
+        return QEN_HTTP_ERR_PARA;
+    }
+    uint32_t literal = 0;
+    result = NetUtil_GetIPByChar(session->pfnDnsFunc, host, session->bIPv6, &session->stRemoteAddr, &literal);
+    if (result != QEN_HTTP_OK) {
+        HTTP_STAT(HTTP_CON_GETIP_FAIL);
+        return result;
+    }
+    if (!proxy) {
+        session->bIsIpLiteral = literal;
+    }
+    uint32_t ses = HTTP_NO_TCP_SESSION;
+    result = HTTP_TcpCltOpen(&ses, handle);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    session->ulSes = ses;
+    session->ulHttpsState &= ~(HTTP_STATE_TLS_PROXY | 0x3Cu);
+    if ((session->ulHttpsState & HTTP_STATE_TLS) != 0) {
+        result = RegisterTlsSocket(session, proxy);
+        if (result != QEN_HTTP_OK) {
+            // The TCP session goes back through the TCP thread; no event reaches the session for it.
+            session->ulSes = HTTP_NO_TCP_SESSION;
+            (void)HTTP_TcpCltClose(ses, handle);
+            return result;
+        }
+    }
+    const char* serverName = !proxy && HTTP_IsHostName(session->pszHost) == 1 ? session->pszHost : nullptr;
+    result = HTTP_TcpCltConnect(ses, &session->stRemoteAddr, port, &session->stLocalAddr, session->ulDscp,
+                                serverName);
+    if (result != QEN_HTTP_OK) {
+        HTTP_STAT(HTTP_TCP_CONNECT_FAIL);
+        return result;
+    }
+    HTTP_STAT(HTTP_SEND_CONNECT_NUM);
+    return QEN_HTTP_OK;
+}
+
+QEN_HTTP_API uint32_t QEN_HTTP_ClientDisconnect(uint32_t handle)
+{
+    HTTP_STAT(HTTP_CLIENT_DISCONNECT);
+    HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientDisconnect httphandle = %x\n", HTTP_FILE, __LINE__, handle);
+    HTTP_CLIENT_MODULE_S* session = nullptr;
+    uint32_t result = GetStartedSession(handle, &session);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    session->bDisconnect = 1;
+    const uint32_t ses = session->ulSes;
+    result = ses == HTTP_NO_TCP_SESSION ? QEN_HTTP_ERR_PARA : HTTP_TcpCltClose(ses, handle);
+    // Callers expect the close to be under way when this returns; the TCP thread itself must not wait for it.
+    if (HTTP_TcpCltOnThread() == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDisconnectPauseMs));
+    }
+    return result;
+}
+
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSendHead(uint32_t handle)
+{
+    HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientSendHead httphandle = %x\n", HTTP_FILE, __LINE__, handle);
+    HTTP_CLIENT_MODULE_S* session = nullptr;
+    uint32_t result = GetSession(handle, &session);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    CLIENT_SetDefaultFlag(session);
+    result = CLIENT_SendHeader(session);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    session->ulSendPackets++;
+    if (session->pszProxyHost != nullptr && session->bIPv6 != 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(600));
+    }
+    return QEN_HTTP_OK;
+}
+
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSendBody(uint32_t handle, const uint8_t* data, uint32_t length, uint32_t* sent)
+{
+    HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientSendBody httphandle = %x ulLen %d \n", HTTP_FILE, __LINE__,
+             handle, length);
+    HTTP_CLIENT_MODULE_S* session = nullptr;
+    uint32_t result = GetSession(handle, &session);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    if (data == nullptr || length == 0) {
+        if (session->ulBodyCopyLen == 0) {
+            (void)kelto_memset_s(session->pucBodyCopy, session->ulBodyCopySize, 0, session->ulBodyCopySize);
+        }
+        return QEN_HTTP_OK;
+    }
+    if (sent == nullptr) {
+        return QEN_HTTP_ERR_PARA;
+    }
+    const uint32_t kept = length < HTTP_BODY_COPY_SIZE ? length : HTTP_BODY_COPY_SIZE;
+    memcpy(session->pucBodyCopy, data, kept);
+    session->pucBodyCopy[length < HTTP_BODY_COPY_SIZE - 1u ? length : HTTP_BODY_COPY_SIZE - 1u] = 0;
+    session->ulBodyCopyLen = length;
+    HTTP_SEND_BUF_S piece = {const_cast<char*>(reinterpret_cast<const char*>(data)), length, length, 0};
+    uint32_t written = 0;
+    result = HTTP_TcpCltSend(session->ulSes, &piece, &written);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    if (written == 0) {
+        HTTP_STAT(HTTP_TCP_CLIENT_SEND_DATA_ZERO);
+    }
+    *sent = written;
+    return QEN_HTTP_OK;
+}
+
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetPeerCert(uint32_t handle, uint8_t* der, uint32_t size, uint32_t* length,
+                                                 uint8_t* sha256)
+{
+    if (length == nullptr) {
+        return QEN_HTTP_ERR_PARA;
+    }
+    HTTP_CLIENT_MODULE_S* session = nullptr;
+    uint32_t result = GetSession(handle, &session);
+    if (result != QEN_HTTP_OK) {
+        return result;
+    }
+    int socket = -1;
+    if (session->ulSes != HTTP_NO_TCP_SESSION) {
+        HTTP_TCPGetSocket(session->ulSes, &socket);
+    }
+    if (socket < 0 || (session->ulHttpsState & (HTTP_STATE_TLS | HTTP_STATE_HANDSHAKE_DONE)) !=
+                          (HTTP_STATE_TLS | HTTP_STATE_HANDSHAKE_DONE)) {
+        return QEN_HTTP_ERR_NOT_THERE;
+    }
+    uint8_t* encoded = nullptr;
+    uint32_t encodedLength = 0;
+    https_detail::lockSockets();
+    TAMSEC_SSL_S* ssl = nullptr;
+    if (SSLSOC_GetSsl(static_cast<uint32_t>(socket), &ssl) == 0 && ssl != nullptr) {
+        X509_CERT_EXTENDED_S* peer = SSL_getPeerCertificate(ssl);
+        if (peer != nullptr) {
+            encoded = X509_encodeCert(peer->pstCert, &encodedLength);
+            X509_freeCertExtended(peer);
+        }
+    }
+    https_detail::unlockSockets();
+    if (encoded == nullptr) {
+        return QEN_HTTP_ERR_NOT_THERE;
+    }
+    *length = encodedLength;
+    result = QEN_HTTP_OK;
+    if (der != nullptr) {
+        if (size < encodedLength) {
+            result = QEN_HTTP_ERR_BUFFER_SMALL;
+        } else {
+            memcpy(der, encoded, encodedLength);
+        }
+    }
+    if (result == QEN_HTTP_OK && sha256 != nullptr) {
+        uint32_t digestLength = QEN_HTTP_SHA256_LEN;
+        if (CRYPT_digest(CID_SHA256, encoded, encodedLength, sha256, &digestLength) != 0) {
+            result = QEN_HTTP_ERR_NO_MEMORY;
+        }
+    }
+    tamsec_free(encoded);
     return result;
 }
 

@@ -196,6 +196,74 @@ uint32_t HTTP_AuthCopy(HTTP_AUTH_PAIR_S* target, const HTTP_AUTH_PAIR_S* source)
 // The resolver given to the client's start; null = none.
 extern QEN_HTTP_DNS_FUNC g_pfnHTTPGetHostByName;
 
+
+// ---- TCP client thread ----
+
+// Events shared by the TCP client's messages and its event function.
+#define HTTP_E_TCP_EVT_Close 0u
+#define HTTP_E_TCP_EVT_Connect 1u
+#define HTTP_E_TCP_EVT_Send 2u
+#define HTTP_E_TCP_EVT_Recv 3u
+#define HTTP_E_TCP_EVT_Open 4u
+#define HTTP_E_TCP_EVT_ConnectFail 5u
+#define HTTP_E_TCP_EVT_Butt 6u
+
+#define HTTP_TCP_MAX_SESSIONS 32u
+#define HTTP_TCP_DEFAULT_TIMEOUT 30u
+
+// The event function: TCP session number, event, the session record served (null when it has gone).
+typedef void (*HTTP_TCP_EVENT_FUNC)(uint32_t ses, uint32_t event, void* record);
+
+// A receive buffer: size bytes at data, filled of them in use.
+typedef struct tagHTTP_RECV_BUF_S {
+    uint8_t* pucData;
+    uint32_t ulSize;
+    uint32_t ulFilled;
+} HTTP_RECV_BUF_S;
+
+// Starts the TCP client thread with its in-process command channel: 0, QEN_HTTP_ERR_PARA (null function),
+// QEN_HTTP_ERR_SEMAPHORE, QEN_HTTP_ERR_NO_MEMORY, QEN_HTTP_ERR_CTL_SOCKET or QEN_HTTP_ERR_THREAD.
+uint32_t HTTP_TcpCltInitialize(HTTP_TCP_EVENT_FUNC function);
+// Ends the thread and closes every socket; no event is raised for open TCP sessions.
+void HTTP_TcpCltCleanup(void);
+// Opens a TCP session (a new non-blocking socket in the family of the session's remote address) for the session
+// behind handle: 0 and *ses, or QEN_HTTP_ERR_PARA / QEN_HTTP_ERR_TCP_SESSION (*ses all ones).
+uint32_t HTTP_TcpCltOpen(uint32_t* ses, uint32_t handle);
+// Starts the non-blocking connect to remote:port, bound to *local when it names an address (else *local receives
+// the address the system chose); serverName (may be null) goes to the TLS layer. 0, QEN_HTTP_ERR_PARA,
+// QEN_HTTP_ERR_BIND, QEN_HTTP_ERR_CONNECT (the TCP session is being closed), QEN_HTTP_ERR_HEAD_SPACE (local
+// address query), QEN_HTTP_ERR_TCP_SESSION.
+uint32_t HTTP_TcpCltConnect(uint32_t ses, const QEN_HTTP_ADDR_S* remote, uint16_t port, QEN_HTTP_ADDR_S* local,
+                            uint32_t dscp, const char* serverName);
+// One write of buffer's unsent bytes; *written receives the count (the caller advances ulSent) and writability is
+// watched. 0, QEN_HTTP_ERR_PARA, QEN_HTTP_ERR_SEND, QEN_HTTP_ERR_TCP_SESSION.
+uint32_t HTTP_TcpCltSend(uint32_t ses, const HTTP_SEND_BUF_S* buffer, uint32_t* written);
+// One read into buffer's free room (ulFilled grows); *closed becomes 1 when the peer has closed (a close is then
+// posted). delay: milliseconds to pause after the read. 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
+uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* closed, uint32_t delay);
+// Asks the thread to close the TCP session serving the session behind handle (nothing happens when the number
+// serves another session by then): 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
+uint32_t HTTP_TcpCltClose(uint32_t ses, uint32_t handle);
+// Frees the TCP session at once; only on the TCP thread.
+void HTTP_TcpSesClose(uint32_t ses);
+// The TCP session's socket in *socket; unchanged for an invalid number.
+void HTTP_TCPGetSocket(uint32_t ses, int* socket);
+// The session record the TCP session serves; null for an invalid number or none.
+void* HTTP_TcpCltGetArg(uint32_t ses);
+// Whether the calling thread is the TCP thread.
+uint32_t HTTP_TcpCltOnThread(void);
+
+// ---- Session engine ----
+
+// The TCP client's event function.
+void CLIENT_TpfnTCPEvent(uint32_t ses, uint32_t event, void* record);
+// Answers a stop whose connection has gone already: STOP_SESSION, then the release. TCP thread only.
+void CLIENT_StopNow(HTTP_CLIENT_MODULE_S* session);
+// Resets the per-request state.
+void CLIENT_SetDefaultFlag(HTTP_CLIENT_MODULE_S* session);
+// Builds the request head and writes it: 0, QEN_HTTP_ERR_PARA, QEN_HTTP_ERR_HEAD_SPACE or the write's error.
+uint32_t CLIENT_SendHeader(HTTP_CLIENT_MODULE_S* session);
+
 // ---- Log and statistics ----
 
 #define HTTP_LOG_ERR_SYS 2u
@@ -246,6 +314,34 @@ enum HttpStatIndex : uint32_t {
     HTTP_TCP_SEND_DATA_ZERO = 48,
     HTTP_TCP_CLIENT_SEND_DATA_ZERO = 49,
     HTTP_EVE_ENTER_TCP_EVE_PROC = 50,
+    HTTP_CONNECT_FAIL_NUM = 9,
+    HTTP_CON_IN_NUM = 16,
+    HTTP_CON_GETIP_FAIL = 17,
+    HTTP_SEND_CLOSE_EVE_NUM = 21,
+    HTTP_SEND_CONNECT_EVE_NUM = 22,
+    HTTP_SEND_FINISH_SEND_EVE_NUM = 23,
+    HTTP_SEND_RECV_EVE_NUM = 24,
+    HTTP_SEND_CONNECT_FAIL_EVE_NUM = 25,
+    HTTP_SEND_BUTT_EVE_NUM = 26,
+    HTTP_TCP_MISS_CONNECT_EVE = 35,
+    HTTP_TCP_MISS_SEND_EVE = 36,
+    HTTP_TCP_MISS_RECV_EVE = 37,
+    HTTP_TCP_MISS_BUTT_EVE = 38,
+    HTTP_TCP_UDPEVE_ERROR = 41,
+    HTTP_TCP_RECV_OPEN_EVE = 42,
+    HTTP_TCP_RECV_CLOSE_EVE = 43,
+    HTTP_TCP_RECV_CONNECT_EVE = 44,
+    HTTP_TCP_RECV_RECEIVE_EVE = 45,
+    HTTP_TCP_RECV_SEND_EVE = 46,
+    HTTP_EVE_MAGIC_ERROR = 51,
+    HTTP_EVE_SESID_ERROR = 52,
+    HTTP_EVE_PROC_CONNECT = 53,
+    HTTP_EVE_PROC_SEND = 55,
+    HTTP_EVE_PROC_RECEIVE = 57,
+    HTTP_EVE_PROC_CONNECT_FAIL = 61,
+    HTTP_EVE_PROC_CLOSE = 62,
+    HTTP_EVE_PROC_BUTT = 65,
+    HTTP_CALLBACK_PROC_NUM = 66,
     HTTP_RECV_CALLED_NUM = 86,
     HTTP_RECV_PARA_ERROR = 87,
     HTTP_RECV_RET_ERROR = 88,

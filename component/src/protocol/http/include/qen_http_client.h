@@ -331,11 +331,54 @@ typedef struct tagQEN_HTTP_CREDENTIAL_S {
  * handle pointer or callback), QEN_HTTP_ERR_NO_MEMORY, QEN_HTTP_ERR_TABLE_FULL (*handle all ones); nothing stays
  * allocated on failure. */
 QEN_HTTP_API uint32_t QEN_HTTP_ClientCreat(uint32_t* handle, QEN_HTTP_CLIENT_CALLBACK callback, void* userData);
-/* Ends a session. A session that never connected is released at once: QEN_HTTP_STOPPED_AT_ONCE, no event. A
- * connected one is closed by the TCP client, which raises QEN_HTTP_STOP_SESSION and releases it (0); when the
- * close cannot be handed over the session is released at once and QEN_HTTP_ERR_TCP_SESSION returned.
+/* Ends a session. A session without a connection (never connected, or its connection has ended) is released at
+ * once: QEN_HTTP_STOPPED_AT_ONCE, no event. A connected one is closed by the TCP client, which raises
+ * QEN_HTTP_STOP_SESSION and releases it (0); when the close cannot be handed over the session is released at once
+ * and QEN_HTTP_ERR_TCP_SESSION returned.
  * QEN_HTTP_ERR_HANDLE, QEN_HTTP_ERR_NO_RECORD, QEN_HTTP_ERR_MAGIC. The handle is invalid afterwards. */
 QEN_HTTP_API uint32_t QEN_HTTP_ClientStop(uint32_t handle);
+/* Starts the client: the TCP client thread and its command channel. Needs QEN_HTTPS_Init first. The first call
+ * keeps resolver (null = the system's) as the library's resolver; later calls only count (their argument is
+ * ignored). 0, QEN_HTTP_ERR_TLS_NOT_INIT, QEN_HTTP_ERR_NO_MEMORY, QEN_HTTP_ERR_CTL_SOCKET, QEN_HTTP_ERR_THREAD.
+ * Not to be called from a session callback. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientInit(QEN_HTTP_DNS_FUNC resolver);
+/* Undoes one QEN_HTTP_ClientInit; the last one ends the TCP client thread (waiting for it) and closes every
+ * connection without raising events. Live sessions are not released. Never from a session callback. */
+QEN_HTTP_API void QEN_HTTP_ClientUnInit(void);
+/* 1 when the client is not started (every Init undone), else 0. */
+QEN_HTTP_API uint32_t HTTP_ClientUnInit(void);
+/* Connects the session to its proxy when one is set, else to the host of its request URL (resolved by the
+ * session's resolver, the library's, or the system's). An HTTPS session's socket is registered as a TLS socket
+ * with the session's TLS parameter set. 0: the connect is under way and QEN_HTTP_CONNECT_SUCCESS or
+ * QEN_HTTP_CONNECT_FAIL follows. QEN_HTTP_ERR_NOT_INIT, QEN_HTTP_ERR_PARA (no request URL), QEN_HTTP_ERR_RESOLVE,
+ * QEN_HTTP_ERR_TCP_SESSION (no TCP session free: 32 at most), QEN_HTTP_ERR_TLS_SOCKET, QEN_HTTP_ERR_SSL_HANDLE,
+ * QEN_HTTP_ERR_SO_URL, QEN_HTTP_ERR_SO_USERDATA, QEN_HTTP_ERR_SO_PROXY, QEN_HTTP_ERR_BIND, QEN_HTTP_ERR_CONNECT
+ * (then QEN_HTTP_INTERRUPT follows), QEN_HTTP_ERR_HEAD_SPACE (local address query), or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientConnectTo(uint32_t handle);
+/* Closes the session's connection; QEN_HTTP_DISCONNECT follows and the session may connect again. Pauses the
+ * calling thread 300 ms (not the TCP thread). 0, QEN_HTTP_ERR_NOT_INIT, QEN_HTTP_ERR_PARA (no connection),
+ * QEN_HTTP_ERR_TCP_SESSION, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientDisconnect(uint32_t handle);
+/* Writes the request head (request line, Host, the request headers in order, the proxy and server authorization
+ * lines) and resets the per-request state; a part the socket does not take at once is written when it is writable
+ * again, and QEN_HTTP_SEND_SUCCESS follows once the head is out. 0, QEN_HTTP_ERR_PARA (no method, URL or
+ * connection), QEN_HTTP_ERR_HEAD_SPACE (the head exceeds 65,536 bytes), QEN_HTTP_ERR_SEND,
+ * QEN_HTTP_ERR_TCP_SESSION, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSendHead(uint32_t handle);
+/* Writes up to length body bytes in one socket write; *sent receives the count written (may be 0 or less than
+ * length: send the rest on the next QEN_HTTP_SEND_SUCCESS). The first 4,096 bytes are kept for Digest auth-int.
+ * Null data or length 0 writes nothing and returns 0. 0, QEN_HTTP_ERR_PARA (null sent, no connection),
+ * QEN_HTTP_ERR_SEND, QEN_HTTP_ERR_TCP_SESSION, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientSendBody(uint32_t handle, const uint8_t* data, uint32_t length, uint32_t* sent);
+/* Length of a SHA-256 fingerprint. */
+#define QEN_HTTP_SHA256_LEN 32u
+/* The server certificate of a connected HTTPS session whose handshake is done (whatever the verify mode), for
+ * certificate pinning: *length receives its DER length; der (may be null) receives the DER bytes when size is
+ * enough; sha256 (may be null, QEN_HTTP_SHA256_LEN bytes) its SHA-256 fingerprint. 0, QEN_HTTP_ERR_PARA (null
+ * length), QEN_HTTP_ERR_NOT_THERE (no TLS connection, handshake not done, no certificate),
+ * QEN_HTTP_ERR_BUFFER_SMALL (der too small; *length is set), QEN_HTTP_ERR_NO_MEMORY, or a handle error. */
+QEN_HTTP_API uint32_t QEN_HTTP_ClientGetPeerCert(uint32_t handle, uint8_t* der, uint32_t size, uint32_t* length,
+                                                 uint8_t* sha256);
 /* Sets the request line: method one of GET, HEAD, POST, CONNECT, DELETE, PUT, GETS; url http(s)://host[:port][/path]
  * (scheme "https" in any case marks the session TLS); version HTTP/0.9, HTTP/1.0 or HTTP/1.1. Splits the URL into
  * host, port and path ("/" when none). 0; QEN_HTTP_ERR_PARA (null or empty url, null method, invalid handle, bad

@@ -39,7 +39,6 @@ protected:
                   HTTP_READ_HEAD_ERROR);
         session->ulRecvStartPointer = start;
         session->ulRecvEndPointer = end;
-        session->lRecvStatus = static_cast<int32_t>(session->pstResponse->lStatusCode);
     }
     std::vector<std::string> Headers()
     {

@@ -1,0 +1,1072 @@
+// The whole client (interface, session engine, TCP client thread and TLS sockets) against the scripted loopback
+// HTTP server of testkit, plain and over TLS.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_internal.h"
+#include "qen_https.h"
+#include "testkit/http_server.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+#include "testkit/tls_server.h"
+
+namespace {
+
+using velkaro::testkit::eventually;
+using velkaro::testkit::HttpConnection;
+using velkaro::testkit::HttpRequest;
+using velkaro::testkit::HttpServer;
+using velkaro::testkit::msSince;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::TlsIdentity;
+using velkaro::testkit::TlsTestPki;
+
+constexpr int kWaitMs = 15000;
+
+std::string Ok(const std::string& body, const std::string& extra = "")
+{
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + extra + "\r\n" + body;
+}
+
+// One client session that records its events. The callback runs on the TCP thread: by default it sends the rest
+// of the body on SEND_SUCCESS and takes status and body on RCV_DOING / RCV_COMPLETE; hook adds a test's reactions.
+class Session {
+public:
+    using Hook = std::function<void(Session&, uint32_t state)>;
+
+    explicit Session(Hook hook = {}) : hook_(std::move(hook))
+    {
+        EXPECT_EQ(QEN_HTTP_ClientCreat(&handle, &Session::Callback, this), QEN_HTTP_OK);
+    }
+    ~Session() { Stop(); }
+
+    // Stops the session and waits for STOP_SESSION when one follows.
+    uint32_t Stop()
+    {
+        if (stopped_) {
+            return stopResult_;
+        }
+        stopped_ = true;
+        stopResult_ = QEN_HTTP_ClientStop(handle);
+        if (stopResult_ == QEN_HTTP_OK) {
+            EXPECT_TRUE(WaitFor(QEN_HTTP_STOP_SESSION));
+        }
+        return stopResult_;
+    }
+
+    uint32_t Request(const std::string& method, const std::string& url)
+    {
+        return QEN_HTTP_ClientSetRequestLine(handle, method.c_str(), url.c_str(), "HTTP/1.1");
+    }
+
+    // Sets the request line and connects; true once CONNECT_SUCCESS came.
+    bool Connect(const std::string& method, const std::string& url)
+    {
+        EXPECT_EQ(Request(method, url), QEN_HTTP_OK);
+        uint32_t result = QEN_HTTP_ClientConnectTo(handle);
+        EXPECT_EQ(result, QEN_HTTP_OK);
+        return result == QEN_HTTP_OK && WaitFor(QEN_HTTP_CONNECT_SUCCESS);
+    }
+
+    // Sends the head, and the body on SEND_SUCCESS.
+    uint32_t Send(const std::string& body = "")
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            toSend_ = body;
+            offset_ = 0;
+        }
+        if (!body.empty()) {
+            QEN_HTTP_ClientDelAllHeader(handle);
+            EXPECT_EQ(QEN_HTTP_ClientSetHeader(handle, "Content-Length", std::to_string(body.size()).c_str()),
+                      QEN_HTTP_OK);
+        }
+        return QEN_HTTP_ClientSendHead(handle);
+    }
+
+    bool WaitFor(uint32_t state, int count = 1, int ms = kWaitMs)
+    {
+        return eventually([&] { return Count(state) >= count; }, ms);
+    }
+    int Count(uint32_t state)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (uint32_t s : states_) {
+            n += s == state ? 1 : 0;
+        }
+        return n;
+    }
+    std::vector<uint32_t> States()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return states_;
+    }
+    std::string Body()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return body_;
+    }
+    uint32_t Status()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return status_;
+    }
+
+    uint32_t handle = QEN_HTTP_INVALID_HANDLE;
+
+private:
+    static void Callback(uint32_t handle, void* userData, uint32_t state)
+    {
+        auto* self = static_cast<Session*>(userData);
+        EXPECT_EQ(handle, self->handle);
+        self->OnEvent(state);
+    }
+    void OnEvent(uint32_t state)
+    {
+        if (state == QEN_HTTP_SEND_SUCCESS) {
+            // A head the engine sent again (after a challenge) needs its body again.
+            uint32_t heads = 0;
+            uint32_t responses = 0;
+            (void)QEN_HTTP_ClientGetPacketInfo(handle, &heads, &responses);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (heads != heads_) {
+                heads_ = heads;
+                offset_ = 0;
+            }
+            if (offset_ < toSend_.size()) {
+                uint32_t sent = 0;
+                EXPECT_EQ(QEN_HTTP_ClientSendBody(handle, reinterpret_cast<const uint8_t*>(toSend_.data()) + offset_,
+                                                  static_cast<uint32_t>(toSend_.size() - offset_), &sent),
+                          QEN_HTTP_OK);
+                offset_ += sent;
+            }
+        }
+        if (state == QEN_HTTP_RCV_DOING || state == QEN_HTTP_RCV_COMPLETE) {
+            std::vector<uint8_t> buffer(HTTP_CHUNK_BUF_LEN);
+            uint32_t length = 0;
+            uint32_t status = 0;
+            uint32_t result = QEN_HTTP_ClientGetBody(handle, buffer.data(), static_cast<uint32_t>(buffer.size()),
+                                                     &length);
+            (void)QEN_HTTP_ClientGetStatusLine(handle, nullptr, 0, &status, nullptr, 0);
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (result == QEN_HTTP_OK) {
+                body_.append(reinterpret_cast<const char*>(buffer.data()), length);
+            }
+            status_ = status;
+        }
+        if (hook_) {
+            hook_(*this, state);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        states_.push_back(state);
+    }
+
+    Hook hook_;
+    std::mutex mutex_;
+    std::vector<uint32_t> states_;
+    std::string toSend_;
+    size_t offset_ = 0;
+    uint32_t heads_ = 0;
+    std::string body_;
+    uint32_t status_ = 0;
+    bool stopped_ = false;
+    uint32_t stopResult_ = 0;
+};
+
+// Whether the session's connection has been handed back (its TCP session freed).
+bool Released(const Session& session)
+{
+    return eventually([&] {
+        auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(session.handle));
+        return record != nullptr && record->ulSes == HTTP_NO_TCP_SESSION;
+    });
+}
+
+std::string Url(int port, const std::string& path = "/", bool tls = false, const std::string& host = "127.0.0.1")
+{
+    return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
+}
+
+class HttpClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(QEN_HTTPS_Init(), 0u);
+        ASSERT_EQ(QEN_HTTP_ClientInit(nullptr), QEN_HTTP_OK);
+        dir_ = new TempDir;
+        pki_ = new TlsTestPki(dir_->path());
+        identity_ = new TlsIdentity(pki_->issue("web", {"tls.test", "localhost"}, {"127.0.0.1"}));
+        QEN_HTTPS_CTL_PARA_S* set = nullptr;
+        ASSERT_EQ(QEN_HTTPS_CreateCtlPara(&set), 0u);
+        ASSERT_EQ(QEN_HTTPS_SetTrustCaFile(set, pki_->caPem().c_str(), QEN_HTTPS_FILE_PEM), 0u);
+        ASSERT_EQ(QEN_HTTPS_SetVerifyMode(set, 1), 0u);
+        ASSERT_EQ(QEN_HTTPS_FinalCtlPara(set), 0u);
+        set_ = set;
+    }
+    static void TearDownTestSuite()
+    {
+        QEN_HTTPS_DestroyCtlPara(set_);
+        set_ = nullptr;
+        QEN_HTTP_ClientUnInit();
+        delete identity_;
+        delete pki_;
+        delete dir_;
+    }
+    // Marks the session as HTTPS with the test CA's parameter set.
+    static void UseTls(Session& session)
+    {
+        ASSERT_EQ(QEN_HTTP_ClientSetSslCtrlHandle(session.handle, reinterpret_cast<uintptr_t>(set_)), QEN_HTTP_OK);
+    }
+    static TempDir* dir_;
+    static TlsTestPki* pki_;
+    static TlsIdentity* identity_;
+    static QEN_HTTPS_CTL_PARA_S* set_;
+};
+TempDir* HttpClient::dir_ = nullptr;
+TlsTestPki* HttpClient::pki_ = nullptr;
+TlsIdentity* HttpClient::identity_ = nullptr;
+QEN_HTTPS_CTL_PARA_S* HttpClient::set_ = nullptr;
+
+// The same exchanges over HTTP and HTTPS.
+class HttpClientBoth : public HttpClient, public ::testing::WithParamInterface<bool> {
+protected:
+    std::unique_ptr<HttpServer> Serve(velkaro::testkit::HttpScript script)
+    {
+        return std::make_unique<HttpServer>(std::move(script), GetParam() ? identity_ : nullptr);
+    }
+    void Prepare(Session& session)
+    {
+        if (GetParam()) {
+            UseTls(session);
+        }
+    }
+    std::string UrlFor(const HttpServer& server, const std::string& path = "/")
+    {
+        return Url(server.port(), path, GetParam());
+    }
+};
+
+TEST_P(HttpClientBoth, PostWithBodyPiecesThenCompleteResponse)
+{
+    const std::string upload(200000, 'u');
+    auto server = Serve([](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok("stored " + std::to_string(request.body.size()), "X-Kind: test\r\n"));
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    Prepare(session);
+    ASSERT_TRUE(session.Connect("POST", UrlFor(*server, "/upload?x=1")));
+    ASSERT_EQ(session.Send(upload), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Status(), 200u);
+    EXPECT_EQ(session.Body(), "stored 200000");
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].target, "/upload?x=1");
+    EXPECT_EQ(requests[0].header("Host"), "127.0.0.1");
+    EXPECT_EQ(requests[0].body, upload);
+    EXPECT_GE(session.Count(QEN_HTTP_SEND_SUCCESS), 2);
+    // Nothing was lost or raised twice on the way.
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 1);
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 1);
+    EXPECT_EQ(session.Count(QEN_HTTP_PROCESS_FAIL), 0);
+    char value[64];
+    EXPECT_EQ(QEN_HTTP_ClientGetHeader(session.handle, "x-kind", 0, value, sizeof value), QEN_HTTP_OK);
+    EXPECT_STREQ(value, "test");
+    uint32_t sent = 0;
+    uint32_t received = 0;
+    EXPECT_EQ(QEN_HTTP_ClientGetPacketInfo(session.handle, &sent, &received), QEN_HTTP_OK);
+    EXPECT_EQ(sent, 1u);
+    EXPECT_EQ(received, 1u);
+}
+
+// How a response's bytes arrive: pieces written with a pause between them.
+struct Delivery {
+    const char* name;
+    std::vector<std::string> pieces;
+    const char* body;
+    uint32_t status;
+    int doing; // RCV_DOING events at least
+};
+
+class HttpClientDelivery : public HttpClient, public ::testing::WithParamInterface<Delivery> {};
+
+TEST_P(HttpClientDelivery, ResponseIsCompleteAfterItsLastPiece)
+{
+    const Delivery& d = GetParam();
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        for (const std::string& piece : d.pieces) {
+            c.send(piece);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 1);
+    EXPECT_EQ(session.Status(), d.status);
+    EXPECT_EQ(session.Body(), d.body);
+    EXPECT_GE(session.Count(QEN_HTTP_RCV_DOING), d.doing);
+    EXPECT_EQ(session.Count(QEN_HTTP_PROCESS_FAIL), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, HttpClientDelivery,
+    ::testing::Values(
+        Delivery{"LengthInTwoReads", {"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123", "456789"}, "0123456789",
+                 200, 0},
+        Delivery{"HeadInTwoReads", {"HTTP/1.1 201 Created\r\nContent-", "Length: 3\r\n\r\nabc"}, "abc", 201, 0},
+        Delivery{"LengthZero", {"HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n"}, "", 204, 0},
+        Delivery{"ChunkedHelloInOneRead",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"}, "hello", 200, 0},
+        Delivery{"ChunkedSplitInsideChunk",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\na\r\n01234", "56789\r\n3\r\nxyz\r\n",
+                  "0\r\n\r\n"},
+                 "0123456789xyz", 200, 1},
+        Delivery{"ChunkedSizeLineSplit",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nabcd\r\n1", "0\r\n0123456789abcdef\r\n",
+                  "0\r\n\r\n"},
+                 "abcd0123456789abcdef", 200, 1},
+        Delivery{"ChunkedCrLfSplit",
+                 {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r", "\n2\r\ncd\r\n0\r\n\r\n"},
+                 "abcd", 200, 1}),
+    [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });
+
+// Responses the engine must refuse: the event comes, and nothing hangs or crashes.
+struct BadResponse {
+    const char* name;
+    std::string bytes;
+    bool closeAfter;
+    uint32_t event;
+};
+
+class HttpClientBadInput : public HttpClient, public ::testing::WithParamInterface<BadResponse> {};
+
+TEST_P(HttpClientBadInput, EndsWithItsEvent)
+{
+    const BadResponse& bad = GetParam();
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        c.send(bad.bytes);
+        if (bad.closeAfter) {
+            c.close();
+            return;
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(bad.event)) << "states: " << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, HttpClientBadInput,
+    ::testing::Values(
+        BadResponse{"HeadBeyondLimit", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(5000, 'a'), false,
+                    QEN_HTTP_PROCESS_FAIL},
+        BadResponse{"NineDigitChunkSize", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n000000005\r\nhello\r\n",
+                    false, QEN_HTTP_PROCESS_FAIL},
+        BadResponse{"ChunkSizeNotHex", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
+                    false, QEN_HTTP_PROCESS_FAIL},
+        BadResponse{"ChunkSizeTooLarge", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n80000000\r\nab",
+                    false, QEN_HTTP_PROCESS_FAIL},
+        BadResponse{"StatusNotNumber", "HTTP/1.1 2x0 OK\r\nContent-Length: 0\r\n\r\n", false,
+                    QEN_HTTP_PROCESS_FAIL},
+        BadResponse{"ClosedMidBody", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly ten..", true,
+                    QEN_HTTP_INTERRUPT},
+        BadResponse{"ClosedMidHead", "HTTP/1.1 200 OK\r\nContent-Le", true, QEN_HTTP_INTERRUPT}),
+    [](const ::testing::TestParamInfo<BadResponse>& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClient, SessionStaysUsableAfterABadResponse)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nqq\r\n");
+        }
+        if (c.readRequest(&request)) {
+            c.send(Ok("fine"));
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_PROCESS_FAIL));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "fine");
+}
+
+TEST_P(HttpClientBoth, BasicChallengeAnsweredOnTheKeptConnection)
+{
+    auto server = Serve([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            if (request.header("Authorization") == "Basic dXNlcjpwYXNz") {
+                c.send(Ok("welcome"));
+            } else {
+                c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 4\r\n\r\n"
+                       "nope");
+            }
+        }
+    });
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
+        }
+    });
+    Prepare(session);
+    ASSERT_TRUE(session.Connect("POST", UrlFor(*server, "/login")));
+    ASSERT_EQ(session.Send("a=1"), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Status(), 200u);
+    EXPECT_EQ(session.Body(), "welcome");
+    EXPECT_EQ(server->connections(), 1);
+    const auto requests = server->requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].hasHeader("Authorization"));
+    EXPECT_EQ(requests[1].header("Authorization"), "Basic dXNlcjpwYXNz");
+    // The body went again with the second head.
+    EXPECT_EQ(requests[1].body, "a=1");
+    EXPECT_EQ(session.Count(QEN_HTTP_AUTHEN_NEEDACCOUNT), 1);
+}
+
+TEST_F(HttpClient, SecondChallengeGivesUp)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n");
+        }
+    });
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "wrong", 0), QEN_HTTP_OK);
+        }
+    });
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_AUTHEN_UNAUTHOR));
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+TEST_F(HttpClient, DigestChallengeAnswered)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            if (request.header("Authorization").rfind("Digest ", 0) == 0) {
+                c.send(Ok("digest ok"));
+            } else {
+                c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Digest realm=\"area\", nonce=\"abc123\", "
+                       "qop=\"auth\"\r\nContent-Length: 0\r\n\r\n");
+            }
+        }
+    });
+    Session session;
+    ASSERT_EQ(QEN_HTTP_ClientSetCredential(session.handle, "user", "secret", 0), QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/area/page")));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "digest ok");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    const std::string author = requests[1].header("Authorization");
+    EXPECT_NE(author.find("username=\"user\""), std::string::npos) << author;
+    EXPECT_NE(author.find("uri=\"/area/page\""), std::string::npos) << author;
+    EXPECT_EQ(author.find("secret"), std::string::npos);
+}
+
+TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        if (!request.hasHeader("Authorization")) {
+            c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nConnection: close\r\n"
+                   "Content-Length: 0\r\n\r\n");
+            c.close();
+            return;
+        }
+        c.send(Ok("second connection"));
+        c.waitPeerClosed();
+    });
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
+        }
+        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+            // The reconnection: the caller sends its request once more.
+            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+        }
+    });
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "second connection");
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 2);
+    EXPECT_EQ(session.Count(QEN_HTTP_INTERRUPT), 0);
+}
+
+struct RedirectCase {
+    const char* name;
+    bool sameOrigin;
+};
+
+class HttpClientRedirect : public HttpClient, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(HttpClientRedirect, AuthorizationFollowsOnlyToTheSameOrigin)
+{
+    const bool same = GetParam().sameOrigin;
+    std::atomic<int> firstPort{0};
+    HttpServer other([](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok("other"));
+        }
+        c.waitPeerClosed();
+    });
+    const int otherPort = other.port();
+    HttpServer first([&, same](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            if (request.target == "/next") {
+                c.send(Ok("same"));
+            } else if (!request.hasHeader("Authorization")) {
+                c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                c.send("HTTP/1.1 302 Found\r\nLocation: " + Url(same ? firstPort.load() : otherPort, "/next") +
+                       "\r\nContent-Length: 5\r\n\r\nmoved");
+            }
+        }
+    });
+    firstPort = first.port();
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+        }
+    });
+    ASSERT_EQ(QEN_HTTP_ClientSetCredential(session.handle, "user", "pass", 0), QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", Url(first.port(), "/start")));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    // The redirect's own response is delivered, then the session reconnects to the new target.
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE, 2)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Body(), same ? "movedsame" : "movedother");
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 2);
+    const auto firstRequests = first.requests();
+    ASSERT_GE(firstRequests.size(), 2u);
+    EXPECT_EQ(firstRequests[1].header("Authorization"), "Basic dXNlcjpwYXNz");
+    if (same) {
+        ASSERT_EQ(firstRequests.size(), 3u);
+        EXPECT_EQ(firstRequests[2].target, "/next");
+        EXPECT_EQ(firstRequests[2].header("Authorization"), "Basic dXNlcjpwYXNz");
+    } else {
+        const auto otherRequests = other.requests();
+        ASSERT_EQ(otherRequests.size(), 1u);
+        EXPECT_EQ(otherRequests[0].target, "/next");
+        EXPECT_FALSE(otherRequests[0].hasHeader("Authorization"));
+        EXPECT_EQ(otherRequests[0].header("Host"), "127.0.0.1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Origins, HttpClientRedirect,
+                         ::testing::Values(RedirectCase{"SameOrigin", true}, RedirectCase{"OtherOrigin", false}),
+                         [](const ::testing::TestParamInfo<RedirectCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(HttpClient, RedirectLimitZeroRefusesEveryRedirect)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send("HTTP/1.1 301 Moved\r\nLocation: http://127.0.0.1:1/x\r\nContent-Length: 0\r\n\r\n");
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_EQ(QEN_HTTP_ClientSetRedirectTimes(session.handle, 0), QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_PROCESS_FAIL));
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+TEST_F(HttpClient, TlsThroughProxyTunnelWithProxyChallenge)
+{
+    HttpServer proxy(
+        [](HttpConnection& c) {
+            HttpRequest request;
+            while (c.readRequest(&request)) {
+                if (request.method != "CONNECT") {
+                    return;
+                }
+                if (request.header("Proxy-Authorization") != "Basic cHU6cHA=") {
+                    c.send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"p\"\r\n"
+                           "Proxy-Connection: Keep-Alive\r\nContent-Length: 0\r\n\r\n");
+                    continue;
+                }
+                c.send("HTTP/1.1 200 Connection established\r\n\r\n");
+                if (!c.startTls()) {
+                    return;
+                }
+                // The tunnel ends here: this is the server now.
+                while (c.readRequest(&request)) {
+                    c.send(Ok("through " + request.target));
+                }
+                return;
+            }
+        },
+        nullptr, identity_);
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_AUTHEN_PROXYNEEDACCOUNT) {
+            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "pu", "pp", 1), QEN_HTTP_OK);
+        }
+    });
+    UseTls(session);
+    QEN_HTTP_PROXY_S proxyRecord{2, const_cast<char*>("127.0.0.1")};
+    ASSERT_EQ(QEN_HTTP_ClientSetProxy(session.handle, &proxyRecord, static_cast<uint16_t>(proxy.port())),
+              QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", "https://tls.test:8443/inside"));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "through https://tls.test:8443/inside");
+    const auto requests = proxy.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].target, "tls.test:8443");
+    EXPECT_EQ(requests[1].header("Proxy-Authorization"), "Basic cHU6cHA=");
+    EXPECT_EQ(requests[2].header("Host"), "tls.test");
+    EXPECT_EQ(session.Count(QEN_HTTP_AUTHEN_PROXYNEEDACCOUNT), 1);
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 1);
+    // The peer certificate of the tunnel's handshake is there for pinning.
+    uint32_t length = 0;
+    uint8_t fingerprint[QEN_HTTP_SHA256_LEN] = {};
+    ASSERT_EQ(QEN_HTTP_ClientGetPeerCert(session.handle, nullptr, 0, &length, fingerprint), QEN_HTTP_OK);
+    EXPECT_GT(length, 100u);
+}
+
+TEST_F(HttpClient, PeerCertificateForPinningAlsoWithoutVerification)
+{
+    TlsIdentity untrusted = pki_->issue("untrusted", {"else.test"}, {}, true);
+    HttpServer server(
+        [](HttpConnection& c) {
+            HttpRequest request;
+            while (c.readRequest(&request)) {
+                c.send(Ok("x"));
+            }
+        },
+        &untrusted);
+    QEN_HTTPS_CTL_PARA_S* open = nullptr;
+    ASSERT_EQ(QEN_HTTPS_CreateCtlPara(&open), 0u);
+    ASSERT_EQ(QEN_HTTPS_SetVerifyMode(open, 0), 0u);
+    ASSERT_EQ(QEN_HTTPS_FinalCtlPara(open), 0u);
+    {
+        Session session;
+        ASSERT_EQ(QEN_HTTP_ClientSetSslCtrlHandle(session.handle, reinterpret_cast<uintptr_t>(open)), QEN_HTTP_OK);
+        uint32_t length = 0;
+        EXPECT_EQ(QEN_HTTP_ClientGetPeerCert(session.handle, nullptr, 0, &length, nullptr), QEN_HTTP_ERR_NOT_THERE);
+        ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/", true)));
+        ASSERT_EQ(QEN_HTTP_ClientGetPeerCert(session.handle, nullptr, 0, &length, nullptr), QEN_HTTP_OK);
+        std::vector<uint8_t> der(length);
+        uint8_t fingerprint[QEN_HTTP_SHA256_LEN] = {};
+        EXPECT_EQ(QEN_HTTP_ClientGetPeerCert(session.handle, der.data(), length - 1, &length, fingerprint),
+                  QEN_HTTP_ERR_BUFFER_SMALL);
+        ASSERT_EQ(QEN_HTTP_ClientGetPeerCert(session.handle, der.data(), length, &length, fingerprint), QEN_HTTP_OK);
+        // The DER is the server's own certificate file's first certificate.
+        std::string pem = velkaro::testkit::readFile(untrusted.certFile);
+        EXPECT_NE(pem.find("BEGIN CERTIFICATE"), std::string::npos);
+        EXPECT_EQ(der[0], 0x30);
+        uint8_t zero[QEN_HTTP_SHA256_LEN] = {};
+        EXPECT_NE(memcmp(fingerprint, zero, sizeof zero), 0);
+        EXPECT_EQ(QEN_HTTP_ClientGetPeerCert(session.handle, nullptr, 0, nullptr, nullptr), QEN_HTTP_ERR_PARA);
+    }
+    QEN_HTTPS_DestroyCtlPara(open);
+}
+
+TEST_F(HttpClient, UntrustedServerGivesConnectFail)
+{
+    TlsIdentity untrusted = pki_->issue("stranger", {"tls.test"}, {"127.0.0.1"}, true);
+    HttpServer server([](HttpConnection&) {}, &untrusted);
+    Session session;
+    UseTls(session);
+    ASSERT_EQ(session.Request("GET", Url(server.port(), "/", true)), QEN_HTTP_OK);
+    ASSERT_EQ(QEN_HTTP_ClientConnectTo(session.handle), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_CONNECT_FAIL));
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 0);
+}
+
+TEST_F(HttpClient, ClosedPortGivesConnectFail)
+{
+    int port = 0;
+    {
+        HttpServer gone([](HttpConnection&) {});
+        port = gone.port();
+    }
+    Session session;
+    ASSERT_EQ(session.Request("GET", Url(port)), QEN_HTTP_OK);
+    ASSERT_EQ(QEN_HTTP_ClientConnectTo(session.handle), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_CONNECT_FAIL));
+    // The TCP session went back: the session has none and stops at once.
+    ASSERT_TRUE(Released(session));
+    EXPECT_EQ(session.Stop(), QEN_HTTP_STOPPED_AT_ONCE);
+}
+
+TEST_F(HttpClient, SilentServerEndsWithInterruptAfterTheResponseTimeout)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        (void)c.readRequest(&request);
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_EQ(QEN_HTTP_ClientSetTimeout(session.handle, 1), QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_INTERRUPT));
+    // One idle round of about a second at least.
+    EXPECT_GE(msSince(t0), 900);
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+TEST_F(HttpClient, ConnectThatNeverCompletesEndsWithInterrupt)
+{
+    // A listener that never accepts, its queue filled: further connects hang unanswered.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(s);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Session session;
+    ASSERT_EQ(QEN_HTTP_ClientSetConnectTimeout(session.handle, 1), QEN_HTTP_OK);
+    ASSERT_EQ(session.Request("GET", Url(ntohs(address.sin_port))), QEN_HTTP_OK);
+    ASSERT_EQ(QEN_HTTP_ClientConnectTo(session.handle), QEN_HTTP_OK);
+    EXPECT_TRUE(eventually(
+        [&] { return session.Count(QEN_HTTP_INTERRUPT) + session.Count(QEN_HTTP_CONNECT_SUCCESS) > 0; }, kWaitMs));
+    if (session.Count(QEN_HTTP_CONNECT_SUCCESS) == 0) {
+        EXPECT_EQ(session.Count(QEN_HTTP_INTERRUPT), 1);
+        EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_FAIL), 0);
+    }
+    for (int s : fillers) {
+        close(s);
+    }
+    close(listener);
+    if (session.Count(QEN_HTTP_CONNECT_SUCCESS) != 0) {
+        GTEST_SKIP() << "this system completed the connect to a full listener";
+    }
+}
+
+TEST_F(HttpClient, StopOfAConnectedSessionRaisesStopSession)
+{
+    HttpServer server([](HttpConnection& c) { c.waitPeerClosed(); });
+    auto session = std::make_unique<Session>();
+    ASSERT_TRUE(session->Connect("GET", Url(server.port())));
+    EXPECT_EQ(session->Stop(), QEN_HTTP_OK);
+    EXPECT_EQ(session->Count(QEN_HTTP_STOP_SESSION), 1);
+    EXPECT_EQ(QEN_HTTP_ClientSendHead(session->handle), QEN_HTTP_ERR_HANDLE);
+    EXPECT_TRUE(eventually([&] { return server.finished() == 1; }));
+}
+
+TEST_F(HttpClient, DisconnectThenConnectAgain)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send(Ok(std::to_string(c.index())));
+        }
+    });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    EXPECT_EQ(QEN_HTTP_ClientDisconnect(session.handle), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_DISCONNECT));
+    ASSERT_EQ(QEN_HTTP_ClientConnectTo(session.handle), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_CONNECT_SUCCESS, 2));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "1");
+    EXPECT_EQ(session.Count(QEN_HTTP_INTERRUPT), 0);
+}
+
+TEST_F(HttpClient, ConnectAgainFromTheCallback)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send(Ok("again " + std::to_string(c.index())));
+        }
+    });
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_DISCONNECT) {
+            EXPECT_EQ(QEN_HTTP_ClientConnectTo(s.handle), QEN_HTTP_OK);
+        }
+        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+        }
+    });
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    EXPECT_EQ(QEN_HTTP_ClientDisconnect(session.handle), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "again 1");
+}
+
+TEST_F(HttpClient, PeerCloseWhileIdleIsAnInterrupt)
+{
+    HttpServer server([](HttpConnection& c) { c.close(); });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_INTERRUPT));
+    ASSERT_TRUE(Released(session));
+    EXPECT_EQ(session.Stop(), QEN_HTTP_STOPPED_AT_ONCE);
+}
+
+TEST_F(HttpClient, StaleNumberNeverClosesAnotherSessionsConnection)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send(Ok("alive"));
+        }
+    });
+    HttpServer closer([](HttpConnection& c) { c.close(); });
+    Session first;
+    ASSERT_TRUE(first.Connect("GET", Url(closer.port())));
+    ASSERT_TRUE(first.WaitFor(QEN_HTTP_INTERRUPT));
+    ASSERT_TRUE(Released(first));
+    // The freed number goes to the next connection; the first session must have let go of it.
+    Session second;
+    ASSERT_TRUE(second.Connect("GET", Url(server.port())));
+    EXPECT_EQ(QEN_HTTP_ClientDisconnect(first.handle), QEN_HTTP_ERR_PARA);
+    EXPECT_EQ(first.Stop(), QEN_HTTP_STOPPED_AT_ONCE);
+    ASSERT_EQ(second.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(second.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(second.Count(QEN_HTTP_INTERRUPT) + second.Count(QEN_HTTP_DISCONNECT), 0);
+}
+
+TEST_F(HttpClient, ThirtyThirdConnectionFailsAtOnce)
+{
+    HttpServer server([](HttpConnection& c) { c.waitPeerClosed(30000); });
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (uint32_t i = 0; i < HTTP_TCP_MAX_SESSIONS; ++i) {
+        sessions.push_back(std::make_unique<Session>());
+        ASSERT_TRUE(sessions.back()->Connect("GET", Url(server.port()))) << i;
+    }
+    Session extra;
+    ASSERT_EQ(extra.Request("GET", Url(server.port())), QEN_HTTP_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(QEN_HTTP_ClientConnectTo(extra.handle), QEN_HTTP_ERR_TCP_SESSION);
+    EXPECT_LT(msSince(t0), 5000);
+    EXPECT_EQ(extra.Stop(), QEN_HTTP_STOPPED_AT_ONCE);
+    // A freed TCP session serves the next connect.
+    EXPECT_EQ(sessions.back()->Stop(), QEN_HTTP_OK);
+    Session next;
+    EXPECT_TRUE(next.Connect("GET", Url(server.port())));
+}
+
+TEST_F(HttpClient, ManySessionsAtOnce)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send(Ok("for " + request.target));
+        }
+    });
+    constexpr int kSessions = 24;
+    std::vector<std::unique_ptr<Session>> sessions;
+    for (int i = 0; i < kSessions; ++i) {
+        sessions.push_back(std::make_unique<Session>([](Session& s, uint32_t state) {
+            if (state == QEN_HTTP_CONNECT_SUCCESS) {
+                EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+            }
+        }));
+        ASSERT_EQ(sessions.back()->Request("GET", Url(server.port(), "/n" + std::to_string(i))), QEN_HTTP_OK);
+        ASSERT_EQ(QEN_HTTP_ClientConnectTo(sessions.back()->handle), QEN_HTTP_OK);
+    }
+    for (int i = 0; i < kSessions; ++i) {
+        ASSERT_TRUE(sessions[i]->WaitFor(QEN_HTTP_RCV_COMPLETE)) << i;
+        EXPECT_EQ(sessions[i]->Body(), "for /n" + std::to_string(i));
+    }
+}
+
+TEST_F(HttpClient, HeadTheSocketTakesInPartsIsFinished)
+{
+    HttpServer server([](HttpConnection& c) {
+        int small = 4096;
+        setsockopt(c.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok(std::to_string(request.headers.size())));
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    int socket = -1;
+    HTTP_TCPGetSocket(static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(session.handle))->ulSes, &socket);
+    ASSERT_GE(socket, 0);
+    int small = 4096;
+    ASSERT_EQ(setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    for (int i = 0; i < 600; ++i) {
+        ASSERT_EQ(QEN_HTTP_ClientSetHeader(session.handle, ("X-Fill-" + std::to_string(i)).c_str(),
+                                           std::string(90, 'f').c_str()),
+                  QEN_HTTP_OK);
+    }
+    ASSERT_EQ(QEN_HTTP_ClientSendHead(session.handle), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    // Host and the 600 headers arrived whole.
+    EXPECT_EQ(session.Body(), "601");
+    EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), 1);
+}
+
+TEST_F(HttpClient, RegisteredBufferTakesALargeBodyAndRaisesBufFull)
+{
+    const std::string big(30000, 'b');
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok(big));
+        }
+        c.waitPeerClosed();
+    });
+    std::vector<uint8_t> storage(8000);
+    std::string collected;
+    QEN_HTTP_BUF_S buffer{storage.data(), static_cast<uint32_t>(storage.size()), 0, 0};
+    Session session([&](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_NEED_BUF && s.Count(QEN_HTTP_NEED_BUF) == 0) {
+            EXPECT_EQ(QEN_HTTP_ClientRegBuf(s.handle, &buffer), QEN_HTTP_OK);
+        }
+        if (state == QEN_HTTP_BUF_FULL || state == QEN_HTTP_RCV_COMPLETE) {
+            collected.append(reinterpret_cast<const char*>(storage.data()), buffer.ulWritePos);
+            buffer.ulWritePos = 0;
+        }
+    });
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_GE(session.Count(QEN_HTTP_BUF_FULL), 3);
+    EXPECT_EQ(collected, big);
+}
+
+// The TCP client takes commands only from inside the process: no datagram socket is open for it.
+TEST_F(HttpClient, NoControlSocketOtherProcessesCouldWriteTo)
+{
+    DIR* fds = opendir("/proc/self/fd");
+    ASSERT_NE(fds, nullptr);
+    int datagramSockets = 0;
+    while (dirent* entry = readdir(fds)) {
+        int fd = atoi(entry->d_name);
+        int type = 0;
+        socklen_t length = sizeof type;
+        sockaddr_storage address{};
+        socklen_t addressLength = sizeof address;
+        if (fd > 2 && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_DGRAM &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &addressLength) == 0 &&
+            (address.ss_family == AF_INET || address.ss_family == AF_INET6)) {
+            ++datagramSockets;
+        }
+    }
+    closedir(fds);
+    EXPECT_EQ(datagramSockets, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, HttpClientBoth, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Https" : "Http");
+                         });
+
+TEST(HttpClientStart, InitCountsAndNeedsTheTlsLayer)
+{
+    if (QEN_HTTPS_GetInitTimes() == 0) {
+        EXPECT_EQ(QEN_HTTP_ClientInit(nullptr), QEN_HTTP_ERR_TLS_NOT_INIT);
+        ASSERT_EQ(QEN_HTTPS_Init(), 0u);
+    }
+    const uint32_t before = HTTP_ClientUnInit();
+    ASSERT_EQ(QEN_HTTP_ClientInit(nullptr), QEN_HTTP_OK);
+    EXPECT_EQ(HTTP_ClientUnInit(), 0u);
+    ASSERT_EQ(QEN_HTTP_ClientInit(nullptr), QEN_HTTP_OK);
+    QEN_HTTP_ClientUnInit();
+    EXPECT_EQ(HTTP_ClientUnInit(), 0u);
+    QEN_HTTP_ClientUnInit();
+    EXPECT_EQ(HTTP_ClientUnInit(), before);
+    if (before == 1u) {
+        uint32_t handle = 0;
+        ASSERT_EQ(QEN_HTTP_ClientCreat(&handle, [](uint32_t, void*, uint32_t) {}, nullptr), QEN_HTTP_OK);
+        ASSERT_EQ(QEN_HTTP_ClientSetRequestLine(handle, "GET", "http://127.0.0.1:1/", "HTTP/1.1"), QEN_HTTP_OK);
+        EXPECT_EQ(QEN_HTTP_ClientConnectTo(handle), QEN_HTTP_ERR_NOT_INIT);
+        EXPECT_EQ(QEN_HTTP_ClientDisconnect(handle), QEN_HTTP_ERR_NOT_INIT);
+        EXPECT_EQ(QEN_HTTP_ClientStop(handle), QEN_HTTP_STOPPED_AT_ONCE);
+        // A fresh start after the last stop serves connections again.
+        ASSERT_EQ(QEN_HTTP_ClientInit(nullptr), QEN_HTTP_OK);
+        HttpServer server([](HttpConnection& c) { c.waitPeerClosed(); });
+        Session session;
+        EXPECT_TRUE(session.Connect("GET", Url(server.port())));
+        session.Stop();
+        QEN_HTTP_ClientUnInit();
+    }
+}
+
+TEST(HttpClientStart, SendBodyKeepsTheDigestCopy)
+{
+    uint32_t handle = 0;
+    ASSERT_EQ(QEN_HTTP_ClientCreat(&handle, [](uint32_t, void*, uint32_t) {}, nullptr), QEN_HTTP_OK);
+    std::vector<uint8_t> body(5000, 'z');
+    uint32_t sent = 7;
+    // Without a connection nothing is written, but the copy for Digest auth-int is kept.
+    EXPECT_EQ(QEN_HTTP_ClientSendBody(handle, body.data(), 5000, nullptr), QEN_HTTP_ERR_PARA);
+    EXPECT_EQ(QEN_HTTP_ClientSendBody(handle, body.data(), 5000, &sent), QEN_HTTP_ERR_PARA);
+    auto* session = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(handle));
+    EXPECT_EQ(session->ulBodyCopyLen, 5000u);
+    EXPECT_EQ(session->pucBodyCopy[4094], 'z');
+    EXPECT_EQ(session->pucBodyCopy[4095], 0);
+    EXPECT_EQ(QEN_HTTP_ClientSendBody(handle, nullptr, 0, nullptr), QEN_HTTP_OK);
+    EXPECT_EQ(QEN_HTTP_ClientSendHead(handle), QEN_HTTP_ERR_PARA);
+    EXPECT_EQ(QEN_HTTP_ClientStop(handle), QEN_HTTP_STOPPED_AT_ONCE);
+}
+
+} // namespace
