@@ -130,6 +130,7 @@ void SendConnect(HTTP_CLIENT_MODULE_S* session)
     session->ulRecvEndPointer = 0;
     buffer->ulLen = length;
     buffer->ulSent = 0;
+    session->bConnectWritten = 1;
     if (WriteHead(session) == QEN_HTTP_OK) {
         session->ulSendPackets++;
     }
@@ -380,6 +381,9 @@ Flow Body(HTTP_CLIENT_MODULE_S* session)
                                                QEN_HTTPS_SO_PROXY_DONE, &on, sizeof on) != 0) {
                 HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]:SetSockOpt error\n ", HTTP_FILE, __LINE__);
             }
+            // What the TLS connection brings next is a new response (or TLS's own records after the handshake),
+            // not more of the proxy's answer.
+            ResetReceive(session);
             return Flow::Done;
         }
         Raise(session, QEN_HTTP_RCV_COMPLETE);
@@ -857,7 +861,7 @@ void OnWritable(HTTP_CLIENT_MODULE_S* session)
         return;
     }
     const int64_t status = RecordedStatus(session);
-    if (status == 401 || status == 407 || TunnelPending(session)) {
+    if (status == 401 || status == 407 || TunnelPending(session) || session->bConnectWritten != 0) {
         return;
     }
     Raise(session, QEN_HTTP_SEND_SUCCESS);
@@ -926,6 +930,7 @@ uint32_t CLIENT_SendHeader(HTTP_CLIENT_MODULE_S* session)
              length);
     buffer->ulLen = length;
     buffer->ulSent = 0;
+    session->bConnectWritten = 0;
     if (session->pstResponse != nullptr) {
         session->pstResponse->lStatusCode = 0;
     }
@@ -950,6 +955,9 @@ void CLIENT_TpfnTCPEvent(uint32_t ses, uint32_t event, void* record)
         HTTP_LOG(HTTP_LOG_TRACE, "@@ [%s-%d]: ses %d ulmagic = 0x%x\n", HTTP_FILE, __LINE__, ses, session->ulMagic);
         HTTP_STAT(HTTP_EVE_MAGIC_ERROR);
         return;
+    }
+    while (__atomic_load_n(&session->ulCallerWriting, __ATOMIC_ACQUIRE) != 0) {
+        std::this_thread::yield();
     }
     if (session->ulSes != ses) {
         // An earlier connection of this session: drain and drop it.

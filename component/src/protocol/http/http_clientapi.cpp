@@ -111,6 +111,29 @@ bool CredentialDiffers(const HTTP_CREDENTIAL_S* credential, const char* user, co
     return differs;
 }
 
+// Marks a caller's write on a thread other than the TCP thread for its duration (see ulCallerWriting).
+class CallerWrite {
+public:
+    explicit CallerWrite(HTTP_CLIENT_MODULE_S* session)
+        : session_(HTTP_TcpCltOnThread() == 0 ? session : nullptr)
+    {
+        if (session_ != nullptr) {
+            __atomic_store_n(&session_->ulCallerWriting, 1u, __ATOMIC_SEQ_CST);
+        }
+    }
+    ~CallerWrite()
+    {
+        if (session_ != nullptr) {
+            __atomic_store_n(&session_->ulCallerWriting, 0u, __ATOMIC_RELEASE);
+        }
+    }
+    CallerWrite(const CallerWrite&) = delete;
+    CallerWrite& operator=(const CallerWrite&) = delete;
+
+private:
+    HTTP_CLIENT_MODULE_S* session_;
+};
+
 // The session of a call that needs the started client.
 uint32_t GetStartedSession(uint32_t handle, HTTP_CLIENT_MODULE_S** session)
 {
@@ -772,6 +795,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSendHead(uint32_t handle)
     if (result != QEN_HTTP_OK) {
         return result;
     }
+    CallerWrite writing(session);
     CLIENT_SetDefaultFlag(session);
     result = CLIENT_SendHeader(session);
     if (result != QEN_HTTP_OK) {
@@ -802,10 +826,12 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSendBody(uint32_t handle, const uint8_t* da
     if (sent == nullptr) {
         return QEN_HTTP_ERR_PARA;
     }
+    CallerWrite writing(session);
     const uint32_t kept = length < HTTP_BODY_COPY_SIZE ? length : HTTP_BODY_COPY_SIZE;
     memcpy(session->pucBodyCopy, data, kept);
     session->pucBodyCopy[length < HTTP_BODY_COPY_SIZE - 1u ? length : HTTP_BODY_COPY_SIZE - 1u] = 0;
     session->ulBodyCopyLen = length;
+    session->bConnectWritten = 0;
     HTTP_SEND_BUF_S piece = {const_cast<char*>(reinterpret_cast<const char*>(data)), length, length, 0};
     uint32_t written = 0;
     result = HTTP_TcpCltSend(session->ulSes, &piece, &written);

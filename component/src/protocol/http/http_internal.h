@@ -152,6 +152,11 @@ typedef struct tagHTTP_CLIENT_MODULE_S {
     QEN_HTTP_DNS_FUNC pfnDnsFunc;
     uint32_t ulCredMode;
     char* pszPresetAuthor;
+    // Set (atomically) while a caller's thread writes a head or body piece: the TCP thread waits for it before it
+    // processes an event of the session, so an answer arriving at once never meets a half-recorded write.
+    uint32_t ulCallerWriting;
+    // The last write was a proxy CONNECT request: its writability is nobody's SEND_SUCCESS.
+    uint32_t bConnectWritten;
 } HTTP_CLIENT_MODULE_S;
 
 // Makes a session record with its buffers and registers it (kind 1): 0 and *handle, QEN_HTTP_ERR_PARA (null

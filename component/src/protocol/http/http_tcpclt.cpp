@@ -71,7 +71,9 @@ struct TcpControl {
     std::deque<Command> queue;
 };
 
-TcpControl s_stTCPCtl;
+// Never destroyed: a program may end with the thread still running (no matching UnInit), and the thread must not
+// meet a destroyed control block on its way out.
+TcpControl& s_stTCPCtl = *new TcpControl;
 HTTP_TCP_EVENT_FUNC s_pfnTCPEvent = nullptr;
 std::mutex s_stCtlMutex;   // one open request at a time
 std::mutex s_stStartMutex; // start and stop

@@ -673,6 +673,7 @@ TEST_F(HttpClient, TlsThroughProxyTunnelWithProxyChallenge)
     EXPECT_EQ(requests[2].header("Host"), "tls.test");
     EXPECT_EQ(session.Count(QEN_HTTP_AUTHEN_PROXYNEEDACCOUNT), 1);
     EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 1);
+    EXPECT_EQ(session.Count(QEN_HTTP_DISCONNECT), 0);
     // The peer certificate of the tunnel's handshake is there for pinning.
     uint32_t length = 0;
     uint8_t fingerprint[QEN_HTTP_SHA256_LEN] = {};
@@ -732,11 +733,17 @@ TEST_F(HttpClient, UntrustedServerGivesConnectFail)
 
 TEST_F(HttpClient, ClosedPortGivesConnectFail)
 {
-    int port = 0;
-    {
-        HttpServer gone([](HttpConnection&) {});
-        port = gone.port();
-    }
+    // A port held bound but not listening: connects to it are refused, and nobody else can take it meanwhile.
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    std::unique_ptr<int, void (*)(int*)> closeHolder(&holder, [](int* fd) { close(*fd); });
     Session session;
     ASSERT_EQ(session.Request("GET", Url(port)), QEN_HTTP_OK);
     ASSERT_EQ(QEN_HTTP_ClientConnectTo(session.handle), QEN_HTTP_OK);
@@ -809,6 +816,8 @@ TEST_F(HttpClient, StopOfAConnectedSessionRaisesStopSession)
     ASSERT_TRUE(session->Connect("GET", Url(server.port())));
     EXPECT_EQ(session->Stop(), QEN_HTTP_OK);
     EXPECT_EQ(session->Count(QEN_HTTP_STOP_SESSION), 1);
+    // The release follows right after the callback.
+    EXPECT_TRUE(eventually([&] { return HTTPINST_CheckHandle(session->handle) == 0; }));
     EXPECT_EQ(QEN_HTTP_ClientSendHead(session->handle), QEN_HTTP_ERR_HANDLE);
     EXPECT_TRUE(eventually([&] { return server.finished() == 1; }));
 }
