@@ -876,7 +876,7 @@ void CLIENT_StopNow(HTTP_CLIENT_MODULE_S* session)
     const uint32_t handle = session->ulHandle;
     Raise(session, QEN_HTTP_STOP_SESSION);
     if (Alive(handle) == session) {
-        session->ulSes = HTTP_NO_TCP_SESSION;
+        HTTP_SetSes(session, HTTP_NO_TCP_SESSION);
         (void)clientDestroySession(handle);
     }
 }
@@ -959,7 +959,7 @@ void CLIENT_TpfnTCPEvent(uint32_t ses, uint32_t event, void* record)
     while (__atomic_load_n(&session->ulCallerWriting, __ATOMIC_ACQUIRE) != 0) {
         std::this_thread::yield();
     }
-    if (session->ulSes != ses) {
+    if (HTTP_GetSes(session) != ses) {
         // An earlier connection of this session: drain and drop it.
         HTTP_STAT(HTTP_EVE_SESID_ERROR);
         HTTP_LOG(HTTP_LOG_ERR, "@@ [%s-%d]: CLIENT_TpfnTCPEvent: ses %d, %d , %d ulHandle %x \n", HTTP_FILE, __LINE__,

@@ -195,7 +195,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientStop(uint32_t handle)
         return result;
     }
     session->bStopClient = 1;
-    const uint32_t ses = session->ulSes;
+    const uint32_t ses = HTTP_GetSes(session);
     if (ses == HTTP_NO_TCP_SESSION) {
         (void)clientDestroySession(handle);
         return QEN_HTTP_STOPPED_AT_ONCE;
@@ -746,13 +746,13 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientConnectTo(uint32_t handle)
     if (result != QEN_HTTP_OK) {
         return result;
     }
-    session->ulSes = ses;
+    HTTP_SetSes(session, ses);
     session->ulHttpsState &= ~(HTTP_STATE_TLS_PROXY | 0x3Cu);
     if ((session->ulHttpsState & HTTP_STATE_TLS) != 0) {
         result = RegisterTlsSocket(session, proxy);
         if (result != QEN_HTTP_OK) {
             // The TCP session goes back through the TCP thread; no event reaches the session for it.
-            session->ulSes = HTTP_NO_TCP_SESSION;
+            HTTP_SetSes(session, HTTP_NO_TCP_SESSION);
             (void)HTTP_TcpCltClose(ses, handle);
             return result;
         }
@@ -778,7 +778,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientDisconnect(uint32_t handle)
         return result;
     }
     session->bDisconnect = 1;
-    const uint32_t ses = session->ulSes;
+    const uint32_t ses = HTTP_GetSes(session);
     result = ses == HTTP_NO_TCP_SESSION ? QEN_HTTP_ERR_PARA : HTTP_TcpCltClose(ses, handle);
     // Callers expect the close to be under way when this returns; the TCP thread itself must not wait for it.
     if (HTTP_TcpCltOnThread() == 0) {
@@ -857,7 +857,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientGetPeerCert(uint32_t handle, uint8_t* der, 
         return result;
     }
     int socket = -1;
-    if (session->ulSes != HTTP_NO_TCP_SESSION) {
+    if (HTTP_GetSes(session) != HTTP_NO_TCP_SESSION) {
         HTTP_TCPGetSocket(session->ulSes, &socket);
     }
     if (socket < 0 || (session->ulHttpsState & (HTTP_STATE_TLS | HTTP_STATE_HANDSHAKE_DONE)) !=

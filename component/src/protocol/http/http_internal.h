@@ -159,6 +159,17 @@ typedef struct tagHTTP_CLIENT_MODULE_S {
     uint32_t bConnectWritten;
 } HTTP_CLIENT_MODULE_S;
 
+// The session's TCP session number, read and written across threads (the TCP thread clears it when it frees the
+// TCP session; callers read it to close).
+static inline uint32_t HTTP_GetSes(const HTTP_CLIENT_MODULE_S* session)
+{
+    return __atomic_load_n(&session->ulSes, __ATOMIC_ACQUIRE);
+}
+static inline void HTTP_SetSes(HTTP_CLIENT_MODULE_S* session, uint32_t ses)
+{
+    __atomic_store_n(&session->ulSes, ses, __ATOMIC_RELEASE);
+}
+
 // Makes a session record with its buffers and registers it (kind 1): 0 and *handle, QEN_HTTP_ERR_PARA (null
 // handle pointer or callback), QEN_HTTP_ERR_NO_MEMORY or QEN_HTTP_ERR_TABLE_FULL (*handle all ones); on failure
 // nothing stays allocated.

@@ -205,8 +205,8 @@ void SesFree(uint32_t ses)
     if (session != nullptr) {
         session->ulHttpsState &= ~0x3Cu;
         // The number goes back to the pool: the session must never close it again in someone else's place.
-        if (session->ulSes == ses) {
-            session->ulSes = HTTP_NO_TCP_SESSION;
+        if (HTTP_GetSes(session) == ses) {
+            HTTP_SetSes(session, HTTP_NO_TCP_SESSION);
         }
     }
     if (node.usList != kListNone) {
@@ -309,7 +309,7 @@ bool MsgProc(const Command& command)
                  command.ulSes, command.ulHandle, command.ulEvent);
         HTTP_CLIENT_MODULE_S* session = RecordOf(command.ulHandle);
         if (command.ulEvent == HTTP_E_TCP_EVT_Close && session != nullptr && session->bStopClient != 0 &&
-            session->ulSes == HTTP_NO_TCP_SESSION) {
+            HTTP_GetSes(session) == HTTP_NO_TCP_SESSION) {
             CLIENT_StopNow(session);
         }
         return true;

@@ -193,7 +193,7 @@ bool Released(const Session& session)
 {
     return eventually([&] {
         auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(session.handle));
-        return record != nullptr && record->ulSes == HTTP_NO_TCP_SESSION;
+        return record != nullptr && HTTP_GetSes(record) == HTTP_NO_TCP_SESSION;
     });
 }
 
