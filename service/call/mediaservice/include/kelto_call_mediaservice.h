@@ -370,6 +370,10 @@ MEDIA_API int32_t MEDIA_GetSessStatisticQos(uint32_t ulSsd, _SessStatisticQos* p
 MEDIA_API int32_t MEDIA_CheckNeedLastQosNotify(uint32_t ulSsd, _SessStatisticQos* pstQos,
                                                uint32_t* pIsNeedLastQosNotify);
 
+/* Resets the output device of the session's audio channel (posted to the engine). 0; 1 for an unknown session or
+ * a refusal; 2 not initialised. May be called from inside the notify function. */
+MEDIA_API int32_t MEDIA_ResetOutputDevice(uint32_t ulSsd);
+
 /* The service object (never null while the library is loaded); for hosts that reach it directly. */
 MEDIA_API void* GetMediaService(void);
 

@@ -23,13 +23,9 @@ class MediaShareRoadServiceTest : public mediatest::WithService<mediatest::Video
 protected:
     void SetUp() override {
         WithService::SetUp();
-        CMediaServiceConfig& config = *m_service->GetConfigPtr();
-        config.uiDataSwitch = 1;
-        config.auxPorts = {30000, 30100};
-        config.uiKeepAliveInterval = 2;
+        mediatest::PrepareShare(*m_service, *engine);
+        m_service->GetConfigPtr()->uiKeepAliveInterval = 2;
         ASSERT_EQ(0, m_service->CreateSession(7, 2, 0, &id));
-        engine->SetOutWord("MMVOpenChannel", 0, 0xB0);
-        engine->SetOutWord("MMVPreOpen", 0, 0x77);
         engine->SetRecordSize("MMVPreOpen", 1, sizeof(tagMMVPREOPENPARAMS));
         engine->SetRecordSize("MMVOpenWithSwitch", 1, sizeof(tagMMVOPENPARAMS));
     }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "MediaServiceImpl.h"
 #include "kelto_call_mediaservice.h"
 #include "testkit/fake_media_engine.h"
 
@@ -33,6 +34,16 @@ inline tagMEDIA_CHAN_PARAMS ShareRecord() {
     v.enPacketMode = 1;
     v.aulEncoderCtrl[0] = 1;
     return chan;
+}
+
+// A service ready for the share road against the fake call-video engine: the data stream switched on with its
+// port range, the engine answering handle 0xB0 to the open and 0x77 to the pre-open.
+inline void PrepareShare(CMediaService& service, testkit::FakeMediaEngine& engine) {
+    CMediaServiceConfig& config = *service.GetConfigPtr();
+    config.uiDataSwitch = 1;
+    config.auxPorts = {30000, 30100};
+    engine.SetOutWord("MMVOpenChannel", 0, 0xB0);
+    engine.SetOutWord("MMVPreOpen", 0, 0x77);
 }
 
 // The (first, second) values of every call of a two-value engine entry, in order.

@@ -1,5 +1,5 @@
-// The exported statistics of a session: audio, video and multi-stream figures, the session test and the
-// end-of-call quality. They copy what the service and the session hold into the caller's records.
+// The exported statistics of a session (audio, video and multi-stream figures, the session test and the
+// end-of-call quality), copied from what the service and the session hold, and the session's output device reset.
 #include <string.h>
 
 #include <string>
@@ -175,5 +175,16 @@ extern "C" int32_t MEDIA_CheckNeedLastQosNotify(uint32_t ulSsd, _SessStatisticQo
                                             q.uiDuration, *pIsNeedLastQosNotify);
     q.uiDisconnectReason = GetMediaServiceGlobal()->m_ulDisconnectReason;
     MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pIsNeedLastQosNotify(%d)", static_cast<int>(*pIsNeedLastQosNotify));
+    return MEDIA_OK;
+}
+
+extern "C" int32_t MEDIA_ResetOutputDevice(uint32_t ulSsd) {
+    const Site site = MEDIA_SITE;
+    Trace trace(site);
+    if (!InitTest(site, false)) return MEDIA_NOT_INIT;
+    if (Service().ResetOutputDevice(ulSsd) != 0) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "ResetOutputDevice fail");
+        return MEDIA_FAIL;
+    }
     return MEDIA_OK;
 }

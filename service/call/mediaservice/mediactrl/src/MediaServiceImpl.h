@@ -144,6 +144,10 @@ public:
     virtual int32_t SetMultiSliceMode(uint32_t id, uint32_t mode);
     // FEC (methods 2-4, per direction), ARQ (5) or HARQ (6) of a stream (1 video, 2 data, 3 audio: FEC switch).
     virtual void StartAntiLossCaps(uint32_t id, uint32_t method, uint32_t stream, uint32_t direction);
+    // Resets the output device of the session's audio channel: 0, -1 for an unknown session, or the session's
+    // failure.
+    int32_t ResetOutputDevice(uint32_t id);
+
     // ---- Tunnels, device status, stream controls, routes and statistics (-1 for a null record) ----
     // Socket type 1 for each switched-on stream, else 0, to both adapters; 0 only when both answer 0 (a missing
     // adapter fails).

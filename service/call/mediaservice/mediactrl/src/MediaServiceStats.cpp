@@ -21,6 +21,17 @@ void PutField(char* field, size_t size, const std::string& text) {
 
 } // namespace
 
+int32_t CMediaService::ResetOutputDevice(uint32_t id) {
+    CMediaSession* session = GetSessionById(id);
+    if (session == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "ssD invalid!");
+        return -1;
+    }
+    const int32_t ret = session->ResetOutputDevice();
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "ResetOutputDevice failed!");
+    return ret;
+}
+
 uint32_t FirewallModeConvert2MediaSockType(uint32_t mode) { return mode == 1 ? 2 : mode == 2 ? 3 : 0; }
 
 int32_t CMediaService::SetTunnelSockTypes(uint32_t audioType, uint32_t videoType) {
