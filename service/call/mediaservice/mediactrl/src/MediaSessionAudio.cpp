@@ -99,14 +99,14 @@ int32_t CMediaSession::OpenAudio(uint32_t audioSwitch) {
         }
         if (m_pAudioHandle == nullptr) {
             audio->GrellBindSubTunnel(4);
-            const int32_t ret = audio->OpenAudioHandle(&m_pAudioHandle);
+            const int32_t ret = WithHandle(m_pAudioHandle, [&](void** h) { return audio->OpenAudioHandle(h); });
             if (ret != 0) {
                 MEDIA_LOG(MEDIA_LOG_ERR, "Open audio handle failed");
                 return ret;
             }
             MEDIA_LOG(MEDIA_LOG_INFO, "Open audio handle:%p", m_pAudioHandle);
         }
-        result = audio->Open(&m_pAudioHandle, m_pAudioParams, audioSwitch);
+        result = WithHandle(m_pAudioHandle, [&](void** h) { return audio->Open(h, m_pAudioParams, audioSwitch); });
         if (result == 0 && m_pAudioHandle != nullptr) {
             if (m_uiMixing != 0) audio->SetMixingAudio(m_pAudioHandle, m_uiMixing);
             m_uiAudioMediaState = MEDIA_STATE_OPENED;
@@ -161,7 +161,7 @@ int32_t CMediaSession::CloseAudio(uint32_t audioSwitch) {
         MEDIA_LOG(MEDIA_LOG_INFO, "[preview]now close preview,change from done to none");
         m_uiAudioPreviewState = MEDIA_PREVIEW_NONE;
     }
-    const int32_t result = audio->Close(&m_pAudioHandle, audioSwitch);
+    const int32_t result = WithHandle(m_pAudioHandle, [&](void** h) { return audio->Close(h, audioSwitch); });
     if (result != 0) {
         MEDIA_LOG(MEDIA_LOG_ERR, "Close Audio failed");
     } else {
@@ -181,7 +181,7 @@ int32_t CMediaSession::CloseAudio(uint32_t audioSwitch) {
     m_uiAudioMediaState = MEDIA_STATE_CLOSED;
     if (m_pAudioParams->bEncoderOpen == 0 && m_pAudioParams->bDecoderOpen == 0) {
         MEDIA_LOG(MEDIA_LOG_INFO, "Try to close audio handle:%p", m_pAudioHandle);
-        const int32_t ret = audio->CloseAudioHandle(&m_pAudioHandle);
+        const int32_t ret = WithHandle(m_pAudioHandle, [&](void** h) { return audio->CloseAudioHandle(h); });
         if (ret != 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "Close audio handle failed");
             return ret;

@@ -838,3 +838,18 @@ void CMediaSession::CopySecsCryptoInfo(const _MEDIA_CRYPTO_PARAMS* pstCrypto, ui
     }
     if (direction == MEDIA_DIR_TX || direction == MEDIA_DIR_TXRX) PutSecsHalf(info.stLocal, secs);
 }
+
+void CMediaSession::StoreHandle(void*& slot, void* handle) {
+    CMediaService* service = media_session::RunningService();
+    CMediaSessionManager* manager = service != nullptr ? service->GetSessionManager() : nullptr;
+    if (manager != nullptr) {
+        manager->StoreHandle(slot, handle);
+    } else {
+        slot = handle;
+    }
+}
+
+void CMediaSessionManager::StoreHandle(void*& slot, void* handle) {
+    MediaLocker hold(m_lock);
+    slot = handle;
+}

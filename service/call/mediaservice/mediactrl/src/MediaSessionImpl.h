@@ -70,17 +70,17 @@ public:
     CMediaSession& operator=(const CMediaSession&) = delete;
 
     virtual void* GetAudioHandle() { return m_pAudioHandle; }
-    virtual void SetAudioHandle(void* handle) { m_pAudioHandle = handle; }
+    virtual void SetAudioHandle(void* handle) { StoreHandle(m_pAudioHandle, handle); }
     virtual CMediaAudioParams* GetAudioParamsPtr() { return m_pAudioParams; }
     // Replaces the audio record by a copy of params (null: no change); the copy's codec options are cleared.
     virtual void SetAudioParams(const CMediaAudioParams* params);
     virtual void* GetVideoHandle() { return m_pVideoHandle; }
-    virtual void SetVideoHandle(void* handle) { m_pVideoHandle = handle; }
+    virtual void SetVideoHandle(void* handle) { StoreHandle(m_pVideoHandle, handle); }
     virtual CMediaVideoParams* GetVideoParamsPtr() { return m_pVideoParams; }
     // Replaces the main video record by a copy of params (null: no change).
     virtual void SetVideoParams(const CMediaVideoParams* params);
     virtual void* GetDataHandle() { return m_pDataHandle; }
-    virtual void SetDataHandle(void* handle) { m_pDataHandle = handle; }
+    virtual void SetDataHandle(void* handle) { StoreHandle(m_pDataHandle, handle); }
     virtual CMediaVideoParams* GetDataParamsPtr() { return m_pDataParams; }
     // Replaces the data record by a copy of params (null: no change).
     virtual void SetDataParams(const CMediaVideoParams* params);
@@ -443,6 +443,16 @@ public:
     MediaMutex m_qosLock;
 
 private:
+    // Runs an adapter call that may make or drop one of the session's engine handles on a copy of it, then stores
+    // the result under the session table's lock, which the engine-event lookups on engine threads hold.
+    template <class Call>
+    int32_t WithHandle(void*& slot, Call&& call) {
+        void* handle = slot;
+        const int32_t result = call(&handle);
+        StoreHandle(slot, handle);
+        return result;
+    }
+    void StoreHandle(void*& slot, void* handle);
     // Whether sample index of series (0 MOS .. 5 second loss) is beyond its threshold.
     bool IsQosAbnormal(uint32_t series, uint32_t index) const;
     // The audio adapter when the session has its audio record; null (logged) otherwise.
@@ -497,6 +507,8 @@ public:
     // The lowest id whose handle of kind (1 audio, 2 video, 4 data) is handle; 0 when none.
     uint32_t GetSessionIdByHandle(void* handle, uint32_t kind);
     uint32_t GetSessionIdBySession(const CMediaSession* session);
+    // Stores an engine handle of a session under the table's lock, so that handle lookups never race its change.
+    void StoreHandle(void*& slot, void* handle);
     // The lowest id whose audio channel number (asked of the audio adapter, a synchronous media-thread request made
     // with the lock held) is channel; 0 when none or without an audio adapter.
     uint32_t GetSessionIdByAudioChannelId(uint32_t channel);

@@ -148,14 +148,14 @@ int32_t CMediaSession::OpenVideoStream(bool data, uint32_t videoSwitch) {
                 video->GrellBindSubTunnel(1, 0);
                 video->GrellBindSubTunnel(0, 11);
             }
-            result = video->OpenVideoHandle(&handle);
+            result = WithHandle(handle, [&](void** h) { return video->OpenVideoHandle(h); });
             if (result != 0) {
                 MEDIA_LOG(MEDIA_LOG_ERR, "%s", texts.handleFailed);
                 return result;
             }
             MEDIA_LOG(MEDIA_LOG_INFO, texts.handleOpened, handle);
         }
-        result = video->Open(&handle, params, videoSwitch);
+        result = WithHandle(handle, [&](void** h) { return video->Open(h, params, videoSwitch); });
         if (result != 0) {
             MEDIA_LOG(MEDIA_LOG_ERR, "Open %s failed", texts.lower);
         } else {
@@ -219,7 +219,7 @@ int32_t CMediaSession::CloseVideoStream(bool data, uint32_t videoSwitch) {
         MEDIA_LOG(MEDIA_LOG_INFO, "[preview]now close preview,change from done to none");
         previewState = MEDIA_PREVIEW_NONE;
     }
-    const int32_t result = video->Close(&handle, videoSwitch);
+    const int32_t result = WithHandle(handle, [&](void** h) { return video->Close(h, videoSwitch); });
     (data ? m_uiDataMediaState : m_uiVideoMediaState) = MEDIA_STATE_CLOSED;
     if (result != 0) {
         MEDIA_LOG(MEDIA_LOG_ERR, "Close %s failed", texts.lower);
@@ -236,7 +236,7 @@ int32_t CMediaSession::CloseVideoStream(bool data, uint32_t videoSwitch) {
     }
     if (params->bEncoderOpen != 0 || params->bDecoderOpen != 0) return result;
     MEDIA_LOG(MEDIA_LOG_INFO, "Try to close %s handle:%p", texts.lower, handle);
-    const int32_t ret = video->CloseVideoHandle(&handle);
+    const int32_t ret = WithHandle(handle, [&](void** h) { return video->CloseVideoHandle(h); });
     if (ret != 0) {
         MEDIA_LOG(MEDIA_LOG_ERR, "Close %s handle failed", texts.lower);
         return ret;
