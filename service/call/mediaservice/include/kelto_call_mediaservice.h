@@ -154,9 +154,11 @@ typedef struct _MediaSupportLog {
     int32_t iVideoLogSize;
 } _MediaSupportLog;
 
-/* Records the video engine hands to the coder-action and decode-success callbacks. */
+/* Records handed to the coder-action and decode-success callbacks. The coder action (24 bytes): channel kind (1
+ * video, 2 second video, 3 third kind, 5 unknown), three values of the engine, stream kind (0 video, 1 second
+ * video, 3 projection stream, 4 other), a fourth value of the engine. */
 typedef struct _tagMediaCoderInfo {
-    uint32_t aulWord[5];
+    uint32_t aulWord[6];
 } _tagMediaCoderInfo;
 typedef struct _tagMediaDecSuccInfo {
     uint32_t aulWord[4];

@@ -358,6 +358,16 @@ typedef struct tagMMV_SVC_TMMBR_SET_TABLE {
     } astEntry[MMV_TMMBR_MAX];
 } tagMMV_SVC_TMMBR_SET_TABLE;
 
+/* The video engine's coder action (its media type: 1 video, 2 second video, 4 projection stream; then four
+ * values) and decode success records. */
+typedef struct tagMMVCODECINFO {
+    uint32_t uiMediaType;
+    uint32_t auiValue[4];
+} tagMMVCODECINFO;
+typedef struct tagMMVDECODECSUCCINFO {
+    uint32_t auiWord[4];
+} tagMMVDECODECSUCCINFO;
+
 /* The engine's real-time report of one channel (event 22) or one SVC layer (event 34 carries 24 of them, one every
  * 192 bytes): the send side, the receive side, then the decoder in use. Texts end with a zero inside their field. */
 typedef struct tagMMVRTREPORT {

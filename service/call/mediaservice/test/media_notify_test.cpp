@@ -194,6 +194,49 @@ TEST_F(MediaNotify, EngineEntryPointsWrapEveryEventButNullUserData) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(&session), seen[2].params.auWord[0]);
 }
 
+_tagMediaCoderInfo g_coder;
+_tagMediaDecSuccInfo g_decoded;
+int g_coderAnswer = 0;
+int TakeCoder(unsigned int, _tagMediaCoderInfo* info) {
+    g_coder = *info;
+    return g_coderAnswer;
+}
+int TakeDecoded(unsigned int, _tagMediaDecSuccInfo* info) {
+    g_decoded = *info;
+    return 0;
+}
+
+TEST_F(MediaNotify, CoderActionsAreConvertedByMediaType) {
+    struct Case {
+        uint32_t mediaType, channel, stream;
+    } cases[] = {{1, 1, 0}, {2, 2, 1}, {3, 3, 4}, {4, 2, 3}, {0, 5, 4}, {9, 5, 4}};
+    mediatest::RouteLogToHost();
+    MEDIA_SetCoderHandlerActionCallback(TakeCoder);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mediaType);
+        tagMMVCODECINFO engine{c.mediaType, {11, 12, 13, 14}};
+        memset(&g_coder, 0xEE, sizeof(g_coder));
+        EXPECT_EQ(0, CMediaService::OnCoderHandleActionCallback(7, &engine));
+        const uint32_t want[6] = {c.channel, 11, 12, 13, c.stream, 14};
+        for (size_t i = 0; i < 6; ++i) EXPECT_EQ(want[i], g_coder.aulWord[i]) << "word " << i;
+    }
+    EXPECT_TRUE(HostLog::Get().Has("unsupport media type:9"));
+    g_coderAnswer = 3;
+    tagMMVCODECINFO engine{1, {}};
+    EXPECT_EQ(0, CMediaService::OnCoderHandleActionCallback(7, &engine));
+    EXPECT_TRUE(HostLog::Get().Has("g_pfnCoderHandleActionCallback fail, iRet : 3"));
+    g_coderAnswer = 0;
+    EXPECT_EQ(0, CMediaService::OnCoderHandleActionCallback(7, nullptr));
+    MEDIA_SetCoderHandlerActionCallback(nullptr);
+
+    MEDIA_SetDecSuccCallback(TakeDecoded);
+    tagMMVDECODECSUCCINFO decoded{{1, 2, 3, 4}};
+    EXPECT_EQ(0, CMediaService::OnDecoderSuccCallback(7, &decoded));
+    EXPECT_EQ(4u, g_decoded.aulWord[3]);
+    MEDIA_SetDecSuccCallback(nullptr);
+    mediatest::StopLog();
+}
+
 // The fake audio engine raises the events from its own thread, with the adapter as user data.
 class MediaEngineEventsAudio : public mediatest::AudioEngineTest {
 protected:

@@ -133,13 +133,51 @@ namespace {
 CMediaService* Service() { return GetMediaServiceGlobal()->m_pMediaService; }
 } // namespace
 
-int CMediaService::OnCoderHandleActionCallback(unsigned int uiHandle, _tagMediaCoderInfo* pstInfo) {
-    MEDIA_CODER_ACTION_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnCoderAction.load() : nullptr;
-    return pfn != nullptr ? pfn(uiHandle, pstInfo) : 0;
+void CMediaService::ConvertMediaType2ChannelType(uint32_t mediaType, uint32_t& channel, uint32_t& stream) {
+    switch (mediaType) {
+    case 1:
+        channel = 1;
+        stream = 0;
+        break;
+    case 2:
+        channel = 2;
+        stream = 1;
+        break;
+    case 3:
+        channel = 3;
+        stream = 4;
+        break;
+    case 4:
+        channel = 2;
+        stream = 3;
+        break;
+    default:
+        MEDIA_LOG(MEDIA_LOG_ERR, "unsupport media type:%d", static_cast<int>(mediaType));
+        channel = 5;
+        stream = 4;
+        break;
+    }
 }
-int CMediaService::OnDecoderSuccCallback(unsigned int uiHandle, _tagMediaDecSuccInfo* pstInfo) {
+
+int CMediaService::OnCoderHandleActionCallback(unsigned int uiHandle, tagMMVCODECINFO* pstInfo) {
+    MEDIA_CODER_ACTION_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnCoderAction.load() : nullptr;
+    if (pfn == nullptr || pstInfo == nullptr) return 0;
+    _tagMediaCoderInfo info{};
+    ConvertMediaType2ChannelType(pstInfo->uiMediaType, info.aulWord[0], info.aulWord[4]);
+    for (size_t i = 0; i < 3; ++i) info.aulWord[1 + i] = pstInfo->auiValue[i];
+    info.aulWord[5] = pstInfo->auiValue[3];
+    const int ret = pfn(uiHandle, &info);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "g_pfnCoderHandleActionCallback fail, iRet : %d", ret);
+    return 0;
+}
+int CMediaService::OnDecoderSuccCallback(unsigned int uiHandle, tagMMVDECODECSUCCINFO* pstInfo) {
     MEDIA_DEC_SUCC_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnDecSucc.load() : nullptr;
-    return pfn != nullptr ? pfn(uiHandle, pstInfo) : 0;
+    if (pfn == nullptr || pstInfo == nullptr) return 0;
+    _tagMediaDecSuccInfo info{};
+    memcpy(info.aulWord, pstInfo->auiWord, sizeof(info.aulWord));
+    const int ret = pfn(uiHandle, &info);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "g_pfnDecoderSuccCallback fail, iRet : %d", ret);
+    return 0;
 }
 int CMediaService::OnSarvoIFrameCallBack(unsigned int uiValue) {
     MEDIA_SARVO_IFRAME_CALLBACK pfn = Service() != nullptr ? Service()->m_pfnSarvoIFrame.load() : nullptr;

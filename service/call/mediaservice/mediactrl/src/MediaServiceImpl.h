@@ -200,8 +200,13 @@ public:
     // Stores the service notify function (always Media_NotifyCallback here); an atomic process slot.
     static void SetNotifyCallback(void (*pfn)(tagMediaserviceNtfStruct*));
     // The video engine's further callbacks: each hands its values to the host's function of the same kind.
-    static int OnCoderHandleActionCallback(unsigned int uiHandle, _tagMediaCoderInfo* pstInfo);
-    static int OnDecoderSuccCallback(unsigned int uiHandle, _tagMediaDecSuccInfo* pstInfo);
+    // The coder action is handed on converted (ConvertMediaType2ChannelType), the decode success as a 16-byte copy;
+    // a null engine record calls nobody. 0 always.
+    static int OnCoderHandleActionCallback(unsigned int uiHandle, tagMMVCODECINFO* pstInfo);
+    static int OnDecoderSuccCallback(unsigned int uiHandle, tagMMVDECODECSUCCINFO* pstInfo);
+    // The engine's media type (1 video, 2 second video, 3, 4 projection stream) as channel and stream kinds: 1/0,
+    // 2/1, 3/4, 2/3; any other 5/4 (logged).
+    static void ConvertMediaType2ChannelType(uint32_t mediaType, uint32_t& channel, uint32_t& stream);
     static int OnSarvoIFrameCallBack(unsigned int uiValue);
     static int OnSarvoSecCapsCallBack(unsigned int uiFirst, unsigned int uiSecond);
     static int OnSarvoMtuCallBack(unsigned int uiFirst, unsigned int uiSecond);
