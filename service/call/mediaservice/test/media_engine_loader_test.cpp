@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 
 #include "MediaFrame.h"
@@ -181,6 +182,47 @@ TEST_F(MediaEngineLoaderShipped, AudioSwitchOffLoadsNoAudioEngine) {
     ASSERT_EQ(0, m_init(&init));
     EXPECT_FALSE(testkit::FakeMediaEngine(EngineDir("complete") + "libkelto_call_audio.so").Loaded());
     EXPECT_TRUE(testkit::FakeMediaEngine(EngineDir("complete") + "libkelto_call_video.so").Loaded());
+    EXPECT_EQ(0, m_uninit());
+}
+
+
+// The shipped library's own entry points, for a notify function that hands raw events back as the projection
+// client does.
+int32_t (*g_shippedDoAudio)(void*, uint32_t, void*, uint32_t) = nullptr;
+std::atomic<int> g_shippedRaw{0};
+void HandBack(void*, _CallBackParams* p) {
+    if (p->notifyType != MEDIA_NTF_RAW_AUDIO) return;
+    ++g_shippedRaw;
+    g_shippedDoAudio(reinterpret_cast<void*>(p->auWord[0]), static_cast<uint32_t>(p->auWord[1]),
+                     reinterpret_cast<void*>(p->auWord[3]), static_cast<uint32_t>(p->auWord[4]));
+}
+
+using MediaEngineEventsShipped = MediaEngineLoaderShipped;
+
+TEST_F(MediaEngineEventsShipped, EventsKeepComingWhileTheServiceStops) {
+    int32_t (*setNotify)(PFN_MEDIA_NOTIFY_CALLBACK, void*) = nullptr;
+    Bind(setNotify, "MEDIA_SetNotifyCallback");
+    Bind(g_shippedDoAudio, "MEDIA_DoAudioCallBack");
+    ASSERT_NE(nullptr, setNotify);
+    ASSERT_NE(nullptr, g_shippedDoAudio);
+    _MediaInit init{};
+    init.ulAudioSwitch = 1;
+    ASSERT_EQ(0, m_init(&init));
+    ASSERT_EQ(0, setNotify(HandBack, nullptr));
+    // Held across the stop, so the engine library and its event thread outlive it.
+    testkit::FakeMediaEngine audio(EngineDir("complete") + "libkelto_call_audio.so");
+    ASSERT_TRUE(audio.Loaded());
+    const uint32_t buf[2] = {1, 2};
+    // Event 20 goes to the media thread, which the stop ends; 4 asks the adapter for its devices.
+    const uint32_t events[] = {26, 20, 4, 1000, 12};
+    for (int i = 0; i < 2000; ++i) {
+        ASSERT_EQ(0, audio.RaiseEvent(0x77, events[i % 5], buf, sizeof(buf)));
+    }
+    EXPECT_EQ(0, m_uninit());
+    audio.WaitEvents();
+    EXPECT_GT(g_shippedRaw.load(), 0);
+    EXPECT_EQ(0, setNotify(nullptr, nullptr));
+    EXPECT_EQ(0, m_init(&init)) << "the service starts again";
     EXPECT_EQ(0, m_uninit());
 }
 
