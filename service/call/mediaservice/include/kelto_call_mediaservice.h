@@ -266,6 +266,106 @@ MEDIA_API int32_t MEDIA_DoSecondVideoCallBack(void* hHandle, uint32_t ulEvent, v
 /* Kept for callers that register a T.140 text function: does nothing. */
 MEDIA_API void MEDIA_RDCSetT140CallBack(void);
 
+/* ---- Devices, volumes, played files and stream controls ----
+ * Each checks the initialised flag (2) and its record (3) first; 1 when the service or engine refused. */
+
+/* A device (index, passed on unchanged) and a volume or level. */
+typedef struct tagMEDIA_VOLUME_INFO {
+    uint8_t ucIndex;
+    uint16_t usVolume;
+} tagMEDIA_VOLUME_INFO;
+
+/* An audio file to play into a call; the service writes the handle back. */
+typedef struct tagMEDIA_PLAY_FILE {
+    uint32_t playmode;           /* 1: a coded stream, whose codec name is at most 31 characters */
+    int32_t tcFileValue;
+    uint32_t handle;
+    char fileName[256];
+    uint32_t loops;
+    int32_t iFileFormat;
+    float fVolumeScale;
+    int32_t iForceLocalPlay;
+    char codecName[32];
+    uint32_t clockRate;
+    int32_t iMediaType;
+    uint32_t bOpenMedia;         /* 1: the file's end goes to the Ex notify function */
+} tagMEDIA_PLAY_FILE;
+
+/* A module control of a session's video or second-video stream. */
+typedef struct tagMEDIA_STREAM_CONTROL {
+    uint32_t ulSsd;
+    uint8_t ucOption;
+    uint8_t ucModule;
+    uint32_t ulSync;
+} tagMEDIA_STREAM_CONTROL;
+
+/* An operation on a session's second-video stream; switch 1 forgets its remote window. */
+typedef struct tagMEDIA_STREAM_OPERATE {
+    uint32_t ulSsd;
+    uint8_t ucDirection;
+    uint8_t ucSwitch;
+} tagMEDIA_STREAM_OPERATE;
+
+/* A DTMF digit for a session: session id, mode, key. */
+typedef struct tagMEDIA_REDIAL {
+    uint32_t ulSsd;
+    uint32_t ulMode;
+    uint32_t ulKey;
+} tagMEDIA_REDIAL;
+
+/* The audio and video switches (tunnel) or firewall modes (1 and 2 select the two Grell socket types). */
+typedef struct tagMEDIA_TUNNEL_FLAG {
+    uint32_t ulAudio;
+    uint32_t ulVideo;
+} tagMEDIA_TUNNEL_FLAG;
+
+/* The speaker volume of a device into the record (written also after a failure). */
+MEDIA_API int32_t MEDIA_GetSpeakVolume(tagMEDIA_VOLUME_INFO* pstVolume);
+/* Sets a device's speaker volume; the value is kept for later sessions even when the engine refuses. */
+MEDIA_API int32_t MEDIA_SetSpeakerVolume(tagMEDIA_VOLUME_INFO* pstVolume);
+/* The microphone volume of a device into the record (written also after a failure). */
+MEDIA_API int32_t MEDIA_GetMicVolume(tagMEDIA_VOLUME_INFO* pstVolume);
+/* Sets a device's microphone volume; kept as MEDIA_SetSpeakerVolume keeps its value. */
+MEDIA_API int32_t MEDIA_SetMicVolume(tagMEDIA_VOLUME_INFO* pstVolume);
+/* The microphone input level (low 8 bits) into the record; 3 also without an audio adapter. */
+MEDIA_API int32_t MEDIA_GetMicInputLevel(tagMEDIA_VOLUME_INFO* pstLevel);
+/* The speaker output level (low 8 bits) into the record; 3 also without an audio adapter. */
+MEDIA_API int32_t MEDIA_GetSpeakOutputLevel(tagMEDIA_VOLUME_INFO* pstLevel);
+/* The engine's volume scale of a device type: its result; 2 (no line) before MEDIA_Init, 3 without an adapter. */
+MEDIA_API int32_t MEDIA_SetAudioVolumeScale(uint32_t uiDeviceType, float fScale);
+/* As MEDIA_SetAudioVolumeScale, reading the scale; a null pointer gives 3 without a line. */
+MEDIA_API int32_t MEDIA_GetAudioVolumeScale(uint32_t uiDeviceType, float* pfScale);
+/* The engine's redundant payload switch: its result (2 before MEDIA_Init, 3 without an adapter). */
+MEDIA_API int32_t MEDIA_SetAudioIsToUseRedPt(uint32_t uiSwitch);
+/* The engine's speed adaptation switch: its result (2 before MEDIA_Init, 3 without an adapter). */
+MEDIA_API int32_t MEDIA_EnableUpDownSpeed(uint32_t uiSwitch);
+/* Plays a file; its handle is written back and it joins the list of played files. 3 for play mode 1 with a codec
+ * name of 32 characters. */
+MEDIA_API int32_t MEDIA_PlayFile(tagMEDIA_PLAY_FILE* pstPlayFile);
+/* Stops a listed played file (or handle 5, listed or not) and drops it from the list even when the engine
+ * refuses (1). 3 for any other unlisted handle. */
+MEDIA_API int32_t MEDIA_EndPlayFile(uint32_t uiHandle, uint32_t uiPlayMode);
+/* Sends a DTMF digit on the session's audio channel. */
+MEDIA_API int32_t MEDIA_Redial(tagMEDIA_REDIAL* pstReDial);
+/* Tunnel socket type 1 for each switched-on stream, to both engines. */
+MEDIA_API int32_t MEDIA_SetKavun(tagMEDIA_TUNNEL_FLAG* pstKavunFlag);
+/* The socket types of the two firewall modes, to both engines. */
+MEDIA_API int32_t MEDIA_SetFireWallMode(tagMEDIA_TUNNEL_FLAG* pstGrellFlag);
+/* The audio route of the engine. */
+MEDIA_API int32_t MEDIA_SetAudioRoute(uint8_t ucRoute);
+/* The audio route of the engine into the byte. */
+MEDIA_API int32_t MEDIA_GetAudioRoute(uint8_t* puiAudioRoute);
+/* The audio device status into the byte. */
+MEDIA_API int32_t MEDIA_GetDeviceStatus(uint8_t* puiStatus);
+/* A module control of the session's main video. */
+MEDIA_API int32_t MEDIA_VideoControl(tagMEDIA_STREAM_CONTROL* pstVideoControl);
+/* A module control of the session's second video (the projection client's shared screen). */
+MEDIA_API int32_t MEDIA_SecondVideoControl(tagMEDIA_STREAM_CONTROL* pstSecondVideoControl);
+/* An operation on the session's second video. */
+MEDIA_API int32_t MEDIA_SecondVideoOperate(tagMEDIA_STREAM_OPERATE* pstSecondVideoOperate);
+/* Hands a handle to the video engine; 1 without a video adapter or when the engine refuses. */
+MEDIA_API int32_t MEDIA_SetIpcHandle(uint32_t uiHandle);
+
 /* ---- Session statistics and end-of-call quality ---- */
 
 /* A session's audio figures. Fields marked "untouched" are never written by the service. */
@@ -1226,6 +1326,59 @@ typedef struct _MEDIA_CRYPTO_PARAMS {
         tagMEDIA_SECS_PARAMS stSecs;
     } unCrypto;
 } _MEDIA_CRYPTO_PARAMS;
+
+/* ---- Sessions and channels ----
+ * A session groups the channels of one call. The channel calls are forwarders: no lock and no initialised test;
+ * an unknown session id gives -1 (the two questions 0) with an error line of the service. A host serialises the
+ * calls on one session itself. */
+
+/* Creates a session under the service lock; protocols 0 and 1 also reserve an RTP index in the audio engine (a
+ * failed reservation is logged, the session is made all the same). 0 with the id stored; 1 no audio adapter or
+ * the service failed; 2 not initialised; 3 null id pointer. */
+MEDIA_API int32_t MEDIA_CreateSession(uint32_t uiCallId, uint32_t enCallProtocol, uint32_t bRtpRedirection,
+                                      uint32_t* puiSessionId);
+/* Releases the session's RTP index (a failure is logged) and deletes it. 0 (also for an unknown id); 2 not
+ * initialised. */
+MEDIA_API int32_t MEDIA_DeleteSession(uint32_t ulSsd);
+/* FEC, ARQ or HARQ of one stream of the session; the outcome is not reported. 0; 2 not initialised. */
+MEDIA_API int32_t MEDIA_StartAntiLossCaps(uint32_t ulSsd, uint32_t uiAntiLossMethod, uint32_t uiSteamType,
+                                          uint32_t enMediaDir);
+/* The RTP header extension of the main video (stream type 1) or second video (2). 0; 1 unknown session, other
+ * stream type, no channel, or the engine refused; 2 not initialised. */
+MEDIA_API int32_t MEDIA_SetExtendRtpHeadId(uint32_t ulSsd, uint32_t uiStreamType, uint32_t bEnableExtRtpHead,
+                                           uint32_t uiExtendRtpHeadId);
+/* The local address and ports of a channel type (4: the ICP audio address); ports are pre-opened on the first
+ * query. */
+MEDIA_API int32_t MEDIA_GetLocalAddr(uint32_t ulSsd, uint32_t enMediaType, _MEDIA_NET_ADDR_S* pstAddr);
+/* Stores the remote address of a channel type. */
+MEDIA_API int32_t MEDIA_SetRemoteAddr(uint32_t ulSsd, uint32_t enMediaType, _MEDIA_NET_ADDR_S* pstAddr);
+/* Stores the keys of one direction of a channel type; call before the channel is opened. */
+MEDIA_API int32_t MEDIA_SetCryptoInfo(uint32_t ulSsd, uint32_t enMediaType, uint32_t enMediaDir, uint8_t ucValue,
+                                      _MEDIA_CRYPTO_PARAMS* pstCrypto);
+/* Opens the channel the record describes (its type and direction). */
+MEDIA_API int32_t MEDIA_OpenChannel(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstChanParams);
+/* Applies the stored keys of a direction to the running main video. */
+MEDIA_API int32_t MEDIA_UpdateSrtp(uint32_t ulSsd, uint32_t enMediaDir);
+/* Closes a channel direction; a receive or both-ways close first stops the session's recording. */
+MEDIA_API int32_t MEDIA_CloseChannel(uint32_t ulSsd, uint32_t enMediaType, uint32_t enMediaDir);
+/* Starts an opened channel direction. */
+MEDIA_API int32_t MEDIA_StartChannel(uint32_t ulSsd, uint32_t enMediaType, uint32_t enMediaDir);
+/* Stops a channel direction (the main video's capture stops too). */
+MEDIA_API int32_t MEDIA_StopChannel(uint32_t ulSsd, uint32_t enMediaType, uint32_t enMediaDir);
+/* As MEDIA_StopChannel; ulValue 0 keeps the capture of a send main video running. */
+MEDIA_API int32_t MEDIA_StopChannelEx(uint32_t ulSsd, uint32_t enMediaType, uint32_t enMediaDir, uint32_t ulValue);
+/* Non-zero when the keys of the direction changed since the channel was opened; 0 for an unknown session. */
+MEDIA_API uint32_t MEDIA_IsChanSrtpInfoChanged(uint32_t ulSsd, uint32_t enMediaType, uint32_t enMediaDir);
+/* Non-zero when the record needs the channel restarted; 0 for an unknown session. */
+MEDIA_API uint32_t MEDIA_IsNeedRestartChannel(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstChanParams);
+/* Applies a changed record to a running channel: nothing, a new address, a codec update or a restart. */
+MEDIA_API int32_t MEDIA_UpdateChannel(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstChanParams);
+/* The six channel records of the session; -1 for a null record. */
+MEDIA_API int32_t MEDIA_GetChannelInfo(uint32_t ulSsd, tagMEDIA_CHAN_INFO* pstChanInfo);
+/* The latest real-time figures of the session's streams; -1 for a null record. */
+MEDIA_API int32_t MEDIA_GetRealTimeInfo(uint32_t ulSsd, tagMEDIA_REALTIME_INFO* pstRealTimeInfo);
+/* Stores a second-video record without telling the engine. */
+MEDIA_API int32_t MEDIA_SaveChanParam(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstChanParams);
 
 #ifdef __cplusplus
 static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "network address");

@@ -98,6 +98,11 @@ void CMediaPlayFileList::Remove(int32_t handle) {
                     m_entries.end());
 }
 
+bool CMediaPlayFileList::Contains(int32_t handle) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::any_of(m_entries.begin(), m_entries.end(), [handle](const Entry& e) { return e.handle == handle; });
+}
+
 bool CMediaPlayFileList::IsOpenMedia(int32_t handle) {
     std::vector<Entry> copy;
     {

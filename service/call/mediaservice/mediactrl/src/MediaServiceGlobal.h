@@ -80,6 +80,8 @@ public:
     void Clear();
     void Add(int32_t handle, bool openMedia);
     void Remove(int32_t handle);
+    // True when an entry of this handle is listed.
+    bool Contains(int32_t handle);
     // True for the first entry of this handle opened with media callbacks.
     bool IsOpenMedia(int32_t handle);
 

@@ -144,6 +144,19 @@ public:
     virtual int32_t SetMultiSliceMode(uint32_t id, uint32_t mode);
     // FEC (methods 2-4, per direction), ARQ (5) or HARQ (6) of a stream (1 video, 2 data, 3 audio: FEC switch).
     virtual void StartAntiLossCaps(uint32_t id, uint32_t method, uint32_t stream, uint32_t direction);
+    // ---- Volumes, DTMF and played files (-1 for a null record or without the audio adapter) ----
+    int32_t GetSpeakerVolume(CMediaParserVolume* req);
+    // The common speaker volume keeps the value even when the engine refuses (or is missing).
+    int32_t SetSpeakerVolume(CMediaParserVolume* req);
+    // Kind 0 reads the input level, any other kind the volume.
+    int32_t GetMicroPhoneVolume(CMediaParserVolume* req);
+    int32_t SetMicroPhoneVolume(CMediaParserVolume* req);
+    // A missing session sets the request's word to 6; -1 also without the session's audio channel.
+    int32_t ReDial(CReDial* req);
+    // The engine writes the new handle into the request's parameters.
+    int32_t StartPlayFile(CStartPlayFile* req);
+    int32_t StopPlayFile(CStopPlayFile* req);
+
     // Resets the output device of the session's audio channel: 0, -1 for an unknown session, or the session's
     // failure.
     int32_t ResetOutputDevice(uint32_t id);
@@ -247,6 +260,8 @@ public:
 
 private:
     int32_t SetTunnelSockTypes(uint32_t audioType, uint32_t videoType);
+    int32_t StoreVolume(const CMediaParserVolume* req, bool speaker);
+    int32_t PlayFile(CStartPlayFile* req, bool start);
     int32_t StreamControl(bool data, const CVideoControl* req);
     // The session of id from the manager, misses logged as the mixing calls log them.
     CMediaSession* ManagedSession(uint32_t id);
