@@ -14,6 +14,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "kelto_mma_records.h"
+
 #define MEDIA_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
@@ -365,6 +367,78 @@ MEDIA_API int32_t MEDIA_SecondVideoControl(tagMEDIA_STREAM_CONTROL* pstSecondVid
 MEDIA_API int32_t MEDIA_SecondVideoOperate(tagMEDIA_STREAM_OPERATE* pstSecondVideoOperate);
 /* Hands a handle to the video engine; 1 without a video adapter or when the engine refuses. */
 MEDIA_API int32_t MEDIA_SetIpcHandle(uint32_t uiHandle);
+
+/* ---- Projection aux stream, key frames and TMMBR ---- */
+
+/* A TMMBR request: the third word is the requested value; the first two are not read. */
+typedef struct tagMEDIA_TMMBR_REQ {
+    uint32_t aulWord[3];
+} tagMEDIA_TMMBR_REQ;
+
+/* Asks for a key frame: stream 2 the second video (aux), any other the main video. 0, or 1 ("SendKeyFrame fail")
+ * also for an unknown session. No lock: may be called from inside the notify function. */
+MEDIA_API int32_t MEDIA_SendIdr(uint32_t ulSsd, int32_t iStream);
+/* Hands a TMMBR value on: stream 1 the second video, any other the main video. 0, 1, or 3 for a null record. */
+MEDIA_API int32_t MEDIA_RecvTmmbr(uint32_t ulSsd, int32_t iStream, tagMEDIA_TMMBR_REQ* pstTmmbrReq);
+/* The MTU of the session's second video. 0, 1, or 2 ("g_bInitial false ") before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_SetSarvoAuxMTU(uint32_t ulSsd, uint32_t uiMtu);
+/* The slice mode (session 0: the engine only). 0, 1, or 2 before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_SetMultiSliceMode(uint32_t ulSsd, uint32_t uiMode);
+/* A new size and frame rate for the aux encoder: the service's result unchanged (-1 for an unknown session). */
+MEDIA_API int32_t MEDIA_UpdateSarvoAuxCodec(uint32_t ulSsd, uint32_t uiWidth, uint32_t uiHeight,
+                                            uint32_t uiFrameRate);
+/* The TMMBR bandwidth of a channel type, under the lock: the service's result; 2 (no line) before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_SetTmmbr(uint32_t ulSsd, uint32_t enMediaType, uint32_t uiValue);
+/* The main video's stored TMMBR bandwidth into the word: the service's result unchanged. */
+MEDIA_API int32_t MEDIA_GetVideoTmmbrBuffer(uint32_t ulSsd, uint32_t* puiValue);
+/* The key-frame window of the data stream. 0, 1, or 2 before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_SetReqIdrUpdateDataWin(uint32_t uiWindow);
+/* The aux stream's remote port, posted to the engine: 0 once posted (the engine's answer is not seen); 1 without a
+ * video adapter; 2 before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_SetAuxRemotePort(uint32_t uiCallIndex, uint32_t uiRmtPort);
+/* Network adaptation of the main video, under the lock; nothing is reported. */
+MEDIA_API void MEDIA_EnableVideoNetAte(uint32_t uiSwitch);
+/* Not supported here: always 1, nothing changes. */
+MEDIA_API int32_t MEDIA_SetRemoteAuxRtpAddr(void);
+
+/* ---- Audio engine controls ----
+ * Mute readers, loops and MEDIA_SetAllDecParams write "media has not init!" before MEDIA_Init (2); the engine
+ * calls return 2 without a line. 1 for a missing session or adapter or an engine failure. */
+
+/* The microphone mute state into the int. 3 for a null pointer ("piMute is NULL"). */
+MEDIA_API int32_t MEDIA_GetMicDevMute(int32_t* piMute);
+/* The speaker mute state; 3 for a null pointer, without a line. */
+MEDIA_API int32_t MEDIA_GetSpkDevMute(int32_t* piMute);
+/* The wave-out mute state; 3 for a null pointer, without a line. */
+MEDIA_API int32_t MEDIA_GetWaveoutMute(int32_t* piMute);
+/* The local audio loop of the session. */
+MEDIA_API int32_t MEDIA_SetLocalAudioLoop(uint32_t ulSsd, uint32_t bEnable);
+/* The remote audio loop of the session. */
+MEDIA_API int32_t MEDIA_SetRmtAudioLoop(uint32_t ulSsd, uint32_t uiLoopType);
+/* Connects the engine's TC link; the engine writes the reason. 3 (no line) for a null text or reason. */
+MEDIA_API int32_t MEDIA_ConnectTC(const char* pcText, int32_t* piReason);
+/* Disconnects the engine's TC link. */
+MEDIA_API int32_t MEDIA_DisconnectTC(void);
+/* The engine's network adaptation mode. */
+MEDIA_API int32_t MEDIA_SetNetAte(int32_t iMode);
+/* The engine's jitter buffer; 3 (no line) for a null record. */
+MEDIA_API int32_t MEDIA_SetJitBuf_Params(tagMEDIA_S_JITBUF_PARAMS* pstParams);
+/* The engine's close wait. */
+MEDIA_API int32_t MEDIA_SetAudioCloseWait(int32_t iCloseWait);
+/* The engine's OpenSL ES mode. */
+MEDIA_API int32_t MEDIA_SetOpenSLESMode(int32_t iMode);
+/* The packet redundancy inside the Grell tunnel; 3 (no line) for a null record. */
+MEDIA_API int32_t MEDIA_SetAudioPktRedNumInGrell(tagMedia_S_AUDIO_PKT_RED_NUM_GRELL* pstRedNum);
+/* The engine's link type. */
+MEDIA_API int32_t MEDIA_SetLinkType(uint32_t uiLinkType);
+/* Switches the audio engine; 2 (no line) before MEDIA_Init, 3 without an audio adapter. */
+MEDIA_API int32_t MEDIA_MediaEnableAudioEngine(uint32_t uiSwitch);
+/* The engines' automatic test mode (audio, then video); 1 when an adapter is missing. No lock, no flag test. */
+MEDIA_API int32_t MEDIA_EnableTestCallback(int32_t iSwitch);
+/* Empty audio packets while muted: the service's result unchanged (-1 without an audio adapter). */
+MEDIA_API int32_t MEDIA_SetSendEmptyAudioPktEnable(uint32_t uiSwitch);
+/* Chip encryption of the audio engine: the service's result unchanged (-1 without an audio adapter). */
+MEDIA_API int32_t MEDIA_SetAudioEnableChipEncrypt(uint32_t uiSwitch);
 
 /* ---- Session statistics and end-of-call quality ---- */
 
@@ -1379,6 +1453,9 @@ MEDIA_API int32_t MEDIA_GetChannelInfo(uint32_t ulSsd, tagMEDIA_CHAN_INFO* pstCh
 MEDIA_API int32_t MEDIA_GetRealTimeInfo(uint32_t ulSsd, tagMEDIA_REALTIME_INFO* pstRealTimeInfo);
 /* Stores a second-video record without telling the engine. */
 MEDIA_API int32_t MEDIA_SaveChanParam(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstChanParams);
+/* (Audio engine controls, declared here beside the channel record.) Fills the codec fields (payload type, rate in Hz, name) of count audio records from their protocols and hands
+ * them to the session's decoders. A first record of another channel type changes nothing (0). 3 for a null array. */
+MEDIA_API int32_t MEDIA_SetAllDecParams(uint32_t ulSsd, uint32_t uiCount, tagMEDIA_CHAN_PARAMS* pstChanParams);
 
 #ifdef __cplusplus
 static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "network address");

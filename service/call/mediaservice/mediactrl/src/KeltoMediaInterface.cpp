@@ -27,6 +27,17 @@ bool ArgTest(const Site& site, std::initializer_list<PointerArg> args) {
     return true;
 }
 
+CMediaSession* SessionOf(const Site& site, uint32_t id, int32_t& refused) {
+    refused = MEDIA_NOT_INIT;
+    if (!InitTest(site, false)) return nullptr;
+    CMediaSession* session = Service().GetSessionById(id);
+    if (session == nullptr) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pSession is NULL");
+        refused = MEDIA_FAIL;
+    }
+    return session;
+}
+
 } // namespace mediaframe
 
 namespace {

@@ -78,12 +78,9 @@ extern "C" int32_t MEDIA_SetExtendRtpHeadId(uint32_t ulSsd, uint32_t uiStreamTyp
                                             uint32_t uiExtendRtpHeadId) {
     const Site site = MEDIA_SITE;
     Trace trace(site);
-    if (!InitTest(site, false)) return MEDIA_NOT_INIT;
-    CMediaSession* session = Service().GetSessionById(ulSsd);
-    if (session == nullptr) {
-        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pSession is NULL");
-        return MEDIA_FAIL;
-    }
+    int32_t refused = 0;
+    CMediaSession* session = SessionOf(site, ulSsd, refused);
+    if (session == nullptr) return refused;
     CVideo* video = nullptr;
     void* handle = nullptr;
     if (uiStreamType == 2) {

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "MediaMsg.h"
@@ -157,9 +158,15 @@ public:
     int32_t StartPlayFile(CStartPlayFile* req);
     int32_t StopPlayFile(CStopPlayFile* req);
 
-    // Resets the output device of the session's audio channel: 0, -1 for an unknown session, or the session's
-    // failure.
+    // Session forwarders: -1 for an unknown session, else the session's result (a failure logged).
     int32_t ResetOutputDevice(uint32_t id);
+    int32_t SetTmmbr(uint32_t id, uint32_t mediaType, uint32_t value);
+    int32_t GetVideoTmmbrBuffer(uint32_t id, uint32_t* out);
+    // The video adapter's result; 0 without it.
+    int32_t SetReqIdrUpdateDataWin(uint32_t value);
+    // The audio adapter's result (a failure logged); -1 without it.
+    int32_t SetSendEmptyAudioPktEnable(uint32_t on);
+    int32_t SetAudioEnableChipEncrypt(uint32_t on);
 
     // ---- Tunnels, device status, stream controls, routes and statistics (-1 for a null record) ----
     // Socket type 1 for each switched-on stream, else 0, to both adapters; 0 only when both answer 0 (a missing
@@ -262,6 +269,7 @@ private:
     int32_t SetTunnelSockTypes(uint32_t audioType, uint32_t videoType);
     int32_t StoreVolume(const CMediaParserVolume* req, bool speaker);
     int32_t PlayFile(CStartPlayFile* req, bool start);
+    int32_t SessionForward(uint32_t id, const char* failText, const std::function<int32_t(CMediaSession&)>& call);
     int32_t StreamControl(bool data, const CVideoControl* req);
     // The session of id from the manager, misses logged as the mixing calls log them.
     CMediaSession* ManagedSession(uint32_t id);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
@@ -21,14 +22,49 @@ void PutField(char* field, size_t size, const std::string& text) {
 
 } // namespace
 
-int32_t CMediaService::ResetOutputDevice(uint32_t id) {
+int32_t CMediaService::SessionForward(uint32_t id, const char* failText,
+                                      const std::function<int32_t(CMediaSession&)>& call) {
     CMediaSession* session = GetSessionById(id);
     if (session == nullptr) {
         MEDIA_LOG(MEDIA_LOG_ERR, "ssD invalid!");
         return -1;
     }
-    const int32_t ret = session->ResetOutputDevice();
-    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "ResetOutputDevice failed!");
+    const int32_t ret = call(*session);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "%s", failText);
+    return ret;
+}
+
+int32_t CMediaService::ResetOutputDevice(uint32_t id) {
+    return SessionForward(id, "ResetOutputDevice failed!", [](CMediaSession& s) { return s.ResetOutputDevice(); });
+}
+
+int32_t CMediaService::SetTmmbr(uint32_t id, uint32_t mediaType, uint32_t value) {
+    return SessionForward(id, "SetTmmbr failed!", [&](CMediaSession& s) { return s.SetTmmbr(mediaType, value); });
+}
+
+int32_t CMediaService::GetVideoTmmbrBuffer(uint32_t id, uint32_t* out) {
+    return SessionForward(id, "GetVideoTmmbrBuffer failed!",
+                          [&](CMediaSession& s) { return s.GetVideoTmmbrBuffer(out); });
+}
+
+int32_t CMediaService::SetReqIdrUpdateDataWin(uint32_t value) {
+    MEDIA_TRACE();
+    return m_pVideo != nullptr ? m_pVideo->SetReqIdrUpdateDataWin(value) : 0;
+}
+
+int32_t CMediaService::SetSendEmptyAudioPktEnable(uint32_t on) {
+    MEDIA_TRACE();
+    if (m_pAudio == nullptr) return -1;
+    const int32_t ret = m_pAudio->SetSendEmptyAudioPktEnable(on);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "m_pAudio->SetSendEmptyAudioPktEnable failed, ret:%d", static_cast<int>(ret));
+    return ret;
+}
+
+int32_t CMediaService::SetAudioEnableChipEncrypt(uint32_t on) {
+    MEDIA_TRACE();
+    if (m_pAudio == nullptr) return -1;
+    const int32_t ret = m_pAudio->SetAudioEnableChipEncrypt(on);
+    if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "m_pAudio->SetAudioEnableChipEncrypt failed, ret:%d", static_cast<int>(ret));
     return ret;
 }
 
