@@ -268,6 +268,159 @@ MEDIA_API int32_t MEDIA_DoSecondVideoCallBack(void* hHandle, uint32_t ulEvent, v
 /* Kept for callers that register a T.140 text function: does nothing. */
 MEDIA_API void MEDIA_RDCSetT140CallBack(void);
 
+/* ---- Capability records ----
+ * The setters read only the parts their mask words select; the getters allocate arrays that belong to the caller
+ * until MEDIA_ReleaseMem. Results: 0; 1 the service failed; 2 not initialised; 3 null record or a rejected field;
+ * 4 an array could not be allocated (none is left allocated). */
+
+/* Audio devices: device mask 0x1 capture index, 0x2 input file (only without 0x1), 0x4 playback index, 0x8 the four
+ * processing options. Values below -1 count as -1. */
+typedef struct tagMEDIA_AUDIO_DEVICE {
+    int32_t iCapturerIndex;
+    char strInfileName[256];
+    int32_t iPlaybackIndex;
+    uint32_t uiReserved;
+    int32_t iOptionAnc;
+    int32_t iOptionAec;
+    int32_t iOptionAgc;
+    int32_t iOptionAlt;
+    uint32_t uiParamMask;
+} tagMEDIA_AUDIO_DEVICE;
+
+/* Audio parameters: mask 0x1 input gain, 0x2 output gain, 0x4 Dvi/Dvo (each by its DV mask bit 0x1/0x2), 0x10 the
+ * VAD flag (any non-zero value is 1). */
+typedef struct tagMEDIA_AUDIO_PARAMS {
+    int32_t iInGain;
+    int32_t iOutGain;
+    int32_t iDvi;
+    int32_t iDvo;
+    uint32_t uiDvMask;
+    uint32_t uiReserved;
+    uint32_t uiParamMask;
+    uint32_t bVadFlag;
+} tagMEDIA_AUDIO_PARAMS;
+
+/* The audio settings of a session (iSsd 0: the common settings); top mask 0x1 devices, 0x2 parameters. */
+typedef struct tagMEDIA_AUDIO_CAPS {
+    uint32_t iSsd;
+    tagMEDIA_AUDIO_DEVICE stAudioDevice;
+    tagMEDIA_AUDIO_PARAMS stAudioParams;
+    uint32_t uiParamMask;
+} tagMEDIA_AUDIO_CAPS;
+
+/* One device of a getter's answer (orientation and id: cameras only). */
+typedef struct tagMEDIA_DEVICE_ITEM {
+    uint8_t index;
+    uint32_t orientation;
+    char name[256];
+    uint32_t deviceId;
+} tagMEDIA_DEVICE_ITEM;
+
+/* One video codec: name, payload type, the hardware encoder and decoder words. */
+typedef struct tagMEDIA_CODEC_ITEM {
+    char codecName[31];
+    uint8_t uiPt;
+    uint32_t uiHdEncoder;
+    uint32_t uiHdDecoder;
+} tagMEDIA_CODEC_ITEM;
+
+/* One audio codec: name and the first byte of the engine's codec block. */
+typedef struct tagMEDIA_AUDIO_CODEC_ITEM {
+    char name[32];
+    uint32_t uiValue;
+    uint32_t auiReserved[2];
+} tagMEDIA_AUDIO_CODEC_ITEM;
+
+/* One entry of the resolution table (15 entries, 255 bytes). */
+#define MEDIA_RESOLUTION_NUM 15
+typedef struct tagMEDIA_RESOLUTION_ITEM {
+    char name[16];
+    uint8_t id;
+} tagMEDIA_RESOLUTION_ITEM;
+
+/* The audio engine's version, devices, codecs and gains of a session (Ssd 0: the common ones). */
+typedef struct tagMEDIA_AUDIO_CAPS_INFO {
+    uint32_t Ssd;
+    char acVersion[128];
+    uint8_t InputNum;
+    uint8_t OutputNum;
+    tagMEDIA_DEVICE_ITEM* pstInput;
+    tagMEDIA_DEVICE_ITEM* pstOutput;
+    uint8_t uiCodecNum;
+    uint32_t uiInGain;
+    uint32_t uiOutGain;
+    uint32_t auiReserved1[3];
+    uint8_t uiMinVolume;
+    uint8_t uiMaxVolume;
+    int8_t iMinPitch;
+    int8_t iMaxPitch;
+    uint32_t auiReserved2[2];
+    tagMEDIA_AUDIO_CODEC_ITEM* pstCodec;
+} tagMEDIA_AUDIO_CAPS_INFO;
+
+/* The cameras, video codecs and resolution table. */
+typedef struct tagMEDIA_VIDEO_CAPS_INFO {
+    uint32_t Ssd;
+    uint32_t uiReserved1;
+    struct {
+        uint8_t CaptureNum;
+        tagMEDIA_DEVICE_ITEM* pstCapture;
+        uint32_t uiReserved;
+    } stDeviceInfo;
+    struct {
+        uint8_t ResolutionNum;
+        uint8_t CodecNum;
+        tagMEDIA_RESOLUTION_ITEM* pstResolution;
+        tagMEDIA_CODEC_ITEM* pstVideoCodec;
+    } stCodecInfo;
+    uint32_t uiReserved;
+} tagMEDIA_VIDEO_CAPS_INFO;
+
+/* The second-video codecs. */
+typedef struct tagMEDIA_SECOND_VIDEO_CAPS_INFO {
+    uint32_t Ssd;
+    uint8_t CodecNum;
+    tagMEDIA_CODEC_ITEM* pstVideoCodec;
+    uint32_t uiReserved;
+} tagMEDIA_SECOND_VIDEO_CAPS_INFO;
+
+/* One capture mode, device and list of MEDIA_GetCaptureCaps. */
+typedef struct _MEDIA_CAPTURE_CAPS {
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiMaxFrameRate;
+} _MEDIA_CAPTURE_CAPS;
+typedef struct _MEDIA_CAPTURE_DEVICE {
+    char acName[257];
+    uint32_t uiCapsNum;
+    _MEDIA_CAPTURE_CAPS* pstCaps;
+} _MEDIA_CAPTURE_DEVICE;
+typedef struct _MEDIA_CAPTURE_INFO {
+    uint8_t ucDeviceNum;
+    _MEDIA_CAPTURE_DEVICE* pstDevice;
+} _MEDIA_CAPTURE_INFO;
+
+/* Free types of MEDIA_ReleaseMem: which record's arrays are freed. */
+typedef enum ENUM_MEDIA_FREE_TYPE {
+    ENUM_FREE_AUDIO_CAPS = 1,
+    ENUM_FREE_VIDEO_CAPS = 2,
+    ENUM_FREE_DATA_CAPS = 3,
+    ENUM_FREE_CAPTURE_INFO = 4
+} ENUM_MEDIA_FREE_TYPE;
+
+/* Applies the selected audio settings under the service lock. 3 for a capture or playback index below 0 or not
+ * below the number of devices (index 0 is always taken), or an empty input file name; nothing is applied then. */
+MEDIA_API int32_t MEDIA_SetAudioCaps(tagMEDIA_AUDIO_CAPS* pstAudioCaps);
+/* The audio engine's version, devices and codecs into the record; release its arrays with ENUM_FREE_AUDIO_CAPS. */
+MEDIA_API int32_t MEDIA_GetAudioCaps(tagMEDIA_AUDIO_CAPS_INFO* pstAudioCapsInfo);
+/* The cameras, codecs and the 15-entry resolution table; release with ENUM_FREE_VIDEO_CAPS. */
+MEDIA_API int32_t MEDIA_GetVideoCaps(tagMEDIA_VIDEO_CAPS_INFO* pstVideoCapsInfo);
+/* The second-video codecs; release with ENUM_FREE_DATA_CAPS. */
+MEDIA_API int32_t MEDIA_GetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS_INFO* pstSecondVideoCapsInfo);
+/* Frees the arrays a getter put into the record and nulls their pointers, so a second release does nothing. 0;
+ * 3 for a null record or a free type outside 1 to 4. No lock and no initialised test. */
+MEDIA_API int32_t MEDIA_ReleaseMem(void* pFreeMem, uint32_t eFreeType);
+
 /* ---- Devices, volumes, played files and stream controls ----
  * Each checks the initialised flag (2) and its record (3) first; 1 when the service or engine refused. */
 

@@ -105,6 +105,20 @@ protected:
     CMediaService* m_previous = nullptr;
 };
 
+// A service of its own with the interface marked initialised, so the exported calls pass their flag test.
+template <class Base>
+class InitialisedService : public WithService<Base> {
+protected:
+    void SetUp() override {
+        WithService<Base>::SetUp();
+        g_bInitial = true;
+    }
+    void TearDown() override {
+        g_bInitial = false;
+        WithService<Base>::TearDown();
+    }
+};
+
 // A service object of its own as the running one (no engines) with one session, and the log routed to the host.
 class ServiceWithSession : public ::testing::Test {
 protected:

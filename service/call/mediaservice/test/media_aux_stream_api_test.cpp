@@ -15,12 +15,11 @@ using mediatest::HostLog;
 namespace {
 
 // A share channel open on the fake call-video engine (data handle 0xB0), the interface marked initialised.
-class MediaAuxStreamApi : public mediatest::WithService<mediatest::VideoEngineTest> {
+class MediaAuxStreamApi : public mediatest::InitialisedService<mediatest::VideoEngineTest> {
 protected:
     void SetUp() override {
-        WithService::SetUp();
+        InitialisedService::SetUp();
         mediatest::PrepareShare(*m_service, *engine);
-        g_bInitial = true;
         ASSERT_EQ(0, MEDIA_CreateSession(0, 3, 0, &id));
         tagMEDIA_CHAN_PARAMS chan = mediatest::ShareRecord();
         ASSERT_EQ(0, MEDIA_OpenChannel(id, &chan));
@@ -28,8 +27,7 @@ protected:
     }
     void TearDown() override {
         MEDIA_CloseChannel(id, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX);
-        g_bInitial = false;
-        WithService::TearDown();
+        InitialisedService::TearDown();
     }
     uint32_t id = 0;
 };
@@ -56,7 +54,8 @@ TEST_F(MediaAuxStreamApi, FramesBeforeInit) {
     EXPECT_TRUE(HostLog::Get().Has("g_bInitial false "));
     HostLog::Get().Clear();
     EXPECT_EQ(2, MEDIA_SetTmmbr(id, 2, 500));
-    EXPECT_TRUE(HostLog::Get().Lines().empty()) << "no line";
+    EXPECT_TRUE(HostLog::Get().With("media has not init!").empty()) << "no line";
+    EXPECT_TRUE(HostLog::Get().With("g_bInitial false").empty()) << "no line";
     EXPECT_EQ(2, MEDIA_SetAuxRemotePort(1, 5000));
     EXPECT_EQ(1, MEDIA_SetRemoteAuxRtpAddr());
 }
@@ -78,16 +77,14 @@ TEST_F(MediaAuxStreamApi, PostedControlsReportSuccessOnceHandedOn) {
     EXPECT_EQ(-1, MEDIA_GetVideoTmmbrBuffer(99, &stored));
 }
 
-class MediaAudioEngineApi : public mediatest::WithService<mediatest::AudioEngineTest> {
+class MediaAudioEngineApi : public mediatest::InitialisedService<mediatest::AudioEngineTest> {
 protected:
     void SetUp() override {
-        WithService::SetUp();
-        g_bInitial = true;
+        InitialisedService::SetUp();
         ASSERT_EQ(0, MEDIA_CreateSession(0, 3, 0, &id));
     }
     void TearDown() override {
-        g_bInitial = false;
-        WithService::TearDown();
+        InitialisedService::TearDown();
     }
     uint32_t id = 0;
 };

@@ -14,17 +14,15 @@ using mediatest::HostLog;
 
 namespace {
 
-class MediaDeviceApi : public mediatest::WithService<mediatest::AudioEngineTest> {
+class MediaDeviceApi : public mediatest::InitialisedService<mediatest::AudioEngineTest> {
 protected:
     void SetUp() override {
-        WithService::SetUp();
+        InitialisedService::SetUp();
         GetMediaPlayFileList().Clear();
-        g_bInitial = true;
     }
     void TearDown() override {
-        g_bInitial = false;
         GetMediaPlayFileList().Clear();
-        WithService::TearDown();
+        InitialisedService::TearDown();
     }
     // A file played with the engine answering handle.
     int32_t Play(uint32_t handle, uint32_t openMedia = 0, uint32_t playmode = 0, const std::string& codec = "") {

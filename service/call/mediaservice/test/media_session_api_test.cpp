@@ -15,16 +15,7 @@ using mediatest::HostLog;
 namespace {
 
 // The audio engine bound and a service of its own, the interface marked initialised.
-class MediaSessionApiAudio : public mediatest::WithService<mediatest::AudioEngineTest> {
-protected:
-    void SetUp() override {
-        WithService::SetUp();
-        g_bInitial = true;
-    }
-    void TearDown() override {
-        g_bInitial = false;
-        WithService::TearDown();
-    }
+class MediaSessionApiAudio : public mediatest::InitialisedService<mediatest::AudioEngineTest> {
 };
 
 TEST_F(MediaSessionApiAudio, CreationReservesAnRtpIndexForProtocolsZeroAndOne) {
@@ -130,16 +121,14 @@ TEST_F(MediaSessionApiAudio, ExtendedRtpHeaderNeedsAVideoStreamWithAHandle) {
 }
 
 // The share road through the exported calls against the fake call-video engine.
-class MediaSessionApiShare : public mediatest::WithService<mediatest::VideoEngineTest> {
+class MediaSessionApiShare : public mediatest::InitialisedService<mediatest::VideoEngineTest> {
 protected:
     void SetUp() override {
-        WithService::SetUp();
+        InitialisedService::SetUp();
         mediatest::PrepareShare(*m_service, *engine);
-        g_bInitial = true;
     }
     void TearDown() override {
-        g_bInitial = false;
-        WithService::TearDown();
+        InitialisedService::TearDown();
     }
 };
 

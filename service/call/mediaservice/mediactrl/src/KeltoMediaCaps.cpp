@@ -1,0 +1,315 @@
+// The exported capability records: the audio settings a host gives (devices by index, processing switches, gains),
+// the devices and codecs the engines offer (arrays the caller owns until MEDIA_ReleaseMem), and their release.
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "MediaFrame.h"
+#include "kelto_call_mediaservice.h"
+#include "kelto_os_mem.h"
+
+using namespace mediaframe;
+
+namespace {
+
+int32_t Clamped(int32_t value) { return value < -1 ? -1 : value; }
+
+// A bounded copy that leaves the field empty when the text does not fit with its zero.
+template <size_t N>
+void PutText(char (&field)[N], const std::string& text, size_t bound) {
+    memset(field, 0, N);
+    if (text.size() <= bound && text.size() < N) memcpy(field, text.data(), text.size());
+}
+
+// A device index against the number of devices of its type; false (3) for a rejected one.
+bool DeviceIndexOk(const Site& site, int32_t index, uint32_t type, const char* what) {
+    if (index == 0) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "%s index is 0,always success", what);
+        return true;
+    }
+    if (index < 0) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s index < 0", what);
+        return false;
+    }
+    uint32_t count = 0;
+    Service().GetAudioDeviceNum(type, count);
+    if (static_cast<uint32_t>(index) >= count) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s index(%d) >= %s num(%u)", what, index, what, count);
+        return false;
+    }
+    return true;
+}
+
+// Zero-filled arrays from the OS adapter's allocator; every array made by one getter call is freed again when a
+// later one cannot be made.
+class Arrays {
+public:
+    ~Arrays() {
+        if (!m_kept) {
+            for (void** slot : m_made) {
+                ZORP_MemFree(*slot);
+                *slot = nullptr;
+            }
+        }
+    }
+    template <class T>
+    bool Make(T*& slot, size_t count) {
+        slot = nullptr;
+        if (count == 0) return true;
+        void* block = ZORP_MemMalloc(count * sizeof(T));
+        if (block == nullptr) return false;
+        memset(block, 0, count * sizeof(T));
+        slot = static_cast<T*>(block);
+        m_made.push_back(reinterpret_cast<void**>(&slot));
+        return true;
+    }
+    void Keep() { m_kept = true; }
+
+private:
+    std::vector<void**> m_made;
+    bool m_kept = false;
+};
+
+template <class T>
+void FreeArray(T*& slot) {
+    if (slot == nullptr) return;
+    ZORP_MemFree(slot);
+    slot = nullptr;
+}
+
+void FillCodecs(tagMEDIA_CODEC_ITEM* items, const CMediaVideoCodecCapsList& codecs, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        const CMediaVideoCodecCaps& c = *codecs.items[i];
+        PutText(items[i].codecName, c.strName, 30);
+        items[i].uiPt = static_cast<uint8_t>(c.uiPt);
+        items[i].uiHdEncoder = c.usHdEncoder;
+        items[i].uiHdDecoder = c.usHdDecoder;
+    }
+}
+
+} // namespace
+
+extern "C" int32_t MEDIA_SetAudioCaps(tagMEDIA_AUDIO_CAPS* pstAudioCaps) {
+    const Site site = MEDIA_SITE;
+    return StandardCall<CSetAudioCaps>(
+        CallRows{site, {{pstAudioCaps, "pstAudioCaps is null!"}}, "SetAudioCaps fail", true},
+        [&](CSetAudioCaps& req) {
+            const tagMEDIA_AUDIO_CAPS& caps = *pstAudioCaps;
+            req.iSsd = caps.iSsd;
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "iSsd:%u", caps.iSsd);
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "uiParamMask:0x%x", caps.uiParamMask);
+            if ((caps.uiParamMask & 0x1) != 0) {
+                const tagMEDIA_AUDIO_DEVICE& dev = caps.stAudioDevice;
+                if ((dev.uiParamMask & 0x1) != 0) {
+                    const int32_t index = Clamped(dev.iCapturerIndex);
+                    if (!DeviceIndexOk(site, index, 1, "capture")) return false;
+                    req.iCapturerIndex = index;
+                } else if ((dev.uiParamMask & 0x2) != 0) {
+                    req.strInfileName.assign(dev.strInfileName, strnlen(dev.strInfileName, sizeof(dev.strInfileName)));
+                    if (req.strInfileName.empty()) {
+                        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "infilename is null");
+                        return false;
+                    }
+                }
+                if ((dev.uiParamMask & 0x4) != 0) {
+                    const int32_t index = Clamped(dev.iPlaybackIndex);
+                    if (!DeviceIndexOk(site, index, 0x1000, "playback")) return false;
+                    req.iPlaybackIndex = index;
+                }
+                if ((dev.uiParamMask & 0x8) != 0) {
+                    req.iOptionAnc = Clamped(dev.iOptionAnc);
+                    req.iOptionAec = Clamped(dev.iOptionAec);
+                    req.iOptionAgc = Clamped(dev.iOptionAgc);
+                    req.iOptionAlt = Clamped(dev.iOptionAlt);
+                }
+            }
+            if ((caps.uiParamMask & 0x2) != 0) {
+                const tagMEDIA_AUDIO_PARAMS& p = caps.stAudioParams;
+                if ((p.uiParamMask & 0x1) != 0) req.iInGain = Clamped(p.iInGain);
+                if ((p.uiParamMask & 0x2) != 0) req.iOutGain = Clamped(p.iOutGain);
+                if ((p.uiParamMask & 0x4) != 0) {
+                    if ((p.uiDvMask & 0x1) != 0) req.iDvi = Clamped(p.iDvi);
+                    if ((p.uiDvMask & 0x2) != 0) req.iDvo = Clamped(p.iDvo);
+                }
+                req.uiCodecOptionMask = p.uiDvMask;
+                if ((p.uiParamMask & 0x10) != 0) {
+                    req.m_bVadFlag = p.bVadFlag != 0 ? 1 : 0;
+                    req.uiVadGiven = 1;
+                }
+            }
+            return true;
+        },
+        [](CMediaService& s, CSetAudioCaps& req) { return s.SetAudioCaps(&req); }, [](CSetAudioCaps&) {});
+}
+
+extern "C" int32_t MEDIA_GetAudioCaps(tagMEDIA_AUDIO_CAPS_INFO* pstAudioCapsInfo) {
+    const Site site = MEDIA_SITE;
+    int32_t result = MEDIA_OK;
+    const int32_t framed = StandardCall<CGetAudioCaps>(
+        CallRows{site, {{pstAudioCapsInfo, "pstAudioCapsInfo is null!"}}, "GetAudioCaps fail", true},
+        [&](CGetAudioCaps& req) {
+            req.uiSessionId = pstAudioCapsInfo->Ssd;
+            return true;
+        },
+        [](CMediaService& s, CGetAudioCaps& req) { return s.GetAudioCaps(&req); },
+        [&](CGetAudioCaps& req) {
+            tagMEDIA_AUDIO_CAPS_INFO& info = *pstAudioCapsInfo;
+            PutText(info.acVersion, req.strVersion, 127);
+            const size_t inputs = std::min<size_t>(req.stDevices.inputs.size(), 255);
+            const size_t outputs = std::min<size_t>(req.stDevices.outputs.size(), 255);
+            const size_t codecs = std::min<size_t>(req.stCodecs.items.size(), 255);
+            info.pstInput = info.pstOutput = nullptr;
+            info.pstCodec = nullptr;
+            Arrays arrays;
+            if (!arrays.Make(info.pstInput, inputs) || !arrays.Make(info.pstOutput, outputs) ||
+                !arrays.Make(info.pstCodec, codecs)) {
+                info.InputNum = info.OutputNum = info.uiCodecNum = 0;
+                result = MEDIA_NO_MEMORY;
+                return;
+            }
+            arrays.Keep();
+            info.InputNum = static_cast<uint8_t>(inputs);
+            info.OutputNum = static_cast<uint8_t>(outputs);
+            info.uiCodecNum = static_cast<uint8_t>(codecs);
+            for (size_t i = 0; i < inputs; ++i) {
+                info.pstInput[i].index = static_cast<uint8_t>(i);
+                PutText(info.pstInput[i].name, req.stDevices.inputs[i]->strName, 254);
+            }
+            for (size_t i = 0; i < outputs; ++i) {
+                info.pstOutput[i].index = static_cast<uint8_t>(i);
+                PutText(info.pstOutput[i].name, req.stDevices.outputs[i]->strName, 254);
+            }
+            for (size_t i = 0; i < codecs; ++i) {
+                const CMediaAudioCodecCaps& c = *req.stCodecs.items[i];
+                PutText(info.pstCodec[i].name, c.strName, 29);
+                info.pstCodec[i].uiValue = c.strFirst.empty() ? 0 : static_cast<uint8_t>(c.strFirst[0]);
+            }
+            info.uiInGain = req.uiInGain;
+            info.uiOutGain = req.uiOutGain;
+            info.uiMinVolume = 0;
+            info.uiMaxVolume = 100;
+            info.iMinPitch = -10;
+            info.iMaxPitch = 10;
+        });
+    return framed != MEDIA_OK ? framed : result;
+}
+
+extern "C" int32_t MEDIA_GetVideoCaps(tagMEDIA_VIDEO_CAPS_INFO* pstVideoCapsInfo) {
+    const Site site = MEDIA_SITE;
+    static const char* const kResolutions[MEDIA_RESOLUTION_NUM] = {
+        "sqcif", "qcif", "cif", "cif4", "cif16", "qqvga", "qvga", "vga", "720p", "4vga", "1080p", "16vga",
+        "240p",  "360p", "480p"};
+    int32_t result = MEDIA_OK;
+    const int32_t framed = StandardCall<CGetVideoCaps>(
+        CallRows{site, {{pstVideoCapsInfo, "pstVideoCapsInfo is null!"}}, "GetVideoCaps fail", true},
+        [&](CGetVideoCaps& req) {
+            req.uiSessionId = pstVideoCapsInfo->Ssd;
+            return true;
+        },
+        [](CMediaService& s, CGetVideoCaps& req) { return s.GetVideoCaps(&req); },
+        [&](CGetVideoCaps& req) {
+            tagMEDIA_VIDEO_CAPS_INFO& info = *pstVideoCapsInfo;
+            const size_t captures = std::min<size_t>(req.stDevices.items.size(), 255);
+            const size_t codecs = std::min<size_t>(req.stCodecs.items.size(), 255);
+            info.stDeviceInfo.pstCapture = nullptr;
+            info.stCodecInfo.pstVideoCodec = nullptr;
+            info.stCodecInfo.pstResolution = nullptr;
+            Arrays arrays;
+            if (!arrays.Make(info.stDeviceInfo.pstCapture, captures) ||
+                !arrays.Make(info.stCodecInfo.pstVideoCodec, codecs) ||
+                !arrays.Make(info.stCodecInfo.pstResolution, MEDIA_RESOLUTION_NUM)) {
+                info.stDeviceInfo.CaptureNum = info.stCodecInfo.CodecNum = info.stCodecInfo.ResolutionNum = 0;
+                result = MEDIA_NO_MEMORY;
+                return;
+            }
+            arrays.Keep();
+            info.stDeviceInfo.CaptureNum = static_cast<uint8_t>(captures);
+            for (size_t i = 0; i < captures; ++i) {
+                const CMediaVideoCaptureCaps& c = *req.stDevices.items[i];
+                tagMEDIA_DEVICE_ITEM& item = info.stDeviceInfo.pstCapture[i];
+                item.index = static_cast<uint8_t>(i);
+                item.orientation = c.uiOrientation;
+                PutText(item.name, c.strName, 254);
+                item.deviceId = c.uiDeviceID;
+            }
+            info.stCodecInfo.CodecNum = static_cast<uint8_t>(codecs);
+            FillCodecs(info.stCodecInfo.pstVideoCodec, req.stCodecs, codecs);
+            info.stCodecInfo.ResolutionNum = MEDIA_RESOLUTION_NUM;
+            for (uint8_t i = 0; i < MEDIA_RESOLUTION_NUM; ++i) {
+                PutText(info.stCodecInfo.pstResolution[i].name, kResolutions[i], 15);
+                info.stCodecInfo.pstResolution[i].id = static_cast<uint8_t>(i + 1);
+            }
+            info.uiReserved = 0;
+        });
+    return framed != MEDIA_OK ? framed : result;
+}
+
+extern "C" int32_t MEDIA_GetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS_INFO* pstSecondVideoCapsInfo) {
+    const Site site = MEDIA_SITE;
+    int32_t result = MEDIA_OK;
+    const int32_t framed = StandardCall<CGetDataCaps>(
+        CallRows{site, {{pstSecondVideoCapsInfo, "pstSecondVideoCapsInfo is null!"}}, "GetDataCaps fail", true},
+        [&](CGetDataCaps& req) {
+            req.uiSessionId = pstSecondVideoCapsInfo->Ssd;
+            return true;
+        },
+        [](CMediaService& s, CGetDataCaps& req) { return s.GetDataCaps(&req); },
+        [&](CGetDataCaps& req) {
+            tagMEDIA_SECOND_VIDEO_CAPS_INFO& info = *pstSecondVideoCapsInfo;
+            const size_t codecs = std::min<size_t>(req.stCodecs.items.size(), 255);
+            Arrays arrays;
+            if (!arrays.Make(info.pstVideoCodec, codecs)) {
+                info.CodecNum = 0;
+                result = MEDIA_NO_MEMORY;
+                return;
+            }
+            arrays.Keep();
+            info.CodecNum = static_cast<uint8_t>(codecs);
+            FillCodecs(info.pstVideoCodec, req.stCodecs, codecs);
+            info.uiReserved = 0;
+        });
+    return framed != MEDIA_OK ? framed : result;
+}
+
+extern "C" int32_t MEDIA_ReleaseMem(void* pFreeMem, uint32_t eFreeType) {
+    const Site site = MEDIA_SITE;
+    Trace trace(site);
+    MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "KELTO_ReleaseMem freeMem: %p, freeType: %x", pFreeMem, eFreeType);
+    if (pFreeMem == nullptr) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pFreeMem is null!");
+        return MEDIA_BAD_ARG;
+    }
+    switch (eFreeType) {
+    case ENUM_FREE_AUDIO_CAPS: {
+        auto* info = static_cast<tagMEDIA_AUDIO_CAPS_INFO*>(pFreeMem);
+        FreeArray(info->pstCodec);
+        FreeArray(info->pstInput);
+        FreeArray(info->pstOutput);
+        break;
+    }
+    case ENUM_FREE_VIDEO_CAPS: {
+        auto* info = static_cast<tagMEDIA_VIDEO_CAPS_INFO*>(pFreeMem);
+        FreeArray(info->stDeviceInfo.pstCapture);
+        FreeArray(info->stCodecInfo.pstResolution);
+        FreeArray(info->stCodecInfo.pstVideoCodec);
+        break;
+    }
+    case ENUM_FREE_DATA_CAPS:
+        FreeArray(static_cast<tagMEDIA_SECOND_VIDEO_CAPS_INFO*>(pFreeMem)->pstVideoCodec);
+        break;
+    case ENUM_FREE_CAPTURE_INFO: {
+        auto* info = static_cast<_MEDIA_CAPTURE_INFO*>(pFreeMem);
+        if (info->pstDevice != nullptr) {
+            for (uint8_t i = 0; i < info->ucDeviceNum; ++i) FreeArray(info->pstDevice[i].pstCaps);
+        }
+        FreeArray(info->pstDevice);
+        break;
+    }
+    default:
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "eFreeType is invalid!");
+        return MEDIA_BAD_ARG;
+    }
+    return MEDIA_OK;
+}

@@ -1,0 +1,141 @@
+// The exported capability records against the fake audio and call-video engines: the audio setter's device checks
+// and parameter masks, the getters' arrays (owned by the caller) and their idempotent release.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "MediaServiceGlobal.h"
+#include "MediaServiceImpl.h"
+#include "media_audio_test_support.h"
+#include "media_test_support.h"
+
+using mediatest::HostLog;
+
+static_assert(sizeof(tagMEDIA_RESOLUTION_ITEM) * MEDIA_RESOLUTION_NUM == 255, "the resolution block");
+
+namespace {
+
+class MediaCapsApiAudio : public mediatest::InitialisedService<mediatest::AudioEngineTest> {
+protected:
+    static tagMEDIA_AUDIO_CAPS Capture(int32_t index) {
+        tagMEDIA_AUDIO_CAPS caps;
+        memset(&caps, 0, sizeof(caps));
+        caps.uiParamMask = 0x1;
+        caps.stAudioDevice.uiParamMask = 0x1;
+        caps.stAudioDevice.iCapturerIndex = index;
+        return caps;
+    }
+};
+
+TEST_F(MediaCapsApiAudio, CaptureIndexChecks) {
+    engine->SetOutWord("MMAGetNumDevices", 1, 2);
+    struct Case {
+        int32_t index;
+        int32_t result;
+        const char* line;
+        size_t counts;
+    } cases[] = {{-5, 3, "capture index < 0", 0},
+                 {0, 0, "capture index is 0,always success", 0},
+                 {1, 0, nullptr, 1},
+                 {2, 3, "capture index(2) >= capture num(2)", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        engine->Reset();
+        engine->SetOutWord("MMAGetNumDevices", 1, 2);
+        HostLog::Get().Clear();
+        tagMEDIA_AUDIO_CAPS caps = Capture(c.index);
+        EXPECT_EQ(c.result, MEDIA_SetAudioCaps(&caps));
+        if (c.line != nullptr) {
+            EXPECT_TRUE(HostLog::Get().Has(c.line));
+        }
+        EXPECT_EQ(c.counts, engine->CallsOf("MMAGetNumDevices").size());
+    }
+    tagMEDIA_AUDIO_CAPS playback;
+    memset(&playback, 0, sizeof(playback));
+    playback.uiParamMask = 0x1;
+    playback.stAudioDevice.uiParamMask = 0x4;
+    playback.stAudioDevice.iPlaybackIndex = -1;
+    EXPECT_EQ(3, MEDIA_SetAudioCaps(&playback));
+    EXPECT_TRUE(HostLog::Get().Has("playback index < 0"));
+}
+
+TEST_F(MediaCapsApiAudio, FileOnlyWithoutACaptureIndexAndVadAsZeroOrOne) {
+    tagMEDIA_AUDIO_CAPS caps = Capture(0);
+    caps.stAudioDevice.uiParamMask = 0x1 | 0x2;
+    EXPECT_EQ(0, MEDIA_SetAudioCaps(&caps)) << "the empty file name is not read";
+    caps.stAudioDevice.uiParamMask = 0x2;
+    EXPECT_EQ(3, MEDIA_SetAudioCaps(&caps));
+    EXPECT_TRUE(HostLog::Get().Has("infilename is null"));
+
+    tagMEDIA_AUDIO_CAPS vad;
+    memset(&vad, 0, sizeof(vad));
+    vad.uiParamMask = 0x2;
+    vad.stAudioParams.uiParamMask = 0x10 | 0x1;
+    vad.stAudioParams.bVadFlag = 7;
+    vad.stAudioParams.iInGain = 33;
+    ASSERT_EQ(0, MEDIA_SetAudioCaps(&vad));
+    CMediaAudioParams* common = m_service->GetAudioParamsPtr();
+    EXPECT_EQ(1u, common->stEncoder.ulVad);
+    EXPECT_EQ(33, common->stVolume.usInGain);
+    EXPECT_EQ(3, MEDIA_SetAudioCaps(nullptr));
+    EXPECT_TRUE(HostLog::Get().Has("pstAudioCaps is null!"));
+}
+
+TEST_F(MediaCapsApiAudio, AudioAnswerIsOwnedByTheCallerUntilReleased) {
+    tagMEDIA_AUDIO_CAPS_INFO info;
+    memset(&info, 0xEE, sizeof(info));
+    info.Ssd = 0;
+    ASSERT_EQ(0, MEDIA_GetAudioCaps(&info));
+    EXPECT_EQ(0, info.InputNum) << "the fake has no devices";
+    EXPECT_EQ(nullptr, info.pstInput);
+    EXPECT_EQ(nullptr, info.pstOutput);
+    EXPECT_EQ(nullptr, info.pstCodec);
+    EXPECT_EQ(100, info.uiMaxVolume);
+    EXPECT_EQ(-10, info.iMinPitch);
+    EXPECT_EQ(10u, info.uiInGain);
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&info, ENUM_FREE_AUDIO_CAPS));
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&info, ENUM_FREE_AUDIO_CAPS)) << "a second release frees nothing";
+    EXPECT_EQ(3, MEDIA_ReleaseMem(&info, 5));
+    EXPECT_TRUE(HostLog::Get().Has("eFreeType is invalid!"));
+    EXPECT_EQ(3, MEDIA_ReleaseMem(nullptr, 1));
+}
+
+TEST_F(MediaCapsApiAudio, CaptureInfoReleaseFreesTheModesThenTheDevices) {
+    _MEDIA_CAPTURE_INFO info;
+    info.ucDeviceNum = 2;
+    info.pstDevice = static_cast<_MEDIA_CAPTURE_DEVICE*>(ZORP_MemMalloc(2 * sizeof(_MEDIA_CAPTURE_DEVICE)));
+    ASSERT_NE(nullptr, info.pstDevice);
+    memset(info.pstDevice, 0, 2 * sizeof(_MEDIA_CAPTURE_DEVICE));
+    info.pstDevice[0].uiCapsNum = 1;
+    info.pstDevice[0].pstCaps = static_cast<_MEDIA_CAPTURE_CAPS*>(ZORP_MemMalloc(sizeof(_MEDIA_CAPTURE_CAPS)));
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&info, ENUM_FREE_CAPTURE_INFO));
+    EXPECT_EQ(nullptr, info.pstDevice);
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&info, ENUM_FREE_CAPTURE_INFO));
+}
+
+class MediaCapsApiVideo : public mediatest::InitialisedService<mediatest::VideoEngineTest> {
+};
+
+TEST_F(MediaCapsApiVideo, FifteenResolutionsWithTheNinthAs720p) {
+    tagMEDIA_VIDEO_CAPS_INFO info;
+    memset(&info, 0, sizeof(info));
+    ASSERT_EQ(0, MEDIA_GetVideoCaps(&info));
+    ASSERT_EQ(15, info.stCodecInfo.ResolutionNum);
+    ASSERT_NE(nullptr, info.stCodecInfo.pstResolution);
+    EXPECT_STREQ("720p", info.stCodecInfo.pstResolution[8].name);
+    EXPECT_EQ(9, info.stCodecInfo.pstResolution[8].id);
+    EXPECT_STREQ("sqcif", info.stCodecInfo.pstResolution[0].name);
+    EXPECT_STREQ("480p", info.stCodecInfo.pstResolution[14].name);
+    EXPECT_EQ(0u, info.uiReserved);
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&info, ENUM_FREE_VIDEO_CAPS));
+    EXPECT_EQ(nullptr, info.stCodecInfo.pstResolution);
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&info, ENUM_FREE_VIDEO_CAPS));
+
+    tagMEDIA_SECOND_VIDEO_CAPS_INFO data;
+    memset(&data, 0, sizeof(data));
+    EXPECT_EQ(0, MEDIA_GetSecondVideoCaps(&data));
+    EXPECT_EQ(0, MEDIA_ReleaseMem(&data, ENUM_FREE_DATA_CAPS));
+    g_bInitial = false;
+    EXPECT_EQ(2, MEDIA_GetVideoCaps(&info));
+}
+
+} // namespace
