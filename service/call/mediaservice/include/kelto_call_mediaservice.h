@@ -14,7 +14,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "kelto_mma_records.h"
+#include "kelto_mmv_records.h"
 
 #define MEDIA_API __attribute__((visibility("default")))
 
@@ -407,6 +407,77 @@ typedef enum ENUM_MEDIA_FREE_TYPE {
     ENUM_FREE_DATA_CAPS = 3,
     ENUM_FREE_CAPTURE_INFO = 4
 } ENUM_MEDIA_FREE_TYPE;
+
+/* A render part of the video setters: mask 0x1 window (a null one is refused), 0x4 display type, 0x10 mirror, 0x20
+ * rotation (not read by the second-video setter), 0x8 the picture shown before the first frame. */
+typedef struct tagMEDIA_RENDER_PARAMS {
+    void* pRender;
+    uint32_t auiReserved[2];
+    uint8_t uiDisplayType;
+    uint8_t uiMirrorType;
+    uint8_t uiRotateType;
+    char StartImage[257];
+    uint32_t uiParamMask;
+} tagMEDIA_RENDER_PARAMS;
+
+/* The main video's device: mask 0x1 camera index (with the unified device id), 0x2 input file, 0x4 rotation, 0x40
+ * capture function value (taken when not 0), 0x80 orientation bytes, 0x10/0x20 local and remote renders. */
+typedef struct tagMEDIA_VIDEO_DEVICE {
+    int32_t iCaptureIdx;
+    char strInfileName[256];
+    uint8_t iCaptureRotation;
+    uint32_t uiCaptureFunc;
+    uint8_t ucOrientType;
+    uint8_t ucPortraitRotation;
+    uint8_t ucLandscapeRotation;
+    uint8_t ucSeascapeRotation;
+    tagMEDIA_RENDER_PARAMS stLocalRender;
+    tagMEDIA_RENDER_PARAMS stRemoteRender;
+    uint32_t uiParamMask;
+} tagMEDIA_VIDEO_DEVICE;
+
+/* One SVC render pair (taken when its SSRC is not 0). */
+typedef struct tagMEDIA_SVC_RENDER_ITEM {
+    uint32_t uiRender;
+    uint32_t uiSsrc;
+    uint32_t auiReserved[3];
+} tagMEDIA_SVC_RENDER_ITEM;
+
+/* The main video settings of a session (iSsd 0: the common ones); device mask 0x100 the render table, 0x200 the
+ * 60-byte on-screen-display block; top mask 0x1 the device part. */
+typedef struct tagMEDIA_VIDEO_CAPS {
+    uint32_t iSsd;
+    tagMEDIA_VIDEO_DEVICE stVideoDevice;
+    tagMEDIA_SVC_RENDER_ITEM astRender[7];
+    uint8_t aucOsd[60];
+    uint32_t uiUniDeviceID;
+    uint32_t uiParamMask;
+} tagMEDIA_VIDEO_CAPS;
+
+/* The second video's (shared screen's) device: mask 0x40 the capture function, 0x80 the encoded-stream send
+ * function, 0x100 the resolution function (each taken when not null), 0x10/0x20 the renders. */
+typedef struct tagMEDIA_SECOND_VIDEO_DEVICE {
+    void* pCaptureFunc;
+    tagMEDIA_RENDER_PARAMS stLocalRender;
+    tagMEDIA_RENDER_PARAMS stRemoteRender;
+    PFN_MMV_SARVO_AUX_SEND pSarvoAuxSendFunc;
+    void* pResolutionFunc;
+    uint32_t uiParamMask;
+} tagMEDIA_SECOND_VIDEO_DEVICE;
+
+/* The second-video settings of a session (0: the common ones); top mask 0x1 the device part. */
+typedef struct tagMEDIA_SECOND_VIDEO_CAPS {
+    uint32_t m_uiSsd;
+    tagMEDIA_SECOND_VIDEO_DEVICE stSecondVideoDevice;
+    uint32_t uiParamMask;
+} tagMEDIA_SECOND_VIDEO_CAPS;
+
+/* Applies the selected main-video settings under the service lock. 3 for a negative camera index (nothing
+ * applied) or a refused render window (the rest applied). */
+MEDIA_API int32_t MEDIA_SetVideoCaps(tagMEDIA_VIDEO_CAPS* pstVideoCaps);
+/* Applies the selected second-video settings (the projection client's capture and send functions) under the
+ * service lock. 3 when the remote window was refused (the rest applied); a refused local window does not count. */
+MEDIA_API int32_t MEDIA_SetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS* pstSecondVideoCaps);
 
 /* Applies the selected audio settings under the service lock. 3 for a capture or playback index below 0 or not
  * below the number of devices (index 0 is always taken), or an empty input file name; nothing is applied then. */

@@ -48,6 +48,7 @@ typedef struct tagMMVDEVICE {
     uint32_t uiDataParam;
     char acFileInName[256]; /* "empty": none */
     uint32_t uniDeviceId;
+    void* pCaptureFunc;     /* a screen source's capture function (device flag 16); a whole pointer */
 } tagMMVDEVICE;
 
 /* SVC stream description, passed through (16 bytes). */

@@ -138,4 +138,63 @@ TEST_F(MediaCapsApiVideo, FifteenResolutionsWithTheNinthAs720p) {
     EXPECT_EQ(2, MEDIA_GetVideoCaps(&info));
 }
 
+void* SendBlock(void*) { return nullptr; }
+int g_captureTarget = 0;
+
+TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {
+    tagMEDIA_SECOND_VIDEO_CAPS caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiParamMask = 0x1;
+    tagMEDIA_SECOND_VIDEO_DEVICE& dev = caps.stSecondVideoDevice;
+    dev.uiParamMask = 0x40 | 0x80 | 0x10 | 0x20;
+    dev.pCaptureFunc = &g_captureTarget;
+    dev.pSarvoAuxSendFunc = SendBlock;
+    int window = 0;
+    dev.stLocalRender.uiParamMask = 0x1; // a null local window: refused, not counted
+    dev.stRemoteRender.uiParamMask = 0x1 | 0x4;
+    dev.stRemoteRender.pRender = &window;
+    dev.stRemoteRender.uiDisplayType = 2;
+    ASSERT_EQ(0, MEDIA_SetSecondVideoCaps(&caps));
+    CMediaVideoParams& data = *m_service->GetDataParamsPtr();
+    EXPECT_EQ(MEDIA_VIDEO_DEVICE_SCREEN, data.stDevice.uiFlag);
+    EXPECT_EQ(static_cast<void*>(&g_captureTarget), data.stDevice.pCaptureFunc) << "a whole pointer";
+    EXPECT_EQ(SendBlock, data.stDevice.SarvoAuxSendFunc);
+    EXPECT_EQ(static_cast<void*>(&window), data.stRemoteRender.hRender);
+    EXPECT_EQ(2u, data.stRemoteRender.uiDisplayType);
+    EXPECT_TRUE(HostLog::Get().Has("Render is wrong:(nil)"));
+
+    dev.stRemoteRender.pRender = nullptr;
+    dev.stLocalRender.pRender = &window;
+    EXPECT_EQ(3, MEDIA_SetSecondVideoCaps(&caps)) << "the remote window counts";
+    EXPECT_EQ(static_cast<void*>(&window), data.stLocalRender.hRender) << "the local part applied";
+    EXPECT_EQ(3, MEDIA_SetSecondVideoCaps(nullptr));
+
+    tagMMVDEVICE record;
+    memset(&record, 0, sizeof(record));
+    data.stDevice.Copy(&record, &data.stDevice);
+    EXPECT_EQ(static_cast<void*>(&g_captureTarget), record.pCaptureFunc) << "reaches the engine record whole";
+}
+
+TEST_F(MediaCapsApiVideo, MainVideoSettings) {
+    tagMEDIA_VIDEO_CAPS caps;
+    memset(&caps, 0, sizeof(caps));
+    caps.uiParamMask = 0x1;
+    caps.stVideoDevice.uiParamMask = 0x2;
+    EXPECT_EQ(0, MEDIA_SetVideoCaps(&caps)) << "an empty file name is only logged";
+    EXPECT_TRUE(HostLog::Get().Has("SetVideoCaps InfileName is null"));
+    caps.stVideoDevice.uiParamMask = 0x1;
+    caps.stVideoDevice.iCaptureIdx = -3;
+    EXPECT_EQ(3, MEDIA_SetVideoCaps(&caps));
+    caps.stVideoDevice.uiParamMask = 0x100 | 0x200;
+    caps.astRender[2].uiRender = 5;
+    caps.astRender[2].uiSsrc = 77;
+    caps.astRender[3].uiRender = 6; // no SSRC: not taken
+    memcpy(caps.aucOsd + 24, "hello", 5);
+    EXPECT_EQ(0, MEDIA_SetVideoCaps(&caps));
+    CMediaVideoParams& video = *m_service->GetVideoParamsPtr();
+    EXPECT_EQ(77u, video.astSvcRender[2].uiSsrc);
+    EXPECT_EQ(0u, video.astSvcRender[3].uiRender);
+    EXPECT_EQ(0, memcmp(&video.stOsd, caps.aucOsd, sizeof(caps.aucOsd))) << "the block copied whole";
+}
+
 } // namespace

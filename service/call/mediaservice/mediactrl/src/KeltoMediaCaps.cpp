@@ -313,3 +313,144 @@ extern "C" int32_t MEDIA_ReleaseMem(void* pFreeMem, uint32_t eFreeType) {
     }
     return MEDIA_OK;
 }
+
+namespace {
+
+// A render part into the service's render: its bits become the service's (0x1 window, 0x2 display, 0x4 mirror,
+// 0x8 rotation, 0x10 picture). False when a window was asked for and is null: it is then not passed on.
+bool TakeRender(const Site& site, const tagMEDIA_RENDER_PARAMS& from, CMediaVideoRender& to, bool rotation) {
+    bool ok = true;
+    uint32_t flags = 0;
+    if ((from.uiParamMask & 0x1) != 0) {
+        if (from.pRender == nullptr) {
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "Render is wrong:%p", from.pRender);
+            ok = false;
+        } else {
+            to.hRender = from.pRender;
+            flags |= 0x1;
+        }
+    }
+    if ((from.uiParamMask & 0x4) != 0) {
+        to.uiDisplayType = from.uiDisplayType;
+        flags |= 0x2;
+    }
+    if ((from.uiParamMask & 0x10) != 0) {
+        to.uiMirror = from.uiMirrorType;
+        flags |= 0x4;
+    }
+    if (rotation && (from.uiParamMask & 0x20) != 0) {
+        to.uiRotate = from.uiRotateType;
+        flags |= 0x8;
+    }
+    if ((from.uiParamMask & 0x8) != 0) {
+        to.acName.assign(from.StartImage, strnlen(from.StartImage, sizeof(from.StartImage)));
+        flags |= 0x10;
+    }
+    to.uiFlag = flags;
+    return ok;
+}
+
+} // namespace
+
+extern "C" int32_t MEDIA_SetVideoCaps(tagMEDIA_VIDEO_CAPS* pstVideoCaps) {
+    const Site site = MEDIA_SITE;
+    bool windowRefused = false;
+    const int32_t framed = StandardCall<CSetVideoCaps>(
+        CallRows{site, {{pstVideoCaps, "pstVideoCaps is null!"}}, "SetVideoCaps fail", true},
+        [&](CSetVideoCaps& req) {
+            const tagMEDIA_VIDEO_CAPS& caps = *pstVideoCaps;
+            const tagMEDIA_VIDEO_DEVICE& dev = caps.stVideoDevice;
+            CMediaVideoDevice& device = req.stParams.stDevice;
+            req.uiSessionId = caps.iSsd;
+            if ((caps.uiParamMask & 0x1) != 0) {
+                if ((dev.uiParamMask & 0x1) != 0) {
+                    const int32_t index = Clamped(dev.iCaptureIdx);
+                    if (index < 0) {
+                        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "capture index < 0");
+                        return false;
+                    }
+                    if (index == 0) MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "capture index is 0,always success");
+                    req.iCaptureIndex = index;
+                    req.m_uiUniDeviceID = caps.uiUniDeviceID;
+                }
+                if ((dev.uiParamMask & 0x2) != 0) {
+                    req.strInfileName.assign(dev.strInfileName, strnlen(dev.strInfileName, sizeof(dev.strInfileName)));
+                    if (req.strInfileName.empty()) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "SetVideoCaps InfileName is null");
+                }
+                if ((dev.uiParamMask & 0x40) != 0 && dev.uiCaptureFunc != 0) {
+                    device.uiFlag = MEDIA_VIDEO_DEVICE_SCREEN;
+                    device.uiCaptureId = dev.uiCaptureFunc;
+                }
+                if ((dev.uiParamMask & 0x4) != 0) {
+                    req.iCaptureRotation = dev.iCaptureRotation;
+                    device.uiDeviceFlags |= MEDIA_VIDEO_ROTATION_GIVEN;
+                }
+                if ((dev.uiParamMask & 0x10) != 0 && !TakeRender(site, dev.stLocalRender, req.stParams.stLocalRender, true)) {
+                    windowRefused = true;
+                }
+                if ((dev.uiParamMask & 0x20) != 0 &&
+                    !TakeRender(site, dev.stRemoteRender, req.stParams.stRemoteRender, true)) {
+                    windowRefused = true;
+                }
+            }
+            if ((dev.uiParamMask & 0x80) != 0) {
+                device.uiVideoOrient = dev.ucOrientType;
+                device.uiPortraitRotation = dev.ucPortraitRotation;
+                device.uiLandscapeRotation = dev.ucLandscapeRotation;
+                device.uiSeascapeRotation = dev.ucSeascapeRotation;
+            }
+            if ((dev.uiParamMask & 0x100) != 0) {
+                for (size_t i = 0; i < 7 && i < MMV_SVC_STREAM_MAX; ++i) {
+                    if (caps.astRender[i].uiSsrc == 0) continue;
+                    req.stParams.astSvcRender[i].uiRender = caps.astRender[i].uiRender;
+                    req.stParams.astSvcRender[i].uiSsrc = caps.astRender[i].uiSsrc;
+                }
+            }
+            if ((dev.uiParamMask & 0x200) != 0) {
+                static_assert(sizeof(caps.aucOsd) == sizeof(CMediaVideoOsd), "the OSD block");
+                memcpy(&req.stParams.stOsd, caps.aucOsd, sizeof(caps.aucOsd));
+                req.stParams.uiOsdSwitch = 1;
+            }
+            return true;
+        },
+        [](CMediaService& s, CSetVideoCaps& req) { return s.SetVideoCaps(&req); }, [](CSetVideoCaps&) {});
+    return framed == MEDIA_OK && windowRefused ? MEDIA_BAD_ARG : framed;
+}
+
+extern "C" int32_t MEDIA_SetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS* pstSecondVideoCaps) {
+    const Site site = MEDIA_SITE;
+    bool remoteRefused = false;
+    const int32_t framed = StandardCall<CSetDataCaps>(
+        CallRows{site, {{pstSecondVideoCaps, "pstSecondVideoCaps is null!"}}, "SetDataCaps fail", true},
+        [&](CSetDataCaps& req) {
+            const tagMEDIA_SECOND_VIDEO_CAPS& caps = *pstSecondVideoCaps;
+            const tagMEDIA_SECOND_VIDEO_DEVICE& dev = caps.stSecondVideoDevice;
+            CMediaVideoDevice& device = req.stParams.stDevice;
+            req.uiSessionId = caps.m_uiSsd;
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "m_uiSsd:%u, uiParamMask:0x%x, device uiParamMask:0x%x", caps.m_uiSsd,
+                            caps.uiParamMask, dev.uiParamMask);
+            if ((caps.uiParamMask & 0x1) == 0) return true;
+            // Function pointers are logged as pointers.
+            if ((dev.uiParamMask & 0x40) != 0 && dev.pCaptureFunc != nullptr) {
+                device.uiFlag = MEDIA_VIDEO_DEVICE_SCREEN;
+                device.pCaptureFunc = dev.pCaptureFunc;
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pCaptureFunc:%p", dev.pCaptureFunc);
+            }
+            if ((dev.uiParamMask & 0x100) != 0 && dev.pResolutionFunc != nullptr) {
+                device.pResolutionFunc = dev.pResolutionFunc;
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pResolutionFunc:%p", dev.pResolutionFunc);
+            }
+            if ((dev.uiParamMask & 0x80) != 0 && dev.pSarvoAuxSendFunc != nullptr) {
+                device.SarvoAuxSendFunc = dev.pSarvoAuxSendFunc;
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pSarvoAuxSendFunc:%p", reinterpret_cast<void*>(dev.pSarvoAuxSendFunc));
+            }
+            if ((dev.uiParamMask & 0x10) != 0) TakeRender(site, dev.stLocalRender, req.stParams.stLocalRender, false);
+            if ((dev.uiParamMask & 0x20) != 0 &&
+                !TakeRender(site, dev.stRemoteRender, req.stParams.stRemoteRender, false)) {
+                remoteRefused = true;
+            }
+            return true;
+        },
+        [](CMediaService& s, CSetDataCaps& req) { return s.SetDataCaps(&req); }, [](CSetDataCaps&) {});
+    return framed == MEDIA_OK && remoteRefused ? MEDIA_BAD_ARG : framed;
+}

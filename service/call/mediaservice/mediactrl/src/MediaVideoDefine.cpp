@@ -60,6 +60,7 @@ void CMediaVideoDevice::Copy(tagMMVDEVICE* pDest, const CMediaVideoDevice* pSrc)
     pDest->uiDataParam = pSrc->uiDataParam;
     PutText(pDest->acFileInName, pSrc->strFileInName);
     pDest->uniDeviceId = pSrc->m_uiUniDeviceID;
+    pDest->pCaptureFunc = pSrc->pCaptureFunc;
 }
 
 void CMediaVideoCodec::Copy(tagMMVCODEC* pDest, const CMediaVideoCodec* pSrc) const {

@@ -214,6 +214,7 @@ bool TakeScreenOrFile(const CMediaVideoDevice& from, const std::string& file, CM
     if (from.uiFlag == MEDIA_VIDEO_DEVICE_SCREEN) {
         to.uiFlag = MEDIA_VIDEO_DEVICE_SCREEN;
         to.uiCaptureId = from.uiCaptureId;
+        to.pCaptureFunc = from.pCaptureFunc;
         return true;
     }
     if (!fileCase) return false;
