@@ -479,6 +479,44 @@ MEDIA_API int32_t MEDIA_SetVideoCaps(tagMEDIA_VIDEO_CAPS* pstVideoCaps);
  * service lock. 3 when the remote window was refused (the rest applied); a refused local window does not count. */
 MEDIA_API int32_t MEDIA_SetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS* pstSecondVideoCaps);
 
+/* A local audio preview: devices by its own mask (as tagMEDIA_AUDIO_CAPS), the codec, and by the parameter mask
+ * 0x1 input gain, 0x2 output gain, 0x4 Dvi and Dvo. The preview's handle is written back. */
+typedef struct tagMEDIA_AUDIO_PREVIEW {
+    uint32_t uiHandle;
+    tagMEDIA_AUDIO_DEVICE stDevice;
+    char acCodecName[32];
+    uint32_t uiCodecValue;
+    uint16_t usInGain;
+    uint16_t usOutGain;
+    uint32_t uiDvi;
+    uint32_t uiDvo;
+    uint32_t auiReserved[2];
+    uint32_t uiParamMask;
+} tagMEDIA_AUDIO_PREVIEW;
+
+/* A local video preview: mask 0x1 camera index, 0x2 input file, 0x4 rotation, 0x8 capture function value (taken
+ * when not 0), 0x10 the render part (a null window is passed on: the preview runs without one). */
+typedef struct tagMEDIA_VIDEO_PREVIEW {
+    uint32_t uiHandle;
+    int32_t iCaptureIdx;
+    char strInfileName[256];
+    uint8_t iCaptureRotation;
+    uint32_t uiCaptureFunc;
+    tagMEDIA_RENDER_PARAMS stRender;
+    uint32_t uiParamMask;
+} tagMEDIA_VIDEO_PREVIEW;
+
+/* Starts an audio preview (a session looped back to this host) under the service lock; its handle is written back
+ * also after a failure (1). 3 for a refused device index. */
+MEDIA_API int32_t MEDIA_AudioPreview(tagMEDIA_AUDIO_PREVIEW* pstAudioPreview);
+/* Ends an audio preview; handle 0 does nothing (0); 1 for an unknown one. */
+MEDIA_API int32_t MEDIA_EndAudioPreview(uint32_t uiHandle);
+/* Starts a video preview under the service lock; its handle is written back also after a failure (1), and a failed
+ * preview is ended with MEDIA_EndVideoPreview. 3 for a refused camera index. */
+MEDIA_API int32_t MEDIA_VideoPreview(tagMEDIA_VIDEO_PREVIEW* pstVideoPreview);
+/* Ends a video preview; 1 for handle 0 or an unknown one. */
+MEDIA_API int32_t MEDIA_EndVideoPreview(uint32_t uiHandle);
+
 /* Applies the selected audio settings under the service lock. 3 for a capture or playback index below 0 or not
  * below the number of devices (index 0 is always taken), or an empty input file name; nothing is applied then. */
 MEDIA_API int32_t MEDIA_SetAudioCaps(tagMEDIA_AUDIO_CAPS* pstAudioCaps);

@@ -5,6 +5,7 @@
 
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
+#include "MediaSessionImpl.h"
 #include "media_audio_test_support.h"
 #include "media_test_support.h"
 
@@ -195,6 +196,42 @@ TEST_F(MediaCapsApiVideo, MainVideoSettings) {
     EXPECT_EQ(77u, video.astSvcRender[2].uiSsrc);
     EXPECT_EQ(0u, video.astSvcRender[3].uiRender);
     EXPECT_EQ(0, memcmp(&video.stOsd, caps.aucOsd, sizeof(caps.aucOsd))) << "the block copied whole";
+}
+
+TEST_F(MediaCapsApiAudio, AudioPreviewIndexesAndEnd) {
+    tagMEDIA_AUDIO_PREVIEW preview;
+    memset(&preview, 0, sizeof(preview));
+    preview.stDevice.uiParamMask = 0x4;
+    preview.stDevice.iPlaybackIndex = -1;
+    EXPECT_EQ(3, MEDIA_AudioPreview(&preview));
+    EXPECT_TRUE(HostLog::Get().Has("playback index(65535) >= playback num(0)"));
+    EXPECT_EQ(3, MEDIA_AudioPreview(nullptr));
+    EXPECT_EQ(0, MEDIA_EndAudioPreview(0)) << "handle 0 does nothing";
+    EXPECT_EQ(1, MEDIA_EndAudioPreview(42)) << "unknown preview";
+    CStopAudioPreview stop;
+    stop.uiSessionId = 42;
+    EXPECT_EQ(6, m_service->StopAudioPreview(&stop));
+}
+
+TEST_F(MediaCapsApiVideo, VideoPreviewWithoutAWindowRunsAndEnds) {
+    engine->SetOutWord("MMVOpenChannel", 0, 0xC0);
+    tagMEDIA_VIDEO_PREVIEW preview;
+    memset(&preview, 0, sizeof(preview));
+    preview.uiParamMask = 0x1 | 0x10;
+    preview.stRender.uiParamMask = 0x1;
+    ASSERT_EQ(0, MEDIA_VideoPreview(&preview));
+    ASSERT_NE(0u, preview.uiHandle);
+    CMediaSession* session = m_service->GetSessionById(preview.uiHandle);
+    ASSERT_NE(nullptr, session);
+    EXPECT_EQ(MEDIA_KIND_VIDEO_PREVIEW, session->m_uiMediaType);
+    EXPECT_EQ(0, MEDIA_EndVideoPreview(preview.uiHandle));
+    EXPECT_EQ(nullptr, m_service->GetSessionById(preview.uiHandle));
+    EXPECT_EQ(1, MEDIA_EndVideoPreview(0));
+    CStopVideoPreview stop;
+    EXPECT_EQ(-1, m_service->StopVideoPreview(&stop)) << "id 0";
+    preview.iCaptureIdx = -4;
+    EXPECT_EQ(3, MEDIA_VideoPreview(&preview));
+    EXPECT_TRUE(HostLog::Get().Has("capture index < 0"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-// The exported capability records: the audio settings a host gives (devices by index, processing switches, gains),
-// the devices and codecs the engines offer (arrays the caller owns until MEDIA_ReleaseMem), and their release.
+// The exported capability records: the settings a host gives (devices by index, processing switches, gains, render
+// windows, the projection client's functions), the devices and codecs the engines offer (arrays the caller owns
+// until MEDIA_ReleaseMem) and their release; and the local previews, which take the same device checks.
 #include <string.h>
 
 #include <algorithm>
@@ -350,6 +351,20 @@ bool TakeRender(const Site& site, const tagMEDIA_RENDER_PARAMS& from, CMediaVide
     return ok;
 }
 
+// The end of a preview: the service's stop with the handle.
+template <class Request>
+int32_t EndPreview(const Site& site, uint32_t handle, const char* line, const char* failText,
+                   int32_t (CMediaService::*stop)(Request*)) {
+    return StandardCall<Request>(
+        CallRows{site, {}, failText},
+        [&](Request& req) {
+            req.uiSessionId = handle;
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, line, handle);
+            return true;
+        },
+        [&](CMediaService& s, Request& req) { return (s.*stop)(&req); }, [](Request&) {});
+}
+
 } // namespace
 
 extern "C" int32_t MEDIA_SetVideoCaps(tagMEDIA_VIDEO_CAPS* pstVideoCaps) {
@@ -453,4 +468,110 @@ extern "C" int32_t MEDIA_SetSecondVideoCaps(tagMEDIA_SECOND_VIDEO_CAPS* pstSecon
         },
         [](CMediaService& s, CSetDataCaps& req) { return s.SetDataCaps(&req); }, [](CSetDataCaps&) {});
     return framed == MEDIA_OK && remoteRefused ? MEDIA_BAD_ARG : framed;
+}
+
+extern "C" int32_t MEDIA_AudioPreview(tagMEDIA_AUDIO_PREVIEW* pstAudioPreview) {
+    const Site site = MEDIA_SITE;
+    return StandardCall<CStartAudioPreview>(
+        CallRows{site, {{pstAudioPreview, "pstAudioPreview is null!"}}, "StartAudioPreview fail", true, true},
+        [&](CStartAudioPreview& req) {
+            const tagMEDIA_AUDIO_PREVIEW& p = *pstAudioPreview;
+            const tagMEDIA_AUDIO_DEVICE& dev = p.stDevice;
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pstAudioPreview->stDevice.uiParamMask : 0x%x", dev.uiParamMask);
+            if ((dev.uiParamMask & 0x1) != 0) {
+                const int32_t index = Clamped(dev.iCapturerIndex);
+                req.sCaptureIndex = static_cast<int16_t>(index);
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "iCapturerIndex:%d", index);
+                if (!DeviceIndexOk(site, index, 1, "capture")) return false;
+            }
+            if ((dev.uiParamMask & 0x4) != 0) {
+                // Stored as 16 bits: a negative index becomes 65535 and is refused by the count.
+                const uint16_t stored = static_cast<uint16_t>(Clamped(dev.iPlaybackIndex));
+                req.sPlaybackIndex = static_cast<int16_t>(stored);
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "iPlaybackIndex:%d", dev.iPlaybackIndex);
+                if (!DeviceIndexOk(site, stored, 0x1000, "playback")) return false;
+            }
+            if ((dev.uiParamMask & 0x8) != 0) {
+                req.stOptions.iOptionAnc = dev.iOptionAnc;
+                req.stOptions.iOptionAec = dev.iOptionAec;
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "iOptionAnc:%u, iOptionAec:%u", dev.iOptionAnc, dev.iOptionAec);
+            }
+            req.stCodec.strName.assign(p.acCodecName, strnlen(p.acCodecName, sizeof(p.acCodecName)));
+            req.stCodec.ulPayloadType = p.uiCodecValue;
+            if ((p.uiParamMask & 0x1) != 0) req.stVolume.usInGain = p.usInGain;
+            if ((p.uiParamMask & 0x2) != 0) req.stVolume.usOutGain = p.usOutGain;
+            if ((p.uiParamMask & 0x4) != 0) {
+                req.stVolume.stCodecOptions.ulDvi = p.uiDvi;
+                req.stVolume.stCodecOptions.ulDvo = p.uiDvo;
+            }
+            const CMediaAudioCodecOption& dv = req.stVolume.stCodecOptions;
+            req.stVolume.ulCodecOption = (dv.ulDvi != 0 ? 0x1u : 0u) | (dv.ulDvo != 0 ? 0x10000u : 0u);
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "Codec InGain: %u, OutGain: %u, Dvi: %u, Dvo: %u",
+                            req.stVolume.usInGain, req.stVolume.usOutGain, dv.ulDvi, dv.ulDvo);
+            return true;
+        },
+        [](CMediaService& s, CStartAudioPreview& req) { return s.StartAudioPreview(&req); },
+        [&](CStartAudioPreview& req) { pstAudioPreview->uiHandle = req.uiSessionId; });
+}
+
+extern "C" int32_t MEDIA_EndAudioPreview(uint32_t uiHandle) {
+    return EndPreview<CStopAudioPreview>(MEDIA_SITE, uiHandle, "SsD: %u", "StopAudioPreview fail",
+                                         &CMediaService::StopAudioPreview);
+}
+
+extern "C" int32_t MEDIA_VideoPreview(tagMEDIA_VIDEO_PREVIEW* pstVideoPreview) {
+    const Site site = MEDIA_SITE;
+    return StandardCall<CStartVideoPreview>(
+        CallRows{site, {{pstVideoPreview, "pstVideoPreview is null!"}}, "StartVideoPreview fail", true, true},
+        [&](CStartVideoPreview& req) {
+            const tagMEDIA_VIDEO_PREVIEW& p = *pstVideoPreview;
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "pstVideoPreview->uiParamMask:0x%x", p.uiParamMask);
+            if ((p.uiParamMask & 0x1) != 0) {
+                const int32_t index = Clamped(p.iCaptureIdx);
+                MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "iCaptureIdx:%d", index);
+                if (index < 0) {
+                    MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "capture index < 0");
+                    return false;
+                }
+                if (index == 0) {
+                    MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "capture index is 0,always success");
+                } else {
+                    uint32_t count = 0;
+                    Service().GetVideoDeviceNum(count);
+                    if (static_cast<uint32_t>(index) >= count) {
+                        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "capture index(%d) >= capture num(%u)", index, count);
+                        return false;
+                    }
+                }
+                req.iCaptureIndex = index;
+            }
+            if ((p.uiParamMask & 0x2) != 0) {
+                req.strInfileName.assign(p.strInfileName, strnlen(p.strInfileName, sizeof(p.strInfileName)));
+                if (req.strInfileName.empty()) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "InfileName is null");
+            }
+            if ((p.uiParamMask & 0x8) != 0 && p.uiCaptureFunc != 0) {
+                req.stParams.stDevice.uiFlag = MEDIA_VIDEO_DEVICE_SCREEN;
+                req.stParams.stDevice.uiCaptureId = p.uiCaptureFunc;
+            }
+            if ((p.uiParamMask & 0x4) != 0) req.stParams.stDevice.uiRotation = p.iCaptureRotation;
+            if ((p.uiParamMask & 0x10) != 0) {
+                // The window is passed on even when null: the preview then runs without one.
+                TakeRender(site, p.stRender, req.stParams.stLocalRender, false);
+                if ((p.stRender.uiParamMask & 0x1) != 0) {
+                    req.stParams.stLocalRender.hRender = p.stRender.pRender;
+                    req.stParams.stLocalRender.uiFlag |= 0x1;
+                }
+            }
+            MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO,
+                            "StartVideoPreview capturerIndex: %u, pRender: %p, top: %d, left: %d, width: %d, height: %d",
+                            static_cast<uint32_t>(req.iCaptureIndex), req.stParams.stLocalRender.hRender, 0, 0, 0, 0);
+            return true;
+        },
+        [](CMediaService& s, CStartVideoPreview& req) { return s.StartVideoPreview(&req); },
+        [&](CStartVideoPreview& req) { pstVideoPreview->uiHandle = req.uiSessionId; });
+}
+
+extern "C" int32_t MEDIA_EndVideoPreview(uint32_t uiHandle) {
+    return EndPreview<CStopVideoPreview>(MEDIA_SITE, uiHandle, "StopVideoPreview ssD: %u", "StopVideoPreview fail",
+                                         &CMediaService::StopVideoPreview);
 }

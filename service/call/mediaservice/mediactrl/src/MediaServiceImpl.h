@@ -145,6 +145,17 @@ public:
     virtual int32_t SetMultiSliceMode(uint32_t id, uint32_t mode);
     // FEC (methods 2-4, per direction), ARQ (5) or HARQ (6) of a stream (1 video, 2 data, 3 audio: FEC switch).
     virtual void StartAntiLossCaps(uint32_t id, uint32_t method, uint32_t stream, uint32_t direction);
+    // ---- Local previews (-1 for a null record) ----
+    // An audio session looped back to this host at the first configured port; its id goes into the request (0
+    // again when the open or start failed, and the session is gone).
+    int32_t StartAudioPreview(CStartAudioPreview* req);
+    // Id 0 does nothing (0); 6 for an unknown session.
+    int32_t StopAudioPreview(CStopAudioPreview* req);
+    // A video session of media type 16; a failed open or start leaves the session for StopVideoPreview.
+    int32_t StartVideoPreview(CStartVideoPreview* req);
+    // -1 for id 0, 6 for an unknown session, else the close's result.
+    int32_t StopVideoPreview(CStopVideoPreview* req);
+
     // ---- Volumes, DTMF and played files (-1 for a null record or without the audio adapter) ----
     int32_t GetSpeakerVolume(CMediaParserVolume* req);
     // The common speaker volume keeps the value even when the engine refuses (or is missing).
@@ -269,6 +280,10 @@ private:
     int32_t SetTunnelSockTypes(uint32_t audioType, uint32_t videoType);
     int32_t StoreVolume(const CMediaParserVolume* req, bool speaker);
     int32_t PlayFile(CStartPlayFile* req, bool start);
+    // A new session for a preview with its stream parameters; null (the session gone) when either is missing.
+    template <class Params>
+    CMediaSession* NewPreviewSession(uint32_t& id, Params* (CMediaSession::*paramsOf)(), const char* what,
+                                     Params*& params);
     int32_t SessionForward(uint32_t id, const char* failText, const std::function<int32_t(CMediaSession&)>& call);
     int32_t StreamControl(bool data, const CVideoControl* req);
     // The session of id from the manager, misses logged as the mixing calls log them.
