@@ -179,6 +179,55 @@ public:
     int32_t SetSendEmptyAudioPktEnable(uint32_t on);
     int32_t SetAudioEnableChipEncrypt(uint32_t on);
 
+    // More session forwarders (SetEncoderMaxCap traced).
+    int32_t GetHdEncoderMaxCount(uint32_t id, uint32_t* count);
+    int32_t UpdateSvcUpStream(uint32_t id, const tagMEDIA_S_SVC_RESOLUTION_TABLE* table);
+    int32_t UpdateSvcBitRate(uint32_t id, const tagMEDIA_S_SVC_TMMBR_TABLE* table, uint32_t count);
+    int32_t SvcDownStreamTmmbrSendReq(uint32_t id, const tagMEDIA_S_SVC_TMMBR_TABLE* table);
+    int32_t SetGrellTunnelForDataconf(uint32_t id, uint32_t action);
+    int32_t SetEncoderMaxCap(uint32_t id, const tagMEDIA_S_ENCODER_MAX_CAP* cap);
+    int32_t SetCabacEnableEx(uint32_t id, uint32_t enable, uint32_t second);
+
+    // ---- Calls on a session's main-video handle (found through the session table): -1 for a missing session
+    // or handle unless stated ----
+    // The adapter's result; 0 without the video adapter.
+    int32_t SetMainVideoEncResizeMode(uint32_t id, uint32_t mode);
+    // 0 whatever the adapter answers; -1 for a null window info, and for Add/SetAll without the video adapter.
+    int32_t AddSvcRender(uint32_t id, const tagMEDIA_S_SVC_WIN_INFO* info);
+    int32_t SetAllSvcRenders(uint32_t id, const tagMEDIA_S_SVC_WIN_INFO* infos, uint32_t count);
+    int32_t UpdateSvcRender(uint32_t id, const tagMEDIA_S_SVC_WIN_INFO* info);
+    int32_t RemoveSvcRender(uint32_t id, const tagMEDIA_S_SVC_WIN_INFO* info);
+    // 1 (not -1) for a missing session or handle; 0 without the video adapter.
+    int32_t SetMainVideoLinkedInfo(uint32_t id, const void* info, uint32_t length);
+    // -1 also without the video adapter.
+    int32_t SetNeedRemainFrame(uint32_t id, uint32_t first, uint32_t second);
+    // Session id 0 reaches the adapter with a null handle; 0 without the adapter.
+    int32_t TakePicture(uint32_t id, uint32_t device, uint32_t width, uint32_t height, const char* path);
+    // Re-applies the session's video encoder codec; 0.
+    int32_t ResetVideoParamByData(uint32_t id);
+
+    // ---- Adapter forwarders and queries ----
+    // -1 for a null record; else 0 whatever the adapter answers.
+    int32_t SetSvcRange(uint32_t id, const tagMEDIA_S_SVC_SSRC_INFO* info);
+    // Always 0.
+    int32_t SetLineBandWidth(uint32_t first, uint32_t second);
+    // The adapter's result; -1 without the video adapter.
+    int32_t SetVideoAppState(uint32_t state);
+    int32_t SetVideoCabacEnable(uint32_t on);
+    // The session's send codec name (GetAudioCodec) or local and remote audio addresses (GetCurIPAddr) into the
+    // buffers: at most len - 1 characters and a zero; a length of 0 writes nothing. -1 for a null buffer or an
+    // unknown session.
+    int32_t GetAudioCodec(uint32_t id, uint32_t len, char* buffer);
+    int32_t GetCurIPAddr(uint32_t id, uint32_t len, char* local, char* remote);
+    // The session's engine handle into *out; -1 for a missing session or handle.
+    int32_t GetAudioHandleBySessionID(uint32_t id, void** out);
+    int32_t GetVideoHandleBySessionID(uint32_t id, void** out);
+    int32_t GetDataHandleBySessionID(uint32_t id, void** out);
+    // Channel type 1 (main video) or 2 (data): the common parameters' policy; -1 for other types.
+    int32_t SetVideoClarityFluencyPolicy(uint32_t mediaType, uint32_t policy);
+    // The capture index of the session's video parameters (id 0: the common ones); -1 without them.
+    int32_t GetVideoIndex(uint32_t id, uint32_t* index);
+
     // ---- Tunnels, device status, stream controls, routes and statistics (-1 for a null record) ----
     // Socket type 1 for each switched-on stream, else 0, to both adapters; 0 only when both answer 0 (a missing
     // adapter fails).
@@ -279,6 +328,13 @@ public:
 private:
     int32_t SetTunnelSockTypes(uint32_t audioType, uint32_t videoType);
     int32_t StoreVolume(const CMediaParserVolume* req, bool speaker);
+    // The main-video handle of session id; null with refused set to missing when the session or handle is absent.
+    void* MainVideoHandle(uint32_t id, int32_t& refused, int32_t missing);
+    int32_t SvcRenderCall(uint32_t id, const tagMEDIA_S_SVC_WIN_INFO* info, bool needVideo,
+                          const std::function<int32_t(CVideo&, void*)>& call);
+    int32_t HandleBySessionId(uint32_t id, void** out, int kind);
+    // The audio parameters of session id for a text query; null (logged) without buffers, manager or session.
+    const CMediaAudioParams* QueriedAudio(uint32_t id, bool buffersGiven);
     int32_t PlayFile(CStartPlayFile* req, bool start);
     // A new session for a preview with its stream parameters; null (the session gone) when either is missing.
     template <class Params>
