@@ -1719,6 +1719,25 @@ MEDIA_API int32_t MEDIA_SaveChanParam(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstC
  * them to the session's decoders. A first record of another channel type changes nothing (0). 3 for a null array. */
 MEDIA_API int32_t MEDIA_SetAllDecParams(uint32_t ulSsd, uint32_t uiCount, tagMEDIA_CHAN_PARAMS* pstChanParams);
 
+/* ---- Engine information queries ---- */
+
+/* The audio engine's version texts into the two buffers. 0; 1 the engine failed or no audio adapter; 2 (no line)
+ * before MEDIA_Init; 3 (no line) for a null buffer. */
+MEDIA_API int32_t MEDIA_GetVersion(char* pszVersion, uint32_t uiVersionLen, char* pszTCVersion, uint32_t uiTCLen);
+/* The session's audio codec name: at most uiLen - 1 characters and a zero (a length of 0 writes nothing). 0; -1 for
+ * a null buffer or an unknown session; 2 (no line) before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_GetAudioCodec(uint32_t ulSsd, uint32_t uiLen, char* pszCodec);
+/* The session's local and remote audio address texts, bounded as MEDIA_GetAudioCodec; -1 when either buffer is null
+ * (neither is written). */
+MEDIA_API int32_t MEDIA_GetCurIPAddr(uint32_t ulSsd, uint32_t uiLen, char* pszLocal, char* pszRemote);
+/* Asks the audio engine to write its TC log. 0; 1 refused or no audio adapter; 2 before MEDIA_Init. */
+MEDIA_API int32_t MEDIA_GetTCLog(void);
+/* The audio engine's mode into the word (what a failing engine wrote stays). 0; 1; 2; 3 for a null pointer. */
+MEDIA_API int32_t MEDIA_GetAudioMode(uint32_t* puiAuidoMode);
+/* The TC side's IPv4 address (family 2, text of at most 15 characters, RTP port); other fields are left. 0; 1 the
+ * engine failed (nothing written); 2; 3 for a null record. */
+MEDIA_API int32_t MEDIA_GetTCIpAddr(_MEDIA_NET_ADDR_S* pstNetAddr);
+
 #ifdef __cplusplus
 static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "network address");
 static_assert(sizeof(tagMEDIA_AUDIO_CHAN_PARAMS) == 996, "audio part");

@@ -118,3 +118,46 @@ TEST_F(MediaQueries, SessionForwardersAnswerForUnknownSessions) {
 }
 
 } // namespace
+
+namespace {
+
+class MediaQueriesApi : public mediatest::InitialisedService<mediatest::AudioEngineTest> {};
+
+TEST_F(MediaQueriesApi, EngineInformationRows) {
+    uint32_t id = 0;
+    ASSERT_EQ(0, MEDIA_CreateSession(0, 3, 0, &id));
+    m_service->GetSessionById(id)->GetAudioParamsPtr()->stEncoder.strName = "G722_1";
+    char codec[8];
+    ASSERT_EQ(0, MEDIA_GetAudioCodec(id, sizeof(codec), codec));
+    EXPECT_STREQ("G722_1", codec);
+    EXPECT_EQ(-1, MEDIA_GetAudioCodec(99, sizeof(codec), codec));
+    char local[4] = "ab";
+    EXPECT_EQ(-1, MEDIA_GetCurIPAddr(id, 4, local, nullptr));
+    EXPECT_STREQ("ab", local) << "neither written";
+    char version[32], tc[32];
+    EXPECT_EQ(3, MEDIA_GetVersion(nullptr, 32, tc, 32));
+    EXPECT_EQ(0, MEDIA_GetVersion(version, sizeof(version), tc, sizeof(tc)));
+    engine->SetResult("MMAGetAudioMode", 3);
+    engine->SetOutWord("MMAGetAudioMode", 0, 7);
+    uint32_t mode = 0;
+    EXPECT_EQ(1, MEDIA_GetAudioMode(&mode));
+    EXPECT_EQ(7u, mode) << "what the engine wrote stays";
+    EXPECT_EQ(3, MEDIA_GetAudioMode(nullptr));
+    EXPECT_TRUE(HostLog::Get().Has("puiAuidoMode is NULL"));
+    EXPECT_EQ(0, MEDIA_GetTCLog());
+    _MEDIA_NET_ADDR_S addr;
+    memset(&addr, 0, sizeof(addr));
+    addr.enAddrType = 23;
+    EXPECT_EQ(0, MEDIA_GetTCIpAddr(&addr));
+    EXPECT_EQ(MEDIA_NET_ADDR_IPV4, addr.enAddrType) << "family 2 whatever it held";
+    EXPECT_EQ(3, MEDIA_GetTCIpAddr(nullptr));
+    g_bInitial = false;
+    HostLog::Get().Clear();
+    EXPECT_EQ(2, MEDIA_GetVersion(version, sizeof(version), tc, sizeof(tc)));
+    EXPECT_EQ(2, MEDIA_GetAudioCodec(id, sizeof(codec), codec));
+    EXPECT_TRUE(HostLog::Get().With("media has not init!").empty()) << "quiet rows";
+    EXPECT_EQ(2, MEDIA_GetTCLog());
+    EXPECT_TRUE(HostLog::Get().Has("media has not init!"));
+}
+
+} // namespace
