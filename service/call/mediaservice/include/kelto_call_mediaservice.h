@@ -702,6 +702,39 @@ MEDIA_API int32_t MEDIA_SetSendEmptyAudioPktEnable(uint32_t uiSwitch);
 /* Chip encryption of the audio engine: the service's result unchanged (-1 without an audio adapter). */
 MEDIA_API int32_t MEDIA_SetAudioEnableChipEncrypt(uint32_t uiSwitch);
 
+/* ---- Audio mixing, mute, routes and conference file play ----
+ * 0; 1 no audio adapter, no session or the engine refused; 2 not initialised; 3 a null pointer. Routes, channel,
+ * mix and up/down-mix settings are posted to the engine: 0 means queued. */
+
+/* Whether the session's audio is mixed, under the service lock. */
+MEDIA_API int32_t MEDIA_SetMixAudio(uint32_t ulSsd, uint32_t uiMix);
+/* The session's mix flag into the word (0 for an unknown session), under the service lock; never 1. */
+MEDIA_API int32_t MEDIA_GetMixAudio(uint32_t ulSsd, uint32_t* pbMix);
+/* The conference downlink mute of the session, under the service lock. */
+MEDIA_API int32_t MEDIA_SetConfMute(uint32_t ulSsd, uint32_t uiMute);
+/* The audio device's input route. */
+MEDIA_API int32_t MEDIA_SetInputRoute(uint32_t uiRoute);
+/* The input route into the word, written only after a successful read. */
+MEDIA_API int32_t MEDIA_GetInputRoute(uint32_t* puiInputRoute);
+/* The audio device's output route. */
+MEDIA_API int32_t MEDIA_SetOutputRoute(uint32_t uiRoute);
+/* The output route into the word, written only after a successful read. */
+MEDIA_API int32_t MEDIA_GetOutputRoute(uint32_t* puiOutputRoute);
+/* The output sound channel. */
+MEDIA_API int32_t MEDIA_SetOutSoundChannel(uint32_t uiChannel);
+/* The play-out delay. */
+MEDIA_API int32_t MEDIA_SetAudioPlayDelay(int32_t iDelay);
+/* Plays a file into the conference: name, loops + 1, format and volume of the record are read. */
+MEDIA_API int32_t MEDIA_PlayFileConf(tagMEDIA_PLAY_FILE* pstPlayFile);
+/* Pauses or resumes the conference play. */
+MEDIA_API int32_t MEDIA_PausePlayFileConf(uint32_t uiPause);
+/* Stops the conference play. */
+MEDIA_API int32_t MEDIA_StopPlayFileConf(void);
+/* The up-mix of the session's audio channel; 1 ("pSession is NULL") for an unknown session. */
+MEDIA_API int32_t MEDIA_SetSessionUpMix(uint32_t ulSsd, uint32_t uiMix);
+/* The down-mix of the session's audio channel; 1 for an unknown session. */
+MEDIA_API int32_t MEDIA_SetSessionDownMix(uint32_t ulSsd, uint32_t uiMix);
+
 /* ---- Session statistics and end-of-call quality ---- */
 
 /* A session's audio figures. Fields marked "untouched" are never written by the service. */
