@@ -24,4 +24,11 @@ protected:
     void customEvent(QEvent* e) override;
 };
 
+// Messages to a window of another process (remote.cpp).
+BOOL RemoteIsWindow(HWND hwnd);
+BOOL RemotePostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT RemoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Closes the endpoint of a local window that goes away (nothing when it has none).
+void CloseEndpoint(HWND local);
+
 }  // namespace ui::detail

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "internal.h"
+#include "velkaro_ui/remote.h"
 
 namespace ui {
 
@@ -117,7 +118,10 @@ bool IsGuiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-BOOL IsWindow(HWND hwnd) { return FromHandle(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+    if (FromHandle(hwnd)) return TRUE;
+    return IsRemoteHandle(hwnd) ? detail::RemoteIsWindow(hwnd) : FALSE;
+}
 
 CWnd* FromHandle(HWND hwnd) {
     if (!hwnd) return nullptr;
@@ -127,12 +131,14 @@ CWnd* FromHandle(HWND hwnd) {
 }
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!FromHandle(hwnd) && IsRemoteHandle(hwnd)) return detail::RemotePostMessage(hwnd, message, wParam, lParam);
     if (!QCoreApplication::instance() || !IsWindow(hwnd)) return FALSE;
     QCoreApplication::postEvent(detail::Dispatcher::instance(), new detail::MessageEvent(hwnd, message, wParam, lParam));
     return TRUE;
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!FromHandle(hwnd) && IsRemoteHandle(hwnd)) return detail::RemoteSendMessage(hwnd, message, wParam, lParam);
     if (!IsWindow(hwnd)) return 0;
     if (IsGuiThread()) {
         CWnd* w = FromHandle(hwnd);
@@ -195,7 +201,10 @@ void CWnd::Detach() {
         t->stop();
     }
     timers_.clear();  // the timers are children of the widget
-    if (m_hWnd) unregisterWindow(m_hWnd);
+    if (m_hWnd) {
+        detail::CloseEndpoint(m_hWnd);
+        unregisterWindow(m_hWnd);
+    }
     m_hWnd = nullptr;
     widget_ = nullptr;
 }

@@ -1,0 +1,38 @@
+#pragma once
+// Windows of other processes: a local window exposed as an endpoint, a Unix-domain socket in a private folder
+// of the user ($XDG_RUNTIME_DIR/velkaro-windows/, else /tmp/velkaro-windows-<uid>/, mode 0700), named by a
+// positive 32-bit number that another process uses as the window's handle. IsWindow, PostMessage and
+// SendMessage (window.h) reach such a handle when it names no local window; WM_COPYDATA carries its block
+// across. A message from another process is run on the GUI thread like a local one, and the sender's process
+// id is known while it runs.
+#include "velkaro_ui/win_types.h"
+
+namespace ui {
+
+// Sends a block of bytes to a window (SendMessage only): wParam the sending window, lParam a COPYDATASTRUCT*.
+constexpr UINT WM_COPYDATA = 0x004A;
+
+struct COPYDATASTRUCT {
+    UINT_PTR dwData;
+    DWORD cbData;
+    void* lpData;
+};
+
+// The largest WM_COPYDATA block that crosses to another process.
+constexpr DWORD kMaxRemoteCopyData = 4 * 1024 * 1024;
+
+// Makes a live local window reachable from other processes of this user and returns the handle they use for
+// it (the same one on every call for that window). Null when hwnd names no local window, there is no
+// QApplication, or the endpoint cannot be made. Call on the GUI thread. The endpoint closes with the window.
+VELKARO_UI_API HWND ExposeWindow(HWND hwnd);
+// True when hwnd has the form of another process's window handle (it may still name nothing).
+VELKARO_UI_API bool IsRemoteHandle(HWND hwnd);
+// The process id of the process whose message the GUI thread is handling right now; 0 while it handles a
+// message of its own process (or none).
+VELKARO_UI_API DWORD GetMessageSenderProcessId();
+// How long SendMessage to another process waits for the answer (default 10,000 ms); it returns 0 when the time
+// runs out. WARNING: the waiting thread handles no messages meanwhile, so two GUI threads sending to each other
+// at once each wait for this long.
+VELKARO_UI_API void SetRemoteSendTimeout(DWORD milliseconds);
+
+}  // namespace ui

@@ -1,0 +1,295 @@
+// Windows of other processes over Unix-domain sockets: the endpoint side on the GUI thread (QLocalServer), the
+// sending side as plain blocking sockets usable from any thread.
+#include "velkaro_ui/remote.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QWidget>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "velkaro_ui/window.h"
+
+namespace ui {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x4D574B56;  // "VKWM"
+constexpr uint32_t kPost = 1;
+constexpr uint32_t kSend = 2;
+constexpr uintptr_t kFirstRemote = 0x40000000;
+constexpr uintptr_t kLastRemote = 0x7FFFFFFF;
+
+// One message on the wire (host byte order: both ends run on this machine), followed by dataLength bytes.
+struct Frame {
+    uint32_t magic;
+    uint32_t kind;
+    uint32_t message;
+    uint32_t dataLength;
+    uint64_t wParam;
+    int64_t lParam;
+    uint64_t dwData;
+};
+
+std::atomic<DWORD> g_sendTimeoutMs{10000};
+DWORD g_senderPid = 0;  // GUI thread only
+
+class Endpoint;
+struct Exposed {
+    uintptr_t remote;
+    Endpoint* endpoint;
+};
+std::mutex g_exposedMutex;
+std::map<uintptr_t, Exposed>& exposed() {  // by local handle
+    static std::map<uintptr_t, Exposed> m;
+    return m;
+}
+
+// The private folder of the endpoints; empty when it cannot be made safely (not ours, or open to others).
+std::string endpointDir() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string dir = runtime && *runtime ? std::string(runtime) + "/velkaro-windows"
+                                                : "/tmp/velkaro-windows-" + std::to_string(::getuid());
+    ::mkdir(dir.c_str(), 0700);
+    struct stat info;
+    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0)
+        return std::string();
+    return dir;
+}
+
+std::string endpointPath(uintptr_t handle) {
+    const std::string dir = endpointDir();
+    return dir.empty() ? std::string() : dir + "/" + std::to_string(handle);
+}
+
+bool writeAll(int fd, const void* data, size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Connects to the endpoint of a remote handle; -1 when nothing listens there.
+int connectTo(HWND hwnd) {
+    if (!IsRemoteHandle(hwnd)) return -1;
+    const std::string path = endpointPath(reinterpret_cast<uintptr_t>(hwnd));
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends one frame; for kSend waits for the 8-byte answer. False when the endpoint cannot be reached or does
+// not answer in time.
+bool transmit(HWND hwnd, uint32_t kind, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    Frame frame{kMagic, kind, message, 0, static_cast<uint64_t>(wParam), static_cast<int64_t>(lParam), 0};
+    const void* data = nullptr;
+    if (message == WM_COPYDATA) {
+        const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (kind != kSend || !block || block->cbData > kMaxRemoteCopyData || (block->cbData && !block->lpData))
+            return false;
+        frame.dataLength = block->cbData;
+        frame.dwData = block->dwData;
+        frame.lParam = 0;
+        data = block->lpData;
+    }
+    const int fd = connectTo(hwnd);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, &frame, sizeof frame) && (frame.dataLength == 0 || writeAll(fd, data, frame.dataLength));
+    if (ok && kind == kSend) {
+        int64_t answer = 0;
+        size_t got = 0;
+        const int timeout = static_cast<int>(g_sendTimeoutMs.load());
+        while (ok && got < sizeof answer) {
+            pollfd p{fd, POLLIN, 0};
+            const int r = ::poll(&p, 1, timeout);
+            if (r < 0 && errno == EINTR) continue;
+            const ssize_t n = r > 0 ? ::recv(fd, reinterpret_cast<char*>(&answer) + got, sizeof answer - got, 0) : -1;
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) got += static_cast<size_t>(n);
+        }
+        if (ok && result) *result = static_cast<LRESULT>(answer);
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The endpoint of one exposed window: reads whole frames and runs them on the window.
+class Endpoint : public QObject {
+public:
+    Endpoint(HWND local, QLocalServer* server) : local_(local), server_(server) {
+        server_->setParent(this);
+        QObject::connect(server_, &QLocalServer::newConnection, this, [this] { accept(); });
+    }
+    // Stops listening at once (a message being handled finishes); the object goes later.
+    void close() {
+        server_->close();
+        deleteLater();
+    }
+
+private:
+    void accept() {
+        while (QLocalSocket* socket = server_->nextPendingConnection()) {
+            socket->setParent(this);
+            auto buffer = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] { read(socket, *buffer); });
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            if (socket->bytesAvailable() > 0) read(socket, *buffer);
+        }
+    }
+
+    void read(QLocalSocket* socket, QByteArray& buffer) {
+        buffer.append(socket->readAll());
+        if (static_cast<size_t>(buffer.size()) < sizeof(Frame)) return;
+        Frame frame;
+        std::memcpy(&frame, buffer.constData(), sizeof frame);
+        if (frame.magic != kMagic || (frame.kind != kPost && frame.kind != kSend) ||
+            frame.dataLength > kMaxRemoteCopyData || (frame.message == WM_COPYDATA && frame.kind != kSend)) {
+            socket->abort();
+            return;
+        }
+        if (static_cast<size_t>(buffer.size()) < sizeof frame + frame.dataLength) return;
+        std::vector<char> data(buffer.constData() + sizeof frame, buffer.constData() + sizeof frame + frame.dataLength);
+        buffer.clear();
+        ucred peer{};
+        socklen_t length = sizeof peer;
+        if (::getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0)
+            peer.pid = 0;
+
+        LRESULT result = 0;
+        CWnd* w = FromHandle(local_);
+        if (w) {
+            COPYDATASTRUCT block{static_cast<UINT_PTR>(frame.dwData), frame.dataLength, data.data()};
+            const LPARAM lParam =
+                frame.message == WM_COPYDATA ? reinterpret_cast<LPARAM>(&block) : static_cast<LPARAM>(frame.lParam);
+            const DWORD outer = g_senderPid;
+            g_senderPid = static_cast<DWORD>(peer.pid);
+            QPointer<QLocalSocket> alive(socket);
+            result = w->WindowProc(frame.message, static_cast<WPARAM>(frame.wParam), lParam);
+            g_senderPid = outer;
+            if (!alive) return;
+        }
+        if (frame.kind == kSend) {
+            const int64_t answer = result;
+            socket->write(reinterpret_cast<const char*>(&answer), sizeof answer);
+            socket->flush();
+        }
+        socket->disconnectFromServer();
+    }
+
+    HWND local_;
+    QLocalServer* server_;
+};
+
+uintptr_t randomHandle() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    return kFirstRemote + generator() % (kLastRemote - kFirstRemote + 1);
+}
+
+}  // namespace
+
+bool IsRemoteHandle(HWND hwnd) {
+    const uintptr_t n = reinterpret_cast<uintptr_t>(hwnd);
+    return n >= kFirstRemote && n <= kLastRemote;
+}
+
+DWORD GetMessageSenderProcessId() { return IsGuiThread() ? g_senderPid : 0; }
+
+void SetRemoteSendTimeout(DWORD milliseconds) { g_sendTimeoutMs = milliseconds; }
+
+HWND ExposeWindow(HWND hwnd) {
+    CWnd* w = FromHandle(hwnd);
+    if (!w || !w->GetWidget() || !QCoreApplication::instance() || !IsGuiThread()) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_exposedMutex);
+        auto it = exposed().find(reinterpret_cast<uintptr_t>(hwnd));
+        if (it != exposed().end()) return reinterpret_cast<HWND>(it->second.remote);
+    }
+    if (endpointDir().empty()) return nullptr;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const uintptr_t remote = randomHandle();
+        const std::string path = endpointPath(remote);
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0) {
+            // A socket nobody listens on any more is left over from an ended process.
+            if (!S_ISSOCK(info.st_mode) || detail::RemoteIsWindow(reinterpret_cast<HWND>(remote))) continue;
+            ::unlink(path.c_str());
+        }
+        auto* server = new QLocalServer();
+        server->setSocketOptions(QLocalServer::UserAccessOption);
+        if (!server->listen(QString::fromStdString(path))) {
+            delete server;
+            continue;
+        }
+        auto* endpoint = new Endpoint(hwnd, server);
+        std::lock_guard<std::mutex> lock(g_exposedMutex);
+        exposed()[reinterpret_cast<uintptr_t>(hwnd)] = {remote, endpoint};
+        return reinterpret_cast<HWND>(remote);
+    }
+    return nullptr;
+}
+
+namespace detail {
+
+void CloseEndpoint(HWND local) {
+    Endpoint* endpoint = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_exposedMutex);
+        auto it = exposed().find(reinterpret_cast<uintptr_t>(local));
+        if (it == exposed().end()) return;
+        endpoint = it->second.endpoint;
+        exposed().erase(it);
+    }
+    endpoint->close();
+}
+
+BOOL RemoteIsWindow(HWND hwnd) {
+    const int fd = connectTo(hwnd);
+    if (fd < 0) return FALSE;
+    ::close(fd);
+    return TRUE;
+}
+
+BOOL RemotePostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return transmit(hwnd, kPost, message, wParam, lParam, nullptr) ? TRUE : FALSE;
+}
+
+LRESULT RemoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    return transmit(hwnd, kSend, message, wParam, lParam, &result) ? result : 0;
+}
+
+}  // namespace detail
+
+}  // namespace ui

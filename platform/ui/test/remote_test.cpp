@@ -1,0 +1,189 @@
+// Windows of other processes: an exposed window reached through its endpoint from another thread of this
+// process and from a second process (this test program started again as the peer).
+#include "velkaro_ui/remote.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/tempdir.h"
+#include "velkaro_ui/window.h"
+#include "velkaro_ui_testing/ui_testing.h"
+
+extern char** environ;
+
+using namespace ui;
+
+namespace {
+
+constexpr UINT WM_REMOTE_ADD = WM_USER + 40;
+constexpr UINT WM_REMOTE_NOTE = WM_USER + 41;
+
+class PeerWnd : public CWnd {
+public:
+    const char* GetRuntimeClassName() const override { return "PeerWnd"; }
+    std::vector<std::u16string> blocks;
+    std::vector<UINT_PTR> dwData;
+    std::vector<DWORD> senders;
+    std::vector<WPARAM> notes;
+    LRESULT OnAdd(WPARAM w, LPARAM l) {
+        senders.push_back(GetMessageSenderProcessId());
+        return static_cast<LRESULT>(w) + l;
+    }
+    LRESULT OnNote(WPARAM w, LPARAM) {
+        senders.push_back(GetMessageSenderProcessId());
+        notes.push_back(w);
+        return 0;
+    }
+    LRESULT OnCopyData(WPARAM, LPARAM l) {
+        const auto* block = reinterpret_cast<const COPYDATASTRUCT*>(l);
+        senders.push_back(GetMessageSenderProcessId());
+        dwData.push_back(block->dwData);
+        blocks.emplace_back(static_cast<const char16_t*>(block->lpData), block->cbData / 2);
+        return static_cast<LRESULT>(block->cbData);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PeerWnd, CWnd)
+ON_MESSAGE(WM_REMOTE_ADD, OnAdd)
+ON_MESSAGE(WM_REMOTE_NOTE, OnNote)
+ON_MESSAGE(WM_COPYDATA, OnCopyData)
+END_MESSAGE_MAP()
+
+// Runs the GUI thread until done() or the time is up.
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class RemoteWindows : public ::testing::Test {
+protected:
+    velkaro::testkit::TempDir runtime;
+    void SetUp() override {
+        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        ui::testing::App();
+    }
+    void TearDown() override { PumpMessages(); }
+};
+
+TEST_F(RemoteWindows, ExposedWindowAnswersAnotherThread) {
+    PeerWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr));
+    const HWND remote = ExposeWindow(wnd.GetSafeHwnd());
+    ASSERT_NE(remote, nullptr);
+    EXPECT_TRUE(IsRemoteHandle(remote));
+    EXPECT_FALSE(IsRemoteHandle(wnd.GetSafeHwnd()));
+    EXPECT_EQ(ExposeWindow(wnd.GetSafeHwnd()), remote);
+    EXPECT_EQ(ExposeWindow(nullptr), nullptr);
+    // The handle travels as a positive signed 32-bit number.
+    EXPECT_GT(static_cast<int32_t>(reinterpret_cast<uintptr_t>(remote)), 0);
+
+    std::atomic<bool> done{false};
+    LRESULT sum = 0, copied = 0;
+    BOOL alive = FALSE, posted = FALSE, postedCopy = TRUE;
+    const std::u16string text = u"<root><command>3</command></root>\u00e9";
+    std::thread peer([&] {
+        alive = IsWindow(remote);
+        sum = SendMessage(remote, WM_REMOTE_ADD, 5, 7);
+        COPYDATASTRUCT block{9, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
+        copied = SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+        // A block is only ever sent: the sender's memory is gone once a post returns.
+        postedCopy = PostMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
+        posted = PostMessage(remote, WM_REMOTE_NOTE, 42, 0);
+        done = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return done.load() && wnd.notes.size() == 1; }));
+    peer.join();
+    EXPECT_TRUE(alive);
+    EXPECT_EQ(sum, 12);
+    EXPECT_EQ(copied, static_cast<LRESULT>(text.size() * 2));
+    EXPECT_FALSE(postedCopy);
+    EXPECT_TRUE(posted);
+    ASSERT_EQ(wnd.blocks.size(), 1u);
+    EXPECT_EQ(wnd.blocks[0], text);
+    EXPECT_EQ(wnd.dwData[0], 9u);
+    EXPECT_EQ(wnd.notes[0], 42u);
+    for (DWORD pid : wnd.senders) EXPECT_EQ(pid, static_cast<DWORD>(::getpid()));
+    EXPECT_EQ(GetMessageSenderProcessId(), 0u);
+
+    // Gone with the window.
+    wnd.DestroyWindow();
+    PumpMessages();
+    std::thread after([&] {
+        alive = IsWindow(remote);
+        sum = SendMessage(remote, WM_REMOTE_ADD, 1, 1);
+        posted = PostMessage(remote, WM_REMOTE_NOTE, 1, 0);
+    });
+    after.join();
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(sum, 0);
+    EXPECT_FALSE(posted);
+}
+
+TEST_F(RemoteWindows, HandlesThatNameNothing) {
+    for (uintptr_t n : {uintptr_t{0x40000000}, uintptr_t{0x7FFFFFFF}, uintptr_t{0x12345678 | 0x40000000}}) {
+        const HWND h = reinterpret_cast<HWND>(n);
+        EXPECT_TRUE(IsRemoteHandle(h));
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_FALSE(PostMessage(h, WM_REMOTE_NOTE, 0, 0));
+        EXPECT_EQ(SendMessage(h, WM_REMOTE_ADD, 1, 2), 0);
+    }
+    EXPECT_FALSE(IsRemoteHandle(reinterpret_cast<HWND>(uintptr_t{0x80000000})));
+    EXPECT_FALSE(IsRemoteHandle(nullptr));
+}
+
+TEST_F(RemoteWindows, SecondProcess) {
+    PeerWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr));
+    const HWND remote = ExposeWindow(wnd.GetSafeHwnd());
+    ASSERT_NE(remote, nullptr);
+    const std::string handle = std::to_string(reinterpret_cast<uintptr_t>(remote));
+    const std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=RemotePeer.SendsToTheGivenHandle";
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    setenv("VELKARO_UI_REMOTE_PEER", handle.c_str(), 1);
+    pid_t child = 0;
+    const int rc = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), environ);
+    unsetenv("VELKARO_UI_REMOTE_PEER");
+    ASSERT_EQ(rc, 0);
+    int status = 0;
+    ASSERT_TRUE(pumpUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 60000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    PumpMessages();
+    ASSERT_EQ(wnd.blocks.size(), 1u);
+    EXPECT_EQ(wnd.blocks[0], u"<root><command>20</command></root>");
+    ASSERT_EQ(wnd.notes.size(), 1u);
+    EXPECT_EQ(wnd.notes[0], 2024u);
+    ASSERT_EQ(wnd.senders.size(), 3u);
+    for (DWORD pid : wnd.senders) EXPECT_EQ(pid, static_cast<DWORD>(child));
+}
+
+// The peer side of SecondProcess; does nothing when run on its own.
+TEST(RemotePeer, SendsToTheGivenHandle) {
+    const char* given = std::getenv("VELKARO_UI_REMOTE_PEER");
+    if (!given) GTEST_SKIP() << "runs only as the peer process of RemoteWindows.SecondProcess";
+    const HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::atoi(given)));
+    ASSERT_TRUE(IsWindow(remote));
+    EXPECT_EQ(SendMessage(remote, WM_REMOTE_ADD, 40, 2), 42);
+    const std::u16string text = u"<root><command>20</command></root>";
+    COPYDATASTRUCT block{0, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
+    EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block)),
+              static_cast<LRESULT>(text.size() * 2));
+    EXPECT_TRUE(PostMessage(remote, WM_REMOTE_NOTE, 2024, 0));
+}
+
+}  // namespace
