@@ -226,6 +226,17 @@ bool IsRemoteHandle(HWND hwnd) {
 
 DWORD GetMessageSenderProcessId() { return IsGuiThread() ? g_senderPid : 0; }
 
+DWORD GetWindowProcessId(HWND hwnd) {
+    if (FromHandle(hwnd)) return static_cast<DWORD>(::getpid());
+    const int fd = connectTo(hwnd);
+    if (fd < 0) return 0;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    const bool ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0;
+    ::close(fd);
+    return ok ? static_cast<DWORD>(peer.pid) : 0;
+}
+
 void SetRemoteSendTimeout(DWORD milliseconds) { g_sendTimeoutMs = milliseconds; }
 
 HWND ExposeWindow(HWND hwnd) {

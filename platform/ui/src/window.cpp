@@ -156,6 +156,29 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
+namespace {
+std::atomic<bool> g_quitPosted{false};
+std::atomic<int> g_quitCode{0};
+}  // namespace
+
+int RunMessageLoop() {
+    if (!QCoreApplication::instance()) return -1;
+    if (g_quitPosted) return g_quitCode;
+    return QCoreApplication::exec();
+}
+
+void PostQuitMessage(int code) {
+    g_quitCode = code;
+    g_quitPosted = true;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+}
+
+bool IsQuitPosted(int* code) {
+    if (code) *code = g_quitCode;
+    return g_quitPosted;
+}
+
 void PumpMessages() {
     if (!QCoreApplication::instance()) return;
     for (int i = 0; i < 10; ++i) {

@@ -89,6 +89,7 @@ TEST_F(RemoteWindows, ExposedWindowAnswersAnotherThread) {
     EXPECT_FALSE(IsRemoteHandle(wnd.GetSafeHwnd()));
     EXPECT_EQ(ExposeWindow(wnd.GetSafeHwnd()), remote);
     EXPECT_EQ(ExposeWindow(nullptr), nullptr);
+    EXPECT_EQ(GetWindowProcessId(wnd.GetSafeHwnd()), static_cast<DWORD>(::getpid()));
     // The handle travels as a positive signed 32-bit number.
     EXPECT_GT(static_cast<int32_t>(reinterpret_cast<uintptr_t>(remote)), 0);
 
@@ -96,8 +97,10 @@ TEST_F(RemoteWindows, ExposedWindowAnswersAnotherThread) {
     LRESULT sum = 0, copied = 0;
     BOOL alive = FALSE, posted = FALSE, postedCopy = TRUE;
     const std::u16string text = u"<root><command>3</command></root>\u00e9";
+    DWORD owner = 0;
     std::thread peer([&] {
         alive = IsWindow(remote);
+        owner = GetWindowProcessId(remote);
         sum = SendMessage(remote, WM_REMOTE_ADD, 5, 7);
         COPYDATASTRUCT block{9, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
         copied = SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block));
@@ -109,6 +112,7 @@ TEST_F(RemoteWindows, ExposedWindowAnswersAnotherThread) {
     ASSERT_TRUE(pumpUntil([&] { return done.load() && wnd.notes.size() == 1; }));
     peer.join();
     EXPECT_TRUE(alive);
+    EXPECT_EQ(owner, static_cast<DWORD>(::getpid()));
     EXPECT_EQ(sum, 12);
     EXPECT_EQ(copied, static_cast<LRESULT>(text.size() * 2));
     EXPECT_FALSE(postedCopy);
@@ -139,6 +143,7 @@ TEST_F(RemoteWindows, HandlesThatNameNothing) {
         const HWND h = reinterpret_cast<HWND>(n);
         EXPECT_TRUE(IsRemoteHandle(h));
         EXPECT_FALSE(IsWindow(h));
+        EXPECT_EQ(GetWindowProcessId(h), 0u);
         EXPECT_FALSE(PostMessage(h, WM_REMOTE_NOTE, 0, 0));
         EXPECT_EQ(SendMessage(h, WM_REMOTE_ADD, 1, 2), 0);
     }
@@ -178,12 +183,33 @@ TEST(RemotePeer, SendsToTheGivenHandle) {
     if (!given) GTEST_SKIP() << "runs only as the peer process of RemoteWindows.SecondProcess";
     const HWND remote = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::atoi(given)));
     ASSERT_TRUE(IsWindow(remote));
+    EXPECT_EQ(GetWindowProcessId(remote), static_cast<DWORD>(::getppid()));
     EXPECT_EQ(SendMessage(remote, WM_REMOTE_ADD, 40, 2), 42);
     const std::u16string text = u"<root><command>20</command></root>";
     COPYDATASTRUCT block{0, static_cast<DWORD>(text.size() * 2), const_cast<char16_t*>(text.data())};
     EXPECT_EQ(SendMessage(remote, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&block)),
               static_cast<LRESULT>(text.size() * 2));
     EXPECT_TRUE(PostMessage(remote, WM_REMOTE_NOTE, 2024, 0));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MessageLoop, EndsWithThePostedCode) {
+    ui::testing::App();
+    int code = -1;
+    EXPECT_FALSE(IsQuitPosted(&code));
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PostQuitMessage(7);
+    });
+    EXPECT_EQ(RunMessageLoop(), 7);
+    poster.join();
+    EXPECT_TRUE(IsQuitPosted(&code));
+    EXPECT_EQ(code, 7);
+    // A loop started after the quit returns at once.
+    EXPECT_EQ(RunMessageLoop(), 7);
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ VELKARO_UI_API bool IsRemoteHandle(HWND hwnd);
 // The process id of the process whose message the GUI thread is handling right now; 0 while it handles a
 // message of its own process (or none).
 VELKARO_UI_API DWORD GetMessageSenderProcessId();
+// The process that owns a window: this process for a live local window, the endpoint's process for another
+// process's window (as the kernel reports the listening socket's owner); 0 when the handle names nothing.
+VELKARO_UI_API DWORD GetWindowProcessId(HWND hwnd);
 // How long SendMessage to another process waits for the answer (default 10,000 ms); it returns 0 when the time
 // runs out. WARNING: the waiting thread handles no messages meanwhile, so two GUI threads sending to each other
 // at once each wait for this long.

@@ -58,6 +58,13 @@ VELKARO_UI_API BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 VELKARO_UI_API LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Runs the queued messages and events of the GUI thread until none is left (tests and modal helpers).
 VELKARO_UI_API void PumpMessages();
+// Runs the GUI thread's message loop until PostQuitMessage and returns its code (at once when one was posted
+// before); -1 when there is no QApplication.
+VELKARO_UI_API int RunMessageLoop();
+// Ends the message loop with code (any thread); a loop started later returns at once.
+VELKARO_UI_API void PostQuitMessage(int code);
+// True once PostQuitMessage was called; code receives its code when not null.
+VELKARO_UI_API bool IsQuitPosted(int* code);
 
 // Declares a class's message map (inside the class).
 #define DECLARE_MESSAGE_MAP()                            \

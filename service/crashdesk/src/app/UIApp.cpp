@@ -1,0 +1,72 @@
+#include "UIApp.h"
+
+#include <cwchar>
+#include <cwctype>
+
+#include "CrashdeskClient.h"
+#include "Vexalo/TraceLog.h"
+#include "velkaro_ui/window.h"
+
+CUIApp theApp;
+
+CUIApp::CUIApp() = default;
+
+CUIApp::~CUIApp() = default;
+
+CCrashdeskConfigs* CUIApp::GetCrashdeskClientConfigs() {
+    if (!m_configs) m_configs = std::make_unique<CCrashdeskConfigs>();
+    return m_configs.get();
+}
+
+CCrashdeskClient* CUIApp::GetCrashdeskClient() {
+    if (!m_client) m_client = std::make_unique<CCrashdeskClient>();
+    return m_client.get();
+}
+
+int32_t ReadWindowNumber(const wchar_t* text) {
+    while (*text == L' ' || (*text >= L'\t' && *text <= L'\r')) ++text;
+    bool negative = false;
+    if (*text == L'+' || *text == L'-') negative = *text++ == L'-';
+    uint32_t value = 0;
+    for (; *text >= L'0' && *text <= L'9'; ++text) value = value * 10u + static_cast<uint32_t>(*text - L'0');
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+bool CUIApp::InitInstance(const std::wstring& commandLine) {
+    if (!GetCrashdeskClientConfigs()->Load(m_configPath)) return false;
+    OpenTraceLogs();
+    if (!ParseCommandLine(commandLine)) return false;
+    CCrashdeskClient* client = GetCrashdeskClient();
+    if (!client->CreateModeless()) return false;
+    client->Start();
+    client->ShowWindow(ui::SW_HIDE);
+    return true;
+}
+
+void CUIApp::OpenTraceLogs() {
+    CCrashdeskConfigs* configs = GetCrashdeskClientConfigs();
+    if (configs->GetFunLogSwitch()) OpenFunLog(nullptr);
+    if (configs->GetTraceLogSwitch()) OpenTraceLog(nullptr);
+}
+
+bool CUIApp::ParseCommandLine(const std::wstring& commandLine) {
+    // The line is copied into 260 characters; one that does not fit leaves nothing to find.
+    const std::wstring line = commandLine.size() < 260 ? commandLine : std::wstring();
+    if (line.find(L"-START_BY_PLUGIN") == std::wstring::npos) return false;
+    const size_t at = line.find(L"-MsgWndId:");
+    if (at == std::wstring::npos) return false;
+    const int32_t number = ReadWindowNumber(line.c_str() + at + 10);
+    const ui::HWND window = reinterpret_cast<ui::HWND>(static_cast<intptr_t>(number));
+    if (!ui::IsWindow(window)) return false;
+    GetCrashdeskClient()->Init(window);
+    return true;
+}
+
+int CUIApp::ExitInstance() {
+    { TraceScope scope("CUIApp::ExitInstance", __FILE__, __LINE__); }
+    CloseFunLog();
+    CloseTraceLog();
+    return 0;
+}
+
+void CUIApp::Shutdown() { m_client.reset(); }
