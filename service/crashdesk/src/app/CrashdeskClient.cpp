@@ -90,6 +90,9 @@ END_MESSAGE_MAP()
 CCrashdeskClient::CCrashdeskClient() : ui::CDialog(IDD_CRASHDESK_CLIENT) {}
 
 CCrashdeskClient::~CCrashdeskClient() {
+    // A worker uses the controller until its very end.
+    m_Sender.Stop();
+    while (m_workers.load() > 0) Vexalo::ThreadSleep(10);
     DestroyWindow();
     if (m_hMainProcess >= 0) ::close(static_cast<int>(m_hMainProcess));
 }
@@ -275,7 +278,8 @@ bool CCrashdeskClient::CanQuit() {
         return false;
     }
     m_Sender.Stop();
-    if (!m_Sender.CanQuit()) return false;
+    // Workers wait for the sender's whole run and use this object until they end.
+    if (!m_Sender.CanQuit() || m_workers.load() > 0) return false;
     if (CSender::IsLastCrashdesk()) {
         m_Sender.EnumFile(true);
         m_Sender.EnumFile(false);
@@ -328,12 +332,14 @@ bool CCrashdeskClient::CreateCrashdesk(int32_t kind, std::wstring name, std::wst
             return false;
         }
     }
-    auto* report = new CReport(kind, name, folder, show, param);
+    auto* report = new CReport(kind, name, folder, show, param, this);
     {
         Vexalo::ReporterMutexLock lock(&m_lock);
         m_reports.push_back(report);
     }
+    ++m_workers;
     if (report->Start()) return true;
+    --m_workers;
     CLIENT_LOG(op, L"pReport->Start() failed.");
     DestoryCrashdesk(report);
     return false;

@@ -4,6 +4,7 @@
 // as WM_COPYDATA XML texts, creates one report per fault event, owns the sender and ends the program once the
 // plug-in's window is gone (or the plug-in asked it to) and all work is done. Everything runs on the GUI thread
 // except DestoryCrashdesk and the contact details, which report workers use.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -46,7 +47,7 @@ constexpr ui::UINT IDD_CRASHDESK_CLIENT = 146;
 class CCrashdeskClient : public ui::CDialog {
 public:
     CCrashdeskClient();
-    // Destroys the window; reports still listed are not deleted.
+    // Waits for the report workers still running, then destroys the window; reports still listed are not deleted.
     ~CCrashdeskClient() override;
     const char* GetRuntimeClassName() const override { return "CCrashdeskClient"; }
 
@@ -105,6 +106,10 @@ public:
     // The last contact details of the run (any thread).
     void GetContact(std::wstring& name, std::wstring& phone, std::wstring& email);
     void SetContact(const std::wstring& name, const std::wstring& phone, const std::wstring& email);
+    // Report workers still running (they outlive their report until the sender has finished); the last thing a
+    // worker does is WorkerEnded. The controller neither quits nor goes while one runs.
+    int GetWorkerCount() const { return m_workers.load(); }
+    void WorkerEnded() { --m_workers; }
     // This window's handle as the plug-in knows it (its cross-process handle once Start ran).
     ui::HWND GetPublicHandle() const { return m_hPublic; }
 
@@ -148,4 +153,5 @@ private:
     Vexalo::ReporterMutex m_lock;
     ui::HWND m_hPublic = nullptr;
     ui::DWORD m_pluginPid = 0;
+    std::atomic<int> m_workers{0};
 };

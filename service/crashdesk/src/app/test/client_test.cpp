@@ -107,6 +107,20 @@ protected:
         return writeFile(dir.file("crashdesk_config.ini"),
                          settingsText + "[CRASHDESKREPORTPATH]\r\ncrashdeskreportpath=" + dir.path() + "\r\n");
     }
+    // The names in a report folder (Send, Local), sorted.
+    std::vector<std::string> files(const std::string& folder) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(dir.file("crashdesk_exception/" + folder), ec))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static bool waitWorkers(CCrashdeskClient& client) {
+        for (int i = 0; i < 3000 && client.GetWorkerCount() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return client.GetWorkerCount() == 0;
+    }
     std::string traceLog() { return readFile(dir.file("crashdesk_exception/crashdesk_trace.log")); }
     std::vector<std::string> reportFolders() {
         std::vector<std::string> names;
@@ -145,10 +159,12 @@ TEST_F(ClientTest, SixteenUnansweredHeartbeatsGiveOneNotRespondingReport) {
     const std::string log = traceLog();
     EXPECT_NE(log.find("Detection main long-term non-responsive, ready to trigger the fault report ..."),
               std::string::npos);
-    // Its folder was made; the report itself cannot run in this build and is dropped.
-    EXPECT_EQ(reportFolders().size(), 1u);
+    // Nobody can be asked here, so the report is kept in Local only.
+    ASSERT_TRUE(waitWorkers(client));
     EXPECT_EQ(client.GetReportCount(), 0u);
-    EXPECT_NE(log.find("pReport->Start() failed."), std::string::npos);
+    EXPECT_TRUE(reportFolders().empty());
+    EXPECT_EQ(files("Local").size(), 2u);
+    EXPECT_TRUE(files("Send").empty());
 }
 
 TEST_F(ClientTest, AnsweredHeartbeatsNeverFire) {
@@ -249,15 +265,18 @@ TEST_F(ClientTest, CrashReportFollowsThePluginWindowAndComesOnce) {
     EXPECT_TRUE(reportFolders().empty());
     plugin.DestroyWindow();
     // The sender (no server configured) ends at once, so the tick after the window went away ends the run.
-    for (int i = 0; i < 200 && !ui::IsQuitPosted(nullptr); ++i) {
+    for (int i = 0; i < 2000 && !ui::IsQuitPosted(nullptr); ++i) {
         client.OnTimer(1);
+        sendCommand(client.GetSafeHwnd(), L"<root><command>3</command></root>");
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(ui::IsQuitPosted(nullptr));
-    const std::vector<std::string> folders = reportFolders();
-    ASSERT_EQ(folders.size(), 2u);
-    EXPECT_EQ(folders[0], Vexalo::FString::WideToUtf8(guid));
-    EXPECT_EQ(folders[1], Vexalo::FString::WideToUtf8(guid) + "_local");
+    EXPECT_EQ(client.GetWorkerCount(), 0);
+    // No server configured: no dialog, the report goes to Send with its local copy in Local.
+    const std::string g = Vexalo::FString::WideToUtf8(guid);
+    EXPECT_TRUE(reportFolders().empty());
+    EXPECT_EQ(files("Send"), (std::vector<std::string>{g + ".xml", g + ".zip"}));
+    EXPECT_EQ(files("Local"), (std::vector<std::string>{g + "_local.xml", g + "_local.zip"}));
     const std::string log = traceLog();
     EXPECT_NE(log.find("Abnormal information, ready to create the Report object! GUID is:"), std::string::npos);
     EXPECT_NE(log.find("CRASHDESK Process to complete all tasks and will exit!"), std::string::npos);
@@ -267,25 +286,29 @@ TEST_F(ClientTest, ReportNamesAndTheManualLimit) {
     CCrashdeskClient client;
     start(client);
     const ui::HWND h = client.GetSafeHwnd();
-    // Without a prefix: a braced GUID.
+    // Without a prefix: a braced GUID. The first manual report is live for a while: a second one is refused.
     sendCommand(h, L"<root><command>1</command><nShow>2</nShow><Des>x</Des></root>");
-    // The failed start gave the count back.
+    EXPECT_EQ(client.GetManualCount(), 1);
+    sendCommand(h, L"<root><command>1</command><nShow>2</nShow></root>");
+    EXPECT_NE(traceLog().find("Initiative to report the number has reached the maximum limit!"), std::string::npos);
+    ASSERT_TRUE(waitWorkers(client));
     EXPECT_EQ(client.GetManualCount(), 0);
     SetZipName(L"abc");
     sendCommand(h, L"<root><command>23</command><node>FATALCALLLOGPATH</node></root>");
     SetZipName(std::wstring(50, L'p').c_str());
-    EXPECT_TRUE(client.CreateCrashdesk(FatalOther, L"", L"", false, L"") == false);
+    ASSERT_TRUE(waitWorkers(client));
+    EXPECT_TRUE(client.CreateCrashdesk(FatalOther, L"", L"", false, L""));
+    ASSERT_TRUE(waitWorkers(client));
     // Optional reports keep their share of the limit.
     EXPECT_EQ(client.GetManualCount(), 1);
-    sendCommand(h, L"<root><command>1</command></root>");
-    EXPECT_NE(traceLog().find("Initiative to report the number has reached the maximum limit!"), std::string::npos);
-    const std::vector<std::string> folders = reportFolders();
-    ASSERT_EQ(folders.size(), 3u);
-    EXPECT_TRUE(std::regex_match(folders[0], std::regex("abc_\\d{8}_\\d{6}"))) << folders[0];
-    EXPECT_TRUE(std::regex_match(folders[1], std::regex(std::string(40, 'p') + "_\\d{8}_\\d{6}"))) << folders[1];
-    EXPECT_TRUE(
-        std::regex_match(folders[2], std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9a-f]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}")))
-        << folders[2];
+    const std::vector<std::string> local = files("Local");
+    ASSERT_EQ(local.size(), 6u) << ::testing::PrintToString(local) << ::testing::PrintToString(files("Send"));
+    EXPECT_TRUE(std::regex_match(local[0], std::regex("abc_\\d{8}_\\d{6}_local\\.xml"))) << local[0];
+    EXPECT_TRUE(std::regex_match(local[2], std::regex(std::string(40, 'p') + "_\\d{8}_\\d{6}_local\\.xml")))
+        << local[2];
+    EXPECT_TRUE(std::regex_match(
+        local[4], std::regex("\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9a-f]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\.xml")))
+        << local[4];
 }
 
 TEST_F(ClientTest, AfterExitOnlyTheCrashIsAccepted) {
