@@ -19,6 +19,7 @@
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
+#include "report_folders.h"
 #include "testkit/tempdir.h"
 #include "velkaro_ui/remote.h"
 #include "velkaro_ui/window.h"
@@ -107,20 +108,8 @@ protected:
         return writeFile(dir.file("crashdesk_config.ini"),
                          settingsText + "[CRASHDESKREPORTPATH]\r\ncrashdeskreportpath=" + dir.path() + "\r\n");
     }
-    // The names in a report folder (Send, Local), sorted.
-    std::vector<std::string> files(const std::string& folder) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir.file("crashdesk_exception/" + folder), ec))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    static bool waitWorkers(CCrashdeskClient& client) {
-        for (int i = 0; i < 3000 && client.GetWorkerCount() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client.GetWorkerCount() == 0;
-    }
+    std::vector<std::string> files(const std::string& folder) { return reportFolderFiles(dir.path(), folder); }
+    static bool waitWorkers(CCrashdeskClient& client) { return waitForWorkers(client); }
     std::string traceLog() { return readFile(dir.file("crashdesk_exception/crashdesk_trace.log")); }
     std::vector<std::string> reportFolders() {
         std::vector<std::string> names;

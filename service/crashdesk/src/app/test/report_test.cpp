@@ -15,6 +15,7 @@
 #include "UIApp.h"
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FString.h"
+#include "report_folders.h"
 #include "testkit/tempdir.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui_testing/ui_testing.h"
@@ -64,19 +65,8 @@ protected:
         ASSERT_TRUE(client->CreateModeless());
         ASSERT_TRUE(client->Start());
     }
-    bool waitWorkers() {
-        for (int i = 0; i < 3000 && client->GetWorkerCount() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client->GetWorkerCount() == 0;
-    }
-    std::vector<std::string> files(const std::string& folder) {
-        std::vector<std::string> names;
-        std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(dir.file("crashdesk_exception/" + folder), ec))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    bool waitWorkers() { return waitForWorkers(*client); }
+    std::vector<std::string> files(const std::string& folder) { return reportFolderFiles(dir.path(), folder); }
     ReportRecord document(const std::string& path) {
         ReportRecord r;
         r.ReadXmlFile(dir.file("crashdesk_exception/" + path));
