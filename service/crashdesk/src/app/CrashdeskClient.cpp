@@ -12,6 +12,7 @@
 #include <cwctype>
 
 #include "Report.h"
+#include "ReportFiles.h"
 #include "UIApp.h"
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FPath.h"
@@ -125,6 +126,8 @@ bool CCrashdeskClient::Start() {
     ui::SendMessage(m_hPluginWnd, REPORTER_HWND_MESSAGE, 0, reinterpret_cast<ui::LPARAM>(m_hPublic));
     if (const passwd* user = ::getpwuid(::getuid())) m_strUserName = Vexalo::FString::Utf8ToWide(user->pw_name);
     if (!m_Sender.Start()) CLIENT_LOG("CCrashdeskClient::Start", L"m_Sender.Start failed");
+    // Report workers take the screen picture through the GUI thread.
+    PrepareScreenPicture();
     m_bHeartBeat = theApp.GetCrashdeskClientConfigs()->GetHeartBeatSwitch() ? 1 : 0;
     SetTimer(1, 2000);
     return true;

@@ -11,6 +11,10 @@
 #include <cerrno>
 #include <cwchar>
 #include <cwctype>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
 
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FPath.h"
@@ -142,19 +146,76 @@ bool GetModuleVersionText(const std::wstring& path, wchar_t* buffer, size_t capa
     return true;
 }
 
+namespace {
+
+void grabScreen(const QString& file) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QPixmap picture = screen->grabWindow(0);
+    if (!picture.isNull()) picture.save(file, "JPEG");
+}
+
+// Takes pictures for other threads on the GUI thread. The request travels through a mutex of our own and the
+// wake-up is a bare event, so nothing a worker wrote is read on the GUI thread without that lock.
+class ScreenGrabber : public QObject {
+public:
+    struct Request {
+        QString file;
+        std::promise<void> done;
+    };
+    static ScreenGrabber*& instance() {
+        static ScreenGrabber* grabber = nullptr;
+        return grabber;
+    }
+    static std::mutex& lock() {
+        static std::mutex m;
+        return m;
+    }
+    std::deque<std::shared_ptr<Request>> requests;
+
+protected:
+    void customEvent(QEvent*) override {
+        for (;;) {
+            std::shared_ptr<Request> request;
+            {
+                std::lock_guard<std::mutex> guard(lock());
+                if (requests.empty()) return;
+                request = requests.front();
+                requests.pop_front();
+            }
+            grabScreen(request->file);
+            request->done.set_value();
+        }
+    }
+};
+
+}  // namespace
+
 void SaveScreenPicture(const std::wstring& path) {
     auto* app = QCoreApplication::instance();
     if (!app || !qobject_cast<QGuiApplication*>(app)) return;
     const QString file = QString::fromStdWString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    auto save = [file] {
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (!screen) return;
-        const QPixmap picture = screen->grabWindow(0);
-        if (!picture.isNull()) picture.save(file, "JPEG");
-    };
     if (QThread::currentThread() == app->thread()) {
-        save();
-    } else {
-        QMetaObject::invokeMethod(app, save, Qt::BlockingQueuedConnection);
+        PrepareScreenPicture();
+        grabScreen(file);
+        return;
     }
+    auto request = std::make_shared<ScreenGrabber::Request>();
+    request->file = file;
+    std::future<void> done = request->done.get_future();
+    {
+        std::lock_guard<std::mutex> guard(ScreenGrabber::lock());
+        ScreenGrabber* grabber = ScreenGrabber::instance();
+        if (!grabber) return;
+        grabber->requests.push_back(request);
+        QCoreApplication::postEvent(grabber, new QEvent(QEvent::User));
+    }
+    done.wait();
+}
+
+void PrepareScreenPicture() {
+    auto* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    std::lock_guard<std::mutex> guard(ScreenGrabber::lock());
+    if (!ScreenGrabber::instance()) ScreenGrabber::instance() = new ScreenGrabber();
 }

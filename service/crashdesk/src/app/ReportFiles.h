@@ -46,5 +46,9 @@ private:
 // with such a section.
 bool GetModuleVersionText(const std::wstring& path, wchar_t* buffer, size_t capacity, ReportRecord* record);
 // Saves the primary screen as a JPEG file at path; nothing when there is no screen or the picture cannot be made.
-// Runs on the GUI thread (a call from another thread waits for it).
+// Runs on the GUI thread: a call from another thread waits for it, and needs PrepareScreenPicture to have run on
+// the GUI thread before (else no picture is taken).
 void SaveScreenPicture(const std::wstring& path);
+// Makes the GUI thread ready to take pictures for other threads; call it on the GUI thread (the controller does at
+// start). Does nothing elsewhere.
+void PrepareScreenPicture();
