@@ -25,6 +25,9 @@ struct State {
     int64_t capabilityCount = -1;
     std::vector<Registration> registrations;
     VIMO_V_CAPTURE_PARAMS captureParams{};
+    VIMO_V_ENCODER_FEC_PARAMS fec{};
+    uint32_t arsEnable = 0;
+    VIMO_V_ENCODER_ARS_PARAMS ars{};
     VIMO_V_HANDLE nextHandle = 0x5000;
 };
 
@@ -94,6 +97,9 @@ void FakeVimoReset() {
     s.capabilityCount = -1;
     s.registrations.clear();
     s.captureParams = {};
+    s.fec = {};
+    s.arsEnable = 0;
+    s.ars = {};
 }
 
 void FakeVimoClearCalls() {
@@ -157,6 +163,19 @@ void FakeVimoSetCaptureParams(const VIMO_V_CAPTURE_PARAMS& params) {
     s.captureParams = params;
 }
 
+void FakeVimoSetFecParams(const VIMO_V_ENCODER_FEC_PARAMS& params) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.fec = params;
+}
+
+void FakeVimoSetArsParams(uint32_t enable, const VIMO_V_ENCODER_ARS_PARAMS& params) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.arsEnable = enable;
+    s.ars = params;
+}
+
 size_t FakeVimoRegistrationCount() {
     State& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
@@ -169,9 +188,7 @@ using namespace velkaro::testkit;
 
 extern "C" {
 
-int32_t VIMO_V_Engine_Init(const tagMMVENGINELOGPARAMS* p) {
-    return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0);
-}
+int32_t VIMO_V_Engine_Init(const tagMMVENGINELOGPARAMS* p) { return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0); }
 
 int32_t VIMO_V_Engine_Exit(void) { return Record(__func__, {}); }
 
@@ -271,9 +288,7 @@ int32_t VIMO_V_Engine_EnumCodec(uint32_t index, tagMMVENGINECODEC* codec) {
 
 int32_t VIMO_V_Engine_SetNetATEMode(uint32_t mode) { return Record(__func__, {mode}); }
 
-int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* p) {
-    return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0);
-}
+int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* p) { return Record(__func__, {A(p)}, p, p ? sizeof(*p) : 0); }
 
 int32_t VIMO_V_Capture_Create(VIMO_V_HANDLE* handle, const tagMMVENGINECAMERA* camera, uint32_t reserved) {
     return Create(__func__, handle, {A(handle), A(camera), reserved}, camera, camera ? sizeof(*camera) : 0);
@@ -325,6 +340,121 @@ int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { retu
 
 int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE h, VIMO_V_FRAME* f) {
     return Record(__func__, {h, A(f)}, f, f ? sizeof(*f) : 0);
+}
+
+int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* handle, uint32_t kind, uint32_t reserved) {
+    return Create(__func__, handle, {A(handle), kind, reserved}, nullptr, 0);
+}
+
+int32_t VIMO_V_Encoder_Delete(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Encoder_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Encoder_ForceKeyFrame(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+
+int32_t VIMO_V_Encoder_SetParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE h, const VIMO_V_ENCODER_H264_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_SetQulityModeParams(VIMO_V_HANDLE h, uint32_t mode, const VIMO_V_ENCODER_QUALITY_PARAMS* p) {
+    return Record(__func__, {h, mode, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+// The value's bytes at the attribute's size (unknown attributes: none).
+int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, const void* value) {
+    size_t size = 0;
+    switch (attribute) {
+        case VIMO_V_ENCODER_WIRELESS_SKIP:
+        case VIMO_V_ENCODER_RTPHEADEXT_HARQ_ID:
+            size = 1;
+            break;
+        case VIMO_V_ENCODER_OVERADJ_RATE:
+        case VIMO_V_ENCODER_16BIT_CROP:
+            size = 4;
+            break;
+        case VIMO_V_ENCODER_GRELL_MODE:
+            size = 8;
+            break;
+        default:
+            break;
+    }
+    return Record(__func__, {h, attribute, A(value)}, value, value ? size : 0);
+}
+
+int32_t VIMO_V_Encoder_SetConnectMode(VIMO_V_HANDLE h, uint32_t mode) { return Record(__func__, {h, mode}); }
+
+int32_t VIMO_V_Encoder_SetChrParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_CHR_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_GetFecParams(VIMO_V_HANDLE h, VIMO_V_ENCODER_FEC_PARAMS* p) {
+    const int32_t r = Record(__func__, {h, A(p)});
+    if (r == 0 && p != nullptr) {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        *p = s.fec;
+    }
+    return r;
+}
+
+int32_t VIMO_V_Encoder_SetFecParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_FEC_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_SetPrivateFecParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_PRIVATE_FEC_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_GetArsParams(VIMO_V_HANDLE h, uint32_t* enable, VIMO_V_ENCODER_ARS_PARAMS* p) {
+    const int32_t r = Record(__func__, {h, A(enable), A(p)});
+    if (r == 0 && enable != nullptr && p != nullptr) {
+        State& s = S();
+        std::lock_guard<std::mutex> hold(s.lock);
+        *enable = s.arsEnable;
+        *p = s.ars;
+    }
+    return r;
+}
+
+int32_t VIMO_V_Encoder_SetArsParams(VIMO_V_HANDLE h, uint32_t enable, const VIMO_V_ENCODER_ARS_PARAMS* p) {
+    return Record(__func__, {h, enable, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_SetRtcpParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_RTCP_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_SetArqParams(VIMO_V_HANDLE h, uint32_t store) { return Record(__func__, {h, store}); }
+
+int32_t VIMO_V_Encoder_SetNetTypeParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_NETTYPE_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_SetPreProcessParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_PREPROCESS_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Encoder_Enable_ComplexityControlQP(VIMO_V_HANDLE h, uint32_t on) { return Record(__func__, {h, on}); }
+int32_t VIMO_V_Encoder_SetFirResponseInterval(VIMO_V_HANDLE h, uint32_t ms) { return Record(__func__, {h, ms}); }
+
+int32_t VIMO_V_Encoder_SetPktCallBack(VIMO_V_HANDLE h, uint64_t user, VIMO_V_PKT_CALLBACK cb) {
+    return Record(__func__, {h, user, A(reinterpret_cast<const void*>(cb))});
+}
+
+int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE h, uint64_t user, VIMO_V_UNSENT_PKT_CALLBACK cb) {
+    return Record(__func__, {h, user, A(reinterpret_cast<const void*>(cb))});
+}
+
+int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE decoder) { return Record(__func__, {h, decoder}); }
+
+// The picture record: (format, width, height, data address, length) and the picture's bytes.
+int32_t VIMO_V_Render_SetStartImage(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
+    if (f == nullptr) return Record(__func__, {h, 0});
+    return Record(__func__, {h, f->uiFormat, f->uiWidth, f->uiHeight, A(f->pData), f->uiLength}, f->pData,
+                  f->pData != nullptr ? f->uiLength : 0);
 }
 
 int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE recorder, const void* data, uint32_t length) {

@@ -182,6 +182,70 @@ typedef struct VIMO_V_ENCODER_H264_PARAMS {
     uint32_t auiReserved[2];
 } VIMO_V_ENCODER_H264_PARAMS;
 
+/* Quality modes (30 bytes): count of pairs in use (0..7), then pairs of (minimum, maximum) bit rate in kbit/s.
+ * Kept only. */
+typedef struct VIMO_V_ENCODER_QUALITY_PARAMS {
+    uint16_t usCount;
+    uint16_t ausRate[7][2];
+} VIMO_V_ENCODER_QUALITY_PARAMS;
+
+/* Adaptive-rate settings (36 bytes), passed with an enable word. Kept only. */
+typedef struct VIMO_V_ENCODER_ARS_PARAMS {
+    uint32_t bCtrlResolution;
+    uint32_t bMotionDetect;
+    uint32_t bCtrlFrameRate;
+    uint32_t bCtrlFec;
+    uint32_t bDataShaping;
+    uint32_t uiMaxBitRate;
+    uint32_t uiMinBitRate;
+    uint32_t uiMaxFrameRate;
+    uint32_t uiMinFrameRate;
+} VIMO_V_ENCODER_ARS_PARAMS;
+
+/* RTCP settings (12 bytes). */
+typedef struct VIMO_V_ENCODER_RTCP_PARAMS {
+    uint32_t uiVersion;     /* 1 */
+    uint32_t bEnableTmmbr;  /* kept */
+    uint32_t uiReserved;
+} VIMO_V_ENCODER_RTCP_PARAMS;
+
+/* Forward error correction settings (8 bytes). Kept only. */
+typedef struct VIMO_V_ENCODER_FEC_PARAMS {
+    float fLossRate;
+    uint32_t bFrameRateAbove5;
+} VIMO_V_ENCODER_FEC_PARAMS;
+
+/* Private FEC payload types (8 bytes). Kept only. */
+typedef struct VIMO_V_ENCODER_PRIVATE_FEC_PARAMS {
+    uint32_t uiPayloadType1;
+    uint32_t uiPayloadType2;
+} VIMO_V_ENCODER_PRIVATE_FEC_PARAMS;
+
+/* Network type (8 bytes). Kept only. */
+typedef struct VIMO_V_ENCODER_NETTYPE_PARAMS {
+    uint32_t uiUpType;
+    uint32_t uiDownType;
+} VIMO_V_ENCODER_NETTYPE_PARAMS;
+
+/* Call-record settings of an encoder (12 bytes). Kept only. */
+typedef struct VIMO_V_ENCODER_CHR_PARAMS {
+    uint32_t auiWord[3];
+} VIMO_V_ENCODER_CHR_PARAMS;
+
+/* Pre-processing (12 bytes): word 2 the resize mode (kept). */
+typedef struct VIMO_V_ENCODER_PREPROCESS_PARAMS {
+    uint32_t uiReserved1;
+    uint32_t uiReserved2;
+    uint32_t uiResizeMode;
+} VIMO_V_ENCODER_PREPROCESS_PARAMS;
+
+/* Extended attributes of VIMO_V_Encoder_SetHighExtAttribute and the size of the value each reads. All kept. */
+#define VIMO_V_ENCODER_WIRELESS_SKIP 100      /* uint8_t flag */
+#define VIMO_V_ENCODER_RTPHEADEXT_HARQ_ID 101 /* uint8_t id 1..14 */
+#define VIMO_V_ENCODER_OVERADJ_RATE 102       /* float */
+#define VIMO_V_ENCODER_GRELL_MODE 103         /* two uint32_t: local, remote */
+#define VIMO_V_ENCODER_16BIT_CROP 105         /* uint32_t */
+
 /* Encoder figures. */
 typedef struct VIMO_V_ENCODER_STATISTICS {
     uint32_t uiFramesIn;       /* frames taken from captures */
@@ -211,8 +275,11 @@ typedef enum VIMO_V_MSG_TYPE {
 /* Callback shapes. All run on engine threads. */
 typedef void (*VIMO_V_MSG_CALLBACK)(uint64_t ullUser, uint32_t uiType, void* pData);
 typedef void (*VIMO_V_HOOK_CALLBACK)(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
-typedef int32_t (*VIMO_V_PKT_CALLBACK)(uint64_t ullUser, uint32_t uiKind, uint8_t* pBuffer, uint32_t uiLength,
-                                       int32_t iExtra);
+/* uiKind 0 RTP, non-zero RTCP; the buffer belongs to the engine for the call only. */
+typedef void (*VIMO_V_PKT_CALLBACK)(uint64_t ullUser, uint32_t uiKind, uint8_t* pBuffer, uint32_t uiLength,
+                                    int32_t iExtra);
+/* The bytes the transport under the packet callback still holds unsent. */
+typedef uint32_t (*VIMO_V_UNSENT_PKT_CALLBACK)(uint64_t ullUser);
 
 /* ---- Engine ---- */
 
@@ -325,6 +392,71 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE hEncoder, ui
 /* The encoder's figures. VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats);
 
+/* Quality modes (mode 1: by bit rate); kept. VIMO_V_ERR_PARAM for null or a count above 7. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetQulityModeParams(VIMO_V_HANDLE hEncoder, uint32_t uiMode,
+                                                      const VIMO_V_ENCODER_QUALITY_PARAMS* pstParams);
+/* Sets extended attribute uiAttribute (VIMO_V_ENCODER_WIRELESS_SKIP ...) from the value at pValue, read at the
+ * attribute's size; kept. VIMO_V_ERR_PARAM for null or an unknown attribute. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAttribute,
+                                                      const void* pValue);
+/* Reads back an extended attribute into pValue (the attribute's size). VIMO_V_ERR_PARAM as for the setter. */
+VIMO_V_API int32_t VIMO_V_Encoder_GetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAttribute, void* pValue);
+/* Connect mode (1: the peer is a conference unit); kept. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetConnectMode(VIMO_V_HANDLE hEncoder, uint32_t uiMode);
+/* Call-record settings; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetChrParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_CHR_PARAMS* pstParams);
+/* The FEC settings in force (a new encoder: all zero). VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_GetFecParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_FEC_PARAMS* pstParams);
+/* FEC settings; kept. VIMO_V_ERR_PARAM for null or a loss rate outside 0..1. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetFecParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_FEC_PARAMS* pstParams);
+/* Private FEC payload types; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetPrivateFecParams(VIMO_V_HANDLE hEncoder,
+                                                      const VIMO_V_ENCODER_PRIVATE_FEC_PARAMS* pstParams);
+/* The adaptive-rate settings in force and their enable word (a new encoder: all zero). VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_GetArsParams(VIMO_V_HANDLE hEncoder, uint32_t* pbEnable,
+                                               VIMO_V_ENCODER_ARS_PARAMS* pstParams);
+/* Adaptive-rate settings with their enable word; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetArsParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable,
+                                               const VIMO_V_ENCODER_ARS_PARAMS* pstParams);
+/* RTCP settings; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetRtcpParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_RTCP_PARAMS* pstParams);
+/* Retransmission store time in milliseconds; kept. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetArqParams(VIMO_V_HANDLE hEncoder, uint32_t uiStoreTimeMs);
+/* Network type; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetNetTypeParams(VIMO_V_HANDLE hEncoder,
+                                                   const VIMO_V_ENCODER_NETTYPE_PARAMS* pstParams);
+/* Pre-processing settings; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetPreProcessParams(VIMO_V_HANDLE hEncoder,
+                                                      const VIMO_V_ENCODER_PREPROCESS_PARAMS* pstParams);
+/* Complexity-control QP switch; kept. */
+VIMO_V_API int32_t VIMO_V_Encoder_Enable_ComplexityControlQP(VIMO_V_HANDLE hEncoder, uint32_t bEnable);
+/* Shortest time between key frames answering full intra requests, in ms; kept. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetFirResponseInterval(VIMO_V_HANDLE hEncoder, uint32_t uiIntervalMs);
+/* Packet callback (RTP and RTCP of the encoder) with its user value; null removes it, waiting for a call in
+ * flight on another thread. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser,
+                                                 VIMO_V_PKT_CALLBACK pfnCallback);
+/* Unsent-data callback with its user value; null removes it. Kept: this engine does not pace by it. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser,
+                                                       VIMO_V_UNSENT_PKT_CALLBACK pfnCallback);
+/* Links the encoder to the decoder that receives its RTCP. VIMO_V_ERR_HANDLE for an unknown encoder or decoder. */
+VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder);
+
+/* ---- Render ----
+ * Renders are headless on Linux: they draw nothing; frames reach the application through the frame hooks. */
+
+/* Creates a render for the opaque window token (may be null); uiReserved is 0. VIMO_V_ERR_PARAM for a null out,
+ * VIMO_V_ERR_STATE when the engine is not started. */
+VIMO_V_API int32_t VIMO_V_Render_Create(VIMO_V_HANDLE* phRender, void* pWindow, uint32_t uiReserved);
+/* Frees the render. VIMO_V_ERR_HANDLE for an unknown handle. */
+VIMO_V_API int32_t VIMO_V_Render_Delete(VIMO_V_HANDLE hRender);
+/* The picture shown before the first frame: uiFormat 300, pData/uiLength a whole picture file (24- or 32-bit
+ * uncompressed BMP, up to 4096 x 4096), copied and decoded at once. VIMO_V_ERR_PARAM for null, another format or
+ * bytes that are not such a picture. */
+VIMO_V_API int32_t VIMO_V_Render_SetStartImage(VIMO_V_HANDLE hRender, const VIMO_V_FRAME* pstPicture);
+/* Size of the render's start picture (0 x 0 when none). VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Render_GetStartImageSize(VIMO_V_HANDLE hRender, uint32_t* puiWidth, uint32_t* puiHeight);
+
 /* ---- Recorder ---- */
 
 /* Audio for the recording of recorder hRecorder. VIMO_V_ERR_HANDLE for a handle that names no recorder
@@ -350,6 +482,8 @@ static_assert(sizeof(VIMO_V_CAPTURE_PARAMS) == 20, "capture settings");
 static_assert(sizeof(VIMO_V_CAPTURE_CHR_STATISTICS) == 40, "capture figures");
 static_assert(sizeof(VIMO_V_ENCODER_PARAMS) == 204, "encoder settings");
 static_assert(sizeof(VIMO_V_ENCODER_H264_PARAMS) == 44, "H.264 settings");
+static_assert(sizeof(VIMO_V_ENCODER_QUALITY_PARAMS) == 30, "quality modes");
+static_assert(sizeof(VIMO_V_ENCODER_ARS_PARAMS) == 36, "adaptive-rate settings");
 #endif
 
 #endif /* VIMO_VIDEO_H */

@@ -1,7 +1,9 @@
 // The encoder family over openh264: one coder thread per started encoder, fed through a one-frame slot by the
 // captures connected to it; frames of another size are scaled (libyuv) to the configured size; each access unit
 // goes to hook point 3 in Annex-B form.
+#include <libyuv/scale.h>
 #include <string.h>
+#include <wels/codec_api.h>
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +11,6 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
-
-#include <libyuv/scale.h>
-#include <wels/codec_api.h>
 
 #include "vimo_internal.h"
 
@@ -42,6 +41,23 @@ struct EncoderObject {
     bool reconfigure = false;  // settings changed since the coder was set up
     I420Frame slot;
     bool slotFull = false;
+    // Engine-private settings, kept and read back.
+    VIMO_V_ENCODER_QUALITY_PARAMS quality{};
+    VIMO_V_ENCODER_ARS_PARAMS ars{};
+    uint32_t arsEnable = 0;
+    VIMO_V_ENCODER_RTCP_PARAMS rtcp{};
+    VIMO_V_ENCODER_FEC_PARAMS fec{};
+    VIMO_V_ENCODER_PRIVATE_FEC_PARAMS privateFec{};
+    VIMO_V_ENCODER_NETTYPE_PARAMS netType{};
+    VIMO_V_ENCODER_CHR_PARAMS chr{};
+    VIMO_V_ENCODER_PREPROCESS_PARAMS preProcess{};
+    uint8_t wirelessSkip = 0, harqId = 0;
+    float overAdjRate = 0.0f;
+    uint32_t grellMode[2] = {0, 0}, crop16 = 0;
+    uint32_t connectMode = 0, arqStoreTime = 0, complexityQp = 0, firInterval = 0;
+    uint64_t pktUser = 0, unsentUser = 0;
+    VIMO_V_PKT_CALLBACK pktCallback = nullptr;
+    VIMO_V_UNSENT_PKT_CALLBACK unsentCallback = nullptr;
     VIMO_V_ENCODER_STATISTICS stats{};
     uint32_t unitsThisSecond = 0;
     Clock::time_point secondStart{};
@@ -80,10 +96,10 @@ public:
         ext.iPicHeight = static_cast<int>(h);
         ext.fMaxFrameRate = FrameRate(p);
         ext.iTargetBitrate = static_cast<int>(rate_kbps * 1000);
-        ext.iMaxBitrate = p.uiMaxBitRate != 0 ? static_cast<int>(std::max(p.uiMaxBitRate, rate_kbps) * 1000)
-                                              : UNSPECIFIED_BIT_RATE;
+        ext.iMaxBitrate =
+            p.uiMaxBitRate != 0 ? static_cast<int>(std::max(p.uiMaxBitRate, rate_kbps) * 1000) : UNSPECIFIED_BIT_RATE;
         ext.iRCMode = RC_BITRATE_MODE;
-        ext.bEnableFrameSkip = false;  // every frame taken becomes an access unit
+        ext.bEnableFrameSkip = false;          // every frame taken becomes an access unit
         ext.bEnableSceneChangeDetect = false;  // key frames only at the start, the interval or on request
         ext.uiIntraPeriod = p.iKeyFrameInterval > 0 ? static_cast<unsigned>(p.iKeyFrameInterval) : 0;
         ext.iSpatialLayerNum = 1;
@@ -403,6 +419,188 @@ int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE hEncoder, uint32_t uiMi
     e->minRate = uiMinBitRate;
     e->maxRate = uiMaxBitRate;
     return VIMO_V_OK;
+}
+
+}  // extern "C"
+
+namespace {
+
+// Runs fn on the encoder's fields under its lock; the handle and a null record are checked first.
+template <class Fn>
+int32_t WithEncoder(VIMO_V_HANDLE hEncoder, const void* record, Fn fn) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (record == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(e->lock);
+    return fn(*e);
+}
+
+const void* const kNoRecord = &kNoRecord;  // for calls without a record argument
+
+// Keeps a record in the encoder's field.
+template <class T>
+int32_t Keep(VIMO_V_HANDLE hEncoder, const T* record, T EncoderObject::*field) {
+    return WithEncoder(hEncoder, record, [&](EncoderObject& e) {
+        e.*field = *record;
+        return VIMO_V_OK;
+    });
+}
+
+// Keeps a word in the encoder's field.
+int32_t KeepWord(VIMO_V_HANDLE hEncoder, uint32_t value, uint32_t EncoderObject::*field) {
+    return WithEncoder(hEncoder, kNoRecord, [&](EncoderObject& e) {
+        e.*field = value;
+        return VIMO_V_OK;
+    });
+}
+
+// The field of an extended attribute and its size; null for an unknown attribute.
+void* AttributeField(EncoderObject& e, uint32_t attribute, size_t* size) {
+    switch (attribute) {
+        case VIMO_V_ENCODER_WIRELESS_SKIP:
+            *size = sizeof e.wirelessSkip;
+            return &e.wirelessSkip;
+        case VIMO_V_ENCODER_RTPHEADEXT_HARQ_ID:
+            *size = sizeof e.harqId;
+            return &e.harqId;
+        case VIMO_V_ENCODER_OVERADJ_RATE:
+            *size = sizeof e.overAdjRate;
+            return &e.overAdjRate;
+        case VIMO_V_ENCODER_GRELL_MODE:
+            *size = sizeof e.grellMode;
+            return e.grellMode;
+        case VIMO_V_ENCODER_16BIT_CROP:
+            *size = sizeof e.crop16;
+            return &e.crop16;
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+int32_t VIMO_V_Encoder_SetQulityModeParams(VIMO_V_HANDLE hEncoder, uint32_t uiMode,
+                                           const VIMO_V_ENCODER_QUALITY_PARAMS* pstParams) {
+    (void)uiMode;
+    return WithEncoder(hEncoder, pstParams, [&](EncoderObject& e) {
+        if (pstParams->usCount > 7) return VIMO_V_ERR_PARAM;
+        e.quality = *pstParams;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAttribute, const void* pValue) {
+    return WithEncoder(hEncoder, pValue, [&](EncoderObject& e) {
+        size_t size = 0;
+        void* field = AttributeField(e, uiAttribute, &size);
+        if (field == nullptr) return VIMO_V_ERR_PARAM;
+        memcpy(field, pValue, size);
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_GetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAttribute, void* pValue) {
+    return WithEncoder(hEncoder, pValue, [&](EncoderObject& e) {
+        size_t size = 0;
+        const void* field = AttributeField(e, uiAttribute, &size);
+        if (field == nullptr) return VIMO_V_ERR_PARAM;
+        memcpy(pValue, field, size);
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetConnectMode(VIMO_V_HANDLE hEncoder, uint32_t uiMode) {
+    return KeepWord(hEncoder, uiMode, &EncoderObject::connectMode);
+}
+
+int32_t VIMO_V_Encoder_SetChrParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_CHR_PARAMS* pstParams) {
+    return Keep(hEncoder, pstParams, &EncoderObject::chr);
+}
+
+int32_t VIMO_V_Encoder_GetFecParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_FEC_PARAMS* pstParams) {
+    return WithEncoder(hEncoder, pstParams, [&](EncoderObject& e) {
+        *pstParams = e.fec;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetFecParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_FEC_PARAMS* pstParams) {
+    return WithEncoder(hEncoder, pstParams, [&](EncoderObject& e) {
+        if (!(pstParams->fLossRate >= 0.0f && pstParams->fLossRate <= 1.0f)) return VIMO_V_ERR_PARAM;
+        e.fec = *pstParams;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetPrivateFecParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_PRIVATE_FEC_PARAMS* pstParams) {
+    return Keep(hEncoder, pstParams, &EncoderObject::privateFec);
+}
+
+int32_t VIMO_V_Encoder_GetArsParams(VIMO_V_HANDLE hEncoder, uint32_t* pbEnable, VIMO_V_ENCODER_ARS_PARAMS* pstParams) {
+    if (pbEnable == nullptr) return Find(hEncoder) == nullptr ? VIMO_V_ERR_HANDLE : VIMO_V_ERR_PARAM;
+    return WithEncoder(hEncoder, pstParams, [&](EncoderObject& e) {
+        *pbEnable = e.arsEnable;
+        *pstParams = e.ars;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetArsParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable,
+                                    const VIMO_V_ENCODER_ARS_PARAMS* pstParams) {
+    return WithEncoder(hEncoder, pstParams, [&](EncoderObject& e) {
+        e.arsEnable = bEnable;
+        e.ars = *pstParams;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetRtcpParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_RTCP_PARAMS* pstParams) {
+    return Keep(hEncoder, pstParams, &EncoderObject::rtcp);
+}
+
+int32_t VIMO_V_Encoder_SetArqParams(VIMO_V_HANDLE hEncoder, uint32_t uiStoreTimeMs) {
+    return KeepWord(hEncoder, uiStoreTimeMs, &EncoderObject::arqStoreTime);
+}
+
+int32_t VIMO_V_Encoder_SetNetTypeParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_NETTYPE_PARAMS* pstParams) {
+    return Keep(hEncoder, pstParams, &EncoderObject::netType);
+}
+
+int32_t VIMO_V_Encoder_SetPreProcessParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_PREPROCESS_PARAMS* pstParams) {
+    return Keep(hEncoder, pstParams, &EncoderObject::preProcess);
+}
+
+int32_t VIMO_V_Encoder_Enable_ComplexityControlQP(VIMO_V_HANDLE hEncoder, uint32_t bEnable) {
+    return KeepWord(hEncoder, bEnable, &EncoderObject::complexityQp);
+}
+
+int32_t VIMO_V_Encoder_SetFirResponseInterval(VIMO_V_HANDLE hEncoder, uint32_t uiIntervalMs) {
+    return KeepWord(hEncoder, uiIntervalMs, &EncoderObject::firInterval);
+}
+
+int32_t VIMO_V_Encoder_SetPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser, VIMO_V_PKT_CALLBACK pfnCallback) {
+    return WithEncoder(hEncoder, kNoRecord, [&](EncoderObject& e) {
+        e.pktUser = ullUser;
+        e.pktCallback = pfnCallback;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser,
+                                            VIMO_V_UNSENT_PKT_CALLBACK pfnCallback) {
+    return WithEncoder(hEncoder, kNoRecord, [&](EncoderObject& e) {
+        e.unsentUser = ullUser;
+        e.unsentCallback = pfnCallback;
+        return VIMO_V_OK;
+    });
+}
+
+int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder) {
+    if (Find(hEncoder) == nullptr) return VIMO_V_ERR_HANDLE;
+    // No decoder of this engine can exist yet, so every decoder handle is unknown.
+    return HandleFind(hDecoder, Kind::Decoder) == nullptr ? VIMO_V_ERR_HANDLE : VIMO_V_ERR_UNSUPPORTED;
 }
 
 int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats) {

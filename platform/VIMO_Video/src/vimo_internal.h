@@ -57,6 +57,9 @@ struct I420Frame {
     void Resize(uint32_t w, uint32_t h);
 };
 size_t I420Size(uint32_t w, uint32_t h);
+// Decodes a picture file image (24- or 32-bit uncompressed BMP, either row order, up to 4096 x 4096) to I420;
+// false for anything else, never reading past length.
+bool DecodePicture(const uint8_t* data, size_t length, I420Frame& out);
 // The scripted camera's picture number tick: a moving diagonal ramp.
 void ScriptedPicture(I420Frame& frame, uint32_t w, uint32_t h, uint32_t tick);
 // A 24-bit BMP file image of the frame (rows padded to 4 bytes, bottom row first).

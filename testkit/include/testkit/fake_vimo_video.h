@@ -4,7 +4,7 @@
 // record), answers chosen calls with chosen results, serves scripted cameras and codecs, and fires messages
 // to the callbacks registered with it. Object handles from Create calls count up from 0x5000; hooks are
 // recorded only. VIMO_V_Capture_InputData records (handle, format, width, height, data address, length) and the
-// frame's bytes.
+// frame's bytes, and VIMO_V_Render_SetStartImage the picture record's words and the picture's bytes.
 #include <stdint.h>
 
 #include <string>
@@ -43,6 +43,9 @@ void FakeVimoSetCapabilityCount(int64_t count);  // -1: the list's size
 int FakeVimoFire(uint32_t type, VIMO_V_HANDLE object, void* data);
 // What VIMO_V_Capture_GetParams answers until the next VIMO_V_Capture_SetParams (which it then echoes).
 void FakeVimoSetCaptureParams(const VIMO_V_CAPTURE_PARAMS& params);
+// What VIMO_V_Encoder_GetFecParams and VIMO_V_Encoder_GetArsParams answer (a reset: all zero).
+void FakeVimoSetFecParams(const VIMO_V_ENCODER_FEC_PARAMS& params);
+void FakeVimoSetArsParams(uint32_t enable, const VIMO_V_ENCODER_ARS_PARAMS& params);
 // Registrations held now.
 size_t FakeVimoRegistrationCount();
 

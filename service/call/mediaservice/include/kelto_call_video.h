@@ -62,7 +62,7 @@ typedef enum EN_MMV_EVENT {
     MMV_ERROR_START_RECV_ERROR = 12,
     MMV_NET_QUALITY = 13,
     MMV_NET_INFO = 14,
-    MMV_CODEC_INFO = 15,
+    MMV_CODEC_INFO = 15,             /* MMV_CODEC_INFO_DATA, 36 bytes */
     MMV_IDR_REQUEST_RECEIVED = 16,
     MMV_IDR_REQUEST_RESET = 17,
     MMV_DECODE_SUCCESS = 19,
@@ -87,6 +87,12 @@ typedef struct MMV_TMMBR_INFO {
     uint32_t uiCallId;
     uint32_t uiBitRate;
 } MMV_TMMBR_INFO;
+
+/* Data of event 15 (36 bytes): direction 1 encoder, 2 decoder; the codec name "H264", "H263" or "Unknown". */
+typedef struct MMV_CODEC_INFO_DATA {
+    uint32_t uiDirection;
+    char acCodecName[32];
+} MMV_CODEC_INFO_DATA;
 
 /* Callback shapes. The event callback's user data is pointer-sized; its result is not used. */
 typedef int32_t (*PFN_MMV_EVENT_CALLBACK)(MMV_HANDLE hMmv, uint32_t uiEvent, void* pUser, void* pData,

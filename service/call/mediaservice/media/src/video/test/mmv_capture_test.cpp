@@ -26,12 +26,6 @@ using velkaro::testkit::FakeVimoSetCameras;
 using velkaro::testkit::FakeVimoSetCaptureParams;
 using velkaro::testkit::TempDir;
 
-std::vector<std::string> Names() {
-    std::vector<std::string> out;
-    for (const auto& c : FakeVimoCalls()) out.push_back(c.name);
-    return out;
-}
-
 // Waits until the scripted engine has seen n input frames.
 std::vector<FakeVimoCall> WaitInputs(size_t n, std::chrono::milliseconds limit = 5000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -517,32 +511,6 @@ TEST_F(MmvCapture, WithoutFrameFunctionTheThreadEnds) {
     }
     EXPECT_TRUE(FakeVimoCalls("VIMO_V_Capture_InputData").empty());
 }
-
-// A UDP socket on loopback that receives what the keep-alive sends.
-struct Receiver {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    Receiver() {
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    }
-    ~Receiver() { close(fd); }
-    // Packets arriving within limit.
-    std::vector<std::string> Take(int count, int limit_ms = 3000) {
-        std::vector<std::string> out;
-        while (static_cast<int>(out.size()) < count) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, limit_ms) <= 0) break;
-            char buf[64];
-            const ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n > 0) out.emplace_back(buf, static_cast<size_t>(n));
-        }
-        return out;
-    }
-};
 
 TEST_F(MmvCapture, KeepAlivePairs) {
     Start();

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdarg.h>
+#include <arpa/inet.h>
+#include <poll.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -65,6 +69,39 @@ T RecordOf(const FakeVimoCall& call) {
     if (call.record.size() == sizeof(T)) memcpy(&value, call.record.data(), sizeof(T));
     return value;
 }
+
+// Names of the engine calls recorded so far, in order.
+inline std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (const auto& c : velkaro::testkit::FakeVimoCalls()) out.push_back(c.name);
+    return out;
+}
+
+// A UDP socket on loopback that receives what the channel sends.
+struct Receiver {
+    int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    Receiver() {
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    }
+    ~Receiver() { close(fd); }
+    // Packets arriving within limit.
+    std::vector<std::string> Take(int count, int limit_ms = 3000) {
+        std::vector<std::string> out;
+        while (static_cast<int>(out.size()) < count) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, limit_ms) <= 0) break;
+            char buf[2048];
+            const ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n > 0) out.emplace_back(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+};
 
 class MmvTest : public ::testing::Test {
 protected:

@@ -11,29 +11,11 @@ constexpr uint32_t kCaptureBit = 1;
 constexpr uint32_t kEncoderBit = 4;
 constexpr uint32_t kHookLocalFrame = VIMO_V_HOOK_CAPTURE_FRAME;
 
-enum StateCase { kBoth, kNeither, kOnlyActual, kOnlyWanted };
-
-// Logs the state pair of the capture bit with texts in the order both / neither / only actual / only wanted.
 StateCase CaptureState(const char* step, const char* const texts[4], uint32_t actual, uint32_t wanted) {
-    const bool a = (actual & kCaptureBit) != 0, w = (wanted & kCaptureBit) != 0;
-    const StateCase which = a && w ? kBoth : (!a && !w ? kNeither : (a ? kOnlyActual : kOnlyWanted));
-    MMV_LOG_INFO("%s: %s", step, texts[which]);
-    return which;
+    return MmvSwitchState(step, texts, kCaptureBit, actual, wanted);
 }
 
-const char* const kOpenTexts[4] = {"Opened, Opening", "not Opened, not Opening", "Opened, not Opening",
-                                   "not Opened, Opening"};
-const char* const kStartTexts[4] = {"Started, Starting", "not Started, not Starting", "Started, not Starting",
-                                    "not Started, Starting"};
-const char* const kStopTexts[4] = {"not Stoped, not Stoping", "Stoped, Stoping", "not Stoped, Stoping",
-                                   "Stoped, not Stoping"};
-const char* const kCloseTexts[4] = {"not Closed, not Closing", "Closed, Closing", "not Closed, Closing",
-                                    "Closed, not Closing"};
-
-void RaiseStartSendError(tagMMV* mmv) {
-    PFN_MMV_EVENT_CALLBACK callback = mmv->pfnEventCallback.load();
-    if (callback != nullptr) callback(mmv, MMV_ERROR_START_SEND_ERROR, mmv->pEventUser.load(), nullptr, 0);
-}
+void RaiseStartSendError(tagMMV* mmv) { MmvRaiseEvent(mmv, MMV_ERROR_START_SEND_ERROR, nullptr, 0); }
 
 uint32_t Clamp(uint32_t value, uint32_t low, uint32_t high) { return value < low ? low : (value > high ? high : value); }
 

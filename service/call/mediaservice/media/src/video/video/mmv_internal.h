@@ -148,7 +148,7 @@ struct tagMMV {
     uint32_t bClarity;
     uint32_t uiMinFramerate;
     void* pfnSarvoAuxSend;
-    uint32_t uiHookTimeStamp, uiHookFrameCount;
+    std::atomic<uint32_t> uiHookTimeStamp, uiHookFrameCount;
     uint64_t ullAuxFormatCap;
     uint32_t uiProfileLevel, bPeerIsMCU, bPeerIsQxX0, bComplexityCtrl, uiFirResponseInterval;
     uint32_t bInsertSkipFrame, bEnableEmptyFrame, eResizeMode;
@@ -243,6 +243,73 @@ void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData);
 uint32_t GetCaptureCapability(uint32_t uiCaptureId, uint32_t uiWidth, uint32_t uiHeight, uint32_t uiFrameRate,
                               uint32_t bClarity, VIMO_V_CAMERA_CAPABILITY* pstCapability);
 
+// ---- Pipeline steps ----
+
+// Which of the four cases a part's bit is in: in both the wanted and the actual word, in neither, only actual,
+// only wanted.
+enum StateCase { kBoth, kNeither, kOnlyActual, kOnlyWanted };
+// Logs "<step>: <text>" with the text of the case (texts in the order of StateCase) and gives the case.
+StateCase MmvSwitchState(const char* step, const char* const texts[4], uint32_t bit, uint32_t actual,
+                         uint32_t wanted);
+// The state texts of opening, starting, stopping and closing (in the order of StateCase).
+extern const char* const kOpenTexts[4];
+extern const char* const kStartTexts[4];
+extern const char* const kStopTexts[4];
+extern const char* const kCloseTexts[4];
+// Raises a channel event through the channel's event callback; false when none is set.
+bool MmvRaiseEvent(tagMMV* pstMmv, uint32_t uiEvent, void* pData, uint32_t uiLength);
+
+// ---- Encoder ----
+
+// One record of the frame-size table.
+struct MmvFrameSize {
+    uint32_t uiWidth, uiHeight;
+    char acName[32];
+};
+// 25 records, record 0 empty; records 1 to 4 are the standard H.263 sizes.
+extern const MmvFrameSize g_astFrameSizes[25];
+
+// The parameter steps: 0 done, 1 the engine refused a record, 4 null channel. EncoderSetParams hides the
+// refusals of its basic and FEC steps (logged) and gives 0.
+uint32_t EncoderSetParams(tagMMV* pstMmv);
+uint32_t EncoderSetBasicParams(tagMMV* pstMmv);
+uint32_t EncoderSetArsParams(tagMMV* pstMmv, uint32_t uiSvcIndex);
+uint32_t EncoderSetH264Params(tagMMV* pstMmv);
+uint32_t EncoderSetRtcpParams(tagMMV* pstMmv, uint32_t uiSvcIndex);
+// Replaces the size by the largest standard H.263 size within it: 1 found, 0 none fits or a null argument.
+uint32_t GetH263StantardSize(uint32_t* puiWidth, uint32_t* puiHeight);
+
+// The encoder steps: 1 done or nothing to do, 0 failure (null channel, no H.263 size, engine create or start
+// refused).
+uint32_t OpenEncoder(tagMMV* pstMmv);
+uint32_t CloseEncoder(tagMMV* pstMmv);
+uint32_t StartEncoder(tagMMV* pstMmv);
+uint32_t StopEncoder(tagMMV* pstMmv);
+void EngineStopEncoder(VIMO_V_HANDLE hEncChannel);
+// 0 when the engine linked the encoder to the decoder, else the engine's result.
+int32_t EngineEncoderConnect(VIMO_V_HANDLE hEncChannel, VIMO_V_HANDLE hDecChannel);
+// Removes every up-stream of a multi-stream channel with its encoder (what an all-zero layer table asks of the
+// multi-stream update): stopped, disconnected from the capture and deleted; the table is cleared.
+void SvcRemoveUpStreams(tagMMV* pstMmv);
+
+// The application's send function of the projection stream: encoded bytes, length, the hook record, null;
+// 0 when the frame was taken.
+struct tagSarvoCM_S_ENC_HOOK_PARAM {
+    uint32_t uiReserved1, uiWidth, uiHeight, uiReserved2, uiTimeStamp;
+};
+typedef int32_t (*PFN_MMV_SARVO_AUX_FRAME)(const uint8_t* pData, uint32_t uiLength,
+                                          tagSarvoCM_S_ENC_HOOK_PARAM* pstParam, void* pReserved);
+// Engine callbacks of the encoder (the user value is the channel).
+void HookEncoderOutput(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+void VideoEncoderSendProc(uint64_t ullUser, uint32_t uiRtcp, uint8_t* pucPktBuf, uint32_t uiPktLen, int32_t iExtra);
+void VideoEncoderVirtualProc(uint64_t ullUser, uint32_t uiRtcp, uint8_t* pucPktBuf, uint32_t uiPktLen,
+                             int32_t iExtra);
+uint32_t VideoGrellGetSockLen(uint64_t ullUser);
+// Subscribes the channel to the engine's bit-rate reports: 0 registered, 1 refused.
+uint32_t RegisterLocalTmmbrCallback(tagMMV* pstMmv);
+// The SSRC word of an RTP (bytes 8..11) or RTCP (bytes 4..7) packet as it stands; 0 for null or short packets.
+uint32_t VideoGetSsrc(const uint8_t* pucPktBuf, uint32_t uiPktLen, uint32_t bRtcp);
+
 // ---- Capture ----
 
 // The application's frame function (buffer, in/out width, in/out height) giving the bytes written (0 or less: no
@@ -277,6 +344,9 @@ void CallbackLocalFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFra
 void CallbackRemoteFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
 void CallbackDataFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
 void CallbackSVCFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
+// Hands the render the start picture named in the channel (local or remote), read whole and passed as format 300:
+// 0 set, 1 a file or engine failure or an empty file, 4 null channel or empty path.
+uint32_t RenderSetStartImg(tagMMV* pstMmv, bool bLocal);
 // Frame counters of the multi-stream, data and local callbacks.
 struct MmvFrameCounters {
     std::atomic<uint32_t> uiSvc{0}, uiData{0}, uiLocal{0};

@@ -4,17 +4,33 @@
 
 #include "mmv_internal.h"
 
-namespace {
-
-tagMMV* ChannelOf(uint64_t user) { return reinterpret_cast<tagMMV*>(static_cast<uintptr_t>(user)); }
-
-// Raises an event through the channel's callback when it has one; false without.
-bool Raise(tagMMV* mmv, uint32_t event, void* data, uint32_t length) {
+bool MmvRaiseEvent(tagMMV* mmv, uint32_t event, void* data, uint32_t length) {
     PFN_MMV_EVENT_CALLBACK callback = mmv->pfnEventCallback.load();
     if (callback == nullptr) return false;
     callback(mmv, event, mmv->pEventUser.load(), data, length);
     return true;
 }
+
+StateCase MmvSwitchState(const char* step, const char* const texts[4], uint32_t bit, uint32_t actual,
+                         uint32_t wanted) {
+    const bool a = (actual & bit) != 0, w = (wanted & bit) != 0;
+    const StateCase which = a && w ? kBoth : (!a && !w ? kNeither : (a ? kOnlyActual : kOnlyWanted));
+    MMV_LOG_INFO("%s: %s", step, texts[which]);
+    return which;
+}
+
+const char* const kOpenTexts[4] = {"Opened, Opening", "not Opened, not Opening", "Opened, not Opening",
+                                   "not Opened, Opening"};
+const char* const kStartTexts[4] = {"Started, Starting", "not Started, not Starting", "Started, not Starting",
+                                    "not Started, Starting"};
+const char* const kStopTexts[4] = {"not Stoped, not Stoping", "Stoped, Stoping", "not Stoped, Stoping",
+                                   "Stoped, not Stoping"};
+const char* const kCloseTexts[4] = {"not Closed, not Closing", "Closed, Closing", "not Closed, Closing",
+                                    "Closed, not Closing"};
+
+namespace {
+
+tagMMV* ChannelOf(uint64_t user) { return reinterpret_cast<tagMMV*>(static_cast<uintptr_t>(user)); }
 
 // Reads the one 32-bit word a message carries (checked non-null by the dispatcher).
 uint32_t Word(const void* data) {
@@ -59,11 +75,11 @@ void DecodeSizeChanged(tagMMV* mmv, const void* data) {
     if (mmv->pfnEventCallback.load() == nullptr) return;
     MMV_LOG_INFO("enCaptureType:%u", mmv->enCaptureType);
     MMV_LOG_INFO("FRAMESIZE_CHANGE_MSG(%d x %d)", size.uiWidth, size.uiHeight);
-    Raise(mmv, MMV_FRAMESIZE_CHANGE, &size, sizeof size);
+    MmvRaiseEvent(mmv, MMV_FRAMESIZE_CHANGE, &size, sizeof size);
     uint32_t expected = 0;
     if (mmv->bDecodeSuccessReported.compare_exchange_strong(expected, 1)) {
         MMV_LOG_INFO("MMV_DECODE_SUCCESS");
-        Raise(mmv, MMV_DECODE_SUCCESS, nullptr, 0);
+        MmvRaiseEvent(mmv, MMV_DECODE_SUCCESS, nullptr, 0);
     }
 }
 
@@ -87,7 +103,7 @@ void IdrReceived(tagMMV* mmv) {
         MMV_LOG_INFO("do not send MMV_IDR_REQUEST_RECEIVED(MMV_IDR_INFO_FORCE_OPEN == pstMmv->uiForceIdrInfo)");
         return;
     }
-    if (Raise(mmv, MMV_IDR_REQUEST_RECEIVED, nullptr, 0)) mmv->bKeyFrameAllowed.store(0);
+    if (MmvRaiseEvent(mmv, MMV_IDR_REQUEST_RECEIVED, nullptr, 0)) mmv->bKeyFrameAllowed.store(0);
 }
 
 void Tmmbr(tagMMV* mmv, uint32_t event, uint32_t first, const void* data) {
@@ -96,7 +112,7 @@ void Tmmbr(tagMMV* mmv, uint32_t event, uint32_t first, const void* data) {
         return;
     }
     MMV_TMMBR_INFO info{first, mmv->uiCallId, Word(data)};
-    Raise(mmv, event, &info, sizeof info);
+    MmvRaiseEvent(mmv, event, &info, sizeof info);
 }
 
 void SenderTmmbr(tagMMV* mmv, const void* data) {
@@ -108,7 +124,7 @@ void SenderTmmbr(tagMMV* mmv, const void* data) {
     if (mmv->uiGrellMode1 != 1 && mmv->uiGrellMode2 != 1) return;
     if (rate == mmv->uiLastFlowCtrlRate.load()) return;
     MMV_LOG_INFO("mmvProcessSendFlowCtrlReq, uiRate: %d enMediaType: %d", rate, mmv->enMediaType);
-    Raise(mmv, MMV_SEND_FLOWCTRL_REQ, &rate, sizeof rate);
+    MmvRaiseEvent(mmv, MMV_SEND_FLOWCTRL_REQ, &rate, sizeof rate);
     MMV_LOG_INFO("mmvProcessSendFlowCtrlReq leave");
     mmv->uiLastFlowCtrlRate.store(rate);
 }
