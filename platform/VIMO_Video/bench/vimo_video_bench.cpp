@@ -1,5 +1,7 @@
 // 1080p30 I420 frames through VIMO_V_Capture_InputData to the encoder's hook against a bare openh264 loop over the
-// same frames with the same settings; ends with "ratio vs openh264: R" (bare time / engine time per frame).
+// same frames with the same settings; ends with "ratio vs openh264: R" (bare time / engine time per frame). Then
+// RTP packetisation of 1080p-sized access units into 1200-byte packets against copying the same bytes once; ends
+// with "ratio vs copy: R" (copy time / packetisation time).
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <string.h>
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "vimo_internal.h"
 #include "vimo_video.h"
 
 namespace {
@@ -133,9 +136,9 @@ void BareOpenh264(benchmark::State& state) {
         pic.pData[0] = f.data();
         pic.pData[1] = f.data() + kW * kH;
         pic.pData[2] = f.data() + kW * kH * 5 / 4;
-        pic.uiTimeStamp = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::steady_clock::now().time_since_epoch())
-                              .count();  // the engine stamps frames with the monotonic clock too
+        pic.uiTimeStamp =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();  // the engine stamps frames with the monotonic clock too
         SFrameBSInfo info{};
         enc->EncodeFrame(&pic, &info);
         unit.clear();
@@ -152,8 +155,68 @@ void BareOpenh264(benchmark::State& state) {
     WelsDestroySVCEncoder(enc);
 }
 
+// Access units of a 1080p key frame's size: slices within 1200 bytes (mode 0) and one large slice (mode 1).
+std::vector<uint8_t> AccessUnit(bool sliced) {
+    constexpr size_t kBytes = 200000;
+    std::vector<uint8_t> unit;
+    uint32_t n = 0;
+    while (unit.size() < kBytes) {
+        const size_t size = sliced ? 1150 : kBytes;
+        unit.insert(unit.end(), {0, 0, 0, 1, 0x65});
+        for (size_t i = 1; i < size; ++i) unit.push_back(static_cast<uint8_t>((i * 31 + n) | 1));
+        ++n;
+    }
+    return unit;
+}
+
+double g_rtp_ns = 0, g_copy_ns = 0;
+size_t g_packet_bytes = 0;
+
+void CountPacket(void*, const uint8_t* packet, size_t length) {
+    benchmark::DoNotOptimize(packet);
+    g_packet_bytes += length;
+}
+
+// As the engine packetises: with the NAL units its coder located.
+void Packetize(benchmark::State& state) {
+    const std::vector<uint8_t> units[2] = {AccessUnit(true), AccessUnit(false)};
+    std::vector<std::pair<size_t, size_t>> nals[2];
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i + 4 <= units[k].size(); ++i)
+            if (units[k][i] == 0 && units[k][i + 1] == 0 && units[k][i + 2] == 0 && units[k][i + 3] == 1) {
+                if (!nals[k].empty()) nals[k].back().second = i;
+                nals[k].emplace_back(i + 4, units[k].size());
+            }
+    vimo::RtpPacketizer rtp;
+    uint64_t n = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const auto& unit = units[n % 2];
+        rtp.PacketizeNals(unit.data(), nals[n % 2], n * 33, 96, 1200, CountPacket, nullptr);
+        ++n;
+    }
+    g_rtp_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;
+}
+
+void CopyOnce(benchmark::State& state) {
+    const std::vector<uint8_t> units[2] = {AccessUnit(true), AccessUnit(false)};
+    std::vector<uint8_t> out(units[0].size() + units[1].size());
+    uint64_t n = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const auto& unit = units[n % 2];
+        memcpy(out.data(), unit.data(), unit.size());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+        ++n;
+    }
+    g_copy_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;
+}
+
 }  // namespace
 
+BENCHMARK(Packetize)->Name("rtp_packetize_1080p_units")->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(CopyOnce)->Name("copy_1080p_units")->Unit(benchmark::kMicrosecond)->Iterations(2000);
 BENCHMARK(Engine)->Name("capture_to_hook_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
 BENCHMARK(BareOpenh264)->Name("openh264_1080p")->Unit(benchmark::kMillisecond)->Iterations(90)->UseRealTime();
 
@@ -162,5 +225,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_engine_ns > 0 && g_bare_ns > 0) std::printf("ratio vs openh264: %.3f\n", g_bare_ns / g_engine_ns);
+    if (g_rtp_ns > 0 && g_copy_ns > 0) std::printf("ratio vs copy: %.3f\n", g_copy_ns / g_rtp_ns);
     return 0;
 }

@@ -1,9 +1,7 @@
 // The encoder family over openh264: one coder thread per started encoder, fed through a one-frame slot by the
 // captures connected to it; frames of another size are scaled (libyuv) to the configured size; each access unit
 // goes to hook point 3 in Annex-B form.
-#include <libyuv/scale.h>
 #include <string.h>
-#include <wels/codec_api.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,6 +9,9 @@
 #include <mutex>
 #include <shared_mutex>
 #include <thread>
+
+#include <libyuv/scale.h>
+#include <wels/codec_api.h>
 
 #include "vimo_internal.h"
 
@@ -55,8 +56,15 @@ struct EncoderObject {
     float overAdjRate = 0.0f;
     uint32_t grellMode[2] = {0, 0}, crop16 = 0;
     uint32_t connectMode = 0, arqStoreTime = 0, complexityQp = 0, firInterval = 0;
-    uint64_t pktUser = 0, unsentUser = 0;
+    uint64_t unsentUser = 0;
+    // The packet callback and the RTP state, under their own lock: held by the coder thread while it calls the
+    // callback, so a removal waits for a call in flight (recursive: the callback may replace itself).
+    std::recursive_mutex pktLock;
+    uint64_t pktUser = 0;
     VIMO_V_PKT_CALLBACK pktCallback = nullptr;
+    RtpPacketizer rtp;
+    uint64_t lastReportMs = 0;
+    bool reported = false;
     VIMO_V_UNSENT_PKT_CALLBACK unsentCallback = nullptr;
     VIMO_V_ENCODER_STATISTICS stats{};
     uint32_t unitsThisSecond = 0;
@@ -151,7 +159,9 @@ public:
         enc_->SetOption(ENCODER_OPTION_BITRATE, &info);
     }
     // Encodes one frame of the coder's size; out receives the Annex-B access unit (empty when skipped).
-    bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out, bool* idr) {
+    // nals receives the NAL units' byte ranges in out, start codes left out.
+    bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out,
+                std::vector<std::pair<size_t, size_t>>& nals, bool* idr) {
         if (key) enc_->ForceIntraFrame(true);
         SSourcePicture pic{};
         pic.iColorFormat = videoFormatI420;
@@ -168,12 +178,21 @@ public:
         SFrameBSInfo info{};
         if (enc_->EncodeFrame(&pic, &info) != cmResultSuccess) return false;
         out.clear();
+        nals.clear();
         *idr = info.eFrameType == videoFrameTypeIDR;
         if (info.eFrameType == videoFrameTypeSkip || info.eFrameType == videoFrameTypeInvalid) return true;
         for (int l = 0; l < info.iLayerNum; ++l) {
             const SLayerBSInfo& layer = info.sLayerInfo[l];
             size_t bytes = 0;
-            for (int n = 0; n < layer.iNalCount; ++n) bytes += static_cast<size_t>(layer.pNalLengthInByte[n]);
+            for (int n = 0; n < layer.iNalCount; ++n) {
+                const size_t at = out.size() + bytes, length = static_cast<size_t>(layer.pNalLengthInByte[n]);
+                // Each unit begins with its start code: zero bytes, then 01.
+                size_t skip = 0;
+                while (skip < length && layer.pBsBuf[bytes + skip] == 0) ++skip;
+                if (skip < length) ++skip;
+                nals.emplace_back(at + skip, at + length);
+                bytes += length;
+            }
             out.insert(out.end(), layer.pBsBuf, layer.pBsBuf + bytes);
         }
         return true;
@@ -184,10 +203,38 @@ private:
     uint32_t width_ = 0, height_ = 0;
 };
 
+struct PacketTarget {
+    VIMO_V_PKT_CALLBACK callback;
+    uint64_t user;
+};
+
+void SendRtp(void* context, const uint8_t* packet, size_t length) {
+    auto* target = static_cast<PacketTarget*>(context);
+    target->callback(target->user, 0, const_cast<uint8_t*>(packet), static_cast<uint32_t>(length), 0);
+}
+
+// The access unit as RTP to the packet callback, and a sender report at most once a second.
+void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::vector<std::pair<size_t, size_t>>& nals,
+                 uint64_t timeMs, const VIMO_V_ENCODER_PARAMS& params) {
+    std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+    if (e->pktCallback == nullptr) return;
+    PacketTarget target{e->pktCallback, e->pktUser};
+    e->rtp.PacketizeNals(unit.data(), nals, timeMs, params.uiPayloadType, params.uiMaxPacketLength, SendRtp, &target);
+    const uint64_t now = NowMs();
+    if (e->reported && now - e->lastReportMs < 1000) return;
+    uint8_t report[128];
+    const size_t length = e->rtp.SenderReport(report, sizeof report, now);
+    if (length == 0) return;
+    e->reported = true;
+    e->lastReportMs = now;
+    target.callback(target.user, 1, report, static_cast<uint32_t>(length), 0);
+}
+
 void CoderLoop(EncoderObject* e) {
     Coder coder;
     I420Frame frame, scaled;
     std::vector<uint8_t> unit;
+    std::vector<std::pair<size_t, size_t>> nals;
     uint32_t rateInUse = 0;
     std::unique_lock<std::mutex> hold(e->lock);
     for (;;) {
@@ -239,10 +286,11 @@ void CoderLoop(EncoderObject* e) {
             input = &scaled;
         }
         bool idr = false;
-        ok = ok && coder.Encode(*input, key, unit, &idr);
+        ok = ok && coder.Encode(*input, key, unit, nals, &idr);
         if (ok && !unit.empty()) {
             VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
             CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
+            SendPackets(e, unit, nals, frame.timestampMs, params);
         }
 
         hold.lock();
@@ -581,11 +629,12 @@ int32_t VIMO_V_Encoder_SetFirResponseInterval(VIMO_V_HANDLE hEncoder, uint32_t u
 }
 
 int32_t VIMO_V_Encoder_SetPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser, VIMO_V_PKT_CALLBACK pfnCallback) {
-    return WithEncoder(hEncoder, kNoRecord, [&](EncoderObject& e) {
-        e.pktUser = ullUser;
-        e.pktCallback = pfnCallback;
-        return VIMO_V_OK;
-    });
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+    e->pktUser = ullUser;
+    e->pktCallback = pfnCallback;
+    return VIMO_V_OK;
 }
 
 int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser,

@@ -73,6 +73,40 @@ ToI420Fn ColorToI420();
 // Colour-space codes of the library.
 constexpr int32_t kColorYuyv = 2, kColorUyvy = 3, kColorRgb24 = 8;
 
+// H.264 over RTP for one encoder: a random SSRC, sequence start and time base; 90 kHz time stamps from the frame's
+// milliseconds; NAL units that fit the packet length go whole, larger ones as FU-A fragments (whatever the
+// packetisation mode: the size-limited slices of mode 0 make that rare); the marker on an access unit's last packet.
+class RtpPacketizer {
+public:
+    using PacketSink = void (*)(void* context, const uint8_t* packet, size_t length);
+    RtpPacketizer();
+    // Sends the RTP packets of one Annex-B access unit, each at most mtu bytes (0: 1200), to sink.
+    void Packetize(const uint8_t* unit, size_t length, uint64_t timeMs, uint32_t payloadType, uint32_t mtu,
+                   PacketSink sink, void* context);
+    // The same for NAL units already located in unit as [begin, end) byte ranges without start codes (the coder
+    // knows them, which spares the scan); the last range carries the marker.
+    void PacketizeNals(const uint8_t* unit, const std::vector<std::pair<size_t, size_t>>& nals, uint64_t timeMs,
+                       uint32_t payloadType, uint32_t mtu, PacketSink sink, void* context);
+    // Writes a compound RTCP packet (sender report, then a CNAME description) for the time nowMs; its length, 0
+    // when capacity is too small.
+    size_t SenderReport(uint8_t* out, size_t capacity, uint64_t nowMs) const;
+    uint32_t Ssrc() const { return ssrc_; }
+    uint32_t Packets() const { return packets_; }
+
+private:
+    void Header(uint8_t* p, uint32_t payloadType, bool marker, uint32_t timestamp);
+    uint32_t TimestampOf(uint64_t ms) const { return timeBase_ + static_cast<uint32_t>(ms * 90); }
+    void Sent(size_t payload) {
+        ++packets_;
+        octets_ += static_cast<uint32_t>(payload);
+    }
+    uint32_t ssrc_ = 0, timeBase_ = 0, packets_ = 0, octets_ = 0;
+    uint16_t sequence_ = 0;
+    char cname_[32] = {};
+    std::vector<uint8_t> buffer_;
+    std::vector<std::pair<size_t, size_t>> nals_;
+};
+
 // Frames of a capture reach a connected encoder through this (the encoder takes its own copy at once).
 void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame);
 // Forgets encoder in every capture's connections (encoder deleted).

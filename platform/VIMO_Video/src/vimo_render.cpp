@@ -1,10 +1,11 @@
 // The render family, headless: a render keeps its start picture (decoded from the file image it is given) and
 // draws nothing; frames reach the application through the frame hooks.
-#include <libyuv/convert.h>
 #include <string.h>
 
 #include <limits>
 #include <mutex>
+
+#include <libyuv/convert.h>
 
 #include "vimo_internal.h"
 

@@ -19,11 +19,14 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "vimo_test_pictures.h"
 #include "vimo_video.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using vimotest::Nals;
+using vimotest::Picture;
 
 struct Units {
     std::mutex lock;
@@ -50,35 +53,6 @@ void OnUnit(uint64_t, uint32_t point, VIMO_V_FRAME* frame) {
 bool WaitUnits(size_t n, std::chrono::milliseconds limit = 10s) {
     std::unique_lock<std::mutex> hold(g_units.lock);
     return g_units.changed.wait_for(hold, limit, [&] { return g_units.bytes.size() >= n; });
-}
-
-// NAL units of an Annex-B access unit: (type, size without start code).
-std::vector<std::pair<int, size_t>> Nals(const std::vector<uint8_t>& au) {
-    std::vector<size_t> starts;
-    for (size_t i = 0; i + 3 <= au.size(); ++i)
-        if (au[i] == 0 && au[i + 1] == 0 && au[i + 2] == 1) starts.push_back(i + 3);
-    std::vector<std::pair<int, size_t>> out;
-    for (size_t k = 0; k < starts.size(); ++k) {
-        size_t end = k + 1 < starts.size() ? starts[k + 1] - 3 : au.size();
-        while (end > starts[k] && au[end - 1] == 0) --end;  // the next start code's leading zero
-        out.emplace_back(au[starts[k]] & 0x1F, end - starts[k]);
-    }
-    return out;
-}
-
-// A picture with texture and a moving box.
-std::vector<uint8_t> Picture(uint32_t w, uint32_t h, int n) {
-    std::vector<uint8_t> f(w * h * 3 / 2);
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            uint8_t v = static_cast<uint8_t>((x * 3 + y * 2) / 4);
-            if (x >= static_cast<uint32_t>(40 + n * 8) && x < static_cast<uint32_t>(200 + n * 8) && y > h / 4 &&
-                y < h / 2)
-                v = 230;
-            f[y * w + x] = v;
-        }
-    for (size_t i = w * h; i < f.size(); ++i) f[i] = static_cast<uint8_t>(100 + (i % 40));
-    return f;
 }
 
 std::vector<uint8_t> Scaled(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
@@ -150,26 +124,7 @@ protected:
         VIMO_V_Engine_Exit();
     }
     void Configure(uint32_t w, uint32_t h, uint32_t profile, uint32_t mode, uint32_t cabac = 0) {
-        VIMO_V_ENCODER_PARAMS p{};
-        p.uiVersion = 2;
-        p.uiInputKind = 1;
-        p.uiCodecType = VIMO_V_ENCODER_H264;
-        p.iKeyFrameInterval = -1;
-        p.uiWidth = w;
-        p.uiHeight = h;
-        p.fFrameRate = 30;
-        p.uiBitRate = 2000;
-        p.uiMaxBitRate = 4000;
-        p.uiMaxPacketLength = 1200;
-        ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
-        VIMO_V_ENCODER_H264_PARAMS h264{};
-        h264.uiPacketMode = mode;
-        h264.uiProfile = profile;
-        h264.uiCabac = cabac;
-        h264.uiSliceSize = mode == 0 ? 1200 : 0;
-        h264.uiContentKind = 4;
-        h264.uiAlwaysOne = 1;
-        ASSERT_EQ(VIMO_V_Encoder_SetH264Params(encoder_, &h264), VIMO_V_OK);
+        ASSERT_TRUE(vimotest::Configure(encoder_, w, h, profile, mode, cabac));
     }
     void Run() {
         ASSERT_EQ(VIMO_V_Encoder_Start(encoder_), VIMO_V_OK);
