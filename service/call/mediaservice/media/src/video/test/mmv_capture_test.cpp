@@ -514,17 +514,16 @@ TEST_F(MmvCapture, WithoutFrameFunctionTheThreadEnds) {
 
 TEST_F(MmvCapture, KeepAlivePairs) {
     Start();
-    Receiver rtp, rtcp;
-    tagMMVMEDIASOCKET socks{};
-    socks.iRtpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    socks.iRtcpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    socks.stRemoteRtp = rtp.addr;
-    socks.stRemoteRtcp = rtcp.addr;
+    LoopbackPair pair;
+    Receiver& rtp = pair.rtp;
+    Receiver& rtcp = pair.rtcp;
+    tagMMVMEDIASOCKET& socks = pair.socks;
     const std::string keep_alive("\x80\x78\0\0\0\0\0\0\0\0\0\0", 12);
     {
         SCOPED_TRACE("empty capture: no engine start, a pair per interval");
         tagMMV* mmv = Capture(MMV_CAPTURE_EMPTY, true, [&](tagMMV* m) {
             m->pstMediaSocket = &socks;
+            m->bSocketByCaller = 1;  // the test's own pair
             m->uiEncFrameRate = 100;
         });
         EXPECT_EQ(rtp.Take(2), (std::vector<std::string>{keep_alive, keep_alive}));
@@ -544,6 +543,7 @@ TEST_F(MmvCapture, KeepAlivePairs) {
         }
         tagMMV* data = Capture(MMV_CAPTURE_DATA, true, [&](tagMMV* m) {
             m->pstMediaSocket = &socks;
+            m->bSocketByCaller = 1;  // the test's own pair
             m->pfnCaptureData = reinterpret_cast<void*>(FrameFunction);
             m->uiEncFrameRate = 100;
         });
@@ -566,8 +566,6 @@ TEST_F(MmvCapture, KeepAlivePairs) {
         mmv->uiStartSwitch = 0;
         ASSERT_EQ(StopCapture(mmv), 1u);
     }
-    close(socks.iRtpSock);
-    close(socks.iRtcpSock);
 }
 
 TEST_F(MmvCapture, BlackFrames) {

@@ -210,17 +210,10 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
 TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
     uint32_t value = 0;
     tagMMVDIGITALZOOM zoom{};
-    tagMMVPREOPENPARAMS pre{};
     tagMMVRECORDEXPARAMS rec{};
     tagMMVTAKEPICTURE pic{};
     void* out = nullptr;
     const std::vector<std::pair<const char*, std::function<int32_t()>>> ops = {
-        {"MMVGrellInitSubTunnel", [] { return MMVGrellInitSubTunnel(); }},
-        {"MMVGrellUninitSubTunnel", [] { return MMVGrellUninitSubTunnel(); }},
-        {"MMVGrellBindSubTunnel", [] { return MMVGrellBindSubTunnel(0, 1); }},
-        {"MMVPreOpen", [&] { return MMVPreOpen(&out, &pre); }},
-        {"MMVPostClose", [] { return MMVPostClose(nullptr); }},
-        {"MMVInitTunnel", [] { return MMVInitTunnel(0); }},
         {"MMVRecordPause", [] { return MMVRecordPause(nullptr, 1); }},
         {"MMVRecordEx", [&] { return MMVRecordEx(&rec, &out); }},
         {"MMVTakePicture", [&] { return MMVTakePicture(&pic); }},
@@ -237,15 +230,12 @@ TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
         SCOPED_TRACE(name);
         EXPECT_EQ(op(), MMV_RESULT_UNINIT);
     }
-    MMVSendEmptyPacket(nullptr);
     Start();
     for (const auto& [name, op] : ops) {
         SCOPED_TRACE(name);
         EXPECT_EQ(op(), MMV_RESULT_FAIL);
         EXPECT_TRUE(Logged(std::string("err>") + name + ": not available in this build"));
     }
-    MMVSendEmptyPacket(nullptr);
-    EXPECT_TRUE(Logged("err>MMVSendEmptyPacket: not available in this build"));
     EXPECT_EQ(out, nullptr);
 }
 

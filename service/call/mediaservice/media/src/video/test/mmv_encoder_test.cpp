@@ -955,14 +955,13 @@ TEST_F(MmvEncoder, SsrcOfPackets) {
 
 TEST_F(MmvEncoder, PacketCallbackSendsWithEcPackets) {
     Start();
-    Receiver rtpPeer, rtcpPeer;
-    tagMMVMEDIASOCKET socks{};
-    socks.iRtpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    socks.iRtcpSock = socket(AF_INET, SOCK_DGRAM, 0);
-    socks.stRemoteRtp = rtpPeer.addr;
-    socks.stRemoteRtcp = rtcpPeer.addr;
+    LoopbackPair pair;
+    Receiver& rtpPeer = pair.rtp;
+    Receiver& rtcpPeer = pair.rtcp;
+    tagMMVMEDIASOCKET& socks = pair.socks;
     tagMMV* mmv = Channel();
     mmv->pstMediaSocket = &socks;
+    mmv->bSocketByCaller = 1;  // the test's own pair
     const uint64_t user = reinterpret_cast<uintptr_t>(mmv);
     uint8_t rtp[20] = {0x80, 0x60, 0, 0, 0, 0, 0, 0, 0x11, 0x22, 0x33, 0x44};
     uint8_t rtcp[6] = {0x80, 0xC8, 0, 1, 0x55, 0x66};  // short: its EC packet carries SSRC 0
@@ -1018,8 +1017,6 @@ TEST_F(MmvEncoder, PacketCallbackSendsWithEcPackets) {
         VideoEncoderVirtualProc(user, 0, rtp, sizeof rtp, 0);
         EXPECT_TRUE(rtpPeer.Take(1, 100).empty());
     }
-    close(socks.iRtpSock);
-    close(socks.iRtcpSock);
 }
 
 TEST_F(MmvEncoder, TunnelBufferAndBitRateReports) {

@@ -103,6 +103,23 @@ struct Receiver {
     }
 };
 
+// A socket pair record whose remote RTP and RTCP addresses are two loopback receivers; the sockets are closed at
+// the end.
+struct LoopbackPair {
+    Receiver rtp, rtcp;
+    tagMMVMEDIASOCKET socks{};
+    LoopbackPair() {
+        socks.iRtpSock = socket(AF_INET, SOCK_DGRAM, 0);
+        socks.iRtcpSock = socket(AF_INET, SOCK_DGRAM, 0);
+        socks.stRemoteRtp = rtp.addr;
+        socks.stRemoteRtcp = rtcp.addr;
+    }
+    ~LoopbackPair() {
+        close(socks.iRtpSock);
+        close(socks.iRtcpSock);
+    }
+};
+
 class MmvTest : public ::testing::Test {
 protected:
     void SetUp() override {

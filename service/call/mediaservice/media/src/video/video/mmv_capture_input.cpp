@@ -5,7 +5,6 @@
 #include <string.h>
 #include <time.h>
 
-#include "media_sock.h"
 #include "mmv_internal.h"
 
 namespace {
@@ -14,7 +13,6 @@ constexpr uint32_t kDefaultIntervalMs = 33;
 constexpr uint32_t kBmpHeaderSize = 54;
 // A reported size whose buffer would not fit a 32-bit length is a bad size, not a wrapped small buffer.
 constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFF;
-constexpr uint8_t kKeepAlive[12] = {0x80, 0x78, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 uint32_t FrameInterval(const tagMMV* mmv) {
     return mmv->uiEncFrameRate != 0 ? 1000 / mmv->uiEncFrameRate : kDefaultIntervalMs;
@@ -35,12 +33,7 @@ int64_t NowUs() {
 
 // The keep-alive pair on the channel's RTP and RTCP sockets; a channel without sockets (local preview) sends none.
 void SendKeepAlive(const tagMMV* mmv) {
-    const tagMMVMEDIASOCKET* socks = mmv->pstMediaSocket;
-    if (socks == nullptr) return;
-    MediaSendTo(1, socks->iRtpSock, kKeepAlive, sizeof kKeepAlive, 0,
-                reinterpret_cast<const sockaddr*>(&socks->stRemoteRtp), 16);
-    MediaSendTo(1, socks->iRtcpSock, kKeepAlive, sizeof kKeepAlive, 0,
-                reinterpret_cast<const sockaddr*>(&socks->stRemoteRtcp), 16);
+    if (mmv->pstMediaSocket != nullptr) MMVSendEmptyPacket(mmv->pstMediaSocket);
 }
 
 uint32_t RoundUp16Clamp(uint32_t value, uint32_t low, uint32_t high) {

@@ -40,6 +40,7 @@ bool Listed(const void* hMmv) {
 }
 
 void FreeRecord(tagMMV* record) {
+    VideoFreeMediaSocket(record);
     record->~tagMMV();
     ZORP_MemFreeD(record, __LINE__, __FILE__);
 }

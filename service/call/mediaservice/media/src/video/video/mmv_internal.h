@@ -259,6 +259,51 @@ extern const char* const kCloseTexts[4];
 // Raises a channel event through the channel's event callback; false when none is set.
 bool MmvRaiseEvent(tagMMV* pstMmv, uint32_t uiEvent, void* pData, uint32_t uiLength);
 
+// ---- Open parameters ----
+
+// The intake of an open: renders, codecs (the encoder's and decoder's only for the sides being opened), then
+// transport and events (uiSwitch: the parts being opened) and the bandwidth estimation. Adaptive-rate tables and
+// decoder payload lists longer than the record's are cut (logged).
+void SetLocalRenderParams(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams);
+void SetRmtRenderParams(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams);
+void SetBasicEncoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams);
+void SetBasicDecoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams);
+void SetOtherParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams, uint32_t uiSwitch);
+void SetBweParam(tagMMV* pstMmv);
+
+// ---- Media sockets ----
+
+// The socket step of an open (not for a preview): nothing for the projection stream; a pre-opened pair from the
+// parameters (kept by the media service) or an own pair created and bound to the local addresses; buffer sizes and
+// time-outs by socket type; the DSCP marking when uiSwitch opens the local side. 0 success; 1 an own pair already
+// attached, no memory, or an address that is not IPv4 (logged).
+uint32_t SetOtherSocketParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams, uint32_t uiSwitch);
+// Creates and binds the channel's own pair: 0 done (a failed socket or bind is logged and left at -1), 1 refused.
+uint32_t VideoOpenMediaSocket(tagMMV* pstMmv);
+// Type of service DSCP x 4 on both sockets (a value of 64 or more, or no pair: logged, nothing set).
+void VideoSetQos(tagMMV* pstMmv);
+// Closes the pair's open sockets (the pair stays attached): 1 closed, 0 no pair.
+uint32_t VideoCloseMediaSocket(tagMMV* pstMmv);
+// Closes and frees an own pair (a pre-opened one belongs to the media service and stays).
+void VideoFreeMediaSocket(tagMMV* pstMmv);
+
+// ---- Tunnels and keep-alive ----
+
+// Sleep of the library's own worker threads, in milliseconds; null: the system's. Tests put their own clock here.
+typedef void (*PFN_MMV_SLEEP_MS)(uint32_t uiMs);
+extern std::atomic<PFN_MMV_SLEEP_MS> g_pfnMmvSleepMs;
+// The keep-alive schedule in 50 ms ticks: once a second for the first 30 s (31 packets), then once per interval.
+struct MmvKeepAliveState {
+    uint32_t tick = 0;
+    bool slow = false;
+};
+// Whether this tick sends an empty packet; advances the schedule.
+bool MmvKeepAliveTick(MmvKeepAliveState& state, uint32_t ticksPerInterval);
+// Starts the channel's keep-alive thread (not when it runs, without a socket pair or without an interval) and
+// stops it (joined).
+void mmvStartRTPKeepAliveThread(tagMMV* pstMmv);
+void mmvStopRTPKeepAliveThread(tagMMV* pstMmv);
+
 // ---- Encoder ----
 
 // One record of the frame-size table.
