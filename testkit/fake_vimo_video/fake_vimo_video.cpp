@@ -351,6 +351,11 @@ int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 int32_t VIMO_V_Encoder_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 int32_t VIMO_V_Encoder_ForceKeyFrame(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 
+int32_t VIMO_V_Encoder_SetAssignedTMMBR(VIMO_V_HANDLE h, uint32_t rate) { return Record(__func__, {h, rate}); }
+int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE h, uint32_t low, uint32_t high) {
+    return Record(__func__, {h, low, high});
+}
+
 int32_t VIMO_V_Encoder_SetParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_PARAMS* p) {
     return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
 }
@@ -449,6 +454,10 @@ int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE h, uint64_t user, VIMO
 }
 
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE decoder) { return Record(__func__, {h, decoder}); }
+
+int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, const void* value) {
+    return Record(__func__, {h, attribute, A(value)}, value, value ? 4 : 0);
+}
 
 // The picture record: (format, width, height, data address, length) and the picture's bytes.
 int32_t VIMO_V_Render_SetStartImage(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {

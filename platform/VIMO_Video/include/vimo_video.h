@@ -442,6 +442,14 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, u
 /* Links the encoder to the decoder that receives its RTCP. VIMO_V_ERR_HANDLE for an unknown encoder or decoder. */
 VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder);
 
+/* ---- Decoder ---- */
+
+/* Sets extended decoder attribute uiAttribute (102: the TMMBR bit rate received over the tunnel, a uint32_t) from
+ * the value at pValue. VIMO_V_ERR_HANDLE for a handle that names no decoder (this build makes none yet),
+ * VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE hDecoder, uint32_t uiAttribute,
+                                                      const void* pValue);
+
 /* ---- Render ----
  * Renders are headless on Linux: they draw nothing; frames reach the application through the frame hooks. */
 
