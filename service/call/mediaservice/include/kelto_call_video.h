@@ -324,8 +324,9 @@ KELTO_MMV_API int32_t MMVSetARQCaps(MMV_HANDLE hMmv, uint32_t uiArq);
 KELTO_MMV_API int32_t MMVSetHarqCap(MMV_HANDLE hMmv, uint32_t uiCap);
 /* CABAC value of the channel's encoder. */
 KELTO_MMV_API int32_t MMVEnableCabacEncode(MMV_HANDLE hMmv, uint32_t uiCabac);
-/* Clarity (non-zero) or fluency policy. */
-KELTO_MMV_API int32_t MMVSetClarityFluencyPolicy(MMV_HANDLE hMmv, uint32_t uiClarity);
+/* Clarity (non-zero) or fluency policy of every channel of media type uiMediaType (1 video, 2 aux); a changed
+ * policy re-applies the encoder's parameters. No checks, no result. */
+KELTO_MMV_API void MMVSetClarityFluencyPolicy(uint32_t uiMediaType, uint32_t uiClarity);
 /* MTU of the projection stream. */
 KELTO_MMV_API int32_t MMVSetSarvoAuxMTUValue(MMV_HANDLE hMmv, uint32_t uiMtu);
 /* Encoder resize mode. */

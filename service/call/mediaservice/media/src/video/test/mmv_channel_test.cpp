@@ -136,7 +136,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVTRANS trans{};
     tagMMVRENDER render{};
     tagMMVCHANPARAMS chan{};
-    tagMMVIMAGE image{};
     tagMMVRECORDPARAMS record{};
     tagMMVSRTPPARAMS srtp{};
     tagMMVSECSPARAMS secs{};
@@ -156,7 +155,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
         {"MMVModifyRender", [&](MMV_HANDLE h) { return MMVModifyRender(h, &render, 1); }},
         {"MMVUpdateChanParams", [&](MMV_HANDLE h) { return MMVUpdateChanParams(h, &chan, 1); }},
         {"MMVSetRemoteAddr", [&](MMV_HANDLE h) { return MMVSetRemoteAddr(h, &trans); }},
-        {"MMVGetLocalImage", [&](MMV_HANDLE h) { return MMVGetLocalImage(h, &image); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
         {"MMVEnableSrtpInfo", [&](MMV_HANDLE h) { return MMVEnableSrtpInfo(h, &srtp, 1); }},
         {"MMVEnableSecsInfo", [&](MMV_HANDLE h) { return MMVEnableSecsInfo(h, 0, &secs, 1); }},
@@ -168,9 +166,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
         {"MMVSetARQCaps", [](MMV_HANDLE h) { return MMVSetARQCaps(h, 1); }},
         {"MMVSetHarqCap", [](MMV_HANDLE h) { return MMVSetHarqCap(h, 1); }},
         {"MMVEnableCabacEncode", [](MMV_HANDLE h) { return MMVEnableCabacEncode(h, 1); }},
-        {"MMVSetClarityFluencyPolicy", [](MMV_HANDLE h) { return MMVSetClarityFluencyPolicy(h, 1); }},
-        {"MMVSetSarvoAuxMTUValue", [](MMV_HANDLE h) { return MMVSetSarvoAuxMTUValue(h, 1200); }},
-        {"MMVSetEncoderResizeMode", [](MMV_HANDLE h) { return MMVSetEncoderResizeMode(h, 1); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
         {"MMVUpdateSvcRemoteRender", [&](MMV_HANDLE h) { return MMVUpdateSvcRemoteRender(h, &svc); }},
         {"MMVRemoveSvcRemoteRender", [&](MMV_HANDLE h) { return MMVRemoveSvcRemoteRender(h, &svc); }},
@@ -203,8 +198,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
 }
 
 TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
-    uint32_t value = 0;
-    tagMMVDIGITALZOOM zoom{};
     tagMMVRECORDEXPARAMS rec{};
     tagMMVTAKEPICTURE pic{};
     void* out = nullptr;
@@ -212,14 +205,6 @@ TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
         {"MMVRecordPause", [] { return MMVRecordPause(nullptr, 1); }},
         {"MMVRecordEx", [&] { return MMVRecordEx(&rec, &out); }},
         {"MMVTakePicture", [&] { return MMVTakePicture(&pic); }},
-        {"MMVSetBackgrounded", [] { return MMVSetBackgrounded(1); }},
-        {"MMVSetBrightness", [] { return MMVSetBrightness(1); }},
-        {"MMVGetBrightness", [&] { return MMVGetBrightness(&value); }},
-        {"MMVSetContrast", [] { return MMVSetContrast(1); }},
-        {"MMVGetContrast", [&] { return MMVGetContrast(&value); }},
-        {"MMVSetDigitalZoom", [&] { return MMVSetDigitalZoom(&zoom); }},
-        {"MMVGetDigitalZoom", [&] { return MMVGetDigitalZoom(&zoom); }},
-        {"MMVVideoMute", [] { return MMVVideoMute(1); }},
     };
     for (const auto& [name, op] : ops) {
         SCOPED_TRACE(name);

@@ -1,6 +1,7 @@
 // Channel records and the list of live ones. The list mutex is held for a walk or a change only, never while an
 // operation works on a record.
 #include <new>
+#include <vector>
 
 #include "mmv_internal.h"
 
@@ -46,6 +47,15 @@ void FreeRecord(tagMMV* record) {
 }
 
 }  // namespace
+
+std::vector<tagMMV*> MmvChannels() {
+    std::vector<tagMMV*> channels;
+    Walk([&](MmvNode* node) {
+        channels.push_back(node->pstMmv);
+        return true;
+    });
+    return channels;
+}
 
 bool CheckInstance(const void* hMmv) {
     if (hMmv == nullptr) {

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <vector>
 
 #include "kelto_call_video.h"
 #include "kelto_os_adapter.h"
@@ -227,6 +228,8 @@ struct tagMMV {
 
 // True when hMmv is a listed channel; a null handle logs "pstMmv is null!" and gives false.
 bool CheckInstance(const void* hMmv);
+// The listed channels now (taken under the list's lock; the media thread, which closes channels, works on them).
+std::vector<tagMMV*> MmvChannels();
 // Number of listed channels (tests and diagnostics).
 uint32_t MmvChannelCount();
 
