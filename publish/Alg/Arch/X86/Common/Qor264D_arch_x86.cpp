@@ -3,9 +3,8 @@
 // kernels are written with SSE2 intrinsics and bind under the SSE2 bit, the six-tap and chroma kernels also in an
 // SSSE3 form under the SSSE3 bit; the MMX-era bits bind nothing of their own (every x86-64 processor has SSE2, so
 // nothing is lost). Slots without a variant keep their portable
-// kernels: luma size 2 (48-63), the DC transforms (77, 78), the 8x8 and 4x4 vertical-right and horizontal-down
-// predictors (92, 93, 105, 106), the 4x4 vertical, horizontal and DC ones (100-102), and the DC kernels of partial
-// neighbourhoods (83, 84, 86, 96, 97, 114, 116).
+// kernels: luma size 2 (48-63), the DC transforms (77, 78), the 4x4 vertical, horizontal and DC predictors
+// (100-102), and the DC kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
 #include <initializer_list>
 
 #include "Qor264D_x86.h"
@@ -74,12 +73,16 @@ QOR264D_ARCH_API void Qor264D_InitPredictFxn(Qor264D_kernel_table* t, uint32_t f
         t->pred8x8l[1] = qordec_pred8x8l_horizontal_sse2;
         t->pred8x8l[3] = qordec_pred8x8l_down_left_sse2;
         t->pred8x8l[4] = qordec_pred8x8l_down_right_sse2;
+        t->pred8x8l[5] = qordec_pred8x8l_vertical_right_sse2;
+        t->pred8x8l[6] = qordec_pred8x8l_horizontal_down_sse2;
         t->pred8x8l[7] = qordec_pred8x8l_vertical_left_sse2;
         t->pred8x8l[8] = qordec_pred8x8l_horizontal_up_sse2;
         t->pred8x8l[11] = qordec_pred8x8l_top_dc_sse2;
         t->pred8x8l[12] = qordec_pred8x8l_dc_sse2;
         t->pred4x4[3] = qordec_pred_4x4_diagonal_down_left_sse2;
         t->pred4x4[4] = qordec_pred_4x4_diagonal_down_right_sse2;
+        t->pred4x4[5] = qordec_pred_4x4_diagonal_vertical_right_sse2;
+        t->pred4x4[6] = qordec_pred_4x4_diagonal_horizontal_down_sse2;
         t->pred4x4[7] = qordec_pred_4x4_vertical_left_sse2;
         t->pred4x4[8] = qordec_pred_4x4_horizontal_up_sse2;
     }

@@ -89,6 +89,54 @@ inline int sum8(const uint8_t* p) {
     return _mm_cvtsi128_si32(_mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
 }
 
+// Vertical-right prediction of an N x N block from the line around the corner: line[0] is the corner, line[k]
+// for k > 0 the top samples, line[-k] the left ones (line[-N..N] readable). Even rows hold the pair averages
+// A2[c] = f2(line[c], line[c + 1]), odd rows the three-tap values H3[m] = f3(line[m - 1], line[m], line[m + 1]);
+// each row pair starts one element further left, the elements left of column 0 being H3 of the left side taken
+// every second position (H3[-1], H3[-3].. for even rows, H3[-2], H3[-4].. for odd ones).
+template <int N>
+void vertical_right(const uint8_t* line, uint8_t out[N][N]) {
+    constexpr int P = N / 2 - 1;  // elements that come in from the left
+    alignas(16) uint8_t h3[16], a2[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(h3), f3_line(line - N));  // h3[m + N - 1] = H3[m]
+    _mm_store_si128(reinterpret_cast<__m128i*>(a2), _mm_avg_epu8(loadu(line), loadu(line + 1)));
+    uint8_t even[P + N], odd[P + N];
+    for (int i = 0; i < P; ++i) {
+        even[i] = h3[N - 1 - (2 * (P - i) - 1)];
+        odd[i] = h3[N - 1 - 2 * (P - i)];
+    }
+    memcpy(even + P, a2, N);
+    memcpy(odd + P, h3 + N - 1, N);
+    for (int k = 0; k < N / 2; ++k) {
+        memcpy(out[2 * k], even + P - k, N);
+        memcpy(out[2 * k + 1], odd + P - k, N);
+    }
+}
+
+// Horizontal-down is vertical-right on the mirrored line, transposed.
+template <int N>
+void horizontal_down(const uint8_t* line, uint8_t out[N][N]) {
+    alignas(16) uint8_t mirrored[48] = {};
+    for (int k = -N; k <= N; ++k) mirrored[16 + k] = line[-k];
+    uint8_t t[N][N];
+    vertical_right<N>(mirrored + 16, t);
+    for (int y = 0; y < N; ++y) {
+        for (int x = 0; x < N; ++x) out[y][x] = t[x][y];
+    }
+}
+
+// Vertical-right (or, mirrored, horizontal-down) prediction written into the block.
+template <int N, bool kMirrored>
+void right_or_down(const uint8_t* line, uint8_t* dst, int stride) {
+    uint8_t b[N][N];
+    if constexpr (kMirrored) {
+        horizontal_down<N>(line, b);
+    } else {
+        vertical_right<N>(line, b);
+    }
+    for (int y = 0; y < N; ++y) memcpy(dst + y * stride, b[y], N);
+}
+
 // ---- 4x4 ----
 // T0..T7 in lanes 0..7 and T8 = T7 in lane 8: T4..T7 are T3 when the top-right samples are missing (not read
 // then).
@@ -138,6 +186,25 @@ void qordec_pred8x8l_down_right_sse2(uint8_t* dst, int has_topleft, int has_topr
     Edge8 k;
     edge8(k, dst, stride, has_topleft, has_topright, kTop | kLeft | kCorner);
     rows8(dst, stride, f3_line(k.e), 7, -1);
+}
+
+namespace {
+
+template <bool kMirrored>
+void right_or_down8(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    Edge8 k;
+    edge8(k, dst, stride, has_topleft, has_topright, kTop | kLeft | kCorner);
+    right_or_down<8, kMirrored>(k.e + 8, dst, stride);
+}
+
+}  // namespace
+
+void qordec_pred8x8l_vertical_right_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    right_or_down8<false>(dst, has_topleft, has_topright, stride);
+}
+
+void qordec_pred8x8l_horizontal_down_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+    right_or_down8<true>(dst, has_topleft, has_topright, stride);
 }
 
 void qordec_pred8x8l_vertical_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride) {
@@ -196,6 +263,25 @@ void qordec_pred_4x4_diagonal_down_right_sse2(uint8_t* dst, int stride, int) {
     const __m128i h = f3(e, _mm_srli_si128(e, 1), _mm_srli_si128(e, 2));
     rows4(dst, stride, _mm_srli_si128(h, 3), _mm_srli_si128(h, 2), _mm_srli_si128(h, 1), h);
 }
+
+namespace {
+
+// The line L3..L0, corner, T0..T3 around element 16 of a zeroed buffer (vertical-right and horizontal-down read
+// four elements on each side of the corner; the vector loads read further, into zeros).
+template <bool kMirrored>
+void right_or_down4(uint8_t* dst, int stride) {
+    alignas(16) uint8_t e[48] = {};
+    for (int y = 0; y < 4; ++y) e[15 - y] = dst[y * stride - 1];
+    e[16] = dst[-stride - 1];
+    memcpy(e + 17, dst - stride, 4);
+    right_or_down<4, kMirrored>(e + 16, dst, stride);
+}
+
+}  // namespace
+
+void qordec_pred_4x4_diagonal_vertical_right_sse2(uint8_t* dst, int stride, int) { right_or_down4<false>(dst, stride); }
+
+void qordec_pred_4x4_diagonal_horizontal_down_sse2(uint8_t* dst, int stride, int) { right_or_down4<true>(dst, stride); }
 
 void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright) {
     const __m128i t = top_line(dst, stride, topright);

@@ -75,12 +75,16 @@ void qordec_pred8x8l_vertical_sse2(uint8_t* dst, int has_topleft, int has_toprig
 void qordec_pred8x8l_horizontal_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred8x8l_down_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred8x8l_down_right_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_vertical_right_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
+void qordec_pred8x8l_horizontal_down_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred8x8l_vertical_left_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred8x8l_horizontal_up_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred8x8l_top_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred8x8l_dc_sse2(uint8_t* dst, int has_topleft, int has_topright, int stride);
 void qordec_pred_4x4_diagonal_down_left_sse2(uint8_t* dst, int stride, int topright);
 void qordec_pred_4x4_diagonal_down_right_sse2(uint8_t* dst, int stride, int flags);
+void qordec_pred_4x4_diagonal_vertical_right_sse2(uint8_t* dst, int stride, int flags);
+void qordec_pred_4x4_diagonal_horizontal_down_sse2(uint8_t* dst, int stride, int flags);
 void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright);
 void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int flags);
 
