@@ -46,7 +46,8 @@ typedef struct {
     SEC_AsnOcts_S crlTime;
 } CRL_CID_S;
 
-/* What a CRL store caches of a CRL (flags and decoded values; see the store for their meaning). */
+/* What a CRL store caches of a CRL (flags, decoded values and the SHA-1 of its DER; see the store for their
+ * meaning). */
 typedef struct {
     uint32_t uiCrlFlags;
     SEC_BIGINT_S* pstCrlNumber;
@@ -55,6 +56,7 @@ typedef struct {
     X509_AKID_S* pstAkid;
     uint32_t uiIdpFlags;
     uint32_t uiIdpReasons;
+    uint8_t aucCrlHash[20];
 } SEC_PKI_CRL_CACHE_S;
 
 /* One revoked certificate: serial (signed INTEGER), revocation date, entry extensions (list of SEC_EXTN_S, null

@@ -153,8 +153,13 @@ typedef struct {
     int32_t iRefCount;
 } SEC_PKI_CTX_S;
 
-/* Verify callback of an object: the preliminary result and the validation's store context. */
-typedef int32_t (*SEC_PKI_VERIFY_CB)(int32_t result, void* storeContext);
+/* The store context of one validation (sec_pki_verify.h). */
+typedef struct SEC_PKI_X509_STORE_CTX_S SEC_PKI_X509_STORE_CTX_S;
+
+/* Verify callback: ok 0 after an error was recorded in the store context (non-zero accepts it and validation goes
+ * on), ok 1 after a certificate passed its signature and time checks (zero stops); the application data given
+ * with the callback. */
+typedef int32_t (*SEC_PKI_VERIFY_CB)(int32_t ok, SEC_PKI_X509_STORE_CTX_S* storeContext, void* appData);
 
 /* PKI object; created by SEC_PKI_objNew, never written by callers. */
 typedef struct {

@@ -160,7 +160,28 @@ bool multithreaded() { return g_iMultiThread.load(std::memory_order_acquire) == 
 
 bool clearRing() { return SEC_PKI_clear_error() == 0; }
 
+namespace {
+
+thread_local SEC_PKI_CTX_S* t_validating = nullptr;
+
+}  // namespace
+
+void* noCrl() {
+    static int marker = 0;
+    return &marker;
+}
+
+ValidationMark::ValidationMark(SEC_PKI_CTX_S* ctx) : previous_(t_validating) { t_validating = ctx; }
+
+ValidationMark::~ValidationMark() { t_validating = previous_; }
+
 CtxLock::CtxLock(SEC_PKI_CTX_S* ctx, uint32_t index, uint32_t mode) : ctx_(ctx), index_(index) {
+    if (ctx != nullptr && ctx == t_validating &&
+        (index == SEC_PKI_LOCK_TRUST_CA || index == SEC_PKI_LOCK_CROSS_CA || index == SEC_PKI_LOCK_CRL)) {
+        SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__,
+                "SEC_PKI_lock:the context is validating a chain on this thread; call refused");
+        return;
+    }
     held_ = ctx != nullptr && SEC_PKI_lock_handler(ctx->apvLocks, SEC_PKI_LOCK_COUNT, mode, index) == 0;
     ok_ = ctx == nullptr || held_;
 }

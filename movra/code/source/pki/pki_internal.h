@@ -44,6 +44,26 @@ bool multithreaded();
 // SEC_PKI_clear_error at the entry of a public function: false when the ring cannot be made ready.
 bool clearRing();
 
+// The element at a 0-based index of a list, walked node by node (the cursor is left alone); null past the end.
+void* listAt(SEC_List_S* list, int32_t index);
+
+// The entry of a list of CRLs by chain position that stands for "no CRL" (a list element cannot be null).
+void* noCrl();
+
+// Marks the calling thread as validating a chain on ctx for its scope: while it lives, CtxLock refuses the
+// trust-CA, cross-CA and CRL locks of that context on this thread (a verify callback calling back into the context
+// it runs under gets a failure, not a deadlock).
+class ValidationMark {
+public:
+    explicit ValidationMark(SEC_PKI_CTX_S* ctx);
+    ~ValidationMark();
+    ValidationMark(const ValidationMark&) = delete;
+    ValidationMark& operator=(const ValidationMark&) = delete;
+
+private:
+    SEC_PKI_CTX_S* previous_;
+};
+
 // Takes one of a context's locks for its scope; ok() is false when the lock call failed, and the operation must
 // then give up. A null context, no multithreading or a context without locks holds nothing and is ok.
 class CtxLock {

@@ -32,6 +32,8 @@ dir=.
 database=index.txt
 new_certs_dir=.
 serial=serial
+crlnumber=crlnumber
+default_crl_days=30
 default_md=sha256
 policy=any
 unique_subject=no
@@ -83,6 +85,10 @@ CN=Part Two
 fullname=URI:http://a.test/c.crl,dirName:dpdir
 [dpdir]
 CN=Dir Point
+[crlidp]
+issuingDistributionPoint=critical,@idp
+[idp]
+fullname=URI:http://other.test/x.crl
 X
 touch index.txt && echo 1000 > serial
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out $1.key; }
@@ -109,14 +115,23 @@ openssl x509 -req -in i1.csr -signkey i1.key -days 9 -out v1.pem && der v1 &&
 for c in r r2 i1 i2 x; do openssl x509 -in $c.pem -pubkey -noout | openssl pkey -pubin -outform DER |
   openssl dgst -sha1 -binary > $c.khash || exit 1; done &&
 cat r.pem i1.pem > r_i1.pem && cat i2.pem l1.pem > i2_l1.pem && cat r.pem i2.pem > r_i2.pem &&
-head -c 200 r.der > trunc.der && : > empty.pem
+head -c 200 r.der > trunc.der && : > empty.pem &&
+echo 1000 > crlnumber &&
+crl() { openssl ca -gencrl -config ca.cnf -cert $1.pem -keyfile $1.key -crl_lastupdate 20200101000000Z \
+  -crl_nextupdate $3 $4 -out $2.crl.pem && openssl crl -in $2.crl.pem -outform DER -out $2.crl; } &&
+crl r r 20300101000000Z && crl i1 i1 20300101000000Z && crl i1 i1old 20210101000000Z &&
+openssl ca -config ca.cnf -keyfile i1.key -cert i1.pem -revoke l1.pem -crl_reason keyCompromise && crl i1 i1rev 20300101000000Z &&
+openssl ca -config ca.cnf -keyfile r.key -cert r.pem -revoke i2.pem && crl r rrev 20300101000000Z &&
+crl i1 i1idp 20300101000000Z "-crlexts crlidp" &&
+cp serial serial.keep && echo 0102030405060708090A0B0C0D0E0F101112131415 > serial && cp l2.csr long.csr &&
+sign long leaf "-cert i1.pem -keyfile i1.key" && cp serial.keep serial
 )SCRIPT";
 
 // Every certificate the script makes, by file name.
 inline const std::vector<std::string>& hierarchyNames() {
     static const std::vector<std::string> names = {"r",  "i1", "i2", "i11", "l1",  "l2",   "r2", "i3", "x",
                                                    "y",  "a",  "b",  "rx",  "i1c", "ku",   "nku", "full",
-                                                   "cdp", "v1", "x0", "y0",  "n1",  "n2"};
+                                                   "cdp", "v1", "x0", "y0",  "n1",  "n2", "long"};
     return names;
 }
 
