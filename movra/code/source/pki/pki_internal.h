@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "sec_name.h"
+#include "sec_pki_extnd.h"
 #include "sec_pki_ctx.h"
 #include "tamsec_osal.h"
 
@@ -46,6 +47,12 @@ bool clearRing();
 
 // The element at a 0-based index of a list, walked node by node (the cursor is left alone); null past the end.
 void* listAt(SEC_List_S* list, int32_t index);
+
+// The public key of a chain certificate (issuerKey: at index position), a DSA key without parameters completed
+// from the nearest DSA certificate above it; chainKey finds cert in the chain first (outside it: its own key).
+// Free with CRYPT_PKEY_free; null when there is none.
+SEC_PKEY_S* issuerKey(SEC_List_S* chain, int32_t position, SEC_PKI_X509_CERT_EXTND_S* issuer);
+SEC_PKEY_S* chainKey(SEC_List_S* chain, SEC_PKI_X509_CERT_EXTND_S* cert);
 
 // The entry of a list of CRLs by chain position that stands for "no CRL" (a list element cannot be null).
 void* noCrl();

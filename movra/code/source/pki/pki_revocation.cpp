@@ -656,7 +656,7 @@ int32_t SEC_PKI_x509_validateCRL(SEC_PKI_X509_STORE_CTX_S* ctx, X509_CRL_S* crl)
             return times;
         }
     }
-    SEC_PKEY_S* key = SEC_PKI_X509_getPubKeyExtnd(issuer);
+    SEC_PKEY_S* key = movra_pki::chainKey(ctx->pstChain, issuer);
     if (key == nullptr) {
         ctx->iError = SEC_PKI_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY;
         return callback(ctx, 0);

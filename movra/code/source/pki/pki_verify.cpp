@@ -10,6 +10,7 @@
 #include "sec_pki_check.h"
 #include "sec_pki_error.h"
 #include "sec_pki_verify.h"
+#include "sec_pubkey_info.h"
 #include "tamsec_osal.h"
 
 namespace {
@@ -184,6 +185,56 @@ int32_t checkPurposeIke(const Purpose* /*row*/, SEC_PKI_X509_CERT_EXTND_S* cert,
     }
     return 1;
 }
+
+}  // namespace
+
+namespace movra_pki {
+
+// The public key of issuer (at chain index position); a DSA key whose parameters are omitted takes those of the
+// nearest certificate above it with DSA parameters, as a certification path passes them down.
+SEC_PKEY_S* issuerKey(SEC_List_S* chain, int32_t position, SEC_PKI_X509_CERT_EXTND_S* issuer) {
+    SEC_PKEY_S* key = X509_extractPublicKey(issuer->pstCert);
+    const SEC_PUBKEY_INFO_S* info =
+        issuer->pstCert->tbsCertificate != nullptr ? issuer->pstCert->tbsCertificate->subjectPublicKeyInfo : nullptr;
+    if (key != nullptr || info == nullptr || info->algorithm == nullptr || info->algorithm->parameters != nullptr ||
+        SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&info->algorithm->algorithm)) != CID_DSA) {
+        return key;
+    }
+    for (int32_t above = position + 1; above < chain->count; ++above) {
+        SEC_PKI_X509_CERT_EXTND_S* cert = chainAt(chain, above);
+        const SEC_PUBKEY_INFO_S* upper =
+            cert != nullptr && cert->pstCert->tbsCertificate != nullptr ? cert->pstCert->tbsCertificate->subjectPublicKeyInfo
+                                                                        : nullptr;
+        if (upper == nullptr || upper->algorithm == nullptr ||
+            SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&upper->algorithm->algorithm)) != CID_DSA) {
+            return nullptr;
+        }
+        if (upper->algorithm->parameters != nullptr) {
+            SEC_ALG_PUB_IDENTIFIER_S algorithm = *info->algorithm;
+            algorithm.parameters = upper->algorithm->parameters;
+            SEC_PUBKEY_INFO_S completed = *info;
+            completed.algorithm = &algorithm;
+            return X509_extractPublicKeyFromInfo(&completed);
+        }
+    }
+    return nullptr;
+}
+
+SEC_PKEY_S* chainKey(SEC_List_S* chain, SEC_PKI_X509_CERT_EXTND_S* cert) {
+    int32_t index = 0;
+    for (SEC_ListNode_S* node = chain != nullptr ? chain->first : nullptr; node != nullptr; node = node->next, ++index) {
+        if (node->data == cert) {
+            return issuerKey(chain, index, cert);
+        }
+    }
+    return SEC_PKI_X509_getPubKeyExtnd(cert);
+}
+
+}  // namespace movra_pki
+
+namespace {
+
+using movra_pki::issuerKey;
 
 // Phase A: the chain from the peer's list. 0, or -1.
 int32_t chainFromPeers(SEC_PKI_X509_STORE_CTX_S* ctx) {
@@ -447,7 +498,7 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
     while (n >= 0) {
         ctx->iErrorDepth = n;
         if (xs->iSigVerified == 0) {
-            SEC_PKEY_S* key = X509_extractPublicKey(xi->pstCert);
+            SEC_PKEY_S* key = issuerKey(ctx->pstChain, xs == xi ? n : n + 1, xi);
             bool verified = false;
             if (key == nullptr) {
                 if (report(ctx, SEC_PKI_V_ERR_UNABLE_TO_DECODE_ISSUER_PUBLIC_KEY, n, xi) == 0) {
