@@ -307,9 +307,10 @@ bool MsgProc(const Command& command)
         // another session now: the command must not touch it. A stop asked for meanwhile is still answered.
         HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: ses %d no longer serves handle %x, event=%d\n", HTTP_FILE, __LINE__,
                  command.ulSes, command.ulHandle, command.ulEvent);
+        // The session may still name this number when its connection went with a restart of the client.
         HTTP_CLIENT_MODULE_S* session = RecordOf(command.ulHandle);
         if (command.ulEvent == HTTP_E_TCP_EVT_Close && session != nullptr && session->bStopClient != 0 &&
-            HTTP_GetSes(session) == HTTP_NO_TCP_SESSION) {
+            (HTTP_GetSes(session) == HTTP_NO_TCP_SESSION || HTTP_GetSes(session) == command.ulSes)) {
             CLIENT_StopNow(session);
         }
         return true;

@@ -1055,7 +1055,18 @@ TEST(HttpClientStart, InitCountsAndNeedsTheTlsLayer)
         HttpServer server([](HttpConnection& c) { c.waitPeerClosed(); });
         Session session;
         EXPECT_TRUE(session.Connect("GET", Url(server.port())));
-        session.Stop();
+        // The stop closes every connection without events; a session that lived through it still stops with
+        // its event after the next start, and its old number (now another session's) stays open.
+        QEN_HTTP_ClientUnInit();
+        EXPECT_TRUE(eventually([&] { return server.finished() == 1; }));
+        ASSERT_EQ(QEN_HTTP_ClientInit(nullptr), QEN_HTTP_OK);
+        Session other;
+        EXPECT_TRUE(other.Connect("GET", Url(server.port())));
+        EXPECT_EQ(session.Stop(), QEN_HTTP_OK);
+        ASSERT_EQ(other.Send(), QEN_HTTP_OK);
+        EXPECT_EQ(server.finished(), 1);
+        EXPECT_EQ(other.Count(QEN_HTTP_INTERRUPT) + other.Count(QEN_HTTP_STOP_SESSION), 0);
+        other.Stop();
         QEN_HTTP_ClientUnInit();
     }
 }
