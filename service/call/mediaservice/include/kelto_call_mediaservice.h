@@ -735,6 +735,36 @@ MEDIA_API int32_t MEDIA_SetSessionUpMix(uint32_t ulSsd, uint32_t uiMix);
 /* The down-mix of the session's audio channel; 1 for an unknown session. */
 MEDIA_API int32_t MEDIA_SetSessionDownMix(uint32_t ulSsd, uint32_t uiMix);
 
+/* ---- Equaliser, echo canceller and audio device commands ---- */
+
+/* The equaliser of one direction (1 send, 2 receive) followed by the engine's equaliser fields. */
+typedef struct _MEDIA_EQ_CONFIG {
+    uint32_t setDirection;
+    tagAUDIOEQCONFIG stConfig;
+} _MEDIA_EQ_CONFIG;
+
+/* The echo canceller's settings. */
+typedef struct _MEDIA_AEC_PARAMS {
+    uint8_t ucCngMode;
+    uint8_t ucPureDelay;
+    uint16_t usNearAllPassEnergy;
+    uint8_t ucNearCleanSupEnergy;
+    uint8_t ucMode;
+    uint8_t ucSampleRate;
+} _MEDIA_AEC_PARAMS;
+
+/* Sets the equaliser of the record's direction. 0; 1 another direction, no audio adapter or the engine refused;
+ * 2 not initialised; 3 null record. */
+MEDIA_API int32_t MEDIA_SetEQParams(_MEDIA_EQ_CONFIG* pstEqConfig);
+/* Reads the equaliser of the record's direction into every field but the direction; a failed read leaves the
+ * record as it was (1). */
+MEDIA_API int32_t MEDIA_GetEQParams(_MEDIA_EQ_CONFIG* pstEqConfig);
+/* Sets the echo canceller. */
+MEDIA_API int32_t MEDIA_SetAecParams(_MEDIA_AEC_PARAMS* pstAecParams);
+/* Command 1 noise reduction (word 0; word 1 split into its low and high 16 bits), 2 microphone mute, 3 speaker
+ * mute, 4 wave-out mute (word 0). 0; 1 failed; 5 another command; 3 (no line) for a null parameter pointer. */
+MEDIA_API int32_t MEDIA_ExeCmdOperation(uint32_t uiCmd, uint32_t* puiParams);
+
 /* ---- Session statistics and end-of-call quality ---- */
 
 /* A session's audio figures. Fields marked "untouched" are never written by the service. */

@@ -98,3 +98,69 @@ TEST_F(MediaAudioApi, ConferencePlayRaisesTheLoopCount) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MediaAudioApi, EqualiserGoesToTheEngineFieldForField) {
+    _MEDIA_EQ_CONFIG eq;
+    memset(&eq, 0, sizeof(eq));
+    eq.setDirection = 1;
+    eq.stConfig.ulFirst = 9;
+    eq.stConfig.astGroup[2].ausGain[9] = static_cast<uint16_t>(-7);
+    eq.stConfig.astGroup[1].aulValue[4] = 440;
+    engine->SetRecordSize("MMASetUpEqParams", 0, sizeof(tagAUDIOEQCONFIG));
+    ASSERT_EQ(0, MEDIA_SetEQParams(&eq));
+    auto bytes = engine->Record(CallIndex("MMASetUpEqParams"), 0);
+    ASSERT_EQ(sizeof(tagAUDIOEQCONFIG), bytes.size());
+    EXPECT_EQ(0, memcmp(bytes.data(), &eq.stConfig, bytes.size())) << "byte for byte, signed bands unchanged";
+    EXPECT_TRUE(HostLog::Get().Has("index:9 8K(0,0,0) 16K(0,0,0) 48K(0,-7,0)"));
+
+    eq.setDirection = 3;
+    HostLog::Get().Clear();
+    EXPECT_EQ(1, MEDIA_SetEQParams(&eq));
+    EXPECT_EQ(11u, HostLog::Get().With("8K(").size());
+    EXPECT_TRUE(HostLog::Get().Has("SetEQParams fail"));
+    EXPECT_EQ(3, MEDIA_SetEQParams(nullptr));
+}
+
+TEST_F(MediaAudioApi, EqualiserReadKeepsTheDirection) {
+    _MEDIA_EQ_CONFIG eq;
+    memset(&eq, 0xEE, sizeof(eq));
+    eq.setDirection = 2;
+    ASSERT_EQ(0, MEDIA_GetEQParams(&eq));
+    EXPECT_EQ(2u, eq.setDirection);
+    EXPECT_EQ(0u, eq.stConfig.ulFirst) << "every other field written";
+    EXPECT_EQ(0u, eq.stConfig.astGroup[2].ulWordB);
+    memset(&eq, 0xEE, sizeof(eq));
+    eq.setDirection = 5;
+    EXPECT_EQ(1, MEDIA_GetEQParams(&eq));
+    EXPECT_EQ(0xEEEEEEEEu, eq.stConfig.ulFirst) << "a failed read leaves the record";
+}
+
+TEST_F(MediaAudioApi, EchoCancellerAndDeviceCommands) {
+    _MEDIA_AEC_PARAMS aec{1, 2, 300, 4, 5, 6};
+    engine->SetRecordSize("MMASetAecParams", 0, 8);
+    ASSERT_EQ(0, MEDIA_SetAecParams(&aec));
+    auto bytes = engine->Record(CallIndex("MMASetAecParams"), 0);
+    ASSERT_EQ(8u, bytes.size());
+    uint16_t energy = 0;
+    memcpy(&energy, bytes.data() + 2, 2);
+    EXPECT_EQ(300, energy);
+    EXPECT_EQ(3, MEDIA_SetAecParams(nullptr));
+
+    uint32_t words[2] = {1, 3u | 5u << 16};
+    ASSERT_EQ(0, MEDIA_ExeCmdOperation(1, words));
+    auto anr = engine->CallsOf("MMASetAnr");
+    ASSERT_EQ(1u, anr.size());
+    EXPECT_EQ(3u, anr[0].args[1]);
+    EXPECT_EQ(5u, anr[0].args[2]);
+    EXPECT_EQ(5, MEDIA_ExeCmdOperation(9, words));
+    HostLog::Get().Clear();
+    EXPECT_EQ(3, MEDIA_ExeCmdOperation(2, nullptr));
+    EXPECT_TRUE(HostLog::Get().With("MEDIA_ExeCmdOperation cmd").empty()) << "no line";
+    engine->SetResult("MMASetSpkDevMute", 6);
+    EXPECT_EQ(1, MEDIA_ExeCmdOperation(3, words));
+    EXPECT_TRUE(HostLog::Get().Has("SetSpkDevMute fail, iRet 6"));
+}
+
+} // namespace

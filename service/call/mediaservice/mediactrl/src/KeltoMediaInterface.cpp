@@ -27,6 +27,12 @@ bool ArgTest(const Site& site, std::initializer_list<PointerArg> args) {
     return true;
 }
 
+int32_t RecordRefused(const Site& site, bool testInit, const void* record, const char* nullText) {
+    if (testInit && !InitTest(site, false)) return MEDIA_NOT_INIT;
+    if (!ArgTest(site, {{record, nullText}})) return MEDIA_BAD_ARG;
+    return -1;
+}
+
 CMediaSession* SessionOf(const Site& site, uint32_t id, int32_t& refused) {
     refused = MEDIA_NOT_INIT;
     if (!InitTest(site, false)) return nullptr;

@@ -57,21 +57,11 @@ int32_t FillData(const Site& site, uint32_t id, _SessVideoStatistic* out) {
     return MEDIA_OK;
 }
 
-// The flag test (unless skipped) and the record test of a statistics call: -1 to go on, else the result.
-int32_t Refused(const Site& site, bool testInit, const void* record) {
-    if (testInit && !InitTest(site, false)) return MEDIA_NOT_INIT;
-    if (record == nullptr) {
-        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pstStatistic is null!");
-        return MEDIA_BAD_ARG;
-    }
-    return -1;
-}
-
 } // namespace
 
 extern "C" int32_t MEDIA_GetSessAudioStatistic(uint32_t ulSsd, _SessAudioStatistic* pstStatistic) {
     const Site site = MEDIA_SITE;
-    if (const int32_t refused = Refused(site, true, pstStatistic); refused >= 0) return refused;
+    if (const int32_t refused = RecordRefused(site, true, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
     CSessStatistic req;
     req.uiSessionId = ulSsd;
     int32_t result = MEDIA_OK;
@@ -109,7 +99,7 @@ extern "C" int32_t MEDIA_GetSessAudioStatistic(uint32_t ulSsd, _SessAudioStatist
 
 extern "C" int32_t MEDIA_GetSessVideoStatistic(uint32_t ulSsd, _SessVideoStatistic* pstStatistic) {
     const Site site = MEDIA_SITE;
-    if (const int32_t refused = Refused(site, true, pstStatistic); refused >= 0) return refused;
+    if (const int32_t refused = RecordRefused(site, true, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
     CSessVideoStatistic video;
     video.uiSessionId = ulSsd;
     const int32_t ret = Service().GetSessVideoStatistic(0, &video);
@@ -124,7 +114,7 @@ extern "C" int32_t MEDIA_GetSessVideoStatistic(uint32_t ulSsd, _SessVideoStatist
 
 extern "C" int32_t MEDIA_GetSessSvcVideoStatistic(uint32_t ulSsd, _SessVideoStatistic* pstStatistic) {
     const Site site = MEDIA_SITE;
-    if (const int32_t refused = Refused(site, false, pstStatistic); refused >= 0) return refused;
+    if (const int32_t refused = RecordRefused(site, false, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
     const int32_t ret = Service().GetSessSvcVideoStatistic(ulSsd, pstStatistic);
     if (ret != 0) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "GetSessVideoStatistic fail, iRet %d", static_cast<int>(ret));
     return FillData(site, ulSsd, pstStatistic);
@@ -132,7 +122,7 @@ extern "C" int32_t MEDIA_GetSessSvcVideoStatistic(uint32_t ulSsd, _SessVideoStat
 
 extern "C" int32_t MEDIA_GetSessStatistic(uint32_t ulSsd, void* pstStatistic) {
     const Site site = MEDIA_SITE;
-    if (const int32_t refused = Refused(site, true, pstStatistic); refused >= 0) return refused;
+    if (const int32_t refused = RecordRefused(site, true, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
     if (Service().GetSessionById(ulSsd) == nullptr) {
         MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pSession(%u) is NULL", ulSsd);
         return MEDIA_FAIL;

@@ -59,6 +59,10 @@ bool InitTest(const Site& site, bool quiet);
 // Step 3: the first null argument writes its line; false then.
 bool ArgTest(const Site& site, std::initializer_list<PointerArg> args);
 
+// Steps 2 and 3 for one record: the flag test (when testInit) and the record's null test with its line. -1 to go
+// on, else the result (2 or 3).
+int32_t RecordRefused(const Site& site, bool testInit, const void* record, const char* nullText);
+
 // Steps 2 and 3 of a session row: the flag test, then the session of id ("pSession is NULL"). Null with the result
 // (2 or 1) in refused.
 CMediaSession* SessionOf(const Site& site, uint32_t id, int32_t& refused);
