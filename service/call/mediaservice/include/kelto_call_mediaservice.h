@@ -1782,6 +1782,33 @@ MEDIA_API int32_t MEDIA_SaveChanParam(uint32_t ulSsd, tagMEDIA_CHAN_PARAMS* pstC
  * them to the session's decoders. A first record of another channel type changes nothing (0). 3 for a null array. */
 MEDIA_API int32_t MEDIA_SetAllDecParams(uint32_t ulSsd, uint32_t uiCount, tagMEDIA_CHAN_PARAMS* pstChanParams);
 
+/* ---- Audio multicast (IPv4 groups only) ----
+ * 0; 1 no audio adapter or the engine refused; 2 not initialised; 3 null record; 5 an IPv6 address. */
+
+/* The multicast codec: name, payload type, two words not read, clock rate in Hz. */
+typedef struct tagMEDIA_MUTICAST_CODEC {
+    char acCodecName[32];
+    uint32_t uiPayloadType;
+    uint32_t auiReserved[2];
+    uint32_t uiClockRate;
+} tagMEDIA_MUTICAST_CODEC;
+
+/* Opens the engine's multicast channel with the codec (its name cut to 15 characters by the engine adapter); a
+ * null record gives 3 without a line. */
+MEDIA_API int32_t MEDIA_OpenMutiCastChannel(tagMEDIA_MUTICAST_CODEC* pstCodec);
+/* Changes the multicast codec. */
+MEDIA_API int32_t MEDIA_SetMutiCastCodec(tagMEDIA_MUTICAST_CODEC* pstCodec);
+/* Joins a group address (type, text and RTP port of the record). */
+MEDIA_API int32_t MEDIA_AddMutiCast(_MEDIA_NET_ADDR_S* pstInetAddr);
+/* Leaves a group address. */
+MEDIA_API int32_t MEDIA_RemoveMutiCast(_MEDIA_NET_ADDR_S* pstInetAddr);
+/* Sets the play flag of a group address. */
+MEDIA_API int32_t MEDIA_SelectMutiCast(_MEDIA_NET_ADDR_S* pstInetAddr, uint32_t uiPlayFlag);
+/* The receive time-out of one address, or with a null record of no particular address. */
+MEDIA_API int32_t MEDIA_SetMutiCastTimeout(_MEDIA_NET_ADDR_S* pstInetAddr, uint32_t uiTimeout);
+/* Closes the multicast channel. */
+MEDIA_API int32_t MEDIA_CloseMutiCastChannel(void);
+
 /* ---- Engine information queries ---- */
 
 /* The audio engine's version texts into the two buffers. 0; 1 the engine failed or no audio adapter; 2 (no line)

@@ -164,3 +164,46 @@ TEST_F(MediaAudioApi, EchoCancellerAndDeviceCommands) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MediaAudioApi, MulticastRows) {
+    tagMEDIA_MUTICAST_CODEC codec;
+    memset(&codec, 0, sizeof(codec));
+    strcpy(codec.acCodecName, "PCMA");
+    codec.uiPayloadType = 8;
+    codec.auiReserved[0] = 0x55555555;
+    codec.uiClockRate = 8000;
+    ASSERT_EQ(0, MEDIA_OpenMutiCastChannel(&codec));
+    EXPECT_TRUE(HostLog::Get().Has("OpenMutiCastChannel codec PCMA, payloadtype 8, packettime 0, clockrate 8000"));
+    EXPECT_EQ(1u, engine->CallsOf("MMAOpenMutiCast").size());
+    HostLog::Get().Clear();
+    EXPECT_EQ(3, MEDIA_OpenMutiCastChannel(nullptr));
+    EXPECT_TRUE(HostLog::Get().With("is NULL").empty()) << "no line";
+    EXPECT_EQ(3, MEDIA_SetMutiCastCodec(nullptr));
+    EXPECT_TRUE(HostLog::Get().Has("pstCodec is NULL"));
+
+    _MEDIA_NET_ADDR_S group;
+    memset(&group, 0, sizeof(group));
+    group.enAddrType = MEDIA_NET_ADDR_IPV6;
+    EXPECT_EQ(5, MEDIA_AddMutiCast(&group));
+    EXPECT_TRUE(HostLog::Get().Has("Kelto is not support Ipv6 now"));
+    EXPECT_TRUE(engine->CallsOf("MMAAddMutiCast").empty()) << "never reaches the engine";
+    group.enAddrType = MEDIA_NET_ADDR_IPV4;
+    strcpy(group.unAddrIP.addrIpV4, "239.1.1.1");
+    group.usRtpPort = 5004;
+    ASSERT_EQ(0, MEDIA_AddMutiCast(&group));
+    EXPECT_TRUE(HostLog::Get().Has("AddMutiCast iptype 2,ipaddr 239.1.1.1, port 5004"));
+    ASSERT_EQ(0, MEDIA_SelectMutiCast(&group, 1));
+    EXPECT_EQ(1u, engine->CallsOf("MMASelectMutiCast")[0].args[1]);
+    EXPECT_EQ(0, MEDIA_RemoveMutiCast(&group));
+    EXPECT_EQ(3, MEDIA_RemoveMutiCast(nullptr));
+    ASSERT_EQ(0, MEDIA_SetMutiCastTimeout(nullptr, 30));
+    EXPECT_TRUE(HostLog::Get().Has("SetMutiCastTimeout ipAddr (nil), timeOut 30"));
+    EXPECT_EQ(0u, engine->CallsOf("MMASetMutiCastTimeout")[0].args[0]) << "no address record";
+    engine->SetResult("MMACloseMutiCast", 3);
+    EXPECT_EQ(1, MEDIA_CloseMutiCastChannel());
+    EXPECT_TRUE(HostLog::Get().Has("CloseMutiCast fail"));
+}
+
+} // namespace
