@@ -57,12 +57,6 @@ void LogEq(const Site& site, const char* what, const CMediaEqConfig& c) {
     }
 }
 
-CAudio* AudioOf(const Site& site) {
-    CAudio* audio = Service().GetAudioPtr();
-    if (audio == nullptr) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pAudio is NULL");
-    return audio;
-}
-
 } // namespace
 
 extern "C" int32_t MEDIA_SetEQParams(_MEDIA_EQ_CONFIG* pstEqConfig) {

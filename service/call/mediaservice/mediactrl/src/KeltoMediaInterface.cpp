@@ -27,6 +27,12 @@ bool ArgTest(const Site& site, std::initializer_list<PointerArg> args) {
     return true;
 }
 
+CAudio* AudioOf(const Site& site) {
+    CAudio* audio = Service().GetAudioPtr();
+    if (audio == nullptr) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pAudio is NULL");
+    return audio;
+}
+
 int32_t RecordRefused(const Site& site, bool testInit, const void* record, const char* nullText) {
     if (testInit && !InitTest(site, false)) return MEDIA_NOT_INIT;
     if (!ArgTest(site, {{record, nullText}})) return MEDIA_BAD_ARG;

@@ -14,12 +14,6 @@ namespace {
 
 constexpr int32_t kNoIpv6 = 5;
 
-CAudio* AudioOf(const Site& site) {
-    CAudio* audio = Service().GetAudioPtr();
-    if (audio == nullptr) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pAudio is NULL");
-    return audio;
-}
-
 // The caller's codec record as the adapter's description; the packet time stays 0.
 CMutiCastInfo CodecOf(const tagMEDIA_MUTICAST_CODEC& codec) {
     CMutiCastInfo info;

@@ -10,17 +10,6 @@
 
 using namespace mediaframe;
 
-namespace {
-
-// The audio adapter, or null with "pAudio is NULL".
-CAudio* AudioOf(const Site& site) {
-    CAudio* audio = Service().GetAudioPtr();
-    if (audio == nullptr) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pAudio is NULL");
-    return audio;
-}
-
-} // namespace
-
 extern "C" int32_t MEDIA_GetVersion(char* pszVersion, uint32_t uiVersionLen, char* pszTCVersion, uint32_t uiTCLen) {
     const Site site = MEDIA_SITE;
     Trace trace(site);

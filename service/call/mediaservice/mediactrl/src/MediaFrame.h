@@ -59,6 +59,9 @@ bool InitTest(const Site& site, bool quiet);
 // Step 3: the first null argument writes its line; false then.
 bool ArgTest(const Site& site, std::initializer_list<PointerArg> args);
 
+// The audio adapter, or null with "pAudio is NULL".
+CAudio* AudioOf(const Site& site);
+
 // Steps 2 and 3 for one record: the flag test (when testInit) and the record's null test with its line. -1 to go
 // on, else the result (2 or 3).
 int32_t RecordRefused(const Site& site, bool testInit, const void* record, const char* nullText);
