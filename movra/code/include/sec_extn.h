@@ -43,7 +43,7 @@ TAMSEC_MOVRA_API extern const ASN_ITEM_S SeqOf_SEC_EXTN_S_item;
  * CRL reason), SEC_BIGINT_S (CRL number and delta indicator, at most 20 bytes), SEC_AsnOcts_S OID (hold
  * instruction: one of the three CID_HOLDINSTRUCTION_* values), SEC_DATETIME_S (invalidity date, a valid date),
  * SEC_AsnOcts_S GeneralizedTime text (OCSP archive cutoff), WPKI_DOMAIN_INFO_S (WPKI domain information,
- * sec_wpki.h). critical 0 or 1. Null for a null value, a flag the
+ * sec_wpki.h), OCSP_SERV_LOCATOR_S (OCSP service locator, sec_ocsp.h). critical 0 or 1. Null for a null value, a flag the
  * criticality rule forbids, another kind or a value that does not encode. Free with X509_freeExtension. */
 TAMSEC_MOVRA_API SEC_EXTN_S* X509_createExtn(uint32_t cid, uint32_t critical, void* value);
 

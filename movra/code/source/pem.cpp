@@ -14,6 +14,7 @@
 #include "sec_key_enc.h"
 #include "sec_log.h"
 #include "sec_pem.h"
+#include "sec_ocsp.h"
 #include "sec_pkcs10.h"
 #include "sec_pkcs7.h"
 #include "sec_pkcs8.h"
@@ -144,6 +145,14 @@ void* decodePkcs10(const uint8_t* der, uint32_t length, uint32_t* used) {
 }
 void freePkcs10(void* obj) { PKCS10_freeCertReq(static_cast<PKCS10_REQ_S*>(obj)); }
 
+uint8_t* encodeOcspRequest(void* obj, uint32_t* length) {
+    return OCSP_encodeOCSPReq(static_cast<OCSP_REQUEST_S*>(obj), length);
+}
+void* decodeOcspRequest(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return OCSP_decodeOCSPReq(der, length, used);
+}
+void freeOcspRequest(void* obj) { OCSP_freeOCSPReq(static_cast<OCSP_REQUEST_S*>(obj)); }
+
 // ---- The object table ---------------------------------------------------------------------------------------
 
 using Encoder = uint8_t* (*)(void* obj, uint32_t* length);
@@ -163,7 +172,7 @@ const ObjTypeRow g_stObjTypeTable[kTypeCount] = {
     {"CERTIFICATE", encodeCert, decodeCert, freeCert},
     {"X509 CRL", encodeCrl, decodeCrl, freeCrl},
     {"PKCS10 REQUEST", encodePkcs10, decodePkcs10, freePkcs10},
-    {"OCSP REQUEST", nullptr, nullptr, nullptr},
+    {"OCSP REQUEST", encodeOcspRequest, decodeOcspRequest, freeOcspRequest},
     {"OCSP RESEPONSE", nullptr, nullptr, nullptr},
     {"PRIVATE KEY", encodePkcs8, decodePkcs8, freePkcs8},
     {"ENCRYPTED PRIVATE KEY", encodeEncryptedPkcs8, decodeEncryptedPkcs8, freeEncryptedPkcs8},

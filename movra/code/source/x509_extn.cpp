@@ -8,6 +8,7 @@
 #include "sec_crl.h"
 #include "sec_extn.h"
 #include "sec_pki_error.h"
+#include "sec_ocsp.h"
 #include "sec_wpki.h"
 #include "tamsec_osal.h"
 #include "x509_extn_internal.h"
@@ -29,8 +30,7 @@ struct ValueKind {
     Input input;
 };
 
-// One table serves building and decoding. Kinds whose value types belong to other layers (the OCSP service
-// locator) join it with those layers.
+// One table serves building and decoding.
 const ValueKind kValueKinds[] = {
     {CID_CE_SUBJECTKEYIDENTIFIER, &stAsnItemOct, Input::Item},
     {CID_PKIX_OCSP_NONCE, &stAsnItemOct, Input::Item},
@@ -62,6 +62,7 @@ const ValueKind kValueKinds[] = {
     {CID_CE_INVALIDITYDATE, &stAsnItemGenTime, Input::Date},
     {CID_PKIX_OCSP_ARCHIVE_CUTOFF, &stAsnItemGenTime, Input::Item},
     {CID_CE_DOMAININFO, &WPKI_DOMAIN_INFO_S_item, Input::Item},
+    {CID_PKIX_OCSP_SERVICE_LOCATOR, &OCSP_SERV_LOCATOR_S_item, Input::Item},
 };
 
 const ValueKind* valueKind(uint32_t cid) {

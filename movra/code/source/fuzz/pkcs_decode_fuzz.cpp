@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "fuzz_round_trip.h"
 #include "sec_asn.h"
 #include "sec_crl.h"
 #include "sec_pkcs12.h"
@@ -15,37 +16,7 @@
 #include "sec_pkcs8.h"
 #include "tamsec_osal.h"
 
-namespace {
-
-void roundTrip(const uint8_t* data, size_t size, const ASN_ITEM_S* item) {
-    uint32_t used = 0;
-    void* value = AllDecode(data, static_cast<uint32_t>(size), &used, item, 0);
-    if (value == nullptr) {
-        return;
-    }
-    uint32_t length = 0;
-    uint8_t* first = AllEncode(value, &length, item, 0);
-    if (first != nullptr) {
-        uint32_t usedAgain = 0;
-        void* again = AllDecode(first, length, &usedAgain, item, 0);
-        if (again == nullptr) {
-            std::abort();
-        }
-        uint32_t secondLength = 0;
-        uint8_t* second = AllEncode(again, &secondLength, item, 0);
-        if (second == nullptr || secondLength != length || std::memcmp(first, second, length) != 0) {
-            std::abort();
-        }
-        tamsec_free(second);
-        AllFree(again, item, 0);
-        tamsec_free(again);
-        tamsec_free(first);
-    }
-    AllFree(value, item, 0);
-    tamsec_free(value);
-}
-
-}  // namespace
+using movra_fuzz::roundTrip;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 65536) {

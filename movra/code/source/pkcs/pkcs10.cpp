@@ -8,6 +8,7 @@
 #include "sec_pkcs10.h"
 #include "sec_pki_error.h"
 #include "sec_x509.h"
+#include "../x509_extn_internal.h"
 #include "../x509_received.h"
 
 namespace {
@@ -91,12 +92,6 @@ T* zeroed() {
     return static_cast<T*>(ASN_Malloc(sizeof(T)));
 }
 
-void freeWith(void* value, const ASN_ITEM_S* item) {
-    if (value != nullptr) {
-        AllFree(value, item, 0);
-        tamsec_free(value);
-    }
-}
 
 bool isAttribute(const SEC_ATTR_S* attribute, uint32_t cid) {
     return attribute != nullptr &&
@@ -167,7 +162,7 @@ SEC_ATTR_S* newAttribute(uint32_t cid) {
     }
     attribute->values = SEC_LIST_new(sizeof(void*));
     if (attribute->values == nullptr) {
-        freeWith(attribute, &SEC_ATTR_S_item);
+        movra_x509::freeWithItem(attribute, &SEC_ATTR_S_item);
         REPORTED(SEC_ERR_MEMORY_ALLOCATION_FAILED);
         return nullptr;
     }
@@ -176,7 +171,7 @@ SEC_ATTR_S* newAttribute(uint32_t cid) {
 
 void freeDirectoryString(void* element) {
     wipeDirectoryString(element);
-    freeWith(element, &X509_DIRECTORY_STRING_S_item);
+    movra_x509::freeWithItem(element, &X509_DIRECTORY_STRING_S_item);
 }
 
 void freeValueSet(SEC_List_S* values, void (*freeElement)(void*)) {
@@ -191,7 +186,7 @@ bool requestReady(const PKCS10_REQ_S* req) {
            req->certificationRequestInfo->attributes != nullptr;
 }
 
-void freeExtensionElement(void* element) { freeWith(element, &SEC_EXTN_S_item); }
+void freeExtensionElement(void* element) { movra_x509::freeWithItem(element, &SEC_EXTN_S_item); }
 
 uint32_t addExtension(PKCS10_REQ_S* req, SEC_EXTN_S* extension, uint32_t cid) {
     if (!requestReady(req) || extension == nullptr || extension->extnID.pucData == nullptr ||
@@ -207,7 +202,7 @@ uint32_t addExtension(PKCS10_REQ_S* req, SEC_EXTN_S* extension, uint32_t cid) {
             return SEC_ERR_DATA_COPY_FAILED;
         }
         if (!appendEnd(attributes, attribute)) {
-            freeWith(attribute, &SEC_ATTR_S_item);
+            movra_x509::freeWithItem(attribute, &SEC_ATTR_S_item);
             return REPORTED(SEC_ERR_LIST_OPERATION_FAILED);
         }
     }
@@ -418,7 +413,7 @@ uint32_t PKCS10_addChallengePwd(PKCS10_REQ_S* req, const uint8_t* password, uint
     attribute->values = values;
     if (!appendEnd(attributes, attribute)) {
         wipeValues(attribute->values);
-        freeWith(attribute, &SEC_ATTR_S_item);
+        movra_x509::freeWithItem(attribute, &SEC_ATTR_S_item);
         return REPORTED(SEC_ERR_LIST_OPERATION_FAILED);
     }
     forgetReceived(req);
@@ -560,7 +555,7 @@ PKCS10_REQ_S* PKCS10_decodeCertReq(const uint8_t* der, int32_t length, uint32_t*
     return static_cast<PKCS10_REQ_S*>(AllDecode(der, static_cast<uint32_t>(length), used, &PKCS10_REQ_S_item, 0));
 }
 
-void PKCS10_freeCertReq(PKCS10_REQ_S* req) { freeWith(req, &PKCS10_REQ_S_item); }
+void PKCS10_freeCertReq(PKCS10_REQ_S* req) { movra_x509::freeWithItem(req, &PKCS10_REQ_S_item); }
 
 PKCS10_REQ_S* PKCS10_dupCertReq(PKCS10_REQ_S* req) {
     return req == nullptr ? nullptr : static_cast<PKCS10_REQ_S*>(AllDup(req, &PKCS10_REQ_S_item, 0));

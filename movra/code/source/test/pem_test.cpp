@@ -557,7 +557,7 @@ TEST_F(PemText, EncodeRefusals) {
          "Invalid argument"},
         {"digest as cipher", PEM_OBJTYPE_RSA_PRIVATE_KEY, 2, CID_MD5, "pw", 2, "Invalid algorithm identifier"},
         {"RSA key as EC key", PEM_OBJTYPE_EC_PRIVATE_KEY, 1, 0, nullptr, 0, "Invalid Base64"},
-        {"OCSP request kind", PEM_OBJTYPE_OCSP_REQUEST, 1, 0, nullptr, 0, "not supported"},
+        {"OCSP response kind", PEM_OBJTYPE_OCSP_RESPONSE, 1, 0, nullptr, 0, "not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,7 +571,7 @@ TEST_F(PemText, EncodeRefusals) {
 }
 
 TEST_F(PemText, KindsWithoutCodecAreRefusedByName) {
-    const uint32_t kinds[] = {PEM_OBJTYPE_OCSP_REQUEST, PEM_OBJTYPE_OCSP_RESPONSE};
+    const uint32_t kinds[] = {PEM_OBJTYPE_OCSP_RESPONSE};
     for (uint32_t kind : kinds) {
         SCOPED_TRACE(kind);
         g_lines.clear();
