@@ -7,26 +7,14 @@
 #include "sec_ocsp.h"
 #include "sec_pki_error.h"
 #include "tamsec_osal.h"
+#include "ocsp_internal.h"
 #include "x509_extn_internal.h"
 
-namespace {
+namespace movra_ocsp {
 
 uint32_t logged(uint32_t code, uint32_t line) {
     SEC_reportError(__FILE__, line, code, 0, 0);
     return code;
-}
-#define LOGGED(code) logged((code), __LINE__)
-
-template <typename T>
-T* zeroed() {
-    return static_cast<T*>(ASN_Malloc(sizeof(T)));
-}
-
-
-void freeExtensions(SEC_List_S* extensions) { movra_x509::freeWithItem(extensions, &SeqOf_SEC_EXTN_S_item); }
-
-uint32_t extensionCid(const SEC_EXTN_S* extension) {
-    return SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&extension->extnID));
 }
 
 bool sameOcts(const SEC_AsnOcts_S& a, const SEC_AsnOcts_S& b) {
@@ -35,18 +23,6 @@ bool sameOcts(const SEC_AsnOcts_S& a, const SEC_AsnOcts_S& b) {
 
 bool sameSerial(const SEC_BIGINT_S& a, const SEC_BIGINT_S& b) {
     return a.uiLength == b.uiLength && std::memcmp(a.aVal, b.aVal, a.uiLength) == 0;
-}
-
-// The digest of a Name's DER / of key bits, as a new octets value in *out; false (logged) on failure.
-bool nameHash(SEC_NAME_S* name, uint32_t hashId, SEC_AsnOcts_S* out) {
-    uint32_t length = 0;
-    uint8_t* hash = X509_calcNameHash(name, hashId, &length);
-    if (hash == nullptr) {
-        LOGGED(SEC_ERR_HASHING_FAILED);
-        return false;
-    }
-    *out = SEC_AsnOcts_S{length, hash};
-    return true;
 }
 
 bool keyHash(const SEC_AsnBits_S& bits, uint32_t hashId, SEC_AsnOcts_S* out) {
@@ -59,40 +35,31 @@ bool keyHash(const SEC_AsnBits_S& bits, uint32_t hashId, SEC_AsnOcts_S* out) {
     return true;
 }
 
-bool issuerReady(const X509_CERT_S* issuer) {
-    return issuer != nullptr && issuer->tbsCertificate != nullptr &&
-           issuer->tbsCertificate->subjectPublicKeyInfo != nullptr;
-}
-
-// Whether every extension of a non-empty list is one of the allowed kinds; the code otherwise.
-template <size_t N>
-uint32_t checkExtensions(SEC_List_S* extensions, const SEC_CID (&allowed)[N], uint32_t unreadable) {
+uint32_t checkExtensions(SEC_List_S* extensions, const SEC_CID* allowed, uint32_t count, uint32_t unreadable) {
     for (SEC_ListNode_S* node = SEC_LIST_firstNode(extensions); node != nullptr;
          node = SEC_LIST_getNextNode(extensions, node)) {
         auto* extension = static_cast<SEC_EXTN_S*>(SEC_LIST_getData(node));
         if (extension == nullptr) {
-            return LOGGED(unreadable);
+            return logged(unreadable, __LINE__);
         }
-        uint32_t cid = extensionCid(extension);
+        uint32_t cid = SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&extension->extnID));
         bool ok = false;
-        for (SEC_CID known : allowed) {
-            ok = ok || static_cast<uint32_t>(known) == cid;
+        for (uint32_t i = 0; i < count; ++i) {
+            ok = ok || static_cast<uint32_t>(allowed[i]) == cid;
         }
         if (!ok) {
-            return LOGGED(SEC_ERR_INVALID_EXTENSION);
+            return logged(SEC_ERR_INVALID_EXTENSION, __LINE__);
         }
     }
     return 0;
 }
 
-// Replaces *slot by a copy of extensions; the old value is freed first.
 uint32_t replaceExtensions(SEC_List_S** slot, SEC_List_S* extensions) {
-    freeExtensions(*slot);
+    movra_x509::freeWithItem(*slot, &SeqOf_SEC_EXTN_S_item);
     *slot = SEC_dupExtensions(extensions);
     return *slot == nullptr ? SEC_ERR_DATA_COPY_FAILED : 0;
 }
 
-// The signature algorithm of a hash and a key type (the table of the request signer), 0 when there is none.
 uint32_t signatureOf(uint32_t hashId, uint32_t keyType) {
     struct Row {
         SEC_CID hash;
@@ -116,8 +83,123 @@ uint32_t signatureOf(uint32_t hashId, uint32_t keyType) {
     return 0;
 }
 
+uint32_t signDer(uint32_t hashId, const SEC_PKEY_S* key, const uint8_t* der, uint32_t derLength, uint8_t** signature,
+                 uint32_t* length) {
+    // The buffer is sized by the key, so no key's signature can run past it.
+    uint32_t room = CRYPT_PKEY_sign_size(key);
+    auto* buffer = room == 0 ? nullptr : static_cast<uint8_t*>(ASN_Malloc(room));
+    uint32_t written = room;
+    if (buffer == nullptr || CRYPT_sign_sf(hashId, key, der, derLength, buffer, &written) != 0) {
+        tamsec_free(buffer);
+        return logged(SEC_ERR_SIGNING_FAILED, __LINE__);
+    }
+    if (written == 0) {
+        tamsec_free(buffer);
+        return SEC_ERR_MEMORY_ALLOCATION_FAILED;
+    }
+    *signature = buffer;
+    *length = written;
+    return 0;
+}
+
+uint32_t verifyDer(const SEC_ALG_IDENTIFIER_S* algorithm, const SEC_PKEY_S* key, const uint8_t* der,
+                   uint32_t derLength, const SEC_AsnBits_S& signature) {
+    int32_t cid = X509_getCIDFromAlgId(algorithm);
+    uint32_t hash = cid <= 0 ? 0 : CRYPT_getHashFromSignId(static_cast<uint32_t>(cid));
+    // The algorithm must be one for the key's type: a key never verifies under another scheme than named.
+    if (hash == 0 ||
+        SEC_matchAsymIdWithKeyType(key, static_cast<int32_t>(CRYPT_getAsymFromSignId(static_cast<uint32_t>(cid)))) != 0) {
+        return logged(SEC_ERR_INVALID_ALGORITHM_IDENTIFIER, __LINE__);
+    }
+    uint32_t rc = CRYPT_verify(hash, key, der, derLength, signature.pucData, (signature.uiBitCount + 7) / 8);
+    return rc == 0 ? 0 : logged(SEC_ERR_SIGN_VERIFY_FAILED, __LINE__);
+}
+
+namespace {
 void* dupCertificate(const void* cert) { return SEC_dupCertificate(static_cast<X509_CERT_S*>(const_cast<void*>(cert))); }
 void freeCertificate(void* cert) { X509_freeCert(static_cast<X509_CERT_S*>(cert)); }
+}  // namespace
+
+SEC_List_S* copyCerts(SEC_List_S* certs) { return SEC_listCopy(certs, dupCertificate, freeCertificate); }
+
+void freeCerts(SEC_List_S* certs) {
+    if (certs != nullptr) {
+        SEC_LIST_deleteAll(certs, freeCertificate);
+        tamsec_free(certs);
+    }
+}
+
+uint32_t addCert(SEC_List_S** certs, X509_CERT_S* cert) {
+    if (*certs == nullptr) {
+        *certs = SEC_LIST_new(sizeof(X509_CERT_S));
+        if (*certs == nullptr) {
+            return SEC_ERR_LIST_OPERATION_FAILED;
+        }
+    }
+    X509_CERT_S* copy = SEC_dupCertificate(cert);
+    if (copy == nullptr) {
+        return SEC_ERR_DATA_COPY_FAILED;
+    }
+    if (SEC_LIST_addElement(*certs, copy, SEC_LIST_POS_END) != 0) {
+        X509_freeCert(copy);
+        return SEC_ERR_LIST_OPERATION_FAILED;
+    }
+    return 0;
+}
+
+uint32_t checkIssuer(const OCSP_CERT_ID_S* id, const X509_CERT_S* issuer) {
+    SEC_NAME_S* subject = issuer->tbsCertificate->subject;
+    if (subject == nullptr) {
+        return logged(SEC_ERR_INVALID_ISSUER_NAME, __LINE__);
+    }
+    int32_t hashId = X509_getCIDFromAlgId(id->hashAlgorithm);
+    SEC_AsnOcts_S name{};
+    SEC_AsnOcts_S key{};
+    uint32_t nameLength = 0;
+    uint8_t* nameDigest = hashId > 0 ? X509_calcNameHash(subject, static_cast<uint32_t>(hashId), &nameLength) : nullptr;
+    if (nameDigest != nullptr) {
+        name = SEC_AsnOcts_S{nameLength, nameDigest};
+    }
+    bool hashed = nameDigest != nullptr &&
+                  keyHash(issuer->tbsCertificate->subjectPublicKeyInfo->subjectPublicKey, static_cast<uint32_t>(hashId),
+                          &key);
+    bool same = hashed && sameOcts(name, id->issuerNameHash) && sameOcts(key, id->issuerKeyHash);
+    FreeAsnOcts(&name);
+    FreeAsnOcts(&key);
+    if (!hashed) {
+        return logged(SEC_ERR_HASHING_FAILED, __LINE__);
+    }
+    return same ? 0 : logged(SEC_ERR_ISSUER_NAME_AND_SERIAL_NUMBER_MISMATCH, __LINE__);
+}
+
+}  // namespace movra_ocsp
+
+namespace {
+
+using namespace movra_ocsp;
+#define LOGGED(code) logged((code), __LINE__)
+
+template <typename T>
+T* zeroed() {
+    return static_cast<T*>(ASN_Malloc(sizeof(T)));
+}
+
+// The digest of a Name's DER as a new octets value in *out; false (logged) on failure.
+bool nameHash(SEC_NAME_S* name, uint32_t hashId, SEC_AsnOcts_S* out) {
+    uint32_t length = 0;
+    uint8_t* hash = X509_calcNameHash(name, hashId, &length);
+    if (hash == nullptr) {
+        LOGGED(SEC_ERR_HASHING_FAILED);
+        return false;
+    }
+    *out = SEC_AsnOcts_S{length, hash};
+    return true;
+}
+
+bool issuerReady(const X509_CERT_S* issuer) {
+    return issuer != nullptr && issuer->tbsCertificate != nullptr &&
+           issuer->tbsCertificate->subjectPublicKeyInfo != nullptr;
+}
 
 void freeSig(OCSP_SIG_S* sig) { movra_x509::freeWithItem(sig, &OCSP_SIG_S_item); }
 
@@ -245,7 +327,7 @@ uint32_t OCSP_setExtnsToSingleReq(SEC_List_S* extensions, OCSP_SINGLE_REQ_S* sin
         return SEC_ERR_INVALID_ARGUMENT;
     }
     static constexpr SEC_CID kAllowed[] = {CID_PKIX_OCSP_SERVICE_LOCATOR};
-    uint32_t rc = checkExtensions(extensions, kAllowed, SEC_ERR_INVALID_DATA);
+    uint32_t rc = checkExtensions(extensions, kAllowed, 1, SEC_ERR_INVALID_DATA);
     return rc != 0 ? rc : replaceExtensions(&single->singleRequestExtensions, extensions);
 }
 
@@ -310,7 +392,7 @@ uint32_t OCSP_setReqExtnsToOCSPReq(SEC_List_S* extensions, OCSP_REQUEST_S* req) 
         return LOGGED(SEC_ERR_INVALID_DATA);
     }
     static constexpr SEC_CID kAllowed[] = {CID_PKIX_OCSP_NONCE, CID_PKIX_OCSP_RESPONSE};
-    uint32_t rc = checkExtensions(extensions, kAllowed, SEC_ERR_INVALID_EXTENSION);
+    uint32_t rc = checkExtensions(extensions, kAllowed, 2, SEC_ERR_INVALID_EXTENSION);
     return rc != 0 ? rc : replaceExtensions(&req->tbsRequest->requestExtensions, extensions);
 }
 
@@ -332,28 +414,17 @@ uint32_t OCSP_signOCSPReq(uint32_t hashId, const SEC_PKEY_S* privKey, SEC_List_S
         tamsec_free(tbs);
         return LOGGED(SEC_ERR_ENCODE_FAILED);
     }
-    // The buffer is sized by the key, so no key's signature can run past it.
-    uint32_t room = CRYPT_PKEY_sign_size(privKey);
-    auto* signature = room == 0 ? nullptr : static_cast<uint8_t*>(ASN_Malloc(room));
-    uint32_t sigLength = room;
-    uint32_t rc = 0;
-    if (signature == nullptr || CRYPT_sign_sf(hashId, privKey, tbs, tbsLength, signature, &sigLength) != 0) {
-        rc = LOGGED(SEC_ERR_SIGNING_FAILED);
-    } else if (sigLength == 0) {
-        rc = SEC_ERR_MEMORY_ALLOCATION_FAILED;
-    }
+    uint8_t* signature = nullptr;
+    uint32_t sigLength = 0;
+    uint32_t rc = signDer(hashId, privKey, tbs, tbsLength, &signature, &sigLength);
     tamsec_free(tbs);
     if (rc != 0) {
-        tamsec_free(signature);
         return rc;
     }
     SEC_List_S* certCopy = nullptr;
-    if (certs != nullptr && certs->count > 0) {
-        certCopy = SEC_listCopy(certs, dupCertificate, freeCertificate);
-        if (certCopy == nullptr) {
-            tamsec_free(signature);
-            return LOGGED(SEC_ERR_DATA_COPY_FAILED);
-        }
+    if (certs != nullptr && certs->count > 0 && (certCopy = copyCerts(certs)) == nullptr) {
+        tamsec_free(signature);
+        return LOGGED(SEC_ERR_DATA_COPY_FAILED);
     }
     freeSig(req->optionalSignature);
     req->optionalSignature = nullptr;
@@ -364,10 +435,7 @@ uint32_t OCSP_signOCSPReq(uint32_t hashId, const SEC_PKEY_S* privKey, SEC_List_S
     if (sig == nullptr || sig->signatureAlgorithm == nullptr) {
         tamsec_free(signature);
         freeSig(sig);
-        if (certCopy != nullptr) {
-            SEC_LIST_deleteAll(certCopy, freeCertificate);
-            tamsec_free(certCopy);
-        }
+        freeCerts(certCopy);
         return LOGGED(SEC_ERR_DATA_COPY_FAILED);
     }
     sig->signature = SEC_AsnBits_S{8 * sigLength, signature, 0};
@@ -381,22 +449,7 @@ uint32_t OCSP_addCertToOCSPReq(OCSP_REQUEST_S* req, X509_CERT_S* cert) {
         cert->signatureValue.pucData == nullptr || cert->signatureValue.uiBitCount == 0) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    OCSP_SIG_S* sig = req->optionalSignature;
-    if (sig->certs == nullptr) {
-        sig->certs = SEC_LIST_new(sizeof(X509_CERT_S));
-        if (sig->certs == nullptr) {
-            return SEC_ERR_LIST_OPERATION_FAILED;
-        }
-    }
-    X509_CERT_S* copy = SEC_dupCertificate(cert);
-    if (copy == nullptr) {
-        return SEC_ERR_DATA_COPY_FAILED;
-    }
-    if (SEC_LIST_addElement(sig->certs, copy, SEC_LIST_POS_END) != 0) {
-        X509_freeCert(copy);
-        return SEC_ERR_LIST_OPERATION_FAILED;
-    }
-    return 0;
+    return addCert(&req->optionalSignature->certs, cert);
 }
 
 // ---- Reading and checking -------------------------------------------------------------------------------------------
@@ -408,15 +461,7 @@ uint32_t OCSP_verifyOCSPReq(OCSP_REQUEST_S* req, const SEC_PKEY_S* pubKey) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
     const OCSP_SIG_S* sig = req->optionalSignature;
-    int32_t cid = X509_getCIDFromAlgId(sig->signatureAlgorithm);
-    if (cid <= 0) {
-        return LOGGED(SEC_ERR_INVALID_ALGORITHM_IDENTIFIER);
-    }
-    uint32_t hash = CRYPT_getHashFromSignId(static_cast<uint32_t>(cid));
-    // The algorithm must be one for the key's type: a key never verifies under another scheme than named.
-    if (hash == 0 ||
-        SEC_matchAsymIdWithKeyType(pubKey, static_cast<int32_t>(CRYPT_getAsymFromSignId(static_cast<uint32_t>(cid)))) !=
-            0) {
+    if (X509_getCIDFromAlgId(sig->signatureAlgorithm) <= 0) {
         return LOGGED(SEC_ERR_INVALID_ALGORITHM_IDENTIFIER);
     }
     uint32_t tbsLength = 0;
@@ -425,9 +470,9 @@ uint32_t OCSP_verifyOCSPReq(OCSP_REQUEST_S* req, const SEC_PKEY_S* pubKey) {
         tamsec_free(tbs);
         return LOGGED(SEC_ERR_ENCODE_FAILED);
     }
-    uint32_t rc = CRYPT_verify(hash, pubKey, tbs, tbsLength, sig->signature.pucData, (sig->signature.uiBitCount + 7) / 8);
+    uint32_t rc = verifyDer(sig->signatureAlgorithm, pubKey, tbs, tbsLength, sig->signature);
     tamsec_free(tbs);
-    return rc == 0 ? 0 : LOGGED(SEC_ERR_SIGN_VERIFY_FAILED);
+    return rc;
 }
 
 uint32_t OCSP_getVerFromOCSPReq(const OCSP_REQUEST_S* req) {
@@ -484,23 +529,7 @@ uint32_t OCSP_checkSingleReqIssuer(X509_CERT_S* issuer, const OCSP_SINGLE_REQ_S*
         id->issuerNameHash.uiLength == 0 || id->issuerKeyHash.pucData == nullptr || id->issuerKeyHash.uiLength == 0) {
         return SEC_ERR_INVALID_ARGUMENT;
     }
-    SEC_NAME_S* subject = issuer->tbsCertificate->subject;
-    if (subject == nullptr) {
-        return LOGGED(SEC_ERR_INVALID_ISSUER_NAME);
-    }
-    int32_t hashId = X509_getCIDFromAlgId(id->hashAlgorithm);
-    SEC_AsnOcts_S name{};
-    SEC_AsnOcts_S key{};
-    bool hashed = hashId > 0 && nameHash(subject, static_cast<uint32_t>(hashId), &name) &&
-                  keyHash(issuer->tbsCertificate->subjectPublicKeyInfo->subjectPublicKey, static_cast<uint32_t>(hashId),
-                          &key);
-    bool same = hashed && sameOcts(name, id->issuerNameHash) && sameOcts(key, id->issuerKeyHash);
-    FreeAsnOcts(&name);
-    FreeAsnOcts(&key);
-    if (!hashed) {
-        return LOGGED(SEC_ERR_HASHING_FAILED);
-    }
-    return same ? 0 : LOGGED(SEC_ERR_ISSUER_NAME_AND_SERIAL_NUMBER_MISMATCH);
+    return checkIssuer(id, issuer);
 }
 
 SEC_List_S* OCSP_getExtnsFromSingleReq(const OCSP_SINGLE_REQ_S* single) {

@@ -153,6 +153,14 @@ void* decodeOcspRequest(const uint8_t* der, uint32_t length, uint32_t* used) {
 }
 void freeOcspRequest(void* obj) { OCSP_freeOCSPReq(static_cast<OCSP_REQUEST_S*>(obj)); }
 
+uint8_t* encodeOcspResponse(void* obj, uint32_t* length) {
+    return OCSP_encodeOCSPResp(static_cast<OCSP_RESP_S*>(obj), length);
+}
+void* decodeOcspResponse(const uint8_t* der, uint32_t length, uint32_t* used) {
+    return OCSP_decodeOCSPResp(der, length, used);
+}
+void freeOcspResponse(void* obj) { OCSP_freeOCSPResp(static_cast<OCSP_RESP_S*>(obj)); }
+
 // ---- The object table ---------------------------------------------------------------------------------------
 
 using Encoder = uint8_t* (*)(void* obj, uint32_t* length);
@@ -173,7 +181,7 @@ const ObjTypeRow g_stObjTypeTable[kTypeCount] = {
     {"X509 CRL", encodeCrl, decodeCrl, freeCrl},
     {"PKCS10 REQUEST", encodePkcs10, decodePkcs10, freePkcs10},
     {"OCSP REQUEST", encodeOcspRequest, decodeOcspRequest, freeOcspRequest},
-    {"OCSP RESEPONSE", nullptr, nullptr, nullptr},
+    {"OCSP RESEPONSE", encodeOcspResponse, decodeOcspResponse, freeOcspResponse},
     {"PRIVATE KEY", encodePkcs8, decodePkcs8, freePkcs8},
     {"ENCRYPTED PRIVATE KEY", encodeEncryptedPkcs8, decodeEncryptedPkcs8, freeEncryptedPkcs8},
     {"X509-SUBJECT-PUBLICKEY", encodePubKeyInfo, decodePubKeyInfo, freePubKeyInfo},

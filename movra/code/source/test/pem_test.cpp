@@ -557,7 +557,6 @@ TEST_F(PemText, EncodeRefusals) {
          "Invalid argument"},
         {"digest as cipher", PEM_OBJTYPE_RSA_PRIVATE_KEY, 2, CID_MD5, "pw", 2, "Invalid algorithm identifier"},
         {"RSA key as EC key", PEM_OBJTYPE_EC_PRIVATE_KEY, 1, 0, nullptr, 0, "Invalid Base64"},
-        {"OCSP response kind", PEM_OBJTYPE_OCSP_RESPONSE, 1, 0, nullptr, 0, "not supported"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -570,15 +569,7 @@ TEST_F(PemText, EncodeRefusals) {
     EXPECT_TRUE(g_lines.empty());
 }
 
-TEST_F(PemText, KindsWithoutCodecAreRefusedByName) {
-    const uint32_t kinds[] = {PEM_OBJTYPE_OCSP_RESPONSE};
-    for (uint32_t kind : kinds) {
-        SCOPED_TRACE(kind);
-        g_lines.clear();
-        EXPECT_EQ(PEM_decode(plain_.c_str(), kind, nullptr, 0), nullptr);
-        EXPECT_TRUE(logged("is not supported")) << allLines();
-        EXPECT_TRUE(logged("Invalid object type"));
-    }
+TEST_F(PemText, UnknownKindsAreRefused) {
     g_lines.clear();
     EXPECT_EQ(PEM_decode(plain_.c_str(), 12, nullptr, 0), nullptr);
     EXPECT_TRUE(logged("Invalid object type"));
