@@ -65,7 +65,12 @@ typedef void (*SARVO_LOG_FUNC)(const char* module, uint32_t level, const char* f
 /* ---- Records of the requests ---- */
 
 /* Address family of tagSARVO_S_IP_ADDR. */
-typedef enum tagSARVO_E_IP_PROTOCOL_TYPE { SARVO_E_IPV4 = 0, SARVO_E_IPV6 = 1 } tagSARVO_E_IP_PROTOCOL_TYPE;
+/* (The last value keeps any type word a valid value, since types are passed through unchecked.) */
+typedef enum tagSARVO_E_IP_PROTOCOL_TYPE {
+    SARVO_E_IPV4 = 0,
+    SARVO_E_IPV6 = 1,
+    SARVO_E_IP_TYPE_MAX = 0x7FFFFFFF
+} tagSARVO_E_IP_PROTOCOL_TYPE;
 
 /* An address of either family: type 0 IPv4 (network byte order in the first four bytes), 1 IPv6. */
 typedef struct tagSARVO_S_IP_ADDR {

@@ -1,0 +1,248 @@
+#pragma once
+// The interfaces through which the graphical programs use the service component (client, managers, observers,
+// in slot order), the model records and enumerations that cross them. Request operations of the managers return
+// true when the request was handed on; results arrive later as signals (plumet/sigslot.h).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plumet/RecordMgr.h"
+#include "sarvoclient/kelto_sarvo_client.h"
+
+struct tagSARVO_HTTP_DETECT_PARAM;
+
+// The result of a request carried by the managers' signals: the projection client's result codes passed through;
+// any other value is an unrecognised error.
+enum tagVK_ERROR_ID : int32_t {
+    VK_E_ERROR_SUCCESS = 0,
+    VK_E_ERROR_CONNECT_FAIL = 1,
+    VK_E_ERROR_INVALID_ENDPOINT_PARAM = 2,
+    VK_E_ERROR_CONNECT_WRONG_PWD = 3,
+    VK_E_ERROR_CONNECT_BUSY = 4,
+    VK_E_ERROR_CONNECT_REJECT = 5,
+    VK_E_ERROR_CONNECT_UPDATING = 6,
+    VK_E_ERROR_CONNECT_INTERUPT = 7,
+    VK_E_ERROR_SYSTEM_ABNORMITY = 8,
+    VK_E_ERROR_IN_CONNECTION = 9,
+    VK_E_ERROR_NO_SUPPORT_SARVOAUX = 10,
+    VK_E_ERROR_NO_SARVOAUX_CAPS = 11,
+    VK_E_ERROR_SEND_AUX_FAIL = 12,
+    VK_E_ERROR_WEB_DENY = 13,
+    VK_E_ERROR_USER_LOCK = 14,
+    VK_E_ERROR_SHARE_ALREADY = 16,
+    VK_E_ERROR_VERIFY_TIMEOUT = 26,
+    VK_E_ERROR_NO_PASSWORD_IN_FORBIDDEN = 36,
+    VK_E_ERROR_NO_PASSWORD_IN_WND_EXIST = 37,
+    VK_E_ERROR_NO_SARVOAUX_WITH_LOW_BANDWIDTH = 38,
+    VK_E_ERROR_NO_SARVOAUX_CAP = 39,
+    VK_E_ERROR_MULTICONNECT_TERMINAL_BUSY = 2002,
+    VK_E_ERROR_CONNECT_14 = 2003,
+};
+
+// Why a terminal search ended (the reason of the search-stop event).
+enum tagVK_SEARCH_STOP_REASON : int32_t {
+    VK_E_SEARCH_STOP_REQUESTED = 0,
+    VK_E_SEARCH_STOP_TIMEOUT = 1,
+    VK_E_SEARCH_STOP_ENOUGH = 2,
+    VK_E_SEARCH_STOP_CLIENT_END = 4,
+};
+
+// The terminal's conference state and whether its share channel is in use (0 no, 1 yes), passed through.
+enum tagVK_TERMINAL_CONF_STATE : int32_t {};
+enum tagVK_TERMINAL_AUX_STATE : int32_t { VK_E_TERMINAL_AUX_FREE = 0, VK_E_TERMINAL_AUX_USED = 1 };
+// The device type given to RequestUpgradeInfo (0 to 8, as the projection client takes it).
+enum tagVK_DEV_TYPE : int32_t {};
+// Web control channel arguments: camera action 0 to 18, camera 0 local / 1, 2 remote, key code, key state.
+enum tagVK_WEB_CTRL_CAMCTRL_COMMAND : int32_t {};
+enum tagVK_WEB_CTRL_CAMCTRL_STATE : int32_t { VK_E_CAM_LOCAL = 0 };
+enum tagVK_WEB_CTRL_KEYVALUE : int32_t {};
+enum tagVK_WEB_CTRL_KEYSTATE : int32_t { VK_E_KEY_PRESS = 0, VK_E_KEY_CONTINUE = 1, VK_E_KEY_RELEASE = 2 };
+// The terminal's call state from its mailbox, passed through; 3 when unknown.
+enum tagVK_WEB_CTRL_CALL_STATE : int32_t { VK_E_CALL_STATE_DEFAULT = 3 };
+// 0 the ordinary edition, 1 the USB dongle edition.
+enum tagPRODUCT_TYPE : int32_t { VK_E_PRODUCT_NORMAL = 0, VK_E_PRODUCT_USB_DONGLE = 1 };
+// What the window's close button does.
+enum tagCLOSE_BUTTON_ACTION : int32_t {};
+
+// The terminal's mailbox state.
+struct tagVK_MAILBOX_DATA {
+    bool mic = false;
+    bool chair = false;
+    tagVK_WEB_CTRL_CALL_STATE callState = VK_E_CALL_STATE_DEFAULT;
+    bool auxSend = false;
+};
+
+// A call response: callResult true when the terminal's call result was 0.
+struct tagVK_CALL_RESPONSE {
+    bool callResult = false;
+    uint32_t errorCode = 0;
+    uint32_t siteHandle = 0;
+    std::string remoteName;
+};
+
+namespace uc::model {
+
+// A terminal: search results leave the two numbers 0; the connection manager's copy keeps the control and HTTPS
+// ports in them.
+struct Terminal {
+    tagSARVO_E_IP_PROTOCOL_TYPE ipType = SARVO_E_IPV4;
+    std::string ipAddress;
+    std::string terminalName;
+    int32_t status = 0;
+    int32_t ctrlPort = 0;
+    int32_t httpsPort = 0;
+};
+
+// Field names are the XML element names of the messages they are filled from.
+struct ConnectionInfo {
+    std::string solutionVersion;
+    std::string devName;
+    int32_t verifyMode = 2;
+    int32_t devAuxStatus = 2;
+    int32_t devAuxAscendInconf = 2;
+};
+
+struct UpgradeInfo {
+    std::string version;
+    std::string location;
+};
+
+struct SearchProjectionCodeResult {
+    uint32_t Result = 0;
+    std::string TermIpAddress;
+    std::string TempKey;
+    uint32_t ResultCode = 0;
+    uint32_t RemainTimes = 0;
+    uint32_t RemainLockTime = 0;
+};
+
+struct YeltHttpDetectResult {
+    uint32_t Result = 0;
+    int32_t iReserved1 = 0;
+    std::string strReserved;
+    std::string ServerIp;
+    int32_t iReserved2 = 0;
+};
+
+class VKClient;
+
+namespace connection {
+
+// Implemented by a program: receives a heap MsgItem (ownership passes) on the message pump's thread.
+class ConnectionUiObserver {
+public:
+    virtual ~ConnectionUiObserver() = default;
+    virtual bool OnConnectionNotification(void* item) = 0;
+};
+
+class ConnectionMgr {
+public:
+    virtual ~ConnectionMgr() = default;
+    virtual void HandleConnectionNotify(void* item) = 0;
+    virtual bool Init() = 0;
+    virtual void UnInit() = 0;
+    virtual bool StartSearchTerminals() = 0;
+    virtual bool StopSearchTerminals() = 0;
+    virtual bool PairIpReq() = 0;
+    virtual bool PairPSCReq() = 0;
+    virtual bool PairESNReq() = 0;
+    virtual bool GetWifiStateReq() = 0;
+    virtual bool ConnectTerminal(Terminal terminal) = 0;
+    virtual bool NotifyConnected() = 0;
+    virtual bool NoPassWordVerifyConnection() = 0;
+    virtual bool PPTIsFullScreenConnection(bool fullScreen) = 0;
+    virtual bool VerifyConnection(const char* password) = 0;
+    virtual bool DisconnectTermianl() = 0;
+    virtual bool NotifyDisConnected() = 0;
+    virtual bool SendAux() = 0;
+    virtual bool NotifySendAuxStarted() = 0;
+    virtual bool StopAux() = 0;
+    virtual bool NotifyAuxStoped() = 0;
+    virtual bool RequestUpgradeInfo(tagVK_DEV_TYPE type) = 0;
+    virtual void DisconObserver() = 0;
+    virtual bool ParserInputInfo(std::string input) = 0;
+    virtual bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) = 0;
+    virtual bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM* param) = 0;
+    virtual bool GetServerConfState() = 0;
+    virtual std::string GetSolutionVersion() = 0;
+
+    VKClient* client = nullptr;
+    ConnectionUiObserver* observer = nullptr;
+};
+
+}  // namespace connection
+
+namespace webchannel {
+
+class WebControlChannelUiObserver {
+public:
+    virtual ~WebControlChannelUiObserver() = default;
+    virtual bool OnWebControlChannelNotification(void* item) = 0;
+};
+
+class CallControlUiObserver {
+public:
+    virtual ~CallControlUiObserver() = default;
+    virtual bool OnCallControlNotification(void* item) = 0;
+};
+
+class WebControlChannelMgr {
+public:
+    virtual ~WebControlChannelMgr() = default;
+    virtual void HandleWebControlChannelNotify(void* item) = 0;
+    virtual bool Init() = 0;
+    virtual void DisconObserver() = 0;
+    virtual bool CreateVirtualRemoteControlChannel(std::string address) = 0;
+    virtual bool CloseVirtualRemoteControlChannel(std::string address) = 0;
+    virtual bool MicControl(bool on) = 0;
+    virtual bool SendEditContent(std::string content) = 0;
+    virtual bool SetSpeakerVolume(uint32_t volume) = 0;
+    virtual bool GetSpeakerInitVolume() = 0;
+    virtual bool CameraControl(tagVK_WEB_CTRL_CAMCTRL_COMMAND command, tagVK_WEB_CTRL_CAMCTRL_STATE state) = 0;
+    virtual bool VirtualRemoteControlWithKeyValue(tagVK_WEB_CTRL_KEYVALUE key, tagVK_WEB_CTRL_KEYSTATE state) = 0;
+
+    VKClient* client = nullptr;
+    WebControlChannelUiObserver* observer = nullptr;
+};
+
+class CallControlMgr {
+public:
+    virtual ~CallControlMgr() = default;
+    virtual void HandleCallControlNotify(void* item) = 0;
+    virtual bool Init() = 0;
+    virtual void DisconObserver() = 0;
+    virtual bool Call(std::string number) = 0;
+    virtual bool CancelCall(uint32_t siteHandle) = 0;
+    virtual bool SecondDial(std::string digits) = 0;
+    virtual bool HangUpCall(uint32_t siteHandle) = 0;
+    virtual bool EndConf() = 0;
+
+    VKClient* client = nullptr;
+    CallControlUiObserver* observer = nullptr;
+};
+
+}  // namespace webchannel
+
+// The client object the programs obtain and start.
+class VKClient {
+public:
+    virtual ~VKClient() = default;
+    virtual bool Init(tagPRODUCT_TYPE type) = 0;
+    virtual bool UnInit() = 0;
+    virtual int32_t getCurrentSystemVersion() = 0;
+    virtual std::string GetClientVersion() = 0;
+    virtual void SetCloseButtonAction(tagCLOSE_BUTTON_ACTION action) = 0;
+    virtual tagCLOSE_BUTTON_ACTION GetCloseButtonAction() = 0;
+    virtual void SetIsWindowHiddenOnShare(bool hidden) = 0;
+    virtual bool GetIsWindowHiddenOnShare() = 0;
+    virtual bool SetYeltAddress(std::string address) = 0;
+    virtual std::string GetYeltAddress() = 0;
+    virtual bool SetYeltPort(std::string port) = 0;
+    virtual std::string GetYeltPort() = 0;
+    virtual bool SetYeltUnicode(std::string unicode) = 0;
+    virtual std::string GetYeltUnicode() = 0;
+    virtual bool GetAccelerateStatus() = 0;
+    virtual void SetNeedAccelerateStatus(bool need) = 0;
+};
+
+}  // namespace uc::model
