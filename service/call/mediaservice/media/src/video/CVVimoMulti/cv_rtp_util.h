@@ -1,0 +1,35 @@
+// Byte-order helpers of the RTP and RTCP code and the stamping of an outgoing RTP packet's header extension with a
+// running sequence number and byte total.
+#ifndef KELTO_CALL_VIDEO_CV_RTP_UTIL_H
+#define KELTO_CALL_VIDEO_CV_RTP_UTIL_H
+
+#include <stdint.h>
+
+// 0: the platform is little-endian.
+uint32_t MVcheckCPUendian();
+// The value with its four bytes reversed.
+uint32_t MVhtonl(uint32_t value);
+// The value with its four bytes reversed.
+uint32_t MVntohl(uint32_t value);
+// The value with its two bytes swapped.
+uint16_t MVhtons(uint16_t value);
+// The value with its two bytes swapped.
+uint16_t MVntohs(uint16_t value);
+// Writes the value big-endian into buffer[0..1].
+void assignUWord16ToBuf(uint8_t* buffer, uint16_t value);
+// Writes the value big-endian into buffer[0..3].
+void assignUWord32ToBuf(uint8_t* buffer, uint32_t value);
+// Reads a big-endian 16-bit value from buffer[0..1].
+uint16_t MVReadUWord16(const uint8_t* buffer);
+// Reads a big-endian 32-bit value from buffer[0..3].
+uint32_t MVReadUWord32(const uint8_t* buffer);
+// A 16-bit value from the process's random generator; 0 when the generator fails.
+uint16_t getRandom();
+
+// Stamps the one-byte header-extension element (0xBEDE form) whose identifier is `identifier` with the next
+// sequence number (random start, shared by the process) and the running byte total including `length`. Packets
+// without such an element, or whose element has fewer than 11 data bytes, are left unchanged and the counters do
+// not move. Every read stays within `length` bytes. Callers serialise stamping (the counters have no lock).
+void VIMO_ProcessRtpHeader(uint8_t* packet, uint32_t length, uint32_t identifier);
+
+#endif
