@@ -1,4 +1,5 @@
 // Any bytes as a received RTCP compound, split in both forms into any number of slots (first byte: capacity).
+#include <stddef.h>
 #include <stdint.h>
 
 #include <vector>

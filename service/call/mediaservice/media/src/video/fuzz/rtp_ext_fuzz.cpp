@@ -1,4 +1,5 @@
 // Any bytes as an outgoing RTP packet stamped for any element identifier: every read and write stays in the packet.
+#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
