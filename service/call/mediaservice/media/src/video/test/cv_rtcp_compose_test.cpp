@@ -10,19 +10,11 @@
 #include "cv_rtcp_compose.h"
 #include "cv_rtp_util.h"
 #include "mmv_test_support.h"
+#include "rtcp_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-
-Bytes Finish(Bytes b) {
-    assignUWord16ToBuf(&b[2], static_cast<uint16_t>(b.size() / 4 - 1));
-    return b;
-}
+using namespace rtcptest;
 
 Bytes Sr(uint32_t sender, const std::vector<uint32_t>& reports) {
     Bytes b = {static_cast<uint8_t>(0x80 | reports.size()), 200, 0, 0};
@@ -62,12 +54,6 @@ Bytes Tmmb(uint8_t fmt, const std::vector<std::pair<uint32_t, uint32_t>>& entrie
         b.insert(b.end(), e, e + 8);
     }
     return Finish(b);
-}
-
-Bytes Cat(const std::vector<Bytes>& parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 _RTCP_PACKET Stream(const Bytes& b) {

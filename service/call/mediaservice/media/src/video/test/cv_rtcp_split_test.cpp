@@ -10,20 +10,11 @@
 #include "cv_rtcp.h"
 #include "cv_rtp_util.h"
 #include "mmv_test_support.h"
+#include "rtcp_test_support.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-
-// Fixes the RTCP length field (words - 1) of a packet built in b.
-Bytes Finish(Bytes b) {
-    assignUWord16ToBuf(&b[2], static_cast<uint16_t>(b.size() / 4 - 1));
-    return b;
-}
+using namespace rtcptest;
 
 Bytes ReportBlock(uint32_t ssrc) {
     Bytes b;
@@ -103,12 +94,6 @@ Bytes Arq(uint32_t ssrc, bool ownForm, uint16_t len = 48) {
     assignUWord32ToBuf(&b[40], ssrc);
     b.resize(std::max<size_t>(len, 6));
     return b;
-}
-
-Bytes Cat(const std::vector<Bytes>& parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 struct SplitResult {

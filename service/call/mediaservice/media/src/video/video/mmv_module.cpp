@@ -1,6 +1,7 @@
 // Module start and stop with the video engine, and the control of the video logs.
 #include <string.h>
 
+#include "cv_srtp.h"
 #include "media_sock.h"
 #include "mmv_internal.h"
 
@@ -176,6 +177,11 @@ int32_t MMVInit(tagMMVINITPARAMS* pstInitParams) {
     g_CameraCount = cameras;
     MMV_LOG_INFO("VIMO_V_Engine_GetCameraCount ret:%d, count:%u", ret, g_CameraCount);
 
+    // SRTP of the SVC streams: the library, then the block locks.
+    ret = static_cast<int32_t>(VIMO_SvcSrtpInit());
+    if (ret != 0) MMV_LOG_ERR("err>VIMO_SvcSrtpInit:%d", ret);
+    if (VIMO_SvcSrtpLockInit() != 0) MMV_LOG_ERR("err>VIMO_SvcSrtpLockInit fail");
+
     g_bMMVInited.store(1);
     MMV_RETURN(MMV_RESULT_OK);
 }
@@ -194,6 +200,8 @@ int32_t MMVExit(void) {
         return MMV_RESULT_FAIL;
     }
     MediaSockUnInit(MEDIA_SOCK_VIDEO);
+    VIMO_SvcSrtpLockUninit();
+    VIMO_SvcSrtpUninit();
     g_bMMVInited.store(0);
     MMV_LOG_INFO("MMVExit() exit");
     FreeLock(&g_hSvcHanderLock);
