@@ -455,6 +455,23 @@ int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE h, uint64_t user, VIMO
 
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE decoder) { return Record(__func__, {h, decoder}); }
 
+// SRTP switches: (handle, enable, record address) and the 80-byte record.
+int32_t VIMO_V_Encoder_SetSrtpParams(VIMO_V_HANDLE h, uint32_t enable, const _VIMO_V_SRTP_PARAMS* p) {
+    return Record(__func__, {h, enable, A(p)}, p, p ? sizeof *p : 0);
+}
+
+int32_t VIMO_V_Encoder_SetSrtcpParams(VIMO_V_HANDLE h, uint32_t enable, const _VIMO_V_SRTP_PARAMS* p) {
+    return Record(__func__, {h, enable, A(p)}, p, p ? sizeof *p : 0);
+}
+
+int32_t VIMO_V_Decoder_SetSrtpParams(VIMO_V_HANDLE h, uint32_t enable, const _VIMO_V_SRTP_PARAMS* p) {
+    return Record(__func__, {h, enable, A(p)}, p, p ? sizeof *p : 0);
+}
+
+int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE h, uint32_t enable, const _VIMO_V_SRTP_PARAMS* p) {
+    return Record(__func__, {h, enable, A(p)}, p, p ? sizeof *p : 0);
+}
+
 int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, const void* value) {
     return Record(__func__, {h, attribute, A(value)}, value, value ? 4 : 0);
 }

@@ -444,6 +444,36 @@ VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE 
 
 /* ---- Decoder ---- */
 
+/* SRTP parameters of one direction (80 bytes), shared with the call-video library's per-SSRC blocks. */
+typedef struct _VIMO_V_SRTP_PARAMS {
+    uint32_t uiCipherType;   /* 0 none, 1 AES counter mode (128-bit) */
+    uint32_t uiCipherKeyLen; /* master key plus master salt, bytes */
+    uint32_t uiAuthType;     /* 0 none, 3 HMAC-SHA1 */
+    uint32_t uiAuthKeyLen;
+    uint32_t uiAuthTagLen;
+    uint8_t aucKey[32]; /* master key followed by master salt */
+    uint32_t uiReserved; /* 1 */
+    uint32_t uiMkiLen;   /* 0: no MKI */
+    uint8_t aucMki[16];
+    uint32_t window_size; /* replay window; 0 takes the library's default */
+} _VIMO_V_SRTP_PARAMS;
+
+/* Switches SRTP protection of the encoder's RTP on (bEnable 1, pstParams required) or off (pstParams ignored):
+ * every RTP packet handed to the packet callback is protected from then on. VIMO_V_ERR_HANDLE for an unknown
+ * encoder, VIMO_V_ERR_PARAM for null parameters when enabling or a session the SRTP library refuses. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetSrtpParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable,
+                                                const _VIMO_V_SRTP_PARAMS* pstParams);
+/* As VIMO_V_Encoder_SetSrtpParams for the encoder's RTCP (SRTCP). */
+VIMO_V_API int32_t VIMO_V_Encoder_SetSrtcpParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable,
+                                                 const _VIMO_V_SRTP_PARAMS* pstParams);
+/* SRTP of a decoder's received RTP: VIMO_V_ERR_HANDLE for a handle that names no decoder (this build makes none
+ * yet), VIMO_V_ERR_PARAM for null parameters when enabling. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetSrtpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable,
+                                                const _VIMO_V_SRTP_PARAMS* pstParams);
+/* As VIMO_V_Decoder_SetSrtpParams for the decoder's RTCP. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable,
+                                                 const _VIMO_V_SRTP_PARAMS* pstParams);
+
 /* Sets extended decoder attribute uiAttribute (102: the TMMBR bit rate received over the tunnel, a uint32_t) from
  * the value at pValue. VIMO_V_ERR_HANDLE for a handle that names no decoder (this build makes none yet),
  * VIMO_V_ERR_PARAM for null. */

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include <libyuv/scale.h>
+#include <srtp2/crypto_types.h>
+#include <srtp2/srtp.h>
 #include <wels/codec_api.h>
 
 #include "vimo_internal.h"
@@ -65,6 +67,8 @@ struct EncoderObject {
     RtpPacketizer rtp;
     uint64_t lastReportMs = 0;
     bool reported = false;
+    srtp_t srtp = nullptr;   // RTP protection, when switched on
+    srtp_t srtcp = nullptr;  // RTCP protection, when switched on
     VIMO_V_UNSENT_PKT_CALLBACK unsentCallback = nullptr;
     VIMO_V_ENCODER_STATISTICS stats{};
     uint32_t unitsThisSecond = 0;
@@ -206,11 +210,29 @@ private:
 struct PacketTarget {
     VIMO_V_PKT_CALLBACK callback;
     uint64_t user;
+    srtp_t srtp;
+    srtp_t srtcp;
 };
 
+// Hands one packet to the callback, protected first when SRTP (SRTCP) is on; a packet that cannot be protected
+// is not sent in clear.
+void Deliver(const PacketTarget& target, uint32_t rtcp, const uint8_t* packet, size_t length) {
+    const srtp_t session = rtcp != 0 ? target.srtcp : target.srtp;
+    if (session == nullptr) {
+        target.callback(target.user, rtcp, const_cast<uint8_t*>(packet), static_cast<uint32_t>(length), 0);
+        return;
+    }
+    uint8_t buffer[2048 + SRTP_MAX_TRAILER_LEN + 4];
+    if (length > 2048) return;
+    memcpy(buffer, packet, length);
+    int len = static_cast<int>(length);
+    const srtp_err_status_t ret = rtcp != 0 ? srtp_protect_rtcp(session, buffer, &len) : srtp_protect(session, buffer, &len);
+    if (ret != srtp_err_status_ok) return;
+    target.callback(target.user, rtcp, buffer, static_cast<uint32_t>(len), 0);
+}
+
 void SendRtp(void* context, const uint8_t* packet, size_t length) {
-    auto* target = static_cast<PacketTarget*>(context);
-    target->callback(target->user, 0, const_cast<uint8_t*>(packet), static_cast<uint32_t>(length), 0);
+    Deliver(*static_cast<PacketTarget*>(context), 0, packet, length);
 }
 
 // The access unit as RTP to the packet callback, and a sender report at most once a second.
@@ -218,7 +240,7 @@ void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::
                  uint64_t timeMs, const VIMO_V_ENCODER_PARAMS& params) {
     std::lock_guard<std::recursive_mutex> hold(e->pktLock);
     if (e->pktCallback == nullptr) return;
-    PacketTarget target{e->pktCallback, e->pktUser};
+    PacketTarget target{e->pktCallback, e->pktUser, e->srtp, e->srtcp};
     e->rtp.PacketizeNals(unit.data(), nals, timeMs, params.uiPayloadType, params.uiMaxPacketLength, SendRtp, &target);
     const uint64_t now = NowMs();
     if (e->reported && now - e->lastReportMs < 1000) return;
@@ -227,7 +249,7 @@ void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::
     if (length == 0) return;
     e->reported = true;
     e->lastReportMs = now;
-    target.callback(target.user, 1, report, static_cast<uint32_t>(length), 0);
+    Deliver(target, 1, report, length);
 }
 
 void CoderLoop(EncoderObject* e) {
@@ -381,6 +403,8 @@ int32_t VIMO_V_Encoder_Delete(VIMO_V_HANDLE hEncoder) {
     if (!HandleRemove(hEncoder)) return VIMO_V_ERR_HANDLE;
     { std::unique_lock<std::shared_mutex> no_feeds(FeedLock()); }
     StopCoder(e);
+    if (e->srtp != nullptr) srtp_dealloc(e->srtp);
+    if (e->srtcp != nullptr) srtp_dealloc(e->srtcp);
     delete e;
     return VIMO_V_OK;
 }
@@ -644,6 +668,73 @@ int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ull
         e.unsentCallback = pfnCallback;
         return VIMO_V_OK;
     });
+}
+
+namespace {
+
+void FillCrypto(srtp_crypto_policy_t* crypto, const _VIMO_V_SRTP_PARAMS& p) {
+    crypto->cipher_type = p.uiCipherType;  // the record's numbers are the SRTP library's own (1, 3, 0)
+    crypto->cipher_key_len = static_cast<int>(p.uiCipherKeyLen);
+    crypto->auth_type = p.uiAuthType;
+    crypto->auth_key_len = static_cast<int>(p.uiAuthKeyLen);
+    crypto->auth_tag_len = static_cast<int>(p.uiAuthTagLen);
+    crypto->sec_serv = static_cast<srtp_sec_serv_t>((p.uiCipherType != 0 ? sec_serv_conf : 0) |
+                                                    (p.uiAuthType != 0 ? sec_serv_auth : 0));
+}
+
+// Replaces one of the encoder's sessions (RTP or RTCP) under the packet lock.
+int32_t SetProtection(VIMO_V_HANDLE hEncoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams, bool rtcp) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (bEnable != 0 && pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    srtp_t made = nullptr;
+    if (bEnable != 0) {
+        static const bool started = srtp_init() == srtp_err_status_ok;
+        if (!started) return VIMO_V_ERR_UNSUPPORTED;
+        uint8_t key[sizeof pstParams->aucKey];
+        memcpy(key, pstParams->aucKey, sizeof key);
+        srtp_policy_t policy;
+        memset(&policy, 0, sizeof policy);
+        policy.ssrc.type = ssrc_any_outbound;
+        FillCrypto(&policy.rtp, *pstParams);
+        FillCrypto(&policy.rtcp, *pstParams);
+        policy.key = key;
+        policy.window_size = pstParams->window_size;
+        policy.allow_repeat_tx = 1;
+        const srtp_err_status_t ret = srtp_create(&made, &policy);
+        volatile uint8_t* wipe = key;
+        for (size_t i = 0; i < sizeof key; ++i) wipe[i] = 0;
+        if (ret != srtp_err_status_ok) return VIMO_V_ERR_PARAM;
+    }
+    std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+    srtp_t& slot = rtcp ? e->srtcp : e->srtp;
+    if (slot != nullptr) srtp_dealloc(slot);
+    slot = made;
+    return VIMO_V_OK;
+}
+
+int32_t SetDecoderProtection(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
+    if (HandleFind(hDecoder, Kind::Decoder) == nullptr) return VIMO_V_ERR_HANDLE;
+    if (bEnable != 0 && pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    return VIMO_V_ERR_UNSUPPORTED;
+}
+
+}  // namespace
+
+int32_t VIMO_V_Encoder_SetSrtpParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
+    return SetProtection(hEncoder, bEnable, pstParams, false);
+}
+
+int32_t VIMO_V_Encoder_SetSrtcpParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
+    return SetProtection(hEncoder, bEnable, pstParams, true);
+}
+
+int32_t VIMO_V_Decoder_SetSrtpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
+    return SetDecoderProtection(hDecoder, bEnable, pstParams);
+}
+
+int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
+    return SetDecoderProtection(hDecoder, bEnable, pstParams);
 }
 
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder) {

@@ -238,9 +238,9 @@ uint32_t VIMO_EnableSvcSrtp(const _VIMO_V_SRTP_PARAMS* params, uint32_t send) {
     policy.ssrc.value = 0;
     FillCrypto(&policy.rtp, *params);
     FillCrypto(&policy.rtcp, *params);
-    policy.window_size = params->uiWindowSize;
+    policy.window_size = params->window_size;
     policy.allow_repeat_tx = 1;
-    CV_LOG_INFO("SRTPINFO set window_size to (%u)", params->uiWindowSize);
+    CV_LOG_INFO("SRTPINFO set window_size to (%u)", params->window_size);
 
     Lock* srtcpLock = out ? pstSrctpSendLock : pstSrctpRecvLock;
     {

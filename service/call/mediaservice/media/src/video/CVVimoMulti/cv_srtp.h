@@ -6,24 +6,12 @@
 
 #include <stdint.h>
 
+#include "vimo_video.h"
+
 constexpr uint32_t kSrtpSendBlocks = 4;
 constexpr uint32_t kSrtpRecvBlocks = 24;
 constexpr uint32_t kSrtpNoSn = 0x10000;
 constexpr uint32_t kSrtpRingSize = 25;
-
-// What the channel interface hands over to switch a direction on.
-struct _VIMO_V_SRTP_PARAMS {
-    uint32_t uiCipherType;  // 0 none, 1 AES-ICM-128
-    uint32_t uiCipherKeyLen;
-    uint32_t uiAuthType;  // 0 none, 3 HMAC-SHA1
-    uint32_t uiAuthKeyLen;
-    uint32_t uiAuthTagLen;
-    uint8_t aucKey[32];  // master key then master salt
-    uint32_t uiReserved;
-    uint32_t uiMkiLen;  // 0: no MKI
-    uint8_t aucMki[16];
-    uint32_t uiWindowSize;
-};
 
 // Receive statistics of one block, with the roll-over estimate.
 struct _VIMO_SRTP_RECV_STAT {

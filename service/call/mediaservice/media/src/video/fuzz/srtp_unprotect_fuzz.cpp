@@ -19,7 +19,7 @@ _VIMO_V_SRTP_PARAMS Params(uint32_t mkiLen) {
     p.uiAuthTagLen = 10;
     for (uint8_t i = 0; i < 32; ++i) p.aucKey[i] = i;
     p.uiMkiLen = mkiLen;
-    p.uiWindowSize = 4096;
+    p.window_size = 4096;
     return p;
 }
 

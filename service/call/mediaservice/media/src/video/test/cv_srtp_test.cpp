@@ -26,7 +26,7 @@ _VIMO_V_SRTP_PARAMS Params(uint32_t mkiLen = 0) {
     for (uint8_t i = 0; i < 32; ++i) p.aucKey[i] = static_cast<uint8_t>(0x40 + i);
     p.uiMkiLen = mkiLen;
     for (uint8_t i = 0; i < 16; ++i) p.aucMki[i] = static_cast<uint8_t>(0xD0 + i);
-    p.uiWindowSize = 4096;
+    p.window_size = 4096;
     return p;
 }
 

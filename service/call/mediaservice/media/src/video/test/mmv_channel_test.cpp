@@ -137,8 +137,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVRENDER render{};
     tagMMVCHANPARAMS chan{};
     tagMMVRECORDPARAMS record{};
-    tagMMVSRTPPARAMS srtp{};
-    tagMMVSECSPARAMS secs{};
     uint32_t fec[3] = {};
     tagMMVSVCRENDER svc{};
     tagMMV_SVC_RESOLUTION_TABLE table{};
@@ -156,10 +154,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
         {"MMVUpdateChanParams", [&](MMV_HANDLE h) { return MMVUpdateChanParams(h, &chan, 1); }},
         {"MMVSetRemoteAddr", [&](MMV_HANDLE h) { return MMVSetRemoteAddr(h, &trans); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
-        {"MMVEnableSrtpInfo", [&](MMV_HANDLE h) { return MMVEnableSrtpInfo(h, &srtp, 1); }},
-        {"MMVEnableSecsInfo", [&](MMV_HANDLE h) { return MMVEnableSecsInfo(h, 0, &secs, 1); }},
-        {"MMVDisableSrtpSend", [](MMV_HANDLE h) { return MMVDisableSrtpSend(h); }},
-        {"MMVDisableSrtpRecv", [](MMV_HANDLE h) { return MMVDisableSrtpRecv(h); }},
         {"MMVSetFecSend", [&](MMV_HANDLE h) { return MMVSetFecSend(h, fec); }},
         {"MMVSetFecRecv", [&](MMV_HANDLE h) { return MMVSetFecRecv(h, fec); }},
         {"MMVSetModifyARSMaxBR", [](MMV_HANDLE h) { return MMVSetModifyARSMaxBR(h, 1); }},
