@@ -21,12 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/pcap.h"
 #include "testkit/tempdir.h"
 #include "vimo_internal.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
 
 namespace {
+
+using velkaro::testkit::Output;
+using velkaro::testkit::WritePcap;
 
 using namespace std::chrono_literals;
 using vimotest::Picture;
@@ -169,16 +173,6 @@ int Reap(pid_t pid, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string Output(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
 
 // True once some process has a UDP socket bound to port (from /proc/net/udp).
 bool UdpBound(uint16_t port) {
@@ -255,61 +249,6 @@ void OnPacket(uint64_t user, uint32_t kind, uint8_t* packet, uint32_t length, in
     const sockaddr_in& to = kind != 0 ? g_sender.rtcp : g_sender.rtp;
     sendto(g_sender.fd, packet, length, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     g_sender.packets.emplace_back(kind != 0, std::vector<uint8_t>(packet, packet + length));
-}
-
-// A pcap file (raw IPv4 link) of the packets as UDP datagrams from port 5000/5001 to the given ports.
-void WritePcap(const std::string& path, const std::vector<std::pair<bool, std::vector<uint8_t>>>& packets,
-               uint16_t port) {
-    std::ofstream out(path, std::ios::binary);
-    auto put = [&](const void* p, size_t n) {
-        out.write(static_cast<const char*>(p), static_cast<std::streamsize>(n));
-    };
-    const uint32_t header[6] = {0xa1b2c3d4, 0x00040002, 0, 0, 65535, 101};
-    put(header, sizeof header);
-    uint32_t second = 1;
-    for (const auto& [isRtcp, bytes] : packets) {
-        const size_t total = 20 + 8 + bytes.size();
-        const uint32_t record[4] = {second++, 0, static_cast<uint32_t>(total), static_cast<uint32_t>(total)};
-        put(record, sizeof record);
-        uint8_t ip[20] = {0x45,
-                          0,
-                          static_cast<uint8_t>(total >> 8),
-                          static_cast<uint8_t>(total),
-                          0,
-                          0,
-                          0x40,
-                          0,
-                          64,
-                          17,
-                          0,
-                          0,
-                          127,
-                          0,
-                          0,
-                          1,
-                          127,
-                          0,
-                          0,
-                          1};
-        uint32_t sum = 0;
-        for (int i = 0; i < 20; i += 2) sum += static_cast<uint32_t>(ip[i] << 8 | ip[i + 1]);
-        while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-        ip[10] = static_cast<uint8_t>(~sum >> 8);
-        ip[11] = static_cast<uint8_t>(~sum);
-        put(ip, sizeof ip);
-        const uint16_t to = static_cast<uint16_t>(port + (isRtcp ? 1 : 0));
-        const size_t udpLength = 8 + bytes.size();
-        const uint8_t udp[8] = {0x13,
-                                static_cast<uint8_t>(isRtcp ? 0x89 : 0x88),
-                                static_cast<uint8_t>(to >> 8),
-                                static_cast<uint8_t>(to),
-                                static_cast<uint8_t>(udpLength >> 8),
-                                static_cast<uint8_t>(udpLength),
-                                0,
-                                0};
-        put(udp, sizeof udp);
-        put(bytes.data(), bytes.size());
-    }
 }
 
 class VimoRtpStream : public ::testing::TestWithParam<uint32_t> {

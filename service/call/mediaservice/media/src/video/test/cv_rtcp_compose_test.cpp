@@ -10,6 +10,8 @@
 #include "cv_rtcp_compose.h"
 #include "cv_rtp_util.h"
 #include "mmv_test_support.h"
+#include "testkit/pcap.h"
+#include "testkit/tempdir.h"
 #include "rtcp_test_support.h"
 
 namespace {
@@ -213,6 +215,47 @@ TEST_F(RtcpCompose, TmmbrAndTmmbnCompounds) {
     len = 7;
     EXPECT_EQ(VIMO_ComposeTMMBRStream(9, entries.data(), 26, out, &len), 1u);
     EXPECT_EQ(len, 7u);
+}
+
+}  // namespace
+
+namespace {
+
+// tshark reads the composer's output (TMMBR and TMMBN compounds, a merge) as well-formed RTCP with the fields
+// given: exponent 3 and mantissa 125,000 for 1,000 kbit/s, CNAME "VIMO", one SR with every report block.
+TEST_F(RtcpCompose, TsharkReadsTheCompounds) {
+    if (system("command -v tshark >/dev/null 2>&1") != 0) GTEST_SKIP() << "tshark is not installed";
+    std::vector<std::pair<bool, Bytes>> packets;
+    uint8_t out[kRtcpMaxStreamBytes];
+    uint32_t len = 0;
+    const std::vector<_RTCP_TMMBR_INFO> one = {{0x0A0B0C0D, 1000}};
+    ASSERT_EQ(VIMO_ComposeTMMBRStream(0x11223344, one.data(), 1, out, &len), 0u);
+    packets.emplace_back(true, Bytes(out, out + len));
+    const std::vector<_RTCP_TMMBN_INFO> three = {{1, 100}, {2, 64}, {3, 4000000}};
+    ASSERT_EQ(VIMO_ComposeTMMBNStream(0x11223344, three.data(), 3, out, &len), 0u);
+    packets.emplace_back(true, Bytes(out, out + len));
+    uint8_t sdes[32];
+    uint32_t sdesLen = 0;
+    buildSDES(sdes, &sdesLen, 1, "VIMO");
+    const Merged m = Merge({Cat({Sr(1, {0xA1}), Bytes(sdes, sdes + sdesLen), Tmmb(3, {{0xA1, 500}})}),
+                            Cat({Sr(2, {0xA2}), Simple(0x81, 203, 2), Simple(0x81, 205, 2, 2), Tmmb(4, {{0xA2, 64}}),
+                                 Tmmb(4, {{0xB7, 0}}, 206)})});
+    packets.emplace_back(true, m.out);
+
+    velkaro::testkit::TempDir dir;
+    const std::string capture = dir.path() + "/rtcp.pcap";
+    velkaro::testkit::WritePcap(capture, packets, 40000);
+    const std::string decode = "tshark -r " + capture + " -d udp.port==40001,rtcp";
+    EXPECT_EQ(velkaro::testkit::Output(decode + " -Y '_ws.malformed || _ws.expert.severity >= error' 2>/dev/null"), "");
+    EXPECT_EQ(velkaro::testkit::Output(decode + " -Y 'frame.number == 1' -T fields -e rtcp.rtpfb.tmmbr.fci.exp -e "
+                                                "rtcp.rtpfb.tmmbr.fci.mantissa -e rtcp.sdes.text 2>/dev/null"),
+              "3\t125000\tVIMO\n");
+    EXPECT_EQ(velkaro::testkit::Output(decode + " -Y 'frame.number == 2' -T fields -e rtcp.rtpfb.fmt -e "
+                                                "rtcp.rtpfb.tmmbr.fci.exp -e rtcp.rtpfb.tmmbr.fci.mantissa 2>/dev/null"),
+              "4\t0,0,15\t100000,64000,122070\n");
+    EXPECT_EQ(velkaro::testkit::Output(decode + " -Y 'frame.number == 3' -T fields -e rtcp.pt -e rtcp.rc -e "
+                                                "rtcp.rtpfb.tmmbr.fci.ssrc 2>/dev/null"),
+              "200,202,203,205,205,205,206\t2\t0x000000a1,0x000000a2\n");
 }
 
 }  // namespace
