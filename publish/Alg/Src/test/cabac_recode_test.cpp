@@ -124,9 +124,6 @@ struct RecodeCase {
     const char* name;
     int width;
     int height;
-    // Set 1 is checked only on streams without 8x8 blocks: its (m, n) pairs of ctxIdx 402-435 (8x8 significance,
-    // last and level) are known to be wrong; ffmpeg decodes such a stream to other pictures.
-    bool set1 = true;
 };
 
 class InitIdc : public ::testing::TestWithParam<RecodeCase> {};
@@ -142,7 +139,7 @@ TEST_P(InitIdc, RecodedStreamsGiveTheSamePicturesInFfmpegAndHere) {
     ASSERT_FALSE(stream.empty());
     ASSERT_FALSE(want.empty());
     const char* tmp = std::getenv("VELKARO_TEST_TMP");
-    for (int idc = c.set1 ? 1 : 2; idc <= 2; ++idc) {
+    for (int idc = 1; idc <= 2; ++idc) {
         SCOPED_TRACE(idc);
         int recoded = 0;
         const Bytes out = recode(stream, idc, &recoded);
@@ -164,12 +161,12 @@ TEST_P(InitIdc, RecodedStreamsGiveTheSamePicturesInFfmpegAndHere) {
 
 INSTANTIATE_TEST_SUITE_P(
     X264Cabac, InitIdc,
-    ::testing::Values(RecodeCase{"main_cabac_176x144", 176, 144}, RecodeCase{"high_cabac_8x8", 176, 144, false},
-                      RecodeCase{"high_cabac_no8x8", 128, 96}, RecodeCase{"high_cabac_cqm", 128, 96, false},
+    ::testing::Values(RecodeCase{"main_cabac_176x144", 176, 144}, RecodeCase{"high_cabac_8x8", 176, 144},
+                      RecodeCase{"high_cabac_no8x8", 128, 96}, RecodeCase{"high_cabac_cqm", 128, 96},
                       RecodeCase{"main_cabac_slices", 176, 144}, RecodeCase{"main_cabac_qp1", 96, 64},
-                      RecodeCase{"main_cabac_qp51", 96, 64}, RecodeCase{"high_cabac_partitions", 176, 144, false},
-                      RecodeCase{"high_cabac_fast_motion", 160, 112, false},
-                      RecodeCase{"high_cabac_chroma_qp", 128, 96, false},
+                      RecodeCase{"main_cabac_qp51", 96, 64}, RecodeCase{"high_cabac_partitions", 176, 144},
+                      RecodeCase{"high_cabac_fast_motion", 160, 112},
+                      RecodeCase{"high_cabac_chroma_qp", 128, 96},
                       RecodeCase{"main_cabac_constrained_intra", 128, 96},
                       RecodeCase{"main_cabac_deblock", 176, 144}),
     [](const ::testing::TestParamInfo<RecodeCase>& i) { return std::string(i.param.name); });

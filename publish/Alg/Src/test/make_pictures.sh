@@ -48,11 +48,11 @@ streams=(
 )
 
 # Streams x264 writes with cabac_init_idc 1 or 2 (an option only its library takes, so through ffmpeg's
-# libx264); name | size | frames | source filters | x264 parameters. Set 1 with 8x8 blocks is left out: the
-# decoder's context initialisation of set 1 for 8x8 blocks (ctxIdx 402-435) is known to be wrong.
+# libx264); name | size | frames | source filters | x264 parameters.
 idc_streams=(
   "main_cabac_idc1|176x144|6|noise=alls=15:allf=t|cabac-idc=1:ref=3"
   "main_cabac_idc2|176x144|6|noise=alls=15:allf=t|cabac-idc=2:ref=3"
+  "high_cabac_idc1_8x8|176x144|6|noise=alls=20:allf=t|cabac-idc=1:ref=2:8x8dct=1"
   "high_cabac_idc2_8x8|176x144|6|noise=alls=20:allf=t|cabac-idc=2:ref=2:8x8dct=1"
 )
 

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"high_cabac_fast_motion", 160, 112}, Case{"high_cabac_chroma_qp", 128, 96},
                       Case{"main_cabac_constrained_intra", 128, 96}, Case{"main_cabac_deblock", 176, 144},
                       Case{"main_cabac_crop_left_top", 90, 56}, Case{"main_cabac_idc1", 176, 144},
-                      Case{"main_cabac_idc2", 176, 144}, Case{"high_cabac_idc2_8x8", 176, 144}),
+                      Case{"main_cabac_idc2", 176, 144}, Case{"high_cabac_idc1_8x8", 176, 144},
+                      Case{"high_cabac_idc2_8x8", 176, 144}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 // A damaged P slice (bytes changed at several places, or cut short): the decoder reports codes, never reads or
