@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "SysInfoLinux.h"
 #include "UIApp.h"
 #include "Vexalo/FString.h"
 #include "velkaro_ui/window.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!ui::EnsureApplication()) return 1;
+    InstallLinuxSysInfo();
     // The command line as one text, program path included.
     std::string line;
     for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Vexalo/FString.h"
+#include "Vexalo/TraceLog.h"
 #include "win32/win32.h"
 
 extern char** environ;
@@ -222,7 +225,7 @@ std::wstring FOperatingSystem::CreateGUIDStringA(bool braces) {
     return braces ? L"{" + std::wstring(text) + L"}" : std::wstring(text);
 }
 
-std::wstring FOperatingSystem::RunCommand(const std::wstring& commandLine) {
+std::wstring FOperatingSystem::RunCommand(const std::wstring& commandLine, int timeoutMs) {
     const std::vector<std::string> args = splitCommandLine(FString::WideToUtf8(commandLine));
     if (args.empty()) return std::wstring();
     int pipeFds[2];
@@ -241,8 +244,23 @@ std::wstring FOperatingSystem::RunCommand(const std::wstring& commandLine) {
     ::close(pipeFds[1]);
     std::string output;
     if (rc == 0) {
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         char buffer[4096];
         for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd ready = {pipeFds[0], POLLIN, 0};
+            const int polled = left > 0 ? ::poll(&ready, 1, static_cast<int>(left)) : 0;
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled == 0) {
+                // A hung command must not hold the caller for ever: what it wrote so far is kept.
+                ::kill(pid, SIGKILL);
+                CrashdeskTraceFormat("FOperatingSystem::RunCommand", __FILE__, __LINE__,
+                                     L"Command timed out after %d ms and was stopped: %ls", timeoutMs,
+                                     commandLine.c_str());
+                break;
+            }
+            if (polled < 0) break;
             const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
             if (n > 0) {
                 output.append(buffer, static_cast<size_t>(n));

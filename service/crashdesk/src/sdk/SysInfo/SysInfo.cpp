@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Vexalo/FPath.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 
@@ -10,6 +11,7 @@ namespace {
 std::mutex g_registryMutex;
 std::function<std::shared_ptr<IWmiServices>()> g_provider;
 SysInfoCollectors g_collectors;
+std::function<std::wstring(const std::wstring&)> g_commandRunner;
 
 }  // namespace
 
@@ -128,4 +130,19 @@ void CSysInfo::ReplaceString(std::wstring& text, const std::wstring& what, const
         text.replace(at, what.size(), with);
         at = text.find(what, at + with.size());
     }
+}
+
+void SetSysInfoCommandRunner(std::function<std::wstring(const std::wstring&)> runner) {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    g_commandRunner = std::move(runner);
+}
+
+std::wstring CSysInfo::RunCommand(const std::wstring& commandLine) {
+    std::function<std::wstring(const std::wstring&)> runner;
+    {
+        std::lock_guard<std::mutex> lock(g_registryMutex);
+        runner = g_commandRunner;
+    }
+    if (runner) return runner(commandLine);
+    return Vexalo::FOperatingSystem::RunCommand(commandLine, kSysInfoCommandTimeoutMs);
 }

@@ -53,10 +53,20 @@ public:
     virtual ~IWmiServices() = default;
     // The objects a query names (a class name), in order; empty when there are none or the query fails.
     virtual std::vector<std::unique_ptr<IWmiObject>> Query(const std::wstring& wql) = 0;
+    // The same, telling a failed query (false) from one that found nothing.
+    virtual bool Execute(const std::wstring& wql, std::vector<std::unique_ptr<IWmiObject>>& objects) {
+        objects = Query(wql);
+        return true;
+    }
 };
 
 // Installs the function that connects to the management namespace (null removes it).
 void SetWmiProvider(std::function<std::shared_ptr<IWmiServices>()> provider);
+
+// Installs what runs the collectors' console commands (null restores the real one, bounded by
+// kSysInfoCommandTimeoutMs).
+void SetSysInfoCommandRunner(std::function<std::wstring(const std::wstring& commandLine)> runner);
+constexpr int kSysInfoCommandTimeoutMs = 30000;
 
 class CSysInfo {
 public:
@@ -78,6 +88,8 @@ public:
     // Empty when text holds neither U+00AE nor U+2122; else the first U+00AE as "(R)" and the first U+2122 after
     // it (or the first at all) as "(TM)".
     static std::wstring ReplaceRegisteredMarks(const std::wstring& text);
+    // What the command line wrote to its standard output (no shell); empty when it cannot be started.
+    static std::wstring RunCommand(const std::wstring& commandLine);
     // Every occurrence of what replaced by with, the search going on after the inserted text.
     static void ReplaceString(std::wstring& text, const std::wstring& what, const std::wstring& with);
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -111,6 +112,10 @@ TEST(VexaloOperatingSystem, GuidsCommandsAndProcesses) {
     // A long multibyte output arrives whole.
     const std::wstring many = FOperatingSystem::RunCommand(L"python3 -c \"print('\u4e2d' * 5000)\"");
     EXPECT_EQ(many, std::wstring(5000, L'\u4e2d') + L"\n");
+    // A hung command is stopped at its bound; what it wrote before stays.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(FOperatingSystem::RunCommand(L"sh -c \"echo started; exec sleep 30\"", 300), L"started\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 
     EXPECT_EQ(FOperatingSystem::OpenProcessByName(L""), -1);
     EXPECT_EQ(FOperatingSystem::OpenProcessByName(L"no-such-program-here"), -1);

@@ -12,6 +12,7 @@
 #include "SysInfoSelector.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
+#include "fake_wmi.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -19,29 +20,10 @@ namespace {
 using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
+using sysinfo_test::FakeObject;
+using sysinfo_test::utf16;
 
 std::wstring wide(const std::string& text) { return Vexalo::FString::Utf8ToWide(text); }
-
-// The UTF-16LE bytes of a text.
-std::string utf16(const std::u16string& text) {
-    std::string out;
-    for (char16_t c : text) {
-        out += static_cast<char>(c & 0xFF);
-        out += static_cast<char>(c >> 8);
-    }
-    return out;
-}
-
-class FakeObject : public IWmiObject {
-public:
-    std::map<std::wstring, WmiValue> values;
-    bool Get(const wchar_t* property, WmiValue& value) const override {
-        auto it = values.find(property);
-        if (it == values.end()) return false;
-        value = it->second;
-        return true;
-    }
-};
 
 // Writes one line per call through the shared writer.
 class LineCollector : public CSysInfo {

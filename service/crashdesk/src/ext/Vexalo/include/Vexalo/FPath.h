@@ -44,8 +44,9 @@ public:
     // A random GUID "XXXXXXXX-XXXX-xxxx-XXXX-XXXXXXXXXXXX" (third group lower case), in braces when asked.
     static std::wstring CreateGUIDStringA(bool braces);
     // Runs the command line (split by the Windows rules, no shell) and returns what it wrote to its standard
-    // output, converted once as a whole; empty when it cannot be started. Waits for the command to end.
-    static std::wstring RunCommand(const std::wstring& commandLine);
+    // output, converted once as a whole; empty when it cannot be started. Waits for the command to end, at most
+    // timeoutMs: then the command is killed (a trace line says so) and what it wrote so far is returned.
+    static std::wstring RunCommand(const std::wstring& commandLine, int timeoutMs = 60000);
     // A process descriptor (pidfd) of the first process whose program file is named exeName; -1 when none or for
     // an empty name, 0 when it cannot be opened.
     static intptr_t OpenProcessByName(const std::wstring& exeName);

@@ -1,0 +1,209 @@
+#include "SysInfoLinux.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "NetworkInfo.h"
+#include "Vexalo/FString.h"
+#include "VideoInfo.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class PropertyBag : public IWmiObject {
+public:
+    std::map<std::wstring, WmiValue> values;
+    void Set(const wchar_t* name, const std::string& utf8) {
+        values[name] = {WmiValue::String, Vexalo::FString::Utf8ToWide(utf8), 0};
+    }
+    bool Get(const wchar_t* property, WmiValue& value) const override {
+        auto it = values.find(property);
+        if (it == values.end()) return false;
+        value = it->second;
+        return true;
+    }
+};
+
+// The first line of a small file, without its line end; empty when it cannot be read.
+std::string firstLine(const fs::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    if (!in || !std::getline(in, line)) return std::string();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    return line;
+}
+
+// The entries of a folder whose names are prefix followed by a number, in numeric order.
+std::vector<fs::path> numbered(const fs::path& folder, const std::string& prefix) {
+    std::vector<std::pair<unsigned long, fs::path>> found;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        found.emplace_back(std::stoul(digits), it->path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> out;
+    for (auto& f : found) out.push_back(f.second);
+    return out;
+}
+
+// Vendor and device names from the PCI id list; empty where it has none.
+void pciNames(const std::string& root, const std::string& vendor, const std::string& device, std::string& vendorName,
+              std::string& deviceName) {
+    for (const char* list : {"/usr/share/misc/pci.ids", "/usr/share/hwdata/pci.ids"}) {
+        std::ifstream in(root + list);
+        if (!in) continue;
+        std::string line;
+        bool inVendor = false;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (line[0] != '\t') {
+                if (inVendor) break;
+                if (line.size() > 6 && line.compare(0, 4, vendor) == 0 && line[4] == ' ') {
+                    inVendor = true;
+                    vendorName = Vexalo::FString::Trim(line.substr(4));
+                }
+            } else if (inVendor && line.size() > 7 && line[1] != '\t' && line.compare(1, 4, device) == 0 &&
+                       line[5] == ' ') {
+                deviceName = Vexalo::FString::Trim(line.substr(5));
+                break;
+            }
+        }
+        return;
+    }
+}
+
+// "0x8086" as "8086".
+std::string pciId(const std::string& text) {
+    std::string id = Vexalo::FString::ToLower(text);
+    if (id.compare(0, 2, "0x") == 0) id = id.substr(2);
+    return id;
+}
+
+std::vector<std::unique_ptr<IWmiObject>> videoControllers(const std::string& root) {
+    std::vector<std::unique_ptr<IWmiObject>> out;
+    for (const fs::path& card : numbered(root + "/sys/class/drm", "card")) {
+        auto bag = std::make_unique<PropertyBag>();
+        const fs::path device = card / "device";
+        std::error_code error;
+        const fs::path driverLink = fs::read_symlink(device / "driver", error);
+        const std::string driver = error ? std::string() : driverLink.filename().string();
+        const std::string vendor = pciId(firstLine(device / "vendor"));
+        const std::string model = pciId(firstLine(device / "device"));
+        std::string vendorName, modelName;
+        if (!vendor.empty()) pciNames(root, vendor, model, vendorName, modelName);
+        if (!modelName.empty())
+            bag->Set(L"Name", modelName);
+        else if (!vendor.empty())
+            bag->Set(L"Name", "PCI " + vendor + ":" + model);
+        else
+            bag->Set(L"Name", driver.empty() ? card.filename().string() : driver);
+        if (!vendorName.empty())
+            bag->Set(L"AdapterCompatibility", vendorName);
+        else if (!vendor.empty())
+            bag->Set(L"AdapterCompatibility", vendor);
+        // A card with a bound driver works; without one it cannot be used.
+        bag->Set(L"Status", driver.empty() ? "No driver" : "OK");
+        if (!driver.empty()) {
+            std::string version = firstLine(root + "/sys/module/" + driver + "/version");
+            if (version.empty()) {
+                utsname name{};
+                if (::uname(&name) == 0) version = name.release;
+            }
+            bag->Set(L"DriverVersion", driver + " " + version);
+        }
+        out.push_back(std::move(bag));
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<IWmiObject>> ipAdapters() {
+    std::vector<std::unique_ptr<IWmiObject>> out;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return out;
+    std::vector<std::pair<std::string, std::string>> adapters;  // name, addresses
+    for (const ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK)) continue;
+        const int family = a->ifa_addr->sa_family;
+        if (family != AF_INET && family != AF_INET6) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* address = family == AF_INET
+                                  ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr)
+                                  : static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr);
+        ::inet_ntop(family, address, text, sizeof text);
+        auto it = std::find_if(adapters.begin(), adapters.end(), [&](const auto& x) { return x.first == a->ifa_name; });
+        if (it == adapters.end()) {
+            adapters.emplace_back(a->ifa_name, text);
+        } else {
+            it->second += std::string(", ") + text;
+        }
+    }
+    ::freeifaddrs(list);
+    for (const auto& adapter : adapters) {
+        auto bag = std::make_unique<PropertyBag>();
+        bag->Set(L"Description", adapter.first);
+        bag->Set(L"IPAddress", adapter.second);
+        out.push_back(std::move(bag));
+    }
+    return out;
+}
+
+bool names(const std::wstring& wql, const wchar_t* className) {
+    return wql.find(std::wstring(L"FROM ") + className) != std::wstring::npos;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<IWmiObject>> LinuxWmiServices::Query(const std::wstring& wql) {
+    std::vector<std::unique_ptr<IWmiObject>> objects;
+    Execute(wql, objects);
+    return objects;
+}
+
+bool LinuxWmiServices::Execute(const std::wstring& wql, std::vector<std::unique_ptr<IWmiObject>>& objects) {
+    objects.clear();
+    if (names(wql, L"Win32_VideoController")) {
+        objects = videoControllers(root_);
+        return true;
+    }
+    if (names(wql, L"Win32_NetworkAdapterConfiguration")) {
+        objects = ipAdapters();
+        return true;
+    }
+    return false;
+}
+
+bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRoot) {
+    names.clear();
+    for (const fs::path& device : numbered(sysRoot + "/sys/class/video4linux", "video")) {
+        // A camera may register more nodes (metadata); its first one stands for it.
+        const std::string index = firstLine(device / "index");
+        if (!index.empty() && index != "0") continue;
+        const std::string name = firstLine(device / "name");
+        if (!name.empty()) names.push_back(Vexalo::FString::Utf8ToWide(name));
+    }
+    return true;
+}
+
+void InstallLinuxSysInfo() {
+    SetWmiProvider([] { return std::make_shared<LinuxWmiServices>(); });
+    SetCameraProvider([](std::vector<std::wstring>& names) { return LinuxCameraNames(names); });
+    SysInfoCollectors collectors = GetSysInfoCollectors();
+    collectors.video = [] { return std::make_unique<CVideoInfo>(); };
+    collectors.network = [] { return std::make_unique<CNetWorkInfo>(); };
+    SetSysInfoCollectors(std::move(collectors));
+}
