@@ -5,14 +5,22 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
+#include <thread>
 
 #include "NetworkInfo.h"
+#include "OSInfo.h"
 #include "Vexalo/FString.h"
 #include "VideoInfo.h"
 
@@ -162,6 +170,112 @@ std::vector<std::unique_ptr<IWmiObject>> ipAdapters() {
     return out;
 }
 
+// KEY=value lines of os-release, quotes removed.
+std::map<std::string, std::string> osRelease(const std::string& root) {
+    std::map<std::string, std::string> out;
+    std::ifstream in(root + "/etc/os-release");
+    if (!in) in.open(root + "/usr/lib/os-release");
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || line[0] == '#') continue;
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        out[line.substr(0, eq)] = value;
+    }
+    return out;
+}
+
+// "Key:   value" fields of a /proc file ("key : value" in cpuinfo), in file order.
+std::vector<std::pair<std::string, std::string>> procFields(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        out.emplace_back(Vexalo::FString::Trim(line.substr(0, colon)), Vexalo::FString::Trim(line.substr(colon + 1)));
+    }
+    return out;
+}
+
+std::string field(const std::vector<std::pair<std::string, std::string>>& fields, const std::string& key) {
+    for (const auto& f : fields)
+        if (f.first == key) return f.second;
+    return std::string();
+}
+
+// The number of "kB" in a meminfo value.
+std::string kilobytes(const std::string& value) { return value.substr(0, value.find(' ')); }
+
+std::string localeName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return "C";
+}
+
+std::vector<std::unique_ptr<IWmiObject>> operatingSystems(const std::string& root) {
+    std::map<std::string, std::string> release = osRelease(root);
+    auto bag = std::make_unique<PropertyBag>();
+    bag->Set(L"Caption", release.count("PRETTY_NAME") ? release["PRETTY_NAME"] : "Linux");
+    bag->values[L"CSDVersion"] = WmiValue();
+    if (release.count("NAME")) bag->Set(L"Manufacturer", release["NAME"]);
+    bag->Set(L"OSLanguage", localeName());
+    const auto meminfo = procFields(root + "/proc/meminfo");
+    const std::string total = kilobytes(field(meminfo, "SwapTotal"));
+    const std::string free = kilobytes(field(meminfo, "SwapFree"));
+    if (!total.empty()) bag->Set(L"SizeStoredInPagingFiles", total);
+    if (!free.empty()) bag->Set(L"FreeSpaceInPagingFiles", free);
+    std::vector<std::unique_ptr<IWmiObject>> out;
+    out.push_back(std::move(bag));
+    return out;
+}
+
+// Busy and total ticks of each processor ("cpuN" lines of /proc/stat).
+std::vector<std::pair<uint64_t, uint64_t>> cpuTicks(const std::string& root) {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    std::ifstream in(root + "/proc/stat");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
+        std::istringstream fields(line.substr(line.find(' ')));
+        uint64_t value = 0, total = 0, idle = 0;
+        for (int i = 0; fields >> value; ++i) {
+            total += value;
+            if (i == 3 || i == 4) idle += value;  // idle and iowait
+        }
+        out.emplace_back(total - idle, total);
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<IWmiObject>> processors(const std::string& root) {
+    const auto before = cpuTicks(root);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto after = cpuTicks(root);
+    std::vector<std::unique_ptr<IWmiObject>> out;
+    for (size_t i = 0; i < after.size(); ++i) {
+        auto bag = std::make_unique<PropertyBag>();
+        const uint64_t busy = i < before.size() ? after[i].first - before[i].first : 0;
+        const uint64_t total = i < before.size() ? after[i].second - before[i].second : 0;
+        bag->values[L"LoadPercentage"] = {WmiValue::Int32, L"", total ? static_cast<int32_t>(busy * 100 / total) : 0};
+        out.push_back(std::move(bag));
+    }
+    return out;
+}
+
+// The device mounted at "/".
+std::string rootDevice(const std::string& root) {
+    std::ifstream in(root + "/proc/self/mounts");
+    std::string device, mountPoint, rest, found;
+    while (in >> device >> mountPoint && std::getline(in, rest))
+        if (mountPoint == "/") found = device;
+    return found;
+}
+
 bool names(const std::wstring& wql, const wchar_t* className) {
     return wql.find(std::wstring(L"FROM ") + className) != std::wstring::npos;
 }
@@ -180,11 +294,70 @@ bool LinuxWmiServices::Execute(const std::wstring& wql, std::vector<std::unique_
         objects = videoControllers(root_);
         return true;
     }
+    if (names(wql, L"Win32_OperatingSystem")) {
+        objects = operatingSystems(root_);
+        return true;
+    }
+    if (names(wql, L"Win32_Processor")) {
+        objects = processors(root_);
+        return true;
+    }
     if (names(wql, L"Win32_NetworkAdapterConfiguration")) {
         objects = ipAdapters();
         return true;
     }
     return false;
+}
+
+bool LinuxCpuNames(std::vector<std::wstring>& names, const std::string& sysRoot) {
+    names.clear();
+    std::ifstream in(sysRoot + "/proc/cpuinfo");
+    if (!in) return false;
+    in.close();
+    for (const auto& f : procFields(sysRoot + "/proc/cpuinfo"))
+        if (f.first == "model name") names.push_back(Vexalo::FString::Utf8ToWide(f.second));
+    return true;
+}
+
+std::wstring LinuxSystemSummary(const std::string& sysRoot) {
+    std::map<std::string, std::string> release = osRelease(sysRoot);
+    utsname system{};
+    ::uname(&system);
+    const std::string dmi = sysRoot + "/sys/class/dmi/id/";
+    std::string text = "\r\n";
+    auto line = [&text](const std::string& label, const std::string& value) {
+        text += label + std::string(label.size() < 27 ? 27 - label.size() : 1, ' ') + value + "\r\n";
+    };
+    line("Host Name:", system.nodename);
+    line("OS Name:", release.count("PRETTY_NAME") ? release["PRETTY_NAME"] : system.sysname);
+    line("OS Version:", (release.count("VERSION") ? release["VERSION"] + ", " : std::string()) + system.sysname +
+                            " " + system.release);
+    line("OS Manufacturer:", release["NAME"]);
+    line("System Manufacturer:", firstLine(dmi + "sys_vendor"));
+    line("System Model:", firstLine(dmi + "product_name"));
+    line("System Type:", system.machine);
+    std::vector<std::wstring> cpus;
+    LinuxCpuNames(cpus, sysRoot);
+    line("Processor(s):", std::to_string(cpus.size()) + " Processor(s) Installed.");
+    for (size_t i = 0; i < cpus.size(); ++i) {
+        char number[32];
+        std::snprintf(number, sizeof number, "[%02zu]: ", i + 1);
+        text += std::string(27, ' ') + number + Vexalo::FString::WideToUtf8(cpus[i]) + "\r\n";
+    }
+    const std::string biosVendor = firstLine(dmi + "bios_vendor");
+    const std::string biosVersion = firstLine(dmi + "bios_version");
+    const std::string biosDate = firstLine(dmi + "bios_date");
+    line("BIOS Version:", biosVendor + (biosVersion.empty() ? "" : " " + biosVersion) +
+                              (biosDate.empty() ? "" : ", " + biosDate));
+    line("Boot Device:", rootDevice(sysRoot));
+    line("System Locale:", localeName());
+    const auto meminfo = procFields(sysRoot + "/proc/meminfo");
+    const std::string memory = kilobytes(field(meminfo, "MemTotal"));
+    if (!memory.empty()) line("Total Physical Memory:", std::to_string((std::stoull("0" + memory) + 1023) / 1024) + " MB");
+    char domain[256] = {};
+    if (::getdomainname(domain, sizeof domain - 1) == 0 && domain[0] && std::string(domain) != "(none)")
+        line("Domain:", domain);
+    return Vexalo::FString::Utf8ToWide(text);
 }
 
 bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRoot) {
@@ -202,7 +375,14 @@ bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRo
 void InstallLinuxSysInfo() {
     SetWmiProvider([] { return std::make_shared<LinuxWmiServices>(); });
     SetCameraProvider([](std::vector<std::wstring>& names) { return LinuxCameraNames(names); });
+    SetOsSummaryProvider([] { return LinuxSystemSummary(); });
+    SetCpuNameProvider([](std::vector<std::wstring>& names) { return LinuxCpuNames(names); });
     SysInfoCollectors collectors = GetSysInfoCollectors();
+    collectors.os = [](bool summary) {
+        auto collector = std::make_unique<COsInfo>();
+        collector->m_bSysInfoCmd = summary;
+        return collector;
+    };
     collectors.video = [] { return std::make_unique<CVideoInfo>(); };
     collectors.network = [] { return std::make_unique<CNetWorkInfo>(); };
     SetSysInfoCollectors(std::move(collectors));

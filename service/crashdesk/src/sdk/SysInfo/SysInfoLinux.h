@@ -7,8 +7,10 @@
 #include "SysInfo.h"
 
 // Answers the classes the collectors query: Win32_VideoController (the /sys/class/drm cards, named from the PCI
-// id list where one is installed) and Win32_NetworkAdapterConfiguration (interfaces other than loopback holding an
-// address). Another class is a failed query. sysRoot prefixes every file read (empty: the real system).
+// id list where one is installed), Win32_NetworkAdapterConfiguration (interfaces other than loopback holding an
+// address), Win32_OperatingSystem (/etc/os-release, the locale, swap from /proc/meminfo as the paging file) and
+// Win32_Processor (one object per processor, its load over a 200 ms sample of /proc/stat). Another class is a
+// failed query. sysRoot prefixes every file read (empty: the real system).
 class LinuxWmiServices : public IWmiServices {
 public:
     explicit LinuxWmiServices(std::string sysRoot = std::string()) : root_(std::move(sysRoot)) {}
@@ -18,6 +20,12 @@ public:
 private:
     std::string root_;
 };
+
+// The system summary in the "systeminfo" shape (English labels, CR LF line ends) from os-release, uname, the
+// DMI ids, /proc/cpuinfo, the root file system's device and the NIS domain.
+std::wstring LinuxSystemSummary(const std::string& sysRoot = std::string());
+// The processors' names from /proc/cpuinfo, one per processor; false when it cannot be read.
+bool LinuxCpuNames(std::vector<std::wstring>& names, const std::string& sysRoot = std::string());
 
 // The names of the video4linux devices in device order; true also when there are none.
 bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRoot = std::string());

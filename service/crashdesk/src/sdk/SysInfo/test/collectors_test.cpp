@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NetworkInfo.h"
+#include "OSInfo.h"
 #include "SysInfoLinux.h"
 #include "SysInfoSelector.h"
 #include "VideoInfo.h"
@@ -40,6 +41,8 @@ protected:
         SetLangFilePath(L"");
         SetSysInfoCommandRunner(nullptr);
         SetCameraProvider(nullptr);
+        SetOsSummaryProvider(nullptr);
+        SetCpuNameProvider(nullptr);
         SetWmiProvider(nullptr);
     }
     // Runs the collector; the file's text after the byte-order mark, as UTF-16LE bytes.
@@ -163,6 +166,178 @@ TEST_F(VideoInfo, NothingWithoutTheQuery) {
     EXPECT_EQ(record.VedioType, "");
 }
 
+const wchar_t kEnglishSummary[] =
+    L"\r\nHost Name:                 ROOM-PC\r\nOS Name:                   Example OS 11 Pro\r\n"
+    L"OS Version:                10.0.22631 N/A Build 22631\r\nOS Manufacturer:           Example Corp\r\n"
+    L"System Manufacturer:       Maker\r\nSystem Model:              Model 7\r\nSystem Type:               x64-based PC\r\n"
+    L"Processor(s):              1 Processor(s) Installed.\r\n                           [01]: Family 6\r\n"
+    L"BIOS Version:              Maker 1.2.3, 1/2/2024\r\nBoot Device:               \\Device\\HarddiskVolume1\r\n"
+    L"Domain:                    WORKGROUP\r\nHotfix(s):                 3 Hotfix(s) Installed.\r\n"
+    L"                           [01]: KB1\r\nNetwork Card(s):           1 NIC(s) Installed.\r\n";
+
+TEST(OsSummary, ValueByLabel) {
+    const std::wstring chinese =
+        L"主机名:           PC-1\n"
+        L"OS 名称:          Example OS 11 专业版\n"
+        L"OS 版本:          10.0.22631 暂缺 Build 22631\n"
+        L"BIOS 版本:        Maker 1.2.3\n"
+        L"OS Version:       English words\n"
+        L"处理器:           安装了 1 个处理器。\n                  [01]: Family 6\n"
+        L"域:\tWORKGROUP\n";
+    const struct {
+        const wchar_t* text;
+        const wchar_t* chinese;
+        const wchar_t* english;
+        const wchar_t* value;
+    } cases[] = {
+        {kEnglishSummary, L"主机名:", L"Host Name:", L"ROOM-PC"},
+        // The first occurrence, even inside another label.
+        {kEnglishSummary, L"OS 版本:", L"OS Version:", L"10.0.22631 N/A Build 22631"},
+        {L"BIOS Version: B1\nOS Version: V1\n", L"OS 版本:", L"OS Version:", L"B1"},
+        {kEnglishSummary, L"处理器:", L"Processor(s):", L"1 Processor(s) Installed."},
+        {kEnglishSummary, L"域:", L"Domain:", L"WORKGROUP"},
+        // The Chinese label first, though English words appear.
+        {chinese.c_str(), L"OS 版本:", L"OS Version:", L"10.0.22631 暂缺 Build 22631"},
+        {chinese.c_str(), L"处理器:", L"Processor(s):", L"安装了 1 个处理器。"},
+        // Only spaces are skipped.
+        {chinese.c_str(), L"域:", L"Domain:", L"\tWORKGROUP"},
+        {chinese.c_str(), L"系统型号:", L"System Model:", L""},
+        // No line end after the value, or nothing after the colon.
+        {L"Domain: X", L"域:", L"Domain:", L""},
+        {L"Domain:", L"域:", L"Domain:", L""},
+        {L"Domain:   \nHost Name: H\n", L"域:", L"Domain:", L""},
+        {L"", L"域:", L"Domain:", L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Vexalo::FString::WideToUtf8(c.english) + " in " + Vexalo::FString::WideToUtf8(c.text).substr(0, 40));
+        EXPECT_EQ(COsInfo::GetValueByLabel(c.text, c.chinese, c.english), c.value);
+    }
+    const struct {
+        const wchar_t* text;
+        const wchar_t* kept;
+    } cuts[] = {
+        {L"A\nHotfix(s): 1\nB\n", L"A\n"},
+        {L"A\n修补程序: 1\nHotfix(s):\n", L"A\n"},
+        {L"A\nHotfix(s): x 修补程序: 1\n", L"A\nHotfix(s): x "},
+        {L"A\nB\n", L"A\nB\n"},
+    };
+    for (const auto& c : cuts) {
+        std::wstring text = c.text;
+        COsInfo::CutHotfixSection(text, L"修补程序:", L"Hotfix(s):");
+        EXPECT_EQ(text, c.kept);
+    }
+}
+
+using OsInfo = CollectorTest;
+
+TEST_F(OsInfo, SummaryOn) {
+    services->classes[L"Win32_OperatingSystem"] = {{{L"Caption", text(L"Example OS")},
+                                                    {L"Manufacturer", text(L"Example Corp")},
+                                                    {L"OSLanguage", {WmiValue::Int32, L"", 2052}},
+                                                    {L"SizeStoredInPagingFiles", text(L"4194304")},
+                                                    {L"FreeSpaceInPagingFiles", text(L"3072001")}}};
+    std::vector<Properties> eight;
+    for (int i = 0; i < 8; ++i) eight.push_back({{L"LoadPercentage", {WmiValue::Int32, L"", i * 10}}});
+    services->classes[L"Win32_Processor"] = eight;
+    SetOsSummaryProvider([] { return std::wstring(kEnglishSummary); });
+    SetCpuNameProvider([](std::vector<std::wstring>& names) {
+        names = {L"never"};
+        return true;
+    });
+    COsInfo collector;
+    collector.m_bSysInfoCmd = true;
+    std::u16string loads;
+    for (int i = 0; i < 8; ++i) loads += u"Processor load: " + std::u16string(1, u'0' + i) + (i ? u"0" : u"") + u"%\r\n";
+    EXPECT_EQ(run(collector, true),
+              utf16(u"Operating system\r\n\r\nHost Name:                 ROOM-PC\r\nOS Name:                   Example OS 11 Pro\r\n"
+                    u"OS Version:                10.0.22631 N/A Build 22631\r\nOS Manufacturer:           Example Corp\r\n"
+                    u"System Manufacturer:       Maker\r\nSystem Model:              Model 7\r\n"
+                    u"System Type:               x64-based PC\r\n"
+                    u"Processor(s):              1 Processor(s) Installed.\r\n                           [01]: Family 6\r\n"
+                    u"BIOS Version:              Maker 1.2.3, 1/2/2024\r\nBoot Device:               \\Device\\HarddiskVolume1\r\n"
+                    u"Domain:                    WORKGROUP\r\n"
+                    u"Language: 2052\r\nMemory: 1095M / 4096M\r\n") +
+                  utf16(loads));
+    const std::pair<std::string ReportRecord::*, const char*> fields[] = {
+        {&ReportRecord::TerminalInfoName, "ROOM-PC"},
+        {&ReportRecord::OSName, "Example OS 11 Pro"},
+        {&ReportRecord::OSVersion, "10.0.22631 N/A Build 22631"},
+        {&ReportRecord::OSPublisher, "Example Corp"},
+        {&ReportRecord::OSStartupDevice, "\\Device\\HarddiskVolume1"},
+        {&ReportRecord::SystemType, "x64-based PC"},
+        {&ReportRecord::SystemMaker, "Maker"},
+        {&ReportRecord::SystemModule, "Model 7"},
+        {&ReportRecord::SystemProcessor, "1 Processor(s) Installed."},
+        {&ReportRecord::SystemBIOS, "Maker 1.2.3, 1/2/2024"},
+        {&ReportRecord::OSDomain, "WORKGROUP"},
+    };
+    for (const auto& f : fields) EXPECT_EQ(record.*f.first, f.second);
+    EXPECT_EQ(record.Browser, "");
+}
+
+TEST_F(OsInfo, SummaryOffAndPagingFile) {
+    SetOsSummaryProvider([] { return std::wstring(kEnglishSummary); });
+    services->classes[L"Win32_Processor"] = {};
+    const struct {
+        Properties system;
+        const char16_t* memory;
+    } cases[] = {
+        {{{L"SizeStoredInPagingFiles", text(L"0")}, {L"FreeSpaceInPagingFiles", text(L"0")}}, u"0M / 0M"},
+        {{{L"SizeStoredInPagingFiles", text(L"1")}, {L"FreeSpaceInPagingFiles", text(L"0")}}, u"1M / 1M"},
+        {{{L"SizeStoredInPagingFiles", text(L"1024")}, {L"FreeSpaceInPagingFiles", text(L"1")}}, u"0M / 1M"},
+        {{{L"SizeStoredInPagingFiles", text(L"1025")}, {L"FreeSpaceInPagingFiles", text(L"1024")}}, u"1M / 2M"},
+        // Beyond 32 bits (3 TB).
+        {{{L"SizeStoredInPagingFiles", text(L"3221225472")}, {L"FreeSpaceInPagingFiles", text(L"1048576")}},
+         u"3144704M / 3145728M"},
+        // Missing, null, numbers not given as text, and text that is no number.
+        {{}, u"M / M"},
+        {{{L"SizeStoredInPagingFiles", text(L"2048")}}, u"M / 2M"},
+        {{{L"FreeSpaceInPagingFiles", text(L"2048")}, {L"SizeStoredInPagingFiles", null()}}, u"-2M / M"},
+        {{{L"SizeStoredInPagingFiles", {WmiValue::Int32, L"", 2048}}, {L"FreeSpaceInPagingFiles", text(L"x")}},
+         u"0M / M"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Vexalo::FString::WideToUtf8(std::wstring(c.memory, c.memory + std::char_traits<char16_t>::length(c.memory))));
+        Properties system = c.system;
+        system[L"Caption"] = text(L"Example® OS");
+        system[L"CSDVersion"] = null();
+        system[L"Manufacturer"] = text(std::wstring(10240, L'm'));
+        services->classes[L"Win32_OperatingSystem"] = {system};
+        SetCpuNameProvider([](std::vector<std::wstring>& names) {
+            names.assign(8, L"CPU™ @ 2 GHz");
+            return true;
+        });
+        COsInfo collector;
+        collector.m_bSysInfoCmd = false;
+        std::u16string cpus;
+        for (int i = 0; i < 8; ++i) cpus += u"CPU™ @ 2 GHz\r\n";
+        std::u16string maker(10240, u'm');
+        EXPECT_EQ(run(collector, true), utf16(u"Operating system\r\nName: Example(R) OS\r\n \r\nPublisher: " + maker +
+                                              u"\r\nProcessor:\r\n" + cpus + u"Memory: " + c.memory + u"\r\n"));
+    }
+    EXPECT_EQ(record.OSName, "");
+}
+
+TEST_F(OsInfo, Failures) {
+    COsInfo collector;
+    // No summary, no processor names, no processor query: the rest stays.
+    services->classes[L"Win32_OperatingSystem"] = {{{L"OSLanguage", text(L"en_US.UTF-8")}}};
+    services->failing = {L"Win32_Processor"};
+    collector.m_bSysInfoCmd = true;
+    EXPECT_EQ(run(collector, true), utf16(u"Operating system\r\nLanguage: en_US.UTF-8\r\nMemory: M / M\r\n"));
+    collector.m_bSysInfoCmd = false;
+    EXPECT_EQ(run(collector, true),
+              utf16(u"Operating system\r\nProcessor:\r\nLanguage: en_US.UTF-8\r\nMemory: M / M\r\n"));
+    // No operating-system query: the heading and the summary only.
+    SetOsSummaryProvider([] { return std::wstring(L"Host Name: H\nHotfix(s): 1\n"); });
+    services->failing = {L"Win32_OperatingSystem"};
+    collector.m_bSysInfoCmd = true;
+    EXPECT_EQ(run(collector, false), utf16(u"Operating system\r\nHost Name: H\r\n"));
+    EXPECT_EQ(record.TerminalInfoName, "H");
+    services->fail = true;
+    EXPECT_EQ(run(collector, false), utf16(u"Operating system\r\nHost Name: H\r\n"));
+}
+
 // A /sys tree and PCI id list of our own.
 class LinuxSources : public ::testing::Test {
 protected:
@@ -226,6 +401,51 @@ TEST_F(LinuxSources, CardsFromDrm) {
     EXPECT_TRUE(cards.empty());
 }
 
+TEST_F(LinuxSources, SystemAndProcessors) {
+    add("etc/os-release", "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nVERSION='12'\n");
+    add("proc/meminfo", "MemTotal:       16318480 kB\nSwapTotal:       4194304 kB\nSwapFree:        3072001 kB\n");
+    std::string cpuinfo;
+    for (int i = 0; i < 8; ++i)
+        cpuinfo += "processor\t: " + std::to_string(i) + "\nmodel name\t: Example\xC2\xAE CPU " + std::to_string(i) + "\n\n";
+    add("proc/cpuinfo", cpuinfo);
+    add("proc/stat", "cpu  10 0 10 80 0 0 0 0 0 0\ncpu0 5 0 5 40 0\ncpu1 5 0 5 40 0\nintr 1\n");
+    add("sys/class/dmi/id/sys_vendor", "Maker\n");
+    add("sys/class/dmi/id/bios_version", "1.2.3\n");
+    LinuxWmiServices services(dir.path());
+    std::vector<std::unique_ptr<IWmiObject>> objects;
+    ASSERT_TRUE(services.Execute(L"SELECT * FROM Win32_OperatingSystem", objects));
+    ASSERT_EQ(objects.size(), 1u);
+    WmiValue value;
+    const std::pair<const wchar_t*, const wchar_t*> properties[] = {
+        {L"Caption", L"Debian GNU/Linux 12 (bookworm)"},
+        {L"Manufacturer", L"Debian GNU/Linux"},
+        {L"SizeStoredInPagingFiles", L"4194304"},
+        {L"FreeSpaceInPagingFiles", L"3072001"},
+    };
+    for (const auto& p : properties) {
+        ASSERT_TRUE(objects[0]->Get(p.first, value));
+        EXPECT_EQ(value.text, p.second);
+    }
+    ASSERT_TRUE(services.Execute(L"SELECT * FROM Win32_Processor", objects));
+    ASSERT_EQ(objects.size(), 2u);
+    ASSERT_TRUE(objects[1]->Get(L"LoadPercentage", value));
+    EXPECT_EQ(value.type, WmiValue::Int32);
+    std::vector<std::wstring> cpus;
+    ASSERT_TRUE(LinuxCpuNames(cpus, dir.path()));
+    ASSERT_EQ(cpus.size(), 8u);
+    EXPECT_EQ(cpus[7], L"Example\u00AE CPU 7");
+    EXPECT_FALSE(LinuxCpuNames(cpus, dir.file("nothing")));
+    // The summary reads back through the collector's own label rules.
+    const std::wstring summary = LinuxSystemSummary(dir.path());
+    EXPECT_EQ(COsInfo::GetValueByLabel(summary, L"OS 名称:", L"OS Name:"), L"Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(COsInfo::GetValueByLabel(summary, L"OS 制造商:", L"OS Manufacturer:"), L"Debian GNU/Linux");
+    EXPECT_EQ(COsInfo::GetValueByLabel(summary, L"系统制造商:", L"System Manufacturer:"), L"Maker");
+    EXPECT_EQ(COsInfo::GetValueByLabel(summary, L"处理器:", L"Processor(s):"), L"8 Processor(s) Installed.");
+    EXPECT_EQ(COsInfo::GetValueByLabel(summary, L"BIOS 版本:", L"BIOS Version:"), L"1.2.3");
+    EXPECT_NE(summary.find(L"[08]: Example\u00AE CPU 7\r\n"), std::wstring::npos);
+    EXPECT_EQ(summary.find(L"Hotfix(s):"), std::wstring::npos);
+}
+
 TEST_F(LinuxSources, CamerasFromVideo4Linux) {
     std::vector<std::wstring> names = {L"old"};
     EXPECT_TRUE(LinuxCameraNames(names, dir.path()));
@@ -249,10 +469,18 @@ TEST(SysInfoOnLinux, ReportWithAllSwitchesOn) {
     SetSysInfoCollectors({});
     SetWmiProvider(nullptr);
     SetCameraProvider(nullptr);
+    SetOsSummaryProvider(nullptr);
+    SetCpuNameProvider(nullptr);
     SetLangFilePath(L"");
     const std::string bytes = readFile(dir.file("system.txt"));
     ASSERT_GE(bytes.size(), 2u);
     const std::string text = bytes.substr(2);
+    const size_t os = text.find(utf16(u"Operating system\r\n\r\nHost Name:"));
+    ASSERT_EQ(os, 0u);
+    EXPECT_NE(text.find(utf16(u"\r\nMemory: ")), std::string::npos);
+    EXPECT_NE(text.find(utf16(u"%\r\n")), std::string::npos);
+    EXPECT_FALSE(record.OSName.empty());
+    EXPECT_FALSE(record.TerminalInfoName.empty());
     const size_t video = text.find(utf16(u"\r\n\r\n\r\nDisplay adapters and cameras\r\n\r\n"));
     const size_t network = text.find(utf16(u"\r\n\r\n\r\nNetwork\r\n"));
     ASSERT_NE(video, std::string::npos);

@@ -35,10 +35,15 @@ public:
     }
 };
 
-// Answers every query with the same objects, or fails every query.
+using Properties = std::map<std::wstring, WmiValue>;
+
+// Answers a query naming one of classes with its objects and any other with objects; fails every query when fail
+// is set and those naming a class in failing.
 class FakeServices : public IWmiServices {
 public:
-    std::vector<std::map<std::wstring, WmiValue>> objects;
+    std::vector<Properties> objects;
+    std::map<std::wstring, std::vector<Properties>> classes;
+    std::vector<std::wstring> failing;
     bool fail = false;
     std::vector<std::wstring> queries;
     std::vector<std::unique_ptr<IWmiObject>> Query(const std::wstring& wql) override {
@@ -50,7 +55,12 @@ public:
         queries.push_back(wql);
         out.clear();
         if (fail) return false;
-        for (const auto& o : objects) out.push_back(std::make_unique<FakeObject>(o));
+        for (const std::wstring& name : failing)
+            if (wql.find(name) != std::wstring::npos) return false;
+        const std::vector<Properties>* answer = &objects;
+        for (const auto& c : classes)
+            if (wql.find(c.first) != std::wstring::npos) answer = &c.second;
+        for (const auto& o : *answer) out.push_back(std::make_unique<FakeObject>(o));
         return true;
     }
 };
