@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "AudioInfo.h"
 #include "NetworkInfo.h"
 #include "OSInfo.h"
 #include "Vexalo/FString.h"
@@ -276,6 +277,83 @@ std::string rootDevice(const std::string& root) {
     return found;
 }
 
+// The cards of /proc/asound/cards: " 0 [PCH            ]: HDA-Intel - HDA Intel PCH" gives card 0 named
+// "HDA Intel PCH".
+std::vector<std::pair<int, std::string>> soundCards(const std::string& root) {
+    std::vector<std::pair<int, std::string>> out;
+    std::ifstream in(root + "/proc/asound/cards");
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string::npos || line[first] < '0' || line[first] > '9') continue;
+        const size_t bracket = line.find("]: ", first);
+        if (bracket == std::string::npos) continue;
+        const size_t dash = line.find(" - ", bracket);
+        const std::string name =
+            Vexalo::FString::Trim(dash == std::string::npos ? line.substr(bracket + 3) : line.substr(dash + 3));
+        out.emplace_back(std::atoi(line.c_str() + first), name);
+    }
+    return out;
+}
+
+std::vector<std::unique_ptr<IWmiObject>> soundDevices(const std::string& root) {
+    std::vector<std::unique_ptr<IWmiObject>> out;
+    for (const auto& card : soundCards(root)) {
+        auto bag = std::make_unique<PropertyBag>();
+        bag->Set(L"Name", card.second);
+        const std::string device = root + "/sys/class/sound/card" + std::to_string(card.first) + "/device/";
+        const std::string vendor = pciId(firstLine(device + "vendor"));
+        std::string vendorName, modelName;
+        if (!vendor.empty()) pciNames(root, vendor, pciId(firstLine(device + "device")), vendorName, modelName);
+        if (!vendorName.empty()) bag->Set(L"Manufacturer", vendorName);
+        // A listed card has its driver loaded.
+        bag->values[L"StatusInfo"] = {WmiValue::Int32, L"", 3};
+        out.push_back(std::move(bag));
+    }
+    return out;
+}
+
+// The first number after "Volume:" and a channel name ("Volume: front-left: 32768 /  50% / ...").
+bool pactlVolume(const std::wstring& text, uint32_t& value) {
+    const size_t label = text.find(L"Volume:");
+    if (label == std::wstring::npos) return false;
+    const size_t colon = text.find(L':', label + 7);
+    if (colon == std::wstring::npos) return false;
+    size_t i = text.find_first_not_of(L' ', colon + 1);
+    if (i == std::wstring::npos || text[i] < L'0' || text[i] > L'9') return false;
+    uint64_t number = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9' && number <= 0xFFFFFFFFu; ++i)
+        number = number * 10 + static_cast<uint64_t>(text[i] - L'0');
+    if (number > 0xFFFFFFFFu) return false;
+    value = static_cast<uint32_t>(number);
+    return true;
+}
+
+// "Mute: yes" or "Mute: no".
+bool pactlMute(const std::wstring& text, uint32_t& value) {
+    if (text.find(L"Mute: yes") != std::wstring::npos) {
+        value = 1;
+        return true;
+    }
+    if (text.find(L"Mute: no") != std::wstring::npos) {
+        value = 0;
+        return true;
+    }
+    return false;
+}
+
+MixerLine pactlLine(const wchar_t* kind, const wchar_t* device) {
+    MixerLine line;
+    const std::wstring volume = CSysInfo::RunCommand(std::wstring(L"pactl get-") + kind + L"-volume " + device);
+    const std::wstring mute = CSysInfo::RunCommand(std::wstring(L"pactl get-") + kind + L"-mute " + device);
+    line.found = !volume.empty() || !mute.empty();
+    line.volume.maximum = 65536;  // the server's full volume
+    line.volume.ok = pactlVolume(volume, line.volume.value);
+    line.mute.maximum = 1;
+    line.mute.ok = pactlMute(mute, line.mute.value);
+    return line;
+}
+
 bool names(const std::wstring& wql, const wchar_t* className) {
     return wql.find(std::wstring(L"FROM ") + className) != std::wstring::npos;
 }
@@ -292,6 +370,10 @@ bool LinuxWmiServices::Execute(const std::wstring& wql, std::vector<std::unique_
     objects.clear();
     if (names(wql, L"Win32_VideoController")) {
         objects = videoControllers(root_);
+        return true;
+    }
+    if (names(wql, L"Win32_SoundDevice")) {
+        objects = soundDevices(root_);
         return true;
     }
     if (names(wql, L"Win32_OperatingSystem")) {
@@ -360,6 +442,41 @@ std::wstring LinuxSystemSummary(const std::string& sysRoot) {
     return Vexalo::FString::Utf8ToWide(text);
 }
 
+AudioDriverLookup LinuxAudioDriverVersion(const std::wstring& name, std::wstring& version, const std::string& sysRoot) {
+    const std::string wanted = Vexalo::FString::WideToUtf8(name);
+    bool listed = false;
+    for (const auto& card : soundCards(sysRoot)) listed = listed || card.second == wanted;
+    if (!listed) return AudioDriverLookup::NotFound;
+    // "Advanced Linux Sound Architecture Driver Version k6.1.0-18-amd64."
+    std::string text = firstLine(sysRoot + "/proc/asound/version");
+    const size_t at = text.find("Version ");
+    if (at == std::string::npos) return AudioDriverLookup::NoVersion;
+    text = text.substr(at + 8);
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    version = Vexalo::FString::Utf8ToWide(text);
+    return AudioDriverLookup::Found;
+}
+
+bool LinuxAudioVolumes::GetVersion(uint32_t& major, uint32_t& minor) {
+    major = 0;
+    minor = 0;
+    return true;
+}
+
+bool LinuxAudioVolumes::GetEndpoints(std::vector<AudioEndpoint>& endpoints) {
+    endpoints.clear();
+    return false;
+}
+
+std::vector<MixerDevice> LinuxAudioVolumes::GetMixers() {
+    MixerDevice server;
+    server.speaker = pactlLine(L"sink", L"@DEFAULT_SINK@");
+    server.microphone = pactlLine(L"source", L"@DEFAULT_SOURCE@");
+    server.opened = true;
+    if (!server.speaker.found && !server.microphone.found) return {};
+    return {server};
+}
+
 bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRoot) {
     names.clear();
     for (const fs::path& device : numbered(sysRoot + "/sys/class/video4linux", "video")) {
@@ -377,7 +494,11 @@ void InstallLinuxSysInfo() {
     SetCameraProvider([](std::vector<std::wstring>& names) { return LinuxCameraNames(names); });
     SetOsSummaryProvider([] { return LinuxSystemSummary(); });
     SetCpuNameProvider([](std::vector<std::wstring>& names) { return LinuxCpuNames(names); });
+    SetAudioDriverVersionProvider(
+        [](const std::wstring& name, std::wstring& version) { return LinuxAudioDriverVersion(name, version); });
+    SetAudioVolumes([] { return std::make_shared<LinuxAudioVolumes>(); });
     SysInfoCollectors collectors = GetSysInfoCollectors();
+    collectors.audio = [] { return std::make_unique<CAuioInfo>(); };
     collectors.os = [](bool summary) {
         auto collector = std::make_unique<COsInfo>();
         collector->m_bSysInfoCmd = summary;

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "AudioInfo.h"
 #include "SysInfo.h"
 
 // Answers the classes the collectors query: Win32_VideoController (the /sys/class/drm cards, named from the PCI
 // id list where one is installed), Win32_NetworkAdapterConfiguration (interfaces other than loopback holding an
-// address), Win32_OperatingSystem (/etc/os-release, the locale, swap from /proc/meminfo as the paging file) and
+// address), Win32_SoundDevice (the cards of /proc/asound/cards, all enabled), Win32_OperatingSystem (/etc/os-release, the locale, swap from /proc/meminfo as the paging file) and
 // Win32_Processor (one object per processor, its load over a 200 ms sample of /proc/stat). Another class is a
 // failed query. sysRoot prefixes every file read (empty: the real system).
 class LinuxWmiServices : public IWmiServices {
@@ -26,6 +27,22 @@ private:
 std::wstring LinuxSystemSummary(const std::string& sysRoot = std::string());
 // The processors' names from /proc/cpuinfo, one per processor; false when it cannot be read.
 bool LinuxCpuNames(std::vector<std::wstring>& names, const std::string& sysRoot = std::string());
+
+// Sound cards as Win32_SoundDevice objects come from /proc/asound/cards (see LinuxWmiServices).
+// A sound card's driver version: the sound system's version from /proc/asound/version when the name is a listed
+// card's; NotFound for another name.
+AudioDriverLookup LinuxAudioDriverVersion(const std::wstring& name, std::wstring& version,
+                                          const std::string& sysRoot = std::string());
+
+// Volumes from the sound server through pactl: one mixer whose speaker line is the default sink and whose
+// microphone line is the default source (0 to 65536 each); no mixer when no server answers. No end points and no
+// system version of the kind the volume path is chosen by: the mixer path is always taken.
+class LinuxAudioVolumes : public IAudioVolumes {
+public:
+    bool GetVersion(uint32_t& major, uint32_t& minor) override;
+    bool GetEndpoints(std::vector<AudioEndpoint>& endpoints) override;
+    std::vector<MixerDevice> GetMixers() override;
+};
 
 // The names of the video4linux devices in device order; true also when there are none.
 bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRoot = std::string());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioInfo.h"
 #include "NetworkInfo.h"
 #include "OSInfo.h"
 #include "SysInfoLinux.h"
@@ -43,6 +44,8 @@ protected:
         SetCameraProvider(nullptr);
         SetOsSummaryProvider(nullptr);
         SetCpuNameProvider(nullptr);
+        SetAudioVolumes(nullptr);
+        SetAudioDriverVersionProvider(nullptr);
         SetWmiProvider(nullptr);
     }
     // Runs the collector; the file's text after the byte-order mark, as UTF-16LE bytes.
@@ -338,6 +341,164 @@ TEST_F(OsInfo, Failures) {
     EXPECT_EQ(run(collector, false), utf16(u"Operating system\r\nHost Name: H\r\n"));
 }
 
+// Volumes the audio tests set.
+class FakeVolumes : public IAudioVolumes {
+public:
+    bool versionOk = true;
+    uint32_t major = 10, minor = 0;
+    bool endpointsOk = true;
+    std::vector<AudioEndpoint> endpoints;
+    std::vector<MixerDevice> mixers;
+    bool GetVersion(uint32_t& ma, uint32_t& mi) override {
+        ma = major;
+        mi = minor;
+        return versionOk;
+    }
+    bool GetEndpoints(std::vector<AudioEndpoint>& out) override {
+        out = endpoints;
+        return endpointsOk;
+    }
+    std::vector<MixerDevice> GetMixers() override { return mixers; }
+};
+
+MixerLine mixerLine(int32_t minimum, int32_t maximum, uint32_t value, uint32_t mute) {
+    MixerLine line;
+    line.found = true;
+    line.volume = {true, minimum, maximum, value};
+    line.mute = {true, 0, 1, mute};
+    return line;
+}
+
+AudioEndpoint endpoint(uint32_t formFactor, uint32_t step, uint32_t count, bool mute) {
+    AudioEndpoint e;
+    e.formFactorKnown = true;
+    e.formFactor = formFactor;
+    e.volumeOk = e.muteOk = true;
+    e.step = step;
+    e.stepCount = count;
+    e.mute = mute;
+    return e;
+}
+
+class AudioInfo : public CollectorTest {
+protected:
+    std::shared_ptr<FakeVolumes> volumes = std::make_shared<FakeVolumes>();
+    std::map<std::wstring, std::pair<AudioDriverLookup, std::wstring>> drivers;
+    const std::u16string heading = u"\r\n\r\n\r\nAudio devices\r\n\r\n";
+    void SetUp() override {
+        CollectorTest::SetUp();
+        SetAudioVolumes([this] { return volumes; });
+        SetAudioDriverVersionProvider([this](const std::wstring& name, std::wstring& version) {
+            auto it = drivers.find(name);
+            if (it == drivers.end()) return AudioDriverLookup::NotFound;
+            version = it->second.second;
+            return it->second.first;
+        });
+    }
+};
+
+TEST_F(AudioInfo, DevicesThenMixerVolumes) {
+    services->objects = {
+        {{L"Name", text(L"Speakers\u00AE")}, {L"Manufacturer", text(L"Maker")}, {L"StatusInfo", {WmiValue::Int32, L"", 3}}},
+        {{L"Name", text(L"USB")}, {L"StatusInfo", {WmiValue::Int32, L"", 2}}},
+    };
+    drivers[L"Speakers\u00AE"] = {AudioDriverLookup::Found, L"6.1.0"};
+    MixerDevice first;
+    first.opened = true;
+    first.speaker = mixerLine(0, 65535, 32768, 0);
+    first.microphone = mixerLine(0, 100, 30, 1);
+    MixerDevice closed;
+    MixerDevice third;
+    third.opened = true;
+    third.microphone = mixerLine(-100, 100, 100, 0);
+    MixerDevice unreadable;
+    unreadable.opened = true;
+    unreadable.speaker = mixerLine(0, 10, 5, 0);
+    unreadable.speaker.mute.ok = false;
+    volumes->mixers = {first, closed, third, unreadable};
+    const std::u16string devices =
+        u"Name: Speakers(R)\r\nManufacturer: Maker\r\nState: enabled\r\nDriver version: 6.1.0\r\n\r\n"
+        u"Name: USB\r\nState: disabled\r\n";
+    // Any version but 6.0 and 6.1 takes the mixers: every speaker block first, then every microphone block.
+    for (const auto& version : {std::pair<uint32_t, uint32_t>{5, 1}, {6, 2}, {10, 0}}) {
+        SCOPED_TRACE(version.first * 10 + version.second);
+        volumes->major = version.first;
+        volumes->minor = version.second;
+        CAuioInfo collector;
+        EXPECT_EQ(run(collector, true), utf16(heading + devices +
+                                              u"Speaker volume: 50\r\nSpeaker muted: No\r\n\r\n"
+                                              u"Microphone volume: 30\r\nMicrophone muted: Yes\r\n\r\n"
+                                              u"Microphone volume: 100\r\nMicrophone muted: No\r\n\r\n"));
+        // The second device's driver is not found: the record keeps the first one's version.
+        EXPECT_EQ(record.AudioType, "Audio");
+        EXPECT_EQ(record.AudioName, "USB");
+        EXPECT_EQ(record.AudioDriverVer, "6.1.0");
+    }
+    // A driver without a version empties it.
+    drivers[L"USB"] = {AudioDriverLookup::NoVersion, L""};
+    volumes->mixers.clear();
+    CAuioInfo collector;
+    EXPECT_EQ(run(collector, true), utf16(heading + devices + u"\r\n"));
+    EXPECT_EQ(record.AudioDriverVer, "");
+    // No version: no volumes.
+    volumes->versionOk = false;
+    volumes->mixers = {first};
+    EXPECT_EQ(run(collector, true), utf16(heading + devices + u"\r\n"));
+}
+
+TEST_F(AudioInfo, EndPointVolumes) {
+    volumes->major = 6;
+    volumes->minor = 1;
+    AudioEndpoint unknown = endpoint(1, 1, 2, false);
+    unknown.formFactorKnown = false;
+    AudioEndpoint noVolume = endpoint(1, 1, 2, false);
+    noVolume.volumeOk = false;
+    volumes->endpoints = {endpoint(1, 25, 51, false), endpoint(3, 1, 2, false), endpoint(4, 50, 51, true), unknown,
+                          noVolume, endpoint(1, 1, 1, true), endpoint(4, 0, 0, false)};
+    volumes->mixers = {MixerDevice{true, mixerLine(0, 1, 1, 0), {}}};
+    CAuioInfo collector;
+    EXPECT_EQ(run(collector, true), utf16(heading + u"Speaker volume: 50\r\nSpeaker muted: No\r\n\r\n"
+                                                    u"Microphone volume: 100\r\nMicrophone muted: Yes\r\n\r\n"
+                                                    u"Speaker volume: 100\r\nSpeaker muted: Yes\r\n\r\n"
+                                                    u"Microphone volume: 0\r\nMicrophone muted: No\r\n\r\n"));
+    EXPECT_EQ(record.AudioType, "");
+    // The end points cannot be listed, or there are none: the collector fails, what was written stays.
+    volumes->major = 6;
+    volumes->minor = 0;
+    volumes->endpoints.clear();
+    EXPECT_EQ(run(collector, false), utf16(heading));
+    volumes->endpointsOk = false;
+    EXPECT_EQ(run(collector, false), utf16(heading));
+}
+
+TEST_F(AudioInfo, StateAndFailures) {
+    const struct {
+        WmiValue status;
+        const char16_t* line;
+    } cases[] = {
+        {{WmiValue::Int32, L"", 3}, u"State: enabled\r\n"},
+        {{WmiValue::Int32, L"", 65539}, u"State: enabled\r\n"},  // as a 16-bit number
+        {{WmiValue::Int32, L"", 0}, u"State: disabled\r\n"},
+        {text(L"3"), u"State: enabled\r\n"},
+        {text(L"x"), u"State: disabled\r\n"},
+        {null(), u"State: disabled\r\n"},
+    };
+    for (const auto& c : cases) {
+        services->objects = {{{L"StatusInfo", c.status}}};
+        CAuioInfo collector;
+        EXPECT_EQ(run(collector, true), utf16(heading + c.line));
+        EXPECT_EQ(record.AudioName, "");
+    }
+    services->objects = {{}};
+    CAuioInfo collector;
+    EXPECT_EQ(run(collector, true), utf16(heading));
+    // No sound card at all.
+    services->objects.clear();
+    EXPECT_EQ(run(collector, true), utf16(heading));
+    services->fail = true;
+    EXPECT_EQ(run(collector, false), "");
+}
+
 // A /sys tree and PCI id list of our own.
 class LinuxSources : public ::testing::Test {
 protected:
@@ -446,6 +607,65 @@ TEST_F(LinuxSources, SystemAndProcessors) {
     EXPECT_EQ(summary.find(L"Hotfix(s):"), std::wstring::npos);
 }
 
+TEST_F(LinuxSources, SoundCardsAndVolumes) {
+    add("proc/asound/cards",
+        " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n                      HDA Intel PCH at 0xf, irq 1\n"
+        " 1 [Webcam         ]: USB-Audio - USB Webcam\n                      Maker USB Webcam at usb-1\n");
+    add("proc/asound/version", "Advanced Linux Sound Architecture Driver Version k6.1.0-18-amd64.\n");
+    add("sys/class/sound/card0/device/vendor", "0x8086\n");
+    add("sys/class/sound/card0/device/device", "0x51c8\n");
+    LinuxWmiServices services(dir.path());
+    std::vector<std::unique_ptr<IWmiObject>> cards;
+    ASSERT_TRUE(services.Execute(L"SELECT * FROM Win32_SoundDevice", cards));
+    ASSERT_EQ(cards.size(), 2u);
+    WmiValue value;
+    ASSERT_TRUE(cards[0]->Get(L"Name", value));
+    EXPECT_EQ(value.text, L"HDA Intel PCH");
+    ASSERT_TRUE(cards[0]->Get(L"Manufacturer", value));
+    EXPECT_EQ(value.text, L"Intel Corporation");
+    ASSERT_TRUE(cards[1]->Get(L"Name", value));
+    EXPECT_EQ(value.text, L"USB Webcam");
+    EXPECT_FALSE(cards[1]->Get(L"Manufacturer", value));
+    ASSERT_TRUE(cards[1]->Get(L"StatusInfo", value));
+    EXPECT_EQ(value.number, 3);
+    std::wstring version;
+    EXPECT_EQ(LinuxAudioDriverVersion(L"USB Webcam", version, dir.path()), AudioDriverLookup::Found);
+    EXPECT_EQ(version, L"k6.1.0-18-amd64");
+    EXPECT_EQ(LinuxAudioDriverVersion(L"Other", version, dir.path()), AudioDriverLookup::NotFound);
+    EXPECT_TRUE(LinuxWmiServices(dir.file("none")).Execute(L"SELECT * FROM Win32_SoundDevice", cards));
+    EXPECT_TRUE(cards.empty());
+
+    // The sound server's answers, and none.
+    std::map<std::wstring, std::wstring> answers = {
+        {L"pactl get-sink-volume @DEFAULT_SINK@",
+         L"Volume: front-left: 32768 /  50% / -18.06 dB,   front-right: 32768 /  50% / -18.06 dB\n"
+         L"        balance 0.00\n"},
+        {L"pactl get-sink-mute @DEFAULT_SINK@", L"Mute: no\n"},
+        {L"pactl get-source-volume @DEFAULT_SOURCE@", L"Volume: mono: 65536 / 100% / 0.00 dB\n"},
+        {L"pactl get-source-mute @DEFAULT_SOURCE@", L"Mute: yes\n"},
+    };
+    SetSysInfoCommandRunner([&answers](const std::wstring& line) { return answers[line]; });
+    LinuxAudioVolumes volumes;
+    uint32_t major = 9, minor = 9;
+    EXPECT_TRUE(volumes.GetVersion(major, minor));
+    EXPECT_EQ(major, 0u);
+    std::vector<AudioEndpoint> endpoints;
+    EXPECT_FALSE(volumes.GetEndpoints(endpoints));
+    std::vector<MixerDevice> mixers = volumes.GetMixers();
+    ASSERT_EQ(mixers.size(), 1u);
+    EXPECT_TRUE(mixers[0].speaker.volume.ok);
+    EXPECT_EQ(mixers[0].speaker.volume.value, 32768u);
+    EXPECT_EQ(mixers[0].speaker.volume.maximum, 65536);
+    EXPECT_EQ(mixers[0].speaker.mute.value, 0u);
+    EXPECT_EQ(mixers[0].microphone.volume.value, 65536u);
+    EXPECT_EQ(mixers[0].microphone.mute.value, 1u);
+    answers[L"pactl get-source-volume @DEFAULT_SOURCE@"] = L"Volume: mono: x\n";
+    EXPECT_FALSE(volumes.GetMixers()[0].microphone.volume.ok);
+    SetSysInfoCommandRunner([](const std::wstring&) { return std::wstring(); });
+    EXPECT_TRUE(volumes.GetMixers().empty());
+    SetSysInfoCommandRunner(nullptr);
+}
+
 TEST_F(LinuxSources, CamerasFromVideo4Linux) {
     std::vector<std::wstring> names = {L"old"};
     EXPECT_TRUE(LinuxCameraNames(names, dir.path()));
@@ -471,6 +691,8 @@ TEST(SysInfoOnLinux, ReportWithAllSwitchesOn) {
     SetCameraProvider(nullptr);
     SetOsSummaryProvider(nullptr);
     SetCpuNameProvider(nullptr);
+    SetAudioVolumes(nullptr);
+    SetAudioDriverVersionProvider(nullptr);
     SetLangFilePath(L"");
     const std::string bytes = readFile(dir.file("system.txt"));
     ASSERT_GE(bytes.size(), 2u);
@@ -481,6 +703,7 @@ TEST(SysInfoOnLinux, ReportWithAllSwitchesOn) {
     EXPECT_NE(text.find(utf16(u"%\r\n")), std::string::npos);
     EXPECT_FALSE(record.OSName.empty());
     EXPECT_FALSE(record.TerminalInfoName.empty());
+    EXPECT_NE(text.find(utf16(u"\r\n\r\n\r\nAudio devices\r\n\r\n")), std::string::npos);
     const size_t video = text.find(utf16(u"\r\n\r\n\r\nDisplay adapters and cameras\r\n\r\n"));
     const size_t network = text.find(utf16(u"\r\n\r\n\r\nNetwork\r\n"));
     ASSERT_NE(video, std::string::npos);
