@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "AudioInfo.h"
+#include "IEInfo.h"
 #include "NetworkInfo.h"
 #include "OSInfo.h"
 #include "Vexalo/FString.h"
@@ -477,6 +478,67 @@ std::vector<MixerDevice> LinuxAudioVolumes::GetMixers() {
     return {server};
 }
 
+namespace {
+
+std::string environment(const char* lower, const char* upper) {
+    for (const char* name : {lower, upper}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return value;
+    }
+    return std::string();
+}
+
+// A proxy address without the user name and password it may carry.
+std::string withoutCredentials(const std::string& address) {
+    const size_t scheme = address.find("://");
+    const size_t hostFrom = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t at = address.rfind('@');
+    const size_t pathFrom = address.find('/', hostFrom);
+    if (at == std::string::npos || at < hostFrom || (pathFrom != std::string::npos && at > pathFrom)) return address;
+    return address.substr(0, hostFrom) + address.substr(at + 1);
+}
+
+}  // namespace
+
+bool LinuxBrowserSettings::InternetSettings(std::vector<BrowserValue>& values) {
+    values.clear();
+    std::string proxy = environment("https_proxy", "HTTPS_PROXY");
+    if (proxy.empty()) proxy = environment("http_proxy", "HTTP_PROXY");
+    BrowserValue enable{L"ProxyEnable", true, L"", proxy.empty() ? 0u : 1u};
+    values.push_back(enable);
+    if (!proxy.empty())
+        values.push_back({L"ProxyServer", false, Vexalo::FString::Utf8ToWide(withoutCredentials(proxy)), 0});
+    const std::string exceptions = environment("no_proxy", "NO_PROXY");
+    if (!exceptions.empty()) values.push_back({L"ProxyOverride", false, Vexalo::FString::Utf8ToWide(exceptions), 0});
+    return true;
+}
+
+bool LinuxBrowserSettings::HelperObjects(std::vector<std::wstring>& classIds) {
+    classIds.clear();
+    return true;
+}
+
+bool LinuxBrowserSettings::Extensions(std::vector<std::wstring>& keys) {
+    keys.clear();
+    return true;
+}
+
+bool LinuxBrowserSettings::ExtensionValues(const std::wstring&, std::vector<BrowserValue>& values) {
+    values.clear();
+    return false;
+}
+
+bool LinuxBrowserSettings::Toolbars(std::vector<std::wstring>& classIds) {
+    classIds.clear();
+    return true;
+}
+
+bool LinuxBrowserSettings::ClassName(const std::wstring&, bool& hasName, std::wstring& name) {
+    hasName = false;
+    name.clear();
+    return false;
+}
+
 bool LinuxCameraNames(std::vector<std::wstring>& names, const std::string& sysRoot) {
     names.clear();
     for (const fs::path& device : numbered(sysRoot + "/sys/class/video4linux", "video")) {
@@ -497,7 +559,9 @@ void InstallLinuxSysInfo() {
     SetAudioDriverVersionProvider(
         [](const std::wstring& name, std::wstring& version) { return LinuxAudioDriverVersion(name, version); });
     SetAudioVolumes([] { return std::make_shared<LinuxAudioVolumes>(); });
+    SetBrowserSettings([] { return std::make_shared<LinuxBrowserSettings>(); });
     SysInfoCollectors collectors = GetSysInfoCollectors();
+    collectors.browser = [] { return std::make_unique<CIEInfo>(); };
     collectors.audio = [] { return std::make_unique<CAuioInfo>(); };
     collectors.os = [](bool summary) {
         auto collector = std::make_unique<COsInfo>();

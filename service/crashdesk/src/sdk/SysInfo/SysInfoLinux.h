@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AudioInfo.h"
+#include "IEInfo.h"
 #include "SysInfo.h"
 
 // Answers the classes the collectors query: Win32_VideoController (the /sys/class/drm cards, named from the PCI
@@ -42,6 +43,19 @@ public:
     bool GetVersion(uint32_t& major, uint32_t& minor) override;
     bool GetEndpoints(std::vector<AudioEndpoint>& endpoints) override;
     std::vector<MixerDevice> GetMixers() override;
+};
+
+// The browser settings Linux has: no browser keys, so no user agent, helper objects, extensions or toolbars; the
+// proxy from the environment (https_proxy, else http_proxy, any credentials in it left out; no_proxy as its
+// exceptions).
+class LinuxBrowserSettings : public IBrowserSettings {
+public:
+    bool InternetSettings(std::vector<BrowserValue>& values) override;
+    bool HelperObjects(std::vector<std::wstring>& classIds) override;
+    bool Extensions(std::vector<std::wstring>& keys) override;
+    bool ExtensionValues(const std::wstring& key, std::vector<BrowserValue>& values) override;
+    bool Toolbars(std::vector<std::wstring>& classIds) override;
+    bool ClassName(const std::wstring& classId, bool& hasName, std::wstring& name) override;
 };
 
 // The names of the video4linux devices in device order; true also when there are none.

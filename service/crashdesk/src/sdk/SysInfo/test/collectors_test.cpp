@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AudioInfo.h"
+#include "IEInfo.h"
 #include "NetworkInfo.h"
 #include "OSInfo.h"
 #include "SysInfoLinux.h"
@@ -46,6 +47,7 @@ protected:
         SetCpuNameProvider(nullptr);
         SetAudioVolumes(nullptr);
         SetAudioDriverVersionProvider(nullptr);
+        SetBrowserSettings(nullptr);
         SetWmiProvider(nullptr);
     }
     // Runs the collector; the file's text after the byte-order mark, as UTF-16LE bytes.
@@ -499,6 +501,127 @@ TEST_F(AudioInfo, StateAndFailures) {
     EXPECT_EQ(run(collector, false), "");
 }
 
+// A browser settings tree the tests fill; a part whose flag is false cannot be opened.
+class FakeBrowser : public IBrowserSettings {
+public:
+    bool settingsOk = true, helpersOk = true, extensionsOk = true, toolbarsOk = true;
+    std::vector<BrowserValue> settings;
+    std::vector<std::wstring> helpers, toolbars;
+    std::vector<std::pair<std::wstring, std::vector<BrowserValue>>> extensions;
+    std::map<std::wstring, std::wstring> classes;  // without an entry: no class key; "-": no default value
+    bool InternetSettings(std::vector<BrowserValue>& out) override {
+        out = settings;
+        return settingsOk;
+    }
+    bool HelperObjects(std::vector<std::wstring>& out) override {
+        out = helpers;
+        return helpersOk;
+    }
+    bool Extensions(std::vector<std::wstring>& out) override {
+        out.clear();
+        for (const auto& e : extensions) out.push_back(e.first);
+        return extensionsOk;
+    }
+    bool ExtensionValues(const std::wstring& key, std::vector<BrowserValue>& out) override {
+        for (const auto& e : extensions)
+            if (e.first == key) out = e.second;
+        return key != L"unopenable";
+    }
+    bool Toolbars(std::vector<std::wstring>& out) override {
+        out = toolbars;
+        return toolbarsOk;
+    }
+    bool ClassName(const std::wstring& classId, bool& hasName, std::wstring& name) override {
+        auto it = classes.find(classId);
+        if (it == classes.end()) return false;
+        hasName = it->second != L"-";
+        name = hasName ? it->second : L"";
+        return true;
+    }
+};
+
+BrowserValue textValue(const wchar_t* name, const std::wstring& value) { return {name, false, value, 0}; }
+BrowserValue numberValue(const wchar_t* name, uint32_t value) { return {name, true, L"", value}; }
+
+class BrowserInfo : public CollectorTest {
+protected:
+    std::shared_ptr<FakeBrowser> browser = std::make_shared<FakeBrowser>();
+    const std::u16string heading = u"\r\n\r\nBrowser settings\r\n\r\n";
+    void SetUp() override {
+        CollectorTest::SetUp();
+        SetBrowserSettings([this] { return browser; });
+    }
+};
+
+TEST_F(BrowserInfo, AllFourParts) {
+    browser->settings = {numberValue(L"EnableHttp1_1", 1), textValue(L"User Agent", L"Mozilla/4.0 (compatible)"),
+                         textValue(L"ProxyOverride", L"a;b\r\n<local>"), numberValue(L"ProxyEnable", 0),
+                         textValue(L"ProxyServer", L"p:8080"), textValue(L"user agent", L"ignored"),
+                         numberValue(L"Other", 7)};
+    browser->helpers = {L"{A}", L"{B}", L"{C}"};
+    browser->classes = {{L"{A}", L"Helper A"}, {L"{B}", L"-"}, {L"{C}", L"Helper C"},
+                        {L"{T1}", L"&Links"}, {L"{T2}", L"A&&B"}, {L"{T3}", L"-"}, {L"{T4}", L"Plain"}};
+    browser->extensions = {{L"e1", {textValue(L"MenuText", L"Menu1"), textValue(L"ButtonText", L"B1")}},
+                           {L"e2", {textValue(L"Icon", L"x"), textValue(L"ButtonText", L"B2"), textValue(L"MenuText", L"M2")}},
+                           {L"e3", {}}};
+    browser->toolbars = {L"{T1}", L"{T2}", L"{T3}", L"{T4}"};
+    CIEInfo collector;
+    EXPECT_EQ(run(collector, true),
+              utf16(heading +
+                    u"HTTP 1.1: on\r\nUser agent: Mozilla/4.0 (compatible)\r\nProxy exceptions: a;b\r\n<local>\r\n"
+                    u"Proxy: off\r\nProxy server: p:8080\r\n\r\n"
+                    u"Browser helper objects:\r\nHelper A\r\nHelper C\r\n\r\n"
+                    u"Browser extensions:\r\nMenu1\r\nB2\r\n\r\n"
+                    u"Toolbars:\r\nLinks\r\nA&B\r\nPlain\r\n"));
+    EXPECT_EQ(record.Browser, "Mozilla/4.0 (compatible)");
+}
+
+TEST_F(BrowserInfo, PartsFailSeparately) {
+    browser->settings = {numberValue(L"ProxyEnable", 1)};
+    // A missing class key ends its list; an extension key that cannot be opened ends the extensions.
+    browser->helpers = {L"{A}", L"{missing}", L"{C}"};
+    browser->classes = {{L"{A}", L"Helper A"}, {L"{C}", L"Helper C"}};
+    browser->extensions = {{L"e1", {textValue(L"ButtonText", L"B1")}}, {L"unopenable", {}}, {L"e3", {}}};
+    browser->toolbars = {L"{missing}"};
+    record.Browser = "old";
+    CIEInfo collector;
+    EXPECT_EQ(run(collector, true), utf16(heading + u"Proxy: on\r\n\r\nBrowser helper objects:\r\nHelper A\r\n"
+                                                    u"Browser extensions:\r\nB1\r\nToolbars:\r\n"));
+    EXPECT_EQ(record.Browser, "");
+    // The local-machine keys cannot be opened: headings only, the first part still counts.
+    browser->helpersOk = browser->extensionsOk = browser->toolbarsOk = false;
+    EXPECT_EQ(run(collector, true), utf16(heading + u"Proxy: on\r\n\r\nBrowser helper objects:\r\n"
+                                                    u"Browser extensions:\r\nToolbars:\r\n"));
+    browser->settingsOk = false;
+    EXPECT_EQ(run(collector, false),
+              utf16(heading + u"Browser helper objects:\r\nBrowser extensions:\r\nToolbars:\r\n"));
+    EXPECT_FALSE(collector.GetInformation(nullptr, &record));
+}
+
+TEST_F(BrowserInfo, ProxyFromTheEnvironment) {
+    SetBrowserSettings([] { return std::make_shared<LinuxBrowserSettings>(); });
+    const char* names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"};
+    std::map<std::string, std::string> saved;
+    for (const char* name : names) {
+        if (const char* value = std::getenv(name)) saved[name] = value;
+        unsetenv(name);
+    }
+    const std::u16string lists = u"Browser helper objects:\r\n\r\nBrowser extensions:\r\n\r\nToolbars:\r\n";
+    CIEInfo collector;
+    EXPECT_EQ(run(collector, true), utf16(heading + u"Proxy: off\r\n\r\n" + lists));
+    // Credentials in the address are not written.
+    setenv("http_proxy", "http://user:secret@proxy.lan:3128/", 1);
+    setenv("no_proxy", "localhost,.lan", 1);
+    EXPECT_EQ(run(collector, true), utf16(heading + u"Proxy: on\r\nProxy server: http://proxy.lan:3128/\r\n"
+                                                    u"Proxy exceptions: localhost,.lan\r\n\r\n" + lists));
+    setenv("HTTPS_PROXY", "proxy2:8080", 1);
+    EXPECT_EQ(run(collector, true), utf16(heading + u"Proxy: on\r\nProxy server: proxy2:8080\r\n"
+                                                    u"Proxy exceptions: localhost,.lan\r\n\r\n" + lists));
+    EXPECT_EQ(record.Browser, "");
+    for (const char* name : names) unsetenv(name);
+    for (const auto& s : saved) setenv(s.first.c_str(), s.second.c_str(), 1);
+}
+
 // A /sys tree and PCI id list of our own.
 class LinuxSources : public ::testing::Test {
 protected:
@@ -693,6 +816,7 @@ TEST(SysInfoOnLinux, ReportWithAllSwitchesOn) {
     SetCpuNameProvider(nullptr);
     SetAudioVolumes(nullptr);
     SetAudioDriverVersionProvider(nullptr);
+    SetBrowserSettings(nullptr);
     SetLangFilePath(L"");
     const std::string bytes = readFile(dir.file("system.txt"));
     ASSERT_GE(bytes.size(), 2u);
@@ -704,6 +828,7 @@ TEST(SysInfoOnLinux, ReportWithAllSwitchesOn) {
     EXPECT_FALSE(record.OSName.empty());
     EXPECT_FALSE(record.TerminalInfoName.empty());
     EXPECT_NE(text.find(utf16(u"\r\n\r\n\r\nAudio devices\r\n\r\n")), std::string::npos);
+    EXPECT_NE(text.find(utf16(u"\r\n\r\nBrowser settings\r\n\r\n")), std::string::npos);
     const size_t video = text.find(utf16(u"\r\n\r\n\r\nDisplay adapters and cameras\r\n\r\n"));
     const size_t network = text.find(utf16(u"\r\n\r\n\r\nNetwork\r\n"));
     ASSERT_NE(video, std::string::npos);
