@@ -863,11 +863,8 @@ uint32_t HTTP_TcpCltConnect(uint32_t ses, const QEN_HTTP_ADDR_S* remote, uint16_
         }
         return QEN_HTTP_ERR_CONNECT;
     }
-    (void)serverName; // the TLS layer takes the name from the socket's URL
-    uint32_t posted = PostFor(node, ses, HTTP_E_TCP_EVT_Connect);
-    if (posted != QEN_HTTP_OK) {
-        return posted;
-    }
+    // The local address is read before the connect event is posted: from then on the TCP thread owns the socket
+    // and may already close it (a refused connect on loopback fails at once).
     if (!bind) {
         sockaddr_storage own{};
         socklen_t ownLength = sizeof own;
@@ -882,6 +879,11 @@ uint32_t HTTP_TcpCltConnect(uint32_t ses, const QEN_HTTP_ADDR_S* remote, uint16_
             memset(local->aucAddr, 0, sizeof local->aucAddr);
             memcpy(local->aucAddr, &reinterpret_cast<sockaddr_in*>(&own)->sin_addr, 4);
         }
+    }
+    (void)serverName; // the TLS layer takes the name from the socket's URL
+    uint32_t posted = PostFor(node, ses, HTTP_E_TCP_EVT_Connect);
+    if (posted != QEN_HTTP_OK) {
+        return posted;
     }
     return QEN_HTTP_OK;
 }
