@@ -290,9 +290,11 @@ TEST_P(VimoRtpStream, FfmpegDecodesTheSameFrames) {
     std::ofstream(sdp) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=vimo\nc=IN IP4 127.0.0.1\nt=0 0\nm=video " << port
                        << " RTP/AVP 96\na=rtpmap:96 H264/90000\na=fmtp:96 packetization-mode=" << mode << "\n";
     const std::string fromRtp = dir.path() + "/rtp.md5", fromUnits = dir.path() + "/units.md5";
+    // Frames are compared one for one, so ffmpeg must neither drop nor repeat any by timestamp (the RTP side's follow
+    // the wall clock, uneven on a loaded machine), and its socket must hold a burst while it is descheduled.
     const pid_t ffmpeg =
-        Spawn("exec ffmpeg -nostdin -loglevel error -protocol_whitelist file,udp,rtp -i " + sdp + " -frames:v " +
-              std::to_string(kFrames) + " -f framemd5 " + fromRtp + " 2>" + dir.path() + "/ffmpeg.err");
+        Spawn("exec ffmpeg -nostdin -loglevel error -protocol_whitelist file,udp,rtp -buffer_size 8388608 -i " + sdp +
+              " -frames:v " + std::to_string(kFrames) + " -fps_mode passthrough -f framemd5 " + fromRtp + " 2>" + dir.path() + "/ffmpeg.err");
     ASSERT_GT(ffmpeg, 0);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!(UdpBound(port) && UdpBound(static_cast<uint16_t>(port + 1))) &&
@@ -336,7 +338,7 @@ TEST_P(VimoRtpStream, FfmpegDecodesTheSameFrames) {
         for (const auto& u : g_sender.units) out.write(reinterpret_cast<const char*>(u.data()), u.size());
         out.close();
         ASSERT_EQ(system(("ffmpeg -nostdin -loglevel error -i " + units + " -frames:v " + std::to_string(kFrames) +
-                          " -f framemd5 " + fromUnits)
+                          " -fps_mode passthrough -f framemd5 " + fromUnits)
                              .c_str()),
                   0);
         packets = g_sender.packets;

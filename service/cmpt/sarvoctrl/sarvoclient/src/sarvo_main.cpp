@@ -33,6 +33,9 @@ struct SarvoClientMng {
     std::atomic<uint32_t> bIsRuning{0};
     std::atomic<uint32_t> queueReady{0};
     std::atomic<uint32_t> codecSend{0};
+    // Set once the main thread has handled the end message: it drains what was posted before it, such as the
+    // search stop of uninit.
+    std::atomic<bool> mainEnd{false};
 };
 
 SarvoClientMng g_stSarvoClientMng;
@@ -50,6 +53,7 @@ void ResetMng() {
     g_stSarvoClientMng.bIsRuning = 0;
     g_stSarvoClientMng.queueReady = 0;
     g_stSarvoClientMng.codecSend = 0;
+    g_stSarvoClientMng.mainEnd = false;
     SarvoClientNotifyReset();
 }
 
@@ -168,7 +172,10 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             SARVO_LOG_DATA(SARVO_LOG_INF, "%s: nothing connected in this build",
                            moduleType == 0 || moduleType == 2 ? "close connect" : "disconnect main process");
             break;
-        case SARVO_E_MSG_CLIENT_END: SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_CLIENT_END"); break;
+        case SARVO_E_MSG_CLIENT_END:
+            SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_CLIENT_END");
+            g_stSarvoClientMng.mainEnd = true;
+            break;
         case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK: SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg"); break;
         case SARVO_E_MSG_CONNECT_DEV:
         case SARVO_E_MSG_AUTH:
@@ -239,13 +246,14 @@ void SarvoClientPorcessZORPMsg(tagMSG_S_Block* block) {
 }
 
 void SarvoClientDispatchMsg() {
-    while (g_stSarvoClientMng.bIsRuning.load() == 1) {
+    while (!g_stSarvoClientMng.mainEnd.load()) {
         uint32_t ret = ZORP_MSG_GetAndDispatchByName(SARVO_QUEUE_PROCESS, 0);
         if (ret == 0 || ret == ZORP_MSG_ERR_NOMSG) continue;
         SARVO_LOG_DATA(SARVO_LOG_ERR, "dispatch process msg fail: 0x%x, errno %d: %s", ret, ZORP_GetLastErr(),
                        ZORP_StrError(ZORP_GetLastErr()));
         if (ret == SARVO_ERR_TOO_LARGE) continue;
         g_stSarvoClientMng.bIsRuning = 0;
+        break;
     }
 }
 
@@ -482,7 +490,10 @@ void SarvoClientUninit() {
     }
     g_codecWake.notify_all();
     uint32_t ret = SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0);
-    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
+        g_stSarvoClientMng.mainEnd = true;
+    }
     Join(g_stSarvoClientMng.codecThreadStarted, g_stSarvoClientMng.stCodecSendThread, "codec send");
     Join(g_stSarvoClientMng.mainThreadStarted, g_stSarvoClientMng.stMainThread, "main");
     SarvoClientNotifyStop();
