@@ -2,11 +2,13 @@
 // The interfaces through which the graphical programs use the service component (client, managers, observers,
 // in slot order), the model records and enumerations that cross them. Request operations of the managers return
 // true when the request was handed on; results arrive later as signals (plumet/sigslot.h).
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "plumet/RecordMgr.h"
+#include "plumet/plumet_export.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 
 struct tagSARVO_HTTP_DETECT_PARAM;
@@ -126,6 +128,10 @@ struct YeltHttpDetectResult {
 
 class VKClient;
 
+namespace keltomanager {
+class KELTOManager;
+}
+
 namespace connection {
 
 // Implemented by a program: receives a heap MsgItem (ownership passes) on the message pump's thread.
@@ -243,6 +249,23 @@ public:
     virtual std::string GetYeltUnicode() = 0;
     virtual bool GetAccelerateStatus() = 0;
     virtual void SetNeedAccelerateStatus(bool need) = 0;
+
+    // Made by Init and owned by the client; null before. The programs, the SDK facade and the message pump read
+    // the managers from here. A manager's object also derives from davo::framework::BusinessMsgCallback: the
+    // pump hands it items through that interface.
+    keltomanager::KELTOManager* keltoManager = nullptr;
+    connection::ConnectionMgr* connectionMgr = nullptr;
+    RecordMgr* recordMgr = nullptr;
+    webchannel::WebControlChannelMgr* webControlChannelMgr = nullptr;
+    webchannel::CallControlMgr* callControlMgr = nullptr;
 };
 
 }  // namespace uc::model
+
+// The product type given to the client's last Init (a tagPRODUCT_TYPE value; 1 the USB dongle edition).
+extern PLUMET_API int32_t g_ProductType;
+// Set while the encoder is held at CIF: cleared by the client's Init, set or cleared by the terminal's debug
+// command (type 0) on the message pump's thread, read by the codec policy on other threads.
+extern PLUMET_API std::atomic<bool> g_isForceCIFflag;
+// The Windows version code; 0 on this platform.
+extern PLUMET_API int32_t g_WINSystemType;

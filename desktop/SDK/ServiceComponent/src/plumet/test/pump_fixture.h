@@ -1,0 +1,145 @@
+#pragma once
+// A client with three managers that record the items the message pump hands them, for the pump's tests.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "framework/MsgItem.h"
+#include "plumet/ServiceModel.h"
+#include "testkit/timing.h"
+
+namespace pumptest {
+
+struct Received {
+    davo::framework::msgtype type;
+    std::string content;
+};
+
+// What one manager was handed, in order.
+class Recorder : public davo::framework::BusinessMsgCallback {
+public:
+    bool handle(davo::framework::MsgItem& item) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back({item.type, item.content});
+        return true;
+    }
+    std::vector<Received> Items() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return items_;
+    }
+    size_t Count() { return Items().size(); }
+    // Waits until at least n items arrived; false after the time-out.
+    bool WaitFor(size_t n, int ms = 5000) {
+        return velkaro::testkit::eventually([&] { return Count() >= n; }, ms);
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Received> items_;
+};
+
+class Connection : public Recorder, public virtual uc::model::connection::ConnectionMgr {
+public:
+    void HandleConnectionNotify(void*) override {}
+    bool Init() override { return true; }
+    void UnInit() override {}
+    bool StartSearchTerminals() override { return false; }
+    bool StopSearchTerminals() override { return false; }
+    bool PairIpReq() override { return false; }
+    bool PairPSCReq() override { return false; }
+    bool PairESNReq() override { return false; }
+    bool GetWifiStateReq() override { return false; }
+    bool ConnectTerminal(uc::model::Terminal) override { return false; }
+    bool NotifyConnected() override { return false; }
+    bool NoPassWordVerifyConnection() override { return false; }
+    bool PPTIsFullScreenConnection(bool) override { return false; }
+    bool VerifyConnection(const char*) override { return false; }
+    bool DisconnectTermianl() override { return false; }
+    bool NotifyDisConnected() override { return false; }
+    bool SendAux() override { return false; }
+    bool NotifySendAuxStarted() override { return false; }
+    bool StopAux() override { return false; }
+    bool NotifyAuxStoped() override { return false; }
+    bool RequestUpgradeInfo(tagVK_DEV_TYPE) override { return false; }
+    void DisconObserver() override {}
+    bool ParserInputInfo(std::string) override { return false; }
+    bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM*) override { return false; }
+    bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM*) override { return false; }
+    bool GetServerConfState() override { return false; }
+    std::string GetSolutionVersion() override { return std::string(); }
+};
+
+class WebChannel : public Recorder, public virtual uc::model::webchannel::WebControlChannelMgr {
+public:
+    void HandleWebControlChannelNotify(void*) override {}
+    bool Init() override { return true; }
+    void DisconObserver() override {}
+    bool CreateVirtualRemoteControlChannel(std::string) override { return false; }
+    bool CloseVirtualRemoteControlChannel(std::string) override { return false; }
+    bool MicControl(bool) override { return false; }
+    bool SendEditContent(std::string) override { return false; }
+    bool SetSpeakerVolume(uint32_t) override { return false; }
+    bool GetSpeakerInitVolume() override { return false; }
+    bool CameraControl(tagVK_WEB_CTRL_CAMCTRL_COMMAND, tagVK_WEB_CTRL_CAMCTRL_STATE) override { return false; }
+    bool VirtualRemoteControlWithKeyValue(tagVK_WEB_CTRL_KEYVALUE, tagVK_WEB_CTRL_KEYSTATE) override {
+        return false;
+    }
+};
+
+// A call control manager without the side that takes items.
+class PlainCallControl : public virtual uc::model::webchannel::CallControlMgr {
+public:
+    void HandleCallControlNotify(void*) override {}
+    bool Init() override { return true; }
+    void DisconObserver() override {}
+    bool Call(std::string) override { return false; }
+    bool CancelCall(uint32_t) override { return false; }
+    bool SecondDial(std::string) override { return false; }
+    bool HangUpCall(uint32_t) override { return false; }
+    bool EndConf() override { return false; }
+};
+
+class CallControl : public Recorder, public PlainCallControl {};
+
+// The client owning the three recording managers (and no record manager).
+class Client : public uc::model::VKClient {
+public:
+    Client() {
+        connectionMgr = &connection;
+        webControlChannelMgr = &web;
+        callControlMgr = &call;
+    }
+    bool Init(tagPRODUCT_TYPE) override { return true; }
+    bool UnInit() override { return true; }
+    int32_t getCurrentSystemVersion() override { return 0; }
+    std::string GetClientVersion() override { return std::string(); }
+    void SetCloseButtonAction(tagCLOSE_BUTTON_ACTION) override {}
+    tagCLOSE_BUTTON_ACTION GetCloseButtonAction() override { return tagCLOSE_BUTTON_ACTION{}; }
+    void SetIsWindowHiddenOnShare(bool) override {}
+    bool GetIsWindowHiddenOnShare() override { return false; }
+    bool SetYeltAddress(std::string) override { return false; }
+    std::string GetYeltAddress() override { return std::string(); }
+    bool SetYeltPort(std::string) override { return false; }
+    std::string GetYeltPort() override { return std::string(); }
+    bool SetYeltUnicode(std::string) override { return false; }
+    std::string GetYeltUnicode() override { return std::string(); }
+    bool GetAccelerateStatus() override { return false; }
+    void SetNeedAccelerateStatus(bool) override {}
+
+    void Clear() {
+        connection.Clear();
+        web.Clear();
+        call.Clear();
+    }
+
+    Connection connection;
+    WebChannel web;
+    CallControl call;
+};
+
+}  // namespace pumptest
