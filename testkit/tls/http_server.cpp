@@ -36,6 +36,28 @@ std::string HttpRequest::header(const std::string& name) const {
     return "";
 }
 
+std::string rangeAnswer(const std::string& resource, const HttpRequest& request, const std::string& extraHeaders) {
+    const std::string range = request.header("Range");
+    if (range.rfind("bytes=", 0) != 0) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(resource.size()) + "\r\n" + extraHeaders +
+               "\r\n" + resource;
+    }
+    const std::string spec = range.substr(6);
+    const size_t dash = spec.find('-');
+    const unsigned long long first = std::stoull(spec.substr(0, dash));
+    unsigned long long last = dash + 1 < spec.size() ? std::stoull(spec.substr(dash + 1)) : resource.size() - 1;
+    if (first >= resource.size()) {
+        return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n";
+    }
+    if (last >= resource.size()) {
+        last = resource.size() - 1;
+    }
+    const std::string part = resource.substr(first, last - first + 1);
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+           std::to_string(last) + "/" + std::to_string(resource.size()) + "\r\nContent-Length: " +
+           std::to_string(part.size()) + "\r\n" + extraHeaders + "\r\n" + part;
+}
+
 bool HttpRequest::hasHeader(const std::string& name) const {
     for (const auto& field : headers) {
         if (strcasecmp(field.first.c_str(), name.c_str()) == 0) {

@@ -30,6 +30,12 @@ struct HttpRequest {
 
 class HttpServer;
 
+// The answer a server gives for resource: with a "Range: bytes=A-B" or "bytes=A-" header 206 Partial Content with
+// its Content-Range and the bytes, 416 for a range outside the resource, else 200 with the whole resource.
+// Content-Length always; extraHeaders (lines with CR LF) are added.
+std::string rangeAnswer(const std::string& resource, const HttpRequest& request,
+                        const std::string& extraHeaders = "");
+
 class HttpConnection {
 public:
     HttpConnection(int fd, void* tlsContext, int index, HttpServer* owner = nullptr);

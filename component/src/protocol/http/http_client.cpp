@@ -77,6 +77,17 @@ void ResetReceive(HTTP_CLIENT_MODULE_S* session)
     session->ulRecvStartPointer = 0;
     session->ulRecvEndPointer = 0;
     session->lRecvStatus = 0;
+    session->bUntilClose = 0;
+}
+
+// A final 2xx answer (not 204) to a request other than HEAD, with neither Content-Length nor chunks, and not a
+// proxy's tunnel answer: its body ends where the server closes the connection.
+bool BodyUntilClose(const HTTP_CLIENT_MODULE_S* session)
+{
+    const LIBSTR_HTTP_PACKET_S* response = session->pstResponse;
+    return response != nullptr && response->pucBody == nullptr && response->bChunked == 0 &&
+           session->lAuthorStatus == 2 && !IsHead(session) && !TunnelPending(session) &&
+           response->lStatusCode >= 200 && response->lStatusCode < 300 && response->lStatusCode != 204;
 }
 
 // Appends formatted text to the head buffer: false when it does not fit.
@@ -351,6 +362,13 @@ Flow Body(HTTP_CLIENT_MODULE_S* session)
         ResetChallenges(session);
         ResetReceive(session);
         return Flow::Done;
+    }
+    if (session->bUntilClose != 0 || BodyUntilClose(session)) {
+        // Everything up to the close is body: the bytes of this read are kept, the close completes it.
+        session->bUntilClose = 1;
+        session->ulRecvStartPointer = session->ulRecvEndPointer;
+        session->lRecvStatus = 1;
+        return Flow::Wait;
     }
     const uint64_t arrived = session->ulRecvEndPointer >= session->ulRecvStartPointer
                                  ? session->ulRecvEndPointer - session->ulRecvStartPointer
@@ -825,6 +843,18 @@ void OnClose(uint32_t ses, HTTP_CLIENT_MODULE_S* session)
         Raise(session, QEN_HTTP_DISCONNECT);
         return;
     }
+    if (session->bUntilClose != 0 && session->lAuthorStatus == 2) {
+        // The close ends a body that had no length.
+        const uint32_t handle = session->ulHandle;
+        session->ulRecvPackets++;
+        session->lAuthorStatus = 0;
+        Raise(session, QEN_HTTP_RCV_COMPLETE);
+        if (Alive(handle) == session) {
+            ResetChallenges(session);
+            ResetReceive(session);
+        }
+        return;
+    }
     Raise(session, QEN_HTTP_INTERRUPT);
 }
 
@@ -890,6 +920,7 @@ void CLIENT_SetDefaultFlag(HTTP_CLIENT_MODULE_S* session)
     session->lAuthorStatus = 0;
     session->bChunked = 0;
     session->ulChunkLen = 0;
+    session->bUntilClose = 0;
 }
 
 uint32_t CLIENT_SendHeader(HTTP_CLIENT_MODULE_S* session)

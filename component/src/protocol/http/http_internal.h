@@ -157,6 +157,8 @@ typedef struct tagHTTP_CLIENT_MODULE_S {
     uint32_t ulCallerWriting;
     // The last write was a proxy CONNECT request: its writability is nobody's SEND_SUCCESS.
     uint32_t bConnectWritten;
+    // The response's body has neither a length nor chunks: it runs until the server closes.
+    uint32_t bUntilClose;
 } HTTP_CLIENT_MODULE_S;
 
 // The session's TCP session number, read and written across threads (the TCP thread clears it when it frees the
