@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kelto_os_adapter.h"
+#include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
 
 namespace {
@@ -69,6 +70,8 @@ uint32_t CipherAddOne(uint32_t id) {
 }
 
 }  // namespace
+
+SARVO_HID_RECV_FUNC SarvoGetHidRecv() { return g_hidRecv.load(); }
 
 uint32_t SarvoCipherListGet(uint32_t* out, uint32_t max) {
     const uint32_t* list = g_cipherCount != 0 ? g_cipherList : kDefaultCiphers;

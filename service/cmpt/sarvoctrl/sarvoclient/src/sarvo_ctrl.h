@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "sarvoclient/kelto_sarvo_client.h"
 #include "sarvoclient/sarvo_cipher.h"
 
 // ---- Frames ----
@@ -83,5 +84,99 @@ private:
 // in out, else 1. Logged as the channel logs it.
 uint32_t DecodeOnePack(const uint8_t* bytes, size_t len, const uint8_t* key, const uint8_t* iv,
                        std::vector<uint8_t>* out);
+
+// ---- Control channel (main thread unless said otherwise) ----
+struct tagSARVO_S_ADDR_INFO;
+
+// Connection states (nSarvoStatus).
+enum SarvoStatus : uint32_t {
+    SARVO_STATUS_FREE = 0,
+    SARVO_STATUS_CONNECTING = 1,
+    SARVO_STATUS_VERIFYING = 2,
+    SARVO_STATUS_VERIFIED = 3,
+    SARVO_STATUS_CONNECT = 4,
+    SARVO_STATUS_SEND = 5,
+    SARVO_STATUS_DISCONNECTING = 6,
+};
+// Solution versions of the terminal.
+constexpr uint32_t SARVO_SOLUTION_OLD = 0;
+constexpr uint32_t SARVO_SOLUTION_2_0 = 1;
+constexpr uint32_t SARVO_SOLUTION_3_0 = 2;
+constexpr uint32_t SARVO_SOLUTION_UNKNOWN = 255;
+
+// Client control messages.
+enum SarvoCtrlMsg : uint16_t {
+    SARVO_TCP_CLT2SRV_CONNECT = 20000,
+    SARVO_TCP_CLT2SRV_QUIT = 20001,
+    SARVO_TCP_CLT2SRV_HEART = 20003,
+    SARVO_TCP_CLT2SRV_LOCAL_CAPS = 20004,
+    SARVO_TCP_CLT2SRV_SHARE_REQ = 20005,
+    SARVO_TCP_CLT2SRV_STOP_SHARE = 20006,
+    SARVO_TCP_CLT2SRV_ENC_PARAMS = 20007,
+    SARVO_TCP_CLT2SRV_UPGRADE_REQ = 30000,
+    SARVO_TCP_CLT2SRV_TOKEN_REQ = 30002,
+    SARVO_TCP_CLT2SRV_SHARING_PPT = 30003,
+};
+
+uint32_t SarvoCtrlGetStatus();
+void SarvoCtrlSetStatus(uint32_t status);
+uint32_t SarvoCtrlGetSolutionVersion();
+bool SarvoCtrlIsNewVersion();
+// What the session gives the channel: the terminal's resolved address (its port is the control port), the session
+// id and the kind of terminal (solution version 0 for an older one).
+void SarvoCtrlSetTerminal(const tagSARVO_S_ADDR_INFO* addr);
+void SarvoCtrlSetSession(const char* sessionId, bool newVersion, uint32_t solutionVersion);
+// The fields of a positive authentication of a newer terminal. The texts are copied bounded (key 32 and IV 16
+// characters, ids 31); false (nothing stored) for a key or IV of another length or a serial outside 0 to 99.
+bool SarvoCtrlSetAuth(const char* transmitId, const char* key, const char* iv, int32_t serial, bool cmdAsHeartbeat);
+// Creates the control socket (non-blocking) of the terminal address's family unless one exists: 0 or 8.
+uint32_t SarvoCtrlCreateSocket();
+// Opens the channel: connect, wait for it (5 x 1 s), message 20000, the connect timer of an older terminal, the
+// receive thread. 0, 1, 8 or 22.
+uint32_t RequestCtrlConnect();
+// Starts the keep-alive timer and sends the first heartbeat: 8 when the timer fails, else the send's code.
+uint32_t StartSendHeart();
+// Sends a control message on the path of the terminal's kind: 0, 21 (id), 8 (no socket), 19, 25 (send failed or
+// not done within the bounded wait) or the cipher's code. Any thread; sends are serialised.
+uint32_t SendCtrlMessageToDev(uint32_t id, uint32_t param, uint32_t len, const void* payload, uint32_t logFlag);
+// Posts message 46; a failed post is logged.
+void SarvoCtrlPostClose();
+// Message 46: the close procedure.
+void MainThreadCloseConnect();
+// Main-thread handlers of the channel's messages (28, 31, 32, 33, 35, 46, 51); false for other ids.
+bool SarvoCtrlHandleMsg(uint32_t moduleType, uint32_t msgId, uint32_t param1, const uint8_t* data, uint32_t len);
+// Set-up and release of the control part, on the main thread.
+uint32_t SarvoCientCtrlInit();
+void SarvoClientCtrlUninit();
+// Periods of the keep-alive and connect timers (10,000 and 5,000 ms); for tests, before a connection.
+void SarvoCtrlSetTimerPeriods(uint32_t keepAliveMs, uint32_t connectMs);
+
+// ---- Message table (receive thread) ----
+// Reads the terminal's frames out of one buffer and runs the action of each id.
+void ParseCtrlReceive(const uint8_t* bytes, int32_t len);
+// Flags kept between messages (any thread), reset by the close.
+void SarvoCtrlResetFlags();
+void SarvoCtrlClearCapsReceived();
+void SarvoCtrlSetCmdAsHeartbeat(bool on);
+void SarvoCtrlSetFirstCapSent(bool on);
+// The reason of the authentication outcome, reported with an older terminal's capability answer.
+void SarvoCtrlSetAuthReason(uint32_t reason);
+uint32_t SarvoCtrlConfState();
+// Takes the heartbeat-answered flag (clearing it): true when an answer came since the last take.
+bool SarvoCtrlTakeHeartbeatAnswer();
+// The terminal answered a heartbeat (or a command counted as one): answered, missed count 0.
+void SarvoCtrlHeartbeatAnswered();
+// Adds a missed heartbeat: the new count.
+uint32_t SarvoCtrlCountMissedHeartbeat();
+// One keep-alive expiry (timer thread).
+void SarvoCtrlHeartbeatTick();
+// Frees the connect timer (the terminal's connect answer).
+void SarvoCtrlFreeConnectTimer();
+// Frees the access server's detection timer (the close of a connection).
+void SarvoYeltStopDetectTimer();
+// The password outcome of an older terminal (message 21001), carried out by the session.
+void MsgProcCertificate(uint16_t auth, uint32_t reason);
+// The receiver of the terminal's input through the dongle, when registered.
+SARVO_HID_RECV_FUNC SarvoGetHidRecv();
 
 #endif

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kelto_os_adapter.h"
+#include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
 
 const char SARVO_QUEUE_PROCESS[] = "process";
@@ -146,6 +147,7 @@ void HandleGetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t
 
 void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
     uint32_t moduleType = g_stSarvoClientMng.moduleType;
+    if (SarvoCtrlHandleMsg(moduleType, head.msgId, head.param1, data, head.dataLen)) return;
     switch (head.msgId) {
         case SARVO_E_MSG_SET_CFG: HandleSetCfg(block, head, data); break;
         case SARVO_E_MSG_GET_CFG: HandleGetCfg(block, head, data); break;
@@ -280,10 +282,12 @@ void* SarvoClientMainProcess(void*) {
         g_stSarvoClientMng.queueReady = 1;
         // The control client, the web control channel and the media service are not part of this build: their
         // initialisation does nothing, and their requests are answered with failure events.
+        if (SarvoCientCtrlInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCientCtrlInit fail");
         if (SarvoConfigInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoConfigInit fail");
         g_stSarvoClientMng.bIsRuning = 1;
         SarvoClientDispatchMsg();
         ZORP_MSG_UnRegMIDByName(SARVO_QUEUE_PROCESS, 0);
+        SarvoClientCtrlUninit();
         SarvoConfigUnInit();
         ZORP_MSG_DestroyByName(SARVO_QUEUE_PROCESS);
     }

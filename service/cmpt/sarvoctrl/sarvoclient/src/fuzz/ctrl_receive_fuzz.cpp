@@ -1,6 +1,6 @@
 // Arbitrary bytes from a terminal into the control channel's receive buffer, plain and encrypted, cut into
-// receives where the input says: only whole frames reach the parser, nothing is read past what arrived, and the
-// buffer never holds more than one unit's limit.
+// receives where the input says: only whole frames reach the parser, nothing is read past what arrived, the
+// buffer never holds more than one unit's limit, and the message table takes whatever a unit holds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +16,7 @@ const uint8_t kIv[17] = "ABCDEFGHIJKLMNOP";
 void Check(const uint8_t* bytes, size_t len, void*) {
     // A copy of exactly the handed length, so the sanitizer sees any read beyond it.
     std::vector<uint8_t> unit(bytes, bytes + len);
+    ParseCtrlReceive(unit.data(), static_cast<int32_t>(unit.size()));
     size_t off = 0;
     while (off < unit.size()) {
         SarvoTermFrame frame;

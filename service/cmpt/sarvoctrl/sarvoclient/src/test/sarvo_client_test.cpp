@@ -182,9 +182,10 @@ TEST_F(ClientTest, UnavailableRequestsEndInTheirFailureEvent) {
         uint32_t event, param1, param2;
     } cases[] = {
         {"connect", kelto_sarvo_connect_dev(&dev), SARVO_E_C_EVT_CONNECT_STATUS, 8, 0},
-        {"disconnect", kelto_sarvo_disconnect_dev(&dev), SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 0},
+        // Without a connection a disconnect is done at once; a share request reports "not connected".
+        {"disconnect", kelto_sarvo_disconnect_dev(&dev), SARVO_E_C_EVT_DISCONNECT_STATUS, 0, 0},
         {"auth", kelto_sarvo_auth(&auth), SARVO_E_C_EVT_AUTH_RESULT, 8, 255},
-        {"share", kelto_sarvo_notify_dev_send(), SARVO_E_C_EVT_SEND_DATA_RESULT, 1, 0},
+        {"share", kelto_sarvo_notify_dev_send(), SARVO_E_C_EVT_SHARE_DATA, 15, 0},
         {"stop share", kelto_sarvo_notify_dev_stop_send(), SARVO_E_C_EVT_STOPSHARE_DATA, 1, 0},
         {"upgrade", kelto_sarvo_get_upgrade_info(0), SARVO_E_C_EVT_UPGRADE_INFO, 1, 0},
         {"aux token", kelto_sarvo_req_aux_token(), SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT, 1, 0},

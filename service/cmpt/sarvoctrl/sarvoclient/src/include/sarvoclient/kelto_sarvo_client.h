@@ -511,23 +511,27 @@ SARVO_API uint32_t kelto_sarvo_stop_search_dev(void);
 /* Connects to a terminal. 18 for null, an empty address or a port above 65535. This build answers with event 3
  * carrying 8 (no terminal session). */
 SARVO_API uint32_t kelto_sarvo_connect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
-/* Disconnects (ignored by module type 1). 18 for null. This build answers with event 4 carrying 1. */
+/* Disconnects (ignored by module type 1): sends the terminal the quit message, closes the control channel and
+ * reports event 4 carrying 0, also when nothing was connected. 18 for null. */
 SARVO_API uint32_t kelto_sarvo_disconnect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
 /* Authenticates; only the name is logged, the client's copy is wiped after use. 18 for null. This build answers
  * with event 6 carrying 8 and 255. */
 SARVO_API uint32_t kelto_sarvo_auth(const tagSARVO_S_AUTH_INFO* info);
 /* Stores the share stream's local capabilities. 18 for null. Not kept by this build (no media adapter). */
 SARVO_API uint32_t kelto_sarvo_set_local_media_caps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps);
-/* Asks the terminal to take the share. This build answers with event 9 carrying 1. */
+/* Asks the terminal to take the share. Event 10 carrying 15 without a connection, 16 while sharing; otherwise
+ * this build answers with event 9 carrying 1 (no media adapter). */
 SARVO_API uint32_t kelto_sarvo_notify_dev_send(void);
-/* Stops sharing. This build answers with event 11 carrying 1. */
+/* Stops sharing: the stop message goes to the terminal; event 11 carrying 1 when nothing is shared, or the send's
+ * code when it fails. */
 SARVO_API uint32_t kelto_sarvo_notify_dev_stop_send(void);
-/* Asks for upgrade information for device type 0 to 8 (18 for 9 or more). This build answers with event 14
- * carrying 1 and no record. */
+/* Asks the terminal for upgrade information for device type 0 to 8 (18 for 9 or more); the answer is event 14
+ * with its record. Event 14 carrying 1 (or the send's code) and no record without a connection. */
 SARVO_API uint32_t kelto_sarvo_get_upgrade_info(uint32_t devType);
 /* Enters without a password. This build answers with event 6 carrying 8 and 255. */
 SARVO_API uint32_t kelto_sarvo_no_password_connect(void);
-/* Requests the share stream's sending token. This build answers with event 12 carrying 1. */
+/* Requests the share stream's sending token; the terminal's answer is event 12. Event 12 carrying 1 without a
+ * connection or while sharing, or the send's code when it fails. */
 SARVO_API uint32_t kelto_sarvo_req_aux_token(void);
 /* Opens the web control channel; the client's copy of the password is wiped after use. 18 for null or an empty
  * address. This build answers with event 1000 carrying 8. */
@@ -549,7 +553,7 @@ SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CON
 SARVO_API uint32_t kelto_sarvo_search_projection_code(const tagSEARCH_PROJECTION_CODE_PARAM* param);
 /* Makes the encoder re-read the screen size. Not carried out by this build. */
 SARVO_API uint32_t kelto_sarvo_force_refresh_video_cap(void);
-/* Tells the terminal whether a presentation is shown full-screen. Not carried out by this build. */
+/* Tells the terminal whether a presentation is shown full-screen (only while connected; no event). */
 SARVO_API uint32_t kelto_sarvo_sharing_ppt(uint32_t isSharing);
 /* Starts the access-server detection. 18 for null. This build answers with event 21 carrying 1 and no record. */
 SARVO_API uint32_t kelto_sarvo_yelt_detect(const tagSARVO_S_YELT_DETECT_PARAM* param);

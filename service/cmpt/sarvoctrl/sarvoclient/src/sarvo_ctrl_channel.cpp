@@ -1,0 +1,581 @@
+// The terminal's control channel: one TCP connection, its receive thread, the keep-alive and connect timers, the
+// serialised sends and the one close procedure that the main thread runs for message 46.
+#include <arpa/inet.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "httptrans/kelto_http.h"
+#include "kelto_os_adapter.h"
+#include "sarvo_ctrl.h"
+#include "sarvo_internal.h"
+
+namespace {
+
+constexpr uint32_t kRecvBytes = 4096;
+constexpr uint32_t kRecvPollMs = 50;
+constexpr uint32_t kConnectWaits = 5;
+constexpr uint32_t kSendWaitMs = 3000;  // a send that cannot complete within this is a failed send
+constexpr uint32_t kMaxMissedHeartbeats = 2;
+constexpr size_t kIdLen = 32;
+
+// The channel's part of the control state. The socket, the identifiers and the key are guarded by sendMutex (the
+// main, timer, receive and HTTPS threads send); flags read across threads are atomics.
+struct SarvoCtrlChannel {
+    std::mutex sendMutex;
+    int sock = -1;
+    tagSARVO_S_ADDR_INFO addr{};
+    char sessionId[kIdLen] = {};
+    char transmitId[kIdLen] = {};
+    uint8_t key[SARVO_CTRL_KEY_LEN + 1] = {};
+    uint8_t iv[SARVO_CTRL_IV_LEN + 1] = {};
+    uint32_t serial = 0;
+    std::atomic<uint32_t> newVersion{0};
+    std::atomic<uint32_t> solutionVersion{SARVO_SOLUTION_UNKNOWN};
+    std::atomic<uint32_t> status{SARVO_STATUS_FREE};
+
+    ZORP_RELTIMER_HANDLE connectTimer = nullptr;
+    ZORP_RELTIMER_HANDLE keepAliveTimer = nullptr;
+    std::atomic<uint32_t> keepAliveMs{10000};
+    std::atomic<uint32_t> connectMs{5000};
+
+    ZORP_THREAD_ID recvThread{};
+    bool recvThreadStarted = false;
+    std::atomic<uint32_t> receiving{0};
+    uint32_t idlePolls = 0;  // receive thread only
+    SarvoCtrlReceiver rx;    // set up before the receive thread starts, then its own
+};
+
+SarvoCtrlChannel g_ctrl;
+bool g_httpInit = false;  // main thread
+
+bool SockValid(int s) { return s > 0; }
+
+void WipeSecrets() {
+    kelto_memset_s(g_ctrl.sessionId, sizeof(g_ctrl.sessionId), 0, sizeof(g_ctrl.sessionId));
+    kelto_memset_s(g_ctrl.transmitId, sizeof(g_ctrl.transmitId), 0, sizeof(g_ctrl.transmitId));
+    kelto_memset_s(g_ctrl.key, sizeof(g_ctrl.key), 0, sizeof(g_ctrl.key));
+    kelto_memset_s(g_ctrl.iv, sizeof(g_ctrl.iv), 0, sizeof(g_ctrl.iv));
+    g_ctrl.serial = 0;
+}
+
+// Writes all of the bytes, waiting for the socket to take more while the bounded wait lasts. Caller holds
+// sendMutex.
+bool SendAll(int sock, const uint8_t* p, size_t n) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendWaitMs);
+    while (n != 0) {
+        ssize_t sent = ZORP_Send(sock, p, n, MSG_NOSIGNAL);
+        if (sent > 0) {
+            p += sent;
+            n -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        ZORP_FD_SET_S writeSet;
+        ZORP_FD_ZERO(&writeSet);
+        ZORP_FD_SET(sock, &writeSet);
+        timeval tv{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+        if (ZORP_Select(sock + 1, nullptr, &writeSet, nullptr, &tv) < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
+uint32_t SendCtrl(uint32_t id, uint32_t param, uint32_t len, const void* payload, uint32_t logFlag, bool encrypt) {
+    if (id < SARVO_CTRL_MSG_ID_MIN || id > SARVO_CTRL_MSG_ID_MAX) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "input msg id is error: %u", id);
+        return 21;
+    }
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    if (!SockValid(g_ctrl.sock)) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "ctrl socket is invalid socket is %d", g_ctrl.sock);
+        return SARVO_ERR_NOT_READY;
+    }
+    if (!encrypt || logFlag == 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "SendAndReceiveMessage Send [%u] [%u] to endpoint, socketid: %d", id, param,
+                       g_ctrl.sock);
+    }
+    std::vector<uint8_t> wire;
+    uint32_t ret = SarvoBuildCtrlWire(static_cast<uint16_t>(id), static_cast<uint16_t>(param),
+                                      encrypt ? g_ctrl.transmitId : g_ctrl.sessionId,
+                                      static_cast<const uint8_t*>(payload), payload == nullptr ? 0 : len,
+                                      encrypt ? g_ctrl.key : nullptr, g_ctrl.iv, g_ctrl.serial, &wire);
+    if (ret != SARVO_OK) return ret;
+    bool ok = SendAll(g_ctrl.sock, wire.data(), wire.size());
+    kelto_memset_s(wire.data(), wire.size(), 0, wire.size());
+    if (!ok) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Socket Send fail: %d", errno);
+        return 25;
+    }
+    return SARVO_OK;
+}
+
+void FreeTimer(ZORP_RELTIMER_HANDLE& timer) {
+    if (timer == nullptr) return;
+    ZORP_FreeRelTimer(timer);
+    timer = nullptr;
+}
+
+// Keep-alive expiry (timer thread).
+void KeepAliveExpired(void*) {
+    if (g_ctrl.status.load() == SARVO_STATUS_FREE || g_ctrl.status.load() == SARVO_STATUS_DISCONNECTING) return;
+    SarvoCtrlHeartbeatTick();
+}
+
+// Connect-timer expiry of an older terminal (timer thread).
+void ConnectExpired(void*) {
+    if (g_ctrl.status.load() == SARVO_STATUS_FREE || g_ctrl.status.load() == SARVO_STATUS_DISCONNECTING) return;
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "connect dev overtime.");
+    SarvoCtrlPostClose();
+    SarvoClientNotifyConnectStatus(SARVO_ERR);
+}
+
+// The close path of the receive thread: 1 ends the thread.
+uint32_t RecvClose() {
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "rec ctrl socket close: %d ", g_ctrl.sock);
+    if (g_ctrl.status.load() == SARVO_STATUS_DISCONNECTING) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "sarvoclient is disconnecting now.");
+    } else {
+        SarvoClientNotifyDisConnectStatus(7);
+    }
+    SarvoCtrlPostClose();
+    return SARVO_ERR;
+}
+
+void ParseSink(const uint8_t* bytes, size_t len, void*) {
+    ParseCtrlReceive(bytes, static_cast<int32_t>(len));
+}
+
+uint32_t RecvCtrlPacketForVelkaro() {
+    int sock = g_ctrl.sock;  // stays valid while the thread runs: the close joins the thread first
+    ZORP_FD_SET_S readSet;
+    ZORP_FD_ZERO(&readSet);
+    ZORP_FD_SET(sock, &readSet);
+    timeval tv{0, 0};
+    int n = ZORP_Select(sock + 1, &readSet, nullptr, nullptr, &tv);
+    if (n < 0) {
+        if (errno == EINTR) return SARVO_OK;
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "select len -1 ErrorNo(%d), Socket(%d)", errno, sock);
+        return RecvClose();
+    }
+    if (n == 0 || ZORP_FD_ISSET(sock, &readSet) == 0) {
+        ++g_ctrl.idlePolls;
+        if (g_ctrl.idlePolls >= 300 && g_ctrl.idlePolls % 100 == 0) {
+            SARVO_LOG_CTRL(SARVO_LOG_DBG, "Ctrl socket select timeout");
+        }
+        return SARVO_OK;
+    }
+    uint8_t buf[kRecvBytes];
+    ssize_t got = ZORP_Recv(sock, buf, sizeof(buf), 0);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return SARVO_OK;
+    if (got < 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong message, nRecLen: %zd, errCode: 0x%x", got, errno);
+        return RecvClose();
+    }
+    g_ctrl.idlePolls = 0;
+    g_ctrl.rx.Feed(buf, static_cast<size_t>(got), ParseSink, nullptr);
+    kelto_memset_s(buf, sizeof(buf), 0, sizeof(buf));
+    return SARVO_OK;
+}
+
+void* RecvTcpPackThread(void*) {
+    ZORP_PthreadSetName("sarvo_ctrl_rx");
+    SarvoCtrlClearCapsReceived();
+    while (g_ctrl.receiving.load() == 1) {
+        uint32_t ret = RecvCtrlPacketForVelkaro();
+        if (ret != SARVO_OK) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "RecvCtrlPacket fail: 0x%x", ret);
+            break;
+        }
+        ZORP_SleepMs(kRecvPollMs);
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "[thread]delete RecvTcpPack thread");
+    return nullptr;
+}
+
+bool WaitWritable(int sock) {
+    for (uint32_t i = 1; i <= kConnectWaits; ++i) {
+        ZORP_FD_SET_S writeSet;
+        ZORP_FD_ZERO(&writeSet);
+        ZORP_FD_SET(sock, &writeSet);
+        timeval tv{1, 0};
+        int n = ZORP_Select(sock + 1, nullptr, &writeSet, nullptr, &tv);
+        if (n < 0) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "ZORP_Select failed iRet:%d errorno:0x%x", n, errno);
+            return false;
+        }
+        if (n > 0 && ZORP_FD_ISSET(sock, &writeSet) != 0) {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "end wait count:%u", i);
+            return true;
+        }
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "time out 5s");
+    return false;
+}
+
+}  // namespace
+
+// ---- State shared with the session ----
+
+uint32_t SarvoCtrlGetStatus() { return g_ctrl.status.load(); }
+void SarvoCtrlSetStatus(uint32_t status) { g_ctrl.status = status; }
+uint32_t SarvoCtrlGetSolutionVersion() { return g_ctrl.solutionVersion.load(); }
+bool SarvoCtrlIsNewVersion() { return g_ctrl.newVersion.load() == 1; }
+
+void SarvoCtrlSetTerminal(const tagSARVO_S_ADDR_INFO* addr) {
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    if (addr == nullptr) {
+        g_ctrl.addr = tagSARVO_S_ADDR_INFO{};
+        return;
+    }
+    g_ctrl.addr = *addr;
+}
+
+void SarvoCtrlSetSession(const char* sessionId, bool newVersion, uint32_t solutionVersion) {
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    kelto_memset_s(g_ctrl.sessionId, sizeof(g_ctrl.sessionId), 0, sizeof(g_ctrl.sessionId));
+    if (sessionId != nullptr) std::memcpy(g_ctrl.sessionId, sessionId, strnlen(sessionId, kIdLen - 1));
+    g_ctrl.newVersion = newVersion ? 1 : 0;
+    g_ctrl.solutionVersion = solutionVersion;
+}
+
+bool SarvoCtrlSetAuth(const char* transmitId, const char* key, const char* iv, int32_t serial, bool cmdAsHeartbeat) {
+    if (transmitId == nullptr || key == nullptr || iv == nullptr) return false;
+    if (strnlen(key, SARVO_CTRL_KEY_LEN + 1) != SARVO_CTRL_KEY_LEN ||
+        strnlen(iv, SARVO_CTRL_IV_LEN + 1) != SARVO_CTRL_IV_LEN || serial < 0 || serial > 99) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "authentication fields refused (key, IV or serial out of range)");
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    kelto_memset_s(g_ctrl.transmitId, sizeof(g_ctrl.transmitId), 0, sizeof(g_ctrl.transmitId));
+    std::memcpy(g_ctrl.transmitId, transmitId, strnlen(transmitId, kIdLen - 1));
+    std::memcpy(g_ctrl.key, key, SARVO_CTRL_KEY_LEN);
+    g_ctrl.key[SARVO_CTRL_KEY_LEN] = 0;
+    std::memcpy(g_ctrl.iv, iv, SARVO_CTRL_IV_LEN);
+    g_ctrl.iv[SARVO_CTRL_IV_LEN] = 0;
+    g_ctrl.serial = static_cast<uint32_t>(serial);
+    SarvoCtrlSetCmdAsHeartbeat(cmdAsHeartbeat);
+    return true;
+}
+
+void SarvoCtrlSetTimerPeriods(uint32_t keepAliveMs, uint32_t connectMs) {
+    g_ctrl.keepAliveMs = keepAliveMs;
+    g_ctrl.connectMs = connectMs;
+}
+
+uint32_t SarvoCtrlCreateSocket() {
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    if (SockValid(g_ctrl.sock)) return SARVO_OK;
+    int family = g_ctrl.addr.family == AF_INET6 ? AF_INET6 : AF_INET;
+    int sock = ZORP_Socket(family, SOCK_STREAM, 0);
+    if (sock < 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "ctrl tcp socket create fail: 0x%x", errno);
+        return SARVO_ERR_NOT_READY;
+    }
+    int on = 1;
+    if (ZORP_IoctlSocket(sock, FIONBIO, &on) != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "ZORP_IoctlSocket ZORP_FIONBIO failed, iRet:%d", errno);
+    }
+    g_ctrl.sock = sock;
+    return SARVO_OK;
+}
+
+// ---- Sending ----
+
+uint32_t SentNormalCtrlMessage(uint32_t id, uint32_t param, uint32_t len, const void* payload) {
+    return SendCtrl(id, param, len, payload, 1, false);
+}
+
+uint32_t SentEncryptCtrlMessage(uint32_t id, uint32_t param, uint32_t len, const void* payload, uint32_t logFlag) {
+    return SendCtrl(id, param, len, payload, logFlag, true);
+}
+
+uint32_t SendCtrlMessageToDev(uint32_t id, uint32_t param, uint32_t len, const void* payload, uint32_t logFlag) {
+    return g_ctrl.newVersion.load() == 1 ? SentEncryptCtrlMessage(id, param, len, payload, logFlag)
+                                         : SentNormalCtrlMessage(id, param, len, payload);
+}
+
+void SarvoCtrlPostClose() {
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT, 0, 0, nullptr, 0);
+    if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "send msg fail: %u", ret);
+}
+
+// ---- Heartbeat ----
+
+// One keep-alive expiry: counts a missed answer, closes at the third, else sends the next heartbeat.
+void SarvoCtrlHeartbeatTick() {
+    if (!SarvoCtrlTakeHeartbeatAnswer()) {
+        uint32_t missed = SarvoCtrlCountMissedHeartbeat();
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "Not receive the response of heart beat %u times!", missed);
+        if (missed > kMaxMissedHeartbeats) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "Not receive the response of heart beat 3 times!");
+            SarvoCtrlPostClose();
+            SarvoClientNotifyDisConnectStatus(7);
+            return;
+        }
+    }
+    uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_HEART, 0, 0, nullptr, 0);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send heart failed", ret);
+        SarvoCtrlPostClose();
+        SarvoClientNotifyDevDisConnect(7);
+    }
+}
+
+uint32_t StartSendHeart() {
+    if (g_ctrl.keepAliveTimer == nullptr) {
+        g_ctrl.keepAliveTimer = ZORP_CreateRelTimer(KeepAliveExpired, ZORP_TIMER_MODE_PERIODIC);
+        if (g_ctrl.keepAliveTimer == nullptr) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create keep alive timer failed!");
+            return SARVO_ERR_NOT_READY;
+        }
+    }
+    if (ZORP_StartRelTimer(g_ctrl.keepAliveTimer, g_ctrl.keepAliveMs.load(), nullptr) != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Start keep alive timer failed!");
+        FreeTimer(g_ctrl.keepAliveTimer);
+        return SARVO_ERR_NOT_READY;
+    }
+    // Cleared before the send, so that a quick answer is not lost.
+    SarvoCtrlTakeHeartbeatAnswer();
+    return SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_HEART, 0, 0, nullptr, 1);
+}
+
+// ---- Opening ----
+
+uint32_t RequestCtrlConnect() {
+    uint32_t ret = SarvoCtrlCreateSocket();
+    if (ret != SARVO_OK) return ret;
+    int sock = g_ctrl.sock;
+    int rc;
+    if (g_ctrl.addr.family == AF_INET6) {
+        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&g_ctrl.addr.stAddr6), sizeof(sockaddr_in6));
+    } else {
+        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&g_ctrl.addr.stAddr4), sizeof(sockaddr_in));
+    }
+    if (rc != 0) SARVO_LOG_CTRL(SARVO_LOG_INF, "ctrl tcp socket connect fail: 0x%x", errno);
+    if (!WaitWritable(sock)) return SARVO_ERR;
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    if (cfg == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "sarvo cfg is null!");
+        return 22;
+    }
+    uint32_t nameLen = static_cast<uint32_t>(strnlen(cfg->acSarvoCltName, SARVO_CLIENT_NAME_LEN - 1)) + 1;
+    // The receive side is ready before the terminal can answer the connect message.
+    if (!g_ctrl.recvThreadStarted) {
+        if (g_ctrl.newVersion.load() == 1) {
+            std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+            g_ctrl.rx.SetCipher(g_ctrl.key, g_ctrl.iv);
+        } else {
+            g_ctrl.rx.Reset();
+        }
+    }
+    ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_CONNECT, 0, nameLen, cfg->acSarvoCltName, 1);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send connect failed", ret);
+        return SARVO_ERR;
+    }
+    if (g_ctrl.newVersion.load() == 0) {
+        if (g_ctrl.connectTimer == nullptr) {
+            g_ctrl.connectTimer = ZORP_CreateRelTimer(ConnectExpired, ZORP_TIMER_MODE_PERIODIC);
+        }
+        if (g_ctrl.connectTimer == nullptr ||
+            ZORP_StartRelTimer(g_ctrl.connectTimer, g_ctrl.connectMs.load(), nullptr) != 0) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create connection timer failed!");
+            FreeTimer(g_ctrl.connectTimer);
+            return SARVO_ERR_NOT_READY;
+        }
+    }
+    if (!g_ctrl.recvThreadStarted) {
+        g_ctrl.receiving = 1;
+        g_ctrl.idlePolls = 0;
+        int trc = ZORP_PthreadCreate(&g_ctrl.recvThread, nullptr, RecvTcpPackThread, nullptr);
+        if (trc != 0) {
+            g_ctrl.receiving = 0;
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "ctrl receive thread create fail : 0x%x", trc);
+            SarvoCtrlPostClose();
+            SarvoClientNotifyConnectStatus(SARVO_ERR_NOT_READY);
+            return SARVO_ERR;
+        }
+        g_ctrl.recvThreadStarted = true;
+    }
+    return SARVO_OK;
+}
+
+// The terminal's connect answer frees the connect timer (receive thread; the timer service queues the free).
+void SarvoCtrlFreeConnectTimer() {
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    FreeTimer(g_ctrl.connectTimer);
+}
+
+// ---- Closing ----
+
+void MainThreadCloseConnect() {
+    if (g_ctrl.status.load() == SARVO_STATUS_FREE) return;
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "close connection enter, SarvoStatus: %u", g_ctrl.status.load());
+    g_ctrl.status = SARVO_STATUS_DISCONNECTING;
+    g_ctrl.receiving = 0;
+    if (g_ctrl.recvThreadStarted) {
+        ZORP_PthreadJoin(g_ctrl.recvThread, nullptr);
+        g_ctrl.recvThreadStarted = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+        FreeTimer(g_ctrl.connectTimer);
+    }
+    FreeTimer(g_ctrl.keepAliveTimer);
+    SarvoYeltStopDetectTimer();
+    {
+        std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+        if (SockValid(g_ctrl.sock) && ZORP_CloseSocket(g_ctrl.sock) != 0) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "CloseSocket ctrl socket 0x%x fail: 0x%x", g_ctrl.sock, errno);
+        }
+        g_ctrl.sock = -1;
+        g_ctrl.addr = tagSARVO_S_ADDR_INFO{};
+        WipeSecrets();
+        g_ctrl.rx.Reset();
+    }
+    g_ctrl.newVersion = 0;
+    g_ctrl.solutionVersion = SARVO_SOLUTION_UNKNOWN;
+    SarvoCtrlResetFlags();
+    g_ctrl.status = SARVO_STATUS_FREE;
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "close connection leave");
+}
+
+// ---- Main-thread requests ----
+
+namespace {
+
+void CtrlDisConnect() {
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "Receive the client quit connect req message");
+    if (g_ctrl.status.load() != SARVO_STATUS_FREE) {
+        uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_QUIT, 0, 0, nullptr, 1);
+        if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] quit connect error", ret);
+        MainThreadCloseConnect();
+    } else {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "Not in connection!");
+    }
+    SarvoClientNotifyDisConnectStatus(SARVO_OK);
+}
+
+uint32_t RequestShareData() {
+    uint32_t status = g_ctrl.status.load();
+    if (status == SARVO_STATUS_FREE) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Velkaro is not connected");
+        SarvoClientNotifyShareData(15);
+        return SARVO_ERR;
+    }
+    if (status == SARVO_STATUS_SEND) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Velkaro is already send");
+        SarvoClientNotifyShareData(16);
+        return SARVO_ERR;
+    }
+    if (status != SARVO_STATUS_CONNECT) return SARVO_ERR;
+    // Sharing needs the media adapter and the share upload, which this build does not carry.
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "share not available in this build");
+    SarvoClientNotifyRsqSendData(SARVO_ERR);
+    return SARVO_ERR;
+}
+
+// Refused requests are answered with their event too, so that a caller never waits for nothing.
+uint32_t StopShareData() {
+    if (g_ctrl.status.load() != SARVO_STATUS_SEND) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "not sending, status: %u", g_ctrl.status.load());
+        SarvoClientNotifyStopShareData(SARVO_ERR);
+        return SARVO_ERR;
+    }
+    uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_STOP_SHARE, 0, 0, nullptr, 1);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] dev stop share data fail", ret);
+        SarvoClientNotifyStopShareData(ret);
+    }
+    return ret;
+}
+
+uint32_t ReqVersionInfo(uint32_t devType) {
+    uint32_t status = g_ctrl.status.load();
+    if (status == SARVO_STATUS_FREE) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Velkaro is not connected, status: %u", status);
+        SarvoClientNotifyUpgradeInfo(SARVO_ERR, nullptr);
+        return SARVO_ERR;
+    }
+    uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_UPGRADE_REQ, devType, 0, nullptr, 1);
+    if (ret != SARVO_OK) SarvoClientNotifyUpgradeInfo(ret, nullptr);
+    return ret;
+}
+
+uint32_t ReqAuxToken() {
+    uint32_t status = g_ctrl.status.load();
+    if (status == SARVO_STATUS_FREE || status == SARVO_STATUS_SEND) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "forbiden send token request, status: %u", status);
+        SarvoClientNotifyRsqReqDataToken(SARVO_ERR);
+        return SARVO_ERR;
+    }
+    uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_TOKEN_REQ, 0, 0, nullptr, 1);
+    if (ret != SARVO_OK) SarvoClientNotifyRsqReqDataToken(ret);
+    return ret;
+}
+
+uint32_t SharingPPT(uint32_t state) {
+    uint32_t status = g_ctrl.status.load();
+    if (status != SARVO_STATUS_VERIFIED && status != SARVO_STATUS_CONNECT && status != SARVO_STATUS_SEND) {
+        return SARVO_ERR;
+    }
+    uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_SHARING_PPT, state, 0, nullptr, 1);
+    if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] notify dev sharing ppt fail", ret);
+    return ret;
+}
+
+}  // namespace
+
+bool SarvoCtrlHandleMsg(uint32_t moduleType, uint32_t msgId, uint32_t param1, const uint8_t*, uint32_t) {
+    switch (msgId) {
+        case SARVO_E_MSG_DISCONNECT_DEV:
+            if (moduleType == 1) return false;
+            CtrlDisConnect();
+            return true;
+        case SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT:
+            if (moduleType != 0 && moduleType != 2) return false;
+            MainThreadCloseConnect();
+            return true;
+        case SARVO_E_MSG_SHARE_DATA: RequestShareData(); return true;
+        case SARVO_E_MSG_STOP_SHARE_DATA: StopShareData(); return true;
+        case SARVO_E_MSG_REQ_VERSION_INFO: ReqVersionInfo(param1); return true;
+        case SARVO_E_MSG_REQ_AUX_TOKEN: ReqAuxToken(); return true;
+        case SARVO_E_MSG_SHARING_PPT: SharingPPT(param1); return true;
+        default: return false;
+    }
+}
+
+// ---- Set-up and release ----
+
+uint32_t SarvoCientCtrlInit() {
+    SarvoClientCtrlUninit();
+    uint32_t ret = kelto_http_init();
+    if (ret != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "kelto_http_init failed uiRet:%u", ret);
+        return SARVO_ERR;
+    }
+    g_httpInit = true;
+    return SARVO_OK;
+}
+
+void SarvoClientCtrlUninit() {
+    MainThreadCloseConnect();
+    {
+        std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+        WipeSecrets();
+    }
+    g_ctrl.status = SARVO_STATUS_FREE;
+    if (g_httpInit) {
+        kelto_http_uninit();
+        g_httpInit = false;
+    }
+}

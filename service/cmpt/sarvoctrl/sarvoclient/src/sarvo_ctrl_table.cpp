@@ -1,0 +1,319 @@
+// The terminal's control messages: the frames of one received buffer read in order and the action of each id.
+// Runs on the control receive thread; actions that end the connection post message 46 and never close it here.
+#include <atomic>
+#include <cstring>
+
+#include "sarvo_ctrl.h"
+#include "sarvo_internal.h"
+
+namespace {
+
+// Flags kept between messages.
+std::atomic<uint32_t> g_encCapsReceived{0};
+std::atomic<uint32_t> g_firstCapSent{0};
+std::atomic<uint32_t> g_stopMsgPending{0};
+std::atomic<uint32_t> g_cmdAsHeartbeat{0};
+std::atomic<uint32_t> g_confState{0};
+std::atomic<uint32_t> g_hbAnswered{0};
+std::atomic<uint32_t> g_missedHb{0};
+std::atomic<uint32_t> g_authReason{0};
+
+enum : uint16_t {
+    SRV2CLT_CONNECT_ACK = 21000,
+    SRV2CLT_AUTH_RESULT = 21001,
+    SRV2CLT_HEART_ACK = 21003,
+    SRV2CLT_ENC_CAPS = 21004,
+    SRV2CLT_CLOSE = 21005,
+    SRV2CLT_START_SEND = 21006,
+    SRV2CLT_STOP_SEND = 21007,
+    SRV2CLT_NEW_ENC_CAPS = 21008,
+    SRV2CLT_IFRAME_REQ = 21009,
+    SRV2CLT_SHARE_ACK = 21010,
+    SRV2CLT_FLOW_CTRL = 21011,
+    SRV2CLT_FRAME_CTRL = 21012,
+    SRV2CLT_MTU = 21013,
+    SRV2CLT_CONF_STATE = 21014,
+    SRV2CLT_UPGRADE_INFO = 31000,
+    SRV2CLT_TOKEN_ACK = 31002,
+    SRV2CLT_STOP_SHARE = 31003,
+    SRV2CLT_DEBUG_CMD = 31004,
+    SRV2CLT_ICP_HEART = 36001,
+    SRV2CLT_ICP_AUDIO_END_CALL = 36007,
+    SRV2CLT_HID_DATA = 36102,
+};
+
+// What an action says about the rest of the buffer and the heartbeat.
+struct Outcome {
+    bool endBuffer = false;
+    bool heartbeat = true;
+};
+
+void MediaUnavailable(const char* what) {
+    SARVO_LOG_CTRL(SARVO_LOG_WAR, "%s: the media adapter is not part of this build", what);
+}
+
+// The terminal's encoder capabilities (21004): the share pipeline's capability handler as far as this build goes.
+void CapabilityHandler(const SarvoTermFrame& f) {
+    bool oldTerminal = !SarvoCtrlIsNewVersion();
+    if (oldTerminal && SarvoCtrlGetStatus() != SARVO_STATUS_VERIFIED) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoStatus is not verify: %u", SarvoCtrlGetStatus());
+        SarvoCtrlPostClose();
+        return;
+    }
+    if (f.dataLen == 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "the terminal refuses this client: %u", f.data[0]);
+        SarvoCtrlPostClose();
+        SarvoClientNotifyAuthRst(f.data[0], 255);
+        return;
+    }
+    if (oldTerminal) {
+        SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+        SarvoClientNotifyAuthRst(g_authReason.load(), 255);
+        uint32_t ret = StartSendHeart();
+        if (ret != SARVO_OK) {
+            SarvoCtrlPostClose();
+            SarvoClientNotifyAuthRst(ret, 255);
+            return;
+        }
+    }
+    MediaUnavailable("encoder capabilities");
+}
+
+Outcome Act(const SarvoTermFrame& f, uint16_t id) {
+    Outcome o;
+    switch (id) {
+        case SRV2CLT_CONNECT_ACK:
+            MediaUnavailable("SarvoCM_MTUControl");
+            SarvoCtrlFreeConnectTimer();
+            if (f.param == 1) {
+                SarvoClientNotifyConnectStatus(SARVO_OK);
+            } else {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Connect [terminal] failed, reason: %u[4: busy]", f.param1);
+                SarvoCtrlPostClose();
+                SarvoClientNotifyConnectStatus(f.param1);
+            }
+            break;
+        case SRV2CLT_AUTH_RESULT: MsgProcCertificate(f.param, f.param1); break;
+        case SRV2CLT_HEART_ACK:
+            SarvoCtrlHeartbeatAnswered();
+            SARVO_LOG_CTRL(SARVO_LOG_DBG, "Receive the response of the heart beat!");
+            o.heartbeat = false;
+            break;
+        case SRV2CLT_ENC_CAPS:
+            if (f.dataLen == 0) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
+                o.endBuffer = true;
+                o.heartbeat = false;
+                break;
+            }
+            if (g_firstCapSent.load() == 1) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "the first capability message was answered");
+                g_firstCapSent = 0;
+                g_encCapsReceived = 1;
+                o.heartbeat = false;
+                break;
+            }
+            CapabilityHandler(f);
+            g_encCapsReceived = 1;
+            break;
+        case SRV2CLT_CLOSE:
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "Dev close connect");
+            SarvoCtrlPostClose();
+            SarvoClientNotifyDevDisConnect(f.param1);
+            break;
+        case SRV2CLT_START_SEND:
+            if (g_encCapsReceived.load() == 1) {
+                g_stopMsgPending = 0;
+                SarvoCtrlSetStatus(SARVO_STATUS_SEND);
+                SarvoClientNotifyDevSendData();
+            } else {
+                SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
+            }
+            break;
+        case SRV2CLT_STOP_SEND:
+            if (g_encCapsReceived.load() != 1) {
+                SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
+            } else if (g_stopMsgPending.load() == 1) {
+                SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive 21007 between 20005 and 21010/21006. so return!");
+            } else {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]",
+                               SarvoCtrlGetStatus());
+                if (SarvoCtrlGetSolutionVersion() == SARVO_SOLUTION_3_0 || SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
+                    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+                    SarvoClientNotifyDevStopSendData(SARVO_OK);
+                } else {
+                    SARVO_LOG_CTRL(SARVO_LOG_INF, "current status is not SARVO_STATUS_SEND. so return!");
+                }
+            }
+            break;
+        case SRV2CLT_NEW_ENC_CAPS:
+            if (f.dataLen == 0) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
+                o.endBuffer = true;
+                o.heartbeat = false;
+                break;
+            }
+            if (SarvoCtrlGetSolutionVersion() == SARVO_SOLUTION_2_0 && SarvoCtrlGetStatus() != SARVO_STATUS_SEND) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "no need to re-create the encoder while nothing is sent");
+                o.heartbeat = false;
+                break;
+            }
+            MediaUnavailable("encoder restart");
+            break;
+        case SRV2CLT_IFRAME_REQ:
+            if (SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT || SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "Dev Send I Frame Request");
+                MediaUnavailable("SarvoCM_ForceSendIFrame");
+            } else {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "SarvoStatus is not SARVO_STATUS_SEND and SARVO_STATUS_CONNECT: %u",
+                               SarvoCtrlGetStatus());
+            }
+            break;
+        case SRV2CLT_SHARE_ACK:
+            SarvoClientNotifyRsqSendData(f.param1 != 0 ? f.param2 : SARVO_OK);
+            g_stopMsgPending = 0;
+            if (SarvoCtrlIsNewVersion()) g_encCapsReceived = 1;
+            break;
+        case SRV2CLT_FLOW_CTRL:
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "Receive flow ctrl udwCodeRate: %u", f.param1);
+            MediaUnavailable("SarvoCM_FlowControl");
+            break;
+        case SRV2CLT_FRAME_CTRL:
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "Receive FrameCode FrameRate: %u, udwCodeRate: %u", f.param1, f.param2);
+            MediaUnavailable("SarvoCM_FrameControl");
+            break;
+        case SRV2CLT_MTU: MediaUnavailable("SarvoCM_MTUControl"); break;
+        case SRV2CLT_CONF_STATE:
+            g_confState = f.param1;
+            SarvoClientNotifyDevConfState(f.param1, f.param2);
+            break;
+        case SRV2CLT_UPGRADE_INFO: {
+            if (f.dataLen == 0) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
+                o.endBuffer = true;
+                o.heartbeat = false;
+                break;
+            }
+            tagSARVO_S_APP_VER_INFO info{};
+            std::memcpy(&info, f.data, f.dataLen < sizeof(info) ? f.dataLen : sizeof(info));
+            SarvoClientNotifyUpgradeInfo(SARVO_OK, &info);
+            break;
+        }
+        case SRV2CLT_TOKEN_ACK: SarvoClientNotifyRsqReqDataToken(f.param1); break;
+        case SRV2CLT_STOP_SHARE: {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]", SarvoCtrlGetStatus());
+            const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+            if (cfg == nullptr) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoConfig is %p", static_cast<const void*>(cfg));
+                break;
+            }
+            if (cfg->uiConSendType == 1) MediaUnavailable("close encoder");
+            SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+            SarvoClientNotifyDevStopSendData(1);
+            break;
+        }
+        case SRV2CLT_DEBUG_CMD: {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id,
+                           f.dataLen);
+            if (f.dataLen == 0) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Invalid param!");
+                break;
+            }
+            tagSARVO_S_DEBUG_CMD cmd{};
+            std::memcpy(&cmd, f.data, f.dataLen < sizeof(cmd) ? f.dataLen : sizeof(cmd));
+            SarvoClientNotifyDbgCmd(&cmd, f.dataLen);
+            break;
+        }
+        case SRV2CLT_HID_DATA: {
+            SARVO_HID_RECV_FUNC hid = SarvoGetHidRecv();
+            if (hid != nullptr) {
+                int ret = hid(f.data, f.dataLen);
+                if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "g_hidDataToVelkaro ret %d!", ret);
+            }
+            break;
+        }
+        default:
+            if (id >= SRV2CLT_ICP_HEART && id <= SRV2CLT_ICP_AUDIO_END_CALL) {
+                // The audio process link is not part of this build.
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "audio process message %u ignored", id);
+                o.heartbeat = false;
+                break;
+            }
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "unknow cmd: %u", id);
+            o.endBuffer = true;
+            o.heartbeat = false;
+            break;
+    }
+    return o;
+}
+
+}  // namespace
+
+// The session carries out an older terminal's password outcome; without it the outcome is only logged.
+__attribute__((weak)) void MsgProcCertificate(uint16_t auth, uint32_t reason) {
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "password outcome %u (reason %u): the session is not part of this build", auth,
+                   reason);
+}
+
+void SarvoCtrlResetFlags() {
+    g_encCapsReceived = 0;
+    g_firstCapSent = 0;
+    g_stopMsgPending = 0;
+    g_cmdAsHeartbeat = 0;
+    g_confState = 0;
+    g_hbAnswered = 0;
+    g_missedHb = 0;
+    g_authReason = 0;
+}
+void SarvoCtrlClearCapsReceived() { g_encCapsReceived = 0; }
+void SarvoCtrlSetCmdAsHeartbeat(bool on) { g_cmdAsHeartbeat = on ? 1 : 0; }
+void SarvoCtrlSetFirstCapSent(bool on) { g_firstCapSent = on ? 1 : 0; }
+void SarvoCtrlSetAuthReason(uint32_t reason) { g_authReason = reason; }
+uint32_t SarvoCtrlConfState() { return g_confState.load(); }
+bool SarvoCtrlTakeHeartbeatAnswer() { return g_hbAnswered.exchange(0) == 1; }
+uint32_t SarvoCtrlCountMissedHeartbeat() { return ++g_missedHb; }
+void SarvoCtrlHeartbeatAnswered() {
+    g_hbAnswered = 1;
+    g_missedHb = 0;
+}
+
+void ParseCtrlReceive(const uint8_t* bytes, int32_t len) {
+    if (bytes == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "invalid params");
+        return;
+    }
+    if (len < 1) return;
+    size_t n = static_cast<size_t>(len);
+    size_t off = 0;
+    uint32_t param1 = 0;
+    uint32_t param2 = 0;
+    while (off < n) {
+        SarvoTermFrame f;
+        SarvoFrameRead r = SarvoReadTermFrame(bytes + off, n - off, &f);
+        if (r == SarvoFrameRead::BadMagic) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt<-srv: unsupport msg!");
+            return;
+        }
+        if (r == SarvoFrameRead::Short) return;
+        if (f.command) {
+            param1 = f.param1;
+            param2 = f.param2;
+            SARVO_LOG_CTRL(SARVO_LOG_DBG, "[tcp]clt<-srv: cmd [%u-%u], param1 = %d, param2 = %d", f.id, f.param,
+                           static_cast<int32_t>(f.param1), static_cast<int32_t>(f.param2));
+        } else {
+            // A data frame keeps the parameters of the buffer's last command frame.
+            f.param1 = param1;
+            f.param2 = param2;
+            SARVO_LOG_CTRL(SARVO_LOG_DBG, "[tcp]clt<-srv: data [%u-%u], datalen = %u", f.id, f.param, f.dataLen);
+        }
+        uint16_t id = f.id;
+        if (id == SRV2CLT_ENC_CAPS && g_encCapsReceived.load() == 1) {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "need re-create enc");
+            id = SRV2CLT_NEW_ENC_CAPS;
+        }
+        Outcome o = Act(f, id);
+        if (o.endBuffer) return;
+        if (o.heartbeat && g_cmdAsHeartbeat.load() == 1) SarvoCtrlHeartbeatAnswered();
+        off += f.frameLen;
+    }
+}

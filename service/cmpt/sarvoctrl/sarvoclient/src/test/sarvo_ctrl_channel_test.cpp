@@ -1,0 +1,364 @@
+// The control channel against the fake terminal's control side: opening, the connect answer and time-out, the
+// heartbeat and its loss, the disconnects by user and by terminal, split and merged frames and envelopes, and the
+// message table's actions.
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "sarvo_ctrl.h"
+#include "sarvo_test_support.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/timing.h"
+
+namespace {
+
+using sarvotest::Events;
+using velkaro::testkit::FakeTerminalControl;
+using Bytes = std::vector<uint8_t>;
+
+const char kKey[] = "0123456789abcdefghijklmnopqrstuv";
+const char kIv[] = "ABCDEFGHIJKLMNOP";
+const char kSession[] = "SESSION-0123456789abcdefghijklmnop";  // longer than the block: 31 bytes travel
+const char kTransmit[] = "TRANSMIT-42";
+
+tagSARVO_S_ADDR_INFO Loopback(uint16_t port) {
+    tagSARVO_S_ADDR_INFO a{};
+    a.family = AF_INET;
+    std::strcpy(a.acAddr, "127.0.0.1");
+    std::strcpy(a.acUrlAddr, "127.0.0.1");
+    a.stAddr4.sin_family = AF_INET;
+    a.stAddr4.sin_port = htons(port);
+    a.stAddr4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+class CtrlChannelTest : public sarvotest::ClientTest {
+protected:
+    void SetUp() override {
+        sarvotest::ClientTest::SetUp();
+        ASSERT_TRUE(term_.ok());
+        SarvoCtrlSetTimerPeriods(10000, 5000);
+    }
+    void TearDown() override {
+        // Whatever a test left open is closed on the main thread before the client stops.
+        SarvoCtrlPostClose();
+        velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
+        SarvoCtrlSetTimerPeriods(10000, 5000);
+        sarvotest::ClientTest::TearDown();
+    }
+    // Opens the channel as the session does for an older terminal (newer: with the authentication's fields).
+    void Open(bool newer, uint32_t solution = SARVO_SOLUTION_3_0, bool cmdAsHb = false) {
+        tagSARVO_S_ADDR_INFO addr = Loopback(term_.port());
+        SarvoCtrlSetTerminal(&addr);
+        SarvoCtrlSetSession(kSession, newer, newer ? solution : SARVO_SOLUTION_OLD);
+        if (newer) {
+            term_.setCipher(kKey, kIv, 7);
+            ASSERT_TRUE(SarvoCtrlSetAuth(kTransmit, kKey, kIv, 7, cmdAsHb));
+        }
+        SarvoCtrlSetStatus(SARVO_STATUS_CONNECTING);
+        ASSERT_EQ(SARVO_OK, RequestCtrlConnect());
+        ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_CONNECT));
+    }
+    static bool Closed() {
+        return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
+    }
+    FakeTerminalControl term_;
+};
+
+TEST_F(CtrlChannelTest, OldTerminalConnectsAndTerminalEndsIt) {
+    Open(false);
+    auto frames = term_.frames();
+    ASSERT_EQ(1u, frames.size());
+    EXPECT_FALSE(frames[0].encrypted);
+    EXPECT_EQ(std::string(kSession, 31), frames[0].ident);
+    std::string name = "appclient default";
+    EXPECT_EQ(Bytes(name.c_str(), name.c_str() + name.size() + 1), frames[0].payload);
+
+    ASSERT_TRUE(term_.sendCmd(21000, 1, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+
+    ASSERT_TRUE(term_.sendCmd(21005, 0, 9, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEVDISCONNECT_STATUS));
+    EXPECT_EQ(9u, Events::Get().Of(SARVO_E_C_EVT_DEVDISCONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(term_.waitPeerClosed());
+    // The close reports nothing itself: no "connection lost" on top of the terminal's end.
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
+}
+
+TEST_F(CtrlChannelTest, ConnectAnswerRefusedAndConnectTimeOut) {
+    Open(false);
+    ASSERT_TRUE(term_.sendCmd(21000, 0, 4, 0));  // busy
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(4u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(Closed());
+
+    SarvoCtrlSetTimerPeriods(10000, 200);
+    Events::Get().Clear();
+    auto t0 = std::chrono::steady_clock::now();
+    Open(false);
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_GE(velkaro::testkit::msSince(t0), 150);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(Closed());
+}
+
+TEST_F(CtrlChannelTest, NewTerminalEncryptedHeartbeatsKeepItAlive) {
+    SarvoCtrlSetTimerPeriods(100, 5000);
+    Open(true);
+    ASSERT_EQ(SARVO_OK, StartSendHeart());
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_HEART, 5));
+    for (const auto& f : term_.frames()) {
+        EXPECT_TRUE(f.encrypted);
+        EXPECT_EQ(7, f.serial);
+        EXPECT_EQ(kTransmit, f.ident);
+    }
+    EXPECT_EQ(0u, term_.badBytes());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
+    EXPECT_EQ(SARVO_STATUS_CONNECTING, SarvoCtrlGetStatus());
+}
+
+// Unanswered heartbeats: three are sent and the third expiry closes the connection without a fourth.
+TEST_F(CtrlChannelTest, ThirdMissedHeartbeatCloses) {
+    SarvoCtrlSetTimerPeriods(100, 5000);
+    term_.setAutoHeartbeat(false);
+    Open(true);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(SARVO_OK, StartSendHeart());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_GE(velkaro::testkit::msSince(t0), 250);
+    EXPECT_EQ(7u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(term_.waitPeerClosed());
+    EXPECT_EQ(3u, term_.count(SARVO_TCP_CLT2SRV_HEART));
+}
+
+// With commands counting as heartbeat, a conference-state command answers the heartbeat.
+TEST_F(CtrlChannelTest, CommandsCountAsHeartbeat) {
+    SarvoCtrlSetTimerPeriods(100, 5000);
+    term_.setAutoHeartbeat(false);
+    Open(true, SARVO_SOLUTION_3_0, true);
+    ASSERT_EQ(SARVO_OK, StartSendHeart());
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_TRUE(term_.sendCmd(21014, 0, 1, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
+    EXPECT_GE(term_.count(SARVO_TCP_CLT2SRV_HEART), 3u);
+    EXPECT_GE(Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE).size(), 6u);
+}
+
+TEST_F(CtrlChannelTest, DisconnectByUser) {
+    Open(true);
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_QUIT));
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(term_.waitPeerClosed());
+
+    // Without a connection the caller still learns the outcome.
+    Events::Get().Clear();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    EXPECT_EQ(1u, term_.count(SARVO_TCP_CLT2SRV_QUIT));
+}
+
+TEST_F(CtrlChannelTest, TerminalClosingTheSocketIsAConnectionLoss) {
+    Open(false);
+    term_.closeConnection();
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(7u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(Closed());
+}
+
+// Frames and envelopes cut across TCP segments are put together; several in one segment are all handled.
+TEST_F(CtrlChannelTest, SplitAndMergedOverTcp) {
+    Open(false);
+    Bytes a = FakeTerminalControl::cmdFrame(21014, 0, 1, 2);
+    Bytes b = FakeTerminalControl::dataFrame(31000, Bytes(40, 'v'));
+    ASSERT_TRUE(term_.sendRaw(Bytes(a.begin(), a.begin() + 5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    Bytes rest(a.begin() + 5, a.end());
+    rest.insert(rest.end(), b.begin(), b.begin() + 20);
+    ASSERT_TRUE(term_.sendRaw(rest));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    ASSERT_TRUE(term_.sendRaw(Bytes(b.begin() + 20, b.end())));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_UPGRADE_INFO));
+    ASSERT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE).size());
+    EXPECT_EQ(2u, Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE)[0].param2);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).size());
+}
+
+TEST_F(CtrlChannelTest, EnvelopeSplitAndMergedOverTcp) {
+    Open(true);
+    Bytes one = term_.wrap(FakeTerminalControl::cmdFrame(31002, 0, 5, 0));
+    Bytes two = term_.wrap(FakeTerminalControl::cmdFrame(21014, 0, 1, 0));
+    Bytes both = one;
+    both.insert(both.end(), two.begin(), two.end());
+    ASSERT_TRUE(term_.sendRaw(Bytes(both.begin(), both.begin() + 11)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    ASSERT_TRUE(term_.sendRaw(Bytes(both.begin() + 11, both.end())));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+    ASSERT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT).size());
+    EXPECT_EQ(5u, Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT)[0].param1);
+}
+
+TEST_F(CtrlChannelTest, RequestsOnTheChannel) {
+    // Without a connection: the share request reports 15, the others are refused silently.
+    ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SHARE_DATA));
+    EXPECT_EQ(15u, Events::Get().Of(SARVO_E_C_EVT_SHARE_DATA)[0].param1);
+
+    Open(true);
+    SarvoCtrlSetStatus(SARVO_STATUS_SEND);
+    ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SHARE_DATA, 2));
+    EXPECT_EQ(16u, Events::Get().Of(SARVO_E_C_EVT_SHARE_DATA)[1].param1);
+
+    ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_STOP_SHARE_DATA, 0, 0, nullptr, 0));
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_STOP_SHARE));
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_get_upgrade_info(3));
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_UPGRADE_REQ));
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_req_aux_token());
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_TOKEN_REQ));
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_sharing_ppt(1));
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_SHARING_PPT));
+    for (const auto& f : term_.frames()) {
+        if (f.id == SARVO_TCP_CLT2SRV_UPGRADE_REQ) {
+            EXPECT_EQ(3, f.param);
+        }
+        if (f.id == SARVO_TCP_CLT2SRV_SHARING_PPT) {
+            EXPECT_EQ(1, f.param);
+        }
+    }
+}
+
+// The message table on its own, buffer by buffer.
+class CtrlTableTest : public sarvotest::ClientTest {
+protected:
+    void TearDown() override {
+        SarvoCtrlResetFlags();
+        SarvoCtrlSetStatus(SARVO_STATUS_FREE);
+        SarvoCtrlSetSession(nullptr, false, SARVO_SOLUTION_UNKNOWN);
+        sarvotest::ClientTest::TearDown();
+    }
+    static void Parse(std::initializer_list<Bytes> frames) {
+        Bytes buf;
+        for (const auto& f : frames) buf.insert(buf.end(), f.begin(), f.end());
+        ParseCtrlReceive(buf.data(), static_cast<int32_t>(buf.size()));
+    }
+    static Bytes Cmd(uint16_t id, uint16_t param, uint32_t p1, uint32_t p2) {
+        return FakeTerminalControl::cmdFrame(id, param, p1, p2);
+    }
+    static Bytes Data(uint16_t id, const Bytes& d) { return FakeTerminalControl::dataFrame(id, d); }
+};
+
+TEST_F(CtrlTableTest, CommandAndDataFramesInOrderAndBufferEnds) {
+    tagSARVO_S_APP_VER_INFO ver{};
+    ver.sys_type = 0x01020304;
+    std::strcpy(ver.app_version, "5.1");
+    Bytes verBytes(reinterpret_cast<uint8_t*>(&ver), reinterpret_cast<uint8_t*>(&ver) + sizeof(ver));
+    verBytes.resize(400, 'x');  // longer than the record: cut
+    Parse({Cmd(21014, 0, 1, 0), Data(31000, verBytes), Cmd(31002, 0, 6, 0)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT));
+    auto all = Events::Get().All();
+    ASSERT_GE(all.size(), 3u);
+    EXPECT_EQ(SARVO_E_C_EVT_DEV_CONF_STATE, all[0].id);
+    EXPECT_EQ(SARVO_E_C_EVT_UPGRADE_INFO, all[1].id);
+    ASSERT_EQ(sizeof(ver), all[1].data.size());
+    EXPECT_EQ(0, std::memcmp(&ver, all[1].data.data(), sizeof(ver)));
+    EXPECT_EQ(1u, SarvoCtrlConfState());
+
+    // An unknown id, empty upgrade data and a bad magic each end the buffer: what follows is not handled.
+    struct Case {
+        const char* name;
+        Bytes first;
+    } cases[] = {{"unknown id", Cmd(21999, 0, 0, 0)},
+                 {"empty upgrade data", Data(31000, {})},
+                 {"bad magic", Bytes{'x', 'x', 'x', 'x', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        Parse({c.first, Cmd(31002, 0, 6, 0)});
+        Parse({Cmd(21014, 0, 0, 0)});
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+        EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT).empty());
+    }
+}
+
+TEST_F(CtrlTableTest, ShareStatesAndAnswers) {
+    // 21006/21007 before the encoder capabilities change nothing.
+    SarvoCtrlSetSession("s", true, SARVO_SOLUTION_2_0);
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    Parse({Cmd(21006, 0, 0, 0), Cmd(21007, 0, 0, 0)});
+    // 21010 of a newer terminal marks the capabilities received; param1 != 0 reports param2.
+    Parse({Cmd(21010, 0, 1, 33)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SEND_DATA_RESULT));
+    EXPECT_EQ(33u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT)[0].param1);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).empty());
+    // 21007 while nothing is sent and the terminal is not 3.0: nothing.
+    Parse({Cmd(21007, 0, 0, 0)});
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    Parse({Cmd(21006, 0, 0, 0)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA));
+    EXPECT_EQ(SARVO_STATUS_SEND, SarvoCtrlGetStatus());
+    Parse({Cmd(21007, 0, 0, 0)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[0].param1);
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    // The terminal stops the share: event 8 with 1.
+    Parse({Cmd(31003, 0, 0, 0)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA, 2));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[1].param1);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size() == 2);
+}
+
+TEST_F(CtrlTableTest, HeartbeatCountingAndDebugCommand) {
+    SarvoCtrlSetCmdAsHeartbeat(true);
+    SarvoCtrlTakeHeartbeatAnswer();
+    SarvoCtrlCountMissedHeartbeat();
+    Parse({Cmd(36001, 0, 0, 0)});  // the audio link's heartbeat does not count
+    EXPECT_FALSE(SarvoCtrlTakeHeartbeatAnswer());
+    Parse({Cmd(21014, 0, 0, 0)});
+    EXPECT_TRUE(SarvoCtrlTakeHeartbeatAnswer());
+    EXPECT_EQ(1u, SarvoCtrlCountMissedHeartbeat());  // the count was cleared
+    SarvoCtrlSetCmdAsHeartbeat(false);
+    Parse({Cmd(21014, 0, 0, 0)});
+    EXPECT_FALSE(SarvoCtrlTakeHeartbeatAnswer());
+    Parse({Cmd(21003, 0, 0, 0)});  // the heartbeat answer always counts
+    EXPECT_TRUE(SarvoCtrlTakeHeartbeatAnswer());
+
+    Parse({Data(31004, {1, 0, 0, 0, 2, 0, 0, 0}), Data(31004, {})});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DBG_CMD_INFO));
+    tagSARVO_S_DEBUG_CMD cmd;
+    ASSERT_EQ(sizeof(cmd), Events::Get().Of(SARVO_E_C_EVT_DBG_CMD_INFO)[0].data.size());
+    std::memcpy(&cmd, Events::Get().Of(SARVO_E_C_EVT_DBG_CMD_INFO)[0].data.data(), sizeof(cmd));
+    EXPECT_EQ(1u, cmd.ulCmdType);
+    EXPECT_EQ(2u, cmd.ulCmdValue);
+}
+
+TEST(SarvoCtrlAuth, FieldsRefusedOutsideTheirSizes) {
+    struct Case {
+        const char* key;
+        const char* iv;
+        int32_t serial;
+        bool ok;
+    } cases[] = {{kKey, kIv, 0, true},          {kKey, kIv, 99, true},
+                 {kKey, kIv, 100, false},       {kKey, kIv, -1, false},
+                 {"short", kIv, 1, false},      {kKey, "0123456789ABCDEFG", 1, false},
+                 {"0123456789abcdefghijklmnopqrstuvw", kIv, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "/" + c.iv + "/" + std::to_string(c.serial));
+        EXPECT_EQ(c.ok, SarvoCtrlSetAuth("t", c.key, c.iv, c.serial, false));
+    }
+}
+
+}  // namespace
