@@ -276,6 +276,9 @@ uint32_t store_pic_in_dpb(Decoder* dec) {
         }
         current->pic.is_reference = 1;
         if (sh.long_term_reference_flag) {
+            // In use like a frame that operation 6 made long-term: reachable by long-term reordering, and its
+            // store is not handed out to the next picture.
+            current->short_term = kMarkUsed;
             current->pic.is_long_term = 1;
             current->long_term = kMarkUsed;
             current->long_term_frame_idx = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -490,6 +491,7 @@ struct Decoded {
     int frames = 0;
     std::vector<uint32_t> errors;
     std::vector<std::string> log;
+    int most_long_term = 0;  // the most long-term frames IQor264D_GetLongIndex reported after a picture
 };
 
 inline void append_picture(const IQOR264D_OUTARGS_S& out, Decoded* d) {
@@ -535,6 +537,11 @@ inline Decoded decode_units(const Bytes& stream) {
                 d->errors.push_back(rc);
             } else if (out.iFrameReady) {
                 append_picture(out, d);
+                int32_t poc[32];
+                int32_t sei = 0;
+                EXPECT_EQ(IQor264D_GetLongIndex(h, poc, &sei), 0u);
+                d->most_long_term = std::max(
+                    d->most_long_term, static_cast<int>(32 - std::count(poc, poc + 32, -1)));
             }
         }
     });

@@ -323,12 +323,13 @@ protected:
     }
     // Starts, "decodes" and stores one picture; returns its frame store.
     qor264d::FrameStore* picture(int32_t nal_type, int32_t ref_idc, int32_t frame_num, int32_t poc,
-                                 std::vector<int32_t> mmco = {}) {
+                                 std::vector<int32_t> mmco = {}, int32_t long_term_reference_flag = 0) {
         qor264d::DecState* st = d->state;
         st->nal_unit_type = nal_type;
         st->nal_ref_idc = ref_idc;
         d->slice = {};
         d->slice.frame_num = frame_num;
+        d->slice.long_term_reference_flag = long_term_reference_flag;
         st->curr_pic_num = frame_num;
         for (size_t i = 0; i < mmco.size(); i += 2) {
             d->slice.adaptive_ref_pic_marking_mode_flag = 1;
@@ -489,6 +490,26 @@ TEST_F(DpbFixture, ReorderingMovesAndFailsOnAMissingPicture) {
     list(3, 3);
     d->slice.abs_diff_pic_num_minus1[0] = 5;  // picNum -3: no such picture
     EXPECT_EQ(qor264d::reorder_list(d), QOR264D_ERR_STREAM);
+}
+
+// An IDR picture stored as long-term frame 0 (as the openh264 encoder writes it with long-term references on):
+// later pictures take other frame stores, and long-term reordering finds it.
+TEST_F(DpbFixture, LongTermIdrStaysReachableAndKeepsItsStore) {
+    configure(2);
+    qor264d::FrameStore* idr = picture(5, 3, 0, 0, {}, 1);
+    EXPECT_EQ(idr->long_term, qor264d::kMarkUsed);
+    for (int32_t n = 1; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_NE(picture(1, 2, n, 2 * n), idr);
+        EXPECT_EQ(list(n + 1, 2), (std::vector<int32_t>{n, 100}));
+        d->slice.ref_pic_list_reordering_flag_l0 = 1;
+        d->state->curr_pic_num = n + 1;
+        d->slice.reordering_of_pic_nums_idc[0] = 2;
+        d->slice.reorder_long_term_pic_num[0] = 0;
+        d->slice.reordering_of_pic_nums_idc[1] = 3;
+        ASSERT_EQ(qor264d::reorder_list(d), 0u);
+        EXPECT_EQ(d->list0[0], &idr->pic);
+    }
 }
 
 TEST_F(DpbFixture, PocTypes) {
