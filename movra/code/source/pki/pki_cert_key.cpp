@@ -6,6 +6,7 @@
 #include "sec_drbg.h"
 #include "sec_gen_name.h"
 #include "sec_log.h"
+#include "pki_internal.h"
 #include "sec_pki_cert_key.h"
 #include "sec_pki_error.h"
 #include "sec_pki_file.h"
@@ -134,6 +135,27 @@ uint32_t appendUris(const X509_DPN_S* name, SEC_List_S* out) {
 }
 
 }  // namespace
+
+SEC_PKI_CERT_KEY_INPUT_S movra_pki::certKeyInput(const uint8_t* cert, uint32_t certLength, uint32_t certType,
+                                                const uint8_t* certPassword, uint32_t certPasswordLength,
+                                                const uint8_t* key, uint32_t keyLength, uint32_t keyType,
+                                                const uint8_t* keyPassword, uint32_t keyPasswordLength,
+                                                const uint8_t* url, uint32_t urlLength) {
+    SEC_PKI_CERT_KEY_INPUT_S input = {};
+    input.pucCert = const_cast<uint8_t*>(cert);
+    input.uiCertLen = certLength;
+    input.uiCertType = certType;
+    input.pucCertPasswd = const_cast<uint8_t*>(certPassword);
+    input.uiCertPasswdLen = certPasswordLength;
+    input.pucKey = const_cast<uint8_t*>(key);
+    input.uiKeyLen = keyLength;
+    input.uiKeyType = keyType;
+    input.pucKeyPasswd = const_cast<uint8_t*>(keyPassword);
+    input.uiKeyPasswdLen = keyPasswordLength;
+    input.pucURL = const_cast<uint8_t*>(url);
+    input.uiURLLen = urlLength;
+    return input;
+}
 
 extern "C" {
 
@@ -283,15 +305,10 @@ int32_t SEC_PKI_CheckPrivateKeyFile(const char* certFile, uint32_t certType, con
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "SEC_PKI_CheckPrivateKeyFile : Invalid arguments");
         return -1;
     }
-    SEC_PKI_CERT_KEY_INPUT_S input = {};
-    input.pucCert = reinterpret_cast<uint8_t*>(const_cast<char*>(certFile));
-    input.pucKey = reinterpret_cast<uint8_t*>(const_cast<char*>(keyFile));
-    input.uiCertType = certType;
-    input.uiKeyType = keyType;
-    input.pucCertPasswd = const_cast<uint8_t*>(certPassword);
-    input.uiCertPasswdLen = certPasswordLength;
-    input.pucKeyPasswd = const_cast<uint8_t*>(keyPassword);
-    input.uiKeyPasswdLen = keyPasswordLength;
+    SEC_PKI_CERT_KEY_INPUT_S input =
+        movra_pki::certKeyInput(reinterpret_cast<const uint8_t*>(certFile), 0, certType, certPassword,
+                                certPasswordLength, reinterpret_cast<const uint8_t*>(keyFile), 0, keyType, keyPassword,
+                                keyPasswordLength, nullptr, 0);
     if (SEC_PKI_readDERCodesFromFiles(&input, 0) != 0) {
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "SEC_PKI_CheckPrivateKeyFile :Read from files failed");
         return -1;
@@ -318,17 +335,9 @@ int32_t SEC_PKI_CheckPrivateKeyBuffer(const uint8_t* certBuffer, uint32_t certLe
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "SEC_PKI_CheckPrivateKeyBuffer : Invalid arguments");
         return -1;
     }
-    SEC_PKI_CERT_KEY_INPUT_S input = {};
-    input.pucCert = const_cast<uint8_t*>(certBuffer);
-    input.uiCertLen = certLength;
-    input.uiCertType = certType;
-    input.pucCertPasswd = const_cast<uint8_t*>(certPassword);
-    input.uiCertPasswdLen = certPasswordLength;
-    input.pucKey = const_cast<uint8_t*>(keyBuffer);
-    input.uiKeyLen = keyLength;
-    input.uiKeyType = keyType;
-    input.pucKeyPasswd = const_cast<uint8_t*>(keyPassword);
-    input.uiKeyPasswdLen = keyPasswordLength;
+    SEC_PKI_CERT_KEY_INPUT_S input =
+        movra_pki::certKeyInput(certBuffer, certLength, certType, certPassword, certPasswordLength, keyBuffer,
+                                keyLength, keyType, keyPassword, keyPasswordLength, nullptr, 0);
     int32_t result = checkPair(&input);
     SEC_log(result == 0 ? SEC_LOG_INFO : SEC_LOG_ERROR, __FILE__, __LINE__, "%s",
             result == 0 ? "SEC_PKI_CheckPrivateKeyBuffer : Check certificate and key from buffer succeeded"

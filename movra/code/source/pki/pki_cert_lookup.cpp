@@ -2,7 +2,6 @@
 // selection by key algorithm, alternative name or shared key, end entities, chains from a list, reversal, the
 // self-signed test, printable name attributes, the object's local certificate in use and look-ups by general name.
 #include <cstring>
-#include <vector>
 
 #include "pki_internal.h"
 #include "sec_cid.h"
@@ -11,6 +10,7 @@
 #include "sec_log.h"
 #include "sec_pki_check.h"
 #include "sec_pki_error.h"
+#include "sec_pki_local.h"
 #include "sec_pki_lookup.h"
 #include "sec_x509_extn.h"
 #include "tamsec_osal.h"
@@ -385,47 +385,14 @@ int32_t SEC_PKI_getCertChainByCert(SEC_List_S* certs, X509_CERT_S* cert, SEC_Lis
         SEC_PKI_push_error(98, SEC_PKI_ERR_INVALID_ARGS);
         return -1;
     }
-    SEC_List_S* chain = nullptr;
-    if (SEC_PKI_dup_add_cert(cert, &chain, SEC_PKI_LIST_TAIL) != 0) {
+    SEC_PKI_X509_CERT_EXTND_S* wrap = SEC_PKI_X509_createCertExtnd(cert);
+    if (wrap == nullptr) {
         SEC_PKI_push_error(98, 3029);
         return -1;
     }
-    // Each issuer found in the list, at most once each (a list whose certificates issue each other ends).
-    SEC_PKI_X509_CERT_EXTND_S* current = SEC_PKI_X509_createCertExtnd(cert);
-    std::vector<const void*> used;
-    while (current != nullptr && static_cast<int32_t>(used.size()) < certs->count) {
-        if (SEC_PKI_X509_checkIssued(current, current) == 0) {
-            break;
-        }
-        SEC_PKI_X509_CERT_EXTND_S* next = nullptr;
-        for (SEC_ListNode_S* at = certs->first; at != nullptr && next == nullptr; at = at->next) {
-            bool seen = false;
-            for (const void* u : used) {
-                seen = seen || u == at->data;
-            }
-            if (seen) {
-                continue;
-            }
-            SEC_PKI_X509_CERT_EXTND_S* candidate = SEC_PKI_X509_createCertExtnd(static_cast<X509_CERT_S*>(at->data));
-            if (candidate != nullptr && SEC_PKI_X509_checkIssued(current, candidate) == 0) {
-                next = candidate;
-                used.push_back(at->data);
-            } else {
-                SEC_PKI_X509_freeCertExtended(candidate);
-            }
-        }
-        SEC_PKI_X509_freeCertExtended(current);
-        current = next;
-        if (current != nullptr && SEC_PKI_dup_add_cert(current->pstCert, &chain, SEC_PKI_LIST_TAIL) != 0) {
-            SEC_PKI_X509_freeCertExtended(current);
-            freeCertList(chain);
-            SEC_PKI_push_error(79, 3013);
-            return -1;
-        }
-    }
-    SEC_PKI_X509_freeCertExtended(current);
-    *out = chain;
-    return 0;
+    int32_t result = SEC_PKI_getChainForCert(certs, wrap, out, 1);
+    SEC_PKI_X509_freeCertExtended(wrap);
+    return result;
 }
 
 int32_t SEC_PKI_sortCertChain(SEC_List_S* certs, SEC_List_S** out) {
@@ -576,20 +543,8 @@ int32_t SEC_PKI_objGetLocalCertChainByGenName(SEC_PKI_OBJ_S* obj, SEC_GEN_NAME_S
             return -1;
         }
         movra_pki::CtxLock trust(ctx, SEC_PKI_LOCK_TRUST_CA, SEC_PKI_LOCK_READ);
-        if (!trust.ok() || SEC_PKI_dup_add_cert(entry->pstExtndCert->pstCert, &result, SEC_PKI_LIST_TAIL) != 0) {
-            freeCertList(result);
+        if (!trust.ok() || SEC_PKI_getChainForCert(ctx->pstStore, entry->pstExtndCert, &result, 0) != 0) {
             return -1;
-        }
-        int32_t error = 0;
-        SEC_List_S* above =
-            SEC_PKI_GetChain_to_TopNode_Cert(ctx->pstStore->pstCAStore, entry->pstExtndCert, 1, &error);
-        if (error == -1) {
-            freeCertList(result);
-            return -1;
-        }
-        if (above != nullptr) {
-            SEC_LIST_concat(result, above);
-            tamsec_free(above);
         }
     }
     *chain = result;

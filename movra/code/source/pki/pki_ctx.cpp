@@ -9,6 +9,8 @@
 #include "sec_log.h"
 #include "sec_pki_ctx.h"
 #include "sec_pki_error.h"
+#include "sec_pki_local.h"
+#include "sec_pki_preshared.h"
 
 namespace {
 
@@ -86,7 +88,7 @@ void destroyContext(SEC_PKI_CTX_S* ctx) {
     }
     {
         movra_pki::CtxLock lock(ctx, SEC_PKI_LOCK_LOCAL_STORE, SEC_PKI_LOCK_WRITE);
-        movra_pki::freeLocalStore(ctx->pstLocalStore);
+        SEC_PKI_freeLocalStore(ctx->pstLocalStore);
         ctx->pstLocalStore = nullptr;
     }
     {
@@ -112,7 +114,7 @@ void releaseObjectParts(SEC_PKI_OBJ_S* obj) {
     movra_pki::freeCertInUse(&obj->pstLocalCertInUse);
     {
         movra_pki::CtxLock lock(ctx, SEC_PKI_LOCK_LOCAL_STORE, SEC_PKI_LOCK_WRITE);
-        movra_pki::freeLocalStore(obj->pstLocalStore);
+        SEC_PKI_freeLocalStore(obj->pstLocalStore);
         obj->pstLocalStore = nullptr;
     }
     {
@@ -132,7 +134,7 @@ int32_t takeSnapshot(SEC_PKI_OBJ_S* obj, SEC_PKI_CTX_S* ctx) {
     }
     {
         movra_pki::CtxLock lock(ctx, SEC_PKI_LOCK_LOCAL_STORE, SEC_PKI_LOCK_WRITE);
-        if (!lock.ok() || movra_pki::copyLocalStore(obj->pstLocalStore, ctx->pstLocalStore) != 0) {
+        if (!lock.ok() || SEC_PKI_copyLocalStore(&obj->pstLocalStore, ctx->pstLocalStore) != 0) {
             SEC_PKI_push_error(kFuncObjSetUp, SEC_PKI_ERR_COPY_LOCAL_STORE);
             return -1;
         }
@@ -329,7 +331,7 @@ SEC_PKI_CTX_S* SEC_PKI_ctxNew(void) {
         return nullptr;
     }
     ctx->iRefCount = 1;
-    ctx->pstLocalStore = movra_pki::createLocalStore();
+    ctx->pstLocalStore = SEC_PKI_createLocalStore();
     if (ctx->pstLocalStore == nullptr) {
         SEC_PKI_push_error(kFuncCtx, SEC_PKI_ERR_CREATE_LOCAL_STORE);
         destroyContext(ctx);
@@ -449,7 +451,7 @@ SEC_PKI_OBJ_S* SEC_PKI_objNew(SEC_PKI_CTX_S* context) {
         return nullptr;
     }
     obj->iVerifyResult = -1;
-    obj->pstLocalStore = movra_pki::createLocalStore();
+    obj->pstLocalStore = SEC_PKI_createLocalStore();
     obj->pstInbandCrlList = obj->pstLocalStore != nullptr ? SEC_LIST_new(sizeof(void*)) : nullptr;
     obj->pstPreSharedStore = obj->pstInbandCrlList != nullptr ? movra_pki::createPreSharedStore() : nullptr;
     if (obj->pstPreSharedStore == nullptr) {
@@ -489,14 +491,13 @@ int32_t SEC_PKI_objSyncWithContext(SEC_PKI_OBJ_S* object, uint32_t flags) {
     SEC_PKI_CTX_S* ctx = object->pstCtx;
     if ((flags & (SEC_PKI_SYNC_DFLT_LOCAL_CERT | SEC_PKI_SYNC_LOCAL_CERT_LIST)) != 0) {
         movra_pki::CtxLock lock(ctx, SEC_PKI_LOCK_LOCAL_STORE, SEC_PKI_LOCK_WRITE);
-        if (!lock.ok() || movra_pki::syncLocalStore(object->pstLocalStore, ctx->pstLocalStore, flags) != 0) {
+        if (!lock.ok() || SEC_PKI_sync_local_store(object, flags) != 0) {
             return -1;
         }
     }
     if ((flags & (SEC_PKI_SYNC_DFLT_PRESHARED_CERT | SEC_PKI_SYNC_PRESHARED_CERT_LIST)) != 0) {
         movra_pki::CtxLock lock(ctx, SEC_PKI_LOCK_PRESHARED, SEC_PKI_LOCK_WRITE);
-        if (!lock.ok() ||
-            movra_pki::syncPreSharedStore(object->pstPreSharedStore, ctx->pstPreSharedStore, flags) != 0) {
+        if (!lock.ok() || SEC_PKI_sync_pre_shared_store(object, flags) != 0) {
             return -1;
         }
     }

@@ -5,11 +5,19 @@
 #include <cstdint>
 
 #include "sec_name.h"
+#include "sec_pki_cert_key.h"
 #include "sec_pki_extnd.h"
 #include "sec_pki_ctx.h"
 #include "tamsec_osal.h"
 
 namespace movra_pki {
+
+// The input record of the certificate-and-key loaders (for the file forms the file names stand in the buffer
+// fields with length 0).
+SEC_PKI_CERT_KEY_INPUT_S certKeyInput(const uint8_t* cert, uint32_t certLength, uint32_t certType,
+                                      const uint8_t* certPassword, uint32_t certPasswordLength, const uint8_t* key,
+                                      uint32_t keyLength, uint32_t keyType, const uint8_t* keyPassword,
+                                      uint32_t keyPasswordLength, const uint8_t* url, uint32_t urlLength);
 
 // The certificates of a PFX (password integrity, MAC checked) in bag order; null after pushing (function code 24).
 SEC_List_S* pfxCertificates(const uint8_t* buffer, uint32_t length, const uint8_t* password,
@@ -88,17 +96,10 @@ private:
     bool held_ = false;
 };
 
-// Stores. Entries (extended certificates, keys, CRLs, cached peers) are added by the loaders of the stores; until
-// then the records are created empty, copied and synchronised as empty stores, and released with what they hold.
-SEC_PKI_LOCAL_STORE_S* createLocalStore();
-// 0, or -1 when the source holds entries this library cannot share yet.
-int32_t copyLocalStore(SEC_PKI_LOCAL_STORE_S* destination, const SEC_PKI_LOCAL_STORE_S* source);
-int32_t syncLocalStore(SEC_PKI_LOCAL_STORE_S* object, const SEC_PKI_LOCAL_STORE_S* context, uint32_t flags);
-void freeLocalStore(SEC_PKI_LOCAL_STORE_S* store);
-
+// The pre-shared store of a context (created zeroed), the sharing copy an object starts with (-1 without memory),
+// and its release with what it holds. The local store has its own exported services (sec_pki_local.h).
 SEC_PKI_PRESHARED_STORE_S* createPreSharedStore();
 int32_t copyPreSharedStore(SEC_PKI_PRESHARED_STORE_S* destination, const SEC_PKI_PRESHARED_STORE_S* source);
-int32_t syncPreSharedStore(SEC_PKI_PRESHARED_STORE_S* object, const SEC_PKI_PRESHARED_STORE_S* context, uint32_t flags);
 void freePreSharedStore(SEC_PKI_PRESHARED_STORE_S* store);
 
 SEC_PKI_STORE_S* createTrustStore();

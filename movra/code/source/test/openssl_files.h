@@ -3,13 +3,27 @@
 // further commands in it and read its files; and the suite base that makes it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sec_pki_error.h"
 #include "testkit/tempdir.h"
 
 namespace movra_test {
+
+// A PKI error ring entry: (function code << 16) | reason.
+inline uint32_t pkiPair(uint32_t code, uint32_t reason) { return (code << 16) | reason; }
+
+// The entries on the calling thread's PKI error ring, newest first; the ring is left empty.
+inline std::vector<uint32_t> pkiRing() {
+    std::vector<uint32_t> out;
+    for (uint32_t value = SEC_PKI_getlast_error(); value != 0; value = SEC_PKI_getlast_error()) {
+        out.push_back(value);
+    }
+    return out;
+}
 
 class OpensslFiles {
 public:
