@@ -3,6 +3,7 @@
 // and every building and freshness rule with its exact code.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,7 +13,10 @@
 #include "cert_test_util.h"
 #include "openssl_files.h"
 #include "openssl_tool.h"
+#include "sec_alg_id.h"
+#include "sec_asn.h"
 #include "sec_cid.h"
+#include "sec_name.h"
 #include "sec_common.h"
 #include "sec_error.h"
 #include "sec_ocsp.h"
@@ -260,27 +264,88 @@ TEST_F(OcspResponse, PublishedResponses) {
         Date thisUpdate(OCSP_extractThisUpdFromSingleResp(first));
         EXPECT_NE(thisUpdate, nullptr);
     }
-    // The sample whose status is not a defined one, and those with an unknown hash or signature OID.
+    // A status outside the defined ones reads as its raw value.
     Resp unknownStatus = decodeResp(readFile(kVectors + "resp-unknown-response-status.der"));
-    if (unknownStatus != nullptr) {
-        EXPECT_GT(OCSP_getRespStatusFromOCSPResp(unknownStatus.get()), 6U);
-    }
-    Resp invalidOid = decodeResp(readFile(kVectors + "resp-invalid-signature-oid.der"));
-    if (invalidOid != nullptr) {
-        Basic basic(OCSP_extractBasicRespFromOCSPResp(invalidOid.get()));
-        if (basic != nullptr && basic->certs != nullptr && basic->certs->first != nullptr) {
-            EXPECT_EQ(OCSP_verifyBasicResp(basic.get(), static_cast<X509_CERT_S*>(basic->certs->first->data)),
-                      SEC_ERR_INVALID_ALGORITHM_IDENTIFIER);
+    ASSERT_NE(unknownStatus, nullptr);
+    EXPECT_EQ(OCSP_getRespStatusFromOCSPResp(unknownStatus.get()), 7U);
+}
+
+// Three samples carry a basic response that does not decode here, each for one reason: an OID outside the
+// library's maps makes the enclosing value fail (an AlgorithmIdentifier whose OID is neither in the parameter map
+// nor among the older OIDs; an attribute type outside the 33-row attribute map). Each is pinned at the very bytes
+// that fail, and the response is shown to decode once only those OIDs are replaced by mapped ones of equal length.
+TEST_F(OcspResponse, SamplesWithUnmappedOidsDoNotDecode) {
+    // The offset of the first occurrence of pattern in der (the samples are fixed files).
+    auto find = [](const Bytes& der, const Bytes& pattern) {
+        auto at = std::search(der.begin(), der.end(), pattern.begin(), pattern.end());
+        return at == der.end() ? std::string::npos : static_cast<size_t>(at - der.begin());
+    };
+    auto decodesAt = [](const Bytes& der, size_t at, const ASN_ITEM_S* item) {
+        uint32_t used = 0;
+        void* value = AllDecode(der.data() + at, static_cast<uint32_t>(der.size() - at), &used, item, 0);
+        if (value != nullptr) {
+            AllFree(value, item, 0);
+            tamsec_free(value);
         }
+        return value != nullptr;
+    };
+    auto basicOf = [&](const Bytes& der) {
+        Resp resp = decodeResp(der);
+        EXPECT_NE(resp, nullptr);
+        EXPECT_EQ(OCSP_getRespStatusFromOCSPResp(resp.get()), 0U);
+        return Basic(resp != nullptr ? OCSP_extractBasicRespFromOCSPResp(resp.get()) : nullptr);
+    };
+    const Bytes md2WithRsa = hex("30 0D 06 09 2A 86 48 86 F7 0D 01 01 02 05 00");
+    const Bytes md5WithRsa = hex("30 0D 06 09 2A 86 48 86 F7 0D 01 01 04 05 00");
+    const Bytes unknownHash = hex("30 0A 06 06 2B 0E 03 02 1A 11 05 00");  // 1.3.14.3.2.26.17
+    const Bytes description = hex("30 20 06 03 55 04 0D");                  // 2.5.4.13
+    const Bytes organizationId = hex("30 16 06 03 55 04 61");               // 2.5.4.97
+    {
+        SCOPED_TRACE("signature algorithm md2WithRSAEncryption");
+        Bytes der = readFile(kVectors + "resp-invalid-signature-oid.der");
+        size_t at = find(der, md2WithRsa);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_FALSE(decodesAt(der, at, &SEC_ALG_IDENTIFIER_S_item));
+        EXPECT_EQ(basicOf(der), nullptr);
+        std::copy(md5WithRsa.begin(), md5WithRsa.end(), der.begin() + static_cast<long>(at));
+        EXPECT_TRUE(decodesAt(der, at, &SEC_ALG_IDENTIFIER_S_item));
+        Basic basic = basicOf(der);
+        ASSERT_NE(basic, nullptr);
+        EXPECT_EQ(X509_getCIDFromAlgId(basic->signatureAlgorithm), static_cast<int32_t>(CID_MD5WITHRSA));
+        EXPECT_EQ(basic->certs, nullptr);  // the responder is named; its certificate is not carried
     }
-    Resp unknownHash = decodeResp(readFile(kVectors + "resp-unknown-hash-alg.der"));
-    if (unknownHash != nullptr) {
-        Basic basic(OCSP_extractBasicRespFromOCSPResp(unknownHash.get()));
-        if (basic != nullptr) {
-            auto* first = static_cast<OCSP_SINGLE_RESP_S*>(
-                SEC_LIST_getData(SEC_LIST_firstNode(basic->tbsResponseData->responses)));
-            EXPECT_LE(X509_getCIDFromAlgId(first->certID->hashAlgorithm), 0);
-        }
+    {
+        SCOPED_TRACE("CertID hash 1.3.14.3.2.26.17");
+        Bytes der = readFile(kVectors + "resp-unknown-hash-alg.der");
+        size_t at = find(der, unknownHash);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_FALSE(decodesAt(der, at, &SEC_ALG_IDENTIFIER_S_item));
+        EXPECT_EQ(basicOf(der), nullptr);
+        // The same pair with id-sha1 in place of the unmapped OID decodes.
+        const Bytes sha1Pair = hex("30 09 06 05 2B 0E 03 02 1A 05 00");
+        EXPECT_TRUE(decodesAt(sha1Pair, 0, &SEC_ALG_IDENTIFIER_S_item));
+    }
+    {
+        SCOPED_TRACE("responder certificate with description and organizationIdentifier attributes");
+        Bytes der = readFile(kVectors + "resp-delegate-unknown-cert.der");
+        size_t first = find(der, description);
+        size_t second = find(der, organizationId);
+        ASSERT_NE(first, std::string::npos);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_FALSE(decodesAt(der, first, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        EXPECT_FALSE(decodesAt(der, second, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        EXPECT_EQ(basicOf(der), nullptr);
+        der[first + 6] = 0x0B;   // organizationalUnitName
+        EXPECT_EQ(basicOf(der), nullptr);  // the second attribute alone still fails it
+        der[second + 6] = 0x0A;  // organizationName
+        EXPECT_TRUE(decodesAt(der, first, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        Basic basic = basicOf(der);
+        ASSERT_NE(basic, nullptr);
+        ASSERT_NE(basic->certs, nullptr);
+        EXPECT_EQ(basic->certs->count, 1);
+        auto* single = static_cast<OCSP_SINGLE_RESP_S*>(
+            SEC_LIST_getData(SEC_LIST_firstNode(basic->tbsResponseData->responses)));
+        EXPECT_EQ(OCSP_getCertStatusFromSingleResp(single), 2U);  // unknown
     }
 }
 
