@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "vimo_video.h"
 
 namespace {
@@ -126,8 +127,11 @@ TEST_F(VimoCapture, I420FramesArriveExactly) {
         EXPECT_EQ(g_seen.frames.back().uiHeight, s.h);
         EXPECT_EQ(g_seen.bytes.back(), std::vector<uint8_t>(data.begin(), data.begin() + s.bytes));
     }
+    // A frame is counted once its hand-over ends, just after the hook saw it.
     VIMO_V_CAPTURE_CHR_STATISTICS stats{};
-    ASSERT_EQ(VIMO_V_Capture_GetChrStatistics(h, &stats), VIMO_V_OK);
+    EXPECT_TRUE(velkaro::testkit::eventually([&] {
+        return VIMO_V_Capture_GetChrStatistics(h, &stats) == VIMO_V_OK && stats.uiFramesOut == 4u;
+    }));
     EXPECT_EQ(stats.uiFramesIn, 4u);
     EXPECT_EQ(stats.uiFramesOut, 4u);
     EXPECT_EQ(stats.uiWidth, 4096u);
