@@ -410,7 +410,11 @@ TEST_F(MmvCapture, ProjectionFramesFollowTheSizeRules) {
     ASSERT_EQ(OpenCapture(mmv), 1u);  // asks the size: (null, 0, 0) → 64 x 48
     mmv->uiStartSwitch = 1;
     ASSERT_EQ(StartCapture(mmv), 1u);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"VIMO_V_Capture_Create", "VIMO_V_Capture_Start"}));
+    // The capture thread may have fed its first frame already.
+    const auto names = Names();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 2),
+              (std::vector<std::string>{"VIMO_V_Capture_Create", "VIMO_V_Capture_Start"}));
     const auto inputs = WaitInputs(5);
     ASSERT_GE(inputs.size(), 5u);
     mmv->uiStartSwitch = 0;
