@@ -8,6 +8,7 @@
 
 #include "sarvoclient/kelto_sarvo_client.h"
 #include "sarvoclient/sarvo_cipher.h"
+#include "sarvo_internal.h"
 
 // ---- Frames ----
 constexpr uint32_t SARVO_CTRL_IDENT_LEN = 31;      // identifier block of a client frame
@@ -143,8 +144,9 @@ uint32_t SendCtrlMessageToDev(uint32_t id, uint32_t param, uint32_t len, const v
 void SarvoCtrlPostClose();
 // Message 46: the close procedure.
 void MainThreadCloseConnect();
-// Main-thread handlers of the channel's messages (28, 31, 32, 33, 35, 46, 51); false for other ids.
-bool SarvoCtrlHandleMsg(uint32_t moduleType, uint32_t msgId, uint32_t param1, const uint8_t* data, uint32_t len);
+// Main-thread handlers of the channel's and the access server's messages (28, 31-33, 35, 46, 47, 51-58); false
+// for other ids. data is the message's aligned data (head.dataLen bytes) or null.
+bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uint8_t* data);
 // Set-up and release of the control part, on the main thread.
 uint32_t SarvoCientCtrlInit();
 void SarvoClientCtrlUninit();

@@ -15,6 +15,7 @@
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_yelt.h"
 
 namespace {
 
@@ -40,13 +41,16 @@ struct SarvoCtrlChannel {
     std::atomic<uint32_t> solutionVersion{SARVO_SOLUTION_UNKNOWN};
     std::atomic<uint32_t> status{SARVO_STATUS_FREE};
 
+    // The timers are started from the main thread, the HTTPS client's thread (the newer terminal's opening) and
+    // the receive thread (the older terminal's capability answer); their handles are guarded.
+    std::mutex timerMutex;
     ZORP_RELTIMER_HANDLE connectTimer = nullptr;
     ZORP_RELTIMER_HANDLE keepAliveTimer = nullptr;
     std::atomic<uint32_t> keepAliveMs{10000};
     std::atomic<uint32_t> connectMs{5000};
 
-    ZORP_THREAD_ID recvThread{};
-    bool recvThreadStarted = false;
+    ZORP_THREAD_ID recvThread{};                   // written before recvThreadStarted is set
+    std::atomic<bool> recvThreadStarted{false};
     std::atomic<uint32_t> receiving{0};
     uint32_t idlePolls = 0;  // receive thread only
     SarvoCtrlReceiver rx;    // set up before the receive thread starts, then its own
@@ -331,17 +335,20 @@ void SarvoCtrlHeartbeatTick() {
 }
 
 uint32_t StartSendHeart() {
-    if (g_ctrl.keepAliveTimer == nullptr) {
-        g_ctrl.keepAliveTimer = ZORP_CreateRelTimer(KeepAliveExpired, ZORP_TIMER_MODE_PERIODIC);
+    {
+        std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
         if (g_ctrl.keepAliveTimer == nullptr) {
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create keep alive timer failed!");
+            g_ctrl.keepAliveTimer = ZORP_CreateRelTimer(KeepAliveExpired, ZORP_TIMER_MODE_PERIODIC);
+            if (g_ctrl.keepAliveTimer == nullptr) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create keep alive timer failed!");
+                return SARVO_ERR_NOT_READY;
+            }
+        }
+        if (ZORP_StartRelTimer(g_ctrl.keepAliveTimer, g_ctrl.keepAliveMs.load(), nullptr) != 0) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "Start keep alive timer failed!");
+            FreeTimer(g_ctrl.keepAliveTimer);
             return SARVO_ERR_NOT_READY;
         }
-    }
-    if (ZORP_StartRelTimer(g_ctrl.keepAliveTimer, g_ctrl.keepAliveMs.load(), nullptr) != 0) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Start keep alive timer failed!");
-        FreeTimer(g_ctrl.keepAliveTimer);
-        return SARVO_ERR_NOT_READY;
     }
     // Cleared before the send, so that a quick answer is not lost.
     SarvoCtrlTakeHeartbeatAnswer();
@@ -353,12 +360,18 @@ uint32_t StartSendHeart() {
 uint32_t RequestCtrlConnect() {
     uint32_t ret = SarvoCtrlCreateSocket();
     if (ret != SARVO_OK) return ret;
-    int sock = g_ctrl.sock;
+    int sock;
+    tagSARVO_S_ADDR_INFO addr;
+    {
+        std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+        sock = g_ctrl.sock;
+        addr = g_ctrl.addr;
+    }
     int rc;
-    if (g_ctrl.addr.family == AF_INET6) {
-        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&g_ctrl.addr.stAddr6), sizeof(sockaddr_in6));
+    if (addr.family == AF_INET6) {
+        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&addr.stAddr6), sizeof(sockaddr_in6));
     } else {
-        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&g_ctrl.addr.stAddr4), sizeof(sockaddr_in));
+        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&addr.stAddr4), sizeof(sockaddr_in));
     }
     if (rc != 0) SARVO_LOG_CTRL(SARVO_LOG_INF, "ctrl tcp socket connect fail: 0x%x", errno);
     if (!WaitWritable(sock)) return SARVO_ERR;
@@ -369,9 +382,9 @@ uint32_t RequestCtrlConnect() {
     }
     uint32_t nameLen = static_cast<uint32_t>(strnlen(cfg->acSarvoCltName, SARVO_CLIENT_NAME_LEN - 1)) + 1;
     // The receive side is ready before the terminal can answer the connect message.
-    if (!g_ctrl.recvThreadStarted) {
+    if (!g_ctrl.recvThreadStarted.load()) {
+        std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
         if (g_ctrl.newVersion.load() == 1) {
-            std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
             g_ctrl.rx.SetCipher(g_ctrl.key, g_ctrl.iv);
         } else {
             g_ctrl.rx.Reset();
@@ -383,6 +396,7 @@ uint32_t RequestCtrlConnect() {
         return SARVO_ERR;
     }
     if (g_ctrl.newVersion.load() == 0) {
+        std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
         if (g_ctrl.connectTimer == nullptr) {
             g_ctrl.connectTimer = ZORP_CreateRelTimer(ConnectExpired, ZORP_TIMER_MODE_PERIODIC);
         }
@@ -393,10 +407,11 @@ uint32_t RequestCtrlConnect() {
             return SARVO_ERR_NOT_READY;
         }
     }
-    if (!g_ctrl.recvThreadStarted) {
+    if (!g_ctrl.recvThreadStarted.load()) {
         g_ctrl.receiving = 1;
         g_ctrl.idlePolls = 0;
-        int trc = ZORP_PthreadCreate(&g_ctrl.recvThread, nullptr, RecvTcpPackThread, nullptr);
+        ZORP_THREAD_ID thread{};
+        int trc = ZORP_PthreadCreate(&thread, nullptr, RecvTcpPackThread, nullptr);
         if (trc != 0) {
             g_ctrl.receiving = 0;
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "ctrl receive thread create fail : 0x%x", trc);
@@ -404,6 +419,7 @@ uint32_t RequestCtrlConnect() {
             SarvoClientNotifyConnectStatus(SARVO_ERR_NOT_READY);
             return SARVO_ERR;
         }
+        g_ctrl.recvThread = thread;
         g_ctrl.recvThreadStarted = true;
     }
     return SARVO_OK;
@@ -411,7 +427,7 @@ uint32_t RequestCtrlConnect() {
 
 // The terminal's connect answer frees the connect timer (receive thread; the timer service queues the free).
 void SarvoCtrlFreeConnectTimer() {
-    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
     FreeTimer(g_ctrl.connectTimer);
 }
 
@@ -422,15 +438,12 @@ void MainThreadCloseConnect() {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "close connection enter, SarvoStatus: %u", g_ctrl.status.load());
     g_ctrl.status = SARVO_STATUS_DISCONNECTING;
     g_ctrl.receiving = 0;
-    if (g_ctrl.recvThreadStarted) {
-        ZORP_PthreadJoin(g_ctrl.recvThread, nullptr);
-        g_ctrl.recvThreadStarted = false;
-    }
+    if (g_ctrl.recvThreadStarted.exchange(false)) ZORP_PthreadJoin(g_ctrl.recvThread, nullptr);
     {
-        std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+        std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
         FreeTimer(g_ctrl.connectTimer);
+        FreeTimer(g_ctrl.keepAliveTimer);
     }
-    FreeTimer(g_ctrl.keepAliveTimer);
     SarvoYeltStopDetectTimer();
     {
         std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
@@ -535,8 +548,9 @@ uint32_t SharingPPT(uint32_t state) {
 
 }  // namespace
 
-bool SarvoCtrlHandleMsg(uint32_t moduleType, uint32_t msgId, uint32_t param1, const uint8_t*, uint32_t) {
-    switch (msgId) {
+bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uint8_t* data) {
+    uint32_t param1 = head.param1;
+    switch (head.msgId) {
         case SARVO_E_MSG_DISCONNECT_DEV:
             if (moduleType == 1) return false;
             CtrlDisConnect();
@@ -550,7 +564,7 @@ bool SarvoCtrlHandleMsg(uint32_t moduleType, uint32_t msgId, uint32_t param1, co
         case SARVO_E_MSG_REQ_VERSION_INFO: ReqVersionInfo(param1); return true;
         case SARVO_E_MSG_REQ_AUX_TOKEN: ReqAuxToken(); return true;
         case SARVO_E_MSG_SHARING_PPT: SharingPPT(param1); return true;
-        default: return false;
+        default: return SarvoYeltHandleMsg(head, data);
     }
 }
 

@@ -147,7 +147,7 @@ void HandleGetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t
 
 void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
     uint32_t moduleType = g_stSarvoClientMng.moduleType;
-    if (SarvoCtrlHandleMsg(moduleType, head.msgId, head.param1, data, head.dataLen)) return;
+    if (SarvoCtrlHandleMsg(moduleType, head, data)) return;
     switch (head.msgId) {
         case SARVO_E_MSG_SET_CFG: HandleSetCfg(block, head, data); break;
         case SARVO_E_MSG_GET_CFG: HandleGetCfg(block, head, data); break;

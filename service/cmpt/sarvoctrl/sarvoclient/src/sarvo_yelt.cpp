@@ -1,5 +1,670 @@
-// The access server: projection-code look-up and reachability detection.
+// The access server: the projection-code look-up (one HTTPS GET on the main thread) and the reachability
+// detection (SRV and A look-ups, at most eight probes through the HTTP transport, one event 21 per detection).
+// Resolver and transport threads only post messages to the main thread; every message of a detection carries the
+// detection's number, and answers of a detection that has ended are dropped.
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "httptrans/kelto_http.h"
+#include "commonlib/qen_base64.h"
+#include "kelto_os_adapter.h"
+#include "qen_netb_dns.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_yelt.h"
 
-void SarvoYeltStopDetectTimer() {}
+namespace {
+
+constexpr uint32_t kMaxHosts = 8;
+constexpr uint32_t kDnsTimeoutSec = 3;
+constexpr uint32_t kTextLen = 256;
+
+struct ProbeSlot {
+    uint32_t inUse = 0;
+    uint32_t ok = 0;
+    char url[kTextLen] = {};
+    char ip[kTextLen] = {};
+};
+
+struct DnsResult {
+    uint32_t srvAnswered = 0, srvCount = 0, srvResult = 0;
+    uint32_t ipAnswered = 0, ipCount = 0, ipResult = 0;
+    uint32_t probed = 0;
+};
+
+// One probe in flight: its slot and the detection it belongs to.
+struct ProbeTag {
+    uint32_t slot;
+    uint32_t detection;
+};
+
+// Detection state: the slots, the DNS result and the request are changed on the main thread (start and dispatch
+// under the mutex); the transport's threads write their slot under the mutex, and only while their detection
+// still runs.
+struct YeltState {
+    std::mutex mutex;
+    tagSARVO_S_YELT_DETECT_PARAM req{};
+    DnsResult dns;
+    ProbeSlot slots[kMaxHosts];
+    ZORP_RELTIMER_HANDLE timer = nullptr;  // main thread
+    std::atomic<uint32_t> lastDetection{0};
+    std::atomic<uint32_t> running{0};  // the number of the running detection, 0 when none
+    // The proxy and TLS records of the probes, their passwords encrypted.
+    kelto_http_enc_proxy_param proxy{};
+    bool hasProxy = false;
+    kelto_http_enc_tls_param tls{};
+    bool hasTls = false;
+};
+
+YeltState g_yelt;
+std::atomic<uint32_t> g_detectPeriodMs{10000};
+
+uint32_t PostDetect(uint32_t msgId, uint32_t param1, uint32_t param2, uint32_t detection, const void* data,
+                    uint32_t len) {
+    uint32_t ret = sarvo_client_msg_asynsend(msgId, 0, param1, param2, detection, data, len, SARVO_QUEUE_PROCESS, 0,
+                                             SARVO_QUEUE_PROCESS, 0, SARVO_MSG_PRIORITY);
+    if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "send msg fail: %u", ret);
+    return ret;
+}
+
+void ClearSlots() {
+    for (auto& s : g_yelt.slots) s = ProbeSlot{};
+}
+
+void FreeDetectTimer() {
+    if (g_yelt.timer == nullptr) return;
+    ZORP_FreeRelTimer(g_yelt.timer);
+    g_yelt.timer = nullptr;
+}
+
+// Ends the running detection at once with event 21 and result 1, no data.
+void EndNow() {
+    FreeDetectTimer();
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        ClearSlots();
+        g_yelt.dns = DnsResult{};
+        g_yelt.running = 0;
+    }
+    SarvoClientNotifyYeltDetectRst(SARVO_ERR, nullptr);
+}
+
+void DetectTimerExpired(void* arg) {
+    PostDetect(SARVO_E_MSG_YELT_DETECT_TIMEOUT, 0, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg)),
+               nullptr, 0);
+}
+
+// Resolver thread: the SRV answer.
+void SrvAnswer(const char*, QEN_NETB_DNS_SRV_RESULT* records, uint32_t count, void* user, uint32_t result) {
+    uint32_t detection = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "ulResult:[%u],ulRRCount:[%u]", result, count);
+    if (records == nullptr) count = 0;
+    if (PostDetect(SARVO_E_MSG_YELT_SRV_RESULT, count, result, detection, nullptr, 0) != SARVO_OK) return;
+    if (count == 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "srv record is 0, so return!");
+        return;
+    }
+    uint32_t wantV6 = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        if (g_yelt.running.load() != detection) return;
+        wantV6 = g_yelt.req.bIsIpv6;
+    }
+    SarvoYeltHost hosts[kMaxHosts] = {};
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count && n < kMaxHosts; ++i) {
+        const QEN_NETB_DNS_SRV_RESULT& r = records[i];
+        if (r.szTarget[0] != '\0' && r.stIpAddr.ulType == QEN_NETB_IP_TYPE_V6) {
+            if (wantV6 == 0) continue;
+            hosts[n].type = SARVO_YELT_HOST_V6;
+            std::memcpy(hosts[n].addr, r.stIpAddr.uHost.aucIPv6, 16);
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "SRV-subDomain=%s, AAAA record", r.szTarget);
+            ++n;
+        } else if (r.stIpAddr.ulType == QEN_NETB_IP_TYPE_V4 && r.stIpAddr.uHost.ulIPv4 != 0) {
+            hosts[n].type = SARVO_YELT_HOST_V4;
+            std::memcpy(hosts[n].addr, &r.stIpAddr.uHost.ulIPv4, 4);
+            const uint8_t* a = hosts[n].addr;
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "SRV-subDomain=%s, A record= %u.%u.%u.%u:%u", r.szTarget, a[0], a[1], a[2],
+                           a[3], r.usPort);
+            ++n;
+        } else {
+            SARVO_LOG_CTRL(SARVO_LOG_WAR, "unknow ip type:[%u]", r.stIpAddr.ulType);
+        }
+    }
+    PostDetect(SARVO_E_MSG_SEND_HTTP_DETECT, n, 0, detection, hosts, sizeof(hosts));
+}
+
+// Resolver thread: the A answer.
+void IpAnswer(uint32_t result, const char*, QEN_NETB_IP_ADDR* records, uint32_t count, void* user) {
+    uint32_t detection = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "A answer ulResult:[%u],ulRRCount:[%u]", result, count);
+    if (records == nullptr) count = 0;
+    if (PostDetect(SARVO_E_MSG_YELT_IP_RESULT, count, result, detection, nullptr, 0) != SARVO_OK) return;
+    if (count == 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "A record is 0, so return!");
+        return;
+    }
+    SarvoYeltHost hosts[kMaxHosts] = {};
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count && n < kMaxHosts; ++i) {
+        if (records[i].ulType != QEN_NETB_IP_TYPE_V4 || records[i].uHost.ulIPv4 == 0) continue;
+        hosts[n].type = SARVO_YELT_HOST_V4;
+        std::memcpy(hosts[n].addr, &records[i].uHost.ulIPv4, 4);
+        const uint8_t* a = hosts[n].addr;
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "A record= %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+        ++n;
+    }
+    PostDetect(SARVO_E_MSG_SEND_HTTP_DETECT, n, 0, detection, hosts, sizeof(hosts));
+}
+
+// Transport thread: the answer of one probe.
+int ProbeAnswer(uint32_t handle, uint32_t result, tagST_HTTP_RSP* response, void* user) {
+    auto* tag = static_cast<ProbeTag*>(user);
+    if (tag == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "pstRequstTx is Null pointer");
+        kelto_http_release_handle(handle);
+        return 0;
+    }
+    if (response == nullptr && result == 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "pstHttpRsp is Null pointer");
+    }
+    bool ok = result == 0 && response != nullptr && response->uiStatusCode == 200;
+    bool notify = false;
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        if (g_yelt.running.load() != tag->detection || tag->slot >= kMaxHosts) {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "late probe answer of detection %u dropped", tag->detection);
+        } else {
+            ProbeSlot& s = g_yelt.slots[tag->slot];
+            s.ok = ok ? 1 : 0;
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "httpclientIdx:%u bDetectResult:%d ip[%s]", tag->slot, ok ? 1 : 0, s.ip);
+            notify = ok;
+        }
+    }
+    if (notify && PostDetect(SARVO_E_MSG_HTTP_DETECT_NOTIFY, 0, 0, tag->detection, nullptr, 0) != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "send msg to main thread faild");
+    }
+    delete tag;
+    kelto_http_release_handle(handle);
+    return 0;
+}
+
+// Fills a slot's URL and address text for one host (caller holds the mutex): 0, or 1 when it cannot be probed.
+uint32_t PrepareProbe(uint32_t slotIndex, const SarvoYeltHost& host) {
+    ProbeSlot& slot = g_yelt.slots[slotIndex];
+    const tagSARVO_S_YELT_DETECT_PARAM& req = g_yelt.req;
+    if (req.acYeltUrl[0] == '\0') {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "param is null!");
+        return SARVO_ERR;
+    }
+    const uint8_t* a = host.addr;
+    char ip[64];
+    if (host.type == SARVO_YELT_HOST_V4) {
+        std::snprintf(ip, sizeof(ip), "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    } else if (host.type == SARVO_YELT_HOST_V6) {
+        std::snprintf(ip, sizeof(ip), "[%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x]",
+                      a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11], a[12], a[13], a[14],
+                      a[15]);
+    } else {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "unknow host type :[%u]", host.type);
+        return SARVO_ERR;
+    }
+    // A path that does not fit the URL field is not probed cut short (that would be another path).
+    std::string url = std::string("https://") + ip + ":" + std::to_string(req.uiServerPort) + "/" + req.acYeltUrl;
+    if (url.size() >= sizeof(slot.url)) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "probe URL of %zu characters too long", url.size());
+        return SARVO_ERR;
+    }
+    std::memcpy(slot.url, url.c_str(), url.size() + 1);
+    std::memcpy(slot.ip, ip, std::strlen(ip) + 1);
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "acDetectIP[%s], acYeltUrl[%s]", slot.ip, req.acYeltUrl);
+    return SARVO_OK;
+}
+
+// Sends the probe of a prepared slot without holding the mutex: the transport calls the answer under a lock of
+// its own, and the answer takes the mutex.
+uint32_t SendProbe(uint32_t slotIndex, const std::string& url, uint32_t detection) {
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    kelto_http_cipher_list ciphers{};
+    uint32_t all[SARVO_CIPHER_LIST_MAX];
+    uint32_t count = SarvoCipherListGet(all, SARVO_CIPHER_LIST_MAX);
+    if (count > KELTO_HTTP_MAX_CIPHERS) {
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "cipher list of %u entries: the first %u go with the probe", count,
+                       KELTO_HTTP_MAX_CIPHERS);
+        count = KELTO_HTTP_MAX_CIPHERS;
+    }
+    ciphers.count = count;
+    std::memcpy(ciphers.ciphers, all, count * sizeof(uint32_t));
+    auto* tag = new (std::nothrow) ProbeTag{slotIndex, detection};
+    bool proxyOk = false;
+    bool tlsOk = false;
+    kelto_http_proxy_param proxy{};
+    kelto_http_tls_param tls{};
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        proxyOk = g_yelt.hasProxy && kelto_http_decrypt_proxy_param(&g_yelt.proxy, &proxy) == 0;
+        tlsOk = g_yelt.hasTls && kelto_http_decrypt_tls_param(&g_yelt.tls, &tls) == 0;
+    }
+    if (tag == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "malloc memory error");
+        kelto_memset_s(&proxy, sizeof(proxy), 0, sizeof(proxy));
+        kelto_memset_s(&tls, sizeof(tls), 0, sizeof(tls));
+        return SARVO_ERR;
+    }
+    kelto_http_req_param param{};
+    param.url = url.c_str();
+    param.type = KELTO_HTTP_POST;
+    param.config_param.tls_param = tlsOk ? &tls : nullptr;
+    param.config_param.cipherlist = &ciphers;
+    param.config_param.proxy_param = proxyOk ? &proxy : nullptr;
+    param.config_param.tcp_timeout = cfg != nullptr ? static_cast<int32_t>(cfg->stHttpTimeOut.uiConnectTimeOut) : 5;
+    param.config_param.req_timeout = cfg != nullptr ? static_cast<int32_t>(cfg->stHttpTimeOut.uiTimeOut) : 30;
+    param.rsp_callback = ProbeAnswer;
+    param.user_data = tag;
+    uint32_t handle = 0;
+    uint32_t ret = kelto_http_asyn_send(&param, &handle);
+    kelto_memset_s(&proxy, sizeof(proxy), 0, sizeof(proxy));
+    kelto_memset_s(&tls, sizeof(tls), 0, sizeof(tls));
+    if (ret != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "send http error ! 0x%x", ret);
+        delete tag;
+        return SARVO_ERR;
+    }
+    return SARVO_OK;
+}
+
+// Walks the slots: event 21 with the first address that answered (0), or with 1 and the empty record.
+void EndDetection() {
+    tagSARVO_S_CTRL_DETECT_INFO info{};
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        for (uint32_t i = 0; i < kMaxHosts; ++i) {
+            ProbeSlot& s = g_yelt.slots[i];
+            if (s.inUse == 1 && s.ok == 1 && !found) {
+                std::snprintf(info.detect_ip, sizeof(info.detect_ip), "%s", s.ip);
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "get detected[%u] host!ip:[%s]", i, info.detect_ip);
+                found = true;
+            }
+        }
+        ClearSlots();
+        g_yelt.dns = DnsResult{};
+        g_yelt.running = 0;
+    }
+    SarvoClientNotifyYeltDetectRst(found ? SARVO_OK : SARVO_ERR, &info);
+}
+
+bool Current(uint32_t detection) { return detection != 0 && g_yelt.running.load() == detection; }
+
+}  // namespace
+
+// ---- Host parse ----
+
+uint32_t SarvoClientParseHostPort(const char* text, SarvoHostParse* out) {
+    if (text == nullptr || out == nullptr || strnlen(text, 2) <= 1) return SARVO_ERR;
+    *out = SarvoHostParse{};
+    std::string host(text, strnlen(text, 1023));
+    size_t at = host.find('@');
+    if (at != std::string::npos) host = host.substr(at + 1);
+    if (!host.empty() && host[0] == '[') {
+        size_t close = host.find(']');
+        if (close == std::string::npos) return SARVO_ERR;
+        std::string inner = host.substr(1, close - 1);
+        if (inet_pton(AF_INET6, inner.c_str(), out->addr) != 1) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "invalid host = %s", text);
+            return SARVO_ERR;
+        }
+        out->type = SARVO_YELT_HOST_V6;
+        return SARVO_OK;
+    }
+    if (inet_pton(AF_INET6, host.c_str(), out->addr) == 1) {
+        out->type = SARVO_YELT_HOST_V6;
+        return SARVO_OK;
+    }
+    if (host.find('.') != std::string::npos) {
+        if (inet_pton(AF_INET, host.c_str(), out->addr) == 1) {
+            out->type = SARVO_YELT_HOST_V4;
+            return SARVO_OK;
+        }
+        out->type = SARVO_YELT_HOST_NAME;
+        std::snprintf(out->name, sizeof(out->name), "%s", host.c_str());
+        return SARVO_OK;
+    }
+    return SARVO_ERR;
+}
+
+// ---- Detection (main thread) ----
+
+uint32_t SarvoClientYeltDetect(const tagSARVO_S_YELT_DETECT_PARAM* param) {
+    if (param == nullptr) {
+        {
+            std::lock_guard<std::mutex> lock(g_yelt.mutex);
+            ClearSlots();
+        }
+        SarvoClientNotifyYeltDetectRst(SARVO_ERR, nullptr);
+        return SARVO_ERR;
+    }
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    if (cfg == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoConfig is %p", static_cast<const void*>(cfg));
+        return SARVO_ERR;
+    }
+    // A new detection replaces one that still runs; the old one's answers are dropped from now on.
+    FreeDetectTimer();
+    uint32_t detection = ++g_yelt.lastDetection;
+    if (detection == 0) detection = ++g_yelt.lastDetection;
+    SarvoHostParse host;
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        g_yelt.req = *param;
+        g_yelt.req.acYeltUrl[sizeof(g_yelt.req.acYeltUrl) - 1] = '\0';
+        g_yelt.req.acServerDomain[sizeof(g_yelt.req.acServerDomain) - 1] = '\0';
+        ClearSlots();
+        g_yelt.dns = DnsResult{};
+        g_yelt.running = detection;
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "detect server domain:[%s]", g_yelt.req.acServerDomain);
+    if (SarvoClientParseHostPort(g_yelt.req.acServerDomain, &host) != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Parse addr fail!");
+        EndNow();
+        return SARVO_ERR;
+    }
+    if (host.type != SARVO_YELT_HOST_NAME) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "enHostType[%u] is not domain!", host.type);
+        EndNow();
+        return SARVO_ERR;
+    }
+    void* user = reinterpret_cast<void*>(static_cast<uintptr_t>(detection));
+    // Both look-ups may answer before the timer exists: their messages are handled on this thread afterwards.
+    uint32_t srvRet = QEN_NETB_DnsGetSrvByAsynResolve(cfg->stSrv.acService, cfg->stSrv.acProtocol, host.name,
+                                                      kDnsTimeoutSec, kMaxHosts, SrvAnswer, user);
+    uint32_t aRet = QEN_NETB_DnsGetIpByAsynResolve(host.name, QEN_NETB_DNS_SEARCH_A, kDnsTimeoutSec, IpAnswer, user);
+    if (srvRet != 0 && aRet != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "DNS Resolve fail!ret:%u ulARet:%u", srvRet, aRet);
+        EndNow();
+        return SARVO_ERR;
+    }
+    {
+        // A look-up that could not start counts as answered without records.
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        if (srvRet != 0) g_yelt.dns.srvAnswered = 1;
+        if (aRet != 0) g_yelt.dns.ipAnswered = 1;
+    }
+    g_yelt.timer = ZORP_CreateRelTimer(DetectTimerExpired, ZORP_TIMER_MODE_ONESHOT);
+    if (g_yelt.timer == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create  Timer fail");
+        EndNow();
+        return SARVO_ERR_NOT_READY;
+    }
+    if (ZORP_StartRelTimer(g_yelt.timer, SarvoYeltDetectPeriod(), user) != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "start timer error notify ui failded");
+        EndNow();
+        return SARVO_ERR;
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "start detect timer succ!");
+    return SARVO_OK;
+}
+
+// Messages 54 and 55.
+void SarvoClientHandleYeltDnsRes(bool srv, uint32_t count, uint32_t result, uint32_t detection) {
+    if (!Current(detection)) return;
+    bool bothEmpty = false;
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        DnsResult& d = g_yelt.dns;
+        if (srv) {
+            d.srvAnswered = 1;
+            d.srvCount = count;
+            d.srvResult = result;
+        } else {
+            d.ipAnswered = 1;
+            d.ipCount = count;
+            d.ipResult = result;
+        }
+        bothEmpty = d.srvAnswered == 1 && d.ipAnswered == 1 && d.srvCount == 0 && d.ipCount == 0;
+    }
+    if (bothEmpty) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "srv & A or 4A record is zero!");
+        EndNow();
+    }
+}
+
+// Message 56.
+void SarvoClientHandleSendHttpDetect(const SarvoYeltHost* hosts, uint32_t count, uint32_t detection) {
+    if (!Current(detection)) return;
+    std::vector<std::pair<uint32_t, std::string>> probes;
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        if (hosts == nullptr || count == 0 || g_yelt.dns.probed >= kMaxHosts) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "invalid params");
+            return;
+        }
+        if (g_yelt.timer == nullptr) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "pHttpDetectTimer is null, so return!");
+            return;
+        }
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "uiHostCount[%u] uiDetectedIpCount[%u]", count, g_yelt.dns.probed);
+        for (uint32_t i = 0; i < count && i < kMaxHosts && g_yelt.dns.probed < kMaxHosts; ++i) {
+            uint32_t slot = kMaxHosts;
+            for (uint32_t k = 0; k < kMaxHosts; ++k) {
+                if (g_yelt.slots[k].inUse == 0) {
+                    slot = k;
+                    break;
+                }
+            }
+            if (slot == kMaxHosts) continue;
+            g_yelt.slots[slot].ok = 0;
+            g_yelt.slots[slot].inUse = 1;
+            if (PrepareProbe(slot, hosts[i]) == SARVO_OK) probes.emplace_back(slot, g_yelt.slots[slot].url);
+            ++g_yelt.dns.probed;
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "do a ip detect index %u uiDetectedIpCount[%u]", slot, g_yelt.dns.probed);
+        }
+    }
+    for (const auto& p : probes) SendProbe(p.first, p.second, detection);
+}
+
+// Messages 53 (a probe succeeded) and 57 (the timer ran out).
+void SarvoClientHandleHttpDetectRsul(uint32_t detection) {
+    if (!Current(detection)) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "end of detection %u: not running, dropped", detection);
+        return;
+    }
+    FreeDetectTimer();
+    EndDetection();
+}
+
+// The close of a terminal connection frees the detection timer; a detection still running then ends with its
+// event rather than never.
+void SarvoYeltStopDetectTimer() {
+    if (g_yelt.timer == nullptr) return;
+    FreeDetectTimer();
+    if (g_yelt.running.load() != 0) EndDetection();
+}
+
+bool SarvoYeltHandleMsg(const SarvoMsgHead& head, const uint8_t* data) {
+    switch (head.msgId) {
+        case SARVO_E_MSG_YELT_DETECT: {
+            tagSARVO_S_YELT_DETECT_PARAM param;
+            if (data == nullptr || head.dataLen < sizeof(param)) {
+                SarvoClientYeltDetect(nullptr);
+                return true;
+            }
+            std::memcpy(&param, data, sizeof(param));
+            uint32_t ret = SarvoClientYeltDetect(&param);
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoClientYeltDetect fail: %u", ret);
+            return true;
+        }
+        case SARVO_E_MSG_YELT_SRV_RESULT:
+        case SARVO_E_MSG_YELT_IP_RESULT:
+            SarvoClientHandleYeltDnsRes(head.msgId == SARVO_E_MSG_YELT_SRV_RESULT, head.param1, head.param2,
+                                        head.param3);
+            return true;
+        case SARVO_E_MSG_SEND_HTTP_DETECT: {
+            SarvoYeltHost hosts[kMaxHosts];
+            uint32_t count = head.param1 < kMaxHosts ? head.param1 : kMaxHosts;
+            if (data == nullptr || head.dataLen < sizeof(hosts)) {
+                SarvoClientHandleSendHttpDetect(nullptr, 0, head.param3);
+                return true;
+            }
+            std::memcpy(hosts, data, sizeof(hosts));
+            SarvoClientHandleSendHttpDetect(hosts, count, head.param3);
+            return true;
+        }
+        case SARVO_E_MSG_HTTP_DETECT_NOTIFY:
+        case SARVO_E_MSG_YELT_DETECT_TIMEOUT: SarvoClientHandleHttpDetectRsul(head.param3); return true;
+        case SARVO_E_MSG_SET_PROXY: {
+            tagSARVO_S_PROXY_INFO info;
+            if (data == nullptr || head.dataLen < sizeof(info)) return true;
+            std::memcpy(&info, data, sizeof(info));
+            uint32_t ret = SarvoClientSetProxyServer(&info);
+            kelto_memset_s(&info, sizeof(info), 0, sizeof(info));
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoClientSetProxyServer fail: %u", ret);
+            return true;
+        }
+        default: return false;
+    }
+}
+
+uint32_t SarvoYeltDetectPeriod() { return g_detectPeriodMs.load(); }
+void SarvoYeltSetDetectPeriod(uint32_t ms) { g_detectPeriodMs = ms; }
+
+// ---- Projection-code look-up ----
+
+namespace {
+
+// The value of "key=" up to the next '&' (or the end) at its first occurrence: false when absent.
+bool FindValue(const char* answer, const char* key, const char** value, size_t* len) {
+    const char* p = std::strstr(answer, key);
+    if (p == nullptr) return false;
+    p += std::strlen(key);
+    *value = p;
+    *len = std::strcspn(p, "&");
+    return true;
+}
+
+bool FindNumber(const char* answer, const char* key, uint32_t* out) {
+    const char* p = std::strstr(answer, key);
+    if (p == nullptr) return false;
+    int v = 0;
+    if (std::sscanf(p + std::strlen(key), "%d", &v) != 1) return false;
+    *out = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+uint32_t SarvoParseProjectionCodeAnswer(const char* answer, tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT* result) {
+    if (answer == nullptr || result == nullptr) return SARVO_ERR;
+    *result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+    const char* v = nullptr;
+    size_t n = 0;
+    if (FindValue(answer, "IPAddress=", &v, &n)) {
+        if (n >= sizeof(result->acTermIpAddress)) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "IPAddress of %zu characters refused", n);
+            return SARVO_ERR;
+        }
+        std::memcpy(result->acTermIpAddress, v, n);
+    }
+    if (FindValue(answer, "tmpKey=", &v, &n)) {
+        // The key's Base64 text has a 32-byte field (31 characters); a longer one refuses the answer.
+        if (n >= sizeof(result->acTempKey)) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "tmpKey of %zu characters refused", n);
+            *result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+            return SARVO_ERR;
+        }
+        char text[sizeof(result->acTempKey)] = {};
+        std::memcpy(text, v, n);
+        unsigned char* key = nullptr;
+        int keyLen = n == 0 ? 0 : QEN_BASE64Decode(text, static_cast<int>(n), &key);
+        kelto_memset_s(text, sizeof(text), 0, sizeof(text));
+        if (n != 0 && (keyLen <= 0 || static_cast<size_t>(keyLen) >= sizeof(result->acTempKey))) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "tmpKey does not decode");
+            if (key != nullptr) {
+                kelto_memset_s(key, static_cast<size_t>(keyLen), 0, static_cast<size_t>(keyLen));
+                QEN_BASE64Free(&key);
+            }
+            *result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+            return SARVO_ERR;
+        }
+        if (key != nullptr) {
+            std::memcpy(result->acTempKey, key, static_cast<size_t>(keyLen));
+            kelto_memset_s(key, static_cast<size_t>(keyLen), 0, static_cast<size_t>(keyLen));
+            QEN_BASE64Free(&key);
+        }
+    }
+    FindNumber(answer, "resultCode=", &result->uiResultCode);
+    FindNumber(answer, "numRemainingAttempts=", &result->uiRemainTimes);
+    FindNumber(answer, "remainingLockTime=", &result->uiRemainLockTime);
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "IPAddress:%s resultCode:%u numRemainingAttempts:%u remainingLockTime:%u",
+                   result->acTermIpAddress, result->uiResultCode, result->uiRemainTimes, result->uiRemainLockTime);
+    return SARVO_OK;
+}
+
+bool SarvoPercentEncode(const char* text, char* out, size_t outSize) {
+    static const char kHex[] = "0123456789ABCDEF";
+    if (text == nullptr || out == nullptr || outSize == 0) return false;
+    size_t o = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        bool plain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-' ||
+                     *p == '.' || *p == '_' || *p == '~';
+        size_t need = plain ? 1 : 3;
+        if (o + need >= outSize) {
+            out[0] = '\0';
+            return false;
+        }
+        if (plain) {
+            out[o++] = static_cast<char>(*p);
+        } else {
+            out[o++] = '%';
+            out[o++] = kHex[*p >> 4];
+            out[o++] = kHex[*p & 0xF];
+        }
+    }
+    out[o] = '\0';
+    return true;
+}
+
+// ---- Proxy and TLS of the probes ----
+
+uint32_t SarvoClientSetProxyServer(const tagSARVO_S_PROXY_INFO* info) {
+    if (info == nullptr) return SARVO_ERR_INVALID_PARAM;
+    kelto_http_proxy_param plain{};
+    std::snprintf(plain.ip, sizeof(plain.ip), "%.*s", static_cast<int>(sizeof(info->proxy_uri)), info->proxy_uri);
+    plain.port = info->proxy_port;
+    std::snprintf(plain.username, sizeof(plain.username), "%.*s", static_cast<int>(sizeof(info->user_name)),
+                  info->user_name);
+    std::snprintf(plain.password, sizeof(plain.password), "%.*s", static_cast<int>(sizeof(info->password)),
+                  info->password);
+    kelto_http_enc_proxy_param enc{};
+    uint32_t ret = kelto_http_encrypt_proxy_param(&plain, &enc);
+    kelto_memset_s(&plain, sizeof(plain), 0, sizeof(plain));
+    if (ret == 0) {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        g_yelt.proxy = enc;
+        g_yelt.hasProxy = true;
+    }
+    kelto_memset_s(&enc, sizeof(enc), 0, sizeof(enc));
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "set proxy server: %u", ret);
+    return ret;
+}
+
+uint32_t SarvoYeltSetTls(const kelto_http_tls_param* tls) {
+    std::lock_guard<std::mutex> lock(g_yelt.mutex);
+    if (tls == nullptr) {
+        g_yelt.hasTls = false;
+        kelto_memset_s(&g_yelt.tls, sizeof(g_yelt.tls), 0, sizeof(g_yelt.tls));
+        return SARVO_OK;
+    }
+    uint32_t ret = kelto_http_encrypt_tls_param(tls, &g_yelt.tls);
+    g_yelt.hasTls = ret == 0;
+    return ret;
+}

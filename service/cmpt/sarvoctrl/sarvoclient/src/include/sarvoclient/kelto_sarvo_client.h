@@ -555,10 +555,13 @@ SARVO_API uint32_t kelto_sarvo_search_projection_code(const tagSEARCH_PROJECTION
 SARVO_API uint32_t kelto_sarvo_force_refresh_video_cap(void);
 /* Tells the terminal whether a presentation is shown full-screen (only while connected; no event). */
 SARVO_API uint32_t kelto_sarvo_sharing_ppt(uint32_t isSharing);
-/* Starts the access-server detection. 18 for null. This build answers with event 21 carrying 1 and no record. */
+/* Starts the access-server detection: SRV and A look-ups of the server domain, at most eight HTTPS probes of the
+ * path through the proxy; event 21 once per detection: 0 and the address that answered with status 200, or 1
+ * (with the empty record after the 10 s wait, without one when the domain is an address or has no records). A
+ * new detection replaces a running one. 18 for null. */
 SARVO_API uint32_t kelto_sarvo_yelt_detect(const tagSARVO_S_YELT_DETECT_PARAM* param);
-/* Sets the proxy towards the access server; the password is never logged and the client's copy is wiped after
- * use. 18 for null. Not kept by this build (no access-server client). */
+/* Sets the proxy of the access-server probes; the client keeps the password encrypted, never logs it and wipes
+ * its copies after use. 18 for null. */
 SARVO_API uint32_t kelto_sarvo_set_proxy(const tagSARVO_S_PROXY_INFO* proxy);
 
 /* ---- Hooks acting on the caller's thread (call before init or before a connection) ---- */

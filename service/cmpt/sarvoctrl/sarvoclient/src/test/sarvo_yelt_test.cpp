@@ -1,0 +1,242 @@
+// The access server: host parse, answer parse and percent-encoding tables, and the detection against the testkit
+// DNS server and the fake access server.
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "qen_netb_dns.h"
+#include "sarvo_test_support.h"
+#include "sarvo_yelt.h"
+#include "testkit/fake_access_server.h"
+#include "testkit/fakedns.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+#include "testkit/tls_server.h"
+
+namespace {
+
+using sarvotest::Events;
+using velkaro::testkit::DnsRecord;
+using velkaro::testkit::DnsReply;
+using velkaro::testkit::FakeAccessServer;
+using velkaro::testkit::FakeDnsServer;
+
+TEST(SarvoYeltParse, HostTexts) {
+    struct Case {
+        const char* text;
+        uint32_t ret;
+        uint32_t type;
+        const char* name;
+    } cases[] = {
+        {"yelt.example.test", 0, SARVO_YELT_HOST_NAME, "yelt.example.test"},
+        {"user@yelt.example.test", 0, SARVO_YELT_HOST_NAME, "yelt.example.test"},
+        {"yelt.example.test:443", 0, SARVO_YELT_HOST_NAME, "yelt.example.test:443"},
+        {"192.0.2.7", 0, SARVO_YELT_HOST_V4, ""},
+        {"2001:db8::1", 0, SARVO_YELT_HOST_V6, ""},
+        {"[2001:db8::1]:443", 0, SARVO_YELT_HOST_V6, ""},
+        {"[yelt.test]", 1, 0, ""},
+        {"[2001:db8::1", 1, 0, ""},
+        {"localhost", 1, 0, ""},
+        {"a", 1, 0, ""},
+        {"", 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SarvoHostParse out;
+        ASSERT_EQ(c.ret, SarvoClientParseHostPort(c.text, &out));
+        if (c.ret == 0) {
+            EXPECT_EQ(c.type, out.type);
+            EXPECT_STREQ(c.name, out.name);
+        }
+    }
+    SarvoHostParse out;
+    EXPECT_EQ(1u, SarvoClientParseHostPort(nullptr, &out));
+    EXPECT_EQ(1u, SarvoClientParseHostPort("yelt.test", nullptr));
+}
+
+TEST(SarvoYeltParse, ProjectionCodeAnswers) {
+    // "c2VjcmV0LWtleQ==" is the Base64 of "secret-key".
+    struct Case {
+        const char* name;
+        std::string answer;
+        uint32_t ret;
+        const char* ip;
+        const char* key;
+        uint32_t code, remain, lock;
+    } cases[] = {
+        {"whole", "IPAddress=192.0.2.9&tmpKey=c2VjcmV0LWtleQ==&resultCode=0&numRemainingAttempts=4&remainingLockTime=0",
+         0, "192.0.2.9", "secret-key", 0, 4, 0},
+        {"locked", "resultCode=602070004&numRemainingAttempts=0&remainingLockTime=300", 0, "", "", 602070004, 0,
+         300},
+        {"empty", "", 0, "", "", 0, 0, 0},
+        {"address of 127", "IPAddress=" + std::string(127, '1') + "&resultCode=0", 0, nullptr, "", 0, 0, 0},
+        {"address of 128", "IPAddress=" + std::string(128, '1') + "&resultCode=0", 1, "", "", 0, 0, 0},
+        {"key text of 32", "tmpKey=" + std::string(32, 'A') + "&resultCode=0", 1, "", "", 0, 0, 0},
+        {"key not Base64", "tmpKey=***&resultCode=5", 1, "", "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT r;
+        std::memset(&r, 0x55, sizeof(r));
+        ASSERT_EQ(c.ret, SarvoParseProjectionCodeAnswer(c.answer.c_str(), &r));
+        if (c.ip != nullptr) {
+            EXPECT_STREQ(c.ip, r.acTermIpAddress);
+        }
+        EXPECT_STREQ(c.key, r.acTempKey);
+        EXPECT_EQ(c.code, r.uiResultCode);
+        EXPECT_EQ(c.remain, r.uiRemainTimes);
+        EXPECT_EQ(c.lock, r.uiRemainLockTime);
+    }
+}
+
+TEST(SarvoYeltParse, PercentEncoding) {
+    char out[32];
+    ASSERT_TRUE(SarvoPercentEncode("a-b_c.d~9", out, sizeof(out)));
+    EXPECT_STREQ("a-b_c.d~9", out);
+    ASSERT_TRUE(SarvoPercentEncode("x&y=z #%/", out, sizeof(out)));
+    EXPECT_STREQ("x%26y%3Dz%20%23%25%2F", out);
+    ASSERT_TRUE(SarvoPercentEncode("\xC3\xA9", out, sizeof(out)));
+    EXPECT_STREQ("%C3%A9", out);
+    EXPECT_FALSE(SarvoPercentEncode("&&&", out, 9));  // 9 characters and the zero do not fit 9 bytes
+    EXPECT_TRUE(SarvoPercentEncode("&&&", out, 10));
+}
+
+// Detection against the fake DNS server (SRV and A) and the fake access server on 127.0.0.1.
+class YeltDetectTest : public sarvotest::ClientTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0u, kelto_dns_set_file_paths(dir_.file("resolv.conf").c_str(), dir_.path().c_str()));
+        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("resolv.conf"), "nameserver 127.0.0.1\n"));
+        kelto_dns_set_server_port(dns_.port());
+        QEN_NETB_DnsCleanBuffer();
+        sarvotest::ClientTest::SetUp();
+    }
+    void TearDown() override {
+        sarvotest::ClientTest::TearDown();
+        SarvoYeltSetDetectPeriod(10000);
+        QEN_NETB_DnsCleanBuffer();
+        kelto_dns_set_server_port(0);
+    }
+    static DnsRecord Rec(const std::string& name, uint16_t type, std::vector<uint8_t> data) {
+        DnsRecord r;
+        r.name = name;
+        r.type = type;
+        r.data = std::move(data);
+        return r;
+    }
+    void SetA(const std::string& name, const std::vector<std::string>& addresses) {
+        DnsReply reply;
+        for (const auto& a : addresses) reply.answers.push_back(Rec(name, 1, velkaro::testkit::dnsA(a.c_str())));
+        dns_.set(name, 1, reply);
+    }
+    void SetSrv(const std::string& domain, const std::vector<std::pair<std::string, std::string>>& targets) {
+        DnsReply reply;
+        std::string owner = "_https._tcp." + domain;
+        for (const auto& t : targets) {
+            reply.answers.push_back(Rec(owner, 33, velkaro::testkit::dnsSrv(1, 1, 443, t.first)));
+            reply.additional.push_back(Rec(t.first, 1, velkaro::testkit::dnsA(t.second.c_str())));
+        }
+        dns_.set(owner, 33, reply);
+    }
+    uint32_t Detect(const char* domain) {
+        tagSARVO_S_YELT_DETECT_PARAM p{};
+        std::strcpy(p.acYeltUrl, "yelt/ping");
+        std::strcpy(p.acServerDomain, domain);
+        p.uiServerPort = static_cast<uint32_t>(server_.port());
+        return kelto_sarvo_yelt_detect(&p);
+    }
+    std::string DetectedAddress() {
+        auto e = Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0];
+        if (!e.hasData) return "<none>";
+        tagSARVO_S_CTRL_DETECT_INFO info;
+        std::memcpy(&info, e.data.data(), sizeof(info));
+        return info.detect_ip;
+    }
+    velkaro::testkit::TempDir dir_;
+    FakeDnsServer dns_;
+    velkaro::testkit::TlsTestPki pki_{dir_.path()};
+    velkaro::testkit::TlsIdentity id_ = pki_.issue("yelt", {"yelt.test"}, {"127.0.0.1"});
+    FakeAccessServer server_{id_};
+};
+
+TEST_F(YeltDetectTest, SeveralAddressesOneAnswers) {
+    // 127.0.0.2 and .3 have nobody listening; 127.0.0.1 answers with 200.
+    SetSrv("yelt.test", {{"a.yelt.test", "127.0.0.2"}});
+    SetA("yelt.test", {"127.0.0.3", "127.0.0.1"});
+    ASSERT_EQ(SARVO_OK, Detect("yelt.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    EXPECT_EQ("127.0.0.1", DetectedAddress());
+    ASSERT_GE(server_.probes(), 1);
+    auto requests = server_.requests();
+    EXPECT_EQ("POST", requests[0].method);
+    EXPECT_EQ("/yelt/ping", requests[0].target);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT).size());
+}
+
+// Two probes of the same address succeed; the slower answer comes after the detection ended and is dropped.
+TEST_F(YeltDetectTest, LateSuccessIsDropped) {
+    SetSrv("late.test", {{"a.late.test", "127.0.0.1"}});
+    SetA("late.test", {"127.0.0.1"});
+    server_.setProbeDelays({0, 400});
+    ASSERT_EQ(SARVO_OK, Detect("late.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return server_.probes() >= 2; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    auto events = Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(0u, events[0].param1);
+}
+
+TEST_F(YeltDetectTest, NoAnswerWithinTheWaitAndNoRecords) {
+    server_.setProbeStatus(503);
+    SarvoYeltSetDetectPeriod(1500);
+    SetA("down.test", {"127.0.0.1"});
+    ASSERT_EQ(SARVO_OK, Detect("down.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 10000));
+    auto e = Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0];
+    EXPECT_EQ(1u, e.param1);
+    EXPECT_EQ("", DetectedAddress());
+    EXPECT_GE(server_.probes(), 1);
+
+    // Neither look-up finds a record: event 21 with 1 and no data, without waiting for the timer.
+    Events::Get().Clear();
+    SarvoYeltSetDetectPeriod(10000);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(SARVO_OK, Detect("none.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 9000));
+    EXPECT_LT(velkaro::testkit::msSince(t0), 9000);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    EXPECT_EQ("<none>", DetectedAddress());
+}
+
+// Ten A records and three SRV targets: eight addresses are probed in one detection, no more.
+TEST_F(YeltDetectTest, AtMostEightProbes) {
+    server_.setProbeStatus(500);
+    SarvoYeltSetDetectPeriod(2000);
+    SetSrv("many.test", {{"a.many.test", "127.0.0.1"}, {"b.many.test", "127.0.0.1"}, {"c.many.test", "127.0.0.1"}});
+    SetA("many.test", std::vector<std::string>(10, "127.0.0.1"));
+    ASSERT_EQ(SARVO_OK, Detect("many.test"));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(8, server_.probes());
+}
+
+TEST_F(YeltDetectTest, AddressInsteadOfDomainEndsAtOnce) {
+    for (const char* text : {"192.0.2.1", "2001:db8::5", "x"}) {
+        SCOPED_TRACE(text);
+        Events::Get().Clear();
+        ASSERT_EQ(SARVO_OK, Detect(text));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT));
+        EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+        EXPECT_EQ("<none>", DetectedAddress());
+    }
+    EXPECT_EQ(0, server_.probes());
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// A fake access server on loopback over TLS: answers the projection-code look-up
+// (GET /yelt/wireless-projection-code/getterminalinfo) with the status and body the test sets, and every POST
+// (a reachability probe) with the probe status, the first probes after the delays the test sets. Link
+// velkaro_testkit_tls.
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testkit/http_server.h"
+
+namespace velkaro::testkit {
+
+class FakeAccessServer {
+public:
+    explicit FakeAccessServer(const TlsIdentity& identity);
+    FakeAccessServer(const FakeAccessServer&) = delete;
+    FakeAccessServer& operator=(const FakeAccessServer&) = delete;
+
+    int port() const { return server_.port(); }
+    void setLookupAnswer(int status, const std::string& body);
+    void setProbeStatus(int status) { probeStatus_ = status; }
+    // The n-th probe (from 0) waits delays[n] milliseconds before it is answered.
+    void setProbeDelays(const std::vector<int>& delays);
+    // Every request read so far.
+    std::vector<HttpRequest> requests() const { return server_.requests(); }
+    int lookups() const { return lookups_.load(); }
+    int probes() const { return probes_.load(); }
+
+    static const char kLookupPath[];
+
+private:
+    void serve(HttpConnection& c);
+
+    mutable std::mutex mutex_;
+    int lookupStatus_ = 200;
+    std::string lookupBody_;
+    std::vector<int> delays_;
+    std::atomic<int> probeStatus_{200};
+    std::atomic<int> lookups_{0};
+    std::atomic<int> probes_{0};
+    HttpServer server_;  // last: its threads use the fields above
+};
+
+}  // namespace velkaro::testkit
