@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sec_common.h"
+#include "sec_crmf.h"
 #include "sec_error.h"
 #include "sec_extn.h"
 #include "sec_name.h"
@@ -35,6 +36,12 @@ const ASN_TEMPL_S kPrintableAny = {&stAsnItemPrintable, 0, ASN_UNTAGGED, ASN_POI
 const ASN_TEMPL_S kIA5Any = {&stAsnItemIA5Str, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kPkcs9Any = {&PKCS9_STRING_S_Item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kUTF8Any = {&stAsnItemUTF8Str, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+// The values of the certificate-request controls and registration information.
+const ASN_TEMPL_S kPubInfoAny = {&CRMF_PUBLICATION_INFO_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S kArchiveOptsAny = {&CRMF_ARCHIVE_OPTS_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S kCertIdAny = {&CRMF_CERT_ID_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S kPubKeyInfoAny = {&SEC_PUBKEY_INFO_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S kCertRequestAny = {&CRMF_CERT_REQ_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 
 // SET OF value types of Attribute values.
 #define SET_OF(name, element)                                                                    \
@@ -53,7 +60,7 @@ SET_OF(kSetOfTime, SEC_TIME_S_item);
 SET_OF(kSetOfSignerInfo, PKCS7_SIGNER_INFO_S_item);
 SET_OF(kSetOfExtensions, SeqOf_SEC_EXTN_S_item);
 
-constexpr uint8_t kAtvRows = 28;
+constexpr uint8_t kAtvRows = 33;
 constexpr uint8_t kAttrRows = 22;
 
 const ASN_TEMPL_S kAtvElement = {&SEC_ATTR_TYPE_AND_VALUE_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
@@ -116,6 +123,11 @@ ASN_ANY_MAP_S SEC_ATTR_TYPE_AND_VALUE_S_ASNANY_map[] = {
     {{SEC_getOID(CID_REGCTRL_REGTOKEN)}, &kUTF8Any},
     {{SEC_getOID(CID_REGCTRL_AUTHENTICATOR)}, &kUTF8Any},
     {{SEC_getOID(CID_REGINFO_UTF8PAIRS)}, &kUTF8Any},
+    {{SEC_getOID(CID_REGCTRL_PKIPUBLICATIONINFO)}, &kPubInfoAny},
+    {{SEC_getOID(CID_REGCTRL_PKIARCHIVEOPTIONS)}, &kArchiveOptsAny},
+    {{SEC_getOID(CID_REGCTRL_OLDCERTID)}, &kCertIdAny},
+    {{SEC_getOID(CID_REGCTRL_PROTOCOLENCRKEY)}, &kPubKeyInfoAny},
+    {{SEC_getOID(CID_REGINFO_CERTREQ)}, &kCertRequestAny},
 };
 static_assert(sizeof(SEC_ATTR_TYPE_AND_VALUE_S_ASNANY_map) / sizeof(ASN_ANY_MAP_S) == kAtvRows, "rows");
 

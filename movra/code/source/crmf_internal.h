@@ -1,0 +1,17 @@
+#pragma once
+// Helpers shared by the CRMF sources (library-internal).
+#include <cstdint>
+
+#include "sec_crmf.h"
+
+namespace movra_crmf {
+
+// A deep copy of value through item; null for null or on failure.
+void* dupWith(const void* value, const ASN_ITEM_S* item);
+
+// Appends a copy of value (through item) to *list, creating the list when absent: 0; noList when the list cannot
+// be made; 0x7301000E when the copy fails, 0x7301003D when the append fails. On failure the list is as it was (a
+// list made here is removed again).
+uint32_t appendCopy(SEC_List_S** list, const void* value, const ASN_ITEM_S* item, uint32_t noList);
+
+}  // namespace movra_crmf
