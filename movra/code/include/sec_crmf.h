@@ -18,6 +18,7 @@
 #include "sec_list.h"
 #include "sec_name.h"
 #include "sec_pkcs7.h"
+#include "sec_pkey.h"
 #include "sec_pubkey_info.h"
 #include "sec_validity.h"
 #include "sec_x509.h"
@@ -283,6 +284,63 @@ TAMSEC_MOVRA_API SEC_ATTR_TYPE_AND_VALUE_S* CRMF_getFirstRegInfo(CRMF_CERT_REQ_M
 TAMSEC_MOVRA_API SEC_ATTR_TYPE_AND_VALUE_S* CRMF_getNextRegInfo(CRMF_CERT_REQ_MSG_S* msg);
 /* The proof of possession. */
 TAMSEC_MOVRA_API CRMF_POP_S* CRMF_getPOP(CRMF_CERT_REQ_MSG_S* msg);
+
+/* ---- Proof of possession ---------------------------------------------------------------------------------- */
+
+/* Gives msg a signature proof signed with key and digestCid (a digest). kind 3: a signature over the DER of the
+ * CertRequest. Other kinds: when the template has subject and publicKey the same; otherwise a POPOSigningKeyInput
+ * with a copy of the template's public key and, kind 0, the sender (required), kind 1, a password-based MAC
+ * (macAlg 221) of the key's public DER with a PBMParameter of a fresh salt and count (prf, mac), signed as DER;
+ * kind 2 and above 3 are refused then. 0; 0x73010021 bad arguments; 1 no signature algorithm for key and digest
+ * (or kind 3 failing to encode); 0x73010048, 0x73010017, 0x73010033 or the failing call's code. A failure leaves
+ * msg without proof (kind 3: as it was). */
+TAMSEC_MOVRA_API uint32_t CRMF_addPOPSigningKey(uint32_t digestCid, SEC_PKEY_S* key, uint32_t kind,
+                                                SEC_GEN_NAME_S* sender, uint32_t macAlg, const uint8_t* password,
+                                                int32_t passwordLength, uint32_t prf, uint32_t mac,
+                                                CRMF_CERT_REQ_MSG_S* msg);
+/* Gives msg a private-key proof of popSelector 2 (keyEncipherment) or 3 (keyAgreement): kind 0 thisMessage (a copy
+ * of thisMessage), 1 subsequentMessage (subsequent 0 or 1), 2 dhMAC (selector 3 only): HMAC-SHA1 over the DER of
+ * the CertRequest keyed with SHA-1(subject DER, DH secret of ownDhKey and peerDhKey, issuer DER). 0; 0x73010021
+ * bad arguments (msg unchanged); 0x7301000E copy failed; 1 digest failed; else the failing call's code (msg then
+ * without proof). */
+TAMSEC_MOVRA_API uint32_t CRMF_addPOPPrivKey(uint32_t popSelector, uint32_t kind, SEC_PKEY_S* ownDhKey,
+                                             SEC_PKEY_S* peerDhKey, uint32_t subsequent, SEC_NAME_S* issuer,
+                                             SEC_NAME_S* subject, SEC_AsnBits_S* thisMessage,
+                                             CRMF_CERT_REQ_MSG_S* msg);
+/* A new BIT STRING holding the DER of an EncryptedValue: key's private DER encrypted with symmAlg (PKCS #7 padding)
+ * under a fresh key of keyGenCipher, that key encrypted for recipient (PKCS #1 v1.5), intendedAlg and keyAlg
+ * named, the hint copied (hintLength at most 1,048,576). A cipher that needs an IV gets a random one, written as
+ * symmAlg's parameters (OCTET STRING). Null on failure. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CRMF_createEncryptedPrivKey(SEC_PKEY_S* key, uint32_t intendedAlg, uint32_t symmAlg,
+                                                            SEC_PKEY_S* recipient, uint32_t keyAlg,
+                                                            uint32_t keyGenCipher, const uint8_t* hint,
+                                                            uint32_t hintLength);
+/* 0 when msg's signature proof verifies with key, which must be the requested public key (the template's, or
+ * poposkInput's when the template lacks subject or publicKey): 0x7301004A another key; 0x73010021 no signature
+ * proof or bad arguments; 0x73010017 encoding; 0x73010020 an algorithm for another key type; 0x73010045 a signature
+ * that does not verify. */
+TAMSEC_MOVRA_API uint32_t CRMF_verifyPOPSigningKey(CRMF_CERT_REQ_MSG_S* msg, SEC_PKEY_S* key);
+/* 0 when msg's private-key proof holds: dhMAC recomputed with ownKey (private) and peerKey (public) over the names
+ * (compared in constant time); thisMessage decrypted with ownKey to the private key of the template's public key.
+ * 1 for subsequentMessage; 0x7301004A a proof that does not hold; 0x73010021 bad arguments or another proof kind;
+ * 0x73010011 an EncryptedValue that does not decode; else the failing step's code. */
+TAMSEC_MOVRA_API uint32_t CRMF_verifyPOPPrivKey(CRMF_CERT_REQ_MSG_S* msg, SEC_NAME_S* issuer, SEC_NAME_S* subject,
+                                                SEC_PKEY_S* ownKey, SEC_PKEY_S* peerKey);
+
+/* thisMessage and dhMAC: the BIT STRING; subsequentMessage: a pointer to the integer. */
+TAMSEC_MOVRA_API void* CRMF_getPOPPrivKeyType(CRMF_POPOPRIV_KEY_S* key);
+/* The value of poposkInput's authInfo (the sender SEC_GEN_NAME_S or the CRMF_PKMAC_S). */
+TAMSEC_MOVRA_API void* CRMF_getSigningKeyInput(CRMF_POPOSIGNING_KEY_S* key);
+/* CID of the signature algorithm (0 when unknown). */
+TAMSEC_MOVRA_API uint32_t CRMF_getSigningKeyAlgId(CRMF_POPOSIGNING_KEY_S* key);
+/* authInfo's selector, 0 sender or 1 publicKeyMAC; 4 when absent. */
+TAMSEC_MOVRA_API uint32_t CRMF_getAuthInfo(CRMF_POPOSIGNING_KEYIN_S* input);
+/* The public key of the input. */
+TAMSEC_MOVRA_API SEC_PUBKEY_INFO_S* CRMF_getPubKeyInfo(CRMF_POPOSIGNING_KEYIN_S* input);
+/* CID of the MAC algorithm (0 when unknown). */
+TAMSEC_MOVRA_API uint32_t CRMF_getAlgId(CRMF_PKMAC_S* mac);
+/* The MAC value. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CRMF_getMACValue(CRMF_PKMAC_S* mac);
 
 /* ---- Codec, copies and release ----------------------------------------------------------------------------- */
 

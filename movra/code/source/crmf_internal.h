@@ -6,6 +6,9 @@
 
 namespace movra_crmf {
 
+// Whether length bytes of a and b are equal, in a time that does not depend on where they differ.
+bool equalInConstantTime(const uint8_t* a, const uint8_t* b, uint32_t length);
+
 // A deep copy of value through item; null for null or on failure.
 void* dupWith(const void* value, const ASN_ITEM_S* item);
 

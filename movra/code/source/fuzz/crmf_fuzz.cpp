@@ -1,15 +1,32 @@
 // Decodes arbitrary bytes as CRMF certificate request messages and the values their controls carry: what decodes
-// encodes, decodes and encodes again to the same bytes, is copied and walked with the getters.
+// encodes, decodes and encodes again to the same bytes, is copied, walked with the getters, and has both kinds of
+// proof of possession verified with a fixed key.
 #include <cstdint>
 #include <cstdlib>
 
 #include "fuzz_round_trip.h"
 #include "sec_crmf.h"
+#include "sec_pkey.h"
 #include "tamsec_osal.h"
 
 using movra_fuzz::roundTrip;
 
 namespace {
+
+// One RSA key for the whole run: the signature proofs are checked against it, the private-key proofs decrypted
+// with it.
+SEC_PKEY_S* fixedKey() {
+    static SEC_PKEY_S* key = [] {
+        RSA_PARA_S para = {1024, {3, {0x01, 0x00, 0x01}}};
+        SEC_KEYGEN_REQ_S request = {CID_RSA, &para};
+        SEC_PKEY_S* made = CRYPT_PKEY_new();
+        if (made == nullptr || CRYPT_genKeyPair(&request, made) != 0) {
+            std::abort();
+        }
+        return made;
+    }();
+    return key;
+}
 
 void messages(const uint8_t* data, size_t size) {
     uint32_t used = 0;
@@ -21,6 +38,12 @@ void messages(const uint8_t* data, size_t size) {
         (void)CRMF_getCertReqId(msg);
         (void)CRMF_getCertTemplate(msg);
         (void)CRMF_getPOP(msg);
+        (void)CRMF_verifyPOPSigningKey(msg, fixedKey());
+        CRMF_CERT_TEMPLATE_S* certTemplate = CRMF_getCertTemplate(msg);
+        SEC_NAME_S* name = certTemplate != nullptr ? certTemplate->subject : nullptr;
+        if (name != nullptr) {
+            (void)CRMF_verifyPOPPrivKey(msg, name, name, fixedKey(), fixedKey());
+        }
         for (auto* at = CRMF_getFirstControls(msg); at != nullptr; at = CRMF_getNextControls(msg)) {
         }
         for (auto* at = CRMF_getFirstRegInfo(msg); at != nullptr; at = CRMF_getNextRegInfo(msg)) {

@@ -15,6 +15,8 @@
 #include "sec_cid.h"
 #include "sec_crmf.h"
 #include "sec_error.h"
+#include "sec_pki_file.h"
+#include "sec_pubkey_info.h"
 #include "tamsec_osal.h"
 
 using namespace movra_test;
@@ -94,6 +96,8 @@ constexpr char kScript[] =
     // tests need.
     "cmp() { n=$1; shift; openssl cmp -use_mock_srv -srv_ref mock -srv_secret pass:test -secret pass:test -ref client "
     "-recipient /CN=ca -rsp_cert issued.pem -certout got.pem -reqout $n.der,$n.conf.der \"$@\"; test -s $n.der; } && "
+    "openssl genpkey -genparam -algorithm DHX -pkeyopt dh_rfc5114:1 -out dh.pem && "
+    "sed '1d;$d' dh.pem | base64 -d > dh.der && "
     "cmp ir -cmd ir -subject /CN=new -newkey new.key && "
     "cmp cr -cmd cr -subject /CN=new -newkey new.key -sans 'DNS:a.test 10.0.0.1' -days 10 -popo 0 && "
     "cmp kur -cmd kur -cert issued.pem -key new.key -oldcert issued.pem -newkey rsa.key";
@@ -108,6 +112,47 @@ protected:
         Bytes pub = bytes("rsa.pub");
         uint32_t used = 0;
         return X509_decodePubKeyInfo(pub.data(), static_cast<uint32_t>(pub.size()), &used);
+    }
+    // A key of the suite's PEM files (free with CRYPT_PKEY_free).
+    static SEC_PKEY_S* key(const std::string& name, uint32_t cid) {
+        std::string text = file(name);
+        return SEC_PKI_loadKeyFromBuffer(reinterpret_cast<const uint8_t*>(text.c_str()),
+                                         static_cast<uint32_t>(text.size() + 1), 1, nullptr, 0, cid);
+    }
+    // A new DH key pair of the suite's group (p, g, q).
+    static SEC_PKEY_S* dhKey() {
+        Bytes params = bytes("dh.der");
+        DH_PARA_S para = {};
+        SEC_BIGINT_S* numbers[] = {&para.p, &para.g, &para.q};
+        for (size_t i = 0; i < 3; ++i) {
+            Bytes tlv = element(params, i);
+            size_t at = tlv[1] < 0x80 ? 2 : 2 + (tlv[1] & 0x7F);
+            while (at < tlv.size() - 1 && tlv[at] == 0) {
+                ++at;
+            }
+            numbers[i]->uiLength = static_cast<uint32_t>(tlv.size() - at);
+            std::memcpy(numbers[i]->aVal, tlv.data() + at, tlv.size() - at);
+        }
+        SEC_KEYGEN_REQ_S request = {CID_DH, &para};
+        SEC_PKEY_S* made = CRYPT_PKEY_new();
+        if (made != nullptr && CRYPT_genKeyPair(&request, made) != 0) {
+            CRYPT_PKEY_free(made);
+            return nullptr;
+        }
+        return made;
+    }
+    // A message whose template holds the key's public part, and (when named) the subject.
+    static CRMF_CERT_REQ_MSG_S* messageFor(const SEC_PKEY_S* key, SEC_NAME_S* subject) {
+        CRMF_CERT_TEMPLATE_S* t = CRMF_createCertTemplate_ex(0);
+        SEC_PUBKEY_INFO_S* info = X509_createPubKeyInfo(key);
+        CRMF_addPublickeyInfo(t, info);
+        if (subject != nullptr) {
+            CRMF_addSubjectName(t, subject);
+        }
+        CRMF_CERT_REQ_MSG_S* msg = CRMF_createCertReqMsg(1, t);
+        X509_freePubKeyInfo(info);
+        CRMF_freeCertTemplate(t);
+        return msg;
     }
     static X509_CERT_S* issued() {
         Bytes cert = bytes("issued.der");
@@ -484,6 +529,209 @@ TEST_F(Crmf, PublicationAndArchiveOptions) {
         EXPECT_EQ(CRMF_createPKIArchiveOpts(1, data), nullptr);
         PKCS7_freePKCS7Msg(data);
     }
+}
+
+using Key = std::unique_ptr<SEC_PKEY_S, Deleter<SEC_PKEY_S, CRYPT_PKEY_free>>;
+
+TEST_F(Crmf, OpensslSignatureProofsVerifyWithTheRequestedKeyOnly) {
+    Key ec(key("new.key", CID_ECKEY));
+    Key rsa(key("rsa.key", CID_RSA));
+    ASSERT_NE(ec, nullptr);
+    ASSERT_NE(rsa, nullptr);
+    struct Case {
+        const char* file;
+        SEC_PKEY_S* requested;
+        SEC_PKEY_S* other;
+    } cases[] = {{"ir.der", ec.get(), rsa.get()}, {"kur.der", rsa.get(), ec.get()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes body = element(bytes(c.file), 1);
+        Bytes inner(body.begin() + (body[1] < 0x80 ? 2 : 2 + (body[1] & 0x7F)), body.end());
+        uint32_t used = 0;
+        Msgs msgs(CRMF_decodeCertReqMsgs(inner.data(), static_cast<uint32_t>(inner.size()), &used));
+        ASSERT_NE(msgs, nullptr);
+        CRMF_CERT_REQ_MSG_S* msg = CRMF_getFirstCertReqMsg(msgs.get());
+        EXPECT_EQ(CRMF_verifyPOPSigningKey(msg, c.requested), 0U);
+        EXPECT_EQ(CRMF_verifyPOPSigningKey(msg, c.other), SEC_ERR_VERIFY_FAILED);
+        auto* signing = static_cast<CRMF_POPOSIGNING_KEY_S*>(msg->popo->value);
+        signing->signature.pucData[4] ^= 0x01;
+        EXPECT_NE(CRMF_verifyPOPSigningKey(msg, c.requested), 0U);
+        signing->signature.pucData[4] ^= 0x01;
+        // A changed request no longer matches its proof.
+        msg->certReq->certReqId = 9;
+        EXPECT_NE(CRMF_verifyPOPSigningKey(msg, c.requested), 0U);
+    }
+}
+
+TEST_F(Crmf, SignatureProofsOfEveryKind) {
+    Key rsa(key("rsa.key", CID_RSA));
+    Key ec(key("new.key", CID_ECKEY));
+    ASSERT_NE(rsa, nullptr);
+    X509_CERT_S* cert = issued();
+    SEC_NAME_S* subject = X509_getSubjectName(cert);
+    const uint8_t* password = reinterpret_cast<const uint8_t*>("s3cret");
+    // A complete template: kinds 0, 1 and 2 alike sign the CertRequest, without input.
+    for (uint32_t kind : {0U, 1U, 2U}) {
+        SCOPED_TRACE(kind);
+        Msg msg(messageFor(rsa.get(), subject));
+        ASSERT_EQ(CRMF_addPOPSigningKey(CID_SHA256, rsa.get(), kind, nullptr, CID_PASSWORDBASEDMAC, password, 6,
+                                        CID_HMAC_SHA256, CID_HMAC_SHA256, msg.get()),
+                  0U);
+        auto* signing = static_cast<CRMF_POPOSIGNING_KEY_S*>(CRMF_getPOP(msg.get())->value);
+        EXPECT_EQ(signing->poposkInput, nullptr);
+        EXPECT_EQ(CRMF_getSigningKeyAlgId(signing), static_cast<uint32_t>(CID_SHA256WITHRSAENCRYPTION));
+        EXPECT_EQ(CRMF_verifyPOPSigningKey(msg.get(), rsa.get()), 0U);
+        EXPECT_EQ(CRMF_verifyPOPSigningKey(msg.get(), ec.get()), SEC_ERR_VERIFY_FAILED);
+        // An algorithm for another key type is refused, not tried with the key's own scheme.
+        X509_freeAlgId(signing->algorithmIdentifier);
+        signing->algorithmIdentifier = X509_createAlgId(CID_ECDSAWITHSHA256, nullptr);
+        EXPECT_EQ(CRMF_verifyPOPSigningKey(msg.get(), rsa.get()), SEC_ERR_INVALID_ALGORITHM_IDENTIFIER);
+    }
+    // Without subject: kind 0 needs a sender and signs the input.
+    Msg bare(messageFor(ec.get(), nullptr));
+    EXPECT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 0, nullptr, 0, nullptr, 0, 0, 0, bare.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 2, nullptr, 0, nullptr, 0, 0, 0, bare.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 1, nullptr, CID_DHBASEDMAC, password, 6, CID_HMAC_SHA256,
+                                    CID_HMAC_SHA256, bare.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_addPOPSigningKey(CID_AES128_CBC, ec.get(), 3, nullptr, 0, nullptr, 0, 0, 0, bare.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_getPOP(bare.get()), nullptr);
+    std::unique_ptr<SEC_GEN_NAME_S, Deleter<SEC_GEN_NAME_S, X509_freeGeneralName>> sender(
+        X509_createGeneralName_ex(X509_GEN_NAME_KIND_DNS, "requester.test", 14));
+    ASSERT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 0, sender.get(), 0, nullptr, 0, 0, 0, bare.get()), 0U);
+    auto* signing = static_cast<CRMF_POPOSIGNING_KEY_S*>(CRMF_getPOP(bare.get())->value);
+    ASSERT_NE(signing->poposkInput, nullptr);
+    EXPECT_EQ(CRMF_getAuthInfo(signing->poposkInput), 0U);
+    EXPECT_NE(CRMF_getSigningKeyInput(signing), nullptr);
+    EXPECT_NE(CRMF_getPubKeyInfo(signing->poposkInput), nullptr);
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(bare.get(), ec.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(bare.get(), rsa.get()), SEC_ERR_VERIFY_FAILED);
+    // Kind 1: a password-based MAC of the public key, with its parameters; the message codes round trip.
+    ASSERT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 1, nullptr, CID_PASSWORDBASEDMAC, password, 6,
+                                    CID_HMAC_SHA256, CID_HMAC_SHA256, bare.get()),
+              0U);
+    signing = static_cast<CRMF_POPOSIGNING_KEY_S*>(CRMF_getPOP(bare.get())->value);
+    ASSERT_EQ(CRMF_getAuthInfo(signing->poposkInput), 1U);
+    auto* pkmac = static_cast<CRMF_PKMAC_S*>(CRMF_getSigningKeyInput(signing));
+    EXPECT_EQ(CRMF_getAlgId(pkmac), static_cast<uint32_t>(CID_PASSWORDBASEDMAC));
+    EXPECT_EQ(CRMF_getMACValue(pkmac)->uiBitCount, 256U);
+    auto* pbm = static_cast<CRMF_PBM_PARAM_S*>(X509_getParamFromAlgId(pkmac->algId));
+    ASSERT_NE(pbm, nullptr);
+    EXPECT_EQ(pbm->salt.uiLength, 8U);
+    EXPECT_GE(pbm->iterationCount, 1000);
+    EXPECT_LE(pbm->iterationCount, 2023);
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(bare.get(), ec.get()), 0U);
+    Bytes msgDer = der(bare.get(), &CRMF_CERT_REQ_MSG_S_item);
+    uint32_t used = 0;
+    Msg decoded(static_cast<CRMF_CERT_REQ_MSG_S*>(
+        AllDecode(msgDer.data(), static_cast<uint32_t>(msgDer.size()), &used, &CRMF_CERT_REQ_MSG_S_item, 0)));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(der(decoded.get(), &CRMF_CERT_REQ_MSG_S_item), msgDer);
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(decoded.get(), ec.get()), 0U);
+    // Kind 3 signs the request whatever the template holds; without subject the input is missing to verify.
+    ASSERT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 3, nullptr, 0, nullptr, 0, 0, 0, bare.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(bare.get(), ec.get()), SEC_ERR_INVALID_ARGUMENT);
+    X509_freeCert(cert);
+}
+
+TEST_F(Crmf, PrivateKeyProofs) {
+    Key ec(key("new.key", CID_ECKEY));
+    Key ca(key("ca.key", CID_RSA));
+    Key rsa(key("rsa.key", CID_RSA));
+    ASSERT_NE(ca, nullptr);
+    X509_CERT_S* cert = issued();
+    SEC_NAME_S* issuer = X509_getIssuerName(cert);
+    SEC_NAME_S* subject = X509_getSubjectName(cert);
+    Msg msg(messageFor(ec.get(), subject));
+    EXPECT_EQ(CRMF_addPOPPrivKey(2, 2, nullptr, nullptr, 0, issuer, subject, nullptr, msg.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_addPOPPrivKey(3, 1, nullptr, nullptr, 2, nullptr, nullptr, nullptr, msg.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_addPOPPrivKey(1, 1, nullptr, nullptr, 1, nullptr, nullptr, nullptr, msg.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_addPOPPrivKey(2, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, msg.get()),
+              SEC_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(CRMF_getPOP(msg.get()), nullptr);
+    ASSERT_EQ(CRMF_addPOPPrivKey(2, 1, nullptr, nullptr, 1, nullptr, nullptr, nullptr, msg.get()), 0U);
+    auto* priv = static_cast<CRMF_POPOPRIV_KEY_S*>(CRMF_getPOP(msg.get())->value);
+    EXPECT_EQ(*static_cast<SEC_AsnInt*>(CRMF_getPOPPrivKeyType(priv)), 1);
+    Bytes subsequent = der(CRMF_getPOP(msg.get()), &CRMF_POP_S_item);
+    EXPECT_EQ(subsequent, hex("A2 03 81 01 01"));
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, ca.get(), ec.get()), 1U);
+
+    // dhMAC: made with the requester's DH key and the CA's public value, checked the other way round.
+    Key requester(dhKey());
+    Key authority(dhKey());
+    ASSERT_NE(requester, nullptr);
+    ASSERT_NE(authority, nullptr);
+    ASSERT_EQ(CRMF_addPOPPrivKey(3, 2, requester.get(), authority.get(), 0, issuer, subject, nullptr, msg.get()), 0U);
+    priv = static_cast<CRMF_POPOPRIV_KEY_S*>(CRMF_getPOP(msg.get())->value);
+    EXPECT_EQ(static_cast<SEC_AsnBits_S*>(CRMF_getPOPPrivKeyType(priv))->uiBitCount, 160U);
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, authority.get(), requester.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), subject, issuer, authority.get(), requester.get()),
+              SEC_ERR_VERIFY_FAILED);
+    Key stranger(dhKey());
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, stranger.get(), requester.get()),
+              SEC_ERR_VERIFY_FAILED);
+
+    // thisMessage: the private key encrypted for the CA, with and without an IV.
+    for (uint32_t cipher : {static_cast<uint32_t>(CID_DES_EDE3_CBC), static_cast<uint32_t>(CID_AES128_CBC), 18U}) {
+        SCOPED_TRACE(cipher);
+        Bits value(CRMF_createEncryptedPrivKey(ec.get(), CID_ECKEY, cipher, ca.get(), CID_RSA, cipher, nullptr, 0));
+        ASSERT_NE(value, nullptr);
+        uint32_t used = 0;
+        auto* decoded = static_cast<CRMF_ENCRYPTED_VALUE_S*>(
+            AllDecode(value->pucData, value->uiBitCount / 8, &used, &CRMF_ENCRYPTED_VALUE_S_item, 0));
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_NE(decoded->intendedAlg, nullptr);
+        EXPECT_NE(decoded->keyAlg, nullptr);
+        EXPECT_EQ(decoded->valueHint.pucData, nullptr);
+        EXPECT_EQ(decoded->encSymmKey.uiBitCount, 2048U);
+        EXPECT_EQ(decoded->encValue.uiBitCount % 64, 0U);
+        auto* iv = static_cast<SEC_AsnOcts_S*>(X509_getParamFromAlgId(decoded->symmAlg));
+        if (cipher == 18U) {
+            EXPECT_EQ(iv, nullptr);
+        } else {
+            ASSERT_NE(iv, nullptr);
+            EXPECT_EQ(iv->uiLength, cipher == CID_DES_EDE3_CBC ? 8U : 16U);
+        }
+        AllFree(decoded, &CRMF_ENCRYPTED_VALUE_S_item, 0);
+        tamsec_free(decoded);
+        ASSERT_EQ(CRMF_addPOPPrivKey(2, 0, nullptr, nullptr, 0, nullptr, nullptr, value.get(), msg.get()), 0U);
+        EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, ca.get(), ec.get()), 0U);
+        EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, rsa.get(), ec.get()), SEC_ERR_VERIFY_FAILED);
+    }
+    // Another private key in the value does not prove the template's key.
+    Bits other(CRMF_createEncryptedPrivKey(rsa.get(), CID_RSA, CID_AES128_CBC, ca.get(), CID_RSA, CID_AES128_CBC,
+                                           nullptr, 0));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(CRMF_addPOPPrivKey(2, 0, nullptr, nullptr, 0, nullptr, nullptr, other.get(), msg.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, ca.get(), ec.get()), SEC_ERR_VERIFY_FAILED);
+    // A value that is no EncryptedValue.
+    uint8_t junk[] = {0x04, 0x01, 0x00};
+    SEC_AsnBits_S junkBits = {24, junk, 3};
+    ASSERT_EQ(CRMF_addPOPPrivKey(2, 0, nullptr, nullptr, 0, nullptr, nullptr, &junkBits, msg.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(msg.get(), issuer, subject, ca.get(), ec.get()), SEC_ERR_DECODE_FAILED);
+    // Hints: a length without bytes, or longer than 1 MiB.
+    EXPECT_EQ(CRMF_createEncryptedPrivKey(ec.get(), CID_ECKEY, CID_AES128_CBC, ca.get(), CID_RSA, CID_AES128_CBC,
+                                          nullptr, 5),
+              nullptr);
+    std::vector<uint8_t> big(0x100001, 'h');
+    EXPECT_EQ(CRMF_createEncryptedPrivKey(ec.get(), CID_ECKEY, CID_AES128_CBC, ca.get(), CID_RSA, CID_AES128_CBC,
+                                          big.data(), static_cast<uint32_t>(big.size())),
+              nullptr);
+    Bits hinted(CRMF_createEncryptedPrivKey(ec.get(), CID_ECKEY, CID_AES128_CBC, ca.get(), CID_RSA, CID_AES128_CBC,
+                                            big.data(), 5));
+    ASSERT_NE(hinted, nullptr);
+    EXPECT_TRUE(contains(Bytes(hinted->pucData, hinted->pucData + hinted->uiBitCount / 8), hex("84 05 68 68 68 68 68")));
+    // A signature proof is no private-key proof.
+    Msg signedMsg(messageFor(ec.get(), subject));
+    ASSERT_EQ(CRMF_addPOPSigningKey(CID_SHA256, ec.get(), 3, nullptr, 0, nullptr, 0, 0, 0, signedMsg.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPPrivKey(signedMsg.get(), issuer, subject, ca.get(), ec.get()), SEC_ERR_INVALID_ARGUMENT);
+    X509_freeCert(cert);
 }
 
 }  // namespace
