@@ -259,8 +259,8 @@ TAMSEC_MOVRA_API CRMF_PUBLICATION_INFO_S* CRMF_createPubInfo(uint32_t action, CR
 /* Appends a copy of info to pubInfos: 0; 0x73010021 null argument; 0x73010048 copy failed; 0x7301003D append
  * failed or no pubInfos list. */
 TAMSEC_MOVRA_API uint32_t CRMF_addSinglePubinfo(CRMF_PUBLICATION_INFO_S* pubInfo, CRMF_SINGLE_PUBINFO_S* info);
-/* A new PKIArchiveOptions: kind 0 encryptedPrivKey from value, a SEC_AsnBits_S or SEC_AsnOcts_S holding the DER of
- * an EncryptedValue; 1 encryptedPrivKey holding a copy of the enveloped data of value (PKCS7_MSG_S); 2
+/* A new PKIArchiveOptions: kind 0 encryptedPrivKey from value, the SEC_AsnBits_S holding the DER of an
+ * EncryptedValue that CRMF_createEncryptedPrivKey returns; 1 encryptedPrivKey holding a copy of the enveloped data of value (PKCS7_MSG_S); 2
  * keyGenParameters, a copy of value (SEC_AsnOcts_S); 3 archiveRemGenPrivKey, a copy of value (SEC_AsnBool). Null
  * without a value, for another kind or when the value does not decode. */
 TAMSEC_MOVRA_API CRMF_ARCHIVE_OPTS_S* CRMF_createPKIArchiveOpts(uint32_t kind, void* value);
