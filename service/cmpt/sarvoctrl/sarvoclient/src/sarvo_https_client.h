@@ -1,0 +1,124 @@
+#ifndef SARVOCLIENT_SARVO_HTTPS_CLIENT_H
+#define SARVOCLIENT_SARVO_HTTPS_CLIENT_H
+// The projection client's HTTPS client object: one session of the HTTPS client library, one request at a time
+// (body up to 1 MiB), the response body up to 4,096 bytes, the library's state reports turned into eight
+// subscribable events. Over the network only: the dongle variant is not part of this build, and in dongle mode
+// every operation fails.
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+// Events a user subscribes (tagHTTP_EVENT_ID).
+enum tagHTTP_EVENT_ID : uint32_t {
+    HTTP_EVENT_SEND_DONE = 0,
+    HTTP_EVENT_RECEIVE = 1,
+    HTTP_EVENT_SESSION_STOPPED = 2,
+    HTTP_EVENT_CONNECTED = 3,
+    HTTP_EVENT_UNUSED = 4,
+    HTTP_EVENT_CONNECT_FAILED = 5,
+    HTTP_EVENT_INTERRUPTED = 6,
+    HTTP_EVENT_DISCONNECTED = 7,
+    HTTP_EVENT_BUTT = 8,
+};
+
+// A subscription's callback: (library handle, user data, client state) on the library's socket thread.
+typedef int (*SARVO_HTTP_EVENT_FUNC)(uint32_t handle, void* userData, int state);
+
+// The library's log printer: masks secrets in the line before it reaches the client's HTTP log.
+extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line);
+// The masked form of one library log line, or false when the line must not be logged (a session id without its
+// line end). Exposed for the tests.
+bool SarvoMaskHttpLogLine(const char* line, std::string* out);
+
+class CHttpsClient {
+public:
+    static constexpr uint32_t kSendBufferSize = 1048576;
+    static constexpr uint32_t kRecvBufferSize = 4096;
+
+    CHttpsClient();
+    ~CHttpsClient();
+    CHttpsClient(const CHttpsClient&) = delete;
+    CHttpsClient& operator=(const CHttpsClient&) = delete;
+
+    uint32_t Init();
+    uint32_t UnInit();
+    uint32_t CreatCtlHandle(uint8_t verify, const char* caFile);
+    uint32_t CreatClientSession(uint8_t verify, const char* caFile);
+    uint32_t CloseClientSession();
+    uint32_t Connect(const char* url, uint32_t timeoutMs);
+    uint32_t DisConnect();
+    uint32_t stop();
+    uint32_t SetRequestLine(const char* method, const char* uri, const char* version);
+    uint32_t DeleteAllHeader();
+    uint32_t SetHeader(const char* name, const char* value);
+    uint32_t InitDefaultHeader();
+    uint32_t Send(const uint8_t* data, uint32_t length);
+    uint32_t SendBody();
+    uint32_t GetBody();
+    uint32_t GetHeader(const char* name, uint32_t index, char* value, uint32_t size);
+    // Copies min(size, received) body bytes: the count, or -1 without buffer or body.
+    int32_t Recv(uint8_t* buffer, uint32_t size);
+
+    uint32_t GetLastHttpStatus() const { return lastState_.load(); }
+    uint32_t GetHttpHandle() const { return m_hHttpHandle.load(); }
+    uint32_t GetReturnCode() const { return httpStatus_.load(); }
+    void InitReturnCode() { httpStatus_ = 0; }
+    uint32_t GetEndFlag() const { return endFlag_.load(); }
+    void SetEndFlag(uint32_t flag) { endFlag_ = flag; }
+    uint32_t GetConnectionStatus() const { return enConnectionStatus.load(); }
+    uint32_t GetHttpResponse();
+    // 1 when the last connect was refused because the peer's certificate differs from the pinned one.
+    uint32_t PeerRefused() const { return peerRefused_.load(); }
+    static void SetHttpClientModule(uint32_t module) { m_ulModule = module; }
+    static uint32_t GetHttpClientModule() { return m_ulModule.load(); }
+
+    // 1 when stored, 0 for an id above 7 or a null callback.
+    uint32_t SubscribeEvent(uint32_t eventId, SARVO_HTTP_EVENT_FUNC callback, void* userData);
+
+    // The session callback given to the library (object as user data).
+    static void HttpCallback(uint32_t handle, void* object, uint32_t state);
+
+private:
+    uint32_t InitForNet();
+    uint32_t CreatCtlHandleForNet(uint8_t verify, const char* caFile);
+    uint32_t CreatClientSessionForNet(uint8_t verify, const char* caFile);
+    uint32_t ConnectForNet(const char* url, uint32_t timeoutMs);
+    uint32_t SendForNet(const uint8_t* data, uint32_t length);
+    uint32_t SendBodyForNet();
+    uint32_t GetBodyForNet();
+    void HttpCallbackForNet(uint32_t handle, int state);
+    void Raise(uint32_t eventId, uint32_t handle, int state);
+    // Checks the peer's certificate against the pin of the connected address: true when accepted.
+    bool PeerTrusted(uint32_t handle);
+    void WipeBody();
+    bool UsbMode() const;
+
+    struct Subscription {
+        std::atomic<uint32_t> subscribed{0};
+        std::atomic<SARVO_HTTP_EVENT_FUNC> callback{nullptr};
+        std::atomic<void*> userData{nullptr};
+    };
+
+    uint8_t* sendBuffer_ = nullptr;
+    uint8_t* recvBuffer_ = nullptr;
+    std::atomic<uint32_t> lastState_{0};
+    uint32_t bodyLength_ = 0;
+    std::atomic<uint32_t> receivedLength_{0};
+    uint32_t remaining_ = 0;
+    uint32_t sentOffset_ = 0;
+    std::atomic<uint32_t> httpStatus_{0};
+    std::atomic<uint32_t> endFlag_{0};
+    std::atomic<uint32_t> m_hHttpHandle{0};
+    Subscription subscriptions_[HTTP_EVENT_BUTT];
+    std::atomic<uint32_t> enConnectionStatus{0};
+    std::atomic<uintptr_t> hCtlParaHnd{0};
+    // The TLS set verifies against a CA file (no pinning then).
+    bool caVerify_ = false;
+    // "host:port" of the current connect, the key of its pin.
+    std::string peer_;
+    std::atomic<uint32_t> peerRefused_{0};
+
+    static std::atomic<uint32_t> m_ulModule;
+};
+
+#endif

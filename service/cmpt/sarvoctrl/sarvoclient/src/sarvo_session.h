@@ -1,0 +1,105 @@
+#ifndef SARVOCLIENT_SARVO_SESSION_H
+#define SARVOCLIENT_SARVO_SESSION_H
+// The terminal session: the readers of the terminal's answers, the address resolution and the request helpers.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "kelto_os_adapter.h"
+#include "sarvo_internal.h"
+
+class CHttpsClient;
+
+// Which request waits for its answer (HttpResponseType).
+enum SarvoHttpResponseType : uint32_t {
+    SARVO_HTTP_RSP_SESSION = 0,
+    SARVO_HTTP_RSP_CERTIFICATE = 1,
+    SARVO_HTTP_RSP_NO_PASSWORD = 2,
+    SARVO_HTTP_RSP_AUTH_RESULT = 3,
+    SARVO_HTTP_RSP_SHARE_DATA = 5,
+    SARVO_HTTP_RSP_NONE = 19,
+};
+
+constexpr uint32_t SARVO_RETRY_UNKNOWN = 255;
+
+// Result codes of the session.
+constexpr uint32_t SARVO_ERR_MISSING_FIELD = 2;
+constexpr uint32_t SARVO_ERR_WRONG_PASSWORD = 3;
+constexpr uint32_t SARVO_ERR_EXCEPTION_1 = 6;
+constexpr uint32_t SARVO_ERR_NOT_FREE = 9;
+constexpr uint32_t SARVO_ERR_EXCEPTION_0 = 13;
+constexpr uint32_t SARVO_ERR_LOCKED = 14;
+constexpr uint32_t SARVO_ERR_AUTH_RECEIVED = 20;
+constexpr uint32_t SARVO_ERR_NO_CONFIG = 22;
+constexpr uint32_t SARVO_ERR_ANSWER_TIMEOUT = 26;
+constexpr uint32_t SARVO_ERR_DNS_FAILED = 27;
+constexpr uint32_t SARVO_ERR_DNS_TIMEOUT = 28;
+constexpr uint32_t SARVO_ERR_DNS_PENDING = 3001;
+
+// Field sizes of the identifiers of the authentication (terminating zero included).
+constexpr size_t SARVO_SESSION_ID_LEN = 32;
+constexpr size_t SARVO_KEY_LEN = 33;  // 32 characters: the AES-256 key as it stands
+constexpr size_t SARVO_IV_LEN = 17;   // 16 characters: the IV as it stands
+
+// ---- Answer readers (substring search over a zero-terminated answer) ----
+extern const char SARVO_RSP_SUCCESS_PREFIX[];
+extern const char SARVO_RSP_EXCEPTION0_PREFIX[];
+extern const char SARVO_RSP_EXCEPTION1_PREFIX[];
+
+// The answer triple of GetGeneralResponse.
+struct SarvoGeneralResponse {
+    int32_t success;
+    uint32_t id;
+    uint32_t code;
+};
+
+// The text value after pattern, up to the next double quote, copied into out (outSize bytes with the zero): 0, or
+// 1 when the pattern or the end is missing, the value is empty or does not fit (out is then left empty).
+uint32_t GetHeaderStrValue(const char* answer, const char* pattern, char* out, size_t outSize);
+// The same, the value running to the next backslash (a key inside an escaped JSON text).
+uint32_t GetOldHeaderStrValue(const char* answer, const char* pattern, char* out, size_t outSize);
+// The unsigned number after the first colon from the pattern's start: 0 and *out, or 1.
+uint32_t GetHeaderIntValue(const char* answer, const char* pattern, uint32_t* out);
+// The same, signed (the serial).
+uint32_t GetSerialValue(const char* answer, const char* pattern, int32_t* out);
+// The success value of a general answer (0 when it is not one: out untouched); 18 for a null argument.
+int32_t GetGeneralResponse(const char* answer, SarvoGeneralResponse* out);
+// 1 and the first element of "params", or 0.
+uint32_t GetParamsResponse(const char* answer, uint32_t* out);
+// 0 and 13 in *out for an exception answer of id 0, else 1.
+uint32_t GetExceptionResponse(const char* answer, uint32_t* out);
+// 1 and the session id (len bytes from offset 40), or 0 with *errorId 13 or 6 for the exception answers.
+uint32_t GetResponseSessionID(const char* answer, char* sessionId, uint32_t* errorId, uint32_t len);
+
+// The target of CheckAndReConnectHttps.
+struct SarvoReconnectTarget {
+    uint32_t port;
+    tagSARVO_S_ADDR_INFO addr;
+};
+// Connects client to "https://<url address>:<port>" unless *connected: 0, 1 or 22.
+uint32_t CheckAndReConnectHttps(CHttpsClient* client, std::atomic<uint32_t>* connected,
+                                const SarvoReconnectTarget* target);
+
+// ---- Address resolution ----
+uint32_t GetAddrInfoByHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out);
+uint32_t GetAddrNotHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out);
+uint32_t GetAddrIsHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out);
+
+// One name look-up (192 bytes): request number, family asked, port, error code, address.
+struct SarvoDnsInquiry {
+    uint32_t requestNumber;
+    uint32_t family;  // AF_INET, AF_INET6 or AF_UNSPEC
+    uint32_t port;
+    uint32_t errorCode;
+    tagSARVO_S_ADDR_INFO addr;
+};
+// The shared result of the current attempt, guarded by g_dnsResultMutex.
+extern std::mutex g_dnsResultMutex;
+extern SarvoDnsInquiry g_stDnsResult;
+// Starts a look-up of name (A, AAAA or both by family); the answer frees the inquiry. 0, or the resolver's code
+// (no answer comes: the caller frees the inquiry).
+uint32_t DnsAsynGetAddrByHostName(uint32_t family, const char* name, SarvoDnsInquiry* inquiry);
+// The resolver's answer (resolver thread): stores into the shared result by the first-success rule.
+void SarvoDnsAnswer(uint32_t ret, const char* name, const void* addresses, uint32_t count, void* inquiry);
+
+#endif

@@ -1,0 +1,41 @@
+#ifndef SARVOCLIENT_SARVO_TRUST_H
+#define SARVOCLIENT_SARVO_TRUST_H
+// Trust in the TLS peers of the client (terminals, the access server). Terminals carry self-signed certificates,
+// so: with a CA file set, the TLS layer verifies against it; without one, each peer's certificate is pinned on
+// first use (SHA-256 of the DER, kept per "host:port" in a file of the support folder) and a later certificate
+// that differs is refused; an explicit setting turns both off for old installations.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CHttpsClient;
+
+// Result of a refused peer: its certificate differs from the pinned one.
+constexpr uint32_t SARVO_ERR_PEER_CERT = 30;
+
+// The CA file to verify peers against; null or "" = none (pinning then).
+void SarvoTrustSetCaFile(const char* path);
+// The pin file; null or "" = the default, <support folder>/peer_pins in the XDG data folder.
+void SarvoTrustSetPinFile(const char* path);
+// true: no certificate check at all (compatibility).
+void SarvoTrustSetCheckOff(bool off);
+// The CA file ("" when none).
+std::string SarvoTrustCaFile();
+// The pin file in use ("" when no folder is known).
+std::string SarvoTrustPinFile();
+bool SarvoTrustCheckOff();
+// Whether peers are pinned: no CA file and checking on.
+bool SarvoTrustPinning();
+
+// The pin key of a URL "scheme://host[:port][/...]" ("host:port", the port 443 when none): false when the URL has
+// no host.
+bool SarvoTrustPeerOfUrl(const char* url, std::string* peer);
+// Checks the certificate fingerprint of peer: 0 when pinning is off, the pin matches, or the peer had no pin (the
+// fingerprint is then stored); SARVO_ERR_PEER_CERT when it differs (logged); 1 when the pin file cannot be read
+// or written (the peer is refused too: trust is never granted on a guess).
+uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]);
+// Makes client's session with the trust rule: verify against the CA file when one is set, else no verification
+// by the TLS layer (the client pins at connect, unless checking is off).
+uint32_t SarvoTrustCreateSession(CHttpsClient* client);
+
+#endif
