@@ -163,6 +163,11 @@ SARVO_API uint32_t kelto_sarvo_auth(const tagSARVO_S_AUTH_INFO* info) {
         SARVO_LOG_API(SARVO_LOG_ERR, "input auth_info is null.");
         return SARVO_ERR_INVALID_PARAM;
     }
+    // A password filling its field has no end: it would go out as something the user never typed.
+    if (strnlen(info->user_pwd, sizeof(info->user_pwd)) >= sizeof(info->user_pwd)) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "password of %zu characters or more refused", sizeof(info->user_pwd));
+        return SARVO_ERR_INVALID_PARAM;
+    }
     SARVO_LOG_API(SARVO_LOG_INF, "auth user:%.*s", static_cast<int>(sizeof(info->user_name)), info->user_name);
     return PostRecord(SARVO_E_MSG_AUTH, info);
 }

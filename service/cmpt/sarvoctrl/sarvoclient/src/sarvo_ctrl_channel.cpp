@@ -15,6 +15,7 @@
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_session.h"
 #include "sarvo_yelt.h"
 
 namespace {
@@ -445,6 +446,8 @@ void MainThreadCloseConnect() {
         FreeTimer(g_ctrl.keepAliveTimer);
     }
     SarvoYeltStopDetectTimer();
+    // The session's timers and its data HTTPS session.
+    SarvoSessionOnClose();
     {
         std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
         if (SockValid(g_ctrl.sock) && ZORP_CloseSocket(g_ctrl.sock) != 0) {

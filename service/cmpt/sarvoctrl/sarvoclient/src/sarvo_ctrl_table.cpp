@@ -249,12 +249,6 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
 
 }  // namespace
 
-// The session carries out an older terminal's password outcome; without it the outcome is only logged.
-__attribute__((weak)) void MsgProcCertificate(uint16_t auth, uint32_t reason) {
-    SARVO_LOG_CTRL(SARVO_LOG_ERR, "password outcome %u (reason %u): the session is not part of this build", auth,
-                   reason);
-}
-
 void SarvoCtrlResetFlags() {
     g_encCapsReceived = 0;
     g_firstCapSent = 0;

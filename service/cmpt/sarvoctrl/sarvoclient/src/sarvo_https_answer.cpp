@@ -4,7 +4,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "sarvo_https_client.h"
 #include "sarvo_session.h"
 
 const char SARVO_RSP_SUCCESS_PREFIX[] = "{\"success\":";
@@ -98,7 +100,9 @@ int32_t GetGeneralResponse(const char* answer, SarvoGeneralResponse* out) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "null");
         return static_cast<int32_t>(SARVO_ERR_INVALID_PARAM);
     }
-    SARVO_LOG_DATA(SARVO_LOG_INF, "geneContent:%s", answer);
+    std::string shown;
+    SarvoMaskHttpLogLine(answer, &shown);
+    SARVO_LOG_DATA(SARVO_LOG_INF, "geneContent:%s", shown.c_str());
     if (!StartsWith(answer, SARVO_RSP_SUCCESS_PREFIX)) return 0;
     int success = 0;
     unsigned id = 0;

@@ -11,6 +11,7 @@
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_session.h"
 
 const char SARVO_QUEUE_PROCESS[] = "process";
 const char SARVO_QUEUE_NOTIFY[] = "notify";
@@ -180,8 +181,31 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             break;
         case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK: SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg"); break;
         case SARVO_E_MSG_CONNECT_DEV:
+            if (moduleType != 0 && moduleType != 2) {
+                AnswerUnavailable(head.msgId, head.param1);
+            } else if (data != nullptr && head.dataLen >= sizeof(tagSARVO_S_CONNECTDEV_INFO)) {
+                SarvoClientCtrlConnect(reinterpret_cast<const tagSARVO_S_CONNECTDEV_INFO*>(data));
+            } else {
+                SarvoClientCtrlConnect(nullptr);
+            }
+            break;
         case SARVO_E_MSG_AUTH:
+            if (moduleType != 0 && moduleType != 2) {
+                AnswerUnavailable(head.msgId, head.param1);
+            } else {
+                SarvoClientCtrlAuth(data != nullptr && head.dataLen >= sizeof(tagSARVO_S_AUTH_INFO)
+                                        ? reinterpret_cast<const tagSARVO_S_AUTH_INFO*>(data)
+                                        : nullptr);
+            }
+            break;
         case SARVO_E_MSG_REQ_NO_PARAM_IN:
+            if (moduleType != 0 && moduleType != 2) {
+                AnswerUnavailable(head.msgId, head.param1);
+            } else {
+                SarvoClientReqInWithoutPassW();
+            }
+            break;
+        case SARVO_E_MSG_REQUEST_AUTH_RESULT: MainThreadRequestAuthResult(); break;
         case SARVO_E_MSG_SHARE_DATA:
         case SARVO_E_MSG_STOP_SHARE_DATA:
         case SARVO_E_MSG_REQ_VERSION_INFO:
@@ -197,7 +221,6 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
         case SARVO_E_MSG_SET_VIDEO_CONTROL:
         case SARVO_E_MSG_SCREEN_SIZE_CHANGE:
         case SARVO_E_MSG_SEND_ENC_PARAMS:
-        case SARVO_E_MSG_REQUEST_AUTH_RESULT:
         case SARVO_E_MSG_REG_USB_CALLBACK:
         case SARVO_E_MSG_FORCE_REFRESH_CAP:
         case SARVO_E_MSG_SHARING_PPT:
@@ -284,10 +307,13 @@ void* SarvoClientMainProcess(void*) {
         // initialisation does nothing, and their requests are answered with failure events.
         if (SarvoCientCtrlInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCientCtrlInit fail");
         if (SarvoConfigInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoConfigInit fail");
+        bool session = g_stSarvoClientMng.moduleType == 0 || g_stSarvoClientMng.moduleType == 2;
+        if (session && SarvoSessionInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoSessionInit fail");
         g_stSarvoClientMng.bIsRuning = 1;
         SarvoClientDispatchMsg();
         ZORP_MSG_UnRegMIDByName(SARVO_QUEUE_PROCESS, 0);
         SarvoClientCtrlUninit();
+        SarvoSessionUninit();
         SarvoConfigUnInit();
         ZORP_MSG_DestroyByName(SARVO_QUEUE_PROCESS);
     }

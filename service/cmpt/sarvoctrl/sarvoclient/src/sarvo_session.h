@@ -41,6 +41,68 @@ constexpr size_t SARVO_SESSION_ID_LEN = 32;
 constexpr size_t SARVO_KEY_LEN = 33;  // 32 characters: the AES-256 key as it stands
 constexpr size_t SARVO_IV_LEN = 17;   // 16 characters: the IV as it stands
 
+// The session's part of the connection state (the control channel keeps its own: socket, status, timers). Written
+// by the main thread, the HTTPS client's socket thread and the timer thread: words read across threads are
+// atomics; the identifier texts are written by the socket thread before it publishes HttpResponseType (release) and
+// read after it (acquire).
+struct SarvoSessionState {
+    CHttpsClient* pDataHttpsClient = nullptr;
+    std::atomic<ZORP_RELTIMER_HANDLE> verifyTimer{nullptr};
+    std::atomic<ZORP_RELTIMER_HANDLE> authResultTimer{nullptr};
+    std::atomic<uint32_t> reason{0};
+    std::atomic<uint32_t> retryCount{SARVO_RETRY_UNKNOWN};
+    uint32_t ctrlPort = 0;
+    uint32_t dataPort = 0;
+    tagSARVO_S_ADDR_INFO stTerminalAddr{};
+    std::atomic<uint32_t> nHttpsResponseStatus{0};
+    std::atomic<uint32_t> errorCode{0};
+    std::atomic<uint32_t> HttpResponseType{SARVO_HTTP_RSP_NONE};
+    std::atomic<uint32_t> dataConnected{0};
+    char acSessionID[SARVO_SESSION_ID_LEN]{};
+    char acTransmitID[SARVO_SESSION_ID_LEN]{};
+    int32_t serial = 0;
+    char acControlID[SARVO_SESSION_ID_LEN]{};
+    char acKey[SARVO_KEY_LEN]{};
+    char acIV[SARVO_IV_LEN]{};
+    std::atomic<uint32_t> newVersion{0};
+    std::atomic<uint32_t> solutionVersion{255};
+    std::atomic<uint32_t> cmdAsHB{0};
+    std::atomic<uint32_t> httpsStopped{0};
+    // Raised for every name look-up of a connect, so that an older look-up's answer is told apart.
+    std::atomic<uint32_t> dnsInquiryNumber{0};
+};
+extern SarvoSessionState g_stSarvoSession;
+
+// Creates the data HTTPS client, initialises it and subscribes the session's callbacks: 0 or 1.
+uint32_t SarvoSessionInit();
+// Un-initialises and frees the data HTTPS client.
+void SarvoSessionUninit();
+// The session's part of the close procedure: frees the verify and auth-result timers, closes the data HTTPS
+// session (HTTPS stopped), clears the ports, the address and the flags and wipes the identifiers, key and IV.
+void SarvoSessionOnClose();
+// Periods of the verify and auth-result timers (5,000 and 500 ms); for tests, before a connection.
+void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs);
+// Connects the data HTTPS client to the terminal unless the data connected flag is set: 0, 1, 18, 22, or
+// SARVO_ERR_PEER_CERT when the terminal's certificate differs from the pinned one.
+uint32_t DataHttpConnect();
+// Main-thread handlers of messages 27, 29, 34 and 45.
+void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info);
+void SarvoClientCtrlAuth(const tagSARVO_S_AUTH_INFO* info);
+void SarvoClientReqInWithoutPassW();
+void MainThreadRequestAuthResult();
+// Writes text into out as the inside of a JSON string (quote, backslash and control characters escaped): false
+// when it does not fit outSize with its zero.
+bool SarvoJsonEscape(const char* text, char* out, size_t outSize);
+
+// ---- Connection preparation (main thread) ----
+// Stores the ports and resolves the address into the session state: 0, or the failure's code (the close is posted
+// and event 3 sent).
+uint32_t SetConnectInfo(const tagSARVO_S_CONNECTDEV_INFO* info);
+// Makes the data HTTPS session anew and the control socket unless one exists: 0 or 8.
+uint32_t CreateConnectResource();
+// Starts one name look-up of the attempt: the look-up's code, or 1 without memory.
+uint32_t LaunchDnsInquiry(uint32_t family, uint32_t inquiryNumber, const tagSARVO_S_CONNECTDEV_INFO* info);
+
 // ---- Answer readers (substring search over a zero-terminated answer) ----
 extern const char SARVO_RSP_SUCCESS_PREFIX[];
 extern const char SARVO_RSP_EXCEPTION0_PREFIX[];
@@ -93,9 +155,12 @@ struct SarvoDnsInquiry {
     uint32_t errorCode;
     tagSARVO_S_ADDR_INFO addr;
 };
-// The shared result of the current attempt, guarded by g_dnsResultMutex.
+// The shared result, the number of the current attempt and how many of its look-ups answered, guarded by
+// g_dnsResultMutex.
 extern std::mutex g_dnsResultMutex;
 extern SarvoDnsInquiry g_stDnsResult;
+extern uint32_t g_dnsCurrentInquiry;
+extern uint32_t g_dnsAnswers;
 // Starts a look-up of name (A, AAAA or both by family); the answer frees the inquiry. 0, or the resolver's code
 // (no answer comes: the caller frees the inquiry).
 uint32_t DnsAsynGetAddrByHostName(uint32_t family, const char* name, SarvoDnsInquiry* inquiry);

@@ -177,3 +177,18 @@ uint32_t SarvoTrustCreateSession(CHttpsClient* client) {
     if (!off && !ca.empty()) return client->CreatClientSession(1, ca.c_str());
     return client->CreatClientSession(0, nullptr);
 }
+
+extern "C" SARVO_API uint32_t kelto_sarvo_set_tls_trust(const char* caFile, const char* pinFile, uint32_t checkOff) {
+    constexpr size_t kPathMax = 4096;
+    if (checkOff > 1 || (caFile != nullptr && strnlen(caFile, kPathMax) >= kPathMax) ||
+        (pinFile != nullptr && strnlen(pinFile, kPathMax) >= kPathMax)) {
+        SARVO_LOG_API(SARVO_LOG_ERR, "invalid trust setting, check off %u", checkOff);
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SarvoTrustSetCaFile(caFile);
+    SarvoTrustSetPinFile(pinFile);
+    SarvoTrustSetCheckOff(checkOff == 1);
+    SARVO_LOG_API(SARVO_LOG_INF, "trust: ca file %s, pin file %s, check %s", caFile != nullptr ? caFile : "",
+                  pinFile != nullptr ? pinFile : "", checkOff == 1 ? "off" : "on");
+    return SARVO_OK;
+}

@@ -425,7 +425,8 @@ TEST_F(MessagePump, ConnectionAndWebControlAnswersOfTheProjectionClientAreDispat
     auto connection = client_.connection.Items();
     ASSERT_EQ(2u, connection.size());
     EXPECT_EQ(davo::framework::MSGTYPE_CLIENT_CONNECT, connection[0].type);
-    EXPECT_EQ(Xml("VKClientConnectResultMsg", {{"errorcode", "8"}}), connection[0].content);
+    // Nobody answers on the terminal's data port: the connect fails with 1.
+    EXPECT_EQ(Xml("VKClientConnectResultMsg", {{"errorcode", "1"}}), connection[0].content);
     // An event that brought no record still reaches its converter with a zeroed body of its size.
     EXPECT_EQ(davo::framework::MSGTYPE_SEARCH_PROJECTION_CODE_RESULT, connection[1].type);
     EXPECT_EQ(Xml("VKSearchProjectionCodeRespMsg", {{"msgid", "19"},

@@ -168,9 +168,6 @@ TEST_F(ClientTest, MessagesAboveFiveThousandOneHundredTwentyBytesAreRefused) {
 TEST_F(ClientTest, UnavailableRequestsEndInTheirFailureEvent) {
     tagSARVO_S_CONNECTDEV_INFO dev{};
     std::strcpy(dev.dev_addr, "192.0.2.1");
-    tagSARVO_S_AUTH_INFO auth{};
-    std::strcpy(auth.user_name, "user");
-    std::strcpy(auth.user_pwd, "secret");
     tagSARVO_S_WEB_CTRL_CHN chn{};
     std::strcpy(chn.ctrl_addr, "192.0.2.1");
     tagSARVO_S_CONNECT_INFO main{};
@@ -181,10 +178,8 @@ TEST_F(ClientTest, UnavailableRequestsEndInTheirFailureEvent) {
         uint32_t posted;
         uint32_t event, param1, param2;
     } cases[] = {
-        {"connect", kelto_sarvo_connect_dev(&dev), SARVO_E_C_EVT_CONNECT_STATUS, 8, 0},
         // Without a connection a disconnect is done at once; a share request reports "not connected".
         {"disconnect", kelto_sarvo_disconnect_dev(&dev), SARVO_E_C_EVT_DISCONNECT_STATUS, 0, 0},
-        {"auth", kelto_sarvo_auth(&auth), SARVO_E_C_EVT_AUTH_RESULT, 8, 255},
         {"share", kelto_sarvo_notify_dev_send(), SARVO_E_C_EVT_SHARE_DATA, 15, 0},
         {"stop share", kelto_sarvo_notify_dev_stop_send(), SARVO_E_C_EVT_STOPSHARE_DATA, 1, 0},
         {"upgrade", kelto_sarvo_get_upgrade_info(0), SARVO_E_C_EVT_UPGRADE_INFO, 1, 0},
@@ -204,9 +199,6 @@ TEST_F(ClientTest, UnavailableRequestsEndInTheirFailureEvent) {
         EXPECT_EQ(c.param2, e.param2);
         EXPECT_FALSE(e.hasData);
     }
-    // The no-password entry fails the same way as the authentication.
-    EXPECT_EQ(SARVO_OK, kelto_sarvo_no_password_connect());
-    EXPECT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 2));
     // An operation outside the table is refused with 18.
     EXPECT_EQ(SARVO_OK, kelto_sarvo_web_ctrl_api(12, nullptr, 0));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_WEB_CTRL_OPRRESULT));

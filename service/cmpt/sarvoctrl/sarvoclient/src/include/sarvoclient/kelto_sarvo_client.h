@@ -508,14 +508,18 @@ SARVO_API uint32_t kelto_sarvo_client_register_process_notifiy(KELTO_SARVO_NOTIF
 SARVO_API uint32_t kelto_sarvo_start_search_dev(const tagSARVO_S_SEARCHDEV_INFO* info);
 /* Stops the search; no event 2. */
 SARVO_API uint32_t kelto_sarvo_stop_search_dev(void);
-/* Connects to a terminal. 18 for null, an empty address or a port above 65535. This build answers with event 3
- * carrying 8 (no terminal session). */
+/* Connects to a terminal: resolves its address, opens the HTTPS session (event 15 with the terminal's
+ * information) and, with a newer terminal, reports event 3 with 0; an older terminal reports it once its control
+ * channel answers. Failures report event 3 with their code (27/28 look-up failed/timed out, 30 the terminal's
+ * certificate differs from the one pinned for its address). 18 for null, an empty address or a port above
+ * 65535. */
 SARVO_API uint32_t kelto_sarvo_connect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
 /* Disconnects (ignored by module type 1): sends the terminal the quit message, closes the control channel and
  * reports event 4 carrying 0, also when nothing was connected. 18 for null. */
 SARVO_API uint32_t kelto_sarvo_disconnect_dev(const tagSARVO_S_CONNECTDEV_INFO* info);
-/* Authenticates; only the name is logged, the client's copy is wiped after use. 18 for null. This build answers
- * with event 6 carrying 8 and 255. */
+/* Authenticates with the terminal (event 6 reports the outcome); only the name is logged, the client's copy is
+ * wiped after use. 18 for null and for a password of 65 characters (no terminator in its field): refused here,
+ * nothing is sent. */
 SARVO_API uint32_t kelto_sarvo_auth(const tagSARVO_S_AUTH_INFO* info);
 /* Stores the share stream's local capabilities. 18 for null. Not kept by this build (no media adapter). */
 SARVO_API uint32_t kelto_sarvo_set_local_media_caps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps);
@@ -528,7 +532,7 @@ SARVO_API uint32_t kelto_sarvo_notify_dev_stop_send(void);
 /* Asks the terminal for upgrade information for device type 0 to 8 (18 for 9 or more); the answer is event 14
  * with its record. Event 14 carrying 1 (or the send's code) and no record without a connection. */
 SARVO_API uint32_t kelto_sarvo_get_upgrade_info(uint32_t devType);
-/* Enters without a password. This build answers with event 6 carrying 8 and 255. */
+/* Enters without a password; event 6 reports the outcome (with a newer terminal after polling it). */
 SARVO_API uint32_t kelto_sarvo_no_password_connect(void);
 /* Requests the share stream's sending token; the terminal's answer is event 12. Event 12 carrying 1 without a
  * connection or while sharing, or the send's code when it fails. */
@@ -613,6 +617,15 @@ SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue
  * word. 0; 18 for a null buffer, size 0 or an unknown id; 1 for a buffer too small or an item that stores nothing
  * (ratio mode, NetATE mode); otherwise the message layer's code, as kelto_sarvo_client_set_cfg. */
 SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
+
+/* Trust in the TLS certificates of terminals and of the access server, for the connections made after the call.
+ * caFile (PEM; null or "" = none): peers must present a certificate of that CA. Without a CA file each peer's
+ * certificate is pinned on first use (its SHA-256, per host:port, in pinFile; null or "" = "peer_pins" in the
+ * support folder, $XDG_DATA_HOME/<program name>/), and a later certificate that differs is refused (the connect
+ * fails with code 30 and a log line naming the pin file). checkOff 1 turns every check off (compatibility with
+ * installations that replace terminal certificates freely); 0 checks. 0, or 18 for checkOff above 1 or a path of
+ * 4,096 characters or more. Any thread. */
+SARVO_API uint32_t kelto_sarvo_set_tls_trust(const char* caFile, const char* pinFile, uint32_t checkOff);
 
 #ifdef __cplusplus
 }

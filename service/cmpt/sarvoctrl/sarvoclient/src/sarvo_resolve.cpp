@@ -1,0 +1,146 @@
+// Address resolution of a terminal given as a number or a name: at once for numeric addresses, through the system's
+// look-up, or through the asynchronous DNS resolver whose answers land in one shared result record.
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "qen_netb_dns.h"
+#include "sarvo_session.h"
+
+std::mutex g_dnsResultMutex;
+SarvoDnsInquiry g_stDnsResult{};
+uint32_t g_dnsCurrentInquiry = 0;
+uint32_t g_dnsAnswers = 0;
+
+namespace {
+
+constexpr int32_t kDnsTimeoutS = 3;
+
+uint32_t FillFromBytes(bool v6, const void* bytes, uint16_t port, tagSARVO_S_ADDR_INFO* out) {
+    tagSARVO_S_IP_ADDR ip{};
+    ip.type = v6 ? SARVO_E_IPV6 : SARVO_E_IPV4;
+    std::memcpy(ip.addr, bytes, v6 ? 16 : 4);
+    return GetSarvoAddrInfo(&ip, port, out);
+}
+
+}  // namespace
+
+uint32_t GetAddrNotHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out) {
+    if (text == nullptr || out == nullptr) return SARVO_ERR;
+    std::memset(out, 0, sizeof(*out));
+    SARVO_LOG_DATA(SARVO_LOG_INF, "Input Addr: %s", text);
+    uint8_t bytes[16];
+    if (inet_pton(AF_INET6, text, bytes) == 1) {
+        if (FillFromBytes(true, bytes, port, out) != SARVO_OK) return SARVO_ERR;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "GetAddrNotHostName ipv6: %s, ForHttp: %s", out->acAddr, out->acUrlAddr);
+        return SARVO_OK;
+    }
+    if (inet_pton(AF_INET, text, bytes) == 1) {
+        if (FillFromBytes(false, bytes, port, out) != SARVO_OK) return SARVO_ERR;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "GetAddrNotHostName ipv4: %s, ForHttp: %s", out->acAddr, out->acUrlAddr);
+        return SARVO_OK;
+    }
+    return SARVO_ERR;
+}
+
+uint32_t GetAddrIsHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out) {
+    if (text == nullptr || out == nullptr) return SARVO_ERR_INVALID_PARAM;
+    std::memset(out, 0, sizeof(*out));
+    addrinfo* result = nullptr;
+    if (getaddrinfo(text, "0", nullptr, &result) != 0 || result == nullptr) return SARVO_ERR_INVALID_PARAM;
+    uint32_t ret = SARVO_ERR_INVALID_PARAM;
+    const sockaddr* sa = result->ai_addr;
+    if (sa == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "pstRemoteHost->ai_addr is NULL ");
+    } else if (sa->sa_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(sa);
+        if (FillFromBytes(false, &v4->sin_addr, port, out) == SARVO_OK) ret = SARVO_OK;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "GetAddrIsHostName ipv4: %s, ForHttp: %s", out->acAddr, out->acUrlAddr);
+    } else if (sa->sa_family == AF_INET6) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(sa);
+        if (FillFromBytes(true, &v6->sin6_addr, port, out) == SARVO_OK) ret = SARVO_OK;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "GetAddrIsHostName ipv6: %s, ForHttp: %s", out->acAddr, out->acUrlAddr);
+    } else {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "DNS Parse error!");
+    }
+    freeaddrinfo(result);
+    return ret;
+}
+
+uint32_t GetAddrInfoByHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out) {
+    if (text == nullptr || out == nullptr) return SARVO_ERR_INVALID_PARAM;
+    SARVO_LOG_DATA(SARVO_LOG_INF, "GetAddrInfoByHostName enter : %s", text);
+    if (GetAddrNotHostName(text, port, out) == SARVO_OK) return SARVO_OK;
+    uint32_t ret = GetAddrIsHostName(text, port, out);
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "GetAddrIsHostName fail: 0x%x", ret);
+    return ret;
+}
+
+void SarvoDnsAnswer(uint32_t ret, const char* name, const void* addresses, uint32_t count, void* user) {
+    auto* inquiry = static_cast<SarvoDnsInquiry*>(user);
+    if (inquiry == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "dns answer without inquiry");
+        return;
+    }
+    inquiry->errorCode = SARVO_OK;
+    const auto* list = static_cast<const QEN_NETB_IP_ADDR*>(addresses);
+    if (name == nullptr || (list == nullptr && ret == 0)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "invalid params! pstAddressList[%p], pcHostName:[%p]", addresses,
+                       static_cast<const void*>(name));
+        inquiry->errorCode = SARVO_ERR_INVALID_PARAM;
+    } else if (ret != 0 || count == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR,
+                       "DNS Query for domain(%s) type:%u(0,A; 1,AAAA) record failed! the record num: %u, ret: 0x%x",
+                       name, inquiry->family == AF_INET6 ? 1u : 0u, count, ret);
+        inquiry->errorCode = SARVO_ERR_DNS_FAILED;
+    } else {
+        const QEN_NETB_IP_ADDR& first = list[0];
+        uint16_t port = static_cast<uint16_t>(inquiry->port);
+        uint32_t filled = SARVO_ERR;
+        if (first.ulType == 1) {
+            filled = FillFromBytes(true, first.uHost.aucIPv6, port, &inquiry->addr);
+        } else if (first.ulType == 0) {
+            filled = FillFromBytes(false, &first.uHost.ulIPv4, port, &inquiry->addr);
+        } else {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "input addr is error, type %u", first.ulType);
+        }
+        if (filled != SARVO_OK) inquiry->errorCode = SARVO_ERR_DNS_FAILED;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "get dns addr: %s, ForHttp: %s, ErrorCode: %u", inquiry->addr.acAddr,
+                       inquiry->addr.acUrlAddr, inquiry->errorCode);
+    }
+    {
+        // The first success of the current attempt wins; a late failure never replaces it.
+        std::lock_guard<std::mutex> lock(g_dnsResultMutex);
+        if (inquiry->requestNumber == g_dnsCurrentInquiry) {
+            ++g_dnsAnswers;
+            if (g_stDnsResult.requestNumber != inquiry->requestNumber || g_stDnsResult.errorCode != SARVO_OK) {
+                g_stDnsResult = *inquiry;
+            }
+        }
+    }
+    std::free(inquiry);
+}
+
+namespace {
+
+void DnsCallback(uint32_t ret, const char* name, QEN_NETB_IP_ADDR* list, uint32_t count, void* user) {
+    SarvoDnsAnswer(ret, name, list, count, user);
+}
+
+}  // namespace
+
+uint32_t DnsAsynGetAddrByHostName(uint32_t family, const char* name, SarvoDnsInquiry* inquiry) {
+    uint32_t type = family == AF_INET    ? QEN_NETB_DNS_SEARCH_A
+                    : family == AF_INET6 ? QEN_NETB_DNS_SEARCH_AAAA
+                                         : QEN_NETB_DNS_SEARCH_BOTH;
+    uint32_t ret = QEN_NETB_DnsGetIpByAsynResolve(name, type, kDnsTimeoutS, DnsCallback, inquiry);
+    if (ret != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "QEN_NETB_DnsGetIpByAsynResolve failed: 0x%x", ret);
+        return ret;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_INF, "Start %u(0,A; 1,AAAA; 2,A/AAAA) dns Query!domain=%s", type, name);
+    return SARVO_OK;
+}

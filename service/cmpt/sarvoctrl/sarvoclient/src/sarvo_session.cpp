@@ -1,0 +1,814 @@
+// The terminal session over HTTPS: the session request, the password (or no-password) request, the poll for the
+// outcome of newer terminals and the outcome itself. The main thread sends and waits; the answers are read on the
+// HTTPS client's socket thread; the timers run on the timer thread and only post.
+#include "sarvo_session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "httptrans/http_common.h"
+#include "kelto_mask_keyword.h"
+#include "qen_http_client.h"
+#include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
+#include "sarvo_trust.h"
+
+SarvoSessionState g_stSarvoSession;
+
+namespace {
+
+constexpr uint32_t kAnswerWaits = 1000;  // 5,000 ms in steps of 5 ms
+constexpr uint32_t kAnswerStepMs = 5;
+constexpr uint32_t kAnswerSize = CHttpsClient::kRecvBufferSize;
+constexpr size_t kBodySize = 4097;
+constexpr size_t kPasswordField = sizeof(tagSARVO_S_AUTH_INFO::user_pwd);
+constexpr size_t kUserField = sizeof(tagSARVO_S_AUTH_INFO::user_name);
+constexpr size_t kOldSessionOffset = 40;
+constexpr size_t kOldSessionLen = 31;
+constexpr size_t kFirstBytes = 128;
+constexpr uint32_t kControlCapsMsg = 20004;
+constexpr uint32_t kControlQuitMsg = 20001;
+constexpr int32_t kSerialMax = 99;
+
+std::atomic<uint32_t> g_verifyMs{5000};
+std::atomic<uint32_t> g_authResultMs{500};
+
+SarvoSessionState& S() { return g_stSarvoSession; }
+
+void Wipe(void* p, size_t n) { kelto_memset_s(p, n, 0, n); }
+
+void WipeIdentifiers() {
+    SarvoSessionState& s = S();
+    Wipe(s.acSessionID, sizeof s.acSessionID);
+    Wipe(s.acTransmitID, sizeof s.acTransmitID);
+    Wipe(s.acControlID, sizeof s.acControlID);
+    Wipe(s.acKey, sizeof s.acKey);
+    Wipe(s.acIV, sizeof s.acIV);
+    s.serial = 0;
+}
+
+void FreeTimer(std::atomic<ZORP_RELTIMER_HANDLE>& timer) {
+    if (ZORP_RELTIMER_HANDLE t = timer.exchange(nullptr); t != nullptr) ZORP_FreeRelTimer(t);
+}
+
+// Starts a periodic timer unless it runs: 0, or 8 when it cannot be made or started.
+uint32_t StartTimer(std::atomic<ZORP_RELTIMER_HANDLE>& timer, ZORP_TIMER_PROC_FUNC callback, uint32_t ms) {
+    if (timer.load() != nullptr) return SARVO_OK;
+    ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimer(callback, ZORP_TIMER_MODE_PERIODIC);
+    if (t == nullptr) return SARVO_ERR_NOT_READY;
+    ZORP_RELTIMER_HANDLE expected = nullptr;
+    if (!timer.compare_exchange_strong(expected, t)) {
+        ZORP_FreeRelTimer(t);
+        return SARVO_OK;
+    }
+    if (ZORP_StartRelTimer(t, ms, nullptr) != 0) {
+        FreeTimer(timer);
+        return SARVO_ERR_NOT_READY;
+    }
+    return SARVO_OK;
+}
+
+void VerifyExpired(void*) {
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "verify overtime.");
+    SarvoCtrlPostClose();
+    SarvoClientNotifyAuthRst(SARVO_ERR, SARVO_RETRY_UNKNOWN);
+}
+
+void AuthResultExpired(void*) {
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_REQUEST_AUTH_RESULT, 0, 0, nullptr, 0);
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "post auth result request fail: %u", ret);
+}
+
+uint32_t StartAuthResultTimer() { return StartTimer(S().authResultTimer, AuthResultExpired, g_authResultMs.load()); }
+
+// A failed timer start ends the authentication: the close is posted, then event 6.
+void StartAuthResultTimerOrClose() {
+    uint32_t ret = StartAuthResultTimer();
+    if (ret == SARVO_OK) return;
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "start auth result timer fail: %u", ret);
+    SarvoCtrlPostClose();
+    SarvoClientNotifyAuthRst(ret, SARVO_RETRY_UNKNOWN);
+}
+
+// The verify timer bounds the whole authentication; a failed start ends it. False when it could not start.
+bool StartVerifyTimerOrClose() {
+    uint32_t ret = StartTimer(S().verifyTimer, VerifyExpired, g_verifyMs.load());
+    if (ret == SARVO_OK) return true;
+    SarvoCtrlPostClose();
+    SarvoClientNotifyAuthRst(SARVO_ERR_NOT_READY, SARVO_RETRY_UNKNOWN);
+    return false;
+}
+
+// ---- Requests ----
+
+// Sets the request line and headers of one terminal request and sends it with its body; the answer type is set
+// before the send. 0, 8 (a header could not be set) or 1 (the send failed: the type goes back to none).
+uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*extra)[2], size_t extraCount,
+                     const char* body, uint32_t bodyLen) {
+    SarvoSessionState& s = S();
+    CHttpsClient* client = s.pDataHttpsClient;
+    char url[256];
+    std::snprintf(url, sizeof url, "https://%s:%u/action.cgi?ActionID=%s", s.stTerminalAddr.acUrlAddr, s.dataPort,
+                  actionId);
+    if (client->SetRequestLine("POST", url, "HTTP/1.1") != SARVO_OK || client->InitDefaultHeader() != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "set request of %s failed", actionId);
+        return SARVO_ERR_NOT_READY;
+    }
+    for (size_t i = 0; i < extraCount; ++i) {
+        if (client->SetHeader(extra[i][0], extra[i][1]) != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "set header %s failed", extra[i][0]);
+            return SARVO_ERR_NOT_READY;
+        }
+    }
+    s.HttpResponseType.store(type, std::memory_order_release);
+    uint32_t ret = client->Send(reinterpret_cast<const uint8_t*>(body), bodyLen);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "http send failed: 0x%x", ret);
+        s.HttpResponseType = SARVO_HTTP_RSP_NONE;
+        return SARVO_ERR;
+    }
+    return SARVO_OK;
+}
+
+// Waits up to 5,000 ms for the answer of type: 0, the answer's error code, or timeoutCode (the type is then
+// given up).
+uint32_t WaitAnswer(uint32_t type, uint32_t timeoutCode, const char* timeoutText) {
+    SarvoSessionState& s = S();
+    for (uint32_t i = 0; i < kAnswerWaits && s.HttpResponseType.load(std::memory_order_acquire) == type; ++i) {
+        ZORP_SleepMs(kAnswerStepMs);
+    }
+    uint32_t expected = type;
+    if (s.HttpResponseType.compare_exchange_strong(expected, SARVO_HTTP_RSP_NONE)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "%s", timeoutText);
+        return timeoutCode;
+    }
+    return s.nHttpsResponseStatus.load() == 0 ? SARVO_OK : s.errorCode.load();
+}
+
+uint32_t RequestSsd() {
+    uint32_t ret = DataHttpConnect();
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "http connect fail: %u", ret);
+        return ret;
+    }
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    if (cfg == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "sarvo cfg is null!");
+        return SARVO_ERR_NO_CONFIG;
+    }
+    char agent[SARVO_CLIENT_NAME_LEN];
+    SarvoConfigGetUserAgent(agent, sizeof agent);
+    const char* const headers[][2] = {{"User-Agent", agent}, {"Client-Name", cfg->acSarvoCltName}};
+    ret = SendRequest("WEB_RequestSessionID", SARVO_HTTP_RSP_SESSION, headers, 2, nullptr, 0);
+    if (ret != SARVO_OK) return ret;
+    ret = WaitAnswer(SARVO_HTTP_RSP_SESSION, SARVO_ERR, "Request ssd timeout !");
+    if (ret == SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "Request ssd success, version: %u[0:old,1:new]", S().newVersion.load());
+    } else {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Request ssd failed: %u, [4:busy]", ret);
+    }
+    return ret;
+}
+
+uint32_t RequestWithSession(const char* actionId, uint32_t type, const char* body, uint32_t bodyLen) {
+    const char* const headers[][2] = {{"SessionID", S().acSessionID}};
+    return SendRequest(actionId, type, headers, 1, body, bodyLen);
+}
+
+uint32_t RequestCertificate(const tagSARVO_S_AUTH_INFO* info) {
+    SarvoSessionState& s = S();
+    if (info == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "UserInfo is null");
+        return SARVO_ERR_MISSING_FIELD;
+    }
+    // A password that fills its field has no end: sending it would spend an attempt on a password the user never
+    // typed.
+    if (strnlen(info->user_pwd, kPasswordField) >= kPasswordField ||
+        strnlen(info->user_name, kUserField) >= kUserField) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "user name or password too long, not sent");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    uint32_t ret = DataHttpConnect();
+    if (ret != SARVO_OK) return ret;
+    SarvoCtrlSetStatus(SARVO_STATUS_VERIFYING);
+    auto* body = static_cast<char*>(std::calloc(1, kBodySize));
+    char user[kUserField * 6];
+    char password[kPasswordField * 6];
+    if (body == nullptr) return SARVO_ERR_NO_MEMORY;
+    uint32_t bodyLen = 0;
+    if (SarvoJsonEscape(info->user_name, user, sizeof user) && SarvoJsonEscape(info->user_pwd, password, sizeof password)) {
+        int n = std::snprintf(body, kBodySize, "{\"user\":\"%s\",\"password\":\"%s\"}", user, password);
+        bodyLen = n > 0 && static_cast<size_t>(n) < kBodySize ? static_cast<uint32_t>(n) : 0;
+    }
+    Wipe(password, sizeof password);
+    char length[16];
+    std::snprintf(length, sizeof length, "%u", bodyLen);
+    const char* const headers[][2] = {{"SessionID", s.acSessionID}, {"Content-Length", length}};
+    s.retryCount = SARVO_RETRY_UNKNOWN;
+    ret = bodyLen == 0 ? SARVO_ERR_NOT_READY
+                       : SendRequest("WEB_RequestCertificate", SARVO_HTTP_RSP_CERTIFICATE, headers, 2, body, bodyLen);
+    Wipe(body, kBodySize);
+    std::free(body);
+    if (ret != SARVO_OK) return ret;
+    return WaitAnswer(SARVO_HTTP_RSP_CERTIFICATE, SARVO_ERR_ANSWER_TIMEOUT, "Verify timeout !");
+}
+
+uint32_t RequestAuthResult() {
+    if (SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "has Received Auth Result");
+        return SARVO_ERR_AUTH_RECEIVED;
+    }
+    uint32_t ret = DataHttpConnect();
+    if (ret != SARVO_OK) return ret;
+    ret = RequestWithSession("WEB_QueryAuthResult", SARVO_HTTP_RSP_AUTH_RESULT, nullptr, 0);
+    if (ret != SARVO_OK) return ret;
+    return WaitAnswer(SARVO_HTTP_RSP_AUTH_RESULT, SARVO_ERR_ANSWER_TIMEOUT, "AuthResult timeout !");
+}
+
+// ---- Answers (socket thread) ----
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+void ReadTerminalNumbers(const char* answer, tagSARVO_S_TERMINAL_INFO* info) {
+    uint32_t value = 0;
+    if (GetHeaderIntValue(answer, "\"verifymode\"", &value) == SARVO_OK) {
+        info->verify_mode = value;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "verify mode is %u(0,ip; 1,projection)", value);
+    } else {
+        info->verify_mode = 2;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "NO PARSER verify mode is %u(0,ip; 1,projection)", info->verify_mode);
+    }
+    info->aux_send_status = GetHeaderIntValue(answer, "\"auxsending\"", &value) == SARVO_OK ? value : 2;
+    info->is_support_remote_ctrl = GetHeaderIntValue(answer, "\"supportRemote\"", &value) == SARVO_OK ? value : 1;
+}
+
+// The newer terminal's site name: the Base64 form when it decodes to text, else the plain one.
+void ReadSiteName(const char* answer, tagSARVO_S_TERMINAL_INFO* info) {
+    char plain[sizeof info->dev_name] = {};
+    GetHeaderStrValue(answer, "\"sitename\":\"", plain, sizeof plain);
+    char encoded[kAnswerSize] = {};
+    bool decoded = false;
+    if (GetHeaderStrValue(answer, "\"sitenameBase64\":\"", encoded, sizeof encoded) == SARVO_OK) {
+        size_t textLen = 0;
+        size_t need = HTTP_GetDecodeBase64Length(encoded, &textLen);
+        auto* buf = need != 0 ? static_cast<uint8_t*>(std::calloc(1, need)) : nullptr;
+        if (buf != nullptr) {
+            size_t got = HTTP_Base64Decode(buf, need, encoded);
+            size_t len = got != 0 ? strnlen(reinterpret_cast<char*>(buf), need) : 0;
+            if (len >= 1 && len < sizeof info->dev_name) {
+                std::memcpy(info->dev_name, buf, len);
+                info->dev_name[len] = '\0';
+                decoded = true;
+            }
+            Wipe(buf, need);
+            std::free(buf);
+        }
+    }
+    if (!decoded) std::memcpy(info->dev_name, plain, sizeof plain);
+}
+
+// The session answer: false (with the error code set) when it fails.
+bool ParseResponseSsdInfo(const char* answer) {
+    SarvoSessionState& s = S();
+    if (!StartsWith(answer, SARVO_RSP_SUCCESS_PREFIX) || strnlen(answer, kFirstBytes) < sizeof("{\"success\":")) {
+        // Never leave an earlier answer's code behind: it could read as success.
+        s.errorCode = SARVO_ERR;
+        return false;
+    }
+    if (StartsWith(answer, SARVO_RSP_EXCEPTION0_PREFIX)) {
+        s.errorCode = SARVO_ERR_EXCEPTION_0;
+        return false;
+    }
+    if (StartsWith(answer, SARVO_RSP_EXCEPTION1_PREFIX)) {
+        s.errorCode = SARVO_ERR_EXCEPTION_1;
+        return false;
+    }
+    int success = 0;
+    unsigned id = 0;
+    std::sscanf(answer, "{\"success\":%d,\"error\":{\"id\":%u,", &success, &id);
+    if (success != 1) {
+        s.errorCode = id != 0 ? id : SARVO_ERR;
+        return false;
+    }
+    WipeIdentifiers();
+    tagSARVO_S_TERMINAL_INFO info{};
+    if (GetHeaderStrValue(answer, "\"version\":\"", info.sarvo_sln_version, sizeof info.sarvo_sln_version) ==
+        SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo server is new version");
+        s.newVersion = 1;
+        ReadSiteName(answer, &info);
+        const char* v = info.sarvo_sln_version;
+        s.solutionVersion = std::strcmp(v, "2.0") == 0   ? SARVO_SOLUTION_2_0
+                            : std::strcmp(v, "3.0") == 0 ? SARVO_SOLUTION_3_0
+                                                         : SARVO_SOLUTION_UNKNOWN;
+    } else {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo server is old version");
+        s.newVersion = 0;
+        s.solutionVersion = SARVO_SOLUTION_OLD;
+        if (GetOldHeaderStrValue(answer, "\\\"sitename\\\":\\\"", info.dev_name, sizeof info.dev_name) != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "cp old version sitename fail");
+        }
+    }
+    ReadTerminalNumbers(answer, &info);
+    SarvoClientNotifySrvVersion(&info);
+    if (s.newVersion.load() == 1) {
+        if (GetHeaderStrValue(answer, "\"sessionID\":\"", s.acSessionID, sizeof s.acSessionID) != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Get Ssd fail");
+            s.errorCode = SARVO_ERR_MISSING_FIELD;
+            return false;
+        }
+    } else {
+        // An older terminal puts its id at a fixed place: it must have arrived whole.
+        if (std::strlen(answer) < kOldSessionOffset + kOldSessionLen) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Get Ssd fail");
+            s.errorCode = SARVO_ERR_MISSING_FIELD;
+            return false;
+        }
+        std::memcpy(s.acSessionID, answer + kOldSessionOffset, kOldSessionLen);
+        s.acSessionID[kOldSessionLen] = '\0';
+    }
+    return true;
+}
+
+void ParseCertificateAnswer(const char* answer) {
+    SarvoSessionState& s = S();
+    SarvoGeneralResponse general{};
+    GetGeneralResponse(answer, &general);
+    if (general.success == 1) {
+        s.nHttpsResponseStatus = 0;
+        // The library may report the answer before the send's completion: the timers start here too (a second
+        // start does nothing).
+        StartVerifyTimerOrClose();
+        if (s.newVersion.load() == 1) StartAuthResultTimerOrClose();
+        return;
+    }
+    s.nHttpsResponseStatus = 1;
+    s.errorCode = general.id != 0 ? general.id : SARVO_ERR;
+    if (general.id == SARVO_ERR_WRONG_PASSWORD) {
+        uint32_t retry = SARVO_RETRY_UNKNOWN;
+        s.retryCount = GetParamsResponse(answer, &retry) == 1 ? retry : SARVO_RETRY_UNKNOWN;
+    }
+}
+
+void ParseNoPasswordAnswer(const char* answer) {
+    SarvoSessionState& s = S();
+    SarvoGeneralResponse general{};
+    GetGeneralResponse(answer, &general);
+    if (general.success == 1) {
+        s.nHttpsResponseStatus = 0;
+        StartAuthResultTimerOrClose();
+        return;
+    }
+    s.nHttpsResponseStatus = 1;
+    s.errorCode = general.id != 0 ? general.id : SARVO_ERR;
+}
+
+// The fields of a positive outcome, in the order the terminal gives them: false when one is missing, too long or
+// out of range.
+bool ParseResponseAuthResult(const char* answer) {
+    SarvoSessionState& s = S();
+    const struct {
+        const char* pattern;
+        char* field;
+        size_t size;
+        const char* failText;
+    } texts[] = {{"\"transmitID\":\"", s.acTransmitID, sizeof s.acTransmitID, "Get transmitID fail"},
+                 {"\"controlID\":\"", s.acControlID, sizeof s.acControlID, "Get controlID fail"},
+                 {"\"key\":\"", s.acKey, sizeof s.acKey, "Get key fail"},
+                 {"\"IV\":\"", s.acIV, sizeof s.acIV, "Get IV fail"}};
+    for (const auto& t : texts) {
+        if (GetHeaderStrValue(answer, t.pattern, t.field, t.size) != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "%s", t.failText);
+            return false;
+        }
+    }
+    // The cipher takes exactly 32 and 16 characters.
+    if (std::strlen(s.acKey) != SARVO_KEY_LEN - 1 || std::strlen(s.acIV) != SARVO_IV_LEN - 1) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "key or IV of the wrong length");
+        return false;
+    }
+    int32_t serial = -1;
+    // The serial becomes the two-digit tag of every envelope.
+    if (GetSerialValue(answer, "\"serial\"", &serial) != SARVO_OK || serial < 0 || serial > kSerialMax) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Get Serial fail");
+        return false;
+    }
+    s.serial = serial;
+    char newSession[SARVO_SESSION_ID_LEN];
+    if (GetHeaderStrValue(answer, "\"newSessionID\":\"", newSession, sizeof newSession) != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Get newSsd fail");
+        return false;
+    }
+    std::memcpy(s.acSessionID, newSession, sizeof newSession);
+    Wipe(newSession, sizeof newSession);
+    uint32_t cmdAsHB = 0;
+    if (GetHeaderIntValue(answer, "\"CmdAsHB\"", &cmdAsHB) == SARVO_OK) {
+        s.cmdAsHB = cmdAsHB != 0 ? 1 : 0;
+    } else {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "not found tcp cmd as heart beat");
+    }
+    return true;
+}
+
+void ProResponseAuthResult(const char* answer) {
+    SarvoSessionState& s = S();
+    uint32_t auth = 0;
+    if (GetHeaderIntValue(answer, "\"auth\"", &auth) != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "response authresult no result");
+        return;
+    }
+    if (s.authResultTimer.load() == nullptr) {
+        char newSession[SARVO_SESSION_ID_LEN];
+        if (GetHeaderStrValue(answer, "\"newSessionID\":\"", newSession, sizeof newSession) == SARVO_OK) {
+            std::memcpy(s.acSessionID, newSession, sizeof newSession);
+            SARVO_LOG_DATA(SARVO_LOG_INF, "upd ssd!");
+        } else {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "upd ssd error!");
+        }
+        Wipe(newSession, sizeof newSession);
+        return;
+    }
+    FreeTimer(s.authResultTimer);
+    uint32_t reason = 0;
+    if (GetHeaderIntValue(answer, "\"reason\"", &reason) != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Get reason fail");
+        s.errorCode = SARVO_ERR_MISSING_FIELD;
+        return;
+    }
+    uint32_t retry = SARVO_RETRY_UNKNOWN;
+    if (GetHeaderIntValue(answer, "\"retrycount\"", &retry) != SARVO_OK) {
+        retry = SARVO_RETRY_UNKNOWN;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "no retrycount in auth result. ulReTryCount will be %u", retry);
+    }
+    s.retryCount = retry;
+    if (auth != 1) {
+        MsgProcCertificate(static_cast<uint16_t>(auth), reason);
+        return;
+    }
+    FreeTimer(s.verifyTimer);
+    if (!ParseResponseAuthResult(answer)) {
+        s.errorCode = SARVO_ERR_MISSING_FIELD;
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "parse authresult fail");
+        WipeIdentifiers();
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(SARVO_ERR);
+        return;
+    }
+    // The channel keeps its own copies of what encrypts it.
+    SarvoCtrlSetSession(s.acSessionID, true, s.solutionVersion.load());
+    if (!SarvoCtrlSetAuth(s.acTransmitID, s.acKey, s.acIV, s.serial, s.cmdAsHB.load() != 0)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "parse authresult fail");
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(SARVO_ERR);
+        return;
+    }
+    tagSARVO_S_CTRL_SESSINFO sessInfo{};
+    std::memcpy(sessInfo.acCtrlSessionID, s.acControlID, sizeof sessInfo.acCtrlSessionID);
+    SarvoClientNotifyCtrlSessInfo(&sessInfo);
+    Wipe(&sessInfo, sizeof sessInfo);
+    uint32_t ret = RequestCtrlConnect();
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "tcp connect fail: %u", ret);
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return;
+    }
+    ret = StartSendHeart();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return;
+    }
+    MsgProcCertificate(1, reason);
+}
+
+void HandleAnswer(uint32_t type, const char* answer) {
+    SarvoSessionState& s = S();
+    switch (type) {
+        case SARVO_HTTP_RSP_SESSION: s.nHttpsResponseStatus = ParseResponseSsdInfo(answer) ? 0 : 1; break;
+        case SARVO_HTTP_RSP_CERTIFICATE: ParseCertificateAnswer(answer); break;
+        case SARVO_HTTP_RSP_NO_PASSWORD: ParseNoPasswordAnswer(answer); break;
+        case SARVO_HTTP_RSP_AUTH_RESULT:
+            s.nHttpsResponseStatus = 0;
+            ProResponseAuthResult(answer);
+            break;
+        case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_INF, "share data answer"); break;
+        default: {
+            uint32_t code = 0;
+            if (GetExceptionResponse(answer, &code) == SARVO_OK) {
+                SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the server exception message, errcode: 0x%x", code);
+                SarvoClientNotifyConnectStatus(code);
+            }
+            break;
+        }
+    }
+}
+
+int OnHttpsReceive(uint32_t, void*, int state) {
+    SarvoSessionState& s = S();
+    if (state == QEN_HTTP_RCV_FAIL) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the wrong response!");
+        s.HttpResponseType.store(SARVO_HTTP_RSP_NONE, std::memory_order_release);
+        return 0;
+    }
+    // Zeroed, with a zero after the longest body, so that every search ends inside.
+    char answer[kAnswerSize + 1] = {};
+    int32_t n = s.pDataHttpsClient->Recv(reinterpret_cast<uint8_t*>(answer), kAnswerSize);
+    if (n < 1) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the wrong response");
+        s.HttpResponseType.store(SARVO_HTTP_RSP_NONE, std::memory_order_release);
+        return 0;
+    }
+    HandleAnswer(s.HttpResponseType.load(std::memory_order_acquire), answer);
+    Wipe(answer, sizeof answer);
+    s.HttpResponseType.store(SARVO_HTTP_RSP_NONE, std::memory_order_release);
+    return 0;
+}
+
+int OnHttpsSend(uint32_t, void*, int) {
+    SarvoSessionState& s = S();
+    uint32_t type = s.HttpResponseType.load(std::memory_order_acquire);
+    switch (type) {
+        case SARVO_HTTP_RSP_SESSION:
+        case SARVO_HTTP_RSP_AUTH_RESULT: SARVO_LOG_DATA(SARVO_LOG_DBG, "request %u sent", type); break;
+        case SARVO_HTTP_RSP_CERTIFICATE:
+            if (StartVerifyTimerOrClose() && s.newVersion.load() == 1) StartAuthResultTimerOrClose();
+            break;
+        case SARVO_HTTP_RSP_NO_PASSWORD: StartAuthResultTimerOrClose(); break;
+        case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_DBG, "share data sent"); break;
+        default: SARVO_LOG_DATA(SARVO_LOG_ERR, "Error HttpsResponseType : %u", type); break;
+    }
+    return 0;
+}
+
+int OnDataHttpInterrupt(uint32_t, void*, int state) {
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "Data Http connect InterRupt, status: %d nFrameNo: %u", state, 0u);
+    S().dataConnected = 0;
+    return 0;
+}
+
+// Outcome of the authentication of an older terminal or a "2.0" one: the local capabilities go to the terminal.
+// They come from the media adapter, which this build does not carry.
+uint32_t SendLocalCaps() {
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "get media localcaps fail: %u", SARVO_ERR_NOT_READY);
+    return SARVO_ERR_NOT_READY;
+}
+
+}  // namespace
+
+// ---- Entry points ----
+
+bool SarvoJsonEscape(const char* text, char* out, size_t outSize) {
+    if (text == nullptr || out == nullptr || outSize == 0) return false;
+    size_t at = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        char piece[8];
+        size_t len = 0;
+        if (*p == '"' || *p == '\\') {
+            piece[0] = '\\';
+            piece[1] = static_cast<char>(*p);
+            len = 2;
+        } else if (*p < 0x20) {
+            len = static_cast<size_t>(std::snprintf(piece, sizeof piece, "\\u%04x", *p));
+        } else {
+            piece[0] = static_cast<char>(*p);
+            len = 1;
+        }
+        if (at + len >= outSize) {
+            Wipe(out, outSize);
+            return false;
+        }
+        std::memcpy(out + at, piece, len);
+        at += len;
+    }
+    out[at] = '\0';
+    return true;
+}
+
+void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs) {
+    g_verifyMs = verifyMs;
+    g_authResultMs = authResultMs;
+}
+
+uint32_t SarvoSessionInit() {
+    SarvoSessionUninit();
+    SarvoSessionState& s = S();
+    auto* client = new (std::nothrow) CHttpsClient();
+    if (client == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "ctrl httpclient new fail.");
+        return SARVO_ERR;
+    }
+    CHttpsClient::SetHttpClientModule(SarvoClientModuleType() == 2 ? 1 : 0);
+    uint32_t ret = client->Init();
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "ctrl httpclient init fail : 0x%x", ret);
+        delete client;
+        return SARVO_ERR;
+    }
+    if (client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnHttpsReceive, nullptr) != 1 ||
+        client->SubscribeEvent(HTTP_EVENT_SEND_DONE, OnHttpsSend, nullptr) != 1 ||
+        client->SubscribeEvent(HTTP_EVENT_INTERRUPTED, OnDataHttpInterrupt, nullptr) != 1) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Subscribe OnHttpsReceive event fail.");
+        client->UnInit();
+        delete client;
+        return SARVO_ERR;
+    }
+    s.pDataHttpsClient = client;
+    s.retryCount = SARVO_RETRY_UNKNOWN;
+    return SARVO_OK;
+}
+
+void SarvoSessionUninit() {
+    SarvoSessionOnClose();
+    SarvoSessionState& s = S();
+    if (s.pDataHttpsClient != nullptr) {
+        s.pDataHttpsClient->UnInit();
+        delete s.pDataHttpsClient;
+        s.pDataHttpsClient = nullptr;
+    }
+}
+
+void SarvoSessionOnClose() {
+    SarvoSessionState& s = S();
+    FreeTimer(s.verifyTimer);
+    FreeTimer(s.authResultTimer);
+    if (s.pDataHttpsClient != nullptr && s.pDataHttpsClient->GetHttpHandle() != 0) {
+        s.pDataHttpsClient->CloseClientSession();
+        s.httpsStopped = 1;
+    }
+    s.ctrlPort = 0;
+    s.dataPort = 0;
+    std::memset(&s.stTerminalAddr, 0, sizeof s.stTerminalAddr);
+    WipeIdentifiers();
+    s.dataConnected = 0;
+    s.newVersion = 0;
+    s.retryCount = SARVO_RETRY_UNKNOWN;
+    s.solutionVersion = SARVO_SOLUTION_UNKNOWN;
+    s.errorCode = 0;
+    s.cmdAsHB = 0;
+    s.HttpResponseType = SARVO_HTTP_RSP_NONE;
+}
+
+uint32_t DataHttpConnect() {
+    SarvoSessionState& s = S();
+    if (s.httpsStopped.load() != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "HttpsClient stopped");
+        return SARVO_ERR;
+    }
+    if (s.pDataHttpsClient == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "http client is null");
+        return SARVO_ERR_INVALID_PARAM;
+    }
+    SarvoReconnectTarget target{s.dataPort, s.stTerminalAddr};
+    uint32_t ret = CheckAndReConnectHttps(s.pDataHttpsClient, &s.dataConnected, &target);
+    if (ret == SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "Data Http connect status: %u[0:disconnect;1:connect]", s.dataConnected.load());
+        return SARVO_OK;
+    }
+    if (ret == SARVO_ERR) {
+        s.httpsStopped = 1;
+        if (s.pDataHttpsClient->PeerRefused() != 0) return SARVO_ERR_PEER_CERT;
+    }
+    return ret;
+}
+
+uint32_t CheckAndReConnectHttps(CHttpsClient* client, std::atomic<uint32_t>* connected,
+                                const SarvoReconnectTarget* target) {
+    if (client == nullptr || connected == nullptr || target == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "input param is null");
+        return SARVO_ERR;
+    }
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    if (cfg == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "config is null");
+        return SARVO_ERR_NO_CONFIG;
+    }
+    if (connected->load() != 0) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "connect status: %u", connected->load());
+        return SARVO_OK;
+    }
+    char url[128];
+    std::snprintf(url, sizeof url, "https://%s:%u", target->addr.acUrlAddr, target->port);
+    uint32_t ret = client->Connect(url, cfg->uiConnectionTimeOut);
+    if (ret == SARVO_OK) {
+        *connected = 1;
+        return SARVO_OK;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "Http connect again fail: %u", ret);
+    client->stop();
+    return SARVO_ERR;
+}
+
+void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info) {
+    SarvoSessionState& s = S();
+    uint32_t status = SarvoCtrlGetStatus();
+    if (status != SARVO_STATUS_FREE) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Velkaro is not free! SarvoStatus: %u", status);
+        SarvoClientNotifyConnectStatus(SARVO_ERR_NOT_FREE);
+        return;
+    }
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECTING);
+    // The resolution reports its own failures.
+    if (SetConnectInfo(info) != SARVO_OK) return;
+    SarvoCtrlSetTerminal(&s.stTerminalAddr);
+    uint32_t ret = CreateConnectResource();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return;
+    }
+    ret = RequestSsd();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return;
+    }
+    SarvoCtrlSetSession(s.acSessionID, s.newVersion.load() == 1, s.solutionVersion.load());
+    if (s.newVersion.load() == 1) {
+        SarvoClientNotifyConnectStatus(SARVO_OK);
+        return;
+    }
+    ret = RequestCtrlConnect();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+    }
+}
+
+void SarvoClientCtrlAuth(const tagSARVO_S_AUTH_INFO* info) {
+    SarvoSessionState& s = S();
+    if (SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "SarvoStatus is connect: %u", SarvoCtrlGetStatus());
+        SarvoClientNotifyAuthRst(SARVO_OK, SARVO_RETRY_UNKNOWN);
+        return;
+    }
+    uint32_t ret = RequestCertificate(info);
+    if (ret == SARVO_OK) return;
+    if (ret == SARVO_ERR_LOCKED) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Client is locked");
+        uint32_t result = SARVO_ERR_LOCKED;
+        if (s.newVersion.load() == 0) {
+            uint32_t sent = SendCtrlMessageToDev(kControlQuitMsg, 0, 0, nullptr, 1);
+            if (sent != SARVO_OK) result = sent;
+        }
+        SarvoCtrlPostClose();
+        SarvoClientNotifyAuthRst(result, SARVO_RETRY_UNKNOWN);
+        return;
+    }
+    // A wrong password keeps the session for another try; so does a password refused before it was sent.
+    if (ret != SARVO_ERR_WRONG_PASSWORD && ret != SARVO_ERR_INVALID_PARAM) SarvoCtrlPostClose();
+    SarvoClientNotifyAuthRst(ret, s.retryCount.load());
+}
+
+void SarvoClientReqInWithoutPassW() {
+    uint32_t ret = DataHttpConnect();
+    if (ret == SARVO_OK) ret = RequestWithSession("WEB_RequestNoPswIn", SARVO_HTTP_RSP_NO_PASSWORD, nullptr, 0);
+    if (ret == SARVO_OK) ret = WaitAnswer(SARVO_HTTP_RSP_NO_PASSWORD, SARVO_ERR_ANSWER_TIMEOUT, "noparam connect timeout !");
+    if (ret != SARVO_OK) SarvoClientNotifyAuthRst(ret, SARVO_RETRY_UNKNOWN);
+}
+
+void MainThreadRequestAuthResult() {
+    uint32_t ret = RequestAuthResult();
+    if (ret != SARVO_OK && ret != SARVO_ERR_AUTH_RECEIVED) SARVO_LOG_DATA(SARVO_LOG_ERR, "RequestAuthResult fail: %u", ret);
+}
+
+void MsgProcCertificate(uint16_t auth, uint32_t reason) {
+    SarvoSessionState& s = S();
+    uint32_t solution = s.solutionVersion.load();
+    if (auth != 1) {
+        char masked[KELTO_MASK_IPADDR_LEN] = {};
+        kelto_filter_ipaddr_str(s.stTerminalAddr.acAddr, masked, sizeof masked);
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Connect [%s] failed: reason: %u retrycount: %u\n", masked, reason,
+                       s.retryCount.load());
+        SarvoCtrlPostClose();
+        SarvoClientNotifyAuthRst(reason, s.retryCount.load());
+        return;
+    }
+    if (solution == SARVO_SOLUTION_3_0 || solution == SARVO_SOLUTION_2_0) {
+        FreeTimer(s.verifyTimer);
+        SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+        s.reason = reason;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "the current sarvostatus: %u", SarvoCtrlGetStatus());
+        SARVO_LOG_DATA(SARVO_LOG_INF, "AuthResult: %u ReTryCount: %u", reason, s.retryCount.load());
+        SarvoClientNotifyAuthRst(reason, s.retryCount.load());
+        if (solution == SARVO_SOLUTION_2_0 && SendLocalCaps() != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send submit data error", kControlCapsMsg);
+            SarvoCtrlPostClose();
+        }
+        return;
+    }
+    if (solution == SARVO_SOLUTION_OLD) {
+        // The older terminal's capability exchange needs the media session.
+        if (SendLocalCaps() != SARVO_OK) {
+            SarvoCtrlPostClose();
+            SarvoClientNotifyDisConnectStatus(7);
+            return;
+        }
+        SarvoCtrlSetStatus(SARVO_STATUS_VERIFIED);
+        s.reason = reason;
+        SarvoCtrlSetAuthReason(reason);
+        return;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "Error SolutionVersion(%u)", solution);
+}

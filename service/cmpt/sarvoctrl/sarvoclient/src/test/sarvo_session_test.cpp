@@ -1,0 +1,374 @@
+// The terminal session against the fake terminal's HTTPS side: the handshakes of the three terminal generations,
+// wrong passwords, a locked terminal, the refused certificate, answers read as the terminals write them, and no
+// secret in any log file.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sarvo_ctrl.h"
+#include "sarvo_session.h"
+#include "sarvo_test_support.h"
+#include "sarvo_trust.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tempdir.h"
+#include "testkit/tls_server.h"
+
+namespace {
+
+using sarvotest::Events;
+using velkaro::testkit::FakeTerminalControl;
+using velkaro::testkit::FakeTerminalHttps;
+using velkaro::testkit::FakeTerminalHttpsConfig;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::TlsIdentity;
+using velkaro::testkit::TlsTestPki;
+
+class SarvoSession : public sarvotest::ClientTest {
+protected:
+    static void SetUpTestSuite() {
+        pkiDir_ = new TempDir;
+        pki_ = new TlsTestPki(pkiDir_->path());
+        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
+        other_ = new TlsIdentity(pki_->issue("impostor", {"localhost"}, {"127.0.0.1"}));
+    }
+    static void TearDownTestSuite() {
+        delete other_;
+        delete identity_;
+        delete pki_;
+        delete pkiDir_;
+    }
+    void SetUp() override {
+        SarvoTrustSetCaFile(nullptr);
+        SarvoTrustSetCheckOff(false);
+        SarvoTrustSetPinFile(dir_.file("pins").c_str());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
+        SarvoSessionSetTimerPeriods(5000, 100);
+        ClientTest::SetUp();
+    }
+    void TearDown() override {
+        ClientTest::TearDown();
+        kelto_sarvo_client_log_stop();
+        SarvoTrustSetPinFile(nullptr);
+        SarvoSessionSetTimerPeriods(5000, 500);
+    }
+    void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+        info.ctrl_port = ctrlPort;
+        info.data_port = static_cast<uint32_t>(terminal.port());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+    }
+    void Auth(const char* password, const char* user = "admin") {
+        tagSARVO_S_AUTH_INFO auth{};
+        std::snprintf(auth.user_name, sizeof auth.user_name, "%s", user);
+        std::snprintf(auth.user_pwd, sizeof auth.user_pwd, "%s", password);
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_auth(&auth));
+    }
+    // Every log file of the client, concatenated.
+    std::string Logs() {
+        std::string all;
+        for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log",
+                                 "kelto_sarvoclient_http.log", "kelto_sarvoclient_api.log"}) {
+            all += velkaro::testkit::readFile(dir_.file(name));
+        }
+        return all;
+    }
+    static TempDir* pkiDir_;
+    static TlsTestPki* pki_;
+    static TlsIdentity* identity_;
+    static TlsIdentity* other_;
+    TempDir dir_;
+};
+TempDir* SarvoSession::pkiDir_ = nullptr;
+TlsTestPki* SarvoSession::pki_ = nullptr;
+TlsIdentity* SarvoSession::identity_ = nullptr;
+TlsIdentity* SarvoSession::other_ = nullptr;
+
+struct Generation {
+    const char* name;
+    const char* version;
+    const char* how;  // "password", "none" (no password) or "tempkey"
+};
+
+class SarvoSessionNewer : public SarvoSession, public ::testing::WithParamInterface<Generation> {};
+
+TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
+    const Generation& g = GetParam();
+    FakeTerminalHttpsConfig config;
+    config.version = g.version;
+    config.siteNameBase64 = "Salle \xc3\xa9t\xc3\xa9";
+    if (std::strcmp(g.how, "none") == 0) config.password.clear();
+    if (std::strcmp(g.how, "tempkey") == 0) config.tempKey = "K7Q2";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_EQ(0, control.connections()) << "a newer terminal's channel waits for the outcome";
+    auto info = Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO);
+    ASSERT_EQ(1u, info.size());
+    tagSARVO_S_TERMINAL_INFO record;
+    std::memcpy(&record, info[0].data.data(), sizeof record);
+    EXPECT_STREQ(g.version, record.sarvo_sln_version);
+    EXPECT_STREQ("Salle \xc3\xa9t\xc3\xa9", record.dev_name) << "the Base64 name wins";
+    EXPECT_EQ(0u, record.verify_mode);
+    EXPECT_EQ(1u, record.is_support_remote_ctrl);
+    if (std::strcmp(g.how, "none") == 0) {
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_no_password_connect());
+    } else {
+        Auth(std::strcmp(g.how, "tempkey") == 0 ? "K7Q2" : "1234");
+    }
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    auto auth = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0];
+    EXPECT_EQ(0u, auth.param1);
+    EXPECT_EQ(3u, auth.param2) << "the terminal's retry count";
+    auto session = Events::Get().Of(SARVO_E_C_EVT_CTRL_SESSION_INFO);
+    ASSERT_EQ(1u, session.size());
+    EXPECT_EQ(config.controlId, std::string(reinterpret_cast<const char*>(session[0].data.data())));
+    // The channel opened after the outcome, encrypted under the answer's key: connect and the first heartbeat.
+    ASSERT_TRUE(control.waitFor(20000));
+    ASSERT_TRUE(control.waitFor(20003));
+    EXPECT_EQ(0u, control.badBytes());
+    auto frames = control.frames();
+    EXPECT_TRUE(frames[0].encrypted);
+    EXPECT_EQ(config.serial, frames[0].serial);
+    EXPECT_EQ(config.transmitId, frames[0].ident);
+    if (std::strcmp(g.version, "3.0") == 0) {
+        EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    } else {
+        // A "2.0" terminal then takes the local capabilities, which come from the media adapter: without it the
+        // connection is closed.
+        EXPECT_TRUE(control.waitPeerClosed());
+    }
+    // Order of the events: 15, 3, 16, 6.
+    std::vector<uint32_t> order;
+    for (const auto& e : Events::Get().All()) order.push_back(e.id);
+    std::vector<uint32_t> expected = {SARVO_E_C_EVT_TEMINAL_INFO, SARVO_E_C_EVT_CONNECT_STATUS,
+                                      SARVO_E_C_EVT_CTRL_SESSION_INFO, SARVO_E_C_EVT_AUTH_RESULT};
+    ASSERT_GE(order.size(), expected.size());
+    EXPECT_EQ(expected, std::vector<uint32_t>(order.begin(), order.begin() + 4));
+    // One kept-alive TLS connection carried every request.
+    EXPECT_EQ(1, terminal.connections());
+    auto actions = terminal.actions();
+    ASSERT_GE(actions.size(), 3u);
+    EXPECT_EQ("WEB_RequestSessionID", actions[0]);
+    EXPECT_EQ(std::strcmp(g.how, "none") == 0 ? "WEB_RequestNoPswIn" : "WEB_RequestCertificate", actions[1]);
+    EXPECT_EQ("WEB_QueryAuthResult", actions[2]);
+    auto requests = terminal.requests();
+    EXPECT_EQ("VELKARO", requests[0].header("TermType"));
+    EXPECT_FALSE(requests[0].header("User-Agent").empty());
+    EXPECT_EQ(config.sessionId, requests[1].header("SessionID"));
+    // No password, key or session id in any log file.
+    std::string logs = Logs();
+    for (const std::string& secret : {std::string("1234\""), std::string("K7Q2"), config.key, config.iv,
+                                      config.sessionId, config.newSessionId, config.transmitId, config.controlId}) {
+        EXPECT_EQ(std::string::npos, logs.find(secret)) << secret;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
+                         ::testing::Values(Generation{"v3_password", "3.0", "password"},
+                                           Generation{"v3_no_password", "3.0", "none"},
+                                           Generation{"v3_temp_key", "3.0", "tempkey"},
+                                           Generation{"v2_password", "2.0", "password"},
+                                           Generation{"v2_no_password", "2.0", "none"},
+                                           Generation{"v2_temp_key", "2.0", "tempkey"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SarvoSession, OldTerminalSpeaksThePlainControlProtocol) {
+    FakeTerminalHttpsConfig config;
+    config.version = "";
+    config.siteName = "Old Room";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_TEMINAL_INFO));
+    tagSARVO_S_TERMINAL_INFO record;
+    std::memcpy(&record, Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO)[0].data.data(), sizeof record);
+    EXPECT_STREQ("", record.sarvo_sln_version);
+    EXPECT_STREQ("Old Room", record.dev_name) << "read from the escaped text";
+    EXPECT_EQ(2u, record.aux_send_status) << "not given: 2";
+    // The channel opens at once, plain, with the session id read at offset 40.
+    ASSERT_TRUE(control.waitFor(20000));
+    auto frames = control.frames();
+    EXPECT_FALSE(frames[0].encrypted);
+    EXPECT_EQ(config.sessionId, frames[0].ident);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS).empty()) << "event 3 waits for the terminal";
+    ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    // The password outcome comes over the control channel: refused.
+    Auth("1234");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return terminal.lastPassword() == "1234"; }));
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_VERIFYING; }));
+    ASSERT_TRUE(control.sendCmd(21001, 0, 5, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(5u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    EXPECT_TRUE(control.waitPeerClosed()) << "a refused outcome closes the connection";
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    // Accepted: the capability exchange needs the media adapter, which this build does not carry.
+    Events::Get().Clear();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(control.waitFor(20000, 2));
+    ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_VERIFYING; }));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return terminal.actions().size() >= 4; }));
+    ASSERT_TRUE(control.sendCmd(21001, 1, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(7u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+}
+
+TEST_F(SarvoSession, WrongPasswordKeepsTheSessionThenTheTerminalLocks) {
+    FakeTerminalHttpsConfig config;
+    config.retries = 2;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("wrong \"one\"\\");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    auto first = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0];
+    EXPECT_EQ(3u, first.param1);
+    EXPECT_EQ(1u, first.param2) << "attempts left, from params";
+    EXPECT_EQ("wrong \"one\"\\", terminal.lastPassword()) << "escaped on the way, whole at the terminal";
+    Auth("still wrong");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 2));
+    auto second = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[1];
+    EXPECT_EQ(14u, second.param1) << "locked";
+    EXPECT_EQ(255u, second.param2);
+    // The session was closed: a new connect is accepted (not "not free").
+    Events::Get().Clear();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+TEST_F(SarvoSession, PasswordFillingItsFieldIsRefusedLocally) {
+    tagSARVO_S_AUTH_INFO auth{};
+    std::snprintf(auth.user_name, sizeof auth.user_name, "admin");
+    std::memset(auth.user_pwd, 'p', sizeof auth.user_pwd);
+    EXPECT_EQ(SARVO_ERR_INVALID_PARAM, kelto_sarvo_auth(&auth));
+    std::memset(auth.user_pwd, 0, sizeof auth.user_pwd);
+    std::memset(auth.user_pwd, 'p', sizeof auth.user_pwd - 1);
+    char escaped[512];
+    EXPECT_TRUE(SarvoJsonEscape(auth.user_pwd, escaped, sizeof escaped));
+    EXPECT_EQ(std::string(64, 'p'), escaped) << "an ordinary password goes out as it is";
+}
+
+TEST_F(SarvoSession, UnreachableTerminalFailsTheConnect) {
+    // A port nobody listens on: the data connection fails, event 3 carries 1, and the client is free again.
+    int port = 0;
+    {
+        FakeTerminalHttpsConfig config;
+        FakeTerminalHttps gone(*identity_, config);
+        port = gone.port();
+    }
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+    info.ctrl_port = 1;
+    info.data_port = static_cast<uint32_t>(port);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 15000));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    // Authentication without a session fails without reaching anyone.
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+}
+
+TEST_F(SarvoSession, AnswerWithoutSuccessPrefixFailsWithItsOwnCode) {
+    FakeTerminalHttpsConfig config;
+    config.sessionOverride = "<html>busy</html>";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1) << "never a stale 0";
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty());
+}
+
+TEST_F(SarvoSession, OverLongKeyOrBadSerialRefusesTheOutcome) {
+    for (const char* bad : {"key", "serial"}) {
+        SCOPED_TRACE(bad);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        if (std::strcmp(bad, "key") == 0) config.key += "X";
+        if (std::strcmp(bad, "serial") == 0) config.serial = 100;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        Auth("1234");
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 2));
+        EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[1].param1);
+        EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_CTRL_SESSION_INFO).empty());
+        EXPECT_EQ(0, control.connections()) << "no channel with a key the terminal did not mean";
+        // The close runs before the next connect is taken.
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == 0; }));
+    }
+}
+
+TEST_F(SarvoSession, ChangedTerminalCertificateIsRefused) {
+    FakeTerminalHttpsConfig config;
+    FakeTerminalControl control;
+    {
+        FakeTerminalHttps terminal(*identity_, config);
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        // The impostor takes the place of the terminal: same address, same port, another certificate.
+        std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
+        std::string peer = "127.0.0.1:" + std::to_string(terminal.port());
+        ASSERT_NE(std::string::npos, pins.find(peer));
+        FakeTerminalHttps impostor(*other_, config);
+        std::string moved = pins;
+        moved.replace(moved.find(peer), peer.size(), "127.0.0.1:" + std::to_string(impostor.port()));
+        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), moved));
+        Events::Get().Clear();
+        Connect(impostor, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        EXPECT_TRUE(impostor.actions().empty()) << "not one request reached it";
+        EXPECT_NE(std::string::npos, Logs().find("differs from the one pinned"));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SarvoTlsTrust, Setting) {
+    EXPECT_EQ(SARVO_ERR_INVALID_PARAM, kelto_sarvo_set_tls_trust(nullptr, nullptr, 2));
+    std::string longPath(4096, 'a');
+    EXPECT_EQ(SARVO_ERR_INVALID_PARAM, kelto_sarvo_set_tls_trust(longPath.c_str(), nullptr, 0));
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_set_tls_trust("/etc/ca.pem", "/tmp/pins", 0));
+    EXPECT_EQ("/etc/ca.pem", SarvoTrustCaFile());
+    EXPECT_EQ("/tmp/pins", SarvoTrustPinFile());
+    EXPECT_FALSE(SarvoTrustPinning()) << "a CA file replaces pinning";
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_set_tls_trust(nullptr, nullptr, 1));
+    EXPECT_TRUE(SarvoTrustCheckOff());
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_set_tls_trust(nullptr, nullptr, 0));
+    EXPECT_TRUE(SarvoTrustPinning());
+    EXPECT_NE(std::string::npos, SarvoTrustPinFile().find("/peer_pins")) << "the default lives in the support folder";
+}
+
+}  // namespace

@@ -1,0 +1,182 @@
+// The fake terminal's HTTPS side (see fake_terminal_https.h).
+#include "testkit/fake_terminal_https.h"
+
+#include <openssl/evp.h>
+
+#include <cstdio>
+
+namespace velkaro::testkit {
+
+namespace {
+
+std::string Base64(const std::string& text) {
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+// The JSON string value of key in body, unescaped ("" when absent).
+std::string JsonText(const std::string& body, const std::string& key) {
+    std::string pattern = "\"" + key + "\":\"";
+    size_t at = body.find(pattern);
+    if (at == std::string::npos) return {};
+    std::string out;
+    for (size_t i = at + pattern.size(); i < body.size(); ++i) {
+        char c = body[i];
+        if (c == '"') break;
+        if (c == '\\' && i + 1 < body.size()) {
+            char e = body[++i];
+            if (e == 'u' && i + 4 < body.size()) {
+                out.push_back(static_cast<char>(std::stoi(body.substr(i + 1, 4), nullptr, 16)));
+                i += 4;
+            } else {
+                out.push_back(e);
+            }
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string Action(const std::string& target) {
+    size_t at = target.find("ActionID=");
+    return at == std::string::npos ? std::string() : target.substr(at + 9);
+}
+
+std::string Response(const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+FakeTerminalHttps::FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHttpsConfig config)
+    : config_(std::move(config)) {
+    server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity);
+}
+
+FakeTerminalHttps::~FakeTerminalHttps() { server_.reset(); }
+
+int FakeTerminalHttps::port() const { return server_->port(); }
+
+std::vector<HttpRequest> FakeTerminalHttps::requests() const { return server_->requests(); }
+
+int FakeTerminalHttps::connections() const { return server_->connections(); }
+
+std::vector<std::string> FakeTerminalHttps::actions() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return actions_;
+}
+
+std::string FakeTerminalHttps::lastUser() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastUser_;
+}
+
+std::string FakeTerminalHttps::lastPassword() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastPassword_;
+}
+
+int FakeTerminalHttps::retries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return config_.retries;
+}
+
+void FakeTerminalHttps::onCertificate(std::function<void(bool)> callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onCertificate_ = std::move(callback);
+}
+
+std::string FakeTerminalHttps::SessionAnswer(const FakeTerminalHttpsConfig& c) {
+    if (!c.sessionOverride.empty()) return c.sessionOverride;
+    if (c.version.empty()) {
+        // The old terminal: its session id sits at offset 40, its site name inside an escaped JSON text.
+        std::string head = "{\"success\":1,\"error\":{\"id\":0,\"code\":0},";
+        head.resize(40, ' ');
+        std::string body = head + c.sessionId + " ,\"data\":\"{\\\"sitename\\\":\\\"" + c.siteName + "\\\"";
+        if (c.verifyMode >= 0) body += ",\\\"verifymode\\\":" + std::to_string(c.verifyMode);
+        return body + "}\"}";
+    }
+    std::string body = "{\"success\":1,\"error\":{\"id\":0,\"code\":0},\"data\":{\"version\":\"" + c.version +
+                       "\",\"sitename\":\"" + c.siteName + "\"";
+    if (!c.siteNameBase64.empty()) body += ",\"sitenameBase64\":\"" + Base64(c.siteNameBase64) + "\"";
+    if (c.verifyMode >= 0) body += ",\"verifymode\":" + std::to_string(c.verifyMode);
+    body += ",\"auxsending\":" + std::to_string(c.auxSending);
+    body += ",\"supportRemote\":" + std::to_string(c.supportRemote);
+    return body + ",\"sessionID\":\"" + c.sessionId + "\"}}";
+}
+
+std::string FakeTerminalHttps::OutcomeAnswer(const FakeTerminalHttpsConfig& c) {
+    if (!c.outcomeOverride.empty()) return c.outcomeOverride;
+    std::string body = "{\"success\":1,\"data\":{\"auth\":1,\"reason\":0,\"retrycount\":" + std::to_string(c.retries) +
+                       ",\"transmitID\":\"" + c.transmitId + "\",\"controlID\":\"" + c.controlId + "\",\"key\":\"" +
+                       c.key + "\",\"IV\":\"" + c.iv + "\",\"serial\":" + std::to_string(c.serial) +
+                       ",\"newSessionID\":\"" + c.newSessionId + "\"";
+    if (c.cmdAsHeartbeat >= 0) body += ",\"CmdAsHB\":" + std::to_string(c.cmdAsHeartbeat);
+    return body + "}}";
+}
+
+std::string FakeTerminalHttps::ErrorAnswer(int id, int params) {
+    std::string body = "{\"success\":0,\"error\":{\"id\":" + std::to_string(id) + ",\"code\":0}";
+    if (params >= 0) body += ",\"params\":[\"" + std::to_string(params) + "\"]";
+    return body + "}";
+}
+
+std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
+    std::string action = Action(request.target);
+    std::function<void(bool)> notify;
+    bool outcome = false;
+    std::string answer;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        actions_.push_back(action);
+        const std::string& session = authenticated_ && !config_.version.empty() ? config_.newSessionId
+                                                                                 : config_.sessionId;
+        bool sessionOk = action == "WEB_RequestSessionID" || request.header("SessionID") == session ||
+                         request.header("SessionID") == config_.sessionId;
+        if (!sessionOk) return ErrorAnswer(4);
+        if (action == "WEB_RequestSessionID") return SessionAnswer(config_);
+        if (action == "WEB_RequestCertificate") {
+            lastUser_ = JsonText(request.body, "user");
+            lastPassword_ = JsonText(request.body, "password");
+            if (config_.retries <= 0) return ErrorAnswer(14);
+            bool right = !config_.password.empty() &&
+                         (lastPassword_ == config_.password ||
+                          (!config_.tempKey.empty() && lastPassword_ == config_.tempKey));
+            if (right) {
+                authenticated_ = true;
+                answer = "{\"success\":1,\"data\":0,\"code\":0}";
+            } else {
+                --config_.retries;
+                answer = config_.retries <= 0 ? ErrorAnswer(14) : ErrorAnswer(3, config_.retries);
+            }
+            notify = onCertificate_;
+            outcome = right;
+        } else if (action == "WEB_RequestNoPswIn") {
+            if (!config_.password.empty()) return ErrorAnswer(5);
+            authenticated_ = true;
+            return "{\"success\":1,\"data\":0,\"code\":0}";
+        } else if (action == "WEB_QueryAuthResult") {
+            if (!authenticated_) return "{\"success\":1,\"data\":{\"reason\":0}}";
+            if (polls_++ < config_.pendingPolls) return "{\"success\":1,\"data\":{\"pending\":1}}";
+            return OutcomeAnswer(config_);
+        } else {
+            return ErrorAnswer(1);
+        }
+    }
+    if (notify) notify(outcome);
+    return answer;
+}
+
+void FakeTerminalHttps::Serve(HttpConnection& connection) {
+    HttpRequest request;
+    while (connection.readRequest(&request, 30000)) {
+        if (!connection.send(Response(Answer(request)))) return;
+    }
+}
+
+}  // namespace velkaro::testkit

@@ -1,0 +1,94 @@
+#pragma once
+// The fake terminal's HTTPS side: the session and authentication requests (action.cgi?ActionID=WEB_*) of the three
+// terminal generations, answered as terminals answer them, over the testkit's TLS HTTP server on loopback. An old
+// terminal (no version) learns the password outcome over its control channel: the test gets it through
+// onCertificate and carries it there. Link velkaro_fake_terminal_https.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testkit/http_server.h"
+#include "testkit/tls_server.h"
+
+namespace velkaro::testkit {
+
+struct FakeTerminalHttpsConfig {
+    // "" for an old terminal, else "2.0", "3.0" or another version text.
+    std::string version = "3.0";
+    std::string siteName = "Room 4";
+    // Sent as sitenameBase64 when not empty (the text itself is encoded here).
+    std::string siteNameBase64;
+    // -1: the field is left out of the session answer.
+    int verifyMode = 0;
+    int auxSending = 0;
+    int supportRemote = 1;
+    // The password; empty: the terminal lets clients in without one (WEB_RequestNoPswIn).
+    std::string password = "1234";
+    // The temporary key the access server hands out for a projection code: accepted as the password.
+    std::string tempKey;
+    // Attempts before the terminal locks (error 14).
+    int retries = 3;
+    // Poll answers without "auth" before the outcome.
+    int pendingPolls = 1;
+    // Session identifiers (the old terminal's is 31 characters at offset 40 of its answer).
+    std::string sessionId = "S0123456789abcdefghijklmnopqrst";
+    std::string newSessionId = "N0123456789abcdefghijklmnopqrst";
+    std::string transmitId = "T0123456789abcdefghijklmnopqrst";
+    std::string controlId = "C0123456789abcdefghijklmnopqrst";
+    std::string key = "0123456789abcdef0123456789abcdef";
+    std::string iv = "fedcba9876543210";
+    int serial = 7;
+    // -1: CmdAsHB left out.
+    int cmdAsHeartbeat = 1;
+    // Replaces the outcome's body when not empty (malformed outcomes).
+    std::string outcomeOverride;
+    // Replaces the session answer's body when not empty.
+    std::string sessionOverride;
+};
+
+class FakeTerminalHttps {
+public:
+    FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHttpsConfig config);
+    ~FakeTerminalHttps();
+    FakeTerminalHttps(const FakeTerminalHttps&) = delete;
+    FakeTerminalHttps& operator=(const FakeTerminalHttps&) = delete;
+
+    int port() const;
+    // Every request read, in order.
+    std::vector<HttpRequest> requests() const;
+    // The actions asked, in order ("WEB_RequestSessionID", ...).
+    std::vector<std::string> actions() const;
+    // Connections accepted.
+    int connections() const;
+    // The last user name and password the terminal read from a certificate request (JSON unescaped).
+    std::string lastUser() const;
+    std::string lastPassword() const;
+    // Remaining attempts.
+    int retries() const;
+    // Called (on the server's thread) with the outcome of each certificate request: true for a right password.
+    void onCertificate(std::function<void(bool)> callback);
+
+    // The answers as the terminal writes them.
+    static std::string SessionAnswer(const FakeTerminalHttpsConfig& config);
+    static std::string OutcomeAnswer(const FakeTerminalHttpsConfig& config);
+    static std::string ErrorAnswer(int id, int params = -1);
+
+private:
+    void Serve(HttpConnection& connection);
+    std::string Answer(const HttpRequest& request);
+
+    FakeTerminalHttpsConfig config_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> actions_;
+    std::string lastUser_;
+    std::string lastPassword_;
+    bool authenticated_ = false;
+    int polls_ = 0;
+    std::function<void(bool)> onCertificate_;
+    std::unique_ptr<HttpServer> server_;
+};
+
+}  // namespace velkaro::testkit
