@@ -189,6 +189,8 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientStop(uint32_t handle)
 {
     HTTP_STAT(HTTP_STOP_CLIENT_NUM);
     HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientStop httphandle = %x\n", HTTP_FILE, __LINE__, handle);
+    // Not while the TCP client thread works on the session (it reads the stop mark and may release the record).
+    std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
     HTTP_CLIENT_MODULE_S* session = nullptr;
     uint32_t result = GetSession(handle, &session);
     if (result != QEN_HTTP_OK) {
@@ -790,6 +792,8 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientDisconnect(uint32_t handle)
 QEN_HTTP_API uint32_t QEN_HTTP_ClientSendHead(uint32_t handle)
 {
     HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientSendHead httphandle = %x\n", HTTP_FILE, __LINE__, handle);
+    // The TCP client thread may still be finishing the previous response's state: the new request waits for it.
+    std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
     HTTP_CLIENT_MODULE_S* session = nullptr;
     uint32_t result = GetSession(handle, &session);
     if (result != QEN_HTTP_OK) {
@@ -812,6 +816,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSendBody(uint32_t handle, const uint8_t* da
 {
     HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientSendBody httphandle = %x ulLen %d \n", HTTP_FILE, __LINE__,
              handle, length);
+    std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
     HTTP_CLIENT_MODULE_S* session = nullptr;
     uint32_t result = GetSession(handle, &session);
     if (result != QEN_HTTP_OK) {

@@ -46,6 +46,13 @@ bool IsHexDigit(char c, uint32_t* value)
 
 } // namespace
 
+std::recursive_mutex& HTTP_RecordLock()
+{
+    // Never destroyed: the TCP client thread may outlive static destruction at exit.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
+}
+
 extern "C" {
 
 QEN_HTTP_DNS_FUNC g_pfnHTTPGetHostByName = nullptr;
@@ -145,6 +152,7 @@ void CLIENT_DestroyRequest(HTTP_REQUEST_S* request)
 
 uint32_t clientDestroySession(uint32_t handle)
 {
+    std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
     if (HTTPINST_CheckHandle(handle) == 0) {
         return QEN_HTTP_ERR_HANDLE;
     }

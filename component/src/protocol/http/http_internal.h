@@ -9,6 +9,13 @@
 
 #include "qen_http_client.h"
 
+#include <mutex>
+
+// Held by the TCP client thread while it works on sessions (everything but its wait in select) and by the release
+// of a session record, so that a record is never freed under the thread that is using it. Recursive: a session
+// callback may stop its own session.
+std::recursive_mutex& HTTP_RecordLock();
+
 extern "C" {
 
 // ---- Handle table ----

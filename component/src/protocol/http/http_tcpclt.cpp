@@ -610,6 +610,8 @@ void ThreadProc()
             wait.tv_sec = 1;
         }
         int ready = HTTPS_Select(highest + 1, &readSet, &writeSet, &errorSet, &wait);
+        // Sessions are looked up and used from here on: their records stay until the pass is over.
+        std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
         if (ready < 0) {
             HTTP_LOG(HTTP_LOG_ERR_SYS, "[%s-%d]: ZORP_Select error! LastSocketErr %d GetLastErr %d \n", HTTP_FILE,
                      __LINE__, ZORP_GetLastSocketErr(), errno);

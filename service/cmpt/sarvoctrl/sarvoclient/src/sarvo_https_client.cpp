@@ -380,7 +380,8 @@ uint32_t CHttpsClient::ConnectForNet(const char* url, uint32_t timeoutMs) {
 }
 
 void CHttpsClient::WipeBody() {
-    if (sendBuffer_ != nullptr && bodyLength_ != 0) kelto_memset_s(sendBuffer_, bodyLength_, 0, bodyLength_);
+    uint32_t length = bodyLength_.load();
+    if (sendBuffer_ != nullptr && length != 0) kelto_memset_s(sendBuffer_, length, 0, length);
 }
 
 uint32_t CHttpsClient::SendForNet(const uint8_t* data, uint32_t length) {
@@ -405,13 +406,14 @@ uint32_t CHttpsClient::SendForNet(const uint8_t* data, uint32_t length) {
 
 uint32_t CHttpsClient::SendBodyForNet() {
     uint32_t sent = 0;
-    uint32_t ret = QEN_HTTP_ClientSendBody(m_hHttpHandle.load(), sendBuffer_ + sentOffset_, remaining_, &sent);
+    uint32_t left = remaining_.load();
+    uint32_t ret = QEN_HTTP_ClientSendBody(m_hHttpHandle.load(), sendBuffer_ + sentOffset_.load(), left, &sent);
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTP_ClientSendBody return failed!ulRet = 0x%x", ret);
         return ret;
     }
     sentOffset_ += sent;
-    remaining_ = sent >= remaining_ ? 0 : remaining_ - sent;
+    remaining_ = sent >= left ? 0 : left - sent;
     // The body may hold a password: wiped once it is out.
     if (remaining_ == 0) WipeBody();
     return SARVO_OK;
@@ -423,7 +425,7 @@ uint32_t CHttpsClient::GetBodyForNet() {
     if (status >= 300 && status <= 307 && status != 304) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "lStatus = 0x%x\n", status);
         // The library sends the request again, and the body with it.
-        remaining_ = bodyLength_;
+        remaining_ = bodyLength_.load();
         sentOffset_ = 0;
         return SARVO_ERR;
     }

@@ -102,10 +102,12 @@ private:
     uint8_t* sendBuffer_ = nullptr;
     uint8_t* recvBuffer_ = nullptr;
     std::atomic<uint32_t> lastState_{0};
-    uint32_t bodyLength_ = 0;
+    // Written by the sending thread, read by the library's socket thread (a late report of the previous request
+    // may cross a new send).
+    std::atomic<uint32_t> bodyLength_{0};
     std::atomic<uint32_t> receivedLength_{0};
-    uint32_t remaining_ = 0;
-    uint32_t sentOffset_ = 0;
+    std::atomic<uint32_t> remaining_{0};
+    std::atomic<uint32_t> sentOffset_{0};
     std::atomic<uint32_t> httpStatus_{0};
     std::atomic<uint32_t> endFlag_{0};
     std::atomic<uint32_t> m_hHttpHandle{0};
