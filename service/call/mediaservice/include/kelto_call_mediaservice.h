@@ -16,6 +16,8 @@
 
 #include "kelto_mmv_records.h"
 
+struct sockaddr_in;
+
 #define MEDIA_API __attribute__((visibility("default")))
 
 #ifdef __cplusplus
@@ -1827,6 +1829,219 @@ MEDIA_API int32_t MEDIA_GetAudioMode(uint32_t* puiAuidoMode);
 /* The TC side's IPv4 address (family 2, text of at most 15 characters, RTP port); other fields are left. 0; 1 the
  * engine failed (nothing written); 2; 3 for a null record. */
 MEDIA_API int32_t MEDIA_GetTCIpAddr(_MEDIA_NET_ADDR_S* pstNetAddr);
+
+/* ---- Video devices, capture lists and loops ----
+ * 0; 1 no video adapter, no session or the engine refused; 2 not initialised ("media has not init!"); 3 null
+ * record. */
+
+/* Camera parameters: mask bit 0x1 brightness, 0x2 contrast, 0x4 digital zoom (other bits ignored). */
+typedef struct _MEDIA_HARDWARE_PARAMS {
+    uint32_t uiBrightness;
+    uint32_t uiContrast;
+    uint32_t uiZoomLeft;
+    uint32_t uiZoomTop;
+    uint32_t uiZoomWidth;
+    uint32_t uiZoomHeight;
+    uint32_t uiParamMask;
+} _MEDIA_HARDWARE_PARAMS;
+
+/* The local image of a session: session id in, width and height out. */
+typedef struct _MEDIA_FRAME_SIZE {
+    uint32_t uiSsd;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+} _MEDIA_FRAME_SIZE;
+
+/* Mutes the main video's sending. */
+MEDIA_API int32_t MEDIA_SetVideoMute(uint32_t uiMute);
+/* The cameras and their capture modes into the record. The device array and each mode array belong to the caller
+ * until MEDIA_ReleaseMem with ENUM_FREE_CAPTURE_INFO (a second release is harmless). A camera without modes has a
+ * mode count of 0 and a null array. 1 with a device count of 0 when there is no camera; 4 when the device array
+ * cannot be allocated (nothing is left allocated). */
+MEDIA_API int32_t MEDIA_GetCaptureCaps(_MEDIA_CAPTURE_INFO* pstCaptureInfo);
+/* Sets the parameters the mask selects; every one is tried and any failure gives 1 (mask 0 gives 0). No lock and no
+ * initialised test: works before MEDIA_Init when the service has a video adapter. */
+MEDIA_API int32_t MEDIA_SetHardwareParams(_MEDIA_HARDWARE_PARAMS* pstParams);
+/* Reads brightness, contrast and zoom into the record (the mask is not read); any failed read gives 1, and a failed
+ * zoom read leaves the zoom fields. No lock and no initialised test. */
+MEDIA_API int32_t MEDIA_GetHardwareParams(_MEDIA_HARDWARE_PARAMS* pstParams);
+/* The size of the session's local image. */
+MEDIA_API int32_t MEDIA_GetLocalResolution(_MEDIA_FRAME_SIZE* pstFrameSize);
+/* The local video loop of the session (posted to the media thread). */
+MEDIA_API int32_t MEDIA_SetLocalVideoLoop(uint32_t ulSsd, uint32_t bEnable);
+/* The remote video loop of the session (posted). */
+MEDIA_API int32_t MEDIA_SetRmtVideoLoop(uint32_t ulSsd, uint32_t bEnable);
+/* Freezes the session's video decoder (posted). */
+MEDIA_API int32_t MEDIA_FreezeDecoder(uint32_t ulSsd, uint32_t uiValue);
+
+/* ---- Transport settings and flow control ----
+ * Channel kinds: 0 audio, 1 main video, 2 second video. 0; 1 missing adapter or session, or the engine refused;
+ * 2 not initialised. */
+
+/* The H.460 traversal type of the audio engine. */
+MEDIA_API int32_t MEDIA_SetH460Type(uint8_t ucType);
+/* The send-side multiplex mode of the audio engine. */
+MEDIA_API int32_t MEDIA_SetMultiplexMode(uint32_t uiValue);
+/* The client keep-alive of a channel kind: time, payload type (8 bits: 256 arrives as 0) and the peer address,
+ * handed through. uiReserved is not read. A kind outside 0 to 2 gives 0 and changes nothing. */
+MEDIA_API int32_t MEDIA_SetClientKeepAlive(uint32_t uiCallId, uint32_t enMediaType, uint32_t uiReserved,
+                                           uint32_t uiKeepAliveTime, uint32_t uiKeepAlivePT,
+                                           const struct sockaddr_in* pstAddr);
+/* The receive multiplexing of a channel kind; a kind outside 0 to 2 gives 0. */
+MEDIA_API int32_t MEDIA_SetRecvMultiplexMode(uint32_t uiCallId, uint32_t enMediaType, uint32_t bRecMultiplexMode,
+                                             uint32_t ulRecMultiplexID);
+/* The interval of the audio engine's network report. */
+MEDIA_API int32_t MEDIA_SetMosTime(uint32_t uiMosTime);
+/* A bandwidth flow-control request on the session's main video (kind 1) or second video (kind 2); other kinds give
+ * 1. Posted to the media thread: 0 once handed on. */
+MEDIA_API int32_t MEDIA_SendFlowCtrlReq(uint32_t ulSsd, uint32_t enMediaType, uint32_t uiBandWidth);
+/* A bandwidth flow-control indication, as MEDIA_SendFlowCtrlReq. */
+MEDIA_API int32_t MEDIA_SendFlowCtrlInd(uint32_t ulSsd, uint32_t enMediaType, uint32_t uiBandWidth);
+
+/* ---- Video tuning switches and encoder settings ----
+ * The switch calls hand one value to the main video engine: 0 once handed on (the engine's answer is not seen);
+ * 1 without a video adapter ("pVideo NULL "); 2 not initialised ("g_bInitial false "). */
+
+/* RTP bandwidth limit modes, given to the audio engine and to the video engine's RTP flow control unchanged. */
+typedef uint32_t _MEDIA_BWLIMITMODE_E;
+
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetSporadicAntiPkt(uint32_t bSporadicAntiPkt);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetH264CifEncFmt(uint32_t bH264CifEnc);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetDecArtifactFreezeCtrlMode(uint32_t uiMode);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetSecCloseTime(uint32_t uiCloseTime);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetDelayedPktMode(uint32_t bDelayedMode);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetReDecMode(uint32_t bReDecMode);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetSuperDecMode(uint32_t bSuperDecMode);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetH263PlusAuxEncFmt(uint32_t bPCSAuxEncFmt);
+/* (switch call) */
+MEDIA_API int32_t MEDIA_SetH265FrAdaptMode(uint32_t eH265FrAdaptMode);
+/* The clarity/fluency policy of a channel kind: the service keeps it (its non-zero result is returned unchanged);
+ * the engine is told only while a session exists. */
+MEDIA_API int32_t MEDIA_SetVideoClarityFluencyPolicy(uint32_t enMediaType, uint32_t bClarity);
+/* The RTP bandwidth limit of both engines; an audio refusal is only logged. 1 without either adapter. */
+MEDIA_API int32_t MEDIA_SetRtpBandWidthLimitMode(_MEDIA_BWLIMITMODE_E enRtpBwLimitMode);
+/* The send QoS of media type 0 (audio) or 1 (video); other types give 1. */
+MEDIA_API int32_t MEDIA_SetSendQos(uint32_t uiQos, uint32_t enMediaType);
+/* The line bandwidth: 0, 1 refused, 2 not initialised. */
+MEDIA_API int32_t MEDIA_SetLineBandWidth(uint32_t ulSsd, uint32_t uiBandWidth);
+/* The session's encoder limits, the four values in argument order. 0, 1, 2 (no line) not initialised. */
+MEDIA_API int32_t MEDIA_SetEncoderMaxCap(uint32_t ulSsd, uint32_t uiCap1, uint32_t uiCap2, uint32_t uiCap3,
+                                         uint32_t uiCap4);
+/* The number of hardware encoders into the word. No lock and no initialised test. 0 or 1. */
+MEDIA_API int32_t MEDIA_GetHdEncoderMaxCount(uint32_t ulSsd, uint32_t* puiCount);
+/* The session's capture index into the word. 2 (no line, even with a null pointer) before MEDIA_Init; 3 for a
+ * null pointer; 1 refused. */
+MEDIA_API int32_t MEDIA_GetVideoIndex(uint32_t ulSsd, uint32_t* puiIndex);
+/* CABAC of the session's second video (channel kind 2) or main video (any other kind). 0 or 1; no initialised
+ * test. */
+MEDIA_API int32_t MEDIA_SetCabacEnableEx(uint32_t ulSsd, uint32_t bEnable, uint32_t enMediaType);
+/* The forwarders below return the service's result unchanged (-1 for a missing session, handle or adapter) and
+ * work before MEDIA_Init. CABAC of the video engine. */
+MEDIA_API int32_t MEDIA_SetVideoCabacEnable(uint32_t bEnable);
+/* The main video encoder's resize mode of the session. */
+MEDIA_API int32_t MEDIA_SetVideoResizeMode(uint32_t ulSsd, uint32_t uiMode);
+/* The host application's state for the video engine. */
+MEDIA_API int32_t MEDIA_SetVideoAppState(uint32_t uiState);
+/* The session's remain-frame values. */
+MEDIA_API int32_t MEDIA_SetNeedRemainFrame(uint32_t ulSsd, uint32_t uiValue1, uint32_t uiValue2);
+/* Linked information for the session's main video: the bytes behind pInfo, uiLength of them (1 for a missing
+ * session). */
+MEDIA_API int32_t MEDIA_SetVideoLinkedInfo(uint32_t ulSsd, const void* pInfo, uint32_t uiLength);
+/* Error-concealment packets of both engines. */
+MEDIA_API int32_t MEDIA_SetSendECPktEnable(uint32_t bEnable);
+
+/* ---- SVC renders and tables ---- */
+
+/* Attaches a render window to an SSRC of the session. The (SSRC, window) pair is first recorded in the video
+ * settings through MEDIA_SetVideoCaps in the given slot (0 to 6; a larger slot or SSRC 0 records nothing). The
+ * service's result unchanged; 3 for a null window. */
+MEDIA_API int32_t MEDIA_AddSvcRender(uint32_t ulSsd, uint32_t uiIndex, tagMEDIA_S_SVC_WIN_INFO* pstWinInfo);
+/* Moves a render window, as MEDIA_AddSvcRender. */
+MEDIA_API int32_t MEDIA_UpdateSvcRender(uint32_t ulSsd, uint32_t uiIndex, tagMEDIA_S_SVC_WIN_INFO* pstWinInfo);
+/* Detaches a render window: the slot records the SSRC with window 0. As MEDIA_AddSvcRender. */
+MEDIA_API int32_t MEDIA_RemoveSvcRender(uint32_t ulSsd, uint32_t uiIndex, tagMEDIA_S_SVC_WIN_INFO* pstWinInfo);
+/* Sets all render windows of the session: the service's result unchanged. */
+MEDIA_API int32_t MEDIA_SetAllSvcRenders(uint32_t ulSsd, tagMEDIA_S_SVC_WIN_INFO* pstWinInfo, uint32_t uiCount);
+/* The session's SSRC range. 0; 1 refused; 2 not initialised; 3 null record. */
+MEDIA_API int32_t MEDIA_SetSvcSsrcRange(uint32_t ulSsd, tagMEDIA_S_SVC_SSRC_INFO* pstSsrcInfo);
+/* The upstream layer table. 0; 1 for a null table, a count above 16 or the service's refusal (nothing is called
+ * for the first two). No initialised test. */
+MEDIA_API int32_t MEDIA_UpdateSvcResolutionTable(uint32_t ulSsd,
+                                                 tagMEDIA_S_SVC_RESOLUTION_TABLE* pstSvcResolutionTable);
+/* The layers' bit rates (pairs beyond the table's 24 are not read). 0; 1 refused; 3 null table. */
+MEDIA_API int32_t MEDIA_UpdateSvcBitRate(uint32_t ulSsd, tagMEDIA_S_SVC_TMMBR_TABLE* pstTmmbrTable, uint32_t uiValue);
+/* Sends the downstream TMMBR table. 0; 1 refused; 3 null table. */
+MEDIA_API int32_t MEDIA_SvcDownStreamTmmbrSendReq(uint32_t ulSsd, tagMEDIA_S_SVC_TMMBR_TABLE* pstTmmbrTable);
+
+/* ---- Recording, conference mode, logs and diagnostics ---- */
+
+/* A recording: session id, record type, capture index, file size value (0 keeps the default 100), sample frequency,
+ * a value for the audio file recorder, file name and codec name (empty keeps the default). MEDIA_StopRecord reads
+ * the first three fields. */
+typedef struct tagMEDIA_RECORD_PARAMS {
+    uint32_t ulSsd;
+    uint8_t ucRecordType;
+    uint8_t ucCaptureIndex;
+    uint16_t usFileSize;
+    uint32_t uiSampleFreq;
+    uint32_t uiRecorderValue;
+    char acFileName[256];
+    char acCodecName[32];
+} tagMEDIA_RECORD_PARAMS;
+
+/* Debug commands of MEDIA_ExecDebugCommand. */
+typedef enum KELTO_DEBUG_COMMAND {
+    KELTO_DEBUG_DUMP_CONFIG = 0x30000,
+    KELTO_DEBUG_DUMP_CHANNEL = 0x30001
+} KELTO_DEBUG_COMMAND;
+
+/* Grell tunnel actions of a data conference, handed through. */
+typedef uint32_t _MEDIA_DATACONF_ACTION_E;
+
+/* Starts a recording. 0; 1 the service refused; 2 not initialised; 3 null record. */
+MEDIA_API int32_t MEDIA_StartRecord(tagMEDIA_RECORD_PARAMS* pstRecord);
+/* Stops a recording. As MEDIA_StartRecord. */
+MEDIA_API int32_t MEDIA_StopRecord(tagMEDIA_RECORD_PARAMS* pstRecord);
+/* Takes a snapshot of the session into the file; it completes through the take-picture callback. 0, 1, 2. */
+MEDIA_API int32_t MEDIA_TakePicture(uint32_t ulSsd, uint32_t uiValue1, uint32_t uiValue2, uint32_t uiValue3,
+                                    const char* pszFilePath);
+/* Tells the video engine a conference of the type starts: the engine's result unchanged (1 without a video
+ * adapter, 2 not initialised). */
+MEDIA_API int32_t MEDIA_StartQXConf(uint32_t enConfType);
+/* Tells the video engine the conference ended: as MEDIA_StartQXConf. */
+MEDIA_API int32_t MEDIA_EndQXConf(void);
+/* The log level and maximum size (KB) of the service and both engines (missing engines are skipped). 0 or 2. */
+MEDIA_API int32_t MEDIA_UpdateLogParams(int32_t iLogLevel, int32_t iMaxSizeKB);
+/* The engines' own log values: the first two for audio, the last two for video. 0 or 2. */
+MEDIA_API int32_t MEDIA_UpdateVIMOLogParams(int32_t iAudioLevel, int32_t iAudioSize, int32_t iVideoLevel,
+                                            int32_t iVideoSize);
+/* Flushes the logs of the service and both engines (nothing before MEDIA_Init). */
+MEDIA_API void MEDIA_FlushLog(void);
+/* The call-history collection period of both engines; an audio failure stops before the video engine. 0; 1; 2 (no
+ * line) not initialised. */
+MEDIA_API int32_t MEDIA_SetCHRCollectDur(uint32_t uiDuration);
+/* Runs a debug command; the text goes into pCmdBuff and its length into *puiBufLen (in: the buffer's size). Command
+ * 0x30000 dumps the configuration; 0x30001 a session's channels (its index in the first argument string, 1 without
+ * one; "No media chan exist !" for an empty index). The text is cut to fit, always NUL-terminated. A null buffer
+ * gives 0 and does nothing; an unknown command, a null or zero size, or an empty text give -1. No lock. */
+MEDIA_API int32_t MEDIA_ExecDebugCommand(KELTO_DEBUG_COMMAND enCmd, int32_t iArgc, char** ppcArgv, char* pCmdBuff,
+                                         uint32_t* puiBufLen);
+/* The Grell tunnel action of the session's data conference. 0 or 1; no initialised test. */
+MEDIA_API int32_t MEDIA_SetGrellTunnelForDataconf(uint32_t ulSsd, _MEDIA_DATACONF_ACTION_E enAction);
+/* Kept for compatibility: always 0. */
+MEDIA_API int32_t MEDIA_GetAudioHandle(void);
+/* Kept for compatibility: always 0. */
+MEDIA_API int32_t MEDIA_GetVideoHandle(void);
+/* Kept for compatibility: always 0. */
+MEDIA_API int32_t MEDIA_GetSecondVideoHandle(void);
 
 #ifdef __cplusplus
 static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "network address");

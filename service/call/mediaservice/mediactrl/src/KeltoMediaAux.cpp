@@ -6,25 +6,6 @@
 
 using namespace mediaframe;
 
-namespace {
-
-// The flag test of the switch calls: "g_bInitial false " and false when not initialised.
-bool SwitchReady(const Site& site) {
-    MediaLocker hold(Lock());
-    if (Usable()) return true;
-    MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "g_bInitial false ");
-    return false;
-}
-
-// 0 for a zero service result, else the failure line and 1.
-int32_t Answer(const Site& site, int32_t result, const char* failText) {
-    if (result == 0) return MEDIA_OK;
-    MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s", failText);
-    return MEDIA_FAIL;
-}
-
-} // namespace
-
 extern "C" int32_t MEDIA_SendIdr(uint32_t ulSsd, int32_t iStream) {
     return Answer(MEDIA_SITE, Service().SendKeyFrame(ulSsd, iStream), "SendKeyFrame fail");
 }
@@ -78,11 +59,8 @@ extern "C" int32_t MEDIA_SetAuxRemotePort(uint32_t uiCallIndex, uint32_t uiRmtPo
     const Site site = MEDIA_SITE;
     Trace trace(site);
     if (!InitTest(site, false)) return MEDIA_NOT_INIT;
-    CVideo* video = Service().GetVideoPtr();
-    if (video == nullptr) {
-        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pVideo is NULL");
-        return MEDIA_FAIL;
-    }
+    CVideo* video = VideoOf(site);
+    if (video == nullptr) return MEDIA_FAIL;
     MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "MEDIA_SetAuxRemotePort uiCallIndex:%u uiRmtPort:%u", uiCallIndex, uiRmtPort);
     // Posted to the media thread: whether the engine takes the port is not seen here.
     video->SetAuxRemotePort(uiCallIndex, uiRmtPort);

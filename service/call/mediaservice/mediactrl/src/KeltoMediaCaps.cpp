@@ -419,6 +419,8 @@ extern "C" int32_t MEDIA_SetVideoCaps(tagMEDIA_VIDEO_CAPS* pstVideoCaps) {
                     if (caps.astRender[i].uiSsrc == 0) continue;
                     req.stParams.astSvcRender[i].uiRender = caps.astRender[i].uiRender;
                     req.stParams.astSvcRender[i].uiSsrc = caps.astRender[i].uiSsrc;
+                    MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "svc render index:%u, ssrc:%u, render:%u",
+                                    static_cast<uint32_t>(i), caps.astRender[i].uiSsrc, caps.astRender[i].uiRender);
                 }
             }
             if ((dev.uiParamMask & 0x200) != 0) {

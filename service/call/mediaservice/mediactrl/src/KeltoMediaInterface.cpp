@@ -33,6 +33,12 @@ CAudio* AudioOf(const Site& site) {
     return audio;
 }
 
+CVideo* VideoOf(const Site& site) {
+    CVideo* video = Service().GetVideoPtr();
+    if (video == nullptr) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pVideo is NULL");
+    return video;
+}
+
 int32_t RecordRefused(const Site& site, bool testInit, const void* record, const char* nullText) {
     if (testInit && !InitTest(site, false)) return MEDIA_NOT_INIT;
     if (!ArgTest(site, {{record, nullText}})) return MEDIA_BAD_ARG;

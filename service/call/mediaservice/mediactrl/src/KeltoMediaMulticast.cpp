@@ -67,13 +67,7 @@ extern "C" int32_t MEDIA_OpenMutiCastChannel(tagMEDIA_MUTICAST_CODEC* pstCodec) 
     if (pstCodec == nullptr) return MEDIA_BAD_ARG;
     const CMutiCastInfo info = CodecOf(*pstCodec);
     LogCodec(site, info);
-    CAudio* audio = AudioOf(site);
-    if (audio == nullptr) return MEDIA_FAIL;
-    if (audio->OpenMutiCast(info) != 0) {
-        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "OpenMutiCast fail");
-        return MEDIA_FAIL;
-    }
-    return MEDIA_OK;
+    return AudioStep(site, "OpenMutiCast fail", [&](CAudio& a) { return a.OpenMutiCast(info); });
 }
 
 extern "C" int32_t MEDIA_SetMutiCastCodec(tagMEDIA_MUTICAST_CODEC* pstCodec) {
@@ -134,11 +128,5 @@ extern "C" int32_t MEDIA_CloseMutiCastChannel(void) {
     const Site site = MEDIA_SITE;
     Trace trace(site);
     if (!InitTest(site, false)) return MEDIA_NOT_INIT;
-    CAudio* audio = AudioOf(site);
-    if (audio == nullptr) return MEDIA_FAIL;
-    if (audio->CloseMutiCast() != 0) {
-        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "CloseMutiCast fail");
-        return MEDIA_FAIL;
-    }
-    return MEDIA_OK;
+    return AudioStep(site, "CloseMutiCast fail", [](CAudio& a) { return a.CloseMutiCast(); });
 }

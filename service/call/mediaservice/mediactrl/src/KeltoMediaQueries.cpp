@@ -45,12 +45,7 @@ extern "C" int32_t MEDIA_GetTCLog(void) {
     const Site site = MEDIA_SITE;
     Trace trace(site);
     if (!InitTest(site, false)) return MEDIA_NOT_INIT;
-    CAudio* audio = AudioOf(site);
-    if (audio == nullptr) return MEDIA_FAIL;
-    if (audio->GetTCLog() != 0) {
-        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "GetTCLog fail");
-        return MEDIA_FAIL;
-    }
+    if (AudioStep(site, "GetTCLog fail", [](CAudio& a) { return a.GetTCLog(); }) != MEDIA_OK) return MEDIA_FAIL;
     MEDIA_FRAME_LOG(site, MEDIA_LOG_INFO, "GetTCLog success");
     return MEDIA_OK;
 }

@@ -62,6 +62,36 @@ bool ArgTest(const Site& site, std::initializer_list<PointerArg> args);
 // The audio adapter, or null with "pAudio is NULL".
 CAudio* AudioOf(const Site& site);
 
+// The tail of a row on the audio adapter: "pAudio is NULL" and 1 without it; failText and 1 when call(CAudio&)
+// answers non-zero; else 0.
+template <class Call>
+int32_t AudioStep(const Site& site, const char* failText, Call&& call) {
+    CAudio* audio = AudioOf(site);
+    if (audio == nullptr) return MEDIA_FAIL;
+    if (call(*audio) != 0) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s", failText);
+        return MEDIA_FAIL;
+    }
+    return MEDIA_OK;
+}
+
+// The same on a video adapter (null: missingText and 1).
+template <class Call>
+int32_t VideoStep(const Site& site, CVideo* video, const char* missingText, const char* failText, Call&& call) {
+    if (video == nullptr) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s", missingText);
+        return MEDIA_FAIL;
+    }
+    if (call(*video) != 0) {
+        MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s", failText);
+        return MEDIA_FAIL;
+    }
+    return MEDIA_OK;
+}
+
+// The main video adapter, or null with "pVideo is NULL".
+CVideo* VideoOf(const Site& site);
+
 // Steps 2 and 3 for one record: the flag test (when testInit) and the record's null test with its line. -1 to go
 // on, else the result (2 or 3).
 int32_t RecordRefused(const Site& site, bool testInit, const void* record, const char* nullText);
@@ -152,16 +182,25 @@ auto Forward(Call&& call) {
     return call(Service());
 }
 
+// The switch-call flag test: "g_bInitial false " and false when not initialised.
+inline bool SwitchReady(const Site& site) {
+    MediaLocker hold(Lock());
+    if (Usable()) return true;
+    MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "g_bInitial false ");
+    return false;
+}
+
+// 0 for a zero service result, else failText and 1.
+inline int32_t Answer(const Site& site, int32_t result, const char* failText) {
+    if (result == 0) return MEDIA_OK;
+    MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "%s", failText);
+    return MEDIA_FAIL;
+}
+
 // Switch call on the main video adapter: the value is logged with infoFormat and handed on; its result unused.
 template <class Value, class Call>
 int32_t SwitchCall(const Site& site, const char* infoFormat, Value value, Call&& call) {
-    {
-        MediaLocker hold(Lock());
-        if (!Usable()) {
-            MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "g_bInitial false ");
-            return MEDIA_NOT_INIT;
-        }
-    }
+    if (!SwitchReady(site)) return MEDIA_NOT_INIT;
     CVideo* video = Service().GetVideoPtr();
     if (video == nullptr) {
         MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "pVideo NULL ");

@@ -1,7 +1,10 @@
 // The service's channel and stream calls: a session found by id and the call handed on to it, or, for the video
 // stream controls, to the adapter of the stream with the session's engine handle; the anti-loss capabilities and
 // the stop of a recording.
+#include <stddef.h>
 #include <string.h>
+
+#include <string>
 
 #include "MediaAudio.h"
 #include "MediaServiceGlobal.h"
@@ -16,6 +19,7 @@ constexpr int32_t kRecordFailed = 9;
 constexpr int32_t kRecordNoSession = 6;
 constexpr int32_t kRecordNoHandle = 7;
 constexpr int32_t kRecordUnknownType = 3;
+constexpr int32_t kRecordNoFile = 8;
 
 // The session of id, or null with the miss logged as the operation logs it.
 template <class Service>
@@ -322,7 +326,8 @@ void CMediaService::StartAntiLossCaps(uint32_t id, uint32_t method, uint32_t str
 namespace {
 
 // The result word of the request and the operation's result.
-int32_t Answer(CStopRecord& req, int32_t recordResult, int32_t result) {
+template <class Request>
+int32_t Answer(Request& req, int32_t recordResult, int32_t result) {
     req.uiResult = static_cast<uint32_t>(recordResult);
     return result;
 }
@@ -404,4 +409,194 @@ int32_t CMediaService::StopRecord(CStopRecord* req) {
     }
     MEDIA_LOG(MEDIA_LOG_INFO, "---StopRecord video, Record has stoped!");
     return Answer(*req, 0, 0);
+}
+
+namespace {
+
+// The audio engine's session record (308 bytes): file name, component switch, mixing flag, a zero word, the send
+// codec's bandwidth, codec name, sample frequency.
+struct AudioRecordParams {
+    char acFileName[256];
+    uint32_t uiSwitch;
+    uint32_t uiMixing;
+    uint32_t uiZero;
+    uint32_t uiBandwidth;
+    char acCodecName[32];
+    uint32_t uiSampleFreq;
+};
+static_assert(sizeof(AudioRecordParams) == sizeof(tagMMARECORDPARAMS), "audio record");
+
+// The audio engine's extended record of a conference recording (256 bytes); its operation word at byte 44 is the
+// one the stop writes (2), the start writes 1.
+struct AudioRecordEx {
+    char acCodecName[30];
+    uint8_t aucPad[2];
+    uint32_t uiSampleRate;
+    uint32_t auiReserved[2];
+    uint32_t uiOperation;
+    uint32_t uiReserved;
+    uintptr_t pfnCallback;
+    uintptr_t uiUser;
+    uint8_t aucTail[184];
+};
+static_assert(offsetof(AudioRecordEx, uiOperation) == 44, "operation word");
+static_assert(sizeof(AudioRecordEx) == 256, "extended record");
+
+template <size_t N>
+void CopyText(char (&field)[N], const std::string& text) {
+    const size_t n = text.size() < N - 1 ? text.size() : N - 1;
+    memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+// The engine's record of a video recording of a session (kind 2 for types 5 and 7, else 1).
+tagMMVRECORDEXPARAMS VideoRecord(const CStartRecord& req, void* handle, bool withAudio) {
+    tagMMVRECORDEXPARAMS record;
+    memset(&record, 0, sizeof(record));
+    CopyText(record.acFileName, req.strFileName);
+    record.uiKind = (req.usRecordType == 5 || req.usRecordType == 7) ? 2 : 1;
+    record.uiAudio = withAudio ? 1 : 0;
+    record.uiFileSize = req.usFileSize;
+    record.uiConst = 1;
+    record.uiVideoOnly = withAudio ? 0 : 1;
+    record.hVideo = handle;
+    return record;
+}
+
+} // namespace
+
+int32_t CMediaService::StartRecord(CStartRecord* req) {
+    MEDIA_TRACE();
+    if (req == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "pStartRecord is null");
+        return -1;
+    }
+    if (req->uiConference == 1) {
+        if (req->pfnRecordCallback == 0) {
+            MEDIA_LOG(MEDIA_LOG_ERR, "--StartRecord, RecordFunc is NULL!");
+            return Answer(*req, -1, kRecordUnknownType);
+        }
+        AudioRecordEx record;
+        memset(&record, 0, sizeof(record));
+        CopyText(record.acCodecName, req->strCodecName);
+        record.uiSampleRate = 8000;
+        record.uiOperation = 1;
+        record.pfnCallback = req->pfnRecordCallback;
+        record.uiUser = req->uiCallbackUser;
+        if (m_pAudio == nullptr || m_pAudio->RecordEx(&record) != 0) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "--Conference StartRecord, start failed!");
+            return Answer(*req, -1, kRecordFailed);
+        }
+        MEDIA_LOG(MEDIA_LOG_INFO, "--Conference StartRecord, start succeeded!");
+        return Answer(*req, 0, 0);
+    }
+    if (req->strFileName.empty()) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "--StartRecord, filename is empty!");
+        return Answer(*req, -1, kRecordNoFile);
+    }
+    void* callback = nullptr;
+    if (req->uiSessionId == 0) {
+        MEDIA_LOG(MEDIA_LOG_INFO, "--StartRecord, set common params!");
+        if (req->usRecordType == 4) {
+            tagMMVRECORDEXPARAMS record;
+            memset(&record, 0, sizeof(record));
+            CopyText(record.acFileName, req->strFileName);
+            record.uiConst = 1;
+            if (m_pVideo == nullptr || m_pVideo->RecordEx(&record, &callback) != 0) {
+                MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord, video start failed!");
+                return Answer(*req, -1, kRecordFailed);
+            }
+            MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord, video start successed!");
+            return Answer(*req, 0, 0);
+        }
+        if (req->usRecordType == 0) {
+            if (m_pAudio == nullptr ||
+                m_pAudio->StartRecord(req->usCaptureIndex, req->strFileName.c_str(), req->strCodecName.c_str(),
+                                      req->uiSampleFreq, static_cast<int32_t>(req->uiFileRecorderWord)) != 0) {
+                MEDIA_LOG(MEDIA_LOG_INFO, "--StartRecord, audio start failed!");
+                return Answer(*req, -1, kRecordFailed);
+            }
+            MEDIA_LOG(MEDIA_LOG_INFO, "--StartRecord, audio start succeeded!");
+            return Answer(*req, 0, 0);
+        }
+        MEDIA_LOG(MEDIA_LOG_ERR, "--StartRecord, input params are invalid");
+        return Answer(*req, -1, kRecordUnknownType);
+    }
+    MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord, set session params!");
+    CMediaSession* session = GetSessionById(req->uiSessionId);
+    if (session == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "---StartRecord, no session!");
+        return Answer(*req, -1, kRecordNoSession);
+    }
+    const uint32_t type = req->usRecordType;
+    session->m_uiRecord = type;
+    void* audioHandle = session->GetAudioHandle();
+    CMediaAudioParams* audioParams = session->GetAudioParamsPtr();
+    void* videoHandle = session->GetVideoHandle();
+    const uint32_t transfer = session->GetAudioTransOption();
+    const uint32_t mixing = session->GetMixingAudio();
+    if (type >= 1 && type <= 3) {
+        if (audioHandle == nullptr || audioParams == nullptr) {
+            MEDIA_LOG(MEDIA_LOG_ERR, "---StartRecord, no audio handle or params");
+            return Answer(*req, -1, kRecordNoHandle);
+        }
+        AudioRecordParams record;
+        memset(&record, 0, sizeof(record));
+        CopyText(record.acFileName, req->strFileName);
+        record.uiSwitch = type == 3 ? 0x30003u : (type == 2 ? (transfer & 0x3u) : (transfer & 0x30000u));
+        record.uiMixing = mixing;
+        record.uiBandwidth = audioParams->stEncoder.ulBitRate;
+        CopyText(record.acCodecName, req->strCodecName);
+        record.uiSampleFreq = req->uiSampleFreq;
+        tagMMARECORDPARAMS engine;
+        memcpy(&engine, &record, sizeof(engine));
+        if (m_pAudio == nullptr || m_pAudio->StartRecord(audioHandle, &engine) != 0) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord audio, Record starte failed!");
+            return Answer(*req, -1, kRecordFailed);
+        }
+        MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord audio, Record has started!");
+        return Answer(*req, 0, 0);
+    }
+    if (videoHandle == nullptr) {
+        MEDIA_LOG(MEDIA_LOG_ERR, "---StartRecord, no video handle");
+        return Answer(*req, -1, kRecordNoHandle);
+    }
+    if (type == 5 || type == 6) {
+        tagMMVRECORDEXPARAMS record = VideoRecord(*req, videoHandle, false);
+        if (m_pVideo == nullptr || m_pVideo->RecordEx(&record, &callback) != 0) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video, Record start failed!");
+            return Answer(*req, -1, kRecordFailed);
+        }
+        MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video, Record has started!");
+        return Answer(*req, 0, 0);
+    }
+    if (type == 7 || type == 8) {
+        if (audioHandle == nullptr || audioParams == nullptr) {
+            MEDIA_LOG(MEDIA_LOG_ERR, "---StartRecord video and audio, no audio handle or params");
+            return Answer(*req, -1, kRecordNoHandle);
+        }
+        tagMMVRECORDEXPARAMS record = VideoRecord(*req, videoHandle, true);
+        if (m_pVideo == nullptr || m_pVideo->RecordEx(&record, &callback) != 0) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video and audio, video has not started!");
+            return Answer(*req, -1, kRecordFailed);
+        }
+        MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video and audio, video has started, callback is %x!",
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(callback)));
+        if (m_pAudio == nullptr || m_pAudio->SetRecordFunc(callback) != 0) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video and audio, set audio callback failed!");
+            return Answer(*req, -1, kRecordFailed);
+        }
+        AudioRecordParams audio;
+        memset(&audio, 0, sizeof(audio));
+        audio.uiSwitch = 0x30003u;
+        tagMMARECORDPARAMS engine;
+        memcpy(&engine, &audio, sizeof(engine));
+        if (m_pAudio->StartRecord(audioHandle, &engine) != 0) {
+            MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video and audio, audio starte failed!");
+            return Answer(*req, -1, kRecordFailed);
+        }
+        MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video and audio, audio has started!");
+        return Answer(*req, 0, 0);
+    }
+    return Answer(*req, -1, kRecordUnknownType);
 }

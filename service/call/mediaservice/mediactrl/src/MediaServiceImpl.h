@@ -255,6 +255,21 @@ public:
     int32_t GetSessSvcVideoStatistic(uint32_t id, _SessVideoStatistic* out);
     // Stops a conference, common or session recording; writes the request's result word. 0, or 3, 6, 7, 9, -1.
     int32_t StopRecord(CStopRecord* req);
+    // ---- Debug commands ----
+    // 0x30000 dumps the configuration, 0x30001 a session's channels (index from argv[0], 1 without it) into buffer;
+    // *size is the buffer's size in and the text's length out. The text is cut to fit and always NUL-terminated.
+    // 0, or -1 for a null buffer or size, an unknown command or an empty text.
+    int32_t ExecDebugCommand(uint32_t cmd, int32_t argc, char** argv, char* buffer, uint32_t* size);
+    uint32_t GetGlobalCfg(char* buffer, uint32_t size);
+    uint32_t GetMediaChanAllInfo(int32_t argc, char** argv, char* buffer, uint32_t size);
+    // The session's channel records (or real-time figures) appended at start; the new length (start on failure).
+    uint32_t GetChanParam(CMediaSession& session, char* buffer, uint32_t start, uint32_t size);
+    uint32_t GetChanRealTimeInfo(CMediaSession& session, char* buffer, uint32_t start, uint32_t size);
+
+    // Starts a conference (through the record callback), common or session recording by the record type; writes
+    // the request's result word (0 or -1). 0, or 3 bad type or no callback, 6 no session, 7 no handle, 8 no file
+    // name, 9 the engine refused, -1 null request.
+    int32_t StartRecord(CStartRecord* req);
     // The parameter templates new sessions copy, each refreshed from the configuration first (port range, QoS
     // mark and the configured engine values), so a configuration change reaches the next session.
     CMediaAudioParams* GetAudioParamsPtr();
