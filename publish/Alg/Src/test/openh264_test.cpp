@@ -100,7 +100,7 @@ TEST_P(Openh264, EqualTheOpenh264DecoderAndFfmpegInBothFeedingModes) {
     const std::string base = std::string(tmp ? tmp : "/tmp") + "/openh264_" + c.name;
     std::ofstream(base + ".264", std::ios::binary)
         .write(reinterpret_cast<const char*>(s.bytes.data()), static_cast<std::streamsize>(s.bytes.size()));
-    const std::string cmd = "ffmpeg -hide_banner -loglevel error -threads 1 -flags unaligned -i '" + base +
+    const std::string cmd = "ffmpeg -hide_banner -loglevel error -threads 1 -flags unaligned -f h264 -i '" + base +
                             ".264' -f rawvideo -pix_fmt yuv420p -y '" + base + ".yuv'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const Bytes ffmpeg = read_file(base + ".yuv");
