@@ -2,7 +2,14 @@
 // here with RSA, DSA and EC keys verify and read in openssl, and every rule answers its exact code.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -130,6 +137,78 @@ TEST_F(OcspRequest, OpensslAnswersOurRequest) {
     EXPECT_NE(text.find("Serial Number: 1234"), std::string::npos) << text;
     EXPECT_NE(text.find("Cert Status: good"), std::string::npos) << text;
     EXPECT_NE(text.find("04086E6F6E63652D3031"), std::string::npos) << text;
+}
+
+// openssl as a live responder on a loopback port: our request goes over HTTP as a POST, and its answer is read and
+// checked here (signature by the CA, nonce echoed, the leaf good).
+TEST_F(OcspRequest, OpensslResponderOnAPortAnswersOurRequest) {
+    Req req = leafRequest();
+    ASSERT_NE(req, nullptr);
+    SEC_AsnOcts_S nonceValue = {8, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("nonce-02"))};
+    SEC_EXTN_S* nonce = X509_createExtn(CID_PKIX_OCSP_NONCE, 0, &nonceValue);
+    SEC_List_S* extensions = SEC_LIST_new(sizeof(SEC_EXTN_S));
+    SEC_LIST_addElement(extensions, nonce, SEC_LIST_POS_END);
+    EXPECT_EQ(OCSP_setReqExtnsToOCSPReq(extensions, req.get()), 0U);
+    SEC_LIST_deleteAll(extensions, [](void* e) { X509_freeExtension(static_cast<SEC_EXTN_S*>(e)); });
+    tamsec_free(extensions);
+    Bytes ask = encode(req.get());
+    std::string index = "V\t300101000000Z\t\t1234\tunknown\t/CN=leaf\n";
+    ASSERT_EQ(std::system(("printf '" + index + "' > '" + path("live-index.txt") + "'").c_str()), 0);
+
+    // A free loopback port, handed to the responder (it answers one request, then ends).
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::close(probe);
+    const int port = ntohs(address.sin_port);
+    const std::string dir = path("");
+    std::string start = "cd '" + dir + "' && (timeout 60 openssl ocsp -port " + std::to_string(port) +
+                        " -nrequest 1 -index live-index.txt -CA ca.pem -rsigner ca.pem -rkey ca.key "
+                        "> responder.log 2>&1 &)";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+
+    int fd = -1;
+    for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            fd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    ASSERT_GE(fd, 0) << "the responder did not listen on port " << port;
+    std::string post = "POST / HTTP/1.0\r\nContent-Type: application/ocsp-request\r\nContent-Length: " +
+                       std::to_string(ask.size()) + "\r\n\r\n" + std::string(ask.begin(), ask.end());
+    ASSERT_EQ(::send(fd, post.data(), post.size(), 0), static_cast<ssize_t>(post.size()));
+    std::string reply;
+    char chunk[4096];
+    for (ssize_t got = ::recv(fd, chunk, sizeof(chunk), 0); got > 0; got = ::recv(fd, chunk, sizeof(chunk), 0)) {
+        reply.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    size_t body = reply.find("\r\n\r\n");
+    ASSERT_NE(body, std::string::npos) << reply;
+    EXPECT_EQ(reply.rfind("HTTP/1.0 200", 0), 0U) << reply.substr(0, 40);
+    Bytes der(reply.begin() + static_cast<long>(body + 4), reply.end());
+    uint32_t used = 0;
+    std::unique_ptr<OCSP_RESP_S, void (*)(OCSP_RESP_S*)> resp(
+        OCSP_decodeOCSPResp(der.data(), static_cast<uint32_t>(der.size()), &used), OCSP_freeOCSPResp);
+    ASSERT_NE(resp, nullptr);
+    EXPECT_EQ(OCSP_getRespStatusFromOCSPResp(resp.get()), 0U);
+    std::unique_ptr<OCSP_BASIC_RESP_S, void (*)(OCSP_BASIC_RESP_S*)> basic(
+        OCSP_extractBasicRespFromOCSPResp(resp.get()), OCSP_freeBasicResp);
+    ASSERT_NE(basic, nullptr);
+    Cert ca = cert("ca");
+    Cert leaf = cert("leaf");
+    EXPECT_EQ(OCSP_verifyBasicResp(basic.get(), ca.get()), 0U);
+    EXPECT_EQ(OCSP_checkNonce(req.get(), basic.get()), 0U);
+    OCSP_SINGLE_RESP_S* single = OCSP_getSingleRespFromBasicResp(basic.get(), X509_getSN(leaf.get()), ca.get());
+    ASSERT_NE(single, nullptr);
+    EXPECT_EQ(OCSP_getCertStatusFromSingleResp(single), 0U);
 }
 
 TEST_F(OcspRequest, OpensslSignedRequestVerifies) {
