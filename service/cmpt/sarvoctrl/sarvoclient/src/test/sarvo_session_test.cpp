@@ -302,6 +302,50 @@ TEST_F(SarvoSession, AnswerWithoutSuccessPrefixFailsWithItsOwnCode) {
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty());
 }
 
+TEST_F(SarvoSession, PollsWithoutOutcomeEndWithTheVerifyTimer) {
+    // The terminal takes the password but never gives the outcome: the 100 ms poll goes on until the verify timer
+    // (shortened here) closes the connection and reports event 6 with 1.
+    SarvoSessionSetTimerPeriods(800, 100);
+    FakeTerminalHttpsConfig config;
+    config.pendingPolls = 1000000;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    auto auth = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0];
+    EXPECT_EQ(1u, auth.param1);
+    EXPECT_EQ(255u, auth.param2);
+    size_t polls = 0;
+    for (const auto& action : terminal.actions()) polls += action == "WEB_QueryAuthResult" ? 1 : 0;
+    EXPECT_GE(polls, 2u) << "polled until then";
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    EXPECT_EQ(0, control.connections());
+}
+
+TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {
+    for (int cmdAsHb : {-1, 0, 1}) {
+        SCOPED_TRACE(cmdAsHb);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        config.cmdAsHeartbeat = cmdAsHb;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        control.setCipher(config.key, config.iv, config.serial);
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        Auth("1234");
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+        EXPECT_EQ(cmdAsHb == 1 ? 1u : 0u, g_stSarvoSession.cmdAsHB.load());
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
+
 TEST_F(SarvoSession, OverLongKeyOrBadSerialRefusesTheOutcome) {
     for (const char* bad : {"key", "serial"}) {
         SCOPED_TRACE(bad);
