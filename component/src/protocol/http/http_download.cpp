@@ -144,7 +144,10 @@ uint32_t Report(Slice* slice, uint32_t event, uint32_t count, uint32_t code = 0)
     }
     if (event >= 2) {
         download->finished = 1;
-        download->error = code != 0 ? code : EventCode(event);
+        // The download takes the event's code; only a memory body over its cap keeps its own.
+        download->error = event == QEN_HTTP_E_DOWNLOADINFO_BUFFERERROR && code == QEN_HTTP_ERR_NO_MEMORY
+                              ? code
+                              : EventCode(event);
         HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: download  slice report %u!\n", HTTP_FILE, __LINE__, event);
         uint32_t result = CallBack(download, event);
         if (download->synchronous != 0) {

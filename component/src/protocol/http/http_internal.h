@@ -30,7 +30,7 @@ extern "C" {
 #define HTTPINST_TYPE_RELEASED 4u
 
 // Markers every record reachable through a handle begins with.
-#define HTTP_CLIENT_MAGIC 0x4854434Cu   // client sessions and upload records
+#define HTTP_CLIENT_MAGIC 0x4854434Cu   // client sessions (uploads and slices have markers of their own)
 #define HTTP_DOWNLOAD_MAGIC 0x4854444Cu // download records
 
 typedef void* (*HTTPINST_THREAD_FUNC)(void* record);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "http_transfer_fixture.h"
@@ -416,6 +417,69 @@ TEST_F(Download, BasicChallengeAnsweredWithTheAccount)
                                             "user", "wrong", &Events::Callback, events.User(), &parameters),
               QEN_HTTP_ERR_UNAUTHORIZED);
     EXPECT_EQ(events.Count(QEN_HTTP_E_DOWNLOADINFO_UNAUTHOR), 1);
+}
+
+TEST_F(Download, EveryStartVariantReachesTheServer)
+{
+    const std::string resource = Pattern(2000);
+    // Serves the resource to direct requests and, as a plain proxy, to absolute-form ones.
+    auto server = Serve([&](const HttpRequest& r) {
+        if (r.method == "HEAD") {
+            return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n");
+        }
+        return velkaro::testkit::rangeAnswer(resource, r);
+    });
+    const std::string url = Url(*server);
+    char proxyHost[] = "127.0.0.1";
+    QEN_HTTP_PROXY_S proxy = {2, proxyHost};
+    const uint16_t proxyPort = static_cast<uint16_t>(server->port());
+    QEN_HTTP_ADDR_S local = {0, {127, 0, 0, 1}};
+    QEN_HTTP_AUTH_S none = {nullptr, nullptr};
+    struct Row {
+        const char* name;
+        std::function<uint32_t(uint32_t*, const char*)> start;
+        bool viaProxy;
+    } rows[] = {
+        {"Plain", [&](uint32_t* h, const char* p) {
+             return QEN_HTTP_ClientStartDownload(h, url.c_str(), p, 0, 1000, 1, nullptr, nullptr, nullptr, 0);
+         }, false},
+        {"WithDscp", [&](uint32_t* h, const char* p) {
+             return QEN_HTTP_ClientStartDownloadWithDSCP(h, url.c_str(), p, 0, 1000, 1, nullptr, nullptr, 10, nullptr,
+                                                         0);
+         }, false},
+        {"ByProxy", [&](uint32_t* h, const char* p) {
+             return QEN_HTTP_ClientStartDownloadByProxy(h, url.c_str(), p, 0, 1000, 1, &proxy, proxyPort, &none,
+                                                        nullptr, nullptr, 0);
+         }, true},
+        {"WithLocalIp", [&](uint32_t* h, const char* p) {
+             return QEN_HTTP_ClientStartDownloadWithLocalIp(h, url.c_str(), p, 0, 1000, 1, nullptr, 0, nullptr,
+                                                            nullptr, &local, nullptr, 0);
+         }, false},
+        {"Ex", [&](uint32_t* h, const char* p) {
+             return QEN_HTTP_ClientStartDownloadEx(h, url.c_str(), p, 0, 1000, &proxy, proxyPort, 1, nullptr, nullptr,
+                                                   &local, nullptr, 0, 0, 5, nullptr);
+         }, true},
+    };
+    size_t seen = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t handle = 0;
+        const std::string path = Path(std::string(row.name) + ".bin");
+        ASSERT_EQ(row.start(&handle, path.c_str()), QEN_HTTP_OK);
+        EXPECT_EQ(readFile(path), resource.substr(0, 1000));
+        EXPECT_EQ(QEN_HTTP_ClientStopDownload(handle), QEN_HTTP_OK);
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), seen + 1);
+        EXPECT_EQ(requests[seen].target.rfind("http://", 0) == 0, row.viaProxy) << requests[seen].target;
+        seen = requests.size();
+    }
+    uint32_t size = 0;
+    char date[256];
+    EXPECT_EQ(QEN_HTTP_ClientGetInforByURLByProxy(url.c_str(), &proxy, proxyPort, &none, nullptr, &size, date),
+              QEN_HTTP_OK);
+    EXPECT_EQ(size, 2000u);
+    EXPECT_EQ(QEN_HTTP_ClientGetInforByURLByProxy(url.c_str(), &proxy, proxyPort, nullptr, nullptr, &size, date),
+              QEN_HTTP_ERR_PARA);
 }
 
 struct HeadCase {

@@ -236,4 +236,22 @@ TEST_F(CertField, CopiesOutliveTheCertificateAndUniqueIdsRoundUp)
     QEN_HTTPS_DestroyField(address);
 }
 
+TEST_F(CertField, ManyAlternativeNamesGiveTheFirstOfEachKind)
+{
+    std::string names = "subjectAltName=IP:203.0.113.9";
+    for (int i = 0; i < 60; ++i) {
+        names += ",DNS:host" + std::to_string(i) + ".example.test";
+    }
+    names += ",RID:1.3.6.1.4.1.99999.1";
+    Cert cert;
+    Make(dir_, "many", "CN=many", names, &cert);
+    ASSERT_NE(cert.cert, nullptr);
+    EXPECT_EQ(Field(cert.cert, 48), "host0.example.test");
+    EXPECT_EQ(Hex(Field(cert.cert, 49)), "CB007109");
+    EXPECT_EQ(Hex(Field(cert.cert, 50)), "2B06010401868D1F01");
+    QEN_HTTPS_CERT_FIELD_S* field = nullptr;
+    EXPECT_EQ(QEN_HTTPS_GetFieldFromCert(cert.cert, 47, &field), QEN_HTTPS_FIELD_ERR_ABSENT);
+    EXPECT_EQ(QEN_HTTPS_GetFieldFromCert(cert.cert, 44, &field), QEN_HTTPS_FIELD_ERR_ABSENT);
+}
+
 } // namespace

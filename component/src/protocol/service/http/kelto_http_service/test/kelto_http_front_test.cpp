@@ -8,6 +8,7 @@
 #include "../../../common/test/front_host.h"
 #include "testkit/http_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "testkit/tls_server.h"
 
 namespace {
@@ -212,6 +213,63 @@ TEST_F(HttpFront, ProxyWithoutPortIsNotUsed)
                                  R"(,"AdditionInfo":{"Proxy":{"Host":"127.0.0.1"}},"SslCtlParaHnd":{"VirifyMode":0})")),
               1);
     EXPECT_EQ(host_.NextReply()["result"].asInt64(), 0);
+}
+
+TEST_F(HttpFront, NumbersOnlyWhenUnsigned32Bit)
+{
+    const std::string resource = Resource(500);
+    auto server = Serve(resource);
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/f";
+    const char* lengths[] = {"-5", "100.5", "4294967296", "\"100\"", "true"};
+    for (const char* length : lengths) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(host_.Put(Download(url, dir_.file("n.bin"),
+                                     std::string(R"(,"DownLoadLen":)") + length +
+                                         R"(,"SslCtlParaHnd":{"VirifyMode":0})")),
+                  1);
+        EXPECT_EQ(host_.NextReply()["result"].asInt64(), 0);
+    }
+    for (const HttpRequest& request : server->requests()) {
+        EXPECT_FALSE(request.hasHeader("Range")); // every length above counted as 0: the whole resource
+    }
+    ASSERT_EQ(host_.Put(Download(url, dir_.file("n.bin"), R"(,"DownLoadLen":100.0,"SslCtlParaHnd":{"VirifyMode":0})")),
+              1);
+    EXPECT_EQ(host_.NextReply()["result"].asInt64(), 0);
+    EXPECT_EQ(server->requests().back().header("Range"), "bytes=0-99");
+}
+
+TEST_F(HttpFront, TextsAtAndPastTheirLimits)
+{
+    // A megabyte of URL is refused like any text past its field.
+    ASSERT_EQ(host_.Put(R"({"cmd":786433,"param":{"URL":")" + std::string(1 << 20, 'u') + "\"}}"), 1);
+    EXPECT_EQ(host_.NextReply()["result"].asInt64(), 570425346);
+    // A local path of 254 bytes ending in a two-byte character fills its field; one byte more does not fit.
+    std::string name = dir_.path() + "/";
+    name += std::string(252 - name.size(), 'p');
+    const std::string path = name + "\xC3\xA9"; // 254 bytes: fits
+    auto server = Serve(Resource(10));
+    const std::string url = "http://127.0.0.1:" + std::to_string(server->port()) + "/f";
+    ASSERT_EQ(host_.Put(Download(url, path, R"(,"SslCtlParaHnd":{"VirifyMode":0})")), 1);
+    EXPECT_EQ(host_.NextReply()["result"].asInt64(), 0);
+    EXPECT_EQ(velkaro::testkit::readFile(path), Resource(10));
+    const std::string cut = name + "x\xC3\xA9"; // 255 bytes: past the field
+    ASSERT_EQ(host_.Put(Download(url, cut, R"(,"SslCtlParaHnd":{"VirifyMode":0})")), 1);
+    EXPECT_EQ(host_.NextReply()["result"].asInt64(), 570425346);
+}
+
+TEST_F(HttpFront, FullInboundRingLosesCommandsSilently)
+{
+    int refused = 0;
+    for (int i = 0; i < 1100; ++i) {
+        refused += host_.Put(R"({"cmd":786435})") == 0 ? 1 : 0;
+    }
+    EXPECT_GT(refused, 0);
+    // The service drains what it kept (none of it answered) and still serves.
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return host_.Put(R"({"cmd":786433,"sno":9,"param":{"URL":")" + std::string(1100, 'u') + "\"}}") == 1; },
+        20000));
+    Json::Value reply = host_.NextReply(30000);
+    EXPECT_EQ(reply["sno"].asUInt(), 9u);
 }
 
 TEST_F(HttpFront, ShutDownEndsTheServiceForGood)
