@@ -119,6 +119,28 @@ protected:
     }
 };
 
+// Both fake engines bound (the call-video engine as `engine`, the audio engine as `audio`, each adapter's post
+// function installed) and a service of its own marked initialised.
+class BothEnginesTest : public InitialisedService<VideoEngineTest> {
+protected:
+    void SetUp() override {
+        InitialisedService<VideoEngineTest>::SetUp();
+        ASSERT_EQ(0, MediaEngineLoadFrom(MediaAudioEngineLib(), EngineDir("complete").c_str()));
+        audio = std::make_unique<testkit::FakeMediaEngine>(EngineDir("complete") + "libkelto_call_audio.so");
+        ASSERT_TRUE(audio->Loaded());
+        audio->Reset();
+        CAudio::SetAudioITMSGCallback(CMediaService::MediaSendAsynMsgToSelfCallBack);
+    }
+    void TearDown() override {
+        CAudio::SetAudioITMSGCallback(nullptr);
+        audio.reset();
+        MediaEngineUnload(MediaAudioEngineLib());
+        InitialisedService<VideoEngineTest>::TearDown();
+    }
+
+    std::unique_ptr<testkit::FakeMediaEngine> audio;
+};
+
 // A service object of its own as the running one (no engines) with one session, and the log routed to the host.
 class ServiceWithSession : public ::testing::Test {
 protected:

@@ -25,15 +25,10 @@ void* const kDataHandle = reinterpret_cast<void*>(0xB0);
 
 // Both fake engines bound, a service of its own marked initialised, and one session whose main video and data
 // handles are set (the engines answer for any handle).
-class MediaVideoApi : public mediatest::InitialisedService<mediatest::VideoEngineTest> {
+class MediaVideoApi : public mediatest::BothEnginesTest {
 protected:
     void SetUp() override {
-        InitialisedService::SetUp();
-        ASSERT_EQ(0, MediaEngineLoadFrom(MediaAudioEngineLib(), mediatest::EngineDir("complete").c_str()));
-        audio = std::make_unique<testkit::FakeMediaEngine>(mediatest::EngineDir("complete") + "libkelto_call_audio.so");
-        ASSERT_TRUE(audio->Loaded());
-        audio->Reset();
-        CAudio::SetAudioITMSGCallback(CMediaService::MediaSendAsynMsgToSelfCallBack);
+        BothEnginesTest::SetUp();
         ASSERT_EQ(0, MEDIA_CreateSession(0, 3, 0, &id));
         Session().SetVideoHandle(kVideoHandle);
         Session().SetDataHandle(kDataHandle);
@@ -45,10 +40,7 @@ protected:
             s->SetVideoHandle(nullptr);
             s->SetDataHandle(nullptr);
         }
-        CAudio::SetAudioITMSGCallback(nullptr);
-        audio.reset();
-        MediaEngineUnload(MediaAudioEngineLib());
-        InitialisedService::TearDown();
+        BothEnginesTest::TearDown();
     }
     CMediaSession& Session() { return *m_service->GetSessionById(id); }
     // The lines in the order written, as one text.
@@ -58,7 +50,6 @@ protected:
         return all;
     }
 
-    std::unique_ptr<testkit::FakeMediaEngine> audio;
     uint32_t id = 0;
 };
 

@@ -413,19 +413,6 @@ int32_t CMediaService::StopRecord(CStopRecord* req) {
 
 namespace {
 
-// The audio engine's session record (308 bytes): file name, component switch, mixing flag, a zero word, the send
-// codec's bandwidth, codec name, sample frequency.
-struct AudioRecordParams {
-    char acFileName[256];
-    uint32_t uiSwitch;
-    uint32_t uiMixing;
-    uint32_t uiZero;
-    uint32_t uiBandwidth;
-    char acCodecName[32];
-    uint32_t uiSampleFreq;
-};
-static_assert(sizeof(AudioRecordParams) == sizeof(tagMMARECORDPARAMS), "audio record");
-
 // The audio engine's extended record of a conference recording (256 bytes); its operation word at byte 44 is the
 // one the stop writes (2), the start writes 1.
 struct AudioRecordEx {
@@ -434,12 +421,12 @@ struct AudioRecordEx {
     uint32_t uiSampleRate;
     uint32_t auiReserved[2];
     uint32_t uiOperation;
-    uint32_t uiReserved;
     uintptr_t pfnCallback;
     uintptr_t uiUser;
-    uint8_t aucTail[184];
+    uint8_t aucTail[192];
 };
 static_assert(offsetof(AudioRecordEx, uiOperation) == 44, "operation word");
+static_assert(offsetof(AudioRecordEx, pfnCallback) == 48, "callback after the operation word");
 static_assert(sizeof(AudioRecordEx) == 256, "extended record");
 
 template <size_t N>
@@ -540,7 +527,7 @@ int32_t CMediaService::StartRecord(CStartRecord* req) {
             MEDIA_LOG(MEDIA_LOG_ERR, "---StartRecord, no audio handle or params");
             return Answer(*req, -1, kRecordNoHandle);
         }
-        AudioRecordParams record;
+        MediaAudioRecordParams record;
         memset(&record, 0, sizeof(record));
         CopyText(record.acFileName, req->strFileName);
         record.uiSwitch = type == 3 ? 0x30003u : (type == 2 ? (transfer & 0x3u) : (transfer & 0x30000u));
@@ -586,7 +573,7 @@ int32_t CMediaService::StartRecord(CStartRecord* req) {
             MEDIA_LOG(MEDIA_LOG_INFO, "---StartRecord video and audio, set audio callback failed!");
             return Answer(*req, -1, kRecordFailed);
         }
-        AudioRecordParams audio;
+        MediaAudioRecordParams audio;
         memset(&audio, 0, sizeof(audio));
         audio.uiSwitch = 0x30003u;
         tagMMARECORDPARAMS engine;
