@@ -54,7 +54,8 @@ public:
     void setMode(Mode mode) { mode_ = mode; }
     void setCaps(uint32_t caps) { caps_ = caps; }
     void setChallenge(const std::string& challenge) { challenge_ = challenge; }
-    // Number of certificates of a success answer to GetCert and enrolment (1: the issued one; more: CA copies).
+    // Number of certificates of a success answer to GetCert and enrolment (1: the issued one; more: CA copies;
+    // 0: a degenerate signed-data without certificates).
     void setAnswerCerts(int count) { answerCerts_ = count; }
 
     // The DER of the last certificate issued.
@@ -313,11 +314,7 @@ private:
             if (cert == nullptr) {
                 return reply(request, requester, nullptr, SCEP_STATUS_FAILURE, SCEP_FAIL_BADREQUEST);
             }
-            std::vector<X509_CERT_S*> certs = {cert};
-            for (int i = 1; i < answerCerts_; ++i) {
-                certs.push_back(caCert_);
-            }
-            out = success(request, requester, certs, nullptr);
+            out = success(request, requester, answerCerts(cert), nullptr);
             X509_freeCert(cert);
         } else if (type == SCEP_MSG_GETCERT) {
             auto* query = static_cast<SEC_ISSUER_AND_SERIAL_S*>(content);
@@ -332,11 +329,7 @@ private:
                 uint32_t used = 0;
                 X509_CERT_S* cert = X509_decodeCert(found->second.data(), static_cast<uint32_t>(found->second.size()),
                                                     &used);
-                std::vector<X509_CERT_S*> certs = {cert};
-                for (int i = 1; i < answerCerts_; ++i) {
-                    certs.push_back(caCert_);
-                }
-                out = success(request, requester, certs, nullptr);
+                out = success(request, requester, answerCerts(cert), nullptr);
                 X509_freeCert(cert);
             }
             SCEP_freeCertQuery(query);
@@ -349,6 +342,15 @@ private:
             SCEP_freeCRLQuery(static_cast<SCEP_CRLQUERY_S*>(content));
         }
         return out;
+    }
+
+    // The certificates of a success answer: the issued one first, then copies of the CA; none for a count of 0.
+    std::vector<X509_CERT_S*> answerCerts(X509_CERT_S* issued) const {
+        std::vector<X509_CERT_S*> certs;
+        for (int i = 0; i < answerCerts_; ++i) {
+            certs.push_back(i == 0 ? issued : caCert_);
+        }
+        return certs;
     }
 
     bool hasChallenge() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "scep_test_pki.h"
+#include "sec_common.h"
 #include "sec_hash.h"
 #include "sec_pubkey_info.h"
 #include "tamsec_osal.h"
@@ -720,6 +721,68 @@ TEST_F(ScepClient, RefusedCertRepsAreCheckedBeforeTheirStatus) {
     Response r;
     EXPECT_EQ(exchange(50, &r), -1);
     EXPECT_EQ(ringValues().back(), errValue(64, 56068));
+}
+
+TEST_F(ScepClient, CertRepTypeNonceAndEmptyAnswers) {
+    loadClient();
+    loadCa();
+    Key reqKey = pki.key("req");
+    auto enrol = [&](uint32_t id) {
+        TAMSEC_SCEP_ENROLL_REQ_S input = enrollInput(reqKey.get(), reqKey.get());
+        Enrolment e;
+        ASSERT_EQ(TAMSEC_SCEP_ObjClientDoEnrollCertReq(object.get(), id, &input, &e.object, &e.request), 0);
+    };
+    auto hand = [&](uint32_t id, const Bytes& body, Response* r) {
+        return TAMSEC_SCEP_ObjClientHandleResp(object.get(), id, body.data(), static_cast<uint32_t>(body.size()),
+                                               nullptr, &r->record);
+    };
+    auto der = [](PKCS7_MSG_S* message) {
+        uint32_t length = 0;
+        uint8_t* bytes = SCEP_encodeSCEPMsg(message, &length);
+        Bytes out(bytes, bytes + length);
+        tamsec_free(bytes);
+        return out;
+    };
+    // A CertRep whose messageType reads 19 is refused before its signature is looked at.
+    enrol(1);
+    ScepAnswer answer = responder.answer(sent.texts[1]);
+    uint32_t used = 0;
+    PKCS7_MSG_S* reply = SCEP_decodeSCEPMsg(reinterpret_cast<const uint8_t*>(answer.body.data()),
+                                            static_cast<uint32_t>(answer.body.size()), &used);
+    ASSERT_NE(reply, nullptr);
+    setAttrText(reply, CID_MESSAGETYPE, "19");
+    Response wrongType;
+    EXPECT_EQ(hand(1, der(reply), &wrongType), -1);
+    SCEP_freeSCEPMsg(reply);
+    EXPECT_EQ(ringValues(), (std::vector<uint32_t>{errValue(61, 56061)}));
+    // The request itself handed back has no recipientNonce.
+    enrol(2);
+    std::string message = sent.texts[2].substr(sent.texts[2].find("message=") + 8);
+    std::string base64;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message[i] == '%') {
+            base64 += static_cast<char>(std::stoi(message.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            base64 += message[i];
+        }
+    }
+    uint32_t length = 0;
+    uint8_t* request = SEC_decodeBase64(base64.c_str(), &length);
+    ASSERT_NE(request, nullptr);
+    Response echo;
+    EXPECT_EQ(hand(2, Bytes(request, request + length), &echo), -1);
+    tamsec_free(request);
+    std::vector<uint32_t> values = ringValues();
+    ASSERT_FALSE(values.empty());
+    EXPECT_EQ(values.back(), errValue(61, 56062));
+    // A success answer whose degenerate signed-data holds no certificate.
+    responder.setAnswerCerts(0);
+    enrol(3);
+    Response empty;
+    EXPECT_EQ(exchange(3, &empty), -1);
+    EXPECT_EQ(ringValues(), (std::vector<uint32_t>{errValue(62, 56064)}));
+    EXPECT_EQ(empty.record.data, nullptr);
 }
 
 TEST_F(ScepClient, DebugTextsAndLargeRequests) {

@@ -61,27 +61,6 @@ uint32_t certCount(PKCS7_MSG_S* message) {
     return sd->certificates == nullptr ? 0 : static_cast<uint32_t>(sd->certificates->count);
 }
 
-// Replaces the first value of the attribute cid in the first signer info (the readers do not verify).
-void setAttrText(PKCS7_MSG_S* message, uint32_t cid, const std::string& text, std::vector<uint8_t>* storage) {
-    SEC_List_S* signers = PKCS7_getSignerInfoList(message);
-    SEC_List_S* attrs = PKCS7_getAuthAttrList(static_cast<PKCS7_SIGNER_INFO_S*>(signers->first->data));
-    for (SEC_ListNode_S* node = attrs->first; node != nullptr; node = node->next) {
-        auto* attribute = static_cast<SEC_ATTR_S*>(node->data);
-        if (SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&attribute->type)) == cid) {
-            auto* value = static_cast<SEC_AsnOcts_S*>(attribute->values->first->data);
-            tamsec_free(value->pucData);
-            void* bytes = nullptr;
-            ASSERT_EQ(tamsec_malloc(&bytes, text.size() + 1), 0);
-            std::memcpy(bytes, text.data(), text.size());
-            value->pucData = static_cast<uint8_t*>(bytes);
-            value->uiLength = static_cast<uint32_t>(text.size());
-            (void)storage;
-            return;
-        }
-    }
-    FAIL() << "no attribute " << cid;
-}
-
 class ScepMsg : public ::testing::Test {
 protected:
     ScepPki& pki = ScepPki::get();
@@ -243,8 +222,7 @@ TEST_F(ScepMsg, PendingAndFailureCertReps) {
     }
     // A changed attribute breaks the signature over the attributes.
     Msg tampered = decode(encode(failure.get()));
-    std::vector<uint8_t> storage;
-    setAttrText(tampered.get(), CID_FAILINFO, "3", &storage);
+    setAttrText(tampered.get(), CID_FAILINFO, "3");
     EXPECT_EQ(verifyBy(tampered.get(), ca.get()), SEC_ERR_SIGN_VERIFY_FAILED);
     // Refused arguments.
     EXPECT_EQ(pendFail(SCEP_STATUS_SUCCESS, 0), nullptr);
@@ -260,8 +238,7 @@ TEST_F(ScepMsg, StatusTextsAreDecimalDigitsOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
         Msg message = pendFail(SCEP_STATUS_PENDING, 0);
-        std::vector<uint8_t> storage;
-        setAttrText(message.get(), CID_PKISTATUS, c.status, &storage);
+        setAttrText(message.get(), CID_PKISTATUS, c.status);
         EXPECT_EQ(SCEP_getStatus(message.get()), c.expected);
     }
     struct TypeCase {
@@ -271,15 +248,13 @@ TEST_F(ScepMsg, StatusTextsAreDecimalDigitsOnly) {
     for (const TypeCase& c : types) {
         SCOPED_TRACE(c.text);
         Msg message = pkcsReq();
-        std::vector<uint8_t> storage;
-        setAttrText(message.get(), CID_MESSAGETYPE, c.text, &storage);
+        setAttrText(message.get(), CID_MESSAGETYPE, c.text);
         EXPECT_EQ(SCEP_getMsgType(message.get()), c.expected);
     }
     for (const char* reason : {"9", "x", "", "5"}) {
         SCOPED_TRACE(reason);
         Msg message = pendFail(SCEP_STATUS_FAILURE, 0);
-        std::vector<uint8_t> storage;
-        setAttrText(message.get(), CID_FAILINFO, reason, &storage);
+        setAttrText(message.get(), CID_FAILINFO, reason);
         EXPECT_EQ(SCEP_getReason(message.get()), SCEP_FAIL_INVALID);
     }
 }

@@ -12,6 +12,7 @@
 #include "openssl_tool.h"
 #include "sec_error.h"
 #include "sec_scep.h"
+#include "tamsec_osal.h"
 
 namespace movra_test {
 
@@ -117,6 +118,26 @@ private:
     bool ok_ = true;
     int serial_ = 0;
 };
+
+// Replaces the first value of the attribute cid in the first signer info (the readers do not verify).
+inline void setAttrText(PKCS7_MSG_S* message, uint32_t cid, const std::string& text) {
+    SEC_List_S* signers = PKCS7_getSignerInfoList(message);
+    SEC_List_S* attrs = PKCS7_getAuthAttrList(static_cast<PKCS7_SIGNER_INFO_S*>(signers->first->data));
+    for (SEC_ListNode_S* node = attrs->first; node != nullptr; node = node->next) {
+        auto* attribute = static_cast<SEC_ATTR_S*>(node->data);
+        if (SEC_getCID(reinterpret_cast<const SEC_AsnOid_S*>(&attribute->type)) == cid) {
+            auto* value = static_cast<SEC_AsnOcts_S*>(attribute->values->first->data);
+            tamsec_free(value->pucData);
+            void* bytes = nullptr;
+            ASSERT_EQ(tamsec_malloc(&bytes, text.size() + 1), 0);
+            std::memcpy(bytes, text.data(), text.size());
+            value->pucData = static_cast<uint8_t*>(bytes);
+            value->uiLength = static_cast<uint32_t>(text.size());
+            return;
+        }
+    }
+    FAIL() << "no attribute " << cid;
+}
 
 // Every value on the calling thread's error ring, oldest first; the ring is left empty.
 inline std::vector<uint32_t> ringValues() {
