@@ -4,6 +4,8 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -11,6 +13,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_test_support.h"
 #include "testkit/fake_terminal_control.h"
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 namespace {
@@ -108,6 +111,8 @@ TEST_F(CtrlChannelTest, ConnectAnswerRefusedAndConnectTimeOut) {
 }
 
 TEST_F(CtrlChannelTest, NewTerminalEncryptedHeartbeatsKeepItAlive) {
+    velkaro::testkit::TempDir dir;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 1024, 1, dir.path().c_str()));
     SarvoCtrlSetTimerPeriods(100, 5000);
     Open(true);
     ASSERT_EQ(SARVO_OK, StartSendHeart());
@@ -120,6 +125,19 @@ TEST_F(CtrlChannelTest, NewTerminalEncryptedHeartbeatsKeepItAlive) {
     EXPECT_EQ(0u, term_.badBytes());
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
     EXPECT_EQ(SARVO_STATUS_CONNECTING, SarvoCtrlGetStatus());
+    // The channel's log shows its messages but never the key, the IV or the identifiers.
+    SarvoCtrlPostClose();
+    ASSERT_TRUE(Closed());
+    kelto_sarvo_client_log_stop();
+    std::string log;
+    for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log"}) {
+        std::ifstream in(dir.file(name));
+        log += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_NE(std::string::npos, log.find("SendAndReceiveMessage Send [20000]"));
+    for (const char* secret : {kKey, kIv, "SESSION-0123456789", kTransmit}) {
+        EXPECT_EQ(std::string::npos, log.find(secret)) << secret;
+    }
 }
 
 // Unanswered heartbeats: three are sent and the third expiry closes the connection without a fourth.
