@@ -575,6 +575,10 @@ bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uin
 
 uint32_t SarvoCientCtrlInit() {
     SarvoClientCtrlUninit();
+    if (SarvoYeltLookupInit() != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "ctrl httpclient init fail");
+        return SARVO_ERR;
+    }
     uint32_t ret = kelto_http_init();
     if (ret != 0) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "kelto_http_init failed uiRet:%u", ret);
@@ -591,6 +595,7 @@ void SarvoClientCtrlUninit() {
         WipeSecrets();
     }
     g_ctrl.status = SARVO_STATUS_FREE;
+    SarvoYeltLookupUninit();
     if (g_httpInit) {
         kelto_http_uninit();
         g_httpInit = false;

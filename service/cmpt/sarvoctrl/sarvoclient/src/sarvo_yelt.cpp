@@ -19,8 +19,11 @@
 #include "kelto_os_adapter.h"
 #include "qen_netb_dns.h"
 #include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
 #include "sarvo_internal.h"
+#include "sarvo_trust.h"
 #include "sarvo_yelt.h"
+#include "qen_http_client.h"
 
 namespace {
 
@@ -492,6 +495,18 @@ void SarvoYeltStopDetectTimer() {
 
 bool SarvoYeltHandleMsg(const SarvoMsgHead& head, const uint8_t* data) {
     switch (head.msgId) {
+        case SARVO_E_MSG_SERARCH_PROJECTION_CODE: {
+            tagSEARCH_PROJECTION_CODE_PARAM param;
+            if (data == nullptr || head.dataLen < sizeof(param)) {
+                SarvoClientSearchProjectionCode(nullptr);
+                return true;
+            }
+            std::memcpy(&param, data, sizeof(param));
+            uint32_t ret = SarvoClientSearchProjectionCode(&param);
+            kelto_memset_s(&param, sizeof(param), 0, sizeof(param));
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoClientSearchProjectionCode fail: %u", ret);
+            return true;
+        }
         case SARVO_E_MSG_YELT_DETECT: {
             tagSARVO_S_YELT_DETECT_PARAM param;
             if (data == nullptr || head.dataLen < sizeof(param)) {
@@ -667,4 +682,171 @@ uint32_t SarvoYeltSetTls(const kelto_http_tls_param* tls) {
     uint32_t ret = kelto_http_encrypt_tls_param(tls, &g_yelt.tls);
     g_yelt.hasTls = ret == 0;
     return ret;
+}
+
+// ---- Projection-code look-up (main thread; the answer on the HTTPS client's thread) ----
+
+namespace {
+
+constexpr uint32_t kLookupWaitMs = 5000;
+constexpr uint32_t kLookupPollMs = 5;
+constexpr uint32_t kResultUnauthorised = 602070001;
+constexpr uint32_t kResultLocked = 602070004;
+
+// The normal HTTPS client and the record its answer fills (written by the socket thread before the end flag).
+struct LookupState {
+    CHttpsClient* client = nullptr;
+    tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT result{};
+    std::atomic<uint32_t> refused{0};
+};
+LookupState g_lookup;
+
+int OnLookupReceive(uint32_t, void*, int state) {
+    CHttpsClient* client = g_lookup.client;
+    if (client == nullptr) return 0;
+    if (state == QEN_HTTP_RCV_FAIL) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response!");
+        client->SetEndFlag(1);
+        return 0;
+    }
+    client->GetHttpResponse();
+    char buf[CHttpsClient::kRecvBufferSize + 1] = {};
+    int32_t n = client->Recv(reinterpret_cast<uint8_t*>(buf), CHttpsClient::kRecvBufferSize);
+    if (n < 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response");
+        g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+    } else {
+        g_lookup.refused = SarvoParseProjectionCodeAnswer(buf, &g_lookup.result) == SARVO_OK ? 0 : 1;
+    }
+    kelto_memset_s(buf, sizeof(buf), 0, sizeof(buf));
+    client->SetEndFlag(1);
+    return 0;
+}
+
+void LookupFailed(uint32_t result) { SarvoClientNotifySearchProjectCodeRst(result, nullptr); }
+
+}  // namespace
+
+uint32_t SarvoYeltLookupInit() {
+    if (g_lookup.client != nullptr) return SARVO_OK;
+    auto* client = new (std::nothrow) CHttpsClient();
+    if (client == nullptr) return SARVO_ERR;
+    if (client->Init() != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "normal httpclient init fail");
+        delete client;
+        return SARVO_ERR;
+    }
+    g_lookup.client = client;
+    return SARVO_OK;
+}
+
+void SarvoYeltLookupUninit() {
+    if (g_lookup.client == nullptr) return;
+    g_lookup.client->UnInit();
+    delete g_lookup.client;
+    g_lookup.client = nullptr;
+}
+
+uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) {
+    CHttpsClient* client = g_lookup.client;
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    if (param == nullptr || client == nullptr || cfg == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code: no request, client or configuration");
+        LookupFailed(SARVO_ERR);
+        return SARVO_ERR;
+    }
+    char server[sizeof(param->acServerIp) + 1] = {};
+    std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
+    std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);
+    uint32_t ret = SarvoTrustCreateSession(client);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
+        LookupFailed(SARVO_ERR);
+        return SARVO_ERR_NOT_READY;
+    }
+    if (client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnLookupReceive, nullptr) != 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Subscribe OnHttpsReceive event fail.");
+        client->stop();
+        LookupFailed(SARVO_ERR);
+        return SARVO_ERR;
+    }
+    ret = client->Connect(base.c_str(), cfg->uiConnectionTimeOut);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Http connect fail: %u%s", ret,
+                       client->PeerRefused() == 1 ? " (the server's certificate differs from the pinned one)" : "");
+        client->stop();
+        LookupFailed(SARVO_ERR);
+        return SARVO_ERR;
+    }
+    // The query values are percent-encoded; the code travels only in the Authorization header, never logged.
+    char uni[3 * sizeof(param->acUniCode) + 1];
+    char local[3 * sizeof(param->acLocalIp) + 1];
+    std::string uniText(param->acUniCode, strnlen(param->acUniCode, sizeof(param->acUniCode)));
+    std::string localText(param->acLocalIp, strnlen(param->acLocalIp, sizeof(param->acLocalIp)));
+    SarvoPercentEncode(uniText.c_str(), uni, sizeof(uni));
+    SarvoPercentEncode(localText.c_str(), local, sizeof(local));
+    std::string url = base + "/yelt/wireless-projection-code/getterminalinfo?UniCode=" + uni + "&IPAddress=" + local;
+    uint32_t result = SARVO_OK;
+    char* code64 = nullptr;
+    size_t codeLen = strnlen(param->acProjectionCode, sizeof(param->acProjectionCode));
+    std::string auth;
+    if (client->SetRequestLine("GET", url.c_str(), "HTTP/1.1") != SARVO_OK) {
+        result = SARVO_ERR_NOT_READY;
+    } else if (QEN_BASE64Encode(reinterpret_cast<const unsigned char*>(param->acProjectionCode),
+                                static_cast<int>(codeLen), &code64) <= 0) {
+        result = SARVO_ERR_NOT_READY;
+    } else {
+        auth = std::string(" Basic ") + code64;
+        kelto_memset_s(code64, std::strlen(code64), 0, std::strlen(code64));
+        QEN_BASE64Free(&code64);
+        if (client->SetHeader("Authorization", auth.c_str()) != SARVO_OK) result = SARVO_ERR_NOT_READY;
+        kelto_memset_s(auth.data(), auth.size(), 0, auth.size());
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "search projection code: %s, Authorization: ***", url.c_str());
+    if (result == SARVO_OK) {
+        g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+        g_lookup.refused = 0;
+        client->InitReturnCode();
+        client->SetEndFlag(0);
+        ret = client->Send(nullptr, 0);
+        if (ret != SARVO_OK) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "http send failed: 0x%x", ret);
+            result = SARVO_ERR;
+        }
+    }
+    if (result == SARVO_OK) {
+        // A 401 answer without a challenge ends in the library giving up server authentication, not in a
+        // received answer: that state ends the wait too.
+        auto unauthorised = [client] { return client->GetLastHttpStatus() == QEN_HTTP_AUTHEN_UNAUTHOR; };
+        uint32_t waited = 0;
+        while (client->GetEndFlag() == 0 && !unauthorised() && waited < kLookupWaitMs) {
+            ZORP_SleepMs(kLookupPollMs);
+            waited += kLookupPollMs;
+        }
+        if (client->GetEndFlag() == 0 && !unauthorised()) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code timeout !");
+            result = 26;
+        } else {
+            uint32_t status = client->GetReturnCode();
+            if (client->GetEndFlag() == 0) status = 401;
+            if (status == 401) {
+                result = 3;
+            } else if (status == 423) {
+                result = 14;
+            } else if (status != 200) {
+                result = status;
+            } else if (g_lookup.refused.load() == 1) {
+                result = 2;  // an answer with a value that does not fit its field
+            } else if (g_lookup.result.uiResultCode == kResultUnauthorised) {
+                result = 3;
+            } else if (g_lookup.result.uiResultCode == kResultLocked) {
+                result = 14;
+            }
+        }
+    }
+    SarvoClientNotifySearchProjectCodeRst(result, &g_lookup.result);
+    kelto_memset_s(&g_lookup.result, sizeof(g_lookup.result), 0, sizeof(g_lookup.result));
+    if (client->DisConnect() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http disconnect fail");
+    if (client->stop() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http stop fail");
+    return result;
 }

@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
 #include "qen_netb_dns.h"
 #include "sarvo_test_support.h"
+#include "sarvo_trust.h"
 #include "sarvo_yelt.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fakedns.h"
@@ -237,6 +239,145 @@ TEST_F(YeltDetectTest, AddressInsteadOfDomainEndsAtOnce) {
         EXPECT_EQ("<none>", DetectedAddress());
     }
     EXPECT_EQ(0, server_.probes());
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return {};
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+
+// The projection-code look-up against the fake access server over TLS, the server pinned per host and port.
+class LookupTest : public sarvotest::ClientTest {
+protected:
+    void SetUp() override {
+        SarvoTrustSetPinFile(dir_.file("pins").c_str());
+        sarvotest::ClientTest::SetUp();
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 1024, 1, dir_.file("log").c_str()));
+    }
+    void TearDown() override {
+        sarvotest::ClientTest::TearDown();
+        kelto_sarvo_client_log_stop();
+        SarvoTrustSetPinFile(nullptr);
+    }
+    tagSEARCH_PROJECTION_CODE_PARAM Param(int port) {
+        tagSEARCH_PROJECTION_CODE_PARAM p{};
+        std::strcpy(p.acProjectionCode, "ab@cd$12");
+        std::strcpy(p.acUniCode, "uni code&1");
+        std::strcpy(p.acLocalIp, "192.0.2.44");
+        std::strcpy(p.acServerIp, "127.0.0.1");
+        p.uiServerPort = static_cast<uint32_t>(port);
+        return p;
+    }
+    // Looks up once and gives event 19.
+    sarvotest::Event LookUp(int port) {
+        Events::Get().Clear();
+        tagSEARCH_PROJECTION_CODE_PARAM p = Param(port);
+        EXPECT_EQ(SARVO_OK, kelto_sarvo_search_projection_code(&p));
+        EXPECT_TRUE(Events::Get().WaitFor(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT, 1, 20000));
+        auto events = Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT);
+        return events.empty() ? sarvotest::Event{} : events[0];
+    }
+    std::string Logs() {
+        std::string all;
+        for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log",
+                                 "kelto_sarvoclient_http.log", "kelto_sarvoclient_api.log"}) {
+            all += ReadAll(dir_.file(std::string("log/") + name));
+        }
+        return all;
+    }
+    velkaro::testkit::TempDir dir_;
+    velkaro::testkit::TlsTestPki pki_{dir_.path()};
+    velkaro::testkit::TlsIdentity id_ = pki_.issue("yelt", {"yelt.test"}, {"127.0.0.1"});
+    FakeAccessServer server_{id_};
+};
+
+TEST_F(LookupTest, OutcomesByStatusAndResultCode) {
+    const std::string ok = "IPAddress=192.0.2.5&tmpKey=c2VjcmV0LWtleQ==&resultCode=0&numRemainingAttempts=5";
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        uint32_t result;
+    } cases[] = {
+        {"found", 200, ok, 0},
+        {"unauthorised", 401, "", 3},
+        {"locked", 423, "", 14},
+        {"wrong code", 200, "resultCode=602070001&numRemainingAttempts=2", 3},
+        {"locked by result code", 200, "resultCode=602070004&remainingLockTime=60", 14},
+        {"server error", 500, "", 500},
+        {"over-long key refused", 200, "IPAddress=192.0.2.5&tmpKey=" + std::string(40, 'A'), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_.setLookupAnswer(c.status, c.body);
+        sarvotest::Event e = LookUp(server_.port());
+        EXPECT_EQ(c.result, e.param1);
+        ASSERT_TRUE(e.hasData);
+        tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT r;
+        std::memcpy(&r, e.data.data(), sizeof(r));
+        if (c.result == 0) {
+            EXPECT_STREQ("192.0.2.5", r.acTermIpAddress);
+            EXPECT_STREQ("secret-key", r.acTempKey);
+            EXPECT_EQ(5u, r.uiRemainTimes);
+        }
+    }
+    auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ("GET", requests[0].method);
+    EXPECT_EQ(std::string(FakeAccessServer::kLookupPath) + "?UniCode=uni%20code%261&IPAddress=192.0.2.44",
+              requests[0].target);
+    // "ab@cd$12" in Base64.
+    EXPECT_NE(std::string::npos, requests[0].header("Authorization").find("Basic YWJAY2QkMTI="));
+    // Neither the code, its Base64 nor the key reach a log file.
+    std::string logs = Logs();
+    EXPECT_NE(std::string::npos, logs.find("getterminalinfo"));
+    EXPECT_EQ(std::string::npos, logs.find("ab@cd$12"));
+    EXPECT_EQ(std::string::npos, logs.find("YWJAY2QkMTI="));
+    EXPECT_EQ(std::string::npos, logs.find("secret-key"));
+    EXPECT_EQ(std::string::npos, logs.find("c2VjcmV0LWtleQ=="));
+}
+
+TEST_F(LookupTest, UnreachableServerAndChangedCertificate) {
+    // Nobody listens: event 19 with 1 and no record.
+    int closedPort;
+    {
+        FakeAccessServer gone(id_);
+        closedPort = gone.port();
+    }
+    sarvotest::Event e = LookUp(closedPort);
+    EXPECT_EQ(1u, e.param1);
+    EXPECT_FALSE(e.hasData);
+
+    // First use pins the server; the pin holds after the client restarts.
+    server_.setLookupAnswer(200, "resultCode=0");
+    e = LookUp(server_.port());
+    EXPECT_EQ(0u, e.param1);
+    std::string pins = ReadAll(dir_.file("pins"));
+    EXPECT_NE(std::string::npos, pins.find("127.0.0.1:" + std::to_string(server_.port()) + " "));
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_init(0));
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_register_process_notifiy(Events::Callback));
+    e = LookUp(server_.port());
+    EXPECT_EQ(0u, e.param1);
+
+    // Another certificate at the pinned host and port is refused: nothing is sent to it.
+    int lookups = server_.lookups();
+    std::string line = "127.0.0.1:" + std::to_string(server_.port()) + " " + std::string(64, '0') + "\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), line));
+    e = LookUp(server_.port());
+    EXPECT_EQ(1u, e.param1);
+    EXPECT_FALSE(e.hasData);
+    EXPECT_EQ(lookups, server_.lookups());
 }
 
 }  // namespace

@@ -552,8 +552,13 @@ SARVO_API uint32_t kelto_sarvo_register_callback_event_proc(const tagSARVO_S_CAL
 SARVO_API uint32_t kelto_sarvo_connect_main_process(const tagSARVO_S_CONNECT_INFO* info);
 /* Passes a video control request to the media service. 18 for null. Not carried out by this build. */
 SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CONTROL* ctrl);
-/* Looks a projection code up on the access server. 18 for null. This build answers with event 19 carrying 1
- * and no record. */
+/* Looks a projection code up on the access server (HTTPS GET, the code Base64 in the Authorization header, the
+ * query values percent-encoded; the server's certificate checked as the terminals' are). Event 19: 0 with the
+ * record (terminal address, temporary key, attempts and lock time); 3 unauthorised (401 or the server's code
+ * 602070001), 14 locked (423 or 602070004), 2 an answer whose values do not fit the record, 26 no answer within
+ * 5 s, 8 the request could not be set, another HTTP status as it is; 1 and no record when the server could not
+ * be reached or its certificate differs from the pinned one. The code and the key never reach a log. 18 for
+ * null. */
 SARVO_API uint32_t kelto_sarvo_search_projection_code(const tagSEARCH_PROJECTION_CODE_PARAM* param);
 /* Makes the encoder re-read the screen size. Not carried out by this build. */
 SARVO_API uint32_t kelto_sarvo_force_refresh_video_cap(void);
