@@ -758,6 +758,7 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     char server[sizeof(param->acServerIp) + 1] = {};
     std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
     std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);
+    client->CloseClientSession();
     uint32_t ret = SarvoTrustCreateSession(client);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
@@ -766,7 +767,7 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     }
     if (client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnLookupReceive, nullptr) != 1) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Subscribe OnHttpsReceive event fail.");
-        client->stop();
+        client->CloseClientSession();
         LookupFailed(SARVO_ERR);
         return SARVO_ERR;
     }
@@ -774,7 +775,7 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Http connect fail: %u%s", ret,
                        client->PeerRefused() == 1 ? " (the server's certificate differs from the pinned one)" : "");
-        client->stop();
+        client->CloseClientSession();
         LookupFailed(SARVO_ERR);
         return SARVO_ERR;
     }
@@ -847,6 +848,7 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     SarvoClientNotifySearchProjectCodeRst(result, &g_lookup.result);
     kelto_memset_s(&g_lookup.result, sizeof(g_lookup.result), 0, sizeof(g_lookup.result));
     if (client->DisConnect() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http disconnect fail");
-    if (client->stop() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http stop fail");
+    // The session and its TLS set go with the look-up; the next one makes them anew.
+    if (client->CloseClientSession() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http stop fail");
     return result;
 }
