@@ -130,8 +130,11 @@ function(velkaro_fuzz name)
   if(NOT VELKARO_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES;SEEDS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  # Folders of seed inputs, one per line, which scripts/fuzz hands to the target beside its own corpus.
+  list(JOIN A_SEEDS "\n" seeds)
+  file(WRITE "${CMAKE_BINARY_DIR}/fuzz/${name}.seeds" "${seeds}\n")
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   set_target_properties(${name} PROPERTIES
