@@ -2,6 +2,7 @@
 // Shared routines of the service component: address conversions, the local addresses, version comparison, the
 // sequence numbers; and the QX wrappers over the system's mutexes and threads.
 #include <pthread.h>
+#include <stddef.h>
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,12 @@
 namespace uc::model {
 
 // One local address: type 0 IPv4, 1 IPv6.
+}  // namespace uc::model
+
+struct ifaddrs;
+
+namespace uc::model {
+
 struct VKIPAddress {
     int32_t type = 0;
     std::string address = "127.0.0.1";
@@ -38,6 +45,23 @@ public:
     // The next sequence number (the first call gives 2); safe from any thread.
     static int64_t getNextSno();
     static std::string getNextSnoStr();
+
+    // The Windows build's forms, over POSIX.
+    // Appends the addresses of every interface but loopback ones: IPv4, and IPv6 but link-local (fe8 to feb) and
+    // Teredo ("2001:0:"); site-local fec0 stays. Each one is logged.
+    static void getLocalIPsOnWindows(std::vector<VKIPAddress>& out);
+    // The same over a list of getifaddrs's shape (null: nothing).
+    static void getLocalIPsFromList(const ifaddrs* list, std::vector<VKIPAddress>& out);
+    // Formats an IPv4 (4 bytes) or IPv6 (16 bytes) address into text (size bytes); text, or null for another
+    // family, a null argument or a buffer too small (logged).
+    static char* inet_ntop_xp(int family, const void* address, char* text, size_t size);
+    // Parses at most 65 characters of text as an address of the family into 4 or 16 bytes; 1, or 0 for another
+    // family, a null argument or a text that is no such address (logged).
+    static int inet_pton_xp(int family, const char* text, void* address);
+    // The name of the user the process runs as; empty when it cannot be read.
+    static std::wstring getUserNameOnWindows();
+    // The UTF-8 form of a wide (UTF-32) text; empty for an empty text.
+    static std::string wstringToUtf8(const std::wstring& text);
 };
 
 }  // namespace uc::model

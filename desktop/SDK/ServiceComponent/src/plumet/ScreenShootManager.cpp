@@ -1,0 +1,338 @@
+// The screen capture: timer thread, serial capture worker over the X11 picture layer, I420 conversion and the
+// one-frame slot.
+#include "plumet/ScreenShootManager.h"
+
+#include <log4cpp/Category.hh>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "davocommon/LogFactory.h"
+#include "plumet/DeviceGlobals.h"
+#include "screen_capture/screen_capture.h"
+
+std::atomic<int32_t> g_currentFrameRate{30};
+std::atomic<int32_t> g_needAudioCap{1};
+
+namespace {
+
+constexpr const char* kCategory = "QorQX";
+
+std::mutex g_instanceMutex;
+ScreenShootManager* g_instance = nullptr;
+std::atomic<ScreenShootAudioControl*> g_audioControl{nullptr};
+// Ticks counted across captures, as one process-wide counter.
+std::atomic<uint64_t> g_tickCount{0};
+// Whether operations may record frames: set and cleared with the start state, read under the slot's mutex.
+std::atomic<bool> g_recording{false};
+
+void LogInfo(const char* operation, const std::string& text) {
+    davo::util::LogFactory::Instance();
+    davo::util::LogFactory::GetLogInstance(kCategory).info("{%s} %s", operation, text.c_str());
+}
+
+void LogError(const char* operation, const std::string& text) {
+    davo::util::LogFactory::Instance();
+    davo::util::LogFactory::GetLogInstance(kCategory).error("{%s} %s", operation, text.c_str());
+}
+
+void TellAudio(bool pause) {
+    ScreenShootAudioControl* control = g_audioControl.load();
+    if (control != nullptr) control->setAudioPauseFlag(pause);
+}
+
+}  // namespace
+
+ScreenShootManager* ScreenShootManager::sharedInstance() {
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    if (g_instance == nullptr) g_instance = new ScreenShootManager();
+    return g_instance;
+}
+
+void ScreenShootManager::destory() {
+    std::lock_guard<std::mutex> guard(g_instanceMutex);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void ScreenShootManager::setAudioControl(ScreenShootAudioControl* control) { g_audioControl.store(control); }
+
+ScreenShootManager::ScreenShootManager() {
+    if (g_audioControl.load() == nullptr) LogError("ScreenShootManager::init", "m_audioControl alloc erro");
+    for (int32_t i = 0; i < 256; ++i) {
+        yR_[i] = 66 * i + 4224;
+        yG_[i] = 129 * i;
+        yB_[i] = 25 * i;
+        uR_[i] = 38 * i;
+        uG_[i] = 74 * i;
+        uB_[i] = 112 * i + 32896;
+        vR_[i] = 112 * i + 32896;
+        vG_[i] = 94 * i;
+        vB_[i] = 18 * i;
+    }
+    operations_ = std::thread([this] { OperationLoop(); });
+}
+
+ScreenShootManager::~ScreenShootManager() {
+    closeScreenShoot();
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        quit_ = true;
+    }
+    stateCv_.notify_all();
+    operations_.join();
+    sc_close(display_);
+}
+
+void ScreenShootManager::startScreenShootWithWindowID(uint32_t windowId) {
+    davo::util::FunctionEntryTrace trace("ScreenShootManager::startScreenShootWithWindowID", kCategory);
+    LogInfo("ScreenShootManager::startScreenShootWithWindowID", "Start screen shoot");
+    setWindowId(windowId);
+    StopTimer();
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        isStart_ = true;
+        paused_ = false;
+        timerRunning_ = true;
+        displayErrorLogged_ = false;
+        g_recording.store(true);
+    }
+    timer_ = std::thread([this] { TimerLoop(); });
+    TellAudio(false);
+}
+
+void ScreenShootManager::startScreenShoot() { startScreenShootWithWindowID(windowId()); }
+
+void ScreenShootManager::closeScreenShoot() {
+    davo::util::FunctionEntryTrace trace("ScreenShootManager::closeScreenShoot", kCategory);
+    LogInfo("ScreenShootManager::closeScreenShoot", "Close screen shoot");
+    StopTimer();
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        isStart_ = false;
+        g_recording.store(false);
+    }
+    clearCacheImageBuffer();
+    TellAudio(true);
+}
+
+void ScreenShootManager::StopTimer() {
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        timerRunning_ = false;
+    }
+    stateCv_.notify_all();
+    if (timer_.joinable()) timer_.join();
+}
+
+void ScreenShootManager::pauseScreenShoot() {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    if (!timerRunning_) return;
+    paused_ = true;
+    isStart_ = false;
+    g_recording.store(false);
+}
+
+void ScreenShootManager::resumeScreenShoot() {
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        if (!timerRunning_) return;
+        paused_ = false;
+        resumeNow_ = true;
+        isStart_ = true;
+        g_recording.store(true);
+    }
+    stateCv_.notify_all();
+}
+
+bool ScreenShootManager::isStart() {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    return isStart_;
+}
+
+void ScreenShootManager::setIsStart(bool start) {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    isStart_ = start;
+    g_recording.store(start);
+}
+
+uint32_t ScreenShootManager::windowId() {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    return windowId_;
+}
+
+void ScreenShootManager::setWindowId(uint32_t windowId) {
+    std::lock_guard<std::mutex> guard(stateMutex_);
+    windowId_ = windowId;
+}
+
+void ScreenShootManager::TimerLoop() {
+    using clock = std::chrono::steady_clock;
+    const auto period = std::chrono::nanoseconds(1000000000 / kFrameRate);
+    auto next = clock::now();
+    std::unique_lock<std::mutex> guard(stateMutex_);
+    while (timerRunning_) {
+        if (!paused_) {
+            guard.unlock();
+            OnTimer();
+            guard.lock();
+        }
+        next += period;
+        const auto now = clock::now();
+        if (next < now) next = now;  // a late tick does not make up for the ones it missed
+        stateCv_.wait_until(guard, next, [this] { return !timerRunning_ || resumeNow_; });
+        if (resumeNow_) {
+            resumeNow_ = false;
+            next = clock::now();
+        }
+        // Paused: wait until resumed or stopped.
+        stateCv_.wait(guard, [this] { return !timerRunning_ || !paused_ || resumeNow_; });
+        if (resumeNow_) {
+            resumeNow_ = false;
+            next = clock::now();
+        }
+    }
+}
+
+bool ScreenShootManager::tickProceeds(uint64_t count, int32_t rate) {
+    if (rate < 16) return count % 2 == 1;
+    if (rate <= 25) return count % 6 != 0;
+    return true;
+}
+
+void ScreenShootManager::OnTimer() {
+    const uint64_t count = g_tickCount.fetch_add(1) + 1;
+    if (!tickProceeds(count, g_currentFrameRate.load())) return;
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        // A capture slower than the ticks would pile operations up: one waiting is enough.
+        if (operationPending_) return;
+        operationPending_ = true;
+    }
+    stateCv_.notify_all();
+}
+
+void ScreenShootManager::OperationLoop() {
+    std::unique_lock<std::mutex> guard(stateMutex_);
+    for (;;) {
+        stateCv_.wait(guard, [this] { return quit_ || operationPending_; });
+        if (quit_) return;
+        operationPending_ = false;
+        guard.unlock();
+        captureOnce();
+        guard.lock();
+    }
+}
+
+uint32_t ScreenShootManager::encodeWidth(uint32_t width) { return (width + 15) / 16 * 16; }
+
+uint32_t ScreenShootManager::encodeHeight(uint32_t height) { return height / 2 * 2; }
+
+void ScreenShootManager::Convert(const uint8_t* bgra, uint32_t stride, uint32_t pictureWidth, uint8_t* yuv,
+                                 uint32_t width, uint32_t height) const {
+    if (width == 0 || height == 0 || pictureWidth == 0) return;
+    uint8_t* yPlane = yuv;
+    uint8_t* uPlane = yuv + static_cast<size_t>(width) * height;
+    uint8_t* vPlane = uPlane + static_cast<size_t>(width / 2) * (height / 2);
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* src = bgra + static_cast<size_t>(row) * stride;
+        uint8_t* y = yPlane + static_cast<size_t>(row) * width;
+        const bool chromaRow = row % 2 == 0 && row + 1 < height;
+        uint8_t* u = uPlane + static_cast<size_t>(row / 2) * (width / 2);
+        uint8_t* v = vPlane + static_cast<size_t>(row / 2) * (width / 2);
+        for (uint32_t col = 0; col < width; ++col) {
+            // Columns past the picture repeat its last pixel.
+            const uint8_t* px = src + static_cast<size_t>(col < pictureWidth ? col : pictureWidth - 1) * 4;
+            const uint8_t b = px[0], g = px[1], r = px[2];
+            y[col] = static_cast<uint8_t>((yR_[r] + yG_[g] + yB_[b]) >> 8);
+            if (chromaRow && col % 2 == 0 && col + 1 < width) {
+                u[col / 2] = static_cast<uint8_t>((uB_[b] - uR_[r] - uG_[g]) >> 8);
+                v[col / 2] = static_cast<uint8_t>((vR_[r] - vG_[g] - vB_[b]) >> 8);
+            }
+        }
+    }
+}
+
+void ScreenShootManager::ConvertRGBAtoYUV420_A(const uint8_t* bgra, uint8_t* yuv, uint32_t width,
+                                               uint32_t height) const {
+    if (bgra == nullptr || yuv == nullptr) return;
+    Convert(bgra, width * 4, width, yuv, width, height);
+}
+
+bool ScreenShootManager::captureOnce() {
+    std::lock_guard<std::mutex> capture(captureMutex_);
+    const char* op = "ScreenShootManager::captureOnce";
+    if (display_ == nullptr) {
+        int error = SC_OK;
+        display_ = sc_open(nullptr, &error);
+        if (display_ == nullptr) {
+            std::lock_guard<std::mutex> guard(stateMutex_);
+            if (!displayErrorLogged_) LogError(op, std::string("no screen to capture: ") + sc_strerror(error));
+            displayErrorLogged_ = true;
+            return false;
+        }
+    }
+    sc_picture picture{};
+    const uint32_t window = windowId();
+    const int result = sc_capture(display_, window, 0, &picture);
+    if (result != SC_OK) {
+        LogError(op, "window " + std::to_string(window) + ": " + sc_strerror(result));
+        return false;
+    }
+    if (picture.height < 2 || picture.width < 16 || picture.pixels == nullptr) return false;
+    const uint32_t width = encodeWidth(picture.width);
+    const uint32_t height = encodeHeight(picture.height);
+    auto* yuv = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height * 3 / 2));
+    if (yuv == nullptr) {
+        LogError(op, "Screen Shoot timer: malloc yuvData failed...");
+        return false;
+    }
+    Convert(picture.pixels, picture.stride, picture.width, yuv, width, height);
+    std::lock_guard<std::mutex> slot(lock_);
+    // A capture that finishes after the close leaves nothing behind.
+    if (!g_recording.load()) {
+        std::free(yuv);
+        return false;
+    }
+    std::free(frame_);
+    frame_ = yuv;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    return true;
+}
+
+bool ScreenShootManager::recordCacheImageData(uint8_t* data, uint32_t width, uint32_t height) {
+    if (data == nullptr || width == 0 || height == 0) {
+        LogError("ScreenShootManager::recordCacheImageData", "enqueue: malloc queue failed...");
+        return false;
+    }
+    std::lock_guard<std::mutex> slot(lock_);
+    std::free(frame_);
+    frame_ = data;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    return true;
+}
+
+bool ScreenShootManager::fetchCacheImageData(uint8_t** data, uint32_t* width, uint32_t* height) {
+    if (data == nullptr || width == nullptr || height == nullptr) return false;
+    std::lock_guard<std::mutex> slot(lock_);
+    if (frame_ == nullptr) return false;
+    *data = frame_;
+    *width = frameWidth_;
+    *height = frameHeight_;
+    frame_ = nullptr;
+    frameWidth_ = 0;
+    frameHeight_ = 0;
+    return true;
+}
+
+void ScreenShootManager::clearCacheImageBuffer() {
+    std::lock_guard<std::mutex> slot(lock_);
+    std::free(frame_);
+    frame_ = nullptr;
+    frameWidth_ = 0;
+    frameHeight_ = 0;
+}

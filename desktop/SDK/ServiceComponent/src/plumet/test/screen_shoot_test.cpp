@@ -1,0 +1,324 @@
+// The screen capture: sizes, tick thinning, the BT.601 conversion, the one-frame slot, and whole captures of an
+// Xvfb screen of the test's own checked against the formulas applied to ffmpeg's grab of the same screen.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "plumet/DeviceGlobals.h"
+#include "plumet/ScreenShootManager.h"
+#include "testkit/timing.h"
+#include "testkit/xvfb.h"
+#include "x11_painter.h"
+
+using velkaro::testkit::X11Painter;
+using velkaro::testkit::Xvfb;
+
+namespace {
+
+struct Yuv {
+    int y, u, v;
+};
+
+// The conversion as written: Y per pixel, U and V of one pixel.
+Yuv Formula(int r, int g, int b) {
+    return {(66 * r + 129 * g + 25 * b + 4224) >> 8, (112 * b + 32896 - 38 * r - 74 * g) >> 8,
+            (112 * r + 32896 - 94 * g - 18 * b) >> 8};
+}
+
+// Expected I420 of a BGRX picture (stride = width × 4) as the frame of encodeWidth × encodeHeight, rows padded
+// from their last pixel.
+std::vector<uint8_t> ExpectedI420(const std::vector<uint8_t>& bgrx, uint32_t width, uint32_t height) {
+    const uint32_t w = ScreenShootManager::encodeWidth(width);
+    const uint32_t h = ScreenShootManager::encodeHeight(height);
+    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3 / 2);
+    auto px = [&](uint32_t x, uint32_t y) { return &bgrx[(static_cast<size_t>(y) * width + std::min(x, width - 1)) * 4]; };
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* p = px(x, y);
+            const Yuv c = Formula(p[2], p[1], p[0]);
+            out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(c.y);
+            if (y % 2 == 0 && x % 2 == 0) {
+                const size_t at = static_cast<size_t>(y / 2) * (w / 2) + x / 2;
+                out[static_cast<size_t>(w) * h + at] = static_cast<uint8_t>(c.u);
+                out[static_cast<size_t>(w) * h + static_cast<size_t>(w / 2) * (h / 2) + at] = static_cast<uint8_t>(c.v);
+            }
+        }
+    return out;
+}
+
+class AudioRecorder : public ScreenShootAudioControl {
+public:
+    void setAudioPauseFlag(bool pause) override {
+        std::lock_guard<std::mutex> guard(mutex);
+        calls.push_back(pause);
+    }
+    std::vector<bool> Calls() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return calls;
+    }
+    std::mutex mutex;
+    std::vector<bool> calls;
+};
+
+struct Frame {
+    std::vector<uint8_t> data;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// Waits for the next frame of the running capture (after dropping the one in the slot).
+bool NextFrame(ScreenShootManager* m, Frame& frame, int ms = 5000) {
+    m->clearCacheImageBuffer();
+    uint8_t* data = nullptr;
+    if (!velkaro::testkit::eventually([&] { return m->fetchCacheImageData(&data, &frame.width, &frame.height); }, ms))
+        return false;
+    frame.data.assign(data, data + static_cast<size_t>(frame.width) * frame.height * 3 / 2);
+    std::free(data);
+    return true;
+}
+
+}  // namespace
+
+TEST(ScreenShootSizes, EncodedWidthAndHeight) {
+    const std::pair<uint32_t, uint32_t> widths[] = {{1, 16}, {16, 16}, {17, 32}, {1366, 1376}, {1920, 1920}, {1921, 1936}};
+    for (const auto& [in, out] : widths) EXPECT_EQ(out, ScreenShootManager::encodeWidth(in)) << in;
+    const std::pair<uint32_t, uint32_t> heights[] = {{1081, 1080}, {2, 2}, {3, 2}, {768, 768}, {1, 0}};
+    for (const auto& [in, out] : heights) EXPECT_EQ(out, ScreenShootManager::encodeHeight(in)) << in;
+}
+
+TEST(ScreenShootTimer, TicksAreThinnedByTheEncodingRate) {
+    struct Case {
+        int32_t rate;
+        std::vector<uint64_t> proceed, skip;
+    };
+    const Case cases[] = {
+        {10, {1, 3, 5, 7}, {2, 4, 6}},
+        {0, {1, 3}, {2}},
+        {15, {1, 33}, {32}},
+        {16, {1, 5, 7}, {6, 12}},
+        {25, {1, 2, 3, 4, 5, 7, 13}, {6, 12, 18}},
+        {26, {1, 2, 6, 12}, {}},
+        {30, {6, 7}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        for (uint64_t t : c.proceed) EXPECT_TRUE(ScreenShootManager::tickProceeds(t, c.rate)) << t;
+        for (uint64_t t : c.skip) EXPECT_FALSE(ScreenShootManager::tickProceeds(t, c.rate)) << t;
+    }
+}
+
+TEST(ScreenShootConversion, Bt601TablesAndTopLeftChroma) {
+    ScreenShootManager* m = ScreenShootManager::sharedInstance();
+    struct Case {
+        uint32_t rgb;
+        Yuv want;
+    };
+    const Case cases[] = {{0xFFFFFF, {235, 128, 128}}, {0x000000, {16, 128, 128}}, {0xFF0000, {82, 90, 240}},
+                          {0x00FF00, {144, 54, 34}},   {0x0000FF, {41, 240, 110}}, {0x808080, {126, 128, 128}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rgb);
+        std::vector<uint8_t> bgra;
+        for (int i = 0; i < 4; ++i)
+            bgra.insert(bgra.end(), {uint8_t(c.rgb), uint8_t(c.rgb >> 8), uint8_t(c.rgb >> 16), 0xFF});
+        uint8_t yuv[6] = {};
+        m->ConvertRGBAtoYUV420_A(bgra.data(), yuv, 2, 2);
+        const Yuv f = Formula(c.rgb >> 16, (c.rgb >> 8) & 0xFF, c.rgb & 0xFF);
+        EXPECT_EQ(c.want.y, f.y);
+        EXPECT_EQ(c.want.u, f.u);
+        EXPECT_EQ(c.want.v, f.v);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(c.want.y, yuv[i]);
+        EXPECT_EQ(c.want.u, yuv[4]);
+        EXPECT_EQ(c.want.v, yuv[5]);
+    }
+    // Chroma comes from the top-left pixel of each block only.
+    const uint8_t block[16] = {0, 0, 255, 0, 255, 255, 255, 0, 0, 0, 0, 0, 255, 0, 0, 0};  // red, white / black, blue
+    uint8_t yuv[6] = {};
+    m->ConvertRGBAtoYUV420_A(block, yuv, 2, 2);
+    EXPECT_EQ(82, yuv[0]);
+    EXPECT_EQ(235, yuv[1]);
+    EXPECT_EQ(16, yuv[2]);
+    EXPECT_EQ(41, yuv[3]);
+    EXPECT_EQ(90, yuv[4]);
+    EXPECT_EQ(240, yuv[5]);
+    // Width or height 0 writes nothing.
+    uint8_t untouched[4] = {7, 7, 7, 7};
+    m->ConvertRGBAtoYUV420_A(block, untouched, 0, 2);
+    m->ConvertRGBAtoYUV420_A(block, untouched, 2, 0);
+    EXPECT_EQ(7, untouched[0]);
+    ScreenShootManager::destory();
+}
+
+TEST(ScreenShootSlot, NewestFrameWinsAndTheTakerOwnsIt) {
+    ScreenShootManager* m = ScreenShootManager::sharedInstance();
+    uint8_t* data = reinterpret_cast<uint8_t*>(0x1);
+    uint32_t w = 77, h = 88;
+    EXPECT_FALSE(m->fetchCacheImageData(&data, &w, &h));
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(0x1), data);
+    EXPECT_EQ(77u, w);
+    EXPECT_EQ(88u, h);
+    auto* first = static_cast<uint8_t*>(std::calloc(24, 1));
+    auto* second = static_cast<uint8_t*>(std::calloc(24, 1));
+    second[0] = 9;
+    EXPECT_TRUE(m->recordCacheImageData(first, 4, 4));
+    EXPECT_TRUE(m->recordCacheImageData(second, 4, 4));  // the first is freed (the leak checker watches)
+    EXPECT_FALSE(m->recordCacheImageData(nullptr, 4, 4));
+    auto* zero = static_cast<uint8_t*>(std::calloc(1, 1));
+    EXPECT_FALSE(m->recordCacheImageData(zero, 0, 4));
+    std::free(zero);
+    ASSERT_TRUE(m->fetchCacheImageData(&data, &w, &h));
+    EXPECT_EQ(second, data);
+    EXPECT_EQ(9, data[0]);
+    std::free(data);
+    EXPECT_FALSE(m->fetchCacheImageData(&data, &w, &h));
+    // A frame left in the slot goes with the instance.
+    EXPECT_TRUE(m->recordCacheImageData(static_cast<uint8_t*>(std::calloc(24, 1)), 4, 4));
+    ScreenShootManager::destory();
+}
+
+namespace {
+
+class ScreenShoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+        xvfb_ = std::make_unique<Xvfb>(1366, 768);
+        ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
+        setenv("DISPLAY", xvfb_->display().c_str(), 1);
+        painter_ = std::make_unique<X11Painter>(xvfb_->display());
+        ASSERT_TRUE(painter_->ok());
+        painter_->FillRoot(0x204060);
+        ScreenShootManager::setAudioControl(&audio_);
+        g_currentFrameRate = 30;
+        m_ = ScreenShootManager::sharedInstance();
+    }
+    void TearDown() override {
+        ScreenShootManager::destory();
+        ScreenShootManager::setAudioControl(nullptr);
+        g_currentFrameRate = 30;
+    }
+    // ffmpeg's grab of the whole screen as BGRX.
+    std::vector<uint8_t> Grab() {
+        const std::string command = "ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i " + xvfb_->display() +
+                                    " -frames:v 1 -pix_fmt bgr0 -f rawvideo - 2>/dev/null";
+        std::vector<uint8_t> grabbed;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (pipe == nullptr) return grabbed;
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) grabbed.insert(grabbed.end(), buf, buf + n);
+        pclose(pipe);
+        return grabbed;
+    }
+
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<X11Painter> painter_;
+    AudioRecorder audio_;
+    ScreenShootManager* m_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ScreenShoot, TheWholeScreenMatchesTheFormulasOverFfmpegsGrabRowsPaddedFromTheirLastPixel) {
+    painter_->Window(0, 0, 50, 40, 0xFF8000);
+    painter_->Window(1365, 0, 1, 768, 0x00FF7F);  // the last column, repeated into the padding
+    painter_->Window(700, 300, 33, 77, 0x123456);
+    m_->startScreenShootWithWindowID(0);
+    EXPECT_TRUE(m_->isStart());
+    Frame frame;
+    ASSERT_TRUE(NextFrame(m_, frame));
+    EXPECT_EQ(1376u, frame.width);
+    EXPECT_EQ(768u, frame.height);
+    const std::vector<uint8_t> grabbed = Grab();
+    ASSERT_EQ(size_t(1366) * 768 * 4, grabbed.size());
+    const std::vector<uint8_t> want = ExpectedI420(grabbed, 1366, 768);
+    ASSERT_EQ(want.size(), frame.data.size());
+    for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(want[i], frame.data[i]) << "byte " << i;
+    const uint8_t edgeY = static_cast<uint8_t>(Formula(0x00, 0xFF, 0x7F).y);
+    EXPECT_EQ(edgeY, frame.data[1375]);
+    m_->closeScreenShoot();
+    EXPECT_FALSE(m_->isStart());
+    EXPECT_EQ((std::vector<bool>{false, true}), audio_.Calls());
+}
+
+TEST_F(ScreenShoot, OneWindowTooSmallOrMissingWindows) {
+    const uint32_t window = painter_->Window(100, 100, 33, 17, 0xFFFFFF);
+    m_->startScreenShootWithWindowID(window);
+    Frame frame;
+    ASSERT_TRUE(NextFrame(m_, frame));
+    EXPECT_EQ(48u, frame.width);
+    EXPECT_EQ(16u, frame.height);
+    for (size_t i = 0; i < size_t(48) * 16; ++i) ASSERT_EQ(235, frame.data[i]) << i;
+    for (size_t i = size_t(48) * 16; i < frame.data.size(); ++i) ASSERT_EQ(128, frame.data[i]) << i;
+
+    // 15 pixels wide or 1 high: no frame.
+    const uint32_t narrow = painter_->Window(0, 0, 15, 40, 0xFFFFFF);
+    const uint32_t flat = painter_->Window(0, 100, 40, 1, 0xFFFFFF);
+    for (uint32_t w : {narrow, flat}) {
+        m_->startScreenShootWithWindowID(w);
+        m_->clearCacheImageBuffer();
+        EXPECT_FALSE(m_->captureOnce());
+        EXPECT_FALSE(NextFrame(m_, frame, 200));
+    }
+    // A window that is gone: no frame, logged.
+    painter_->Destroy(window);
+    m_->startScreenShootWithWindowID(window);
+    EXPECT_FALSE(m_->captureOnce());
+    EXPECT_FALSE(NextFrame(m_, frame, 200));
+}
+
+TEST_F(ScreenShoot, CloseDropsTheFrameAndLaterCapturesRecordNothing) {
+    m_->startScreenShootWithWindowID(0);
+    uint8_t* data = nullptr;
+    uint32_t w = 0, h = 0;
+    Frame frame;
+    ASSERT_TRUE(NextFrame(m_, frame));
+    m_->closeScreenShoot();
+    EXPECT_FALSE(m_->fetchCacheImageData(&data, &w, &h));
+    // An operation that runs after the close (queued before it) leaves no stale frame.
+    EXPECT_FALSE(m_->captureOnce());
+    EXPECT_FALSE(m_->fetchCacheImageData(&data, &w, &h));
+}
+
+TEST_F(ScreenShoot, PauseStopsTheFramesAndResumeBringsThemBack) {
+    m_->startScreenShootWithWindowID(0);
+    Frame frame;
+    ASSERT_TRUE(NextFrame(m_, frame));
+    m_->pauseScreenShoot();
+    EXPECT_FALSE(m_->isStart());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // lets an operation already queued finish
+    EXPECT_FALSE(NextFrame(m_, frame, 300));
+    m_->resumeScreenShoot();
+    EXPECT_TRUE(m_->isStart());
+    EXPECT_TRUE(NextFrame(m_, frame));
+    m_->closeScreenShoot();
+    m_->resumeScreenShoot();  // nothing once closed
+    EXPECT_FALSE(m_->isStart());
+}
+
+TEST_F(ScreenShoot, ALowEncodingRateCapturesEveryOtherTick) {
+    // Over about a second the timer ticks 33 times; at rate 10 about half of them capture.
+    g_currentFrameRate = 10;
+    std::atomic<int> frames{0};
+    m_->startScreenShootWithWindowID(0);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (velkaro::testkit::msSince(t0) < 1000) {
+        uint8_t* data = nullptr;
+        uint32_t w = 0, h = 0;
+        if (m_->fetchCacheImageData(&data, &w, &h)) {
+            ++frames;
+            std::free(data);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_->closeScreenShoot();
+    EXPECT_GE(frames.load(), 3);
+    EXPECT_LE(frames.load(), 20);
+}

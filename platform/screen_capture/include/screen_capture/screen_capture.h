@@ -1,0 +1,56 @@
+#ifndef SCREEN_CAPTURE_SCREEN_CAPTURE_H
+#define SCREEN_CAPTURE_SCREEN_CAPTURE_H
+/* Pictures of the screen for the device layers, over X11: the root window or one window as rows of 4-byte
+ * pixels in blue, green, red, unused order, optionally with the mouse cursor drawn in. MIT-SHM is used when the
+ * server offers it (one shared segment, reused while it is large enough), plain GetImage otherwise. X11 only:
+ * without an X server (or on Wayland without X) the display cannot be opened.
+ *
+ * A display handle is used by one thread at a time. */
+#include <stddef.h>
+#include <stdint.h>
+
+#define SCREEN_CAPTURE_API __attribute__((visibility("default")))
+
+#define SC_OK 0
+#define SC_ERR_ARGUMENT 1   /* a null handle or output */
+#define SC_ERR_NO_DISPLAY 2 /* no X display could be opened, or it is not a 24/32-bit true-colour screen */
+#define SC_ERR_NO_WINDOW 3  /* the window does not exist (or is not on this screen) */
+#define SC_ERR_CAPTURE 4    /* the server refused the picture (for example a window that is not viewable) */
+#define SC_ERR_NO_MEMORY 5
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct sc_display sc_display;
+
+/* One picture: width × height pixels, rows stride bytes apart (stride = width × 4), blue, green, red, unused.
+ * The pixels belong to the display handle and stay valid until its next capture or its close. */
+typedef struct sc_picture {
+    const uint8_t* pixels;
+    uint32_t width;
+    uint32_t height;
+    uint32_t stride;
+} sc_picture;
+
+/* Opens the X display of that name (null: $DISPLAY). Null when none can be opened or its screen is not
+ * true colour with 32-bit pixels; then *error (when given) holds the reason. */
+SCREEN_CAPTURE_API sc_display* sc_open(const char* name, int* error);
+/* Closes the display and frees its shared segment and buffers. Null is ignored. */
+SCREEN_CAPTURE_API void sc_close(sc_display* display);
+/* The size of the display's screen (its root window). SC_OK or SC_ERR_ARGUMENT. */
+SCREEN_CAPTURE_API int sc_screen_size(sc_display* display, uint32_t* width, uint32_t* height);
+/* Takes the picture of the window (0: the root window, the whole screen) at its current size; with withCursor
+ * set, the cursor image (premultiplied ARGB from XFixes) is blended in at the pointer position minus its hot
+ * spot, clipped to the picture. SC_OK, or one of the errors above; out is untouched on failure. */
+SCREEN_CAPTURE_API int sc_capture(sc_display* display, uint32_t window, int withCursor, sc_picture* out);
+/* Whether the display's pictures travel through MIT-SHM (1) or plain GetImage (0). */
+SCREEN_CAPTURE_API int sc_uses_shm(sc_display* display);
+/* A short English text for a result code; never null. */
+SCREEN_CAPTURE_API const char* sc_strerror(int code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

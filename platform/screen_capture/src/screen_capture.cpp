@@ -1,0 +1,255 @@
+// Screen pictures over xcb: MIT-SHM into one reused segment when the server offers it, GetImage otherwise;
+// the cursor from XFixes blended in on request.
+#include "screen_capture/screen_capture.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+struct sc_display {
+    xcb_connection_t* conn = nullptr;
+    xcb_screen_t* screen = nullptr;
+    bool shm = false;
+    bool xfixes = false;
+    xcb_shm_seg_t seg = 0;
+    int shmid = -1;
+    uint8_t* shmaddr = nullptr;
+    size_t shmsize = 0;
+    std::vector<uint8_t> pixels;  // the picture handed out
+};
+
+namespace {
+
+void DropSegment(sc_display* d) {
+    if (d->shmaddr == nullptr) return;
+    xcb_shm_detach(d->conn, d->seg);
+    shmdt(d->shmaddr);
+    d->shmaddr = nullptr;
+    d->shmsize = 0;
+}
+
+// A segment of at least size bytes; false when none can be made (the caller falls back to GetImage).
+bool EnsureSegment(sc_display* d, size_t size) {
+    if (d->shmaddr != nullptr && d->shmsize >= size) return true;
+    DropSegment(d);
+    const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* addr = shmat(id, nullptr, 0);
+    if (addr == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    d->seg = xcb_generate_id(d->conn);
+    xcb_generic_error_t* error = xcb_request_check(d->conn, xcb_shm_attach_checked(d->conn, d->seg, id, 0));
+    // Marked for removal at once: it goes away with the last detach, also when the process dies.
+    shmctl(id, IPC_RMID, nullptr);
+    if (error != nullptr) {
+        std::free(error);
+        shmdt(addr);
+        return false;
+    }
+    d->shmaddr = static_cast<uint8_t*>(addr);
+    d->shmsize = size;
+    return true;
+}
+
+bool CheckScreen(xcb_connection_t* conn, xcb_screen_t* screen) {
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
+    bool bpp32 = false;
+    for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem > 0; xcb_format_next(&it))
+        if (it.data->depth == screen->root_depth) bpp32 = it.data->bits_per_pixel == 32;
+    if (!bpp32) return false;
+    for (auto depth = xcb_screen_allowed_depths_iterator(screen); depth.rem > 0; xcb_depth_next(&depth)) {
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem > 0; xcb_visualtype_next(&visual)) {
+            if (visual.data->visual_id != screen->root_visual) continue;
+            return visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual.data->red_mask == 0xFF0000 &&
+                   visual.data->green_mask == 0xFF00 && visual.data->blue_mask == 0xFF;
+        }
+    }
+    return false;
+}
+
+// Blends the premultiplied ARGB cursor in at (x, y) of the picture, clipped.
+void DrawCursor(std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
+                const uint32_t* cursor, uint32_t cw, uint32_t ch) {
+    for (uint32_t row = 0; row < ch; ++row) {
+        const int64_t py = static_cast<int64_t>(y) + row;
+        if (py < 0 || py >= height) continue;
+        for (uint32_t col = 0; col < cw; ++col) {
+            const int64_t px = static_cast<int64_t>(x) + col;
+            if (px < 0 || px >= width) continue;
+            const uint32_t argb = cursor[row * cw + col];
+            const uint32_t alpha = argb >> 24;
+            if (alpha == 0) continue;
+            uint8_t* dst = &pixels[(static_cast<size_t>(py) * width + static_cast<size_t>(px)) * 4];
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t src = (argb >> (8 * c)) & 0xFF;
+                dst[c] = static_cast<uint8_t>(std::min<uint32_t>(255, src + (dst[c] * (255 - alpha) + 127) / 255));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+sc_display* sc_open(const char* name, int* error) {
+    int screenNumber = 0;
+    xcb_connection_t* conn = xcb_connect(name, &screenNumber);
+    if (conn == nullptr || xcb_connection_has_error(conn) != 0) {
+        if (conn != nullptr) xcb_disconnect(conn);
+        if (error != nullptr) *error = SC_ERR_NO_DISPLAY;
+        return nullptr;
+    }
+    xcb_screen_t* screen = nullptr;
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(conn));
+    for (int i = 0; it.rem > 0; xcb_screen_next(&it), ++i)
+        if (i == screenNumber) screen = it.data;
+    if (screen == nullptr || !CheckScreen(conn, screen)) {
+        xcb_disconnect(conn);
+        if (error != nullptr) *error = SC_ERR_NO_DISPLAY;
+        return nullptr;
+    }
+    auto* d = new (std::nothrow) sc_display;
+    if (d == nullptr) {
+        xcb_disconnect(conn);
+        if (error != nullptr) *error = SC_ERR_NO_MEMORY;
+        return nullptr;
+    }
+    d->conn = conn;
+    d->screen = screen;
+    const char* noShm = std::getenv("VELKARO_SCREEN_CAPTURE_NO_SHM");
+    if (noShm == nullptr || *noShm == '\0') {
+        xcb_shm_query_version_reply_t* shm = xcb_shm_query_version_reply(conn, xcb_shm_query_version(conn), nullptr);
+        d->shm = shm != nullptr;
+        std::free(shm);
+    }
+    xcb_xfixes_query_version_reply_t* fixes = xcb_xfixes_query_version_reply(
+        conn, xcb_xfixes_query_version(conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr);
+    d->xfixes = fixes != nullptr;
+    std::free(fixes);
+    if (error != nullptr) *error = SC_OK;
+    return d;
+}
+
+void sc_close(sc_display* display) {
+    if (display == nullptr) return;
+    DropSegment(display);
+    xcb_disconnect(display->conn);
+    delete display;
+}
+
+int sc_screen_size(sc_display* display, uint32_t* width, uint32_t* height) {
+    if (display == nullptr || width == nullptr || height == nullptr) return SC_ERR_ARGUMENT;
+    *width = display->screen->width_in_pixels;
+    *height = display->screen->height_in_pixels;
+    return SC_OK;
+}
+
+int sc_uses_shm(sc_display* display) { return display != nullptr && display->shm ? 1 : 0; }
+
+int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) {
+    if (d == nullptr || out == nullptr) return SC_ERR_ARGUMENT;
+    const xcb_drawable_t drawable = window == 0 ? d->screen->root : window;
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(d->conn, xcb_get_geometry(d->conn, drawable), nullptr);
+    if (geometry == nullptr) return SC_ERR_NO_WINDOW;
+    const uint32_t width = geometry->width;
+    const uint32_t height = geometry->height;
+    const bool sameRoot = geometry->root == d->screen->root;
+    std::free(geometry);
+    if (!sameRoot) return SC_ERR_NO_WINDOW;
+    const size_t size = static_cast<size_t>(width) * height * 4;
+
+    // The window's place on the screen, for the cursor.
+    int32_t originX = 0;
+    int32_t originY = 0;
+    if (window != 0 && withCursor) {
+        xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+            d->conn, xcb_translate_coordinates(d->conn, drawable, d->screen->root, 0, 0), nullptr);
+        if (at == nullptr) return SC_ERR_NO_WINDOW;
+        originX = at->dst_x;
+        originY = at->dst_y;
+        std::free(at);
+    }
+
+    bool done = false;
+    if (d->shm && EnsureSegment(d, size)) {
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+            d->conn,
+            xcb_shm_get_image(d->conn, drawable, 0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, d->seg, 0),
+            nullptr);
+        if (reply != nullptr) {
+            std::free(reply);
+            try {
+                d->pixels.assign(d->shmaddr, d->shmaddr + size);
+            } catch (const std::bad_alloc&) {
+                return SC_ERR_NO_MEMORY;
+            }
+            done = true;
+        }
+    }
+    if (!done) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            d->conn,
+            xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<uint16_t>(width),
+                          static_cast<uint16_t>(height), ~0u),
+            nullptr);
+        if (reply == nullptr) return SC_ERR_CAPTURE;
+        const uint8_t* data = xcb_get_image_data(reply);
+        const size_t length = static_cast<size_t>(xcb_get_image_data_length(reply));
+        if (length < size) {
+            std::free(reply);
+            return SC_ERR_CAPTURE;
+        }
+        try {
+            d->pixels.assign(data, data + size);
+        } catch (const std::bad_alloc&) {
+            std::free(reply);
+            return SC_ERR_NO_MEMORY;
+        }
+        std::free(reply);
+    }
+
+    if (withCursor && d->xfixes) {
+        xcb_xfixes_get_cursor_image_reply_t* cursor =
+            xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr);
+        if (cursor != nullptr) {
+            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
+            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
+            if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
+                DrawCursor(d->pixels, width, height, cursor->x - cursor->xhot - originX,
+                           cursor->y - cursor->yhot - originY, image, cursor->width, cursor->height);
+            std::free(cursor);
+        }
+    }
+    out->pixels = d->pixels.data();
+    out->width = width;
+    out->height = height;
+    out->stride = width * 4;
+    return SC_OK;
+}
+
+const char* sc_strerror(int code) {
+    switch (code) {
+    case SC_OK: return "success";
+    case SC_ERR_ARGUMENT: return "null handle or output";
+    case SC_ERR_NO_DISPLAY: return "no X display with a 32-bit true-colour screen";
+    case SC_ERR_NO_WINDOW: return "no such window on this screen";
+    case SC_ERR_CAPTURE: return "the X server refused the picture";
+    case SC_ERR_NO_MEMORY: return "out of memory";
+    default: return "unknown result";
+    }
+}
+
+}  // extern "C"

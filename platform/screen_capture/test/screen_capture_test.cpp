@@ -1,0 +1,175 @@
+// Screen pictures from an Xvfb of the test's own: painted colours read back from the root and from one window,
+// both transfer paths (MIT-SHM and GetImage) alike, the cursor drawn in only on request, ffmpeg's grab of the same
+// screen equal to ours, and clear failures without a display or window.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "screen_capture/screen_capture.h"
+#include "testkit/xvfb.h"
+#include "x11_painter.h"
+
+using velkaro::testkit::X11Painter;
+using velkaro::testkit::Xvfb;
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+
+// B, G, R of 0xRRGGBB.
+struct Bgr {
+    uint8_t b, g, r;
+};
+Bgr Of(uint32_t rgb) { return {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb >> 16)}; }
+
+Bgr At(const sc_picture& p, uint32_t x, uint32_t y) {
+    const uint8_t* px = p.pixels + static_cast<size_t>(y) * p.stride + x * 4;
+    return {px[0], px[1], px[2]};
+}
+
+void ExpectColour(const sc_picture& p, uint32_t x, uint32_t y, uint32_t rgb) {
+    const Bgr got = At(p, x, y);
+    const Bgr want = Of(rgb);
+    EXPECT_TRUE(got.b == want.b && got.g == want.g && got.r == want.r)
+        << "at " << x << "," << y << ": " << int(got.r) << "/" << int(got.g) << "/" << int(got.b);
+}
+
+class ScreenCaptureLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+        ASSERT_TRUE(xvfb_.ok()) << xvfb_.error();
+        painter_ = std::make_unique<X11Painter>(xvfb_.display());
+        ASSERT_TRUE(painter_->ok());
+        painter_->FillRoot(0x102030);
+        int error = -1;
+        display_ = sc_open(xvfb_.display().c_str(), &error);
+        ASSERT_NE(nullptr, display_) << sc_strerror(error);
+        EXPECT_EQ(SC_OK, error);
+    }
+    void TearDown() override { sc_close(display_); }
+
+    Xvfb xvfb_{kWidth, kHeight};
+    std::unique_ptr<X11Painter> painter_;
+    sc_display* display_ = nullptr;
+};
+
+}  // namespace
+
+TEST(ScreenCaptureLayerNoDisplay, OpeningFailsClearly) {
+    int error = SC_OK;
+    EXPECT_EQ(nullptr, sc_open(":9876", &error));
+    EXPECT_EQ(SC_ERR_NO_DISPLAY, error);
+    EXPECT_EQ(nullptr, sc_open("not a display name", nullptr));
+    sc_picture picture{};
+    uint32_t w = 0, h = 0;
+    EXPECT_EQ(SC_ERR_ARGUMENT, sc_capture(nullptr, 0, 0, &picture));
+    EXPECT_EQ(SC_ERR_ARGUMENT, sc_screen_size(nullptr, &w, &h));
+    sc_close(nullptr);
+    EXPECT_STREQ("no such window on this screen", sc_strerror(SC_ERR_NO_WINDOW));
+    EXPECT_STREQ("unknown result", sc_strerror(99));
+}
+
+TEST_F(ScreenCaptureLayer, RootPictureShowsThePaintedColours) {
+    uint32_t w = 0, h = 0;
+    ASSERT_EQ(SC_OK, sc_screen_size(display_, &w, &h));
+    EXPECT_EQ(uint32_t(kWidth), w);
+    EXPECT_EQ(uint32_t(kHeight), h);
+    painter_->Window(10, 20, 50, 40, 0xFF8000);
+    painter_->Window(300, 230, 20, 10, 0x00FF7F);
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    EXPECT_TRUE(sc_uses_shm(display_));
+    EXPECT_EQ(uint32_t(kWidth), p.width);
+    EXPECT_EQ(uint32_t(kHeight), p.height);
+    EXPECT_EQ(uint32_t(kWidth * 4), p.stride);
+    ExpectColour(p, 0, 0, 0x102030);
+    ExpectColour(p, 10, 20, 0xFF8000);
+    ExpectColour(p, 59, 59, 0xFF8000);
+    ExpectColour(p, 60, 59, 0x102030);
+    ExpectColour(p, 319, 239, 0x00FF7F);
+    ExpectColour(p, 299, 239, 0x102030);
+}
+
+TEST_F(ScreenCaptureLayer, OneWindowAtItsOwnSizeAndMissingWindowsFail) {
+    const uint32_t window = painter_->Window(40, 30, 33, 17, 0x336699);
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, window, 0, &p));
+    EXPECT_EQ(33u, p.width);
+    EXPECT_EQ(17u, p.height);
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) ExpectColour(p, x, y, 0x336699);
+    painter_->Destroy(window);
+    sc_picture untouched{};
+    EXPECT_EQ(SC_ERR_NO_WINDOW, sc_capture(display_, window, 0, &untouched));
+    EXPECT_EQ(nullptr, untouched.pixels);
+    EXPECT_EQ(SC_ERR_NO_WINDOW, sc_capture(display_, 0x7FFFFFF, 1, &untouched));
+}
+
+TEST_F(ScreenCaptureLayer, SharedMemoryAndGetImageGiveTheSameBytes) {
+    painter_->Window(5, 5, 100, 100, 0xABCDEF);
+    sc_picture shm{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &shm));
+    const std::vector<uint8_t> viaShm(shm.pixels, shm.pixels + shm.stride * shm.height);
+    setenv("VELKARO_SCREEN_CAPTURE_NO_SHM", "1", 1);
+    sc_display* plain = sc_open(xvfb_.display().c_str(), nullptr);
+    unsetenv("VELKARO_SCREEN_CAPTURE_NO_SHM");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(0, sc_uses_shm(plain));
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(plain, 0, 0, &p));
+    ASSERT_EQ(viaShm.size(), size_t(p.stride) * p.height);
+    for (size_t i = 0; i < viaShm.size(); i += 4)
+        ASSERT_EQ(0, std::memcmp(&viaShm[i], p.pixels + i, 3)) << "pixel " << i / 4;
+    // The segment is reused for a smaller picture.
+    const uint32_t window = painter_->Window(0, 0, 8, 8, 0x010203);
+    ASSERT_EQ(SC_OK, sc_capture(display_, window, 0, &p));
+    ExpectColour(p, 7, 7, 0x010203);
+    sc_close(plain);
+}
+
+TEST_F(ScreenCaptureLayer, TheCursorIsDrawnInOnlyOnRequest) {
+    painter_->Pointer(100, 100);
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    const std::vector<uint8_t> plain(p.pixels, p.pixels + p.stride * p.height);
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 1, &p));
+    const std::vector<uint8_t> cursor(p.pixels, p.pixels + p.stride * p.height);
+    size_t changed = 0;
+    for (size_t i = 0; i < plain.size(); i += 4) {
+        if (std::memcmp(&plain[i], &cursor[i], 3) == 0) continue;
+        ++changed;
+        const uint32_t x = static_cast<uint32_t>(i / 4 % kWidth);
+        const uint32_t y = static_cast<uint32_t>(i / 4 / kWidth);
+        // Only around the pointer (a cursor is at most 64 pixels each way from its hot spot).
+        EXPECT_LT(std::abs(int(x) - 100), 64);
+        EXPECT_LT(std::abs(int(y) - 100), 64);
+    }
+    EXPECT_GT(changed, 0u) << "the server's cursor left no mark";
+}
+
+TEST_F(ScreenCaptureLayer, FfmpegGrabsTheSamePixels) {
+    painter_->Window(12, 34, 77, 55, 0xC0FFEE);
+    painter_->Window(200, 10, 60, 200, 0x7F007F);
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    const std::string command = "ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i " + xvfb_.display() +
+                                " -frames:v 1 -pix_fmt bgr0 -f rawvideo - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::vector<uint8_t> grabbed;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) grabbed.insert(grabbed.end(), buf, buf + n);
+    ASSERT_EQ(0, pclose(pipe));
+    ASSERT_EQ(size_t(kWidth) * kHeight * 4, grabbed.size());
+    for (size_t i = 0; i < grabbed.size(); i += 4)
+        ASSERT_EQ(0, std::memcmp(&grabbed[i], p.pixels + i, 3)) << "pixel " << i / 4;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A test client that paints known colours on an X display: the root window's background and solid
+// override-redirect windows, and moves the pointer.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <string>
+
+namespace velkaro::testkit {
+
+class X11Painter {
+public:
+    explicit X11Painter(const std::string& display);
+    ~X11Painter();
+    X11Painter(const X11Painter&) = delete;
+    X11Painter& operator=(const X11Painter&) = delete;
+
+    bool ok() const { return conn_ != nullptr; }
+    // Paints the whole root window in 0xRRGGBB.
+    void FillRoot(uint32_t rgb);
+    // A mapped window of that place, size and colour, drawn above the others; its id.
+    uint32_t Window(int x, int y, int width, int height, uint32_t rgb);
+    void Destroy(uint32_t window);
+    // Moves the pointer to (x, y) of the screen.
+    void Pointer(int x, int y);
+    // Waits until the server has carried out everything asked so far.
+    void Sync();
+
+private:
+    xcb_connection_t* conn_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+};
+
+}  // namespace velkaro::testkit
