@@ -1,0 +1,313 @@
+// The Windows build's screen capture over the X11 picture layer: capture thread, three-frame queue, hand-over.
+#include "DataCapture.h"
+
+#include <log4cpp/Category.hh>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "davocommon/LogFactory.h"
+#include "plumet/DeviceGlobals.h"
+#include "plumet/Profile.h"
+#include "plumet/VKUtil.h"
+#include "screen_capture/screen_capture.h"
+
+IMG_DATA* g_imgData = nullptr;
+
+namespace {
+
+constexpr const char* kCategory = "QorQX";
+
+std::mutex g_clockMutex;
+std::function<int32_t()> g_clock;
+
+void LogInfo(const char* operation, const std::string& text) {
+    davo::util::LogFactory::Instance();
+    davo::util::LogFactory::GetLogInstance(kCategory).info("{%s} %s", operation, text.c_str());
+}
+
+void LogError(const char* operation, const std::string& text) {
+    davo::util::LogFactory::Instance();
+    davo::util::LogFactory::GetLogInstance(kCategory).error("{%s} %s", operation, text.c_str());
+}
+
+int32_t Clock() {
+    {
+        std::lock_guard<std::mutex> guard(g_clockMutex);
+        if (g_clock) return g_clock();
+    }
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return static_cast<int32_t>(now.tv_usec / 1000);
+}
+
+void FreeFrame(IMG_DATA* frame) {
+    if (frame == nullptr) return;
+    std::free(frame->captureImageDatas);
+    std::free(frame);
+}
+
+// The screen's picture turned into a frame: width truncated to 16, height to 2, rows bottom-up, 3 bytes a pixel.
+void ToBottomUpBgr(const sc_picture& picture, uint8_t* out, uint32_t width, uint32_t height) {
+    for (uint32_t row = 0; row < height; ++row) {
+        const uint8_t* src = picture.pixels + static_cast<size_t>(row) * picture.stride;
+        uint8_t* dst = out + static_cast<size_t>(height - 1 - row) * width * 3;
+        for (uint32_t x = 0; x < width; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+        }
+    }
+}
+
+}  // namespace
+
+DataCapture::CCatupureDataThread::CCatupureDataThread(DataCapture* owner)
+    : brinx::SimpleThread(owner, "CCatupureDataThread.CCatupureDataAgent") {}
+
+DataCapture::CCatupureDataThread::~CCatupureDataThread() { capture = nullptr; }
+
+void DataCapture::CCatupureDataThread::run() {
+    if (capture != nullptr) capture->CaptureLoop(this);
+}
+
+DataCapture::DataCapture() : brinx::ThreadOwner("") {}
+
+DataCapture* DataCapture::GetInstance() {
+    // Lives until the process ends: capture threads and the callback may still reach it while others unload.
+    static DataCapture* instance = new DataCapture();
+    return instance;
+}
+
+void DataCapture::SetClock(std::function<int32_t()> clock) {
+    std::lock_guard<std::mutex> guard(g_clockMutex);
+    g_clock = std::move(clock);
+}
+
+int32_t DataCapture::IntervalMs(int32_t rate) { return rate < 15 ? 33 : 1000 / rate; }
+
+int32_t DataCapture::SleepMs(int32_t rate, int32_t elapsedMs) {
+    const int32_t remainder = IntervalMs(rate) - elapsedMs;
+    return remainder > 0 && remainder <= 40 ? remainder : 0;
+}
+
+void DataCapture::StartCapture() {
+    LogInfo("DataCapture::StartCapture", "creat new thread to capture audio and screen");
+    // A thread still running would go on filling the queue unseen: it ends first.
+    onDestory();
+    brinx::Handle<CCatupureDataThread> thread(new CCatupureDataThread(this));
+    thread->capture = this;
+    {
+        std::lock_guard<std::mutex> guard(threadMutex_);
+        thread_ = thread;
+    }
+    thread->start();
+}
+
+void DataCapture::onDestory() {
+    brinx::Handle<CCatupureDataThread> thread;
+    {
+        std::lock_guard<std::mutex> guard(threadMutex_);
+        thread = thread_;
+        thread_ = nullptr;
+    }
+    // Joined to the end (stop clears the living flag itself), so that ClearCaptureImageQuene right after it
+    // leaves nothing behind.
+    if (thread) thread->stop();
+}
+
+void DataCapture::onThreadExit(brinx::Thread* thread) {
+    std::lock_guard<std::mutex> guard(threadMutex_);
+    if (thread_ && static_cast<brinx::Thread*>(thread_.get()) == thread) thread_ = nullptr;
+}
+
+void DataCapture::ClearCaptureImageQuene() {
+    std::deque<IMG_DATA*> frames;
+    {
+        std::lock_guard<std::mutex> guard(queueMutex_);
+        frames.swap(queue_);
+    }
+    for (IMG_DATA* frame : frames) FreeFrame(frame);
+    QX_MutexLock(g_mDataCaptureMutex);
+    FreeFrame(g_imgData);
+    g_imgData = nullptr;
+    QX_MutexUnlock(g_mDataCaptureMutex);
+}
+
+IMG_DATA* DataCapture::PopFront() {
+    std::lock_guard<std::mutex> guard(queueMutex_);
+    if (queue_.empty()) return nullptr;
+    IMG_DATA* frame = queue_.front();
+    queue_.pop_front();
+    return frame;
+}
+
+size_t DataCapture::QueueSize() {
+    std::lock_guard<std::mutex> guard(queueMutex_);
+    return queue_.size();
+}
+
+bool DataCapture::Push(IMG_DATA* frame) {
+    std::lock_guard<std::mutex> guard(queueMutex_);
+    if (queue_.size() >= kMaxFrames) {
+        if (queue_.empty()) return false;
+        FreeFrame(queue_.front());
+        queue_.pop_front();
+    }
+    queue_.push_back(frame);
+    return true;
+}
+
+uint32_t DataCapture::CaptureDataFunForMMV(uint8_t* buffer, size_t capacity, uint32_t* width, uint32_t* height) {
+    std::lock_guard<std::mutex> guard(displayMutex_);
+    const char* op = "DataCapture::CaptureDataFunForMMV";
+    auto last = [&] {
+        if (width != nullptr) *width = lastWidth_;
+        if (height != nullptr) *height = lastHeight_;
+        return lastSize_;
+    };
+    if (display_ == nullptr) {
+        int error = SC_OK;
+        display_ = sc_open(nullptr, &error);
+        if (display_ == nullptr) {
+            LogError(op, std::string("no screen to capture: ") + sc_strerror(error));
+            return last();
+        }
+    }
+    sc_picture picture{};
+    const int result = sc_capture(display_, 0, 1, &picture);
+    if (result != SC_OK) {
+        LogError(op, std::string("iRet is false , get last error =") + sc_strerror(result));
+        return last();
+    }
+    const uint32_t w = picture.width / 16 * 16;
+    const uint32_t h = picture.height / 2 * 2;
+    if (w == 0 || h == 0) return last();
+    lastWidth_ = w;
+    lastHeight_ = h;
+    if (width != nullptr) *width = w;
+    if (height != nullptr) *height = h;
+    const size_t size = static_cast<size_t>(w) * h * 3;
+    // The screen may have grown since the caller sized its buffer.
+    if (buffer == nullptr || size > capacity) {
+        LogError(op, "the frame of " + std::to_string(size) + " bytes does not fit " + std::to_string(capacity));
+        return 0;
+    }
+    ToBottomUpBgr(picture, buffer, w, h);
+    lastSize_ = static_cast<uint32_t>(size);
+    return lastSize_;
+}
+
+void DataCapture::CaptureLoop(CCatupureDataThread* thread) {
+    const char* op = "CCatupureDataThread::run";
+    QX_MutexLock(g_mDataCaptureMutex);
+    if (g_imgData == nullptr) g_imgData = static_cast<IMG_DATA*>(std::calloc(1, sizeof(IMG_DATA)));
+    const bool made = g_imgData != nullptr;
+    QX_MutexUnlock(g_mDataCaptureMutex);
+    if (!made) {
+        LogError(op, "g_imgData  malloc error");
+        return;
+    }
+    int32_t start = Clock();
+    for (;;) {
+        uint32_t screenWidth = 0, screenHeight = 0;
+        {
+            std::lock_guard<std::mutex> guard(displayMutex_);
+            if (display_ == nullptr) display_ = sc_open(nullptr, nullptr);
+            if (display_ != nullptr) sc_screen_size(display_, &screenWidth, &screenHeight);
+        }
+        // Sized for the screen as it is now, with room for one that grows before the picture is taken.
+        const size_t capacity = std::max<size_t>(static_cast<size_t>(screenWidth) * screenHeight * 3, 1);
+        auto* pixels = static_cast<uint8_t*>(std::malloc(capacity));
+        if (pixels == nullptr) {
+            LogError(op, "CCatupureDataThread::run -- malloc captureScreenImageData failed...");
+            return;
+        }
+        uint32_t width = 0, height = 0;
+        const uint32_t size = CaptureDataFunForMMV(pixels, capacity, &width, &height);
+        if (size == 0 || static_cast<size_t>(width) * height * 3 != size) {
+            // No new pixels (no screen yet, or it grew): nothing to queue this time.
+            std::free(pixels);
+        } else {
+            auto* frame = static_cast<IMG_DATA*>(std::malloc(sizeof(IMG_DATA)));
+            if (frame == nullptr) {
+                std::free(pixels);
+                LogError(op, "CCatupureDataThread::run -- malloc IMG_DATA failed...");
+                return;
+            }
+            *frame = IMG_DATA{pixels, width, height, size};
+            if (!Push(frame)) {
+                LogError(op, "pop is failed!");
+                FreeFrame(frame);
+            }
+        }
+        int32_t elapsed = Clock() - start;
+        if (elapsed < 0) elapsed += 1000;
+        const int32_t rate = g_currentFrameRate.load();
+        const int32_t remainder = IntervalMs(rate) - elapsed;
+        if (remainder > 200) LogInfo(op, "sleeptime to large ,sleeptime = " + std::to_string(remainder));
+        const int32_t sleep = SleepMs(rate, elapsed);
+        if (sleep > 0) thread->wait(brinx::Time::milliSeconds(sleep));
+        if (!thread->living()) {
+            LogInfo(op, "Quit Thread");
+            return;
+        }
+        start = Clock();
+    }
+}
+
+uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width, uint32_t* height) {
+    static std::atomic<uint32_t> calls{0};
+    const char* op = "CConfigManager::CaptureScreenForDataStreamCallback";
+    if (width == nullptr || height == nullptr) {
+        LogError(op, "pWidth or pHeight is NULL");
+        return 0;
+    }
+    const size_t capacity = static_cast<size_t>(*width) * *height * 3;
+    if (data == nullptr) LogError(op, "pData is NULL, But Continue");
+    uint32_t count = calls.fetch_add(1) + 1;
+    if (count > 1000000) {
+        calls.store(0);
+        count = 0;
+    }
+    uint32_t size = 0;
+    IMG_DATA* frame = GetInstance()->PopFront();
+    if (frame != nullptr) {
+        *width = frame->width;
+        *height = frame->height;
+        if (data != nullptr) std::memcpy(data, frame->captureImageDatas, std::min<size_t>(frame->size, capacity));
+        size = frame->size;
+        QX_MutexLock(g_mDataCaptureMutex);
+        if (g_imgData != nullptr) {
+            std::free(g_imgData->captureImageDatas);
+            *g_imgData = *frame;
+            frame->captureImageDatas = nullptr;
+        } else {
+            LogError(op, "g_imgData is NULL");
+        }
+        QX_MutexUnlock(g_mDataCaptureMutex);
+        FreeFrame(frame);
+    } else {
+        QX_MutexLock(g_mDataCaptureMutex);
+        if (g_imgData == nullptr || g_imgData->captureImageDatas == nullptr) {
+            QX_MutexUnlock(g_mDataCaptureMutex);
+            LogError(op, "g_imgData Or g_imgData->captureImageDatas is NULL");
+            return 0;
+        }
+        if (data != nullptr)
+            std::memcpy(data, g_imgData->captureImageDatas, std::min<size_t>(g_imgData->size, capacity));
+        *width = g_imgData->width;
+        *height = g_imgData->height;
+        size = g_imgData->size;
+        QX_MutexUnlock(g_mDataCaptureMutex);
+    }
+    if (size == 0) LogError(op, "frame NUM :" + std::to_string(count));
+    if (count <= 4 || count % 100 == 0)
+        LogInfo(op, "width = " + std::to_string(*width) + ", height = " + std::to_string(*height) +
+                        ", Piccount = " + std::to_string(count));
+    return size;
+}
