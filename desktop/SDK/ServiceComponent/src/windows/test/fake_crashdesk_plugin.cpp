@@ -1,0 +1,68 @@
+// A stand-in for the crash-report plug-in: records the operations called, and on a report request leaves
+// "report1.zip" in crashdesk_exception/Local/ beside itself (the test adds the description file when it wants).
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+#include "plumet/CrashdeskPlugin.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::string g_calls;
+
+void Note(const std::string& call) {
+    std::lock_guard<std::mutex> guard(g_mutex);
+    g_calls += call + ";";
+}
+
+std::string Narrow(const wchar_t* text) {
+    std::string out;
+    for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text);
+    return out;
+}
+
+std::string OwnFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&Note), &info) == 0 || info.dli_fname == nullptr) return ".";
+    return std::filesystem::path(info.dli_fname).parent_path().string();
+}
+
+class Plugin : public ICrashdeskPlugin {
+public:
+    void Start() override { Note("1"); }
+    void Reserved2() override { Note("2"); }
+    void Reserved3() override { Note("3"); }
+    void RequestReport() override {
+        Note("4");
+        const std::string local = OwnFolder() + "/crashdesk_exception/Local";
+        std::filesystem::create_directories(local);
+        std::ofstream(local + "/report1.zip") << "PK";
+    }
+    void Reserved5() override { Note("5"); }
+    void SetUserInfo(const wchar_t* user, const wchar_t* tag) override { Note("6:" + Narrow(user) + "," + Narrow(tag)); }
+    void SetLanguage(const wchar_t* language) override { Note("7:" + Narrow(language)); }
+    void Reserved8() override { Note("8"); }
+    void Reserved9() override { Note("9"); }
+    void PrepareReport() override { Note("10"); }
+};
+
+Plugin g_plugin;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) ICrashdeskPlugin* GetPluginInterface() {
+    return std::getenv("FAKE_CRASHDESK_NO_INTERFACE") != nullptr ? nullptr : &g_plugin;
+}
+
+// The operations called so far, "1;7:zh_CN;..." (for the test).
+extern "C" __attribute__((visibility("default"))) const char* FakeCrashdeskCalls() {
+    static std::string copy;
+    std::lock_guard<std::mutex> guard(g_mutex);
+    copy = g_calls;
+    return copy.c_str();
+}
