@@ -160,15 +160,7 @@ TEST_F(ScreenCaptureLayer, FfmpegGrabsTheSamePixels) {
     painter_->Window(200, 10, 60, 200, 0x7F007F);
     sc_picture p{};
     ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
-    const std::string command = "ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i " + xvfb_.display() +
-                                " -frames:v 1 -pix_fmt bgr0 -f rawvideo - 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::vector<uint8_t> grabbed;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) grabbed.insert(grabbed.end(), buf, buf + n);
-    ASSERT_EQ(0, pclose(pipe));
+    const std::vector<uint8_t> grabbed = velkaro::testkit::FfmpegGrab(xvfb_.display(), "bgr0");
     ASSERT_EQ(size_t(kWidth) * kHeight * 4, grabbed.size());
     for (size_t i = 0; i < grabbed.size(); i += 4)
         ASSERT_EQ(0, std::memcmp(&grabbed[i], p.pixels + i, 3)) << "pixel " << i / 4;

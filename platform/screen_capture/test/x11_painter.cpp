@@ -1,6 +1,8 @@
 // Paints through xcb; every request is followed by a round trip in Sync, so a picture taken afterwards sees it.
 #include "x11_painter.h"
 
+#include <stdio.h>
+
 #include <cstdlib>
 
 namespace velkaro::testkit {
@@ -50,6 +52,19 @@ void X11Painter::Pointer(int x, int y) {
 void X11Painter::Sync() {
     xcb_flush(conn_);
     std::free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+}
+
+std::vector<uint8_t> FfmpegGrab(const std::string& display, const std::string& pixelFormat) {
+    const std::string command = "ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i " + display +
+                                " -frames:v 1 -pix_fmt " + pixelFormat + " -f rawvideo - 2>/dev/null";
+    std::vector<uint8_t> grabbed;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return grabbed;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) grabbed.insert(grabbed.end(), buf, buf + n);
+    if (pclose(pipe) != 0) grabbed.clear();
+    return grabbed;
 }
 
 }  // namespace velkaro::testkit

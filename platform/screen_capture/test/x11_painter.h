@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace velkaro::testkit {
 
@@ -30,5 +31,9 @@ private:
     xcb_connection_t* conn_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
 };
+
+// ffmpeg's x11grab of the whole screen of display, without the cursor, as raw pixels of that ffmpeg pixel format
+// (bgr0, bgr24, ...); empty when ffmpeg failed.
+std::vector<uint8_t> FfmpegGrab(const std::string& display, const std::string& pixelFormat);
 
 }  // namespace velkaro::testkit

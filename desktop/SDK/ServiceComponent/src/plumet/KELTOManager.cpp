@@ -14,6 +14,7 @@
 #include "brinx/base/base_func.h"
 #include "brinx/xml/XML.h"
 #include "davocommon/LogFactory.h"
+#include "plumet_log.h"
 #include "plumet/VKUtil.h"
 
 int32_t g_ProductType = 0;
@@ -24,23 +25,13 @@ namespace uc::model::keltomanager {
 
 namespace {
 
+using plumet::LogError;
+using plumet::LogInfo;
+
 constexpr const char* kCategory = "QorQX";
 constexpr useconds_t kIdlePollUs = 100 * 1000;
 
 pthread_mutex_t g_queueMutex = PTHREAD_MUTEX_INITIALIZER;
-
-log4cpp::Category& Log() {
-    davo::util::LogFactory::Instance();
-    return davo::util::LogFactory::GetLogInstance(kCategory);
-}
-
-void LogInfo(const char* operation, const std::string& text) {
-    Log().info("{%s} %s", operation, text.c_str());
-}
-
-void LogError(const char* operation, const std::string& text) {
-    Log().error("{%s} %s", operation, text.c_str());
-}
 
 // A text field of a body: up to its first NUL, never beyond the field.
 std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }

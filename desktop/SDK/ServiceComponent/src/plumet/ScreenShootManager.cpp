@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "davocommon/LogFactory.h"
+#include "plumet_log.h"
 #include "plumet/DeviceGlobals.h"
 #include "screen_capture/screen_capture.h"
 
@@ -17,6 +18,9 @@ std::atomic<int32_t> g_currentFrameRate{30};
 std::atomic<int32_t> g_needAudioCap{1};
 
 namespace {
+
+using plumet::LogError;
+using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
 
@@ -27,16 +31,6 @@ std::atomic<ScreenShootAudioControl*> g_audioControl{nullptr};
 std::atomic<uint64_t> g_tickCount{0};
 // Whether operations may record frames: set and cleared with the start state, read under the slot's mutex.
 std::atomic<bool> g_recording{false};
-
-void LogInfo(const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance(kCategory).info("{%s} %s", operation, text.c_str());
-}
-
-void LogError(const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance(kCategory).error("{%s} %s", operation, text.c_str());
-}
 
 void TellAudio(bool pause) {
     ScreenShootAudioControl* control = g_audioControl.load();

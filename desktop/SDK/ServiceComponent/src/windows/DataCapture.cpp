@@ -11,6 +11,7 @@
 #include <string>
 
 #include "davocommon/LogFactory.h"
+#include "plumet_log.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/Profile.h"
 #include "plumet/VKUtil.h"
@@ -20,20 +21,13 @@ IMG_DATA* g_imgData = nullptr;
 
 namespace {
 
+using plumet::LogError;
+using plumet::LogInfo;
+
 constexpr const char* kCategory = "QorQX";
 
 std::mutex g_clockMutex;
 std::function<int32_t()> g_clock;
-
-void LogInfo(const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance(kCategory).info("{%s} %s", operation, text.c_str());
-}
-
-void LogError(const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance(kCategory).error("{%s} %s", operation, text.c_str());
-}
 
 int32_t Clock() {
     {

@@ -2,7 +2,6 @@
 // inet_ntop/inet_pton for the socket-library conversions, the password database for the user name.
 #include <arpa/inet.h>
 #include <ifaddrs.h>
-#include <log4cpp/Category.hh>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -13,28 +12,15 @@
 #include <vector>
 
 #include "brinx/base/base_type_string.h"
-#include "davocommon/LogFactory.h"
+#include "plumet_log.h"
 #include "plumet/VKUtil.h"
 
 namespace uc::model {
 
-namespace {
-
-void Log(bool error, const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    log4cpp::Category& log = davo::util::LogFactory::GetLogInstance("QorQX");
-    if (error)
-        log.error("{%s} %s", operation, text.c_str());
-    else
-        log.info("{%s} %s", operation, text.c_str());
-}
-
-}  // namespace
-
 void VKUtil::getLocalIPsOnWindows(std::vector<VKIPAddress>& out) {
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) {
-        Log(true, "VKUtil::getLocalIPsOnWindows", "getifaddrs failed: " + std::string(std::strerror(errno)));
+        plumet::LogError("VKUtil::getLocalIPsOnWindows", "getifaddrs failed: " + std::string(std::strerror(errno)));
         return;
     }
     getLocalIPsFromList(list, out);
@@ -48,7 +34,7 @@ void VKUtil::getLocalIPsFromList(const ifaddrs* list, std::vector<VKIPAddress>& 
             char text[22] = {};
             const auto* s4 = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
             if (inet_ntop_xp(AF_INET, &s4->sin_addr, text, sizeof(text)) == nullptr) continue;
-            Log(false, "VKUtil::getLocalIPsOnWindows", std::string("local IPv4 -> ") + text);
+            plumet::LogInfo("VKUtil::getLocalIPsOnWindows", std::string("local IPv4 -> ") + text);
             out.push_back({0, text});
         } else if (a->ifa_addr->sa_family == AF_INET6) {
             char text[65] = {};
@@ -57,7 +43,7 @@ void VKUtil::getLocalIPsFromList(const ifaddrs* list, std::vector<VKIPAddress>& 
             const bool linkLocal = text[0] == 'f' && text[1] == 'e' && text[2] != '\0' &&
                                    std::strchr("89ab", text[2]) != nullptr;
             if (linkLocal || std::strncmp(text, "2001:0:", 7) == 0) continue;
-            Log(false, "VKUtil::getLocalIPsOnWindows", std::string("local IPv6 -> ") + text);
+            plumet::LogInfo("VKUtil::getLocalIPsOnWindows", std::string("local IPv6 -> ") + text);
             out.push_back({1, text});
         }
     }
@@ -66,7 +52,7 @@ void VKUtil::getLocalIPsFromList(const ifaddrs* list, std::vector<VKIPAddress>& 
 char* VKUtil::inet_ntop_xp(int family, const void* address, char* text, size_t size) {
     if ((family != AF_INET && family != AF_INET6) || address == nullptr || text == nullptr) return nullptr;
     if (inet_ntop(family, address, text, static_cast<socklen_t>(size)) == nullptr) {
-        Log(true, "VKUtil::inet_ntop_xp", "inet_ntop() failed with error " + std::to_string(errno));
+        plumet::LogError("VKUtil::inet_ntop_xp", "inet_ntop() failed with error " + std::to_string(errno));
         return nullptr;
     }
     return text;
@@ -78,7 +64,7 @@ int VKUtil::inet_pton_xp(int family, const char* text, void* address) {
     std::strncpy(copy, text, 65);
     unsigned char parsed[16] = {};
     if (inet_pton(family, copy, parsed) != 1) {
-        Log(true, "VKUtil::inet_pton_xp", "inet_pton() failed for an address of family " + std::to_string(family));
+        plumet::LogError("VKUtil::inet_pton_xp", "inet_pton() failed for an address of family " + std::to_string(family));
         return 0;
     }
     std::memcpy(address, parsed, family == AF_INET ? 4 : 16);

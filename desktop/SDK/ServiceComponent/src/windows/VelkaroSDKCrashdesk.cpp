@@ -15,24 +15,18 @@
 
 #include "app_bundle/app_bundle.h"
 #include "davocommon/LogFactory.h"
+#include "plumet_log.h"
 #include "plumet/VelkaroSDK.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using plumet::LogError;
+using plumet::LogInfo;
+
 constexpr const char* kCategory = "QorQX";
 constexpr auto kPassPause = std::chrono::milliseconds(500);
-
-void LogInfo(const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance(kCategory).info("{%s} %s", operation, text.c_str());
-}
-
-void LogError(const char* operation, const std::string& text) {
-    davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance(kCategory).error("{%s} %s", operation, text.c_str());
-}
 
 std::string ProgramDir() {
     char dir[4096];

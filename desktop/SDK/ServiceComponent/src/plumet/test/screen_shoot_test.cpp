@@ -204,19 +204,7 @@ protected:
         ScreenShootManager::setAudioControl(nullptr);
         g_currentFrameRate = 30;
     }
-    // ffmpeg's grab of the whole screen as BGRX.
-    std::vector<uint8_t> Grab() {
-        const std::string command = "ffmpeg -loglevel error -f x11grab -draw_mouse 0 -i " + xvfb_->display() +
-                                    " -frames:v 1 -pix_fmt bgr0 -f rawvideo - 2>/dev/null";
-        std::vector<uint8_t> grabbed;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr) return grabbed;
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), pipe)) > 0) grabbed.insert(grabbed.end(), buf, buf + n);
-        pclose(pipe);
-        return grabbed;
-    }
+    std::vector<uint8_t> Grab() { return velkaro::testkit::FfmpegGrab(xvfb_->display(), "bgr0"); }
 
     std::unique_ptr<Xvfb> xvfb_;
     std::unique_ptr<X11Painter> painter_;

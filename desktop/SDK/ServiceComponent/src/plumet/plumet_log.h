@@ -1,0 +1,22 @@
+#pragma once
+// The service component's log lines: "{<operation>} <text>" in the shared category "QorQX", at INFO or ERROR.
+#include <log4cpp/Category.hh>
+
+#include <string>
+
+#include "davocommon/LogFactory.h"
+
+namespace plumet {
+
+inline log4cpp::Category& Log() {
+    davo::util::LogFactory::Instance();
+    return davo::util::LogFactory::GetLogInstance("QorQX");
+}
+
+inline void LogInfo(const char* operation, const std::string& text) { Log().info("{%s} %s", operation, text.c_str()); }
+
+inline void LogError(const char* operation, const std::string& text) {
+    Log().error("{%s} %s", operation, text.c_str());
+}
+
+}  // namespace plumet
