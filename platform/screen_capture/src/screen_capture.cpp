@@ -79,7 +79,7 @@ bool CheckScreen(xcb_connection_t* conn, xcb_screen_t* screen) {
 }
 
 // Blends the premultiplied ARGB cursor in at (x, y) of the picture, clipped.
-void DrawCursor(std::vector<uint8_t>& pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
+void DrawCursor(uint8_t* pixels, uint32_t width, uint32_t height, int32_t x, int32_t y,
                 const uint32_t* cursor, uint32_t cw, uint32_t ch) {
     for (uint32_t row = 0; row < ch; ++row) {
         const int64_t py = static_cast<int64_t>(y) + row;
@@ -182,7 +182,8 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
         std::free(at);
     }
 
-    bool done = false;
+    // Through shared memory the picture stays in the segment (no copy); GetImage's reply is copied out.
+    uint8_t* base = nullptr;
     if (d->shm && EnsureSegment(d, size)) {
         xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
             d->conn,
@@ -191,15 +192,10 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
             nullptr);
         if (reply != nullptr) {
             std::free(reply);
-            try {
-                d->pixels.assign(d->shmaddr, d->shmaddr + size);
-            } catch (const std::bad_alloc&) {
-                return SC_ERR_NO_MEMORY;
-            }
-            done = true;
+            base = d->shmaddr;
         }
     }
-    if (!done) {
+    if (base == nullptr) {
         xcb_get_image_reply_t* reply = xcb_get_image_reply(
             d->conn,
             xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<uint16_t>(width),
@@ -219,6 +215,7 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
             return SC_ERR_NO_MEMORY;
         }
         std::free(reply);
+        base = d->pixels.data();
     }
 
     if (withCursor && d->xfixes) {
@@ -228,12 +225,12 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
             const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
             const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
             if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
-                DrawCursor(d->pixels, width, height, cursor->x - cursor->xhot - originX,
-                           cursor->y - cursor->yhot - originY, image, cursor->width, cursor->height);
+                DrawCursor(base, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
+                           image, cursor->width, cursor->height);
             std::free(cursor);
         }
     }
-    out->pixels = d->pixels.data();
+    out->pixels = base;
     out->width = width;
     out->height = height;
     out->stride = width * 4;

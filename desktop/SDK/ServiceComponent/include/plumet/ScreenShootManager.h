@@ -84,8 +84,6 @@ private:
     void Convert(const uint8_t* bgra, uint32_t stride, uint32_t pictureWidth, uint8_t* yuv, uint32_t width,
                  uint32_t height) const;
 
-    int32_t yR_[256], yG_[256], yB_[256], uR_[256], uG_[256], uB_[256], vR_[256], vG_[256], vB_[256];
-
     std::mutex lock_;  // the frame slot
     uint8_t* frame_ = nullptr;
     uint32_t frameWidth_ = 0;

@@ -4,6 +4,7 @@
 
 #include <log4cpp/Category.hh>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -55,17 +56,6 @@ void ScreenShootManager::setAudioControl(ScreenShootAudioControl* control) { g_a
 
 ScreenShootManager::ScreenShootManager() {
     if (g_audioControl.load() == nullptr) LogError("ScreenShootManager::init", "m_audioControl alloc erro");
-    for (int32_t i = 0; i < 256; ++i) {
-        yR_[i] = 66 * i + 4224;
-        yG_[i] = 129 * i;
-        yB_[i] = 25 * i;
-        uR_[i] = 38 * i;
-        uG_[i] = 74 * i;
-        uB_[i] = 112 * i + 32896;
-        vR_[i] = 112 * i + 32896;
-        vG_[i] = 94 * i;
-        vB_[i] = 18 * i;
-    }
     operations_ = std::thread([this] { OperationLoop(); });
 }
 
@@ -224,27 +214,62 @@ uint32_t ScreenShootManager::encodeWidth(uint32_t width) { return (width + 15) /
 
 uint32_t ScreenShootManager::encodeHeight(uint32_t height) { return height / 2 * 2; }
 
+namespace {
+
+// The BT.601 limited-range formulas the tables of 66·i + 4,224, 129·i, 25·i (Y), 38·i, 74·i, 112·i + 32,896 (U)
+// and 112·i + 32,896, 94·i, 18·i (V) add up to. Every sum lies within 0 to 65,535 once complete, so 16-bit
+// arithmetic (wrapping on the way) gives the same bytes and lets the compiler work on many pixels at once.
+inline uint8_t LumaOf(uint16_t r, uint16_t g, uint16_t b) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(66 * r + 129 * g + 25 * b + 4224) >> 8);
+}
+inline uint8_t BlueDiffOf(uint16_t r, uint16_t g, uint16_t b) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(112 * b + 32896 - 38 * r - 74 * g) >> 8);
+}
+inline uint8_t RedDiffOf(uint16_t r, uint16_t g, uint16_t b) {
+    return static_cast<uint8_t>(static_cast<uint16_t>(112 * r + 32896 - 94 * g - 18 * b) >> 8);
+}
+
+void LumaRow(const uint8_t* __restrict src, uint8_t* __restrict y, size_t count) {
+    for (size_t x = 0; x < count; ++x) y[x] = LumaOf(src[x * 4 + 2], src[x * 4 + 1], src[x * 4]);
+}
+
+// Chroma of the top-left pixel of each pair of columns.
+void ChromaRow(const uint8_t* __restrict src, uint8_t* __restrict u, uint8_t* __restrict v, size_t pairs) {
+    for (size_t x = 0; x < pairs; ++x) {
+        u[x] = BlueDiffOf(src[x * 8 + 2], src[x * 8 + 1], src[x * 8]);
+        v[x] = RedDiffOf(src[x * 8 + 2], src[x * 8 + 1], src[x * 8]);
+    }
+}
+
+}  // namespace
+
 void ScreenShootManager::Convert(const uint8_t* bgra, uint32_t stride, uint32_t pictureWidth, uint8_t* yuv,
                                  uint32_t width, uint32_t height) const {
     if (width == 0 || height == 0 || pictureWidth == 0) return;
     uint8_t* yPlane = yuv;
     uint8_t* uPlane = yuv + static_cast<size_t>(width) * height;
     uint8_t* vPlane = uPlane + static_cast<size_t>(width / 2) * (height / 2);
+    const uint32_t inside = std::min(width, pictureWidth);
+    const uint8_t* lastPixel = nullptr;
     for (uint32_t row = 0; row < height; ++row) {
         const uint8_t* src = bgra + static_cast<size_t>(row) * stride;
         uint8_t* y = yPlane + static_cast<size_t>(row) * width;
-        const bool chromaRow = row % 2 == 0 && row + 1 < height;
+        LumaRow(src, y, inside);
+        // Columns past the picture repeat its last pixel.
+        lastPixel = src + static_cast<size_t>(pictureWidth - 1) * 4;
+        const uint8_t padLuma = LumaOf(lastPixel[2], lastPixel[1], lastPixel[0]);
+        for (uint32_t x = inside; x < width; ++x) y[x] = padLuma;
+        if (row % 2 != 0 || row + 1 >= height) continue;
         uint8_t* u = uPlane + static_cast<size_t>(row / 2) * (width / 2);
         uint8_t* v = vPlane + static_cast<size_t>(row / 2) * (width / 2);
-        for (uint32_t col = 0; col < width; ++col) {
-            // Columns past the picture repeat its last pixel.
-            const uint8_t* px = src + static_cast<size_t>(col < pictureWidth ? col : pictureWidth - 1) * 4;
-            const uint8_t b = px[0], g = px[1], r = px[2];
-            y[col] = static_cast<uint8_t>((yR_[r] + yG_[g] + yB_[b]) >> 8);
-            if (chromaRow && col % 2 == 0 && col + 1 < width) {
-                u[col / 2] = static_cast<uint8_t>((uB_[b] - uR_[r] - uG_[g]) >> 8);
-                v[col / 2] = static_cast<uint8_t>((vR_[r] - vG_[g] - vB_[b]) >> 8);
-            }
+        // Pairs whose top-left pixel lies inside the picture, then the padding.
+        const uint32_t pairsInside = std::min(width / 2, (inside + 1) / 2);
+        ChromaRow(src, u, v, pairsInside);
+        const uint8_t padU = BlueDiffOf(lastPixel[2], lastPixel[1], lastPixel[0]);
+        const uint8_t padV = RedDiffOf(lastPixel[2], lastPixel[1], lastPixel[0]);
+        for (uint32_t x = pairsInside; x < width / 2; ++x) {
+            u[x] = padU;
+            v[x] = padV;
         }
     }
 }

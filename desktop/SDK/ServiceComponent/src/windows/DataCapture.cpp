@@ -1,6 +1,7 @@
 // The Windows build's screen capture over the X11 picture layer: capture thread, three-frame queue, hand-over.
 #include "DataCapture.h"
 
+#include <libyuv.h>
 #include <log4cpp/Category.hh>
 #include <sys/time.h>
 
@@ -45,17 +46,11 @@ void FreeFrame(IMG_DATA* frame) {
     std::free(frame);
 }
 
-// The screen's picture turned into a frame: width truncated to 16, height to 2, rows bottom-up, 3 bytes a pixel.
+// The screen's picture turned into a frame: width truncated to 16, height to 2, 3 bytes a pixel, rows bottom-up
+// (libyuv's RGB24 is blue, green, red in memory; a negative height reads the rows last first).
 void ToBottomUpBgr(const sc_picture& picture, uint8_t* out, uint32_t width, uint32_t height) {
-    for (uint32_t row = 0; row < height; ++row) {
-        const uint8_t* src = picture.pixels + static_cast<size_t>(row) * picture.stride;
-        uint8_t* dst = out + static_cast<size_t>(height - 1 - row) * width * 3;
-        for (uint32_t x = 0; x < width; ++x) {
-            dst[x * 3] = src[x * 4];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-        }
-    }
+    libyuv::ARGBToRGB24(picture.pixels, static_cast<int>(picture.stride), out, static_cast<int>(width * 3),
+                        static_cast<int>(width), -static_cast<int>(height));
 }
 
 }  // namespace
