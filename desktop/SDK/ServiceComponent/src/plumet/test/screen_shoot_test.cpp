@@ -156,6 +156,35 @@ TEST(ScreenShootConversion, Bt601TablesAndTopLeftChroma) {
     ScreenShootManager::destory();
 }
 
+TEST(ScreenShootConversion, RandomPicturesOfManyWidthsFollowTheFormulas) {
+    ScreenShootManager* m = ScreenShootManager::sharedInstance();
+    uint32_t seed = 7;
+    for (uint32_t width : {2u, 14u, 16u, 18u, 30u, 32u, 34u, 46u, 64u, 98u}) {
+        SCOPED_TRACE(width);
+        const uint32_t height = 6;
+        std::vector<uint8_t> bgra(size_t(width) * height * 4);
+        for (auto& b : bgra) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+        std::vector<uint8_t> yuv(size_t(width) * height * 3 / 2, 0xEE);
+        m->ConvertRGBAtoYUV420_A(bgra.data(), yuv.data(), width, height);
+        // The expected frame of a picture whose width is already a multiple of 16 has no padding; otherwise compare
+        // the visible part only.
+        const std::vector<uint8_t> want = ExpectedI420(bgra, width, height);
+        const uint32_t w16 = ScreenShootManager::encodeWidth(width);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                ASSERT_EQ(want[size_t(y) * w16 + x], yuv[size_t(y) * width + x]) << x << "," << y;
+        for (uint32_t y = 0; y < height / 2; ++y)
+            for (uint32_t x = 0; x < width / 2; ++x) {
+                ASSERT_EQ(want[size_t(w16) * height + size_t(y) * (w16 / 2) + x],
+                          yuv[size_t(width) * height + size_t(y) * (width / 2) + x]) << "u " << x << "," << y;
+                ASSERT_EQ(want[size_t(w16) * height + size_t(w16 / 2) * (height / 2) + size_t(y) * (w16 / 2) + x],
+                          yuv[size_t(width) * height + size_t(width / 2) * (height / 2) + size_t(y) * (width / 2) + x])
+                    << "v " << x << "," << y;
+            }
+    }
+    ScreenShootManager::destory();
+}
+
 TEST(ScreenShootSlot, NewestFrameWinsAndTheTakerOwnsIt) {
     ScreenShootManager* m = ScreenShootManager::sharedInstance();
     uint8_t* data = reinterpret_cast<uint8_t*>(0x1);
