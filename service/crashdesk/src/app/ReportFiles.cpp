@@ -7,15 +7,11 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QThread>
 #include <cerrno>
 #include <cwchar>
 #include <cwctype>
-#include <deque>
-#include <future>
-#include <memory>
-#include <mutex>
 
+#include "GuiThread.h"
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FPath.h"
 #include "Vexalo/FString.h"
@@ -155,67 +151,13 @@ void grabScreen(const QString& file) {
     if (!picture.isNull()) picture.save(file, "JPEG");
 }
 
-// Takes pictures for other threads on the GUI thread. The request travels through a mutex of our own and the
-// wake-up is a bare event, so nothing a worker wrote is read on the GUI thread without that lock.
-class ScreenGrabber : public QObject {
-public:
-    struct Request {
-        QString file;
-        std::promise<void> done;
-    };
-    static ScreenGrabber*& instance() {
-        static ScreenGrabber* grabber = nullptr;
-        return grabber;
-    }
-    static std::mutex& lock() {
-        static std::mutex m;
-        return m;
-    }
-    std::deque<std::shared_ptr<Request>> requests;
-
-protected:
-    void customEvent(QEvent*) override {
-        for (;;) {
-            std::shared_ptr<Request> request;
-            {
-                std::lock_guard<std::mutex> guard(lock());
-                if (requests.empty()) return;
-                request = requests.front();
-                requests.pop_front();
-            }
-            grabScreen(request->file);
-            request->done.set_value();
-        }
-    }
-};
-
 }  // namespace
 
 void SaveScreenPicture(const std::wstring& path) {
     auto* app = QCoreApplication::instance();
     if (!app || !qobject_cast<QGuiApplication*>(app)) return;
     const QString file = QString::fromStdWString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QThread::currentThread() == app->thread()) {
-        PrepareScreenPicture();
-        grabScreen(file);
-        return;
-    }
-    auto request = std::make_shared<ScreenGrabber::Request>();
-    request->file = file;
-    std::future<void> done = request->done.get_future();
-    {
-        std::lock_guard<std::mutex> guard(ScreenGrabber::lock());
-        ScreenGrabber* grabber = ScreenGrabber::instance();
-        if (!grabber) return;
-        grabber->requests.push_back(request);
-        QCoreApplication::postEvent(grabber, new QEvent(QEvent::User));
-    }
-    done.wait();
+    RunOnGuiThread([&file] { grabScreen(file); });
 }
 
-void PrepareScreenPicture() {
-    auto* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return;
-    std::lock_guard<std::mutex> guard(ScreenGrabber::lock());
-    if (!ScreenGrabber::instance()) ScreenGrabber::instance() = new ScreenGrabber();
-}
+void PrepareScreenPicture() { PrepareGuiThread(); }

@@ -3,7 +3,11 @@
 #include <cwchar>
 #include <cwctype>
 
+#include <QGuiApplication>
+
 #include "CrashdeskClient.h"
+#include "Report.h"
+#include "UIDlg.h"
 #include "Vexalo/TraceLog.h"
 #include "velkaro_ui/window.h"
 
@@ -40,6 +44,8 @@ bool CUIApp::InitInstance(const std::wstring& commandLine) {
     if (!client->CreateModeless()) return false;
     client->Start();
     client->ShowWindow(ui::SW_HIDE);
+    // Without a display nobody can answer a dialog: reports then count as declined.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) SetReportDialog(ShowReportDialog);
     return true;
 }
 
