@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <atomic>
@@ -40,6 +42,14 @@ T* control(ui::CWnd& dialog, int id) {
     return qobject_cast<T*>(FindWidget(dialog, std::to_wstring(id).c_str()));
 }
 
+// A quit an earlier test of the program posted, once delivered, makes every loop started later return at once
+// (dialogs included); the application's own loop clears that when it ends.
+void clearLeftoverQuit() {
+    ui::PumpMessages();
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 class DialogTest : public ::testing::Test {
 protected:
     velkaro::testkit::TempDir dir;
@@ -47,6 +57,7 @@ protected:
 
     void SetUp() override {
         ui::testing::App();
+        clearLeftoverQuit();
         SetLangFilePath(wide(CRASHDESK_LANG_FILE));
         SetLanguage(L"en");
         report = makeReport(Crash);
