@@ -157,6 +157,8 @@ void SaveScreenPicture(const std::wstring& path) {
     auto* app = QCoreApplication::instance();
     if (!app || !qobject_cast<QGuiApplication*>(app)) return;
     const QString file = QString::fromStdWString(path).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A picture taken on the GUI thread also makes it ready to take pictures for workers.
+    PrepareGuiThread();
     RunOnGuiThread([&file] { grabScreen(file); });
 }
 
