@@ -92,14 +92,13 @@ bool writeAll(int fd, const void* data, size_t n) {
     return true;
 }
 
-// Connects to the endpoint of a remote handle; -1 when nothing listens there.
-int connectTo(HWND hwnd) {
-    if (!IsRemoteHandle(hwnd)) return -1;
-    const std::string path = endpointPath(reinterpret_cast<uintptr_t>(hwnd));
+// Connects to the endpoint at path; -1 when nothing listens there. Async-signal-safe.
+int connectPath(const char* path) {
     sockaddr_un address{};
-    if (path.empty() || path.size() >= sizeof address.sun_path) return -1;
+    const size_t length = ::strnlen(path, sizeof address.sun_path);
+    if (length == 0 || length >= sizeof address.sun_path) return -1;
     address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(address.sun_path, path, length + 1);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
@@ -107,6 +106,27 @@ int connectTo(HWND hwnd) {
         return -1;
     }
     return fd;
+}
+
+// Connects to the endpoint of a remote handle; -1 when nothing listens there.
+int connectTo(HWND hwnd) {
+    if (!IsRemoteHandle(hwnd)) return -1;
+    return connectPath(endpointPath(reinterpret_cast<uintptr_t>(hwnd)).c_str());
+}
+
+// Reads the 8-byte answer of a send, waiting at most timeoutMs for each part. Async-signal-safe.
+bool readAnswer(int fd, int timeoutMs, int64_t* answer) {
+    size_t got = 0;
+    while (got < sizeof *answer) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeoutMs);
+        if (r < 0 && errno == EINTR) continue;
+        const ssize_t n = r > 0 ? ::recv(fd, reinterpret_cast<char*>(answer) + got, sizeof *answer - got, 0) : -1;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // Sends one frame; for kSend waits for the 8-byte answer. False when the endpoint cannot be reached or does
@@ -128,17 +148,7 @@ bool transmit(HWND hwnd, uint32_t kind, UINT message, WPARAM wParam, LPARAM lPar
     bool ok = writeAll(fd, &frame, sizeof frame) && (frame.dataLength == 0 || writeAll(fd, data, frame.dataLength));
     if (ok && kind == kSend) {
         int64_t answer = 0;
-        size_t got = 0;
-        const int timeout = static_cast<int>(g_sendTimeoutMs.load());
-        while (ok && got < sizeof answer) {
-            pollfd p{fd, POLLIN, 0};
-            const int r = ::poll(&p, 1, timeout);
-            if (r < 0 && errno == EINTR) continue;
-            const ssize_t n = r > 0 ? ::recv(fd, reinterpret_cast<char*>(&answer) + got, sizeof answer - got, 0) : -1;
-            if (n < 0 && errno == EINTR) continue;
-            ok = n > 0;
-            if (ok) got += static_cast<size_t>(n);
-        }
+        ok = readAnswer(fd, static_cast<int>(g_sendTimeoutMs.load()), &answer);
         if (ok && result) *result = static_cast<LRESULT>(answer);
     }
     ::close(fd);
@@ -302,5 +312,29 @@ LRESULT RemoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace detail
+
+bool PrepareCopyData(HWND target, HWND from, UINT_PTR dwData, const void* data, DWORD size, PreparedCopyData* out) {
+    if (!out) return false;
+    std::memset(out, 0, sizeof *out);
+    if (!IsRemoteHandle(target) || size > sizeof out->bytes - sizeof(Frame) || (size && !data)) return false;
+    const std::string path = endpointPath(reinterpret_cast<uintptr_t>(target));
+    if (path.empty() || path.size() >= sizeof out->path) return false;
+    std::memcpy(out->path, path.c_str(), path.size() + 1);
+    const Frame frame{kMagic, kSend, WM_COPYDATA, size, reinterpret_cast<uint64_t>(from), 0, dwData};
+    std::memcpy(out->bytes, &frame, sizeof frame);
+    if (size) std::memcpy(out->bytes + sizeof frame, data, size);
+    out->size = sizeof frame + size;
+    return true;
+}
+
+bool SendPreparedCopyData(const PreparedCopyData& prepared, int timeoutMs) {
+    if (prepared.size == 0) return false;
+    const int fd = connectPath(prepared.path);
+    if (fd < 0) return false;
+    int64_t answer = 0;
+    const bool ok = writeAll(fd, prepared.bytes, prepared.size) && readAnswer(fd, timeoutMs, &answer);
+    ::close(fd);
+    return ok;
+}
 
 }  // namespace ui

@@ -38,4 +38,19 @@ VELKARO_UI_API DWORD GetWindowProcessId(HWND hwnd);
 // at once each wait for this long.
 VELKARO_UI_API void SetRemoteSendTimeout(DWORD milliseconds);
 
+// A WM_COPYDATA message to another process's window made ready in advance, so that it can be sent where nothing
+// may be allocated or locked (a signal handler): the endpoint's address and the whole message.
+struct PreparedCopyData {
+    char path[108];
+    unsigned char bytes[48 + 4096];
+    size_t size;
+};
+// Prepares block (at most 4,096 bytes) for the window target of another process, sent as from window from.
+// False (out cleared) when target has no remote form, the block is too large or the endpoint folder is unsafe.
+VELKARO_UI_API bool PrepareCopyData(HWND target, HWND from, UINT_PTR dwData, const void* data, DWORD size,
+                                    PreparedCopyData* out);
+// Sends a prepared message and waits at most timeoutMs for the answer; uses only async-signal-safe calls.
+// True once the receiver answered.
+VELKARO_UI_API bool SendPreparedCopyData(const PreparedCopyData& prepared, int timeoutMs);
+
 }  // namespace ui

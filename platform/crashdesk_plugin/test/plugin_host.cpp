@@ -1,0 +1,101 @@
+// A program that loads the crash-report plug-in from its own folder, as the real programs do, and then:
+//   crash    waits for the reporter and dereferences a null pointer;
+//   abort    waits for the reporter and aborts;
+//   collect  asks for a log report and waits until its archive and description are in crashdesk_exception/Local/;
+//   manual   asks for a manual report (without the dialog) and ends with the plug-in stopped.
+// Exit codes: 0 done, 2 usage, 3 no plug-in, 4 the reporter did not connect or the archive did not come in time.
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "crashdesk_plugin/crashdesk_plugin.h"
+#include "velkaro_ui/window.h"
+
+namespace {
+
+std::string ownFolder() {
+    char exe[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return ".";
+    return std::filesystem::path(std::string(exe, static_cast<size_t>(n))).parent_path().string();
+}
+
+bool archived(const std::filesystem::path& local) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(local, ec)) {
+        if (entry.path().extension() != ".zip") continue;
+        std::filesystem::path xml = entry.path();
+        xml.replace_extension(".xml");
+        if (std::filesystem::exists(xml)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    const std::string mode = argv[1];
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!ui::EnsureApplication()) return 3;
+    const std::string folder = ownFolder();
+    void* library = ::dlopen((folder + "/libcrashdesk_plugin.so").c_str(), RTLD_NOW);
+    if (!library) return 3;
+    using Entry = ICrashdeskPlugin* (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(library, "GetPluginInterface"));
+    ICrashdeskPlugin* plugin = entry ? entry() : nullptr;
+    if (!plugin) return 3;
+    plugin->SetLanguage(L"en");
+    plugin->SetAppInfo(L"host", L"tester");
+    plugin->SetUIShow(false);
+    if (!plugin->Start()) return 4;
+
+    const auto started = std::chrono::steady_clock::now();
+    const auto elapsed = [&] { return std::chrono::steady_clock::now() - started; };
+    bool asked = false;
+    int code = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (elapsed() > std::chrono::seconds(60)) {
+            code = 4;
+            QCoreApplication::exit(code);
+            return;
+        }
+        if (!plugin->IsConnected()) return;
+        if (mode == "crash") {
+            // A page nothing may touch: a real fault, which the sanitizers leave to the handler.
+            void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            *static_cast<volatile int*>(page) = 1;
+        } else if (mode == "abort") {
+            std::abort();
+        } else if (mode == "manual") {
+            plugin->ManualReport(false, L"asked by the host <test>");
+            plugin->Stop();
+            QCoreApplication::exit(0);
+        } else if (mode == "collect") {
+            if (!asked) {
+                plugin->SetLanguage(L"en");
+                plugin->PrepareLogReport();
+                asked = plugin->RequestReport();
+                if (!asked) code = 4;
+            } else if (archived(folder + "/crashdesk_exception/Local")) {
+                plugin->Stop();
+                QCoreApplication::exit(0);
+            }
+        } else {
+            code = 2;
+            QCoreApplication::exit(code);
+        }
+    });
+    timer.start(50);
+    const int result = QCoreApplication::exec();
+    return result ? result : code;
+}
