@@ -3,6 +3,7 @@
 #include "sarvo_https_client.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -111,8 +112,10 @@ CHttpsClient::CHttpsClient() {
 }
 
 CHttpsClient::~CHttpsClient() {
+    if (m_hHttpHandle.load() != 0) StopSession(m_hHttpHandle.exchange(0));
     if (hCtlParaHnd.load() != 0) QEN_HTTPS_DestroyCtlPara(Set(hCtlParaHnd.exchange(0)));
-    if (m_hHttpHandle.load() != 0) QEN_HTTP_ClientStop(m_hHttpHandle.exchange(0));
+    // The library raises the end of a connected session's stop later, on its own thread, with this object.
+    WaitForStops();
     if (sendBuffer_ != nullptr) {
         kelto_memset_s(sendBuffer_, kSendBufferSize + 1, 0, kSendBufferSize + 1);
         std::free(sendBuffer_);
@@ -136,6 +139,8 @@ uint32_t CHttpsClient::Init() { return UsbMode() ? SARVO_ERR : InitForNet(); }
 uint32_t CHttpsClient::UnInit() {
     if (UsbMode()) return SARVO_ERR;
     CloseClientSession();
+    // The library's thread must have ended the session before the client may stop it.
+    WaitForStops();
     QEN_HTTP_ClientUnInit();
     QEN_HTTPS_Uninit();
     return SARVO_OK;
@@ -156,12 +161,12 @@ uint32_t CHttpsClient::CloseClientSession() {
         // The session goes first: its connection must not outlive the TLS set it uses.
         if (uint32_t handle = m_hHttpHandle.exchange(0); handle != 0) {
             SARVO_LOG_DATA(SARVO_LOG_DBG, "QEN_HTTP_ClientStop m_hHttpHandle: 0x%x", handle);
-            QEN_HTTP_ClientStop(handle);
+            StopSession(handle);
         }
         QEN_HTTPS_DestroyCtlPara(Set(set));
     } else if (uint32_t handle = m_hHttpHandle.exchange(0); handle != 0) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "QEN_HTTP_ClientStop m_hHttpHandle: 0x%x", handle);
-        QEN_HTTP_ClientStop(handle);
+        StopSession(handle);
     }
     enConnectionStatus = 0;
     return SARVO_OK;
@@ -181,7 +186,7 @@ uint32_t CHttpsClient::DisConnect() {
     return QEN_HTTP_ClientDisconnect(m_hHttpHandle.load());
 }
 
-uint32_t CHttpsClient::stop() { return UsbMode() ? SARVO_ERR : QEN_HTTP_ClientStop(m_hHttpHandle.load()); }
+uint32_t CHttpsClient::stop() { return UsbMode() ? SARVO_ERR : StopSession(m_hHttpHandle.load()); }
 
 uint32_t CHttpsClient::SetRequestLine(const char* method, const char* uri, const char* version) {
     if (UsbMode()) return SARVO_ERR;
@@ -256,11 +261,47 @@ uint32_t CHttpsClient::SubscribeEvent(uint32_t eventId, SARVO_HTTP_EVENT_FUNC ca
     return 1;
 }
 
+namespace {
+// True on the library's thread while it runs one of our callbacks.
+thread_local bool t_inHttpCallback = false;
+}  // namespace
+
+uint32_t CHttpsClient::StopSession(uint32_t handle) {
+    {
+        std::lock_guard<std::mutex> hold(stopLock_);
+        ++stopsPending_;
+    }
+    uint32_t ret = QEN_HTTP_ClientStop(handle);
+    // Only a stop handed to the library's thread (0) raises its end event.
+    if (ret != SARVO_OK) {
+        std::lock_guard<std::mutex> hold(stopLock_);
+        --stopsPending_;
+        stopsDone_.notify_all();
+    }
+    return ret;
+}
+
+void CHttpsClient::WaitForStops() {
+    if (t_inHttpCallback) return;
+    std::unique_lock<std::mutex> hold(stopLock_);
+    if (!stopsDone_.wait_for(hold, std::chrono::seconds(5), [this] { return stopsPending_ == 0; })) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "%u session stop(s) not ended by the https library", stopsPending_);
+    }
+}
+
 void CHttpsClient::HttpCallback(uint32_t handle, void* object, uint32_t state) {
     auto* self = static_cast<CHttpsClient*>(object);
     if (self == nullptr) return;
+    t_inHttpCallback = true;
     // Dongle answers come through their own path; the library only serves the network variant.
     if (m_ulModule.load() == 0) self->HttpCallbackForNet(handle, static_cast<int>(state));
+    t_inHttpCallback = false;
+    if (state == QEN_HTTP_STOP_SESSION) {
+        // The last use of this object for that session: a waiting owner may free it once the lock is released.
+        std::lock_guard<std::mutex> hold(self->stopLock_);
+        if (self->stopsPending_ > 0) --self->stopsPending_;
+        self->stopsDone_.notify_all();
+    }
 }
 
 // ---- Network variant ----
@@ -345,7 +386,7 @@ uint32_t CHttpsClient::CreatClientSessionForNet(uint8_t verify, const char* caFi
     }
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call %s return failed!ulRet = 0x%x", step, ret);
-        if (uint32_t made = m_hHttpHandle.exchange(0); made != 0) QEN_HTTP_ClientStop(made);
+        if (uint32_t made = m_hHttpHandle.exchange(0); made != 0) StopSession(made);
         QEN_HTTPS_DestroyCtlPara(Set(hCtlParaHnd.exchange(0)));
         return ret;
     }

@@ -5,7 +5,9 @@
 // subscribable events. Over the network only: the dongle variant is not part of this build, and in dongle mode
 // every operation fails.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 // Events a user subscribes (tagHTTP_EVENT_ID).
@@ -92,6 +94,11 @@ private:
     bool PeerTrusted(uint32_t handle);
     void WipeBody();
     bool UsbMode() const;
+    // Stops a session through the library, counting the stops whose end event is still to come.
+    uint32_t StopSession(uint32_t handle);
+    // Waits (bounded) until the library has raised the end of every stop asked for: after that it calls this
+    // object no more. Returns at once on the library's own thread.
+    void WaitForStops();
 
     struct Subscription {
         std::atomic<uint32_t> subscribed{0};
@@ -119,6 +126,11 @@ private:
     // "host:port" of the current connect, the key of its pin.
     std::string peer_;
     std::atomic<uint32_t> peerRefused_{0};
+
+    // Stops of connected sessions whose QEN_HTTP_STOP_SESSION has not been raised yet.
+    std::mutex stopLock_;
+    std::condition_variable stopsDone_;
+    uint32_t stopsPending_ = 0;
 
     static std::atomic<uint32_t> m_ulModule;
 };
