@@ -2,6 +2,7 @@
 #include "front_service.h"
 
 #include <atomic>
+#include <exception>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -75,11 +76,13 @@ void front::HandleText(const char* text)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text, text + strlen(text), &root, &errors)) {
-        return;
-    }
-    if (root.isObject()) {
-        Run(root);
+    try {
+        // Deep nesting makes the reader throw rather than fail.
+        if (reader->parse(text, text + strlen(text), &root, &errors) && root.isObject()) {
+            Run(root);
+        }
+    } catch (const std::exception&) {
+        // A text the reader gives up on, or a value of an unexpected kind deep in a command: dropped.
     }
     WipeStrings(root);
 }
@@ -102,11 +105,7 @@ void* Main(void*)
         char* text = nullptr;
         if (storage->RecvMsgExport(&text) && text != nullptr) {
             const size_t length = strlen(text);
-            try {
-                front::HandleText(text);
-            } catch (const std::exception&) {
-                // A value of an unexpected kind deep in a command: the command is dropped.
-            }
+            front::HandleText(text);
             (void)kelto_memset_s(text, length + 1, 0, length + 1);
             delete[] text;
         }

@@ -1,5 +1,9 @@
 // Arbitrary texts through the HTTPS front end's command handler. The transfer starts are replaced here by ones
-// that refuse at once (as a client without its TLS layer does), so that no input reaches the network.
+// that refuse at once (as a client without its TLS layer does), so that no input reaches the network; the system
+// CA folder setting names an empty folder, so a command without a verify mode does not load the system's CAs on
+// every run.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -23,6 +27,11 @@ extern "C" uint32_t QEN_HTTP_ClientStartUpload2(uint32_t*, const char*, const ui
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    static const bool ready = [] {
+        char folder[] = "/tmp/kelto_https_front_fuzz_XXXXXX";
+        return mkdtemp(folder) != nullptr && setenv("KELTO_HTTPS_SYSTEM_CA_DIR", folder, 1) == 0;
+    }();
+    (void)ready;
     const std::string text(reinterpret_cast<const char*>(data), size);
     front::HandleText(text.c_str());
     return 0;

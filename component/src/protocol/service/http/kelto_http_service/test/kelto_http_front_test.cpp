@@ -83,6 +83,9 @@ TEST_F(HttpFront, DroppedCommandsGetNoReply)
     for (const char* text : dropped) {
         EXPECT_EQ(host_.Put(text), 1) << text;
     }
+    // Nesting deeper than the reader goes makes it throw: dropped all the same.
+    EXPECT_EQ(host_.Put(std::string(5000, '[')), 1);
+    EXPECT_EQ(host_.Put(R"({"cmd":786433,"param":{"x":)" + std::string(3000, '{') + "}}"), 1);
     // The URL fills its field exactly: one character more is refused.
     const std::string tooLong(1024, 'u');
     EXPECT_EQ(host_.Put(R"({"cmd":786434,"sno":3,"param":{"URL":")" + tooLong + "\"}}"), 1);
