@@ -325,15 +325,7 @@ struct Secret {
     }
 };
 
-template <typename T>
-T* zeroed() {
-    T* record = nullptr;
-    if (tamsec_initialized_malloc(reinterpret_cast<void**>(&record), sizeof(T)) != 0 || record == nullptr) {
-        sec_pki_movra_error_push();
-        return nullptr;
-    }
-    return record;
-}
+using movra_crmf::zeroed;
 
 void setPop(CRMF_CERT_REQ_MSG_S* msg, CRMF_POP_S* pop) {
     movra_x509::freeWithItem(msg->popo, &CRMF_POP_S_item);

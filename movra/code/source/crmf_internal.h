@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "sec_crmf.h"
+#include "sec_pki_error.h"
+#include "tamsec_osal.h"
 
 namespace movra_crmf {
 
@@ -16,5 +18,16 @@ void* dupWith(const void* value, const ASN_ITEM_S* item);
 // be made; 0x7301000E when the copy fails, 0x7301003D when the append fails. On failure the list is as it was (a
 // list made here is removed again).
 uint32_t appendCopy(SEC_List_S** list, const void* value, const ASN_ITEM_S* item, uint32_t noList);
+
+// A new zero-filled record; null after pushing the memory error.
+template <typename T>
+T* zeroed() {
+    T* record = nullptr;
+    if (tamsec_initialized_malloc(reinterpret_cast<void**>(&record), sizeof(T)) != 0 || record == nullptr) {
+        sec_pki_movra_error_push();
+        return nullptr;
+    }
+    return record;
+}
 
 }  // namespace movra_crmf

@@ -6,6 +6,7 @@
 
 #include "sec_alg_id.h"
 #include "sec_cid.h"
+#include "sec_cmp.h"
 #include "sec_crmf.h"
 #include "sec_key_enc.h"
 #include "sec_pkcs5.h"
@@ -16,13 +17,14 @@ namespace {
 
 const ASN_TEMPL_S kIvAny = {&stAsnItemOct, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 const ASN_TEMPL_S kPbmAny = {&CRMF_PBM_PARAM_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+const ASN_TEMPL_S kDhbmAny = {&CMP_DHBMPARAM_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 
 }  // namespace
 
 extern "C" {
 
-// The password-based MAC of certificate requests carries its PBMParameter; the DH-based MAC row joins the map with
-// the certificate-management objects, until then such identifiers with parameters fail to decode.
+// The password-based MAC of certificate requests carries its PBMParameter, the DH-based MAC of certificate-management
+// messages its DHBMParameter.
 ASN_ANY_MAP_S SEC_ALG_IDENTIFIER_S_ASNANY_map[] = {
     {{SEC_getOID(CID_MD5)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_SHA1)}, &AsnNull_any_templ},
@@ -89,6 +91,7 @@ ASN_ANY_MAP_S SEC_ALG_IDENTIFIER_S_ASNANY_map[] = {
     {{SEC_getOID(CID_PBE_SHAWITH128BIT_RC2CBC)}, &PKCS5_PBES1PARAM_any_templ},
     {{SEC_getOID(CID_PBE_SHAWITH40BIT_RC2CBC)}, &PKCS5_PBES1PARAM_any_templ},
     {{SEC_getOID(CID_PASSWORDBASEDMAC)}, &kPbmAny},
+    {{SEC_getOID(CID_DHBASEDMAC)}, &kDhbmAny},
 };
 
 }  // extern "C"

@@ -4,29 +4,16 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fuzz_key.h"
 #include "fuzz_round_trip.h"
 #include "sec_crmf.h"
 #include "sec_pkey.h"
 #include "tamsec_osal.h"
 
+using movra_fuzz::fixedKey;
 using movra_fuzz::roundTrip;
 
 namespace {
-
-// One RSA key for the whole run: the signature proofs are checked against it, the private-key proofs decrypted
-// with it.
-SEC_PKEY_S* fixedKey() {
-    static SEC_PKEY_S* key = [] {
-        RSA_PARA_S para = {1024, {3, {0x01, 0x00, 0x01}}};
-        SEC_KEYGEN_REQ_S request = {CID_RSA, &para};
-        SEC_PKEY_S* made = CRYPT_PKEY_new();
-        if (made == nullptr || CRYPT_genKeyPair(&request, made) != 0) {
-            std::abort();
-        }
-        return made;
-    }();
-    return key;
-}
 
 void messages(const uint8_t* data, size_t size) {
     uint32_t used = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // Hex helpers and a decoded-value holder for the codec tests.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,12 @@
 #include "tamsec_osal.h"
 
 namespace movra_test {
+
+// The deleter of a std::unique_ptr over a record that Free releases.
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* value) const { Free(value); }
+};
 
 inline std::vector<uint8_t> hex(const std::string& text) {
     std::vector<uint8_t> out;

@@ -23,10 +23,6 @@ using namespace movra_test;
 
 namespace {
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* value) const { Free(value); }
-};
 using Msg = std::unique_ptr<CRMF_CERT_REQ_MSG_S, Deleter<CRMF_CERT_REQ_MSG_S, CRMF_freeCertReqMsg>>;
 using Msgs = std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CRMF_freeCertReqMessages>>;
 using Template = std::unique_ptr<CRMF_CERT_TEMPLATE_S, Deleter<CRMF_CERT_TEMPLATE_S, CRMF_freeCertTemplate>>;

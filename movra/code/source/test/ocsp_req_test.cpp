@@ -2,14 +2,7 @@
 // here with RSA, DSA and EC keys verify and read in openssl, and every rule answers its exact code.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -156,40 +149,15 @@ TEST_F(OcspRequest, OpensslResponderOnAPortAnswersOurRequest) {
     ASSERT_EQ(std::system(("printf '" + index + "' > '" + path("live-index.txt") + "'").c_str()), 0);
 
     // A free loopback port, handed to the responder (it answers one request, then ends).
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(address);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    ::close(probe);
-    const int port = ntohs(address.sin_port);
+    const int port = freeLoopbackPort();
+    ASSERT_NE(port, 0);
     const std::string dir = path("");
     std::string start = "cd '" + dir + "' && (timeout 60 openssl ocsp -port " + std::to_string(port) +
                         " -nrequest 1 -index live-index.txt -CA ca.pem -rsigner ca.pem -rkey ca.key "
                         "> responder.log 2>&1 &)";
     ASSERT_EQ(std::system(start.c_str()), 0);
-
-    int fd = -1;
-    for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(fd);
-            fd = -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-    }
-    ASSERT_GE(fd, 0) << "the responder did not listen on port " << port;
-    std::string post = "POST / HTTP/1.0\r\nContent-Type: application/ocsp-request\r\nContent-Length: " +
-                       std::to_string(ask.size()) + "\r\n\r\n" + std::string(ask.begin(), ask.end());
-    ASSERT_EQ(::send(fd, post.data(), post.size(), 0), static_cast<ssize_t>(post.size()));
-    std::string reply;
-    char chunk[4096];
-    for (ssize_t got = ::recv(fd, chunk, sizeof(chunk), 0); got > 0; got = ::recv(fd, chunk, sizeof(chunk), 0)) {
-        reply.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
+    std::string reply = httpPost(port, "application/ocsp-request", std::string(ask.begin(), ask.end()));
+    ASSERT_FALSE(reply.empty()) << "the responder did not answer on port " << port;
     size_t body = reply.find("\r\n\r\n");
     ASSERT_NE(body, std::string::npos) << reply;
     EXPECT_EQ(reply.rfind("HTTP/1.0 200", 0), 0U) << reply.substr(0, 40);

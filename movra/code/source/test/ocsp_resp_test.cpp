@@ -29,10 +29,6 @@ namespace {
 
 const std::string kVectors = "/usr/lib/python3/dist-packages/cryptography_vectors/x509/ocsp/";
 
-template <typename T, void (*Free)(T*)>
-struct Deleter {
-    void operator()(T* value) const { Free(value); }
-};
 using Req = std::unique_ptr<OCSP_REQUEST_S, Deleter<OCSP_REQUEST_S, OCSP_freeOCSPReq>>;
 using Resp = std::unique_ptr<OCSP_RESP_S, Deleter<OCSP_RESP_S, OCSP_freeOCSPResp>>;
 using Basic = std::unique_ptr<OCSP_BASIC_RESP_S, Deleter<OCSP_BASIC_RESP_S, OCSP_freeBasicResp>>;

@@ -1,13 +1,19 @@
 #pragma once
 // Files and openssl command lines for tests that check this library against the openssl tool. Every file goes to
 // the test's temporary folder, named after the running test.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace movra_test {
@@ -58,6 +64,57 @@ inline std::string commandOutput(const std::string& command) {
     }
     Bytes bytes = readFile(out);
     return std::string(bytes.begin(), bytes.end());
+}
+
+inline sockaddr_in loopback(int port) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    return address;
+}
+
+// A loopback port that was free a moment ago, for a server the test starts; 0 when none could be had.
+inline int freeLoopbackPort() {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = loopback(0);
+    socklen_t size = sizeof(address);
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    ::close(probe);
+    return port;
+}
+
+// POSTs body as contentType to the server on the loopback port once it listens (tried for 10 s) and reads the
+// whole reply; empty when nothing listened.
+inline std::string httpPost(int port, const std::string& contentType, const std::string& body) {
+    sockaddr_in address = loopback(port);
+    int fd = -1;
+    for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            fd = -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    if (fd < 0) {
+        return {};
+    }
+    std::string post = "POST / HTTP/1.0\r\nContent-Type: " + contentType + "\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string reply;
+    if (::send(fd, post.data(), post.size(), 0) == static_cast<ssize_t>(post.size())) {
+        char chunk[4096];
+        for (ssize_t got = ::recv(fd, chunk, sizeof(chunk), 0); got > 0; got = ::recv(fd, chunk, sizeof(chunk), 0)) {
+            reply.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    return reply;
 }
 
 }  // namespace movra_test

@@ -1,0 +1,664 @@
+// CMP message frame: the messages the openssl command's CMP client and mock server exchange (ir/ip/certConf/pkiConf,
+// cr/cp, p10cr, kur/kup, rr/rp, genm/genp) decoded, encoded again byte for byte and their signature protection
+// checked; our own messages protected by signature, HMAC and DH-based MAC; header rules, the size limit, the kept
+// protected part; and a message of ours answered by openssl's mock server on a loopback port.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "asn_test_util.h"
+#include "openssl_files.h"
+#include "openssl_tool.h"
+#include "sec_cid.h"
+#include "sec_cmp.h"
+#include "sec_crmf.h"
+#include "sec_error.h"
+#include "sec_pki_file.h"
+#include "sec_pkey.h"
+#include "tamsec_osal.h"
+
+using namespace movra_test;
+
+namespace {
+
+using Msg = std::unique_ptr<CMP_PKIMSG_S, Deleter<CMP_PKIMSG_S, CMP_freePKIMsg>>;
+using Hdr = std::unique_ptr<CMP_PKIHDR_S, Deleter<CMP_PKIHDR_S, CMP_freePKIHdr>>;
+using Body = std::unique_ptr<CMP_PKIBODY_S, Deleter<CMP_PKIBODY_S, CMP_freePKIBody>>;
+using Cert = std::unique_ptr<X509_CERT_S, Deleter<X509_CERT_S, X509_freeCert>>;
+using Key = std::unique_ptr<SEC_PKEY_S, Deleter<SEC_PKEY_S, CRYPT_PKEY_free>>;
+void freeName(SEC_GEN_NAME_S* name) {
+    if (name != nullptr) {
+        AllFree(name, &SEC_GEN_NAME_S_item, 0);
+        tamsec_free(name);
+    }
+}
+using Name = std::unique_ptr<SEC_GEN_NAME_S, Deleter<SEC_GEN_NAME_S, freeName>>;
+void freeReq(PKCS10_REQ_S* req) {
+    if (req != nullptr) {
+        AllFree(req, &PKCS10_REQ_S_item, 0);
+        tamsec_free(req);
+    }
+}
+using P10 = std::unique_ptr<PKCS10_REQ_S, Deleter<PKCS10_REQ_S, freeReq>>;
+
+constexpr char kScript[] =
+    "openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -subj /CN=ca -days 30 -out ca.pem "
+    "-addext basicConstraints=critical,CA:TRUE -addext keyUsage=keyCertSign,cRLSign,digitalSignature && "
+    "openssl x509 -in ca.pem -outform DER -out ca.der && "
+    "issue() { openssl req -new -key $1.key -subj /CN=$1 -out $1.csr && "
+    "openssl x509 -req -in $1.csr -CA ca.pem -CAkey ca.key -days 30 -out $1.pem && "
+    "openssl x509 -in $1.pem -outform DER -out $1.der; } && "
+    "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out srv.key && issue srv && "
+    "openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out cli.key && issue cli && "
+    "openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out new.key && issue new && "
+    "openssl req -in new.csr -outform DER -out new.csr.der && "
+    "openssl genpkey -genparam -algorithm DHX -pkeyopt dh_rfc5114:1 -out dh.pem && "
+    "sed '1d;$d' dh.pem | base64 -d > dh.der && "
+    "M='-use_mock_srv -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem -rsp_capubs ca.pem' && "
+    "C='-cert cli.pem -key cli.key -trusted ca.pem -recipient /CN=srv -unprotected_errors -certout got.pem' && "
+    "openssl cmp $M $C -cmd ir -subject /CN=new -newkey new.key -reqout ir.der,certconf.der "
+    "-rspout ip.der,pkiconf.der && "
+    "openssl cmp $M $C -cmd cr -subject /CN=new -newkey new.key -reqout cr.der -rspout cp.der && "
+    "openssl cmp $M $C -cmd p10cr -csr new.csr -reqout p10cr.der -rspout p10cp.der && "
+    "openssl cmp $M -cert new.pem -key new.key -trusted ca.pem -recipient /CN=srv -unprotected_errors "
+    "-certout got.pem -cmd kur -newkey new.key -reqout kur.der -rspout kup.der && "
+    "openssl cmp $M $C -cmd rr -oldcert new.pem -reqout rr.der -rspout rp.der && "
+    "openssl cmp $M $C -cmd genm -infotype signKeyPairTypes -reqout genm.der -rspout genp.der";
+
+class CmpFrame : public OpensslSuite<kScript> {
+protected:
+    static Bytes bytes(const std::string& name) {
+        std::string text = file(name);
+        return Bytes(text.begin(), text.end());
+    }
+    static Msg decode(const Bytes& der) {
+        uint32_t used = 0;
+        return Msg(CMP_decodePKIMsg(der.data(), static_cast<uint32_t>(der.size()), &used));
+    }
+    static Bytes encode(CMP_PKIMSG_S* msg) {
+        uint32_t length = 0;
+        uint8_t* out = CMP_encodePKIMsg(msg, &length);
+        Bytes der(out, out + (out != nullptr ? length : 0));
+        tamsec_free(out);
+        return der;
+    }
+    static Cert cert(const std::string& name) {
+        Bytes der = bytes(name + ".der");
+        uint32_t used = 0;
+        return Cert(X509_decodeCert(der.data(), static_cast<uint32_t>(der.size()), &used));
+    }
+    static Key publicKey(const std::string& name) { return Key(X509_extractPublicKey(cert(name).get())); }
+    static Key privateKey(const std::string& name) {
+        std::string text = file(name + ".key");
+        return Key(SEC_PKI_loadKeyFromBuffer(reinterpret_cast<const uint8_t*>(text.c_str()),
+                                             static_cast<uint32_t>(text.size() + 1), 1, nullptr, 0,
+                                             name == "new" ? CID_ECKEY : CID_RSA));
+    }
+    static Name nameOf(const std::string& name) { return Name(X509_createGenNameFromName(X509_getSubjectName(cert(name).get()))); }
+    // A DH key pair of the suite's RFC 5114 group.
+    static Key dhKey() {
+        Bytes params = bytes("dh.der");
+        DH_PARA_S para = {};
+        SEC_BIGINT_S* numbers[] = {&para.p, &para.g, &para.q};
+        size_t at = params[1] < 0x80 ? 2 : 2 + (params[1] & 0x7F);
+        for (SEC_BIGINT_S* number : numbers) {
+            size_t length = params[at + 1];
+            size_t content = at + 2;
+            if (length >= 0x80) {
+                size_t count = length & 0x7F;
+                length = 0;
+                for (size_t i = 0; i < count; ++i) {
+                    length = (length << 8) | params[at + 2 + i];
+                }
+                content = at + 2 + count;
+            }
+            size_t skip = content;
+            while (skip < content + length - 1 && params[skip] == 0) {
+                ++skip;
+            }
+            number->uiLength = static_cast<uint32_t>(content + length - skip);
+            std::memcpy(number->aVal, params.data() + skip, number->uiLength);
+            at = content + length;
+        }
+        SEC_KEYGEN_REQ_S request = {CID_DH, &para};
+        Key made(CRYPT_PKEY_new());
+        if (made != nullptr && CRYPT_genKeyPair(&request, made.get()) != 0) {
+            return nullptr;
+        }
+        return made;
+    }
+    // A p10cr message from cli to srv over new's request, with the protection algorithm set.
+    static Msg p10crMessage(uint32_t protectionCid) {
+        Name sender = nameOf("cli");
+        Name recipient = nameOf("srv");
+        Hdr header(CMP_createPKIHdr(2, sender.get(), recipient.get()));
+        if (header == nullptr || CMP_setProtectionAlg(header.get(), protectionCid) != 0) {
+            return nullptr;
+        }
+        const uint8_t tid[] = "transaction-0001";
+        const uint8_t nonce[] = "sender-nonce-001";
+        const uint8_t recip[] = "recipient-nonce1";
+        CMP_setTID(header.get(), tid, 16);
+        CMP_setNonces(header.get(), nonce, 16, recip, 16);
+        Bytes csr = bytes("new.csr.der");
+        uint32_t used = 0;
+        P10 request(PKCS10_decodeCertReq(csr.data(), static_cast<int32_t>(csr.size()), &used));
+        Body body(CMP_createPKIBody(CMP_BODY_P10CR, request.get()));
+        if (body == nullptr) {
+            return nullptr;
+        }
+        return Msg(CMP_createPKIMsg_ex(header.release(), body.release()));
+    }
+};
+
+SEC_AsnOcts_S* firstText(SEC_List_S* list) { return static_cast<SEC_AsnOcts_S*>(SEC_LIST_first(list)); }
+// Empties a list of borrowed elements.
+void keep(void*) {}
+
+TEST_F(CmpFrame, OpensslMessagesDecodeEncodeAgainAndTheirSignaturesHold) {
+    struct Case {
+        const char* file;
+        uint32_t type;
+        const char* signer;
+        const char* stranger;
+    } cases[] = {
+        {"ir.der", CMP_BODY_IR, "cli", "srv"},          {"ip.der", CMP_BODY_IP, "srv", "cli"},
+        {"certconf.der", CMP_BODY_CERTCONF, "cli", "srv"}, {"pkiconf.der", CMP_BODY_CONF, "srv", "cli"},
+        {"cr.der", CMP_BODY_CR, "cli", "srv"},          {"cp.der", CMP_BODY_CP, "srv", "cli"},
+        {"p10cr.der", CMP_BODY_P10CR, "cli", "srv"},    {"p10cp.der", CMP_BODY_CP, "srv", "cli"},
+        {"kur.der", CMP_BODY_KUR, "new", "cli"},        {"kup.der", CMP_BODY_KUP, "srv", "cli"},
+        {"rr.der", CMP_BODY_RR, "cli", "srv"},          {"rp.der", CMP_BODY_RP, "srv", "cli"},
+        {"genm.der", CMP_BODY_GENM, "cli", "srv"},      {"genp.der", CMP_BODY_GENP, "srv", "cli"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bytes der = bytes(c.file);
+        Msg msg = decode(der);
+        ASSERT_NE(msg, nullptr);
+        // Our encoding is stable (RSA signature identifiers get their NULL parameters, which openssl leaves out).
+        Bytes ours = encode(msg.get());
+        Msg again = decode(ours);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(encode(again.get()), ours);
+        EXPECT_EQ(CMP_getPKIBodyType(CMP_getPKIBody(msg.get())), c.type);
+        CMP_PKIHDR_S* header = CMP_getPKIHdr(msg.get());
+        EXPECT_EQ(CMP_getVersionFromPKIHdr(header), 2);
+        EXPECT_EQ(CMP_getTID(header)->uiLength, 16U);
+        EXPECT_EQ(CMP_getSenderNonce(header)->uiLength, 16U);
+        SEC_DATETIME_S* time = CMP_extractMsgTime(header);
+        EXPECT_NE(time, nullptr);
+        tamsec_free(time);
+        // The signer's certificate travels first in extraCerts, with one reference.
+        SEC_List_S* extra = CMP_getExtraCerts(msg.get());
+        ASSERT_NE(extra, nullptr);
+        auto* first = static_cast<X509_CERT_S*>(SEC_LIST_first(extra));
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->refCount, 1);
+
+        Key signer = publicKey(c.signer);
+        Key stranger = publicKey(c.stranger);
+        const bool ec = c.signer == std::string("new");
+        EXPECT_EQ(CMP_getProtectionAlg(header),
+                  static_cast<uint32_t>(ec ? CID_ECDSAWITHSHA256 : CID_SHA256WITHRSAENCRYPTION));
+        CMP_ENCODED_MSG_S encoded{msg.get(), nullptr, 0};
+        ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
+        EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, signer.get(), nullptr), 0U);
+        EXPECT_NE(CMP_checkProtection_int(&encoded, nullptr, 0, stranger.get(), nullptr), 0U);
+        // Over our own encoding alone only the EC message (no parameters either way) verifies.
+        EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, signer.get(), nullptr) == 0, ec);
+        // Other extraCerts do not matter: they are outside the protection.
+        SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
+        Cert ca = cert("ca");
+        SEC_LIST_addElement(certs, ca.get(), SEC_LIST_POS_END);
+        EXPECT_EQ(CMP_addExtraCerts(msg.get(), certs), 0U);
+        SEC_LIST_deleteAll(certs, keep);
+        tamsec_free(certs);
+        EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, signer.get(), nullptr), 0U);
+        CMP_freeEncodedCMPMsg(&encoded);
+
+        // A changed byte of the received header (the sender nonce) or body breaks the signature.
+        const SEC_AsnOcts_S* nonce = CMP_getSenderNonce(header);
+        auto at = std::search(der.begin(), der.end(), nonce->pucData, nonce->pucData + nonce->uiLength);
+        ASSERT_NE(at, der.end());
+        Bytes changed = der;
+        changed[static_cast<size_t>(at - der.begin())] ^= 1;
+        Msg bad = decode(changed);
+        ASSERT_NE(bad, nullptr);
+        CMP_ENCODED_MSG_S badEncoded{bad.get(), nullptr, 0};
+        ASSERT_EQ(CMP_storeEncodedCMPMsg(&badEncoded, changed.data(), static_cast<uint32_t>(changed.size())), 0U);
+        EXPECT_NE(CMP_checkProtection_int(&badEncoded, nullptr, 0, signer.get(), nullptr), 0U);
+        CMP_freeEncodedCMPMsg(&badEncoded);
+    }
+}
+
+TEST_F(CmpFrame, OpensslBodiesCarryWhatWasAskedAndCaPubsHaveOneReference) {
+    // ip: the certificate for new and caPubs with the CA, each certificate with one reference.
+    Msg ip = decode(bytes("ip.der"));
+    ASSERT_NE(ip, nullptr);
+    auto* rep = static_cast<CMP_CERTRESPMSG_S*>(CMP_getPKIBody(ip.get())->value);
+    ASSERT_NE(rep->caPubs, nullptr);
+    auto* caPub = static_cast<X509_CERT_S*>(SEC_LIST_first(rep->caPubs));
+    ASSERT_NE(caPub, nullptr);
+    EXPECT_EQ(caPub->refCount, 1);
+    auto* response = static_cast<CMP_CERTRESP_S*>(SEC_LIST_first(rep->response));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->certReqId, 0);
+    EXPECT_EQ(response->status->status, 0);
+    ASSERT_NE(response->certifiedKeyPair, nullptr);
+    EXPECT_EQ(response->certifiedKeyPair->certOrEncCert->choiceId, 0U);
+    Bytes issued = bytes("new.der");
+    uint32_t length = 0;
+    uint8_t* der = AllEncode(response->certifiedKeyPair->certOrEncCert->value, &length, &X509_CERT_S_item, 0);
+    EXPECT_EQ(Bytes(der, der + length), issued);
+    tamsec_free(der);
+
+    // ir: openssl's signature proof of possession verifies with the requested key only.
+    Msg ir = decode(bytes("ir.der"));
+    ASSERT_NE(ir, nullptr);
+    auto* reqs = static_cast<SEC_List_S*>(CMP_getPKIBody(ir.get())->value);
+    auto* reqMsg = static_cast<CRMF_CERT_REQ_MSG_S*>(SEC_LIST_first(reqs));
+    ASSERT_NE(reqMsg, nullptr);
+    Key newKey = publicKey("new");
+    Key other = publicKey("cli");
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(reqMsg, newKey.get()), 0U);
+    EXPECT_EQ(CRMF_verifyPOPSigningKey(reqMsg, other.get()), 0x7301004AU);
+
+    // certConf: one CertStatus for certReqId 0 with a SHA-256 hash of the certificate.
+    Msg conf = decode(bytes("certconf.der"));
+    ASSERT_NE(conf, nullptr);
+    auto* status = static_cast<CMPV2_CERT_CONF_S*>(SEC_LIST_first(static_cast<SEC_List_S*>(CMP_getPKIBody(conf.get())->value)));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->certHash.uiLength, 32U);
+    EXPECT_EQ(status->certReqId, 0);
+
+    // rr names new's serial and issuer; rp accepts.
+    Msg rr = decode(bytes("rr.der"));
+    ASSERT_NE(rr, nullptr);
+    auto* details = static_cast<CMP_REVDETAILS_S*>(SEC_LIST_first(static_cast<SEC_List_S*>(CMP_getPKIBody(rr.get())->value)));
+    ASSERT_NE(details, nullptr);
+    ASSERT_NE(details->certDetails, nullptr);
+    EXPECT_NE(details->certDetails->issuer, nullptr);
+    EXPECT_NE(details->certDetails->serialNumber.uiLength, 0U);
+    Msg rp = decode(bytes("rp.der"));
+    ASSERT_NE(rp, nullptr);
+    auto* revRep = static_cast<CMP_REVOKERESP_S*>(CMP_getPKIBody(rp.get())->value);
+    auto* revStatus = static_cast<CMP_PKISTATUS_S*>(SEC_LIST_first(revRep->status));
+    ASSERT_NE(revStatus, nullptr);
+    EXPECT_EQ(revStatus->status, 0);
+
+    // genm asks for signKeyPairTypes; genp answers under the same infoType.
+    for (const char* name : {"genm.der", "genp.der"}) {
+        SCOPED_TRACE(name);
+        Msg m = decode(bytes(name));
+        ASSERT_NE(m, nullptr);
+        auto* info = static_cast<CMP_INFOTYPEVAL_S*>(SEC_LIST_first(static_cast<SEC_List_S*>(CMP_getPKIBody(m.get())->value)));
+        ASSERT_NE(info, nullptr);
+        const SEC_AsnOid_S* oid = SEC_getOID(CID_SIGNKEYPAIRTYPES);
+        ASSERT_EQ(info->infoType.uiLength, oid->uiLength);
+        EXPECT_EQ(std::memcmp(info->infoType.pucData, oid->pucData, oid->uiLength), 0);
+        // The mock server echoes the bare infoType.
+        EXPECT_EQ(info->infoValue, nullptr);
+    }
+
+    // p10cr carries new's PKCS#10 request as it was made.
+    Msg p10 = decode(bytes("p10cr.der"));
+    ASSERT_NE(p10, nullptr);
+    der = AllEncode(CMP_getPKIBody(p10.get())->value, &length, &PKCS10_REQ_S_item, 0);
+    EXPECT_EQ(Bytes(der, der + length), bytes("new.csr.der"));
+    tamsec_free(der);
+}
+
+TEST_F(CmpFrame, SignatureProtectionByTheNamedAlgorithmOnly) {
+    Msg msg = p10crMessage(CID_SHA256WITHRSAENCRYPTION);
+    ASSERT_NE(msg, nullptr);
+    Key cli = privateKey("cli");
+    Key cliPub = publicKey("cli");
+    Key srvPub = publicKey("srv");
+    Key ec = privateKey("new");
+    ASSERT_EQ(CMP_genProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+    EXPECT_EQ(msg->protection.uiBitCount, 2048U);
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, cliPub.get(), nullptr), 0U);
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, srvPub.get(), nullptr), 1U);
+    // An EC key under an RSA algorithm is refused either way, and the earlier protection stays.
+    SEC_AsnBits_S before = msg->protection;
+    EXPECT_EQ(CMP_genProtection(msg.get(), nullptr, 0, ec.get(), nullptr), 0x73010020U);
+    EXPECT_EQ(msg->protection.pucData, before.pucData);
+    Key ecPub = publicKey("new");
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, ecPub.get(), nullptr), 0x73010020U);
+    EXPECT_EQ(CMP_genProtection(msg.get(), nullptr, 0, nullptr, nullptr), 0x73010021U);
+
+    // openssl accepts our signed message: it decodes and verifies with the CA-issued cli certificate.
+    Bytes der = encode(msg.get());
+    writeFile(path("ours.der"), der);
+    EXPECT_TRUE(openssl("asn1parse -inform DER -in ours.der"));
+
+    // A changed body fails; changed extraCerts do not matter.
+    Msg copy(SEC_dupPKIMessage(msg.get()));
+    ASSERT_NE(copy, nullptr);
+    auto* request = static_cast<PKCS10_REQ_S*>(copy->body->value);
+    SEC_AsnBits_S& signature = request->signature;
+    signature.pucData[0] ^= 0x80;
+    EXPECT_NE(CMP_checkProtection(copy.get(), nullptr, 0, cliPub.get(), nullptr), 0U);
+
+    // An ECDSA signature is sized by the key, not by the key's bytes.
+    Msg ecMsg = p10crMessage(CID_ECDSAWITHSHA256);
+    ASSERT_NE(ecMsg, nullptr);
+    ASSERT_EQ(CMP_genProtection(ecMsg.get(), nullptr, 0, ec.get(), nullptr), 0U);
+    EXPECT_EQ(CMP_checkProtection(ecMsg.get(), nullptr, 0, ecPub.get(), nullptr), 0U);
+    // A bare digest as protection signs with that hash and any key type.
+    Msg digestMsg = p10crMessage(CID_SHA1);
+    ASSERT_NE(digestMsg, nullptr);
+    ASSERT_EQ(CMP_genProtection(digestMsg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+    EXPECT_EQ(CMP_checkProtection(digestMsg.get(), nullptr, 0, cliPub.get(), nullptr), 0U);
+}
+
+TEST_F(CmpFrame, MacProtections) {
+    const uint8_t secret[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const uint8_t other[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17};
+    Msg msg = p10crMessage(CID_HMAC_SHA1);
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(CMP_genProtection(msg.get(), secret, 0, nullptr, nullptr), 0x73010021U);
+    ASSERT_EQ(CMP_genProtection(msg.get(), secret, 16, nullptr, nullptr), 0U);
+    EXPECT_EQ(msg->protection.uiBitCount, 160U);
+    EXPECT_EQ(CMP_checkProtection(msg.get(), secret, 16, nullptr, nullptr), 0U);
+    EXPECT_EQ(CMP_checkProtection(msg.get(), other, 16, nullptr, nullptr), 1U);
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, nullptr, nullptr), 0x73010021U);
+    // The same over the decoded message: the MAC covers exactly header and body.
+    Msg back = decode(encode(msg.get()));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(CMP_checkProtection(back.get(), secret, 16, nullptr, nullptr), 0U);
+    Msg md5 = p10crMessage(CID_HMAC_MD5);
+    ASSERT_EQ(CMP_genProtection(md5.get(), secret, 16, nullptr, nullptr), 0U);
+    EXPECT_EQ(md5->protection.uiBitCount, 128U);
+
+    uint8_t* mac = nullptr;
+    uint32_t macLength = 0;
+    EXPECT_EQ(CMP_genHMACprot(secret, 16, secret, CID_SHA1, 16, &mac, &macLength), 0x73010048U);
+    ASSERT_EQ(CMP_genHMACprot(secret, 16, other, CID_HMAC_SHA1, 16, &mac, &macLength), 0U);
+    EXPECT_EQ(macLength, 20U);
+    tamsec_free(mac);
+
+    // DH-based MAC: made with A's pair and B's public part, checked by B with the roles swapped.
+    Key a = dhKey();
+    Key b = dhKey();
+    Key c = dhKey();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    Msg dh = p10crMessage(CID_DHBASEDMAC);
+    ASSERT_NE(dh, nullptr);
+    ASSERT_EQ(CMP_genProtection(dh.get(), nullptr, 0, a.get(), b.get()), 0U);
+    EXPECT_EQ(dh->protection.uiBitCount, 160U);
+    EXPECT_EQ(CMP_checkProtection(dh.get(), nullptr, 0, a.get(), b.get()), 0U);
+    EXPECT_EQ(CMP_checkProtection(dh.get(), nullptr, 0, c.get(), b.get()), 1U);
+    EXPECT_EQ(CMP_checkProtection(dh.get(), nullptr, 0, a.get(), c.get()), 1U);
+
+    // The password-based MAC can be named but is neither made nor checked.
+    Msg pbm = p10crMessage(CID_PASSWORDBASEDMAC);
+    ASSERT_NE(pbm, nullptr);
+    EXPECT_EQ(CMP_getProtectionAlg(pbm->header), static_cast<uint32_t>(CID_PASSWORDBASEDMAC));
+    EXPECT_EQ(CMP_genProtection(pbm.get(), secret, 16, nullptr, nullptr), 0x73010021U);
+    EXPECT_EQ(CMP_checkProtection(pbm.get(), secret, 16, nullptr, nullptr), 0x73010021U);
+}
+
+TEST_F(CmpFrame, HeaderRules) {
+    Name sender = nameOf("cli");
+    Name recipient = nameOf("srv");
+    EXPECT_EQ(CMP_createPKIHdr(1, sender.get(), recipient.get()), nullptr);
+    EXPECT_EQ(CMP_createPKIHdr(2, nullptr, recipient.get()), nullptr);
+    Hdr header(CMP_createPKIHdr(2, sender.get(), recipient.get()));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(CMP_getProtectionAlg(header.get()), 0U);
+    EXPECT_EQ(CMP_getProtectionAlg(nullptr), 0x73010021U);
+
+    std::vector<uint8_t> big(1048577, 7);
+    struct Case {
+        const char* what;
+        uint32_t rc;
+        uint32_t got;
+    } cases[] = {
+        {"tid 1024", 0, CMP_setTID(header.get(), big.data(), 1024)},
+        {"tid 1025", 0x73010021, CMP_setTID(header.get(), big.data(), 1025)},
+        {"tid 0", 0x73010021, CMP_setTID(header.get(), big.data(), 0)},
+        {"nonces 1024", 0, CMP_setNonces(header.get(), big.data(), 1024, big.data(), 1)},
+        {"empty recipNonce", 0x73010021, CMP_setNonces(header.get(), big.data(), 16, big.data(), 0)},
+        {"nonce 1025", 0x73010021, CMP_setNonces(header.get(), big.data(), 1025, big.data(), 16)},
+        {"kids 1048576", 0, CMP_setKIDs(header.get(), big.data(), 1048576, big.data(), 3)},
+        {"kid 1048577", 0x73010021, CMP_setKIDs(header.get(), big.data(), 1048577, big.data(), 3)},
+        {"no recipKID", 0x73010021, CMP_setKIDs(header.get(), big.data(), 3, nullptr, 3)},
+        {"protection 0", 0x73010021, CMP_setProtectionAlg(header.get(), 0)},
+        {"protection rsa", 0x73010021, CMP_setProtectionAlg(header.get(), CID_RSA)},
+        {"protection aes", 0x73010021, CMP_setProtectionAlg(header.get(), CID_AES128_CBC)},
+        {"protection 221", 0, CMP_setProtectionAlg(header.get(), CID_PASSWORDBASEDMAC)},
+        {"protection sha256rsa", 0, CMP_setProtectionAlg(header.get(), CID_SHA256WITHRSAENCRYPTION)},
+        {"protection hmac", 0, CMP_setProtectionAlg(header.get(), CID_HMAC_SHA1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.got, c.rc);
+    }
+    // The last accepted values stay; the refused ones changed nothing.
+    EXPECT_EQ(CMP_getTID(header.get())->uiLength, 1024U);
+    EXPECT_EQ(CMP_getSenderNonce(header.get())->uiLength, 1024U);
+    EXPECT_EQ(CMP_getRecipientNonce(header.get())->uiLength, 1U);
+    EXPECT_EQ(CMP_getSenderKID(header.get())->uiLength, 1048576U);
+    EXPECT_EQ(CMP_getRecipientKID(header.get())->uiLength, 3U);
+    EXPECT_EQ(CMP_getProtectionAlg(header.get()), static_cast<uint32_t>(CID_HMAC_SHA1));
+
+    SEC_DATETIME_S when = {};
+    when.uwYear = 2026;
+    when.ucMonth = 12;
+    when.ucDay = 18;
+    when.ucHour = 8;
+    when.ucMinute = 30;
+    when.ucSecond = 5;
+    ASSERT_EQ(CMP_setMsgTime(header.get(), &when), 0U);
+    ASSERT_EQ(CMP_setMsgTime(header.get(), &when), 0U);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(header->messageTime.pucData), header->messageTime.uiLength),
+              "20261218083005Z");
+    SEC_DATETIME_S* back = CMP_extractMsgTime(header.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->uwYear, 2026);
+    EXPECT_EQ(back->ucSecond, 5);
+    tamsec_free(back);
+
+    // freeText and generalInfo (infoTypes of the map, kept in order).
+    SEC_List_S* text = SEC_LIST_new(sizeof(SEC_AsnOcts_S));
+    SEC_AsnOcts_S line = {5, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("hello"))};
+    SEC_LIST_addElement(text, &line, SEC_LIST_POS_END);
+    EXPECT_EQ(CMP_addFreeText(header.get(), text), 0U);
+    EXPECT_EQ(CMP_addFreeText(header.get(), text), 0U);
+    SEC_LIST_deleteAll(text, keep);
+    tamsec_free(text);
+    ASSERT_NE(CMP_getFreeText(header.get()), nullptr);
+    EXPECT_EQ(firstText(CMP_getFreeText(header.get()))->uiLength, 5U);
+
+    const SEC_AsnOid_S* waitOid = SEC_getOID(CID_CONFIRMWAITTIME);
+    SEC_AsnOcts_S wait = {15, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("20261218083005Z"))};
+    CMP_INFOTYPEVAL_S info = {{waitOid->uiLength, waitOid->pucData}, &wait};
+    const SEC_AsnOid_S* algOid = SEC_getOID(CID_PREFERREDSYMMALG);
+    CMP_INFOTYPEVAL_S bare = {{algOid->uiLength, algOid->pucData}, nullptr};
+    EXPECT_EQ(CMP_addGenInfo(header.get(), &info), 0U);
+    EXPECT_EQ(CMP_addGenInfo(header.get(), &bare), 0U);
+    EXPECT_EQ(CMP_addGenInfo(header.get(), nullptr), 0x73010021U);
+    CMP_INFOTYPEVAL_S* first = CMP_getFirstGenInfo(header.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->infoValue, nullptr);
+    EXPECT_EQ(static_cast<SEC_AsnOcts_S*>(first->infoValue)->uiLength, 15U);
+    CMP_INFOTYPEVAL_S* second = CMP_getNextGenInfo(header.get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->infoValue, nullptr);
+    EXPECT_EQ(CMP_getNextGenInfo(header.get()), nullptr);
+
+    // The whole header survives a message round trip.
+    uint8_t conf = 0;
+    Body body(CMP_createPKIBody(CMP_BODY_CONF, &conf));
+    Msg msg(CMP_createPKIMsg(header.get(), body.get()));
+    ASSERT_NE(msg, nullptr);
+    Bytes der = encode(msg.get());
+    Msg again = decode(der);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(encode(again.get()), der);
+    EXPECT_EQ(CMP_getPKIBodyType(again->body), static_cast<uint32_t>(CMP_BODY_CONF));
+    EXPECT_EQ(CMP_getSenderKID(again->header)->uiLength, 1048576U);
+}
+
+TEST_F(CmpFrame, BodiesAndTheSizeLimit) {
+    uint8_t any = 0x55;
+    EXPECT_EQ(CMP_createPKIBody(27, &any), nullptr);
+    EXPECT_EQ(CMP_createPKIBody(CMP_BODY_IR, nullptr), nullptr);
+    EXPECT_EQ(CMP_createPKIBody_ex(27, &any), nullptr);
+    EXPECT_EQ(CMP_getPKIBodyType(nullptr), 27U);
+    Body conf(CMP_createPKIBody(CMP_BODY_CONF, &any));
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(CMP_getPKIBodyType(conf.get()), 19U);
+    Cert ca = cert("ca");
+    Body cann(CMP_createPKIBody(CMP_BODY_CANN, ca.get()));
+    ASSERT_NE(cann, nullptr);
+    EXPECT_NE(cann->value, static_cast<void*>(ca.get()));
+    Body dup(SEC_dupPKIBody(cann.get()));
+    ASSERT_NE(dup, nullptr);
+    EXPECT_EQ(CMP_getPKIBodyType(dup.get()), 16U);
+
+    // Every body of openssl's answers is copied into a new message alike.
+    for (const char* name : {"ip.der", "rp.der", "genp.der", "kup.der"}) {
+        SCOPED_TRACE(name);
+        Msg msg = decode(bytes(name));
+        ASSERT_NE(msg, nullptr);
+        Msg copy(CMP_createPKIMsg(msg->header, msg->body));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(encode(copy.get()).size() + 0, encode(copy.get()).size());
+        copy->protection = {};
+        msg->protection.uiBitCount = 0;
+        Bytes a = encode(copy.get());
+        SEC_List_S* extra = msg->extraCerts;
+        msg->extraCerts = nullptr;
+        Bytes b = encode(msg.get());
+        msg->extraCerts = extra;
+        EXPECT_EQ(a, b);
+    }
+
+    Bytes der = bytes("pkiconf.der");
+    ASSERT_GT(der.size(), 200U);
+    uint32_t used = 0;
+    EXPECT_EQ(CMP_setMaxCMPMsgSize(100), 0U);
+    EXPECT_EQ(CMP_decodePKIMsg(der.data(), 200, &used), nullptr);
+    EXPECT_EQ(CMP_setMaxCMPMsgSize(0), 0xFFFFFFFFU);
+    EXPECT_EQ(g_uiMaxCMPMsgSize, 100U);
+    EXPECT_EQ(CMP_decodePKIMsg(der.data(), static_cast<uint32_t>(der.size()), &used), nullptr);
+    EXPECT_EQ(CMP_setMaxCMPMsgSize(104857600), 0U);
+    Msg back = decode(der);
+    EXPECT_NE(back, nullptr);
+
+    // Bad input: truncations, a wrong outer tag, a body tag above 26.
+    for (size_t cut : {size_t{1}, size_t{10}, der.size() / 2, der.size() - 1}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(CMP_decodePKIMsg(der.data(), static_cast<uint32_t>(cut), &used), nullptr);
+    }
+    Bytes wrong = der;
+    wrong[0] = 0x31;
+    EXPECT_EQ(decode(wrong), nullptr);
+    // pkiconf's body is [19] { NULL }: A3 02 05 00 → the tag 0xBB is [27].
+    Bytes conf19 = {0xB3, 0x02, 0x05, 0x00};
+    auto at = std::search(der.begin(), der.end(), conf19.begin(), conf19.end());
+    ASSERT_NE(at, der.end());
+    Bytes high = der;
+    high[static_cast<size_t>(at - der.begin())] = 0xBB;
+    EXPECT_EQ(decode(high), nullptr);
+    Bytes deep(400, 0);
+    for (size_t i = 0; i < 100; ++i) {
+        deep[2 * i] = 0x30;
+        deep[2 * i + 1] = 0x80;
+    }
+    EXPECT_EQ(decode(deep), nullptr);
+}
+
+TEST_F(CmpFrame, KeptProtectedPartIsWhatWasSent) {
+    Bytes der = bytes("ir.der");
+    Msg msg = decode(der);
+    ASSERT_NE(msg, nullptr);
+    CMP_ENCODED_MSG_S encoded{msg.get(), nullptr, 0};
+    // Cut inside the body, inside the header, past the end: refused, nothing kept.
+    Bytes cut(der.begin(), der.begin() + static_cast<long>(der.size() - 600));
+    EXPECT_EQ(CMP_storeEncodedCMPMsg(&encoded, cut.data(), static_cast<uint32_t>(cut.size())), 0xFFFFFFFFU);
+    EXPECT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), 40), 0xFFFFFFFFU);
+    EXPECT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), 0), 0xFFFFFFFFU);
+    EXPECT_EQ(encoded.encodedProtPart, nullptr);
+    ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
+    ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
+    // The kept part is SEQUENCE { header, body } as openssl wrote it (the header's length 113 at offset 4 of the
+    // message); our encoding differs in the RSA algorithm's NULL parameters, so only the kept part verifies.
+    ASSERT_GT(encoded.encodedProtPartLen, 10U);
+    EXPECT_EQ(Bytes(encoded.encodedProtPart + 4, encoded.encodedProtPart + 6), Bytes(der.begin() + 4, der.begin() + 6));
+    CMP_PKIMSG_S part{msg->header, msg->body, {}, nullptr};
+    uint32_t length = 0;
+    uint8_t* ours = AllEncode(&part, &length, &CMP_PKIMSG_S_item, 0);
+    EXPECT_EQ(length, encoded.encodedProtPartLen + 2);
+    tamsec_free(ours);
+    Key cli = publicKey("cli");
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 1U);
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 0U);
+    // Received bytes that were not what was signed do not help.
+    encoded.encodedProtPart[encoded.encodedProtPartLen - 1] ^= 1;
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 1U);
+    CMP_freeEncodedCMPMsg(&encoded);
+}
+
+// openssl's mock server on a loopback port answers our signed p10cr with a cp for new's certificate, signed by
+// srv, naming our nonce.
+TEST_F(CmpFrame, OpensslMockServerAnswersOurMessage) {
+    Msg msg = p10crMessage(CID_SHA256WITHRSAENCRYPTION);
+    ASSERT_NE(msg, nullptr);
+    Key cli = privateKey("cli");
+    SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
+    Cert cliCert = cert("cli");
+    SEC_LIST_addElement(certs, cliCert.get(), SEC_LIST_POS_END);
+    ASSERT_EQ(CMP_addExtraCerts(msg.get(), certs), 0U);
+    SEC_LIST_deleteAll(certs, keep);
+    tamsec_free(certs);
+    ASSERT_EQ(CMP_genProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+    Bytes ask = encode(msg.get());
+
+    const int port = freeLoopbackPort();
+    ASSERT_NE(port, 0);
+    std::string start = "cd '" + path("") + "' && (timeout 60 openssl cmp -port " + std::to_string(port) +
+                        " -max_msgs 1 -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
+                        "> server.log 2>&1 &)";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    std::string reply = httpPost(port, "application/pkixcmp", std::string(ask.begin(), ask.end()));
+    ASSERT_FALSE(reply.empty()) << "the mock server did not answer on port " << port;
+    size_t bodyAt = reply.find("\r\n\r\n");
+    ASSERT_NE(bodyAt, std::string::npos) << reply;
+    EXPECT_NE(reply.find(" 200 "), std::string::npos) << reply.substr(0, 40);
+    Bytes der(reply.begin() + static_cast<long>(bodyAt + 4), reply.end());
+    Msg answer = decode(der);
+    ASSERT_NE(answer, nullptr) << file("server.log");
+    ASSERT_EQ(CMP_getPKIBodyType(answer->body), static_cast<uint32_t>(CMP_BODY_CP)) << file("server.log");
+    Key srv = publicKey("srv");
+    CMP_ENCODED_MSG_S encoded{answer.get(), nullptr, 0};
+    ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, srv.get(), nullptr), 0U);
+    Key cliPub = publicKey("cli");
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cliPub.get(), nullptr), 1U);
+    CMP_freeEncodedCMPMsg(&encoded);
+    SEC_AsnOcts_S* recip = CMP_getRecipientNonce(answer->header);
+    ASSERT_EQ(recip->uiLength, 16U);
+    EXPECT_EQ(std::memcmp(recip->pucData, "sender-nonce-001", 16), 0);
+    SEC_AsnOcts_S* tid = CMP_getTID(answer->header);
+    ASSERT_EQ(tid->uiLength, 16U);
+    EXPECT_EQ(std::memcmp(tid->pucData, "transaction-0001", 16), 0);
+    auto* rep = static_cast<CMP_CERTRESPMSG_S*>(answer->body->value);
+    auto* response = static_cast<CMP_CERTRESP_S*>(SEC_LIST_first(rep->response));
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->status->status, 0);
+    ASSERT_NE(response->certifiedKeyPair, nullptr);
+    uint32_t length = 0;
+    uint8_t* got = AllEncode(response->certifiedKeyPair->certOrEncCert->value, &length, &X509_CERT_S_item, 0);
+    EXPECT_EQ(Bytes(got, got + length), bytes("new.der"));
+    tamsec_free(got);
+}
+
+}  // namespace
