@@ -416,6 +416,390 @@ TAMSEC_MOVRA_API void CMP_freePKIFreeText(SEC_List_S* text);
 /* See CMP_freePKIHdr. */
 TAMSEC_MOVRA_API void CMP_freeInfoTypeAndValue(CMP_INFOTYPEVAL_S* info);
 
+/* ---- Body contents: decryption proof of possession (popdecc, popdecr) --------------------------------------- */
+
+/* A new Challenge for header's sender: a fresh Rand (random int below 2^31, a copy of the sender) encrypted with
+ * symAlg (PKCS #7 padding) under key/iv, and its witness, the owf digest of the int's four bytes (least significant
+ * first). setOwf 1 makes owfAlg (a digest) the one-way function of this and later challenges; otherwise the one set
+ * earlier is used. flag must be non-zero. Null on any failure (no one-way function set yet included). */
+TAMSEC_MOVRA_API CMP_CHALLENGE_S* CMP_createChallenge(CMP_PKIHDR_S* header, uint32_t symAlg, uint32_t owfAlg,
+                                                     uint32_t flag, uint32_t setOwf, const uint8_t* key,
+                                                     uint32_t keyLength, const uint8_t* iv, uint32_t ivLength);
+/* A new POPODecKeyChallContent holding a copy of challenge; null on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_createPOPDecryptKeyChallenge(CMP_CHALLENGE_S* challenge);
+/* Inserts a copy of challenge after the list's current element: 0; 0x73010021 null argument; 0x73010048 copy
+ * failed; 0x7301003D refused by the list. */
+TAMSEC_MOVRA_API uint32_t CMP_addChallenge(SEC_List_S* challenges, CMP_CHALLENGE_S* challenge);
+/* The first / next challenge of the list (moving its cursor); null at the end. */
+TAMSEC_MOVRA_API CMP_CHALLENGE_S* CMP_getFirstChallenge(SEC_List_S* challenges);
+/* See CMP_getFirstChallenge. */
+TAMSEC_MOVRA_API CMP_CHALLENGE_S* CMP_getNextChallenge(SEC_List_S* challenges);
+/* The witness; null for null. */
+TAMSEC_MOVRA_API SEC_AsnOcts_S* CMP_getWitness(CMP_CHALLENGE_S* challenge);
+/* The CID of the one-way function; 0x73010021 when absent or null. */
+TAMSEC_MOVRA_API uint32_t CMP_getOWF(CMP_CHALLENGE_S* challenge);
+/* A new Rand decrypted from the challenge with symAlg under key/iv (free with CMP_freeRand); null when it does not
+ * decrypt or decode. */
+TAMSEC_MOVRA_API CMP_RAND_S* CMP_getChallengeVal(CMP_CHALLENGE_S* challenge, uint32_t symAlg, const uint8_t* key,
+                                                 uint32_t keyLength, const uint8_t* iv, uint32_t ivLength);
+/* 0 when the challenge at index (from 0) decrypts to a Rand naming sender whose int digests to the witness (compared
+ * in constant time); 1 otherwise (no such challenge, no owf, no decryption); 0x73010021 null arguments;
+ * 0x73010048 owf without size; the digest error. */
+TAMSEC_MOVRA_API uint32_t CMP_verifyChallenge(uint32_t index, SEC_List_S* challenges, SEC_GEN_NAME_S* sender,
+                                              uint32_t symAlg, const uint8_t* key, uint32_t keyLength,
+                                              const uint8_t* iv, uint32_t ivLength);
+/* The DER of rand in a new buffer (free with tamsec_free), its length in *length; null on failure. */
+TAMSEC_MOVRA_API uint8_t* CMP_encodeRand(CMP_RAND_S* rand, uint32_t* length);
+/* A new Rand decoded from der, *used the bytes read; null on failure. */
+TAMSEC_MOVRA_API CMP_RAND_S* CMP_decodeRand(const uint8_t* der, uint32_t length, uint32_t* used);
+/* The Rand's int; 0x73010021 for null. */
+TAMSEC_MOVRA_API int32_t CMP_getRand(CMP_RAND_S* rand);
+/* A new POPODecKeyRespContent holding value; null on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_createPOPDecryptKeyResp(int32_t value);
+/* Appends value: 0; 0x73010021 null or empty list; 0x73010048 no memory; 0x7301003D refused (logged). */
+TAMSEC_MOVRA_API uint32_t CMP_addRandom(SEC_List_S* answers, int32_t value);
+/* Frees a challenge. */
+TAMSEC_MOVRA_API void CMP_freeChallenge(CMP_CHALLENGE_S* challenge);
+/* A copy of a challenge. */
+TAMSEC_MOVRA_API CMP_CHALLENGE_S* SEC_dupChallenge(CMP_CHALLENGE_S* challenge);
+/* Frees a POPODecKeyChallContent. */
+TAMSEC_MOVRA_API void CMP_freePOPODecKeyChallCnt(SEC_List_S* challenges);
+/* A copy of a POPODecKeyChallContent. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupPOPODecKeyChallContent(SEC_List_S* challenges);
+/* Frees a POPODecKeyRespContent. */
+TAMSEC_MOVRA_API void CMP_freePOPODecKeyRespCnt(SEC_List_S* answers);
+/* A copy of a POPODecKeyRespContent; null for an empty list. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupPOPODecKeyRespContent(SEC_List_S* answers);
+/* A copy of a Rand. */
+TAMSEC_MOVRA_API CMP_RAND_S* SEC_dupRand(CMP_RAND_S* rand);
+/* Frees a Rand, its int wiped first. */
+TAMSEC_MOVRA_API void CMP_freeRand(CMP_RAND_S* rand);
+
+/* ---- Status and errors ------------------------------------------------------------------------------------- */
+
+/* A new PKIStatusInfo of status (0..6); statusString a copy of text only above 1, failInfo a copy of the bits only
+ * for 2; null above 6 or on a failed copy. */
+TAMSEC_MOVRA_API CMP_PKISTATUS_S* CMP_createPKIStatus(uint32_t status, SEC_List_S* text, SEC_AsnBits_S* failInfo);
+/* A new ErrorMsgContent with copies; null unless status is a rejection (2) and errorCode, when given, at most 9. */
+TAMSEC_MOVRA_API CMP_ERRMSG_S* CMP_createErrMsg(CMP_PKISTATUS_S* status, SEC_List_S* details, int32_t* errorCode);
+/* The fields of an ErrorMsgContent; null for null. */
+TAMSEC_MOVRA_API CMP_PKISTATUS_S* CMP_getPKIStatusInfo(CMP_ERRMSG_S* error);
+/* See CMP_getPKIStatusInfo. */
+TAMSEC_MOVRA_API SEC_AsnInt* CMP_getErrCode(CMP_ERRMSG_S* error);
+/* See CMP_getPKIStatusInfo. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_getErrDetails(CMP_ERRMSG_S* error);
+/* Frees a PKIStatusInfo. */
+TAMSEC_MOVRA_API void CMP_freePKIStatusInfo(CMP_PKISTATUS_S* status);
+/* A copy of a PKIStatusInfo. */
+TAMSEC_MOVRA_API CMP_PKISTATUS_S* SEC_dupPKIStatusInfo(CMP_PKISTATUS_S* status);
+/* Frees an ErrorMsgContent. */
+TAMSEC_MOVRA_API void CMP_freeErrMsgCnt(CMP_ERRMSG_S* error);
+/* A copy of an ErrorMsgContent. */
+TAMSEC_MOVRA_API CMP_ERRMSG_S* SEC_dupErrorMsgContent(CMP_ERRMSG_S* error);
+
+/* ---- General messages (genm, genp) ------------------------------------------------------------------------- */
+
+/* A new InfoTypeAndValue of cid (224..230) with a copy of value (230: a SEC_DATETIME_S written as
+ * GeneralizedTime) or none when value is null; null for another CID or a failed copy. */
+TAMSEC_MOVRA_API CMP_INFOTYPEVAL_S* CMP_createInfoTypeAndValue(uint32_t cid, void* value);
+/* A new GenMsgContent / GenRepContent holding a copy of info; null on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_createGenMsg(CMP_INFOTYPEVAL_S* info);
+/* See CMP_createGenMsg. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_createGenResp(CMP_INFOTYPEVAL_S* info);
+/* Appends a copy of info: 0; 0x73010021 null or empty list; 0x73010048 copy failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addInfoTypeAndValue(SEC_List_S* list, CMP_INFOTYPEVAL_S* info);
+/* The first / next InfoTypeAndValue (moving the cursor); null at the end or for an empty list. */
+TAMSEC_MOVRA_API CMP_INFOTYPEVAL_S* CMP_getFirstInfoTypeAndValue(SEC_List_S* list);
+/* See CMP_getFirstInfoTypeAndValue. */
+TAMSEC_MOVRA_API CMP_INFOTYPEVAL_S* CMP_getNextInfoTypeAndValue(SEC_List_S* list);
+/* The infoType OID / the value; null for null. */
+TAMSEC_MOVRA_API SEC_AsnOid_S* CMP_getInfoType(CMP_INFOTYPEVAL_S* info);
+/* See CMP_getInfoType. */
+TAMSEC_MOVRA_API void* CMP_getInfoVal(CMP_INFOTYPEVAL_S* info);
+/* Frees a GenMsgContent / GenRepContent. */
+TAMSEC_MOVRA_API void CMP_freeGenMsgCnt(SEC_List_S* list);
+/* See CMP_freeGenMsgCnt. */
+TAMSEC_MOVRA_API void CMP_freeGenRepCnt(SEC_List_S* list);
+/* Copies of a GenMsgContent / GenRepContent. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupGenMsgContent(SEC_List_S* list);
+/* See SEC_dupGenMsgContent. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupGenRepContent(SEC_List_S* list);
+/* Copies of an algorithm list (signKeyPairTypes / encKeyPairTypes values). */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupSignKeyPairTypes(SEC_List_S* algorithms);
+/* See SEC_dupSignKeyPairTypes. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupEncKeyPairTypes(SEC_List_S* algorithms);
+
+/* ---- Certificate responses (ip, cp, kup, ccp) -------------------------------------------------------------- */
+
+/* A new CertResponse with copies of rspInfo (may be null) and status; null without status or on failure. */
+TAMSEC_MOVRA_API CMP_CERTRESP_S* CMP_createCertResp(SEC_AsnOcts_S* rspInfo, int32_t certReqId,
+                                                   CMP_PKISTATUS_S* status);
+/* A new CertifiedKeyPair. type 0: a copy of cert. type 1: cert's DER encrypted with symmAlg (PKCS #7 padding, a
+ * random IV carried as symmAlg's OCTET STRING parameters when the cipher takes one) under a fresh key of keyGenAlg,
+ * that key encrypted for recipient (PKCS #1 v1.5); intendedAlg and keyAlg named, the hint copied (at most
+ * 1,048,576 bytes). withPrivKey 1 with privKey and recipient adds privKey as CRMF_createEncryptedPrivKey makes it.
+ * Null for a type above 1, a hint length without hint, no cert, type 1 without recipient, or a failed step. */
+TAMSEC_MOVRA_API CMP_KEYPAIR_S* CMP_createKeyPair(uint32_t type, X509_CERT_S* cert, uint32_t withPrivKey,
+                                                 SEC_PKEY_S* privKey, uint32_t intendedAlg, uint32_t symmAlg,
+                                                 SEC_PKEY_S* recipient, uint32_t keyAlg, uint32_t keyGenAlg,
+                                                 const uint8_t* hint, uint32_t hintLength);
+/* publicationInfo = a copy of info (the earlier one freed): 0; 0x73010021 null; 0x7301000E copy failed. */
+TAMSEC_MOVRA_API uint32_t CMP_addPubInfoToKeyPair(CMP_KEYPAIR_S* pair, CRMF_PUBLICATION_INFO_S* info);
+/* A new CertRepMessage: caPubs a copy of caCert when given, response a copy of resp; null without resp or on
+ * failure. */
+TAMSEC_MOVRA_API CMP_CERTRESPMSG_S* CMP_createCertRespMsg(X509_CERT_S* caCert, CMP_CERTRESP_S* resp);
+/* Appends a copy of cert to caPubs, which must exist: 0; 0x73010021 null or no caPubs; 0x7301000E copy failed;
+ * 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCert(CMP_CERTRESPMSG_S* rep, X509_CERT_S* cert);
+/* Appends a copy of resp to the responses: 0; 0x73010021 null; 0x7301000E copy failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCertResp(CMP_CERTRESPMSG_S* rep, CMP_CERTRESP_S* resp);
+/* Gives the first response of certReqId with status 0 or 1 a copy of pair (replacing an earlier one): 0;
+ * 0x73010021 null arguments or no such response; 1 for certReqId below -1 or a list without current element;
+ * 0x7301000E copy failed. */
+TAMSEC_MOVRA_API uint32_t CMP_addKeyPairToResponse(CMP_KEYPAIR_S* pair, CMP_CERTRESPMSG_S* rep, int32_t certReqId);
+/* The certificate (selector 0) or EncryptedValue (1); null otherwise. */
+TAMSEC_MOVRA_API void* CMP_getCMPCert(CMP_CERTTYPE_S* certOrEncCert);
+/* privateKey / publicationInfo of a CertifiedKeyPair; null for null. */
+TAMSEC_MOVRA_API CRMF_ENCRYPTED_VALUE_S* CMP_getPrivateKey(CMP_KEYPAIR_S* pair);
+/* See CMP_getPrivateKey. */
+TAMSEC_MOVRA_API CRMF_PUBLICATION_INFO_S* CMP_getPubInfo(CMP_KEYPAIR_S* pair);
+/* Fields of an EncryptedValue; null for null. */
+TAMSEC_MOVRA_API SEC_ALG_IDENTIFIER_S* CMP_getIntendedAlg(CRMF_ENCRYPTED_VALUE_S* value);
+/* See CMP_getIntendedAlg. */
+TAMSEC_MOVRA_API SEC_ALG_IDENTIFIER_S* CMP_getSymmAlg(CRMF_ENCRYPTED_VALUE_S* value);
+/* See CMP_getIntendedAlg. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CMP_getEncryptedSymmKey(CRMF_ENCRYPTED_VALUE_S* value);
+/* See CMP_getIntendedAlg. */
+TAMSEC_MOVRA_API SEC_ALG_IDENTIFIER_S* CMP_getKeyAlgID(CRMF_ENCRYPTED_VALUE_S* value);
+/* See CMP_getIntendedAlg. */
+TAMSEC_MOVRA_API SEC_AsnOcts_S* CMP_getValueHint(CRMF_ENCRYPTED_VALUE_S* value);
+/* See CMP_getIntendedAlg. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CMP_getEncryptedValue(CRMF_ENCRYPTED_VALUE_S* value);
+/* Frees a CertRepMessage. */
+TAMSEC_MOVRA_API void CMP_freeCertRepMsg(CMP_CERTRESPMSG_S* rep);
+/* Frees a CertResponse. */
+TAMSEC_MOVRA_API void CMP_freeCertResponse(CMP_CERTRESP_S* resp);
+/* Frees a CertResponse, releasing its certificate (selector 0) with X509_freeCert first. */
+TAMSEC_MOVRA_API void CMP_freeCertResponse_ex(CMP_CERTRESP_S* resp);
+/* Frees a CertifiedKeyPair. */
+TAMSEC_MOVRA_API void CMP_freeCertifiedKeyPair(CMP_KEYPAIR_S* pair);
+/* Copies over the records' items. */
+TAMSEC_MOVRA_API CMP_KEYPAIR_S* SEC_dupCertifiedKeyPair(CMP_KEYPAIR_S* pair);
+/* See SEC_dupCertifiedKeyPair. */
+TAMSEC_MOVRA_API CMP_CERTRESPMSG_S* SEC_dupCertRepMessage(CMP_CERTRESPMSG_S* rep);
+/* A copy of a caPubs list. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupCertRepMessageSeqOf(SEC_List_S* certs);
+/* A copy of a response list. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupCertRepMessageSeqOf1(SEC_List_S* responses);
+/* See SEC_dupCertifiedKeyPair. */
+TAMSEC_MOVRA_API CMP_CERTRESP_S* SEC_dupCertResponse(CMP_CERTRESP_S* resp);
+/* See SEC_dupCertifiedKeyPair. */
+TAMSEC_MOVRA_API CMP_CERTTYPE_S* SEC_dupCertOrEncCert(CMP_CERTTYPE_S* certOrEncCert);
+
+/* ---- Key recovery (krp) ------------------------------------------------------------------------------------ */
+
+/* A new KeyRecRepContent with a copy of status; null on failure. */
+TAMSEC_MOVRA_API CMP_KEYRECOVERYRESP_S* CMP_createKeyRecoveryResp(CMP_PKISTATUS_S* status);
+/* newSigCert = a copy of cert (the earlier one released): 0; 1 when the status is above 1; 0x73010021 null;
+ * 0x7301000E copy failed. */
+TAMSEC_MOVRA_API uint32_t CMP_addNewCert(CMP_KEYRECOVERYRESP_S* rep, X509_CERT_S* cert);
+/* Appends a copy of cert to caCerts: 0; 0x73010021 null; 0x7301000E copy failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCACert(CMP_KEYRECOVERYRESP_S* rep, X509_CERT_S* cert);
+/* Appends a copy of pair to keyPairHist: 0; 1 when the status is above 1; 0x73010021 null; 0x7301000E copy
+ * failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCertKeyPairToKeyRecoveryResp(CMP_KEYRECOVERYRESP_S* rep, CMP_KEYPAIR_S* pair);
+/* newSigCert; null for null. */
+TAMSEC_MOVRA_API X509_CERT_S* CMP_getNewCert(CMP_KEYRECOVERYRESP_S* rep);
+/* Iterators over caCerts and keyPairHist; null at the end. */
+TAMSEC_MOVRA_API X509_CERT_S* CMP_getFirstCACert(CMP_KEYRECOVERYRESP_S* rep);
+/* See CMP_getFirstCACert. */
+TAMSEC_MOVRA_API X509_CERT_S* CMP_getNextCACert(CMP_KEYRECOVERYRESP_S* rep);
+/* See CMP_getFirstCACert. */
+TAMSEC_MOVRA_API CMP_KEYPAIR_S* CMP_getFirstKeyPairFromKeyRecoveryResp(CMP_KEYRECOVERYRESP_S* rep);
+/* See CMP_getFirstCACert. */
+TAMSEC_MOVRA_API CMP_KEYPAIR_S* CMP_getNextKeyPairFromKeyRecoveryResp(CMP_KEYRECOVERYRESP_S* rep);
+/* Frees a KeyRecRepContent. */
+TAMSEC_MOVRA_API void CMP_freeKeyRecRepContent(CMP_KEYRECOVERYRESP_S* rep);
+/* A copy of a KeyRecRepContent. */
+TAMSEC_MOVRA_API CMP_KEYRECOVERYRESP_S* SEC_dupKeyRecRepContent(CMP_KEYRECOVERYRESP_S* rep);
+/* A copy of a caCerts list. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupKeyRecRepContentSeqOf(SEC_List_S* certs);
+/* A copy of a keyPairHist list. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupKeyRecRepContentSeqOf1(SEC_List_S* pairs);
+
+/* ---- Revocation (rr, rp) ----------------------------------------------------------------------------------- */
+
+/* A new empty RevReqContent; null on no memory. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_createRevocationReq(void);
+/* A new RevDetails: a copy of certTemplate, which must hold version, signingAlg, issuer, validity with both times,
+ * subject and publicKey; a copy of reason and badSinceDate as GeneralizedTime when given. Null otherwise. */
+TAMSEC_MOVRA_API CMP_REVDETAILS_S* CMP_createRevocationDetail(CRMF_CERT_TEMPLATE_S* certTemplate,
+                                                             SEC_AsnBits_S* reason, SEC_DATETIME_S* badSinceDate);
+/* crlEntryDetails = a copy of extensions (the earlier list freed): 0; 0x73010021 null; 0x7301000E copy failed. */
+TAMSEC_MOVRA_API uint32_t CMP_addExtns(CMP_REVDETAILS_S* details, SEC_List_S* extensions);
+/* Appends a copy of details to request: 0; 0x73010021 null; 0x7301000E copy failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addRevDetail(CMP_REVDETAILS_S* details, SEC_List_S* request);
+/* certDetails / revocationReason of a RevDetails; null for null. */
+TAMSEC_MOVRA_API CRMF_CERT_TEMPLATE_S* CMP_getCertDetail(CMP_REVDETAILS_S* details);
+/* See CMP_getCertDetail. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CMP_getRevocationReason(CMP_REVDETAILS_S* details);
+/* A new date-time of badSinceDate (free with tamsec_free); null when absent. */
+TAMSEC_MOVRA_API SEC_DATETIME_S* CMP_extractBadTime(CMP_REVDETAILS_S* details);
+/* Fields of a CertTemplate; null for null. */
+TAMSEC_MOVRA_API SEC_AsnInt* CMP_getVerFromCertTemplate(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_BIGINT_S* CMP_getSN(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_ALG_IDENTIFIER_S* CMP_getSignAlg(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_NAME_S* CMP_getIssuer(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API CRMF_OPT_VALIDITY_S* CMP_getValidity(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_NAME_S* CMP_getSubject(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_PUBKEY_INFO_S* CMP_getPubKeyInfo(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CMP_getIssuerID(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_AsnBits_S* CMP_getSubjectID(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* See CMP_getVerFromCertTemplate. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_getExtnsFromCertDetail(CRMF_CERT_TEMPLATE_S* certTemplate);
+/* A new RevRepContent: status list with a copy of status, revCerts a copy of certId and crls a copy of crl when
+ * given; null without status or on failure. */
+TAMSEC_MOVRA_API CMP_REVOKERESP_S* CMP_createRevocationResp(CMP_PKISTATUS_S* status, CRMF_CERT_ID_S* certId,
+                                                           X509_CRL_S* crl);
+/* Appends a copy of status: 0; 0x73010021 null; 0x7301000E copy failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addStatusToRevocationResp(CMP_REVOKERESP_S* rep, CMP_PKISTATUS_S* status);
+/* A new CertId: a copy of issuer and cert's serial number; null on failure. */
+TAMSEC_MOVRA_API CRMF_CERT_ID_S* CMP_createCertID(X509_CERT_S* cert, SEC_GEN_NAME_S* issuer);
+/* Appends a copy of certId to revCerts (made when absent): 0; 0x73010021 null; 0x73010048 copy failed;
+ * 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCertID(CMP_REVOKERESP_S* rep, CRMF_CERT_ID_S* certId);
+/* Appends a copy of crl to crls (made when absent): 0; 0x73010021 null; 0x73010048 copy failed; 0x7301003D
+ * refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCRL(CMP_REVOKERESP_S* rep, X509_CRL_S* crl);
+/* Iterators over status, revCerts and crls; null at the end. */
+TAMSEC_MOVRA_API CMP_PKISTATUS_S* CMP_getFirstStatus(CMP_REVOKERESP_S* rep);
+/* See CMP_getFirstStatus. */
+TAMSEC_MOVRA_API CMP_PKISTATUS_S* CMP_getNextStatus(CMP_REVOKERESP_S* rep);
+/* See CMP_getFirstStatus. */
+TAMSEC_MOVRA_API CRMF_CERT_ID_S* CMP_getFirstCertID(CMP_REVOKERESP_S* rep);
+/* See CMP_getFirstStatus. */
+TAMSEC_MOVRA_API CRMF_CERT_ID_S* CMP_getNextCertID(CMP_REVOKERESP_S* rep);
+/* See CMP_getFirstStatus. */
+TAMSEC_MOVRA_API X509_CRL_S* CMP_getFirstCRL(CMP_REVOKERESP_S* rep);
+/* See CMP_getFirstStatus. */
+TAMSEC_MOVRA_API X509_CRL_S* CMP_getNextCRL(CMP_REVOKERESP_S* rep);
+/* Frees a RevDetails. */
+TAMSEC_MOVRA_API void CMP_freeRevDetails(CMP_REVDETAILS_S* details);
+/* A copy of a RevDetails. */
+TAMSEC_MOVRA_API CMP_REVDETAILS_S* SEC_dupRevDetails(CMP_REVDETAILS_S* details);
+/* Frees a RevReqContent. */
+TAMSEC_MOVRA_API void CMP_freeRevReqContent(SEC_List_S* request);
+/* A copy of a RevReqContent. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupRevReqContent(SEC_List_S* request);
+/* Frees a list of CertTemplates. */
+TAMSEC_MOVRA_API void CMP_freeCertTemplate(SEC_List_S* templates);
+/* Frees a RevRepContent. */
+TAMSEC_MOVRA_API void CMP_freeRevRepContent(CMP_REVOKERESP_S* rep);
+/* A copy of a RevRepContent. */
+TAMSEC_MOVRA_API CMP_REVOKERESP_S* SEC_dupRevRepContent(CMP_REVOKERESP_S* rep);
+/* Copies of the status, revCerts and crls lists. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupRevRepContentSeqOf(SEC_List_S* status);
+/* See SEC_dupRevRepContentSeqOf. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupRevRepContentSeqOf1(SEC_List_S* certIds);
+/* See SEC_dupRevRepContentSeqOf. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupRevRepContentSeqOf2(SEC_List_S* crls);
+
+/* ---- Announcements (ckuann, rann, crlann) ------------------------------------------------------------------ */
+
+/* A new CAKeyUpdAnnContent with copies of the three certificates (all required); null otherwise. */
+TAMSEC_MOVRA_API CMP_CAKEYUPDATEANN_S* CMP_createCAKeyUpdateAnn(X509_CERT_S* oldWithNew, X509_CERT_S* newWithOld,
+                                                               X509_CERT_S* newWithNew);
+/* The certificates of a CAKeyUpdAnnContent; null for null. */
+TAMSEC_MOVRA_API X509_CERT_S* CMP_getOldWithNewCert(CMP_CAKEYUPDATEANN_S* ann);
+/* See CMP_getOldWithNewCert. */
+TAMSEC_MOVRA_API X509_CERT_S* CMP_getNewWithOldCert(CMP_CAKEYUPDATEANN_S* ann);
+/* See CMP_getOldWithNewCert. */
+TAMSEC_MOVRA_API X509_CERT_S* CMP_getNewWithNewCert(CMP_CAKEYUPDATEANN_S* ann);
+/* Frees a CAKeyUpdAnnContent. */
+TAMSEC_MOVRA_API void CMP_freeCAKeyUpdAnnCnt(CMP_CAKEYUPDATEANN_S* ann);
+/* A copy of a CAKeyUpdAnnContent. */
+TAMSEC_MOVRA_API CMP_CAKEYUPDATEANN_S* SEC_dupCAKeyUpdAnnContent(CMP_CAKEYUPDATEANN_S* ann);
+/* A new RevAnnContent of status (0..6) with a copy of certId, both times as GeneralizedTime and a copy of
+ * extensions (may be null); null for a missing argument, a status above 6 or a failed step. */
+TAMSEC_MOVRA_API CMP_REVOKEANN_S* CMP_createRevocationAnnounce(uint32_t status, CRMF_CERT_ID_S* certId,
+                                                              SEC_DATETIME_S* willBeRevokedAt,
+                                                              SEC_DATETIME_S* badSinceDate, SEC_List_S* extensions);
+/* The status; 0x73010021 for null. */
+TAMSEC_MOVRA_API uint32_t CMP_getStatus(CMP_REVOKEANN_S* ann);
+/* The CertId; null for null. */
+TAMSEC_MOVRA_API CRMF_CERT_ID_S* CMP_getCertID(CMP_REVOKEANN_S* ann);
+/* New date-times of willBeRevokedAt / badSinceDate (free with tamsec_free); null for null. */
+TAMSEC_MOVRA_API SEC_DATETIME_S* CMP_extractRevocationTime(CMP_REVOKEANN_S* ann);
+/* See CMP_extractRevocationTime. */
+TAMSEC_MOVRA_API SEC_DATETIME_S* CMP_extractBadDate(CMP_REVOKEANN_S* ann);
+/* crlDetails; null for null. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_getExtnsFromRevocationAnnounce(CMP_REVOKEANN_S* ann);
+/* Frees a RevAnnContent. */
+TAMSEC_MOVRA_API void CMP_freeRevAnnCnt(CMP_REVOKEANN_S* ann);
+/* A copy of a RevAnnContent. */
+TAMSEC_MOVRA_API CMP_REVOKEANN_S* SEC_dupRevAnnContent(CMP_REVOKEANN_S* ann);
+/* A new CRLAnnContent holding a copy of crl; null on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMP_createCRLAnnounce(X509_CRL_S* crl);
+/* Appends a copy of crl: 0; 0x73010021 null or empty list; 0x73010048 copy failed; 0x7301003D refused. */
+TAMSEC_MOVRA_API uint32_t CMP_addCertList(SEC_List_S* crls, X509_CRL_S* crl);
+/* The first / next CRL (moving the cursor); null at the end. */
+TAMSEC_MOVRA_API X509_CRL_S* CMP_getFirstCertList(SEC_List_S* crls);
+/* See CMP_getFirstCertList. */
+TAMSEC_MOVRA_API X509_CRL_S* CMP_getNextCertList(SEC_List_S* crls);
+/* Frees a CRLAnnContent. */
+TAMSEC_MOVRA_API void CMP_freeCRLAnnContent(SEC_List_S* crls);
+/* A copy of a CRLAnnContent. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupCRLAnnContent(SEC_List_S* crls);
+
+/* ---- Confirmation and polling (certConf, pollReq, pollRep); these adopt what they are given ----------------- */
+
+/* A new CertStatus: certHash the digest of cert's DER by the hash of its signature algorithm, certReqId, and status
+ * adopted (may be null); null when cert or its algorithm is missing or the hash cannot be made. */
+TAMSEC_MOVRA_API CMPV2_CERT_CONF_S* CMPv2_createConfContent(X509_CERT_S* cert, int32_t certReqId,
+                                                          CMP_PKISTATUS_S* status);
+/* A new CertConfirmContent holding certStatus (adopted); null for null or on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMPV2_createConfMsg(CMPV2_CERT_CONF_S* certStatus);
+/* Appends certStatus (adopted): 0, or 0xFFFFFFFF for null arguments or a refusal. */
+TAMSEC_MOVRA_API uint32_t CMPV2_addToConfMsg(SEC_List_S* conf, CMPV2_CERT_CONF_S* certStatus);
+/* Takes the CertStatus of certReqId out of conf (searching from the current element to the end, then backwards
+ * from the one before it); the caller frees it with CMPV2_freeCertConf. Null when none matches, the list has no
+ * current element or is null. */
+TAMSEC_MOVRA_API CMPV2_CERT_CONF_S* CMPV2_getCertConf(SEC_List_S* conf, int32_t certReqId);
+/* Frees a CertConfirmContent. */
+TAMSEC_MOVRA_API void CMPV2_freeCertConfMsg(SEC_List_S* conf);
+/* Frees a CertStatus. */
+TAMSEC_MOVRA_API void CMPV2_freeCertConf(CMPV2_CERT_CONF_S* certStatus);
+/* A new PollReqContent holding certReqId; null on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMPV2_createPollReqMsg(int32_t certReqId);
+/* Appends certReqId: 0, or 0xFFFFFFFF for null or a refusal. */
+TAMSEC_MOVRA_API uint32_t CMPV2_addToPollReqMsg(SEC_List_S* poll, int32_t certReqId);
+/* A new PollRepContent entry adopting reason (may be null); null unless checkAfter is above 0. */
+TAMSEC_MOVRA_API CMPV2_POLL_REP_S* CMPV2_createPollRep(int32_t certReqId, int32_t checkAfter, SEC_List_S* reason);
+/* A new PollRepContent holding entry (adopted); null for null or on failure. */
+TAMSEC_MOVRA_API SEC_List_S* CMPV2_createPollRepMsg(CMPV2_POLL_REP_S* entry);
+/* Appends entry (adopted): 0, or 0xFFFFFFFF for null or a refusal. */
+TAMSEC_MOVRA_API uint32_t CMPV2_addToPollRepMsg(SEC_List_S* poll, CMPV2_POLL_REP_S* entry);
+/* Frees a PollReqContent. */
+TAMSEC_MOVRA_API void CMPV2_freePollReqMsg(SEC_List_S* poll);
+/* Frees a PollRepContent. */
+TAMSEC_MOVRA_API void CMPV2_freePollRepMsg(SEC_List_S* poll);
+/* Frees a PollRepContent entry. */
+TAMSEC_MOVRA_API void CMPV2_freePollRep(CMPV2_POLL_REP_S* entry);
+/* Copies of the three lists. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupCertConfMessage(SEC_List_S* conf);
+/* See SEC_dupCertConfMessage. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupPollReqMessage(SEC_List_S* poll);
+/* See SEC_dupCertConfMessage. */
+TAMSEC_MOVRA_API SEC_List_S* SEC_dupPollRepMessage(SEC_List_S* poll);
+
 #ifdef __cplusplus
 }
 #endif

@@ -303,28 +303,7 @@ struct Der {
     }
 };
 
-// A heap buffer of size bytes wiped before it is freed.
-struct Secret {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    explicit Secret(uint32_t bytes) : size(bytes) {
-        if (bytes != 0 && tamsec_malloc(reinterpret_cast<void**>(&data), bytes) != 0) {
-            data = nullptr;
-        }
-        if (bytes != 0 && data == nullptr) {
-            sec_pki_movra_error_push();
-        }
-    }
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    ~Secret() {
-        if (data != nullptr) {
-            tamsec_cleanseData(data, size);
-            tamsec_free(data);
-        }
-    }
-};
-
+using movra_crmf::Secret;
 using movra_crmf::zeroed;
 
 void setPop(CRMF_CERT_REQ_MSG_S* msg, CRMF_POP_S* pop) {
@@ -446,22 +425,6 @@ uint32_t dhMac(CRMF_CERT_REQ_S* request, const SEC_PKEY_S* own, const SEC_PKEY_S
     return code;
 }
 
-// The ciphers that take no IV.
-bool withoutIv(uint32_t cipher) {
-    switch (cipher) {
-        case 1:
-        case 2:
-        case 10:
-        case 14:
-        case 18:
-        case 22:
-        case 26:
-            return false;
-        default:
-            return true;
-    }
-}
-
 // Whether the public half of the decrypted key equals the template's key bits.
 bool samePublicKey(const SEC_PKEY_S* key, const SEC_PUBKEY_INFO_S* info) {
     uint32_t length = 0;
@@ -499,7 +462,7 @@ uint32_t checkThisMessage(const SEC_AsnBits_S* bits, CRMF_CERT_TEMPLATE_S* certT
         Secret plain(encLength + block);
         uint32_t plainLength = plain.size;
         const auto* iv = static_cast<const SEC_AsnOcts_S*>(X509_getParamFromAlgId(value->symmAlg));
-        const bool needsIv = withoutIv(static_cast<uint32_t>(cipher));
+        const bool needsIv = movra_crmf::needsIv(static_cast<uint32_t>(cipher));
         if (symmetric.data != nullptr && plain.data != nullptr && (!needsIv || iv != nullptr) &&
             CRYPT_privKeyDecrypt(own, value->encSymmKey.pucData, (value->encSymmKey.uiBitCount + 7) / 8, 2,
                                  symmetric.data, &keyLength) == 0 &&
@@ -670,7 +633,7 @@ SEC_AsnBits_S* CRMF_createEncryptedPrivKey(SEC_PKEY_S* key, uint32_t intendedAlg
         return nullptr;
     }
     // The IV travels as symmAlg's parameters, so the recipient can decrypt the first block too.
-    const bool needsIv = withoutIv(symmAlg);
+    const bool needsIv = movra_crmf::needsIv(symmAlg);
     Secret iv(needsIv ? block : 0);
     if (needsIv && (iv.data == nullptr || CRYPT_random(iv.data, block) != 0)) {
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__,

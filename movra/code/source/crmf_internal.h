@@ -4,6 +4,7 @@
 
 #include "sec_crmf.h"
 #include "sec_pki_error.h"
+#include "sec_sys.h"
 #include "tamsec_osal.h"
 
 namespace movra_crmf {
@@ -18,6 +19,44 @@ void* dupWith(const void* value, const ASN_ITEM_S* item);
 // be made; 0x7301000E when the copy fails, 0x7301003D when the append fails. On failure the list is as it was (a
 // list made here is removed again).
 uint32_t appendCopy(SEC_List_S** list, const void* value, const ASN_ITEM_S* item, uint32_t noList);
+
+// Whether a cipher takes an IV: all but RC4 and the ECB modes of DES, DES-EDE, DES-EDE3 and AES.
+inline bool needsIv(uint32_t cipher) {
+    switch (cipher) {
+        case 1:
+        case 2:
+        case 10:
+        case 14:
+        case 18:
+        case 22:
+        case 26:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// A heap buffer of size bytes wiped before it is freed.
+struct Secret {
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    explicit Secret(uint32_t bytes) : size(bytes) {
+        if (bytes != 0 && tamsec_malloc(reinterpret_cast<void**>(&data), bytes) != 0) {
+            data = nullptr;
+        }
+        if (bytes != 0 && data == nullptr) {
+            sec_pki_movra_error_push();
+        }
+    }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+    ~Secret() {
+        if (data != nullptr) {
+            tamsec_cleanseData(data, size);
+            tamsec_free(data);
+        }
+    }
+};
 
 // A new zero-filled record; null after pushing the memory error.
 template <typename T>

@@ -47,5 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &CMP_PKIMSG_S_item);
     roundTrip(data, size, &CMP_PKIBODY_S_item);
     roundTrip(data, size, &CMP_INFOTYPEVAL_S_item);
+    roundTrip(data, size, &CMP_RAND_S_item);
     return 0;
 }

@@ -3,6 +3,7 @@
 // decrypted with it.
 #include <cstdlib>
 
+#include "sec_cid.h"
 #include "sec_pkey.h"
 
 namespace movra_fuzz {

@@ -1,19 +1,23 @@
-// CMP message frame: the messages the openssl command's CMP client and mock server exchange (ir/ip/certConf/pkiConf,
+// CMP messages: the messages the openssl command's CMP client and mock server exchange (ir/ip/certConf/pkiConf,
 // cr/cp, p10cr, kur/kup, rr/rp, genm/genp) decoded, encoded again byte for byte and their signature protection
 // checked; our own messages protected by signature, HMAC and DH-based MAC; header rules, the size limit, the kept
-// protected part; and a message of ours answered by openssl's mock server on a loopback port.
+// protected part; the body contents with their rules; and messages of ours answered by openssl's mock server on a
+// loopback port.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "asn_test_util.h"
 #include "openssl_files.h"
 #include "openssl_tool.h"
 #include "sec_cid.h"
+#include "sec_cipher.h"
 #include "sec_cmp.h"
 #include "sec_crmf.h"
 #include "sec_error.h"
@@ -130,6 +134,41 @@ protected:
             return nullptr;
         }
         return made;
+    }
+    // Starts openssl's mock server (srv's key and certificate, issuing new's) on a free loopback port for one
+    // message and posts ask to it: the DER of the answer, empty when none came.
+    static Bytes exchange(const Bytes& ask) {
+        const int port = freeLoopbackPort();
+        if (port == 0) {
+            return {};
+        }
+        std::string start = "cd '" + path("") + "' && (timeout 60 openssl cmp -port " + std::to_string(port) +
+                            " -max_msgs 1 -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
+                            "> server.log 2>&1 &)";
+        if (std::system(start.c_str()) != 0) {
+            return {};
+        }
+        std::string reply = httpPost(port, "application/pkixcmp", std::string(ask.begin(), ask.end()));
+        size_t bodyAt = reply.find("\r\n\r\n");
+        if (bodyAt == std::string::npos || reply.find(" 200 ") == std::string::npos) {
+            ADD_FAILURE() << reply.substr(0, 200);
+            return {};
+        }
+        return Bytes(reply.begin() + static_cast<long>(bodyAt + 4), reply.end());
+    }
+    // A message from cli to srv around a copy of content in a body of type: it encodes, decodes and encodes again to
+    // the same bytes.
+    static void roundTripBody(uint32_t type, void* content) {
+        SCOPED_TRACE(type);
+        Name sender = nameOf("cli");
+        Name recipient = nameOf("srv");
+        Hdr header(CMP_createPKIHdr(2, sender.get(), recipient.get()));
+        Msg msg(CMP_createPKIMsg_ex(header.release(), CMP_createPKIBody(type, content)));
+        ASSERT_NE(msg, nullptr);
+        Bytes der = encode(msg.get());
+        Msg back = decode(der);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(encode(back.get()), der);
     }
     // A p10cr message from cli to srv over new's request, with the protection algorithm set.
     static Msg p10crMessage(uint32_t protectionCid) {
@@ -620,20 +659,7 @@ TEST_F(CmpFrame, OpensslMockServerAnswersOurMessage) {
     SEC_LIST_deleteAll(certs, keep);
     tamsec_free(certs);
     ASSERT_EQ(CMP_genProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
-    Bytes ask = encode(msg.get());
-
-    const int port = freeLoopbackPort();
-    ASSERT_NE(port, 0);
-    std::string start = "cd '" + path("") + "' && (timeout 60 openssl cmp -port " + std::to_string(port) +
-                        " -max_msgs 1 -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
-                        "> server.log 2>&1 &)";
-    ASSERT_EQ(std::system(start.c_str()), 0);
-    std::string reply = httpPost(port, "application/pkixcmp", std::string(ask.begin(), ask.end()));
-    ASSERT_FALSE(reply.empty()) << "the mock server did not answer on port " << port;
-    size_t bodyAt = reply.find("\r\n\r\n");
-    ASSERT_NE(bodyAt, std::string::npos) << reply;
-    EXPECT_NE(reply.find(" 200 "), std::string::npos) << reply.substr(0, 40);
-    Bytes der(reply.begin() + static_cast<long>(bodyAt + 4), reply.end());
+    Bytes der = exchange(encode(msg.get()));
     Msg answer = decode(der);
     ASSERT_NE(answer, nullptr) << file("server.log");
     ASSERT_EQ(CMP_getPKIBodyType(answer->body), static_cast<uint32_t>(CMP_BODY_CP)) << file("server.log");
@@ -659,6 +685,427 @@ TEST_F(CmpFrame, OpensslMockServerAnswersOurMessage) {
     uint8_t* got = AllEncode(response->certifiedKeyPair->certOrEncCert->value, &length, &X509_CERT_S_item, 0);
     EXPECT_EQ(Bytes(got, got + length), bytes("new.der"));
     tamsec_free(got);
+}
+
+
+using Status = std::unique_ptr<CMP_PKISTATUS_S, Deleter<CMP_PKISTATUS_S, CMP_freePKIStatusInfo>>;
+using Challenge = std::unique_ptr<CMP_CHALLENGE_S, Deleter<CMP_CHALLENGE_S, CMP_freeChallenge>>;
+using Challenges = std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMP_freePOPODecKeyChallCnt>>;
+using Rand = std::unique_ptr<CMP_RAND_S, Deleter<CMP_RAND_S, CMP_freeRand>>;
+using ErrMsg = std::unique_ptr<CMP_ERRMSG_S, Deleter<CMP_ERRMSG_S, CMP_freeErrMsgCnt>>;
+using Info = std::unique_ptr<CMP_INFOTYPEVAL_S, Deleter<CMP_INFOTYPEVAL_S, CMP_freeInfoTypeAndValue>>;
+using Pair = std::unique_ptr<CMP_KEYPAIR_S, Deleter<CMP_KEYPAIR_S, CMP_freeCertifiedKeyPair>>;
+using Resp = std::unique_ptr<CMP_CERTRESP_S, Deleter<CMP_CERTRESP_S, CMP_freeCertResponse>>;
+using RepMsg = std::unique_ptr<CMP_CERTRESPMSG_S, Deleter<CMP_CERTRESPMSG_S, CMP_freeCertRepMsg>>;
+using KeyRec = std::unique_ptr<CMP_KEYRECOVERYRESP_S, Deleter<CMP_KEYRECOVERYRESP_S, CMP_freeKeyRecRepContent>>;
+using ConfMsg = std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMPV2_freeCertConfMsg>>;
+using Conf = std::unique_ptr<CMPV2_CERT_CONF_S, Deleter<CMPV2_CERT_CONF_S, CMPV2_freeCertConf>>;
+
+class CmpBody : public CmpFrame {};
+
+TEST_F(CmpBody, DecryptionChallenges) {
+    const uint8_t key[16] = {0x10, 0x21, 0x32, 0x43, 0x54, 0x65, 0x76, 0x87, 0x98, 0xA9, 0xBA, 0xCB, 0xDC, 0xED, 0xFE, 0x0F};
+    const uint8_t otherKey[16] = {1};
+    const uint8_t iv[16] = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
+    Name cliName = nameOf("cli");
+    Name srvName = nameOf("srv");
+    Hdr header(CMP_createPKIHdr(2, cliName.get(), srvName.get()));
+    ASSERT_NE(header, nullptr);
+    // No one-way function has been set in this process yet.
+    EXPECT_EQ(CMP_createChallenge(header.get(), CID_AES128_CBC, CID_SHA1, 1, 0, key, 16, iv, 16), nullptr);
+    EXPECT_EQ(CMP_createChallenge(header.get(), CID_AES128_CBC, CID_SHA1, 0, 1, key, 16, iv, 16), nullptr);
+    EXPECT_EQ(CMP_createChallenge(header.get(), CID_AES128_CBC, CID_AES128_CBC, 1, 1, key, 16, iv, 16), nullptr);
+    Challenge first(CMP_createChallenge(header.get(), CID_AES128_CBC, CID_SHA1, 1, 1, key, 16, iv, 16));
+    ASSERT_NE(first, nullptr);
+    Challenge second(CMP_createChallenge(header.get(), CID_AES128_CBC, CID_SHA1, 1, 0, key, 16, iv, 16));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(CMP_getOWF(first.get()), static_cast<uint32_t>(CID_SHA1));
+    EXPECT_EQ(CMP_getWitness(first.get())->uiLength, 20U);
+    // The challenge is the Rand's DER padded to the next whole block.
+    Rand rand(CMP_getChallengeVal(first.get(), CID_AES128_CBC, key, 16, iv, 16));
+    ASSERT_NE(rand, nullptr);
+    uint32_t derLength = 0;
+    uint8_t* der = CMP_encodeRand(rand.get(), &derLength);
+    ASSERT_NE(der, nullptr);
+    tamsec_free(der);
+    EXPECT_EQ(first->challenge.uiLength, (derLength / 16 + 1) * 16);
+    EXPECT_GE(CMP_getRand(rand.get()), 0);
+    EXPECT_EQ(CMP_getChallengeVal(first.get(), CID_AES128_CBC, otherKey, 16, iv, 16), nullptr);
+    // Fresh ints: the two challenges differ in witness and challenge.
+    EXPECT_FALSE(first->witness.uiLength == second->witness.uiLength &&
+                 std::memcmp(first->witness.pucData, second->witness.pucData, first->witness.uiLength) == 0);
+    EXPECT_FALSE(first->challenge.uiLength == second->challenge.uiLength &&
+                 std::memcmp(first->challenge.pucData, second->challenge.pucData, first->challenge.uiLength) == 0);
+
+    Challenges list(CMP_createPOPDecryptKeyChallenge(first.get()));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(CMP_addChallenge(list.get(), second.get()), 0U);
+    struct Case {
+        const char* what;
+        uint32_t index;
+        SEC_GEN_NAME_S* sender;
+        const uint8_t* key;
+        uint32_t rc;
+    } cases[] = {
+        {"first", 0, cliName.get(), key, 0},
+        {"second", 1, cliName.get(), key, 0},
+        {"another sender", 0, srvName.get(), key, 1},
+        {"another key", 1, cliName.get(), otherKey, 1},
+        {"past the last", 2, cliName.get(), key, 1},
+        {"no sender", 0, nullptr, key, 0x73010021},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CMP_verifyChallenge(c.index, list.get(), c.sender, CID_AES128_CBC, c.key, 16, iv, 16), c.rc);
+    }
+    // The answer lists the decrypted ints; popdecc and popdecr bodies round trip in a message.
+    std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMP_freePOPODecKeyRespCnt>> answer(
+        CMP_createPOPDecryptKeyResp(CMP_getRand(rand.get())));
+    ASSERT_NE(answer, nullptr);
+    Rand secondRand(CMP_getChallengeVal(second.get(), CID_AES128_CBC, key, 16, iv, 16));
+    ASSERT_NE(secondRand, nullptr);
+    EXPECT_EQ(CMP_addRandom(answer.get(), CMP_getRand(secondRand.get())), 0U);
+    SEC_List_S empty = {};
+    EXPECT_EQ(CMP_addRandom(&empty, 5), 0x73010021U);
+    for (auto [type, content] : {std::pair<uint32_t, void*>{CMP_BODY_POPDECC, list.get()},
+                                 std::pair<uint32_t, void*>{CMP_BODY_POPDECR, answer.get()}}) {
+        roundTripBody(type, content);
+    }
+    Msg popdecr(CMP_createPKIMsg(header.get(), Body(CMP_createPKIBody(CMP_BODY_POPDECR, answer.get())).get()));
+    auto* ints = static_cast<SEC_List_S*>(popdecr->body->value);
+    EXPECT_EQ(*static_cast<SEC_AsnInt*>(SEC_LIST_first(ints)), CMP_getRand(rand.get()));
+    EXPECT_EQ(*static_cast<SEC_AsnInt*>(SEC_LIST_next(ints)), CMP_getRand(secondRand.get()));
+}
+
+TEST_F(CmpBody, StatusErrorsAndGeneralMessages) {
+    SEC_List_S* text = SEC_LIST_new(sizeof(SEC_AsnOcts_S));
+    SEC_AsnOcts_S line = {6, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("denied"))};
+    SEC_LIST_addElement(text, &line, SEC_LIST_POS_END);
+    uint8_t bitsData[] = {0x80, 0x00};
+    SEC_AsnBits_S bits = {9, bitsData, 0};
+    Status rejected(CMP_createPKIStatus(2, text, &bits));
+    ASSERT_NE(rejected, nullptr);
+    EXPECT_NE(rejected->statusString, nullptr);
+    EXPECT_EQ(rejected->failInfo.uiBitCount, 9U);
+    Status accepted(CMP_createPKIStatus(0, text, &bits));
+    ASSERT_NE(accepted, nullptr);
+    EXPECT_EQ(accepted->statusString, nullptr);
+    EXPECT_EQ(accepted->failInfo.uiBitCount, 0U);
+    Status waiting(CMP_createPKIStatus(3, text, &bits));
+    ASSERT_NE(waiting, nullptr);
+    EXPECT_NE(waiting->statusString, nullptr);
+    EXPECT_EQ(waiting->failInfo.uiBitCount, 0U);
+    EXPECT_EQ(CMP_createPKIStatus(7, nullptr, nullptr), nullptr);
+
+    int32_t code9 = 9;
+    int32_t code10 = 10;
+    EXPECT_EQ(CMP_createErrMsg(waiting.get(), text, nullptr), nullptr);
+    EXPECT_EQ(CMP_createErrMsg(rejected.get(), text, &code10), nullptr);
+    ErrMsg bare(CMP_createErrMsg(rejected.get(), nullptr, nullptr));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_EQ(CMP_getErrCode(bare.get()), nullptr);
+    ErrMsg full(CMP_createErrMsg(rejected.get(), text, &code9));
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(CMP_getErrCode(full.get()), nullptr);
+    EXPECT_EQ(*CMP_getErrCode(full.get()), 9);
+    EXPECT_EQ(CMP_getPKIStatusInfo(full.get())->status, 2);
+    EXPECT_NE(CMP_getErrDetails(full.get()), nullptr);
+    SEC_LIST_deleteAll(text, keep);
+    tamsec_free(text);
+
+    // InfoTypeAndValue: only the mapped infoTypes, each with or without a value.
+    EXPECT_EQ(CMP_createInfoTypeAndValue(231, nullptr), nullptr);
+    EXPECT_EQ(CMP_createInfoTypeAndValue(223, nullptr), nullptr);
+    for (uint32_t cid = CID_CAPROTENCCERT; cid <= CID_CONFIRMWAITTIME; ++cid) {
+        SCOPED_TRACE(cid);
+        Info info(CMP_createInfoTypeAndValue(cid, nullptr));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(CMP_getInfoVal(info.get()), nullptr);
+        EXPECT_EQ(SEC_getCID(CMP_getInfoType(info.get())), static_cast<SEC_CID>(cid));
+    }
+    SEC_DATETIME_S when = {};
+    when.uwYear = 2027;
+    when.ucMonth = 1;
+    when.ucDay = 2;
+    when.ucHour = 3;
+    when.ucMinute = 4;
+    when.ucSecond = 5;
+    Info wait(CMP_createInfoTypeAndValue(CID_CONFIRMWAITTIME, &when));
+    ASSERT_NE(wait, nullptr);
+    auto* time = static_cast<SEC_AsnOcts_S*>(CMP_getInfoVal(wait.get()));
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(time->pucData), time->uiLength), "20270102030405Z");
+    Cert ca = cert("ca");
+    Info caCert(CMP_createInfoTypeAndValue(CID_CAPROTENCCERT, ca.get()));
+    ASSERT_NE(caCert, nullptr);
+    ASSERT_NE(CMP_getInfoVal(caCert.get()), nullptr);
+
+    std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMP_freeGenMsgCnt>> genm(CMP_createGenMsg(wait.get()));
+    ASSERT_NE(genm, nullptr);
+    EXPECT_EQ(CMP_addInfoTypeAndValue(genm.get(), caCert.get()), 0U);
+    SEC_List_S empty = {};
+    EXPECT_EQ(CMP_addInfoTypeAndValue(&empty, caCert.get()), 0x73010021U);
+    EXPECT_EQ(CMP_getFirstInfoTypeAndValue(genm.get()), SEC_LIST_first(genm.get()));
+    ASSERT_NE(CMP_getNextInfoTypeAndValue(genm.get()), nullptr);
+    EXPECT_EQ(CMP_getNextInfoTypeAndValue(genm.get()), nullptr);
+    // A genm and an error message, signed, decode again with their values; openssl reads them.
+    Name cliName = nameOf("cli");
+    Name srvName = nameOf("srv");
+    Key cli = privateKey("cli");
+    for (auto [type, content, name] : {std::tuple<uint32_t, void*, const char*>{CMP_BODY_GENM, genm.get(), "genm"},
+                                       std::tuple<uint32_t, void*, const char*>{CMP_BODY_ERROR, full.get(), "error"}}) {
+        SCOPED_TRACE(name);
+        Hdr header(CMP_createPKIHdr(2, cliName.get(), srvName.get()));
+        ASSERT_EQ(CMP_setProtectionAlg(header.get(), CID_SHA256WITHRSAENCRYPTION), 0U);
+        Msg msg(CMP_createPKIMsg_ex(header.release(), CMP_createPKIBody(type, content)));
+        ASSERT_NE(msg, nullptr);
+        ASSERT_EQ(CMP_genProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+        Bytes bytes = encode(msg.get());
+        Msg back = decode(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(encode(back.get()), bytes);
+        writeFile(path(std::string(name) + "-ours.der"), bytes);
+        EXPECT_TRUE(openssl("asn1parse -inform DER -in " + std::string(name) + "-ours.der"));
+    }
+}
+
+// Our signed genm, asking for signKeyPairTypes, is answered by openssl's mock server with a genp under the same
+// infoType, signed by srv and naming our transaction.
+TEST_F(CmpBody, OpensslMockServerAnswersOurGeneralMessage) {
+    Info ask(CMP_createInfoTypeAndValue(CID_SIGNKEYPAIRTYPES, nullptr));
+    std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMP_freeGenMsgCnt>> genm(CMP_createGenMsg(ask.get()));
+    ASSERT_NE(genm, nullptr);
+    Msg msg = p10crMessage(CID_SHA256WITHRSAENCRYPTION);
+    ASSERT_NE(msg, nullptr);
+    CMP_freePKIBody(msg->body);
+    msg->body = CMP_createPKIBody(CMP_BODY_GENM, genm.get());
+    ASSERT_NE(msg->body, nullptr);
+    SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
+    Cert cliCert = cert("cli");
+    SEC_LIST_addElement(certs, cliCert.get(), SEC_LIST_POS_END);
+    ASSERT_EQ(CMP_addExtraCerts(msg.get(), certs), 0U);
+    SEC_LIST_deleteAll(certs, keep);
+    tamsec_free(certs);
+    Key cli = privateKey("cli");
+    ASSERT_EQ(CMP_genProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+    Bytes der = exchange(encode(msg.get()));
+    Msg answer = decode(der);
+    ASSERT_NE(answer, nullptr) << file("server.log");
+    ASSERT_EQ(CMP_getPKIBodyType(answer->body), static_cast<uint32_t>(CMP_BODY_GENP)) << file("server.log");
+    CMP_ENCODED_MSG_S encoded{answer.get(), nullptr, 0};
+    ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
+    Key srv = publicKey("srv");
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, srv.get(), nullptr), 0U);
+    CMP_freeEncodedCMPMsg(&encoded);
+    EXPECT_EQ(std::memcmp(CMP_getTID(answer->header)->pucData, "transaction-0001", 16), 0);
+    auto* genp = static_cast<SEC_List_S*>(answer->body->value);
+    CMP_INFOTYPEVAL_S* info = CMP_getFirstInfoTypeAndValue(genp);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(SEC_getCID(CMP_getInfoType(info)), CID_SIGNKEYPAIRTYPES);
+}
+
+TEST_F(CmpBody, CertificateResponsesAndKeyPairs) {
+    Cert newCert = cert("new");
+    Key cliPriv = privateKey("cli");
+    Key cliPub = publicKey("cli");
+    // An encrypted certificate under a CBC cipher carries its IV, so the recipient recovers the certificate.
+    struct Case {
+        uint32_t cipher;
+        bool iv;
+    } cases[] = {{CID_AES128_CBC, true}, {CID_AES128_ECB, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cipher);
+        Pair pair(CMP_createKeyPair(1, newCert.get(), 0, nullptr, CID_RSA, c.cipher, cliPub.get(), CID_RSA, c.cipher,
+                                    nullptr, 0));
+        ASSERT_NE(pair, nullptr);
+        auto* value = static_cast<CRMF_ENCRYPTED_VALUE_S*>(CMP_getCMPCert(pair->certOrEncCert));
+        ASSERT_NE(value, nullptr);
+        auto* ivParam = static_cast<SEC_AsnOcts_S*>(X509_getParamFromAlgId(CMP_getSymmAlg(value)));
+        EXPECT_EQ(ivParam != nullptr, c.iv);
+        uint8_t symmetric[512] = {};
+        uint32_t symmetricLength = sizeof(symmetric);
+        SEC_AsnBits_S* wrapped = CMP_getEncryptedSymmKey(value);
+        ASSERT_EQ(CRYPT_privKeyDecrypt(cliPriv.get(), wrapped->pucData, wrapped->uiBitCount / 8, 2, symmetric,
+                                       &symmetricLength), 0U);
+        EXPECT_EQ(symmetricLength, 16U);
+        SEC_AsnBits_S* encrypted = CMP_getEncryptedValue(value);
+        Bytes plain(encrypted->uiBitCount / 8);
+        uint32_t plainLength = static_cast<uint32_t>(plain.size());
+        ASSERT_EQ(CRYPT_decrypt(c.cipher | 0x10000U, symmetric, symmetricLength, c.iv ? ivParam->pucData : nullptr,
+                                c.iv ? ivParam->uiLength : 0, encrypted->pucData, encrypted->uiBitCount / 8,
+                                plain.data(), &plainLength), 0U);
+        plain.resize(plainLength);
+        EXPECT_EQ(plain, bytes("new.der"));
+    }
+    EXPECT_EQ(CMP_createKeyPair(2, newCert.get(), 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0), nullptr);
+    EXPECT_EQ(CMP_createKeyPair(1, newCert.get(), 0, nullptr, 0, CID_AES128_CBC, nullptr, 0, CID_AES128_CBC, nullptr, 0),
+              nullptr);
+    EXPECT_EQ(CMP_createKeyPair(0, newCert.get(), 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 3), nullptr);
+    // A plain certificate with the private key encrypted for the requester.
+    Key newPriv = privateKey("new");
+    Pair withKey(CMP_createKeyPair(0, newCert.get(), 1, newPriv.get(), CID_ECKEY, CID_AES128_CBC, cliPub.get(),
+                                   CID_ECKEY, CID_AES128_CBC, reinterpret_cast<const uint8_t*>("hint"), 4));
+    ASSERT_NE(withKey, nullptr);
+    ASSERT_NE(CMP_getPrivateKey(withKey.get()), nullptr);
+    EXPECT_EQ(CMP_getValueHint(CMP_getPrivateKey(withKey.get()))->uiLength, 4U);
+
+    // Responses: the key pair goes to the first accepted response of its id only.
+    Status accepted(CMP_createPKIStatus(0, nullptr, nullptr));
+    Status waiting(CMP_createPKIStatus(3, nullptr, nullptr));
+    Resp five(CMP_createCertResp(nullptr, 5, waiting.get()));
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(CMP_createCertResp(nullptr, 5, nullptr), nullptr);
+    Cert ca = cert("ca");
+    RepMsg rep(CMP_createCertRespMsg(nullptr, five.get()));
+    ASSERT_NE(rep, nullptr);
+    EXPECT_EQ(CMP_addCert(rep.get(), ca.get()), 0x73010021U);
+    EXPECT_EQ(CMP_addKeyPairToResponse(withKey.get(), rep.get(), 5), 0x73010021U);
+    EXPECT_EQ(CMP_addKeyPairToResponse(withKey.get(), rep.get(), -2), 1U);
+    Resp sixAccepted(CMP_createCertResp(nullptr, 6, accepted.get()));
+    ASSERT_EQ(CMP_addCertResp(rep.get(), sixAccepted.get()), 0U);
+    EXPECT_EQ(CMP_addKeyPairToResponse(withKey.get(), rep.get(), 6), 0U);
+    auto* stored = static_cast<CMP_CERTRESP_S*>(SEC_LIST_last(rep->response));
+    ASSERT_NE(stored->certifiedKeyPair, nullptr);
+    RepMsg withCa(CMP_createCertRespMsg(ca.get(), sixAccepted.get()));
+    ASSERT_NE(withCa, nullptr);
+    EXPECT_EQ(CMP_addCert(withCa.get(), newCert.get()), 0U);
+    EXPECT_EQ(withCa->caPubs->count, 2);
+
+    // In an ip message the caPubs come back with one reference each, and the response frees alike.
+    Name cliName = nameOf("cli");
+    Name srvName = nameOf("srv");
+    Hdr header(CMP_createPKIHdr(2, srvName.get(), cliName.get()));
+    Msg msg(CMP_createPKIMsg_ex(header.release(), CMP_createPKIBody(CMP_BODY_CCP, rep.get())));
+    Bytes der = encode(msg.get());
+    Msg back = decode(der);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(encode(back.get()), der);
+    auto* got = static_cast<CMP_CERTRESPMSG_S*>(back->body->value);
+    auto* response = static_cast<CMP_CERTRESP_S*>(SEC_LIST_last(got->response));
+    SEC_LIST_detachCurrent(got->response);
+    CMP_freeCertResponse_ex(response);
+
+    // Key recovery: a rejected recovery takes no certificate or key pair.
+    Status rejected(CMP_createPKIStatus(2, nullptr, nullptr));
+    KeyRec refused(CMP_createKeyRecoveryResp(rejected.get()));
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(CMP_addNewCert(refused.get(), newCert.get()), 1U);
+    EXPECT_EQ(CMP_getNewCert(refused.get()), nullptr);
+    EXPECT_EQ(CMP_addCertKeyPairToKeyRecoveryResp(refused.get(), withKey.get()), 1U);
+    KeyRec recovered(CMP_createKeyRecoveryResp(accepted.get()));
+    ASSERT_EQ(CMP_addNewCert(recovered.get(), newCert.get()), 0U);
+    ASSERT_EQ(CMP_addNewCert(recovered.get(), newCert.get()), 0U);
+    EXPECT_EQ(CMP_addCACert(recovered.get(), ca.get()), 0U);
+    EXPECT_EQ(CMP_addCertKeyPairToKeyRecoveryResp(recovered.get(), withKey.get()), 0U);
+    EXPECT_NE(CMP_getFirstCACert(recovered.get()), nullptr);
+    EXPECT_EQ(CMP_getNextCACert(recovered.get()), nullptr);
+    EXPECT_NE(CMP_getFirstKeyPairFromKeyRecoveryResp(recovered.get()), nullptr);
+    Body krp(CMP_createPKIBody(CMP_BODY_KRP, recovered.get()));
+    ASSERT_NE(krp, nullptr);
+}
+
+TEST_F(CmpBody, RevocationAnnouncementsConfirmationAndPolling) {
+    Cert newCert = cert("new");
+    Cert ca = cert("ca");
+    // RevDetails take a complete template only.
+    CRMF_CERT_TEMPLATE_S partial = {};
+    partial.issuer = X509_getIssuerName(newCert.get());
+    partial.serialNumber = *X509_getSN(newCert.get());
+    EXPECT_EQ(CMP_createRevocationDetail(&partial, nullptr, nullptr), nullptr);
+    std::unique_ptr<CRMF_CERT_TEMPLATE_S, Deleter<CRMF_CERT_TEMPLATE_S, CRMF_freeCertTemplate>> full(
+        CRMF_createCertTemplate(1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newCert.get()));
+    ASSERT_NE(full, nullptr);
+    uint8_t reasonBits[] = {0x40};
+    SEC_AsnBits_S reason = {2, reasonBits, 0};
+    SEC_DATETIME_S when = {};
+    when.uwYear = 2026;
+    when.ucMonth = 11;
+    when.ucDay = 30;
+    when.ucHour = 12;
+    std::unique_ptr<CMP_REVDETAILS_S, Deleter<CMP_REVDETAILS_S, CMP_freeRevDetails>> details(
+        CMP_createRevocationDetail(full.get(), &reason, &when));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(CMP_getRevocationReason(details.get())->uiBitCount, 2U);
+    SEC_DATETIME_S* bad = CMP_extractBadTime(details.get());
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->ucDay, 30);
+    tamsec_free(bad);
+    EXPECT_NE(CMP_getSubject(CMP_getCertDetail(details.get())), nullptr);
+    std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMP_freeRevReqContent>> rr(CMP_createRevocationReq());
+    ASSERT_EQ(CMP_addRevDetail(details.get(), rr.get()), 0U);
+
+    Status accepted(CMP_createPKIStatus(0, nullptr, nullptr));
+    Name issuer(X509_createGenNameFromName(X509_getIssuerName(newCert.get())));
+    std::unique_ptr<CRMF_CERT_ID_S, Deleter<CRMF_CERT_ID_S, CRMF_freeCertId>> certId(
+        CMP_createCertID(newCert.get(), issuer.get()));
+    ASSERT_NE(certId, nullptr);
+    std::unique_ptr<CMP_REVOKERESP_S, Deleter<CMP_REVOKERESP_S, CMP_freeRevRepContent>> rp(
+        CMP_createRevocationResp(accepted.get(), certId.get(), nullptr));
+    ASSERT_NE(rp, nullptr);
+    EXPECT_NE(CMP_getFirstCertID(rp.get()), nullptr);
+    EXPECT_EQ(CMP_getFirstCRL(rp.get()), nullptr);
+    EXPECT_EQ(CMP_addStatusToRevocationResp(rp.get(), accepted.get()), 0U);
+    EXPECT_NE(CMP_getFirstStatus(rp.get()), nullptr);
+    EXPECT_NE(CMP_getNextStatus(rp.get()), nullptr);
+
+    // Announcements.
+    EXPECT_EQ(CMP_createCAKeyUpdateAnn(ca.get(), ca.get(), nullptr), nullptr);
+    std::unique_ptr<CMP_CAKEYUPDATEANN_S, Deleter<CMP_CAKEYUPDATEANN_S, CMP_freeCAKeyUpdAnnCnt>> ckuann(
+        CMP_createCAKeyUpdateAnn(ca.get(), newCert.get(), ca.get()));
+    ASSERT_NE(ckuann, nullptr);
+    EXPECT_EQ(CMP_createRevocationAnnounce(7, certId.get(), &when, &when, nullptr), nullptr);
+    std::unique_ptr<CMP_REVOKEANN_S, Deleter<CMP_REVOKEANN_S, CMP_freeRevAnnCnt>> rann(
+        CMP_createRevocationAnnounce(5, certId.get(), &when, &when, nullptr));
+    ASSERT_NE(rann, nullptr);
+    EXPECT_EQ(CMP_getStatus(rann.get()), 5U);
+    SEC_DATETIME_S* at = CMP_extractRevocationTime(rann.get());
+    ASSERT_NE(at, nullptr);
+    EXPECT_EQ(at->ucMonth, 11);
+    tamsec_free(at);
+
+    // Every one of these contents travels in its body and decodes again to the same bytes.
+    for (auto [type, content] : {std::pair<uint32_t, void*>{CMP_BODY_RR, rr.get()},
+                                 std::pair<uint32_t, void*>{CMP_BODY_RP, rp.get()},
+                                 std::pair<uint32_t, void*>{CMP_BODY_CKUANN, ckuann.get()},
+                                 std::pair<uint32_t, void*>{CMP_BODY_RANN, rann.get()}}) {
+        roundTripBody(type, content);
+    }
+
+    // certConf: SHA-256 certificate hash; the first of three taken out with the cursor on the last.
+    Cert cli = cert("cli");
+    Conf one(CMPv2_createConfContent(cli.get(), 1, nullptr));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->certHash.uiLength, 32U);
+    ConfMsg conf(CMPV2_createConfMsg(one.release()));
+    ASSERT_NE(conf, nullptr);
+    EXPECT_EQ(CMPV2_addToConfMsg(conf.get(), CMPv2_createConfContent(cli.get(), 2, nullptr)), 0U);
+    EXPECT_EQ(CMPV2_addToConfMsg(conf.get(), CMPv2_createConfContent(newCert.get(), 3,
+                                                                       CMP_createPKIStatus(0, nullptr, nullptr))),
+              0U);
+    EXPECT_EQ(CMPV2_addToConfMsg(conf.get(), nullptr), 0xFFFFFFFFU);
+    Conf taken(CMPV2_getCertConf(conf.get(), 1));
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->certReqId, 1);
+    EXPECT_EQ(conf->count, 2);
+    EXPECT_EQ(CMPV2_getCertConf(conf.get(), 1), nullptr);
+    Conf third(CMPV2_getCertConf(conf.get(), 3));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(conf->count, 1);
+
+    // Polling.
+    EXPECT_EQ(CMPV2_createPollRep(1, 0, nullptr), nullptr);
+    std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMPV2_freePollRepMsg>> pollRep(
+        CMPV2_createPollRepMsg(CMPV2_createPollRep(1, 30, nullptr)));
+    ASSERT_NE(pollRep, nullptr);
+    EXPECT_EQ(CMPV2_addToPollRepMsg(pollRep.get(), CMPV2_createPollRep(2, 60, nullptr)), 0U);
+    std::unique_ptr<SEC_List_S, Deleter<SEC_List_S, CMPV2_freePollReqMsg>> pollReq(CMPV2_createPollReqMsg(1));
+    ASSERT_NE(pollReq, nullptr);
+    EXPECT_EQ(CMPV2_addToPollReqMsg(pollReq.get(), 2), 0U);
+    for (auto [type, content] : {std::pair<uint32_t, void*>{CMP_BODY_CERTCONF, conf.get()},
+                                 std::pair<uint32_t, void*>{CMP_BODY_POLLREQ, pollReq.get()},
+                                 std::pair<uint32_t, void*>{CMP_BODY_POLLREP, pollRep.get()}}) {
+        roundTripBody(type, content);
+    }
 }
 
 }  // namespace
