@@ -11,31 +11,14 @@
 #include <cstring>
 #include <string>
 
+#include "testkit/program.h"
+
 namespace velkaro::testkit {
 
-namespace {
-
-std::string FindProgram(const char* name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return std::string();
-}
-
-}  // namespace
-
-bool Xvfb::available() { return !FindProgram("Xvfb").empty(); }
+bool Xvfb::available() { return !findProgram("Xvfb").empty(); }
 
 Xvfb::Xvfb(int width, int height) {
-    const std::string program = FindProgram("Xvfb");
+    const std::string program = findProgram("Xvfb");
     if (program.empty()) {
         error_ = "Xvfb is not installed";
         return;

@@ -1,0 +1,109 @@
+// The private PulseAudio server: it starts, owns the default sink, answers pactl, takes a playback and goes away
+// with the object.
+#include "testkit/pulse.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+
+namespace velkaro::testkit {
+namespace {
+
+#define REQUIRE_PULSE()                                                        \
+    if (!PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed"
+
+TEST(PulseFixture, StartsWithItsNullSinkAsDefaultAndStopsCleanly) {
+    REQUIRE_PULSE();
+    std::string folder;
+    {
+        PulseServer pulse(PulseServer::Options{44100, 2, "s16le", "fixture_sink"});
+        ASSERT_TRUE(pulse.ok()) << pulse.error();
+        folder = pulse.folder();
+        ASSERT_NE(std::getenv("PULSE_SERVER"), nullptr);
+        EXPECT_EQ(pulse.server(), std::getenv("PULSE_SERVER"));
+        std::string out;
+        ASSERT_EQ(pulse.pactl({"get-default-sink"}, &out), 0);
+        EXPECT_EQ(out, "fixture_sink\n");
+        out.clear();
+        ASSERT_EQ(pulse.pactl({"list", "short", "sinks"}, &out), 0);
+        EXPECT_NE(out.find("fixture_sink"), std::string::npos) << out;
+        EXPECT_NE(out.find("44100Hz"), std::string::npos) << out;
+        out.clear();
+        ASSERT_EQ(pulse.pactl({"list", "short", "sources"}, &out), 0);
+        EXPECT_NE(out.find(pulse.monitor()), std::string::npos) << out;
+    }
+    EXPECT_EQ(std::getenv("PULSE_SERVER"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(PulseFixture, SecondSinkMuteAndDefaultChange) {
+    REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    ASSERT_TRUE(pulse.addNullSink("second", 22050, 6));
+    ASSERT_TRUE(pulse.setDefaultSink("second"));
+    std::string out;
+    ASSERT_EQ(pulse.pactl({"get-default-sink"}, &out), 0);
+    EXPECT_EQ(out, "second\n");
+    ASSERT_TRUE(pulse.setSinkMute("second", true));
+    out.clear();
+    ASSERT_EQ(pulse.pactl({"get-sink-mute", "second"}, &out), 0);
+    EXPECT_NE(out.find("yes"), std::string::npos) << out;
+    EXPECT_FALSE(pulse.setSinkMute("no_such_sink", true));
+}
+
+TEST(PulseFixture, TwoServersRunSideBySide) {
+    REQUIRE_PULSE();
+    PulseServer a;
+    ASSERT_TRUE(a.ok()) << a.error();
+    PulseServer b(PulseServer::Options{48000, 2, "s16le", "other"});
+    ASSERT_TRUE(b.ok()) << b.error();
+    EXPECT_NE(a.server(), b.server());
+    std::string out;
+    ASSERT_EQ(a.pactl({"get-default-sink"}, &out), 0);
+    EXPECT_EQ(out, "velkaro_null\n");
+}
+
+TEST(PulseFixture, PlaybackShowsAsASinkInputUntilStopped) {
+    REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    TempDir dir;
+    ASSERT_TRUE(writeToneWav(dir.file("tone.wav"), 1000, 48000, 2, 5.0));
+    auto playback = pulse.play(dir.file("tone.wav"));
+    ASSERT_TRUE(playback.ok());
+    EXPECT_TRUE(eventually([&] {
+        std::string out;
+        return pulse.pactl({"list", "short", "sink-inputs"}, &out) == 0 && !out.empty();
+    }));
+    playback.stop();
+    EXPECT_FALSE(playback.running());
+    EXPECT_TRUE(eventually([&] {
+        std::string out;
+        return pulse.pactl({"list", "short", "sink-inputs"}, &out) == 0 && out.empty();
+    }));
+}
+
+TEST(PulseFixture, ToneHelpers) {
+    const int rate = 48000;
+    std::vector<short> tone(4800), silence(4800, 0);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<short>(10000 * std::sin(2 * M_PI * 1000 * i / rate));
+    EXPECT_GT(tonePower(tone.data(), tone.size(), rate, 1000), 0.95);
+    EXPECT_LT(tonePower(tone.data(), tone.size(), rate, 3000), 0.01);
+    EXPECT_EQ(tonePower(silence.data(), silence.size(), rate, 1000), 0.0);
+    EXPECT_EQ(tonePower(nullptr, 10, rate, 1000), 0.0);
+    TempDir dir;
+    ASSERT_TRUE(writeToneWav(dir.file("t.wav"), 1000, 22050, 1, 0.5));
+    EXPECT_EQ(readFile(dir.file("t.wav")).size(), 44u + 11025u * 2u);
+    EXPECT_FALSE(writeToneWav(dir.file("missing/t.wav"), 1000, 22050, 1, 0.5));
+}
+
+}  // namespace
+}  // namespace velkaro::testkit
