@@ -476,6 +476,20 @@ int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, 
     return Record(__func__, {h, attribute, A(value)}, value, value ? 4 : 0);
 }
 
+int32_t VIMO_V_Decoder_RequestIDR(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+
+int32_t VIMO_V_Render_Create(VIMO_V_HANDLE* handle, void* window, uint32_t reserved) {
+    return Create(__func__, handle, {A(handle), A(window), reserved}, nullptr, 0);
+}
+int32_t VIMO_V_Render_Delete(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Render_AddStream(VIMO_V_HANDLE h, VIMO_V_HANDLE source) { return Record(__func__, {h, source}); }
+int32_t VIMO_V_Render_RemoveStream(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Render_SetParams(VIMO_V_HANDLE h, const VIMO_V_RENDER_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof *p : 0);
+}
+int32_t VIMO_V_Render_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Render_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+
 // The picture record: (format, width, height, data address, length) and the picture's bytes.
 int32_t VIMO_V_Render_SetStartImage(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
     if (f == nullptr) return Record(__func__, {h, 0});

@@ -480,10 +480,33 @@ VIMO_V_API int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_
 VIMO_V_API int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE hDecoder, uint32_t uiAttribute,
                                                       const void* pValue);
 
-/* ---- Render ----
- * Renders are headless on Linux: they draw nothing; frames reach the application through the frame hooks. */
+/* Asks the far end of the decoder's stream for a key frame (as after a loss). VIMO_V_ERR_HANDLE for a handle that
+ * names no decoder. */
+VIMO_V_API int32_t VIMO_V_Decoder_RequestIDR(VIMO_V_HANDLE hDecoder);
 
-/* Creates a render for the opaque window token (may be null); uiReserved is 0. VIMO_V_ERR_PARAM for a null out,
+/* ---- Render ----
+ * A render shows one stream (a capture or a decoder) in a window. When the window token is the id of a window on
+ * the X display named by DISPLAY, the render draws into it (scaled per the display mode, rotated); any other token
+ * gives a render that draws nothing. Either way it counts the frames it is given and keeps the last one. */
+
+/* Render settings (20 bytes). */
+typedef struct VIMO_V_RENDER_PARAMS {
+    uint32_t eDisplayMode;  /* 0 stretch to the window, 1 pad (fit, bars), 2 crop (fill), 3 unscaled, centred */
+    uint32_t eRotateAngle;  /* degrees: 0, 90, 180 or 270 */
+    uint32_t uiMirror;      /* 0 */
+    uint32_t uiReserved;    /* 0 */
+    uint32_t uiFrameRate;   /* kept */
+} VIMO_V_RENDER_PARAMS;
+
+/* What a render has shown (16 bytes). */
+typedef struct VIMO_V_RENDER_STATISTICS {
+    uint32_t uiFrames;      /* frames taken while started */
+    uint32_t uiWidth;       /* size of the last frame */
+    uint32_t uiHeight;
+    uint32_t uiDrawn;       /* pictures put into the window (frames and the start picture) */
+} VIMO_V_RENDER_STATISTICS;
+
+/* Creates a render for the window token (may be null); uiReserved is 0. VIMO_V_ERR_PARAM for a null out,
  * VIMO_V_ERR_STATE when the engine is not started. */
 VIMO_V_API int32_t VIMO_V_Render_Create(VIMO_V_HANDLE* phRender, void* pWindow, uint32_t uiReserved);
 /* Frees the render. VIMO_V_ERR_HANDLE for an unknown handle. */
@@ -494,6 +517,25 @@ VIMO_V_API int32_t VIMO_V_Render_Delete(VIMO_V_HANDLE hRender);
 VIMO_V_API int32_t VIMO_V_Render_SetStartImage(VIMO_V_HANDLE hRender, const VIMO_V_FRAME* pstPicture);
 /* Size of the render's start picture (0 x 0 when none). VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Render_GetStartImageSize(VIMO_V_HANDLE hRender, uint32_t* puiWidth, uint32_t* puiHeight);
+/* Makes capture or decoder hSource the render's stream (replacing any). VIMO_V_ERR_HANDLE for an unknown render or
+ * a source that is neither a capture nor a decoder. */
+VIMO_V_API int32_t VIMO_V_Render_AddStream(VIMO_V_HANDLE hRender, VIMO_V_HANDLE hSource);
+/* Detaches the render's stream. VIMO_V_ERR_HANDLE for an unknown render, VIMO_V_ERR_NOT_FOUND without a stream. */
+VIMO_V_API int32_t VIMO_V_Render_RemoveStream(VIMO_V_HANDLE hRender);
+/* Replaces the render's settings (copied). VIMO_V_ERR_PARAM for null, a display mode above 3 or a rotation other
+ * than 0, 90, 180 or 270. */
+VIMO_V_API int32_t VIMO_V_Render_SetParams(VIMO_V_HANDLE hRender, const VIMO_V_RENDER_PARAMS* pstParams);
+/* Starts showing: the start picture is drawn until the first frame, then every frame of the stream. Starting a
+ * started render is no error. VIMO_V_ERR_HANDLE for an unknown render. */
+VIMO_V_API int32_t VIMO_V_Render_Start(VIMO_V_HANDLE hRender);
+/* Stops showing; a frame being drawn on another thread is finished first. VIMO_V_ERR_HANDLE for an unknown
+ * render. */
+VIMO_V_API int32_t VIMO_V_Render_Stop(VIMO_V_HANDLE hRender);
+/* What the render has shown. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Render_GetStatistics(VIMO_V_HANDLE hRender, VIMO_V_RENDER_STATISTICS* pstStatistics);
+/* The last frame taken, as a 24-bit BMP file image (as VIMO_V_Capture_GetSnapshot). VIMO_V_ERR_STATE before the
+ * first frame. */
+VIMO_V_API int32_t VIMO_V_Render_GetSnapshot(VIMO_V_HANDLE hRender, VIMO_V_FRAME* pstSnapshot);
 
 /* ---- Recorder ---- */
 

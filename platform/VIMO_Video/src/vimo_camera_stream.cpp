@@ -135,4 +135,15 @@ bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out) {
     return true;
 }
 
+int32_t WriteSnapshot(const I420Frame& frame, VIMO_V_FRAME* out) {
+    std::vector<uint8_t> bmp;
+    if (!I420ToBmp(frame, bmp)) return VIMO_V_ERR_UNSUPPORTED;
+    if (bmp.size() > out->uiLength) return VIMO_V_ERR_PARAM;
+    memcpy(out->pData, bmp.data(), bmp.size());
+    out->uiWidth = frame.width;
+    out->uiHeight = frame.height;
+    out->uiLength = static_cast<uint32_t>(bmp.size());
+    return VIMO_V_OK;
+}
+
 }  // namespace vimo

@@ -85,6 +85,7 @@ void Deliver(CaptureObject* c, I420Frame& frame) {
                         static_cast<uint32_t>(frame.data.size())};
     CallHook(c->handle, VIMO_V_HOOK_CAPTURE_FRAME, &record);
     for (VIMO_V_HANDLE encoder : encoders) EncoderFeed(encoder, frame);
+    RenderFeed(c->handle, frame);
     std::lock_guard<std::mutex> hold(c->lock);
     const Clock::time_point now = Clock::now();
     if (now - c->secondStart >= std::chrono::seconds(1)) {
@@ -414,14 +415,7 @@ int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRAME* pstSnap
         if (c->last.data.empty()) return VIMO_V_ERR_STATE;
         last = c->last;
     }
-    std::vector<uint8_t> bmp;
-    if (!I420ToBmp(last, bmp)) return VIMO_V_ERR_UNSUPPORTED;
-    if (bmp.size() > pstSnapshot->uiLength) return VIMO_V_ERR_PARAM;
-    memcpy(pstSnapshot->pData, bmp.data(), bmp.size());
-    pstSnapshot->uiWidth = last.width;
-    pstSnapshot->uiHeight = last.height;
-    pstSnapshot->uiLength = static_cast<uint32_t>(bmp.size());
-    return VIMO_V_OK;
+    return WriteSnapshot(last, pstSnapshot);
 }
 
 }  // extern "C"

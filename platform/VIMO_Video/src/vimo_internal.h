@@ -64,6 +64,13 @@ bool DecodePicture(const uint8_t* data, size_t length, I420Frame& out);
 void ScriptedPicture(I420Frame& frame, uint32_t w, uint32_t h, uint32_t tick);
 // A 24-bit BMP file image of the frame (rows padded to 4 bytes, bottom row first).
 bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out);
+// Writes the frame as a 24-bit BMP file image into out->pData (out->uiLength the room on the way in) and sets
+// width, height and the file's length: VIMO_V_OK, or VIMO_V_ERR_PARAM when it does not fit.
+int32_t WriteSnapshot(const I420Frame& frame, VIMO_V_FRAME* out);
+
+// Hands a frame of capture or decoder source to the started renders showing that stream (on the source's
+// thread; the renders copy what they keep).
+void RenderFeed(VIMO_V_HANDLE source, const I420Frame& frame);
 
 // colorspace_convert_to_i420 of the colour-space library, loaded by name from the engine's folder on first use;
 // null when the library or the name is missing.

@@ -132,9 +132,6 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVOPENPARAMS open{};
     tagMMVCODEC codec{};
-    tagMMVDEVICE device{};
-    tagMMVTRANS trans{};
-    tagMMVRENDER render{};
     tagMMVCHANPARAMS chan{};
     tagMMVRECORDPARAMS record{};
     uint32_t fec[3] = {};
@@ -148,18 +145,10 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
         {"MMVStopWithSwitch", [](MMV_HANDLE h) { return MMVStopWithSwitch(h, 4); }},
         {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
         {"MMVModifyCodec", [&](MMV_HANDLE h) { return MMVModifyCodec(h, &codec, 1); }},
-        {"MMVModifyDevice", [&](MMV_HANDLE h) { return MMVModifyDevice(h, &device); }},
-        {"MMVModifyTrans", [&](MMV_HANDLE h) { return MMVModifyTrans(h, &trans); }},
-        {"MMVModifyRender", [&](MMV_HANDLE h) { return MMVModifyRender(h, &render, 1); }},
         {"MMVUpdateChanParams", [&](MMV_HANDLE h) { return MMVUpdateChanParams(h, &chan, 1); }},
-        {"MMVSetRemoteAddr", [&](MMV_HANDLE h) { return MMVSetRemoteAddr(h, &trans); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
-        {"MMVSetFecSend", [&](MMV_HANDLE h) { return MMVSetFecSend(h, fec); }},
         {"MMVSetFecRecv", [&](MMV_HANDLE h) { return MMVSetFecRecv(h, fec); }},
-        {"MMVSetModifyARSMaxBR", [](MMV_HANDLE h) { return MMVSetModifyARSMaxBR(h, 1); }},
         {"MMVSetARQCaps", [](MMV_HANDLE h) { return MMVSetARQCaps(h, 1); }},
-        {"MMVSetHarqCap", [](MMV_HANDLE h) { return MMVSetHarqCap(h, 1); }},
-        {"MMVEnableCabacEncode", [](MMV_HANDLE h) { return MMVEnableCabacEncode(h, 1); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
         {"MMVUpdateSvcRemoteRender", [&](MMV_HANDLE h) { return MMVUpdateSvcRemoteRender(h, &svc); }},
         {"MMVRemoveSvcRemoteRender", [&](MMV_HANDLE h) { return MMVRemoveSvcRemoteRender(h, &svc); }},

@@ -52,8 +52,9 @@ int32_t SendCounted(int fd, const sockaddr_in& to, uint8_t* packet, uint32_t len
 
 void SendRtcp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint8_t* packet, uint32_t length) {
     uint64_t took = 0;
-    const int32_t ret =
-        SendCounted(socks->iRtcpSock, socks->stRemoteRtcp, packet, length, mmv->uiRtcpSendCount.load(), 1, &took);
+    sockaddr_in rtp{}, rtcp{};
+    MmvRemoteAddrs(socks, &rtp, &rtcp);
+    const int32_t ret = SendCounted(socks->iRtcpSock, rtcp, packet, length, mmv->uiRtcpSendCount.load(), 1, &took);
     if (took > kSlowSendMs) MMV_LOG_INFO("RTCP sendto use %llu ms iRet:%d", static_cast<unsigned long long>(took), ret);
     if (ret < 0) MMV_LOG_ERR("err>SendRtcp  -- iRet:%d, sendto", ret);
     mmv->uiRtcpSendCount.fetch_add(1);
@@ -62,13 +63,15 @@ void SendRtcp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint8_t* packet, uint
 void SendRtp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint8_t* packet, uint32_t length) {
     const uint32_t number = mmv->uiRtpSendCount.load();
     uint64_t took = 0;
-    const int32_t ret = SendCounted(socks->iRtpSock, socks->stRemoteRtp, packet, length, number, 0, &took);
+    sockaddr_in rtp{}, rtcp{};
+    MmvRemoteAddrs(socks, &rtp, &rtcp);
+    const int32_t ret = SendCounted(socks->iRtpSock, rtp, packet, length, number, 0, &took);
     const bool slow = took > kSlowSendMs;
     const bool periodic = number % 500 == 0;
     if (slow || periodic) {
         char address[64];
-        MaskedAddress(socks->stRemoteRtp, address, sizeof address);
-        const int port = ntohs(socks->stRemoteRtp.sin_port);
+        MaskedAddress(rtp, address, sizeof address);
+        const int port = ntohs(rtp.sin_port);
         if (slow) MMV_LOG_INFO("RTP sendto use %llu ms", static_cast<unsigned long long>(took));
         if (periodic) MMV_LOG_INFO("%s", CaptureTypeText(mmv->enCaptureType));
         MMV_LOG_INFO("send no:%d,len:%d,ip:%s,port:%d, iRet:%d", static_cast<int>(number), static_cast<int>(length),

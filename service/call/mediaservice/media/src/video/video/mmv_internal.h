@@ -289,6 +289,10 @@ void VideoSetQos(tagMMV* pstMmv);
 uint32_t VideoCloseMediaSocket(tagMMV* pstMmv);
 // Closes and frees an own pair (a pre-opened one belongs to the media service and stays).
 void VideoFreeMediaSocket(tagMMV* pstMmv);
+// The remote RTP and RTCP addresses of a pair, read or replaced together under one lock: the send callbacks, the
+// keep-alive and the receive thread read them while the media thread may give the channel a new remote address.
+void MmvRemoteAddrs(const tagMMVMEDIASOCKET* socks, sockaddr_in* rtp, sockaddr_in* rtcp);
+void MmvSetRemoteAddrs(tagMMVMEDIASOCKET* socks, const sockaddr_in& rtp, const sockaddr_in& rtcp);
 
 // ---- Tunnels and keep-alive ----
 
@@ -395,6 +399,32 @@ void CallbackSVCFrame(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame
 // Hands the render the start picture named in the channel (local or remote), read whole and passed as format 300:
 // 0 set, 1 a file or engine failure or an empty file, 4 null channel or empty path.
 uint32_t RenderSetStartImg(tagMMV* pstMmv, bool bLocal);
+// ---- Renders ----
+
+// The render steps (local render shows the capture, remote render the decoder): 1 done or nothing to do, 0 an
+// engine refusal or a null channel. A missing window or stream source at open gives 1 with the render not open.
+uint32_t OpenLocalRender(tagMMV* pstMmv);
+uint32_t OpenRemoteRender(tagMMV* pstMmv);
+uint32_t CloseLocalRender(tagMMV* pstMmv);
+uint32_t CloseRemoteRender(tagMMV* pstMmv);
+uint32_t StartLocalRender(tagMMV* pstMmv);
+uint32_t StartRemoteRender(tagMMV* pstMmv);
+uint32_t StopLocalRender(tagMMV* pstMmv);
+uint32_t StopRemoteRender(tagMMV* pstMmv);
+// Hands the channel's display mode, rotation and frame rate to the local render, or with the remote settings to
+// the given render: 0 applied or no render, 1 refused, 4 null channel.
+uint32_t LocalRenderSetParams(tagMMV* pstMmv);
+uint32_t RemoteRenderSetParams(tagMMV* pstMmv, VIMO_V_HANDLE hRender);
+// Starts or stops an engine render (logged); the source is not passed on. Start gives the engine's result.
+int32_t EngineStartRender(VIMO_V_HANDLE hRender, VIMO_V_HANDLE hSource);
+void EngineStopRender(VIMO_V_HANDLE hRender, VIMO_V_HANDLE hSource);
+// Closes the render of whichever channel uses the window first (multi-stream entries, then local, then remote
+// window); that channel keeps wanting the render but forgets the window.
+void DelWindowInUse(void* hWindow);
+// Stops, detaches and deletes the render of multi-stream receive entry uiIndex (0..23) and clears its window:
+// 1 done or no render, 0 a null channel, a bad index or an engine refusal (the entry is left).
+uint32_t MMVDisableSvcRemoteRender(tagMMV* pstMmv, uint32_t uiIndex);
+
 // Frame counters of the multi-stream, data and local callbacks.
 struct MmvFrameCounters {
     std::atomic<uint32_t> uiSvc{0}, uiData{0}, uiLocal{0};

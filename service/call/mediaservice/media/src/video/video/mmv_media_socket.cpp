@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <mutex>
+
 #include "kelto_mask_keyword.h"
 #include "media_sock.h"
 #include "mmv_internal.h"
@@ -193,4 +195,25 @@ void VideoFreeMediaSocket(tagMMV* pstMmv) {
     VideoCloseMediaSocket(pstMmv);
     ZORP_MemFreeD(socks, __LINE__, __FILE__);
     pstMmv->pstMediaSocket = nullptr;
+}
+
+namespace {
+
+std::mutex& RemoteAddrLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+}  // namespace
+
+void MmvRemoteAddrs(const tagMMVMEDIASOCKET* socks, sockaddr_in* rtp, sockaddr_in* rtcp) {
+    std::lock_guard<std::mutex> hold(RemoteAddrLock());
+    *rtp = socks->stRemoteRtp;
+    *rtcp = socks->stRemoteRtcp;
+}
+
+void MmvSetRemoteAddrs(tagMMVMEDIASOCKET* socks, const sockaddr_in& rtp, const sockaddr_in& rtcp) {
+    std::lock_guard<std::mutex> hold(RemoteAddrLock());
+    socks->stRemoteRtp = rtp;
+    socks->stRemoteRtcp = rtcp;
 }

@@ -244,10 +244,12 @@ void MMVSendEmptyPacket(void* pPair) {
         return;
     }
     const auto* socks = static_cast<const tagMMVMEDIASOCKET*>(pPair);
+    sockaddr_in rtp{}, rtcp{};
+    MmvRemoteAddrs(socks, &rtp, &rtcp);
     MediaSendTo(kVideoSlot, socks->iRtpSock, kEmptyPacket, sizeof kEmptyPacket, 0,
-                reinterpret_cast<const sockaddr*>(&socks->stRemoteRtp), 16);
+                reinterpret_cast<const sockaddr*>(&rtp), 16);
     MediaSendTo(kVideoSlot, socks->iRtcpSock, kEmptyPacket, sizeof kEmptyPacket, 0,
-                reinterpret_cast<const sockaddr*>(&socks->stRemoteRtcp), 16);
+                reinterpret_cast<const sockaddr*>(&rtcp), 16);
 }
 
 }  // extern "C"
