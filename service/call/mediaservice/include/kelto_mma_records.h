@@ -195,10 +195,22 @@ typedef struct tagMMASECSPARAMS {
     uint32_t ulSecsKeyLenB;
 } tagMMASECSPARAMS;
 
-/* Channel recorder parameters (308 bytes), handed on unchanged. */
+/* Channel recorder parameters (308 bytes), handed on unchanged; MediaAudioRecordParams gives their fields. */
 typedef struct tagMMARECORDPARAMS {
     uint8_t aucData[308];
 } tagMMARECORDPARAMS;
+
+/* The fields of the session recording record (tagMMARECORDPARAMS): file name, component switch (0x3 receive,
+ * 0x30000 send), mixing flag, a zero word, the send codec's bandwidth, codec name, sample frequency. */
+typedef struct MediaAudioRecordParams {
+    char acFileName[256];
+    uint32_t uiSwitch;
+    uint32_t uiMixing;
+    uint32_t uiZero;
+    uint32_t uiBandwidth;
+    char acCodecName[32];
+    uint32_t uiSampleFreq;
+} MediaAudioRecordParams;
 
 /* One decoder entry of MMASetAllDecParams (344 bytes). */
 typedef struct tagMMADECPARAM {

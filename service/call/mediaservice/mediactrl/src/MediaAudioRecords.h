@@ -206,17 +206,7 @@ public:
     uint32_t aulFigures[17] = {};
 };
 
-// The audio engine's session recording record (tagMMARECORDPARAMS, 308 bytes): file name, component switch
-// (0x3 receive, 0x30000 send), mixing flag, a zero word, the send codec's bandwidth, codec name, sample frequency.
-struct MediaAudioRecordParams {
-    char acFileName[256];
-    uint32_t uiSwitch;
-    uint32_t uiMixing;
-    uint32_t uiZero;
-    uint32_t uiBandwidth;
-    char acCodecName[32];
-    uint32_t uiSampleFreq;
-};
+// The fields of the audio engine's session recording record come from kelto_mma_records.h.
 static_assert(sizeof(MediaAudioRecordParams) == sizeof(tagMMARECORDPARAMS), "audio record");
 
 // One session's audio parameters.
