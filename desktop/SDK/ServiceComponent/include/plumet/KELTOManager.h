@@ -39,8 +39,9 @@ public:
     // Starts the projection client's log in <support>/log/keltoLog, initialises the projection client (module
     // type 2 for the dongle edition, else 0), registers the event callback and starts the pump thread. False,
     // with an ERROR line, when a step fails (also when another pump runs); the projection client is not
-    // uninitialised then. The dongle
-    // edition (g_ProductType 1) fails here: this build has no dongle controller.
+    // uninitialised then. The dongle edition (g_ProductType 1) first obtains the dongle controller
+    // (USBcontrol::getInstance; no controller, no start) and registers its writer for both tunnels; every
+    // edition registers USBcontrol::usb_recv_aux_tcp as the receiver of the terminal's input.
     bool QX_KeltoFrameInit();
     // Drops the queued events (their bodies wiped), stops and joins the pump thread, empties the converter map
     // and stops the projection client's log. The callback stays registered with the projection client and

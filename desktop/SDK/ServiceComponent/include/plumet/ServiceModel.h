@@ -267,5 +267,6 @@ extern PLUMET_API int32_t g_ProductType;
 // Set while the encoder is held at CIF: cleared by the client's Init, set or cleared by the terminal's debug
 // command (type 0) on the message pump's thread, read by the codec policy on other threads.
 extern PLUMET_API std::atomic<bool> g_isForceCIFflag;
-// The Windows version code; 0 on this platform.
+// The Windows version code (0 XP, 1 Vista, 7, 8, 10, 11 newer): -1 here, which is no Windows, so the input
+// replay takes its macOS form; a Windows code makes it take the Windows form.
 extern PLUMET_API int32_t g_WINSystemType;

@@ -15,11 +15,12 @@
 #include "brinx/xml/XML.h"
 #include "davocommon/LogFactory.h"
 #include "plumet_log.h"
+#include "plumet/USBcontrol.h"
 #include "plumet/VKUtil.h"
 
 int32_t g_ProductType = 0;
 std::atomic<bool> g_isForceCIFflag{false};
-int32_t g_WINSystemType = 0;
+int32_t g_WINSystemType = -1;
 
 namespace uc::model::keltomanager {
 
@@ -460,10 +461,17 @@ bool KELTOManager::QX_KeltoFrameInit() {
         return false;
     }
     if (g_ProductType == VK_E_PRODUCT_USB_DONGLE) {
-        // The dongle controller is not part of this build: the dongle edition cannot start.
-        LogError("QX_KeltoFrameInit", "USBcontrol::getInstance failed");
-        s_pRunningPump.store(nullptr);
-        return false;
+        // The dongle edition talks to the terminal through the dongle: no controller, no start.
+        if (USBcontrol::getInstance() == nullptr) {
+            LogError("QX_KeltoFrameInit", "USBcontrol::getInstance failed");
+            s_pRunningPump.store(nullptr);
+            return false;
+        }
+        const tagSARVO_S_USB_WRITE_CALLBACK writers{USBcontrol::usb_write_to_aux_tcp, USBcontrol::usb_write_to_aux_tcp};
+        const uint32_t registered = kelto_sarvo_client_register_usb_callback(&writers);
+        if (registered != 0)
+            LogError("QX_KeltoFrameInit",
+                     "kelto_sarvo_client_register_usb_callback Failed!  iRet = " + std::to_string(registered));
     }
     InitKeltoMsgProcFuncMap();
     const std::string logPath = KeltoLogPath();
@@ -471,6 +479,9 @@ bool KELTOManager::QX_KeltoFrameInit() {
     if (logResult != 0)
         LogError("QX_KeltoFrameInit", "kelto_sarvo_client_log_start Failed!  iRet = " + std::to_string(logResult));
 
+    const uint32_t hidRegistered = kelto_register_hid_recv_func(USBcontrol::usb_recv_aux_tcp);
+    if (hidRegistered != 0)
+        LogError("QX_KeltoFrameInit", "kelto_register_hid_recv_func Failed!  iRet = " + std::to_string(hidRegistered));
     uint32_t ret = kelto_sarvo_client_init(g_ProductType == VK_E_PRODUCT_USB_DONGLE ? 2 : 0);
     if (ret != 0) {
         LogError("QX_KeltoFrameInit", "kelto_sarvo_client_init Failed!  iRet = " + std::to_string(ret));

@@ -18,8 +18,12 @@
 
 #include "brinx/xml/XML.h"
 #include "kelto_msg.h"
+#include "fake_dongle.h"
 #include "plumet/KELTOManager.h"
+#include "plumet/USBcontrol.h"
 #include "pump_fixture.h"
+
+namespace fake_dongle = velkaro::testkit::fake_dongle;
 #include "testkit/fake_terminal.h"
 #include "testkit/timing.h"
 
@@ -554,9 +558,26 @@ TEST_F(MessagePump, ReceiversWithoutAManagerOrWithoutTheMessageSideGetNothing) {
 }
 
 TEST_F(MessagePump, TheDongleEditionCannotStartWithoutItsController) {
+    fake_dongle::Reset();
+    fake_dongle::SetPresent(false);
     g_ProductType = VK_E_PRODUCT_USB_DONGLE;
     EXPECT_FALSE(pump_.QX_KeltoFrameInit());
     EXPECT_FALSE(KELTOManager::IsRunning());
+    EXPECT_EQ(USBcontrol::getInstance(), nullptr);
+    g_ProductType = VK_E_PRODUCT_NORMAL;
+    fake_dongle::Reset();
+}
+
+TEST_F(MessagePump, TheDongleEditionStartsWithItsController) {
+    fake_dongle::Reset();
+    g_ProductType = VK_E_PRODUCT_USB_DONGLE;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    EXPECT_TRUE(fake_dongle::IsOpen());
+    EXPECT_EQ(fake_dongle::LastVendorId(), USBcontrol::kDongleVendorId);
+    EXPECT_EQ(fake_dongle::LastProductId(), USBcontrol::kDongleProductId);
+    pump_.QX_KeltoFrameUnInit();
+    USBcontrol::releaseInstance();  // the connection manager's UnInit does this in the product
+    EXPECT_FALSE(fake_dongle::IsOpen());
     g_ProductType = VK_E_PRODUCT_NORMAL;
 }
 
