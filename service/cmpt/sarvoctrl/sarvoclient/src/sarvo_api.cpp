@@ -7,6 +7,9 @@
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_session.h"
+#include "sarvo_usb.h"
+#include "sarvoclient/sarvo_usb_tunnel.h"
 
 namespace {
 
@@ -20,8 +23,6 @@ constexpr uint32_t kDefaultCiphers[] = {0x03000035u, 0x0300002Fu, 0x0300003Cu, 0
 uint32_t* g_cipherList = nullptr;
 uint32_t g_cipherCount = 0;
 
-std::atomic<SARVO_USB_WRITE_FUNC> g_usbHttpWrite{nullptr};
-std::atomic<SARVO_USB_WRITE_FUNC> g_usbSocketWrite{nullptr};
 std::atomic<SARVO_HID_RECV_FUNC> g_hidRecv{nullptr};
 
 template <class T>
@@ -333,8 +334,8 @@ SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB
         SARVO_LOG_API(SARVO_LOG_ERR, "input usb callback is null.");
         return SARVO_ERR_INVALID_PARAM;
     }
-    g_usbHttpWrite = cb->pfnHttpWrite;
-    g_usbSocketWrite = cb->pfnSocketWrite;
+    RegWriteAuxCallBack(cb->pfnHttpWrite);
+    UsbRegisterWriteToAuxCB(cb->pfnSocketWrite);
     return SARVO_OK;
 }
 
@@ -352,9 +353,10 @@ SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, ui
         SARVO_LOG_API(SARVO_LOG_ERR, "kelto_sarvo_usb_send_to_kelto data is NULL!");
         return SARVO_ERR;
     }
-    SARVO_LOG_API(SARVO_LOG_ERR, "usb msg type %u (len %u) refused: no dongle path in this build", msg->usMsgType,
-                  len);
-    return SARVO_ERR;
+    // Socket answers to the socket tunnel, everything else to the data HTTPS client.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(msg);
+    if (SarvoUsbGet16(bytes) == SARVO_USB_TYPE_TCP) return SarvoUsbDeliver(bytes, len, usbTcpRecv);
+    return SarvoUsbDeliver(bytes, len, SarvoSessionUsbRecv);
 }
 
 SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {

@@ -126,6 +126,8 @@ bool SarvoCtrlIsNewVersion();
 // What the session gives the channel: the terminal's resolved address (its port is the control port), the session
 // id and the kind of terminal (solution version 0 for an older one).
 void SarvoCtrlSetTerminal(const tagSARVO_S_ADDR_INFO* addr);
+// The terminal's address as the channel keeps it for the current connection.
+void SarvoCtrlGetTerminal(tagSARVO_S_ADDR_INFO* addr);
 void SarvoCtrlSetSession(const char* sessionId, bool newVersion, uint32_t solutionVersion);
 // The fields of a positive authentication of a newer terminal. The texts are copied bounded (key 32 and IV 16
 // characters, ids 31); false (nothing stored) for a key or IV of another length or a serial outside 0 to 99.

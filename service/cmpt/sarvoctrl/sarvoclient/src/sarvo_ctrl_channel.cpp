@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,8 @@
 #include "sarvo_internal.h"
 #include "sarvo_session.h"
 #include "sarvo_yelt.h"
+#include "sarvo_usb.h"
+#include "sarvoclient/sarvo_usb_tunnel.h"
 
 namespace {
 
@@ -73,6 +76,8 @@ void WipeSecrets() {
 // Writes all of the bytes, waiting for the socket to take more while the bounded wait lasts. Caller holds
 // sendMutex.
 bool SendAll(int sock, const uint8_t* p, size_t n) {
+    // The dongle takes the whole message in chunks; the platform's send flags mean nothing there.
+    if (bIsVelkaroKey() == 1) return USB_ZORP_Send(sock, p, static_cast<uint32_t>(n), 0) == 0;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendWaitMs);
     while (n != 0) {
         ssize_t sent = ZORP_Send(sock, p, n, MSG_NOSIGNAL);
@@ -194,8 +199,9 @@ uint32_t RecvCtrlPacketForVelkaro() {
 void* RecvTcpPackThread(void*) {
     ZORP_PthreadSetName("sarvo_ctrl_rx");
     SarvoCtrlClearCapsReceived();
+    bool usb = bIsVelkaroKey() == 1;
     while (g_ctrl.receiving.load() == 1) {
-        uint32_t ret = RecvCtrlPacketForVelkaro();
+        uint32_t ret = usb ? RecvCtrlPacketForVelkaroKey() : RecvCtrlPacketForVelkaro();
         if (ret != SARVO_OK) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "RecvCtrlPacket fail: 0x%x", ret);
             break;
@@ -207,6 +213,11 @@ void* RecvTcpPackThread(void*) {
 }
 
 bool WaitWritable(int sock) {
+    if (bIsVelkaroKey() == 1) {
+        int ret = WaitSocketWriteableForVelkaroKey(sock);
+        if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb socket not writable: %d", ret);
+        return ret == 0;
+    }
     for (uint32_t i = 1; i <= kConnectWaits; ++i) {
         ZORP_FD_SET_S writeSet;
         ZORP_FD_ZERO(&writeSet);
@@ -228,12 +239,43 @@ bool WaitWritable(int sock) {
 
 }  // namespace
 
+// ---- Receive step over the dongle ----
+
+extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
+    auto* buf = static_cast<uint8_t*>(std::malloc(kRecvBytes));
+    if (buf == nullptr) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "ReceiveBuffer malloc failed");
+        return RecvClose();
+    }
+    int sock = g_ctrl.sock;  // stays valid while the thread runs: the close joins the thread first
+    int len = USB_TCP_RECVDATA(sock, buf, kRecvBytes);
+    if (len >= 0) {
+        if (len > 0) {
+            g_ctrl.idlePolls = 0;
+            g_ctrl.rx.Feed(buf, static_cast<size_t>(len), ParseSink, nullptr);
+        }
+        kelto_memset_s(buf, kRecvBytes, 0, kRecvBytes);
+        std::free(buf);
+        return SARVO_OK;
+    }
+    int err = USB_ZORP_GetLastSocketErr();
+    SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong message, nRecLen: %d, errCode: 0x%x", len, err);
+    kelto_memset_s(buf, kRecvBytes, 0, kRecvBytes);
+    std::free(buf);
+    return RecvClose();
+}
+
 // ---- State shared with the session ----
 
 uint32_t SarvoCtrlGetStatus() { return g_ctrl.status.load(); }
 void SarvoCtrlSetStatus(uint32_t status) { g_ctrl.status = status; }
 uint32_t SarvoCtrlGetSolutionVersion() { return g_ctrl.solutionVersion.load(); }
 bool SarvoCtrlIsNewVersion() { return g_ctrl.newVersion.load() == 1; }
+
+void SarvoCtrlGetTerminal(tagSARVO_S_ADDR_INFO* addr) {
+    std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+    *addr = g_ctrl.addr;
+}
 
 void SarvoCtrlSetTerminal(const tagSARVO_S_ADDR_INFO* addr) {
     std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
@@ -280,13 +322,13 @@ uint32_t SarvoCtrlCreateSocket() {
     std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
     if (SockValid(g_ctrl.sock)) return SARVO_OK;
     int family = g_ctrl.addr.family == AF_INET6 ? AF_INET6 : AF_INET;
-    int sock = ZORP_Socket(family, SOCK_STREAM, 0);
+    int sock = SarvoClient_ZORP_Socket(family, SOCK_STREAM, 0);
     if (sock < 0) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "ctrl tcp socket create fail: 0x%x", errno);
         return SARVO_ERR_NOT_READY;
     }
     int on = 1;
-    if (ZORP_IoctlSocket(sock, FIONBIO, &on) != 0) {
+    if (SarvoClient_ZORP_IoctlSocket(sock, FIONBIO, &on) != 0) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "ZORP_IoctlSocket ZORP_FIONBIO failed, iRet:%d", errno);
     }
     g_ctrl.sock = sock;
@@ -370,11 +412,13 @@ uint32_t RequestCtrlConnect() {
     }
     int rc;
     if (addr.family == AF_INET6) {
-        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&addr.stAddr6), sizeof(sockaddr_in6));
+        rc = SarvoClient_ZORP_Connect(sock, &addr.stAddr6, sizeof(sockaddr_in6));
     } else {
-        rc = ZORP_Connect(sock, reinterpret_cast<const sockaddr*>(&addr.stAddr4), sizeof(sockaddr_in));
+        rc = SarvoClient_ZORP_Connect(sock, &addr.stAddr4, sizeof(sockaddr_in));
     }
     if (rc != 0) SARVO_LOG_CTRL(SARVO_LOG_INF, "ctrl tcp socket connect fail: 0x%x", errno);
+    // The dongle answers the connect itself (no connect in progress there).
+    if (rc != 0 && bIsVelkaroKey() == 1) return SARVO_ERR;
     if (!WaitWritable(sock)) return SARVO_ERR;
     const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
     if (cfg == nullptr) {
@@ -450,7 +494,7 @@ void MainThreadCloseConnect() {
     SarvoSessionOnClose();
     {
         std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
-        if (SockValid(g_ctrl.sock) && ZORP_CloseSocket(g_ctrl.sock) != 0) {
+        if (SockValid(g_ctrl.sock) && SarvoClient_ZORP_CloseSocket(g_ctrl.sock) != 0) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "CloseSocket ctrl socket 0x%x fail: 0x%x", g_ctrl.sock, errno);
         }
         g_ctrl.sock = -1;

@@ -112,8 +112,14 @@ CHttpsClient::CHttpsClient() {
 }
 
 CHttpsClient::~CHttpsClient() {
-    if (m_hHttpHandle.load() != 0) StopSession(m_hHttpHandle.exchange(0));
-    if (hCtlParaHnd.load() != 0) QEN_HTTPS_DestroyCtlPara(Set(hCtlParaHnd.exchange(0)));
+    if (usbHandles_.load()) {
+        // The dongle's session ends with the object; its handles are not the library's.
+        if (m_hHttpHandle.load() != 0 || hCtlParaHnd.load() != 0) CloseClientSessionForUsb();
+    } else {
+        if (m_hHttpHandle.load() != 0) StopSession(m_hHttpHandle.exchange(0));
+        if (hCtlParaHnd.load() != 0) QEN_HTTPS_DestroyCtlPara(Set(hCtlParaHnd.exchange(0)));
+    }
+    StopUsbEvents();
     // The library raises the end of a connected session's stop later, on its own thread, with this object.
     WaitForStops();
     if (sendBuffer_ != nullptr) {
@@ -126,18 +132,14 @@ CHttpsClient::~CHttpsClient() {
     }
 }
 
-bool CHttpsClient::UsbMode() const {
-    if (m_ulModule.load() == 0) return false;
-    SARVO_LOG_DATA(SARVO_LOG_ERR, "https over the usb dongle is not available in this build");
-    return true;
-}
+bool CHttpsClient::UsbMode() const { return m_ulModule.load() == 1; }
 
-// ---- Dispatching operations (the dongle variant answers failure) ----
+// ---- Dispatching operations ----
 
-uint32_t CHttpsClient::Init() { return UsbMode() ? SARVO_ERR : InitForNet(); }
+uint32_t CHttpsClient::Init() { return UsbMode() ? InitForUsb() : InitForNet(); }
 
 uint32_t CHttpsClient::UnInit() {
-    if (UsbMode()) return SARVO_ERR;
+    if (UsbMode()) return UnInitForUsb();
     CloseClientSession();
     // The library's thread must have ended the session before the client may stop it.
     WaitForStops();
@@ -147,15 +149,15 @@ uint32_t CHttpsClient::UnInit() {
 }
 
 uint32_t CHttpsClient::CreatCtlHandle(uint8_t verify, const char* caFile) {
-    return UsbMode() ? SARVO_ERR : CreatCtlHandleForNet(verify, caFile);
+    return UsbMode() ? CreatCtlHandleForUsb(verify, caFile) : CreatCtlHandleForNet(verify, caFile);
 }
 
 uint32_t CHttpsClient::CreatClientSession(uint8_t verify, const char* caFile) {
-    return UsbMode() ? SARVO_ERR : CreatClientSessionForNet(verify, caFile);
+    return UsbMode() ? CreatClientSessionForUsb(verify, caFile) : CreatClientSessionForNet(verify, caFile);
 }
 
 uint32_t CHttpsClient::CloseClientSession() {
-    if (UsbMode()) return SARVO_ERR;
+    if (UsbMode()) return CloseClientSessionForUsb();
     if (uintptr_t set = hCtlParaHnd.exchange(0); set != 0) {
         SARVO_LOG_DATA(SARVO_LOG_DBG, "QEN_HTTPS_DestroyCtlPara hCtlParaHnd: 0x%jx", static_cast<uintmax_t>(set));
         // The session goes first: its connection must not outlive the TLS set it uses.
@@ -173,7 +175,7 @@ uint32_t CHttpsClient::CloseClientSession() {
 }
 
 uint32_t CHttpsClient::Connect(const char* url, uint32_t timeoutMs) {
-    return UsbMode() ? SARVO_ERR : ConnectForNet(url, timeoutMs);
+    return UsbMode() ? ConnectForUsb(url, timeoutMs) : ConnectForNet(url, timeoutMs);
 }
 
 uint32_t CHttpsClient::DisConnect() {
@@ -182,25 +184,25 @@ uint32_t CHttpsClient::DisConnect() {
     receivedLength_ = 0;
     remaining_ = 0;
     sentOffset_ = 0;
-    if (UsbMode()) return SARVO_ERR;
+    if (UsbMode()) return DisConnectForUsb();
     return QEN_HTTP_ClientDisconnect(m_hHttpHandle.load());
 }
 
-uint32_t CHttpsClient::stop() { return UsbMode() ? SARVO_ERR : StopSession(m_hHttpHandle.load()); }
+uint32_t CHttpsClient::stop() { return UsbMode() ? stopForUsb() : StopSession(m_hHttpHandle.load()); }
 
 uint32_t CHttpsClient::SetRequestLine(const char* method, const char* uri, const char* version) {
-    if (UsbMode()) return SARVO_ERR;
+    if (UsbMode()) return SetRequestLineForUsb(method, uri, version);
     return QEN_HTTP_ClientSetRequestLine(m_hHttpHandle.load(), method, uri, version);
 }
 
 uint32_t CHttpsClient::DeleteAllHeader() {
-    if (UsbMode()) return SARVO_ERR;
+    if (UsbMode()) return DeleteAllHeaderForUsb();
     QEN_HTTP_ClientDelAllHeader(m_hHttpHandle.load());
     return SARVO_OK;
 }
 
 uint32_t CHttpsClient::SetHeader(const char* name, const char* value) {
-    if (UsbMode()) return SARVO_ERR;
+    if (UsbMode()) return SetHeaderForUsb(name, value);
     char nameField[kHeaderNameSize];
     char valueField[kHeaderValueSize];
     BoundedCopy(nameField, sizeof nameField, name);
@@ -224,15 +226,16 @@ uint32_t CHttpsClient::InitDefaultHeader() {
 }
 
 uint32_t CHttpsClient::Send(const uint8_t* data, uint32_t length) {
-    return UsbMode() ? SARVO_ERR : SendForNet(data, length);
+    return UsbMode() ? SendForUsb(data, length) : SendForNet(data, length);
 }
 
+// Over USB the dongle sends the body and reads the response itself.
 uint32_t CHttpsClient::SendBody() { return UsbMode() ? SARVO_OK : SendBodyForNet(); }
 
 uint32_t CHttpsClient::GetBody() { return UsbMode() ? SARVO_OK : GetBodyForNet(); }
 
 uint32_t CHttpsClient::GetHeader(const char* name, uint32_t index, char* value, uint32_t size) {
-    if (m_ulModule.load() != 0) return SARVO_OK;
+    if (UsbMode()) return SARVO_OK;
     return QEN_HTTP_ClientGetHeader(m_hHttpHandle.load(), name, index, value, size);
 }
 
@@ -245,6 +248,8 @@ int32_t CHttpsClient::Recv(uint8_t* buffer, uint32_t size) {
 }
 
 uint32_t CHttpsClient::GetHttpResponse() {
+    // The dongle's reports carry no status line.
+    if (UsbMode()) return SARVO_ERR;
     uint32_t status = 0;
     uint32_t ret = QEN_HTTP_ClientGetStatusLine(m_hHttpHandle.load(), nullptr, 0, &status, nullptr, 0);
     if (ret == SARVO_OK) httpStatus_ = status;
@@ -293,7 +298,7 @@ void CHttpsClient::HttpCallback(uint32_t handle, void* object, uint32_t state) {
     auto* self = static_cast<CHttpsClient*>(object);
     if (self == nullptr) return;
     t_inHttpCallback = true;
-    // Dongle answers come through their own path; the library only serves the network variant.
+    // Dongle reports come through recvFromUsb; the library only serves the network variant.
     if (m_ulModule.load() == 0) self->HttpCallbackForNet(handle, static_cast<int>(state));
     t_inHttpCallback = false;
     if (state == QEN_HTTP_STOP_SESSION) {
@@ -516,11 +521,6 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             enConnectionStatus = 1;
             Raise(HTTP_EVENT_CONNECTED, handle, state);
             break;
-        case QEN_HTTP_CONNECT_FAIL:
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d\n", state);
-            enConnectionStatus = 2;
-            Raise(HTTP_EVENT_CONNECT_FAILED, handle, state);
-            break;
         case QEN_HTTP_SEND_SUCCESS:
             if (enConnectionStatus.load() != 1) break;
             if (remaining_ != 0) {
@@ -538,11 +538,6 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             Raise(HTTP_EVENT_RECEIVE, handle, state);
             endFlag_ = 1;
             break;
-        case QEN_HTTP_INTERRUPT:
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d, errno=%d\n", state, errno);
-            enConnectionStatus = 0;
-            Raise(HTTP_EVENT_INTERRUPTED, handle, state);
-            break;
         case QEN_HTTP_PROCESS_FAIL: {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d\n", state);
             uint32_t status = 0;
@@ -552,16 +547,28 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             endFlag_ = 1;
             break;
         }
-        case QEN_HTTP_DISCONNECT:
-            SARVO_LOG_DATA(SARVO_LOG_INF, "Call HttpCallback return state = %d\n", state);
+        default: RaiseSharedState(handle, state); break;
+    }
+}
+
+bool CHttpsClient::RaiseSharedState(uint32_t handle, int state) {
+    switch (state) {
+        case QEN_HTTP_CONNECT_FAIL:
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d\n", state);
+            enConnectionStatus = 2;
+            Raise(HTTP_EVENT_CONNECT_FAILED, handle, state);
+            return true;
+        case QEN_HTTP_INTERRUPT:
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d, errno=%d\n", state, errno);
             enConnectionStatus = 0;
-            Raise(HTTP_EVENT_DISCONNECTED, handle, state);
-            break;
+            Raise(HTTP_EVENT_INTERRUPTED, handle, state);
+            return true;
+        case QEN_HTTP_DISCONNECT:
         case QEN_HTTP_STOP_SESSION:
             SARVO_LOG_DATA(SARVO_LOG_INF, "Call HttpCallback return state = %d\n", state);
             enConnectionStatus = 0;
-            Raise(HTTP_EVENT_SESSION_STOPPED, handle, state);
-            break;
-        default: break;
+            Raise(state == QEN_HTTP_DISCONNECT ? HTTP_EVENT_DISCONNECTED : HTTP_EVENT_SESSION_STOPPED, handle, state);
+            return true;
+        default: return false;
     }
 }

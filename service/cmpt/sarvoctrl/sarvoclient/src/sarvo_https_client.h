@@ -2,13 +2,19 @@
 #define SARVOCLIENT_SARVO_HTTPS_CLIENT_H
 // The projection client's HTTPS client object: one session of the HTTPS client library, one request at a time
 // (body up to 1 MiB), the response body up to 4,096 bytes, the library's state reports turned into eight
-// subscribable events. Over the network only: the dongle variant is not part of this build, and in dongle mode
-// every operation fails.
+// subscribable events. Every operation has a network variant (the HTTPS client library) and a USB variant (the
+// same operation as a 1,024-byte message of type 2001 through the dongle, which does the HTTPS exchange and sends
+// state reports and the response body back); the class-wide mode picks one.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "sarvo_usb.h"
 
 // Events a user subscribes (tagHTTP_EVENT_ID).
 enum tagHTTP_EVENT_ID : uint32_t {
@@ -80,7 +86,36 @@ public:
     // The session callback given to the library (object as user data).
     static void HttpCallback(uint32_t handle, void* object, uint32_t state);
 
+    // Takes one HTTPS tunnel message of the dongle (the host's dongle thread): 0 when taken; 1 for null, a length
+    // other than 1,024, another type, network mode, an answer nobody waits for, an unknown operation or a report
+    // whose data does not fit 4,096 bytes or arrives out of order (logged and dropped; no event).
+    uint32_t recvFromUsb(const uint8_t* msg, uint32_t len);
+
 private:
+    uint32_t InitForUsb();
+    uint32_t UnInitForUsb();
+    uint32_t CreatCtlHandleForUsb(uint8_t verify, const char* caFile);
+    uint32_t CreatClientSessionForUsb(uint8_t verify, const char* caFile);
+    uint32_t CloseClientSessionForUsb();
+    uint32_t ConnectForUsb(const char* url, uint32_t timeoutMs);
+    uint32_t DisConnectForUsb();
+    uint32_t stopForUsb();
+    uint32_t SetRequestLineForUsb(const char* method, const char* uri, const char* version);
+    uint32_t DeleteAllHeaderForUsb();
+    uint32_t SetHeaderForUsb(const char* name, const char* value);
+    uint32_t SendForUsb(const uint8_t* data, uint32_t length);
+    void HttpCallbackForUsb(uint32_t handle, int state);
+    // Writes one tunnel request (p1 to p3, data) and, with waitMs above 0, waits for its answer: 0 when the
+    // answer's result is 0, 1 otherwise (no writer, failed write, no answer in time, a failure answer); result
+    // (may be null) receives the answer's result and handle its handle.
+    uint32_t UsbRequest(uint16_t op, uint16_t p1, uint16_t p2, uint16_t p3, const uint8_t* data, uint32_t len,
+                        uint32_t waitMs, int32_t* result = nullptr, uint32_t* handle = nullptr);
+    // One op-14 report: a chunk of response data or a state without data.
+    uint32_t TakeUsbReport(const uint8_t* msg);
+    // Queues a state report (and a whole response body) for the event thread, which raises it.
+    void QueueUsbEvent(uint32_t handle, int state, std::vector<uint8_t> body, bool hasBody);
+    void UsbEventLoop();
+    void StopUsbEvents();
     uint32_t InitForNet();
     uint32_t CreatCtlHandleForNet(uint8_t verify, const char* caFile);
     uint32_t CreatClientSessionForNet(uint8_t verify, const char* caFile);
@@ -90,6 +125,8 @@ private:
     uint32_t GetBodyForNet();
     void HttpCallbackForNet(uint32_t handle, int state);
     void Raise(uint32_t eventId, uint32_t handle, int state);
+    // The states both variants handle alike (1, 12, 14, 15): false for the others.
+    bool RaiseSharedState(uint32_t handle, int state);
     // Checks the peer's certificate against the pin of the connected address: true when accepted.
     bool PeerTrusted(uint32_t handle);
     void WipeBody();
@@ -131,6 +168,28 @@ private:
     std::mutex stopLock_;
     std::condition_variable stopsDone_;
     uint32_t stopsPending_ = 0;
+
+    // ---- USB variant ----
+    SarvoUsbAnswers usbAnswers_;
+    // The handles came from the dongle (never given to the library).
+    std::atomic<bool> usbHandles_{false};
+    // The response body being assembled from op-14 chunks (dongle thread only).
+    std::vector<uint8_t> usbBody_;
+    uint32_t usbNext_ = 0;
+    uint32_t usbCount_ = 0;
+    uint32_t usbLast_ = 0;
+    // State reports raised on a thread of this object, so that the subscribers may make tunnel requests.
+    struct UsbEvent {
+        uint32_t handle;
+        int state;
+        bool hasBody;
+        std::vector<uint8_t> body;
+    };
+    std::mutex usbEventLock_;
+    std::condition_variable usbEventReady_;
+    std::deque<UsbEvent> usbEvents_;
+    bool usbEventStop_ = false;
+    std::thread usbEventThread_;
 
     static std::atomic<uint32_t> m_ulModule;
 };

@@ -10,7 +10,9 @@
 
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
 #include "sarvo_internal.h"
+#include "sarvo_usb.h"
 #include "sarvo_session.h"
 
 const char SARVO_QUEUE_PROCESS[] = "process";
@@ -465,9 +467,11 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "module type invalid: %u", moduleType);
         return SARVO_ERR;
     }
-    // The dongle path is not part of this build; type 2 runs as type 0 without the web control channel.
     ResetMng();
     g_stSarvoClientMng.moduleType = moduleType;
+    // Type 2 runs its control sockets and HTTPS requests through the dongle; set before any thread uses them.
+    SetVelkaroModule(moduleType == 2 ? 1 : 0);
+    CHttpsClient::SetHttpClientModule(moduleType == 2 ? 1 : 0);
     // A loop that another library of the process runs is left to it.
     if (g_bStartMsgProc.load() == 1 && ZORP_MSGP_IsRuning() == 0) {
         int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.msgThread, nullptr, SarvoClientMsgProcThread, nullptr);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "httptrans/http_common.h"
 #include "kelto_mask_keyword.h"
@@ -35,6 +36,9 @@ std::atomic<uint32_t> g_verifyMs{5000};
 std::atomic<uint32_t> g_authResultMs{500};
 
 SarvoSessionState& S() { return g_stSarvoSession; }
+
+// Held while the dongle's thread hands the data client a message, and while the client is set or released.
+std::mutex g_usbRecvLock;
 
 void Wipe(void* p, size_t n) { kelto_memset_s(p, n, 0, n); }
 
@@ -600,21 +604,29 @@ uint32_t SarvoSessionInit() {
         return SARVO_ERR;
     }
     CHttpsClient::SetHttpClientModule(SarvoClientModuleType() == 2 ? 1 : 0);
+    {
+        // Over the dongle the answer to Init already comes to the data client.
+        std::lock_guard<std::mutex> hold(g_usbRecvLock);
+        s.pDataHttpsClient = client;
+    }
     uint32_t ret = client->Init();
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "ctrl httpclient init fail : 0x%x", ret);
-        delete client;
-        return SARVO_ERR;
-    }
-    if (client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnHttpsReceive, nullptr) != 1 ||
-        client->SubscribeEvent(HTTP_EVENT_SEND_DONE, OnHttpsSend, nullptr) != 1 ||
-        client->SubscribeEvent(HTTP_EVENT_INTERRUPTED, OnDataHttpInterrupt, nullptr) != 1) {
+    } else if (client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnHttpsReceive, nullptr) != 1 ||
+               client->SubscribeEvent(HTTP_EVENT_SEND_DONE, OnHttpsSend, nullptr) != 1 ||
+               client->SubscribeEvent(HTTP_EVENT_INTERRUPTED, OnDataHttpInterrupt, nullptr) != 1) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Subscribe OnHttpsReceive event fail.");
         client->UnInit();
+        ret = SARVO_ERR;
+    }
+    if (ret != SARVO_OK) {
+        {
+            std::lock_guard<std::mutex> hold(g_usbRecvLock);
+            s.pDataHttpsClient = nullptr;
+        }
         delete client;
         return SARVO_ERR;
     }
-    s.pDataHttpsClient = client;
     s.retryCount = SARVO_RETRY_UNKNOWN;
     return SARVO_OK;
 }
@@ -624,9 +636,24 @@ void SarvoSessionUninit() {
     SarvoSessionState& s = S();
     if (s.pDataHttpsClient != nullptr) {
         s.pDataHttpsClient->UnInit();
-        delete s.pDataHttpsClient;
-        s.pDataHttpsClient = nullptr;
+        CHttpsClient* client = s.pDataHttpsClient;
+        {
+            // The dongle's thread may be handing it a message.
+            std::lock_guard<std::mutex> hold(g_usbRecvLock);
+            s.pDataHttpsClient = nullptr;
+        }
+        delete client;
     }
+}
+
+uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len) {
+    std::lock_guard<std::mutex> hold(g_usbRecvLock);
+    CHttpsClient* client = S().pDataHttpsClient;
+    if (client == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "usb https message refused: no data client");
+        return SARVO_ERR;
+    }
+    return client->recvFromUsb(msg, len);
 }
 
 void SarvoSessionOnClose() {

@@ -77,6 +77,8 @@ extern SarvoSessionState g_stSarvoSession;
 uint32_t SarvoSessionInit();
 // Un-initialises and frees the data HTTPS client.
 void SarvoSessionUninit();
+// Hands one HTTPS tunnel message of the dongle to the data client (its recvFromUsb): 1 when there is none.
+uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len);
 // The session's part of the close procedure: frees the verify and auth-result timers, closes the data HTTPS
 // session (HTTPS stopped), clears the ports, the address and the flags and wipes the identifiers, key and IV.
 void SarvoSessionOnClose();

@@ -175,6 +175,11 @@ uint32_t SarvoTrustCreateSession(CHttpsClient* client) {
     std::string ca = SarvoTrustCaFile();
     bool off = SarvoTrustCheckOff();
     if (!off && !ca.empty()) return client->CreatClientSession(1, ca.c_str());
+    if (!off && CHttpsClient::GetHttpClientModule() == 1) {
+        // The dongle holds the TLS connection: the certificate never reaches this side to be pinned.
+        SARVO_LOG_DATA(SARVO_LOG_WAR,
+                       "terminal certificate not checked: the usb dongle carries the TLS and no CA file is set");
+    }
     return client->CreatClientSession(0, nullptr);
 }
 

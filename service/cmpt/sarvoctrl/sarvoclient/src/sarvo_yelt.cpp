@@ -23,6 +23,7 @@
 #include "sarvo_internal.h"
 #include "sarvo_trust.h"
 #include "sarvo_yelt.h"
+#include "sarvo_usb.h"
 #include "qen_http_client.h"
 
 namespace {
@@ -729,6 +730,8 @@ void LookupFailed(uint32_t result) { SarvoClientNotifySearchProjectCodeRst(resul
 
 uint32_t SarvoYeltLookupInit() {
     if (g_lookup.client != nullptr) return SARVO_OK;
+    // Over the dongle only the data client receives tunnelled answers: the look-up is not offered there.
+    if (bIsVelkaroKey() == 1) return SARVO_OK;
     auto* client = new (std::nothrow) CHttpsClient();
     if (client == nullptr) return SARVO_ERR;
     if (client->Init() != SARVO_OK) {
@@ -748,6 +751,11 @@ void SarvoYeltLookupUninit() {
 }
 
 uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) {
+    if (bIsVelkaroKey() == 1) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code: not available through the usb dongle");
+        LookupFailed(SARVO_ERR);
+        return SARVO_ERR;
+    }
     CHttpsClient* client = g_lookup.client;
     const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
     if (param == nullptr || client == nullptr || cfg == nullptr) {

@@ -63,27 +63,10 @@ protected:
         SarvoSessionSetTimerPeriods(5000, 500);
     }
     void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
-        tagSARVO_S_CONNECTDEV_INFO info{};
-        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
-        info.ctrl_port = ctrlPort;
-        info.data_port = static_cast<uint32_t>(terminal.port());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+        sarvotest::ConnectTerminal(terminal.port(), ctrlPort);
     }
-    void Auth(const char* password, const char* user = "admin") {
-        tagSARVO_S_AUTH_INFO auth{};
-        std::snprintf(auth.user_name, sizeof auth.user_name, "%s", user);
-        std::snprintf(auth.user_pwd, sizeof auth.user_pwd, "%s", password);
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_auth(&auth));
-    }
-    // Every log file of the client, concatenated.
-    std::string Logs() {
-        std::string all;
-        for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log",
-                                 "kelto_sarvoclient_http.log", "kelto_sarvoclient_api.log"}) {
-            all += velkaro::testkit::readFile(dir_.file(name));
-        }
-        return all;
-    }
+    void Auth(const char* password, const char* user = "admin") { sarvotest::Authenticate(password, user); }
+    std::string Logs() { return sarvotest::ClientLogs(dir_); }
     static TempDir* pkiDir_;
     static TlsTestPki* pki_;
     static TlsIdentity* identity_;

@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -13,6 +15,7 @@
 
 #include "kelto_msg.h"
 #include "sarvo_internal.h"
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 namespace sarvotest {
@@ -131,5 +134,31 @@ protected:
     }
     uint32_t moduleType_ = 0;
 };
+
+// Requests a connection to a terminal on loopback: its HTTPS data port and its control port.
+inline void ConnectTerminal(int dataPort, uint16_t ctrlPort) {
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+    info.ctrl_port = ctrlPort;
+    info.data_port = static_cast<uint32_t>(dataPort);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+}
+
+inline void Authenticate(const char* password, const char* user = "admin") {
+    tagSARVO_S_AUTH_INFO auth{};
+    std::snprintf(auth.user_name, sizeof auth.user_name, "%s", user);
+    std::snprintf(auth.user_pwd, sizeof auth.user_pwd, "%s", password);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_auth(&auth));
+}
+
+// Every log file of the client in dir, concatenated.
+inline std::string ClientLogs(const velkaro::testkit::TempDir& dir) {
+    std::string all;
+    for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log", "kelto_sarvoclient_http.log",
+                             "kelto_sarvoclient_api.log"}) {
+        all += velkaro::testkit::readFile(dir.file(name));
+    }
+    return all;
+}
 
 }  // namespace sarvotest

@@ -583,7 +583,10 @@ SARVO_API uint32_t kelto_sarvo_client_set_cipher(const tagSARVO_S_CIPHER_LIST* l
 SARVO_API uint32_t kelto_sarvo_client_register_usb_callback(const tagSARVO_S_USB_WRITE_CALLBACK* cb);
 /* Stores the receiver of the terminal's input through the dongle. 1 for null; else 0. */
 SARVO_API uint32_t kelto_register_hid_recv_func(SARVO_HID_RECV_FUNC func);
-/* Hands a message of the dongle to the client. 1 for null, and 1 in this build, which has no dongle path. */
+/* Hands a message of the dongle to the client, on the host's dongle thread: type 2002 to the socket tunnel, any
+ * other type to the data HTTPS client's tunnel. 1 for null, and 1 when the tunnel refused the message (wrong length
+ * or type, not in USB mode, no data client, an answer nobody waits for, an unknown operation, bad chunks); else 0.
+ * len is the message's length (1,024). */
 SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, uint32_t len);
 /* Queues captured system sound for upload. 1 in this build, which has no audio upload (null data: 18). */
 SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len);

@@ -1,0 +1,261 @@
+// Module type 2 end to end: every HTTPS request and every control-channel socket call of the client goes through
+// the dongle's far side, which carries them to the fake terminal over real TLS and TCP. Connect, authenticate
+// (old, "2.0" and "3.0" terminals), heartbeats, sends while the receive thread polls, the terminal ending the
+// connection, disconnects repeated without leaking a descriptor, and the look-up that the dongle does not carry.
+#include <arpa/inet.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
+#include "sarvo_session.h"
+#include "sarvo_test_support.h"
+#include "sarvo_trust.h"
+#include "sarvo_usb.h"
+#include "testkit/fake_dongle_tunnel.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tempdir.h"
+#include "testkit/tls_server.h"
+
+namespace {
+
+using sarvotest::Events;
+using velkaro::testkit::FakeDongleTunnel;
+using velkaro::testkit::FakeTerminalControl;
+using velkaro::testkit::FakeTerminalHttps;
+using velkaro::testkit::FakeTerminalHttpsConfig;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::TlsIdentity;
+using velkaro::testkit::TlsTestPki;
+
+uint32_t Deliver(const uint8_t* msg, uint32_t len) {
+    return kelto_sarvo_usb_send_to_kelto(reinterpret_cast<const tagSARVO_USB_MSG*>(msg), len);
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+    return n;
+}
+
+class SarvoUsbSession : public sarvotest::ClientTest {
+protected:
+    static void SetUpTestSuite() {
+        pkiDir_ = new TempDir;
+        pki_ = new TlsTestPki(pkiDir_->path());
+        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
+    }
+    static void TearDownTestSuite() {
+        delete identity_;
+        delete pki_;
+        delete pkiDir_;
+    }
+    void SetUp() override {
+        SarvoTrustSetCaFile(nullptr);
+        SarvoTrustSetCheckOff(false);
+        SarvoTrustSetPinFile(dir_.file("pins").c_str());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
+        SarvoSessionSetTimerPeriods(5000, 100);
+        // The host registers the dongle's writers before it starts the client.
+        tagSARVO_S_USB_WRITE_CALLBACK writers{FakeDongleTunnel::HttpWriter, FakeDongleTunnel::SocketWriter};
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_register_usb_callback(&writers));
+        moduleType_ = 2;
+        ClientTest::SetUp();
+    }
+    void TearDown() override {
+        SarvoCtrlPostClose();
+        velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
+        ClientTest::TearDown();
+        tagSARVO_S_USB_WRITE_CALLBACK none{nullptr, nullptr};
+        kelto_sarvo_client_register_usb_callback(&none);
+        SetVelkaroModule(0);
+        CHttpsClient::SetHttpClientModule(0);
+        SarvoCtrlSetTimerPeriods(10000, 5000);
+        kelto_sarvo_client_log_stop();
+        SarvoTrustSetPinFile(nullptr);
+        SarvoSessionSetTimerPeriods(5000, 500);
+    }
+    void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
+        sarvotest::ConnectTerminal(terminal.port(), ctrlPort);
+    }
+    void Auth(const char* password) { sarvotest::Authenticate(password); }
+    void Disconnect() {
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    }
+    static bool Free() {
+        return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
+    }
+    std::string Logs() { return sarvotest::ClientLogs(dir_); }
+    static TempDir* pkiDir_;
+    static TlsTestPki* pki_;
+    static TlsIdentity* identity_;
+    TempDir dir_;
+    // Destroyed after the client stopped (TearDown).
+    FakeDongleTunnel dongle_{Deliver};
+};
+TempDir* SarvoUsbSession::pkiDir_ = nullptr;
+TlsTestPki* SarvoUsbSession::pki_ = nullptr;
+TlsIdentity* SarvoUsbSession::identity_ = nullptr;
+
+class SarvoUsbSessionNewer : public SarvoUsbSession, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SarvoUsbSessionNewer, ConnectsAuthenticatesAndDisconnectsThroughTheDongle) {
+    FakeTerminalHttpsConfig config;
+    config.version = GetParam();
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    // The channel opened by the dongle, encrypted: connect and the first heartbeat.
+    ASSERT_TRUE(control.waitFor(20000));
+    ASSERT_TRUE(control.waitFor(20003));
+    EXPECT_EQ(0u, control.badBytes());
+    EXPECT_TRUE(control.frames()[0].encrypted);
+    EXPECT_EQ(config.transmitId, control.frames()[0].ident);
+    auto actions = terminal.actions();
+    ASSERT_GE(actions.size(), 3u);
+    EXPECT_EQ("WEB_RequestSessionID", actions[0]);
+    EXPECT_EQ("WEB_RequestCertificate", actions[1]);
+    EXPECT_EQ("WEB_QueryAuthResult", actions[2]);
+    EXPECT_EQ("1234", terminal.lastPassword());
+    EXPECT_GE(dongle_.tlsConnects(), 1);
+    // No pinning through the dongle: said so, and no pin written.
+    EXPECT_NE(std::string::npos, Logs().find("terminal certificate not checked"));
+    if (std::strcmp(GetParam(), "3.0") == 0) {
+        EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+        Disconnect();
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+        EXPECT_TRUE(control.waitFor(20001));
+    }
+    // "2.0" then takes the local capabilities of the media adapter, which this build lacks: closed.
+    EXPECT_TRUE(control.waitPeerClosed());
+    EXPECT_TRUE(Free());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return dongle_.openSockets() == 0; }));
+    // No key, password or session id in any log file.
+    std::string logs = Logs();
+    for (const std::string& secret : {std::string("1234\""), config.key, config.iv, config.sessionId,
+                                      config.transmitId}) {
+        EXPECT_EQ(std::string::npos, logs.find(secret)) << secret;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, SarvoUsbSessionNewer, ::testing::Values("3.0", "2.0"),
+                         [](const auto& info) { return std::string(info.param[0] == '3' ? "v3" : "v2"); });
+
+TEST_F(SarvoUsbSession, OldTerminalAndRepeatedConnectsLeakNothing) {
+    FakeTerminalHttpsConfig config;
+    config.version = "";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    // Settle the process's descriptors (logs, the TLS server) with one cycle first.
+    int before = -1;
+    constexpr int kCycles = 100;
+    for (int i = 0; i <= kCycles; ++i) {
+        SCOPED_TRACE(i);
+        Events::Get().Clear();
+        Connect(terminal, control.port());
+        ASSERT_TRUE(control.waitFor(20000, static_cast<size_t>(i) + 1));
+        if (i == 0) {
+            EXPECT_FALSE(control.frames()[0].encrypted);
+            EXPECT_EQ(config.sessionId, control.frames()[0].ident);
+        }
+        ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        Disconnect();
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        ASSERT_TRUE(control.waitPeerClosed());
+        ASSERT_TRUE(Free());
+        ASSERT_TRUE(velkaro::testkit::eventually([&] { return dongle_.openSockets() == 0; }));
+        if (i == 0) before = OpenDescriptors();
+    }
+    EXPECT_EQ(static_cast<size_t>(kCycles) + 1, control.count(20001));
+    EXPECT_EQ(static_cast<size_t>(kCycles) + 1, dongle_.countWritten(FakeDongleTunnel::kTcp, 4))
+        << "every channel was opened by the dongle";
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return OpenDescriptors() <= before; }))
+        << before << " then " << OpenDescriptors();
+}
+
+TEST_F(SarvoUsbSession, OldTerminalAuthenticatesOverTheChannel) {
+    FakeTerminalHttpsConfig config;
+    config.version = "";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(control.waitFor(20000));
+    ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return terminal.lastPassword() == "1234"; }));
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_VERIFYING; }));
+    // Refused by the terminal over the channel.
+    ASSERT_TRUE(control.sendCmd(21001, 0, 5, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(5u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    EXPECT_TRUE(control.waitPeerClosed());
+    EXPECT_TRUE(Free());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return dongle_.openSockets() == 0; }));
+}
+
+TEST_F(SarvoUsbSession, SendsWhileTheReceiveThreadPollsAndTheTerminalEndingIt) {
+    SarvoCtrlSetTimerPeriods(50, 5000);
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(control.waitFor(20003));
+    // Heartbeats every 50 ms and requests from the caller go out while the receive thread polls every 50 ms and
+    // takes the terminal's commands.
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_req_aux_token());
+        ASSERT_TRUE(control.sendCmd(21014, 0, 1, 0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(control.waitFor(30002, 20));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 20));
+    EXPECT_GE(control.count(20003), 5u);
+    EXPECT_EQ(0u, control.badBytes());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
+    // The terminal ends the connection: the dongle answers the receive with -1.
+    control.closeConnection();
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(7u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(Free());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return dongle_.openSockets() == 0; }));
+    EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kTcp, 3), 1u) << "the dongle was asked for its error";
+}
+
+TEST_F(SarvoUsbSession, TheLookUpIsRefusedAtOnce) {
+    tagSEARCH_PROJECTION_CODE_PARAM param{};
+    std::snprintf(param.acProjectionCode, sizeof param.acProjectionCode, "ABC123");
+    std::snprintf(param.acServerIp, sizeof param.acServerIp, "127.0.0.1");
+    param.uiServerPort = 443;
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_search_projection_code(&param));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT)[0].param1);
+    EXPECT_FALSE(Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT)[0].hasData);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(dongle_.written(FakeDongleTunnel::kHttp).size() <= 1u) << "only the data client's init went out";
+}
+
+}  // namespace
