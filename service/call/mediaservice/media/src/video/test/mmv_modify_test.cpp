@@ -4,7 +4,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "mmv_test_support.h"
 
@@ -317,6 +319,33 @@ TEST_F(MmvModify, RemoteAddress) {
     // The transport change is accepted and does nothing.
     EXPECT_EQ(MMVModifyTrans(mmv, &trans), MMV_RESULT_OK);
     EXPECT_EQ(MMVModifyTrans(nullptr, nullptr), MMV_RESULT_OK);
+}
+
+// The sends read the pair while the media thread replaces it: every packet goes whole to one of the two addresses.
+TEST_F(MmvModify, RemoteAddressChangesWhileSending) {
+    tagMMV* mmv = Open();
+    LoopbackPair pair;
+    mmv->pstMediaSocket = &pair.socks;
+    mmv->bSocketByCaller = 1;
+    Receiver other;
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    std::thread sender([&] {
+        while (!stop) {
+            MMVSendEmptyPacket(&pair.socks);
+            ++sent;
+        }
+    });
+    tagMMVTRANS to[2]{};
+    snprintf(to[0].acRemoteAddr, sizeof to[0].acRemoteAddr, "%s", "127.0.0.1");
+    to[0].usRemotePort = ntohs(pair.rtp.addr.sin_port);
+    to[1] = to[0];
+    to[1].usRemotePort = ntohs(other.addr.sin_port);
+    for (int i = 0; i < 200 || sent.load() < 20; ++i) ASSERT_EQ(MMVSetRemoteAddr(mmv, &to[i % 2]), MMV_RESULT_OK);
+    stop = true;
+    sender.join();
+    EXPECT_FALSE(pair.rtp.Take(1).empty());
+    EXPECT_FALSE(other.Take(1).empty());
 }
 
 }  // namespace

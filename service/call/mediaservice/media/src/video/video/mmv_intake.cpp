@@ -30,9 +30,9 @@ int32_t CodecNumber(const char* name, size_t size) {
 
 uint32_t DisplayMode(uint32_t type) { return type <= 3 ? type : 1; }
 
-// The codec's adaptive-rate table: at most the record's 4 entries (a larger count is logged and cut).
-void TakeArsTable(tagMMV* mmv, const tagMMVCODEC& codec) {
-    uint32_t count = codec.uiResolutionAdjNum;
+}  // namespace
+
+void MmvTakeArsTable(tagMMV* mmv, uint32_t count, const tagMMVRESOLUTIONADJ* entries) {
     if (count > MMV_RESOLUTION_ADJ_MAX) {
         MMV_LOG_ERR("err>uiResolutionAdjNum(%u) above %u, cut", count, MMV_RESOLUTION_ADJ_MAX);
         count = MMV_RESOLUTION_ADJ_MAX;
@@ -42,17 +42,11 @@ void TakeArsTable(tagMMV* mmv, const tagMMVCODEC& codec) {
     for (uint32_t i = 0; i < count; ++i) {
         // Six words: width, height, maximum and minimum frame rate, maximum and minimum bit rate.
         uint32_t words[4];
-        memcpy(words, codec.astResolutionAdj[i].aucFormat, sizeof words);
-        mmv->astResolutionAdj[i] = {words[0],
-                                    words[1],
-                                    words[2],
-                                    words[3],
-                                    codec.astResolutionAdj[i].uiBitRate1,
-                                    codec.astResolutionAdj[i].uiBitRate2};
+        memcpy(words, entries[i].aucFormat, sizeof words);
+        mmv->astResolutionAdj[i] = {words[0], words[1], words[2], words[3], entries[i].uiBitRate1,
+                                    entries[i].uiBitRate2};
     }
 }
-
-}  // namespace
 
 namespace {
 
@@ -120,7 +114,7 @@ void SetBasicEncoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams) {
         mmv->uiEncHeight = 144;
     }
     mmv->uiEncPayloadType = c.uiPayloadType;
-    TakeArsTable(mmv, c);
+    MmvTakeArsTable(mmv, c.uiResolutionAdjNum, c.astResolutionAdj);
     mmv->uiProfile = c.usProfile;
     mmv->ucPacketMode = c.ucPacketMode;
     mmv->uiSendFecType = c.uiSendFecType;
@@ -167,7 +161,7 @@ void SetBasicDecoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams) {
     mmv->uiTmmbrBitRate = std::max(c.uiBitRate, c.uiLineBandWidth);
     mmv->uiTmmbrMaxBitRate = std::max(c.uiEncMaxBitrate, c.uiLineBandWidth);
     mmv->uiTmmbrMinBitRate = c.uiEncMinBitrate;
-    TakeArsTable(mmv, c);
+    MmvTakeArsTable(mmv, c.uiResolutionAdjNum, c.astResolutionAdj);
     uint32_t count = c.usDecPtNum;
     if (count > MMV_DEC_LIST_MAX) {
         MMV_LOG_ERR("err>usDecPtNum(%u) above %u, cut", count, MMV_DEC_LIST_MAX);

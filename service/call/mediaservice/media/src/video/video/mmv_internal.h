@@ -237,6 +237,11 @@ uint32_t MmvChannelCount();
 // 0 when all pass.
 int32_t MmvCheckChannel(const char* function, MMV_HANDLE hMmv);
 
+// The checks of the operations that change an open channel by a record, in this order: initialised (2), channel
+// not null (3), record not null (4, logging nullText), noRender (4: a render change naming no render, before the
+// list is searched), listed (1). 0 when all pass.
+int32_t MmvCheckChange(MMV_HANDLE hMmv, const void* record, const char* nullText, bool noRender);
+
 // The engine message callback (registered per channel object, or engine-wide with user value 0).
 void NotifyFromVIMO(uint64_t ullUser, uint32_t uiType, void* pData);
 
@@ -273,6 +278,8 @@ void SetBasicEncoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams);
 void SetBasicDecoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams);
 void SetOtherParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams, uint32_t uiSwitch);
 void SetBweParam(tagMMV* pstMmv);
+// Takes an adaptive-rate table of count entries (more than the record's 4 are logged and cut; the rest is zeroed).
+void MmvTakeArsTable(tagMMV* pstMmv, uint32_t uiCount, const tagMMVRESOLUTIONADJ* pstEntries);
 
 // ---- Media sockets ----
 

@@ -13,31 +13,6 @@ namespace {
 constexpr uint32_t kCaptureBit = 1, kLocalRenderBit = 2, kRemoteRenderBit = 16;
 constexpr uint32_t kDeviceCamera = 1, kDevicePicture = 4, kDeviceData = 16;
 
-// The checks of the change operations: initialised (2), channel not null (3), record not null (4), a render change
-// naming no render (4, before the list is searched), listed (1).
-int32_t CheckChange(MMV_HANDLE hMmv, const void* record, const char* nullText, bool noRender = false) {
-    if (g_bMMVInited.load() == 0) {
-        MMV_LOG_ERR("mmv is uninit!");
-        return MMV_RESULT_UNINIT;
-    }
-    if (hMmv == nullptr) {
-        MMV_LOG_ERR("hMmv is null!");
-        return MMV_RESULT_NULL_CHANNEL;
-    }
-    if (record == nullptr) {
-        MMV_LOG_ERR("%s", nullText);
-        return MMV_RESULT_BAD_ARGUMENT;
-    }
-    if (noRender) {
-        MMV_LOG_ERR("ulFlag is invalid!");
-        return MMV_RESULT_BAD_ARGUMENT;
-    }
-    if (!CheckInstance(hMmv)) {
-        MMV_LOG_ERR("can not find the instance!");
-        return MMV_RESULT_FAIL;
-    }
-    return MMV_RESULT_OK;
-}
 
 // Step 2 of a device change: whether the new source differs from the one in use. 0 go on; otherwise the result to
 // give (MMV_RESULT_OK for nothing to change).
@@ -184,10 +159,34 @@ bool ModifyOneRender(tagMMV* mmv, const tagMMVRENDER* render, bool local) {
 
 }  // namespace
 
+int32_t MmvCheckChange(MMV_HANDLE hMmv, const void* record, const char* nullText, bool noRender) {
+    if (g_bMMVInited.load() == 0) {
+        MMV_LOG_ERR("mmv is uninit!");
+        return MMV_RESULT_UNINIT;
+    }
+    if (hMmv == nullptr) {
+        MMV_LOG_ERR("hMmv is null!");
+        return MMV_RESULT_NULL_CHANNEL;
+    }
+    if (record == nullptr) {
+        MMV_LOG_ERR("%s", nullText);
+        return MMV_RESULT_BAD_ARGUMENT;
+    }
+    if (noRender) {
+        MMV_LOG_ERR("ulFlag is invalid!");
+        return MMV_RESULT_BAD_ARGUMENT;
+    }
+    if (!CheckInstance(hMmv)) {
+        MMV_LOG_ERR("can not find the instance!");
+        return MMV_RESULT_FAIL;
+    }
+    return MMV_RESULT_OK;
+}
+
 extern "C" {
 
 int32_t MMVModifyDevice(MMV_HANDLE hMmv, tagMMVDEVICE* pstDevice) {
-    const int32_t check = CheckChange(hMmv, pstDevice, "pstDevice is null!");
+    const int32_t check = MmvCheckChange(hMmv, pstDevice, "pstDevice is null!", false);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
     MMV_LOG_INFO("%s", CaptureTypeText(mmv->enCaptureType));
@@ -244,7 +243,7 @@ int32_t MMVModifyDevice(MMV_HANDLE hMmv, tagMMVDEVICE* pstDevice) {
 }
 
 int32_t MMVModifyRender(MMV_HANDLE hMmv, tagMMVRENDER* pstRender, uint32_t uiWhich) {
-    const int32_t check = CheckChange(hMmv, pstRender, "pstRender is null!", (uiWhich & 3u) == 0);
+    const int32_t check = MmvCheckChange(hMmv, pstRender, "pstRender is null!", (uiWhich & 3u) == 0);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
     if ((uiWhich & 1u) != 0 && !ModifyOneRender(mmv, pstRender, true)) return MMV_RESULT_FAIL;
