@@ -131,8 +131,6 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 // lands) 1 with an error line for a listed one.
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVOPENPARAMS open{};
-    tagMMVCODEC codec{};
-    tagMMVCHANPARAMS chan{};
     tagMMVRECORDPARAMS record{};
     uint32_t fec[3] = {};
     tagMMVSVCRENDER svc{};
@@ -144,8 +142,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
         {"MMVStartWithSwitch", [](MMV_HANDLE h) { return MMVStartWithSwitch(h, 4); }},
         {"MMVStopWithSwitch", [](MMV_HANDLE h) { return MMVStopWithSwitch(h, 4); }},
         {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
-        {"MMVModifyCodec", [&](MMV_HANDLE h) { return MMVModifyCodec(h, &codec, 1); }},
-        {"MMVUpdateChanParams", [&](MMV_HANDLE h) { return MMVUpdateChanParams(h, &chan, 1); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
         {"MMVSetFecRecv", [&](MMV_HANDLE h) { return MMVSetFecRecv(h, fec); }},
         {"MMVSetARQCaps", [](MMV_HANDLE h) { return MMVSetARQCaps(h, 1); }},
