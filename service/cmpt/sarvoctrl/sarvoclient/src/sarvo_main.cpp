@@ -14,6 +14,7 @@
 #include "sarvo_internal.h"
 #include "sarvo_usb.h"
 #include "sarvo_session.h"
+#include "sarvoclient/sarvo_web_ctrl.h"
 
 const char SARVO_QUEUE_PROCESS[] = "process";
 const char SARVO_QUEUE_NOTIFY[] = "notify";
@@ -97,7 +98,7 @@ void FreeMsg(uint8_t* buf) {
 
 // Requests whose work needs a part of the client this build does not carry: the caller learns of the failure
 // through the event that reports a failed step of that work.
-void AnswerUnavailable(uint32_t msgId, uint32_t param1) {
+void AnswerUnavailable(uint32_t msgId) {
     uint32_t ret = SARVO_OK;
     switch (msgId) {
         case SARVO_E_MSG_CONNECT_DEV: ret = SarvoClientNotifyConnectStatus(SARVO_ERR_NOT_READY); break;
@@ -108,13 +109,6 @@ void AnswerUnavailable(uint32_t msgId, uint32_t param1) {
         case SARVO_E_MSG_STOP_SHARE_DATA: ret = SarvoClientNotifyStopShareData(SARVO_ERR); break;
         case SARVO_E_MSG_REQ_VERSION_INFO: ret = SarvoClientNotifyUpgradeInfo(SARVO_ERR, nullptr); break;
         case SARVO_E_MSG_REQ_AUX_TOKEN: ret = SarvoClientNotifyRsqReqDataToken(SARVO_ERR); break;
-        case SARVO_E_MSG_WEB_CTRL_CREATE_CHN: ret = SarvoClientNotifyWebCreChnStatus(SARVO_ERR_NOT_READY); break;
-        case SARVO_E_MSG_WEB_CTRL_CLOSE_CHN: ret = SarvoClientNotifyWebCloChnStatus(SARVO_ERR); break;
-        case SARVO_E_MSG_WEB_CTRL_OPR:
-            ret = SarvoClientNotifyWebCtrlOprResult(
-                param1 >= SARVO_E_WEB_CTRL_BUTT ? static_cast<uint32_t>(SARVO_E_WEB_CTRL_BUTT) : param1,
-                param1 >= SARVO_E_WEB_CTRL_BUTT ? SARVO_ERR_INVALID_PARAM : SARVO_ERR);
-            break;
         case SARVO_E_MSG_CONNECT_MAIN_PRECESS: ret = SarvoClientNotifyAudioListenResult(SARVO_ERR, 0, nullptr); break;
         case SARVO_E_MSG_SERARCH_PROJECTION_CODE: ret = SarvoClientNotifySearchProjectCodeRst(SARVO_ERR, nullptr); break;
         case SARVO_E_MSG_YELT_DETECT: ret = SarvoClientNotifyYeltDetectRst(SARVO_ERR, nullptr); break;
@@ -171,7 +165,7 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
                 SARVO_LOG_DATA(SARVO_LOG_INF, "module type 1 ignores disconnect");
                 break;
             }
-            AnswerUnavailable(head.msgId, head.param1);
+            AnswerUnavailable(head.msgId);
             break;
         case SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT:
             SARVO_LOG_DATA(SARVO_LOG_INF, "%s: nothing connected in this build",
@@ -184,7 +178,7 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
         case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK: SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg"); break;
         case SARVO_E_MSG_CONNECT_DEV:
             if (moduleType != 0 && moduleType != 2) {
-                AnswerUnavailable(head.msgId, head.param1);
+                AnswerUnavailable(head.msgId);
             } else if (data != nullptr && head.dataLen >= sizeof(tagSARVO_S_CONNECTDEV_INFO)) {
                 SarvoClientCtrlConnect(reinterpret_cast<const tagSARVO_S_CONNECTDEV_INFO*>(data));
             } else {
@@ -193,7 +187,7 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             break;
         case SARVO_E_MSG_AUTH:
             if (moduleType != 0 && moduleType != 2) {
-                AnswerUnavailable(head.msgId, head.param1);
+                AnswerUnavailable(head.msgId);
             } else {
                 SarvoClientCtrlAuth(data != nullptr && head.dataLen >= sizeof(tagSARVO_S_AUTH_INFO)
                                         ? reinterpret_cast<const tagSARVO_S_AUTH_INFO*>(data)
@@ -202,22 +196,28 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             break;
         case SARVO_E_MSG_REQ_NO_PARAM_IN:
             if (moduleType != 0 && moduleType != 2) {
-                AnswerUnavailable(head.msgId, head.param1);
+                AnswerUnavailable(head.msgId);
             } else {
                 SarvoClientReqInWithoutPassW();
             }
             break;
         case SARVO_E_MSG_REQUEST_AUTH_RESULT: MainThreadRequestAuthResult(); break;
+        case SARVO_E_MSG_WEB_CTRL_CREATE_CHN:
+            WebCtrlCreateChannel(data != nullptr && head.dataLen >= sizeof(tagSARVO_S_WEB_CTRL_CHN)
+                                     ? reinterpret_cast<const tagSARVO_S_WEB_CTRL_CHN*>(data)
+                                     : nullptr);
+            break;
+        case SARVO_E_MSG_WEB_CTRL_CLOSE_CHN: WebCtrlCloseChannel(); break;
+        case SARVO_E_MSG_WEB_CTRL_OPR:
+            WebCtrlOpr(static_cast<int32_t>(head.param1), data, data != nullptr ? head.dataLen : 0);
+            break;
         case SARVO_E_MSG_SHARE_DATA:
         case SARVO_E_MSG_STOP_SHARE_DATA:
         case SARVO_E_MSG_REQ_VERSION_INFO:
         case SARVO_E_MSG_REQ_AUX_TOKEN:
-        case SARVO_E_MSG_WEB_CTRL_CREATE_CHN:
-        case SARVO_E_MSG_WEB_CTRL_CLOSE_CHN:
-        case SARVO_E_MSG_WEB_CTRL_OPR:
         case SARVO_E_MSG_CONNECT_MAIN_PRECESS:
         case SARVO_E_MSG_SERARCH_PROJECTION_CODE:
-        case SARVO_E_MSG_YELT_DETECT: AnswerUnavailable(head.msgId, head.param1); break;
+        case SARVO_E_MSG_YELT_DETECT: AnswerUnavailable(head.msgId); break;
         case SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS:
         case SARVO_E_MSG_SET_CALLBACK_EVENTS:
         case SARVO_E_MSG_SET_VIDEO_CONTROL:
@@ -311,9 +311,15 @@ void* SarvoClientMainProcess(void*) {
         if (SarvoConfigInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoConfigInit fail");
         bool session = g_stSarvoClientMng.moduleType == 0 || g_stSarvoClientMng.moduleType == 2;
         if (session && SarvoSessionInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoSessionInit fail");
+        // The web control channel exists in the desktop client over the network only; elsewhere its clients stay
+        // absent and its requests fail.
+        if (g_stSarvoClientMng.moduleType == 0 && WebCtrlInit() != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "WebCtrlInit fail");
+        }
         g_stSarvoClientMng.bIsRuning = 1;
         SarvoClientDispatchMsg();
         ZORP_MSG_UnRegMIDByName(SARVO_QUEUE_PROCESS, 0);
+        WebCtrlUninit();
         SarvoClientCtrlUninit();
         SarvoSessionUninit();
         SarvoConfigUnInit();

@@ -563,22 +563,23 @@ uint32_t SendLocalCaps() {
 
 // ---- Entry points ----
 
+size_t SarvoJsonEscapeChar(unsigned char c, char piece[8]) {
+    if (c == '"' || c == '\\') {
+        piece[0] = '\\';
+        piece[1] = static_cast<char>(c);
+        return 2;
+    }
+    if (c < 0x20) return static_cast<size_t>(std::snprintf(piece, 8, "\\u%04x", c));
+    piece[0] = static_cast<char>(c);
+    return 1;
+}
+
 bool SarvoJsonEscape(const char* text, char* out, size_t outSize) {
     if (text == nullptr || out == nullptr || outSize == 0) return false;
     size_t at = 0;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
         char piece[8];
-        size_t len = 0;
-        if (*p == '"' || *p == '\\') {
-            piece[0] = '\\';
-            piece[1] = static_cast<char>(*p);
-            len = 2;
-        } else if (*p < 0x20) {
-            len = static_cast<size_t>(std::snprintf(piece, sizeof piece, "\\u%04x", *p));
-        } else {
-            piece[0] = static_cast<char>(*p);
-            len = 1;
-        }
+        size_t len = SarvoJsonEscapeChar(*p, piece);
         if (at + len >= outSize) {
             Wipe(out, outSize);
             return false;

@@ -95,6 +95,8 @@ void MainThreadRequestAuthResult();
 // Writes text into out as the inside of a JSON string (quote, backslash and control characters escaped): false
 // when it does not fit outSize with its zero.
 bool SarvoJsonEscape(const char* text, char* out, size_t outSize);
+// One character escaped for the inside of a JSON string into piece: its length (1, 2 or 6).
+size_t SarvoJsonEscapeChar(unsigned char c, char piece[8]);
 
 // ---- Connection preparation (main thread) ----
 // Stores the ports and resolves the address into the session state: 0, or the failure's code (the close is posted

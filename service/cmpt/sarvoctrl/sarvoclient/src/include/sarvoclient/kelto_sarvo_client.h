@@ -10,7 +10,7 @@
  * for byte, so both sides use these declarations.
  *
  * This build carries the threads, the configuration, the logs, the events and terminal discovery. The main thread
- * answers requests that need the terminal session, the share, the web control channel, the access server, the
+ * answers requests that need the terminal session, the share, the access server, the
  * audio process or the media service with their failure event (see each function).
  */
 #include <stdarg.h>
@@ -537,14 +537,20 @@ SARVO_API uint32_t kelto_sarvo_no_password_connect(void);
 /* Requests the share stream's sending token; the terminal's answer is event 12. Event 12 carrying 1 without a
  * connection or while sharing, or the send's code when it fails. */
 SARVO_API uint32_t kelto_sarvo_req_aux_token(void);
-/* Opens the web control channel; the client's copy of the password is wiped after use. 18 for null or an empty
- * address. This build answers with event 1000 carrying 8. */
+/* Opens the web control channel (module type 0 only) to the terminal's HTTPS port: session id, log-in with the
+ * name and password, CSRF token, then a mailbox request per keep-alive tick (event 1004 per answer; 30 ticks in a
+ * row without one close the channel with event 1003). Event 1000 reports the open (0, or sarvo_web_ctrl.h's codes;
+ * 8 outside module type 0). The connections follow the terminals' trust rule (kelto_sarvo_set_tls_trust). The
+ * client's copy of the password is wiped after use. 18 for null or an empty address. */
 SARVO_API uint32_t kelto_sarvo_web_ctrl_create_channel(const tagSARVO_S_WEB_CTRL_CHN* chn);
-/* Closes the web control channel; the record is only checked (18 for null), nothing of it is sent. This build
- * answers with event 1001 carrying 1. */
+/* Closes the web control channel: logs out (event 1010 with the terminal's answer), event 1001 with the log-out's
+ * result (1 when the channel was not open), then stops its connections. The record is only checked (18 for
+ * null). */
 SARVO_API uint32_t kelto_sarvo_web_ctrl_close_channel(const tagSARVO_S_WEB_CTRL_CHN* chn);
-/* Runs a web control operation with its data (size bytes; null or 0 for none). 0xFFFFFFFF above 5,060 bytes.
- * This build answers with event 1002 carrying the operation and 1 (operation 12 and above: 18). */
+/* Runs a web control operation with its data (size bytes; null or 0 for none) on the open channel. Event 1002
+ * carries the operation and its result (18 for an operation of 12 or more, 30 for one above 0x7FFFFFFF taken as
+ * negative); operations 5 and 7 also report the terminal's answer as events 1013 and 1005. No event outside
+ * module type 0. 0xFFFFFFFF above 5,060 bytes. */
 SARVO_API uint32_t kelto_sarvo_web_ctrl_api(uint32_t opr, const void* data, uint32_t size);
 /* Stores the four capture and codec callbacks. 18 for null. Not kept by this build (no media adapter). */
 SARVO_API uint32_t kelto_sarvo_register_callback_event_proc(const tagSARVO_S_CALLBACK_EVENT_PROC* proc);

@@ -1,0 +1,37 @@
+#pragma once
+// Request helpers shared by the fake terminal's HTTPS sides.
+#include <string>
+
+namespace velkaro::testkit::fake_terminal {
+
+// The ActionID of a request target ("" when it has none).
+inline std::string Action(const std::string& target) {
+    size_t at = target.find("ActionID=");
+    return at == std::string::npos ? std::string() : target.substr(at + 9);
+}
+
+// The JSON string value of key in body, unescaped ("" when absent).
+inline std::string JsonText(const std::string& body, const std::string& key) {
+    std::string pattern = "\"" + key + "\":\"";
+    size_t at = body.find(pattern);
+    if (at == std::string::npos) return {};
+    std::string out;
+    for (size_t i = at + pattern.size(); i < body.size(); ++i) {
+        char c = body[i];
+        if (c == '"') break;
+        if (c == '\\' && i + 1 < body.size()) {
+            char e = body[++i];
+            if (e == 'u' && i + 4 < body.size()) {
+                out.push_back(static_cast<char>(std::stoi(body.substr(i + 1, 4), nullptr, 16)));
+                i += 4;
+            } else {
+                out.push_back(e);
+            }
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace velkaro::testkit::fake_terminal
