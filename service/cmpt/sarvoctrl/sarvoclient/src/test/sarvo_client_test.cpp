@@ -169,7 +169,6 @@ TEST_F(ClientTest, UnavailableRequestsEndInTheirFailureEvent) {
     tagSARVO_S_CONNECTDEV_INFO dev{};
     std::strcpy(dev.dev_addr, "192.0.2.1");
     tagSARVO_S_WEB_CTRL_CHN chn{};
-    std::strcpy(chn.ctrl_addr, "192.0.2.1");
     tagSARVO_S_CONNECT_INFO main{};
     tagSEARCH_PROJECTION_CODE_PARAM code{};
     tagSARVO_S_YELT_DETECT_PARAM yelt{};
@@ -184,7 +183,8 @@ TEST_F(ClientTest, UnavailableRequestsEndInTheirFailureEvent) {
         {"stop share", kelto_sarvo_notify_dev_stop_send(), SARVO_E_C_EVT_STOPSHARE_DATA, 1, 0},
         {"upgrade", kelto_sarvo_get_upgrade_info(0), SARVO_E_C_EVT_UPGRADE_INFO, 1, 0},
         {"aux token", kelto_sarvo_req_aux_token(), SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT, 1, 0},
-        {"web create", kelto_sarvo_web_ctrl_create_channel(&chn), SARVO_E_C_EVT_WEB_CTRL_CRECHN_STATUS, 8, 0},
+        // The web control channel's open is real (its tests are the WebControl ones); a close with nothing open
+        // reports 1.
         {"web close", kelto_sarvo_web_ctrl_close_channel(&chn), SARVO_E_C_EVT_WEB_CTRL_CLOCHN_STATUS, 1, 0},
         {"main process", kelto_sarvo_connect_main_process(&main), SARVO_E_C_LISTEN_LOCAL_AUDIO, 1, 0},
         {"projection code", kelto_sarvo_search_projection_code(&code), SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT, 1, 0},
