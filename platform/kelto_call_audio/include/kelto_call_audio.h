@@ -48,8 +48,10 @@ extern "C" {
 #define MMA_EVENT_PLAY_FILE_END 0  /* handle null; buffer: u32 play handle */
 #define MMA_EVENT_INPUT_DEVICES 4  /* the source list changed; no buffer */
 #define MMA_EVENT_OUTPUT_DEVICES 5 /* the sink list changed; no buffer */
-#define MMA_EVENT_NET_INFO 11      /* channel handle; buffer: MMA_NET_REPORT_WORDS u32 (network report) */
-#define MMA_EVENT_LOCAL_QOS 25     /* channel handle; buffer: MMA_QOS_REPORT_WORDS u32 (quality report) */
+#define MMA_EVENT_NET_INFO 11      /* channel handle; buffer: MMA_NET_REPORT_WORDS u32 (network report), every
+                                    * MMASetNetInterval */
+#define MMA_EVENT_LOCAL_QOS 25     /* channel handle; buffer: MMA_QOS_REPORT_WORDS u32 (quality report), every
+                                    * MMASetQosInfo interval */
 #define MMA_NET_REPORT_WORDS 35
 #define MMA_QOS_REPORT_WORDS 49
 
@@ -225,22 +227,23 @@ KELTO_CALL_AUDIO_API int32_t MMASetJitBufParams(tagMEDIA_S_JITBUF_PARAMS* pstPar
 
 /* ---- Sound files and recording ---- */
 /* Plays a PCM WAV file (8 or 16 bit) on the selected output, uiLoops + 1 times (0xFFFFFFFF without end), and
- * writes the play handle to *pulHandle; the end sends MMA_EVENT_PLAY_FILE_END. A null record stops *pulHandle.
- * MMA_ERR_FILE for a file that cannot be read or is not PCM (nothing plays). */
+ * writes the play handle to *pulHandle; the end sends MMA_EVENT_PLAY_FILE_END. A null record stops *pulHandle
+ * (no end event; MMA_ERR_PARAM when it has already ended). MMA_ERR_FILE for a file that cannot be read or is not
+ * PCM (nothing plays). */
 KELTO_CALL_AUDIO_API int32_t MMAPlayFile(uint32_t* pulHandle, tagMMAPLAYFILE* pstFile);
-/* As MMAPlayFile, but the file goes into every sending channel whose mixing is on, and also to the speaker
- * when uiForceLocalPlay is set. A null record stops *pulHandle. */
+/* As MMAPlayFile, but the file goes into every sending channel whose mixing is on (it waits while none sends), and
+ * also to the speaker when uiForceLocalPlay is set. A null record stops *pulHandle. */
 KELTO_CALL_AUDIO_API int32_t MMAPlayFileEx(uint32_t* pulHandle, tagMMAPLAYFILE* pstFile);
 /* Records the channel's sound to a WAV file (8 kHz, 16 bit, mono); the record's fields are MediaAudioRecordParams:
  * the file name and the switch (receive 0x3, send 0x30000, both mixed 0x30003). MMA_ERR_FILE when the file cannot
  * be made. */
 KELTO_CALL_AUDIO_API int32_t MMARecordStart(void* hChannel, tagMMARECORDPARAMS* pstRecord);
-/* Ends the channel's recording and completes its file. */
+/* Ends the channel's recording and completes its file (0 also when nothing records). */
 KELTO_CALL_AUDIO_API int32_t MMARecordStop(void* hChannel);
 /* Non-zero pauses the channel's recording, 0 resumes it. */
 KELTO_CALL_AUDIO_API int32_t MMARecordPause(void* hChannel, uint32_t ulPause);
 /* Records input device ulIndex to pcFile (WAV, 8 kHz mono 16 bit; the codec text must be empty or a G.711 name,
- * the frequency 0 or 8000); a null file stops the recording of that device. */
+ * the frequency 0 or 8000); a null file stops the recording of that device (0 also when none runs). */
 KELTO_CALL_AUDIO_API int32_t MMARecordFileEx(uint32_t ulIndex, const char* pcFile, const char* pcCodec,
                                              uint32_t ulFrequency, int32_t iFifth, uint32_t ulSixth,
                                              uint32_t ulSeventh);
@@ -265,6 +268,9 @@ KELTO_CALL_AUDIO_API int32_t MMASetSendEmptyAudioPktEnable(uint32_t ulEnable);
 KELTO_CALL_AUDIO_API int32_t MMASetAudioPktRedNumInGrell(tagMedia_S_AUDIO_PKT_RED_NUM_GRELL* pstRed);
 /* Reads the values MMASetAudioPktRedNumInGrell kept (0, 0 at first). */
 KELTO_CALL_AUDIO_API int32_t MMAGetAudioPktRedNumInGrell(tagMedia_S_AUDIO_PKT_RED_NUM_GRELL* pstRed);
+/* Quality notification: with uiNotify set, MMA_EVENT_LOCAL_QOS every uiInterval seconds (at least 5) carrying
+ * these thresholds; with uiNotify 0 the event stops. A threshold of 0 keeps the engine's own. */
+KELTO_CALL_AUDIO_API int32_t MMASetQosInfo(tagMMAQOSINFO* pstQosInfo);
 /* Only tunnel type 0 (none) is accepted; the others answer MMA_ERR_NOT_SUPPORTED. */
 KELTO_CALL_AUDIO_API int32_t MMAInitTunnel(const char* pcText, uint32_t ulType);
 
@@ -369,8 +375,6 @@ KELTO_CALL_AUDIO_API int32_t MMASetEnableECPkt(uint32_t ulFlag);
 KELTO_CALL_AUDIO_API int32_t MMASetNetAte(int32_t iMode);
 /* Not supported (self test). */
 KELTO_CALL_AUDIO_API int32_t MMAEnableAutoTest(uint32_t ulFlag);
-/* Not supported (the host's QoS record). */
-KELTO_CALL_AUDIO_API int32_t MMASetQosInfo(void* pstQosInfo);
 /* Not supported (CHR reports). */
 KELTO_CALL_AUDIO_API int32_t MMASetCHRCollectDuration(uint32_t ulDuration);
 /* Not supported (recording through a host function). */

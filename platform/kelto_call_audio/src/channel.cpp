@@ -19,7 +19,9 @@ namespace {
 constexpr size_t kMaxPacket = 1500;
 constexpr size_t kCaptureFrames = 10;   // at most 200 ms of captured sound waits for sending
 constexpr size_t kLoopFrames = 10;
-constexpr uint32_t kJitterFramesMax = 50; // at most one second of received sound waits for play-out
+constexpr size_t kJitterSamplesMax = kRate;  // at most one second of received sound waits for play-out
+constexpr size_t kDeviceFrames = 10;          // at most 200 ms wait for the device
+constexpr uint32_t kStarvedTicksMax = 10;     // after 200 ms without sound the buffer fills up again
 constexpr int64_t kPeerSilentMs = 2000;   // after this a new peer SSRC may be learnt
 
 bool IsG711(uint8_t pt) { return pt == 0 || pt == 8; }
@@ -157,8 +159,13 @@ Channel::~Channel() { Shutdown(); }
 
 void Channel::ApplyDscp(uint32_t dscp) {
     std::lock_guard<std::mutex> hold(m_lock);
+    m_dscp = dscp;
+    SetTos();
+}
+
+void Channel::SetTos() {
     if (!m_pair) return;
-    const int tos = static_cast<int>((dscp & 0x3F) << 2);
+    const int tos = static_cast<int>((m_dscp & 0x3F) << 2);
     for (int fd : {m_pair->rtp, m_pair->rtcp}) {
         if (m_pair->local.ss_family == AF_INET) {
             setsockopt(fd, IPPROTO_IP, IP_TOS, &tos, sizeof(tos));
@@ -208,7 +215,11 @@ int32_t Channel::Open(const tagMMAOPENPARAMS& params, uint32_t sw, std::shared_p
     }
 
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_pair && m_pair != pair && (m_sending || m_receiving)) return MMA_ERR_STATE;
+    // A running channel keeps its sockets and frame length; another channel's pair is not taken over.
+    if ((m_sending || m_receiving) && ((m_pair && m_pair != pair) || ptime != m_ptimeMs)) return MMA_ERR_STATE;
+    const void* none = nullptr;
+    if (pair->user.load() != this && !pair->user.compare_exchange_strong(none, this)) return MMA_ERR_STATE;
+    if (m_pair && m_pair != pair) m_pair->user = nullptr;
     m_pair = pair;
     if (len != 0) {
         m_remoteRtp = rtpAddr;
@@ -233,12 +244,15 @@ int32_t Channel::Open(const tagMMAOPENPARAMS& params, uint32_t sw, std::shared_p
         m_captureDevice = Config().captureDevice;
         m_playbackDevice = Config().playbackDevice;
     }
+    // The transport number carries the configured audio QoS: a DSCP value when it is one.
+    m_dscp = t.lNumber >= 0 && t.lNumber <= 63 ? static_cast<uint32_t>(t.lNumber) : Config().dscp.load();
     m_fileInput = (d.ulOptionWord & 3) == 2 && d.acInFileName[0] != '\0';
     if (m_fileInput) m_inputFile.assign(d.acInFileName, strnlen(d.acInFileName, sizeof(d.acInFileName)));
     if (params.stVolume.ulChangeMask & 2) m_inGain = static_cast<float>(std::min<uint32_t>(params.stVolume.ulInGain, 100)) / 10.0f;
     if (params.stVolume.ulChangeMask & 0x2000) {
         m_outGain = static_cast<float>(std::min<uint32_t>(params.stVolume.ulOutGain, 100)) / 10.0f;
     }
+    SetTos();
     CA_LOG(kLogInfo, "channel %u open switch 0x%x, send pt %u, recv pt %u, %u ms, local port %u, remote %s:%u",
            m_slot, sw, m_sendPt, m_openDecoderPt, m_ptimeMs, m_pair->port, MaskedAddr(remoteText).c_str(),
            remotePort);
@@ -268,6 +282,7 @@ int32_t Channel::Start(uint32_t sw) {
         } else if (m_capture.Open(true, m_captureDevice, kRate, 1, m_ptimeMs) != MMA_OK) {
             return MMA_ERR_DEVICE;
         }
+        m_fileInputNow = m_fileInput;
         m_sending = true;
         m_sendRun = true;
         if (!m_fileInput) m_captureThread = std::thread(&Channel::CaptureLoop, this);
@@ -283,10 +298,12 @@ int32_t Channel::Start(uint32_t sw) {
             }
         }
         m_jitterBuffer.clear();
+        m_bufferedSamples = 0;
         m_playing = false;
         m_receiving = true;
         m_playRun = true;
         m_playThread = std::thread(&Channel::PlayLoop, this);
+        m_deviceThread = std::thread(&Channel::DeviceLoop, this);
     }
     StartThreads();
     CA_LOG(kLogInfo, "channel %u started switch 0x%x", m_slot, sw);
@@ -304,9 +321,17 @@ void Channel::StopSend() {
 }
 
 void Channel::StopRecv() {
-    m_playRun = false;
-    m_playWake.notify_all();
+    {
+        std::lock_guard<std::mutex> hold(m_outLock);
+        m_playRun = false;
+    }
+    m_outWake.notify_all();
     if (m_playThread.joinable()) m_playThread.join();
+    if (m_deviceThread.joinable()) m_deviceThread.join();
+    {
+        std::lock_guard<std::mutex> hold(m_outLock);
+        m_outFrames.clear();
+    }
     {
         std::lock_guard<std::mutex> stream(m_playStreamLock);
         m_play.Close();
@@ -344,6 +369,7 @@ void Channel::Shutdown() {
     WipeSrtp(true);
     WipeSrtp(false);
     m_openSend = m_openRecv = false;
+    if (m_pair) m_pair->user = nullptr;
     m_pair.reset();
 }
 
@@ -431,8 +457,10 @@ int32_t Channel::ModifyDevice(const tagMMADEVICE& d) {
         restartRecv = m_receiving && playback != m_playbackDevice;
         m_playbackDevice = playback;
         if (d.ulChangeMask & 2) {
+            // The send thread takes the new source when it starts again.
             m_inputFile.assign(d.acInFileName, strnlen(d.acInFileName, sizeof(d.acInFileName)));
             m_fileInput = !m_inputFile.empty();
+            restartSend = restartSend || m_sending;
         }
     }
     if (restartSend) {
@@ -477,7 +505,7 @@ int32_t Channel::StartRecord(const std::string& file, uint32_t sw) {
 
 int32_t Channel::StopRecord() {
     std::lock_guard<std::mutex> hold(m_recordLock);
-    if (!m_recorder.IsOpen()) return MMA_ERR_STATE;
+    if (!m_recorder.IsOpen()) return MMA_OK;
     if (!m_recordSent.empty()) m_recorder.Write(m_recordSent.data(), m_recordSent.size());
     m_recordSent.clear();
     m_recorder.Close();
@@ -556,7 +584,7 @@ void Channel::SendLoop() {
             }
         }
         if (!loopFrame) {
-            if (m_fileInput) {
+            if (m_fileInputNow) {
                 for (uint32_t i = 0; i < samples && !m_fileSamples.empty(); ++i) {
                     frame[i] = m_fileSamples[m_filePos];
                     m_filePos = (m_filePos + 1) % m_fileSamples.size();
@@ -608,6 +636,43 @@ void Channel::SendLoop() {
     }
 }
 
+bool Channel::TakePlayout(int16_t* frame, uint32_t samples) {
+    // Caller holds m_lock.
+    const size_t startSamples =
+        std::max<size_t>(samples, size_t{Config().jitterStartMs + Config().playDelayMs} * (kRate / 1000));
+    if (!m_playing && !m_jitterBuffer.empty()) {
+        const auto& last = *m_jitterBuffer.rbegin();
+        const int64_t span = last.first + static_cast<int64_t>(last.second.size()) - m_jitterBuffer.begin()->first;
+        if (span >= static_cast<int64_t>(std::min(startSamples, kJitterSamplesMax))) {
+            m_playing = true;
+            m_playTs = m_jitterBuffer.begin()->first;
+            m_starvedTicks = 0;
+        }
+    }
+    if (!m_playing) return false;
+    const int64_t end = m_playTs + samples;
+    bool have = false;
+    auto it = m_jitterBuffer.upper_bound(m_playTs);
+    if (it != m_jitterBuffer.begin()) --it;
+    for (; it != m_jitterBuffer.end() && it->first < end; ++it) {
+        const int64_t from = std::max(it->first, m_playTs);
+        const int64_t to = std::min<int64_t>(it->first + static_cast<int64_t>(it->second.size()), end);
+        for (int64_t t = from; t < to; ++t) frame[t - m_playTs] = it->second[static_cast<size_t>(t - it->first)];
+        have = have || to > from;
+    }
+    m_playTs = end;
+    while (!m_jitterBuffer.empty()) {
+        auto first = m_jitterBuffer.begin();
+        if (first->first + static_cast<int64_t>(first->second.size()) > m_playTs) break;
+        m_bufferedSamples -= first->second.size();
+        m_jitterBuffer.erase(first);
+    }
+    // A short gap plays as silence; a long one fills the buffer up again before play-out goes on.
+    m_starvedTicks = have ? 0 : m_starvedTicks + 1;
+    if (m_jitterBuffer.empty() && m_starvedTicks > kStarvedTicksMax) m_playing = false;
+    return have;
+}
+
 void Channel::PlayLoop() {
     const uint32_t samples = FrameSamples();
     std::vector<int16_t> frame(samples);
@@ -623,24 +688,7 @@ void Channel::PlayLoop() {
         {
             std::lock_guard<std::mutex> hold(m_lock);
             gain = m_outGain;
-            const uint32_t startFrames =
-                std::max<uint32_t>(1, (Config().jitterStartMs + Config().playDelayMs) / m_ptimeMs);
-            if (!m_playing && m_jitterBuffer.size() >= std::min<uint32_t>(startFrames, kJitterFramesMax)) {
-                m_playing = true;
-                m_nextPlay = m_jitterBuffer.begin()->first;
-            }
-            if (m_playing) {
-                auto it = m_jitterBuffer.find(m_nextPlay);
-                if (it != m_jitterBuffer.end()) {
-                    const size_t n = std::min<size_t>(it->second.payload.size(), samples);
-                    G711Decode(it->second.payloadType, it->second.payload.data(), n, frame.data());
-                    m_jitterBuffer.erase(it);
-                    have = true;
-                }
-                ++m_nextPlay;
-                // Missing frames play as silence; an empty buffer starts buffering again.
-                if (m_jitterBuffer.empty() && !have) m_playing = false;
-            }
+            have = TakePlayout(frame.data(), samples);
             if (have && m_remoteLoop) {
                 m_loopFrames.push_back(frame);
                 if (m_loopFrames.size() > kLoopFrames) m_loopFrames.pop_front();
@@ -657,8 +705,27 @@ void Channel::PlayLoop() {
         if (Config().outMute || Config().waveoutMute) std::fill(frame.begin(), frame.end(), 0);
         ApplyGain(frame.data(), samples, gain * Config().outScale.load());
         Config().outputLevel = PeakLevel(frame.data(), samples);
+        {
+            std::lock_guard<std::mutex> hold(m_outLock);
+            m_outFrames.push_back(frame);
+            if (m_outFrames.size() > kDeviceFrames) m_outFrames.pop_front();
+        }
+        m_outWake.notify_one();
+    }
+}
+
+void Channel::DeviceLoop() {
+    for (;;) {
+        std::vector<int16_t> frame;
+        {
+            std::unique_lock<std::mutex> hold(m_outLock);
+            m_outWake.wait(hold, [&] { return !m_playRun || !m_outFrames.empty(); });
+            if (!m_playRun) return;
+            frame = std::move(m_outFrames.front());
+            m_outFrames.pop_front();
+        }
         std::lock_guard<std::mutex> stream(m_playStreamLock);
-        if (m_play.IsOpen() && !m_play.Write(frame.data(), samples)) {
+        if (m_play.IsOpen() && !m_play.Write(frame.data(), frame.size())) {
             CA_LOG(kLogError, "channel %u play-back write failed", m_slot);
             m_play.Close();
         }
@@ -712,19 +779,16 @@ void Channel::OnRtp(uint8_t* data, size_t length, const sockaddr_storage& from) 
         m_jitter = 0;
         m_haveTransit = false;
         m_jitterBuffer.clear();
+        m_bufferedSamples = 0;
+        m_haveTs = false;
         m_playing = false;
-        m_nextPlay = m_maxSeq;
     }
     m_peerLastMs = now;
-    // The extended sequence number (RFC 3550 A.1): the 16-bit number placed into the cycle nearest the highest.
+    // The highest sequence number and its wraps (RFC 3550 A.1), for the loss figures.
     const int16_t delta = static_cast<int16_t>(h.sequence - static_cast<uint16_t>(m_maxSeq));
-    uint32_t ext = m_cycles + h.sequence;
     if (delta > 0) {
         if (h.sequence < static_cast<uint16_t>(m_maxSeq)) m_cycles += 65536;
-        ext = m_cycles + h.sequence;
         m_maxSeq = h.sequence;
-    } else if (delta < 0 && h.sequence > static_cast<uint16_t>(m_maxSeq)) {
-        ext = m_cycles - 65536 + h.sequence;
     }
     ++m_received;
     ++m_stats.recvPackets;
@@ -741,17 +805,25 @@ void Channel::OnRtp(uint8_t* data, size_t length, const sockaddr_storage& from) 
     m_lastTransit = transit;
     m_haveTransit = true;
     if (Config().trace) CA_LOG(kLogDebug, "channel %u received seq %u", m_slot, h.sequence);
-    // Late, duplicate or too far ahead: dropped and counted; the buffer never holds more than a second.
-    if ((m_playing && static_cast<int32_t>(ext - m_nextPlay) < 0) || m_jitterBuffer.count(ext) != 0) {
+    // Late or duplicate: dropped and counted; the buffer never holds more than a second.
+    const int64_t ext = !m_haveTs ? int64_t{h.timestamp}
+                                  : m_lastExtTs + static_cast<int32_t>(h.timestamp - static_cast<uint32_t>(m_lastExtTs));
+    if (!m_haveTs || ext > m_lastExtTs) m_lastExtTs = ext;
+    m_haveTs = true;
+    const int64_t samples = static_cast<int64_t>(h.payloadLength);
+    if ((m_playing && ext + samples <= m_playTs) || m_jitterBuffer.count(ext) != 0) {
         ++m_stats.droppedLate;
         return;
     }
-    m_jitterBuffer[ext] = JitterFrame{h.payloadType, std::vector<uint8_t>(data + h.payloadOffset,
-                                                                           data + h.payloadOffset + h.payloadLength)};
-    while (m_jitterBuffer.size() > kJitterFramesMax) {
+    std::vector<int16_t> pcm(h.payloadLength);
+    G711Decode(h.payloadType, data + h.payloadOffset, h.payloadLength, pcm.data());
+    m_bufferedSamples += pcm.size();
+    m_jitterBuffer.emplace(ext, std::move(pcm));
+    while (m_bufferedSamples > kJitterSamplesMax && m_jitterBuffer.size() > 1) {
+        m_bufferedSamples -= m_jitterBuffer.begin()->second.size();
         m_jitterBuffer.erase(m_jitterBuffer.begin());
         ++m_stats.droppedLate;
-        if (m_playing) m_nextPlay = m_jitterBuffer.begin()->first;
+        if (m_playing) m_playTs = std::max(m_playTs, m_jitterBuffer.begin()->first);
     }
 }
 
@@ -830,36 +902,32 @@ void Channel::SendReport(bool bye) {
            m_remoteLen);
 }
 
-void Channel::RaiseReports() {
+void Channel::RaiseNetReport() {
     uint32_t net[MMA_NET_REPORT_WORDS] = {};
-    uint32_t qos[MMA_QOS_REPORT_WORDS] = {};
     {
         std::lock_guard<std::mutex> hold(m_lock);
         const uint32_t intervalMs = std::max<uint32_t>(Config().intervalMs, 1000);
         const uint32_t jitterMs = static_cast<uint32_t>(m_jitter / (kRate / 1000));
-        m_peakJitterMs = std::max(m_peakJitterMs, jitterMs);
-        const uint32_t recvLossPct = m_lastFraction * 100u / 256u;
-        const uint32_t peerLossPct = m_havePeerBlock ? m_peerBlock.fractionLost * 100u / 256u : 0;
-        const uint32_t peerJitterMs = m_havePeerBlock ? m_peerBlock.jitter / (kRate / 1000) : 0;
         const uint32_t extMax = m_cycles + static_cast<uint16_t>(m_maxSeq);
         const uint32_t lost = m_peerKnown && extMax - m_baseSeq + 1 > m_received ? extMax - m_baseSeq + 1 - m_received : 0;
         const uint32_t sendKbps = (m_stats.sentBytes - m_sentBytesAtLastReport) * 8 / intervalMs;
         const uint32_t recvKbps = (m_stats.recvBytes - m_recvBytesAtLastReport) * 8 / intervalMs;
         m_sentBytesAtLastReport = m_stats.sentBytes;
         m_recvBytesAtLastReport = m_stats.recvBytes;
-        net[0] = recvLossPct;
+        // Receive side, send side (what the peer reports of our stream), rates, the decoder's codec.
+        net[0] = m_lastFraction * 100u / 256u;
         net[1] = lost;
         net[2] = m_rttMs / 2;
         net[3] = jitterMs;
-        net[4] = peerLossPct;
+        net[4] = m_havePeerBlock ? m_peerBlock.fractionLost * 100u / 256u : 0;
         net[5] = m_havePeerBlock ? static_cast<uint32_t>(std::max(0, m_peerBlock.cumulativeLost)) : 0;
         net[6] = m_rttMs / 2;
-        net[7] = peerJitterMs;
+        net[7] = m_havePeerBlock ? m_peerBlock.jitter / (kRate / 1000) : 0;
         net[8] = sendKbps;
         net[9] = recvKbps;
         net[10] = sendKbps;
         net[11] = lost;
-        const uint8_t pt = m_lastRecvPt != 0 || m_stats.recvPackets > 0 ? m_lastRecvPt : m_openDecoderPt;
+        const uint8_t pt = m_stats.recvPackets > 0 ? m_lastRecvPt : m_openDecoderPt;
         net[12] = pt;
         net[13] = 64;
         net[14] = m_encoderWordB;
@@ -867,9 +935,23 @@ void Channel::RaiseReports() {
         char name[32] = {};
         snprintf(name, sizeof(name), "%s", pt == 8 ? "G711A" : "G711U");
         memcpy(&net[24], name, sizeof(name));
+    }
+    RaiseEvent(m_handle, MMA_EVENT_NET_INFO, net, sizeof(net));
+}
+
+void Channel::RaiseQosReport() {
+    uint32_t qos[MMA_QOS_REPORT_WORDS] = {};
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        const uint32_t jitterMs = static_cast<uint32_t>(m_jitter / (kRate / 1000));
+        m_peakJitterMs = std::max(m_peakJitterMs, jitterMs);
+        const uint32_t recvLossPct = m_lastFraction * 100u / 256u;
+        const uint32_t extMax = m_cycles + static_cast<uint16_t>(m_maxSeq);
+        const uint32_t lost = m_peerKnown && extMax - m_baseSeq + 1 > m_received ? extMax - m_baseSeq + 1 - m_received : 0;
         // A simple E-model estimate: 4.4 less what delay and loss cost, kept between 1 and 4.4.
         const double delay = m_rttMs / 2.0 + jitterMs + 60.0;
-        double r = 93.2 - 0.024 * delay - (delay > 177.3 ? 0.11 * (delay - 177.3) : 0.0) - 30.0 * std::log1p(recvLossPct / 3.0);
+        double r = 93.2 - 0.024 * delay - (delay > 177.3 ? 0.11 * (delay - 177.3) : 0.0) -
+                   30.0 * std::log1p(recvLossPct / 3.0);
         r = std::clamp(r, 0.0, 100.0);
         float mos = static_cast<float>(1.0 + 0.035 * r + 7e-6 * r * (r - 60.0) * (100.0 - r));
         mos = std::clamp(mos, 1.0f, 4.4f);
@@ -880,22 +962,25 @@ void Channel::RaiseReports() {
         qos[4] = jitterMs;
         qos[5] = lost;
         qos[9] = m_peakJitterMs;
-        qos[11] = peerLossPct;
-        const float mosThreshold = 3.0f;
-        memcpy(&qos[42], &mosThreshold, sizeof(mosThreshold));
-        qos[43] = 10;  // loss %
-        qos[44] = 10;  // network loss %
-        qos[45] = 60;  // jitter ms
-        qos[46] = 400; // delay ms
-        qos[47] = 3;   // abnormal run length
+        qos[11] = m_havePeerBlock ? m_peerBlock.fractionLost * 100u / 256u : 0;
     }
-    RaiseEvent(m_handle, MMA_EVENT_NET_INFO, net, sizeof(net));
+    {
+        Settings& c = Config();
+        std::lock_guard<std::mutex> hold(c.qosLock);
+        memcpy(&qos[42], &c.qosMos, sizeof(c.qosMos));
+        qos[43] = c.qosLost;
+        qos[44] = c.qosNetLost;
+        qos[45] = c.qosJitter;
+        qos[46] = c.qosDelay;
+        qos[47] = 3; // abnormal run length
+    }
     RaiseEvent(m_handle, MMA_EVENT_LOCAL_QOS, qos, sizeof(qos));
 }
 
 void Channel::NetLoop() {
     uint8_t buffer[2048];
     int64_t nextReport = MonotonicMs() + Config().intervalMs;
+    int64_t nextQos = MonotonicMs() + 5000;
     while (m_netRun) {
         std::shared_ptr<SocketPair> pair;
         {
@@ -904,7 +989,8 @@ void Channel::NetLoop() {
         }
         if (!pair) break;
         pollfd fds[2] = {{pair->rtp, POLLIN, 0}, {pair->rtcp, POLLIN, 0}};
-        const int ready = poll(fds, 2, 20);
+        // Packets wake the loop; the time-out only bounds how long a stop or a report waits.
+        const int ready = poll(fds, 2, 100);
         for (int i = 0; i < 2 && ready > 0; ++i) {
             if ((fds[i].revents & POLLIN) == 0) continue;
             for (int burst = 0; burst < 64; ++burst) {
@@ -922,15 +1008,25 @@ void Channel::NetLoop() {
             }
         }
         const int64_t now = MonotonicMs();
+        const bool running = m_sending || m_receiving;
         if (now >= nextReport) {
             nextReport = now + std::max<uint32_t>(Config().intervalMs, 1000);
-            if (m_sending || m_receiving) {
+            if (running) {
                 {
                     std::lock_guard<std::mutex> hold(m_lock);
                     SendReport(false);
                 }
-                RaiseReports();
+                RaiseNetReport();
             }
+        }
+        if (now >= nextQos) {
+            bool notify;
+            {
+                std::lock_guard<std::mutex> hold(Config().qosLock);
+                notify = Config().qosNotify;
+                nextQos = now + Config().qosIntervalMs;
+            }
+            if (running && notify) RaiseQosReport();
         }
     }
     std::lock_guard<std::mutex> hold(m_lock);

@@ -38,7 +38,8 @@ struct PlayFile {
     bool intoChannels = false;
     bool local = false;
     std::atomic<bool> stop{false};
-    std::thread thread;
+    std::atomic<bool> done{false};
+    std::thread thread; // joined by whoever takes the play out of the table
 };
 
 struct Event {
@@ -159,7 +160,7 @@ std::vector<std::shared_ptr<Channel>> AllChannels() {
     return out;
 }
 
-void PlayLocal(const std::shared_ptr<PlayFile>& play) {
+void PlayLocal(PlayFile* play) {
     SoundStream stream;
     std::string device;
     {
@@ -179,11 +180,16 @@ void PlayLocal(const std::shared_ptr<PlayFile>& play) {
                 if (!stream.Write(buffer.data(), n)) break;
             }
         } while (!play->stop && play->loops-- > 0);
-        if (!play->stop) stream.Close();
+        if (play->stop) {
+            stream.Discard();
+        } else {
+            stream.Close();
+        }
     }
 }
 
-void PlayThread(std::shared_ptr<PlayFile> play) {
+// The table keeps each play until its thread is joined: the thread works on the table's object.
+void PlayThread(PlayFile* play) {
     if (play->local) PlayLocal(play);
     if (play->intoChannels) {
         // MixChannelFiles takes the sound frame by frame; this thread only waits for its end.
@@ -197,32 +203,50 @@ void PlayThread(std::shared_ptr<PlayFile> play) {
         }
     }
     const bool stopped = play->stop;
-    {
-        std::lock_guard<std::mutex> hold(E().lock);
-        E().plays.erase(play->handle);
-    }
+    CA_LOG(kLogInfo, "play file %u %s", play->handle, stopped ? "stopped" : "ended");
     if (!stopped) {
         const uint32_t handle = play->handle;
         RaiseEvent(nullptr, MMA_EVENT_PLAY_FILE_END, &handle, sizeof(handle));
     }
-    CA_LOG(kLogInfo, "play file %u %s", play->handle, stopped ? "stopped" : "ended");
+    play->done = true;
 }
 
+// Joins the plays that ended by themselves.
+void ReapPlays() {
+    std::vector<std::shared_ptr<PlayFile>> ended;
+    {
+        std::lock_guard<std::mutex> hold(E().lock);
+        for (auto it = E().plays.begin(); it != E().plays.end();) {
+            if (it->second->done) {
+                ended.push_back(std::move(it->second));
+                it = E().plays.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& play : ended) play->thread.join();
+}
+
+// Stops a play; MMA_ERR_PARAM when the handle names none that still plays.
 int32_t StopPlay(uint32_t handle) {
     std::shared_ptr<PlayFile> play;
     {
         std::lock_guard<std::mutex> hold(E().lock);
         auto it = E().plays.find(handle);
         if (it == E().plays.end()) return MMA_ERR_PARAM;
-        play = it->second;
+        play = std::move(it->second);
+        E().plays.erase(it);
     }
+    const bool ended = play->done;
     play->stop = true;
-    if (play->thread.joinable() && play->thread.get_id() != std::this_thread::get_id()) play->thread.join();
-    return MMA_OK;
+    play->thread.join();
+    return ended ? MMA_ERR_PARAM : MMA_OK;
 }
 
 int32_t StartPlay(const char* function, uint32_t* handle, const tagMMAPLAYFILE* record, bool ex) {
     if (handle == nullptr) return MMA_ERR_PARAM;
+    ReapPlays();
     if (record == nullptr) return StopPlay(*handle);
     {
         std::lock_guard<std::mutex> hold(E().lock);
@@ -245,14 +269,14 @@ int32_t StartPlay(const char* function, uint32_t* handle, const tagMMAPLAYFILE* 
     play->samples = std::move(sound.samples);
     if (!play->local) play->samples.clear();
     {
+        // Started under the lock, so that a stop never finds a play without its thread.
         std::lock_guard<std::mutex> hold(E().lock);
         play->handle = E().nextPlay++;
         if (E().nextPlay == 0) E().nextPlay = 1;
         E().plays[play->handle] = play;
+        play->thread = std::thread(PlayThread, play.get());
     }
     *handle = play->handle;
-    play->thread = std::thread(PlayThread, play);
-    play->thread.detach();
     CA_LOG(kLogInfo, "%s: handle %u, loops %u, %s", function, play->handle, play->loops, ex ? "into channels" : "local");
     return MMA_OK;
 }
@@ -266,20 +290,15 @@ void DeviceRecordLoop(std::shared_ptr<DeviceRecorder> rec) {
 }
 
 void StopAllPlays() {
-    std::vector<uint32_t> handles;
+    std::vector<std::shared_ptr<PlayFile>> plays;
     {
         std::lock_guard<std::mutex> hold(E().lock);
-        for (auto& [h, p] : E().plays) handles.push_back(h);
+        for (auto& [h, p] : E().plays) plays.push_back(std::move(p));
+        E().plays.clear();
     }
-    for (uint32_t h : handles) StopPlay(h);
-    // Detached threads finish by themselves once stopped; wait until they have left the table.
-    for (int i = 0; i < 500; ++i) {
-        {
-            std::lock_guard<std::mutex> hold(E().lock);
-            if (E().plays.empty()) break;
-        }
-        timespec pause{0, 10 * 1000000L};
-        nanosleep(&pause, nullptr);
+    for (auto& play : plays) {
+        play->stop = true;
+        play->thread.join();
     }
 }
 
@@ -332,7 +351,9 @@ bool MixChannelFiles(int16_t* frame, size_t count) {
     std::lock_guard<std::mutex> hold(E().lock);
     bool any = false;
     for (auto& [h, play] : E().plays) {
-        if (!play->intoChannels || play->stop || play->mono8k.empty() || play->channelPos == SIZE_MAX) continue;
+        if (!play->intoChannels || play->stop || play->done || play->mono8k.empty() || play->channelPos == SIZE_MAX) {
+            continue;
+        }
         for (size_t i = 0; i < count; ++i) {
             if (play->channelPos >= play->mono8k.size()) {
                 if (play->loops == 0) {
@@ -518,9 +539,7 @@ MMA_EXPORT int32_t MMAOpen(void* hChannel, tagMMAOPENPARAMS* pstParams, uint32_t
         }
     }
     return WithChannel(__func__, hChannel, [&](Channel& c) {
-        int32_t ret = c.Open(*pstParams, ulSwitch, pair);
-        if (ret == MMA_OK) c.ApplyDscp(Config().dscp);
-        return ret;
+        return c.Open(*pstParams, ulSwitch, pair);
     });
 }
 
@@ -927,7 +946,7 @@ MMA_EXPORT int32_t MMARecordFileEx(uint32_t ulIndex, const char* pcFile, const c
         {
             std::lock_guard<std::mutex> hold(e.lock);
             auto it = e.deviceRecorders.find(ulIndex);
-            if (it == e.deviceRecorders.end()) return MMA_ERR_STATE;
+            if (it == e.deviceRecorders.end()) return MMA_OK;
             rec = it->second;
             e.deviceRecorders.erase(it);
         }
@@ -1006,6 +1025,22 @@ MMA_EXPORT int32_t MMAGetAudioPktRedNumInGrell(tagMedia_S_AUDIO_PKT_RED_NUM_GREL
     return MMA_OK;
 }
 
+MMA_EXPORT int32_t MMASetQosInfo(tagMMAQOSINFO* pstQosInfo) {
+    if (pstQosInfo == nullptr || !std::isfinite(pstQosInfo->fMos) || pstQosInfo->fMos < 0.0f || pstQosInfo->fMos > 5.0f) {
+        return MMA_ERR_PARAM;
+    }
+    Settings& c = Config();
+    std::lock_guard<std::mutex> hold(c.qosLock);
+    c.qosNotify = pstQosInfo->uiNotify != 0;
+    if (pstQosInfo->uiInterval != 0) c.qosIntervalMs = std::max<uint32_t>(pstQosInfo->uiInterval, 5) * 1000;
+    if (pstQosInfo->fMos != 0.0f) c.qosMos = pstQosInfo->fMos;
+    if (pstQosInfo->uiLost != 0) c.qosLost = pstQosInfo->uiLost;
+    if (pstQosInfo->uiNetLost != 0) c.qosNetLost = pstQosInfo->uiNetLost;
+    if (pstQosInfo->uiDelay != 0) c.qosDelay = pstQosInfo->uiDelay;
+    if (pstQosInfo->uiJitter != 0) c.qosJitter = pstQosInfo->uiJitter;
+    return MMA_OK;
+}
+
 MMA_EXPORT int32_t MMAInitTunnel(const char*, uint32_t ulType) {
     return ulType == 0 ? MMA_OK : NotSupported(__func__);
 }
@@ -1064,7 +1099,6 @@ MMA_NOT_SUPPORTED(MMAEnableUpDownSpeed, (uint32_t))
 MMA_NOT_SUPPORTED(MMASetEnableECPkt, (uint32_t))
 MMA_NOT_SUPPORTED(MMASetNetAte, (int32_t))
 MMA_NOT_SUPPORTED(MMAEnableAutoTest, (uint32_t))
-MMA_NOT_SUPPORTED(MMASetQosInfo, (void*))
 MMA_NOT_SUPPORTED(MMASetCHRCollectDuration, (uint32_t))
 MMA_NOT_SUPPORTED(MMASetRecordCallBack, (void*))
 MMA_NOT_SUPPORTED(MMARecordEx, (void*))

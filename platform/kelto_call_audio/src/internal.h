@@ -36,6 +36,11 @@ struct Settings {
     std::atomic<float> outScale{1.0f};
     std::atomic<uint32_t> dscp{0};
     std::atomic<uint32_t> intervalMs{5000};
+    std::mutex qosLock;           // the quality settings below
+    bool qosNotify = true;
+    uint32_t qosIntervalMs = 5000;
+    float qosMos = 3.0f;          // the quality report's thresholds
+    uint32_t qosLost = 10, qosNetLost = 10, qosDelay = 400, qosJitter = 60;
     std::atomic<uint32_t> jitterMinMs{40};
     std::atomic<uint32_t> jitterMaxMs{400};
     std::atomic<uint32_t> jitterStartMs{60};
@@ -66,6 +71,7 @@ struct SocketPair {
     sockaddr_storage local{};
     socklen_t localLen = 0;
     uint16_t port = 0;
+    std::atomic<const void*> user{nullptr}; // the channel that reads it; a pair serves one channel at a time
     ~SocketPair();
 };
 // Binds a pair on addr from startPort within range ports; null when none is free.
@@ -113,19 +119,18 @@ public:
     uint32_t SendRate() const { return kRate; }
 
 private:
-    struct JitterFrame {
-        uint8_t payloadType;
-        std::vector<uint8_t> payload;
-    };
-
     void NetLoop();
     void SendLoop();
     void CaptureLoop();
     void PlayLoop();
+    void DeviceLoop();
+    // The next frame of received sound from the jitter buffer into frame; false when none of it was there.
+    bool TakePlayout(int16_t* frame, uint32_t samples);
     void OnRtp(uint8_t* data, size_t length, const sockaddr_storage& from);
     void OnRtcp(uint8_t* data, size_t length, const sockaddr_storage& from);
     void SendReport(bool bye);
-    void RaiseReports();
+    void RaiseNetReport();
+    void RaiseQosReport();
     bool FromPeer(const sockaddr_storage& from);
     // Whether a datagram may be read: from the peer's address and, with SRTP on, authentic (then unprotected in
     // place, *size its new length). Drops are counted. Caller holds m_lock.
@@ -134,13 +139,13 @@ private:
     void StopSend();
     void StopRecv();
     void WipeSrtp(bool send);
+    void SetTos(); // m_dscp onto the sockets; caller holds m_lock
     void Record(const int16_t* frame, size_t count, bool sent);
     uint32_t FrameSamples() const { return kRate * m_ptimeMs / 1000; }
 
     const uint32_t m_slot;
     void* m_handle = nullptr;
     std::mutex m_lock; // configuration, SRTP sessions, statistics, jitter buffer
-    std::condition_variable m_playWake;
 
     // Configuration.
     bool m_openSend = false, m_openRecv = false;
@@ -156,7 +161,9 @@ private:
     std::string m_captureDevice, m_playbackDevice, m_inputFile;
     bool m_fileInput = false;
     float m_inGain = 1.0f, m_outGain = 1.0f;
+    uint32_t m_dscp = 0; // the open record's transport number when it is a DSCP value, else the engine's
     std::atomic<bool> m_mutePacket{false}, m_mixing{true}, m_localLoop{false}, m_remoteLoop{false};
+    std::atomic<bool> m_fileInputNow{false}; // what the send thread reads of m_fileInput
 
     // Sending.
     uint32_t m_ssrc = 0;
@@ -183,13 +190,18 @@ private:
     bool m_havePeerBlock = false;
     uint32_t m_rttMs = 0;
     uint32_t m_peakJitterMs = 0;
-    std::map<uint32_t, JitterFrame> m_jitterBuffer; // by extended sequence
-    uint32_t m_nextPlay = 0;
-    bool m_playing = false;
+    // Received sound, decoded, by extended RTP timestamp: any packet length plays, in timestamp order.
+    std::map<int64_t, std::vector<int16_t>> m_jitterBuffer;
+    size_t m_bufferedSamples = 0;
+    int64_t m_lastExtTs = 0;
+    bool m_haveTs = false;
+    int64_t m_playTs = 0;   // the timestamp play-out has reached
+    bool m_playing = false; // false while the buffer fills up to its starting depth
+    uint32_t m_starvedTicks = 0;
     std::deque<std::vector<int16_t>> m_loopFrames; // decoded frames for the remote loop
     std::deque<std::vector<int16_t>> m_localFrames; // captured frames for the local loop
     ChannelStats m_stats;
-    uint32_t m_sentAtLastReport = 0, m_recvBytesAtLastReport = 0, m_sentBytesAtLastReport = 0;
+    uint32_t m_recvBytesAtLastReport = 0, m_sentBytesAtLastReport = 0;
 
     // Capture ring (capture thread -> send thread).
     std::mutex m_captureLock;
@@ -210,6 +222,11 @@ private:
     SoundStream m_capture;
     std::mutex m_playStreamLock;
     SoundStream m_play;
+    // Frames on their way to the device: the play-out clock never waits for the device.
+    std::mutex m_outLock;
+    std::condition_variable m_outWake;
+    std::deque<std::vector<int16_t>> m_outFrames;
+    std::thread m_deviceThread;
     std::atomic<bool> m_resetOutput{false};
 };
 

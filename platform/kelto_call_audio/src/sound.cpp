@@ -316,6 +316,14 @@ bool SoundStream::Write(const int16_t* samples, size_t count) {
     return m_stream != nullptr && pa_simple_write(m_stream, samples, count * 2, &error) >= 0;
 }
 
+void SoundStream::Discard() {
+    if (m_stream == nullptr) return;
+    int error = 0;
+    if (!m_capture) pa_simple_flush(m_stream, &error);
+    pa_simple_free(m_stream);
+    m_stream = nullptr;
+}
+
 void SoundStream::Close() {
     if (m_stream == nullptr) return;
     if (!m_capture) {

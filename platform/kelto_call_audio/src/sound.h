@@ -44,7 +44,10 @@ public:
     bool IsOpen() const { return m_stream != nullptr; }
     bool Read(int16_t* samples, size_t count);
     bool Write(const int16_t* samples, size_t count);
+    // Ends the stream; play-back waits until what was written has played.
     void Close();
+    // Ends the stream at once, dropping what was written and not yet played.
+    void Discard();
 
 private:
     pa_simple* m_stream = nullptr;

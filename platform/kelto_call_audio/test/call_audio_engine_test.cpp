@@ -211,7 +211,6 @@ TEST_F(CallAudioEngineRefusals, WhatTheEngineDoesNotDoSaysSo) {
         {"MMASetEnableECPkt", MMASetEnableECPkt(1)},
         {"MMASetNetAte", MMASetNetAte(1)},
         {"MMAEnableAutoTest", MMAEnableAutoTest(1)},
-        {"MMASetQosInfo", MMASetQosInfo(text)},
         {"MMASetCHRCollectDuration", MMASetCHRCollectDuration(5)},
         {"MMASetRecordCallBack", MMASetRecordCallBack(text)},
         {"MMARecordEx", MMARecordEx(text)},

@@ -264,10 +264,12 @@ TEST_F(CallAudioRtpChannel, SendsReportsAndStatisticsEvents) {
     UdpPeer rtcp;
     std::mutex lock;
     std::vector<uint32_t> events;
+    std::vector<uint32_t> thresholds;
     struct Sink {
         std::mutex* lock;
         std::vector<uint32_t>* events;
-    } sink{&lock, &events};
+        std::vector<uint32_t>* thresholds;
+    } sink{&lock, &events, &thresholds};
     ASSERT_EQ(MMASetCallback(
                   [](void*, uint32_t id, void* user, void* param, uint32_t len) -> int32_t {
                       auto* s = static_cast<Sink*>(user);
@@ -276,11 +278,22 @@ TEST_F(CallAudioRtpChannel, SendsReportsAndStatisticsEvents) {
                           (id == MMA_EVENT_LOCAL_QOS && len == 4 * MMA_QOS_REPORT_WORDS && param != nullptr)) {
                           s->events->push_back(id);
                       }
+                      if (id == MMA_EVENT_LOCAL_QOS && s->thresholds->empty()) {
+                          const uint32_t* words = static_cast<const uint32_t*>(param);
+                          s->thresholds->assign(words + 42, words + 47);
+                      }
                       return 0;
                   },
                   &sink),
               MMA_OK);
     ASSERT_EQ(MMASetNetInterval(1000), MMA_OK);
+    // The host's quality thresholds travel in the quality report.
+    tagMMAQOSINFO qosInfo{1, 5, 3.5f, 7, 8, 300, 50};
+    ASSERT_EQ(MMASetQosInfo(&qosInfo), MMA_OK);
+    tagMMAQOSINFO bad = qosInfo;
+    bad.fMos = NAN;
+    EXPECT_EQ(MMASetQosInfo(&bad), MMA_ERR_PARAM);
+    EXPECT_EQ(MMASetQosInfo(nullptr), MMA_ERR_PARAM);
     void* h = nullptr;
     ASSERT_EQ(MMAOpenChannel(&h), MMA_OK);
     tagMMAOPENPARAMS r = Record(8, peer.port, dir.file("tone.wav"));
@@ -293,18 +306,27 @@ TEST_F(CallAudioRtpChannel, SendsReportsAndStatisticsEvents) {
     ASSERT_TRUE(callaudio::ParseRtcp(report.data(), report.size(), &info));
     EXPECT_TRUE(info.hasSenderReport);
     EXPECT_GT(info.packetCount, 10u);
-    for (int i = 0; i < 100; ++i) {
+    // Network reports every second, the quality report after five.
+    for (int i = 0; i < 400; ++i) {
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (events.size() >= 2) break;
+            if (!thresholds.empty()) break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     {
         std::lock_guard<std::mutex> hold(lock);
-        ASSERT_GE(events.size(), 2u);
+        ASSERT_GE(events.size(), 5u);
         EXPECT_EQ(events[0], static_cast<uint32_t>(MMA_EVENT_NET_INFO));
-        EXPECT_EQ(events[1], static_cast<uint32_t>(MMA_EVENT_LOCAL_QOS));
+        EXPECT_EQ(std::count(events.begin(), events.end(), static_cast<uint32_t>(MMA_EVENT_LOCAL_QOS)), 1);
+        ASSERT_EQ(thresholds.size(), 5u);
+        float mos = 0;
+        memcpy(&mos, &thresholds[0], sizeof(mos));
+        EXPECT_FLOAT_EQ(mos, 3.5f);
+        EXPECT_EQ(thresholds[1], 7u);
+        EXPECT_EQ(thresholds[2], 8u);
+        EXPECT_EQ(thresholds[3], 50u);
+        EXPECT_EQ(thresholds[4], 300u);
     }
     EXPECT_EQ(MMACloseChannel(h), MMA_OK);
     MMASetCallback(nullptr, nullptr);

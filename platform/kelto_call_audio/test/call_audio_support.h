@@ -15,38 +15,29 @@
 #include <vector>
 
 #include "kelto_call_audio.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "wav.h"
 
 namespace callaudio_test {
 
-// Relative power of one frequency in mono samples (Goertzel), normalised by the block's total power.
+// The share of one frequency in mono samples (the test kit's Goertzel helper).
 inline double TonePower(const int16_t* s, size_t n, double rate, double freq) {
-    const double w = 2.0 * M_PI * freq / rate;
-    const double c = 2.0 * std::cos(w);
-    double p1 = 0, p2 = 0, total = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double x = s[i];
-        const double p0 = x + c * p1 - p2;
-        p2 = p1;
-        p1 = p0;
-        total += x * x;
+    return velkaro::testkit::tonePower(s, n, static_cast<int>(rate), freq);
+}
+
+// The largest share of a frequency in any window of 8 kHz sound (windows a quarter apart).
+inline double BestTone(const std::vector<int16_t>& heard, double freq, size_t window = 4000) {
+    double best = 0;
+    for (size_t at = 0; at + window <= heard.size(); at += window / 4) {
+        best = std::max(best, TonePower(heard.data() + at, window, 8000, freq));
     }
-    if (total <= 0) return 0;
-    const double power = p1 * p1 + p2 * p2 - c * p1 * p2;
-    return 2.0 * power / (static_cast<double>(n) * total);
+    return best;
 }
 
 // A 16-bit mono WAV of a sine.
 inline bool WriteTone(const std::string& path, double freq, uint32_t rate, double seconds, double amplitude = 0.5) {
-    callaudio::WavWriter w;
-    if (!w.Open(path, rate)) return false;
-    const size_t n = static_cast<size_t>(rate * seconds);
-    std::vector<int16_t> s(n);
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(amplitude * 32767 * std::sin(2 * M_PI * freq * i / rate));
-    w.Write(s.data(), n);
-    w.Close();
-    return true;
+    return velkaro::testkit::writeToneWav(path, freq, static_cast<int>(rate), 1, seconds, amplitude);
 }
 
 // Runs a shell command; its exit status.

@@ -233,6 +233,18 @@ typedef struct tagMMADECPARAM {
     uint32_t ulStreamMuxConfig;
 } tagMMADECPARAM;
 
+/* The quality notification settings of MMASetQosInfo (28 bytes): notification on, its interval in seconds, and
+ * the thresholds of the quality report (MOS, loss and network loss in percent, delay and jitter in ms). */
+typedef struct tagMMAQOSINFO {
+    uint32_t uiNotify;
+    uint32_t uiInterval;
+    float fMos;
+    uint32_t uiLost;
+    uint32_t uiNetLost;
+    uint32_t uiDelay;
+    uint32_t uiJitter;
+} tagMMAQOSINFO;
+
 /* Jitter-buffer settings handed to the engine as a 12-byte copy. */
 typedef struct tagMEDIA_S_JITBUF_PARAMS {
     uint32_t aulValue[3];

@@ -21,15 +21,7 @@ constexpr uint32_t kLoosePortNegoFlag = 0x08000000;
 constexpr uint32_t kSecondSessionFlag = 0x10000000;
 
 // The QoS notification record of the audio engine.
-struct SetQosInfo {
-    uint32_t uiNotify;
-    uint32_t uiInterval; // seconds
-    float fMos;
-    uint32_t uiLost;
-    uint32_t uiNetLost;
-    uint32_t uiDelay;
-    uint32_t uiJitter;
-};
+using SetQosInfo = tagMMAQOSINFO;
 static_assert(sizeof(SetQosInfo) == 28);
 
 // Notification interval: at least 5 seconds, else rounded up to a multiple of 5.
