@@ -138,6 +138,19 @@ int ReadsInProgress() {
     std::lock_guard<std::mutex> lock(S().mutex);
     return S().reading;
 }
+void ClearCaptures() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().writes.clear();
+    S().handovers.clear();
+}
+Captured LastWrite() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().writes.empty() ? Captured{} : S().writes.back();
+}
+Captured LastHandover() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().handovers.empty() ? Captured{} : S().handovers.back();
+}
 std::vector<Captured> Writes() {
     std::lock_guard<std::mutex> lock(S().mutex);
     return S().writes;

@@ -47,9 +47,14 @@ size_t PendingReports();
 // Reads under way right now (a reader blocked in hid_read_timeout counts).
 int ReadsInProgress();
 
+// Forgets the captured writes and hand-overs (the device and the script stay as they are).
+void ClearCaptures();
 // Copies of what was captured so far.
 std::vector<Captured> Writes();
 std::vector<Captured> Handovers();
+// The last write (hand-over) captured; an empty capture when there is none.
+Captured LastWrite();
+Captured LastHandover();
 // Wait until at least n writes (hand-overs) were captured; false when the time ran out.
 bool WaitWrites(size_t n, std::chrono::milliseconds limit);
 bool WaitHandovers(size_t n, std::chrono::milliseconds limit);
