@@ -102,10 +102,38 @@ struct TcpUsbCtrlManage {
     int32_t rxTotal = 0;
     int32_t rxCount = 0;
     int32_t rxNext = 0;
-    std::timed_mutex turn;
+    // m_waitOK is 1 while a request waits; the next one waits (bounded) until it is 0 again.
+    std::mutex turnLock;
+    std::condition_variable turnFree;
     std::atomic<uint32_t> m_waitOK{0};
 };
 TcpUsbCtrlManage g_TcpUsbCtrlManage;
+
+// Holds the one waiting request's turn for its scope.
+class WaitTurn {
+public:
+    explicit WaitTurn(uint32_t ms) {
+        TcpUsbCtrlManage& m = g_TcpUsbCtrlManage;
+        std::unique_lock<std::mutex> hold(m.turnLock);
+        held_ = m.turnFree.wait_for(hold, std::chrono::milliseconds(ms), [&] { return m.m_waitOK.load() == 0; });
+        if (held_) m.m_waitOK = 1;
+    }
+    ~WaitTurn() {
+        if (!held_) return;
+        TcpUsbCtrlManage& m = g_TcpUsbCtrlManage;
+        {
+            std::lock_guard<std::mutex> hold(m.turnLock);
+            m.m_waitOK = 0;
+        }
+        m.turnFree.notify_one();
+    }
+    WaitTurn(const WaitTurn&) = delete;
+    WaitTurn& operator=(const WaitTurn&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_ = false;
+};
 
 struct TcpRequest {
     uint8_t msg[SARVO_USB_MSG_LEN] = {};
@@ -151,20 +179,17 @@ bool TcpCall(const TcpRequest& request, uint16_t op, int32_t* result) {
     }
     uint32_t waitMs = g_waitMs.load();
     TcpUsbCtrlManage& m = g_TcpUsbCtrlManage;
-    std::unique_lock<std::timed_mutex> turn(m.turn, std::defer_lock);
-    if (!turn.try_lock_for(std::chrono::milliseconds(waitMs + 1000))) {
+    WaitTurn turn(waitMs + 1000);
+    if (!turn.held()) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb tcp op %u: another request still waits, gave up", op);
         return false;
     }
-    m.m_waitOK = 1;
     ArmTcp(op);
     if (WriteTcp(request) != 0) {
         m.answers.Disarm(op);
-        m.m_waitOK = 0;
         return false;
     }
     bool got = m.answers.Wait(op, waitMs, result);
-    m.m_waitOK = 0;
     if (!got) {
         *result = kFail;
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "WaitForResponce error!\n");

@@ -379,4 +379,26 @@ TEST_F(SarvoUsbTunnel, RequestsSpeakTheDonglesNumbers) {
     EXPECT_EQ(0, std::memcmp(record + 136, ip, 4));
 }
 
+TEST_F(SarvoUsbTunnel, AudioLinkReceiveStep) {
+    static std::vector<uint8_t> parsed;
+    parsed.clear();
+    SarvoUsbSetAudioParser([](const uint8_t* data, int32_t len) { parsed.assign(data, data + len); });
+    std::vector<uint8_t> bytes(1000, 0x11);
+    dongle_.scriptAnswer(FakeDongleTunnel::kTcp, 7, {FakeDongleTunnel::tcpRecvChunk(12, 0, 0, 12, bytes.data(), 12)});
+    std::vector<uint8_t> buffer(64, 0xEE);
+    EXPECT_EQ(0u, sarvoCltCtrlRecvTcpPacketForVelkaroKEY(5, buffer.data(), 64));
+    EXPECT_EQ(std::vector<uint8_t>(12, 0x11), parsed);
+    EXPECT_EQ(std::vector<uint8_t>(64, 0), buffer) << "wiped after parsing";
+    // More than the buffer holds, nothing received, a failure: only a warning, nothing parsed.
+    for (int32_t total : {100, 0, -1}) {
+        SCOPED_TRACE(total);
+        parsed.clear();
+        dongle_.scriptAnswer(FakeDongleTunnel::kTcp, 7,
+                             {FakeDongleTunnel::tcpRecvChunk(total, 0, 0, total > 0 ? total : 0, bytes.data(), 100)});
+        EXPECT_EQ(0u, sarvoCltCtrlRecvTcpPacketForVelkaroKEY(5, buffer.data(), 64));
+        EXPECT_TRUE(parsed.empty());
+    }
+    SarvoUsbSetAudioParser(nullptr);
+}
+
 }  // namespace
