@@ -472,8 +472,57 @@ int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE h, uint32_t enable, const _V
     return Record(__func__, {h, enable, A(p)}, p, p ? sizeof *p : 0);
 }
 
+// Attribute 101 (header-extension id) is one byte, the others a 32-bit word.
 int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, const void* value) {
-    return Record(__func__, {h, attribute, A(value)}, value, value ? 4 : 0);
+    return Record(__func__, {h, attribute, A(value)}, value, value ? (attribute == 101 ? 1 : 4) : 0);
+}
+
+int32_t VIMO_V_Decoder_Create(VIMO_V_HANDLE* handle, uint32_t kind, uint32_t reserved) {
+    return Create(__func__, handle, {A(handle), kind, reserved}, nullptr, 0);
+}
+
+int32_t VIMO_V_Decoder_Delete(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Decoder_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Decoder_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+
+int32_t VIMO_V_Decoder_SetParams(VIMO_V_HANDLE h, const VIMO_V_DECODER_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Decoder_GetParams(VIMO_V_HANDLE h, VIMO_V_DECODER_PARAMS* p) {
+    const int32_t r = Record(__func__, {h, A(p)});
+    if (r == 0 && p != nullptr) memset(p, 0, sizeof *p);
+    return r;
+}
+
+int32_t VIMO_V_Decoder_SetJBParam(VIMO_V_HANDLE h, const VIMO_V_DECODER_JB_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Decoder_SetGRELLParam(VIMO_V_HANDLE h, uint32_t enable, const VIMO_V_DECODER_GRELL_PARAMS* p) {
+    return Record(__func__, {h, enable, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Decoder_SetChrParams(VIMO_V_HANDLE h, const VIMO_V_DECODER_CHR_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Decoder_SetPrivateFecParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_PRIVATE_FEC_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
+}
+
+int32_t VIMO_V_Decoder_SetArqParams(VIMO_V_HANDLE h, uint32_t latency) { return Record(__func__, {h, latency}); }
+int32_t VIMO_V_Decoder_SetFirParams(VIMO_V_HANDLE h, uint32_t method) { return Record(__func__, {h, method}); }
+
+// (handle, length, kind) and the packet's bytes.
+int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE h, const uint8_t* p, uint32_t length, uint32_t kind) {
+    return Record(__func__, {h, length, kind}, p, p ? length : 0);
+}
+
+int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE h, VIMO_V_DECODER_STATISTICS* p) {
+    const int32_t r = Record(__func__, {h, A(p)});
+    if (r == 0 && p != nullptr) memset(p, 0, sizeof *p);
+    return r;
 }
 
 int32_t VIMO_V_Decoder_RequestIDR(VIMO_V_HANDLE h) { return Record(__func__, {h}); }

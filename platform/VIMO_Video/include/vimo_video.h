@@ -442,7 +442,104 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, u
 /* Links the encoder to the decoder that receives its RTCP. VIMO_V_ERR_HANDLE for an unknown encoder or decoder. */
 VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder);
 
-/* ---- Decoder ---- */
+/* ---- Decoder ----
+ * A decoder takes the RTP (RFC 6184: single NAL units, STAP-A, FU-A) and RTCP packets of one far-end stream
+ * through VIMO_V_Decoder_InputPacket, puts RTP in sequence order within its jitter window, rebuilds access units
+ * and decodes them with the H.264 decoder library (libQor264Dec_lib, loaded by name from the engine's folder).
+ * Every decoded picture goes to hook point 7 as I420 (format 100). Messages: 400 when the decoded size changes,
+ * 401 when a packet is lost or the stream cannot be decoded (a key frame is needed), 404 for the first IDR picture
+ * after such a request. A lost packet also sends a PLI (or a FIR with FIR method 2) through the packet callback
+ * of the encoder connected to the decoder (VIMO_V_Encoder_Connect). H.263 and H.265 are refused. */
+
+/* Decoder kinds (VIMO_V_DECODER_PARAMS.uiDecoderType). */
+#define VIMO_V_DECODER_H264 2000
+#define VIMO_V_DECODER_H264_HD 2001
+#define VIMO_V_DECODER_H263 2010
+#define VIMO_V_DECODER_H265 2030
+
+/* Decoder settings of one payload type (48 bytes); each call with another payload type adds it (at most 18). */
+typedef struct VIMO_V_DECODER_PARAMS {
+    uint32_t bDataChannel;
+    uint32_t uiChannelMode;     /* kept */
+    uint32_t uiDecoderType;     /* VIMO_V_DECODER_* */
+    uint32_t usCurrentPt;       /* RTP payload type 0..127 */
+    uint32_t uiMaxWidth;
+    uint32_t uiMaxHeight;
+    uint32_t uiTmmbrBitRate;    /* kbit/s; kept */
+    uint32_t uiTmmbrMinBitRate;
+    uint32_t uiTmmbrMaxBitRate;
+    uint32_t auiFlag[2];        /* kept */
+    uint32_t eAntiPktLoss;      /* 30: answer NACK; kept otherwise */
+} VIMO_V_DECODER_PARAMS;
+
+/* Jitter buffer (16 bytes): words 0 and 3 kept; the depth bounds the reorder window (ms of 90 kHz time). */
+typedef struct VIMO_V_DECODER_JB_PARAMS {
+    uint32_t uiReserved1;
+    uint32_t uiMaxJbDepth;      /* ms */
+    uint32_t uiFrameBuildDelay; /* ms; kept */
+    uint32_t uiReserved2;
+} VIMO_V_DECODER_JB_PARAMS;
+
+/* Grell tunnel settings (8 bytes); kept. */
+typedef struct VIMO_V_DECODER_GRELL_PARAMS {
+    uint32_t uiFrameBuildDelay;
+    uint32_t uiReserved;
+} VIMO_V_DECODER_GRELL_PARAMS;
+
+/* Call-record settings of a decoder (12 bytes); kept. */
+typedef struct VIMO_V_DECODER_CHR_PARAMS {
+    uint32_t auiWord[3];
+} VIMO_V_DECODER_CHR_PARAMS;
+
+/* Decoder figures. */
+typedef struct VIMO_V_DECODER_STATISTICS {
+    uint32_t uiRtpPackets;      /* RTP packets taken */
+    uint32_t uiRtcpPackets;
+    uint32_t uiLostPackets;     /* sequence numbers never received */
+    uint32_t uiDroppedPackets;  /* refused: bad header, payload type, duplicate, too late, broken unit */
+    uint32_t uiFramesDecoded;
+    uint32_t uiDecodeErrors;    /* access units the decoder refused */
+    uint32_t uiKeyRequests;     /* messages 401 */
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint64_t ullBytesIn;        /* RTP payload bytes */
+} VIMO_V_DECODER_STATISTICS;
+
+/* Creates a decoder; uiKind and uiReserved are kept (the call-video library passes 1 and 0). VIMO_V_ERR_PARAM for
+ * a null out, VIMO_V_ERR_STATE when the engine is not started. */
+VIMO_V_API int32_t VIMO_V_Decoder_Create(VIMO_V_HANDLE* phDecoder, uint32_t uiKind, uint32_t uiReserved);
+/* Frees the decoder, waiting for a packet or hook call in flight; links from encoders to it are dropped. */
+VIMO_V_API int32_t VIMO_V_Decoder_Delete(VIMO_V_HANDLE hDecoder);
+/* Starts taking packets (the next picture must be an IDR one). VIMO_V_ERR_STATE when started; VIMO_V_ERR_UNSUPPORTED
+ * when the H.264 decoder library cannot be loaded. */
+VIMO_V_API int32_t VIMO_V_Decoder_Start(VIMO_V_HANDLE hDecoder);
+/* Stops taking packets, waiting for one in flight; what was buffered is dropped. VIMO_V_ERR_STATE when stopped. */
+VIMO_V_API int32_t VIMO_V_Decoder_Stop(VIMO_V_HANDLE hDecoder);
+/* Settings of one payload type (added to the decoder's list, at most 18). VIMO_V_ERR_PARAM for null, a payload
+ * type above 127 or a full list; VIMO_V_ERR_UNSUPPORTED for H.263 and H.265. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetParams(VIMO_V_HANDLE hDecoder, const VIMO_V_DECODER_PARAMS* pstParams);
+/* The settings of the last VIMO_V_Decoder_SetParams. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_GetParams(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_PARAMS* pstParams);
+/* Jitter-buffer settings. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetJBParam(VIMO_V_HANDLE hDecoder, const VIMO_V_DECODER_JB_PARAMS* pstParams);
+/* Grell tunnel switch and settings; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetGRELLParam(VIMO_V_HANDLE hDecoder, uint32_t bEnable,
+                                                const VIMO_V_DECODER_GRELL_PARAMS* pstParams);
+/* Call-record settings; kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetChrParams(VIMO_V_HANDLE hDecoder, const VIMO_V_DECODER_CHR_PARAMS* pstParams);
+/* Private FEC payload types (first word the second type, as the caller fills it); kept. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetPrivateFecParams(VIMO_V_HANDLE hDecoder,
+                                                      const VIMO_V_ENCODER_PRIVATE_FEC_PARAMS* pstParams);
+/* Retransmission wait in milliseconds; kept. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetArqParams(VIMO_V_HANDLE hDecoder, uint32_t uiLatencyMs);
+/* Key-frame request method: 1 PLI, 2 FIR. VIMO_V_ERR_PARAM for other values. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetFirParams(VIMO_V_HANDLE hDecoder, uint32_t uiFirMethod);
+/* One packet from the network: uiKind 0 RTP, 1 RTCP. Packets are taken only while started (VIMO_V_ERR_STATE);
+ * VIMO_V_ERR_PARAM for null or a length of 0 or above 65535. A malformed packet is dropped and counted (0). */
+VIMO_V_API int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacket, uint32_t uiLength,
+                                              uint32_t uiKind);
+/* The decoder's figures. VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_STATISTICS* pstStats);
 
 /* SRTP parameters of one direction (80 bytes), shared with the call-video library's per-SSRC blocks. */
 typedef struct _VIMO_V_SRTP_PARAMS {
@@ -564,6 +661,8 @@ static_assert(sizeof(VIMO_V_ENCODER_PARAMS) == 204, "encoder settings");
 static_assert(sizeof(VIMO_V_ENCODER_H264_PARAMS) == 44, "H.264 settings");
 static_assert(sizeof(VIMO_V_ENCODER_QUALITY_PARAMS) == 30, "quality modes");
 static_assert(sizeof(VIMO_V_ENCODER_ARS_PARAMS) == 36, "adaptive-rate settings");
+static_assert(sizeof(VIMO_V_DECODER_PARAMS) == 48, "decoder settings");
+static_assert(sizeof(VIMO_V_DECODER_JB_PARAMS) == 16, "jitter-buffer settings");
 #endif
 
 #endif /* VIMO_VIDEO_H */

@@ -400,6 +400,7 @@ int32_t VIMO_V_Encoder_Delete(VIMO_V_HANDLE hEncoder) {
     EncoderObject* e = Find(hEncoder);
     if (e == nullptr) return VIMO_V_ERR_HANDLE;
     CaptureDetachEncoder(hEncoder);
+    DecoderDetachEncoder(hEncoder);
     if (!HandleRemove(hEncoder)) return VIMO_V_ERR_HANDLE;
     { std::unique_lock<std::shared_mutex> no_feeds(FeedLock()); }
     StopCoder(e);
@@ -739,8 +740,7 @@ int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, 
 
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder) {
     if (Find(hEncoder) == nullptr) return VIMO_V_ERR_HANDLE;
-    // No decoder of this engine can exist yet, so every decoder handle is unknown.
-    return HandleFind(hDecoder, Kind::Decoder) == nullptr ? VIMO_V_ERR_HANDLE : VIMO_V_ERR_UNSUPPORTED;
+    return DecoderConnectEncoder(hDecoder, hEncoder) ? VIMO_V_OK : VIMO_V_ERR_HANDLE;
 }
 
 int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats) {
@@ -754,3 +754,41 @@ int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STAT
 }
 
 }  // extern "C"
+
+namespace vimo {
+
+bool EncoderSendRtcp(VIMO_V_HANDLE encoder, const uint8_t* packet, size_t length) {
+    std::shared_lock<std::shared_mutex> no_delete(FeedLock());
+    EncoderObject* e = Find(encoder);
+    if (e == nullptr) return false;
+    std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+    if (e->pktCallback == nullptr) return false;
+    Deliver(PacketTarget{e->pktCallback, e->pktUser, e->srtp, e->srtcp}, 1, packet, length);
+    return true;
+}
+
+uint32_t EncoderSsrc(VIMO_V_HANDLE encoder) {
+    std::shared_lock<std::shared_mutex> no_delete(FeedLock());
+    EncoderObject* e = Find(encoder);
+    if (e == nullptr) return 0;
+    std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+    return e->rtp.Ssrc();
+}
+
+void EncoderRequestKeyFrame(VIMO_V_HANDLE encoder) {
+    std::shared_lock<std::shared_mutex> no_delete(FeedLock());
+    EncoderObject* e = Find(encoder);
+    if (e == nullptr) return;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->forceKey = true;
+}
+
+void EncoderAssignTmmbr(VIMO_V_HANDLE encoder, uint32_t kbps) {
+    std::shared_lock<std::shared_mutex> no_delete(FeedLock());
+    EncoderObject* e = Find(encoder);
+    if (e == nullptr) return;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->tmmbr = kbps;
+}
+
+}  // namespace vimo

@@ -382,11 +382,4 @@ int32_t VIMO_V_DFX_SetHookCallback(VIMO_V_HANDLE hObject, uint64_t ullUser, uint
     return VIMO_V_OK;
 }
 
-int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE hDecoder, uint32_t uiAttribute, const void* pValue) {
-    (void)uiAttribute;
-    // No decoder object exists in this build: every handle is unknown.
-    if (HandleFind(hDecoder, Kind::Decoder) == nullptr) return VIMO_V_ERR_HANDLE;
-    return pValue == nullptr ? VIMO_V_ERR_PARAM : VIMO_V_ERR_UNSUPPORTED;
-}
-
 }  // extern "C"

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,64 @@ private:
 void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame);
 // Forgets encoder in every capture's connections (encoder deleted).
 void CaptureDetachEncoder(VIMO_V_HANDLE encoder);
+
+// The decoder's side of VIMO_V_Encoder_Connect: feedback and reports of decoder leave through encoder's packet
+// callback, and key-frame and rate requests the decoder receives reach encoder. False for an unknown decoder.
+bool DecoderConnectEncoder(VIMO_V_HANDLE decoder, VIMO_V_HANDLE encoder);
+// Forgets encoder in every decoder's link (encoder deleted).
+void DecoderDetachEncoder(VIMO_V_HANDLE encoder);
+// For a decoder, through a connected encoder: an RTCP packet to its packet callback (SRTCP applied when on;
+// false without encoder or callback), its RTP SSRC (0 when unknown), a key frame and a TMMBR limit in kbit/s.
+bool EncoderSendRtcp(VIMO_V_HANDLE encoder, const uint8_t* packet, size_t length);
+uint32_t EncoderSsrc(VIMO_V_HANDLE encoder);
+void EncoderRequestKeyFrame(VIMO_V_HANDLE encoder);
+void EncoderAssignTmmbr(VIMO_V_HANDLE encoder, uint32_t kbps);
+
+// H.264 over RTP from one far-end stream (RFC 6184: single NAL units, STAP-A, FU-A): packets are put in sequence
+// order within a window bounded by a packet count and a time span, and rebuilt into Annex-B access units. A gap
+// that the window gives up on, or a unit whose fragments do not join, is a loss: the unit is dropped whole.
+class RtpDepacketizer {
+public:
+    struct Unit {
+        std::vector<uint8_t> bytes;                    // Annex-B: each NAL unit behind a 4-byte start code
+        std::vector<std::pair<size_t, size_t>> nals;   // [begin, end) of each NAL unit (start codes excluded)
+        uint32_t timestamp = 0;
+        bool idr = false;                              // holds an IDR slice
+    };
+    struct Result {
+        uint32_t lost = 0;     // sequence numbers given up on, plus broken units
+        uint32_t dropped = 0;  // packets refused (malformed, payload type, duplicate or too late)
+        uint64_t payloadBytes = 0;
+    };
+    // Payload types taken (empty: any); window of reordering in packets and in 90 kHz ticks.
+    void SetPayloadTypes(const std::vector<uint8_t>& types) { types_ = types; }
+    void SetWindow(uint32_t packets, uint32_t ticks) {
+        windowPackets_ = packets == 0 ? 1 : packets;
+        windowTicks_ = ticks;
+    }
+    // Takes one RTP packet; completed units are appended to units.
+    void Push(const uint8_t* packet, size_t length, std::vector<Unit>& units, Result& result);
+    // Forgets the buffered packets and the unit being built (a restart).
+    void Reset();
+    uint32_t SenderSsrc() const { return ssrc_; }
+    uint32_t HighestSequence() const { return started_ ? next_ - 1 : 0; }
+    uint32_t Received() const { return received_; }
+
+private:
+    void Take(const std::vector<uint8_t>& packet, std::vector<Unit>& units, Result& result);
+    void Finish(std::vector<Unit>& units, Result& result);
+    void AddNal(const uint8_t* data, size_t length);
+    std::vector<uint8_t> types_;
+    uint32_t windowPackets_ = 64, windowTicks_ = 90 * 2500;
+    bool started_ = false;
+    uint32_t next_ = 0;  // extended sequence number expected next
+    uint32_t ssrc_ = 0, received_ = 0;
+    std::map<uint32_t, std::vector<uint8_t>> pending_;
+    Unit unit_;
+    bool building_ = false, broken_ = false, inFragment_ = false;
+    bool skipping_ = false;  // dropping the rest of a unit that lost a packet
+    uint32_t skipTs_ = 0;
+};
 
 // ioctl retried while interrupted.
 int Ioctl(int fd, unsigned long request, void* arg);

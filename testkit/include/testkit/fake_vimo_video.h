@@ -4,7 +4,8 @@
 // record), answers chosen calls with chosen results, serves scripted cameras and codecs, and fires messages
 // to the callbacks registered with it. Object handles from Create calls count up from 0x5000; hooks are
 // recorded only. VIMO_V_Capture_InputData records (handle, format, width, height, data address, length) and the
-// frame's bytes, and VIMO_V_Render_SetStartImage the picture record's words and the picture's bytes.
+// frame's bytes, VIMO_V_Render_SetStartImage the picture record's words and the picture's bytes, and
+// VIMO_V_Decoder_InputPacket (handle, length, kind) and the packet's bytes.
 #include <stdint.h>
 
 #include <string>

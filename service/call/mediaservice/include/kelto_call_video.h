@@ -320,6 +320,9 @@ KELTO_MMV_API int32_t MMVSetFecRecv(MMV_HANDLE hMmv, const uint32_t* pauiFec);
 KELTO_MMV_API int32_t MMVSetModifyARSMaxBR(MMV_HANDLE hMmv, uint32_t uiBitRate);
 /* ARQ on (1) or off (0). */
 KELTO_MMV_API int32_t MMVSetARQCaps(MMV_HANDLE hMmv, uint32_t uiArq);
+/* Channel mode that the decoder of a data channel with the channel-mode flag takes; 0 at load, never written by
+ * the library. */
+KELTO_MMV_API extern uint32_t g_enChannelMode;
 /* HARQ capability. */
 KELTO_MMV_API int32_t MMVSetHarqCap(MMV_HANDLE hMmv, uint32_t uiCap);
 /* CABAC value of the channel's encoder. */

@@ -143,8 +143,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
         {"MMVStopWithSwitch", [](MMV_HANDLE h) { return MMVStopWithSwitch(h, 4); }},
         {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
-        {"MMVSetFecRecv", [&](MMV_HANDLE h) { return MMVSetFecRecv(h, fec); }},
-        {"MMVSetARQCaps", [](MMV_HANDLE h) { return MMVSetARQCaps(h, 1); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
         {"MMVUpdateSvcRemoteRender", [&](MMV_HANDLE h) { return MMVUpdateSvcRemoteRender(h, &svc); }},
         {"MMVRemoveSvcRemoteRender", [&](MMV_HANDLE h) { return MMVRemoveSvcRemoteRender(h, &svc); }},

@@ -29,13 +29,6 @@ void SendEcPacket(int fd, const sockaddr_in& to, uint32_t ssrc) {
     MediaSendTo(kVideoSlot, fd, ec, sizeof ec, 0, reinterpret_cast<const sockaddr*>(&to), 16);
 }
 
-// The remote address as a masked text for the log.
-void MaskedAddress(const sockaddr_in& addr, char* out, uint32_t size) {
-    char text[INET_ADDRSTRLEN] = "";
-    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
-    if (kelto_filter_ipaddr_str(text, out, size) != 0) snprintf(out, size, "*");
-}
-
 // Sends one packet of a kind whose packets so far number `number`, with an EC packet ahead of every 100th when
 // the switch is on; gives the send's result and the milliseconds it took.
 int32_t SendCounted(int fd, const sockaddr_in& to, uint8_t* packet, uint32_t length, uint32_t number, uint32_t rtcp,
@@ -70,7 +63,7 @@ void SendRtp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint8_t* packet, uint3
     const bool periodic = number % 500 == 0;
     if (slow || periodic) {
         char address[64];
-        MaskedAddress(rtp, address, sizeof address);
+        MmvMaskedAddress(rtp, address, sizeof address);
         const int port = ntohs(rtp.sin_port);
         if (slow) MMV_LOG_INFO("RTP sendto use %llu ms", static_cast<unsigned long long>(took));
         if (periodic) MMV_LOG_INFO("%s", CaptureTypeText(mmv->enCaptureType));
@@ -86,6 +79,12 @@ void SendRtp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint8_t* packet, uint3
 }
 
 }  // namespace
+
+void MmvMaskedAddress(const sockaddr_in& addr, char* out, uint32_t size) {
+    char text[INET_ADDRSTRLEN] = "";
+    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    if (kelto_filter_ipaddr_str(text, out, size) != 0) snprintf(out, size, "*");
+}
 
 void HookEncoderOutput(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame) {
     if (uiPoint != VIMO_V_HOOK_ENCODER_OUTPUT || pstFrame == nullptr) {

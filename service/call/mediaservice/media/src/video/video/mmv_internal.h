@@ -8,10 +8,12 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "kelto_call_video.h"
 #include "kelto_os_adapter.h"
+#include "cv_rtcp.h"
 #include "media_log.h"
 #include "vimo_video.h"
 
@@ -91,6 +93,8 @@ struct MmvSvcUpStream {
     uint32_t bStarted, bConnectedToDecoder, bConnectedToCapture, bHardware, uiPacketNum;
     VIMO_V_HANDLE hRtcpChannel;
     uint32_t bRtcpStarted;
+    // Receive-thread counters (they only thin its log lines).
+    uint32_t uiRtcpInCount, uiRtcpNotStartCount;
 };
 
 struct MmvSvcDownStream {
@@ -102,6 +106,8 @@ struct MmvSvcDownStream {
     void* hWindow;
     VIMO_V_HANDLE hRender;
     uint32_t bRenderStarted;
+    // Receive-thread counters (they only thin its log lines).
+    uint32_t uiRtpInCount, uiRtcpInCount, uiRtpNotStartCount, uiRtcpDropCount;
 };
 
 // One entry of the adaptive-rate resolution table.
@@ -165,6 +171,8 @@ struct tagMMV {
     uint32_t uiProfile, uiDecProfile;
     uint8_t ucPacketMode;
     std::atomic<uint32_t> bDecodeSuccessReported;
+    // Bit 8 of uiStartedStatus as the receive thread reads it while the media thread starts and stops the decoder.
+    std::atomic<uint32_t> bDecStarted;
     // Transport.
     uint32_t bIPv6;
     char acLocalAddr[40], acRemoteAddr[40];
@@ -317,6 +325,86 @@ bool MmvKeepAliveTick(MmvKeepAliveState& state, uint32_t ticksPerInterval);
 // stops it (joined).
 void mmvStartRTPKeepAliveThread(tagMMV* pstMmv);
 void mmvStopRTPKeepAliveThread(tagMMV* pstMmv);
+
+// Sleep of the library's worker threads through g_pfnMmvSleepMs.
+void MmvSleepMs(uint32_t ms);
+
+// ---- Worker threads ----
+
+// Starts a detached worker of the channel that posts *sem (made here) as its last act, with exitFlag cleared;
+// false (logged) when the semaphore or the thread cannot be made.
+bool MmvStartWorkerThread(pthread_t* thread, void** sem, std::atomic<uint32_t>& exitFlag, void* (*entry)(void*),
+                          tagMMV* mmv, const char* name);
+// Sets exitFlag and waits at most 2000 ms for the worker's post, then frees the semaphore (kept when the worker
+// did not end in time: it still posts it).
+void MmvStopWorkerThread(void** sem, std::atomic<uint32_t>& exitFlag, const char* name);
+
+// ---- IDR request thread ----
+
+struct MmvIdrState {
+    uint32_t ticks = 0;
+    bool raised = false;  // an event 10 went out already
+};
+// One examination of the 20 ms loop: event 10 when due and pending (true when raised).
+bool MmvIdrTick(MmvIdrState& state, tagMMV* pstMmv);
+// The thread entry point (argument: the channel) and its start and stop for the channel's open and close.
+void* VideoIdrRequest(void* pArg);
+bool MmvStartIdrThread(tagMMV* pstMmv);
+void MmvStopIdrThread(tagMMV* pstMmv);
+
+// ---- Decoder ----
+
+// The remote address pair, read and replaced as one (all zero without a socket pair).
+void MmvRemoteAddrLoad(const tagMMV* pstMmv, sockaddr_in* pstRtp, sockaddr_in* pstRtcp);
+void MmvRemoteAddrStore(tagMMV* pstMmv, const sockaddr_in& stRtp, const sockaddr_in& stRtcp);
+// The address as a masked text for the log ("*" when it cannot be masked).
+void MmvMaskedAddress(const sockaddr_in& addr, char* out, uint32_t size);
+
+// Decoder parameter words: the channel mode (word 1) and the anti-packet-loss mode (word 11) of the channel.
+uint32_t DecoderChannelMode(const tagMMV* pstMmv);
+uint32_t DecoderAntiPktLoss(const tagMMV* pstMmv);
+// The parameter steps: 0 done (DecoderSetParams and DecoderSetFecParams always, engine refusals logged), 1 the
+// engine refused the parameter record (or the FIR method), 4 null channel.
+uint32_t DecoderSetParams(tagMMV* pstMmv);
+uint32_t DecoderSetBasicParams(tagMMV* pstMmv);
+uint32_t DecoderSetFecParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel);
+uint32_t DecoderSetRtcpParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel);
+// The decoder steps: 1 done or nothing to do, 0 null channel or an engine refusal (create, jitter buffer, start).
+uint32_t OpenDecoder(tagMMV* pstMmv);
+uint32_t CloseDecoder(tagMMV* pstMmv);
+uint32_t StartDecoder(tagMMV* pstMmv);
+uint32_t StopDecoder(tagMMV* pstMmv);
+// One packet (kind 0 RTP, 1 RTCP) to the engine decoder; a refusal is logged.
+void EngineDecoderInputPacket(VIMO_V_HANDLE hDecChannel, const uint8_t* pucPacket, uint32_t uiLength, uint32_t uiKind);
+// Releases the down-stream of ssrc with its decoder (the slot is emptied).
+void SVCReleaseDownStream(tagMMV* pstMmv, uint32_t uiSsrc);
+
+// ---- Receive thread ----
+
+// The receive thread's buffers, made once for its life.
+struct MmvRecvContext {
+    uint8_t aucBuf[1500];
+    uint32_t uiRtpReadCount = 0;
+    _RTCP_PACKET astSplit[20];
+    _RTCP_FBTMMBR_INFO stFeedback;
+    uint8_t aucTmmbn[1500];
+};
+// Timed RTP reads of all receive threads (paces one log line).
+extern std::atomic<uint64_t> g_printRecvFormTimeCount;
+// The sender check: a read result above 0 from the remote address (unless loose IP) and the remote RTP or RTCP
+// port (unless loose port).
+bool MmvRecvSenderOk(const tagMMV* pstMmv, int32_t iResult, const sockaddr_in& from, bool bRtcp);
+// One datagram read into ctx.aucBuf (iResult: the read's result) from its sender: checked and handed on.
+void MmvRecvRtpDatagram(tagMMV* pstMmv, MmvRecvContext& ctx, int32_t iResult, const sockaddr_in& from,
+                        uint64_t ullUseMs);
+void MmvRecvRtcpDatagram(tagMMV* pstMmv, MmvRecvContext& ctx, int32_t iResult, const sockaddr_in& from);
+void VideoSvcDecoderRecvRtpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t* pucBuf, int32_t iLen);
+void VideoSvcDecoderRecvRtcpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t* pucBuf, int32_t iLen);
+void SVCSendTmmbnPacket(tagMMV* pstMmv, MmvRecvContext& ctx, const _RTCP_FBTMMBR_INFO& info);
+// The thread entry point (argument: the channel) and its start and stop for the channel's open and close.
+void* VideoDecoderRecvThread(void* pArg);
+bool MmvStartRecvThread(tagMMV* pstMmv);
+void MmvStopRecvThread(tagMMV* pstMmv);
 
 // ---- Encoder ----
 

@@ -22,13 +22,6 @@ uint32_t g_uiGrellSubTunnelInitCount = 0;
 
 bool GrellSlot() { return MediaGetType(kVideoSlot) == MEDIA_SOCK_GRELL; }
 
-void SleepMs(uint32_t ms) {
-    PFN_MMV_SLEEP_MS sleep = g_pfnMmvSleepMs.load();
-    if (sleep != nullptr)
-        sleep(ms);
-    else
-        usleep(ms * 1000);
-}
 
 // A bound UDP socket of the slot, or -1 (a failed bind closes it).
 int BoundSocket(uint32_t slot, const sockaddr_in& address, int32_t* bindResult) {
@@ -49,7 +42,7 @@ void* KeepAliveThread(void* argument) {
     MmvKeepAliveState state;
     while (mmv->bKeepAliveExit.load() == 0) {
         if (MmvKeepAliveTick(state, ticks)) MMVSendEmptyPacket(mmv->pstMediaSocket);
-        SleepMs(kTickMs);
+        MmvSleepMs(kTickMs);
     }
     return nullptr;
 }
@@ -253,3 +246,11 @@ void MMVSendEmptyPacket(void* pPair) {
 }
 
 }  // extern "C"
+
+void MmvSleepMs(uint32_t ms) {
+    PFN_MMV_SLEEP_MS sleep = g_pfnMmvSleepMs.load();
+    if (sleep != nullptr)
+        sleep(ms);
+    else
+        usleep(ms * 1000);
+}

@@ -1,0 +1,487 @@
+// The decoder family: RTP and RTCP of one far-end stream in, decoded pictures out at hook point 7.
+#include <dlfcn.h>
+#include <string.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "Qor264Dec_Api.h"
+#include "vimo_internal.h"
+
+using namespace vimo;
+
+namespace {
+
+constexpr uint32_t kMaxPayloadTypes = 18;
+constexpr uint32_t kReorderPackets = 64;
+constexpr uint64_t kKeyRequestRepeatMs = 1000;
+
+// The H.264 decoder library, loaded by name from the engine's folder on first use.
+struct QorLibrary {
+    decltype(&IQor264D_Create) create = nullptr;
+    decltype(&IQor264D_Delete) destroy = nullptr;
+    decltype(&IQor264D_Decode) decode = nullptr;
+};
+
+const QorLibrary* Qor() {
+    static const QorLibrary* lib = []() -> const QorLibrary* {
+        Dl_info info{};
+        std::string path = "libQor264Dec_lib.so";
+        if (dladdr(reinterpret_cast<void*>(&VIMO_V_Decoder_Create), &info) != 0 && info.dli_fname != nullptr) {
+            std::string own = info.dli_fname;
+            const size_t slash = own.rfind('/');
+            if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
+        }
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return nullptr;
+        auto* q = new QorLibrary;
+        q->create = reinterpret_cast<decltype(q->create)>(dlsym(handle, "IQor264D_Create"));
+        q->destroy = reinterpret_cast<decltype(q->destroy)>(dlsym(handle, "IQor264D_Delete"));
+        q->decode = reinterpret_cast<decltype(q->decode)>(dlsym(handle, "IQor264D_Decode"));
+        if (q->create == nullptr || q->destroy == nullptr || q->decode == nullptr) {
+            delete q;
+            return nullptr;
+        }
+        return q;
+    }();
+    return lib;
+}
+
+void* QorMalloc(uintptr_t, uintptr_t, uint32_t size) { return malloc(size); }
+void QorFree(uintptr_t, uintptr_t, void* block) { free(block); }
+void QorLog(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
+
+struct DecoderObject {
+    VIMO_V_HANDLE handle = 0;
+    std::mutex lock;  // one packet at a time; settings
+    VIMO_V_DECODER_PARAMS params{};
+    std::vector<uint8_t> payloadTypes;
+    VIMO_V_DECODER_JB_PARAMS jb{0, 2500, 0, 0};
+    VIMO_V_DECODER_GRELL_PARAMS grell{};
+    uint32_t grellEnable = 0;
+    VIMO_V_DECODER_CHR_PARAMS chr{};
+    VIMO_V_ENCODER_PRIVATE_FEC_PARAMS privateFec{};
+    uint32_t arqLatency = 0, firMethod = 1;
+    uint8_t harqId = 0;
+    uint32_t tunnelTmmbr = 0;
+    bool started = false;
+    VIMO_V_HANDLE encoder = 0;  // linked by VIMO_V_Encoder_Connect
+    RtpDepacketizer rtp;
+    IQOR264D_HANDLE qor = nullptr;
+    bool waitKey = true;       // after a start or a loss: decode from the next IDR picture on
+    bool keyRequested = false;  // a 401 was sent and no IDR picture came yet
+    uint64_t lastRequestMs = 0;
+    uint8_t firSeq = 0;
+    uint32_t width = 0, height = 0;
+    I420Frame picture;
+    VIMO_V_DECODER_STATISTICS stats{};
+};
+
+std::mutex& TableLock() {
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+std::map<VIMO_V_HANDLE, std::shared_ptr<DecoderObject>>& Table() {
+    static auto* table = new std::map<VIMO_V_HANDLE, std::shared_ptr<DecoderObject>>;
+    return *table;
+}
+
+std::shared_ptr<DecoderObject> Find(VIMO_V_HANDLE handle) {
+    std::lock_guard<std::mutex> hold(TableLock());
+    auto it = Table().find(handle);
+    return it == Table().end() ? nullptr : it->second;
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v >> 24);
+    p[1] = static_cast<uint8_t>(v >> 16);
+    p[2] = static_cast<uint8_t>(v >> 8);
+    p[3] = static_cast<uint8_t>(v);
+}
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+           p[3];
+}
+
+// A receiver report about the far-end sender followed by a PLI or a FIR (RFC 4585, RFC 5104) through the connected
+// encoder; without a link the request still goes out as message 401 alone.
+void SendKeyRequest(DecoderObject& d) {
+    if (d.encoder == 0) return;
+    uint8_t packet[8 + 24 + 20];
+    const uint32_t own = EncoderSsrc(d.encoder), media = d.rtp.SenderSsrc();
+    // RR with one report block: loss figures as far as this decoder knows them.
+    packet[0] = 0x81;
+    packet[1] = 201;
+    packet[2] = 0;
+    packet[3] = 7;
+    Put32(packet + 4, own);
+    Put32(packet + 8, media);
+    const uint32_t lost = std::min<uint32_t>(d.stats.uiLostPackets, 0x7fffff);
+    Put32(packet + 12, lost);
+    Put32(packet + 16, d.rtp.HighestSequence());
+    memset(packet + 20, 0, 12);
+    size_t length = 32;
+    uint8_t* fb = packet + length;
+    if (d.firMethod == 2) {
+        fb[0] = 0x84;  // FIR
+        fb[1] = 206;
+        fb[2] = 0;
+        fb[3] = 4;
+        Put32(fb + 4, own);
+        Put32(fb + 8, 0);
+        Put32(fb + 12, media);
+        fb[16] = d.firSeq++;
+        fb[17] = fb[18] = fb[19] = 0;
+        length += 20;
+    } else {
+        fb[0] = 0x81;  // PLI
+        fb[1] = 206;
+        fb[2] = 0;
+        fb[3] = 2;
+        Put32(fb + 4, own);
+        Put32(fb + 8, media);
+        length += 12;
+    }
+    EncoderSendRtcp(d.encoder, packet, length);
+}
+
+// A fresh decoder instance: after a loss nothing decoded before the next IDR picture may come out or be referred to.
+void Renew(DecoderObject& d) {
+    const QorLibrary* q = Qor();
+    if (q == nullptr) return;
+    if (d.qor != nullptr) q->destroy(d.qor);
+    d.qor = nullptr;
+    IQOR264D_INIT_PARAM_S init{0, 0, 15, QorMalloc, QorFree, QorLog};
+    if (q->create(&d.qor, &init) != QOR264D_OK) d.qor = nullptr;
+}
+
+// A key frame is needed: message 401 (again at most once a second while none comes) and the feedback packet.
+void NeedKey(DecoderObject& d) {
+    if (!d.waitKey) Renew(d);
+    d.waitKey = true;
+    const uint64_t now = NowMs();
+    if (d.keyRequested && now - d.lastRequestMs < kKeyRequestRepeatMs) return;
+    d.keyRequested = true;
+    d.lastRequestMs = now;
+    ++d.stats.uiKeyRequests;
+    SendKeyRequest(d);
+    PostMessage(VIMO_V_MSG_IDR_REQUEST, d.handle, nullptr);
+}
+
+// Copies a decoded picture out of the decoder's padded planes and hands it on.
+void Deliver(DecoderObject& d, const IQOR264D_OUTARGS_S& out) {
+    const uint32_t w = static_cast<uint32_t>(out.iWidth), h = static_cast<uint32_t>(out.iHeight);
+    if (w == 0 || h == 0 || out.pY == nullptr || out.pU == nullptr || out.pV == nullptr || out.iStride <= 0) return;
+    if (w != d.width || h != d.height) {
+        d.width = d.stats.uiWidth = w;
+        d.height = d.stats.uiHeight = h;
+        uint32_t size = (w & 0xffff) | (h & 0xffff) << 16;
+        PostMessage(VIMO_V_MSG_DECODE_SIZE_CHANGED, d.handle, &size);
+    }
+    if (out.iFrameType == 3 && d.keyRequested) {
+        d.keyRequested = false;
+        PostMessage(VIMO_V_MSG_IDR_RECIEVE, d.handle, nullptr);
+    }
+    d.picture.Resize(w, h);
+    const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+    const size_t stride = static_cast<size_t>(out.iStride), cstride = stride / 2;
+    uint8_t* dst = d.picture.data.data();
+    for (uint32_t y = 0; y < h; ++y) memcpy(dst + static_cast<size_t>(y) * w, out.pY + y * stride, w);
+    dst += static_cast<size_t>(w) * h;
+    for (uint32_t y = 0; y < ch; ++y) memcpy(dst + static_cast<size_t>(y) * cw, out.pU + y * cstride, cw);
+    dst += static_cast<size_t>(cw) * ch;
+    for (uint32_t y = 0; y < ch; ++y) memcpy(dst + static_cast<size_t>(y) * cw, out.pV + y * cstride, cw);
+    ++d.stats.uiFramesDecoded;
+    VIMO_V_FRAME frame{VIMO_V_FORMAT_I420, w, h, d.picture.data.data(), static_cast<uint32_t>(d.picture.data.size())};
+    CallHook(d.handle, VIMO_V_HOOK_DECODER_FRAME, &frame);
+}
+
+// Decodes one access unit NAL unit by NAL unit; a refusal of the decoder asks for a key frame.
+void DecodeUnit(DecoderObject& d, RtpDepacketizer::Unit& unit) {
+    if (d.waitKey && !unit.idr) return;
+    const QorLibrary* q = Qor();
+    if (q == nullptr || d.qor == nullptr) return;
+    if (unit.idr) d.waitKey = false;
+    bool failed = false;
+    for (const auto& nal : unit.nals) {
+        IQOR264D_INARGS_S in{unit.bytes.data() + nal.first - 4, static_cast<int32_t>(nal.second - nal.first + 4), 1};
+        if (in.iStreamSize <= 4) continue;
+        IQOR264D_OUTARGS_S out{};
+        const uint32_t ret = q->decode(d.qor, &in, &out);
+        if (out.iFrameReady == 1) Deliver(d, out);
+        if (ret != QOR264D_OK && ret != QOR264D_ERR_NAL) {
+            failed = true;
+            break;
+        }
+    }
+    if (failed) {
+        ++d.stats.uiDecodeErrors;
+        NeedKey(d);
+    }
+}
+
+// Feedback of the far end about what this side's connected encoder sends: PLI and FIR ask for a key frame, TMMBR
+// limits the rate (message 408, answered with a TMMBN), TMMBN is taken note of.
+void TakeRtcp(DecoderObject& d, const uint8_t* p, size_t length) {
+    size_t at = 0;
+    while (at + 4 <= length) {
+        if ((p[at] >> 6) != 2) return;
+        const size_t size = 4 + 4 * (static_cast<size_t>(p[at + 2]) << 8 | p[at + 3]);
+        if (size > length - at) return;
+        const uint8_t fmt = p[at] & 0x1f, type = p[at + 1];
+        const uint8_t* b = p + at;
+        if (type == 206 && (fmt == 1 || fmt == 4) && size >= 12) {
+            if (d.encoder != 0) EncoderRequestKeyFrame(d.encoder);
+        } else if (type == 205 && fmt == 3 && size >= 20) {
+            // TMMBR: the first entry; bit rate = mantissa << exponent (bit/s).
+            const uint32_t word = Get32(b + 16);
+            const uint64_t bps = static_cast<uint64_t>((word >> 9) & 0x1ffff) << (word >> 26);
+            uint32_t kbps = static_cast<uint32_t>(std::min<uint64_t>(bps / 1000, UINT32_MAX));
+            if (d.encoder != 0) {
+                EncoderAssignTmmbr(d.encoder, kbps);
+                uint8_t answer[20];
+                memcpy(answer, b, 20);
+                answer[0] = 0x84;
+                Put32(answer + 4, EncoderSsrc(d.encoder));
+                Put32(answer + 8, 0);
+                Put32(answer + 12, Get32(b + 4));
+                EncoderSendRtcp(d.encoder, answer, sizeof answer);
+            }
+            PostMessage(VIMO_V_MSG_RECV_TMMBR, d.handle, &kbps);
+        }
+        at += size;
+    }
+}
+
+// Adds or replaces the decoder's link to an encoder; called with the table lock free.
+void Link(const std::shared_ptr<DecoderObject>& d, VIMO_V_HANDLE encoder) {
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->encoder = encoder;
+}
+
+}  // namespace
+
+namespace vimo {
+
+bool DecoderConnectEncoder(VIMO_V_HANDLE decoder, VIMO_V_HANDLE encoder) {
+    auto d = Find(decoder);
+    if (d == nullptr) return false;
+    Link(d, encoder);
+    return true;
+}
+
+void DecoderDetachEncoder(VIMO_V_HANDLE encoder) {
+    std::vector<std::shared_ptr<DecoderObject>> all;
+    {
+        std::lock_guard<std::mutex> hold(TableLock());
+        for (auto& entry : Table()) all.push_back(entry.second);
+    }
+    for (auto& d : all) {
+        std::lock_guard<std::mutex> hold(d->lock);
+        if (d->encoder == encoder) d->encoder = 0;
+    }
+}
+
+}  // namespace vimo
+
+extern "C" {
+
+int32_t VIMO_V_Decoder_Create(VIMO_V_HANDLE* phDecoder, uint32_t uiKind, uint32_t uiReserved) {
+    (void)uiKind;
+    (void)uiReserved;
+    if (phDecoder == nullptr) return VIMO_V_ERR_PARAM;
+    if (!EngineStarted()) return VIMO_V_ERR_STATE;
+    auto d = std::make_shared<DecoderObject>();
+    d->params.uiDecoderType = VIMO_V_DECODER_H264;
+    d->params.usCurrentPt = 96;
+    d->params.uiMaxWidth = 1920;
+    d->params.uiMaxHeight = 1088;
+    d->handle = HandleAdd(Kind::Decoder, d.get());
+    {
+        std::lock_guard<std::mutex> hold(TableLock());
+        Table()[d->handle] = d;
+    }
+    *phDecoder = d->handle;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_Delete(VIMO_V_HANDLE hDecoder) {
+    std::shared_ptr<DecoderObject> d;
+    {
+        std::lock_guard<std::mutex> hold(TableLock());
+        auto it = Table().find(hDecoder);
+        if (it == Table().end()) return VIMO_V_ERR_HANDLE;
+        d = it->second;
+        Table().erase(it);
+    }
+    HandleRemove(hDecoder);
+    std::lock_guard<std::mutex> hold(d->lock);  // a packet in flight ends first
+    if (d->qor != nullptr && Qor() != nullptr) Qor()->destroy(d->qor);
+    d->qor = nullptr;
+    d->started = false;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_Start(VIMO_V_HANDLE hDecoder) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(d->lock);
+    if (d->started) return VIMO_V_ERR_STATE;
+    const QorLibrary* q = Qor();
+    if (q == nullptr) return VIMO_V_ERR_UNSUPPORTED;
+    Renew(*d);
+    if (d->qor == nullptr) return VIMO_V_ERR_NO_MEMORY;
+    d->rtp.Reset();
+    d->rtp.SetPayloadTypes(d->payloadTypes);
+    d->rtp.SetWindow(kReorderPackets, 90 * d->jb.uiMaxJbDepth);
+    d->waitKey = true;
+    d->keyRequested = false;
+    d->width = d->height = 0;
+    d->started = true;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_Stop(VIMO_V_HANDLE hDecoder) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(d->lock);
+    if (!d->started) return VIMO_V_ERR_STATE;
+    d->started = false;
+    if (d->qor != nullptr && Qor() != nullptr) Qor()->destroy(d->qor);
+    d->qor = nullptr;
+    d->rtp.Reset();
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetParams(VIMO_V_HANDLE hDecoder, const VIMO_V_DECODER_PARAMS* pstParams) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr || pstParams->usCurrentPt > 127) return VIMO_V_ERR_PARAM;
+    if (pstParams->uiDecoderType != VIMO_V_DECODER_H264 && pstParams->uiDecoderType != VIMO_V_DECODER_H264_HD)
+        return VIMO_V_ERR_UNSUPPORTED;
+    std::lock_guard<std::mutex> hold(d->lock);
+    const uint8_t pt = static_cast<uint8_t>(pstParams->usCurrentPt);
+    if (std::find(d->payloadTypes.begin(), d->payloadTypes.end(), pt) == d->payloadTypes.end()) {
+        if (d->payloadTypes.size() >= kMaxPayloadTypes) return VIMO_V_ERR_PARAM;
+        d->payloadTypes.push_back(pt);
+        d->rtp.SetPayloadTypes(d->payloadTypes);
+    }
+    d->params = *pstParams;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_GetParams(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_PARAMS* pstParams) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    *pstParams = d->params;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetJBParam(VIMO_V_HANDLE hDecoder, const VIMO_V_DECODER_JB_PARAMS* pstParams) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->jb = *pstParams;
+    d->rtp.SetWindow(kReorderPackets, 90 * std::min<uint32_t>(pstParams->uiMaxJbDepth, 60000));
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetGRELLParam(VIMO_V_HANDLE hDecoder, uint32_t bEnable,
+                                     const VIMO_V_DECODER_GRELL_PARAMS* pstParams) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->grellEnable = bEnable;
+    d->grell = *pstParams;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetChrParams(VIMO_V_HANDLE hDecoder, const VIMO_V_DECODER_CHR_PARAMS* pstParams) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->chr = *pstParams;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetPrivateFecParams(VIMO_V_HANDLE hDecoder, const VIMO_V_ENCODER_PRIVATE_FEC_PARAMS* pstParams) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->privateFec = *pstParams;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetArqParams(VIMO_V_HANDLE hDecoder, uint32_t uiLatencyMs) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->arqLatency = uiLatencyMs;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetFirParams(VIMO_V_HANDLE hDecoder, uint32_t uiFirMethod) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (uiFirMethod != 1 && uiFirMethod != 2) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    d->firMethod = uiFirMethod;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE hDecoder, uint32_t uiAttribute, const void* pValue) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pValue == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    if (uiAttribute == 101) {
+        d->harqId = *static_cast<const uint8_t*>(pValue);
+    } else if (uiAttribute == 102) {
+        memcpy(&d->tunnelTmmbr, pValue, sizeof d->tunnelTmmbr);
+    } else {
+        return VIMO_V_ERR_PARAM;
+    }
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacket, uint32_t uiLength, uint32_t uiKind) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pPacket == nullptr || uiLength == 0 || uiLength > 65535) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    if (!d->started) return VIMO_V_ERR_STATE;
+    if (uiKind != 0) {
+        ++d->stats.uiRtcpPackets;
+        TakeRtcp(*d, pPacket, uiLength);
+        return VIMO_V_OK;
+    }
+    ++d->stats.uiRtpPackets;
+    std::vector<RtpDepacketizer::Unit> units;
+    RtpDepacketizer::Result result;
+    d->rtp.Push(pPacket, uiLength, units, result);
+    d->stats.uiLostPackets += result.lost;
+    d->stats.uiDroppedPackets += result.dropped;
+    d->stats.ullBytesIn += result.payloadBytes;
+    if (result.lost != 0) NeedKey(*d);
+    for (auto& unit : units) DecodeUnit(*d, unit);
+    if (d->waitKey && !units.empty()) NeedKey(*d);  // nothing decodable until a key frame: ask (paced)
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_STATISTICS* pstStats) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    *pstStats = d->stats;
+    return VIMO_V_OK;
+}
+
+}  // extern "C"
