@@ -172,26 +172,39 @@ uint32_t DecoderSetRtcpParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel) {
     return 0;
 }
 
+namespace {
+
+// The checks of these two entry points, with their own texts (a null channel is a plain failure here).
+bool Initialised() {
+    if (g_bMMVInited.load() != 0) return true;
+    MMV_LOG_ERR("mmv is uninit!");
+    return false;
+}
+
+bool Listed(MMV_HANDLE hMmv) {
+    if (hMmv == nullptr) {
+        MMV_LOG_ERR("err>pstMmv is null ");
+        return false;
+    }
+    if (!CheckInstance(hMmv)) {
+        MMV_LOG_ERR("can not find the instance!");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 extern "C" {
 
 int32_t MMVSetFecRecv(MMV_HANDLE hMmv, const uint32_t* pauiFec) {
     MMV_LOG_INFO("Enter(%08x)", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pauiFec)));
-    if (g_bMMVInited.load() == 0) {
-        MMV_LOG_ERR("mmv is uninit!");
-        return MMV_RESULT_UNINIT;
-    }
+    if (!Initialised()) return MMV_RESULT_UNINIT;
     if (pauiFec == nullptr) {
         MMV_LOG_ERR("pstFecParams is null!");
         return MMV_RESULT_NULL_CHANNEL;
     }
-    if (hMmv == nullptr) {
-        MMV_LOG_ERR("err>pstMmv is null ");
-        return MMV_RESULT_FAIL;
-    }
-    if (!CheckInstance(hMmv)) {
-        MMV_LOG_ERR("can not find the instance!");
-        return MMV_RESULT_FAIL;
-    }
+    if (!Listed(hMmv)) return MMV_RESULT_FAIL;
     tagMMV* mmv = static_cast<tagMMV*>(hMmv);
     MMV_LOG_INFO("%s", CaptureTypeText(mmv->enCaptureType));
     if (mmv->hDecChannel != 0 && pauiFec[2] != mmv->uiDecFecType) {
@@ -206,18 +219,8 @@ int32_t MMVSetFecRecv(MMV_HANDLE hMmv, const uint32_t* pauiFec) {
 
 int32_t MMVSetARQCaps(MMV_HANDLE hMmv, uint32_t uiArq) {
     MMV_LOG_INFO("Enter() bIsEnableARQ: %d", uiArq);
-    if (g_bMMVInited.load() == 0) {
-        MMV_LOG_ERR("mmv is uninit!");
-        return MMV_RESULT_UNINIT;
-    }
-    if (hMmv == nullptr) {
-        MMV_LOG_ERR("err>pstMmv is null ");
-        return MMV_RESULT_FAIL;
-    }
-    if (!CheckInstance(hMmv)) {
-        MMV_LOG_ERR("can not find the instance!");
-        return MMV_RESULT_FAIL;
-    }
+    if (!Initialised()) return MMV_RESULT_UNINIT;
+    if (!Listed(hMmv)) return MMV_RESULT_FAIL;
     tagMMV* mmv = static_cast<tagMMV*>(hMmv);
     if (mmv->hEncChannel == 0 || uiArq == mmv->uiArq) return MMV_RESULT_OK;
     mmv->uiArq = uiArq;

@@ -154,6 +154,23 @@ void SVCSendTmmbnPacket(tagMMV* pstMmv, MmvRecvContext& ctx, const _RTCP_FBTMMBR
     }
 }
 
+namespace {
+
+// One stream's part of a split compound to its decoder when that is started, counted either way.
+void StreamRtcp(VIMO_V_HANDLE decoder, bool started, uint32_t& inCount, uint32_t& dropCount, uint32_t index,
+                uint32_t ssrc, const _RTCP_PACKET& packet) {
+    if (started && decoder != 0) {
+        if (Thinned(inCount, 800))
+            MMV_TRACE_INFO("svc_rtcp_decode input packet, index:%u, ssrc:%u, count:%u", index, ssrc, inCount);
+        const int32_t r = VIMO_V_Decoder_InputPacket(decoder, packet.aucData, packet.usLen, 1);
+        if (r != 0) MMV_LOG_ERR("err>VIMO_V_Decoder_InputPacket error(ret:%d) for rtp", r);
+    } else if (Thinned(dropCount, 200)) {
+        MMV_TRACE_INFO("ssrc(%u), svcIndex(%u) len(%u), count:(%u), not start", ssrc, index, packet.usLen, dropCount);
+    }
+}
+
+}  // namespace
+
 void VideoSvcDecoderRecvRtcpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t* pucBuf, int32_t iLen) {
     uint8_t count = 0;
     const bool arq = iLen >= 4 && memcmp(pucBuf + 1, "ARQ", 3) == 0;
@@ -195,32 +212,16 @@ void VideoSvcDecoderRecvRtcpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t*
             MmvSvcUpStream& up = pstMmv->astSvcUpStream[k];
             if (up.uiSsrc != ssrc) continue;
             done = true;
-            if (up.bRtcpStarted != 0 && up.hRtcpChannel != 0) {
-                if (Thinned(up.uiRtcpInCount, 800))
-                    MMV_TRACE_INFO("svc_rtcp_decode input packet, index:%u, ssrc:%u, count:%u", k, up.uiSsrc,
-                                   up.uiRtcpInCount);
-                const int32_t r = VIMO_V_Decoder_InputPacket(up.hRtcpChannel, packet.aucData, packet.usLen, 1);
-                if (r != 0) MMV_LOG_ERR("err>VIMO_V_Decoder_InputPacket error(ret:%d) for rtp", r);
-            } else if (Thinned(up.uiRtcpNotStartCount, 200)) {
-                MMV_TRACE_INFO("ssrc(%u), svcIndex(%u) len(%u), count:(%u), not start", ssrc, k, packet.usLen,
-                               up.uiRtcpNotStartCount);
-            }
+            StreamRtcp(up.hRtcpChannel, up.bRtcpStarted != 0, up.uiRtcpInCount, up.uiRtcpNotStartCount, k, ssrc,
+                       packet);
         }
         for (uint32_t k = 0; k < 24 && !done; ++k) {
             MmvSvcDownStream& down = pstMmv->astSvcDownStream[k];
             if (down.uiSsrc != ssrc) continue;
             done = true;
             lastSlot = k;
-            if (down.bDecStarted != 0 && down.hDecChannel != 0) {
-                if (Thinned(down.uiRtcpInCount, 800))
-                    MMV_TRACE_INFO("svc_rtcp_decode input packet, index:%u, ssrc:%u, count:%u", k, down.uiSsrc,
-                                   down.uiRtcpInCount);
-                const int32_t r = VIMO_V_Decoder_InputPacket(down.hDecChannel, packet.aucData, packet.usLen, 1);
-                if (r != 0) MMV_LOG_ERR("err>VIMO_V_Decoder_InputPacket error(ret:%d) for rtp", r);
-            } else if (Thinned(down.uiRtcpDropCount, 200)) {
-                MMV_TRACE_INFO("ssrc(%u), svcIndex(%u) len(%u), count:(%u), not start", ssrc, k, packet.usLen,
-                               down.uiRtcpDropCount);
-            }
+            StreamRtcp(down.hDecChannel, down.bDecStarted != 0, down.uiRtcpInCount, down.uiRtcpDropCount, k, ssrc,
+                       packet);
         }
         if (!done) {
             MmvSvcDownStream& down = pstMmv->astSvcDownStream[lastSlot];
