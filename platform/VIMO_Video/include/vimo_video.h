@@ -563,8 +563,10 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetSrtpParams(VIMO_V_HANDLE hEncoder, uint32_t
 /* As VIMO_V_Encoder_SetSrtpParams for the encoder's RTCP (SRTCP). */
 VIMO_V_API int32_t VIMO_V_Encoder_SetSrtcpParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable,
                                                  const _VIMO_V_SRTP_PARAMS* pstParams);
-/* SRTP of a decoder's received RTP: VIMO_V_ERR_HANDLE for a handle that names no decoder (this build makes none
- * yet), VIMO_V_ERR_PARAM for null parameters when enabling. */
+/* Switches SRTP removal from the decoder's received RTP on (bEnable 1, pstParams required; libsrtp2, any inbound
+ * SSRC) or off: from then on a packet that fails authentication or replay is dropped and counted.
+ * VIMO_V_ERR_HANDLE for a handle that names no decoder, VIMO_V_ERR_PARAM for null parameters when enabling or a
+ * session the SRTP library refuses. */
 VIMO_V_API int32_t VIMO_V_Decoder_SetSrtpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable,
                                                 const _VIMO_V_SRTP_PARAMS* pstParams);
 /* As VIMO_V_Decoder_SetSrtpParams for the decoder's RTCP. */

@@ -76,6 +76,13 @@ struct DecoderObject {
     uint32_t width = 0, height = 0;
     I420Frame picture;
     VIMO_V_DECODER_STATISTICS stats{};
+    void* srtp = nullptr;   // inbound SRTP session, when switched on
+    void* srtcp = nullptr;  // inbound SRTCP session
+    std::vector<uint8_t> clear;  // a packet with SRTP removed
+    ~DecoderObject() {
+        DecoderFreeSession(srtp);
+        DecoderFreeSession(srtcp);
+    }
 };
 
 std::mutex& TableLock() {
@@ -195,6 +202,7 @@ void Deliver(DecoderObject& d, const IQOR264D_OUTARGS_S& out) {
     ++d.stats.uiFramesDecoded;
     VIMO_V_FRAME frame{VIMO_V_FORMAT_I420, w, h, d.picture.data.data(), static_cast<uint32_t>(d.picture.data.size())};
     CallHook(d.handle, VIMO_V_HOOK_DECODER_FRAME, &frame);
+    RenderFeed(d.handle, d.picture);
 }
 
 // Decodes one access unit NAL unit by NAL unit; a refusal of the decoder asks for a key frame.
@@ -268,6 +276,16 @@ bool DecoderConnectEncoder(VIMO_V_HANDLE decoder, VIMO_V_HANDLE encoder) {
     auto d = Find(decoder);
     if (d == nullptr) return false;
     Link(d, encoder);
+    return true;
+}
+
+bool DecoderSwapSession(VIMO_V_HANDLE decoder, bool rtcp, void* session, void** previous) {
+    auto d = Find(decoder);
+    if (d == nullptr) return false;
+    std::lock_guard<std::mutex> hold(d->lock);
+    void*& slot = rtcp ? d->srtcp : d->srtp;
+    *previous = slot;
+    slot = session;
     return true;
 }
 
@@ -457,6 +475,18 @@ int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacke
     if (pPacket == nullptr || uiLength == 0 || uiLength > 65535) return VIMO_V_ERR_PARAM;
     std::lock_guard<std::mutex> hold(d->lock);
     if (!d->started) return VIMO_V_ERR_STATE;
+    void* session = uiKind != 0 ? d->srtcp : d->srtp;
+    if (session != nullptr) {
+        // Protected packets are opened in a copy; one that fails authentication or replay is dropped.
+        d->clear.assign(pPacket, pPacket + uiLength);
+        int length = static_cast<int>(uiLength);
+        if (!DecoderUnprotect(session, uiKind != 0, d->clear.data(), &length) || length <= 0) {
+            ++d->stats.uiDroppedPackets;
+            return VIMO_V_OK;
+        }
+        pPacket = d->clear.data();
+        uiLength = static_cast<uint32_t>(length);
+    }
     if (uiKind != 0) {
         ++d->stats.uiRtcpPackets;
         TakeRtcp(*d, pPacket, uiLength);
@@ -472,6 +502,18 @@ int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacke
     if (result.lost != 0) NeedKey(*d);
     for (auto& unit : units) DecodeUnit(*d, unit);
     if (d->waitKey && !units.empty()) NeedKey(*d);  // nothing decodable until a key frame: ask (paced)
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_RequestIDR(VIMO_V_HANDLE hDecoder) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(d->lock);
+    // Asked by the owner: the feedback goes out now, whatever the pacing of loss-driven requests.
+    d->keyRequested = true;
+    d->lastRequestMs = NowMs();
+    ++d->stats.uiKeyRequests;
+    SendKeyRequest(*d);
     return VIMO_V_OK;
 }
 

@@ -683,6 +683,26 @@ void FillCrypto(srtp_crypto_policy_t* crypto, const _VIMO_V_SRTP_PARAMS& p) {
                                                     (p.uiAuthType != 0 ? sec_serv_auth : 0));
 }
 
+// A libsrtp2 session of the record for any SSRC of one direction (the key copy wiped).
+int32_t MakeSession(const _VIMO_V_SRTP_PARAMS& params, srtp_ssrc_type_t direction, srtp_t* made) {
+    static const bool started = srtp_init() == srtp_err_status_ok;
+    if (!started) return VIMO_V_ERR_UNSUPPORTED;
+    uint8_t key[sizeof params.aucKey];
+    memcpy(key, params.aucKey, sizeof key);
+    srtp_policy_t policy;
+    memset(&policy, 0, sizeof policy);
+    policy.ssrc.type = direction;
+    FillCrypto(&policy.rtp, params);
+    FillCrypto(&policy.rtcp, params);
+    policy.key = key;
+    policy.window_size = params.window_size;
+    policy.allow_repeat_tx = 1;
+    const srtp_err_status_t ret = srtp_create(made, &policy);
+    volatile uint8_t* wipe = key;
+    for (size_t i = 0; i < sizeof key; ++i) wipe[i] = 0;
+    return ret == srtp_err_status_ok ? VIMO_V_OK : VIMO_V_ERR_PARAM;
+}
+
 // Replaces one of the encoder's sessions (RTP or RTCP) under the packet lock.
 int32_t SetProtection(VIMO_V_HANDLE hEncoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams, bool rtcp) {
     EncoderObject* e = Find(hEncoder);
@@ -690,22 +710,8 @@ int32_t SetProtection(VIMO_V_HANDLE hEncoder, uint32_t bEnable, const _VIMO_V_SR
     if (bEnable != 0 && pstParams == nullptr) return VIMO_V_ERR_PARAM;
     srtp_t made = nullptr;
     if (bEnable != 0) {
-        static const bool started = srtp_init() == srtp_err_status_ok;
-        if (!started) return VIMO_V_ERR_UNSUPPORTED;
-        uint8_t key[sizeof pstParams->aucKey];
-        memcpy(key, pstParams->aucKey, sizeof key);
-        srtp_policy_t policy;
-        memset(&policy, 0, sizeof policy);
-        policy.ssrc.type = ssrc_any_outbound;
-        FillCrypto(&policy.rtp, *pstParams);
-        FillCrypto(&policy.rtcp, *pstParams);
-        policy.key = key;
-        policy.window_size = pstParams->window_size;
-        policy.allow_repeat_tx = 1;
-        const srtp_err_status_t ret = srtp_create(&made, &policy);
-        volatile uint8_t* wipe = key;
-        for (size_t i = 0; i < sizeof key; ++i) wipe[i] = 0;
-        if (ret != srtp_err_status_ok) return VIMO_V_ERR_PARAM;
+        const int32_t ret = MakeSession(*pstParams, ssrc_any_outbound, &made);
+        if (ret != VIMO_V_OK) return ret;
     }
     std::lock_guard<std::recursive_mutex> hold(e->pktLock);
     srtp_t& slot = rtcp ? e->srtcp : e->srtp;
@@ -714,10 +720,23 @@ int32_t SetProtection(VIMO_V_HANDLE hEncoder, uint32_t bEnable, const _VIMO_V_SR
     return VIMO_V_OK;
 }
 
-int32_t SetDecoderProtection(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
+// The decoder's inbound session of one kind, replaced (null switches removal off).
+int32_t SetDecoderProtection(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams,
+                             bool rtcp) {
     if (HandleFind(hDecoder, Kind::Decoder) == nullptr) return VIMO_V_ERR_HANDLE;
     if (bEnable != 0 && pstParams == nullptr) return VIMO_V_ERR_PARAM;
-    return VIMO_V_ERR_UNSUPPORTED;
+    srtp_t made = nullptr;
+    if (bEnable != 0) {
+        const int32_t ret = MakeSession(*pstParams, ssrc_any_inbound, &made);
+        if (ret != VIMO_V_OK) return ret;
+    }
+    void* old = nullptr;
+    if (!DecoderSwapSession(hDecoder, rtcp, made, &old)) {
+        if (made != nullptr) srtp_dealloc(made);
+        return VIMO_V_ERR_HANDLE;
+    }
+    if (old != nullptr) srtp_dealloc(static_cast<srtp_t>(old));
+    return VIMO_V_OK;
 }
 
 }  // namespace
@@ -731,11 +750,11 @@ int32_t VIMO_V_Encoder_SetSrtcpParams(VIMO_V_HANDLE hEncoder, uint32_t bEnable, 
 }
 
 int32_t VIMO_V_Decoder_SetSrtpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
-    return SetDecoderProtection(hDecoder, bEnable, pstParams);
+    return SetDecoderProtection(hDecoder, bEnable, pstParams, false);
 }
 
 int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, const _VIMO_V_SRTP_PARAMS* pstParams) {
-    return SetDecoderProtection(hDecoder, bEnable, pstParams);
+    return SetDecoderProtection(hDecoder, bEnable, pstParams, true);
 }
 
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder) {
@@ -789,6 +808,19 @@ void EncoderAssignTmmbr(VIMO_V_HANDLE encoder, uint32_t kbps) {
     if (e == nullptr) return;
     std::lock_guard<std::mutex> hold(e->lock);
     e->tmmbr = kbps;
+}
+
+}  // namespace vimo
+
+namespace vimo {
+
+bool DecoderUnprotect(void* session, bool rtcp, uint8_t* packet, int* length) {
+    const srtp_t s = static_cast<srtp_t>(session);
+    return (rtcp ? srtp_unprotect_rtcp(s, packet, length) : srtp_unprotect(s, packet, length)) == srtp_err_status_ok;
+}
+
+void DecoderFreeSession(void* session) {
+    if (session != nullptr) srtp_dealloc(static_cast<srtp_t>(session));
 }
 
 }  // namespace vimo

@@ -123,6 +123,13 @@ void CaptureDetachEncoder(VIMO_V_HANDLE encoder);
 // The decoder's side of VIMO_V_Encoder_Connect: feedback and reports of decoder leave through encoder's packet
 // callback, and key-frame and rate requests the decoder receives reach encoder. False for an unknown decoder.
 bool DecoderConnectEncoder(VIMO_V_HANDLE decoder, VIMO_V_HANDLE encoder);
+// Replaces the decoder's inbound SRTP (rtcp false) or SRTCP session (a libsrtp2 session, null: none), handing
+// back the one it had for the caller to free; false for an unknown decoder.
+bool DecoderSwapSession(VIMO_V_HANDLE decoder, bool rtcp, void* session, void** previous);
+// Removes SRTP or SRTCP from a packet in place through a session of DecoderSwapSession: false when it fails.
+bool DecoderUnprotect(void* session, bool rtcp, uint8_t* packet, int* length);
+// Frees such a session.
+void DecoderFreeSession(void* session);
 // Forgets encoder in every decoder's link (encoder deleted).
 void DecoderDetachEncoder(VIMO_V_HANDLE encoder);
 // For a decoder, through a connected encoder: an RTCP packet to its packet callback (SRTCP applied when on;

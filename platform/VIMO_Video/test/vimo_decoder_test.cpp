@@ -2,11 +2,18 @@
 // packets), the settings and their refusals, and the engine's own encoder feeding its decoder: pictures at hook 7
 // equal libavcodec's decoding of the same access units byte for byte; a lost packet gives message 401 and a PLI
 // through the connected encoder, the far encoder answers with a key frame and pictures resume with message 404.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -15,6 +22,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "testkit/tempdir.h"
 #include "vimo_internal.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
@@ -578,6 +586,129 @@ TEST_F(VimoDecodePath, TmmbrLimitsTheLinkedEncoder) {
     bool seen = false;
     for (const auto& m : g_sink.messages) seen = seen || (m.first == 408 && m.second == 500);
     EXPECT_TRUE(seen);
+}
+
+TEST_F(VimoDecodePath, OwnerRequestAndRenderStream) {
+    Build(1);
+    // A key frame asked for by the decoder's owner goes out at once.
+    ASSERT_EQ(VIMO_V_Decoder_RequestIDR(near_), VIMO_V_OK);
+    {
+        std::lock_guard<std::mutex> hold(g_sink.lock);
+        ASSERT_EQ(g_sink.feedback.size(), 1u);
+        EXPECT_EQ(g_sink.feedback[0][33], 206);
+    }
+    EXPECT_EQ(VIMO_V_Decoder_RequestIDR(0x4242), VIMO_V_ERR_HANDLE);
+    // A render showing the decoder takes every decoded picture.
+    VIMO_V_HANDLE render = 0;
+    ASSERT_EQ(VIMO_V_Render_Create(&render, nullptr, 0), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Render_AddStream(render, near_), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Render_Start(render), VIMO_V_OK);
+    for (int n = 0; n < 3; ++n)
+        for (const auto& p : Encode(n)) Feed(near_, p, 0);
+    VIMO_V_RENDER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Render_GetStatistics(render, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFrames, 3u);
+    EXPECT_EQ(stats.uiWidth, kWidth);
+    EXPECT_EQ(stats.uiHeight, kHeight);
+    EXPECT_EQ(VIMO_V_Render_Delete(render), VIMO_V_OK);
+}
+
+TEST_F(VimoDecodePath, SrtpIsRemovedAndBadPacketsDropped) {
+    Build(1);
+    _VIMO_V_SRTP_PARAMS key{};
+    key.uiCipherType = 1;
+    key.uiCipherKeyLen = 30;
+    key.uiAuthType = 3;
+    key.uiAuthKeyLen = 20;
+    key.uiAuthTagLen = 10;
+    for (uint8_t i = 0; i < 32; ++i) key.aucKey[i] = static_cast<uint8_t>(5 * i + 2);
+    key.uiReserved = 1;
+    ASSERT_EQ(VIMO_V_Encoder_SetSrtpParams(far_, 1, &key), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_SetSrtpParams(near_, 1, &key), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_SetSrtcpParams(near_, 1, &key), VIMO_V_OK);
+    EXPECT_EQ(VIMO_V_Decoder_SetSrtpParams(near_, 1, nullptr), VIMO_V_ERR_PARAM);
+    std::vector<std::vector<uint8_t>> sent;
+    for (int n = 0; n < 5; ++n)
+        for (const auto& p : Encode(n)) {
+            Feed(near_, p, 0);
+            sent.push_back(p);
+        }
+    VIMO_V_DECODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFramesDecoded, 5u);
+    EXPECT_EQ(stats.uiDroppedPackets, 0u);
+    // A replayed packet, an altered one and a plain one are dropped; plain RTCP too.
+    auto altered = sent.back();
+    altered[altered.size() / 2] ^= 0x55;
+    Feed(near_, sent.front(), 0);
+    Feed(near_, altered, 0);
+    Feed(near_, Rtp(60000, 0, true, Nal(0x41, 20, 1)), 0);
+    Feed(near_, std::vector<uint8_t>{0x80, 201, 0, 1, 0, 0, 0, 9}, 1);
+    ASSERT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiDroppedPackets, 4u);
+    EXPECT_EQ(stats.uiFramesDecoded, 5u);
+    // Switched off: plain packets are taken again.
+    ASSERT_EQ(VIMO_V_Decoder_SetSrtpParams(near_, 0, nullptr), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_SetSrtpParams(far_, 0, nullptr), VIMO_V_OK);
+    for (int n = 5; n < 7; ++n)
+        for (const auto& p : Encode(n)) Feed(near_, p, 0);
+    ASSERT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFramesDecoded, 7u);
+}
+
+// ffmpeg as the far end: it sends a clip of the engine's own access units as RTP; the decoder's pictures equal
+// libavcodec's decoding of the clip byte for byte.
+TEST_F(VimoDecodePath, FfmpegAsTheSender) {
+    Build(1);
+    for (int n = 0; n < 30; ++n) Encode(n);
+    velkaro::testkit::TempDir dir;
+    const std::string clip = dir.path() + "/clip.264";
+    std::vector<std::vector<uint8_t>> units;
+    {
+        std::lock_guard<std::mutex> hold(g_sink.lock);
+        units = g_sink.units;
+        g_sink.pictures.clear();
+    }
+    {
+        std::ofstream out(clip, std::ios::binary);
+        for (const auto& u : units) out.write(reinterpret_cast<const char*>(u.data()), static_cast<long>(u.size()));
+    }
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    int buffer = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    const std::string command = "ffmpeg -nostdin -loglevel error -re -f h264 -framerate 60 -i " + clip +
+                                " -c copy -payload_type 96 -f rtp rtp://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) +
+                                " >/dev/null 2>" + dir.path() + "/ffmpeg.err";
+    std::atomic<int> status{-1};
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        status = system(command.c_str());
+        done = true;
+    });
+    // The decoder takes what arrives until ffmpeg ended and the socket stays quiet.
+    uint8_t packet[2048];
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, done ? 300 : 100) <= 0) {
+            if (done) break;
+            continue;
+        }
+        const ssize_t n = recv(fd, packet, sizeof packet, 0);
+        if (n > 0) Feed(near_, std::vector<uint8_t>(packet, packet + n), 0);
+    }
+    sender.join();
+    close(fd);
+    ASSERT_EQ(status.load(), 0) << "ffmpeg failed";
+    const auto reference = Reference(units);
+    std::lock_guard<std::mutex> hold(g_sink.lock);
+    ASSERT_EQ(g_sink.pictures.size(), reference.size());
+    for (size_t i = 0; i < reference.size(); ++i) EXPECT_EQ(g_sink.pictures[i], reference[i]) << "picture " << i;
 }
 
 }  // namespace

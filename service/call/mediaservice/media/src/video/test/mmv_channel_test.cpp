@@ -132,7 +132,6 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVOPENPARAMS open{};
     tagMMVRECORDPARAMS record{};
-    uint32_t fec[3] = {};
     tagMMVSVCRENDER svc{};
     tagMMV_SVC_RESOLUTION_TABLE table{};
     tagMMV_SVC_TMMBR_SET_TABLE tmmbr{};

@@ -354,9 +354,6 @@ void MmvStopIdrThread(tagMMV* pstMmv);
 
 // ---- Decoder ----
 
-// The remote address pair, read and replaced as one (all zero without a socket pair).
-void MmvRemoteAddrLoad(const tagMMV* pstMmv, sockaddr_in* pstRtp, sockaddr_in* pstRtcp);
-void MmvRemoteAddrStore(tagMMV* pstMmv, const sockaddr_in& stRtp, const sockaddr_in& stRtcp);
 // The address as a masked text for the log ("*" when it cannot be masked).
 void MmvMaskedAddress(const sockaddr_in& addr, char* out, uint32_t size);
 

@@ -29,7 +29,9 @@ bool Thinned(uint32_t& counter, uint32_t every) { return counter++ % every == 0;
 
 // The remote address pair as it stands now (the media thread may replace it while this thread runs).
 void RemotePair(const tagMMV* mmv, sockaddr_in* rtp, sockaddr_in* rtcp) {
-    MmvRemoteAddrLoad(mmv, rtp, rtcp);
+    *rtp = sockaddr_in{};
+    *rtcp = sockaddr_in{};
+    if (mmv->pstMediaSocket != nullptr) MmvRemoteAddrs(mmv->pstMediaSocket, rtp, rtcp);
 }
 
 }  // namespace
