@@ -278,6 +278,39 @@ TEST_F(MmvRecv, ZephTmmbrAnswerAndEvent31) {
     }
 }
 
+std::atomic<int> g_fired{0};
+void OnResend(void*) { g_fired.fetch_add(1); }
+
+// A TMMBN alone stops the resend timer of the Zeph mode and sends nothing.
+TEST_F(MmvRecv, ZephTmmbnStopsTheResendTimer) {
+    Start();
+    LoopbackPair pair;
+    tagMMV* mmv = Receiving(pair);
+    mmv->pfnEventCallback.store(OnEvent);
+    mmv->bSvc = 1;
+    mmv->uiSvcMode = 2;
+    ZORP_RELTIMER_HANDLE timer = ZORP_CreateRelTimer(OnResend, 0);
+    ASSERT_NE(timer, nullptr);
+    g_fired = 0;
+    ASSERT_EQ(ZORP_StartRelTimer(timer, 300, nullptr), 0);
+    mmv->hTmmbrResendTimer = timer;
+    _RTCP_TMMBN_INFO entry{7, 500};
+    uint8_t compound[400];
+    uint32_t length = 0;
+    ASSERT_EQ(VIMO_ComposeTMMBNStream(1234, &entry, 1, compound, &length), 0u);
+    Feed(mmv, std::vector<uint8_t>(compound, compound + length), pair.socks.stRemoteRtcp, true);
+    EXPECT_TRUE(Logged("recv tmmbn, stop hTmmbrResendTimer!"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(g_fired.load(), 0);
+    EXPECT_TRUE(pair.rtcp.Take(1, 100).empty());
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        EXPECT_TRUE(g_events.empty());
+    }
+    mmv->hTmmbrResendTimer = nullptr;
+    ZORP_FreeRelTimer(timer);
+}
+
 TEST_F(MmvRecv, ThreadOnLoopback) {
     Start();
     // The channel's own pair bound on loopback; the far end sends from its own pair.
