@@ -100,6 +100,10 @@ void RtpDepacketizer::Take(const std::vector<uint8_t>& packet, std::vector<Unit>
     const uint8_t type = p[1] & 0x7f;
     const uint32_t timestamp = Be32(p + 4);
     size_t at = 12 + 4u * (p[0] & 0x0f);
+    if (at >= length) {  // the CSRC list runs past the packet
+        ++result.dropped;
+        return;
+    }
     if ((p[0] & 0x20) != 0) {  // padding: the last byte counts it
         const uint8_t pad = p[length - 1];
         if (pad == 0 || pad > length - at) {
