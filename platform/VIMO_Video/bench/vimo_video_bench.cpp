@@ -243,6 +243,7 @@ void Depacketize(benchmark::State& state) {
             depacketizer.Push(packet.data(), packet.size(), out, result);
         }
         benchmark::DoNotOptimize(out.data());
+        for (auto& unit : out) depacketizer.Recycle(std::move(unit));  // as the decoder does
         out.clear();
         for (int k = 0; k < 2; ++k)
             for (auto& packet : g_packets[k]) {

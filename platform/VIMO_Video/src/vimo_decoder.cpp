@@ -500,7 +500,10 @@ int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacke
     d->stats.uiDroppedPackets += result.dropped;
     d->stats.ullBytesIn += result.payloadBytes;
     if (result.lost != 0) NeedKey(*d);
-    for (auto& unit : units) DecodeUnit(*d, unit);
+    for (auto& unit : units) {
+        DecodeUnit(*d, unit);
+        d->rtp.Recycle(std::move(unit));
+    }
     if (d->waitKey && !units.empty()) NeedKey(*d);  // nothing decodable until a key frame: ask (paced)
     return VIMO_V_OK;
 }

@@ -165,12 +165,14 @@ public:
     void Push(const uint8_t* packet, size_t length, std::vector<Unit>& units, Result& result);
     // Forgets the buffered packets and the unit being built (a restart).
     void Reset();
+    // Hands a delivered unit's storage back for the units to come (spares an allocation per unit).
+    void Recycle(Unit&& unit);
     uint32_t SenderSsrc() const { return ssrc_; }
     uint32_t HighestSequence() const { return started_ ? next_ - 1 : 0; }
     uint32_t Received() const { return received_; }
 
 private:
-    void Take(const std::vector<uint8_t>& packet, std::vector<Unit>& units, Result& result);
+    void Take(const uint8_t* packet, size_t length, std::vector<Unit>& units, Result& result);
     void Finish(std::vector<Unit>& units, Result& result);
     void AddNal(const uint8_t* data, size_t length);
     std::vector<uint8_t> types_;
@@ -179,7 +181,7 @@ private:
     uint32_t next_ = 0;  // extended sequence number expected next
     uint32_t ssrc_ = 0, received_ = 0;
     std::map<uint32_t, std::vector<uint8_t>> pending_;
-    Unit unit_;
+    Unit unit_, spare_;
     bool building_ = false, broken_ = false, inFragment_ = false;
     bool skipping_ = false;  // dropping the rest of a unit that lost a packet
     uint32_t skipTs_ = 0;

@@ -23,6 +23,14 @@ void RtpDepacketizer::Reset() {
     building_ = broken_ = inFragment_ = skipping_ = false;
 }
 
+void RtpDepacketizer::Recycle(Unit&& unit) {
+    if (unit.bytes.capacity() <= spare_.bytes.capacity()) return;
+    spare_.bytes = std::move(unit.bytes);
+    spare_.nals = std::move(unit.nals);
+    spare_.bytes.clear();
+    spare_.nals.clear();
+}
+
 void RtpDepacketizer::AddNal(const uint8_t* data, size_t length) {
     unit_.bytes.insert(unit_.bytes.end(), kStartCode, kStartCode + 4);
     const size_t begin = unit_.bytes.size();
@@ -34,12 +42,17 @@ void RtpDepacketizer::AddNal(const uint8_t* data, size_t length) {
 // Ends the unit being built: a whole one goes out, a broken one counts as a loss.
 void RtpDepacketizer::Finish(std::vector<Unit>& units, Result& result) {
     if (building_) {
-        if (broken_ || inFragment_ || unit_.nals.empty())
+        if (broken_ || inFragment_ || unit_.nals.empty()) {
             ++result.lost;
-        else
+        } else {
             units.push_back(std::move(unit_));
+            unit_ = Unit{};
+        }
     }
-    unit_ = Unit{};
+    unit_.bytes.clear();
+    unit_.nals.clear();
+    unit_.timestamp = 0;
+    unit_.idr = false;
     building_ = broken_ = inFragment_ = false;
 }
 
@@ -66,6 +79,11 @@ void RtpDepacketizer::Push(const uint8_t* packet, size_t length, std::vector<Uni
         return;
     }
     ++received_;
+    if (delta == 0 && pending_.empty()) {  // the usual case: next in order, nothing waiting
+        ++next_;
+        Take(packet, length, units, result);
+        return;
+    }
     pending_.emplace(static_cast<uint32_t>(ext), std::vector<uint8_t>(packet, packet + length));
     for (;;) {
         auto first = pending_.begin();
@@ -88,14 +106,12 @@ void RtpDepacketizer::Push(const uint8_t* packet, size_t length, std::vector<Uni
         std::vector<uint8_t> taken = std::move(first->second);
         pending_.erase(first);
         ++next_;
-        Take(taken, units, result);
+        Take(taken.data(), taken.size(), units, result);
     }
 }
 
 // One packet in sequence order.
-void RtpDepacketizer::Take(const std::vector<uint8_t>& packet, std::vector<Unit>& units, Result& result) {
-    const uint8_t* p = packet.data();
-    size_t length = packet.size();
+void RtpDepacketizer::Take(const uint8_t* p, size_t length, std::vector<Unit>& units, Result& result) {
     const bool marker = (p[1] & 0x80) != 0;
     const uint8_t type = p[1] & 0x7f;
     const uint32_t timestamp = Be32(p + 4);
@@ -138,6 +154,10 @@ void RtpDepacketizer::Take(const std::vector<uint8_t>& packet, std::vector<Unit>
     if (!building_) {
         building_ = true;
         unit_.timestamp = timestamp;
+        if (unit_.bytes.capacity() == 0) {
+            unit_.bytes.swap(spare_.bytes);
+            unit_.nals.swap(spare_.nals);
+        }
     }
     const uint8_t* payload = p + at;
     const size_t size = length - at;

@@ -22,6 +22,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "testkit/pcap.h"
 #include "testkit/tempdir.h"
 #include "vimo_internal.h"
 #include "vimo_test_pictures.h"
@@ -330,6 +331,7 @@ struct Sink {
     std::vector<std::vector<uint8_t>> units;                      // Annex-B from the far encoder's hook
     std::vector<std::vector<uint8_t>> rtp;                        // the far encoder's RTP
     std::vector<std::vector<uint8_t>> feedback;                   // RTCP the near side sends back
+    std::vector<std::vector<uint8_t>> farRtcp;                    // RTCP of the far encoder (reports, TMMBN)
     std::vector<std::vector<uint8_t>> pictures;                   // hook 7
     std::vector<std::pair<uint32_t, uint32_t>> messages;          // type, data word
     uint32_t width = 0, height = 0;
@@ -342,8 +344,11 @@ void OnUnit(uint64_t, uint32_t, VIMO_V_FRAME* f) {
     g_sink.changed.notify_all();
 }
 void OnFarPacket(uint64_t, uint32_t kind, uint8_t* p, uint32_t n, int32_t) {
-    if (kind != 0) return;
     std::lock_guard<std::mutex> hold(g_sink.lock);
+    if (kind != 0) {
+        g_sink.farRtcp.emplace_back(p, p + n);
+        return;
+    }
     g_sink.rtp.emplace_back(p, p + n);
     g_sink.changed.notify_all();
 }
@@ -412,6 +417,7 @@ protected:
         g_sink.units.clear();
         g_sink.rtp.clear();
         g_sink.feedback.clear();
+        g_sink.farRtcp.clear();
         g_sink.pictures.clear();
         g_sink.messages.clear();
     }
@@ -713,6 +719,40 @@ TEST_F(VimoDecodePath, FfmpegAsTheSender) {
     std::lock_guard<std::mutex> hold(g_sink.lock);
     ASSERT_EQ(g_sink.pictures.size(), reference.size());
     for (size_t i = 0; i < reference.size(); ++i) EXPECT_EQ(g_sink.pictures[i], reference[i]) << "picture " << i;
+}
+
+// tshark reads the feedback the decoders send (RR with PLI, RR with FIR, TMMBN) without a malformed packet.
+TEST_F(VimoDecodePath, TsharkReadsTheFeedback) {
+    Build(1);
+    ASSERT_EQ(VIMO_V_Decoder_RequestIDR(near_), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_SetFirParams(near_, 2), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_RequestIDR(near_), VIMO_V_OK);
+    std::vector<uint8_t> tmmbr{0x83, 205, 0, 4, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 1};
+    const uint32_t word = 2u << 26 | (125000u << 9);
+    for (int i = 0; i < 4; ++i) tmmbr.push_back(static_cast<uint8_t>(word >> (24 - 8 * i)));
+    Feed(farDecoder_, tmmbr, 1);
+    std::vector<std::pair<bool, std::vector<uint8_t>>> packets;
+    {
+        std::lock_guard<std::mutex> hold(g_sink.lock);
+        for (const auto& p : g_sink.feedback) packets.emplace_back(true, p);
+        for (const auto& p : g_sink.farRtcp) packets.emplace_back(true, p);
+    }
+    ASSERT_EQ(packets.size(), 3u);
+    velkaro::testkit::TempDir dir;
+    const std::string capture = dir.path() + "/feedback.pcap";
+    velkaro::testkit::WritePcap(capture, packets, 40000);
+    EXPECT_EQ(velkaro::testkit::Output("tshark -r " + capture +
+                                       " -d udp.port==40001,rtcp -Y '_ws.malformed || _ws.expert.severity >= error' "
+                                       "2>/dev/null"),
+              "");
+    auto count = [&](const std::string& filter) {
+        return std::stoul(velkaro::testkit::Output("tshark -r " + capture + " -d udp.port==40001,rtcp -Y '" + filter +
+                                                   "' 2>/dev/null | wc -l"));
+    };
+    EXPECT_EQ(count("rtcp.pt == 201"), 2u);
+    EXPECT_EQ(count("rtcp.pt == 206 && rtcp.psfb.fmt == 1"), 1u);
+    EXPECT_EQ(count("rtcp.pt == 206 && rtcp.psfb.fmt == 4"), 1u);
+    EXPECT_EQ(count("rtcp.pt == 205 && rtcp.rtpfb.fmt == 4"), 1u);
 }
 
 }  // namespace
