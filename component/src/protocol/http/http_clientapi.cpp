@@ -219,6 +219,9 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSetRequestLine(uint32_t handle, const char*
     if (url[0] == '\0' || version == nullptr || !OneOf(version, {"HTTP/0.9", "HTTP/1.0", "HTTP/1.1"})) {
         return QEN_HTTP_ERR_PARA;
     }
+    // The TCP client thread reads the session's state in its pass over a kept-alive connection: the next request's
+    // line waits for that pass.
+    std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
     HTTP_CLIENT_MODULE_S* session = nullptr;
     uint32_t result = GetSession(handle, &session, QEN_HTTP_ERR_PARA);
     if (result != QEN_HTTP_OK) {
