@@ -83,6 +83,11 @@ public:
     // 1 when stored, 0 for an id above 7 or a null callback.
     uint32_t SubscribeEvent(uint32_t eventId, SARVO_HTTP_EVENT_FUNC callback, void* userData);
 
+    // Waits (bounded) until the library has raised the end of every stop asked for: after that it calls this
+    // object no more, and the library's slot of that session may be taken by a new one. Returns at once on the
+    // library's own thread.
+    void WaitForStops();
+
     // The session callback given to the library (object as user data).
     static void HttpCallback(uint32_t handle, void* object, uint32_t state);
 
@@ -133,9 +138,6 @@ private:
     bool UsbMode() const;
     // Stops a session through the library, counting the stops whose end event is still to come.
     uint32_t StopSession(uint32_t handle);
-    // Waits (bounded) until the library has raised the end of every stop asked for: after that it calls this
-    // object no more. Returns at once on the library's own thread.
-    void WaitForStops();
 
     struct Subscription {
         std::atomic<uint32_t> subscribed{0};

@@ -636,8 +636,9 @@ uint32_t ConnectOne(Conn& c) {
         return SARVO_ERR_NOT_READY;
     }
     c.connected = 0;
-    // Each open makes the session and its TLS set anew, with the trust rule of the moment.
+    // Each connect makes the session and its TLS set anew, with the trust rule of the moment.
     client->CloseClientSession();
+    client->WaitForStops();
     uint32_t ret = SarvoTrustCreateSession(client);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: 0x%x", ret);
@@ -671,6 +672,14 @@ uint32_t OpenChannel(const tagSARVO_S_WEB_CTRL_CHN* chn) {
         return ret;
     }
     SARVO_LOG_CTRL(SARVO_LOG_INF, "WebCtrl addr [%s], port [%u]", m.addr.acAddr, m.port.load());
+    // Every old session ends before any new one starts: the library hands a stopped session's slot to the next
+    // session made, and events of the old one still under way would reach the new one.
+    for (Conn& c : m.conns) {
+        if (CHttpsClient* client = c.client.load(); client != nullptr) {
+            client->CloseClientSession();
+            client->WaitForStops();
+        }
+    }
     for (Conn& c : m.conns) {
         ret = ConnectOne(c);
         if (ret != SARVO_OK) return ret;
@@ -738,6 +747,9 @@ void WebCtrlStopHttpsClient() {
         } else {
             c.connected = 0;
         }
+    }
+    for (Conn& c : M().conns) {
+        if (CHttpsClient* client = c.client.load(); client != nullptr) client->WaitForStops();
     }
 }
 

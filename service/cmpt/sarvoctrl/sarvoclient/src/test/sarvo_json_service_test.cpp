@@ -216,6 +216,37 @@ TEST_F(SarvoJsonService, StartsAgainAfterAShutDownAndServesSeveralThreads) {
     EXPECT_TRUE(Drain().empty()) << "synchronous replies never reach the outbound ring";
 }
 
+TEST_F(SarvoJsonService, CommandsFromSeveralThreadsThroughTheRingsEachGetTheirReply) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i) {
+                // The host's buffer is wiped whether or not it was queued: each try brings its own.
+                for (;;) {
+                    std::string text = "{\"cmd\":8,\"sno\":" + std::to_string(t * 100 + i) + ",\"param\":{}}";
+                    if (SarvoClientRecvMsgImport(text.data(), static_cast<int>(text.size())) == 1) break;
+                    std::this_thread::yield();
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::vector<int> seen(400, 0);
+    size_t replies = 0;
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        for (auto& v : Drain()) {
+            ++replies;
+            int sno = v["sno"].asInt();
+            if (sno >= 0 && sno < 400) ++seen[static_cast<size_t>(sno)];
+        }
+        return replies >= 100;
+    }));
+    EXPECT_EQ(100u, replies);
+    for (int t = 0; t < 4; ++t) {
+        for (int i = 0; i < 25; ++i) EXPECT_EQ(1, seen[static_cast<size_t>(t * 100 + i)]) << t * 100 + i;
+    }
+}
+
 TEST_F(SarvoJsonEvents, EventsBecomeStyledTexts) {
     SarvoJsonSetEventTarget();
     tagSARVO_S_SEARCHDEV_NOTIFY found{};
