@@ -276,10 +276,11 @@ private:
                ui::IsWindow(reporter_);
     }
 
+    // The reporter seeks each child after the one it found last: they go in the order it reads them.
     void sendMainModule() {
-        send(kMainModule, child("processname", escape(programName())) +
-                              child("processid", std::to_string(::getpid())) + child("module", escape(module_)) +
-                              child("account", escape(account_)));
+        send(kMainModule, child("account", escape(account_)) + child("module", escape(module_)) +
+                              child("processname", escape(programName())) +
+                              child("processid", std::to_string(::getpid())));
     }
 
     PluginWindow window_{this};

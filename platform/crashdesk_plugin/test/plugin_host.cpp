@@ -2,7 +2,9 @@
 //   crash    waits for the reporter and dereferences a null pointer;
 //   abort    waits for the reporter and aborts;
 //   collect  asks for a log report and waits until its archive and description are in crashdesk_exception/Local/;
-//   manual   asks for a manual report (without the dialog) and ends with the plug-in stopped.
+//   manual   asks for a manual report (without the dialog) and ends with the plug-in stopped;
+//   hang     stops handling messages (the reporter's heartbeats go unanswered) until an archive and its
+//            description are in crashdesk_exception/Local/, then runs again and ends with the plug-in stopped.
 // Exit codes: 0 done, 2 usage, 3 no plug-in, 4 the reporter did not connect or the archive did not come in time.
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "velkaro_ui/window.h"
@@ -80,6 +83,14 @@ int main(int argc, char** argv) {
             plugin->ManualReport(false, L"asked by the host <test>");
             plugin->Stop();
             QCoreApplication::exit(0);
+        } else if (mode == "hang") {
+            // Busy on the GUI thread: nothing reaches the plug-in's window meanwhile.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!archived(folder + "/crashdesk_exception/Local") && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (!archived(folder + "/crashdesk_exception/Local")) code = 4;
+            plugin->Stop();
+            QCoreApplication::exit(code);
         } else if (mode == "collect") {
             if (!asked) {
                 plugin->SetLanguage(L"en");

@@ -1,5 +1,6 @@
 // The plug-in in a host program against the real reporter: a crash ends as a crash report holding the plug-in's
-// crash files, an abort likewise, a log collection leaves its archive and description in Local, and a manual
+// crash files (uploaded to the loopback report server when one is configured), an abort likewise, a hung host
+// ends as a not-responding report, a log collection leaves its archive and description in Local, and a manual
 // report asked before the plug-in stops is still made.
 #include <signal.h>
 #include <spawn.h>
@@ -16,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "crash_handler.h"
+#include "testkit/fake_report_server.h"
 #include "testkit/tempdir.h"
 
 extern char** environ;
@@ -53,12 +56,18 @@ protected:
         fs::copy_file(CRASHDESK_LANG_FILE, dir.file("crashdesk_lang.ini"));
         fs::create_directories(dir.file("log"));
         writeFile(dir.file("log/host.log"), "host log line\n");
-        writeFile(dir.file("crashdesk_config.ini"),
-                  "[SERVER]\r\n[LOGPATH]\r\nl=log/host.log\r\n[DUMPLOGPATH]\r\nl=log/host.log\r\n[LOGSWITCH]\r\n"
-                  "getlog=1\r\n[OTHERSWITCH]\r\ntracelog=1\r\n[OTHER]\r\nmanualcount=5\r\n");
+        writeConfig();
         setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     }
     void TearDown() override { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+
+    // The reporter's settings: the report servers' lines (none by default) and the heartbeat switch.
+    void writeConfig(const std::string& servers = "", bool heartbeat = false) {
+        writeFile(dir.file("crashdesk_config.ini"),
+                  "[SERVER]\r\n" + servers + "[LOGPATH]\r\nl=log/host.log\r\n[DUMPLOGPATH]\r\nl=log/host.log\r\n"
+                  "[LOGSWITCH]\r\ngetlog=1\r\n[OTHERSWITCH]\r\ntracelog=1\r\nheartbeat=" + (heartbeat ? "1" : "0") +
+                  "\r\n[OTHER]\r\nmanualcount=5\r\n");
+    }
 
     // Runs the host in mode and returns its wait status (-1 when it did not end within a minute).
     int runHost(const std::string& mode) {
@@ -112,6 +121,17 @@ protected:
         return false;
     }
 
+    // Runs the host in mode, which must end by itself with 0 once the reporter has made one archive in Local;
+    // returns that archive (empty when it is not so).
+    fs::path runToLocalArchive(const std::string& mode) {
+        const int status = runHost(mode);
+        EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        EXPECT_TRUE(reporterEnded());
+        const std::vector<fs::path> archives = localArchives();
+        EXPECT_EQ(archives.size(), 1u);
+        return archives.size() == 1 ? archives[0] : fs::path();
+    }
+
     // The archives with their descriptions in Local.
     std::vector<fs::path> localArchives() {
         std::vector<fs::path> found;
@@ -150,6 +170,70 @@ TEST_P(PluginFault, EndsAsACrashReportWithThePluginsFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, PluginFault,
                          ::testing::Values(FaultCase{"crash", SIGSEGV}, FaultCase{"abort", SIGABRT}));
+
+// The whole road of a crash: the fault in the host, the plug-in's handler, the reporter's crash report, its upload;
+// checked on the server's side.
+TEST_F(PluginTest, CrashIsUploadedToTheReportServer) {
+    velkaro::testkit::FakeReportServer server;
+    writeConfig("server=" + server.address() + "\r\n");
+    const int status = runHost("crash");
+    ASSERT_TRUE(status != -1 && WIFSIGNALED(status)) << "status " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    // The reporter ends only after its sender is through.
+    EXPECT_TRUE(reporterEnded());
+    const std::vector<velkaro::testkit::FakeUpload> uploads = server.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    const velkaro::testkit::FakeUpload& upload = uploads[0];
+    EXPECT_TRUE(upload.wellFormed);
+    // Named by the GUID the plug-in gave its crash folder.
+    EXPECT_TRUE(std::regex_match(upload.guid, std::regex(R"(\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\})")))
+        << upload.guid;
+    for (const char* name : {"crashstack1.exc", "process.txt", "system.txt", "dump1.dmp", "host.log"})
+        EXPECT_NE(upload.archive.find(name), std::string::npos) << name;
+    const auto value = [&](const std::string& name) {
+        for (const auto& [key, text] : upload.values)
+            if (key == name) return text;
+        return std::string("<missing>");
+    };
+    // What the host told the plug-in reaches the report (every child of the reporter's command in its order).
+    EXPECT_EQ(value("Module"), "host");
+    EXPECT_EQ(value("Account"), "tester");
+    EXPECT_FALSE(value("ModifyTime").empty());
+    // The same kind as the record the reporter keeps locally.
+    const std::string local = readAll(dir.file("crashdesk_exception/Local/" + upload.guid + "_local.xml"));
+    EXPECT_NE(local.find("<CrashdeskType>" + value("CrashdeskType") + "</CrashdeskType>"), std::string::npos)
+        << local;
+    // Accepted, so nothing is left to send.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir.file("crashdesk_exception/Send"), ec))
+        ADD_FAILURE() << "left in Send: " << entry.path();
+}
+
+struct HangCase {
+    const char* name;
+    // The reporter with its timer step driven by the test, else the real one on its 2-second timer.
+    bool driven;
+};
+
+class PluginHang : public PluginTest, public ::testing::WithParamInterface<HangCase> {};
+
+// A host that stops handling messages leaves the heartbeats unanswered: the 16th gives a not-responding report,
+// archived in Local, while the host still hangs.
+TEST_P(PluginHang, UnansweredHeartbeatsGiveANotRespondingReport) {
+    if (GetParam().driven) fs::copy_file(DRIVEN_REPORTER, dir.file("crashdesk"), fs::copy_options::overwrite_existing);
+    writeConfig("", true);
+    const fs::path archive = runToLocalArchive("hang");
+    ASSERT_FALSE(archive.empty());
+    EXPECT_NE(readAll(archive).find("host.log"), std::string::npos);
+    std::string trace;
+    for (const auto& entry : fs::directory_iterator(dir.file("crashdesk_exception")))
+        if (entry.is_regular_file()) trace += readAll(entry.path());
+    EXPECT_NE(trace.find("Detection main long-term non-responsive"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, PluginHang,
+                         ::testing::Values(HangCase{"Driven", true}, HangCase{"RealTime", false}),
+                         [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.name); });
 
 // The handler alone, in a child of the test: what each crash file holds.
 TEST(CrashHandler, WritesTheSignalRegistersProcessSystemAndMemoryMap) {
@@ -196,21 +280,11 @@ TEST(CrashHandler, RefusesFoldersItCannotHold) {
 }
 
 TEST_F(PluginTest, LogCollectionLeavesItsArchiveInLocal) {
-    const int status = runHost("collect");
-    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(reporterEnded());
-    const std::vector<fs::path> archives = localArchives();
-    ASSERT_EQ(archives.size(), 1u);
-    EXPECT_NE(readAll(archives[0]).find("host.log"), std::string::npos);
+    const fs::path archive = runToLocalArchive("collect");
+    ASSERT_FALSE(archive.empty());
+    EXPECT_NE(readAll(archive).find("host.log"), std::string::npos);
 }
 
-TEST_F(PluginTest, ManualReportAskedBeforeStopIsMade) {
-    const int status = runHost("manual");
-    ASSERT_TRUE(status != -1 && WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(reporterEnded());
-    EXPECT_EQ(localArchives().size(), 1u);
-}
+TEST_F(PluginTest, ManualReportAskedBeforeStopIsMade) { EXPECT_FALSE(runToLocalArchive("manual").empty()); }
 
 }  // namespace

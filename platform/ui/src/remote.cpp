@@ -92,26 +92,37 @@ bool writeAll(int fd, const void* data, size_t n) {
     return true;
 }
 
-// Connects to the endpoint at path; -1 when nothing listens there. Async-signal-safe.
-int connectPath(const char* path) {
+// Connects to the endpoint at path; -1 when nothing listens there, or when its owner has not taken up its waiting
+// connections for so long that no more fit (then *busy is set). The connect itself never waits: a hung owner must
+// not hang whoever asks about it. Async-signal-safe.
+int connectPath(const char* path, bool* busy = nullptr) {
+    if (busy) *busy = false;
     sockaddr_un address{};
     const size_t length = ::strnlen(path, sizeof address.sun_path);
     if (length == 0 || length >= sizeof address.sun_path) return -1;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path, length + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
+    // A local stream connect completes at once or fails with EAGAIN when the listener's queue is full.
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (busy) *busy = errno == EAGAIN;
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
 
-// Connects to the endpoint of a remote handle; -1 when nothing listens there.
-int connectTo(HWND hwnd) {
+// Connects to the endpoint of a remote handle; -1 when nothing listens there or it is busy (see connectPath).
+int connectTo(HWND hwnd, bool* busy = nullptr) {
+    if (busy) *busy = false;
     if (!IsRemoteHandle(hwnd)) return -1;
-    return connectPath(endpointPath(reinterpret_cast<uintptr_t>(hwnd)).c_str());
+    return connectPath(endpointPath(reinterpret_cast<uintptr_t>(hwnd)).c_str(), busy);
 }
 
 // Reads the 8-byte answer of a send, waiting at most timeoutMs for each part. Async-signal-safe.
@@ -296,8 +307,10 @@ void CloseEndpoint(HWND local) {
 }
 
 BOOL RemoteIsWindow(HWND hwnd) {
-    const int fd = connectTo(hwnd);
-    if (fd < 0) return FALSE;
+    // A listener whose queue is full is a window whose owner is busy or hung, but still there.
+    bool busy = false;
+    const int fd = connectTo(hwnd, &busy);
+    if (fd < 0) return busy ? TRUE : FALSE;
     ::close(fd);
     return TRUE;
 }

@@ -151,6 +151,37 @@ TEST_F(RemoteWindows, HandlesThatNameNothing) {
     EXPECT_FALSE(IsRemoteHandle(nullptr));
 }
 
+// A window whose GUI thread handles nothing (a hung program): its waiting connections fill the endpoint's queue,
+// and still nobody asking about it hangs. It stays a window; posts that no longer fit fail.
+TEST_F(RemoteWindows, HungOwnerHangsNobody) {
+    PeerWnd wnd;
+    ASSERT_TRUE(wnd.Create(nullptr));
+    const HWND remote = ExposeWindow(wnd.GetSafeHwnd());
+    ASSERT_NE(remote, nullptr);
+    std::atomic<bool> done{false};
+    int alive = 0, posted = 0;
+    constexpr int kAsks = 200;  // well past the queue of any listener
+    std::thread asker([&] {
+        for (int i = 0; i < kAsks; ++i) {
+            if (IsWindow(remote)) ++alive;
+            if (PostMessage(remote, WM_REMOTE_NOTE, static_cast<WPARAM>(i), 0)) ++posted;
+        }
+        done = true;
+    });
+    // The GUI thread stays away from its messages until the asker is through (or plainly hangs).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool finishedAlone = done;
+    ASSERT_TRUE(pumpUntil([&] { return done.load(); }));
+    asker.join();
+    EXPECT_TRUE(finishedAlone);
+    EXPECT_EQ(alive, kAsks);
+    EXPECT_GT(posted, 0);
+    EXPECT_LT(posted, kAsks);
+    // What got in is delivered once the owner runs again.
+    ASSERT_TRUE(pumpUntil([&] { return wnd.notes.size() == static_cast<size_t>(posted); }));
+}
+
 TEST_F(RemoteWindows, SecondProcess) {
     PeerWnd wnd;
     ASSERT_TRUE(wnd.Create(nullptr));

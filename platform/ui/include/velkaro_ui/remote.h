@@ -4,7 +4,9 @@
 // positive 32-bit number that another process uses as the window's handle. IsWindow, PostMessage and
 // SendMessage (window.h) reach such a handle when it names no local window; WM_COPYDATA carries its block
 // across. A message from another process is run on the GUI thread like a local one, and the sender's process
-// id is known while it runs.
+// id is known while it runs. A window whose GUI thread has stopped handling messages (a hung program) still
+// counts for IsWindow, and nobody waits on it to connect: once its endpoint's queue is full, posts fail at once
+// and sends give 0.
 #include "velkaro_ui/win_types.h"
 
 namespace ui {

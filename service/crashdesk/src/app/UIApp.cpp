@@ -1,5 +1,6 @@
 #include "UIApp.h"
 
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 
@@ -7,7 +8,9 @@
 
 #include "CrashdeskClient.h"
 #include "Report.h"
+#include "SysInfoLinux.h"
 #include "UIDlg.h"
+#include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 #include "velkaro_ui/window.h"
 
@@ -76,3 +79,24 @@ int CUIApp::ExitInstance() {
 }
 
 void CUIApp::Shutdown() { m_client.reset(); }
+
+int RunReporter(int argc, char** argv, const std::function<void()>& started) {
+    // Without a display the reporter still runs (its dialogs then cannot be seen).
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland) && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!ui::EnsureApplication()) return 1;
+    InstallLinuxSysInfo();
+    // The command line as one text, program path included.
+    std::string line;
+    for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
+    int code = 1;
+    if (theApp.InitInstance(Vexalo::FString::Utf8ToWide(line))) {
+        if (started) started();
+        code = ui::RunMessageLoop();
+        theApp.ExitInstance();
+    }
+    theApp.Shutdown();
+    return code;
+}

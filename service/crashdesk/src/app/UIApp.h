@@ -1,5 +1,6 @@
 #pragma once
 // The reporter's application object: start-up from the plug-in's command line, the settings and the controller.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,11 @@ private:
 };
 
 extern CUIApp theApp;
+
+// The reporter program's whole run: the QApplication (offscreen when there is no display), the system-information
+// sources, start-up from the arguments, the message loop (started, when given, runs just before it) and the
+// shutdown. Returns the exit code: 1 when start-up fails, else the loop's.
+int RunReporter(int argc, char** argv, const std::function<void()>& started = {});
 
 // The number after "-MsgWndId:" read as atoi does (blanks, a sign, digits up to the first other character,
 // 0 without digits), as a signed 32-bit value.

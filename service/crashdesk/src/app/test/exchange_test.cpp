@@ -14,13 +14,17 @@
 #include "Vexalo/FString.h"
 #include "Vexalo/TraceLog.h"
 #include "Vexalo/XmlDoc.h"
-#include "fake_report_server.h"
 #include "sender_fixture.h"
+#include "testkit/fake_report_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
 
 namespace {
 
+using velkaro::testkit::FakeReply;
+using velkaro::testkit::FakeReportServer;
+using velkaro::testkit::FakeRequest;
+using velkaro::testkit::FakeUpload;
 using velkaro::testkit::readFile;
 using velkaro::testkit::writeFile;
 

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "ReportRecord.h"
-#include "fake_report_server.h"
 #include "Vexalo/FSecurity.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/XmlDoc.h"
+#include "testkit/fake_report_server.h"
 #include "testkit/tempdir.h"
 
 namespace {
 
+using velkaro::testkit::FakeReportServer;
 using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;

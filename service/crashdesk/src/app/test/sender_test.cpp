@@ -17,12 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "fake_report_server.h"
 #include "sender_fixture.h"
+#include "testkit/fake_report_server.h"
 #include "testkit/tempdir.h"
 
 namespace {
 
+using velkaro::testkit::FakeReply;
+using velkaro::testkit::FakeReportServer;
+using velkaro::testkit::FakeRequest;
+using velkaro::testkit::FakeUpload;
 using velkaro::testkit::writeFile;
 
 const std::string kRun = "/crashdesk/upload/run.action";

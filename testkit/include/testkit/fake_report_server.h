@@ -2,6 +2,7 @@
 // A loopback report server (plain HTTP, or HTTPS with a certificate of the test PKI). It answers "run.action",
 // "apply.action" and "upload.action" as the real service does, records every request, and deciphers every value
 // of an uploaded document with OpenSSL: the report key from the SerialKey under the SHA-256 of the serial it issued.
+// Link velkaro_testkit_tls.
 #include <atomic>
 #include <functional>
 #include <map>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "testkit/tls_server.h"
+
+namespace velkaro::testkit {
 
 struct FakeRequest {
     std::string path;
@@ -97,3 +100,5 @@ private:
     std::vector<std::thread> threads_;
     std::thread acceptThread_;
 };
+
+}  // namespace velkaro::testkit

@@ -1,4 +1,4 @@
-#include "fake_report_server.h"
+#include "testkit/fake_report_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,6 +14,8 @@
 #include <cstring>
 #include <regex>
 #include <stdexcept>
+
+namespace velkaro::testkit {
 
 namespace {
 
@@ -370,3 +372,5 @@ void FakeReportServer::serve(int fd) {
     if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
     connection.write(out + "\r\n" + reply.body);
 }
+
+}  // namespace velkaro::testkit
