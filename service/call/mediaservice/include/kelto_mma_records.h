@@ -114,6 +114,15 @@ typedef struct tagMMATRANS {
     uint32_t ulValue;
 } tagMMATRANS;
 
+/* The codec record of the multicast calls (MMAOpenMutiCast, MMASetMutiCastCodec), 28 bytes. Their address record is a
+ * zeroed tagMMATRANS with the group's text in acRemoteAddr (at most 15 characters) and its port in usRemoteRtpPort. */
+typedef struct tagMMAMUTICASTCODEC {
+    char acName[16]; /* NUL-terminated, at most 15 characters, the rest zero */
+    uint32_t ulPayloadType;
+    uint32_t ulPacketTime;
+    uint32_t ulClockRate; /* Hz */
+} tagMMAMUTICASTCODEC;
+
 /* The channel record of MMAOpen. The two pre-open handles are pointer-sized. */
 typedef struct tagMMAOPENPARAMS {
     tagMMADEVICE stDevice;

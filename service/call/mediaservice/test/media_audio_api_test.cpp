@@ -1,10 +1,13 @@
 // The exported audio mixing, mute, route and conference file play rows against the fake audio engine, as tables
-// per frame: before MEDIA_Init, null pointers, missing sessions, engine refusals.
+// per frame: before MEDIA_Init, null pointers, missing sessions, engine refusals; the multicast rows and the
+// records they hand the engine, byte for byte.
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "MediaServiceGlobal.h"
 #include "MediaServiceImpl.h"
@@ -204,6 +207,96 @@ TEST_F(MediaAudioApi, MulticastRows) {
     engine->SetResult("MMACloseMutiCast", 3);
     EXPECT_EQ(1, MEDIA_CloseMutiCastChannel());
     EXPECT_TRUE(HostLog::Get().Has("CloseMutiCast fail"));
+}
+
+} // namespace
+
+namespace {
+
+// The records the engine gets from the multicast rows, byte for byte, built from caller records whose unread bytes
+// are all set: the 28-byte codec record and the zeroed 156-byte address record with the group's text and port.
+void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+std::vector<uint8_t> CodecBytes(const std::string& name, uint32_t payloadType, uint32_t clockRate) {
+    std::vector<uint8_t> bytes(28, 0);
+    memcpy(bytes.data(), name.data(), std::min<size_t>(name.size(), 15));
+    Put32(bytes, 16, payloadType);
+    Put32(bytes, 20, 0);  // packet time
+    Put32(bytes, 24, clockRate);
+    return bytes;
+}
+
+std::vector<uint8_t> AddressBytes(const std::string& text, uint16_t rtpPort) {
+    std::vector<uint8_t> bytes(156, 0);
+    memcpy(bytes.data() + 50, text.data(), std::min<size_t>(text.size(), 15));
+    bytes[96] = static_cast<uint8_t>(rtpPort & 0xFF);
+    bytes[97] = static_cast<uint8_t>(rtpPort >> 8);
+    return bytes;
+}
+
+// The bytes behind argument 0 of the last call of name.
+std::vector<uint8_t> LastRecord(const testkit::FakeMediaEngine& engine, const std::string& name) {
+    const std::vector<FakeEngineCall> calls = engine.Calls();
+    for (size_t i = calls.size(); i-- > 0;) {
+        if (name == calls[i].name) return engine.Record(static_cast<int>(i), 0);
+    }
+    return {};
+}
+
+TEST_F(MediaAudioApi, MulticastCodecRecordByteForByte) {
+    struct Row {
+        const char* engineName;
+        std::function<int32_t(tagMEDIA_MUTICAST_CODEC*)> call;
+    };
+    const Row rows[] = {{"MMAOpenMutiCast", MEDIA_OpenMutiCastChannel}, {"MMASetMutiCastCodec", MEDIA_SetMutiCastCodec}};
+    // Short, exactly 15, cut from 20, and a name filling the caller's 32 characters without a NUL.
+    const std::string names[] = {"PCMA", "ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNOPQRST", std::string(32, 'Z')};
+    for (const Row& row : rows) {
+        engine->SetRecordSize(row.engineName, 0, 28);
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(row.engineName) + " " + name);
+            tagMEDIA_MUTICAST_CODEC codec;
+            memset(&codec, 0xA5, sizeof(codec));
+            memcpy(codec.acCodecName, name.data(), name.size());
+            if (name.size() < sizeof(codec.acCodecName)) codec.acCodecName[name.size()] = '\0';
+            codec.uiPayloadType = 0x01020304;
+            codec.uiClockRate = 48000;
+            ASSERT_EQ(0, row.call(&codec));
+            EXPECT_EQ(CodecBytes(name, 0x01020304, 48000), LastRecord(*engine, row.engineName));
+        }
+    }
+}
+
+TEST_F(MediaAudioApi, MulticastAddressRecordByteForByte) {
+    struct Row {
+        const char* engineName;
+        std::function<int32_t(_MEDIA_NET_ADDR_S*)> call;
+    };
+    const Row rows[] = {
+        {"MMAAddMutiCast", MEDIA_AddMutiCast},
+        {"MMARemoveMutiCast", MEDIA_RemoveMutiCast},
+        {"MMASelectMutiCast", [](_MEDIA_NET_ADDR_S* a) { return MEDIA_SelectMutiCast(a, 1); }},
+        {"MMASetMutiCastTimeout", [](_MEDIA_NET_ADDR_S* a) { return MEDIA_SetMutiCastTimeout(a, 30); }},
+    };
+    // Short, exactly 15, and 16 characters (cut to 15).
+    const std::string texts[] = {"239.1.1.1", "239.255.255.250", "0239.255.255.250"};
+    for (const Row& row : rows) {
+        engine->SetRecordSize(row.engineName, 0, 156);
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(std::string(row.engineName) + " " + text);
+            _MEDIA_NET_ADDR_S group;
+            memset(&group, 0x5A, sizeof(group));
+            group.enAddrType = MEDIA_NET_ADDR_IPV4;
+            memcpy(group.unAddrIP.addrIpV4, text.c_str(), text.size() + 1);
+            group.ulScopeId = 0xFFFFFFFF;
+            group.usRtpPort = 0x138C;  // 5004
+            group.usRtcpPort = 5005;
+            ASSERT_EQ(0, row.call(&group));
+            EXPECT_EQ(AddressBytes(text, 5004), LastRecord(*engine, row.engineName));
+        }
+    }
 }
 
 } // namespace

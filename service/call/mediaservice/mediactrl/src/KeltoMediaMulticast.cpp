@@ -1,5 +1,6 @@
 // The exported audio multicast operations: one channel and codec on the audio engine, IPv4 group addresses added,
 // removed and selected, and a receive time-out. IPv6 groups are not supported (5).
+#include <stddef.h>
 #include <string.h>
 
 #include <string>
@@ -13,6 +14,17 @@ using namespace mediaframe;
 namespace {
 
 constexpr int32_t kNoIpv6 = 5;
+
+// The caller's records as hosts lay them out.
+static_assert(sizeof(tagMEDIA_MUTICAST_CODEC) == 48, "multicast codec of the caller");
+static_assert(offsetof(tagMEDIA_MUTICAST_CODEC, uiPayloadType) == 32, "payload type after the 32-character name");
+static_assert(offsetof(tagMEDIA_MUTICAST_CODEC, auiReserved) == 36, "two words not read");
+static_assert(offsetof(tagMEDIA_MUTICAST_CODEC, uiClockRate) == 44, "clock rate");
+static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "address of the caller");
+static_assert(offsetof(_MEDIA_NET_ADDR_S, unAddrIP) == 4 && sizeof(_MEDIA_NET_ADDR_S::unAddrIP) == 40, "address text");
+static_assert(offsetof(_MEDIA_NET_ADDR_S, ulScopeId) == 44, "scope id");
+static_assert(offsetof(_MEDIA_NET_ADDR_S, usRtpPort) == 48, "RTP port");
+static_assert(offsetof(_MEDIA_NET_ADDR_S, usRtcpPort) == 50, "RTCP port");
 
 // The caller's codec record as the adapter's description; the packet time stays 0.
 CMutiCastInfo CodecOf(const tagMEDIA_MUTICAST_CODEC& codec) {

@@ -1,4 +1,5 @@
 // Audio network, multicast and diagnostics controls: direct engine calls, and the two posted log updates.
+#include <stddef.h>
 #include <string.h>
 
 #include "MediaAudio.h"
@@ -8,32 +9,32 @@
 
 namespace {
 
-// Multicast codec record (28 bytes).
-struct MutiCastCodecRecord {
-    char acName[16];
-    uint32_t ulPayloadType;
-    uint32_t ulPacketTime;
-    uint32_t ulClockRate;
-};
-static_assert(sizeof(MutiCastCodecRecord) == 28, "the engine's multicast codec record is 28 bytes");
+// The engine reads the multicast records at these offsets (the codec record whole, the address record's group text
+// and port); the caller's records are read at theirs.
+static_assert(sizeof(tagMMAMUTICASTCODEC) == 28, "multicast codec record");
+static_assert(offsetof(tagMMAMUTICASTCODEC, acName) == 0 && sizeof(tagMMAMUTICASTCODEC::acName) == 16, "codec name");
+static_assert(offsetof(tagMMAMUTICASTCODEC, ulPayloadType) == 16, "payload type");
+static_assert(offsetof(tagMMAMUTICASTCODEC, ulPacketTime) == 20, "packet time");
+static_assert(offsetof(tagMMAMUTICASTCODEC, ulClockRate) == 24, "clock rate");
+static_assert(sizeof(tagMMATRANS) == 156, "engine address record");
+static_assert(offsetof(tagMMATRANS, acRemoteAddr) == 50 && sizeof(tagMMATRANS::acRemoteAddr) == 40, "address text");
+static_assert(offsetof(tagMMATRANS, usRemoteRtpPort) == 96, "RTP port");
+static_assert(offsetof(tagMMATRANS, usRemoteRtcpPort) == 98, "RTCP port");
 
-MutiCastCodecRecord CodecRecord(const CMutiCastInfo& info) {
-    MutiCastCodecRecord record;
-    memset(&record, 0, sizeof(record));
-    kelto_strncpy_s(record.acName, sizeof(record.acName), info.strCodecName.c_str(), 15);
-    record.ulPayloadType = info.ulPayloadType;
-    record.ulPacketTime = info.ulPacketTime;
-    record.ulClockRate = info.ulClockRate;
-    return record;
+// Filled in place: the engine sees every byte, padding included, so nothing is copied by value.
+void CodecRecord(const CMutiCastInfo& info, tagMMAMUTICASTCODEC* record) {
+    memset(record, 0, sizeof(*record));
+    kelto_strncpy_s(record->acName, sizeof(record->acName), info.strCodecName.c_str(), 15);
+    record->ulPayloadType = info.ulPayloadType;
+    record->ulPacketTime = info.ulPacketTime;
+    record->ulClockRate = info.ulClockRate;
 }
 
-// The address record of the multicast calls: at most 15 characters of text and the RTP port.
-tagMMATRANS AddressRecord(const CIpAddr& addr) {
-    tagMMATRANS record;
-    memset(&record, 0, sizeof(record));
-    kelto_strncpy_s(record.acRemoteAddr, 16, addr.strAddr.c_str(), 15);
-    record.usRemoteRtpPort = addr.usRtpPort;
-    return record;
+// The address record of the multicast calls: zero but for at most 15 characters of text and the RTP port.
+void AddressRecord(const CIpAddr& addr, tagMMATRANS* record) {
+    memset(record, 0, sizeof(*record));
+    kelto_strncpy_s(record->acRemoteAddr, 16, addr.strAddr.c_str(), 15);
+    record->usRemoteRtpPort = addr.usRtpPort;
 }
 
 void audUpdateLogParams(uint32_t ulFirst, uint32_t ulSecond, void*) {
@@ -159,7 +160,8 @@ int32_t CAudio::SetCHRCollectDuration(uint32_t duration) {
 }
 
 int32_t CAudio::OpenMutiCast(const CMutiCastInfo& info) {
-    MutiCastCodecRecord record = CodecRecord(info);
+    tagMMAMUTICASTCODEC record;
+    CodecRecord(info, &record);
     if (MMA_CALL(MMAOpenMutiCast, &record) != 0) {
         MEDIA_LOG(MEDIA_LOG_ERR, "MMAOpenMutiCast fail");
         return -1;
@@ -168,28 +170,33 @@ int32_t CAudio::OpenMutiCast(const CMutiCastInfo& info) {
 }
 
 int32_t CAudio::SetMutiCastCodec(const CMutiCastInfo& info) {
-    MutiCastCodecRecord record = CodecRecord(info);
+    tagMMAMUTICASTCODEC record;
+    CodecRecord(info, &record);
     return MMA_CALL(MMASetMutiCastCodec, &record);
 }
 
 int32_t CAudio::AddMutiCast(const CIpAddr& addr) {
-    tagMMATRANS record = AddressRecord(addr);
+    tagMMATRANS record;
+    AddressRecord(addr, &record);
     return MMA_CALL(MMAAddMutiCast, &record);
 }
 
 int32_t CAudio::RemoveMutiCast(const CIpAddr& addr) {
-    tagMMATRANS record = AddressRecord(addr);
+    tagMMATRANS record;
+    AddressRecord(addr, &record);
     return MMA_CALL(MMARemoveMutiCast, &record);
 }
 
 int32_t CAudio::SelectMutiCast(const CIpAddr& addr, uint32_t value) {
-    tagMMATRANS record = AddressRecord(addr);
+    tagMMATRANS record;
+    AddressRecord(addr, &record);
     return MMA_CALL(MMASelectMutiCast, &record, value);
 }
 
 int32_t CAudio::SetMutiCastTimeout(const CIpAddr* addr, uint32_t timeout) {
     if (addr == nullptr) return MMA_CALL(MMASetMutiCastTimeout, static_cast<tagMMATRANS*>(nullptr), timeout);
-    tagMMATRANS record = AddressRecord(*addr);
+    tagMMATRANS record;
+    AddressRecord(*addr, &record);
     return MMA_CALL(MMASetMutiCastTimeout, &record, timeout);
 }
 
