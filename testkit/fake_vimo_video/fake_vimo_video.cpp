@@ -454,6 +454,7 @@ int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE h, uint64_t user, VIMO
 }
 
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE decoder) { return Record(__func__, {h, decoder}); }
+int32_t VIMO_V_Encoder_Disconnect(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 
 // SRTP switches: (handle, enable, record address) and the 80-byte record.
 int32_t VIMO_V_Encoder_SetSrtpParams(VIMO_V_HANDLE h, uint32_t enable, const _VIMO_V_SRTP_PARAMS* p) {

@@ -441,6 +441,9 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, u
                                                        VIMO_V_UNSENT_PKT_CALLBACK pfnCallback);
 /* Links the encoder to the decoder that receives its RTCP. VIMO_V_ERR_HANDLE for an unknown encoder or decoder. */
 VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder);
+/* Ends the link of VIMO_V_Encoder_Connect: no decoder sends its feedback through hEncoder any more.
+ * VIMO_V_ERR_HANDLE for an unknown encoder. */
+VIMO_V_API int32_t VIMO_V_Encoder_Disconnect(VIMO_V_HANDLE hEncoder);
 
 /* ---- Decoder ----
  * A decoder takes the RTP (RFC 6184: single NAL units, STAP-A, FU-A) and RTCP packets of one far-end stream

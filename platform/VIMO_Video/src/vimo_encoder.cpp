@@ -762,6 +762,12 @@ int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder) {
     return DecoderConnectEncoder(hDecoder, hEncoder) ? VIMO_V_OK : VIMO_V_ERR_HANDLE;
 }
 
+int32_t VIMO_V_Encoder_Disconnect(VIMO_V_HANDLE hEncoder) {
+    if (Find(hEncoder) == nullptr) return VIMO_V_ERR_HANDLE;
+    DecoderDetachEncoder(hEncoder);
+    return VIMO_V_OK;
+}
+
 int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats) {
     EncoderObject* e = Find(hEncoder);
     if (e == nullptr) return VIMO_V_ERR_HANDLE;

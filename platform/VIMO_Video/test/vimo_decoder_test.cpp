@@ -623,6 +623,16 @@ TEST_F(VimoDecodePath, OwnerRequestAndRenderStream) {
     EXPECT_EQ(VIMO_V_Render_Delete(render), VIMO_V_OK);
 }
 
+TEST_F(VimoDecodePath, DisconnectedEncoderCarriesNoMoreFeedback) {
+    Build(1);
+    ASSERT_EQ(VIMO_V_Decoder_RequestIDR(near_), VIMO_V_OK);
+    EXPECT_EQ(VIMO_V_Encoder_Disconnect(0x4242), VIMO_V_ERR_HANDLE);
+    ASSERT_EQ(VIMO_V_Encoder_Disconnect(nearEncoder_), VIMO_V_OK);
+    VIMO_V_Decoder_RequestIDR(near_);
+    std::lock_guard<std::mutex> hold(g_sink.lock);
+    EXPECT_EQ(g_sink.feedback.size(), 1u);
+}
+
 TEST_F(VimoDecodePath, SrtpIsRemovedAndBadPacketsDropped) {
     Build(1);
     _VIMO_V_SRTP_PARAMS key{};

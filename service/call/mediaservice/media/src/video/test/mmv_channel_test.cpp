@@ -130,16 +130,11 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 // Every channel operation: 2 before the start, 3 for null, 1 for a stale or foreign handle, and (until its work
 // lands) 1 with an error line for a listed one.
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
-    tagMMVOPENPARAMS open{};
     tagMMVRECORDPARAMS record{};
     tagMMVSVCRENDER svc{};
     tagMMV_SVC_RESOLUTION_TABLE table{};
     tagMMV_SVC_TMMBR_SET_TABLE tmmbr{};
     const std::vector<std::pair<const char*, std::function<int32_t(MMV_HANDLE)>>> ops = {
-        {"MMVOpenWithSwitch", [&](MMV_HANDLE h) { return MMVOpenWithSwitch(h, &open, 4); }},
-        {"MMVCloseWithSwitch", [](MMV_HANDLE h) { return MMVCloseWithSwitch(h, 0xFFFFFFFF); }},
-        {"MMVStartWithSwitch", [](MMV_HANDLE h) { return MMVStartWithSwitch(h, 4); }},
-        {"MMVStopWithSwitch", [](MMV_HANDLE h) { return MMVStopWithSwitch(h, 4); }},
         {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},

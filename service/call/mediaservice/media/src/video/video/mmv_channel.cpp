@@ -148,13 +148,15 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
     MmvNode* unlinked = nullptr;
     bool listed = false;
     bool stillOpen = false;
+    bool busy = false;
     ZORP_MutexLock(&g_InstanceLock);
     for (MmvNode* prev = &g_InstanceList; prev->pstNext != nullptr; prev = prev->pstNext) {
         MmvNode* node = prev->pstNext;
         if (node->pstMmv != hMmv) continue;
         listed = true;
         stillOpen = (node->pstMmv->uiOpenSwitch & kPartsMask) != 0;
-        if (!stillOpen) {
+        busy = !stillOpen && MmvThreadsRunning(node->pstMmv);
+        if (!stillOpen && !busy) {
             prev->pstNext = node->pstNext;
             unlinked = node;
         }
@@ -166,6 +168,11 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
         return MMV_RESULT_FAIL;
     }
     if (stillOpen) return MMV_RESULT_OK;
+    // Threads still reading the record (closes that never covered both codecs) keep it alive.
+    if (busy) {
+        MMV_LOG_ERR("err>worker threads still running, channel not freed");
+        return MMV_RESULT_FAIL;
+    }
     MMV_LOG_INFO("completely closing");
     tagMMV* record = unlinked->pstMmv;
     record->pfnEventCallback.store(nullptr);

@@ -9,7 +9,7 @@ namespace {
 constexpr uint32_t kTickMs = 20;
 constexpr uint32_t kTicksBetweenEvents = 250;
 
-// The detached worker threads of a channel end by posting their semaphore; the close waits for it.
+// The worker threads of a channel end by posting their semaphore; the close waits for it, then joins them.
 bool StartWorker(pthread_t* thread, void** sem, std::atomic<uint32_t>& exitFlag, void* (*entry)(void*), tagMMV* mmv,
                  const char* name) {
     auto* s = static_cast<ZORP_SEM_S*>(calloc(1, sizeof(ZORP_SEM_S)));
@@ -37,18 +37,20 @@ bool MmvStartWorkerThread(pthread_t* thread, void** sem, std::atomic<uint32_t>& 
     return StartWorker(thread, sem, exitFlag, entry, mmv, name);
 }
 
-void MmvStopWorkerThread(void** sem, std::atomic<uint32_t>& exitFlag, const char* name) {
-    auto* s = static_cast<ZORP_SEM_S*>(*sem);
+void MmvStopWorkerThread(pthread_t* thread, void** sem, std::atomic<uint32_t>& exitFlag, const char* name) {
     exitFlag.store(1);
-    if (s == nullptr) return;
-    // A thread that does not end in time keeps its semaphore: freeing it under the thread would be worse.
-    if (ZORP_SemWaitTimeOut(s, 2000) != 0) {
-        MMV_LOG_ERR("err>%s: did not end within 2000 ms", name);
-        *sem = nullptr;
-        return;
+    if (*thread == 0) return;
+    auto* s = static_cast<ZORP_SEM_S*>(*sem);
+    const int32_t ret = s != nullptr ? ZORP_SemWaitTimeOut(s, 2000) : 0;
+    MMV_LOG_INFO("%s closed! Ret:%d", name, ret);
+    // A thread late past the wait is still joined: the record and the semaphore it uses go only after it ended.
+    if (ret != 0) MMV_LOG_ERR("err>%s did not end within 2000 ms, waiting for it", name);
+    pthread_join(*thread, nullptr);
+    *thread = 0;
+    if (s != nullptr) {
+        ZORP_SemDestroy(s);
+        free(s);
     }
-    ZORP_SemDestroy(s);
-    free(s);
     *sem = nullptr;
 }
 
@@ -75,7 +77,6 @@ void* VideoIdrRequest(void* pArg) {
         MMV_LOG_ERR("err>input is null");
         return nullptr;
     }
-    pthread_detach(pthread_self());
     MMV_LOG_INFO("VideoIdrRequest enter!pstMmv(%x) hIFrameThread(%x)",
                  static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mmv)), static_cast<uint32_t>(mmv->hIFrameThread));
     MmvIdrState state;
@@ -97,5 +98,5 @@ bool MmvStartIdrThread(tagMMV* pstMmv) {
 }
 
 void MmvStopIdrThread(tagMMV* pstMmv) {
-    MmvStopWorkerThread(&pstMmv->hIFrameThreadSem, pstMmv->bIFrameThreadExit, "VideoIdrRequest");
+    MmvStopWorkerThread(&pstMmv->hIFrameThread, &pstMmv->hIFrameThreadSem, pstMmv->bIFrameThreadExit, "hIFrameThread");
 }

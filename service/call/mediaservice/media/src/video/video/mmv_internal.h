@@ -331,13 +331,19 @@ void MmvSleepMs(uint32_t ms);
 
 // ---- Worker threads ----
 
-// Starts a detached worker of the channel that posts *sem (made here) as its last act, with exitFlag cleared;
+// Starts a joinable worker of the channel that posts *sem (made here) as its last act, with exitFlag cleared;
 // false (logged) when the semaphore or the thread cannot be made.
 bool MmvStartWorkerThread(pthread_t* thread, void** sem, std::atomic<uint32_t>& exitFlag, void* (*entry)(void*),
                           tagMMV* mmv, const char* name);
-// Sets exitFlag and waits at most 2000 ms for the worker's post, then frees the semaphore (kept when the worker
-// did not end in time: it still posts it).
-void MmvStopWorkerThread(void** sem, std::atomic<uint32_t>& exitFlag, const char* name);
+// Sets exitFlag, waits at most 2000 ms for the worker's post (logged "<name> closed! Ret:%d"), then joins the
+// worker (a late one too) and frees the semaphore; the handle is cleared. Nothing when no worker runs.
+void MmvStopWorkerThread(pthread_t* thread, void** sem, std::atomic<uint32_t>& exitFlag, const char* name);
+
+// Ends the channel's worker threads in turn (multi-stream RTCP send, IDR request, inspect, receive): each is
+// told to stop, waited for at most 2000 ms (logged) and joined.
+void DeleteThread(tagMMV* pstMmv);
+// True while a worker or the keep-alive thread of the channel runs (the record must stay).
+bool MmvThreadsRunning(const tagMMV* pstMmv);
 
 // ---- IDR request thread ----
 
@@ -466,6 +472,10 @@ struct ST_MMV_BMP_INFO {
     uint32_t uiWidth, uiHeight, uiBitCount;
 };
 
+// Takes the capture source of a device into the channel: camera (flag bit 1, with its index, unique id and
+// rotation; the capability is chosen again), data source (flag 16: the frame function from the pointer field, no
+// size function), picture file ("empty": the empty capture) or else the default capture.
+void MmvTakeCaptureSource(tagMMV* pstMmv, const tagMMVDEVICE* pstDevice);
 // The log text of a capture type ("capture type:default" ... "capture type:unknown").
 const char* CaptureTypeText(uint32_t type);
 // The capture steps: 1 done or nothing to do, 0 failure (null channel, engine refusal, no camera capability).

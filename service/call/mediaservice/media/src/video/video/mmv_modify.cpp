@@ -50,40 +50,6 @@ int32_t DeviceDiffers(tagMMV* mmv, const tagMMVDEVICE* device, bool* change) {
     return MMV_RESULT_OK;
 }
 
-// Step 7: the new source from the whole flag word (a word with several bits lands on the default type).
-void TakeSource(tagMMV* mmv, const tagMMVDEVICE* device) {
-    const uint32_t flag = device->uiFlag;
-    const size_t nameLength = strnlen(device->acFileInName, sizeof device->acFileInName);
-    if ((flag & kDeviceCamera) != 0) {
-        mmv->enCaptureType = MMV_CAPTURE_CAMERA;
-        mmv->uiCaptureId = device->uiCaptureId;
-        mmv->uniDeviceId = device->uniDeviceId;
-        mmv->stCapability.uiWidth = 0;
-        mmv->stCapability.uiHeight = 0;
-        mmv->stCapability.uiFrameRate = 0;
-        mmv->uiRotation = device->uiVideoOrient;
-        MMV_LOG_INFO("pstDevice->uiVideoOrient:%u", device->uiVideoOrient);
-    } else if (flag == kDeviceData) {
-        // The frame function comes whole from the pointer field (a 32-bit word cannot hold it); the record carries
-        // no size function, so the capture asks the frame function for the size.
-        mmv->enCaptureType = MMV_CAPTURE_DATA;
-        mmv->pfnCaptureData = device->pCaptureFunc;
-        mmv->pfnCaptureDataSize = nullptr;
-    } else if (flag == kDevicePicture && nameLength != 0) {
-        if (nameLength == 5 && memcmp(device->acFileInName, "empty", 5) == 0) {
-            mmv->enCaptureType = MMV_CAPTURE_EMPTY;
-        } else {
-            mmv->enCaptureType = MMV_CAPTURE_PICTURE;
-            const size_t n = nameLength < sizeof mmv->acCaptureFile ? nameLength : sizeof mmv->acCaptureFile - 1;
-            memcpy(mmv->acCaptureFile, device->acFileInName, n);
-            mmv->acCaptureFile[n] = '\0';
-            MMV_LOG_INFO("pstMmv->acCaptureFile: %s", mmv->acCaptureFile);
-        }
-    } else {
-        mmv->enCaptureType = MMV_CAPTURE_DEFAULT;
-    }
-}
-
 void CopyStartImage(char (&to)[256], const char (&from)[256]) {
     const size_t n = strnlen(from, sizeof from);
     const size_t m = n < sizeof to ? n : sizeof to - 1;
@@ -214,7 +180,7 @@ int32_t MMVModifyDevice(MMV_HANDLE hMmv, tagMMVDEVICE* pstDevice) {
     ret = CloseCapture(mmv);
     if (ret != 1) MMV_LOG_ERR("err>CloseCapture:ret(%d)", static_cast<int>(ret));
 
-    TakeSource(mmv, pstDevice);
+    MmvTakeCaptureSource(mmv, pstDevice);
     MMV_LOG_INFO("new capture type:%d OpenCapture Rotation:%d", static_cast<int>(mmv->enCaptureType),
                  static_cast<int>(mmv->uiRotation));
     if ((open & kCaptureBit) != 0) {
@@ -306,3 +272,36 @@ int32_t MMVModifyTrans(MMV_HANDLE hMmv, tagMMVTRANS* pstTrans) {
 }
 
 }  // extern "C"
+
+void MmvTakeCaptureSource(tagMMV* mmv, const tagMMVDEVICE* device) {
+    const uint32_t flag = device->uiFlag;
+    const size_t nameLength = strnlen(device->acFileInName, sizeof device->acFileInName);
+    if ((flag & kDeviceCamera) != 0) {
+        mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+        mmv->uiCaptureId = device->uiCaptureId;
+        mmv->uniDeviceId = device->uniDeviceId;
+        mmv->stCapability.uiWidth = 0;
+        mmv->stCapability.uiHeight = 0;
+        mmv->stCapability.uiFrameRate = 0;
+        mmv->uiRotation = device->uiVideoOrient;
+        MMV_LOG_INFO("pstDevice->uiVideoOrient:%u", device->uiVideoOrient);
+    } else if (flag == kDeviceData) {
+        // The frame function comes whole from the pointer field (a 32-bit word cannot hold it); the record carries
+        // no size function, so the capture asks the frame function for the size.
+        mmv->enCaptureType = MMV_CAPTURE_DATA;
+        mmv->pfnCaptureData = device->pCaptureFunc;
+        mmv->pfnCaptureDataSize = nullptr;
+    } else if (flag == kDevicePicture && nameLength != 0) {
+        if (nameLength == 5 && memcmp(device->acFileInName, "empty", 5) == 0) {
+            mmv->enCaptureType = MMV_CAPTURE_EMPTY;
+        } else {
+            mmv->enCaptureType = MMV_CAPTURE_PICTURE;
+            const size_t n = nameLength < sizeof mmv->acCaptureFile ? nameLength : sizeof mmv->acCaptureFile - 1;
+            memcpy(mmv->acCaptureFile, device->acFileInName, n);
+            mmv->acCaptureFile[n] = '\0';
+            MMV_LOG_INFO("pstMmv->acCaptureFile: %s", mmv->acCaptureFile);
+        }
+    } else {
+        mmv->enCaptureType = MMV_CAPTURE_DEFAULT;
+    }
+}

@@ -34,10 +34,6 @@ int32_t ChannelPending(const char* function, MMV_HANDLE hMmv) {
 
 extern "C" {
 
-MMV_CHANNEL_PENDING(MMVOpenWithSwitch, tagMMVOPENPARAMS*, uint32_t)
-MMV_CHANNEL_PENDING(MMVCloseWithSwitch, uint32_t)
-MMV_CHANNEL_PENDING(MMVStartWithSwitch, uint32_t)
-MMV_CHANNEL_PENDING(MMVStopWithSwitch, uint32_t)
 MMV_CHANNEL_PENDING(MMVVideoControl, uint32_t)
 MMV_CHANNEL_PENDING(MMVRecord, tagMMVRECORDPARAMS*)
 MMV_CHANNEL_PENDING(MMVAddSvcRemoteRender, tagMMVSVCRENDER*)

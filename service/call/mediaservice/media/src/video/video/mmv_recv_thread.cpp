@@ -298,7 +298,6 @@ void* VideoDecoderRecvThread(void* pArg) {
         MMV_LOG_ERR("err>VideoDecoderRecvThread err:pstMmv  is null");
         return nullptr;
     }
-    pthread_detach(pthread_self());
     tagMMVMEDIASOCKET* sock = mmv->pstMediaSocket;
     void* sets = nullptr;
     auto ctx = std::make_unique<MmvRecvContext>();
@@ -356,5 +355,5 @@ bool MmvStartRecvThread(tagMMV* pstMmv) {
 }
 
 void MmvStopRecvThread(tagMMV* pstMmv) {
-    MmvStopWorkerThread(&pstMmv->hRecvThreadSem, pstMmv->bRecvThreadExit, "VideoDecoderRecvThread");
+    MmvStopWorkerThread(&pstMmv->hRecvThread, &pstMmv->hRecvThreadSem, pstMmv->bRecvThreadExit, "hRecvThread");
 }
