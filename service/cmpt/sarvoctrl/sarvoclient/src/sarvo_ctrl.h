@@ -142,6 +142,9 @@ uint32_t StartSendHeart();
 // Sends a control message on the path of the terminal's kind: 0, 21 (id), 8 (no socket), 19, 25 (send failed or
 // not done within the bounded wait) or the cipher's code. Any thread; sends are serialised.
 uint32_t SendCtrlMessageToDev(uint32_t id, uint32_t param, uint32_t len, const void* payload, uint32_t logFlag);
+// Writes all n bytes on a stream socket (through the dongle on the USB path), waiting for room within a bounded
+// wait of 3 s; false when the peer is gone or the wait ran out. Callers serialise their own sends.
+bool SarvoSocketSendAll(int sock, const uint8_t* p, size_t n);
 // Posts message 46; a failed post is logged.
 void SarvoCtrlPostClose();
 // Message 46: the close procedure.

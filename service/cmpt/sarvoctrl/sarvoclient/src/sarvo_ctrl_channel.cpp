@@ -73,32 +73,6 @@ void WipeSecrets() {
     g_ctrl.serial = 0;
 }
 
-// Writes all of the bytes, waiting for the socket to take more while the bounded wait lasts. Caller holds
-// sendMutex.
-bool SendAll(int sock, const uint8_t* p, size_t n) {
-    // The dongle takes the whole message in chunks; the platform's send flags mean nothing there.
-    if (bIsVelkaroKey() == 1) return USB_ZORP_Send(sock, p, static_cast<uint32_t>(n), 0) == 0;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendWaitMs);
-    while (n != 0) {
-        ssize_t sent = ZORP_Send(sock, p, n, MSG_NOSIGNAL);
-        if (sent > 0) {
-            p += sent;
-            n -= static_cast<size_t>(sent);
-            continue;
-        }
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        ZORP_FD_SET_S writeSet;
-        ZORP_FD_ZERO(&writeSet);
-        ZORP_FD_SET(sock, &writeSet);
-        timeval tv{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
-        if (ZORP_Select(sock + 1, nullptr, &writeSet, nullptr, &tv) < 0 && errno != EINTR) return false;
-    }
-    return true;
-}
-
 uint32_t SendCtrl(uint32_t id, uint32_t param, uint32_t len, const void* payload, uint32_t logFlag, bool encrypt) {
     if (id < SARVO_CTRL_MSG_ID_MIN || id > SARVO_CTRL_MSG_ID_MAX) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "input msg id is error: %u", id);
@@ -119,7 +93,7 @@ uint32_t SendCtrl(uint32_t id, uint32_t param, uint32_t len, const void* payload
                                       static_cast<const uint8_t*>(payload), payload == nullptr ? 0 : len,
                                       encrypt ? g_ctrl.key : nullptr, g_ctrl.iv, g_ctrl.serial, &wire);
     if (ret != SARVO_OK) return ret;
-    bool ok = SendAll(g_ctrl.sock, wire.data(), wire.size());
+    bool ok = SarvoSocketSendAll(g_ctrl.sock, wire.data(), wire.size());
     kelto_memset_s(wire.data(), wire.size(), 0, wire.size());
     if (!ok) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Socket Send fail: %d", errno);
@@ -238,6 +212,31 @@ bool WaitWritable(int sock) {
 }
 
 }  // namespace
+
+bool SarvoSocketSendAll(int sock, const uint8_t* p, size_t n) {
+    // The dongle takes the whole message in chunks; the platform's send flags mean nothing there.
+    if (bIsVelkaroKey() == 1) return USB_ZORP_Send(sock, p, static_cast<uint32_t>(n), 0) == 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendWaitMs);
+    while (n != 0) {
+        ssize_t sent = ZORP_Send(sock, p, n, MSG_NOSIGNAL);
+        if (sent > 0) {
+            p += sent;
+            n -= static_cast<size_t>(sent);
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+        auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        ZORP_FD_SET_S writeSet;
+        ZORP_FD_ZERO(&writeSet);
+        ZORP_FD_SET(sock, &writeSet);
+        timeval tv{static_cast<time_t>(left.count() / 1000000), static_cast<suseconds_t>(left.count() % 1000000)};
+        if (ZORP_Select(sock + 1, nullptr, &writeSet, nullptr, &tv) < 0 && errno != EINTR) return false;
+    }
+    return true;
+}
+
 
 // ---- Receive step over the dongle ----
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "kelto_os_adapter.h"
+#include "sarvo_audio.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
@@ -109,7 +110,6 @@ void AnswerUnavailable(uint32_t msgId) {
         case SARVO_E_MSG_STOP_SHARE_DATA: ret = SarvoClientNotifyStopShareData(SARVO_ERR); break;
         case SARVO_E_MSG_REQ_VERSION_INFO: ret = SarvoClientNotifyUpgradeInfo(SARVO_ERR, nullptr); break;
         case SARVO_E_MSG_REQ_AUX_TOKEN: ret = SarvoClientNotifyRsqReqDataToken(SARVO_ERR); break;
-        case SARVO_E_MSG_CONNECT_MAIN_PRECESS: ret = SarvoClientNotifyAudioListenResult(SARVO_ERR, 0, nullptr); break;
         case SARVO_E_MSG_SERARCH_PROJECTION_CODE: ret = SarvoClientNotifySearchProjectCodeRst(SARVO_ERR, nullptr); break;
         case SARVO_E_MSG_YELT_DETECT: ret = SarvoClientNotifyYeltDetectRst(SARVO_ERR, nullptr); break;
         default: break;
@@ -168,9 +168,25 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             AnswerUnavailable(head.msgId);
             break;
         case SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT:
-            SARVO_LOG_DATA(SARVO_LOG_INF, "%s: nothing connected in this build",
-                           moduleType == 0 || moduleType == 2 ? "close connect" : "disconnect main process");
+            if (moduleType == 0 || moduleType == 2) {
+                SARVO_LOG_DATA(SARVO_LOG_INF, "close connect: nothing connected in this build");
+                break;
+            }
+            SarvoAudioDisconnectMainProcess();
             break;
+        case SARVO_E_MSG_CONNECT_MAIN_PRECESS: {
+            tagSARVO_S_CONNECT_INFO info{};
+            bool whole = data != nullptr && head.dataLen >= sizeof(info);
+            if (whole) std::memcpy(&info, data, sizeof(info));
+            uint32_t ret = SarvoAudioConnectMainProcess(whole ? &info : nullptr);
+            kelto_memset_s(&info, sizeof(info), 0, sizeof(info));
+            if (ret != SARVO_OK) {
+                SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoAudioConnectMainProcess fail: %u", ret);
+                // The host learns of a link that was not made from the event that reports the audio session.
+                SarvoClientNotifyAudioListenResult(SARVO_ERR, 0, nullptr);
+            }
+            break;
+        }
         case SARVO_E_MSG_CLIENT_END:
             SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_CLIENT_END");
             g_stSarvoClientMng.mainEnd = true;
@@ -215,7 +231,6 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
         case SARVO_E_MSG_STOP_SHARE_DATA:
         case SARVO_E_MSG_REQ_VERSION_INFO:
         case SARVO_E_MSG_REQ_AUX_TOKEN:
-        case SARVO_E_MSG_CONNECT_MAIN_PRECESS:
         case SARVO_E_MSG_SERARCH_PROJECTION_CODE:
         case SARVO_E_MSG_YELT_DETECT: AnswerUnavailable(head.msgId); break;
         case SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS:
@@ -316,9 +331,14 @@ void* SarvoClientMainProcess(void*) {
         if (g_stSarvoClientMng.moduleType == 0 && WebCtrlInit() != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "WebCtrlInit fail");
         }
+        // The audio process's link to its main process exists in module type 1 only.
+        if (g_stSarvoClientMng.moduleType == 1 && SarvoAudioInitBasicBlock() != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoAudioInitBasicBlock fail");
+        }
         g_stSarvoClientMng.bIsRuning = 1;
         SarvoClientDispatchMsg();
         ZORP_MSG_UnRegMIDByName(SARVO_QUEUE_PROCESS, 0);
+        SarvoAudioUninitBasicBlock();
         WebCtrlUninit();
         SarvoClientCtrlUninit();
         SarvoSessionUninit();

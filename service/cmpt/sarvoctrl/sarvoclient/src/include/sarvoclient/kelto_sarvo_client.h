@@ -554,7 +554,10 @@ SARVO_API uint32_t kelto_sarvo_web_ctrl_close_channel(const tagSARVO_S_WEB_CTRL_
 SARVO_API uint32_t kelto_sarvo_web_ctrl_api(uint32_t opr, const void* data, uint32_t size);
 /* Stores the four capture and codec callbacks. 18 for null. Not kept by this build (no media adapter). */
 SARVO_API uint32_t kelto_sarvo_register_callback_event_proc(const tagSARVO_S_CALLBACK_EVENT_PROC* proc);
-/* Connects the audio process to the main process. 18 for null. This build answers with event 17 carrying 1. */
+/* Connects the audio process (module type 1) to the main process at a numeric address and port over TCP: 35002
+ * once connected, a heartbeat every 5 s, three unanswered heartbeats end the link with event 4 carrying 7. 18 for
+ * null. A link that cannot be made (other module type, bad address, refused) gives event 17 with 1; so does the
+ * main process's session request, as this build opens no audio channel. */
 SARVO_API uint32_t kelto_sarvo_connect_main_process(const tagSARVO_S_CONNECT_INFO* info);
 /* Passes a video control request to the media service. 18 for null. Not carried out by this build. */
 SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CONTROL* ctrl);
