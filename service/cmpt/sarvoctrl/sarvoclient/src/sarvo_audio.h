@@ -26,7 +26,8 @@ constexpr uint32_t SARVO_ICP_DEVICE_OP_LEN = 528;
 constexpr uint32_t SARVO_ICP_CHANNEL_OP_LEN = 8;
 constexpr uint32_t SARVO_ICP_CHANNEL_PARAM_LEN = 256;
 
-// The link's block, made at the start of module type 1 and freed at its end (main thread).
+// The link's block, made at the start of module type 1 and freed at its end (main thread); the uninit also stops
+// the audio media service, before the block goes.
 uint32_t SarvoAudioInitBasicBlock();
 void SarvoAudioUninitBasicBlock();
 // Message 40: connects to the main process (numeric address), starts the heartbeat and the receive thread and

@@ -18,6 +18,7 @@
 #include "sarvo_audio.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_media_audio.h"
 #include "sarvo_session.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
@@ -28,7 +29,7 @@ constexpr uint32_t kRecvBytes = 4096;
 constexpr uint32_t kRecvPollMs = 50;
 constexpr uint32_t kConnectWaitMs = 5000;
 constexpr uint32_t kMaxMissedHeartbeats = 2;
-constexpr uint32_t kSessionFailed = 1;
+constexpr uint32_t kPortRangeSpan = 20;
 
 struct SarvoAudioBasic {
     tagSARVO_S_CONNECT_INFO conn{};
@@ -39,6 +40,7 @@ struct SarvoAudioBasic {
     std::atomic<uint32_t> stop{0};
     std::atomic<int> sock{-1};
     std::atomic<uint32_t> subProcessId{0};
+    uint32_t rtpPort = 0;  // receive thread
     ZORP_RELTIMER_HANDLE heartTimer = nullptr;  // main thread
     std::atomic<uint32_t> heartAnswered{0};
     std::atomic<uint32_t> missedHeartbeats{0};
@@ -98,6 +100,54 @@ void SendOpAnswer(SarvoAudioBasic* b, uint32_t id, uint32_t result, const uint8_
     if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt->srv error:%u, %u", id, ret);
 }
 
+// 36002: the port range from this process's data port, the media session, its local RTP address to the main
+// process (35003) and to the host (event 17).
+void PrepareAudioSession(SarvoAudioBasic* b) {
+    uint32_t subId = b->subProcessId.load();
+    uint32_t start = b->conn.secondary_addr.data_port;
+    uint32_t ret = SarvoCM_SetIcpAudioPortRange(start, start + kPortRangeSpan);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_SetIcpAudioPortRange err:%u", ret);
+        SarvoClientNotifyAudioListenResult(ret, subId, nullptr);
+        return;
+    }
+    uint32_t sess = 0;
+    ret = SarvoCM_CreateSession("icp test", &sess);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_CreateSession err:%u, %u", ret, sess);
+        SarvoClientNotifyAudioListenResult(ret, subId, nullptr);
+        return;
+    }
+    _MEDIA_NET_ADDR_S local{};
+    std::memcpy(local.unAddrIP.addrIpV4, b->conn.secondary_addr.dev_addr, sizeof(local.unAddrIP.addrIpV4) - 1);
+    ret = SarvoCM_GetIcpAudioPreUdpPort(sess, &local);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_GetIcpAudioPreUdpPort err:%u, %u, %u", ret, sess, subId);
+        SarvoClientNotifyAudioListenResult(ret, subId, nullptr);
+        return;
+    }
+    if (local.enAddrType == MEDIA_NET_ADDR_IPV4 || local.enAddrType == MEDIA_NET_ADDR_IPV6) {
+        std::memset(b->conn.secondary_addr.dev_addr, 0, sizeof(b->conn.secondary_addr.dev_addr));
+        std::memcpy(b->conn.secondary_addr.dev_addr, local.unAddrIP.addrIpV4, sizeof(local.unAddrIP.addrIpV4));
+    }
+    b->rtpPort = local.usRtpPort;
+    uint8_t payload[52] = {};
+    PutU32(payload, subId);
+    std::memcpy(payload + 8, local.unAddrIP.addrIpV4, sizeof(local.unAddrIP.addrIpV4));
+    std::memcpy(payload + 48, &local.usRtpPort, 2);
+    ret = sarvoCltCtrlSendTcpMsg(SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR, b->sock.load(), sizeof(payload), payload);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt->srv error:%u, %u", SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR, ret);
+        SarvoClientNotifyAudioListenResult(ret, subId, nullptr);
+        return;
+    }
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    std::memcpy(info.dev_addr, b->conn.secondary_addr.dev_addr, sizeof(info.dev_addr));
+    info.ctrl_port = b->conn.secondary_addr.ctrl_port;
+    info.data_port = b->rtpPort;
+    SarvoClientNotifyAudioListenResult(SARVO_OK, subId, &info);
+}
+
 void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
     switch (f.id) {
         case SARVO_TCP_SRV2CLT_ICP_HEART:
@@ -107,18 +157,23 @@ void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
         case SARVO_TCP_SRV2CLT_ICP_CONNECT_RESULT:
             if (!f.command) break;
             b->subProcessId = f.param1;
-            // The media session and its local RTP address need the media service, which this build does not
-            // start: nothing is reported to the main process, and the host learns it from event 17.
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_CreateSession err:%u, %u", kSessionFailed, f.param1);
-            SarvoClientNotifyAudioListenResult(SARVO_ERR, f.param1, nullptr);
+            PrepareAudioSession(b);
             break;
-        case SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM:
-            if (f.command || f.dataLen != SARVO_ICP_CHANNEL_PARAM_LEN) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "uiDataLen error:%u %u", f.dataLen, SARVO_ICP_CHANNEL_PARAM_LEN);
+        case SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM: {
+            if (SarvoCM_AudioChannelOpen()) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "start update audio channel!");
+                uint32_t ret = SarvoCM_CloseAudioChannel();
+                if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_CloseChannel err:%u", ret);
+            }
+            uint32_t ret = SarvoCM_SetIcpAudioCaps(SarvoCM_AudioSession(), f.command ? 0 : f.dataLen, f.data);
+            if (ret != SARVO_OK) {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_SetIcpAudioCaps err:%u", ret);
                 break;
             }
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_SetIcpAudioCaps err:%u", kSessionFailed);
+            ret = SarvoCM_OpenAudioChannel();
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_OpenChannel err:%u", ret);
             break;
+        }
         case SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP:
         case SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_OP: {
             uint32_t want = f.id == SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP ? SARVO_ICP_DEVICE_OP_LEN
@@ -128,9 +183,9 @@ void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
                                static_cast<const void*>(f.data));
                 break;
             }
-            // Without the media service no device or gain operation can be carried out: the record comes back
-            // unchanged with a failed result.
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "is_set:%u, audio operation %u refused: no media service",
+            // Device and gain operations are not carried out by this build: the record comes back unchanged with
+            // a failed result.
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "is_set:%u, audio operation %u not supported",
                            GetU32(f.data), f.id);
             SendOpAnswer(b,
                          f.id == SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP ? SARVO_TCP_CLT2SRV_ICP_DEVICE_OP_RESULT
@@ -138,7 +193,11 @@ void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
                          SARVO_ERR, f.data, want);
             break;
         }
-        case SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK: SARVO_LOG_CTRL(SARVO_LOG_INF, "audio channel is not open"); break;
+        case SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK: {
+            uint32_t ret = SarvoCM_CloseAudioChannel();
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_CloseChannel err:%u", ret);
+            break;
+        }
         case SARVO_TCP_SRV2CLT_ICP_AUDIO_END_CALL: SARVO_LOG_CTRL(SARVO_LOG_INF, "audio end call"); break;
         default: SARVO_LOG_CTRL(SARVO_LOG_WAR, "unknown audio link msg %u", f.id); break;
     }
@@ -280,6 +339,8 @@ void SarvoAudioUninitBasicBlock() {
     if (b == nullptr) return;
     SarvoAudioDisconnectMainProcess();
     SarvoUsbSetAudioParser(nullptr);
+    // The media service stops before the block goes: nothing of it calls back into a freed block.
+    SarvoCM_AudioServiceUninit();
     g_pstSarvoAudioBasic = nullptr;
     kelto_memset_s(&b->conn, sizeof(b->conn), 0, sizeof(b->conn));
     delete b;
@@ -374,7 +435,12 @@ uint32_t SarvoAudioDisconnectMainProcess() {
         std::lock_guard<std::mutex> lock(b->sendMutex);
         CloseSocket(b);
     }
-    SARVO_LOG_CTRL(SARVO_LOG_INF, "media sess had been deleted");
+    uint32_t sess = SarvoCM_AudioSession();
+    if (sess != 0) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "delete media sess:%u, ret:%u", sess, SarvoCM_DeleteSession(sess));
+    } else {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "media sess had been deleted");
+    }
     b->subProcessId = 0;
     return SARVO_OK;
 }

@@ -13,6 +13,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
+#include "sarvo_media_audio.h"
 #include "sarvo_usb.h"
 #include "sarvo_session.h"
 #include "sarvoclient/sarvo_web_ctrl.h"
@@ -332,8 +333,10 @@ void* SarvoClientMainProcess(void*) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "WebCtrlInit fail");
         }
         // The audio process's link to its main process exists in module type 1 only.
-        if (g_stSarvoClientMng.moduleType == 1 && SarvoAudioInitBasicBlock() != SARVO_OK) {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoAudioInitBasicBlock fail");
+        if (g_stSarvoClientMng.moduleType == 1) {
+            if (SarvoAudioInitBasicBlock() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoAudioInitBasicBlock fail");
+            // The media service with audio only; without it the link still works and its session requests fail.
+            if (SarvoCM_AudioServiceInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "audio media service not started");
         }
         g_stSarvoClientMng.bIsRuning = 1;
         SarvoClientDispatchMsg();

@@ -1,9 +1,11 @@
 // The audio process's link against a main process on loopback: connect and 35002, heartbeats and their loss,
-// frames split and merged by TCP, wrong magic, operation records of the wrong length, and the refusals of a build
-// without an audio channel.
+// frames split and merged by TCP, wrong magic, operation records of the wrong length; and, over a private PulseAudio
+// server with the real media service and engine, the audio session (35003, event 17) and the G711A channel both
+// ways with and without SRTP, reopened by a second 36003 and closed by 36006.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <srtp2/srtp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 
 #include "sarvo_audio.h"
 #include "sarvo_test_support.h"
+#include "testkit/pulse.h"
 
 namespace {
 
@@ -125,12 +128,15 @@ protected:
         std::snprintf(info.primary_dev_addr, sizeof info.primary_dev_addr, "127.0.0.1");
         info.primary_ctrl_port = main_.Port();
         std::snprintf(info.secondary_addr.dev_addr, sizeof info.secondary_addr.dev_addr, "127.0.0.1");
-        info.secondary_addr.data_port = 40000;
+        // A port range of its own, away from other test programs running at the same time.
+        dataPort_ = 42000 + 40 * static_cast<uint32_t>(getpid() % 500);
+        info.secondary_addr.data_port = dataPort_;
         ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_main_process(&info));
         ASSERT_TRUE(main_.Accept());
         ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_CONNECT));
     }
     FakeMainProcess main_;
+    uint32_t dataPort_ = 0;
 };
 
 TEST_F(AudioProcessLinkTest, ConnectsAndAnsweredHeartbeatsKeepItAlive) {
@@ -178,12 +184,10 @@ TEST_F(AudioProcessLinkTest, SplitMergedAndBrokenFrames) {
     std::memcpy(&sub, answer.data(), 4);
     std::memcpy(&result, answer.data() + 4, 4);
     EXPECT_EQ(77u, sub);
-    EXPECT_EQ(1u, result);  // no audio channel in this build: refused, the record unchanged
+    EXPECT_EQ(1u, result);  // gain operations are not carried out by this build: refused, the record unchanged
     EXPECT_EQ(0, std::memcmp(rec.data(), answer.data() + 8, rec.size()));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_LISTEN_LOCAL_AUDIO));
-    Event listen = Events::Get().Of(SARVO_E_C_LISTEN_LOCAL_AUDIO)[0];
-    EXPECT_EQ(1u, listen.param1);
-    EXPECT_EQ(77u, listen.param2);
+    EXPECT_EQ(77u, Events::Get().Of(SARVO_E_C_LISTEN_LOCAL_AUDIO)[0].param2);
     for (uint8_t b : gain) {
         main_.Send({b});
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -240,6 +244,165 @@ TEST_F(AudioProcessLinkTest, RefusedAddressesReportEvent17) {
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_LISTEN_LOCAL_AUDIO, ++n, 8000));
         EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_LISTEN_LOCAL_AUDIO).back().param1);
     }
+}
+
+// A UDP socket of the test on loopback: the far end of the audio channel.
+class UdpPeer {
+public:
+    UdpPeer() {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port = ntohs(a.sin_port);
+    }
+    ~UdpPeer() { close(fd_); }
+    std::vector<uint8_t> Receive(int ms, uint16_t* fromPort = nullptr) {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return {};
+        std::vector<uint8_t> b(2048);
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n = recvfrom(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        if (fromPort != nullptr) *fromPort = ntohs(from.sin_port);
+        b.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        return b;
+    }
+    // Reads until ms pass without a datagram.
+    void Drain(int ms) {
+        while (!Receive(ms).empty()) {
+        }
+    }
+    uint16_t port = 0;
+
+private:
+    int fd_ = -1;
+};
+
+const uint8_t kSendKey[30] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                              16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30};
+const uint8_t kRecvKey[30] = {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45,
+                              46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60};
+
+void PutLe(std::vector<uint8_t>* r, size_t at, uint32_t v) { std::memcpy(r->data() + at, &v, 4); }
+
+// The main process's 36003 record: a G711A channel to the peer, keys when given.
+std::vector<uint8_t> ChannelRecord(uint16_t remotePort, bool srtp) {
+    std::vector<uint8_t> r(SARVO_ICP_CHANNEL_PARAM_LEN, 0);
+    PutLe(&r, 4, 64);
+    PutLe(&r, 8, 1);
+    PutLe(&r, 12, 8);
+    PutLe(&r, 16, 20);
+    PutLe(&r, 20, 8);
+    std::memcpy(r.data() + 28, "G711A", 5);
+    std::memcpy(r.data() + 44, "127.0.0.1", 9);
+    PutLe(&r, 84, remotePort);
+    if (srtp) {
+        for (auto [at, key] : {std::pair<size_t, const uint8_t*>{88, kSendKey}, {168, kRecvKey}}) {
+            PutLe(&r, at, 2);       // SRTP
+            PutLe(&r, at + 4, 1);   // suite, and the switch
+            std::memcpy(r.data() + at + 8, key, 30);
+            PutLe(&r, at + 72, 30);
+        }
+    }
+    return r;
+}
+
+srtp_t InboundSession(const uint8_t (&key)[30]) {
+    srtp_init();
+    srtp_policy_t policy;
+    std::memset(&policy, 0, sizeof policy);
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&policy.rtp);
+    srtp_crypto_policy_set_aes_cm_128_hmac_sha1_80(&policy.rtcp);
+    policy.ssrc.type = ssrc_any_inbound;
+    uint8_t copy[30];
+    std::memcpy(copy, key, 30);
+    policy.key = copy;
+    policy.window_size = 128;
+    srtp_t session = nullptr;
+    return srtp_create(&session, &policy) == srtp_err_status_ok ? session : nullptr;
+}
+
+// The audio process over a private PulseAudio server, started before the client so that its engine finds it.
+class AudioProcessLinkMediaTest : public AudioProcessLinkTest {
+protected:
+    void SetUp() override {
+        if (!velkaro::testkit::PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed";
+        pulse_ = std::make_unique<velkaro::testkit::PulseServer>();
+        ASSERT_TRUE(pulse_->ok()) << pulse_->error();
+        AudioProcessLinkTest::SetUp();
+    }
+    void TearDown() override {
+        if (pulse_ == nullptr) return;
+        AudioProcessLinkTest::TearDown();
+        pulse_.reset();
+    }
+    std::unique_ptr<velkaro::testkit::PulseServer> pulse_;
+};
+
+TEST_F(AudioProcessLinkMediaTest, SessionThenG711aChannelBothWaysWithSrtpReopenedAndCutBack) {
+    // This main process answers no heartbeat: a period longer than the test keeps the link.
+    SarvoAudioSetHeartbeatPeriod(60000);
+    Connect();
+    main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_CONNECT_RESULT, 5));
+    std::vector<uint8_t> addr;
+    ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR, &addr));
+    ASSERT_EQ(52u, addr.size());
+    uint32_t sub, zero;
+    uint16_t rtpPort;
+    std::memcpy(&sub, addr.data(), 4);
+    std::memcpy(&zero, addr.data() + 4, 4);
+    std::memcpy(&rtpPort, addr.data() + 48, 2);
+    EXPECT_EQ(5u, sub);
+    EXPECT_EQ(0u, zero);
+    EXPECT_STREQ("127.0.0.1", reinterpret_cast<const char*>(addr.data() + 8));
+    EXPECT_GE(rtpPort, dataPort_);
+    EXPECT_LE(rtpPort, dataPort_ + 20);
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_LISTEN_LOCAL_AUDIO));
+    Event listen = Events::Get().Of(SARVO_E_C_LISTEN_LOCAL_AUDIO)[0];
+    EXPECT_EQ(0u, listen.param1);
+    EXPECT_EQ(5u, listen.param2);
+    ASSERT_EQ(sizeof(tagSARVO_S_CONNECTDEV_INFO), listen.data.size());
+    tagSARVO_S_CONNECTDEV_INFO info;
+    std::memcpy(&info, listen.data.data(), sizeof info);
+    EXPECT_STREQ("127.0.0.1", info.dev_addr);
+    EXPECT_EQ(rtpPort, info.data_port);
+
+    UdpPeer peer;
+    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, ChannelRecord(peer.port, true)));
+    srtp_t in = InboundSession(kSendKey);
+    ASSERT_NE(nullptr, in);
+    // SRTP every 20 ms from the session's RTP port: 12 + 160 bytes of G.711 A-law and a 10-byte tag.
+    for (int i = 0; i < 25; ++i) {
+        uint16_t from = 0;
+        std::vector<uint8_t> packet = peer.Receive(3000, &from);
+        ASSERT_EQ(182u, packet.size()) << i;
+        EXPECT_EQ(rtpPort, from);
+        int size = static_cast<int>(packet.size());
+        ASSERT_EQ(srtp_err_status_ok, srtp_unprotect(in, packet.data(), &size)) << i;
+        EXPECT_EQ(172, size);
+        EXPECT_EQ(8, packet[1] & 0x7F);
+    }
+    srtp_dealloc(in);
+    // A second channel record while the channel runs: closed, then opened with the new (plain) parameters.
+    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, ChannelRecord(peer.port, false)));
+    bool plain = false;
+    for (int i = 0; i < 200 && !plain; ++i) {
+        std::vector<uint8_t> packet = peer.Receive(3000);
+        ASSERT_FALSE(packet.empty());
+        plain = packet.size() == 172u && (packet[1] & 0x7F) == 8;
+    }
+    EXPECT_TRUE(plain);
+    // Cut back: the channel closes and the sound stops.
+    main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK, 0));
+    peer.Drain(500);
+    EXPECT_TRUE(peer.Receive(500).empty());
+    // A channel record of another length changes nothing.
+    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, std::vector<uint8_t>(255, 0)));
+    EXPECT_TRUE(peer.Receive(500).empty());
 }
 
 TEST(AudioProcessLinkSend, NoSocketIsAFailure) {
