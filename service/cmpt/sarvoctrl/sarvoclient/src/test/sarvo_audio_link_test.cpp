@@ -25,17 +25,7 @@ using sarvotest::Events;
 // The main process's side: listens on 127.0.0.1, takes one link, reads its frames and sends raw bytes.
 class FakeMainProcess {
 public:
-    FakeMainProcess() {
-        listen_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        listen(listen_, 4);
-        socklen_t len = sizeof a;
-        getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
+    FakeMainProcess() { listen_ = sarvotest::BindLoopback(SOCK_STREAM, &port_); }
     ~FakeMainProcess() {
         if (conn_ >= 0) close(conn_);
         close(listen_);
@@ -249,16 +239,7 @@ TEST_F(AudioProcessLinkTest, RefusedAddressesReportEvent17) {
 // A UDP socket of the test on loopback: the far end of the audio channel.
 class UdpPeer {
 public:
-    UdpPeer() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-    }
+    UdpPeer() { fd_ = sarvotest::BindLoopback(SOCK_DGRAM, &port); }
     ~UdpPeer() { close(fd_); }
     std::vector<uint8_t> Receive(int ms, uint16_t* fromPort = nullptr) {
         pollfd p{fd_, POLLIN, 0};

@@ -1,7 +1,10 @@
 #pragma once
 // Shared by the client's tests: the message layer's loop run as a host library would run it, and an event
 // recorder behind the client's one callback.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +22,20 @@
 #include "testkit/timing.h"
 
 namespace sarvotest {
+
+// A socket of that type bound to 127.0.0.1 on a free port, listening when it is a stream socket.
+inline int BindLoopback(int type, uint16_t* port) {
+    int fd = socket(AF_INET, type, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+    if (type == SOCK_STREAM) listen(fd, 4);
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    *port = ntohs(sa.sin_port);
+    return fd;
+}
 
 inline std::thread& LoopThread() {
     static std::thread thread;

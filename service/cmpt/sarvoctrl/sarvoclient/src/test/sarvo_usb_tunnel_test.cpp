@@ -17,6 +17,7 @@
 
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
+#include "sarvo_test_support.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
@@ -42,17 +43,7 @@ uint16_t Op(const Message& m) { return static_cast<uint16_t>(m[2] | (m[3] << 8))
 // A loopback listener standing for the terminal's control port.
 class Listener {
 public:
-    Listener() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        listen(fd_, 4);
-        socklen_t len = sizeof sa;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
+    Listener() { fd_ = sarvotest::BindLoopback(SOCK_STREAM, &port_); }
     ~Listener() {
         if (peer_ >= 0) close(peer_);
         close(fd_);
