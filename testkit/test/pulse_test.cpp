@@ -16,11 +16,8 @@
 namespace velkaro::testkit {
 namespace {
 
-#define REQUIRE_PULSE()                                                        \
-    if (!PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed"
-
 TEST(PulseFixture, StartsWithItsNullSinkAsDefaultAndStopsCleanly) {
-    REQUIRE_PULSE();
+    VELKARO_REQUIRE_PULSE();
     std::string folder;
     {
         PulseServer pulse(PulseServer::Options{44100, 2, "s16le", "fixture_sink"});
@@ -44,7 +41,7 @@ TEST(PulseFixture, StartsWithItsNullSinkAsDefaultAndStopsCleanly) {
 }
 
 TEST(PulseFixture, SecondSinkMuteAndDefaultChange) {
-    REQUIRE_PULSE();
+    VELKARO_REQUIRE_PULSE();
     PulseServer pulse;
     ASSERT_TRUE(pulse.ok()) << pulse.error();
     ASSERT_TRUE(pulse.addNullSink("second", 22050, 6));
@@ -60,7 +57,7 @@ TEST(PulseFixture, SecondSinkMuteAndDefaultChange) {
 }
 
 TEST(PulseFixture, TwoServersRunSideBySide) {
-    REQUIRE_PULSE();
+    VELKARO_REQUIRE_PULSE();
     PulseServer a;
     ASSERT_TRUE(a.ok()) << a.error();
     PulseServer b(PulseServer::Options{48000, 2, "s16le", "other"});
@@ -72,7 +69,7 @@ TEST(PulseFixture, TwoServersRunSideBySide) {
 }
 
 TEST(PulseFixture, PlaybackShowsAsASinkInputUntilStopped) {
-    REQUIRE_PULSE();
+    VELKARO_REQUIRE_PULSE();
     PulseServer pulse;
     ASSERT_TRUE(pulse.ok()) << pulse.error();
     TempDir dir;

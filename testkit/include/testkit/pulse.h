@@ -7,6 +7,12 @@
 #include <string>
 #include <vector>
 
+// In a GoogleTest body: skips the test, saying why, when pulseaudio is not installed.
+#define VELKARO_REQUIRE_PULSE()                                               \
+    if (!::velkaro::testkit::PulseServer::available()) {                      \
+        GTEST_SKIP() << "pulseaudio is not installed";                        \
+    }
+
 namespace velkaro::testkit {
 
 class PulseServer {

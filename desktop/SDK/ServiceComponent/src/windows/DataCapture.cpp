@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "AudioCaptureService.h"
 #include "davocommon/LogFactory.h"
 #include "plumet_log.h"
 #include "plumet/DeviceGlobals.h"
@@ -95,6 +96,8 @@ void DataCapture::StartCapture() {
         thread_ = thread;
     }
     thread->start();
+    CAudioCaptureService* audio = CAudioCaptureService::GetInstance();
+    if (audio != nullptr && g_needAudioCap.load() != 0) audio->StartCaptureAudio();
 }
 
 void DataCapture::onDestory() {
@@ -107,6 +110,8 @@ void DataCapture::onDestory() {
     // Joined to the end (stop clears the living flag itself), so that ClearCaptureImageQuene right after it
     // leaves nothing behind.
     if (thread) thread->stop();
+    CAudioCaptureService* audio = CAudioCaptureService::GetInstance();
+    if (audio != nullptr) audio->StopCaptureAudio();
 }
 
 void DataCapture::onThreadExit(brinx::Thread* thread) {

@@ -1,0 +1,64 @@
+#include "audio_probe.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+
+#include "sarvoclient/kelto_sarvo_client.h"
+#include "testkit/pulse.h"
+
+namespace audio_probe {
+namespace {
+
+std::mutex g_mutex;
+bool g_active = false;
+std::vector<Packet> g_packets;
+
+}  // namespace
+
+std::vector<short> Packet::left() const {
+    std::vector<short> out;
+    for (size_t i = 12; i + 3 < bytes.size(); i += 4) out.push_back(static_cast<short>(bytes[i] | (bytes[i + 1] << 8)));
+    return out;
+}
+
+void start() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_packets.clear();
+    g_active = true;
+}
+
+void stop() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_active = false;
+}
+
+std::vector<Packet> packets() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_packets;
+}
+
+size_t count() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_packets.size();
+}
+
+double tone1k(const Packet& packet) {
+    const auto left = packet.left();
+    return velkaro::testkit::tonePower(left.data(), left.size(), 48000, 1000);
+}
+
+}  // namespace audio_probe
+
+extern "C" uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {
+    {
+        std::lock_guard<std::mutex> lock(audio_probe::g_mutex);
+        if (audio_probe::g_active) {
+            audio_probe::g_packets.push_back({std::vector<uint8_t>(data, data + len)});
+            return 0;
+        }
+    }
+    using Send = uint32_t (*)(const uint8_t*, uint32_t);
+    static const auto real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "kelto_sarvo_audio_send_kelto"));
+    return real != nullptr ? real(data, len) : 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The packets the device layers hand to the projection client, seen by standing in for its entry point in the
+// test program (the system-sound code binds to it there); while no probe listens they go on to the real one.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace audio_probe {
+
+struct Packet {
+    std::vector<uint8_t> bytes;
+    uint16_t number() const { return static_cast<uint16_t>(bytes[2] | (bytes[3] << 8)); }
+    uint32_t time() const {
+        return static_cast<uint32_t>(bytes[4]) | (static_cast<uint32_t>(bytes[5]) << 8) |
+               (static_cast<uint32_t>(bytes[6]) << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+    }
+    // The left channel of the payload.
+    std::vector<short> left() const;
+};
+
+// Starts keeping packets (forgetting earlier ones); stop hands them to the real entry point again.
+void start();
+void stop();
+std::vector<Packet> packets();
+size_t count();
+
+// The share of 1 kHz in the left channel of a packet (Goertzel; near 1 for a clean tone).
+double tone1k(const Packet& packet);
+
+}  // namespace audio_probe

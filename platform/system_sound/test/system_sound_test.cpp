@@ -1,0 +1,249 @@
+// The sound layer against a PulseAudio server of the test's own (testkit/pulse.h).
+#include "system_sound/system_sound.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "testkit/pulse.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+
+namespace {
+
+using velkaro::testkit::PulseServer;
+
+struct Context {
+    ss_context* c = nullptr;
+    int rc = SS_ERR_FAILED;
+    Context() { rc = ss_open(&c); }
+    ~Context() { ss_close(c); }
+};
+
+TEST(SystemSoundLayer, WithoutAServerEveryOpenFailsClearly) {
+    const char* old = std::getenv("PULSE_SERVER");
+    const std::string saved = old != nullptr ? old : "";
+    velkaro::testkit::TempDir dir;
+    setenv("PULSE_SERVER", ("unix:" + dir.file("none")).c_str(), 1);
+    ss_context* c = reinterpret_cast<ss_context*>(1);
+    EXPECT_EQ(ss_open(&c), SS_ERR_NO_SERVER);
+    EXPECT_EQ(c, nullptr);
+    if (old != nullptr) setenv("PULSE_SERVER", saved.c_str(), 1); else unsetenv("PULSE_SERVER");
+    EXPECT_EQ(ss_open(nullptr), SS_ERR_ARGUMENT);
+    ss_close(nullptr);
+    ss_record_close(nullptr);
+    size_t n = 0;
+    ss_device_info d;
+    EXPECT_EQ(ss_list_devices(nullptr, SS_OUTPUT, nullptr, 0, &n), SS_ERR_ARGUMENT);
+    EXPECT_EQ(ss_device_by_name(nullptr, SS_OUTPUT, nullptr, &d), SS_ERR_ARGUMENT);
+    EXPECT_STREQ(ss_strerror(SS_ERR_NO_SERVER), "no sound server");
+    EXPECT_STREQ(ss_strerror(99), "unknown error");
+    EXPECT_EQ(ss_sample_size(SS_FORMAT_S16), 2u);
+    EXPECT_EQ(ss_sample_size(SS_FORMAT_FLOAT32), 4u);
+    EXPECT_EQ(ss_sample_size(SS_FORMAT_OTHER), 0u);
+}
+
+TEST(SystemSoundLayer, DefaultOutputAndItsMonitor) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse(PulseServer::Options{44100, 2, "float32le", "speakers"});
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    ss_device_info out{};
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, nullptr, &out), SS_OK);
+    EXPECT_STREQ(out.name, "speakers");
+    EXPECT_STREQ(out.monitor, "speakers.monitor");
+    EXPECT_EQ(out.rate, 44100u);
+    EXPECT_EQ(out.channels, 2u);
+    EXPECT_EQ(out.format, SS_FORMAT_FLOAT32);
+    EXPECT_EQ(out.monitor_of, SS_NO_INDEX);
+    ss_device_info mon{};
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_INPUT, out.monitor, &mon), SS_OK);
+    EXPECT_EQ(mon.monitor_of, out.index);
+    ss_device_info byIndex{};
+    ASSERT_EQ(ss_device_by_index(ctx.c, SS_OUTPUT, out.index, &byIndex), SS_OK);
+    EXPECT_STREQ(byIndex.name, "speakers");
+    EXPECT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, "no_such", &byIndex), SS_ERR_NO_DEVICE);
+    EXPECT_EQ(ss_device_by_index(ctx.c, SS_OUTPUT, 4242, &byIndex), SS_ERR_NO_DEVICE);
+    EXPECT_EQ(ss_device_by_name(ctx.c, 7, nullptr, &byIndex), SS_ERR_ARGUMENT);
+}
+
+TEST(SystemSoundLayer, ListsSetDefaultMuteAndVolume) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    ASSERT_TRUE(pulse.addNullSink("surround", 22050, 6));
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    size_t count = 0;
+    ASSERT_EQ(ss_list_devices(ctx.c, SS_OUTPUT, nullptr, 0, &count), SS_OK);
+    EXPECT_EQ(count, 2u);
+    std::vector<ss_device_info> list(1);
+    ASSERT_EQ(ss_list_devices(ctx.c, SS_OUTPUT, list.data(), 1, &count), SS_OK);
+    EXPECT_EQ(count, 2u);
+    list.resize(count);
+    ASSERT_EQ(ss_list_devices(ctx.c, SS_OUTPUT, list.data(), list.size(), &count), SS_OK);
+    bool found = false;
+    for (const auto& d : list) {
+        if (std::string(d.name) == "surround") {
+            found = true;
+            EXPECT_EQ(d.rate, 22050u);
+            EXPECT_EQ(d.channels, 6u);
+            EXPECT_EQ(d.format, SS_FORMAT_S16);
+        }
+    }
+    EXPECT_TRUE(found);
+    ASSERT_EQ(ss_list_devices(ctx.c, SS_INPUT, nullptr, 0, &count), SS_OK);
+    EXPECT_EQ(count, 2u);  // the two monitors
+
+    ASSERT_EQ(ss_set_default_device(ctx.c, SS_OUTPUT, "surround"), SS_OK);
+    std::string text;
+    ASSERT_EQ(pulse.pactl({"get-default-sink"}, &text), 0);
+    EXPECT_EQ(text, "surround\n");
+    EXPECT_EQ(ss_set_default_device(ctx.c, SS_OUTPUT, "missing"), SS_ERR_NO_DEVICE);
+
+    ss_device_info d{};
+    ASSERT_TRUE(pulse.setSinkMute("surround", true));
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, nullptr, &d), SS_OK);
+    EXPECT_EQ(d.muted, 1);
+    ASSERT_EQ(ss_set_mute(ctx.c, SS_OUTPUT, nullptr, 0), SS_OK);
+    text.clear();
+    ASSERT_EQ(pulse.pactl({"get-sink-mute", "surround"}, &text), 0);
+    EXPECT_NE(text.find("no"), std::string::npos) << text;
+
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "surround", "100%"}), 0);
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, "surround", &d), SS_OK);
+    EXPECT_NEAR(d.volume_scalar, 1.0, 1e-3);
+    EXPECT_NEAR(d.volume_db, 0.0, 1e-3);
+    ASSERT_EQ(ss_set_volume(ctx.c, SS_OUTPUT, "surround", 0.5), SS_OK);
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, "surround", &d), SS_OK);
+    EXPECT_NEAR(d.volume_scalar, 0.5, 1e-3);
+    EXPECT_NEAR(d.volume_db, 20 * std::log10(0.125), 0.05);  // the server's volume scale is cubic
+    ASSERT_EQ(ss_set_volume(ctx.c, SS_OUTPUT, "surround", 0.0), SS_OK);
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, "surround", &d), SS_OK);
+    EXPECT_EQ(d.volume_scalar, 0.0);
+    EXPECT_LE(d.volume_db, -200.0);
+}
+
+TEST(SystemSoundLayer, WatchReportsDefaultOutputChangesUntilStopped) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    ASSERT_TRUE(pulse.addNullSink("second", 48000, 2));
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    struct Seen {
+        std::mutex m;
+        std::vector<std::string> names;
+    } seen;
+    auto fn = [](void* user, const char* name) {
+        auto* s = static_cast<Seen*>(user);
+        std::lock_guard<std::mutex> lock(s->m);
+        s->names.push_back(name);
+    };
+    auto names = [&] {
+        std::lock_guard<std::mutex> lock(seen.m);
+        return seen.names;
+    };
+    ASSERT_EQ(ss_watch_default_output(ctx.c, fn, &seen), SS_OK);
+    ASSERT_TRUE(pulse.setDefaultSink("second"));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return !names().empty(); }));
+    EXPECT_EQ(names(), std::vector<std::string>{"second"});
+    // A change that leaves the default alone (a volume) reports nothing.
+    ASSERT_EQ(pulse.pactl({"set-sink-volume", "second", "50%"}), 0);
+    ASSERT_TRUE(pulse.setDefaultSink(pulse.sink()));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return names().size() == 2; }));
+    EXPECT_EQ(names()[1], pulse.sink());
+    ASSERT_EQ(ss_watch_default_output(ctx.c, nullptr, nullptr), SS_OK);
+    ASSERT_TRUE(pulse.setDefaultSink("second"));
+    // Any report would come within the round trip of one more query.
+    ss_device_info d;
+    ASSERT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, nullptr, &d), SS_OK);
+    EXPECT_STREQ(d.name, "second");
+    EXPECT_EQ(names().size(), 2u);
+}
+
+TEST(SystemSoundLayer, RecordsTheMonitorInFixedBlocksWithPositions) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    velkaro::testkit::TempDir dir;
+    ASSERT_TRUE(velkaro::testkit::writeToneWav(dir.file("tone.wav"), 1000, 48000, 2, 10.0));
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    ss_record* rec = nullptr;
+    const ss_stream_spec want{48000, 2, SS_FORMAT_S16};
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, &want, 480, &rec), SS_OK);
+    ss_stream_spec got{};
+    char name[SS_NAME_SIZE];
+    ASSERT_EQ(ss_record_spec(rec, &got, name, sizeof(name)), SS_OK);
+    EXPECT_EQ(got.rate, 48000u);
+    EXPECT_EQ(got.channels, 2u);
+    EXPECT_EQ(got.format, SS_FORMAT_S16);
+    EXPECT_EQ(pulse.monitor(), name);
+    auto playback = pulse.play(dir.file("tone.wav"));
+    ASSERT_TRUE(playback.ok());
+    std::vector<short> block(480 * 2);
+    std::vector<short> left(480);
+    bool heard = false;
+    for (uint64_t i = 0; i < 500 && !heard; ++i) {
+        uint64_t position = 99;
+        ASSERT_EQ(ss_record_read(rec, block.data(), 480, &position), SS_OK);
+        ASSERT_EQ(position, i * 480);
+        for (size_t f = 0; f < 480; ++f) left[f] = block[2 * f];
+        heard = velkaro::testkit::tonePower(left.data(), left.size(), 48000, 1000) > 0.9;
+    }
+    EXPECT_TRUE(heard);
+    EXPECT_EQ(ss_record_read(rec, nullptr, 480, nullptr), SS_ERR_ARGUMENT);
+    ss_record_close(rec);
+}
+
+TEST(SystemSoundLayer, NativeSpecAndBadRequests) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse(PulseServer::Options{22050, 6, "s32le", "wide"});
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    ss_record* rec = nullptr;
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, nullptr, 441, &rec), SS_OK);
+    ss_stream_spec got{};
+    ASSERT_EQ(ss_record_spec(rec, &got, nullptr, 0), SS_OK);
+    EXPECT_EQ(got.rate, 22050u);
+    EXPECT_EQ(got.channels, 6u);
+    EXPECT_EQ(got.format, SS_FORMAT_S32);
+    std::vector<int32_t> data(441 * 6);
+    EXPECT_EQ(ss_record_read(rec, data.data(), 441, nullptr), SS_OK);
+    ss_record_close(rec);
+    const ss_stream_spec badFormat{48000, 2, 9};
+    EXPECT_EQ(ss_record_open(ctx.c, nullptr, &badFormat, 64, &rec), SS_ERR_ARGUMENT);
+    EXPECT_EQ(rec, nullptr);
+    EXPECT_EQ(ss_record_open(ctx.c, nullptr, nullptr, 0, &rec), SS_ERR_ARGUMENT);
+    EXPECT_EQ(ss_record_open(ctx.c, "missing.monitor", nullptr, 64, &rec), SS_ERR_NO_DEVICE);
+}
+
+TEST(SystemSoundLayer, ServerGoingAwayBreaksStreamsAndQueries) {
+    VELKARO_REQUIRE_PULSE();
+    auto pulse = std::make_unique<PulseServer>();
+    ASSERT_TRUE(pulse->ok()) << pulse->error();
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    ss_record* rec = nullptr;
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, nullptr, 480, &rec), SS_OK);
+    std::vector<short> block(480 * 2);
+    ASSERT_EQ(ss_record_read(rec, block.data(), 480, nullptr), SS_OK);
+    pulse.reset();
+    int rc = SS_OK;
+    for (int i = 0; i < 1000 && rc == SS_OK; ++i) rc = ss_record_read(rec, block.data(), 480, nullptr);
+    EXPECT_EQ(rc, SS_ERR_IO);
+    ss_record_close(rec);
+    ss_device_info d;
+    EXPECT_EQ(ss_device_by_name(ctx.c, SS_OUTPUT, nullptr, &d), SS_ERR_NO_SERVER);
+}
+
+}  // namespace
