@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "davocommon/LogFactory.h"
+#include "AppController.h"
 #include "plumet_log.h"
 #include "plumet/DeviceGlobals.h"
 #include "screen_capture/screen_capture.h"
@@ -59,6 +60,8 @@ void ScreenShootManager::destory() {
 void ScreenShootManager::setAudioControl(ScreenShootAudioControl* control) { g_audioControl.store(control); }
 
 ScreenShootManager::ScreenShootManager() {
+    // The audio loopback controller unless another was registered (a test's).
+    if (g_audioControl.load() == nullptr) g_audioControl.store(AppController::getAudioInstance());
     if (g_audioControl.load() == nullptr) LogError("ScreenShootManager::init", "m_audioControl alloc erro");
     operations_ = std::thread([this] { OperationLoop(); });
 }

@@ -88,6 +88,8 @@ struct Live {
     const char* format;
 };
 
+void PrintTo(const Live& live, std::ostream* os) { *os << live.name; }
+
 class AudioCaptureServiceLive : public ::testing::TestWithParam<Live> {};
 
 // The packets of one run, from the first on: numbers consecutive, times 2,880 per number, a clean 1 kHz.

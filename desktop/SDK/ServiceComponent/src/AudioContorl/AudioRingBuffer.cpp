@@ -1,0 +1,199 @@
+#include "AudioRingBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AudioPacket.h"
+#include "plumet/DeviceGlobals.h"
+
+namespace {
+
+int16_t ToS16(float sample) {
+    // Beyond full scale the sample saturates instead of wrapping.
+    const float clamped = std::clamp(sample, -1.0f, 1.0f);
+    return static_cast<int16_t>(clamped * 32767.0f);
+}
+
+}  // namespace
+
+AudioRingBuffer::AudioRingBuffer(uint32_t bytesPerFrame, uint32_t capacityFrames) {
+    Allocate(bytesPerFrame, capacityFrames);
+}
+
+AudioRingBuffer::~AudioRingBuffer() {
+    {
+        std::lock_guard<std::mutex> lock(s_ThreadBufToKeltoMutex);
+        mSending.store(false);
+    }
+    mQueued.notify_all();
+    if (mSender.joinable()) mSender.join();
+}
+
+void AudioRingBuffer::Allocate(uint32_t bytesPerFrame, uint32_t capacityFrames) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mBytesPerFrame = bytesPerFrame;
+    mCapacityFrames = capacityFrames;
+    mCapacityBytes = bytesPerFrame * capacityFrames;
+    mBuffer.assign(mCapacityBytes, 0);
+    mEmpty = true;
+    mStartOffset = mStartTime = mEndTime = 0;
+    mPending.clear();
+}
+
+void AudioRingBuffer::Clear() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::fill(mBuffer.begin(), mBuffer.end(), 0);
+    mEmpty = true;
+    mStartOffset = mStartTime = mEndTime = 0;
+}
+
+void AudioRingBuffer::CopyIn(const uint8_t* data, int64_t fromTime, uint32_t frames) {
+    int64_t pos = (mStartOffset + (fromTime - mStartTime)) % mCapacityFrames;
+    uint32_t done = 0;
+    while (done < frames) {
+        const uint32_t run = std::min<uint32_t>(frames - done, mCapacityFrames - static_cast<uint32_t>(pos));
+        if (data != nullptr) {
+            std::memcpy(&mBuffer[pos * mBytesPerFrame], data + static_cast<size_t>(done) * mBytesPerFrame,
+                        static_cast<size_t>(run) * mBytesPerFrame);
+        } else {
+            std::memset(&mBuffer[pos * mBytesPerFrame], 0, static_cast<size_t>(run) * mBytesPerFrame);
+        }
+        done += run;
+        pos = 0;
+    }
+}
+
+void AudioRingBuffer::Zero(int64_t fromTime, uint32_t frames) { CopyIn(nullptr, fromTime, frames); }
+
+AudioRingBuffer::StoreResult AudioRingBuffer::Store(const void* data, uint32_t frames, int64_t startTime) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (frames > mCapacityFrames || mCapacityFrames == 0) return kTooMuch;
+    if (frames == 0) return kOK;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const int64_t endTime = startTime + frames;
+    if (!mEmpty && startTime >= mEndTime + mCapacityFrames) {
+        std::fill(mBuffer.begin(), mBuffer.end(), 0);
+        mEmpty = true;
+    }
+    if (mEmpty) {
+        mEmpty = false;
+        mStartTime = startTime;
+        mEndTime = endTime;
+        mStartOffset = 0;
+        std::memcpy(mBuffer.data(), bytes, static_cast<size_t>(frames) * mBytesPerFrame);
+        return kOK;
+    }
+    if (endTime > mEndTime) {
+        if (startTime > mEndTime) Zero(mEndTime, static_cast<uint32_t>(startTime - mEndTime));
+        mEndTime = endTime;
+        const int64_t newStart = mEndTime - mCapacityFrames;
+        if (newStart > mStartTime) {
+            mStartOffset = (mStartOffset + (newStart - mStartTime)) % mCapacityFrames;
+            mStartTime = newStart;
+        }
+    }
+    // Frames older than the span have no place left.
+    int64_t from = startTime;
+    if (from < mStartTime) {
+        if (endTime <= mStartTime) return kOK;
+        bytes += (mStartTime - from) * mBytesPerFrame;
+        from = mStartTime;
+    }
+    CopyIn(bytes, from, static_cast<uint32_t>(endTime - from));
+    return kOK;
+}
+
+int64_t AudioRingBuffer::Fetch(void* data, uint32_t frames, int64_t startTime) {
+    std::vector<uint8_t> fetched;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const int64_t start = mEmpty ? 0 : mStartTime;
+        const int64_t end = mEmpty ? 0 : mEndTime;
+        if (startTime < start) return startTime - start;
+        if (mEmpty || startTime + frames > end) return startTime + frames - end;
+        int64_t pos = (mStartOffset + (startTime - mStartTime)) % mCapacityFrames;
+        auto* out = static_cast<uint8_t*>(data);
+        uint32_t done = 0;
+        while (done < frames) {
+            const uint32_t run = std::min<uint32_t>(frames - done, mCapacityFrames - static_cast<uint32_t>(pos));
+            std::memcpy(out + static_cast<size_t>(done) * mBytesPerFrame, &mBuffer[pos * mBytesPerFrame],
+                        static_cast<size_t>(run) * mBytesPerFrame);
+            done += run;
+            pos = 0;
+        }
+        QueueForTerminal(out, frames);
+        return end - (startTime + frames);
+    }
+}
+
+void AudioRingBuffer::QueueForTerminal(const uint8_t* data, uint32_t frames) {
+    if (!mSending.load()) {
+        mSending.store(true);
+        mSender = std::thread(&AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto, this);
+    }
+    // The frames are float, the first two channels are left and right (a single one feeds both).
+    const uint32_t channels = std::max<uint32_t>(1, mBytesPerFrame / 4);
+    std::vector<std::vector<uint8_t>> blocks;
+    for (uint32_t f = 0; f < frames; ++f) {
+        float frame[2];
+        std::memcpy(&frame[0], data + static_cast<size_t>(f) * mBytesPerFrame, 4);
+        if (channels > 1) {
+            std::memcpy(&frame[1], data + static_cast<size_t>(f) * mBytesPerFrame + 4, 4);
+        } else {
+            frame[1] = frame[0];
+        }
+        mPending.push_back(ToS16(frame[0]));
+        mPending.push_back(ToS16(frame[1]));
+        if (mPending.size() == kBlockFrames * 2) {
+            blocks.emplace_back(kBlockBytes);
+            std::memcpy(blocks.back().data(), mPending.data(), kBlockBytes);
+            mPending.clear();
+        }
+    }
+    if (blocks.empty() || mPause.load() || g_needAudioCap.load() == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(s_ThreadBufToKeltoMutex);
+        for (auto& b : blocks) mQueue.push_back(std::move(b));
+    }
+    mQueued.notify_one();
+}
+
+void AudioRingBuffer::setAudioPauseFlag(bool pause) { mPause.store(pause); }
+
+int64_t AudioRingBuffer::StartTime() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mEmpty ? 0 : mStartTime;
+}
+
+int64_t AudioRingBuffer::EndTime() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mEmpty ? 0 : mEndTime;
+}
+
+size_t AudioRingBuffer::QueuedBlocks() {
+    std::lock_guard<std::mutex> lock(s_ThreadBufToKeltoMutex);
+    return mQueue.size();
+}
+
+void AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto() {
+    std::vector<uint8_t> packet(plumet::audio::kPacketBytes, 0);
+    uint32_t blocks = 0;
+    std::unique_lock<std::mutex> lock(s_ThreadBufToKeltoMutex);
+    while (mSending.load()) {
+        if (mQueue.empty()) {
+            // Woken by each queued fetch, and by the destructor.
+            mQueued.wait(lock, [this] { return !mQueue.empty() || !mSending.load(); });
+            continue;
+        }
+        std::vector<uint8_t> block = std::move(mQueue.front());
+        mQueue.pop_front();
+        std::memcpy(&packet[plumet::audio::kHeaderBytes + kBlockBytes * blocks], block.data(), kBlockBytes);
+        if (++blocks == kBlocksPerPacket) {
+            plumet::audio::ProcessPacketCounter().writeNextHeader(packet.data());
+            lock.unlock();
+            plumet::audio::SendPacket(packet.data());
+            lock.lock();
+            blocks = 0;
+        }
+    }
+}

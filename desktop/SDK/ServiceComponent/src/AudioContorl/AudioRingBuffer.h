@@ -1,0 +1,71 @@
+#pragma once
+// Two seconds of recorded frames kept by their sample times, and the road of fetched frames to the terminal: each
+// successful fetch is converted to 16-bit stereo blocks of 64 frames (256 bytes), queued while sharing with a
+// terminal that takes sound, and a sender thread packs 45 blocks into one packet for the projection client.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class AudioRingBuffer {
+public:
+    static constexpr uint32_t kBlockFrames = 64;
+    static constexpr uint32_t kBlockBytes = 256;
+    static constexpr uint32_t kBlocksPerPacket = 45;
+
+    enum StoreResult { kOK = 0, kTooMuch = 1 };
+
+    AudioRingBuffer(uint32_t bytesPerFrame, uint32_t capacityFrames);
+    // Stops the sender and frees the buffers and the queued blocks.
+    ~AudioRingBuffer();
+    AudioRingBuffer(const AudioRingBuffer&) = delete;
+    AudioRingBuffer& operator=(const AudioRingBuffer&) = delete;
+
+    // Frees and re-makes a zeroed buffer and empties the span (frames are 32-bit float, interleaved).
+    void Allocate(uint32_t bytesPerFrame, uint32_t capacityFrames);
+    // Zeroes the buffer and empties the span.
+    void Clear();
+    // Keeps frames at [startTime, startTime + frames); kTooMuch (nothing kept) above the capacity.
+    StoreResult Store(const void* data, uint32_t frames, int64_t startTime);
+    // Copies [startTime, startTime + frames) out when it lies within the span and returns end - (startTime +
+    // frames) (>= 0); else copies nothing and returns startTime - start (< 0, before the span) or startTime +
+    // frames - end (> 0, beyond it). A successful copy also goes to the terminal (see above).
+    int64_t Fetch(void* data, uint32_t frames, int64_t startTime);
+    // While set (from construction until the screen capture starts) nothing is queued.
+    void setAudioPauseFlag(bool pause);
+
+    // The stored span [start, end); both 0 when empty.
+    int64_t StartTime();
+    int64_t EndTime();
+    size_t QueuedBlocks();
+    bool Sending() const { return mSending.load(); }
+
+private:
+    void CopyIn(const uint8_t* data, int64_t fromTime, uint32_t frames);
+    void Zero(int64_t fromTime, uint32_t frames);
+    void QueueForTerminal(const uint8_t* data, uint32_t frames);
+    void ThreadFunc_sendAudioBufQueueToKelto();
+
+    std::mutex mMutex;  // the buffer and its span (the I/O thread and the engine's callers)
+    uint32_t mBytesPerFrame = 0;
+    uint32_t mCapacityFrames = 0;
+    uint32_t mCapacityBytes = 0;
+    std::vector<uint8_t> mBuffer;
+    bool mEmpty = true;
+    int64_t mStartOffset = 0;
+    int64_t mStartTime = 0;
+    int64_t mEndTime = 0;
+
+    // The partly filled block of the last fetch (fetches need not be whole blocks).
+    std::vector<int16_t> mPending;
+
+    std::mutex s_ThreadBufToKeltoMutex;
+    std::condition_variable mQueued;
+    std::deque<std::vector<uint8_t>> mQueue;
+    std::atomic<bool> mSending{false};
+    std::atomic<bool> mPause{true};
+    std::thread mSender;
+};

@@ -1,0 +1,189 @@
+#include "AudioThruEngine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "system_sound/system_sound.h"
+
+AudioThruEngine::AudioThruEngine() : mInputBuffer(std::make_unique<AudioRingBuffer>(4, 88200)) {}
+
+AudioThruEngine::~AudioThruEngine() { Stop(); }
+
+void AudioThruEngine::SetDevices(AudioDeviceID input, AudioDeviceID output) {
+    Stop();
+    if (input != kAudioDeviceUnknown) mInputDevice.Init(input, true);
+    if (output != kAudioDeviceUnknown) mOutputDevice.Init(output, false);
+}
+
+void AudioThruEngine::SetInputDevice(AudioDeviceID input) {
+    Stop();
+    mInputDevice.Init(input, true);
+    SetBufferSize(mBufferSize);
+    mInputBuffer->Clear();
+    Start();
+}
+
+void AudioThruEngine::SetOutputDevice(AudioDeviceID output) {
+    Stop();
+    mOutputDevice.Init(output, false);
+    SetBufferSize(mBufferSize);
+    Start();
+}
+
+void AudioThruEngine::SetBufferSize(uint32_t frames) {
+    const bool wasRunning = Stop();
+    mBufferSize = frames;
+    mInputDevice.SetBufferSize(frames);
+    mOutputDevice.SetBufferSize(frames);
+    if (wasRunning) Start();
+}
+
+void AudioThruEngine::SetExtraLatency(uint32_t frames) {
+    mExtraLatencyFrames = frames;
+    if (mRunning.load()) ComputeThruOffset();
+}
+
+void AudioThruEngine::Start() {
+    if (mRunning.load() || !mInputDevice.Valid() || !mOutputDevice.Valid()) return;
+    std::printf("output sample rate %f\n", mOutputDevice.mFormat.sampleRate);
+    if (mOutputDevice.mFormat.sampleRate != 48000.0) mOutputDevice.SetSampleRate(48000.0);
+    if (mInputDevice.mFormat.sampleRate != mOutputDevice.mFormat.sampleRate) {
+        MatchSampleRate(false);
+        if (mInputDevice.mFormat.sampleRate != mOutputDevice.mFormat.sampleRate) {
+            std::printf("Error - sample rate mismatch: %f / %f\n", mInputDevice.mFormat.sampleRate,
+                        mOutputDevice.mFormat.sampleRate);
+            return;
+        }
+    }
+    const uint32_t bytesPerFrame = mInputDevice.mFormat.bytesPerFrame;
+    if (bytesPerFrame == 0) return;
+    mInputBuffer->Allocate(bytesPerFrame, static_cast<uint32_t>(mInputDevice.mFormat.sampleRate * 2));
+    mWorkBuf.assign(static_cast<size_t>(mInputDevice.mBufferSizeFrames) * bytesPerFrame, 0);
+    mRunning.store(true);
+    mInputProcState.store(kStarting);
+    mOutputProcState.store(kStarting);
+    mIODone.store(false);
+    mIOThread = std::thread(&AudioThruEngine::IOThread, this);
+    const auto t0 = std::chrono::steady_clock::now();
+    while (mInputProcState.load() != kRunning || mOutputProcState.load() != kRunning) {
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(2) || mInputProcState.load() == kOff) {
+            std::printf("give up to start.\n");
+            mRunning.store(false);
+            StopDevices();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ComputeThruOffset();
+}
+
+void AudioThruEngine::StopDevices() {
+    mInputProcState.store(kStopRequested);
+    mOutputProcState.store(kStopRequested);
+    const auto t0 = std::chrono::steady_clock::now();
+    while ((mInputProcState.load() != kOff || mOutputProcState.load() != kOff) && !mIODone.load()) {
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::seconds(1)) {
+            // A stream that stopped delivering: the thread ends with its next block or the stream's failure.
+            std::printf("given up to stop\n");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (mIOThread.joinable()) mIOThread.join();
+    mInputProcState.store(kOff);
+    mOutputProcState.store(kOff);
+}
+
+bool AudioThruEngine::Stop() {
+    if (!mRunning.load()) return false;
+    mRunning.store(false);
+    StopDevices();
+    mWorkBuf.clear();
+    return true;
+}
+
+int AudioThruEngine::MatchSampleRate(bool useInputDevice) {
+    mInputDevice.UpdateFormat();
+    mOutputDevice.UpdateFormat();
+    if (mInputDevice.mFormat.sampleRate == mOutputDevice.mFormat.sampleRate) return 0;
+    int status;
+    if (useInputDevice) {
+        status = mOutputDevice.SetSampleRate(mInputDevice.mFormat.sampleRate);
+    } else {
+        status = mInputDevice.SetSampleRate(mOutputDevice.mFormat.sampleRate);
+    }
+    std::printf("reset sample rate to %f\n", useInputDevice ? mOutputDevice.mFormat.sampleRate
+                                                            : mInputDevice.mFormat.sampleRate);
+    return status;
+}
+
+void AudioThruEngine::ComputeThruOffset() {
+    mInToOutSampleOffset.store(static_cast<int64_t>(mInputDevice.mSafetyOffset + mInputDevice.mBufferSizeFrames +
+                                                mOutputDevice.mSafetyOffset + mOutputDevice.mBufferSizeFrames +
+                                                mExtraLatencyFrames));
+}
+
+int AudioThruEngine::GetOutputNchnls() { return mOutputDevice.Valid() ? mOutputDevice.CountChannels() : 0; }
+
+void AudioThruEngine::InputIOProc(const void* data, uint32_t frames, int64_t sampleTime) {
+    if (mInputProcState.load() == kStopRequested) {
+        mInputProcState.store(kOff);
+        return;
+    }
+    int expected = kStarting;
+    mInputProcState.compare_exchange_strong(expected, kRunning);
+    mLastInputSampleTime.store(sampleTime);
+    mInputBuffer->Store(data, frames, sampleTime);
+}
+
+void AudioThruEngine::OutputIOProc(int64_t outputSampleTime) {
+    const int state = mOutputProcState.load();
+    if (state == kStopRequested) {
+        mOutputProcState.store(kOff);
+        return;
+    }
+    if (state == kStarting) {
+        if (mInputProcState.load() != kRunning) return;
+        mOutputProcState.store(kRunning);
+        mInputToOutputSampleDelta = static_cast<double>(outputSampleTime - mLastInputSampleTime.load());
+        return;
+    }
+    if (state != kRunning || mMuting || !mThruing || mWorkBuf.empty()) return;
+    const int64_t fetchTime =
+        outputSampleTime - (mInToOutSampleOffset.load() + static_cast<int64_t>(mInputToOutputSampleDelta));
+    mLastFetchResult.store(mInputBuffer->Fetch(mWorkBuf.data(), mInputDevice.mBufferSizeFrames, fetchTime));
+}
+
+void AudioThruEngine::IOThread() {
+    ss_context* context = SharedSoundContext();
+    const ss_stream_spec spec{static_cast<uint32_t>(mInputDevice.mFormat.sampleRate),
+                              mInputDevice.mFormat.channelsPerFrame, SS_FORMAT_FLOAT32};
+    const uint32_t frames = mInputDevice.mBufferSizeFrames;
+    ss_record* record = nullptr;
+    if (context == nullptr ||
+        ss_record_open(context, mInputDevice.LayerName().c_str(), &spec, frames, &record) != SS_OK) {
+        std::printf("input stream of %s could not be opened\n", mInputDevice.LayerName().c_str());
+        mInputProcState.store(kOff);
+        mOutputProcState.store(kOff);
+        mIODone.store(true);
+        return;
+    }
+    // The stream runs: both sides count as started (the first block of an idle server may take a while).
+    mInputProcState.store(kRunning);
+    mOutputProcState.store(kRunning);
+    std::vector<uint8_t> block(static_cast<size_t>(frames) * mInputDevice.mFormat.bytesPerFrame);
+    while (mInputProcState.load() != kOff || mOutputProcState.load() != kOff) {
+        uint64_t position = 0;
+        if (ss_record_read(record, block.data(), frames, &position) != SS_OK) {
+            std::printf("input stream of %s broke\n", mInputDevice.LayerName().c_str());
+            break;
+        }
+        InputIOProc(block.data(), frames, static_cast<int64_t>(position));
+        OutputIOProc(static_cast<int64_t>(position));
+    }
+    ss_record_close(record);
+    mInputProcState.store(kOff);
+    mOutputProcState.store(kOff);
+    mIODone.store(true);
+}

@@ -1,0 +1,326 @@
+// The audio loopback: the ring buffer's span and its road to the terminal, the engine over the default output's
+// monitor of a PulseAudio server of the test's own, and the controller with its defaults and device switch.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AppController.h"
+#include "AudioPacket.h"
+#include "AudioRingBuffer.h"
+#include "AudioSwitch.h"
+#include "AudioThruEngine.h"
+#include "audio_probe.h"
+#include "plumet/DeviceGlobals.h"
+#include "system_sound/system_sound.h"
+#include "testkit/pulse.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+
+namespace {
+
+using velkaro::testkit::eventually;
+using velkaro::testkit::PulseServer;
+
+// Stereo float frames whose left sample is the frame's time and right its negative (scaled into ±1).
+std::vector<float> Frames(int64_t from, uint32_t n) {
+    std::vector<float> v;
+    for (uint32_t i = 0; i < n; ++i) {
+        v.push_back(static_cast<float>(from + i) / 1000.0f);
+        v.push_back(-static_cast<float>(from + i) / 1000.0f);
+    }
+    return v;
+}
+
+TEST(AudioRingBufferSpan, StoreAndFetchKeepTheirSpan) {
+    AudioRingBuffer ring(8, 100);
+    std::vector<float> out(2 * 100, 7.0f);
+    EXPECT_EQ(ring.StartTime(), 0);
+    EXPECT_EQ(ring.EndTime(), 0);
+    EXPECT_EQ(ring.Fetch(out.data(), 10, 0), 10);  // empty: beyond the (empty) end, nothing copied
+    EXPECT_EQ(out[0], 7.0f);
+
+    // A first block at time 0 is a block, not "empty".
+    ASSERT_EQ(ring.Store(Frames(0, 10).data(), 10, 0), AudioRingBuffer::kOK);
+    EXPECT_EQ(ring.StartTime(), 0);
+    EXPECT_EQ(ring.EndTime(), 10);
+    ASSERT_EQ(ring.Store(Frames(10, 10).data(), 10, 10), AudioRingBuffer::kOK);
+    EXPECT_EQ(ring.Fetch(out.data(), 4, 2), 14);
+    EXPECT_EQ(out[0], 0.002f);
+    EXPECT_EQ(out[7], -0.005f);
+
+    struct Case {
+        const char* what;
+        int64_t t;
+        uint32_t n;
+        int64_t expected;
+    } fetches[] = {{"within", 16, 4, 0}, {"beyond the end", 18, 4, 2}, {"far beyond", 50, 10, 40}};
+    for (const auto& c : fetches) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ring.Fetch(out.data(), c.n, c.t), c.expected);
+    }
+
+    // A gap is zeroed; the span keeps at most the capacity, wrapping in the buffer.
+    ASSERT_EQ(ring.Store(Frames(30, 10).data(), 10, 30), AudioRingBuffer::kOK);
+    EXPECT_EQ(ring.Fetch(out.data(), 10, 20), 10);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(out[i], 0.0f) << i;
+    for (int64_t t = 40; t < 200; t += 40) ASSERT_EQ(ring.Store(Frames(t, 40).data(), 40, t), AudioRingBuffer::kOK);
+    EXPECT_EQ(ring.StartTime(), 100);
+    EXPECT_EQ(ring.EndTime(), 200);
+    EXPECT_EQ(ring.Fetch(out.data(), 10, 95), -5);  // before the span: nothing copied
+    ASSERT_EQ(ring.Fetch(out.data(), 100, 100), 0);
+    for (int i = 0; i < 100; ++i) ASSERT_FLOAT_EQ(out[2 * i], (100 + i) / 1000.0f) << i;
+
+    // A block partly older than the span keeps only its part inside.
+    ASSERT_EQ(ring.Store(Frames(500, 20).data(), 20, 90), AudioRingBuffer::kOK);
+    EXPECT_EQ(ring.StartTime(), 100);
+    ASSERT_EQ(ring.Fetch(out.data(), 2, 100), 98);
+    EXPECT_FLOAT_EQ(out[0], 0.510f);  // frame 10 of that block sits at time 100
+
+    // A jump beyond the capacity restarts the span; a block above the capacity is refused.
+    ASSERT_EQ(ring.Store(Frames(300, 10).data(), 10, 300), AudioRingBuffer::kOK);
+    EXPECT_EQ(ring.StartTime(), 300);
+    EXPECT_EQ(ring.EndTime(), 310);
+    EXPECT_EQ(ring.Store(Frames(0, 101).data(), 101, 310), AudioRingBuffer::kTooMuch);
+    EXPECT_EQ(ring.EndTime(), 310);
+    ring.Clear();
+    EXPECT_EQ(ring.EndTime(), 0);
+}
+
+struct ProbeScope {
+    ProbeScope() { audio_probe::start(); }
+    ~ProbeScope() { audio_probe::stop(); }
+};
+
+TEST(AudioRingBufferQueue, BlocksGoOutOnlyWhileSharingWithSound) {
+    ProbeScope probe;
+    AudioRingBuffer ring(8, 4096);
+    // A fetch of 256 frames: left ramps, right holds values around full scale.
+    std::vector<float> frames;
+    for (int i = 0; i < 256; ++i) {
+        frames.push_back(i == 0 ? 1.0f : i == 1 ? -1.0f : i == 2 ? 2.5f : i == 3 ? -3.0f : 0.5f);
+        frames.push_back(static_cast<float>(i) / 256.0f);
+    }
+    ASSERT_EQ(ring.Store(frames.data(), 256, 1000), AudioRingBuffer::kOK);
+    std::vector<float> out(512);
+    ASSERT_EQ(ring.Fetch(out.data(), 256, 1000), 0);
+    EXPECT_EQ(ring.QueuedBlocks(), 0u);  // paused from construction
+    EXPECT_TRUE(ring.Sending());          // the sender starts with the first fetch all the same
+    ring.setAudioPauseFlag(false);
+    g_needAudioCap.store(0);
+    ASSERT_EQ(ring.Fetch(out.data(), 256, 1000), 0);
+    EXPECT_EQ(ring.QueuedBlocks(), 0u);  // the terminal takes no sound
+    g_needAudioCap.store(1);
+    // 45 blocks make a packet: eleven fetches of four blocks and one more block.
+    for (int i = 0; i < 11; ++i) ASSERT_EQ(ring.Fetch(out.data(), 256, 1000), 0);
+    ASSERT_EQ(ring.Fetch(out.data(), 64, 1000), 192);
+    ASSERT_TRUE(eventually([] { return audio_probe::count() == 1; }));
+    const auto packet = audio_probe::packets()[0];
+    ASSERT_EQ(packet.bytes.size(), plumet::audio::kPacketBytes);
+    EXPECT_EQ(packet.time(), static_cast<uint32_t>(packet.number()) * 2880u);
+    auto sample = [&](size_t frame, int channel) {
+        const size_t at = 12 + frame * 4 + channel * 2;
+        return static_cast<int16_t>(packet.bytes[at] | (packet.bytes[at + 1] << 8));
+    };
+    struct Case {
+        size_t frame;
+        int channel;
+        int16_t expected;
+    } cases[] = {{0, 0, 32767}, {1, 0, -32767}, {2, 0, 32767}, {3, 0, -32767}, {4, 0, 16383},
+                 {0, 1, 0},     {128, 1, 16383}, {255, 1, 32639}, {256, 1, 0},  {2816, 0, 32767}, {2879, 0, 16383}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frame);
+        EXPECT_EQ(sample(c.frame, c.channel), c.expected);
+    }
+    ring.setAudioPauseFlag(true);
+    ASSERT_EQ(ring.Fetch(out.data(), 256, 1000), 0);
+    EXPECT_EQ(ring.QueuedBlocks(), 0u);
+}
+
+struct Engine {
+    PulseServer pulse;
+    ss_context* context = nullptr;
+    ss_device_info output{}, monitor{};
+    Engine() {
+        ResetSharedSoundContext();
+        if (!pulse.ok() || ss_open(&context) != SS_OK) return;
+        ss_device_by_name(context, SS_OUTPUT, nullptr, &output);
+        ss_device_by_name(context, SS_INPUT, output.monitor, &monitor);
+    }
+    ~Engine() {
+        ss_close(context);
+        ResetSharedSoundContext();
+    }
+};
+
+TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
+    VELKARO_REQUIRE_PULSE();
+    Engine env;
+    ASSERT_TRUE(env.pulse.ok()) << env.pulse.error();
+    velkaro::testkit::TempDir dir;
+    ASSERT_TRUE(velkaro::testkit::writeToneWav(dir.file("tone.wav"), 1000, 48000, 2, 20.0));
+    auto playback = env.pulse.play(dir.file("tone.wav"));
+    AudioThruEngine engine;
+    engine.Start();  // no devices yet: nothing
+    EXPECT_FALSE(engine.IsRunning());
+    engine.SetDevices(env.monitor.index, env.output.index);
+    EXPECT_EQ(engine.GetInputDevice().LayerName(), env.pulse.monitor());
+    EXPECT_EQ(engine.GetOutputNchnls(), 2);
+    ProbeScope probe;
+    engine.setAudioPauseFlag(false);
+    engine.Start();
+    ASSERT_TRUE(engine.IsRunning());
+    EXPECT_EQ(engine.GetThruOffset(), 128);
+    EXPECT_TRUE(eventually([] { return audio_probe::count() >= 8; }, 10000));
+    // A larger buffer sends every frame of each fetch.
+    engine.SetBufferSize(512);
+    EXPECT_TRUE(engine.IsRunning());
+    EXPECT_EQ(engine.GetThruOffset(), 1024);
+    const size_t before = audio_probe::count();
+    EXPECT_TRUE(eventually([&] { return audio_probe::count() >= before + 8; }, 10000));
+    EXPECT_TRUE(engine.Stop());
+    EXPECT_FALSE(engine.Stop());
+    audio_probe::stop();
+    const auto got = audio_probe::packets();
+    ASSERT_GE(got.size(), 16u);
+    for (size_t i = 1; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].number(), static_cast<uint16_t>(got[i - 1].number() + 1));
+        EXPECT_EQ(got[i].time(), static_cast<uint32_t>(got[i].number()) * 2880u);
+    }
+    for (size_t i : {before - 2, got.size() - 2}) EXPECT_GT(audio_probe::tone1k(got[i]), 0.9) << i;
+}
+
+TEST(AudioThruEngineLive, DevicesRatesAndFailures) {
+    VELKARO_REQUIRE_PULSE();
+    Engine env;
+    ASSERT_TRUE(env.pulse.ok()) << env.pulse.error();
+    AudioDevice out(env.output.index, false);
+    EXPECT_EQ(out.CountChannels(), 2);
+    EXPECT_EQ(out.SetSampleRate(44100), 0);
+    EXPECT_EQ(out.mFormat.sampleRate, 48000.0);  // whatever is asked
+    EXPECT_TRUE(out.IsVolumeAvailableForMaster());
+    out.SetVolumeScalar(0.25);
+    EXPECT_NEAR(out.GetVolumeScalar(), 0.25, 1e-3);
+    EXPECT_NEAR(out.GetVolumeDB(), 60 * std::log10(0.25), 0.05);
+    char name[64];
+    EXPECT_STRNE(out.GetName(name, sizeof(name)), "");
+    AudioDevice none;
+    EXPECT_EQ(none.CountChannels(), 0);
+    EXPECT_EQ(none.GetVolumeScalar(), 0.0);
+    EXPECT_STREQ(none.GetName(name, sizeof(name)), "");
+    AudioDeviceList outputs(false), inputs(true);
+    ASSERT_EQ(outputs.GetList().size(), 1u);
+    EXPECT_EQ(outputs.GetList()[0].mID, env.output.index);
+    ASSERT_EQ(inputs.GetList().size(), 1u);
+
+    // A stream that cannot open (the device went away) leaves the engine stopped.
+    AudioThruEngine engine;
+    engine.SetDevices(env.monitor.index, env.output.index);
+    ASSERT_TRUE(env.pulse.addNullSink("other", 48000, 2));
+    ASSERT_EQ(env.pulse.pactl({"unload-module", "module-null-sink"}), 0);
+    engine.Start();
+    EXPECT_FALSE(engine.IsRunning());
+}
+
+TEST(LoopbackControllerDefaults, BufferSizeItemsAndTheDefaultsFile) {
+    struct Case {
+        long saved;
+        int item;
+    } cases[] = {{64, 0}, {128, 1}, {256, 2}, {512, 3}, {1024, 4}, {2048, 5}, {300, 0}, {0, 0}, {4096, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.saved);
+        EXPECT_EQ(AppController::BufferSizeItem(c.saved), c.item);
+    }
+    velkaro::testkit::TempDir dir;
+    LoopbackDefaults defaults(dir.file("defaults"));
+    EXPECT_EQ(defaults.integerForKey("2ch Buffer Size", 64), 64);
+    defaults.setInteger("2ch Buffer Size", 512);
+    defaults.setString("2ch Output Device", "Speakers\nwith a break");
+    ASSERT_TRUE(defaults.synchronize());
+    LoopbackDefaults again(dir.file("defaults"));
+    EXPECT_EQ(again.integerForKey("2ch Buffer Size", 64), 512);
+    EXPECT_EQ(again.stringForKey("2ch Output Device"), "Speakers with a break");
+    velkaro::testkit::writeFile(dir.file("bad"), "2ch Buffer Size=12x\n");
+    EXPECT_EQ(LoopbackDefaults(dir.file("bad")).integerForKey("2ch Buffer Size", 64), 64);
+    EXPECT_FALSE(LoopbackDefaults(dir.file("missing/defaults")).synchronize());
+}
+
+TEST(LoopbackControllerSwitch, NoLoopbackOutputOnLinux) {
+    VELKARO_REQUIRE_PULSE();
+    Engine env;
+    ASSERT_TRUE(env.pulse.ok()) << env.pulse.error();
+    ASSERT_TRUE(env.pulse.addNullSink("second", 44100, 2));
+    AudioSwitch sw;
+    const AudioDeviceID before = sw.getCurrentlySelectedDeviceID(kAudioTypeOutput);
+    EXPECT_EQ(before, env.output.index);
+    sw.switchAudioTodefault();  // no "Soundflower (2ch)": nothing changes
+    EXPECT_EQ(sw.getCurrentlySelectedDeviceID(kAudioTypeOutput), before);
+    EXPECT_EQ(sw.getCurrentlySelectedDeviceID(kAudioTypeSystemOutput), before);
+    EXPECT_EQ(sw.getRequestedDeviceID("Soundflower (2ch)", kAudioTypeOutput), kAudioDeviceUnknown);
+    const AudioDeviceID second = sw.getRequestedDeviceID("second", kAudioTypeOutput);
+    ASSERT_NE(second, kAudioDeviceUnknown);
+    EXPECT_EQ(sw.getDeviceType(second), kAudioTypeOutput);
+    EXPECT_EQ(sw.getNextDeviceID(before, kAudioTypeOutput), second);
+    EXPECT_EQ(sw.getNextDeviceID(second, kAudioTypeOutput), before);  // the last wraps to the first
+    ASSERT_TRUE(sw.setDevice(second, kAudioTypeOutput));
+    std::string text;
+    ASSERT_EQ(env.pulse.pactl({"get-default-sink"}, &text), 0);
+    EXPECT_EQ(text, "second\n");
+    EXPECT_FALSE(sw.setDevice(4242, kAudioTypeOutput));
+    EXPECT_EQ(sw.getDeviceType(4242), kAudioTypeUnknown);
+    struct Case {
+        ASDeviceType type;
+        const char* name;
+    } names[] = {{kAudioTypeInput, "input"}, {kAudioTypeOutput, "output"}, {kAudioTypeSystemOutput, "system"},
+                 {kAudioTypeUnknown, "unknown"}};
+    for (const auto& c : names) EXPECT_STREQ(AudioSwitch::deviceTypeName(c.type), c.name);
+}
+
+TEST(LoopbackControllerLive, FollowsTheDefaultOutputAndTheScreenCapture) {
+    VELKARO_REQUIRE_PULSE();
+    Engine env;
+    ASSERT_TRUE(env.pulse.ok()) << env.pulse.error();
+    ASSERT_TRUE(env.pulse.addNullSink("second", 48000, 2));
+    velkaro::testkit::TempDir dir;
+    velkaro::testkit::writeFile(dir.file("defaults"), "2ch Buffer Size=512\n");
+    AppController* controller = AppController::getAudioInstance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(AppController::getAudioInstance(), controller);
+    controller->setDefaultsPath(dir.file("defaults"));
+    controller->start();
+    EXPECT_EQ(controller->loopbackName(), env.pulse.monitor());
+    ASSERT_TRUE(controller->engineRunning());
+    ASSERT_NE(gThruEngine2.load(), nullptr);
+    EXPECT_EQ(gThruEngine2.load()->GetBufferSize(), 512u);
+    EXPECT_EQ(gThruEngine16.load(), nullptr);
+
+    // The screen capture's start and close resume and pause the sending.
+    ScreenShootManager::setAudioControl(controller);
+    velkaro::testkit::TempDir toneDir;
+    ASSERT_TRUE(velkaro::testkit::writeToneWav(toneDir.file("tone.wav"), 1000, 48000, 2, 20.0));
+    auto playback = env.pulse.play(toneDir.file("tone.wav"));
+    ProbeScope probe;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(audio_probe::count(), 0u);  // paused until sharing starts
+    controller->setAudioPauseFlag(false);
+    EXPECT_TRUE(eventually([] { return audio_probe::count() >= 3; }, 10000));
+    controller->setAudioPauseFlag(true);
+
+    // A new default output re-attaches the engine to its monitor.
+    ASSERT_TRUE(env.pulse.setDefaultSink("second"));
+    EXPECT_TRUE(eventually([&] { return controller->loopbackName() == "second.monitor"; }, 5000));
+    EXPECT_TRUE(eventually([&] { return controller->engineRunning(); }, 5000));
+    EXPECT_EQ(gThruEngine2.load()->GetInputDevice().LayerName(), "second.monitor");
+    controller->applicationWillTerminate();
+    EXPECT_FALSE(controller->engineRunning());
+    LoopbackDefaults written(dir.file("defaults"));
+    EXPECT_EQ(written.integerForKey("2ch Buffer Size", 0), 512);
+    ScreenShootManager::setAudioControl(nullptr);
+}
+
+}  // namespace
