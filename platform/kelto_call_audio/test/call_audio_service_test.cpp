@@ -204,5 +204,54 @@ TEST_F(CallAudioEngineService, ProjectionAudioChannelBothWaysWithSrtp) {
     EXPECT_EQ(engineLog.find("127.0.0.1"), std::string::npos);
 }
 
+// The engine has no multicast: every multicast row of the service reaches it and reports its refusal as 1, while
+// an IPv6 group is refused by the service itself (5) and a null codec record (3) never reaches the engine.
+TEST_F(CallAudioEngineService, MulticastRowsReportTheEngineRefusal) {
+    _MediaSetLog log{};
+    log.ulSwitch = 1;
+    snprintf(log.acPath, sizeof(log.acPath), "%s", dir.path().c_str());
+    log.cLevel = 3;
+    MEDIA_SetLog(&log);
+    _MediaSupportLog support{};
+    snprintf(support.acPath, sizeof(support.acPath), "%s", dir.path().c_str());
+    support.iAudioLogLevel = 3;
+    support.iAudioLogSize = 1024;
+    support.iVideoLogLevel = 2;
+    support.iVideoLogSize = 1024;
+    MEDIA_SetSupportLog(&support);
+    _MediaInit init{};
+    init.ulAudioSwitch = 1;
+    ASSERT_EQ(MEDIA_Init(&init), 0);
+
+    tagMEDIA_MUTICAST_CODEC codec{};
+    snprintf(codec.acCodecName, sizeof(codec.acCodecName), "PCMA");
+    codec.uiPayloadType = 8;
+    codec.uiClockRate = 8000;
+    _MEDIA_NET_ADDR_S group{};
+    group.enAddrType = MEDIA_NET_ADDR_IPV4;
+    snprintf(group.unAddrIP.addrIpV4, sizeof(group.unAddrIP.addrIpV4), "239.1.2.3");
+    group.usRtpPort = 40000;
+    _MEDIA_NET_ADDR_S v6 = group;
+    v6.enAddrType = MEDIA_NET_ADDR_IPV6;
+
+    EXPECT_EQ(MEDIA_OpenMutiCastChannel(&codec), 1);
+    EXPECT_EQ(MEDIA_SetMutiCastCodec(&codec), 1);
+    EXPECT_EQ(MEDIA_AddMutiCast(&group), 1);
+    EXPECT_EQ(MEDIA_SelectMutiCast(&group, 1), 1);
+    EXPECT_EQ(MEDIA_SetMutiCastTimeout(&group, 5), 1);
+    EXPECT_EQ(MEDIA_SetMutiCastTimeout(nullptr, 5), 1);
+    EXPECT_EQ(MEDIA_RemoveMutiCast(&group), 1);
+    EXPECT_EQ(MEDIA_CloseMutiCastChannel(), 1);
+    EXPECT_EQ(MEDIA_AddMutiCast(&v6), 5);
+    EXPECT_EQ(MEDIA_OpenMutiCastChannel(nullptr), 3);
+    ASSERT_EQ(MEDIA_Uninit(), 0);
+    // Each IPv4 row reached the engine: its log names every refused call.
+    const std::string engineLog = velkaro::testkit::readFile(dir.file("kelto_call_audio.log"));
+    for (const char* call : {"MMAOpenMutiCast", "MMASetMutiCastCodec", "MMAAddMutiCast", "MMASelectMutiCast",
+                             "MMASetMutiCastTimeout", "MMARemoveMutiCast", "MMACloseMutiCast"}) {
+        EXPECT_NE(engineLog.find(std::string(call) + " is not supported"), std::string::npos) << call;
+    }
+}
+
 } // namespace
 } // namespace callaudio_test
