@@ -9,6 +9,15 @@
 
 #include "kelto_os_thread.h"
 
+#if defined(__SANITIZE_THREAD__)
+// The race checker knows sem_post and sem_wait but not sem_clockwait: tell it a timed wait that succeeded acquired
+// what the post released.
+extern "C" void __tsan_acquire(void* addr);
+#define ZORP_SEM_ACQUIRED(sem) __tsan_acquire(sem)
+#else
+#define ZORP_SEM_ACQUIRED(sem) ((void)(sem))
+#endif
+
 namespace {
 
 // Waits on sem for at most the given time (seconds and nanoseconds below one second), measured on the
@@ -46,6 +55,7 @@ int waitFor(sem_t* sem, int64_t seconds, long nanoseconds) {
             return errno;
         }
     }
+    ZORP_SEM_ACQUIRED(sem);
     return 0;
 }
 
