@@ -570,11 +570,14 @@ TEST_F(VimoDecodePath, UndecodableStreamAsksWithoutCrashing) {
     Feed(near_, Rtp(1, 0, true, sps), 0);
     Feed(near_, Rtp(2, 3000, true, noise), 0);
     Feed(near_, Rtp(3, 6000, true, noise), 0);
-    std::lock_guard<std::mutex> hold(g_sink.lock);
-    EXPECT_TRUE(g_sink.pictures.empty());
-    bool asked = false;
-    for (const auto& m : g_sink.messages) asked = asked || m.first == 401;
-    EXPECT_TRUE(asked);
+    {
+        std::lock_guard<std::mutex> hold(g_sink.lock);
+        EXPECT_TRUE(g_sink.pictures.empty());
+        bool asked = false;
+        for (const auto& m : g_sink.messages) asked = asked || m.first == 401;
+        EXPECT_TRUE(asked);
+    }
+    // Not under the sink's lock: the decoder calls into the sink while holding its own.
     VIMO_V_DECODER_STATISTICS stats{};
     EXPECT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
     EXPECT_GE(stats.uiDecodeErrors, 1u);
