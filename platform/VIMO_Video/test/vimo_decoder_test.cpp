@@ -484,6 +484,9 @@ TEST_P(VimoDecodeModes, PicturesEqualLibavcodec) {
     Build(GetParam());
     for (int n = 0; n < 20; ++n)
         for (const auto& p : Encode(n)) Feed(near_, p, 0);
+    // Read before the sink's lock is taken: the decoder calls into the sink under its own lock.
+    VIMO_V_DECODER_STATISTICS stats{};
+    EXPECT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
     std::lock_guard<std::mutex> hold(g_sink.lock);
     const auto reference = Reference(g_sink.units);
     ASSERT_EQ(reference.size(), 20u);
@@ -493,8 +496,6 @@ TEST_P(VimoDecodeModes, PicturesEqualLibavcodec) {
     EXPECT_EQ(g_sink.height, kHeight);
     ASSERT_FALSE(g_sink.messages.empty());
     EXPECT_EQ(g_sink.messages[0], std::make_pair(400u, kWidth | kHeight << 16));
-    VIMO_V_DECODER_STATISTICS stats{};
-    EXPECT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
     EXPECT_EQ(stats.uiFramesDecoded, 20u);
     EXPECT_EQ(stats.uiLostPackets, 0u);
     EXPECT_EQ(stats.uiKeyRequests, 0u);
