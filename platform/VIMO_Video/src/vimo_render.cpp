@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -183,7 +184,8 @@ struct RenderObject {
     std::mutex lock;  // the caller's set-up against a frame being taken on the stream's thread
     void* window = nullptr;
     std::unique_ptr<XWindowTarget> target;
-    VIMO_V_HANDLE source = 0;
+    // Also read under the registry's lock alone, to pick the renders a frame goes to.
+    std::atomic<VIMO_V_HANDLE> source{0};
     VIMO_V_RENDER_PARAMS params{0, 0, 0, 0, 30};
     bool started = false;
     bool deleted = false;
