@@ -178,7 +178,7 @@ struct tagMMV {
     char acLocalAddr[40], acRemoteAddr[40];
     uint16_t usLocalPort, usRemotePort;
     std::atomic<uint32_t> uiRtpSendCount, uiRtcpSendCount, uiRtpSendErrCount;
-    uint32_t uiOption;
+    std::atomic<uint32_t> uiOption;  // re-read by the receive thread while a re-open applies new options
     uint32_t uiMtu;
     // Events, state and threads.
     std::atomic<PFN_MMV_EVENT_CALLBACK> pfnEventCallback;
