@@ -58,6 +58,22 @@ public:
     }
     void TearDown() override { server.reset(); }
 
+    // The service's and the engine's logs go to the test's folder.
+    void LogToTestFolder() {
+        _MediaSetLog log{};
+        log.ulSwitch = 1;
+        snprintf(log.acPath, sizeof(log.acPath), "%s", dir.path().c_str());
+        log.cLevel = 3;
+        MEDIA_SetLog(&log);
+        _MediaSupportLog support{};
+        snprintf(support.acPath, sizeof(support.acPath), "%s", dir.path().c_str());
+        support.iAudioLogLevel = 3;
+        support.iAudioLogSize = 1024;
+        support.iVideoLogLevel = 2;
+        support.iVideoLogSize = 1024;
+        MEDIA_SetSupportLog(&support);
+    }
+
     std::unique_ptr<PulseServer> server;
     velkaro::testkit::TempDir dir;
 };
@@ -66,18 +82,7 @@ TEST_F(CallAudioEngineService, ProjectionAudioChannelBothWaysWithSrtp) {
     ASSERT_TRUE(WriteTone(dir.file("mic.wav"), 1000, 48000, 10.0));
     PulseServer::Playback mic = server->play(dir.file("mic.wav"), "mic_sink");
     ASSERT_TRUE(mic.ok());
-    _MediaSetLog log{};
-    log.ulSwitch = 1;
-    snprintf(log.acPath, sizeof(log.acPath), "%s", dir.path().c_str());
-    log.cLevel = 3;
-    MEDIA_SetLog(&log);
-    _MediaSupportLog support{};
-    snprintf(support.acPath, sizeof(support.acPath), "%s", dir.path().c_str());
-    support.iAudioLogLevel = 3;
-    support.iAudioLogSize = 1024;
-    support.iVideoLogLevel = 2;
-    support.iVideoLogSize = 1024;
-    MEDIA_SetSupportLog(&support);
+    LogToTestFolder();
 
     _MediaInit init{};
     init.ulAudioSwitch = 1;
@@ -207,18 +212,7 @@ TEST_F(CallAudioEngineService, ProjectionAudioChannelBothWaysWithSrtp) {
 // The engine has no multicast: every multicast row of the service reaches it and reports its refusal as 1, while
 // an IPv6 group is refused by the service itself (5) and a null codec record (3) never reaches the engine.
 TEST_F(CallAudioEngineService, MulticastRowsReportTheEngineRefusal) {
-    _MediaSetLog log{};
-    log.ulSwitch = 1;
-    snprintf(log.acPath, sizeof(log.acPath), "%s", dir.path().c_str());
-    log.cLevel = 3;
-    MEDIA_SetLog(&log);
-    _MediaSupportLog support{};
-    snprintf(support.acPath, sizeof(support.acPath), "%s", dir.path().c_str());
-    support.iAudioLogLevel = 3;
-    support.iAudioLogSize = 1024;
-    support.iVideoLogLevel = 2;
-    support.iVideoLogSize = 1024;
-    MEDIA_SetSupportLog(&support);
+    LogToTestFolder();
     _MediaInit init{};
     init.ulAudioSwitch = 1;
     ASSERT_EQ(MEDIA_Init(&init), 0);
