@@ -172,14 +172,6 @@ bool UpdateDecoder(tagMMV* mmv, const tagMMVCHANPARAMS* p) {
 
 }  // namespace
 
-// The decoder's parameter mapping belongs to the decoder steps; a build without them refuses the decoder part of a
-// change (logged) instead of failing to link.
-__attribute__((weak)) uint32_t DecoderSetParams(tagMMV* pstMmv) {
-    (void)pstMmv;
-    MMV_LOG_ERR("err>DecoderSetParams: no decoder in this build");
-    return 1;
-}
-
 extern "C" {
 
 int32_t MMVModifyCodec(MMV_HANDLE hMmv, tagMMVCODEC* pstCodec, uint32_t uiWhich) {
