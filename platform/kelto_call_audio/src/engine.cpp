@@ -277,7 +277,7 @@ int32_t StartPlay(const char* function, uint32_t* handle, const tagMMAPLAYFILE* 
         play->thread = std::thread(PlayThread, play.get());
     }
     *handle = play->handle;
-    CA_LOG(kLogInfo, "%s: handle %u, loops %u, %s", function, play->handle, play->loops, ex ? "into channels" : "local");
+    CA_LOG(kLogInfo, "%s: handle %u, loops %u, %s", function, *handle, record->uiLoops, ex ? "into channels" : "local");
     return MMA_OK;
 }
 
