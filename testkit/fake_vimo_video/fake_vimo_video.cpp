@@ -376,8 +376,12 @@ int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, 
         case VIMO_V_ENCODER_RTPHEADEXT_HARQ_ID:
             size = 1;
             break;
+        case VIMO_V_ENCODER_NEXT_SEQUENCE:
+            size = 2;
+            break;
         case VIMO_V_ENCODER_OVERADJ_RATE:
         case VIMO_V_ENCODER_16BIT_CROP:
+        case VIMO_V_ENCODER_STOP_SEND_RTCP:
             size = 4;
             break;
         case VIMO_V_ENCODER_GRELL_MODE:
@@ -387,6 +391,10 @@ int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE h, uint32_t attribute, 
             break;
     }
     return Record(__func__, {h, attribute, A(value)}, value, value ? size : 0);
+}
+
+int32_t VIMO_V_Encoder_SetLocalSSRC(VIMO_V_HANDLE h, const VIMO_V_LOCAL_SSRC* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof(*p) : 0);
 }
 
 int32_t VIMO_V_Encoder_SetConnectMode(VIMO_V_HANDLE h, uint32_t mode) { return Record(__func__, {h, mode}); }
@@ -527,6 +535,7 @@ int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE h, VIMO_V_DECODER_STATISTICS*
 }
 
 int32_t VIMO_V_Decoder_RequestIDR(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Decoder_SetAssignedTMMBR(VIMO_V_HANDLE h, uint32_t rate) { return Record(__func__, {h, rate}); }
 
 int32_t VIMO_V_Render_Create(VIMO_V_HANDLE* handle, void* window, uint32_t reserved) {
     return Create(__func__, handle, {A(handle), A(window), reserved}, nullptr, 0);

@@ -245,6 +245,21 @@ typedef struct VIMO_V_ENCODER_PREPROCESS_PARAMS {
 #define VIMO_V_ENCODER_OVERADJ_RATE 102       /* float */
 #define VIMO_V_ENCODER_GRELL_MODE 103         /* two uint32_t: local, remote */
 #define VIMO_V_ENCODER_16BIT_CROP 105         /* uint32_t */
+/* These two act at once rather than being kept: */
+#define VIMO_V_ENCODER_NEXT_SEQUENCE 104      /* uint16_t: RTP sequence number of the encoder's next packet */
+#define VIMO_V_ENCODER_STOP_SEND_RTCP 106     /* uint32_t: non-zero drops every RTCP packet of the encoder */
+
+/* Create modes (third argument of VIMO_V_Encoder_Create and VIMO_V_Decoder_Create). */
+#define VIMO_V_MODE_MEDIA 0     /* an encoder of frames, a decoder of RTP pictures */
+#define VIMO_V_MODE_RTCP_ONLY 2 /* an object that only carries the RTCP of a stream coded elsewhere */
+
+/* The SSRCs of an encoder (12 bytes): the own SSRC its RTP and RTCP carry, and the far-end stream it reports on. */
+typedef struct VIMO_V_LOCAL_SSRC {
+    uint8_t ucFlag;         /* 0 */
+    uint8_t aucPad[3];
+    uint32_t uiRemoteSsrc;  /* kept */
+    uint32_t uiLocalSsrc;   /* the encoder's own SSRC from now on */
+} VIMO_V_LOCAL_SSRC;
 
 /* Encoder figures. */
 typedef struct VIMO_V_ENCODER_STATISTICS {
@@ -364,7 +379,9 @@ VIMO_V_API int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRA
  * wins), so a slow hook never blocks a capture. Each access unit goes to hook point 3 in Annex-B form
  * (uiFormat 1000, the encoded width and height, the bytes and their length). */
 
-/* Creates an encoder; uiKind and uiReserved are kept (the call-video library passes 1 and 0). VIMO_V_ERR_PARAM for
+/* Creates an encoder; uiKind is kept (the call-video library passes 1); uiReserved is the create mode: an encoder
+ * of VIMO_V_MODE_RTCP_ONLY codes no frames (captures connected to it feed nothing, a start starts no coder) and only
+ * carries the RTCP of the decoder linked to it. VIMO_V_ERR_PARAM for
  * a null out, VIMO_V_ERR_STATE when the engine is not started. */
 VIMO_V_API int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* phEncoder, uint32_t uiKind, uint32_t uiReserved);
 /* Stops (when started), detaches it from every capture and frees it; waits for a hook call in flight. */
@@ -439,6 +456,9 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetPktCallBack(VIMO_V_HANDLE hEncoder, uint64_
 /* Unsent-data callback with its user value; null removes it. Kept: this engine does not pace by it. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser,
                                                        VIMO_V_UNSENT_PKT_CALLBACK pfnCallback);
+/* The encoder's own SSRC (its RTP and RTCP from the next packet on) and the far-end SSRC it reports on.
+ * VIMO_V_ERR_PARAM for null or an own SSRC of 0. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetLocalSSRC(VIMO_V_HANDLE hEncoder, const VIMO_V_LOCAL_SSRC* pstSsrc);
 /* Links the encoder to the decoder that receives its RTCP. VIMO_V_ERR_HANDLE for an unknown encoder or decoder. */
 VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder);
 /* Ends the link of VIMO_V_Encoder_Connect: no decoder sends its feedback through hEncoder any more.
@@ -508,7 +528,9 @@ typedef struct VIMO_V_DECODER_STATISTICS {
     uint64_t ullBytesIn;        /* RTP payload bytes */
 } VIMO_V_DECODER_STATISTICS;
 
-/* Creates a decoder; uiKind and uiReserved are kept (the call-video library passes 1 and 0). VIMO_V_ERR_PARAM for
+/* Creates a decoder; uiKind is kept (the call-video library passes 1); uiReserved is the create mode: a decoder of
+ * VIMO_V_MODE_RTCP_ONLY takes only RTCP (RTP given to it is dropped and counted), needs no H.264 decoder library and
+ * hands the far end's feedback to the encoder linked to it. VIMO_V_ERR_PARAM for
  * a null out, VIMO_V_ERR_STATE when the engine is not started. */
 VIMO_V_API int32_t VIMO_V_Decoder_Create(VIMO_V_HANDLE* phDecoder, uint32_t uiKind, uint32_t uiReserved);
 /* Frees the decoder, waiting for a packet or hook call in flight; links from encoders to it are dropped. */
@@ -581,6 +603,11 @@ VIMO_V_API int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_
  * VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Decoder_SetHighExtAttribute(VIMO_V_HANDLE hDecoder, uint32_t uiAttribute,
                                                       const void* pValue);
+
+/* The bit rate in kbit/s the far end assigned to the stream of the encoder linked to the decoder: that encoder's
+ * target becomes at most this from its next frame (0 lifts the limit). VIMO_V_ERR_HANDLE for a handle that names no
+ * decoder, VIMO_V_ERR_STATE when no encoder is linked. */
+VIMO_V_API int32_t VIMO_V_Decoder_SetAssignedTMMBR(VIMO_V_HANDLE hDecoder, uint32_t uiBitRate);
 
 /* Asks the far end of the decoder's stream for a key frame (as after a loss). VIMO_V_ERR_HANDLE for a handle that
  * names no decoder. */
@@ -668,6 +695,7 @@ static_assert(sizeof(VIMO_V_ENCODER_QUALITY_PARAMS) == 30, "quality modes");
 static_assert(sizeof(VIMO_V_ENCODER_ARS_PARAMS) == 36, "adaptive-rate settings");
 static_assert(sizeof(VIMO_V_DECODER_PARAMS) == 48, "decoder settings");
 static_assert(sizeof(VIMO_V_DECODER_JB_PARAMS) == 16, "jitter-buffer settings");
+static_assert(sizeof(VIMO_V_LOCAL_SSRC) == 12, "SSRC record");
 #endif
 
 #endif /* VIMO_VIDEO_H */

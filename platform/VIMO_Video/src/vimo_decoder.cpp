@@ -66,6 +66,7 @@ struct DecoderObject {
     uint8_t harqId = 0;
     uint32_t tunnelTmmbr = 0;
     bool started = false;
+    bool rtcpOnly = false;  // create mode 2: feedback for the linked encoder only
     VIMO_V_HANDLE encoder = 0;  // linked by VIMO_V_Encoder_Connect
     RtpDepacketizer rtp;
     IQOR264D_HANDLE qor = nullptr;
@@ -307,10 +308,10 @@ extern "C" {
 
 int32_t VIMO_V_Decoder_Create(VIMO_V_HANDLE* phDecoder, uint32_t uiKind, uint32_t uiReserved) {
     (void)uiKind;
-    (void)uiReserved;
     if (phDecoder == nullptr) return VIMO_V_ERR_PARAM;
     if (!EngineStarted()) return VIMO_V_ERR_STATE;
     auto d = std::make_shared<DecoderObject>();
+    d->rtcpOnly = uiReserved == VIMO_V_MODE_RTCP_ONLY;
     d->params.uiDecoderType = VIMO_V_DECODER_H264;
     d->params.usCurrentPt = 96;
     d->params.uiMaxWidth = 1920;
@@ -346,6 +347,10 @@ int32_t VIMO_V_Decoder_Start(VIMO_V_HANDLE hDecoder) {
     if (d == nullptr) return VIMO_V_ERR_HANDLE;
     std::lock_guard<std::mutex> hold(d->lock);
     if (d->started) return VIMO_V_ERR_STATE;
+    if (d->rtcpOnly) {
+        d->started = true;
+        return VIMO_V_OK;
+    }
     const QorLibrary* q = Qor();
     if (q == nullptr) return VIMO_V_ERR_UNSUPPORTED;
     Renew(*d);
@@ -492,6 +497,10 @@ int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacke
         TakeRtcp(*d, pPacket, uiLength);
         return VIMO_V_OK;
     }
+    if (d->rtcpOnly) {
+        ++d->stats.uiDroppedPackets;
+        return VIMO_V_OK;
+    }
     ++d->stats.uiRtpPackets;
     std::vector<RtpDepacketizer::Unit> units;
     RtpDepacketizer::Result result;
@@ -505,6 +514,15 @@ int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacke
         d->rtp.Recycle(std::move(unit));
     }
     if (d->waitKey && !units.empty()) NeedKey(*d);  // nothing decodable until a key frame: ask (paced)
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_SetAssignedTMMBR(VIMO_V_HANDLE hDecoder, uint32_t uiBitRate) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    std::lock_guard<std::mutex> hold(d->lock);
+    if (d->encoder == 0) return VIMO_V_ERR_STATE;
+    EncoderAssignTmmbr(d->encoder, uiBitRate);
     return VIMO_V_OK;
 }
 

@@ -41,6 +41,7 @@ struct EncoderObject {
     VIMO_V_ENCODER_H264_PARAMS h264{};
     uint32_t tmmbr = 0, minRate = 0, maxRate = 0;
     bool started = false, stop = false, forceKey = false;
+    bool rtcpOnly = false;  // create mode 2: carries a linked decoder's RTCP, codes nothing
     bool reconfigure = false;  // settings changed since the coder was set up
     I420Frame slot;
     bool slotFull = false;
@@ -69,6 +70,8 @@ struct EncoderObject {
     bool reported = false;
     srtp_t srtp = nullptr;   // RTP protection, when switched on
     srtp_t srtcp = nullptr;  // RTCP protection, when switched on
+    bool noRtcp = false;     // attribute 106: the encoder's RTCP is dropped
+    uint32_t remoteSsrc = 0;
     VIMO_V_UNSENT_PKT_CALLBACK unsentCallback = nullptr;
     VIMO_V_ENCODER_STATISTICS stats{};
     uint32_t unitsThisSecond = 0;
@@ -212,11 +215,13 @@ struct PacketTarget {
     uint64_t user;
     srtp_t srtp;
     srtp_t srtcp;
+    bool noRtcp;
 };
 
 // Hands one packet to the callback, protected first when SRTP (SRTCP) is on; a packet that cannot be protected
 // is not sent in clear.
 void Deliver(const PacketTarget& target, uint32_t rtcp, const uint8_t* packet, size_t length) {
+    if (rtcp != 0 && target.noRtcp) return;
     const srtp_t session = rtcp != 0 ? target.srtcp : target.srtp;
     if (session == nullptr) {
         target.callback(target.user, rtcp, const_cast<uint8_t*>(packet), static_cast<uint32_t>(length), 0);
@@ -240,7 +245,7 @@ void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::
                  uint64_t timeMs, const VIMO_V_ENCODER_PARAMS& params) {
     std::lock_guard<std::recursive_mutex> hold(e->pktLock);
     if (e->pktCallback == nullptr) return;
-    PacketTarget target{e->pktCallback, e->pktUser, e->srtp, e->srtcp};
+    PacketTarget target{e->pktCallback, e->pktUser, e->srtp, e->srtcp, e->noRtcp};
     e->rtp.PacketizeNals(unit.data(), nals, timeMs, params.uiPayloadType, params.uiMaxPacketLength, SendRtp, &target);
     const uint64_t now = NowMs();
     if (e->reported && now - e->lastReportMs < 1000) return;
@@ -359,7 +364,7 @@ void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame) {
     if (e == nullptr) return;
     {
         std::lock_guard<std::mutex> hold(e->lock);
-        if (!e->started) return;
+        if (!e->started || e->rtcpOnly) return;
         ++e->stats.uiFramesIn;
         if (e->slotFull) ++e->stats.uiFramesDropped;
         e->slot.width = frame.width;
@@ -379,10 +384,10 @@ extern "C" {
 
 int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* phEncoder, uint32_t uiKind, uint32_t uiReserved) {
     (void)uiKind;
-    (void)uiReserved;
     if (phEncoder == nullptr) return VIMO_V_ERR_PARAM;
     if (!EngineStarted()) return VIMO_V_ERR_STATE;
     auto* e = new EncoderObject;
+    e->rtcpOnly = uiReserved == VIMO_V_MODE_RTCP_ONLY;
     e->params.uiVersion = 2;
     e->params.uiCodecType = VIMO_V_ENCODER_H264;
     e->params.iKeyFrameInterval = -1;
@@ -458,7 +463,7 @@ int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE hEncoder) {
     e->stop = false;
     e->reconfigure = true;  // a new start begins with SPS, PPS and an IDR picture
     e->secondStart = Clock::now();
-    e->worker = std::thread(CoderLoop, e);
+    if (!e->rtcpOnly) e->worker = std::thread(CoderLoop, e);
     return VIMO_V_OK;
 }
 
@@ -565,6 +570,23 @@ int32_t VIMO_V_Encoder_SetQulityModeParams(VIMO_V_HANDLE hEncoder, uint32_t uiMo
 }
 
 int32_t VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_HANDLE hEncoder, uint32_t uiAttribute, const void* pValue) {
+    if (uiAttribute == VIMO_V_ENCODER_NEXT_SEQUENCE || uiAttribute == VIMO_V_ENCODER_STOP_SEND_RTCP) {
+        // These act on the packet side, under its lock.
+        EncoderObject* e = Find(hEncoder);
+        if (e == nullptr) return VIMO_V_ERR_HANDLE;
+        if (pValue == nullptr) return VIMO_V_ERR_PARAM;
+        std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+        if (uiAttribute == VIMO_V_ENCODER_NEXT_SEQUENCE) {
+            uint16_t next = 0;
+            memcpy(&next, pValue, sizeof next);
+            e->rtp.SetSequence(next);
+        } else {
+            uint32_t stop = 0;
+            memcpy(&stop, pValue, sizeof stop);
+            e->noRtcp = stop != 0;
+        }
+        return VIMO_V_OK;
+    }
     return WithEncoder(hEncoder, pValue, [&](EncoderObject& e) {
         size_t size = 0;
         void* field = AttributeField(e, uiAttribute, &size);
@@ -757,6 +779,16 @@ int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, 
     return SetDecoderProtection(hDecoder, bEnable, pstParams, true);
 }
 
+int32_t VIMO_V_Encoder_SetLocalSSRC(VIMO_V_HANDLE hEncoder, const VIMO_V_LOCAL_SSRC* pstSsrc) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstSsrc == nullptr || pstSsrc->uiLocalSsrc == 0) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+    e->rtp.SetSsrc(pstSsrc->uiLocalSsrc);
+    e->remoteSsrc = pstSsrc->uiRemoteSsrc;
+    return VIMO_V_OK;
+}
+
 int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder) {
     if (Find(hEncoder) == nullptr) return VIMO_V_ERR_HANDLE;
     return DecoderConnectEncoder(hDecoder, hEncoder) ? VIMO_V_OK : VIMO_V_ERR_HANDLE;
@@ -788,7 +820,7 @@ bool EncoderSendRtcp(VIMO_V_HANDLE encoder, const uint8_t* packet, size_t length
     if (e == nullptr) return false;
     std::lock_guard<std::recursive_mutex> hold(e->pktLock);
     if (e->pktCallback == nullptr) return false;
-    Deliver(PacketTarget{e->pktCallback, e->pktUser, e->srtp, e->srtcp}, 1, packet, length);
+    Deliver(PacketTarget{e->pktCallback, e->pktUser, e->srtp, e->srtcp, e->noRtcp}, 1, packet, length);
     return true;
 }
 

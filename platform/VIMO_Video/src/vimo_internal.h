@@ -99,6 +99,9 @@ public:
     // when capacity is too small.
     size_t SenderReport(uint8_t* out, size_t capacity, uint64_t nowMs) const;
     uint32_t Ssrc() const { return ssrc_; }
+    // A new own SSRC (its CNAME follows) and the sequence number of the next packet.
+    void SetSsrc(uint32_t ssrc);
+    void SetSequence(uint16_t next) { sequence_ = next; }
     uint32_t Packets() const { return packets_; }
 
 private:

@@ -64,6 +64,11 @@ RtpPacketizer::RtpPacketizer() {
     snprintf(cname_, sizeof cname_, "vimo-%08x", ssrc_);
 }
 
+void RtpPacketizer::SetSsrc(uint32_t ssrc) {
+    ssrc_ = ssrc;
+    snprintf(cname_, sizeof cname_, "vimo-%08x", ssrc_);
+}
+
 void RtpPacketizer::Header(uint8_t* p, uint32_t payloadType, bool marker, uint32_t timestamp) {
     p[0] = 0x80;
     p[1] = static_cast<uint8_t>((marker ? 0x80 : 0) | (payloadType & 0x7F));

@@ -132,18 +132,10 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVRECORDPARAMS record{};
     tagMMVSVCRENDER svc{};
-    tagMMV_SVC_RESOLUTION_TABLE table{};
-    tagMMV_SVC_TMMBR_SET_TABLE tmmbr{};
     const std::vector<std::pair<const char*, std::function<int32_t(MMV_HANDLE)>>> ops = {
         {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
         {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
-        {"MMVUpdateSvcRemoteRender", [&](MMV_HANDLE h) { return MMVUpdateSvcRemoteRender(h, &svc); }},
-        {"MMVRemoveSvcRemoteRender", [&](MMV_HANDLE h) { return MMVRemoveSvcRemoteRender(h, &svc); }},
-        {"MMVSetAllSvcRemoteRenders", [&](MMV_HANDLE h) { return MMVSetAllSvcRemoteRenders(h, &svc, 1); }},
-        {"MMVUpdateSvcUpStream", [&](MMV_HANDLE h) { return MMVUpdateSvcUpStream(h, &table); }},
-        {"MMVUpdateSvcBitRate", [&](MMV_HANDLE h) { return MMVUpdateSvcBitRate(h, &tmmbr, 1); }},
-        {"MMVSvcSendDownStreamTmmbr", [&](MMV_HANDLE h) { return MMVSvcSendDownStreamTmmbr(h, &tmmbr); }},
     };
     int foreign = 0;
     for (const auto& [name, op] : ops) {

@@ -835,6 +835,8 @@ TEST_F(MmvEncoderSteps, MultiStreamChannel) {
     mmv->hCapture = 0x33;
     mmv->bCaptureConnected = 1;
     mmv->astSvcUpStream[0] = {};
+    mmv->astSvcUpStream[0].uiSsrc = 0x71;
+    mmv->astSvcUpStream[2].uiSsrc = 0x72;
     mmv->astSvcUpStream[0].hEncChannel = 0x61;
     mmv->astSvcUpStream[0].bStarted = 1;
     mmv->astSvcUpStream[0].bConnectedToCapture = 1;
@@ -851,9 +853,12 @@ TEST_F(MmvEncoderSteps, MultiStreamChannel) {
     EXPECT_TRUE(FakeVimoCalls().empty());
     mmv->uiOpenSwitch = 0;
     ASSERT_EQ(CloseEncoder(mmv), 1u);
+    // The up-streams go as an empty table asks: stopped, unlinked, off the capture, deleted.
     EXPECT_EQ(Names(), (std::vector<std::string>{"VIMO_V_Capture_Disconnect", "VIMO_V_Encoder_Delete",
-                                                 "VIMO_V_Encoder_Stop", "VIMO_V_Capture_Disconnect",
-                                                 "VIMO_V_Encoder_Delete", "VIMO_V_Encoder_Delete"}));
+                                                 "VIMO_V_Encoder_Stop", "VIMO_V_Encoder_Disconnect",
+                                                 "VIMO_V_Capture_Disconnect", "VIMO_V_Encoder_Delete",
+                                                 "VIMO_V_Encoder_Disconnect", "VIMO_V_Capture_Disconnect",
+                                                 "VIMO_V_Encoder_Delete"}));
     EXPECT_EQ(mmv->astSvcUpStream[0].hEncChannel, 0u);
     EXPECT_EQ(mmv->astSvcUpStream[2].hEncChannel, 0u);
     EXPECT_EQ(mmv->uiSvcUpStreamNum, 0u);

@@ -57,6 +57,18 @@ std::vector<tagMMV*> MmvChannels() {
     return channels;
 }
 
+tagMMV* MmvFindSvcChannel(uint32_t uiIdPlusOne) {
+    tagMMV* found = nullptr;
+    Walk([&](MmvNode* node) {
+        tagMMV* mmv = node->pstMmv;
+        if (__atomic_load_n(&mmv->bSvc, __ATOMIC_RELAXED) != 1) return true;
+        if (uiIdPlusOne != 0 && mmv->uiChannelId + 1 != uiIdPlusOne) return true;
+        found = mmv;
+        return false;
+    });
+    return found;
+}
+
 bool CheckInstance(const void* hMmv) {
     if (hMmv == nullptr) {
         MMV_LOG_ERR("pstMmv is null!");

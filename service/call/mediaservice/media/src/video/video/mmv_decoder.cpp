@@ -42,6 +42,26 @@ const char* CodecName(int32_t codec) {
 
 }  // namespace
 
+int32_t DecoderSetJitterParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel) {
+    const bool grell = GrellOn(pstMmv);
+    const uint32_t buildDelay = grell ? 1500 : 0, depth = grell ? 6000 : 2500;
+    const VIMO_V_DECODER_JB_PARAMS jb{0, depth, buildDelay, 0};
+    const VIMO_V_DECODER_GRELL_PARAMS grellRecord{buildDelay, 0};
+    int32_t ret = VIMO_V_Decoder_SetGRELLParam(hDecChannel, grell ? 1 : 0, &grellRecord);
+    if (ret != 0) {
+        MMV_LOG_ERR("err>VIMO_V_Decoder_SetGRELLParam:ret(%d)", ret);
+        return ret;
+    }
+    ret = VIMO_V_Decoder_SetJBParam(hDecChannel, &jb);
+    if (ret != 0) {
+        MMV_LOG_ERR("err>VIMO_V_Decoder_SetJBParam:ret(%d)", ret);
+        return ret;
+    }
+    MMV_LOG_INFO("set hDecChannel(%x) grellEnable(%d) uiFrameBuildDelay(%d) uiMaxJbDepth(%d)",
+                 static_cast<uint32_t>(hDecChannel), grell ? 1 : 0, buildDelay, depth);
+    return 0;
+}
+
 uint32_t OpenDecoder(tagMMV* pstMmv) {
     if (pstMmv == nullptr) {
         MMV_LOG_ERR("err>pstMmv is null");
@@ -77,22 +97,7 @@ uint32_t OpenDecoder(tagMMV* pstMmv) {
             else
                 MMV_LOG_ERR("RegisterDataFrameCallbak err : %d", ret);
         }
-        const bool grell = GrellOn(mmv);
-        const uint32_t buildDelay = grell ? 1500 : 0, depth = grell ? 6000 : 2500;
-        const VIMO_V_DECODER_JB_PARAMS jb{0, depth, buildDelay, 0};
-        const VIMO_V_DECODER_GRELL_PARAMS grellRecord{buildDelay, 0};
-        ret = VIMO_V_Decoder_SetGRELLParam(mmv->hDecChannel, grell ? 1 : 0, &grellRecord);
-        if (ret != 0) {
-            MMV_LOG_ERR("err>VIMO_V_Decoder_SetGRELLParam:ret(%d)", ret);
-            return 0;
-        }
-        ret = VIMO_V_Decoder_SetJBParam(mmv->hDecChannel, &jb);
-        if (ret != 0) {
-            MMV_LOG_ERR("err>VIMO_V_Decoder_SetJBParam:ret(%d)", ret);
-            return 0;
-        }
-        MMV_LOG_INFO("set hDecChannel(%x) grellEnable(%d) uiFrameBuildDelay(%d) uiMaxJbDepth(%d)",
-                     static_cast<uint32_t>(mmv->hDecChannel), grell ? 1 : 0, buildDelay, depth);
+        if (DecoderSetJitterParams(mmv, mmv->hDecChannel) != 0) return 0;
     }
     const uint32_t params = DecoderSetParams(mmv);
     if (params != 0) MMV_LOG_ERR("err>DecoderSetParams:ret(%d)", params);
@@ -234,18 +239,4 @@ uint32_t CloseDecoder(tagMMV* pstMmv) {
 void EngineDecoderInputPacket(VIMO_V_HANDLE hDecChannel, const uint8_t* pucPacket, uint32_t uiLength, uint32_t uiKind) {
     const int32_t ret = VIMO_V_Decoder_InputPacket(hDecChannel, pucPacket, uiLength, uiKind);
     if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Decoder_InputPacket error(ret:%d) for rtp", ret);
-}
-
-// Down-stream release as far as this library has down-streams: the slot's decoder is stopped and deleted and the
-// slot emptied.
-void SVCReleaseDownStream(tagMMV* pstMmv, uint32_t uiSsrc) {
-    if (pstMmv == nullptr) return;
-    for (auto& slot : pstMmv->astSvcDownStream) {
-        if (slot.uiSsrc != uiSsrc || slot.hDecChannel == 0) continue;
-        if (slot.bDecStarted != 0) (void)VIMO_V_Decoder_Stop(slot.hDecChannel);
-        const int32_t ret = VIMO_V_Decoder_Delete(slot.hDecChannel);
-        if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Decoder_Delete:ret(%d) ssrc:%u", ret, uiSsrc);
-        slot = MmvSvcDownStream{};
-        return;
-    }
 }

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "mmv_internal.h"
+#include "mmv_svc.h"
 
 namespace {
 
@@ -213,7 +213,12 @@ uint32_t CloseEncoder(tagMMV* pstMmv) {
             MMV_LOG_INFO("VIMO_V_Encoder_Delete ok");
         mmv->hEncChannel = 0;
     }
-    if (mmv->bSvc == 1) SvcRemoveUpStreams(mmv);
+    if (mmv->bSvc == 1) {
+        tagMMV_SVC_RESOLUTION_TABLE none{};
+        SVCUpdateUpStream(mmv, &none);
+        // The empty table starts the keep-alive, which a closing encoder must not leave running.
+        mmvStopRTPKeepAliveThread(mmv);
+    }
     mmv->uiOpenedStatus &= ~kEncoderBit;
     return 1;
 }
@@ -293,19 +298,4 @@ int32_t EngineEncoderConnect(VIMO_V_HANDLE hEncChannel, VIMO_V_HANDLE hDecChanne
     else
         MMV_LOG_INFO("VIMO_V_Encoder_Connect ok");
     return ret;
-}
-
-void SvcRemoveUpStreams(tagMMV* pstMmv) {
-    for (MmvSvcUpStream& up : pstMmv->astSvcUpStream) {
-        if (up.hEncChannel == 0) continue;
-        if (up.bStarted != 0) EngineStopEncoder(up.hEncChannel);
-        if (up.bConnectedToCapture != 0 && pstMmv->hCapture != 0) {
-            const int32_t ret = VIMO_V_Capture_Disconnect(pstMmv->hCapture, up.hEncChannel);
-            if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Capture_Disconnect(capture,up-stream):ret(%d)", ret);
-        }
-        const int32_t ret = VIMO_V_Encoder_Delete(up.hEncChannel);
-        if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Encoder_Delete(up-stream):ret(%d)", ret);
-        up = MmvSvcUpStream{};
-    }
-    pstMmv->uiSvcUpStreamNum = 0;
 }

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kelto_call_video.h"
@@ -95,6 +96,9 @@ struct MmvSvcUpStream {
     uint32_t bRtcpStarted;
     // Receive-thread counters (they only thin its log lines).
     uint32_t uiRtcpInCount, uiRtcpNotStartCount;
+    // The table entry the stream was last built from, and its RTP packets sent (send procedure only).
+    tagMMV_SVC_RESOLUTION_STREAM stEntry;
+    uint32_t uiSendCount;
 };
 
 struct MmvSvcDownStream {
@@ -108,6 +112,8 @@ struct MmvSvcDownStream {
     uint32_t bRenderStarted;
     // Receive-thread counters (they only thin its log lines).
     uint32_t uiRtpInCount, uiRtcpInCount, uiRtpNotStartCount, uiRtcpDropCount;
+    // Key-frame requests sent for the stream (send procedure, atomically).
+    uint32_t uiKeyReqCount;
 };
 
 // One entry of the adaptive-rate resolution table.
@@ -217,6 +223,13 @@ struct tagMMV {
     MmvSvcDownStream astSvcDownStream[24];
     void* hTmmbrResendTimer;
     std::atomic<uint32_t> uiSvcSsrcDropCount;
+    uint32_t uiSvcSsrcLow, uiSvcSsrcHigh;
+    uint8_t ucSvcFlags;  // bit 3: a multi-stream decoder has been configured
+    // The last TMMBR table sent and whether its resend is due. The streams' slots, the table and the resend timer
+    // are used by the media, receive and timer threads under svcLock.
+    tagMMV_SVC_TMMBR_SET_TABLE stSvcTmmbrTable;
+    uint32_t bSvcTmmbrResendDue;
+    std::recursive_mutex svcLock;
     uint32_t uiResolutionAdjNum;
     MmvResolutionAdj astResolutionAdj[4];
     // Settings kept at the end.
@@ -238,6 +251,9 @@ struct tagMMV {
 bool CheckInstance(const void* hMmv);
 // The listed channels now (taken under the list's lock; the media thread, which closes channels, works on them).
 std::vector<tagMMV*> MmvChannels();
+// The listed multi-stream channel (switch 1) whose id is uiIdPlusOne - 1, or the first one for 0; null when none.
+// Walks the list without allocating (the send path calls it per packet).
+tagMMV* MmvFindSvcChannel(uint32_t uiIdPlusOne);
 // Number of listed channels (tests and diagnostics).
 uint32_t MmvChannelCount();
 
@@ -372,6 +388,9 @@ uint32_t DecoderSetParams(tagMMV* pstMmv);
 uint32_t DecoderSetBasicParams(tagMMV* pstMmv);
 uint32_t DecoderSetFecParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel);
 uint32_t DecoderSetRtcpParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel);
+// The Grell switch and jitter buffer of a decoder of the channel (Grell tunnel: 1500 ms build delay, 6000 ms depth;
+// else 0 and 2500): 0, or the engine's refusal (logged).
+int32_t DecoderSetJitterParams(tagMMV* pstMmv, VIMO_V_HANDLE hDecChannel);
 // The decoder steps: 1 done or nothing to do, 0 null channel or an engine refusal (create, jitter buffer, start).
 uint32_t OpenDecoder(tagMMV* pstMmv);
 uint32_t CloseDecoder(tagMMV* pstMmv);
@@ -379,7 +398,7 @@ uint32_t StartDecoder(tagMMV* pstMmv);
 uint32_t StopDecoder(tagMMV* pstMmv);
 // One packet (kind 0 RTP, 1 RTCP) to the engine decoder; a refusal is logged.
 void EngineDecoderInputPacket(VIMO_V_HANDLE hDecChannel, const uint8_t* pucPacket, uint32_t uiLength, uint32_t uiKind);
-// Releases the down-stream of ssrc with its decoder (the slot is emptied).
+// Releases the multi-stream down-stream of ssrc with its render, encoder and decoder (the slot is zeroed).
 void SVCReleaseDownStream(tagMMV* pstMmv, uint32_t uiSsrc);
 
 // ---- Receive thread ----
@@ -438,9 +457,6 @@ uint32_t StopEncoder(tagMMV* pstMmv);
 void EngineStopEncoder(VIMO_V_HANDLE hEncChannel);
 // 0 when the engine linked the encoder to the decoder, else the engine's result.
 int32_t EngineEncoderConnect(VIMO_V_HANDLE hEncChannel, VIMO_V_HANDLE hDecChannel);
-// Removes every up-stream of a multi-stream channel with its encoder (what an all-zero layer table asks of the
-// multi-stream update): stopped, disconnected from the capture and deleted; the table is cleared.
-void SvcRemoveUpStreams(tagMMV* pstMmv);
 
 // The application's send function of the projection stream: encoded bytes, length, the hook record, null;
 // 0 when the frame was taken.

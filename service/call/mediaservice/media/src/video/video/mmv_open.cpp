@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "kelto_mask_keyword.h"
-#include "mmv_internal.h"
+#include "mmv_svc.h"
 
 namespace {
 
@@ -342,8 +342,7 @@ int32_t MMVOpenWithSwitch(MMV_HANDLE hMmv, tagMMVOPENPARAMS* pstParams, uint32_t
     if ((sw & kLocalBit) != 0 || preview) OpenLocalVideo(mmv, p);
     if (mmv->bSvc == 0) ConnectCodecs(mmv, sw);
     if (!preview) StartThreads(mmv);
-    // The multi-stream RTCP send thread belongs to the multi-stream transport, not part of this build.
-    if (mmv->bSvc != 0) MMV_LOG_ERR("err>CreateThread(Net) fail: multi-stream RTCP send thread not available");
+    if (mmv->bSvc != 0 && !MmvStartSvcRtcpThread(mmv)) MMV_LOG_ERR("err>CreateThread(SvcRtcpSend) fail");
     MMV_LOG_INFO("Leave (%08x)", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mmv)));
     return MMV_RESULT_OK;
 }

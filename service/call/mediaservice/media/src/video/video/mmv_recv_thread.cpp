@@ -8,7 +8,7 @@
 #include "cv_rtcp_compose.h"
 #include "cv_srtp.h"
 #include "media_sock.h"
-#include "mmv_internal.h"
+#include "mmv_svc.h"
 
 std::atomic<uint64_t> g_printRecvFormTimeCount{0};
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kVideoSlot = MEDIA_SOCK_VIDEO;
 constexpr uint32_t kLooseIp = 131072, kLoosePort = 65536;
-constexpr uint32_t kSvcModeZeph = 2;
 constexpr uint32_t kMaxSplit = 20;
 
 uint32_t Be32(const uint8_t* p) {
@@ -50,6 +49,8 @@ void VideoSvcDecoderRecvRtpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t* 
     (void)ctx;
     // Shorter than an RTP header: no SSRC to read.
     if (iLen < 12) return;
+    // The media thread does not release a stream while its decoder is fed.
+    std::lock_guard<std::recursive_mutex> hold(pstMmv->svcLock);
     if ((pucBuf[0] & 0x80) == 0 && pucBuf[0] != 1) return;
     const uint32_t ssrc = Be32(pucBuf + 8);
     if (pstMmv->bSvcSrtpRecv == 1) {
@@ -111,16 +112,8 @@ void SVCSendTmmbnPacket(tagMMV* pstMmv, MmvRecvContext& ctx, const _RTCP_FBTMMBR
     } else if (pstMmv->pstMediaSocket == nullptr) {
         MMV_LOG_ERR("err>socket is null");
     } else {
-        const MmvSvcUpStream* choice = nullptr;
-        if (pstMmv->astSvcUpStream[0].uiSsrc != 0) choice = &pstMmv->astSvcUpStream[0];
-        for (uint32_t k = 1; k < 4; ++k) {
-            const MmvSvcUpStream& up = pstMmv->astSvcUpStream[k];
-            if (up.uiSsrc == 0) continue;
-            if (choice == nullptr || (up.uiWidth >= choice->uiWidth && up.uiHeight >= choice->uiHeight)) choice = &up;
-        }
         uint32_t length = 0;
-        VIMO_ComposeTMMBNStream(choice != nullptr ? choice->uiSsrc : 0, list, static_cast<uint8_t>(m),
-                                ctx.aucTmmbn, &length);
+        VIMO_ComposeTMMBNStream(SvcLargestUpStreamSsrc(pstMmv), list, static_cast<uint8_t>(m), ctx.aucTmmbn, &length);
         if (pstMmv->bSvcSrtpSend != 0) {
             int32_t len = static_cast<int32_t>(length);
             const uint32_t ret = VIMO_SrtpProtectRtcp(ctx.aucTmmbn, &len, sizeof ctx.aucTmmbn);
@@ -174,6 +167,8 @@ void StreamRtcp(VIMO_V_HANDLE decoder, bool started, uint32_t& inCount, uint32_t
 }  // namespace
 
 void VideoSvcDecoderRecvRtcpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t* pucBuf, int32_t iLen) {
+    // The media thread does not release a stream while its decoders are fed.
+    std::lock_guard<std::recursive_mutex> hold(pstMmv->svcLock);
     uint8_t count = 0;
     const bool arq = iLen >= 4 && memcmp(pucBuf + 1, "ARQ", 3) == 0;
     if (!arq && pstMmv->bSvcSrtpRecv == 1) {
@@ -234,10 +229,7 @@ void VideoSvcDecoderRecvRtcpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t*
     }
     if (!zeph) return;
     if (ctx.stFeedback.ucTmmbrNum != 0) SVCSendTmmbnPacket(pstMmv, ctx, ctx.stFeedback);
-    if (ctx.stFeedback.ucTmmbnNum != 0 && pstMmv->hTmmbrResendTimer != nullptr) {
-        ZORP_StopRelTimer_Safe(static_cast<ZORP_RELTIMER_HANDLE>(pstMmv->hTmmbrResendTimer), nullptr, nullptr);
-        MMV_LOG_INFO("recv tmmbn, stop hTmmbrResendTimer!");
-    }
+    if (ctx.stFeedback.ucTmmbnNum != 0) SvcTmmbnReceived(pstMmv);
 }
 
 void MmvRecvRtpDatagram(tagMMV* pstMmv, MmvRecvContext& ctx, int32_t iResult, const sockaddr_in& from,

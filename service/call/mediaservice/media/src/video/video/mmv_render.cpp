@@ -294,33 +294,6 @@ uint32_t RemoteRenderSetParams(tagMMV* pstMmv, VIMO_V_HANDLE hRender) {
     return SetParams(pstMmv, hRender, false);
 }
 
-uint32_t MMVDisableSvcRemoteRender(tagMMV* pstMmv, uint32_t uiIndex) {
-    if (pstMmv == nullptr || uiIndex >= 24) return 0;
-    MmvSvcDownStream& stream = pstMmv->astSvcDownStream[uiIndex];
-    if (stream.hRender == 0) {
-        MMV_LOG_INFO("hVimoRender is not created!");
-    } else {
-        if (stream.bRenderStarted != 0) {
-            const int32_t ret = VIMO_V_Render_Stop(stream.hRender);
-            if (ret != 0) {
-                MMV_LOG_ERR("err>VIMO_V_Render_Stop:%d", ret);
-                return 0;
-            }
-        }
-        int32_t ret = VIMO_V_Render_RemoveStream(stream.hRender);
-        if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Render_RemoveStream:ret(%d)", ret);  // a render without a stream
-        ret = VIMO_V_Render_Delete(stream.hRender);
-        if (ret != 0) {
-            MMV_LOG_ERR("err>VIMO_V_Render_Delete:ret(%d)", ret);
-            return 0;
-        }
-    }
-    stream.hWindow = nullptr;
-    stream.hRender = 0;
-    stream.bRenderStarted = 0;
-    return 1;
-}
-
 void DelWindowInUse(void* hWindow) {
     if (hWindow == nullptr) {
         MMV_LOG_ERR("err>window is null");

@@ -2,18 +2,18 @@
 // tried; the worker threads end before any engine object they use is closed.
 #include <string.h>
 
-#include "mmv_internal.h"
+#include "mmv_svc.h"
 
 namespace {
 
 constexpr uint32_t kLocalBit = 4, kRemoteBit = 8;
-constexpr uint32_t kSvcDownStreams = 24;
 
 bool CameraPictureOrData(uint32_t type) {
     return type == MMV_CAPTURE_CAMERA || type == MMV_CAPTURE_PICTURE || type == MMV_CAPTURE_DATA;
 }
 
 void StopSvcDecoders(tagMMV* mmv) {
+    std::lock_guard<std::recursive_mutex> hold(mmv->svcLock);
     for (uint32_t i = 0; i < kSvcDownStreams; ++i) {
         MmvSvcDownStream& down = mmv->astSvcDownStream[i];
         if (down.bDecStarted == 0) continue;
@@ -26,11 +26,13 @@ void StopSvcDecoders(tagMMV* mmv) {
         down.bDecStarted = 0;
         void* window = down.hWindow;
         if (MMVDisableSvcRemoteRender(mmv, i) == 0) MMV_LOG_ERR("err>MMVDisableSvcRemoteRender(index:%u)", i);
+        if (g_ExRenderCallBack[MMV_FRAME_SVC].load() != nullptr) DeRegisterSVCFrameCallbak(mmv, i);
         if (mmv->uiSvcMode != 2) down.hWindow = window;
     }
 }
 
 void CloseSvcCodecConnection(tagMMV* mmv) {
+    std::lock_guard<std::recursive_mutex> hold(mmv->svcLock);
     for (MmvSvcDownStream& down : mmv->astSvcDownStream) {
         if (down.bRtcpEncConnected == 0 || down.hRtcpEncChannel == 0 || down.hDecChannel == 0) continue;
         const int32_t ret = VIMO_V_Encoder_Disconnect(down.hRtcpEncChannel);
@@ -220,11 +222,7 @@ int32_t MMVCloseWithSwitch(MMV_HANDLE hMmv, uint32_t ulSwitch) {
     mmvStopRTPKeepAliveThread(mmv);
     if (encoder || mmv->bVideoPreview != 0) CloseLocalVideo(mmv);
     if (decoder) CloseRemoteVideo(mmv);
-    if (mmv->hTmmbrResendTimer != nullptr) {
-        ZORP_FreeRelTimer(static_cast<ZORP_RELTIMER_HANDLE>(mmv->hTmmbrResendTimer));
-        mmv->hTmmbrResendTimer = nullptr;
-        MMV_LOG_INFO("stop tmmbr resend timer");
-    }
+    SvcFreeTmmbrTimer(mmv);
     if (mmv->bVideoPreview == 0 && mmv->enCaptureType != MMV_CAPTURE_SARVO_AUX && mmv->bSocketByCaller == 0 &&
         mmv->pstMediaSocket != nullptr) {
         // The receive thread reads these sockets: it ends first, or a reused descriptor would feed it.
