@@ -64,7 +64,7 @@ TEST_F(VimoKept, EncoderRecordsReadBack) {
     EXPECT_EQ(idBack, 3);
     const float rate = 1.5f;
     EXPECT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, VIMO_V_ENCODER_OVERADJ_RATE, &rate), VIMO_V_OK);
-    EXPECT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, 104, &rate), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, 107, &rate), VIMO_V_ERR_PARAM);
     EXPECT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, VIMO_V_ENCODER_OVERADJ_RATE, nullptr), VIMO_V_ERR_PARAM);
 
     VIMO_V_ENCODER_QUALITY_PARAMS quality{};

@@ -133,6 +133,22 @@ bool BuildDownStream(tagMMV* mmv, uint32_t index, MmvSvcDownStream& slot) {
 
 const char* Not(uint32_t flag) { return flag == 1 ? "" : " Not"; }
 
+// The checks of an exported call naming a down-stream by SSRC, then fn(channel, index) under the channel's lock; 1
+// when the SSRC has no slot.
+template <class Fn>
+int32_t WithDownStream(const char* function, MMV_HANDLE hMmv, const tagMMVSVCRENDER* pstRender, Fn fn) {
+    const int32_t check = SvcCheck(function, hMmv, pstRender);
+    if (check != MMV_RESULT_OK) return check;
+    auto* mmv = static_cast<tagMMV*>(hMmv);
+    Lock hold(mmv->svcLock);
+    uint32_t index = 0;
+    if (SVCGetStreamIndex(mmv, pstRender->uiSsrc, 1, &index) != 0) {
+        MMV_LOG_ERR("SVCGetStreamIndex fail, ssrc(%u) !", pstRender->uiSsrc);
+        return MMV_RESULT_FAIL;
+    }
+    return fn(mmv, index);
+}
+
 }  // namespace
 
 int32_t SvcCheck(const char* function, MMV_HANDLE hMmv, const void* record) {
@@ -457,32 +473,18 @@ int32_t MMVSetAllSvcRemoteRenders(MMV_HANDLE hMmv, tagMMVSVCRENDER* pstRenders, 
 }
 
 int32_t MMVUpdateSvcRemoteRender(MMV_HANDLE hMmv, tagMMVSVCRENDER* pstRender) {
-    const int32_t check = SvcCheck("MMVUpdateSvcRemoteRender", hMmv, pstRender);
-    if (check != MMV_RESULT_OK) return check;
-    auto* mmv = static_cast<tagMMV*>(hMmv);
-    Lock hold(mmv->svcLock);
-    uint32_t index = 0;
-    if (SVCGetStreamIndex(mmv, pstRender->uiSsrc, 1, &index) != 0) {
-        MMV_LOG_ERR("SVCGetStreamIndex fail, ssrc(%u) !", pstRender->uiSsrc);
-        return MMV_RESULT_FAIL;
-    }
-    return static_cast<int32_t>(mmvUpdateSvcRemoteRenderById(mmv, index, pstRender));
+    return WithDownStream("MMVUpdateSvcRemoteRender", hMmv, pstRender, [&](tagMMV* mmv, uint32_t index) {
+        return static_cast<int32_t>(mmvUpdateSvcRemoteRenderById(mmv, index, pstRender));
+    });
 }
 
 int32_t MMVRemoveSvcRemoteRender(MMV_HANDLE hMmv, tagMMVSVCRENDER* pstRender) {
-    const int32_t check = SvcCheck("MMVRemoveSvcRemoteRender", hMmv, pstRender);
-    if (check != MMV_RESULT_OK) return check;
-    auto* mmv = static_cast<tagMMV*>(hMmv);
-    Lock hold(mmv->svcLock);
-    uint32_t index = 0;
-    if (SVCGetStreamIndex(mmv, pstRender->uiSsrc, 1, &index) != 0) {
-        MMV_LOG_ERR("SVCGetStreamIndex fail, ssrc(%u) !", pstRender->uiSsrc);
-        return MMV_RESULT_FAIL;
-    }
-    if (pstRender->uiRender != 0 && MMVDisableSvcRemoteRender(mmv, index) == 0)
-        MMV_LOG_ERR("war>MMVDisableSvcRemoteRender(index:%u)", index);
-    SVCReleaseDownStream(mmv, pstRender->uiSsrc);
-    return MMV_RESULT_OK;
+    return WithDownStream("MMVRemoveSvcRemoteRender", hMmv, pstRender, [&](tagMMV* mmv, uint32_t index) {
+        if (pstRender->uiRender != 0 && MMVDisableSvcRemoteRender(mmv, index) == 0)
+            MMV_LOG_ERR("war>MMVDisableSvcRemoteRender(index:%u)", index);
+        SVCReleaseDownStream(mmv, pstRender->uiSsrc);
+        return static_cast<int32_t>(MMV_RESULT_OK);
+    });
 }
 
 }  // extern "C"
