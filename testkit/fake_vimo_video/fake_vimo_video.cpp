@@ -29,6 +29,9 @@ struct State {
     uint32_t arsEnable = 0;
     VIMO_V_ENCODER_ARS_PARAMS ars{};
     VIMO_V_HANDLE nextHandle = 0x5000;
+    bool snapshotSet = false;
+    uint32_t snapshotWidth = 0, snapshotHeight = 0;
+    std::vector<uint8_t> snapshot;
 };
 
 State& S() {
@@ -100,6 +103,17 @@ void FakeVimoReset() {
     s.fec = {};
     s.arsEnable = 0;
     s.ars = {};
+    s.snapshotSet = false;
+    s.snapshot.clear();
+}
+
+void FakeVimoSetSnapshot(uint32_t width, uint32_t height, const std::vector<uint8_t>& bytes) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.snapshotSet = true;
+    s.snapshotWidth = width;
+    s.snapshotHeight = height;
+    s.snapshot = bytes;
 }
 
 void FakeVimoClearCalls() {
@@ -338,8 +352,22 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
 int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
 int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE h, VIMO_V_HANDLE encoder) { return Record(__func__, {h, encoder}); }
 
+// Records (handle, format, width, height, data address, length) as they come in.
 int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE h, VIMO_V_FRAME* f) {
-    return Record(__func__, {h, A(f)}, f, f ? sizeof(*f) : 0);
+    if (f == nullptr) return Record(__func__, {h, 0});
+    const int32_t r = Record(__func__, {h, f->uiFormat, f->uiWidth, f->uiHeight, A(f->pData), f->uiLength});
+    if (r != 0) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (!s.snapshotSet) return VIMO_V_ERR_STATE;
+    if (f->pData == nullptr) return VIMO_V_ERR_PARAM;
+    const uint32_t n = static_cast<uint32_t>(s.snapshot.size()) < f->uiLength ? static_cast<uint32_t>(s.snapshot.size())
+                                                                               : f->uiLength;
+    if (n != 0) memcpy(f->pData, s.snapshot.data(), n);
+    f->uiWidth = s.snapshotWidth;
+    f->uiHeight = s.snapshotHeight;
+    f->uiLength = n;
+    return 0;
 }
 
 int32_t VIMO_V_Encoder_Create(VIMO_V_HANDLE* handle, uint32_t kind, uint32_t reserved) {
@@ -354,6 +382,10 @@ int32_t VIMO_V_Encoder_ForceKeyFrame(VIMO_V_HANDLE h) { return Record(__func__, 
 int32_t VIMO_V_Encoder_SetAssignedTMMBR(VIMO_V_HANDLE h, uint32_t rate) { return Record(__func__, {h, rate}); }
 int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE h, uint32_t low, uint32_t high) {
     return Record(__func__, {h, low, high});
+}
+
+int32_t VIMO_V_Encoder_SetSendParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_SEND_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof *p : 0);
 }
 
 int32_t VIMO_V_Encoder_SetParams(VIMO_V_HANDLE h, const VIMO_V_ENCODER_PARAMS* p) {
@@ -555,6 +587,15 @@ int32_t VIMO_V_Render_SetStartImage(VIMO_V_HANDLE h, const VIMO_V_FRAME* f) {
     return Record(__func__, {h, f->uiFormat, f->uiWidth, f->uiHeight, A(f->pData), f->uiLength}, f->pData,
                   f->pData != nullptr ? f->uiLength : 0);
 }
+
+int32_t VIMO_V_Recorder_Create(VIMO_V_HANDLE* handle) { return Create(__func__, handle, {A(handle)}, nullptr, 0); }
+int32_t VIMO_V_Recorder_Delete(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Recorder_SetParams(VIMO_V_HANDLE h, const VIMO_V_RECORDER_PARAMS* p) {
+    return Record(__func__, {h, A(p)}, p, p ? sizeof *p : 0);
+}
+int32_t VIMO_V_Recorder_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Recorder_Stop(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
+int32_t VIMO_V_Recorder_Pause(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 
 int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE recorder, const void* data, uint32_t length) {
     const int32_t r = Record(__func__, {recorder, A(data), length});

@@ -182,6 +182,26 @@ typedef struct VIMO_V_ENCODER_H264_PARAMS {
     uint32_t auiReserved[2];
 } VIMO_V_ENCODER_H264_PARAMS;
 
+/* Send settings (144 bytes): local and remote port words and addresses. The engine sends through the packet
+ * callback only, so they are kept. */
+typedef struct VIMO_V_ENCODER_SEND_PARAMS {
+    uint32_t uiLocalPort;
+    char acLocalAddr[64];
+    uint32_t uiRemotePort;
+    char acRemoteAddr[64];
+    uint32_t uiReserved;
+    uint32_t uiMask;
+} VIMO_V_ENCODER_SEND_PARAMS;
+
+/* Recorder settings: a mode word (kept), the file (UTF-8, zero-terminated), the largest file size in bytes and the
+ * encoder or decoder whose H.264 stream is recorded. */
+typedef struct VIMO_V_RECORDER_PARAMS {
+    uint32_t uiMode;
+    char acFilePath[256];
+    uint32_t uiMaxFileSize;
+    VIMO_V_HANDLE hChannel;
+} VIMO_V_RECORDER_PARAMS;
+
 /* Quality modes (30 bytes): count of pairs in use (0..7), then pairs of (minimum, maximum) bit rate in kbit/s.
  * Kept only. */
 typedef struct VIMO_V_ENCODER_QUALITY_PARAMS {
@@ -395,6 +415,8 @@ VIMO_V_API int32_t VIMO_V_Encoder_GetParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCOD
 /* H.264 settings, taken at the next (re)start of the coder. VIMO_V_ERR_PARAM for null or a profile other than
  * 66, 77 or 100. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_H264_PARAMS* pstParams);
+/* Keeps the send settings (copied). VIMO_V_ERR_HANDLE for an unknown encoder, VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_SetSendParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_SEND_PARAMS* pstParams);
 /* Starts taking frames. VIMO_V_ERR_STATE when started. */
 VIMO_V_API int32_t VIMO_V_Encoder_Start(VIMO_V_HANDLE hEncoder);
 /* Stops, waiting for the frame being encoded. VIMO_V_ERR_STATE when not started. */
@@ -666,10 +688,31 @@ VIMO_V_API int32_t VIMO_V_Render_GetStatistics(VIMO_V_HANDLE hRender, VIMO_V_REN
  * first frame. */
 VIMO_V_API int32_t VIMO_V_Render_GetSnapshot(VIMO_V_HANDLE hRender, VIMO_V_FRAME* pstSnapshot);
 
-/* ---- Recorder ---- */
+/* ---- Recorder ----
+ * A recorder writes the H.264 stream of one encoder (what it codes) or one decoder (what it takes for decoding)
+ * as an Annex-B elementary stream file. Writing begins at the next IDR access unit (the source is asked for one)
+ * and again after a pause. An access unit that would pass the size limit ends the writing and raises
+ * VIMO_V_MSG_RECORDER_OVERFLOW on the recorder; a failed write raises VIMO_V_MSG_RECORDER_ERROR_UNKNOWN. Both
+ * carry no data and come on the source's thread. */
 
-/* Audio for the recording of recorder hRecorder. VIMO_V_ERR_HANDLE for a handle that names no recorder
- * (this build makes none yet), VIMO_V_ERR_PARAM for null data. */
+/* Creates a recorder. VIMO_V_ERR_PARAM for a null out, VIMO_V_ERR_STATE when the engine is not started. */
+VIMO_V_API int32_t VIMO_V_Recorder_Create(VIMO_V_HANDLE* phRecorder);
+/* Stops a recording (the file is closed) and frees the recorder. VIMO_V_ERR_HANDLE for an unknown recorder. */
+VIMO_V_API int32_t VIMO_V_Recorder_Delete(VIMO_V_HANDLE hRecorder);
+/* Sets file, size limit and source (copied). VIMO_V_ERR_PARAM for null, an empty or unterminated path, a path
+ * that is not UTF-8 or a size limit of 0; VIMO_V_ERR_HANDLE when hChannel is no encoder or decoder;
+ * VIMO_V_ERR_STATE while recording or paused. */
+VIMO_V_API int32_t VIMO_V_Recorder_SetParams(VIMO_V_HANDLE hRecorder, const VIMO_V_RECORDER_PARAMS* pstParams);
+/* Starts a recording, creating (or emptying) the file, or resumes a paused one into the same file; starting a
+ * running recorder is no error. VIMO_V_ERR_STATE before SetParams; VIMO_V_ERR_PARAM when the file cannot be
+ * created. */
+VIMO_V_API int32_t VIMO_V_Recorder_Start(VIMO_V_HANDLE hRecorder);
+/* Pauses writing (the file stays open). VIMO_V_ERR_STATE when not recording. */
+VIMO_V_API int32_t VIMO_V_Recorder_Pause(VIMO_V_HANDLE hRecorder);
+/* Ends the recording and closes the file. VIMO_V_ERR_STATE when not recording or paused. */
+VIMO_V_API int32_t VIMO_V_Recorder_Stop(VIMO_V_HANDLE hRecorder);
+/* Audio for the recording: always refused, VIMO_V_ERR_UNSUPPORTED (the file has no container to carry sound).
+ * VIMO_V_ERR_HANDLE for a handle that names no recorder, VIMO_V_ERR_PARAM for null data. */
 VIMO_V_API int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE hRecorder, const void* pData, uint32_t uiLength);
 
 /* ---- DFX ---- */
@@ -691,6 +734,7 @@ static_assert(sizeof(VIMO_V_CAPTURE_PARAMS) == 20, "capture settings");
 static_assert(sizeof(VIMO_V_CAPTURE_CHR_STATISTICS) == 40, "capture figures");
 static_assert(sizeof(VIMO_V_ENCODER_PARAMS) == 204, "encoder settings");
 static_assert(sizeof(VIMO_V_ENCODER_H264_PARAMS) == 44, "H.264 settings");
+static_assert(sizeof(VIMO_V_ENCODER_SEND_PARAMS) == 144, "send settings");
 static_assert(sizeof(VIMO_V_ENCODER_QUALITY_PARAMS) == 30, "quality modes");
 static_assert(sizeof(VIMO_V_ENCODER_ARS_PARAMS) == 36, "adaptive-rate settings");
 static_assert(sizeof(VIMO_V_DECODER_PARAMS) == 48, "decoder settings");

@@ -209,6 +209,8 @@ void Deliver(DecoderObject& d, const IQOR264D_OUTARGS_S& out) {
 // Decodes one access unit NAL unit by NAL unit; a refusal of the decoder asks for a key frame.
 void DecodeUnit(DecoderObject& d, RtpDepacketizer::Unit& unit) {
     if (d.waitKey && !unit.idr) return;
+    // What is taken for decoding is what a recording of this decoder keeps.
+    RecorderFeed(d.handle, unit.bytes.data(), unit.bytes.size(), unit.idr);
     const QorLibrary* q = Qor();
     if (q == nullptr || d.qor == nullptr) return;
     if (unit.idr) d.waitKey = false;

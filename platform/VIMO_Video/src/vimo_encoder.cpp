@@ -55,6 +55,7 @@ struct EncoderObject {
     VIMO_V_ENCODER_NETTYPE_PARAMS netType{};
     VIMO_V_ENCODER_CHR_PARAMS chr{};
     VIMO_V_ENCODER_PREPROCESS_PARAMS preProcess{};
+    VIMO_V_ENCODER_SEND_PARAMS send{};
     uint8_t wirelessSkip = 0, harqId = 0;
     float overAdjRate = 0.0f;
     uint32_t grellMode[2] = {0, 0}, crop16 = 0;
@@ -317,6 +318,7 @@ void CoderLoop(EncoderObject* e) {
         if (ok && !unit.empty()) {
             VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
             CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
+            RecorderFeed(e->handle, unit.data(), unit.size(), idr);
             SendPackets(e, unit, nals, frame.timestampMs, params);
         }
 
@@ -450,6 +452,15 @@ int32_t VIMO_V_Encoder_SetH264Params(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODE
     std::lock_guard<std::mutex> hold(e->lock);
     e->h264 = *pstParams;
     e->reconfigure = true;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Encoder_SetSendParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_SEND_PARAMS* pstParams) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstParams == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(e->lock);
+    e->send = *pstParams;
     return VIMO_V_OK;
 }
 

@@ -348,14 +348,6 @@ int32_t VIMO_V_Engine_SetBWEParam(const VIMO_V_BWE_PARAM* pstParam) {
     return VIMO_V_OK;
 }
 
-int32_t VIMO_V_Recorder_InputAudioData(VIMO_V_HANDLE hRecorder, const void* pData, uint32_t uiLength) {
-    (void)uiLength;
-    if (HandleFind(hRecorder, Kind::Recorder) == nullptr) return VIMO_V_ERR_HANDLE;
-    if (pData == nullptr) return VIMO_V_ERR_PARAM;
-    // No recorder object exists in this build; a live recorder handle cannot reach here yet.
-    return VIMO_V_ERR_UNSUPPORTED;
-}
-
 int32_t VIMO_V_DFX_SetHookCallback(VIMO_V_HANDLE hObject, uint64_t ullUser, uint32_t uiPoint,
                                    VIMO_V_HOOK_CALLBACK pfnCallback) {
     Engine& e = E();

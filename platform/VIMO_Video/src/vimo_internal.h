@@ -118,6 +118,10 @@ private:
     std::vector<std::pair<size_t, size_t>> nals_;
 };
 
+// One Annex-B access unit of an encoder or decoder (idr: it holds an IDR slice) for the recorders of that
+// source; returns at once when no recorder runs.
+void RecorderFeed(VIMO_V_HANDLE source, const uint8_t* unit, size_t length, bool idr);
+
 // Frames of a capture reach a connected encoder through this (the encoder takes its own copy at once).
 void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame);
 // Forgets encoder in every capture's connections (encoder deleted).

@@ -22,6 +22,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "testkit/h264probe.h"
 #include "testkit/pcap.h"
 #include "testkit/tempdir.h"
 #include "vimo_internal.h"
@@ -678,6 +679,36 @@ TEST_F(VimoDecodePath, SrtpIsRemovedAndBadPacketsDropped) {
         for (const auto& p : Encode(n)) Feed(near_, p, 0);
     ASSERT_EQ(VIMO_V_Decoder_GetStatistics(near_, &stats), VIMO_V_OK);
     EXPECT_EQ(stats.uiFramesDecoded, 7u);
+}
+
+// A recording of the decoder keeps what it takes for decoding: ffprobe reads as many frames as were decoded, at
+// the stream's size, and ffmpeg decodes the file cleanly.
+TEST_F(VimoDecodePath, RecordingKeepsWhatIsDecoded) {
+    Build(0);
+    velkaro::testkit::TempDir dir;
+    VIMO_V_HANDLE recorder = 0;
+    ASSERT_EQ(VIMO_V_Recorder_Create(&recorder), VIMO_V_OK);
+    VIMO_V_RECORDER_PARAMS p{};
+    p.uiMode = 1;
+    snprintf(p.acFilePath, sizeof p.acFilePath, "%s/received.264", dir.path().c_str());
+    p.uiMaxFileSize = 10u << 20;
+    p.hChannel = near_;
+    ASSERT_EQ(VIMO_V_Recorder_SetParams(recorder, &p), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Recorder_Start(recorder), VIMO_V_OK);
+    for (int n = 0; n < 15; ++n)
+        for (const auto& packet : Encode(n)) Feed(near_, packet, 0);
+    ASSERT_EQ(VIMO_V_Recorder_Stop(recorder), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Recorder_Delete(recorder), VIMO_V_OK);
+    {
+        std::lock_guard<std::mutex> hold(g_sink.lock);
+        EXPECT_EQ(g_sink.pictures.size(), 15u);
+    }
+    const auto probe = velkaro::testkit::ProbeH264(p.acFilePath);
+    ASSERT_TRUE(probe.read);
+    EXPECT_EQ(probe.frames, 15u);
+    EXPECT_EQ(probe.width, kWidth);
+    EXPECT_EQ(probe.height, kHeight);
+    EXPECT_EQ(velkaro::testkit::DecodeH264Errors(p.acFilePath), "");
 }
 
 // ffmpeg as the far end: it sends a clip of the engine's own access units as RTP; the decoder's pictures equal

@@ -50,4 +50,8 @@ void FakeVimoSetArsParams(uint32_t enable, const VIMO_V_ENCODER_ARS_PARAMS& para
 // Registrations held now.
 size_t FakeVimoRegistrationCount();
 
+// What a successful VIMO_V_Capture_GetSnapshot delivers: width, height and the picture's bytes (cut to the
+// caller's length). A reset: none, so the call answers VIMO_V_ERR_STATE.
+void FakeVimoSetSnapshot(uint32_t width, uint32_t height, const std::vector<uint8_t>& bytes);
+
 }  // namespace velkaro::testkit

@@ -130,11 +130,9 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 // Every channel operation: 2 before the start, 3 for null, 1 for a stale or foreign handle, and (until its work
 // lands) 1 with an error line for a listed one.
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
-    tagMMVRECORDPARAMS record{};
     tagMMVSVCRENDER svc{};
     const std::vector<std::pair<const char*, std::function<int32_t(MMV_HANDLE)>>> ops = {
         {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
-        {"MMVRecord", [&](MMV_HANDLE h) { return MMVRecord(h, &record); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
     };
     int foreign = 0;
@@ -161,12 +159,9 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
 }
 
 TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
-    tagMMVRECORDEXPARAMS rec{};
     tagMMVTAKEPICTURE pic{};
     void* out = nullptr;
     const std::vector<std::pair<const char*, std::function<int32_t()>>> ops = {
-        {"MMVRecordPause", [] { return MMVRecordPause(nullptr, 1); }},
-        {"MMVRecordEx", [&] { return MMVRecordEx(&rec, &out); }},
         {"MMVTakePicture", [&] { return MMVTakePicture(&pic); }},
     };
     for (const auto& [name, op] : ops) {

@@ -2,13 +2,16 @@
 // camera query, a channel and a stop on the real video engine with a scripted camera.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "kelto_call_video.h"
 #include "media_engine_names.h"
+#include "testkit/h264probe.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -91,6 +94,55 @@ TEST_F(MmvLibrary, RunsOnTheRealEngineWithAScriptedCamera) {
     EXPECT_NE(log.find("VIMO version:VIMO Video"), std::string::npos) << log;
     EXPECT_NE(log.find("MMVExit() exit"), std::string::npos);
     logSwitch(0, nullptr, 0, 0, -1, -1, nullptr, 0);
+    unsetenv("VIMO_VIDEO_CAMERA_SCRIPT");
+}
+
+// The stand-alone recording on the real engine: the scripted camera's pictures at 704 x 576 coded and written to a
+// file that ffprobe reads and ffmpeg decodes.
+TEST_F(MmvLibrary, StandAloneRecordingWritesAPlayableFile) {
+    velkaro::testkit::TempDir dir;
+    const std::string script = dir.file("cameras.txt");
+    ASSERT_TRUE(velkaro::testkit::writeFile(script, "Desk Camera|abc|1280x720@30\n"));
+    setenv("VIMO_VIDEO_CAMERA_SCRIPT", script.c_str(), 1);
+    auto init = Bind<decltype(&MMVInit)>("MMVInit");
+    auto exitModule = Bind<decltype(&MMVExit)>("MMVExit");
+    auto recordEx = Bind<decltype(&MMVRecordEx)>("MMVRecordEx");
+    auto streamProc = Bind<void*>("MMVRecordStreamProc");
+    ASSERT_TRUE(init && exitModule && recordEx && streamProc);
+    std::string folder = dir.path();
+    tagMMVINITPARAMS params{folder.data()};
+    ASSERT_EQ(init(&params), MMV_RESULT_OK);
+
+    tagMMVRECORDEXPARAMS record{};
+    const std::string file = dir.file("alone.264");
+    snprintf(record.acFileName, sizeof record.acFileName, "%s", file.c_str());
+    record.uiConst = 1;
+    void* proc = nullptr;
+    ASSERT_EQ(recordEx(&record, &proc), MMV_RESULT_OK);
+    EXPECT_EQ(proc, streamProc);
+    // Recorded until a dozen pictures of 15 a second are in the file (or 10 s pass).
+    for (int i = 0; i < 200 && velkaro::testkit::ProbeH264(file).frames < 12; ++i) usleep(50 * 1000);
+    record.uiConst = 0;
+    ASSERT_EQ(recordEx(&record, &proc), MMV_RESULT_OK);
+    EXPECT_EQ(exitModule(), MMV_RESULT_OK);
+    unsetenv("VIMO_VIDEO_CAMERA_SCRIPT");
+
+    const auto probe = velkaro::testkit::ProbeH264(file);
+    ASSERT_TRUE(probe.read);
+    EXPECT_EQ(probe.width, 704u);
+    EXPECT_EQ(probe.height, 576u);
+    EXPECT_GE(probe.frames, 12u);
+    EXPECT_EQ(velkaro::testkit::DecodeH264Errors(file), "");
+
+    // A path that cannot be created fails the start and leaves nothing running.
+    setenv("VIMO_VIDEO_CAMERA_SCRIPT", script.c_str(), 1);
+    ASSERT_EQ(init(&params), MMV_RESULT_OK);
+    snprintf(record.acFileName, sizeof record.acFileName, "%s/missing/alone.264", dir.path().c_str());
+    record.uiConst = 1;
+    proc = nullptr;
+    EXPECT_EQ(recordEx(&record, &proc), MMV_RESULT_FAIL);
+    EXPECT_EQ(proc, nullptr);
+    EXPECT_EQ(exitModule(), MMV_RESULT_OK);
     unsetenv("VIMO_VIDEO_CAMERA_SCRIPT");
 }
 

@@ -543,6 +543,12 @@ void DelWindowInUse(void* hWindow);
 // 1 done or no render, 0 a null channel, a bad index or an engine refusal (the entry is left).
 uint32_t MMVDisableSvcRemoteRender(tagMMV* pstMmv, uint32_t uiIndex);
 
+// ---- Recording ----
+
+// The stand-alone recording (no channel): with a path starts it unless one runs, without one stops it when one
+// runs. False when a start could not make its capture, encoder or recorder (logged; nothing is left behind).
+bool RecordWithoutSess(const char* pcPath);
+
 // Frame counters of the multi-stream, data and local callbacks.
 struct MmvFrameCounters {
     std::atomic<uint32_t> uiSvc{0}, uiData{0}, uiLocal{0};

@@ -35,11 +35,8 @@ int32_t ChannelPending(const char* function, MMV_HANDLE hMmv) {
 extern "C" {
 
 MMV_CHANNEL_PENDING(MMVVideoControl, uint32_t)
-MMV_CHANNEL_PENDING(MMVRecord, tagMMVRECORDPARAMS*)
 MMV_CHANNEL_PENDING(MMVAddSvcRemoteRender, tagMMVSVCRENDER*)
 
-MMV_MODULE_PENDING(MMVRecordPause, MMV_HANDLE, uint32_t)
-MMV_MODULE_PENDING(MMVRecordEx, tagMMVRECORDEXPARAMS*, void**)
 MMV_MODULE_PENDING(MMVTakePicture, tagMMVTAKEPICTURE*)
 
 }  // extern "C"
