@@ -44,6 +44,36 @@ bool StopAndDeleteRecorder(VIMO_V_HANDLE recorder, const char* deleteText) {
     return true;
 }
 
+// A new recorder for a kind whose handle is slot: refused while one of that kind runs (a second start would leave
+// the first writing with nobody to stop it). 0 when refused or the engine failed (logged).
+VIMO_V_HANDLE NewRecorder(const std::atomic<VIMO_V_HANDLE>& slot) {
+    if (slot.load() != 0) {
+        MMV_LOG_ERR("err>a recording runs already");
+        return 0;
+    }
+    VIMO_V_HANDLE recorder = 0;
+    const int32_t ret = VIMO_V_Recorder_Create(&recorder);
+    if (ret != 0) {
+        MMV_LOG_ERR("err>VIMO_V_Recorder_Create:ret(%d)", ret);
+        return 0;
+    }
+    return recorder;
+}
+
+// Sets a new recorder's parameters and starts it; on a refusal (logged) the recorder is deleted.
+bool SetAndStartRecorder(VIMO_V_HANDLE recorder, const VIMO_V_RECORDER_PARAMS& params, const char* startFailText) {
+    int32_t ret = VIMO_V_Recorder_SetParams(recorder, &params);
+    if (ret != 0) {
+        MMV_LOG_ERR("err>VIMO_V_Recorder_SetParams:ret(%d)", ret);
+    } else {
+        ret = VIMO_V_Recorder_Start(recorder);
+        if (ret != 0) MMV_LOG_ERR(startFailText, ret);
+    }
+    if (ret == 0) return true;
+    VIMO_V_Recorder_Delete(recorder);
+    return false;
+}
+
 void DeleteCaptureAndEncoder(MmvRecordWithoutSess& s) {
     if (s.hEncChannelHandle != 0) VIMO_V_Encoder_Delete(s.hEncChannelHandle);
     if (s.hCapHandle != 0) VIMO_V_Capture_Delete(s.hCapHandle);
@@ -220,31 +250,12 @@ int32_t MMVRecord(MMV_HANDLE hMmv, tagMMVRECORDPARAMS* pstParams) {
         g_hRecorder.store(0);
         MMV_RETURN(MMV_RESULT_OK);
     }
-    // A second start would leave the first recorder writing with nobody to stop it.
-    if (g_hRecorder.load() != 0) {
-        MMV_LOG_ERR("err>a recording runs already");
-        return MMV_RESULT_FAIL;
-    }
-    VIMO_V_HANDLE recorder = 0;
-    int32_t ret = VIMO_V_Recorder_Create(&recorder);
-    if (ret != 0) {
-        MMV_LOG_ERR("err>VIMO_V_Recorder_Create:ret(%d)", ret);
-        return MMV_RESULT_FAIL;
-    }
+    const VIMO_V_HANDLE recorder = NewRecorder(g_hRecorder);
+    if (recorder == 0) return MMV_RESULT_FAIL;
     char path[sizeof(pstParams->acFileName)];
     kelto_strncpy_s(path, sizeof(path), pstParams->acFileName, strnlen(pstParams->acFileName, sizeof(path) - 1));
     const VIMO_V_RECORDER_PARAMS params = RecorderRecord(1, path, kRecordMaxBytes, mmv->hDecChannel);
-    ret = VIMO_V_Recorder_SetParams(recorder, &params);
-    if (ret != 0) {
-        MMV_LOG_ERR("err>VIMO_V_Recorder_SetParams:ret(%d)", ret);
-    } else {
-        ret = VIMO_V_Recorder_Start(recorder);
-        if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Recorder_Start:ret(%d)", ret);
-    }
-    if (ret != 0) {
-        VIMO_V_Recorder_Delete(recorder);
-        return MMV_RESULT_FAIL;
-    }
+    if (!SetAndStartRecorder(recorder, params, "err>VIMO_V_Recorder_Start:ret(%d)")) return MMV_RESULT_FAIL;
     g_hRecorder.store(recorder);
     MMV_RETURN(MMV_RESULT_OK);
 }
@@ -309,16 +320,8 @@ int32_t MMVRecordEx(tagMMVRECORDEXPARAMS* pstParams, void** ppProc) {
         MMV_LOG_ERR("can not find the instance!");
         return MMV_RESULT_FAIL;
     }
-    if (g_MMV.hRecorderEx.load() != 0) {
-        MMV_LOG_ERR("err>a recording runs already");
-        return MMV_RESULT_FAIL;
-    }
-    VIMO_V_HANDLE recorder = 0;
-    int32_t ret = VIMO_V_Recorder_Create(&recorder);
-    if (ret != 0) {
-        MMV_LOG_ERR("err>VIMO_V_Recorder_Create:ret(%d)", ret);
-        return MMV_RESULT_FAIL;
-    }
+    const VIMO_V_HANDLE recorder = NewRecorder(g_MMV.hRecorderEx);
+    if (recorder == 0) return MMV_RESULT_FAIL;
     if (pstParams->uiFileSize < kRecordMinMiB) pstParams->uiFileSize = kRecordMinMiB;
     if (pstParams->uiFileSize > kRecordMaxMiB) pstParams->uiFileSize = kRecordMaxMiB;
     const uint32_t source = pstParams->uiKind;
@@ -333,17 +336,7 @@ int32_t MMVRecordEx(tagMMVRECORDEXPARAMS* pstParams, void** ppProc) {
     }
     const VIMO_V_RECORDER_PARAMS params =
         RecorderRecord(pstParams->uiVideoOnly, path, pstParams->uiFileSize << 20, channel);
-    ret = VIMO_V_Recorder_SetParams(recorder, &params);
-    if (ret != 0) {
-        MMV_LOG_ERR("err>VIMO_V_Recorder_SetParams:ret(%d)", ret);
-    } else {
-        ret = VIMO_V_Recorder_Start(recorder);
-        if (ret != 0) MMV_LOG_ERR("VIMO_V_Recorder_Start fail!");
-    }
-    if (ret != 0) {
-        VIMO_V_Recorder_Delete(recorder);
-        return MMV_RESULT_FAIL;
-    }
+    if (!SetAndStartRecorder(recorder, params, "VIMO_V_Recorder_Start fail!")) return MMV_RESULT_FAIL;
     g_MMV.hRecorderEx.store(recorder);
     *ppProc = reinterpret_cast<void*>(&MMVRecordStreamProc);
     MMV_RETURN(MMV_RESULT_OK);
