@@ -389,9 +389,11 @@ VIMO_V_API int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V
 VIMO_V_API int32_t VIMO_V_Capture_Connect(VIMO_V_HANDLE hCapture, VIMO_V_HANDLE hEncoder);
 /* Frames no longer reach hEncoder. VIMO_V_ERR_NOT_FOUND when it was not connected. */
 VIMO_V_API int32_t VIMO_V_Capture_Disconnect(VIMO_V_HANDLE hCapture, VIMO_V_HANDLE hEncoder);
-/* Writes the last delivered frame as a 24-bit BMP file image into pstSnapshot->pData (uiFormat must be 300,
- * uiLength the buffer's size on the way in) and sets width, height and the file's length. VIMO_V_ERR_PARAM for
- * null, another format or a buffer too small; VIMO_V_ERR_STATE when no frame was delivered yet. */
+/* Writes the last delivered frame as a 24-bit BMP file image (converted by the colour-space library, code 8) into
+ * pstSnapshot->pData (uiFormat must be 300, uiLength the buffer's size on the way in) and sets width, height and
+ * the file's length. A started capture that has not delivered since its start is waited for up to 3 s.
+ * VIMO_V_ERR_PARAM for null, another format or a buffer too small for the whole file; VIMO_V_ERR_STATE when no
+ * frame came; VIMO_V_ERR_UNSUPPORTED without the colour-space library. */
 VIMO_V_API int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRAME* pstSnapshot);
 
 /* ---- Encoder ----

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <libyuv/convert_argb.h>
+#include <algorithm>
 
 #include "vimo_internal.h"
 
@@ -126,12 +126,33 @@ bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out) {
     Put16(out, 26, 1);
     Put16(out, 28, 24);
     Put32(out, 34, pixels);
-    const uint8_t* y = frame.data.data();
+    // The colour-space library converts whole pixel and row pairs in its own plane layout: an odd frame is
+    // converted from an even copy with its last column and row repeated, and the extra ones are left out.
+    FromI420Fn convert = ColorFromI420();
+    if (convert == nullptr) return false;
+    const uint32_t ew = (w + 1) & ~1u, eh = (h + 1) & ~1u;
     const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
-    // libyuv's RGB24 is B, G, R in memory as BMP wants; a negative height writes the bottom row first.
-    libyuv::I420ToRGB24(y, static_cast<int>(w), y + static_cast<size_t>(w) * h, static_cast<int>(cw),
-                        y + static_cast<size_t>(w) * h + static_cast<size_t>(cw) * ch, static_cast<int>(cw),
-                        out.data() + 54, static_cast<int>(row), static_cast<int>(w), -static_cast<int>(h));
+    const uint8_t* src = frame.data.data();
+    std::vector<uint8_t> even;
+    if (ew != w || eh != h) {
+        even.resize(static_cast<size_t>(ew) * eh * 3 / 2);
+        uint8_t* ey = even.data();
+        for (uint32_t r = 0; r < eh; ++r) {
+            const uint8_t* line = src + static_cast<size_t>(std::min(r, h - 1)) * w;
+            memcpy(ey + static_cast<size_t>(r) * ew, line, w);
+            ey[static_cast<size_t>(r) * ew + ew - 1] = line[w - 1];
+        }
+        // Chroma keeps its size ((w + 1) / 2 = ew / 2); only the plane offsets follow the even luma.
+        memcpy(even.data() + static_cast<size_t>(ew) * eh, src + static_cast<size_t>(w) * h,
+               static_cast<size_t>(cw) * ch * 2);
+        src = even.data();
+    }
+    std::vector<uint8_t> rgb(static_cast<size_t>(ew) * eh * 3);
+    convert(kColorRgb24, src, rgb.data(), ew, eh, ew, ew);
+    // Row k of the result is picture row eh - 1 - k: a repeated last row is the first one and is skipped.
+    for (uint32_t k = 0; k < h; ++k)
+        memcpy(out.data() + 54 + static_cast<size_t>(k) * row, rgb.data() + static_cast<size_t>(k + eh - h) * ew * 3,
+               static_cast<size_t>(w) * 3);
     return true;
 }
 

@@ -24,13 +24,13 @@ namespace {
 
 constexpr uint32_t kMaxSide = 4096;
 constexpr uint32_t kMaxRate = 120;
+constexpr int kSnapshotWaitMs = 3000;
 
 using Clock = std::chrono::steady_clock;
 
-}  // namespace
-
-ToI420Fn ColorToI420() {
-    static ToI420Fn fn = [] () -> ToI420Fn {
+// The colour-space library, loaded once by name from the engine's own folder; null when it is missing.
+void* ColorLibrary() {
+    static void* lib = [] () -> void* {
         Dl_info info{};
         std::string path = "libVIMO_Video_ColorSpace.so";
         if (dladdr(reinterpret_cast<void*>(&VIMO_V_Capture_InputData), &info) != 0 && info.dli_fname != nullptr) {
@@ -38,12 +38,28 @@ ToI420Fn ColorToI420() {
             const size_t slash = own.rfind('/');
             if (slash != std::string::npos) path = own.substr(0, slash + 1) + path;
         }
-        void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (lib == nullptr) return nullptr;
-        auto init = reinterpret_cast<void (*)()>(dlsym(lib, "colorspace_init"));
+        void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return nullptr;
+        auto init = reinterpret_cast<void (*)()>(dlsym(handle, "colorspace_init"));
         if (init != nullptr) init();
-        return reinterpret_cast<ToI420Fn>(dlsym(lib, "colorspace_convert_to_i420"));
+        return handle;
     }();
+    return lib;
+}
+
+}  // namespace
+
+ToI420Fn ColorToI420() {
+    static ToI420Fn fn =
+        ColorLibrary() != nullptr ? reinterpret_cast<ToI420Fn>(dlsym(ColorLibrary(), "colorspace_convert_to_i420"))
+                                  : nullptr;
+    return fn;
+}
+
+FromI420Fn ColorFromI420() {
+    static FromI420Fn fn =
+        ColorLibrary() != nullptr ? reinterpret_cast<FromI420Fn>(dlsym(ColorLibrary(), "colorspace_convert_from_i420"))
+                                  : nullptr;
     return fn;
 }
 
@@ -65,6 +81,7 @@ struct CaptureObject {
     I420Frame slot;        // the latest frame not yet delivered
     bool slotFull = false;
     I420Frame last;        // the last frame delivered (snapshots)
+    std::condition_variable delivered;  // a frame became the last one
     VIMO_V_CAPTURE_CHR_STATISTICS stats{};
     uint32_t deliveredThisSecond = 0;
     Clock::time_point secondStart{};
@@ -100,6 +117,7 @@ void Deliver(CaptureObject* c, I420Frame& frame) {
     // The delivered frame is kept for snapshots by swapping buffers, not copying; the caller's frame becomes
     // the older buffer, which the next slot swap or camera read reuses.
     std::swap(c->last, frame);
+    c->delivered.notify_all();
 }
 
 // Rotates a camera frame by the set degrees (90 and 270 swap the sides).
@@ -232,6 +250,7 @@ bool StopWorker(CaptureObject* c) {
         c->stop = true;
     }
     c->wake.notify_all();
+    c->delivered.notify_all();
     if (c->worker.joinable()) c->worker.join();
     std::lock_guard<std::mutex> hold(c->lock);
     c->slotFull = false;
@@ -328,6 +347,8 @@ int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE hCapture) {
         if (c->opened == nullptr) return VIMO_V_ERR_UNSUPPORTED;
     }
     if (c->worker.joinable()) c->worker.join();  // a worker of an earlier start has ended already
+    // A snapshot shows a frame of this start (its settings may have changed since the last one).
+    c->last.data.clear();
     c->started = true;
     c->stop = false;
     c->secondStart = Clock::now();
@@ -411,7 +432,11 @@ int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRAME* pstSnap
         return VIMO_V_ERR_PARAM;
     I420Frame last;
     {
-        std::lock_guard<std::mutex> hold(c->lock);
+        // A started capture is waited for until its first frame (a camera takes a moment to deliver).
+        std::unique_lock<std::mutex> hold(c->lock);
+        if (c->started)
+            c->delivered.wait_for(hold, std::chrono::milliseconds(kSnapshotWaitMs),
+                                  [&] { return !c->last.data.empty() || !c->started; });
         if (c->last.data.empty()) return VIMO_V_ERR_STATE;
         last = c->last;
     }

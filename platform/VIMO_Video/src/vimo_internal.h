@@ -63,7 +63,8 @@ size_t I420Size(uint32_t w, uint32_t h);
 bool DecodePicture(const uint8_t* data, size_t length, I420Frame& out);
 // The scripted camera's picture number tick: a moving diagonal ramp.
 void ScriptedPicture(I420Frame& frame, uint32_t w, uint32_t h, uint32_t tick);
-// A 24-bit BMP file image of the frame (rows padded to 4 bytes, bottom row first).
+// A 24-bit BMP file image of the frame (rows padded to 4 bytes, bottom row first), converted by the colour-space
+// library (code 8); false without it.
 bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out);
 // Writes the frame as a 24-bit BMP file image into out->pData (out->uiLength the room on the way in) and sets
 // width, height and the file's length: VIMO_V_OK, or VIMO_V_ERR_PARAM when it does not fit.
@@ -78,6 +79,10 @@ void RenderFeed(VIMO_V_HANDLE source, const I420Frame& frame);
 using ToI420Fn = uint32_t (*)(int32_t format, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height,
                               uint32_t src_stride, uint32_t dst_stride);
 ToI420Fn ColorToI420();
+// colorspace_convert_from_i420 of the same library, loaded the same way.
+using FromI420Fn = uint32_t (*)(int32_t format, const uint8_t* src, uint8_t* dst, uint32_t width, uint32_t height,
+                                uint32_t src_stride, uint32_t dst_stride);
+FromI420Fn ColorFromI420();
 // Colour-space codes of the library.
 constexpr int32_t kColorYuyv = 2, kColorUyvy = 3, kColorRgb24 = 8;
 

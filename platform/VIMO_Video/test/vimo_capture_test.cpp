@@ -3,6 +3,7 @@
 // rotation, snapshots, figures, and deletion waiting for a hook call in flight.
 #include <gtest/gtest.h>
 #include <libyuv/convert.h>
+#include <libyuv/convert_from.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -344,6 +345,59 @@ TEST_F(VimoCapture, SnapshotIsBmpOfLastFrame) {
     EXPECT_EQ(VIMO_V_Capture_GetSnapshot(h, &small), VIMO_V_ERR_PARAM);
     VIMO_V_FRAME other{VIMO_V_FORMAT_I420, 0, 0, file.data(), static_cast<uint32_t>(file.size())};
     EXPECT_EQ(VIMO_V_Capture_GetSnapshot(h, &other), VIMO_V_ERR_PARAM);
+}
+
+// The snapshot is the captured frame as libyuv converts it (within the colour library's 2 levels), in a BMP file of
+// exactly 54 + rows x height bytes; odd sizes too. The caller's buffer must hold the whole file.
+TEST_F(VimoCapture, SnapshotMatchesTheFrameConvertedByLibyuv) {
+    const std::pair<uint32_t, uint32_t> sizes[] = {{64, 48}, {17, 11}, {2, 2}, {33, 20}};
+    for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const VIMO_V_HANDLE c = Make();
+        ASSERT_EQ(VIMO_V_Capture_Start(c), VIMO_V_OK);
+        const uint32_t cw = (w + 1) / 2, ch = (h + 1) / 2;
+        std::vector<uint8_t> i420 = Pattern(static_cast<size_t>(w) * h + 2 * cw * ch, static_cast<uint8_t>(w));
+        VIMO_V_FRAME frame{VIMO_V_FORMAT_I420, w, h, i420.data(), static_cast<uint32_t>(i420.size())};
+        {
+            std::lock_guard<std::mutex> hold(g_seen.lock);
+            g_seen.frames.clear();
+            g_seen.bytes.clear();
+        }
+        ASSERT_EQ(VIMO_V_Capture_InputData(c, &frame), VIMO_V_OK);
+        ASSERT_TRUE(WaitFrames(1));
+        const uint32_t row = (w * 3 + 3) & ~3u;
+        const uint32_t length = 54 + row * h;
+        std::vector<uint8_t> file(length);
+        VIMO_V_FRAME snap{VIMO_V_FORMAT_PICTURE, 0, 0, file.data(), length - 1};
+        // The delivery records the frame after the hook returns.
+        int32_t ret = VIMO_V_ERR_STATE;
+        for (int i = 0; i < 500 && (ret = VIMO_V_Capture_GetSnapshot(c, &snap)) == VIMO_V_ERR_STATE; ++i)
+            std::this_thread::sleep_for(2ms);
+        EXPECT_EQ(ret, VIMO_V_ERR_PARAM);  // one byte short
+        snap.uiLength = length;
+        ASSERT_EQ(VIMO_V_Capture_GetSnapshot(c, &snap), VIMO_V_OK);
+        EXPECT_EQ(snap.uiLength, length);
+        EXPECT_EQ(snap.uiWidth, w);
+        EXPECT_EQ(snap.uiHeight, h);
+        uint32_t word;
+        memcpy(&word, &file[2], 4);
+        EXPECT_EQ(word, length);
+        memcpy(&word, &file[18], 4);
+        EXPECT_EQ(word, w);
+        memcpy(&word, &file[22], 4);
+        EXPECT_EQ(word, h);
+        EXPECT_EQ(file[28], 24);
+        std::vector<uint8_t> expected(static_cast<size_t>(row) * h, 0);
+        const uint8_t* y = i420.data();
+        libyuv::I420ToRGB24(y, static_cast<int>(w), y + w * h, static_cast<int>(cw), y + w * h + cw * ch,
+                            static_cast<int>(cw), expected.data(), static_cast<int>(row), static_cast<int>(w),
+                            -static_cast<int>(h));
+        int worst = 0;
+        for (uint32_t r = 0; r < h; ++r)
+            for (uint32_t x = 0; x < w * 3; ++x)
+                worst = std::max(worst, std::abs(file[54 + r * row + x] - expected[r * row + x]));
+        EXPECT_LE(worst, 2);
+    }
 }
 
 TEST_F(VimoCapture, ConnectionsAndSettingsRecords) {

@@ -132,7 +132,6 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
 TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     tagMMVSVCRENDER svc{};
     const std::vector<std::pair<const char*, std::function<int32_t(MMV_HANDLE)>>> ops = {
-        {"MMVVideoControl", [](MMV_HANDLE h) { return MMVVideoControl(h, 0x104); }},
         {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
     };
     int foreign = 0;
@@ -156,25 +155,6 @@ TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
     }
     EXPECT_EQ(foreign, 0);
     EXPECT_TRUE(FakeVimoCalls().empty());  // nothing reached the engine
-}
-
-TEST_F(MmvChannel, ModuleOperationsOfLaterWorkRefuse) {
-    tagMMVTAKEPICTURE pic{};
-    void* out = nullptr;
-    const std::vector<std::pair<const char*, std::function<int32_t()>>> ops = {
-        {"MMVTakePicture", [&] { return MMVTakePicture(&pic); }},
-    };
-    for (const auto& [name, op] : ops) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(op(), MMV_RESULT_UNINIT);
-    }
-    Start();
-    for (const auto& [name, op] : ops) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(op(), MMV_RESULT_FAIL);
-        EXPECT_TRUE(Logged(std::string("err>") + name + ": not available in this build"));
-    }
-    EXPECT_EQ(out, nullptr);
 }
 
 int32_t EventSink(MMV_HANDLE, uint32_t, void*, void*, uint32_t) { return 0; }

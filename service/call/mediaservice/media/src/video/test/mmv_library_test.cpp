@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -144,6 +145,56 @@ TEST_F(MmvLibrary, StandAloneRecordingWritesAPlayableFile) {
     EXPECT_EQ(proc, nullptr);
     EXPECT_EQ(exitModule(), MMV_RESULT_OK);
     unsetenv("VIMO_VIDEO_CAMERA_SCRIPT");
+}
+
+struct PictureResult {
+    uint32_t result = 99, width = 0, height = 0;
+    std::string text;
+};
+PictureResult g_picture;
+void OnPicture(uint32_t result, uint32_t width, uint32_t height, void* text) {
+    g_picture = {result, width, height, static_cast<const char*>(text)};
+}
+
+// A still picture on the real engine: a capture of the scripted camera opened for it, its frame written as a 24-bit
+// BMP file of the chosen capability's size.
+TEST_F(MmvLibrary, TakesAPictureOnTheRealEngine) {
+    velkaro::testkit::TempDir dir;
+    const std::string script = dir.file("cameras.txt");
+    ASSERT_TRUE(velkaro::testkit::writeFile(script, "Desk Camera|abc|1280x720@30,640x480@30\n"));
+    setenv("VIMO_VIDEO_CAMERA_SCRIPT", script.c_str(), 1);
+    auto init = Bind<decltype(&MMVInit)>("MMVInit");
+    auto exitModule = Bind<decltype(&MMVExit)>("MMVExit");
+    auto setCallback = Bind<decltype(&MMVSetTakePictureCallBack)>("MMVSetTakePictureCallBack");
+    auto take = Bind<decltype(&MMVTakePicture)>("MMVTakePicture");
+    ASSERT_TRUE(init && exitModule && setCallback && take);
+    std::string folder = dir.path();
+    tagMMVINITPARAMS params{folder.data()};
+    ASSERT_EQ(init(&params), MMV_RESULT_OK);
+    setCallback(OnPicture);
+    tagMMVTAKEPICTURE request{};
+    request.uiDevice = 0;
+    request.uiWidth = 600;
+    request.uiHeight = 400;
+    const std::string file = dir.file("still.bmp");
+    snprintf(request.acPath, sizeof request.acPath, "%s", file.c_str());
+    EXPECT_EQ(take(&request), 0);
+    setCallback(nullptr);
+    EXPECT_EQ(exitModule(), MMV_RESULT_OK);
+    unsetenv("VIMO_VIDEO_CAMERA_SCRIPT");
+    EXPECT_EQ(g_picture.result, 0u) << g_picture.text;
+    EXPECT_EQ(g_picture.width, 640u);
+    EXPECT_EQ(g_picture.height, 480u);
+    EXPECT_EQ(g_picture.text, file);
+    const std::string bmp = velkaro::testkit::readFile(file);
+    ASSERT_EQ(bmp.size(), 54u + 640u * 3u * 480u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    uint32_t word = 0;
+    memcpy(&word, bmp.data() + 18, 4);
+    EXPECT_EQ(word, 640u);
+    memcpy(&word, bmp.data() + 22, 4);
+    EXPECT_EQ(word, 480u);
+    EXPECT_EQ(bmp[28], 24);
 }
 
 }  // namespace

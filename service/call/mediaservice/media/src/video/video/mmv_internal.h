@@ -549,6 +549,37 @@ uint32_t MMVDisableSvcRemoteRender(tagMMV* pstMmv, uint32_t uiIndex);
 // runs. False when a start could not make its capture, encoder or recorder (logged; nothing is left behind).
 bool RecordWithoutSess(const char* pcPath);
 
+// ---- Still pictures ----
+
+// The context of one MMVTakePicture call, cleared before use.
+struct tagMMVTAKEPICCTX {
+    uint32_t uiCaptureId, uiWidth, uiHeight;
+    char acFilePath[256];
+    char acErrInfo[256];
+    void* hMmv;               // the request's channel, when it is still open
+    VIMO_V_HANDLE hCapture;   // the capture the picture is taken from
+    uint32_t bBorrowed;       // hCapture is the channel's own (set back afterwards), not opened for the picture
+    uint32_t uiCapWidth, uiCapHeight, uiCapFrameRate;
+    uint32_t uiOldWidth, uiOldHeight, uiOldFrameRate;
+    uint32_t uiPicWidth, uiPicHeight;
+};
+// The steps of MMVTakePicture: 1 for success (Restore: also nothing to do), 0 for a failure; TakePic sets
+// acErrInfo on failure. Init refuses a width or height of 0 and an empty or unterminated path ("param error!").
+uint32_t mmvTakePicInit(tagMMVTAKEPICCTX* pstCtx, const tagMMVTAKEPICTURE* pstParams);
+uint32_t mmvTakePicCapReopen(tagMMVTAKEPICCTX* pstCtx);
+uint32_t mmvTakePic(tagMMVTAKEPICCTX* pstCtx);
+// Writes the picture's bytes to the context's path (UTF-8; its folder must exist): 1 written whole, else 0.
+uint32_t mmvSavePicture(tagMMVTAKEPICCTX* pstCtx, const uint8_t* pucData, uint32_t uiLength);
+uint32_t mmvTakePicRestore(tagMMVTAKEPICCTX* pstCtx);
+// Calls the take-picture callback with the result (0 success), the picture's size and the path or failure text.
+void mmvTakePicReportResult(tagMMVTAKEPICCTX* pstCtx, uint32_t uiResult);
+void mmvTakePicSetErrInfo(tagMMVTAKEPICCTX* pstCtx, const char* pcText);
+
+// Stops (logged) every started render of the channel's received streams, or starts every stopped one; an engine
+// refusal is logged and the stream's flag changes all the same.
+void StopRemoteSvcRender(tagMMV* pstMmv);
+void StartRemoteSvcRender(tagMMV* pstMmv);
+
 // Frame counters of the multi-stream, data and local callbacks.
 struct MmvFrameCounters {
     std::atomic<uint32_t> uiSvc{0}, uiData{0}, uiLocal{0};

@@ -10,15 +10,6 @@ int32_t NotYet(const char* function) {
     return MMV_RESULT_FAIL;
 }
 
-// A module-level operation: initialised, then refused.
-int32_t ModulePending(const char* function) {
-    if (g_bMMVInited.load() == 0) {
-        MMV_LOG_ERR("%s: mmv is uninit!", function);
-        return MMV_RESULT_UNINIT;
-    }
-    return NotYet(function);
-}
-
 // A channel operation: initialised, handle not null, handle listed, then refused.
 int32_t ChannelPending(const char* function, MMV_HANDLE hMmv) {
     const int32_t ret = MmvCheckChannel(function, hMmv);
@@ -29,14 +20,9 @@ int32_t ChannelPending(const char* function, MMV_HANDLE hMmv) {
 
 #define MMV_CHANNEL_PENDING(name, ...)                                                  \
     int32_t name(MMV_HANDLE hMmv, ##__VA_ARGS__) { return ChannelPending(#name, hMmv); }
-#define MMV_MODULE_PENDING(name, ...) \
-    int32_t name(__VA_ARGS__) { return ModulePending(#name); }
 
 extern "C" {
 
-MMV_CHANNEL_PENDING(MMVVideoControl, uint32_t)
 MMV_CHANNEL_PENDING(MMVAddSvcRemoteRender, tagMMVSVCRENDER*)
-
-MMV_MODULE_PENDING(MMVTakePicture, tagMMVTAKEPICTURE*)
 
 }  // extern "C"
