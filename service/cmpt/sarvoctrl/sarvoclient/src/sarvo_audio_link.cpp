@@ -18,7 +18,7 @@
 #include "sarvo_audio.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
-#include "sarvo_media_audio.h"
+#include "sarvo_media.h"
 #include "sarvo_session.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
@@ -160,17 +160,17 @@ void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
             PrepareAudioSession(b);
             break;
         case SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM: {
-            if (SarvoCM_AudioChannelOpen()) {
+            if (SarvoCM_IsEncOpened()) {
                 SARVO_LOG_CTRL(SARVO_LOG_INF, "start update audio channel!");
-                uint32_t ret = SarvoCM_CloseAudioChannel();
+                uint32_t ret = SarvoCM_CloseChannel(SarvoCM_MediaSession());
                 if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_CloseChannel err:%u", ret);
             }
-            uint32_t ret = SarvoCM_SetIcpAudioCaps(SarvoCM_AudioSession(), f.command ? 0 : f.dataLen, f.data);
+            uint32_t ret = SarvoCM_SetIcpAudioCaps(SarvoCM_MediaSession(), f.command ? 0 : f.dataLen, f.data);
             if (ret != SARVO_OK) {
                 SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_SetIcpAudioCaps err:%u", ret);
                 break;
             }
-            ret = SarvoCM_OpenAudioChannel();
+            ret = SarvoCM_OpenChannel(SarvoCM_MediaSession(), 0);
             if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_OpenChannel err:%u", ret);
             break;
         }
@@ -194,7 +194,7 @@ void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
             break;
         }
         case SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK: {
-            uint32_t ret = SarvoCM_CloseAudioChannel();
+            uint32_t ret = SarvoCM_CloseChannel(SarvoCM_MediaSession());
             if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_CloseChannel err:%u", ret);
             break;
         }
@@ -339,8 +339,6 @@ void SarvoAudioUninitBasicBlock() {
     if (b == nullptr) return;
     SarvoAudioDisconnectMainProcess();
     SarvoUsbSetAudioParser(nullptr);
-    // The media service stops before the block goes: nothing of it calls back into a freed block.
-    SarvoCM_AudioServiceUninit();
     g_pstSarvoAudioBasic = nullptr;
     kelto_memset_s(&b->conn, sizeof(b->conn), 0, sizeof(b->conn));
     delete b;
@@ -435,7 +433,7 @@ uint32_t SarvoAudioDisconnectMainProcess() {
         std::lock_guard<std::mutex> lock(b->sendMutex);
         CloseSocket(b);
     }
-    uint32_t sess = SarvoCM_AudioSession();
+    uint32_t sess = SarvoCM_MediaSession();
     if (sess != 0) {
         SARVO_LOG_CTRL(SARVO_LOG_INF, "delete media sess:%u, ret:%u", sess, SarvoCM_DeleteSession(sess));
     } else {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "sarvo_internal.h"
+#include "sarvo_media.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
             if (value < 9) {
                 cfg->uiDeviceType = value;
                 CopyText(cfg->acDeviceTypeName, SARVO_DEVICE_NAME_LEN, kDeviceNames[value]);
+                SarvoCM_SetDeviceType(value);
             }
             break;
         case SARVO_D_CFG_CONSEND_TYPE: cfg->uiConSendType = value; break;
@@ -224,7 +226,10 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
         case SARVO_D_CFG_HTTP_TIME_OUT_PARAM: std::memcpy(&cfg->stHttpTimeOut, pValue, 8); break;
         case SARVO_D_CFG_CONNECTION_TIMEOUT: cfg->uiConnectionTimeOut = value; break;
         case SARVO_D_CFG_WEBCONTINUE_TIMER: cfg->uiWebContinueTimer = value; break;
-        case SARVO_D_CFG_DATA_HDACCELERATE: std::memcpy(cfg->aucHdAccelerate, pValue, 8); break;
+        case SARVO_D_CFG_DATA_HDACCELERATE:
+            std::memcpy(cfg->aucHdAccelerate, pValue, 8);
+            SarvoCM_SetAuxHDAccelerate(cfg->aucHdAccelerate);
+            break;
         case SARVO_D_CFG_MEDIA_DATA_RATIO_MODE: break;
         case SARVO_D_CFG_MEDIA_AUDIO_DEVICE: {
             // The device type is the record's first word.
@@ -237,12 +242,15 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
             std::memcpy(cfg->aucAudioDevice[deviceType], pValue, SARVO_AUDIO_DEVICE_SIZE);
             break;
         }
-        case SARVO_D_CFG_MEDIA_NETATE_MODE: break;
+        case SARVO_D_CFG_MEDIA_NETATE_MODE: SarvoCM_EnableNetAte(value); break;
         case SARVO_D_CFG_MEDIA_AUXFRAME_TABLE:
             sarvoConfigSetFrameAdjustParamTable(&g_stSarvoAuxFrameAdjParamsTable,
                                                 static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);
             break;
-        case SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY: cfg->uiEncQuality = value; break;
+        case SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY:
+            cfg->uiEncQuality = value;
+            SarvoCM_SetDataEncQuality(value);
+            break;
         case SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE:
             sarvoConfigSetFrameAdjustParamTable(&g_stSarvoAuxSkipFrameRateTable,
                                                 static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);

@@ -16,6 +16,7 @@
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_media.h"
 #include "sarvo_session.h"
 #include "sarvo_yelt.h"
 #include "sarvo_usb.h"
@@ -501,6 +502,11 @@ void MainThreadCloseConnect() {
         WipeSecrets();
         g_ctrl.rx.Reset();
     }
+    // The share encoder and the media session belong to the connection.
+    if (uint32_t sess = SarvoCM_MediaSession(); sess != 0) {
+        MediaCloseEncoder();
+        SarvoCM_DeleteSession(sess);
+    }
     g_ctrl.newVersion = 0;
     g_ctrl.solutionVersion = SARVO_SOLUTION_UNKNOWN;
     SarvoCtrlResetFlags();
@@ -537,10 +543,23 @@ uint32_t RequestShareData() {
         return SARVO_ERR;
     }
     if (status != SARVO_STATUS_CONNECT) return SARVO_ERR;
-    // Sharing needs the media adapter and the share upload, which this build does not carry.
-    SARVO_LOG_CTRL(SARVO_LOG_ERR, "share not available in this build");
-    SarvoClientNotifyRsqSendData(SARVO_ERR);
-    return SARVO_ERR;
+    if (g_ctrl.newVersion.load() == 0) {
+        // An older terminal's share goes through the share upload, which this build does not carry.
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "share not available in this build");
+        SarvoClientNotifyRsqSendData(SARVO_ERR);
+        return SARVO_ERR;
+    }
+    // A newer terminal: fresh capabilities, the share media and 20004; the terminal answers with 21004.
+    SarvoCtrlClearCapsReceived();
+    uint32_t ret = SarvoMediaPrepareShare(true);
+    if (ret == SARVO_OK) ret = SarvoMediaSendLocalCaps();
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "share start fail: %u", ret);
+        SarvoCtrlPostClose();
+        SarvoClientNotifyDisConnectStatus(7);
+        return ret;
+    }
+    return SARVO_OK;
 }
 
 // Refused requests are answered with their event too, so that a caller never waits for nothing.
@@ -555,6 +574,9 @@ uint32_t StopShareData() {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] dev stop share data fail", ret);
         SarvoClientNotifyStopShareData(ret);
     }
+    // Connect-but-not-send mode keeps no encoder between shares.
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    if (cfg != nullptr && cfg->uiConSendType == 1) MediaCloseEncoder();
     return ret;
 }
 

@@ -170,6 +170,8 @@ uint32_t SarvoClientInit(uint32_t moduleType);
 void SarvoClientUninit();
 void SarvoClientSetTestMode();
 uint32_t SarvoClientModuleType();
+// True when the client runs the message layer's loop itself (no test mode): it then owns the media service too.
+bool SarvoClientRunsMsgProc();
 
 // ---- Events (queue "notify") ----
 uint32_t SarvoClientRegisterNotifyProc(KELTO_SARVO_NOTIFY_CALLBACK callback);

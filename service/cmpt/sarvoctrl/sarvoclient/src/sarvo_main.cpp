@@ -13,7 +13,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
-#include "sarvo_media_audio.h"
+#include "sarvo_media.h"
 #include "sarvo_usb.h"
 #include "sarvo_session.h"
 #include "sarvoclient/sarvo_web_ctrl.h"
@@ -234,11 +234,31 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
         case SARVO_E_MSG_REQ_AUX_TOKEN:
         case SARVO_E_MSG_SERARCH_PROJECTION_CODE:
         case SARVO_E_MSG_YELT_DETECT: AnswerUnavailable(head.msgId); break;
-        case SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS:
-        case SARVO_E_MSG_SET_CALLBACK_EVENTS:
-        case SARVO_E_MSG_SET_VIDEO_CONTROL:
+        case SARVO_E_MSG_SET_LOCAL_MEDIA_CAPS: {
+            tagSARVO_S_LOCAL_VIDEO_CAP caps{};
+            bool whole = data != nullptr && head.dataLen >= sizeof(caps);
+            if (whole) std::memcpy(&caps, data, sizeof(caps));
+            uint32_t ret = SarvoCM_SetLocalCaps(whole ? &caps : nullptr);
+            if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_SetLocalCaps fail: %u", ret);
+            break;
+        }
+        case SARVO_E_MSG_SET_CALLBACK_EVENTS: {
+            tagSARVO_S_CALLBACK_EVENT_PROC proc{};
+            bool whole = data != nullptr && head.dataLen >= sizeof(proc);
+            if (whole) std::memcpy(&proc, data, sizeof(proc));
+            uint32_t ret = SarvoCM_SetCallBackEvents(whole ? &proc : nullptr);
+            if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_SetCallBackEvents fail: %u", ret);
+            break;
+        }
+        case SARVO_E_MSG_SET_VIDEO_CONTROL: {
+            tagSARVO_S_VIDEO_CONTROL control{};
+            bool whole = data != nullptr && head.dataLen >= sizeof(control);
+            if (whole) std::memcpy(&control, data, sizeof(control));
+            SarvoClientSetVideoControl(whole ? &control : nullptr);
+            break;
+        }
+        case SARVO_E_MSG_SEND_ENC_PARAMS: SendEncParamsToTerminal(SARVO_ENC_PARAMS_REALTIME, head.param1); break;
         case SARVO_E_MSG_SCREEN_SIZE_CHANGE:
-        case SARVO_E_MSG_SEND_ENC_PARAMS:
         case SARVO_E_MSG_REG_USB_CALLBACK:
         case SARVO_E_MSG_FORCE_REFRESH_CAP:
         case SARVO_E_MSG_SHARING_PPT:
@@ -321,8 +341,6 @@ void* SarvoClientMainProcess(void*) {
     }
     if (queue) {
         g_stSarvoClientMng.queueReady = 1;
-        // The control client, the web control channel and the media service are not part of this build: their
-        // initialisation does nothing, and their requests are answered with failure events.
         if (SarvoCientCtrlInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCientCtrlInit fail");
         if (SarvoConfigInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoConfigInit fail");
         bool session = g_stSarvoClientMng.moduleType == 0 || g_stSarvoClientMng.moduleType == 2;
@@ -333,10 +351,14 @@ void* SarvoClientMainProcess(void*) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "WebCtrlInit fail");
         }
         // The audio process's link to its main process exists in module type 1 only.
+        // The media service: video and data for the share in module types 0 and 2, audio only in the audio
+        // process (after its link's block); without it the requests that need it fail.
+        if (session && SarvoCM_MediaServiceInit(g_stSarvoClientMng.moduleType) != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_MediaServiceInit fail");
+        }
         if (g_stSarvoClientMng.moduleType == 1) {
             if (SarvoAudioInitBasicBlock() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoAudioInitBasicBlock fail");
-            // The media service with audio only; without it the link still works and its session requests fail.
-            if (SarvoCM_AudioServiceInit() != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "audio media service not started");
+            if (SarvoCM_MediaServiceInit(1) != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_MediaServiceInit fail");
         }
         g_stSarvoClientMng.bIsRuning = 1;
         SarvoClientDispatchMsg();
@@ -349,8 +371,8 @@ void* SarvoClientMainProcess(void*) {
         ZORP_MSG_DestroyByName(SARVO_QUEUE_PROCESS);
     }
     g_stSarvoClientMng.queueReady = 1;
-    // The media service is never initialised in this build; its release only closes its logs.
-    SarvoCM_CloseMediaLogs();
+    // Also when it was never started: its logs end.
+    SarvoCM_MediaServiceUnInit();
     SARVO_LOG_DATA(SARVO_LOG_INF, "SarvoClientMainProcess leave");
     return nullptr;
 }
@@ -489,6 +511,7 @@ uint32_t SarvoPostRequest(uint32_t msgId, uint32_t param1, uint32_t param2, cons
 uint32_t SarvoClientModuleType() { return g_stSarvoClientMng.moduleType; }
 
 void SarvoClientSetTestMode() { g_bStartMsgProc = 0; }
+bool SarvoClientRunsMsgProc() { return g_bStartMsgProc.load() == 1; }
 
 uint32_t SarvoClientInit(uint32_t moduleType) {
     SARVO_LOG_DATA(SARVO_LOG_INF, "sarvo client version 2.1, built %s", __DATE__);

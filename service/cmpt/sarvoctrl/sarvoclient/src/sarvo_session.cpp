@@ -13,6 +13,7 @@
 #include "qen_http_client.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
+#include "sarvo_media.h"
 #include "sarvo_trust.h"
 
 SarvoSessionState g_stSarvoSession;
@@ -553,10 +554,16 @@ int OnDataHttpInterrupt(uint32_t, void*, int state) {
 }
 
 // Outcome of the authentication of an older terminal or a "2.0" one: the local capabilities go to the terminal.
-// They come from the media adapter, which this build does not carry.
-uint32_t SendLocalCaps() {
-    SARVO_LOG_DATA(SARVO_LOG_ERR, "get media localcaps fail: %u", SARVO_ERR_NOT_READY);
-    return SARVO_ERR_NOT_READY;
+// An older terminal's share media (hook and session) is made first.
+uint32_t SendLocalCaps(bool olderTerminal) {
+    if (olderTerminal) {
+        uint32_t ret = SarvoMediaPrepareShare(false);
+        if (ret != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "share media set-up fail: %u", ret);
+            return ret;
+        }
+    }
+    return SarvoMediaSendLocalCaps();
 }
 
 }  // namespace
@@ -820,15 +827,14 @@ void MsgProcCertificate(uint16_t auth, uint32_t reason) {
         SARVO_LOG_DATA(SARVO_LOG_INF, "the current sarvostatus: %u", SarvoCtrlGetStatus());
         SARVO_LOG_DATA(SARVO_LOG_INF, "AuthResult: %u ReTryCount: %u", reason, s.retryCount.load());
         SarvoClientNotifyAuthRst(reason, s.retryCount.load());
-        if (solution == SARVO_SOLUTION_2_0 && SendLocalCaps() != SARVO_OK) {
+        if (solution == SARVO_SOLUTION_2_0 && SendLocalCaps(false) != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send submit data error", kControlCapsMsg);
             SarvoCtrlPostClose();
         }
         return;
     }
     if (solution == SARVO_SOLUTION_OLD) {
-        // The older terminal's capability exchange needs the media session.
-        if (SendLocalCaps() != SARVO_OK) {
+        if (SendLocalCaps(true) != SARVO_OK) {
             SarvoCtrlPostClose();
             SarvoClientNotifyDisConnectStatus(7);
             return;

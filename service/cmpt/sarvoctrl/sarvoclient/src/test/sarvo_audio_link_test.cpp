@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kelto_call_mediaservice.h"
 #include "sarvo_audio.h"
 #include "sarvo_test_support.h"
 #include "testkit/pulse.h"
@@ -308,17 +309,24 @@ srtp_t InboundSession(const uint8_t (&key)[30]) {
 }
 
 // The audio process over a private PulseAudio server, started before the client so that its engine finds it.
+// A host that runs the message layer itself (as these tests do) owns the media service: it starts it with audio
+// only before the client and ends it after.
 class AudioProcessLinkMediaTest : public AudioProcessLinkTest {
 protected:
     void SetUp() override {
         if (!velkaro::testkit::PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed";
         pulse_ = std::make_unique<velkaro::testkit::PulseServer>();
         ASSERT_TRUE(pulse_->ok()) << pulse_->error();
+        sarvotest::EnsureMsgLoop();
+        _MediaInit init{};
+        init.ulAudioSwitch = 1;
+        ASSERT_EQ(0, MEDIA_Init(&init));
         AudioProcessLinkTest::SetUp();
     }
     void TearDown() override {
         if (pulse_ == nullptr) return;
         AudioProcessLinkTest::TearDown();
+        EXPECT_EQ(0, MEDIA_Uninit());
         pulse_.reset();
     }
     std::unique_ptr<velkaro::testkit::PulseServer> pulse_;
