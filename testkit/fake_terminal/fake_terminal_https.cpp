@@ -4,7 +4,9 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace velkaro::testkit {
 
@@ -33,7 +35,10 @@ FakeTerminalHttps::FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHt
     server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity);
 }
 
-FakeTerminalHttps::~FakeTerminalHttps() { server_.reset(); }
+FakeTerminalHttps::~FakeTerminalHttps() {
+    stopping_ = true;
+    server_.reset();
+}
 
 int FakeTerminalHttps::port() const { return server_->port(); }
 
@@ -147,9 +152,56 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
     return answer;
 }
 
+std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uploads_;
+}
+
+size_t FakeTerminalHttps::uploadCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return uploads_.size();
+}
+
+bool FakeTerminalHttps::waitUploads(size_t count, int ms) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return uploaded_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return uploads_.size() >= count; });
+}
+
+void FakeTerminalHttps::stallUploads(bool on) { stalled_ = on; }
+
+void FakeTerminalHttps::dropUploads(int n) { drops_ = n; }
+
+void FakeTerminalHttps::answerUploads(bool on) { answerUploads_ = on; }
+
+bool FakeTerminalHttps::IsSound(const std::string& body) {
+    return body.size() >= 4 && static_cast<unsigned char>(body[0]) == 0xDD &&
+           static_cast<unsigned char>(body[1]) == 0xCC && static_cast<unsigned char>(body[2]) == 0xBB &&
+           static_cast<unsigned char>(body[3]) == 0xAA;
+}
+
 void FakeTerminalHttps::Serve(HttpConnection& connection) {
     HttpRequest request;
-    while (connection.readRequest(&request, 30000)) {
+    for (;;) {
+        while (stalled_.load() && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!connection.readRequest(&request, 30000)) return;
+        if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                uploads_.push_back(Upload{request, IsSound(request.body), connection.index()});
+            }
+            uploaded_.notify_all();
+            int drops = drops_.load();
+            while (drops > 0 && !drops_.compare_exchange_weak(drops, drops - 1)) {
+            }
+            if (drops > 0) {
+                connection.close();
+                return;
+            }
+            if (answerUploads_.load() && !connection.send(Response("{\"success\":1,\"data\":0,\"code\":0}"))) {
+                return;
+            }
+            continue;
+        }
         if (!connection.send(Response(Answer(request)))) return;
     }
 }

@@ -4,6 +4,7 @@
 // terminal (no version) learns the password outcome over its control channel: the test gets it through
 // onCertificate and carries it there. Link velkaro_fake_terminal_https.
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -71,6 +72,27 @@ public:
     // Called (on the server's thread) with the outcome of each certificate request: true for a right password.
     void onCertificate(std::function<void(bool)> callback);
 
+    // ---- Upload side (WEB_RequestSubmitSarvoAux on the kept-alive connection) ----
+    struct Upload {
+        HttpRequest request;
+        // The body begins with the sound marker DD CC BB AA.
+        bool sound = false;
+        // The connection it came on (0 for the first accepted).
+        int connection = 0;
+    };
+    // Every upload read, in order.
+    std::vector<Upload> uploads() const;
+    size_t uploadCount() const;
+    // Waits until count uploads arrived; false after ms.
+    bool waitUploads(size_t count, int ms = 5000) const;
+    // While stalled the terminal reads nothing more from any connection, so that the client's sends back up.
+    void stallUploads(bool on);
+    // Closes the connection instead of answering the next n uploads.
+    void dropUploads(int n);
+    // Off: uploads are read and recorded but never answered.
+    void answerUploads(bool on);
+    static bool IsSound(const std::string& body);
+
     // The answers as the terminal writes them.
     static std::string SessionAnswer(const FakeTerminalHttpsConfig& config);
     static std::string OutcomeAnswer(const FakeTerminalHttpsConfig& config);
@@ -88,6 +110,12 @@ private:
     bool authenticated_ = false;
     int polls_ = 0;
     std::function<void(bool)> onCertificate_;
+    std::vector<Upload> uploads_;
+    mutable std::condition_variable uploaded_;
+    std::atomic<bool> stalled_{false};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> drops_{0};
+    std::atomic<bool> answerUploads_{true};
     std::unique_ptr<HttpServer> server_;
 };
 

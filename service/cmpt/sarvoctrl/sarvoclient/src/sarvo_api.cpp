@@ -8,6 +8,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
 #include "sarvo_session.h"
+#include "sarvo_share.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
 
@@ -362,10 +363,9 @@ SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, ui
 SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len) {
     static std::atomic<uint32_t> calls{0};
     if (data == nullptr) return SARVO_ERR_INVALID_PARAM;
-    if (calls.fetch_add(1) % 100 == 0) {
-        SARVO_LOG_API(SARVO_LOG_ERR, "audio data (len %u) refused: no audio upload in this build", len);
-    }
-    return SARVO_ERR;
+    uint32_t ret = AudioDataSendToServerByHttp(data, len);
+    if (calls.fetch_add(1) % 100 == 0) SARVO_LOG_API(SARVO_LOG_INF, "audio data len %u: %u", len, ret);
+    return ret;
 }
 
 }  // extern "C"

@@ -18,6 +18,7 @@
 #include "sarvo_internal.h"
 #include "sarvo_media.h"
 #include "sarvo_session.h"
+#include "sarvo_share.h"
 #include "sarvo_yelt.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
@@ -482,6 +483,8 @@ void MainThreadCloseConnect() {
     if (g_ctrl.status.load() == SARVO_STATUS_FREE) return;
     SARVO_LOG_CTRL(SARVO_LOG_INF, "close connection enter, SarvoStatus: %u", g_ctrl.status.load());
     g_ctrl.status = SARVO_STATUS_DISCONNECTING;
+    // No upload is handed over from here on; the one being handed over ends first.
+    SarvoShareOnClose();
     g_ctrl.receiving = 0;
     if (g_ctrl.recvThreadStarted.exchange(false)) ZORP_PthreadJoin(g_ctrl.recvThread, nullptr);
     {

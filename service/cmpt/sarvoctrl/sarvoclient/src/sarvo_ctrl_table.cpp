@@ -194,8 +194,14 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 o.heartbeat = false;
                 break;
             }
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "GetDataLen: %u, VersionSize: %zu", f.dataLen,
+                           sizeof(tagSARVO_S_APP_VER_INFO));
+            // Bounded by the record, each text ending inside its own field: a longer payload is cut, a shorter
+            // one leaves the rest zero.
             tagSARVO_S_APP_VER_INFO info{};
             std::memcpy(&info, f.data, f.dataLen < sizeof(info) ? f.dataLen : sizeof(info));
+            info.app_version[sizeof info.app_version - 1] = '\0';
+            info.download_address[sizeof info.download_address - 1] = '\0';
             SarvoClientNotifyUpgradeInfo(SARVO_OK, &info);
             break;
         }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "sarvo_media.h"
 #include "sarvo_usb.h"
 #include "sarvo_session.h"
+#include "sarvo_share.h"
 #include "sarvoclient/sarvo_web_ctrl.h"
 
 const char SARVO_QUEUE_PROCESS[] = "process";
@@ -48,9 +48,6 @@ struct SarvoClientMng {
 SarvoClientMng g_stSarvoClientMng;
 std::atomic<uint32_t> g_bStartMsgProc{1};
 
-// The codec send thread sleeps here between passes; uninit wakes it.
-std::mutex g_codecMutex;
-std::condition_variable g_codecWake;
 
 void ResetMng() {
     g_stSarvoClientMng.moduleType = 0;
@@ -219,6 +216,7 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             }
             break;
         case SARVO_E_MSG_REQUEST_AUTH_RESULT: MainThreadRequestAuthResult(); break;
+        case SARVO_E_MSG_SCREEN_SIZE_CHANGE: MainThreadUpdateEncoderResolution(); break;
         case SARVO_E_MSG_WEB_CTRL_CREATE_CHN:
             WebCtrlCreateChannel(data != nullptr && head.dataLen >= sizeof(tagSARVO_S_WEB_CTRL_CHN)
                                      ? reinterpret_cast<const tagSARVO_S_WEB_CTRL_CHN*>(data)
@@ -258,7 +256,6 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             break;
         }
         case SARVO_E_MSG_SEND_ENC_PARAMS: SendEncParamsToTerminal(SARVO_ENC_PARAMS_REALTIME, head.param1); break;
-        case SARVO_E_MSG_SCREEN_SIZE_CHANGE:
         case SARVO_E_MSG_REG_USB_CALLBACK:
         case SARVO_E_MSG_FORCE_REFRESH_CAP:
         case SARVO_E_MSG_SHARING_PPT:
@@ -384,13 +381,10 @@ void* SarvoClientMsgProcThread(void*) {
     return nullptr;
 }
 
-// Uploads the share's frames while the flag is set; this build has no share upload, so it only waits.
+// Uploads the share's frames and sound while the flag is set (each empty pass sleeps 1 ms per queue).
 void* SarvoClientCodecDataSendThread(void*) {
     ZORP_PthreadSetName("sarvo_codec");
-    std::unique_lock<std::mutex> lock(g_codecMutex);
-    while (g_stSarvoClientMng.codecSend.load() == 1) {
-        g_codecWake.wait_for(lock, std::chrono::milliseconds(100));
-    }
+    while (g_stSarvoClientMng.codecSend.load() == 1) HttpsCodecDataSendThread();
     return nullptr;
 }
 
@@ -548,10 +542,12 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
         ZORP_SleepMs(10);
     }
     g_stSarvoClientMng.codecSend = 1;
+    SarvoShareSetRunning(true);
     ret = ZORP_PthreadCreate(&g_stSarvoClientMng.stCodecSendThread, nullptr, SarvoClientCodecDataSendThread,
                              nullptr);
     if (ret != 0) {
         g_stSarvoClientMng.codecSend = 0;
+        SarvoShareSetRunning(false);
         SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate CodecSendThread failed : %x", ret);
         return SARVO_ERR;
     }
@@ -570,11 +566,9 @@ void SarvoClientUninit() {
     // notify thread keeps running until the main thread has ended, so the search's end event reaches the caller
     // before event 22.
     g_stSarvoClientMng.bIsRuning = 0;
-    {
-        std::lock_guard<std::mutex> lock(g_codecMutex);
-        g_stSarvoClientMng.codecSend = 0;
-    }
-    g_codecWake.notify_all();
+    g_stSarvoClientMng.codecSend = 0;
+    // The encoder hook and the sound insert stop holding their items back.
+    SarvoShareSetRunning(false);
     uint32_t ret = SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0);
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);

@@ -14,6 +14,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
 #include "sarvo_media.h"
+#include "sarvo_share.h"
 #include "sarvo_trust.h"
 
 SarvoSessionState g_stSarvoSession;
@@ -533,6 +534,9 @@ int OnHttpsReceive(uint32_t, void*, int state) {
 
 int OnHttpsSend(uint32_t, void*, int) {
     SarvoSessionState& s = S();
+    // An upload's completion is known by its own mark: the answer of the previous upload may already have set the
+    // type back to none.
+    if (SarvoShareSendDone()) return 0;
     uint32_t type = s.HttpResponseType.load(std::memory_order_acquire);
     switch (type) {
         case SARVO_HTTP_RSP_SESSION:
@@ -548,8 +552,11 @@ int OnHttpsSend(uint32_t, void*, int) {
 }
 
 int OnDataHttpInterrupt(uint32_t, void*, int state) {
-    SARVO_LOG_DATA(SARVO_LOG_ERR, "Data Http connect InterRupt, status: %d nFrameNo: %u", state, 0u);
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "Data Http connect InterRupt, status: %d nFrameNo: %u", state, SarvoShareFrameNo());
     S().dataConnected = 0;
+    SarvoShareClearFrameNo();
+    // An upload cut off here never completes: the next one is not held back for it.
+    SarvoShareSendDone();
     return 0;
 }
 
@@ -744,6 +751,7 @@ void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info) {
         return;
     }
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECTING);
+    SarvoShareResetConnection();
     // The resolution reports its own failures.
     if (SetConnectInfo(info) != SARVO_OK) return;
     SarvoCtrlSetTerminal(&s.stTerminalAddr);

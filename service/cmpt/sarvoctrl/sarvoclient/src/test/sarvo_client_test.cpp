@@ -281,7 +281,7 @@ TEST(SarvoClientHooks, StoreTheirFunctions) {
     tagSARVO_S_USB_WRITE_CALLBACK cb{};
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_register_usb_callback(&cb));
     EXPECT_EQ(SARVO_OK, kelto_register_hid_recv_func([](const uint8_t*, uint32_t) { return 0; }));
-    // No dongle path or audio upload in this build: a clear failure.
+    // No dongle path, and no terminal connection for the sound: a clear failure.
     tagSARVO_USB_MSG msg{};
     msg.usMsgType = 2002;
     EXPECT_EQ(SARVO_ERR, kelto_sarvo_usb_send_to_kelto(&msg, sizeof(msg)));

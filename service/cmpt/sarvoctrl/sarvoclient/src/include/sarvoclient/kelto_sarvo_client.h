@@ -597,7 +597,11 @@ SARVO_API uint32_t kelto_register_hid_recv_func(SARVO_HID_RECV_FUNC func);
  * or type, not in USB mode, no data client, an answer nobody waits for, an unknown operation, bad chunks); else 0.
  * len is the message's length (1,024). */
 SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, uint32_t len);
-/* Queues captured system sound for upload. 1 in this build, which has no audio upload (null data: 18). */
+/* Queues captured system sound (one block, sent with a 4-byte marker in front) for upload on the share's data
+ * connection; call from the capture's thread, which is held while two blocks wait. 0 when queued, and 0 when the
+ * block is dropped before the connection's first video frame (sound follows the picture) or by a full queue; 1 when
+ * the data connection or the terminal connection is not up, or for a block over 1 MiB; 18 for null data. Every
+ * 100th call is logged. */
 SARVO_API uint32_t kelto_sarvo_audio_send_kelto(const uint8_t* data, uint32_t len);
 
 /* ---- Logs ---- */

@@ -1,0 +1,432 @@
+// The share upload: the encoder hook and the sound insert fill two queues of five slots; the codec send thread
+// posts the head of each to the terminal, one request in flight at a time. The send semaphore lives as long as the
+// library and is reset per connection, so that neither the send thread nor the HTTPS client's send-complete
+// callback can ever meet a destroyed one.
+#include "sarvo_share.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "kelto_os_adapter.h"
+#include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
+#include "sarvo_internal.h"
+#include "sarvo_session.h"
+
+namespace {
+
+constexpr uint32_t kLockWaitMs = 3000;
+constexpr uint32_t kHoldSleepMs = 2;
+constexpr uint32_t kIdleSleepMs = 1;
+constexpr uint32_t kUsbTimeoutPostEvery = 5;
+constexpr uint32_t kVideoProtoH264 = 2;
+
+// A counting semaphore that is never destroyed while the library is loaded; it counts to 1 at most, since one
+// request in flight is all it guards.
+class SendSemaphore {
+public:
+    bool Wait(uint32_t ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!ready_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return count_ > 0; })) return false;
+        --count_;
+        return true;
+    }
+    void Post() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            count_ = 1;
+        }
+        ready_.notify_one();
+    }
+    void Reset() { Post(); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    uint32_t count_ = 1;
+};
+
+struct Slot {
+    uint8_t* data = nullptr;
+    uint32_t len = 0;
+    uint32_t timeStamp = 0;
+};
+
+// A queue of five slots filled from slot 0 upwards; slot 0 is the head.
+struct DataQueue {
+    std::timed_mutex lock;
+    Slot slots[SARVO_SHARE_QUEUE_SLOTS];
+    // Read without the lock by the hook's and the insert's hold-back loops.
+    std::atomic<uint32_t> count{0};
+};
+
+DataQueue g_codecQueue;
+DataQueue g_audioQueue;
+SendSemaphore g_sendSem;
+std::atomic<bool> g_running{false};
+std::atomic<uint32_t> g_sendWaitMs{1000};
+
+// Upload counters. nFrameNo is also cleared by the close (main thread) and the data connection's interrupt (socket
+// thread); the others are the send thread's, cleared by the close.
+std::atomic<uint32_t> g_frameNo{0};
+std::atomic<uint32_t> g_lostNo{0};
+std::atomic<uint32_t> g_sendTimeout{0};
+std::atomic<uint32_t> g_lostNoKey{0};
+std::atomic<uint32_t> g_sendTimeoutKey{0};
+// Set while a handed-over upload waits for its send-complete report.
+std::atomic<bool> g_inFlight{false};
+// Held from the status check to the hand-over, so that the close never tears the data session down under a send.
+std::mutex g_uploadMutex;
+
+bool Connected(uint32_t status) {
+    return status != SARVO_STATUS_FREE && status != SARVO_STATUS_CONNECTING && status != SARVO_STATUS_VERIFYING &&
+           status != SARVO_STATUS_DISCONNECTING;
+}
+
+bool UsbPath() { return SarvoClientModuleType() == 2; }
+
+uint32_t FindEmpty(const DataQueue& q) {
+    for (uint32_t i = 0; i < SARVO_SHARE_QUEUE_SLOTS; ++i) {
+        if (q.slots[i].data == nullptr) return i;
+    }
+    return SARVO_SHARE_QUEUE_SLOTS;
+}
+
+// Copies prefix (may be null) and data into the first empty slot; the lock must be held.
+uint32_t InsertLocked(DataQueue& q, const uint8_t* prefix, uint32_t prefixLen, const uint8_t* data, uint32_t len,
+                      uint32_t timeStamp) {
+    uint32_t index = FindEmpty(q);
+    if (index >= SARVO_SHARE_QUEUE_SLOTS) {
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "Queue is full!");
+        return SARVO_ERR;
+    }
+    auto* copy = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(prefixLen) + len));
+    if (copy == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Malloc ERROR!");
+        return SARVO_ERR;
+    }
+    if (prefixLen != 0) std::memcpy(copy, prefix, prefixLen);
+    std::memcpy(copy + prefixLen, data, len);
+    q.slots[index] = Slot{copy, prefixLen + len, timeStamp};
+    q.count.fetch_add(1);
+    return SARVO_OK;
+}
+
+void FreeHeadLocked(DataQueue& q) {
+    if (q.slots[0].data == nullptr) {
+        q.slots[0].len = 0;
+        q.slots[0].timeStamp = 0;
+        return;
+    }
+    std::free(q.slots[0].data);
+    for (uint32_t i = 0; i + 1 < SARVO_SHARE_QUEUE_SLOTS; ++i) q.slots[i] = q.slots[i + 1];
+    q.slots[SARVO_SHARE_QUEUE_SLOTS - 1] = Slot{};
+    q.count.fetch_sub(1);
+}
+
+// Waits while slots 0 and 1 both hold an item; false when the send thread stops meanwhile (the item is dropped).
+bool HoldBack(const DataQueue& q) {
+    while (q.count.load() >= 2) {
+        if (!g_running.load()) return false;
+        ZORP_SleepMs(kHoldSleepMs);
+    }
+    return true;
+}
+
+void CloseForUpload(const char* why, uint32_t count) {
+    SARVO_LOG_DATA(SARVO_LOG_ERR, why, count);
+    SarvoCtrlPostClose();
+    SarvoClientNotifyDisConnectStatus(7);
+}
+
+// Steps 5 to 8 of one request, under the upload lock: the request line, the headers, the hand-over. 0 when handed
+// over; otherwise the failing step's code (the semaphore is then the caller's to post).
+uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {
+    SarvoSessionState& s = g_stSarvoSession;
+    uint32_t frameNo = g_frameNo.load();
+    uint32_t ret = SARVO_OK;
+    if (frameNo == 0) {
+        char url[256];
+        std::snprintf(url, sizeof url, "https://%s:%u/action.cgi?ActionID=WEB_RequestSubmitSarvoAux",
+                      s.stTerminalAddr.acUrlAddr, s.dataPort);
+        ret = client->SetRequestLine("POST", url, "HTTP/1.1");
+        if (ret != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call SetRequestLine return failed. nRet = 0x%x.", ret);
+            return ret;
+        }
+    }
+    ret = client->InitDefaultHeader();
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Call InitDefaultHeader return failed: 0x%x", ret);
+        return ret;
+    }
+    char values[4][16];
+    std::snprintf(values[0], sizeof values[0], "%u", frameNo);
+    std::snprintf(values[1], sizeof values[1], "%u", len);
+    std::snprintf(values[2], sizeof values[2], "%u", isSound != 0 ? 0u : timeStamp);
+    std::snprintf(values[3], sizeof values[3], "%u", SarvoShareVideoProto());
+    const char* const headers[][2] = {{"SessionID", s.acSessionID},
+                                      {"Frame-No", values[0]},
+                                      {"Content-Length", values[1]},
+                                      {"Time-Stamp", values[2]},
+                                      {"Video-Proto", values[3]}};
+    for (const auto& header : headers) {
+        ret = client->SetHeader(header[0], header[1]);
+        if (ret != SARVO_OK) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call SetHeader return failed: 0x%x", ret);
+            return ret;
+        }
+    }
+    s.HttpResponseType.store(SARVO_HTTP_RSP_SHARE_DATA, std::memory_order_release);
+    SARVO_LOG_DATA(SARVO_LOG_DBG, "Before http send data len: %u, time: %u", len, timeStamp);
+    g_inFlight = true;
+    ret = client->Send(data, len);
+    if (ret != SARVO_OK) {
+        g_inFlight = false;
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Call Send return failed, nRtn = 0x%x", ret);
+        return ret;
+    }
+    return SARVO_OK;
+}
+
+uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound, bool usb) {
+    if (data == nullptr || len == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
+        return SARVO_OK;
+    }
+    uint32_t status = SarvoCtrlGetStatus();
+    if (!Connected(status)) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "Not connect the endpoint: %u", status);
+        return SARVO_ERR;
+    }
+    std::atomic<uint32_t>& timeouts = usb ? g_sendTimeoutKey : g_sendTimeout;
+    std::atomic<uint32_t>& lost = usb ? g_lostNoKey : g_lostNo;
+    SARVO_LOG_DATA(SARVO_LOG_DBG, "Wait sem for send");
+    bool got = g_sendSem.Wait(g_sendWaitMs.load());
+    SARVO_LOG_DATA(SARVO_LOG_DBG, "After wait sem for send:%d, LastErr:%d", got ? 0 : -1, got ? 0 : ETIMEDOUT);
+    if (!got) {
+        uint32_t count = timeouts.load();
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "No.%u frame is lost! OVER_TIME:%u, %u>%u?", g_frameNo.load(),
+                       g_sendWaitMs.load(), count, SARVO_SHARE_MAX_TIMEOUTS);
+        count = timeouts.fetch_add(1) + 1;
+        if (usb && count % kUsbTimeoutPostEvery == 0) {
+            SARVO_LOG_DATA(SARVO_LOG_INF, "Post sem, g_ulSendTimeoutKey:%u", count);
+            g_sendSem.Post();
+        }
+        if (count > SARVO_SHARE_MAX_TIMEOUTS) {
+            // Cleared here so that one run of drops ends the connection once.
+            timeouts = 0;
+            CloseForUpload("data by data channel error %u times ,close connection", count);
+        }
+        return SARVO_ERR;
+    }
+    uint32_t ret = SARVO_OK;
+    {
+        std::lock_guard<std::mutex> hold(g_uploadMutex);
+        CHttpsClient* client = g_stSarvoSession.pDataHttpsClient;
+        status = SarvoCtrlGetStatus();
+        if (!Connected(status) || client == nullptr) {
+            SARVO_LOG_DATA(SARVO_LOG_DBG, "Not connect the endpoint: %u", status);
+            g_sendSem.Post();
+            return SARVO_ERR;
+        }
+        ret = HandOver(client, data, len, timeStamp, isSound);
+    }
+    if (ret != SARVO_OK) {
+        uint32_t count = lost.fetch_add(1) + 1;
+        if (count < SARVO_SHARE_MAX_LOST) {
+            g_sendSem.Post();
+            return ret;
+        }
+        lost = 0;
+        CloseForUpload("Send data by data channel error %u times,close connection!", count);
+        return ret;
+    }
+    if (isSound == 0) {
+        uint32_t next = g_frameNo.fetch_add(1) + 1;
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "g_stClientCtrlManage.nFrameNo: %u", next);
+    }
+    lost = 0;
+    // On the USB path the send-complete report clears the time-out count.
+    if (!usb) timeouts = 0;
+    if (SarvoShareScreenChanged()) {
+        uint32_t post = SarvoPostRequest(SARVO_E_MSG_SCREEN_SIZE_CHANGE, 0, 0, nullptr, 0);
+        if (post != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "send msg fail: %u", post);
+    }
+    return SARVO_OK;
+}
+
+// Sends the head of q (the lock held through the request), then removes it whatever the result.
+bool SendHead(DataQueue& q, bool sound) {
+    if (q.count.load() == 0) return false;
+    q.lock.lock();
+    Slot head = q.slots[0];
+    if (head.data != nullptr) {
+        uint32_t ret = UsbPath() ? SendDataToServerByHttpsKey(head.data, head.len, head.timeStamp, sound ? 1 : 0)
+                                 : SendDataToServerByHttps(head.data, head.len, head.timeStamp, sound ? 1 : 0);
+        if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_DBG, "SendDataToServerByHttps error!");
+    }
+    q.lock.unlock();
+    if (sound) {
+        FreeAudioFirstQueueData();
+    } else {
+        FreeFirstQueueData();
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t SubmitDataFun(const uint8_t* data, uint32_t len, const void* param, void*) {
+    if (data == nullptr || len == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
+        return SARVO_OK;
+    }
+    if (param == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "pstEncHookParam is NULL!");
+        return SARVO_ERR;
+    }
+    uint32_t words[5];
+    std::memcpy(words, param, sizeof words);
+    if (!HoldBack(g_codecQueue)) {
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, frame dropped");
+        return SARVO_OK;
+    }
+    InsertCodecDataToQueue(data, len, words[4]);
+    return SARVO_OK;
+}
+
+uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp) {
+    if (data == nullptr || len == 0) return SARVO_ERR;
+    if (!g_codecQueue.lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Wait time over 3s!");
+        return SARVO_ERR;
+    }
+    uint32_t ret = InsertLocked(g_codecQueue, nullptr, 0, data, len, timeStamp);
+    g_codecQueue.lock.unlock();
+    return ret;
+}
+
+uint32_t FindEmptyCodecDataQueue() {
+    std::lock_guard<std::timed_mutex> lock(g_codecQueue.lock);
+    return FindEmpty(g_codecQueue);
+}
+
+void FreeFirstQueueData() {
+    if (!g_codecQueue.lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Wait time over 3s!");
+        return;
+    }
+    FreeHeadLocked(g_codecQueue);
+    g_codecQueue.lock.unlock();
+}
+
+uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp) {
+    if (data == nullptr || len == 0) return SARVO_ERR;
+    uint8_t marker[SARVO_AUDIO_MARKER_LEN];
+    for (uint32_t i = 0; i < SARVO_AUDIO_MARKER_LEN; ++i) marker[i] = static_cast<uint8_t>(SARVO_AUDIO_MARKER >> (8 * i));
+    std::lock_guard<std::timed_mutex> lock(g_audioQueue.lock);
+    return InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, timeStamp);
+}
+
+uint32_t FindEmptyAudioDataQueue() {
+    std::lock_guard<std::timed_mutex> lock(g_audioQueue.lock);
+    return FindEmpty(g_audioQueue);
+}
+
+void FreeAudioFirstQueueData() {
+    std::lock_guard<std::timed_mutex> lock(g_audioQueue.lock);
+    FreeHeadLocked(g_audioQueue);
+}
+
+uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
+    if (data == nullptr || len == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
+        return SARVO_OK;
+    }
+    if (g_stSarvoSession.dataConnected.load() != 1) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "Http not connect: %u", g_stSarvoSession.dataConnected.load());
+        return SARVO_ERR;
+    }
+    if (g_frameNo.load() == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "Video not send first data, so return");
+        return SARVO_OK;
+    }
+    uint32_t status = SarvoCtrlGetStatus();
+    if (!Connected(status)) {
+        SARVO_LOG_DATA(SARVO_LOG_DBG, "Not connect the endpoint: %u", status);
+        return SARVO_ERR;
+    }
+    // A block larger than one request can carry would be refused by the HTTPS client on every try.
+    if (len > CHttpsClient::kSendBufferSize - SARVO_AUDIO_MARKER_LEN) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "audio block too long: %u", len);
+        return SARVO_ERR;
+    }
+    if (!HoldBack(g_audioQueue)) {
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, sound dropped");
+        return SARVO_OK;
+    }
+    InsertAudioDataToQueue(data, len, 0);
+    return SARVO_OK;
+}
+
+void HttpsCodecDataSendThread() {
+    if (!SendHead(g_codecQueue, false)) ZORP_SleepMs(kIdleSleepMs);
+    if (!SendHead(g_audioQueue, true)) ZORP_SleepMs(kIdleSleepMs);
+}
+
+void SarvoShareSetRunning(bool running) { g_running = running; }
+bool SarvoShareRunning() { return g_running.load(); }
+
+uint32_t SendDataToServerByHttps(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {
+    return SendOne(data, len, timeStamp, isSound, false);
+}
+
+uint32_t SendDataToServerByHttpsKey(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {
+    return SendOne(data, len, timeStamp, isSound, true);
+}
+
+bool SarvoShareSendDone() {
+    if (!g_inFlight.exchange(false)) return false;
+    if (UsbPath()) g_sendTimeoutKey = 0;
+    g_sendSem.Post();
+    return true;
+}
+
+uint32_t SarvoShareFrameNo() { return g_frameNo.load(); }
+void SarvoShareClearFrameNo() { g_frameNo = 0; }
+
+void SarvoShareResetConnection() {
+    g_frameNo = 0;
+    g_lostNo = 0;
+    g_sendTimeout = 0;
+    g_lostNoKey = 0;
+    g_sendTimeoutKey = 0;
+    g_inFlight = false;
+    g_sendSem.Reset();
+}
+
+void SarvoShareOnClose() {
+    std::lock_guard<std::mutex> hold(g_uploadMutex);
+    SarvoShareResetConnection();
+}
+
+void SarvoShareSetSendWaitMs(uint32_t ms) { g_sendWaitMs = ms; }
+
+// ---- Media adapter queries ----
+
+uint32_t SarvoShareVideoProto() {
+    // The share channel's encoder is H.264 (the only one this system builds).
+    return kVideoProtoH264;
+}
+
+bool SarvoShareScreenChanged() { return false; }
+
+void MainThreadUpdateEncoderResolution() {
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_UpdateEncResolution err:%u", SARVO_ERR);
+}

@@ -1,0 +1,64 @@
+#ifndef SARVOCLIENT_SARVO_SHARE_H
+#define SARVOCLIENT_SARVO_SHARE_H
+// The share upload: the encoder hook's frame queue and the system sound's queue, drained by the codec send thread
+// into one HTTPS request at a time on the data connection (action WEB_RequestSubmitSarvoAux).
+#include <cstdint>
+
+constexpr uint32_t SARVO_SHARE_QUEUE_SLOTS = 5;
+// The marker in front of every sound block (0xAABBCCDD stored little-endian: DD CC BB AA).
+constexpr uint32_t SARVO_AUDIO_MARKER = 0xAABBCCDDu;
+constexpr uint32_t SARVO_AUDIO_MARKER_LEN = 4;
+// Drops in a row (request not handed over in time) and refusals in a row after which the connection closes.
+constexpr uint32_t SARVO_SHARE_MAX_TIMEOUTS = 30;
+constexpr uint32_t SARVO_SHARE_MAX_LOST = 31;
+
+// ---- Encoder hook and queues ----
+// The encoder hook (the media service's encoder thread): copies the frame into the queue, waiting while two frames
+// wait; the time stamp is the fifth u32 of param. 0 (also for no data, and for a frame dropped because the send
+// thread stops), 1 for a null param.
+int32_t SubmitDataFun(const uint8_t* data, uint32_t len, const void* param, void* user);
+// Queue operations: 0, or 1 when the frame was dropped (full queue, lock not taken within 3 s, no memory).
+uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp);
+uint32_t FindEmptyCodecDataQueue();
+void FreeFirstQueueData();
+uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp);
+uint32_t FindEmptyAudioDataQueue();
+void FreeAudioFirstQueueData();
+// System sound (the caller's thread): queues the block with its marker once the first video frame of the
+// connection went out. 0 (also when refused before the first frame, or for no data), 1 when not connected.
+uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len);
+
+// ---- Codec send thread ----
+// One pass: the head frame, then the head sound block.
+void HttpsCodecDataSendThread();
+// The codec send thread runs passes while this is set; the hook and the sound insert stop waiting once it is not.
+void SarvoShareSetRunning(bool running);
+bool SarvoShareRunning();
+// One request: 0 when handed to the HTTPS client (or nothing to send), 1 or the HTTPS client's code otherwise.
+uint32_t SendDataToServerByHttps(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound);
+// The same on the USB dongle path (its own counters).
+uint32_t SendDataToServerByHttpsKey(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound);
+
+// ---- Connection state ----
+// The data client's send-complete callback (socket thread): true when it completed an upload, whose semaphore is
+// then posted (and the USB time-out count cleared on the USB path).
+bool SarvoShareSendDone();
+// Number of the next video frame; 0 after a close, an interrupted data connection or a closed encoder.
+uint32_t SarvoShareFrameNo();
+void SarvoShareClearFrameNo();
+// A new connection (main thread): the semaphore back to 1, counters and frame number 0.
+void SarvoShareResetConnection();
+// The start of the close procedure (main thread, status already "disconnecting"): waits for a request being handed
+// over, then resets as for a new connection.
+void SarvoShareOnClose();
+// How long a request waits for the previous one to be sent (1,000 ms); for tests.
+void SarvoShareSetSendWaitMs(uint32_t ms);
+// Message 43: the encoder takes the new screen size.
+void MainThreadUpdateEncoderResolution();
+
+// What the upload asks of the media adapter: the "Video-Proto" value (2 for H.264, else 6) and whether the screen
+// size changed since the encoder took it.
+uint32_t SarvoShareVideoProto();
+bool SarvoShareScreenChanged();
+
+#endif

@@ -1,0 +1,374 @@
+// The share upload against the fake terminal's upload side: frames and sound on the kept-alive data connection,
+// the headers in their order, the frame numbers, one request in flight, drops and refusals that end the
+// connection, and the upgrade record read bounded.
+#include <dirent.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sarvo_ctrl.h"
+#include "sarvo_session.h"
+#include "sarvo_share.h"
+#include "sarvo_test_support.h"
+#include "sarvo_trust.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+#include "testkit/tls_server.h"
+
+namespace {
+
+using sarvotest::Events;
+using velkaro::testkit::eventually;
+using velkaro::testkit::FakeTerminalControl;
+using velkaro::testkit::FakeTerminalHttps;
+using velkaro::testkit::FakeTerminalHttpsConfig;
+using velkaro::testkit::HttpRequest;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::TlsIdentity;
+using velkaro::testkit::TlsTestPki;
+
+constexpr uint32_t kSoundBlock = 11532;
+
+// The encoder hook's record: the time stamp is its fifth word.
+struct HookParam {
+    uint32_t words[5];
+};
+
+std::vector<uint8_t> Frame(uint32_t len, uint8_t seed) {
+    std::vector<uint8_t> f(len);
+    for (uint32_t i = 0; i < len; ++i) f[i] = static_cast<uint8_t>(seed + i * 7);
+    return f;
+}
+
+int32_t Submit(const std::vector<uint8_t>& frame, uint32_t timeStamp) {
+    HookParam p{{0, 1920, 1080, 0, timeStamp}};
+    return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+    return n;
+}
+
+// The names of the request's headers, in order.
+std::vector<std::string> HeaderNames(const HttpRequest& r) {
+    std::vector<std::string> names;
+    for (const auto& h : r.headers) names.push_back(h.first);
+    return names;
+}
+
+class ShareUpload : public sarvotest::ClientTest {
+protected:
+    static void SetUpTestSuite() {
+        pkiDir_ = new TempDir;
+        pki_ = new TlsTestPki(pkiDir_->path());
+        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
+    }
+    static void TearDownTestSuite() {
+        delete identity_;
+        delete pki_;
+        delete pkiDir_;
+    }
+    void SetUp() override {
+        SarvoTrustSetCaFile(nullptr);
+        SarvoTrustSetCheckOff(false);
+        SarvoTrustSetPinFile(dir_.file("pins").c_str());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(2, 10240, 2, dir_.path().c_str()));
+        SarvoSessionSetTimerPeriods(5000, 20);
+        SarvoShareSetSendWaitMs(1000);
+        ClientTest::SetUp();
+    }
+    void TearDown() override {
+        ClientTest::TearDown();
+        kelto_sarvo_client_log_stop();
+        SarvoTrustSetPinFile(nullptr);
+        SarvoSessionSetTimerPeriods(5000, 500);
+        SarvoShareSetSendWaitMs(1000);
+    }
+    // Connects and authenticates with a "3.0" terminal: the connected state, the data connection kept alive.
+    void ConnectTo(FakeTerminalHttps& terminal, FakeTerminalControl& control) {
+        control.setCipher(config_.key, config_.iv, config_.serial);
+        sarvotest::ConnectTerminal(terminal.port(), control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, connects_ + 1));
+        sarvotest::Authenticate("1234");
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+        ++connects_;
+    }
+    void Disconnect() {
+        tagSARVO_S_CONNECTDEV_INFO dev{};
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&dev));
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+    FakeTerminalHttpsConfig Config() {
+        config_.pendingPolls = 0;
+        return config_;
+    }
+    static TempDir* pkiDir_;
+    static TlsTestPki* pki_;
+    static TlsIdentity* identity_;
+    TempDir dir_;
+    FakeTerminalHttpsConfig config_;
+    size_t connects_ = 0;
+};
+TempDir* ShareUpload::pkiDir_ = nullptr;
+TlsTestPki* ShareUpload::pki_ = nullptr;
+TlsIdentity* ShareUpload::identity_ = nullptr;
+
+TEST_F(ShareUpload, FramesGoOutInOrderWithTheirHeadersOnTheKeptAliveConnection) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    std::vector<std::vector<uint8_t>> frames = {Frame(1000, 1), Frame(70000, 2), Frame(5, 3)};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        ASSERT_EQ(0, Submit(frames[i], static_cast<uint32_t>(100 * (i + 1))));
+    }
+    ASSERT_TRUE(terminal.waitUploads(frames.size()));
+    auto uploads = terminal.uploads();
+    ASSERT_EQ(frames.size(), uploads.size());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HttpRequest& r = uploads[i].request;
+        EXPECT_EQ("POST", r.method);
+        EXPECT_EQ("/action.cgi?ActionID=WEB_RequestSubmitSarvoAux", r.target);
+        EXPECT_EQ("HTTP/1.1", r.version);
+        EXPECT_FALSE(uploads[i].sound);
+        EXPECT_EQ(0, uploads[i].connection) << "the session's connection carries the uploads";
+        EXPECT_EQ(config_.newSessionId, r.header("SessionID"));
+        EXPECT_EQ(std::to_string(i), r.header("Frame-No"));
+        EXPECT_EQ(std::to_string(frames[i].size()), r.header("Content-Length"));
+        EXPECT_EQ(std::to_string(100 * (i + 1)), r.header("Time-Stamp"));
+        EXPECT_EQ("2", r.header("Video-Proto"));
+        EXPECT_EQ(std::string(frames[i].begin(), frames[i].end()), r.body);
+        // The defaults first, then the five in their order.
+        auto names = HeaderNames(r);
+        std::vector<std::string> tail(names.end() - 5, names.end());
+        EXPECT_EQ((std::vector<std::string>{"SessionID", "Frame-No", "Content-Length", "Time-Stamp", "Video-Proto"}),
+                  tail);
+        EXPECT_EQ("VELKARO", r.header("TermType"));
+    }
+    EXPECT_EQ(1, terminal.connections());
+    EXPECT_EQ(3u, SarvoShareFrameNo());
+    // The session id never reaches a log.
+    Disconnect();
+    EXPECT_EQ(std::string::npos, sarvotest::ClientLogs(dir_).find(config_.newSessionId));
+}
+
+TEST_F(ShareUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumber) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    // Before the first video frame: refused with 0, nothing sent.
+    EXPECT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+    EXPECT_EQ(SARVO_ERR_INVALID_PARAM, kelto_sarvo_audio_send_kelto(nullptr, kSoundBlock));
+    EXPECT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), 0)) << "no data to submit";
+    for (uint32_t i = 0; i < 5; ++i) ASSERT_EQ(0, Submit(Frame(300, static_cast<uint8_t>(i)), 40 * (i + 1)));
+    ASSERT_TRUE(terminal.waitUploads(5));
+    // Between frames 4 and 5: Frame-No 5, Time-Stamp 0, the 11,532 bytes after DD CC BB AA.
+    ASSERT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+    ASSERT_TRUE(terminal.waitUploads(6));
+    ASSERT_EQ(0, Submit(Frame(300, 77), 240));
+    ASSERT_TRUE(terminal.waitUploads(7));
+    auto uploads = terminal.uploads();
+    ASSERT_EQ(7u, uploads.size());
+    for (size_t i = 0; i < 5; ++i) EXPECT_FALSE(uploads[i].sound) << i;
+    const HttpRequest& sound = uploads[5].request;
+    EXPECT_TRUE(uploads[5].sound);
+    EXPECT_EQ("11536", sound.header("Content-Length"));
+    EXPECT_EQ("5", sound.header("Frame-No"));
+    EXPECT_EQ("0", sound.header("Time-Stamp"));
+    ASSERT_EQ(11536u, sound.body.size());
+    EXPECT_EQ(std::string("\xDD\xCC\xBB\xAA", 4), sound.body.substr(0, 4));
+    EXPECT_EQ(std::string(pcm.begin(), pcm.end()), sound.body.substr(4));
+    EXPECT_FALSE(uploads[6].sound);
+    EXPECT_EQ("5", uploads[6].request.header("Frame-No")) << "sound does not advance the frame number";
+    EXPECT_EQ("240", uploads[6].request.header("Time-Stamp"));
+    Disconnect();
+    // Not connected: 1.
+    EXPECT_EQ(1u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+}
+
+TEST_F(ShareUpload, TheSemaphoreIsPostedBySendCompletionNotByTheAnswer) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    // A terminal that reads every upload but answers none: frames still flow, one after the other.
+    terminal.answerUploads(false);
+    for (uint32_t i = 0; i < 8; ++i) ASSERT_EQ(0, Submit(Frame(2000, static_cast<uint8_t>(i)), i));
+    ASSERT_TRUE(terminal.waitUploads(8));
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
+    Disconnect();
+}
+
+TEST_F(ShareUpload, AStalledTerminalDropsFramesAndThe31stDropInARowCloses) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    SarvoShareSetSendWaitMs(20);
+    terminal.stallUploads(true);
+    // Frames of 1 MiB fill the socket buffers; then each request waits in vain for the previous one to go out.
+    std::vector<uint8_t> big = Frame(1000000, 5);
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> maxQueued{0};
+    std::thread encoder([&] {
+        for (uint32_t ts = 0; !stop.load(); ++ts) {
+            Submit(big, ts);
+            uint32_t queued = FindEmptyCodecDataQueue();
+            if (queued > maxQueued.load()) maxQueued = queued;
+        }
+    });
+    bool closed = Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 30000);
+    bool free = eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }, 10000);
+    stop = true;
+    encoder.join();
+    terminal.stallUploads(false);
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(free);
+    auto events = Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS);
+    ASSERT_EQ(1u, events.size()) << "one run of drops closes once";
+    EXPECT_EQ(7u, events[0].param1);
+    EXPECT_LE(maxQueued.load(), 2u) << "the hook holds while two frames wait";
+    EXPECT_EQ(0u, SarvoShareFrameNo());
+    // A new connection starts again from frame 0 with a fresh semaphore.
+    SarvoShareSetSendWaitMs(1000);
+    FakeTerminalHttps second(*identity_, Config());
+    FakeTerminalControl control2;
+    ConnectTo(second, control2);
+    ASSERT_EQ(0, Submit(Frame(100, 1), 1));
+    ASSERT_TRUE(second.waitUploads(1));
+    EXPECT_EQ("0", second.uploads()[0].request.header("Frame-No"));
+    Disconnect();
+}
+
+TEST_F(ShareUpload, The31stRefusedSendInARowCloses) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    // The terminal drops the data connection at the first upload: every later hand-over is refused.
+    terminal.dropUploads(1);
+    std::atomic<bool> stop{false};
+    std::thread encoder([&] {
+        for (uint32_t ts = 0; !stop.load(); ++ts) {
+            Submit(Frame(500, 3), ts);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    bool closed = Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 20000);
+    bool free = eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }, 10000);
+    stop = true;
+    encoder.join();
+    ASSERT_TRUE(closed);
+    ASSERT_TRUE(free);
+    auto events = Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS);
+    ASSERT_EQ(1u, events.size());
+    EXPECT_EQ(7u, events[0].param1);
+    EXPECT_EQ(1u, terminal.uploadCount());
+}
+
+TEST_F(ShareUpload, HookArgumentsAndAStoppingSendThread) {
+    uint8_t byte = 1;
+    EXPECT_EQ(1, SubmitDataFun(&byte, 1, nullptr, nullptr)) << "no parameter record";
+    HookParam p{};
+    EXPECT_EQ(0, SubmitDataFun(nullptr, 1, &p, nullptr)) << "no data";
+    EXPECT_EQ(0, SubmitDataFun(&byte, 0, &p, nullptr));
+    // Not connected: frames are taken and dropped by the status check, so the hook never blocks.
+    for (uint32_t i = 0; i < 20; ++i) ASSERT_EQ(0, Submit(Frame(64, 1), i));
+    ASSERT_TRUE(eventually([] { return FindEmptyCodecDataQueue() == 0; }));
+    // A stalled upload holds the hook; once the send thread stops, the hook drops the frame and returns.
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    SarvoShareSetSendWaitMs(60000);
+    terminal.stallUploads(true);
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> returned{0};
+    std::thread encoder([&] {
+        std::vector<uint8_t> big = Frame(1000000, 5);
+        while (!stop.load()) {
+            Submit(big, 0);
+            returned.fetch_add(1);
+        }
+    });
+    // The hook blocks once the stream backs up.
+    uint32_t last = 0;
+    ASSERT_TRUE(eventually(
+        [&] {
+            uint32_t now = returned.load();
+            bool still = now == last && now > 0;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            return still && returned.load() == now;
+        },
+        20000));
+    stop = true;
+    SarvoShareSetRunning(false);
+    auto t0 = std::chrono::steady_clock::now();
+    encoder.join();
+    // At most the insert's bounded 3 s wait for the queue's lock, which the waiting send pass holds.
+    EXPECT_LT(velkaro::testkit::msSince(t0), 4500);
+    SarvoShareSetRunning(true);
+    terminal.stallUploads(false);
+    SarvoShareSetSendWaitMs(1000);
+    // The send pass waiting on the semaphore gives up at the close.
+    Disconnect();
+}
+
+TEST_F(ShareUpload, UpgradeRecordIsCopiedBoundedAndTerminated) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    struct Case {
+        const char* name;
+        size_t len;
+    };
+    const Case cases[] = {{"short", 10}, {"exact", sizeof(tagSARVO_S_APP_VER_INFO)}, {"long", 5000}};
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> payload(c.len, 'A');
+        payload[0] = 3;  // sys_type 3
+        for (size_t i = 1; i < 4 && i < c.len; ++i) payload[i] = 0;
+        ASSERT_TRUE(control.sendData(31000, payload));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_UPGRADE_INFO, ++seen));
+        auto e = Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).back();
+        EXPECT_EQ(0u, e.param1);
+        tagSARVO_S_APP_VER_INFO info;
+        ASSERT_EQ(sizeof info, e.data.size());
+        std::memcpy(&info, e.data.data(), sizeof info);
+        EXPECT_EQ(3u, info.sys_type);
+        size_t version = c.len > 4 ? std::min<size_t>(c.len - 4, sizeof info.app_version - 1) : 0;
+        EXPECT_EQ(version, strnlen(info.app_version, sizeof info.app_version));
+        size_t address = c.len > 68 ? std::min<size_t>(c.len - 68, sizeof info.download_address - 1) : 0;
+        EXPECT_EQ(address, strnlen(info.download_address, sizeof info.download_address));
+    }
+    Disconnect();
+}
+
+TEST_F(ShareUpload, FiftyConnectUploadDisconnectCyclesKeepDescriptorsFlat) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    size_t before = 0;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ConnectTo(terminal, control);
+        ASSERT_EQ(0, Submit(Frame(400, static_cast<uint8_t>(cycle)), 1));
+        ASSERT_EQ(0, Submit(Frame(400, static_cast<uint8_t>(cycle + 1)), 2));
+        ASSERT_TRUE(terminal.waitUploads(2 * (cycle + 1)));
+        Disconnect();
+        if (cycle == 4) before = OpenDescriptors();
+    }
+    EXPECT_LE(OpenDescriptors(), before + 2);
+    // Every connection starts again from frame 0.
+    auto uploads = terminal.uploads();
+    for (size_t i = 0; i < uploads.size(); ++i) EXPECT_EQ(std::to_string(i % 2), uploads[i].request.header("Frame-No"));
+}
+
+}  // namespace
