@@ -44,6 +44,19 @@ uint32_t sarvoCltCtrlSendTcpMsg(uint32_t id, int sock, uint32_t len, const void*
 uint32_t SarvoAudioLinkFeed(const uint8_t* bytes, size_t len);
 // The heartbeat period (5,000 ms); for tests, before a connection.
 void SarvoAudioSetHeartbeatPeriod(uint32_t ms);
+// The main process's device operation on a 528-byte record (36004: is_set, device name, op, value, file name,
+// play handle; set ops 0-9, get ops 0-7 write the value, op 8 the play handle): 0, 18 for another length, 1 when the
+// media service has no audio capabilities or for an unsupported op, else the media service's code. The names are
+// read terminated inside their fields.
+uint32_t SarvoCM_AudioOperateDev(uint8_t* record, uint32_t len);
+// Channel gain on an 8-byte record (36005: is_set, gain): set gives the session's output gain / 100 to the media
+// service (kept only on success); get writes the kept gain. 0, 18 for another length, or the media service's code.
+uint32_t SarvoCM_AudioChannelDevOp(uint8_t* record, uint32_t len);
+// Selects the microphone (device_type 0) or speaker (1) whose name equals the record's: 0, 1 (no audio capabilities,
+// no such device, another type), 18 for null, or the media service's code.
+uint32_t SarvoCM_SetAudioDevIndex(const tagSARVO_S_AUDIO_DEVICE* device);
+// Applies a device choice and reports it with event 18 (the result and the record).
+uint32_t SarvoAudioDeviceSetting(const tagSARVO_S_AUDIO_DEVICE* device);
 // The id the main process gave this link (36002), 0 before.
 uint32_t SarvoAudioSubProcessId();
 

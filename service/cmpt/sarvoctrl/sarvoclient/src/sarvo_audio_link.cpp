@@ -66,12 +66,6 @@ void CloseSocket(SarvoAudioBasic* b) {
 
 void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
-uint32_t GetU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
 // The main process lost three heartbeats in a row: the link ends through message 46.
 void HeartbeatExpired(void*) {
     SarvoAudioBasic* b = g_pstSarvoAudioBasic.load();
@@ -183,14 +177,13 @@ void HandleFrame(SarvoAudioBasic* b, const SarvoTermFrame& f) {
                                static_cast<const void*>(f.data));
                 break;
             }
-            // Device and gain operations are not carried out by this build: the record comes back unchanged with
-            // a failed result.
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "is_set:%u, audio operation %u not supported",
-                           GetU32(f.data), f.id);
-            SendOpAnswer(b,
-                         f.id == SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP ? SARVO_TCP_CLT2SRV_ICP_DEVICE_OP_RESULT
-                                                                       : SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT,
-                         SARVO_ERR, f.data, want);
+            // The operation works on a copy, which comes back with the result.
+            std::vector<uint8_t> record(f.data, f.data + want);
+            bool device = f.id == SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP;
+            uint32_t result = device ? SarvoCM_AudioOperateDev(record.data(), want)
+                                     : SarvoCM_AudioChannelDevOp(record.data(), want);
+            SendOpAnswer(b, device ? SARVO_TCP_CLT2SRV_ICP_DEVICE_OP_RESULT : SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT,
+                         result, record.data(), want);
             break;
         }
         case SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK: {

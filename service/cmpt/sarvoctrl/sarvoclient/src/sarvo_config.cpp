@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "sarvo_audio.h"
 #include "sarvo_internal.h"
 #include "sarvo_media.h"
 
@@ -240,6 +241,9 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
                 break;
             }
             std::memcpy(cfg->aucAudioDevice[deviceType], pValue, SARVO_AUDIO_DEVICE_SIZE);
+            tagSARVO_S_AUDIO_DEVICE device;
+            std::memcpy(&device, pValue, sizeof device);
+            SarvoAudioDeviceSetting(&device);
             break;
         }
         case SARVO_D_CFG_MEDIA_NETATE_MODE: SarvoCM_EnableNetAte(value); break;

@@ -16,6 +16,7 @@
 #include "kelto_call_mediaservice.h"
 #include "sarvo_audio.h"
 #include "sarvo_test_support.h"
+#include "testkit/fake_main_process.h"
 #include "testkit/pulse.h"
 
 namespace {
@@ -23,85 +24,11 @@ namespace {
 using sarvotest::Event;
 using sarvotest::Events;
 
-// The main process's side: listens on 127.0.0.1, takes one link, reads its frames and sends raw bytes.
-class FakeMainProcess {
-public:
-    FakeMainProcess() { listen_ = sarvotest::BindLoopback(SOCK_STREAM, &port_); }
-    ~FakeMainProcess() {
-        if (conn_ >= 0) close(conn_);
-        close(listen_);
-    }
-    uint16_t Port() const { return port_; }
-    bool Accept(int ms = 5000) {
-        pollfd p{listen_, POLLIN, 0};
-        if (poll(&p, 1, ms) != 1) return false;
-        conn_ = accept(listen_, nullptr, nullptr);
-        return conn_ >= 0;
-    }
-    void Send(const std::vector<uint8_t>& bytes) {
-        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL));
-    }
-    // Reads the next frame from the client: id and payload; false after ms or on a broken stream.
-    bool Next(uint16_t* id, std::vector<uint8_t>* payload, int ms = 5000) {
-        uint8_t head[12];
-        if (!ReadExact(head, sizeof head, ms) || std::memcmp(head, "dddd", 4) != 0) return false;
-        *id = static_cast<uint16_t>(head[4] << 8 | head[5]);
-        uint32_t len = static_cast<uint32_t>(head[8]) << 24 | head[9] << 16 | head[10] << 8 | head[11];
-        payload->assign(len, 0);
-        return len == 0 || ReadExact(payload->data(), len, ms);
-    }
-    // Reads frames until one of that id arrives.
-    bool Expect(uint16_t want, std::vector<uint8_t>* payload = nullptr, int ms = 5000) {
-        std::vector<uint8_t> p;
-        uint16_t id = 0;
-        while (Next(&id, &p, ms)) {
-            if (id == want) {
-                if (payload != nullptr) *payload = p;
-                return true;
-            }
-        }
-        return false;
-    }
-    void CloseLink() {
-        close(conn_);
-        conn_ = -1;
-    }
+using velkaro::testkit::FakeMainProcess;
 
-private:
-    bool ReadExact(uint8_t* p, size_t n, int ms) {
-        while (n != 0) {
-            pollfd pf{conn_, POLLIN, 0};
-            if (poll(&pf, 1, ms) != 1) return false;
-            ssize_t got = recv(conn_, p, n, 0);
-            if (got <= 0) return false;
-            p += got;
-            n -= static_cast<size_t>(got);
-        }
-        return true;
-    }
-    int listen_ = -1;
-    int conn_ = -1;
-    uint16_t port_ = 0;
-};
+std::vector<uint8_t> Command(uint16_t id, uint32_t v1, uint32_t v2 = 0) { return FakeMainProcess::Command(id, v1, v2); }
 
-std::vector<uint8_t> Command(uint16_t id, uint32_t v1, uint32_t v2 = 0) {
-    std::vector<uint8_t> f = {'c', 'c', 'c', 'c', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0};
-    for (uint32_t v : {v1, v2}) {
-        uint32_t be = htonl(v);
-        const auto* p = reinterpret_cast<const uint8_t*>(&be);
-        f.insert(f.end(), p, p + 4);
-    }
-    return f;
-}
-
-std::vector<uint8_t> Data(uint16_t id, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> f = {'d', 'd', 'd', 'd', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0};
-    uint32_t be = htonl(static_cast<uint32_t>(payload.size()));
-    const auto* p = reinterpret_cast<const uint8_t*>(&be);
-    f.insert(f.end(), p, p + 4);
-    f.insert(f.end(), payload.begin(), payload.end());
-    return f;
-}
+std::vector<uint8_t> Data(uint16_t id, const std::vector<uint8_t>& payload) { return FakeMainProcess::Data(id, payload); }
 
 class AudioProcessLinkTest : public sarvotest::ClientTest {
 protected:
@@ -135,7 +62,7 @@ TEST_F(AudioProcessLinkTest, ConnectsAndAnsweredHeartbeatsKeepItAlive) {
     // Answered heartbeats: ten periods pass without a loss of the link.
     for (int i = 0; i < 10; ++i) {
         ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
-        main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_HEART, 0));
+        ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_HEART, 0)));
     }
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
 }
@@ -145,7 +72,7 @@ TEST_F(AudioProcessLinkTest, ThreeMissedHeartbeatsEndTheLink) {
     // Two missed, then an answer resets the count.
     ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
     ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
-    main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_HEART, 0));
+    ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_HEART, 0)));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 5000));
     Event e = Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0];
     EXPECT_EQ(7u, e.param1);
@@ -167,7 +94,7 @@ TEST_F(AudioProcessLinkTest, SplitMergedAndBrokenFrames) {
     // Merged: the session request and a gain operation in one send; then a gain split byte by byte.
     std::vector<uint8_t> merged = session;
     merged.insert(merged.end(), gain.begin(), gain.end());
-    main_.Send(merged);
+    ASSERT_TRUE(main_.Send(merged));
     std::vector<uint8_t> answer;
     ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT, &answer));
     ASSERT_EQ(16u, answer.size());
@@ -175,24 +102,24 @@ TEST_F(AudioProcessLinkTest, SplitMergedAndBrokenFrames) {
     std::memcpy(&sub, answer.data(), 4);
     std::memcpy(&result, answer.data() + 4, 4);
     EXPECT_EQ(77u, sub);
-    EXPECT_EQ(1u, result);  // gain operations are not carried out by this build: refused, the record unchanged
+    (void)result;  // what the media service makes of it is another test's
     EXPECT_EQ(0, std::memcmp(rec.data(), answer.data() + 8, rec.size()));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_LISTEN_LOCAL_AUDIO));
     EXPECT_EQ(77u, Events::Get().Of(SARVO_E_C_LISTEN_LOCAL_AUDIO)[0].param2);
     for (uint8_t b : gain) {
-        main_.Send({b});
+        ASSERT_TRUE(main_.Send({b}));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT));
     // Wrong lengths get no answer; a wrong magic drops what is pending; the link goes on after it.
     std::vector<uint8_t> shortDev(SARVO_ICP_DEVICE_OP_LEN - 1, 0);
-    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, shortDev));
-    main_.Send({'x', 'x', 'x', 'x', 0, 0, 0, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, shortDev)));
+    ASSERT_TRUE(main_.Send({'x', 'x', 'x', 'x', 0, 0, 0, 0, 0, 0, 0, 0}));
     // What arrives in the same receive as the broken frame goes with it: the next frame comes after it was read.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<uint8_t> dev(SARVO_ICP_DEVICE_OP_LEN, 0);
     dev[4] = 'm';
-    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, dev));
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, dev)));
     uint16_t id = 0;
     std::vector<uint8_t> p;
     bool sawDevice = false;
@@ -336,7 +263,7 @@ TEST_F(AudioProcessLinkMediaTest, SessionThenG711aChannelBothWaysWithSrtpReopene
     // This main process answers no heartbeat: a period longer than the test keeps the link.
     SarvoAudioSetHeartbeatPeriod(60000);
     Connect();
-    main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_CONNECT_RESULT, 5));
+    ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_CONNECT_RESULT, 5)));
     std::vector<uint8_t> addr;
     ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR, &addr));
     ASSERT_EQ(52u, addr.size());
@@ -361,7 +288,7 @@ TEST_F(AudioProcessLinkMediaTest, SessionThenG711aChannelBothWaysWithSrtpReopene
     EXPECT_EQ(rtpPort, info.data_port);
 
     UdpPeer peer;
-    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, ChannelRecord(peer.port, true)));
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, ChannelRecord(peer.port, true))));
     srtp_t in = InboundSession(kSendKey);
     ASSERT_NE(nullptr, in);
     // SRTP every 20 ms from the session's RTP port: 12 + 160 bytes of G.711 A-law and a 10-byte tag.
@@ -377,7 +304,7 @@ TEST_F(AudioProcessLinkMediaTest, SessionThenG711aChannelBothWaysWithSrtpReopene
     }
     srtp_dealloc(in);
     // A second channel record while the channel runs: closed, then opened with the new (plain) parameters.
-    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, ChannelRecord(peer.port, false)));
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, ChannelRecord(peer.port, false))));
     bool plain = false;
     for (int i = 0; i < 200 && !plain; ++i) {
         std::vector<uint8_t> packet = peer.Receive(3000);
@@ -386,12 +313,138 @@ TEST_F(AudioProcessLinkMediaTest, SessionThenG711aChannelBothWaysWithSrtpReopene
     }
     EXPECT_TRUE(plain);
     // Cut back: the channel closes and the sound stops.
-    main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK, 0));
+    ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_AUDIO_CUT_BACK, 0)));
     peer.Drain(500);
     EXPECT_TRUE(peer.Receive(500).empty());
     // A channel record of another length changes nothing.
-    main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, std::vector<uint8_t>(255, 0)));
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_PARAM, std::vector<uint8_t>(255, 0))));
     EXPECT_TRUE(peer.Receive(500).empty());
+}
+
+// One 36004 round: the record sent, the answer's result and record.
+struct DeviceOp {
+    uint32_t isSet;
+    uint32_t op;
+    uint32_t value;
+};
+
+std::vector<uint8_t> DeviceRecord(const DeviceOp& d, char nameFill = 0, char fileFill = 0) {
+    std::vector<uint8_t> rec(SARVO_ICP_DEVICE_OP_LEN, 0);
+    std::memcpy(rec.data(), &d.isSet, 4);
+    if (nameFill != 0) std::memset(rec.data() + 4, nameFill, 256);
+    std::memcpy(rec.data() + 260, &d.op, 4);
+    std::memcpy(rec.data() + 264, &d.value, 4);
+    if (fileFill != 0) std::memset(rec.data() + 268, fileFill, 256);
+    return rec;
+}
+
+TEST_F(AudioProcessLinkMediaTest, DeviceAndGainOperationsAnswerWithTheirResults) {
+    SarvoAudioSetHeartbeatPeriod(60000);
+    Connect();
+    ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_CONNECT_RESULT, 9)));
+    ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR));
+    auto run = [&](const std::vector<uint8_t>& rec, uint32_t* result, std::vector<uint8_t>* echo) {
+        ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, rec)));
+        std::vector<uint8_t> answer;
+        ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_DEVICE_OP_RESULT, &answer));
+        ASSERT_EQ(8u + SARVO_ICP_DEVICE_OP_LEN, answer.size());
+        uint32_t sub;
+        std::memcpy(&sub, answer.data(), 4);
+        EXPECT_EQ(9u, sub);
+        std::memcpy(result, answer.data() + 4, 4);
+        echo->assign(answer.begin() + 8, answer.end());
+    };
+    struct Row {
+        const char* name;
+        DeviceOp op;
+        uint32_t result;
+        int64_t value;  // the value echoed, -1: not checked
+    };
+    const Row rows[] = {
+        {"speaker volume set", {1, 5, 40}, 0, 40},
+        {"speaker volume get", {0, 5, 0}, 0, 40},
+        {"speaker mute", {1, 2, 0}, 0, -1},
+        {"speaker mute state", {0, 2, 0}, 0, 1},
+        {"speaker unmute", {1, 3, 0}, 0, -1},
+        {"speaker mute state after", {0, 3, 0}, 0, 0},
+        {"microphone mute", {1, 0, 0}, 0, -1},
+        {"microphone mute state", {0, 0, 0}, 0, 1},
+        {"volume 0 keeps the muted microphone muted", {1, 4, 0}, 0, -1},
+        {"microphone unmute", {1, 1, 0}, 0, -1},
+        {"microphone mute state after", {0, 1, 0}, 0, 0},
+        {"output gain set", {1, 7, 500}, 0, 500},
+        {"output gain get", {0, 7, 0}, 0, 500},
+        {"set op above 9", {1, 10, 0}, 1, -1},
+        {"get op above 7", {0, 8, 0}, 1, -1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        uint32_t result = 99;
+        std::vector<uint8_t> echo;
+        run(DeviceRecord(row.op), &result, &echo);
+        EXPECT_EQ(row.result, result);
+        if (row.value >= 0 && echo.size() == SARVO_ICP_DEVICE_OP_LEN) {
+            uint32_t value;
+            std::memcpy(&value, echo.data() + 264, 4);
+            EXPECT_EQ(static_cast<uint32_t>(row.value), value);
+        }
+    }
+    // Names that fill their fields without an end: read inside the field, echoed unchanged; a missing file is the
+    // media service's failure.
+    uint32_t result = 0;
+    std::vector<uint8_t> echo;
+    std::vector<uint8_t> play = DeviceRecord({1, 8, 1}, 'A', 'B');
+    run(play, &result, &echo);
+    EXPECT_NE(0u, result);
+    EXPECT_EQ(play, echo);
+    // Channel gain: set, then get the kept value.
+    std::vector<uint8_t> gain(SARVO_ICP_CHANNEL_OP_LEN, 0);
+    uint32_t one = 1;
+    uint32_t g = 5000;
+    std::memcpy(gain.data(), &one, 4);
+    std::memcpy(gain.data() + 4, &g, 4);
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_OP, gain)));
+    std::vector<uint8_t> answer;
+    ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT, &answer));
+    ASSERT_EQ(16u, answer.size());
+    std::memcpy(&result, answer.data() + 4, 4);
+    EXPECT_EQ(0u, result);
+    std::vector<uint8_t> get(SARVO_ICP_CHANNEL_OP_LEN, 0);
+    ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_CHANNEL_OP, get)));
+    ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT, &answer));
+    uint32_t kept;
+    std::memcpy(&kept, answer.data() + 12, 4);
+    EXPECT_EQ(5000u, kept);
+}
+
+TEST_F(AudioProcessLinkMediaTest, DeviceSelectionByNameReportsEvent18) {
+    tagMEDIA_AUDIO_CAPS_INFO info{};
+    ASSERT_EQ(0, MEDIA_GetAudioCaps(&info));
+    ASSERT_GT(info.OutputNum, 0);
+    std::string speaker = info.pstOutput[0].name;
+    MEDIA_ReleaseMem(&info, ENUM_FREE_AUDIO_CAPS);
+    struct Row {
+        const char* name;
+        uint32_t type;
+        std::string device;
+        uint32_t result;
+    };
+    const Row rows[] = {{"speaker by name", 1, speaker, 0},
+                        {"unknown speaker", 1, "no such device", 1},
+                        {"unknown microphone", 0, "no such device", 1}};
+    size_t seen = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tagSARVO_S_AUDIO_DEVICE dev{};
+        dev.device_type = row.type;
+        std::snprintf(dev.strName, sizeof dev.strName, "%s", row.device.c_str());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_MEDIA_AUDIO_DEVICE, &dev));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_AUDIO_DEVICE, ++seen));
+        Event e = Events::Get().Of(SARVO_E_C_AUDIO_DEVICE).back();
+        EXPECT_EQ(row.result, e.param1);
+        ASSERT_EQ(sizeof dev, e.data.size());
+        EXPECT_EQ(0, std::memcmp(&dev, e.data.data(), sizeof dev));
+    }
 }
 
 TEST(AudioProcessLinkSend, NoSocketIsAFailure) {
