@@ -131,9 +131,12 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
     if (std::strcmp(g.version, "3.0") == 0) {
         EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     } else {
-        // A "2.0" terminal then takes the local capabilities, which come from the media adapter: without it the
-        // connection is closed.
-        EXPECT_TRUE(control.waitPeerClosed());
+        // A "2.0" terminal then takes the media adapter's local capabilities (528 bytes) and stays connected.
+        ASSERT_TRUE(control.waitFor(20004));
+        for (const auto& f : control.frames()) {
+            if (f.id == 20004) EXPECT_EQ(528u, f.payload.size());
+        }
+        EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     }
     // Order of the events: 15, 3, 16, 6.
     std::vector<uint32_t> order;

@@ -136,14 +136,13 @@ TEST_P(SarvoUsbSessionNewer, ConnectsAuthenticatesAndDisconnectsThroughTheDongle
     EXPECT_GE(dongle_.tlsConnects(), 1);
     // No pinning through the dongle: said so, and no pin written.
     EXPECT_NE(std::string::npos, Logs().find("terminal certificate not checked"));
-    if (std::strcmp(GetParam(), "3.0") == 0) {
-        EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
-        Disconnect();
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
-        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
-        EXPECT_TRUE(control.waitFor(20001));
-    }
-    // "2.0" then takes the local capabilities of the media adapter, which this build lacks: closed.
+    // "2.0" then takes the media adapter's local capabilities and stays connected, as "3.0" does.
+    if (std::strcmp(GetParam(), "2.0") == 0) ASSERT_TRUE(control.waitFor(20004));
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    Disconnect();
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(control.waitFor(20001));
     EXPECT_TRUE(control.waitPeerClosed());
     EXPECT_TRUE(Free());
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return dongle_.openSockets() == 0; }));
