@@ -34,9 +34,10 @@ CMediaSession* MediaEventSession(uint32_t session, const char* noId, const char*
     return found;
 }
 
+// A plain static: the translator holds no state, and a heap one would be lost each time a host unloads the library.
 CMediaCallBack& GetMediaCallBack() {
-    static CMediaCallBack* translator = new CMediaCallBack();
-    return *translator;
+    static CMediaCallBack translator;
+    return translator;
 }
 
 namespace {
