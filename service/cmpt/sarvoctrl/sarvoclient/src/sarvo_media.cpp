@@ -399,6 +399,8 @@ uint32_t SarvoCM_MediaServiceInit(uint32_t moduleType) {
 }
 
 uint32_t SarvoCM_MediaServiceUnInit() {
+    // Its frame-rate report timer goes with the encoder.
+    MediaCloseEncoder();
     {
         std::lock_guard<std::mutex> lock(g_blockMutex);
         SarvoBasic* b = g_pstSarvoCtrlBlockList;
