@@ -707,4 +707,9 @@ TEST_F(MediaAdapterTest, PlaybackDiagnosisResetsTheOutputDeviceOnce) {
     EXPECT_EQ(1u, CountLines("invalid input param!"));
     params.notifyType = 77;  // other types are ignored
     MediaCallBackFunc(nullptr, &params);
+    // A late event after the media service and the block have ended finds nothing to act on.
+    SarvoCM_MediaServiceUnInit();
+    params.notifyType = 105;
+    MediaCallBackFunc(nullptr, &params);
+    EXPECT_EQ(1u, CountLines("bAudioDevicePlayErrHandled"));
 }
