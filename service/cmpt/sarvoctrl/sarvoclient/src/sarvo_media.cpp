@@ -92,6 +92,7 @@ std::atomic<SARVO_SCREEN_INFO_FUNC> g_screenSizeFunc{nullptr};
 std::atomic<uint32_t> g_encScreenWidth{0};
 std::atomic<uint32_t> g_encScreenHeight{0};
 std::atomic<bool> g_enc_opened{false};
+std::atomic<uint32_t> g_videoProtocol{0};
 // The UTC clock of the I-frame throttle (replaceable by tests).
 std::atomic<time_t (*)(time_t*)> g_utcClock{&std::time};
 
@@ -425,6 +426,7 @@ uint32_t SarvoCM_MediaServiceUnInit() {
     g_encScreenWidth = 0;
     g_encScreenHeight = 0;
     g_enc_opened = false;
+    g_videoProtocol = 0;
     if (b != nullptr) {
         kelto_memset_s(b, sizeof(*b), 0, sizeof(*b));
         delete b;
@@ -552,6 +554,7 @@ uint32_t SarvoCM_CreateSession(const char* sessText, uint32_t* sessId) {
         // The configured encoder quality outlives sessions.
         const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
         SetShareCreationValues(&b->chan, cfg != nullptr ? cfg->uiEncQuality : 0);
+        g_videoProtocol = Video(b->chan).enProtocolType;
     }
     std::memset(&b->statistic, 0, sizeof(b->statistic));
     *sessId = id;
@@ -634,6 +637,7 @@ uint32_t SarvoCM_SetCommonCaps(uint32_t sessId, uint32_t isNew, const tagSARVOIN
     } else {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "unsupport protocal[%u]!", info->proto);
     }
+    g_videoProtocol = v.enProtocolType;
     v.usLevel = LevelIdc(info->level);
     SARVO_LOG_DATA(SARVO_LOG_INF, "Level:%u, %u", info->level, v.usLevel);
     if (info->profile == 64) {
@@ -788,6 +792,12 @@ uint32_t SarvoCM_CloseChannel(uint32_t) {
 }
 
 bool SarvoCM_IsEncOpened() { return g_enc_opened.load(); }
+
+uint32_t SarvoCM_VideoProto() {
+    if (g_videoProtocol.load() == 0) return 2;
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "unsupport sarvo aux proto!");
+    return 6;
+}
 
 uint32_t SarvoCM_UpdateChannel(uint32_t sessId) {
     std::lock_guard<std::mutex> lock(g_blockMutex);

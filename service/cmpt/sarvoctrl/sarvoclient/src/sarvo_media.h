@@ -216,6 +216,10 @@ uint32_t SarvoCM_ForceSendIFrame(uint32_t sessId);
 // Never waits for the block's lock.
 uint32_t SarvoCM_DetectScrnResolution();
 
+// The "Video-Proto" value of the share channel: 2 while it encodes H.264, else 6. Never waits for the block's lock
+// (the upload's send thread asks it per frame while the main thread may hold the lock closing the encoder).
+uint32_t SarvoCM_VideoProto();
+
 // Bounds of the terminal's flow and frame-rate requests.
 constexpr uint32_t SARVO_MEDIA_MAX_KBPS = 1000000;
 constexpr uint32_t SARVO_MEDIA_MAX_FPS = 240;

@@ -351,6 +351,7 @@ TEST_F(MediaAdapterTest, CodecInformationMapsProtocolLevelAndProfile) {
         tagSARVO_S_FINAL_ENC_PARAM final{};
         ASSERT_EQ(SARVO_OK, SarvoCM_GetFinalEncParam(&final));
         EXPECT_EQ(c.wantVideoProto, final.video_proto);
+        EXPECT_EQ(c.wantVideoProto, SarvoCM_VideoProto());
     }
     EXPECT_EQ(1u, CountLines("unsupport level:19"));
     EXPECT_EQ(1u, CountLines("unsupport protocal[7]!"));
