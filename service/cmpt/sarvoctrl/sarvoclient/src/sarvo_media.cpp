@@ -93,6 +93,12 @@ std::atomic<uint32_t> g_encScreenWidth{0};
 std::atomic<uint32_t> g_encScreenHeight{0};
 std::atomic<bool> g_enc_opened{false};
 std::atomic<uint32_t> g_videoProtocol{0};
+// The final encoder parameters as last published: read by threads that must never wait for the block's lock (the
+// upload's send thread asks them per frame while the main thread may hold that lock closing the encoder, which
+// waits for the encoder, which waits for the send thread).
+std::mutex g_finalMutex;
+bool g_finalValid = false;
+tagSARVO_S_FINAL_ENC_PARAM g_final{};
 // The UTC clock of the I-frame throttle (replaceable by tests).
 std::atomic<time_t (*)(time_t*)> g_utcClock{&std::time};
 
@@ -340,6 +346,24 @@ uint32_t UpdateLocked(SarvoBasic* b, uint32_t sessId) {
     return SARVO_OK;
 }
 
+// Publishes what SarvoCM_GetFinalEncParam reads; called with the block's lock held after every change.
+void PublishLocked(const SarvoBasic* b) {
+    std::lock_guard<std::mutex> lock(g_finalMutex);
+    g_finalValid = b != nullptr;
+    g_final = {};
+    if (b == nullptr) return;
+    const tagMEDIA_VIDEO_CHAN_PARAMS& v = b->chan.unMediaParam.stVideoParam;
+    g_final.width = v.uiFrameWidth;
+    g_final.height = v.uiFrameHeight;
+    g_final.frame_rate = v.uiFrameRate;
+    g_final.video_proto = v.enProtocolType == 0 ? 2 : 6;
+    g_final.data_frame_rate = b->dataChannel.frameRate;
+    g_final.data_width = b->dataChannel.width;
+    g_final.data_height = b->dataChannel.height;
+    g_final.screen_width = b->screenWidth;
+    g_final.screen_height = b->screenHeight;
+}
+
 SarvoBasic* BlockOrLog() {
     SarvoBasic* b = g_pstSarvoCtrlBlockList;
     if (b == nullptr) SARVO_LOG_DATA(SARVO_LOG_ERR, "pstSarvoBasic null");
@@ -396,6 +420,7 @@ uint32_t SarvoCM_MediaServiceInit(uint32_t moduleType) {
         b->mtu = SARVO_MEDIA_MTU_MAX;
         SetTransportDefaults(&b->transCaps);
     }
+    PublishLocked(b);
     return SARVO_OK;
 }
 
@@ -422,6 +447,7 @@ uint32_t SarvoCM_MediaServiceUnInit() {
     std::lock_guard<std::mutex> lock(g_blockMutex);
     SarvoBasic* b = g_pstSarvoCtrlBlockList;
     g_pstSarvoCtrlBlockList = nullptr;
+    PublishLocked(nullptr);
     g_screenSizeFunc = nullptr;
     g_encScreenWidth = 0;
     g_encScreenHeight = 0;
@@ -557,6 +583,7 @@ uint32_t SarvoCM_CreateSession(const char* sessText, uint32_t* sessId) {
         g_videoProtocol = Video(b->chan).enProtocolType;
     }
     std::memset(&b->statistic, 0, sizeof(b->statistic));
+    PublishLocked(b);
     *sessId = id;
     return SARVO_OK;
 }
@@ -655,30 +682,20 @@ uint32_t SarvoCM_SetCommonCaps(uint32_t sessId, uint32_t isNew, const tagSARVOIN
     RunPolicy(b, &c, &b->dataChannel, b->codecInfo);
     b->dataRate = c.uiBandwidth;
     b->baseFrameRate = v.uiFrameRate;
+    PublishLocked(b);
     *isGoPolicy = 1;
     return SARVO_OK;
 }
 
 uint32_t SarvoCM_GetFinalEncParam(tagSARVO_S_FINAL_ENC_PARAM* out) {
     if (out == nullptr) return SARVO_ERR;
-    std::lock_guard<std::mutex> lock(g_blockMutex);
-    SarvoBasic* b = BlockOrLog();
-    if (b == nullptr) return SARVO_ERR;
-    const tagMEDIA_VIDEO_CHAN_PARAMS& v = Video(b->chan);
-    out->width = v.uiFrameWidth;
-    out->height = v.uiFrameHeight;
-    out->frame_rate = v.uiFrameRate;
-    if (v.enProtocolType == 0) {
-        out->video_proto = 2;
-    } else {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "unsupport sarvo aux proto!");
-        out->video_proto = 6;
+    std::lock_guard<std::mutex> lock(g_finalMutex);
+    if (!g_finalValid) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "pstSarvoBasic null");
+        return SARVO_ERR;
     }
-    out->data_frame_rate = b->dataChannel.frameRate;
-    out->data_width = b->dataChannel.width;
-    out->data_height = b->dataChannel.height;
-    out->screen_width = b->screenWidth;
-    out->screen_height = b->screenHeight;
+    *out = g_final;
+    if (out->video_proto != 2) SARVO_LOG_DATA(SARVO_LOG_ERR, "unsupport sarvo aux proto!");
     return SARVO_OK;
 }
 
@@ -767,6 +784,7 @@ uint32_t SarvoCM_OpenChannel(uint32_t sessId, uint32_t adjust) {
     } else {
         SARVO_LOG_DATA(SARVO_LOG_INF, "enPacketMode:%d uiBandwidth:%u", 0, c.uiBandwidth);
     }
+    PublishLocked(b);
     tagMEDIA_CHAN_PARAMS copy = c;
     int32_t ret = MEDIA_OpenChannel(sessId, &copy);
     if (ret != 0) {
@@ -833,6 +851,7 @@ uint32_t SarvoCM_UpdateEncResolution(uint32_t sessId, uint32_t adjust) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_UpdateChannel failed! lRet:%u", static_cast<uint32_t>(ret));
         // The old size stays the encoder's, so that the change is seen (and tried) again.
         StoreScreen(b, tagSARVO_S_SCREEN_INFO{oldWidth, oldHeight});
+        PublishLocked(b);
         return SARVO_ERR;
     }
     tagMEDIA_VIDEO_CHAN_PARAMS& v = Video(b->chan);
@@ -840,6 +859,7 @@ uint32_t SarvoCM_UpdateEncResolution(uint32_t sessId, uint32_t adjust) {
     v.uiFrameHeight = Video(copy).uiFrameHeight;
     v.uiFrameRate = Video(copy).uiFrameRate;
     b->dataChannel = data;
+    PublishLocked(b);
     return SARVO_OK;
 }
 
@@ -860,6 +880,7 @@ uint32_t SarvoCM_FlowControl(uint32_t sessId, uint32_t rate, uint32_t adjust) {
     SARVO_LOG_DATA(SARVO_LOG_INF, "uiMaxDataRate[%u]!", Video(c).uiMaxDataRate);
     c.uiBandwidth = rate;
     if (adjust != 0) AdjustByTable(b, &c, b->baseFrameRate);
+    PublishLocked(b);
     return UpdateLocked(b, sessId);
 }
 
@@ -879,6 +900,7 @@ uint32_t SarvoCM_FrameControl(uint32_t sessId, uint32_t rate, uint32_t adjust) {
     SARVO_LOG_DATA(SARVO_LOG_INF, "change framerate from %u to %u", v.uiFrameRate, rate);
     v.uiFrameRate = rate;
     if (adjust != 0) AdjustByTable(b, &b->chan, b->baseFrameRate);
+    PublishLocked(b);
     return UpdateLocked(b, sessId);
 }
 

@@ -175,7 +175,8 @@ uint32_t SarvoCM_MediaSession();
 // 1 for a null argument or no block.
 uint32_t SarvoCM_SetCommonCaps(uint32_t sessId, uint32_t isNew, const tagSARVOIN_S_CODEC_INFO* info,
                                uint32_t* isGoPolicy);
-// The final encoder parameters (message 20007 of kind 1). 1 for null out or no block.
+// The final encoder parameters (message 20007 of kind 1). 1 for null out or no block. Never waits for the
+// block's lock (any thread, also while the encoder is being closed).
 uint32_t SarvoCM_GetFinalEncParam(tagSARVO_S_FINAL_ENC_PARAM* out);
 // A copy of the channel's parameters as the adapter keeps them. 1 for null out or no block.
 uint32_t SarvoCM_GetChannelParams(tagMEDIA_CHAN_PARAMS* out);

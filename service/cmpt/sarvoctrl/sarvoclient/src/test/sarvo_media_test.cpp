@@ -99,6 +99,11 @@ struct Hooked {
 Hooked* g_hooked = nullptr;
 
 int32_t Hook(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_PARAM* param, void*) {
+    // What the upload asks per frame, on the encoder's thread, also while the main thread closes the encoder.
+    tagSARVO_S_FINAL_ENC_PARAM final{};
+    SarvoCM_GetFinalEncParam(&final);
+    SarvoCM_VideoProto();
+    SarvoCM_DetectScrnResolution();
     std::lock_guard<std::mutex> lock(g_hooked->mutex);
     g_hooked->frames.emplace_back(data, data + len);
     g_hooked->params.push_back(*param);
