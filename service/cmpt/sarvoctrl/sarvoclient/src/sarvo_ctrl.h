@@ -168,6 +168,10 @@ void SarvoCtrlSetCmdAsHeartbeat(bool on);
 void SarvoCtrlSetFirstCapSent(bool on);
 // The reason of the authentication outcome, reported with an older terminal's capability answer.
 void SarvoCtrlSetAuthReason(uint32_t reason);
+// Event 6 of an older terminal's capability answer: the kept reason and 255.
+void SarvoCtrlNotifyOlderAuthResult();
+// A share request (20005) went out: a 21007 before its answer (21010 or 21006) is ignored.
+void SarvoCtrlSetStopMsgPending();
 uint32_t SarvoCtrlConfState();
 // Takes the heartbeat-answered flag (clearing it): true when an answer came since the last take.
 bool SarvoCtrlTakeHeartbeatAnswer();

@@ -546,12 +546,8 @@ uint32_t RequestShareData() {
         return SARVO_ERR;
     }
     if (status != SARVO_STATUS_CONNECT) return SARVO_ERR;
-    if (g_ctrl.newVersion.load() == 0) {
-        // An older terminal's share goes through the share upload, which this build does not carry.
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "share not available in this build");
-        SarvoClientNotifyRsqSendData(SARVO_ERR);
-        return SARVO_ERR;
-    }
+    // An older terminal took the capabilities at authentication: only the share request goes out.
+    if (g_ctrl.newVersion.load() == 0) return SarvoClientShareData();
     // A newer terminal: fresh capabilities, the share media and 20004; the terminal answers with 21004.
     SarvoCtrlClearCapsReceived();
     uint32_t ret = SarvoMediaPrepareShare(true);

@@ -5,6 +5,8 @@
 
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "sarvo_media.h"
+#include "sarvo_share.h"
 
 namespace {
 
@@ -48,42 +50,11 @@ struct Outcome {
     bool heartbeat = true;
 };
 
-void MediaUnavailable(const char* what) {
-    SARVO_LOG_CTRL(SARVO_LOG_WAR, "%s: the media adapter is not part of this build", what);
-}
-
-// The terminal's encoder capabilities (21004): the share pipeline's capability handler as far as this build goes.
-void CapabilityHandler(const SarvoTermFrame& f) {
-    bool oldTerminal = !SarvoCtrlIsNewVersion();
-    if (oldTerminal && SarvoCtrlGetStatus() != SARVO_STATUS_VERIFIED) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoStatus is not verify: %u", SarvoCtrlGetStatus());
-        SarvoCtrlPostClose();
-        return;
-    }
-    if (f.dataLen == 1) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "the terminal refuses this client: %u", f.data[0]);
-        SarvoCtrlPostClose();
-        SarvoClientNotifyAuthRst(f.data[0], 255);
-        return;
-    }
-    if (oldTerminal) {
-        SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
-        SarvoClientNotifyAuthRst(g_authReason.load(), 255);
-        uint32_t ret = StartSendHeart();
-        if (ret != SARVO_OK) {
-            SarvoCtrlPostClose();
-            SarvoClientNotifyAuthRst(ret, 255);
-            return;
-        }
-    }
-    MediaUnavailable("encoder capabilities");
-}
-
 Outcome Act(const SarvoTermFrame& f, uint16_t id) {
     Outcome o;
     switch (id) {
         case SRV2CLT_CONNECT_ACK:
-            MediaUnavailable("SarvoCM_MTUControl");
+            MsgProcChangeMTU(SARVO_MEDIA_MTU_MAX);
             SarvoCtrlFreeConnectTimer();
             if (f.param == 1) {
                 SarvoClientNotifyConnectStatus(SARVO_OK);
@@ -113,7 +84,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 o.heartbeat = false;
                 break;
             }
-            CapabilityHandler(f);
+            MsgProcSubmitData(f.data, f.dataLen);
             g_encCapsReceived = 1;
             break;
         case SRV2CLT_CLOSE:
@@ -158,31 +129,17 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 o.heartbeat = false;
                 break;
             }
-            MediaUnavailable("encoder restart");
+            MsgProcStartEncode(f.data, f.dataLen);
             break;
-        case SRV2CLT_IFRAME_REQ:
-            if (SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT || SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
-                SARVO_LOG_CTRL(SARVO_LOG_INF, "Dev Send I Frame Request");
-                MediaUnavailable("SarvoCM_ForceSendIFrame");
-            } else {
-                SARVO_LOG_CTRL(SARVO_LOG_INF, "SarvoStatus is not SARVO_STATUS_SEND and SARVO_STATUS_CONNECT: %u",
-                               SarvoCtrlGetStatus());
-            }
-            break;
+        case SRV2CLT_IFRAME_REQ: MsgProcSendIFrameReq(); break;
         case SRV2CLT_SHARE_ACK:
             SarvoClientNotifyRsqSendData(f.param1 != 0 ? f.param2 : SARVO_OK);
             g_stopMsgPending = 0;
             if (SarvoCtrlIsNewVersion()) g_encCapsReceived = 1;
             break;
-        case SRV2CLT_FLOW_CTRL:
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "Receive flow ctrl udwCodeRate: %u", f.param1);
-            MediaUnavailable("SarvoCM_FlowControl");
-            break;
-        case SRV2CLT_FRAME_CTRL:
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "Receive FrameCode FrameRate: %u, udwCodeRate: %u", f.param1, f.param2);
-            MediaUnavailable("SarvoCM_FrameControl");
-            break;
-        case SRV2CLT_MTU: MediaUnavailable("SarvoCM_MTUControl"); break;
+        case SRV2CLT_FLOW_CTRL: MsgProcFlowCtrl(f.param1); break;
+        case SRV2CLT_FRAME_CTRL: MsgProcChangeFrameCode(f.param1, f.param2); break;
+        case SRV2CLT_MTU: MsgProcChangeMTU(f.param1); break;
         case SRV2CLT_CONF_STATE:
             g_confState = f.param1;
             SarvoClientNotifyDevConfState(f.param1, f.param2);
@@ -206,18 +163,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             break;
         }
         case SRV2CLT_TOKEN_ACK: SarvoClientNotifyRsqReqDataToken(f.param1); break;
-        case SRV2CLT_STOP_SHARE: {
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]", SarvoCtrlGetStatus());
-            const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
-            if (cfg == nullptr) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoConfig is %p", static_cast<const void*>(cfg));
-                break;
-            }
-            if (cfg->uiConSendType == 1) MediaUnavailable("close encoder");
-            SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
-            SarvoClientNotifyDevStopSendData(1);
-            break;
-        }
+        case SRV2CLT_STOP_SHARE: MsgProcCloseEncoder(); break;
         case SRV2CLT_DEBUG_CMD: {
             SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id,
                            f.dataLen);
@@ -269,6 +215,11 @@ void SarvoCtrlClearCapsReceived() { g_encCapsReceived = 0; }
 void SarvoCtrlSetCmdAsHeartbeat(bool on) { g_cmdAsHeartbeat = on ? 1 : 0; }
 void SarvoCtrlSetFirstCapSent(bool on) { g_firstCapSent = on ? 1 : 0; }
 void SarvoCtrlSetAuthReason(uint32_t reason) { g_authReason = reason; }
+void SarvoCtrlNotifyOlderAuthResult() {
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "AuthResult: %u", g_authReason.load());
+    SarvoClientNotifyAuthRst(g_authReason.load(), 255);
+}
+void SarvoCtrlSetStopMsgPending() { g_stopMsgPending = 1; }
 uint32_t SarvoCtrlConfState() { return g_confState.load(); }
 bool SarvoCtrlTakeHeartbeatAnswer() { return g_hbAnswered.exchange(0) == 1; }
 uint32_t SarvoCtrlCountMissedHeartbeat() { return ++g_missedHb; }

@@ -543,6 +543,7 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
     }
     g_stSarvoClientMng.codecSend = 1;
     SarvoShareSetRunning(true);
+    SarvoCM_SetShareHook(SubmitDataFun);
     ret = ZORP_PthreadCreate(&g_stSarvoClientMng.stCodecSendThread, nullptr, SarvoClientCodecDataSendThread,
                              nullptr);
     if (ret != 0) {

@@ -854,3 +854,8 @@ void MsgProcCertificate(uint16_t auth, uint32_t reason) {
     }
     SARVO_LOG_DATA(SARVO_LOG_ERR, "Error SolutionVersion(%u)", solution);
 }
+
+void SarvoSessionFreeVerifyTimer() {
+    FreeTimer(S().verifyTimer);
+    SARVO_LOG_DATA(SARVO_LOG_INF, "ZORP_FreeRelTimer verify timer success");
+}

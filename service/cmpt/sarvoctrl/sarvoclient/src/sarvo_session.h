@@ -82,6 +82,8 @@ uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len);
 // The session's part of the close procedure: frees the verify and auth-result timers, closes the data HTTPS
 // session (HTTPS stopped), clears the ports, the address and the flags and wipes the identifiers, key and IV.
 void SarvoSessionOnClose();
+// Frees the verify timer (an older terminal's capability answer ends the authentication).
+void SarvoSessionFreeVerifyTimer();
 // Periods of the verify and auth-result timers (5,000 and 500 ms); for tests, before a connection.
 void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs);
 // Connects the data HTTPS client to the terminal unless the data connected flag is set: 0, 1, 18, 22, or

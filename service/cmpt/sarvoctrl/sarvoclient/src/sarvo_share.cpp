@@ -24,7 +24,6 @@ constexpr uint32_t kLockWaitMs = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
-constexpr uint32_t kVideoProtoH264 = 2;
 
 // A counting semaphore that is never destroyed while the library is loaded; it counts to 1 at most, since one
 // request in flight is all it guards.
@@ -282,7 +281,7 @@ bool SendHead(DataQueue& q, bool sound) {
 
 }  // namespace
 
-int32_t SubmitDataFun(const uint8_t* data, uint32_t len, const void* param, void*) {
+int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_PARAM* param, void*) {
     if (data == nullptr || len == 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "No data to submit!");
         return SARVO_OK;
@@ -291,13 +290,11 @@ int32_t SubmitDataFun(const uint8_t* data, uint32_t len, const void* param, void
         SARVO_LOG_DATA(SARVO_LOG_ERR, "pstEncHookParam is NULL!");
         return SARVO_ERR;
     }
-    uint32_t words[5];
-    std::memcpy(words, param, sizeof words);
     if (!HoldBack(g_codecQueue)) {
         SARVO_LOG_DATA(SARVO_LOG_WAR, "send thread stopping, frame dropped");
         return SARVO_OK;
     }
-    InsertCodecDataToQueue(data, len, words[4]);
+    InsertCodecDataToQueue(data, len, param->uiTimeStamp);
     return SARVO_OK;
 }
 
@@ -418,15 +415,3 @@ void SarvoShareOnClose() {
 
 void SarvoShareSetSendWaitMs(uint32_t ms) { g_sendWaitMs = ms; }
 
-// ---- Media adapter queries ----
-
-uint32_t SarvoShareVideoProto() {
-    // The share channel's encoder is H.264 (the only one this system builds).
-    return kVideoProtoH264;
-}
-
-bool SarvoShareScreenChanged() { return false; }
-
-void MainThreadUpdateEncoderResolution() {
-    SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_UpdateEncResolution err:%u", SARVO_ERR);
-}

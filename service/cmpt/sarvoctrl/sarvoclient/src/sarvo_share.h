@@ -4,6 +4,8 @@
 // into one HTTPS request at a time on the data connection (action WEB_RequestSubmitSarvoAux).
 #include <cstdint>
 
+#include "sarvo_media.h"
+
 constexpr uint32_t SARVO_SHARE_QUEUE_SLOTS = 5;
 // The marker in front of every sound block (0xAABBCCDD stored little-endian: DD CC BB AA).
 constexpr uint32_t SARVO_AUDIO_MARKER = 0xAABBCCDDu;
@@ -16,7 +18,7 @@ constexpr uint32_t SARVO_SHARE_MAX_LOST = 31;
 // The encoder hook (the media service's encoder thread): copies the frame into the queue, waiting while two frames
 // wait; the time stamp is the fifth u32 of param. 0 (also for no data, and for a frame dropped because the send
 // thread stops), 1 for a null param.
-int32_t SubmitDataFun(const uint8_t* data, uint32_t len, const void* param, void* user);
+int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_PARAM* param, void* user);
 // Queue operations: 0, or 1 when the frame was dropped (full queue, lock not taken within 3 s, no memory).
 uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp);
 uint32_t FindEmptyCodecDataQueue();
@@ -53,7 +55,25 @@ void SarvoShareResetConnection();
 void SarvoShareOnClose();
 // How long a request waits for the previous one to be sent (1,000 ms); for tests.
 void SarvoShareSetSendWaitMs(uint32_t ms);
-// Message 43: the encoder takes the new screen size.
+
+// ---- Share messages of the terminal (control receive thread) and message 43 (main thread) ----
+// 21004 arriving for the first time in a share: starts the encoder on the codec information (a 1-byte payload is
+// the terminal's refusal); a newer terminal then asks for the share (20005). Failures close the connection with
+// event 6 (1, 8, the refusal's byte or the failing code) or event 3 (7).
+void MsgProcSubmitData(const uint8_t* data, uint32_t len);
+// 21008 or a repeated 21004: a pure bandwidth change updates the open channel, anything else closes and reopens
+// the encoder. Failures close the connection with event 3 carrying 7.
+void MsgProcStartEncode(const uint8_t* data, uint32_t len);
+// Sends 20005 and marks the share request pending; in connect-but-not-send mode opens the encoder. 0, or the code
+// reported with event 10.
+uint32_t SarvoClientShareData();
+void MsgProcSendIFrameReq();
+void MsgProcFlowCtrl(uint32_t rate);
+void MsgProcChangeFrameCode(uint32_t frameRate, uint32_t rate);
+void MsgProcChangeMTU(uint32_t mtu);
+// 31003: the terminal closed the encoder (closed here too in connect-but-not-send mode; frame number 0).
+void MsgProcCloseEncoder();
+// Message 43: the encoder takes the new screen size; on success the policy's parameters go to the terminal.
 void MainThreadUpdateEncoderResolution();
 
 // What the upload asks of the media adapter: the "Video-Proto" value (2 for H.264, else 6) and whether the screen

@@ -2,14 +2,18 @@
 // the headers in their order, the frame numbers, one request in flight, drops and refusals that end the
 // connection, and the upgrade record read bounded.
 #include <dirent.h>
+#include <dlfcn.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kelto_call_mediaservice.h"
 #include "sarvo_ctrl.h"
+#include "sarvo_media.h"
 #include "sarvo_session.h"
 #include "sarvo_share.h"
 #include "sarvo_test_support.h"
@@ -34,10 +38,6 @@ using velkaro::testkit::TlsTestPki;
 
 constexpr uint32_t kSoundBlock = 11532;
 
-// The encoder hook's record: the time stamp is its fifth word.
-struct HookParam {
-    uint32_t words[5];
-};
 
 std::vector<uint8_t> Frame(uint32_t len, uint8_t seed) {
     std::vector<uint8_t> f(len);
@@ -46,7 +46,7 @@ std::vector<uint8_t> Frame(uint32_t len, uint8_t seed) {
 }
 
 int32_t Submit(const std::vector<uint8_t>& frame, uint32_t timeStamp) {
-    HookParam p{{0, 1920, 1080, 0, timeStamp}};
+    tagSarvoCM_S_ENC_HOOK_PARAM p{0, 1920, 1080, 0, timeStamp};
     return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
 }
 
@@ -276,7 +276,7 @@ TEST_F(ShareUpload, The31stRefusedSendInARowCloses) {
 TEST_F(ShareUpload, HookArgumentsAndAStoppingSendThread) {
     uint8_t byte = 1;
     EXPECT_EQ(1, SubmitDataFun(&byte, 1, nullptr, nullptr)) << "no parameter record";
-    HookParam p{};
+    tagSarvoCM_S_ENC_HOOK_PARAM p{};
     EXPECT_EQ(0, SubmitDataFun(nullptr, 1, &p, nullptr)) << "no data";
     EXPECT_EQ(0, SubmitDataFun(&byte, 0, &p, nullptr));
     // Not connected: frames are taken and dropped by the status check, so the hook never blocks.
@@ -369,6 +369,272 @@ TEST_F(ShareUpload, FiftyConnectUploadDisconnectCyclesKeepDescriptorsFlat) {
     // Every connection starts again from frame 0.
     auto uploads = terminal.uploads();
     for (size_t i = 0; i < uploads.size(); ++i) EXPECT_EQ(std::to_string(i % 2), uploads[i].request.header("Frame-No"));
+}
+
+// ---- The share with the real media service and video engine ----
+
+constexpr uint32_t kW = 320;
+constexpr uint32_t kH = 240;
+std::atomic<uint32_t> g_captures{0};
+// The host's screen: its size may change while sharing.
+std::atomic<uint32_t> g_screenW{kW};
+std::atomic<uint32_t> g_screenH{kH};
+
+int32_t Capture(uint8_t* buf, uint32_t* width, uint32_t* height) {
+    const uint32_t w = g_screenW.load();
+    const uint32_t h = g_screenH.load();
+    const bool fits = buf != nullptr && *width >= w && *height >= h;
+    *width = w;
+    *height = h;
+    if (!fits) return 0;
+    uint32_t n = g_captures.fetch_add(1);
+    std::memset(buf, static_cast<int>(16 + n % 200), w * h);
+    std::memset(buf + w * h, 128, w * h / 2);
+    return static_cast<int32_t>(w * h * 3 / 2);
+}
+void ScreenSize(tagSARVO_S_SCREEN_INFO* info) { *info = {g_screenW.load(), g_screenH.load()}; }
+void UserCaps(tagSARVO_S_USER_SET_MEDIA_CAPS* caps, uint32_t) { *caps = {}; }
+void Policy(tagSARVO_S_S2CCODEC_INFO*, uint32_t, uint32_t, tagSARVO_S_POLICYCODEC_INFO* out) {
+    *out = {kW, kH, 15, kW, kH, 5};
+}
+
+// The video engine beside the media service stays mapped for the whole program (it keeps state for the life of
+// the process).
+void KeepVideoEngineMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&MEDIA_Init), &info));
+        std::string path = info.dli_fname;
+        path = path.substr(0, path.rfind('/') + 1) + "libkelto_call_video.so";
+        ASSERT_NE(nullptr, dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
+    });
+}
+
+std::vector<uint8_t> CodecInfo(uint32_t fps, uint32_t profile, uint32_t bw) {
+    tagSARVOIN_S_CODEC_INFO info{};
+    info.proto = 2;
+    info.level = 85;
+    info.profile = profile;
+    info.format = 90;
+    info.fps = fps;
+    info.bw = bw;
+    std::vector<uint8_t> out(sizeof info);
+    std::memcpy(out.data(), &info, sizeof info);
+    return out;
+}
+
+// The media service started by the host (video and data), as a host that runs the message layer itself does.
+class ShareUploadEncoder : public ShareUpload {
+protected:
+    void SetUp() override {
+        sarvotest::EnsureMsgLoop();
+        KeepVideoEngineMapped();
+        _MediaInit init{};
+        init.ulVideoSwitch = 1;
+        init.ulDataSwitch = 1;
+        ASSERT_EQ(0, MEDIA_Init(&init));
+        ShareUpload::SetUp();
+        tagSARVO_S_CALLBACK_EVENT_PROC proc{Capture, ScreenSize, UserCaps, Policy};
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_register_callback_event_proc(&proc));
+    }
+    void TearDown() override {
+        ShareUpload::TearDown();
+        MEDIA_Uninit();
+    }
+    // The share start up to the terminal's acceptance: 20004, the codec information, 20007 and 20005, 21010 and
+    // 21006 (status 5, event 7).
+    void StartShare(FakeTerminalControl& control) {
+        size_t caps = control.count(20004);
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+        ASSERT_TRUE(control.waitFor(20004, caps + 1));
+        ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+        ASSERT_TRUE(control.waitFor(20005, control.count(20005) + 1));
+        ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+        ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }));
+    }
+};
+
+TEST_F(ShareUploadEncoder, EncodedFramesReachTheTerminalAndItsControlsSteerTheEncoder) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    StartShare(control);
+    ASSERT_TRUE(control.waitFor(20007)) << "the policy's parameters";
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SEND_DATA_RESULT));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT)[0].param1);
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA));
+    // Encoded frames: H.264 with its start code, numbered from 0, with the encoder's time stamps.
+    ASSERT_TRUE(terminal.waitUploads(5, 20000));
+    auto uploads = terminal.uploads();
+    for (size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const HttpRequest& r = uploads[i].request;
+        EXPECT_EQ(std::to_string(i), r.header("Frame-No"));
+        EXPECT_EQ("2", r.header("Video-Proto"));
+        EXPECT_EQ(std::to_string(r.body.size()), r.header("Content-Length"));
+        ASSERT_GE(r.body.size(), 4u);
+        EXPECT_EQ(std::string("\0\0\0\1", 4), r.body.substr(0, 4));
+    }
+    // The terminal's controls: an I-frame, flow, frame rate, an MTU above 1200 (refused), a pure bandwidth change
+    // that keeps the encoder, a new size that reopens it.
+    ASSERT_TRUE(control.sendCmd(21009, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21011, 0, 800, 0));
+    ASSERT_TRUE(control.sendCmd(21012, 0, 10, 700));
+    ASSERT_TRUE(control.sendCmd(21013, 0, 1500, 0));
+    ASSERT_TRUE(control.sendData(21008, CodecInfo(0, 0, 600)));
+    size_t before = terminal.uploadCount();
+    ASSERT_TRUE(terminal.waitUploads(before + 3, 20000)) << "the stream goes on";
+    ASSERT_TRUE(control.sendData(21008, CodecInfo(15, 64, 900)));
+    before = terminal.uploadCount();
+    ASSERT_TRUE(terminal.waitUploads(before + 3, 20000)) << "the reopened encoder sends again";
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS).size() == 1) << "nothing closed the connection";
+    // The screen grows: after the next upload the encoder takes the new size (message 43) and the policy's
+    // parameters go to the terminal again.
+    // Policy parameters (kind 1, the fifth big-endian word) with the screen width 640 (the ninth), not the
+    // real-time reports of the timer.
+    auto policyOf640 = [&] {
+        for (const auto& f : control.frames()) {
+            if (f.id == 20007 && f.payload.size() == 40 && f.payload[19] == 1 && f.payload[34] == 0x02 &&
+                f.payload[35] == 0x80) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(policyOf640());
+    g_screenW = 640;
+    g_screenH = 480;
+    ASSERT_TRUE(eventually(policyOf640, 10000));
+    before = terminal.uploadCount();
+    ASSERT_TRUE(terminal.waitUploads(before + 3, 20000));
+    g_screenW = kW;
+    g_screenH = kH;
+    // The terminal stops taking the stream (21007): status 4, event 8 with 0.
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[0].param1);
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    // 31003 closes the encoder: event 8 with 1.
+    ASSERT_TRUE(control.sendCmd(31003, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA, 2));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[1].param1);
+    Disconnect();
+}
+
+TEST_F(ShareUploadEncoder, RefusalsAndBadCodecInformation) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    // A 1-byte answer to the capabilities is the terminal's refusal: closed, event 6 with that byte.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(control.waitFor(20004));
+    ASSERT_TRUE(control.sendData(21004, {42}));
+    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    auto auth = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT);
+    ASSERT_EQ(2u, auth.size());
+    EXPECT_EQ(42u, auth[1].param1);
+    EXPECT_EQ(255u, auth[1].param2);
+    // Codec information the media adapter refuses: event 6 with 8.
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> info;
+    };
+    const Case cases[] = {{"huge bandwidth", CodecInfo(15, 64, 0xFFFFFFF0u)},
+                          {"huge bandwidth alone", CodecInfo(0, 0, 2000000)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The outcome's own event 6 comes first.
+        size_t seen = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).size() + 1;
+        ConnectTo(terminal, control);
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, seen));
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+        ASSERT_TRUE(control.waitFor(20004, control.count(20004) + 1));
+        ASSERT_TRUE(control.sendData(21004, c.info));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, seen + 1));
+        EXPECT_EQ(8u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).back().param1);
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
+
+TEST_F(ShareUploadEncoder, HundredShareStartStopCyclesKeepMemoryAndDescriptorsFlat) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    size_t before = 0;
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        SCOPED_TRACE(cycle);
+        StartShare(control);
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+        ASSERT_TRUE(control.waitFor(20006, static_cast<size_t>(cycle + 1)));
+        ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+        ASSERT_TRUE(control.sendCmd(31003, 0, 0, 0));
+        if (cycle == 4) before = OpenDescriptors();
+    }
+    EXPECT_LE(OpenDescriptors(), before + 2);
+    Disconnect();
+}
+
+TEST_F(ShareUploadEncoder, CodecInformationOfAnyLengthIsReadBounded) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    // 79 bytes: read as if padded with zeros (the last word of the data capability missing).
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(control.waitFor(20004));
+    std::vector<uint8_t> short79 = CodecInfo(15, 64, 1000);
+    short79.resize(79);
+    ASSERT_TRUE(control.sendData(21004, short79));
+    ASSERT_TRUE(control.waitFor(20005));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    ASSERT_TRUE(terminal.waitUploads(2, 20000));
+    // Restarts with payloads of 0, 1, 80 and 5,000 bytes: none ends the connection and the stream goes on.
+    std::vector<uint8_t> long5000 = CodecInfo(10, 64, 800);
+    long5000.resize(5000, 0xEE);
+    const std::vector<uint8_t> payloads[] = {{}, {7}, CodecInfo(15, 8, 1200), long5000};
+    for (const auto& p : payloads) {
+        SCOPED_TRACE(p.size());
+        ASSERT_TRUE(control.sendData(21008, p));
+        size_t before = terminal.uploadCount();
+        ASSERT_TRUE(terminal.waitUploads(before + 2, 20000));
+        EXPECT_EQ(SARVO_STATUS_SEND, SarvoCtrlGetStatus());
+    }
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
+    Disconnect();
+}
+
+TEST_F(ShareUploadEncoder, AnOlderTerminalTakesTheStreamAfterItsCapabilityAnswer) {
+    FakeTerminalHttpsConfig config = Config();
+    config.version = "";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    sarvotest::ConnectTerminal(terminal.port(), control.port());
+    ASSERT_TRUE(control.waitFor(20000));
+    ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    sarvotest::Authenticate("1234");
+    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_VERIFYING; }));
+    ASSERT_TRUE(eventually([&] { return terminal.actions().size() >= 2; }));
+    // The password outcome, then the capabilities (20004) and the terminal's codec information: connected, the
+    // heartbeat started, the encoder open; no share request yet.
+    ASSERT_TRUE(control.sendCmd(21001, 1, 0, 0));
+    ASSERT_TRUE(control.waitFor(20004));
+    ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    ASSERT_TRUE(control.waitFor(20003));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(255u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).back().param2);
+    EXPECT_EQ(0u, control.count(20005));
+    // The host's share request sends 20005; the terminal's 21006 starts the stream.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(control.waitFor(20005));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    ASSERT_TRUE(terminal.waitUploads(3, 20000));
+    auto uploads = terminal.uploads();
+    EXPECT_EQ(config.sessionId, uploads[0].request.header("SessionID"));
+    Disconnect();
 }
 
 }  // namespace
