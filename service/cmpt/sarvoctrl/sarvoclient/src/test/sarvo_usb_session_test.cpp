@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
 #include "sarvo_session.h"
+#include "sarvo_share.h"
 #include "sarvo_test_support.h"
 #include "sarvo_trust.h"
 #include "sarvo_usb.h"
@@ -255,6 +257,55 @@ TEST_F(SarvoUsbSession, TheLookUpIsRefusedAtOnce) {
     EXPECT_FALSE(Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT)[0].hasData);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(dongle_.written(FakeDongleTunnel::kHttp).size() <= 1u) << "only the data client's init went out";
+}
+
+// The share upload through the dongle, with the USB path's own counters.
+class ShareUploadUsb : public SarvoUsbSession {};
+
+TEST_F(ShareUploadUsb, EveryFifthTimeOutReleasesTheSemaphoreAndThe31stCloses) {
+    FakeTerminalHttpsConfig config;
+    config.pendingPolls = 0;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    std::vector<uint8_t> frame(600, 0x41);
+    tagSarvoCM_S_ENC_HOOK_PARAM param{0, 0, 0, 0, 90};
+    // Frames go out through the dongle, each completed by its report.
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(0, SubmitDataFun(frame.data(), 600, &param, nullptr));
+    ASSERT_TRUE(terminal.waitUploads(2));
+    EXPECT_EQ("1", terminal.uploads()[1].request.header("Frame-No"));
+    // From now on the dongle takes every send and never reports it done: each request waits in vain. The fifth,
+    // tenth, ... time-out in a row releases the semaphore, so a frame goes out again every fifth drop; the 31st
+    // time-out ends the connection.
+    constexpr uint16_t kOpSend = 13;
+    auto sends = [&] {
+        size_t n = 0;
+        for (const auto& m : dongle_.written(FakeDongleTunnel::kHttp)) n += (m[2] | m[3] << 8) == kOpSend ? 1 : 0;
+        return n;
+    };
+    size_t before = sends();
+    for (int i = 0; i < 40; ++i) dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend, {});
+    SarvoShareSetSendWaitMs(20);
+    std::atomic<bool> stop{false};
+    std::thread encoder([&] {
+        while (!stop.load()) {
+            SubmitDataFun(frame.data(), 600, &param, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    bool closed = Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 20000);
+    stop = true;
+    encoder.join();
+    SarvoShareSetSendWaitMs(1000);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(7u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    // The first swallowed frame, then one after each of the time-outs 5, 10, ..., 30.
+    EXPECT_EQ(before + 7, sends());
+    EXPECT_TRUE(Free());
 }
 
 }  // namespace
