@@ -161,7 +161,10 @@ TEST_F(ShareUpload, FramesGoOutInOrderWithTheirHeadersOnTheKeptAliveConnection) 
     EXPECT_EQ(std::string::npos, sarvotest::ClientLogs(dir_).find(config_.newSessionId));
 }
 
-TEST_F(ShareUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumber) {
+// System sound on the share's data connection.
+class AudioUpload : public ShareUpload {};
+
+TEST_F(AudioUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumber) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
     ConnectTo(terminal, control);
@@ -194,6 +197,55 @@ TEST_F(ShareUpload, SoundFollowsTheFirstFrameWithItsMarkerAndTheCurrentFrameNumb
     Disconnect();
     // Not connected: 1.
     EXPECT_EQ(1u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+}
+
+TEST_F(AudioUpload, SoundIsHeldBackWhileTwoBlocksWaitAndDroppedOnceTheSendThreadStops) {
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    ASSERT_EQ(0, Submit(Frame(100, 1), 1));
+    ASSERT_TRUE(terminal.waitUploads(1));
+    // The terminal stops reading; 1 MiB frames fill the connection, then every request waits for the previous one.
+    // Long enough that the drops do not end the connection within the test.
+    SarvoShareSetSendWaitMs(2000);
+    terminal.stallUploads(true);
+    std::vector<uint8_t> big = Frame(1000000, 5);
+    std::vector<uint8_t> pcm = Frame(kSoundBlock, 9);
+    std::atomic<bool> stop{false};
+    std::atomic<uint32_t> soundCalls{0};
+    std::thread encoder([&] {
+        while (!stop.load()) Submit(big, 0);
+    });
+    std::thread capture([&] {
+        while (!stop.load()) {
+            EXPECT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+            soundCalls.fetch_add(1);
+        }
+    });
+    // The sound thread ends up held: its call count stops moving.
+    uint32_t last = 0;
+    bool held = eventually(
+        [&] {
+            uint32_t now = soundCalls.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            bool still = now > 0 && now == last && soundCalls.load() == now;
+            last = now;
+            return still;
+        },
+        20000);
+    // Once the send thread stops, the held block is dropped and the call returns.
+    stop = true;
+    SarvoShareSetRunning(false);
+    auto t0 = std::chrono::steady_clock::now();
+    capture.join();
+    encoder.join();
+    EXPECT_LT(velkaro::testkit::msSince(t0), 4500);
+    SarvoShareSetRunning(true);
+    terminal.stallUploads(false);
+    SarvoShareSetSendWaitMs(1000);
+    EXPECT_TRUE(held);
+    EXPECT_LE(FindEmptyAudioDataQueue(), 2u) << "at most two blocks wait";
+    Disconnect();
 }
 
 TEST_F(ShareUpload, TheSemaphoreIsPostedBySendCompletionNotByTheAnswer) {
