@@ -138,26 +138,13 @@ time_t Utc(int hour, int minute, int second) {
     return timegm(&t);
 }
 
-// The video engine beside the media service, kept mapped for the whole test program: the engine holds state
-// for the life of the process, which an unmapped library would leave unreachable at the leak check.
-void KeepVideoEngineMapped() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Dl_info info{};
-        ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&MEDIA_Init), &info));
-        std::string path = info.dli_fname;
-        path = path.substr(0, path.rfind('/') + 1) + "libkelto_call_video.so";
-        ASSERT_NE(nullptr, dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
-    });
-}
-
 // The media service as a host that runs the message layer itself starts it (video and data, the real engine),
 // the adapter's block in module type 0 and the configuration with its built-in frame tables.
 class MediaAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         sarvotest::EnsureMsgLoop();
-        KeepVideoEngineMapped();
+        sarvotest::KeepVideoEngineMapped();
         kelto_sarvo_client_register_logfun(CaptureTrace);
         {
             std::lock_guard<std::mutex> lock(g_logMutex);

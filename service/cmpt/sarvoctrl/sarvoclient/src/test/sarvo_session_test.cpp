@@ -134,7 +134,9 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
         // A "2.0" terminal then takes the media adapter's local capabilities (528 bytes) and stays connected.
         ASSERT_TRUE(control.waitFor(20004));
         for (const auto& f : control.frames()) {
-            if (f.id == 20004) EXPECT_EQ(528u, f.payload.size());
+            if (f.id == 20004) {
+                EXPECT_EQ(528u, f.payload.size());
+            }
         }
         EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     }

@@ -450,19 +450,6 @@ void Policy(tagSARVO_S_S2CCODEC_INFO*, uint32_t, uint32_t, tagSARVO_S_POLICYCODE
     *out = {kW, kH, 15, kW, kH, 5};
 }
 
-// The video engine beside the media service stays mapped for the whole program (it keeps state for the life of
-// the process).
-void KeepVideoEngineMapped() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Dl_info info{};
-        ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&MEDIA_Init), &info));
-        std::string path = info.dli_fname;
-        path = path.substr(0, path.rfind('/') + 1) + "libkelto_call_video.so";
-        ASSERT_NE(nullptr, dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
-    });
-}
-
 std::vector<uint8_t> CodecInfo(uint32_t fps, uint32_t profile, uint32_t bw) {
     tagSARVOIN_S_CODEC_INFO info{};
     info.proto = 2;
@@ -481,7 +468,7 @@ class ShareUploadEncoder : public ShareUpload {
 protected:
     void SetUp() override {
         sarvotest::EnsureMsgLoop();
-        KeepVideoEngineMapped();
+        sarvotest::KeepVideoEngineMapped();
         _MediaInit init{};
         init.ulVideoSwitch = 1;
         init.ulDataSwitch = 1;

@@ -2,6 +2,7 @@
 // Shared by the client's tests: the message layer's loop run as a host library would run it, and an event
 // recorder behind the client's one callback.
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "kelto_call_mediaservice.h"
 #include "kelto_msg.h"
 #include "sarvo_internal.h"
 #include "testkit/tempdir.h"
@@ -59,6 +61,19 @@ inline void EnsureMsgLoop() {
         ::testing::AddGlobalTestEnvironment(new Stop);
     });
     ASSERT_NE(0u, ZORP_MSGP_IsRuning());
+}
+
+// The video engine beside the media service, kept mapped for the whole test program: the engine holds state
+// for the life of the process, which an unmapped library would leave unreachable at the leak check.
+inline void KeepVideoEngineMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Dl_info info{};
+        ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&MEDIA_Init), &info));
+        std::string path = info.dli_fname;
+        path = path.substr(0, path.rfind('/') + 1) + "libkelto_call_video.so";
+        ASSERT_NE(nullptr, dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
+    });
 }
 
 struct Event {

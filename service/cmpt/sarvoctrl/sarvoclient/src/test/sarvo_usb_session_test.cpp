@@ -139,7 +139,9 @@ TEST_P(SarvoUsbSessionNewer, ConnectsAuthenticatesAndDisconnectsThroughTheDongle
     // No pinning through the dongle: said so, and no pin written.
     EXPECT_NE(std::string::npos, Logs().find("terminal certificate not checked"));
     // "2.0" then takes the media adapter's local capabilities and stays connected, as "3.0" does.
-    if (std::strcmp(GetParam(), "2.0") == 0) ASSERT_TRUE(control.waitFor(20004));
+    if (std::strcmp(GetParam(), "2.0") == 0) {
+        ASSERT_TRUE(control.waitFor(20004));
+    }
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     Disconnect();
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
