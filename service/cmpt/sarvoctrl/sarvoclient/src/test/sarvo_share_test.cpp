@@ -645,6 +645,11 @@ TEST_F(ShareUploadEncoder, CodecInformationOfAnyLengthIsReadBounded) {
 }
 
 TEST_F(ShareUploadEncoder, AnOlderTerminalTakesTheStreamAfterItsCapabilityAnswer) {
+    // An older terminal's capabilities and capture source come from the host's local capabilities (message 30).
+    tagSARVO_S_LOCAL_VIDEO_CAP local{};
+    local.pCaptureCallBack = Capture;
+    local.pScreenInfoCallBack = ScreenSize;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_set_local_media_caps(&local));
     FakeTerminalHttpsConfig config = Config();
     config.version = "";
     FakeTerminalHttps terminal(*identity_, config);
