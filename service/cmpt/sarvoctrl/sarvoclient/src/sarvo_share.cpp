@@ -168,7 +168,7 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     std::snprintf(values[0], sizeof values[0], "%u", frameNo);
     std::snprintf(values[1], sizeof values[1], "%u", len);
     std::snprintf(values[2], sizeof values[2], "%u", isSound != 0 ? 0u : timeStamp);
-    std::snprintf(values[3], sizeof values[3], "%u", SarvoShareVideoProto());
+    std::snprintf(values[3], sizeof values[3], "%u", SarvoCM_VideoProto());
     const char* const headers[][2] = {{"SessionID", s.acSessionID},
                                       {"Frame-No", values[0]},
                                       {"Content-Length", values[1]},
@@ -253,7 +253,7 @@ uint32_t SendOne(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t
     lost = 0;
     // On the USB path the send-complete report clears the time-out count.
     if (!usb) timeouts = 0;
-    if (SarvoShareScreenChanged()) {
+    if (SarvoCM_DetectScrnResolution() == 1) {
         uint32_t post = SarvoPostRequest(SARVO_E_MSG_SCREEN_SIZE_CHANGE, 0, 0, nullptr, 0);
         if (post != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "send msg fail: %u", post);
     }

@@ -76,9 +76,4 @@ void MsgProcCloseEncoder();
 // Message 43: the encoder takes the new screen size; on success the policy's parameters go to the terminal.
 void MainThreadUpdateEncoderResolution();
 
-// What the upload asks of the media adapter: the "Video-Proto" value (2 for H.264, else 6) and whether the screen
-// size changed since the encoder took it.
-uint32_t SarvoShareVideoProto();
-bool SarvoShareScreenChanged();
-
 #endif

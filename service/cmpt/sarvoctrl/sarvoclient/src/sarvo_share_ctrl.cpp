@@ -211,11 +211,3 @@ void MainThreadUpdateEncoderResolution() {
     SendEncParamsToTerminal(SARVO_ENC_PARAMS_POLICY, 1);
     SARVO_LOG_CTRL(SARVO_LOG_INF, "1.SendEncParamsToTerminal(SARVO_E_ENC_PARAMS_POLICY)");
 }
-
-uint32_t SarvoShareVideoProto() {
-    tagSARVO_S_FINAL_ENC_PARAM param{};
-    if (SarvoCM_GetFinalEncParam(&param) != SARVO_OK) return 6;
-    return param.video_proto;
-}
-
-bool SarvoShareScreenChanged() { return SarvoCM_DetectScrnResolution() == 1; }
