@@ -77,24 +77,13 @@ std::vector<uint32_t> Words(const std::vector<uint8_t>& payload) {
     return w;
 }
 
-void KeepVideoEngineMapped() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Dl_info info{};
-        ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&MEDIA_Init), &info));
-        std::string path = info.dli_fname;
-        path = path.substr(0, path.rfind('/') + 1) + "libkelto_call_video.so";
-        ASSERT_NE(nullptr, dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
-    });
-}
-
 // A client of module type 0 whose host runs the message layer and the media service (video and data), connected
 // to a "3.0" terminal over the encrypted control channel.
 class MediaAdapterShareTest : public sarvotest::ClientTest {
 protected:
     void SetUp() override {
         sarvotest::EnsureMsgLoop();
-        KeepVideoEngineMapped();
+        sarvotest::KeepVideoEngineMapped();
         _MediaInit init{};
         init.ulVideoSwitch = 1;
         init.ulDataSwitch = 1;
