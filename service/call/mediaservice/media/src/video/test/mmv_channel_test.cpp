@@ -127,36 +127,6 @@ TEST_F(MmvChannel, ChannelsFromManyThreads) {
     EXPECT_EQ(ids.size(), 8u * 25u);
 }
 
-// Every channel operation: 2 before the start, 3 for null, 1 for a stale or foreign handle, and (until its work
-// lands) 1 with an error line for a listed one.
-TEST_F(MmvChannel, EveryChannelOperationChecksItsHandle) {
-    tagMMVSVCRENDER svc{};
-    const std::vector<std::pair<const char*, std::function<int32_t(MMV_HANDLE)>>> ops = {
-        {"MMVAddSvcRemoteRender", [&](MMV_HANDLE h) { return MMVAddSvcRemoteRender(h, &svc); }},
-    };
-    int foreign = 0;
-    for (const auto& [name, op] : ops) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(op(&foreign), MMV_RESULT_UNINIT);
-    }
-    Start();
-    tagMMV* live = Channel();
-    MMV_HANDLE stale = nullptr;
-    ASSERT_EQ(MMVOpenChannel(&stale), MMV_RESULT_OK);
-    ASSERT_EQ(MMVCloseChannel(stale), MMV_RESULT_OK);
-    for (const auto& [name, op] : ops) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(op(nullptr), MMV_RESULT_NULL_CHANNEL);
-        EXPECT_EQ(op(&foreign), MMV_RESULT_FAIL);
-        EXPECT_EQ(op(stale), MMV_RESULT_FAIL);
-        ClearLines();
-        EXPECT_EQ(op(live), MMV_RESULT_FAIL);
-        EXPECT_TRUE(Logged(std::string("err>") + name + ": not available in this build"));
-    }
-    EXPECT_EQ(foreign, 0);
-    EXPECT_TRUE(FakeVimoCalls().empty());  // nothing reached the engine
-}
-
 int32_t EventSink(MMV_HANDLE, uint32_t, void*, void*, uint32_t) { return 0; }
 void FrameSink(uint32_t, uint32_t, uint8_t*, uint32_t) {}
 void FrameSink2(uint32_t, uint32_t, uint8_t*, uint32_t) {}

@@ -1,8 +1,10 @@
 // Video control on the scripted engine: the checks with their codes, the fixed order stop, close, open, start
 // whatever the bit order, the first failing step ending the call with the switches left as far as they got, and
-// the renders of a multi-stream channel's received streams stopped and started in place of the remote render.
+// the renders of a multi-stream channel's received streams stopped and started in place of the remote render;
+// adding the render of one received stream (created, renewed, left alone when unchanged, decoder restarted).
 #include <algorithm>
 
+#include "mmv_svc.h"
 #include "mmv_test_support.h"
 
 namespace {
@@ -168,6 +170,127 @@ TEST_F(MmvVideoControl, MultiStreamRendersStopAndStartInPlaceOfTheRemoteRender) 
     EXPECT_EQ(mmv->astSvcDownStream[3].bRenderStarted, 1u);
     EXPECT_EQ(mmv->astSvcDownStream[5].bRenderStarted, 0u);
     for (auto& down : mmv->astSvcDownStream) down = MmvSvcDownStream{};
+}
+
+class MmvAddSvcRender : public MmvTest {
+protected:
+    tagMMV* SvcChannel(uint32_t mode = kSvcModeZeph) {
+        tagMMV* mmv = Channel();
+        mmv->bSvc = 1;
+        mmv->uiSvcMode = mode;
+        mmv->uiDecPayloadType = 106;
+        mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+        return mmv;
+    }
+    void TearDown() override {
+        for (void* h : channels_)
+            if (CheckInstance(h)) CloseDecoder(static_cast<tagMMV*>(h));  // releases the down-streams
+        MmvTest::TearDown();
+    }
+};
+
+TEST_F(MmvAddSvcRender, ChecksWithoutReadingAStaleHandle) {
+    tagMMVSVCRENDER r{0, 5, 320, 180, 30};
+    EXPECT_EQ(MMVAddSvcRemoteRender(nullptr, &r), MMV_RESULT_FAIL);  // 1, not 3 or 4
+    EXPECT_TRUE(Logged("hMmv is null!"));
+    Start();
+    tagMMV* mmv = SvcChannel();
+    EXPECT_EQ(MMVAddSvcRemoteRender(nullptr, &r), MMV_RESULT_FAIL);
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, nullptr), MMV_RESULT_FAIL);
+    MMV_HANDLE stale = nullptr;
+    ASSERT_EQ(MMVOpenChannel(&stale), MMV_RESULT_OK);
+    ASSERT_EQ(MMVCloseChannel(stale), MMV_RESULT_OK);
+    int foreign = 0;
+    EXPECT_EQ(MMVAddSvcRemoteRender(stale, &r), MMV_RESULT_FAIL);
+    EXPECT_EQ(MMVAddSvcRemoteRender(&foreign, &r), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("can not find the instance!"));
+    EXPECT_EQ(foreign, 0);
+    EXPECT_TRUE(FakeVimoCalls().empty());
+}
+
+TEST_F(MmvAddSvcRender, FailedCreationIsUndone) {
+    Start();
+    tagMMV* mmv = SvcChannel();
+    tagMMVSVCRENDER noSize{0x900, 7, 0, 0, 30};  // Zeph streams need a size
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &noSize), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("Add Remote Render(window: 2304,ssrc: 7, 0*0 30) start"));
+    EXPECT_TRUE(Logged("SVCCreateDownStream fail, ssrc(7) !"));
+    FakeVimoFail("VIMO_V_Decoder_Create", 3);
+    tagMMVSVCRENDER r{0, 8, 320, 180, 30};
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_FAIL);
+    for (const auto& down : mmv->astSvcDownStream) EXPECT_EQ(down.uiSsrc, 0u);
+}
+
+TEST_F(MmvAddSvcRender, WithoutAWindowOnlyTheDecoderRuns) {
+    Start();
+    tagMMV* mmv = SvcChannel();
+    tagMMVSVCRENDER r{0, 21, 320, 180, 30};
+    ASSERT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    EXPECT_EQ(mmv->astSvcDownStream[0].uiSsrc, 21u);
+    EXPECT_EQ(mmv->astSvcDownStream[0].bDecStarted, 1u);
+    EXPECT_TRUE(FakeVimoCalls("VIMO_V_Render_Create").empty());
+    EXPECT_TRUE(Logged("Add Remote Render ok"));
+    // A stopped decoder is started again; a refusal is logged and the call still succeeds.
+    mmv->astSvcDownStream[0].bDecStarted = 0;
+    FakeVimoClearCalls();
+    FakeVimoFail("VIMO_V_Decoder_Start", 6);
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    EXPECT_EQ(FakeVimoCalls("VIMO_V_Decoder_Start").size(), 1u);
+    EXPECT_EQ(mmv->astSvcDownStream[0].bDecStarted, 0u);
+    EXPECT_TRUE(Logged("err>VIMO_V_Decoder_Start(index:0,ssrc:21), :6"));
+    FakeVimoFail("VIMO_V_Decoder_Start", 0);
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    EXPECT_EQ(mmv->astSvcDownStream[0].bDecStarted, 1u);
+    EXPECT_TRUE(Logged("VIMO_V_Decoder_Start ok"));
+}
+
+TEST_F(MmvAddSvcRender, WindowRenderAddedOnceAndTakenFromItsHolder) {
+    Start();
+    // Another channel draws its local preview into the window: it gives the window up.
+    tagMMV* holder = Channel();
+    holder->hLclWindow = reinterpret_cast<void*>(0x700);
+    tagMMV* mmv = SvcChannel();
+    tagMMVSVCRENDER r{0x700, 31, 640, 360, 30};
+    ASSERT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    EXPECT_TRUE(Logged("as local window, closing"));
+    EXPECT_EQ(holder->hLclWindow, nullptr);
+    const auto creates = FakeVimoCalls("VIMO_V_Render_Create");
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_EQ(creates[0].args[1], 0x700u);
+    EXPECT_EQ(mmv->astSvcDownStream[0].hWindow, reinterpret_cast<void*>(0x700));
+    EXPECT_EQ(mmv->astSvcDownStream[0].bRenderStarted, 1u);
+    // The same window and stream again: nothing changes.
+    FakeVimoClearCalls();
+    ClearLines();
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    EXPECT_TRUE(Logged("render is not changed, do nothing for downstream(0)"));
+    EXPECT_TRUE(FakeVimoCalls().empty());
+    // Another window for the same stream: the render there is closed and a new one draws into the new window.
+    const VIMO_V_HANDLE first = mmv->astSvcDownStream[0].hRender;
+    r.uiRender = 0x701;
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    ASSERT_EQ(FakeVimoCalls("VIMO_V_Render_Delete").size(), 1u);
+    EXPECT_EQ(FakeVimoCalls("VIMO_V_Render_Delete")[0].args[0], first);
+    ASSERT_EQ(FakeVimoCalls("VIMO_V_Render_Create").size(), 1u);
+    EXPECT_EQ(FakeVimoCalls("VIMO_V_Render_Create")[0].args[1], 0x701u);
+    EXPECT_EQ(mmv->astSvcDownStream[0].hWindow, reinterpret_cast<void*>(0x701));
+    EXPECT_EQ(mmv->astSvcDownStream[0].bRenderStarted, 1u);
+    // A stopped render in its window is renewed, not doubled.
+    mmv->astSvcDownStream[0].bRenderStarted = 0;
+    FakeVimoClearCalls();
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_OK);
+    EXPECT_EQ(FakeVimoCalls("VIMO_V_Render_Delete").size(), 1u);
+    EXPECT_EQ(FakeVimoCalls("VIMO_V_Render_Create").size(), 1u);
+}
+
+TEST_F(MmvAddSvcRender, RenderFailureKeepsTheStream) {
+    Start();
+    tagMMV* mmv = SvcChannel();
+    FakeVimoFail("VIMO_V_Render_Create", 2);
+    tagMMVSVCRENDER r{0x800, 41, 320, 180, 30};
+    EXPECT_EQ(MMVAddSvcRemoteRender(mmv, &r), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("MMVEnableSvcRemoteRender fail, ssrc(41) !"));
+    EXPECT_EQ(mmv->astSvcDownStream[0].uiSsrc, 41u);  // the down-stream stays
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Single parts of an open channel opened, closed, started and stopped by a control word, without the full open and
-// close; and the renders of a multi-stream channel's received streams started and stopped with them.
-#include "mmv_internal.h"
+// close; the renders of a multi-stream channel's received streams started and stopped with them, and the render of
+// one received stream added or renewed.
+#include "mmv_svc.h"
 
 namespace {
 
 constexpr uint32_t kCapture = 1, kLocalRender = 2, kEncoder = 4, kDecoder = 8, kRemoteRender = 16;
 constexpr uint32_t kOpen = 256, kClose = 512, kStart = 1024, kStop = 2048;
-constexpr uint32_t kSvcDownStreams = 24;
 
 using PartStep = uint32_t (*)(tagMMV*);
 
@@ -76,6 +76,7 @@ bool RunParts(tagMMV* mmv, uint32_t control, const PartCall (&parts)[N], uint32_
 }  // namespace
 
 void StopRemoteSvcRender(tagMMV* pstMmv) {
+    std::lock_guard<std::recursive_mutex> hold(pstMmv->svcLock);
     for (uint32_t i = 0; i < kSvcDownStreams; ++i) {
         MmvSvcDownStream& down = pstMmv->astSvcDownStream[i];
         if (down.bRenderStarted == 0 || down.hRender == 0) continue;
@@ -89,6 +90,7 @@ void StopRemoteSvcRender(tagMMV* pstMmv) {
 }
 
 void StartRemoteSvcRender(tagMMV* pstMmv) {
+    std::lock_guard<std::recursive_mutex> hold(pstMmv->svcLock);
     for (uint32_t i = 0; i < kSvcDownStreams; ++i) {
         MmvSvcDownStream& down = pstMmv->astSvcDownStream[i];
         if (down.bRenderStarted != 0 || down.hRender == 0) continue;
@@ -129,6 +131,60 @@ int32_t MMVVideoControl(MMV_HANDLE hMmv, uint32_t uiControl) {
                       ((uiControl & kOpen) == 0 || RunParts(mmv, uiControl, kOpenParts, mmv->uiOpenSwitch, true)) &&
                       ((uiControl & kStart) == 0 || RunParts(mmv, uiControl, kStartParts, mmv->uiStartSwitch, true));
     MMV_RETURN(done ? MMV_RESULT_OK : MMV_RESULT_FAIL);
+}
+
+int32_t MMVAddSvcRemoteRender(MMV_HANDLE hMmv, tagMMVSVCRENDER* pstRender) {
+    if (hMmv == nullptr) {
+        MMV_LOG_ERR("hMmv is null!");
+        return MMV_RESULT_FAIL;
+    }
+    if (pstRender == nullptr) {
+        MMV_LOG_ERR("pstRender is null!");
+        return MMV_RESULT_FAIL;
+    }
+    // A closed channel's handle is never read.
+    if (!CheckInstance(hMmv)) {
+        MMV_LOG_ERR("can not find the instance!");
+        return MMV_RESULT_FAIL;
+    }
+    auto* mmv = static_cast<tagMMV*>(hMmv);
+    MMV_LOG_INFO("Add Remote Render(window: %u,ssrc: %u, %u*%u %u) start", pstRender->uiRender, pstRender->uiSsrc,
+                 pstRender->uiWidth, pstRender->uiHeight, pstRender->uiFrameRate);
+    std::lock_guard<std::recursive_mutex> hold(mmv->svcLock);
+    const uint32_t index = SVCCreateDownStream(mmv, pstRender);
+    if (index >= kSvcDownStreams) {
+        MMV_LOG_ERR("SVCCreateDownStream fail, ssrc(%u) !", pstRender->uiSsrc);
+        SVCReleaseDownStream(mmv, pstRender->uiSsrc);
+        return MMV_RESULT_FAIL;
+    }
+    MmvSvcDownStream& down = mmv->astSvcDownStream[index];
+    void* window = reinterpret_cast<void*>(static_cast<uintptr_t>(pstRender->uiRender));
+    if (down.hWindow == window && down.bRenderStarted == 1 && down.bDecStarted == 1) {
+        MMV_LOG_INFO("render is not changed, do nothing for downstream(%u)", index);
+        return MMV_RESULT_OK;
+    }
+    if (window != nullptr) {
+        // No other render keeps drawing into the window, and the stream's render in another window is closed
+        // rather than left behind (or left showing there).
+        DelWindowInUse(window);
+        if (down.hRender != 0 && down.hWindow != window && MMVDisableSvcRemoteRender(mmv, index) == 0)
+            MMV_LOG_ERR("err>MMVDisableSvcRemoteRender(index:%u)", index);
+        if (MMVEnableSvcRemoteRender(mmv, window, index) == 0) {
+            MMV_LOG_ERR("MMVEnableSvcRemoteRender fail, ssrc(%u) !", pstRender->uiSsrc);
+            return MMV_RESULT_FAIL;
+        }
+    }
+    if (down.bDecStarted != 1) {
+        const int32_t ret = VIMO_V_Decoder_Start(down.hDecChannel);
+        if (ret == 0) {
+            down.bDecStarted = 1;
+            MMV_LOG_INFO("VIMO_V_Decoder_Start ok");
+        } else {
+            MMV_LOG_ERR("err>VIMO_V_Decoder_Start(index:%u,ssrc:%u), :%d", index, pstRender->uiSsrc, ret);
+        }
+    }
+    MMV_LOG_INFO("Add Remote Render ok");
+    return MMV_RESULT_OK;
 }
 
 }  // extern "C"
