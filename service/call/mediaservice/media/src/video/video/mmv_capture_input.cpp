@@ -15,7 +15,8 @@ constexpr uint32_t kBmpHeaderSize = 54;
 constexpr uint64_t kMaxFrameBytes = 0x7FFFFFFF;
 
 uint32_t FrameInterval(const tagMMV* mmv) {
-    return mmv->uiEncFrameRate != 0 ? 1000 / mmv->uiEncFrameRate : kDefaultIntervalMs;
+    const uint32_t rate = mmv->uiEncFrameRate.load();
+    return rate != 0 ? 1000 / rate : kDefaultIntervalMs;
 }
 
 uint32_t Le32(const uint8_t* p) {

@@ -103,7 +103,7 @@ bool SetRangesAndQualityModes(const tagMMV* mmv, uint32_t width, uint32_t height
         return true;
     }
     MMV_LOG_INFO("no ars");
-    const uint32_t minRate = mmv->enCaptureType == MMV_CAPTURE_SARVO_AUX ? mmv->uiEncFrameRate : MinFrameRateOr1(mmv);
+    const uint32_t minRate = mmv->enCaptureType == MMV_CAPTURE_SARVO_AUX ? mmv->uiEncFrameRate.load() : MinFrameRateOr1(mmv);
     p.uiRangeCount = 1;
     p.astRange[0] = {width, height, minRate, mmv->uiEncFrameRate};
     return true;
@@ -317,7 +317,7 @@ uint32_t EncoderSetArsParams(tagMMV* pstMmv, uint32_t uiSvcIndex) {
         ars.uiMaxBitRate = std::clamp<uint32_t>(mmv->uiEncMaxBitrate, 32, 8000);
         ars.uiMinBitRate = std::min(std::max<uint32_t>(minRate, 32), ars.uiMaxBitRate);
         ars.uiMaxFrameRate = mmv->uiEncFrameRate;
-        ars.uiMinFrameRate = std::min(mmv->uiEncFrameRate, MinFrameRateOr1(mmv));
+        ars.uiMinFrameRate = std::min(mmv->uiEncFrameRate.load(), MinFrameRateOr1(mmv));
     } else {
         // A multi-stream up-stream adapts over the layers it carries.
         const uint32_t index = uiSvcIndex < 4 ? uiSvcIndex : 0;

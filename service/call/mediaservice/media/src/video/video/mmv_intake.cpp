@@ -119,7 +119,7 @@ void SetBasicEncoderParam(tagMMV* pstMmv, const tagMMVOPENPARAMS* pstParams) {
     mmv->ucPacketMode = c.ucPacketMode;
     mmv->uiSendFecType = c.uiSendFecType;
     mmv->bHDEncoder = c.usHdCodec != 0 ? 1 : 0;
-    MMV_LOG_INFO("ucKeyInterval:%u, uiEncFrameRate:%u", static_cast<unsigned>(c.usKeyInterval), mmv->uiEncFrameRate);
+    MMV_LOG_INFO("ucKeyInterval:%u, uiEncFrameRate:%u", static_cast<unsigned>(c.usKeyInterval), mmv->uiEncFrameRate.load());
     mmv->uiKeyFrameInterval = c.usKeyInterval != 0 ? c.usKeyInterval : 0xFFFFFFFFu;
     // The FEC payload types held now: those of an earlier open or of the FEC setting, 0 on a fresh channel.
     if (mmv->uiSendFecType == 1 &&

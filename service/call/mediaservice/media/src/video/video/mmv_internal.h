@@ -153,7 +153,9 @@ struct tagMMV {
     // Encoder.
     VIMO_V_HANDLE hEncChannel;
     int32_t iEncCodNo;
-    uint32_t uiEncFrameRate, uiEncBitRate, uiEncMinBitrate, uiEncMaxBitrate;
+    // Atomic: the capture input thread paces itself by it while an update of the open channel changes it.
+    std::atomic<uint32_t> uiEncFrameRate{0};
+    uint32_t uiEncBitRate, uiEncMinBitrate, uiEncMaxBitrate;
     uint32_t uiEncWidth, uiEncHeight, uiEncMinWidth, uiEncMinHeight;
     uint32_t uiEncPayloadType;
     uint32_t bEncIsVirtual;
