@@ -32,6 +32,7 @@ struct State {
     bool snapshotSet = false;
     uint32_t snapshotWidth = 0, snapshotHeight = 0;
     std::vector<uint8_t> snapshot;
+    std::map<std::string, std::vector<uint8_t>> figures;
 };
 
 State& S() {
@@ -105,6 +106,7 @@ void FakeVimoReset() {
     s.ars = {};
     s.snapshotSet = false;
     s.snapshot.clear();
+    s.figures.clear();
 }
 
 void FakeVimoSetSnapshot(uint32_t width, uint32_t height, const std::vector<uint8_t>& bytes) {
@@ -190,6 +192,13 @@ void FakeVimoSetArsParams(uint32_t enable, const VIMO_V_ENCODER_ARS_PARAMS& para
     s.ars = params;
 }
 
+void FakeVimoSetFigures(const std::string& name, const void* record, size_t size) {
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    const auto* bytes = static_cast<const uint8_t*>(record);
+    s.figures[name].assign(bytes, bytes + size);
+}
+
 size_t FakeVimoRegistrationCount() {
     State& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
@@ -199,6 +208,22 @@ size_t FakeVimoRegistrationCount() {
 }  // namespace velkaro::testkit
 
 using namespace velkaro::testkit;
+
+namespace {
+
+// Records a figures call and, when it succeeds, fills the record from the scripted bytes (zero past them).
+int32_t Figures(const char* name, std::vector<uint64_t> args, void* record, size_t size) {
+    const int32_t r = Record(name, std::move(args));
+    if (r != 0 || record == nullptr) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    memset(record, 0, size);
+    auto it = s.figures.find(name);
+    if (it != s.figures.end()) memcpy(record, it->second.data(), it->second.size() < size ? it->second.size() : size);
+    return 0;
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -335,9 +360,7 @@ int32_t VIMO_V_Capture_SetChrParams(VIMO_V_HANDLE h, const VIMO_V_CAPTURE_CHR_PA
 }
 
 int32_t VIMO_V_Capture_GetChrStatistics(VIMO_V_HANDLE h, VIMO_V_CAPTURE_CHR_STATISTICS* p) {
-    const int32_t r = Record(__func__, {h, A(p)});
-    if (r == 0 && p != nullptr) *p = {};
-    return r;
+    return Figures(__func__, {h, A(p)}, p, sizeof *p);
 }
 
 int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
@@ -568,6 +591,32 @@ int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE h, VIMO_V_DECODER_STATISTICS*
 
 int32_t VIMO_V_Decoder_RequestIDR(VIMO_V_HANDLE h) { return Record(__func__, {h}); }
 int32_t VIMO_V_Decoder_SetAssignedTMMBR(VIMO_V_HANDLE h, uint32_t rate) { return Record(__func__, {h, rate}); }
+
+int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE h, VIMO_V_ENCODER_STATISTICS* p) {
+    return Figures(__func__, {h, A(p)}, p, sizeof *p);
+}
+int32_t VIMO_V_Encoder_GetChrStatistics(VIMO_V_HANDLE h, VIMO_V_ENCODER_CHR_STATISTICS* p) {
+    return Figures(__func__, {h, A(p)}, p, sizeof *p);
+}
+int32_t VIMO_V_Decoder_GetSendStatistics(VIMO_V_HANDLE h, uint32_t reserved, VIMO_V_DECODER_SEND_STATISTICS* p) {
+    return Figures(__func__, {h, reserved, A(p)}, p, sizeof *p);
+}
+int32_t VIMO_V_Decoder_GetRecvStatistics(VIMO_V_HANDLE h, uint32_t reserved, VIMO_V_DECODER_RECV_STATISTICS* p) {
+    return Figures(__func__, {h, reserved, A(p)}, p, sizeof *p);
+}
+int32_t VIMO_V_Decoder_GetChrStatistics(VIMO_V_HANDLE h, VIMO_V_DECODER_CHR_STATISTICS* p) {
+    return Figures(__func__, {h, A(p)}, p, sizeof *p);
+}
+// Without scripted figures the profile is left as the caller preset it.
+int32_t VIMO_V_Decoder_GetVideoProfileInfo(VIMO_V_HANDLE h, uint32_t* p) {
+    const int32_t r = Record(__func__, {h, A(p)});
+    if (r != 0 || p == nullptr) return r;
+    State& s = S();
+    std::lock_guard<std::mutex> hold(s.lock);
+    auto it = s.figures.find(__func__);
+    if (it != s.figures.end() && it->second.size() >= sizeof *p) memcpy(p, it->second.data(), sizeof *p);
+    return 0;
+}
 
 int32_t VIMO_V_Render_Create(VIMO_V_HANDLE* handle, void* window, uint32_t reserved) {
     return Create(__func__, handle, {A(handle), A(window), reserved}, nullptr, 0);

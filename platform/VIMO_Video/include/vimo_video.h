@@ -294,6 +294,22 @@ typedef struct VIMO_V_ENCODER_STATISTICS {
     uint32_t uiFrameRate;      /* access units in the last whole second */
 } VIMO_V_ENCODER_STATISTICS;
 
+/* Call-record figures of an encoder (208 bytes): the items a call record lists, at fixed places. */
+typedef struct VIMO_V_ENCODER_CHR_STATISTICS {
+    uint32_t uiFramesIn;        /* byte 0: frames taken from captures */
+    uint32_t uiFramesEncoded;   /* byte 4 */
+    uint32_t uiFramesDropped;   /* byte 8 */
+    uint32_t uiKeyFrames;       /* byte 12 */
+    uint32_t uiWidth;           /* byte 16: encoded size */
+    uint32_t uiHeight;          /* byte 20 */
+    uint32_t uiFrameRate;       /* byte 24: access units in the last whole second */
+    uint32_t uiBitRate;         /* byte 28: target in kbit/s now */
+    uint32_t auiReserved1[24];  /* 0 */
+    uint64_t ullBytesSent;      /* byte 128: RTP payload bytes handed to the packet callback */
+    uint64_t ullPacketsSent;    /* byte 136: RTP packets handed to the packet callback */
+    uint64_t aullReserved2[8];  /* 0 (this engine sends no FEC or retransmissions) */
+} VIMO_V_ENCODER_CHR_STATISTICS;
+
 /* ---- Messages ---- */
 typedef enum VIMO_V_MSG_TYPE {
     VIMO_V_MSG_CAMERA_CHANGED = 100,          /* data: tagMMVENGINECAMERA of the camera plugged or unplugged */
@@ -432,6 +448,9 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetSendBitrateRange(VIMO_V_HANDLE hEncoder, ui
                                                       uint32_t uiMaxBitRate);
 /* The encoder's figures. VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STATISTICS* pstStats);
+/* The encoder's call-record figures (all other words 0). VIMO_V_ERR_HANDLE for an unknown encoder,
+ * VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Encoder_GetChrStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_CHR_STATISTICS* pstStats);
 
 /* Quality modes (mode 1: by bit rate); kept. VIMO_V_ERR_PARAM for null or a count above 7. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetQulityModeParams(VIMO_V_HANDLE hEncoder, uint32_t uiMode,
@@ -552,6 +571,51 @@ typedef struct VIMO_V_DECODER_STATISTICS {
     uint64_t ullBytesIn;        /* RTP payload bytes */
 } VIMO_V_DECODER_STATISTICS;
 
+/* What the far end reports about the stream of the encoder connected to the decoder (24 bytes), from the last
+ * receiver report block that reached the decoder's RTCP; all 0 before one came. */
+typedef struct VIMO_V_DECODER_SEND_STATISTICS {
+    float fLossPercent;         /* byte 0: fraction lost of the last report, in percent */
+    uint32_t uiCumulativeLost;  /* byte 4 */
+    uint32_t uiHighestSequence; /* byte 8 */
+    uint32_t uiJitter;          /* byte 12: interarrival jitter in ms */
+    uint32_t uiDelay;           /* byte 16: round trip in ms (from our sender report's time; 0 when unknown) */
+    uint32_t uiReserved;
+} VIMO_V_DECODER_SEND_STATISTICS;
+
+/* The received stream now (52 bytes). */
+typedef struct VIMO_V_DECODER_RECV_STATISTICS {
+    uint32_t uiWidth;           /* byte 0: decoded size */
+    uint32_t uiHeight;          /* byte 4 */
+    uint32_t uiReserved1;
+    float fFrameRate;           /* byte 12: pictures decoded in the last whole second */
+    uint32_t uiReserved2;
+    uint32_t uiBitRate;         /* byte 20: RTP payload kbit/s in the last whole second */
+    uint32_t uiReserved3;
+    float fLossPercent;         /* byte 28: packets lost of those expected since the start, in percent */
+    uint32_t auiReserved4[3];
+    uint32_t uiDelay;           /* byte 44: 0 (a one-way delay is not measured) */
+    uint32_t uiJitter;          /* byte 48: interarrival jitter (RFC 3550) in ms */
+} VIMO_V_DECODER_RECV_STATISTICS;
+
+/* Call-record figures of a decoder (248 bytes): the items a call record lists, at fixed places. */
+typedef struct VIMO_V_DECODER_CHR_STATISTICS {
+    uint32_t uiFrameRate;         /* byte 0: pictures decoded in the last whole second */
+    uint32_t uiJitter;            /* byte 4: interarrival jitter in ms */
+    uint32_t uiWidth;             /* byte 8 */
+    uint32_t uiHeight;            /* byte 12 */
+    uint32_t auiReserved1[16];    /* 0 */
+    uint64_t ullBytesReceived;    /* byte 80: RTP payload bytes */
+    uint64_t ullRtcpPackets;      /* byte 88 */
+    uint64_t ullPacketsReceived;  /* byte 96: RTP packets */
+    uint64_t ullPacketsDropped;   /* byte 104 */
+    uint64_t ullPacketsLost;      /* byte 112 */
+    uint64_t ullFramesDecoded;    /* byte 120 */
+    uint64_t ullDecodeErrors;     /* byte 128 */
+    uint64_t aullReserved2[6];    /* 0 */
+    uint64_t ullKeyRequests;      /* byte 184 */
+    uint64_t aullReserved3[7];    /* 0 */
+} VIMO_V_DECODER_CHR_STATISTICS;
+
 /* Creates a decoder; uiKind is kept (the call-video library passes 1); uiReserved is the create mode: a decoder of
  * VIMO_V_MODE_RTCP_ONLY takes only RTCP (RTP given to it is dropped and counted), needs no H.264 decoder library and
  * hands the far end's feedback to the encoder linked to it. VIMO_V_ERR_PARAM for
@@ -589,6 +653,20 @@ VIMO_V_API int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint
                                               uint32_t uiKind);
 /* The decoder's figures. VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_STATISTICS* pstStats);
+/* The far end's report on the sent stream; uiReserved is 0. VIMO_V_ERR_HANDLE for an unknown decoder,
+ * VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_GetSendStatistics(VIMO_V_HANDLE hDecoder, uint32_t uiReserved,
+                                                    VIMO_V_DECODER_SEND_STATISTICS* pstStats);
+/* The received stream's figures; uiReserved is 0. VIMO_V_ERR_HANDLE for an unknown decoder, VIMO_V_ERR_PARAM for
+ * null. */
+VIMO_V_API int32_t VIMO_V_Decoder_GetRecvStatistics(VIMO_V_HANDLE hDecoder, uint32_t uiReserved,
+                                                    VIMO_V_DECODER_RECV_STATISTICS* pstStats);
+/* The decoder's call-record figures. VIMO_V_ERR_HANDLE for an unknown decoder, VIMO_V_ERR_PARAM for null. */
+VIMO_V_API int32_t VIMO_V_Decoder_GetChrStatistics(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_CHR_STATISTICS* pstStats);
+/* The profile number (66, 77, 100 ...) of the last sequence parameter set received, written to puiProfile.
+ * VIMO_V_ERR_HANDLE for an unknown decoder, VIMO_V_ERR_PARAM for null, VIMO_V_ERR_STATE before the first one
+ * (*puiProfile is left as it was). */
+VIMO_V_API int32_t VIMO_V_Decoder_GetVideoProfileInfo(VIMO_V_HANDLE hDecoder, uint32_t* puiProfile);
 
 /* SRTP parameters of one direction (80 bytes), shared with the call-video library's per-SSRC blocks. */
 typedef struct _VIMO_V_SRTP_PARAMS {
@@ -742,6 +820,15 @@ static_assert(sizeof(VIMO_V_ENCODER_ARS_PARAMS) == 36, "adaptive-rate settings")
 static_assert(sizeof(VIMO_V_DECODER_PARAMS) == 48, "decoder settings");
 static_assert(sizeof(VIMO_V_DECODER_JB_PARAMS) == 16, "jitter-buffer settings");
 static_assert(sizeof(VIMO_V_LOCAL_SSRC) == 12, "SSRC record");
+static_assert(sizeof(VIMO_V_ENCODER_CHR_STATISTICS) == 208, "encoder call-record figures");
+static_assert(offsetof(VIMO_V_ENCODER_CHR_STATISTICS, ullBytesSent) == 128, "bytes sent at 128");
+static_assert(sizeof(VIMO_V_DECODER_SEND_STATISTICS) == 24, "send figures");
+static_assert(offsetof(VIMO_V_DECODER_SEND_STATISTICS, uiDelay) == 16, "delay at 16");
+static_assert(sizeof(VIMO_V_DECODER_RECV_STATISTICS) == 52, "receive figures");
+static_assert(offsetof(VIMO_V_DECODER_RECV_STATISTICS, uiJitter) == 48, "jitter at 48");
+static_assert(sizeof(VIMO_V_DECODER_CHR_STATISTICS) == 248, "decoder call-record figures");
+static_assert(offsetof(VIMO_V_DECODER_CHR_STATISTICS, ullFramesDecoded) == 120, "frames at 120");
+static_assert(offsetof(VIMO_V_DECODER_CHR_STATISTICS, ullKeyRequests) == 184, "key requests at 184");
 #endif
 
 #endif /* VIMO_VIDEO_H */

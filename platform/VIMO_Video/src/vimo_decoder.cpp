@@ -1,6 +1,7 @@
 // The decoder family: RTP and RTCP of one far-end stream in, decoded pictures out at hook point 7.
 #include <dlfcn.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 #include <memory>
@@ -77,6 +78,16 @@ struct DecoderObject {
     uint32_t width = 0, height = 0;
     I420Frame picture;
     VIMO_V_DECODER_STATISTICS stats{};
+    // Figures of the received stream: pictures and payload bytes per whole second, the interarrival jitter in
+    // 90 kHz ticks (RFC 3550), the profile of the last SPS; and the far end's last report on the sent stream.
+    uint64_t secondStartMs = 0;
+    uint32_t framesThisSecond = 0, framesLastSecond = 0;
+    uint64_t bytesThisSecond = 0, bytesLastSecond = 0;
+    double jitter = 0.0;
+    bool haveTransit = false;
+    int32_t lastTransit = 0;
+    uint32_t profile = 0;
+    VIMO_V_DECODER_SEND_STATISTICS send{};
     void* srtp = nullptr;   // inbound SRTP session, when switched on
     void* srtcp = nullptr;  // inbound SRTCP session
     std::vector<uint8_t> clear;  // a packet with SRTP removed
@@ -154,6 +165,53 @@ void SendKeyRequest(DecoderObject& d) {
     EncoderSendRtcp(d.encoder, packet, length);
 }
 
+// Closes the whole seconds gone by; a second without packets leaves nothing counted for it.
+void RollSecond(DecoderObject& d, uint64_t now) {
+    if (d.secondStartMs == 0) d.secondStartMs = now;
+    if (now - d.secondStartMs < 1000) return;
+    const bool adjacent = now - d.secondStartMs < 2000;
+    d.framesLastSecond = adjacent ? d.framesThisSecond : 0;
+    d.bytesLastSecond = adjacent ? d.bytesThisSecond : 0;
+    d.framesThisSecond = 0;
+    d.bytesThisSecond = 0;
+    d.secondStartMs = now;
+}
+
+// Interarrival jitter of one RTP packet (RFC 3550 6.4.1), arrival in 90 kHz ticks of the monotonic clock.
+void TakeArrival(DecoderObject& d, const uint8_t* packet, size_t length, uint64_t now) {
+    if (length < 12) return;
+    const uint32_t arrival = static_cast<uint32_t>(now * 90);
+    const int32_t transit = static_cast<int32_t>(arrival - Get32(packet + 4));
+    if (d.haveTransit) {
+        const int64_t change = static_cast<int64_t>(transit) - d.lastTransit;
+        d.jitter += (static_cast<double>(change < 0 ? -change : change) - d.jitter) / 16.0;
+    }
+    d.haveTransit = true;
+    d.lastTransit = transit;
+}
+
+// The middle 32 bits of the NTP time now (the unit of LSR and DLSR: 1/65536 s).
+uint32_t NtpMiddleNow() {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const uint32_t seconds = static_cast<uint32_t>(wall.tv_sec) + 2208988800u;
+    const uint32_t fraction = static_cast<uint32_t>((static_cast<uint64_t>(wall.tv_nsec) << 32) / 1000000000u);
+    return seconds << 16 | fraction >> 16;
+}
+
+// A report block (RFC 3550 6.4.1) about the connected encoder's stream (any stream when none is linked).
+void TakeReportBlock(DecoderObject& d, const uint8_t* block) {
+    if (d.encoder != 0 && Get32(block) != EncoderSsrc(d.encoder)) return;
+    VIMO_V_DECODER_SEND_STATISTICS& s = d.send;
+    s.fLossPercent = static_cast<float>(block[4]) * 100.0f / 256.0f;
+    s.uiCumulativeLost = Get32(block + 4) & 0xffffff;
+    s.uiHighestSequence = Get32(block + 8);
+    s.uiJitter = Get32(block + 12) / 90;
+    const uint32_t lsr = Get32(block + 16), dlsr = Get32(block + 20);
+    const uint32_t rtt = NtpMiddleNow() - lsr - dlsr;
+    s.uiDelay = lsr == 0 || rtt > 0x7fffffffu ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(rtt) * 1000 / 65536);
+}
+
 // A fresh decoder instance: after a loss nothing decoded before the next IDR picture may come out or be referred to.
 void Renew(DecoderObject& d) {
     const QorLibrary* q = Qor();
@@ -201,6 +259,7 @@ void Deliver(DecoderObject& d, const IQOR264D_OUTARGS_S& out) {
     dst += static_cast<size_t>(cw) * ch;
     for (uint32_t y = 0; y < ch; ++y) memcpy(dst + static_cast<size_t>(y) * cw, out.pV + y * cstride, cw);
     ++d.stats.uiFramesDecoded;
+    ++d.framesThisSecond;
     VIMO_V_FRAME frame{VIMO_V_FORMAT_I420, w, h, d.picture.data.data(), static_cast<uint32_t>(d.picture.data.size())};
     CallHook(d.handle, VIMO_V_HOOK_DECODER_FRAME, &frame);
     RenderFeed(d.handle, d.picture);
@@ -208,6 +267,9 @@ void Deliver(DecoderObject& d, const IQOR264D_OUTARGS_S& out) {
 
 // Decodes one access unit NAL unit by NAL unit; a refusal of the decoder asks for a key frame.
 void DecodeUnit(DecoderObject& d, RtpDepacketizer::Unit& unit) {
+    for (const auto& nal : unit.nals) {
+        if (nal.second - nal.first >= 2 && (unit.bytes[nal.first] & 0x1f) == 7) d.profile = unit.bytes[nal.first + 1];
+    }
     if (d.waitKey && !unit.idr) return;
     // What is taken for decoding is what a recording of this decoder keeps.
     RecorderFeed(d.handle, unit.bytes.data(), unit.bytes.size(), unit.idr);
@@ -242,6 +304,9 @@ void TakeRtcp(DecoderObject& d, const uint8_t* p, size_t length) {
         if (size > length - at) return;
         const uint8_t fmt = p[at] & 0x1f, type = p[at + 1];
         const uint8_t* b = p + at;
+        // Sender and receiver reports carry the far end's report blocks on what this side sends.
+        const size_t blocksAt = type == 200 ? 28 : type == 201 ? 8 : 0;
+        if (blocksAt != 0 && fmt >= 1 && size >= blocksAt + 24) TakeReportBlock(d, b + blocksAt);
         if (type == 206 && (fmt == 1 || fmt == 4) && size >= 12) {
             if (d.encoder != 0) EncoderRequestKeyFrame(d.encoder);
         } else if (type == 205 && fmt == 3 && size >= 20) {
@@ -504,9 +569,13 @@ int32_t VIMO_V_Decoder_InputPacket(VIMO_V_HANDLE hDecoder, const uint8_t* pPacke
         return VIMO_V_OK;
     }
     ++d->stats.uiRtpPackets;
+    const uint64_t now = NowMs();
+    RollSecond(*d, now);
+    TakeArrival(*d, pPacket, uiLength, now);
     std::vector<RtpDepacketizer::Unit> units;
     RtpDepacketizer::Result result;
     d->rtp.Push(pPacket, uiLength, units, result);
+    d->bytesThisSecond += result.payloadBytes;
     d->stats.uiLostPackets += result.lost;
     d->stats.uiDroppedPackets += result.dropped;
     d->stats.ullBytesIn += result.payloadBytes;
@@ -546,6 +615,72 @@ int32_t VIMO_V_Decoder_GetStatistics(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_STAT
     if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
     std::lock_guard<std::mutex> hold(d->lock);
     *pstStats = d->stats;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_GetSendStatistics(VIMO_V_HANDLE hDecoder, uint32_t uiReserved,
+                                         VIMO_V_DECODER_SEND_STATISTICS* pstStats) {
+    (void)uiReserved;
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    *pstStats = d->send;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_GetRecvStatistics(VIMO_V_HANDLE hDecoder, uint32_t uiReserved,
+                                         VIMO_V_DECODER_RECV_STATISTICS* pstStats) {
+    (void)uiReserved;
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    RollSecond(*d, NowMs());
+    VIMO_V_DECODER_RECV_STATISTICS out{};
+    out.uiWidth = d->stats.uiWidth;
+    out.uiHeight = d->stats.uiHeight;
+    out.fFrameRate = static_cast<float>(d->framesLastSecond);
+    out.uiBitRate = static_cast<uint32_t>(d->bytesLastSecond * 8 / 1000);
+    const uint64_t expected = static_cast<uint64_t>(d->rtp.Received()) + d->stats.uiLostPackets;
+    out.fLossPercent = expected == 0 ? 0.0f
+                                     : static_cast<float>(static_cast<double>(d->stats.uiLostPackets) * 100.0 /
+                                                          static_cast<double>(expected));
+    out.uiJitter = static_cast<uint32_t>(d->jitter / 90.0);
+    *pstStats = out;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_GetChrStatistics(VIMO_V_HANDLE hDecoder, VIMO_V_DECODER_CHR_STATISTICS* pstStats) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    RollSecond(*d, NowMs());
+    VIMO_V_DECODER_CHR_STATISTICS out{};
+    out.uiFrameRate = d->framesLastSecond;
+    out.uiJitter = static_cast<uint32_t>(d->jitter / 90.0);
+    out.uiWidth = d->stats.uiWidth;
+    out.uiHeight = d->stats.uiHeight;
+    out.ullBytesReceived = d->stats.ullBytesIn;
+    out.ullRtcpPackets = d->stats.uiRtcpPackets;
+    out.ullPacketsReceived = d->stats.uiRtpPackets;
+    out.ullPacketsDropped = d->stats.uiDroppedPackets;
+    out.ullPacketsLost = d->stats.uiLostPackets;
+    out.ullFramesDecoded = d->stats.uiFramesDecoded;
+    out.ullDecodeErrors = d->stats.uiDecodeErrors;
+    out.ullKeyRequests = d->stats.uiKeyRequests;
+    *pstStats = out;
+    return VIMO_V_OK;
+}
+
+int32_t VIMO_V_Decoder_GetVideoProfileInfo(VIMO_V_HANDLE hDecoder, uint32_t* puiProfile) {
+    auto d = Find(hDecoder);
+    if (d == nullptr) return VIMO_V_ERR_HANDLE;
+    if (puiProfile == nullptr) return VIMO_V_ERR_PARAM;
+    std::lock_guard<std::mutex> hold(d->lock);
+    if (d->profile == 0) return VIMO_V_ERR_STATE;
+    *puiProfile = d->profile;
     return VIMO_V_OK;
 }
 

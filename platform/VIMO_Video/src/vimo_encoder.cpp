@@ -821,6 +821,31 @@ int32_t VIMO_V_Encoder_GetStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_STAT
     return VIMO_V_OK;
 }
 
+int32_t VIMO_V_Encoder_GetChrStatistics(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_CHR_STATISTICS* pstStats) {
+    EncoderObject* e = Find(hEncoder);
+    if (e == nullptr) return VIMO_V_ERR_HANDLE;
+    if (pstStats == nullptr) return VIMO_V_ERR_PARAM;
+    VIMO_V_ENCODER_CHR_STATISTICS out{};
+    {
+        std::lock_guard<std::mutex> hold(e->lock);
+        out.uiFramesIn = e->stats.uiFramesIn;
+        out.uiFramesEncoded = e->stats.uiFramesEncoded;
+        out.uiFramesDropped = e->stats.uiFramesDropped;
+        out.uiKeyFrames = e->stats.uiKeyFrames;
+        out.uiWidth = e->stats.uiWidth;
+        out.uiHeight = e->stats.uiHeight;
+        out.uiFrameRate = e->stats.uiFrameRate;
+        out.uiBitRate = TargetRate(e);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> hold(e->pktLock);
+        out.ullBytesSent = e->rtp.Octets();
+        out.ullPacketsSent = e->rtp.Packets();
+    }
+    *pstStats = out;
+    return VIMO_V_OK;
+}
+
 }  // extern "C"
 
 namespace vimo {

@@ -108,6 +108,7 @@ public:
     void SetSsrc(uint32_t ssrc);
     void SetSequence(uint16_t next) { sequence_ = next; }
     uint32_t Packets() const { return packets_; }
+    uint32_t Octets() const { return octets_; }
 
 private:
     void Header(uint8_t* p, uint32_t payloadType, bool marker, uint32_t timestamp);

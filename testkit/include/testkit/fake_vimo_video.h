@@ -47,6 +47,15 @@ void FakeVimoSetCaptureParams(const VIMO_V_CAPTURE_PARAMS& params);
 // What VIMO_V_Encoder_GetFecParams and VIMO_V_Encoder_GetArsParams answer (a reset: all zero).
 void FakeVimoSetFecParams(const VIMO_V_ENCODER_FEC_PARAMS& params);
 void FakeVimoSetArsParams(uint32_t enable, const VIMO_V_ENCODER_ARS_PARAMS& params);
+// What the figures calls (VIMO_V_Encoder_GetStatistics, VIMO_V_Encoder_GetChrStatistics, VIMO_V_Capture_GetChrStatistics,
+// VIMO_V_Decoder_GetSendStatistics, VIMO_V_Decoder_GetRecvStatistics, VIMO_V_Decoder_GetChrStatistics,
+// VIMO_V_Decoder_GetVideoProfileInfo) of that name answer: the record's bytes (a reset: all zero; the profile
+// call then leaves the caller's preset).
+void FakeVimoSetFigures(const std::string& name, const void* record, size_t size);
+template <class T>
+void FakeVimoSetFigures(const std::string& name, const T& record) {
+    FakeVimoSetFigures(name, &record, sizeof record);
+}
 // Registrations held now.
 size_t FakeVimoRegistrationCount();
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "kelto_mask_keyword.h"
+#include "mmv_inspect.h"
 #include "mmv_svc.h"
 
 namespace {
@@ -242,12 +243,15 @@ void StartThreads(tagMMV* mmv) {
     } else {
         MMV_LOG_ERR("err>CreateThread(Rtp)");
     }
-    // The inspect thread (statistics and network quality) is not part of this build: the channel runs without
-    // its once-a-second reports.
     if (ProjectionLocalDecoder(mmv))
         MMV_LOG_INFO("sarvoaux local decoder not need hNetThread! return!");
+    else if (mmv->hNetThread != 0)
+        MMV_LOG_INFO("hNetThread has been created! return!");
+    else if (MmvStartInspectThread(mmv))
+        MMV_LOG_INFO("CreateThread ok(Mmv:%x Net:%x)", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(mmv)),
+                     static_cast<uint32_t>(mmv->hNetThread));
     else
-        MMV_LOG_ERR("err>CreateThread(Net) fail: inspect thread not available in this build");
+        MMV_LOG_ERR("err>CreateThread(Net) fail");
     if (mmv->uiForceIdrInfo == MMV_IDR_INFO_FORCE_CLOSE) return;
     if (mmv->enMediaType == MMV_SARVO_AUX || mmv->enCaptureType == MMV_CAPTURE_SARVO_AUX) {
         MMV_LOG_INFO("sarvoaux not need hIFrameThread! return!");
