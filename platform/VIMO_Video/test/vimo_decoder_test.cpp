@@ -801,3 +801,90 @@ TEST_F(VimoDecodePath, TsharkReadsTheFeedback) {
 }
 
 }  // namespace
+
+namespace {
+
+uint32_t NtpMiddle(double secondsAgo) {
+    timespec wall{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    const double now = static_cast<double>(wall.tv_sec) + 2208988800.0 + wall.tv_nsec / 1e9 - secondsAgo;
+    return static_cast<uint32_t>(static_cast<uint64_t>(now * 65536.0));
+}
+
+// A receiver report with one block about ssrc.
+std::vector<uint8_t> ReceiverReport(uint32_t ssrc, uint8_t fraction, uint32_t cumulative, uint32_t jitter,
+                                    uint32_t lsr, uint32_t dlsr) {
+    std::vector<uint8_t> p{0x81, 201, 0, 7, 0, 0, 0, 5};
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) p.push_back(static_cast<uint8_t>(v >> (24 - 8 * i)));
+    };
+    put(ssrc);
+    put(static_cast<uint32_t>(fraction) << 24 | (cumulative & 0xffffff));
+    put(100);
+    put(jitter);
+    put(lsr);
+    put(dlsr);
+    return p;
+}
+
+}  // namespace
+
+TEST_F(VimoDecodePath, FiguresOfBothDirections) {
+    Build(1);
+    size_t packets = 0;
+    uint32_t farSsrc = 0;
+    for (int n = 0; n < 20; ++n) {
+        for (const auto& p : Encode(n)) {
+            farSsrc = static_cast<uint32_t>(p[8]) << 24 | p[9] << 16 | p[10] << 8 | p[11];
+            Feed(near_, p, 0);
+            ++packets;
+        }
+    }
+    VIMO_V_DECODER_RECV_STATISTICS recv{};
+    ASSERT_EQ(VIMO_V_Decoder_GetRecvStatistics(near_, 0, &recv), VIMO_V_OK);
+    EXPECT_EQ(recv.uiWidth, kWidth);
+    EXPECT_EQ(recv.uiHeight, kHeight);
+    EXPECT_EQ(recv.fLossPercent, 0.0f);
+    VIMO_V_DECODER_CHR_STATISTICS chr{};
+    ASSERT_EQ(VIMO_V_Decoder_GetChrStatistics(near_, &chr), VIMO_V_OK);
+    EXPECT_EQ(chr.ullFramesDecoded, 20u);
+    EXPECT_EQ(chr.ullPacketsReceived, packets);
+    EXPECT_GT(chr.ullBytesReceived, 0u);
+    EXPECT_EQ(chr.ullPacketsLost, 0u);
+    EXPECT_EQ(chr.uiWidth, kWidth);
+    uint32_t profile = 0;
+    ASSERT_EQ(VIMO_V_Decoder_GetVideoProfileInfo(near_, &profile), VIMO_V_OK);
+    EXPECT_EQ(profile, 66u);
+    VIMO_V_ENCODER_CHR_STATISTICS enc{};
+    ASSERT_EQ(VIMO_V_Encoder_GetChrStatistics(far_, &enc), VIMO_V_OK);
+    EXPECT_EQ(enc.uiFramesEncoded, 20u);
+    EXPECT_EQ(enc.ullPacketsSent, packets);
+    EXPECT_GT(enc.ullBytesSent, chr.ullBytesReceived - 1);
+    EXPECT_EQ(enc.uiWidth, kWidth);
+
+    // The near side's report on the far encoder's stream reaches the far decoder linked to it.
+    VIMO_V_DECODER_SEND_STATISTICS send{};
+    ASSERT_EQ(VIMO_V_Decoder_GetSendStatistics(farDecoder_, 0, &send), VIMO_V_OK);
+    EXPECT_EQ(send.fLossPercent, 0.0f);  // nothing reported yet
+    Feed(farDecoder_, ReceiverReport(farSsrc ^ 1, 128, 9, 0, 0, 0), 1);  // another stream's block
+    ASSERT_EQ(VIMO_V_Decoder_GetSendStatistics(farDecoder_, 0, &send), VIMO_V_OK);
+    EXPECT_EQ(send.uiCumulativeLost, 0u);
+    Feed(farDecoder_, ReceiverReport(farSsrc, 64, 5, 900, NtpMiddle(1.0), 0x8000), 1);
+    ASSERT_EQ(VIMO_V_Decoder_GetSendStatistics(farDecoder_, 0, &send), VIMO_V_OK);
+    EXPECT_FLOAT_EQ(send.fLossPercent, 25.0f);
+    EXPECT_EQ(send.uiCumulativeLost, 5u);
+    EXPECT_EQ(send.uiHighestSequence, 100u);
+    EXPECT_EQ(send.uiJitter, 10u);
+    EXPECT_NEAR(static_cast<double>(send.uiDelay), 500.0, 200.0);  // 1 s since our report, 0.5 s held there
+
+    // Refusals.
+    uint32_t untouched = 7;
+    EXPECT_EQ(VIMO_V_Decoder_GetVideoProfileInfo(farDecoder_, &untouched), VIMO_V_ERR_STATE);
+    EXPECT_EQ(untouched, 7u);
+    EXPECT_EQ(VIMO_V_Decoder_GetVideoProfileInfo(near_, nullptr), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Decoder_GetSendStatistics(0x4242, 0, &send), VIMO_V_ERR_HANDLE);
+    EXPECT_EQ(VIMO_V_Decoder_GetRecvStatistics(near_, 0, nullptr), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Decoder_GetChrStatistics(0x4242, &chr), VIMO_V_ERR_HANDLE);
+    EXPECT_EQ(VIMO_V_Encoder_GetChrStatistics(0x4242, &enc), VIMO_V_ERR_HANDLE);
+    EXPECT_EQ(VIMO_V_Encoder_GetChrStatistics(far_, nullptr), VIMO_V_ERR_PARAM);
+}

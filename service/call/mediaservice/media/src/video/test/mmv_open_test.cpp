@@ -137,6 +137,9 @@ TEST_F(MmvOpen, ProjectionStreamOpensWithoutSocketsOrThreadsAndClosesWhole) {
     EXPECT_EQ(mmv->hIFrameThread, 0u);
     EXPECT_TRUE(Logged("sarvoaux not need hRecvThread! return!"));
     EXPECT_TRUE(Logged("sarvoaux not need hIFrameThread! return!"));
+    // The projection stream is inspected like any other channel but a preview.
+    EXPECT_NE(mmv->hNetThread, 0u);
+    EXPECT_TRUE(Logged("CreateThread ok(Mmv:"));
     EXPECT_NE(mmv->hEncChannel, 0u);
     EXPECT_EQ(g_events.Take(), (std::vector<uint32_t>{MMV_LOCAL_OPEN}));
 
@@ -150,6 +153,8 @@ TEST_F(MmvOpen, ProjectionStreamOpensWithoutSocketsOrThreadsAndClosesWhole) {
     EXPECT_EQ(g_events.Take(), (std::vector<uint32_t>{MMV_LOCAL_START, MMV_LOCAL_STOP, MMV_LOCAL_CLOSE,
                                                       MMV_REMOTE_CLOSE}));
     EXPECT_EQ(mmv->hEncChannel, 0u);
+    EXPECT_EQ(mmv->hNetThread, 0u);
+    EXPECT_TRUE(Logged("hNetThread closed! Ret:0"));
     EXPECT_EQ(mmv->uiOpenSwitch, 0u);
     EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
     EXPECT_FALSE(CheckInstance(mmv));
@@ -233,6 +238,13 @@ TEST_F(MmvOpen, ThreadsEndOnlyWhenNoCodecIsLeft) {
     ASSERT_EQ(MMVCloseWithSwitch(mmv, 8), MMV_RESULT_OK);  // no encoder left
     EXPECT_TRUE(Logged("DeleteThread!Recv,Net,IDR!"));
     EXPECT_EQ(mmv->hIFrameThread, 0u);
+    EXPECT_EQ(mmv->hNetThread, 0u);
+    // The capture is still the engine's: the record stays until it is closed too.
+    EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("err>engine objects still held (capture:"));
+    EXPECT_TRUE(CheckInstance(mmv));
+    ASSERT_EQ(MMVCloseWithSwitch(mmv, 0x17), MMV_RESULT_OK);  // the local side with the capture
+    EXPECT_EQ(mmv->hCapture, 0u);
     EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
     EXPECT_FALSE(CheckInstance(mmv));
 }
@@ -408,6 +420,28 @@ TEST_F(MmvOpen, RemoteCloseKeepsTheDecoderOnlyWhenUnregistrationFails) {
     EXPECT_EQ(g_events.Take(), (std::vector<uint32_t>{MMV_REMOTE_CLOSE}));
     FakeVimoFail("VIMO_V_Engine_SetMsgCallback", 0);
     ASSERT_EQ(MMVCloseWithSwitch(mmv, 0xFFFFFFFF), MMV_RESULT_OK);
+}
+
+// A decoder kept because its report registration stayed keeps the record: freeing it would lose both.
+TEST_F(MmvOpen, RecordStaysWhileTheEngineHoldsItsObjects) {
+    Start();
+    tagMMV* mmv = Channel();
+    tagMMVOPENPARAMS p = Ordinary();
+    ASSERT_EQ(MMVOpenWithSwitch(mmv, &p, 12), MMV_RESULT_OK);
+    FakeVimoFail("VIMO_V_Engine_SetMsgCallback", 2);
+    ASSERT_EQ(MMVCloseWithSwitch(mmv, 0xFFFFFFFF), MMV_RESULT_OK);
+    EXPECT_EQ(mmv->uiOpenSwitch, 0u);
+    EXPECT_EQ(mmv->hEncChannel, 0u);
+    ASSERT_NE(mmv->hDecChannel, 0u);
+    ClearLines();
+    EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("err>engine objects still held (capture:0 encoder:0 decoder:"));
+    EXPECT_TRUE(CheckInstance(mmv));
+    FakeVimoFail("VIMO_V_Engine_SetMsgCallback", 0);
+    ASSERT_EQ(MMVCloseWithSwitch(mmv, 8), MMV_RESULT_OK);
+    EXPECT_EQ(mmv->hDecChannel, 0u);
+    EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
+    EXPECT_FALSE(CheckInstance(mmv));
 }
 
 }  // namespace

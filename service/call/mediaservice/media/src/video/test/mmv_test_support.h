@@ -139,11 +139,15 @@ protected:
         ClearLines();
     }
     void TearDown() override {
+        velkaro::testkit::FakeVimoReset();  // no scripted refusal stands in the way of the closes below
         for (void* h : channels_) {
-            if (CheckInstance(h)) {
-                static_cast<tagMMV*>(h)->uiOpenSwitch = 0;
-                MMVCloseChannel(h);
-            }
+            if (!CheckInstance(h)) continue;
+            auto* mmv = static_cast<tagMMV*>(h);
+            mmv->pfnEventCallback.store(nullptr);  // the test's checks of events are over
+            MMVCloseWithSwitch(h, 0xFFFFFFFFu);
+            ReleasePlanted(mmv);
+            mmv->uiOpenSwitch = 0;
+            EXPECT_EQ(MMVCloseChannel(h), MMV_RESULT_OK) << "channel still held";
         }
         velkaro::testkit::FakeVimoReset();
         MMVExit();
@@ -167,6 +171,18 @@ protected:
         return static_cast<tagMMV*>(h);
     }
     std::vector<void*> channels_;
+
+private:
+    // Engine objects a test put into a record by hand, without opening them, are not the close's to find: they
+    // are given back to the engine here, as the close gives back what it opened.
+    static void ReleasePlanted(tagMMV* mmv) {
+        if (mmv->hCapture != 0) VIMO_V_Capture_Delete(mmv->hCapture);
+        if (mmv->hEncChannel != 0) VIMO_V_Encoder_Delete(mmv->hEncChannel);
+        if (mmv->hDecChannel != 0) VIMO_V_Decoder_Delete(mmv->hDecChannel);
+        if (mmv->hLclRender != 0) VIMO_V_Render_Delete(mmv->hLclRender);
+        if (mmv->hRmtRender != 0) VIMO_V_Render_Delete(mmv->hRmtRender);
+        mmv->hCapture = mmv->hEncChannel = mmv->hDecChannel = mmv->hLclRender = mmv->hRmtRender = 0;
+    }
 };
 
 }  // namespace mmvtest

@@ -40,6 +40,13 @@ bool Listed(const void* hMmv) {
     return found;
 }
 
+// Engine objects the channel still holds: a close that the engine refused in part (a capture it would not delete,
+// a decoder kept because its report registration stayed) leaves them, and freeing the record would lose them.
+bool EngineObjectsHeld(const tagMMV* r) {
+    return r->hCapture != 0 || r->hEncChannel != 0 || r->hDecChannel != 0 || r->hLclRender != 0 ||
+           r->hRmtRender != 0;
+}
+
 void FreeRecord(tagMMV* record) {
     VideoFreeMediaSocket(record);
     record->~tagMMV();
@@ -161,6 +168,7 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
     bool listed = false;
     bool stillOpen = false;
     bool busy = false;
+    bool held = false;
     ZORP_MutexLock(&g_InstanceLock);
     for (MmvNode* prev = &g_InstanceList; prev->pstNext != nullptr; prev = prev->pstNext) {
         MmvNode* node = prev->pstNext;
@@ -168,7 +176,8 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
         listed = true;
         stillOpen = (node->pstMmv->uiOpenSwitch & kPartsMask) != 0;
         busy = !stillOpen && MmvThreadsRunning(node->pstMmv);
-        if (!stillOpen && !busy) {
+        held = !stillOpen && EngineObjectsHeld(node->pstMmv);
+        if (!stillOpen && !busy && !held) {
             prev->pstNext = node->pstNext;
             unlinked = node;
         }
@@ -183,6 +192,14 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
     // Threads still reading the record (closes that never covered both codecs) keep it alive.
     if (busy) {
         MMV_LOG_ERR("err>worker threads still running, channel not freed");
+        return MMV_RESULT_FAIL;
+    }
+    if (held) {
+        const auto* r = static_cast<const tagMMV*>(hMmv);
+        MMV_LOG_ERR("err>engine objects still held (capture:%x encoder:%x decoder:%x renders:%x,%x), channel not freed",
+                    static_cast<uint32_t>(r->hCapture), static_cast<uint32_t>(r->hEncChannel),
+                    static_cast<uint32_t>(r->hDecChannel), static_cast<uint32_t>(r->hLclRender),
+                    static_cast<uint32_t>(r->hRmtRender));
         return MMV_RESULT_FAIL;
     }
     MMV_LOG_INFO("completely closing");
