@@ -467,6 +467,22 @@ TEST_F(MmvInspect, ThreadRunsFromOpenToClose) {
     EXPECT_TRUE(Logged("hNetThread closed! Ret:0"));
 }
 
+// The thread works on the view the media thread refreshed, not on the record as it changes under it.
+TEST_F(MmvInspect, PassesSeeThePublishedView) {
+    tagMMV* mmv = Record(MMV_CAPTURE_CAMERA, 4);
+    mmv->pstInspectView = new MmvInspectView;
+    MmvPublishInspectView(mmv);
+    mmv->uiStartedStatus = 0;  // not yet published
+    MmvInspectState state;
+    MmvInspectPass(state, mmv);
+    EXPECT_EQ(EventNumbers(Take()), (std::vector<uint32_t>{MMV_REALTIME_INFO}));
+    MmvPublishInspectView(mmv);
+    MmvInspectPass(state, mmv);
+    EXPECT_TRUE(Take().empty());
+    MmvFreeInspectView(mmv);
+    EXPECT_EQ(mmv->pstInspectView, nullptr);
+}
+
 TEST_F(MmvInspect, ThreadWithoutCallbackEndsAtOnce) {
     Start();
     tagMMV* mmv = Channel();

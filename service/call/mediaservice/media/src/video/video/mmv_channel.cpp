@@ -3,6 +3,7 @@
 #include <new>
 #include <vector>
 
+#include "mmv_inspect.h"
 #include "mmv_internal.h"
 
 namespace {
@@ -49,6 +50,7 @@ bool EngineObjectsHeld(const tagMMV* r) {
 
 void FreeRecord(tagMMV* record) {
     VideoFreeMediaSocket(record);
+    MmvFreeInspectView(record);
     record->~tagMMV();
     ZORP_MemFreeD(record, __LINE__, __FILE__);
 }

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <new>
+
 namespace {
 
 constexpr uint32_t kEncoderStarted = 4, kDecoderStarted = 8;
@@ -43,21 +45,21 @@ void ResetExtremes(ST_MMV_CHRREPORT& r) {
 
 // The engine's encoder (its started flag set) of stream index, or 0; logs the single-stream miss as the Part of
 // the reader that asks.
-VIMO_V_HANDLE StartedEncoder(const tagMMV* mmv, uint32_t index, bool logMiss) {
-    if (mmv->bSvc != 0)
-        return index < kSvcUpStreams && mmv->astSvcUpStream[index].bStarted != 0 ? mmv->astSvcUpStream[index].hEncChannel
+VIMO_V_HANDLE StartedEncoder(const MmvInspectFields& f, uint32_t index, bool logMiss) {
+    if (f.bSvc != 0)
+        return index < kSvcUpStreams && f.astUp[index].bStarted != 0 ? f.astUp[index].hEncChannel
                                                                                    : 0;
-    if ((mmv->uiStartedStatus & kEncoderStarted) != 0) return mmv->hEncChannel;
+    if ((f.uiStartedStatus & kEncoderStarted) != 0) return f.hEncChannel;
     if (logMiss)
         MMV_LOG_DEBUG("encode channel has not started, svcindex:%u enCaptureType:%d", index,
-                      static_cast<int>(mmv->enCaptureType));
+                      static_cast<int>(f.enCaptureType));
     return 0;
 }
 
 // The single-stream decoder when started, else 0 (the miss logged except on the projection stream).
-VIMO_V_HANDLE StartedDecoder(const tagMMV* mmv) {
-    if ((mmv->uiStartedStatus & kDecoderStarted) != 0) return mmv->hDecChannel;
-    if (mmv->enCaptureType != MMV_CAPTURE_SARVO_AUX) MMV_LOG_DEBUG("decode channel has not started");
+VIMO_V_HANDLE StartedDecoder(const MmvInspectFields& f) {
+    if ((f.uiStartedStatus & kDecoderStarted) != 0) return f.hDecChannel;
+    if (f.enCaptureType != MMV_CAPTURE_SARVO_AUX) MMV_LOG_DEBUG("decode channel has not started");
     return 0;
 }
 
@@ -73,34 +75,34 @@ void SendNetEvents(tagMMV* mmv, const tagMMVMediaInfo& info) {
     MmvRaiseEvent(mmv, MMV_NET_QUALITY, &level, sizeof level);
 }
 
-void OverAdjust(tagMMV* mmv, const tagMMVMediaInfo& info) {
-    if (mmv->enCaptureType != MMV_CAPTURE_DATA || mmv->bArsDataShaping == 0 || mmv->bEncIsVirtual != 0 ||
-        (mmv->uiStartedStatus & kEncoderStarted) == 0)
+void OverAdjust(const MmvInspectFields& f, const tagMMVMediaInfo& info) {
+    if (f.enCaptureType != MMV_CAPTURE_DATA || f.bArsDataShaping == 0 || f.bEncIsVirtual != 0 ||
+        (f.uiStartedStatus & kEncoderStarted) == 0)
         return;
-    const float rate = MmvOverAdjRate(info.uiSendLost, info.uiSendDelay, mmv->fOverAdjRate);
-    const int32_t ret = VIMO_V_Encoder_SetHighExtAttribute(mmv->hEncChannel, VIMO_V_ENCODER_OVERADJ_RATE, &rate);
+    const float rate = MmvOverAdjRate(info.uiSendLost, info.uiSendDelay, f.fOverAdjRate);
+    const int32_t ret = VIMO_V_Encoder_SetHighExtAttribute(f.hEncChannel, VIMO_V_ENCODER_OVERADJ_RATE, &rate);
     if (ret != 0) MMV_LOG_ERR("err>VIMO_V_Encoder_SetHighExtAttribute(VIMO_V_ENCODER_OVERADJ_RATE):ret(%d)", ret);
 }
 
-void StatisticsEvents(MmvInspectState& st, tagMMV* mmv) {
-    const uint32_t started = mmv->uiStartedStatus;
-    const bool projection = mmv->enCaptureType == MMV_CAPTURE_SARVO_AUX;
+void StatisticsEvents(MmvInspectState& st, tagMMV* mmv, const MmvInspectFields& f) {
+    const uint32_t started = f.uiStartedStatus;
+    const bool projection = f.enCaptureType == MMV_CAPTURE_SARVO_AUX;
     if (!projection) st.bDecStarted = (started & kDecoderStarted) != 0;
     if (!projection && (started & (kEncoderStarted | kDecoderStarted)) == 0) return;
-    if (mmv->bSvc != 0 && mmv->enMediaType == MMV_VIDEO) {
+    if (f.bSvc != 0 && f.enMediaType == MMV_VIDEO) {
         tagMMVMediaInfo infos[kSvcDownStreams];
         tagMMVRTREPORT reports[kSvcDownStreams];
         memset(infos, 0, sizeof infos);
         memset(reports, 0, sizeof reports);
         for (uint32_t i = 0; i < kSvcDownStreams; ++i) {
             if (i < kSvcUpStreams) {
-                GetEncoderChnStatisInfo(mmv, &infos[i], i);
-                GetDecoderChanSendStatisInfo(mmv, &infos[i], i);
+                GetEncoderChnStatisInfo(f, &infos[i], i);
+                GetDecoderChanSendStatisInfo(f, &infos[i], i);
             }
-            GetDecoderChanRecvStatisInfo(mmv, &infos[i], i);
+            GetDecoderChanRecvStatisInfo(f, &infos[i], i);
             VideoSaveRtpInfo(&infos[i], &reports[i]);
             // The receive stream's SSRC rides in the figures' third further word.
-            reports[i].auiFurther[2] = mmv->astSvcDownStream[i].uiSsrc;
+            reports[i].auiFurther[2] = f.astDown[i].uiSsrc;
         }
         MmvRaiseEvent(mmv, MMV_SVC_REALTIME_INFO, reports, sizeof reports);
         SendNetEvents(mmv, infos[0]);
@@ -108,22 +110,22 @@ void StatisticsEvents(MmvInspectState& st, tagMMV* mmv) {
     }
     tagMMVMediaInfo info;
     memset(&info, 0, sizeof info);
-    GetEncoderChnStatisInfo(mmv, &info, 0);
-    GetDecoderChanSendStatisInfo(mmv, &info, 0);
-    GetDecoderChanRecvStatisInfo(mmv, &info, 0);
+    GetEncoderChnStatisInfo(f, &info, 0);
+    GetDecoderChanSendStatisInfo(f, &info, 0);
+    GetDecoderChanRecvStatisInfo(f, &info, 0);
     VideoSaveRtpInfo(&info, &st.stRealTime);
     MmvRaiseEvent(mmv, MMV_REALTIME_INFO, &st.stRealTime, sizeof st.stRealTime);
     if (st.bDecStarted && !projection) {
         SendNetEvents(mmv, info);
-        OverAdjust(mmv, info);
+        OverAdjust(f, info);
     }
 }
 
 // The copied fields of the call-record report.
-void FillCopied(ST_MMV_CHRREPORT& r, const tagMMV* mmv, const VIMO_V_CAPTURE_CHR_STATISTICS& c,
+void FillCopied(ST_MMV_CHRREPORT& r, const MmvInspectFields& f, const VIMO_V_CAPTURE_CHR_STATISTICS& c,
                 const VIMO_V_ENCODER_CHR_STATISTICS& e, const VIMO_V_DECODER_CHR_STATISTICS& d) {
-    r.uiIsVideo = mmv->enMediaType == MMV_VIDEO ? 1 : 0;
-    r.uiSvc = mmv->bSvc;
+    r.uiIsVideo = f.enMediaType == MMV_VIDEO ? 1 : 0;
+    r.uiSvc = f.bSvc;
     r.uiReserved3 = 0;
     r.usCap4 = At<uint16_t>(c, 4);
     r.usCap8 = At<uint16_t>(c, 8);
@@ -165,10 +167,10 @@ void FillCopied(ST_MMV_CHRREPORT& r, const tagMMV* mmv, const VIMO_V_CAPTURE_CHR
     r.uiDec144 = At<uint32_t>(d, 144);
     r.ullDec216 = At<uint64_t>(d, 216);
     r.uiDec76 = At<uint32_t>(d, 76);
-    r.ucRmtDisplayMode = static_cast<uint8_t>(mmv->uiRmtDisplayMode);
-    r.usRmtRotate = static_cast<uint8_t>(mmv->uiRmtRotate);
-    r.ucRmtMirror2 = static_cast<uint8_t>(mmv->uiRmtMirror & 2);
-    r.ucRmtMirror1 = static_cast<uint8_t>(mmv->uiRmtMirror & 1);
+    r.ucRmtDisplayMode = static_cast<uint8_t>(f.uiRmtDisplayMode);
+    r.usRmtRotate = static_cast<uint8_t>(f.uiRmtRotate);
+    r.ucRmtMirror2 = static_cast<uint8_t>(f.uiRmtMirror & 2);
+    r.ucRmtMirror1 = static_cast<uint8_t>(f.uiRmtMirror & 1);
     r.uiEnc64 = At<uint32_t>(e, 64);
     r.uiReserved52 = 0;
     r.ullBytesSent = At<uint64_t>(e, 128);
@@ -217,7 +219,7 @@ uint16_t Rate16(uint64_t change, uint32_t factor, uint64_t elapsedMs) {
     return static_cast<uint16_t>(static_cast<uint32_t>(change) * factor / static_cast<uint32_t>(elapsedMs));
 }
 
-void ChrSample(MmvInspectState& st, tagMMV* mmv) {
+void ChrSample(MmvInspectState& st, const MmvInspectFields& f) {
     VIMO_V_CAPTURE_CHR_STATISTICS cap;
     VIMO_V_ENCODER_CHR_STATISTICS enc;
     VIMO_V_DECODER_CHR_STATISTICS dec;
@@ -225,9 +227,9 @@ void ChrSample(MmvInspectState& st, tagMMV* mmv) {
     memset(&enc, 0, sizeof enc);
     memset(&dec, 0, sizeof dec);
     uint16_t sendLoss = 0;
-    if (VIMO_V_Capture_GetChrStatistics(mmv->hCapture, &cap) != 0)
-        MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Warning, "fail to get statistic for capture(%u)", static_cast<uint32_t>(mmv->hCapture));
-    const VIMO_V_HANDLE hEnc = StartedEncoder(mmv, 0, true);
+    if (VIMO_V_Capture_GetChrStatistics(f.hCapture, &cap) != 0)
+        MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Warning, "fail to get statistic for capture(%u)", static_cast<uint32_t>(f.hCapture));
+    const VIMO_V_HANDLE hEnc = StartedEncoder(f, 0, true);
     if (hEnc != 0) {
         const int32_t ret = VIMO_V_Encoder_GetChrStatistics(hEnc, &enc);
         if (ret != 0) {
@@ -236,10 +238,10 @@ void ChrSample(MmvInspectState& st, tagMMV* mmv) {
         }
     }
     VIMO_V_HANDLE hDec = 0;
-    if (mmv->bSvc != 0)
-        hDec = mmv->astSvcDownStream[0].bDecStarted != 0 ? mmv->astSvcDownStream[0].hDecChannel : 0;
-    else if ((mmv->uiStartedStatus & kDecoderStarted) != 0)
-        hDec = mmv->hDecChannel;
+    if (f.bSvc != 0)
+        hDec = f.astDown[0].bDecStarted != 0 ? f.astDown[0].hDecChannel : 0;
+    else if ((f.uiStartedStatus & kDecoderStarted) != 0)
+        hDec = f.hDecChannel;
     else
         MMV_LOG_DEBUG("decode channel has not started");
     if (hDec != 0) {
@@ -260,7 +262,7 @@ void ChrSample(MmvInspectState& st, tagMMV* mmv) {
     const uint64_t now = MmvNowMs();
     const uint64_t elapsed = st.ullLastSampleMs != 0 ? now - st.ullLastSampleMs : 0;
     ST_MMV_CHRREPORT& r = st.stChr;
-    FillCopied(r, mmv, cap, enc, dec);
+    FillCopied(r, f, cap, enc, dec);
 
     const uint64_t bytesSent = At<uint64_t>(enc, 128), packetsSent = At<uint64_t>(enc, 136);
     const uint64_t bytesRecv = At<uint64_t>(dec, 80), packetsRecv = At<uint64_t>(dec, 96);
@@ -301,7 +303,7 @@ void ChrSample(MmvInspectState& st, tagMMV* mmv) {
     st.ullLastSampleMs = now;
 }
 
-void SendChrReport(MmvInspectState& st, tagMMV* mmv) {
+void SendChrReport(MmvInspectState& st, tagMMV* mmv, const MmvInspectFields& f) {
     ST_MMV_CHRREPORT& r = st.stChr;
     const uint64_t now = MmvNowMs();
     const uint64_t elapsed = st.ullPeriodStartMs != 0 ? now - st.ullPeriodStartMs : 0;
@@ -318,18 +320,18 @@ void SendChrReport(MmvInspectState& st, tagMMV* mmv) {
     memcpy(st.aullPeriodDec, st.aullLastDec, sizeof st.aullPeriodDec);
     st.ullPeriodStartMs = now;
     r.ucAllOnes = 0xFF;
-    if (mmv->bSvc != 0) {
+    if (f.bSvc != 0) {
         r.ucSameWidth = 1;
         for (uint32_t i = 0; i + 1 < kSvcDownStreams; ++i) {
-            const MmvSvcDownStream& first = mmv->astSvcDownStream[i];
+            const auto& first = f.astDown[i];
             if (first.uiSsrc == 0) continue;
             for (uint32_t j = i + 1; j < kSvcDownStreams; ++j) {
-                const MmvSvcDownStream& other = mmv->astSvcDownStream[j];
+                const auto& other = f.astDown[j];
                 if (other.uiSsrc != 0 && other.uiWidth != first.uiWidth) r.ucSameWidth = 0;
             }
             break;
         }
-        r.usDownStreamNum = static_cast<uint16_t>(mmv->uiSvcDownStreamNum);
+        r.usDownStreamNum = static_cast<uint16_t>(f.uiSvcDownStreamNum);
     } else {
         r.ucSameWidth = 0xFF;
         r.usDownStreamNum = 0xFFFF;
@@ -404,9 +406,9 @@ void MmvNameFrameSize(uint32_t width, uint32_t height, char (&name)[32]) {
         memset(name, 0, sizeof name);
 }
 
-void GetEncoderChnStatisInfo(tagMMV* mmv, tagMMVMediaInfo* info, uint32_t index) {
-    if (mmv->bSvc != 0 && index >= kSvcUpStreams) return;
-    const VIMO_V_HANDLE hEnc = StartedEncoder(mmv, index, true);
+void GetEncoderChnStatisInfo(const MmvInspectFields& f, tagMMVMediaInfo* info, uint32_t index) {
+    if (f.bSvc != 0 && index >= kSvcUpStreams) return;
+    const VIMO_V_HANDLE hEnc = StartedEncoder(f, index, true);
     if (hEnc == 0) return;
     VIMO_V_ENCODER_STATISTICS stats;
     memset(&stats, 0, sizeof stats);
@@ -420,16 +422,16 @@ void GetEncoderChnStatisInfo(tagMMV* mmv, tagMMVMediaInfo* info, uint32_t index)
         info->uiEncFramerate = stats.uiFrameRate;
         info->uiEncBitrate = stats.uiBitRate;
     }
-    MMVGetProfileStr(mmv->uiProfile, info->acSendProfile);
+    MMVGetProfileStr(f.uiProfile, info->acSendProfile);
 }
 
-void GetDecoderChanSendStatisInfo(tagMMV* mmv, tagMMVMediaInfo* info, uint32_t index) {
+void GetDecoderChanSendStatisInfo(const MmvInspectFields& f, tagMMVMediaInfo* info, uint32_t index) {
     VIMO_V_HANDLE hDec = 0;
-    if (mmv->bSvc != 0) {
-        if (index >= kSvcUpStreams || mmv->astSvcUpStream[index].bRtcpStarted == 0) return;
-        hDec = mmv->astSvcUpStream[index].hRtcpChannel;
+    if (f.bSvc != 0) {
+        if (index >= kSvcUpStreams || f.astUp[index].bRtcpStarted == 0) return;
+        hDec = f.astUp[index].hRtcpChannel;
     } else {
-        hDec = StartedDecoder(mmv);
+        hDec = StartedDecoder(f);
     }
     if (hDec == 0) return;
     VIMO_V_DECODER_SEND_STATISTICS send;
@@ -446,13 +448,13 @@ void GetDecoderChanSendStatisInfo(tagMMV* mmv, tagMMVMediaInfo* info, uint32_t i
     if (VIMO_V_Decoder_GetVideoProfileInfo(hDec, &profile) == 0) MMVGetProfileStr(profile, info->acRecvProfile);
 }
 
-void GetDecoderChanRecvStatisInfo(tagMMV* mmv, tagMMVMediaInfo* info, uint32_t index) {
+void GetDecoderChanRecvStatisInfo(const MmvInspectFields& f, tagMMVMediaInfo* info, uint32_t index) {
     VIMO_V_HANDLE hDec = 0;
-    if (mmv->bSvc != 0) {
-        if (index >= kSvcDownStreams || mmv->astSvcDownStream[index].bDecStarted == 0) return;
-        hDec = mmv->astSvcDownStream[index].hDecChannel;
+    if (f.bSvc != 0) {
+        if (index >= kSvcDownStreams || f.astDown[index].bDecStarted == 0) return;
+        hDec = f.astDown[index].hDecChannel;
     } else {
-        hDec = StartedDecoder(mmv);
+        hDec = StartedDecoder(f);
     }
     if (hDec == 0) return;
     VIMO_V_DECODER_RECV_STATISTICS recv;
@@ -512,19 +514,66 @@ void VideoSaveRtpInfo(const tagMMVMediaInfo* in, tagMMVRTREPORT* out) {
     out->uiDecFramerate = in->uiDecodeFramerate;
 }
 
+MmvInspectFields MmvInspectFieldsOf(const tagMMV* mmv) {
+    MmvInspectFields f{};
+    f.hCapture = mmv->hCapture;
+    f.hEncChannel = mmv->hEncChannel;
+    f.hDecChannel = mmv->hDecChannel;
+    f.enCaptureType = mmv->enCaptureType;
+    f.enMediaType = mmv->enMediaType;
+    f.uiStartedStatus = mmv->uiStartedStatus;
+    f.uiProfile = mmv->uiProfile;
+    f.bSvc = mmv->bSvc;
+    f.uiSvcDownStreamNum = mmv->uiSvcDownStreamNum;
+    for (uint32_t i = 0; i < kSvcUpStreams; ++i) {
+        const MmvSvcUpStream& up = mmv->astSvcUpStream[i];
+        f.astUp[i] = {up.hEncChannel, up.hRtcpChannel, up.bStarted, up.bRtcpStarted};
+    }
+    for (uint32_t i = 0; i < kSvcDownStreams; ++i) {
+        const MmvSvcDownStream& down = mmv->astSvcDownStream[i];
+        f.astDown[i] = {down.hDecChannel, down.uiSsrc, down.uiWidth, down.bDecStarted};
+    }
+    f.uiRmtDisplayMode = mmv->uiRmtDisplayMode;
+    f.uiRmtMirror = mmv->uiRmtMirror;
+    f.uiRmtRotate = mmv->uiRmtRotate;
+    f.bArsDataShaping = mmv->bArsDataShaping;
+    f.bEncIsVirtual = mmv->bEncIsVirtual;
+    f.fOverAdjRate = mmv->fOverAdjRate;
+    return f;
+}
+
+void MmvPublishInspectView(tagMMV* mmv) {
+    if (mmv == nullptr || mmv->pstInspectView == nullptr) return;
+    const MmvInspectFields f = MmvInspectFieldsOf(mmv);
+    std::lock_guard<std::mutex> hold(mmv->pstInspectView->lock);
+    mmv->pstInspectView->stFields = f;
+}
+
+void MmvFreeInspectView(tagMMV* mmv) {
+    delete mmv->pstInspectView;
+    mmv->pstInspectView = nullptr;
+}
+
 void MmvInspectPass(MmvInspectState& st, tagMMV* mmv) {
+    MmvInspectFields f;
+    if (MmvInspectView* view = mmv->pstInspectView; view != nullptr) {
+        std::lock_guard<std::mutex> hold(view->lock);
+        f = view->stFields;
+    } else {
+        f = MmvInspectFieldsOf(mmv);
+    }
     const uint32_t duration = g_MMV.uiChrCollectDuration.load();
     if (duration != 0) {
-        if (st.uiPass % kPassesPerSample == 0) ChrSample(st, mmv);
+        if (st.uiPass % kPassesPerSample == 0) ChrSample(st, f);
         ++st.uiPass;
         if (st.uiPeriod >= duration) {
-            SendChrReport(st, mmv);
+            SendChrReport(st, mmv, f);
             st.uiPeriod = 1;
         } else {
             ++st.uiPeriod;
         }
     }
-    StatisticsEvents(st, mmv);
+    StatisticsEvents(st, mmv, f);
 }
 
 void* VideoInspectThread(void* pArg) {
@@ -563,6 +612,12 @@ void* VideoInspectThread(void* pArg) {
 }
 
 bool MmvStartInspectThread(tagMMV* pstMmv) {
+    if (pstMmv->pstInspectView == nullptr) pstMmv->pstInspectView = new (std::nothrow) MmvInspectView;
+    if (pstMmv->pstInspectView == nullptr) {
+        MMV_LOG_ERR("err>VideoInspectThread: no memory");
+        return false;
+    }
+    MmvPublishInspectView(pstMmv);
     return MmvStartWorkerThread(&pstMmv->hNetThread, &pstMmv->hNetThreadSem, pstMmv->bNetThreadExit,
                                 VideoInspectThread, pstMmv, "VideoInspectThread");
 }

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "kelto_mmv_records.h"
 #include "mmv_internal.h"
@@ -100,6 +101,40 @@ typedef uint64_t (*PFN_MMV_NOW_MS)(void);
 extern std::atomic<PFN_MMV_NOW_MS> g_pfnMmvNowMs;
 uint64_t MmvNowMs();
 
+// The channel fields the thread reads. The media thread changes them while the thread runs, so the thread works
+// on a copy that the media thread refreshes, under the view's lock, after every operation that changes a channel.
+struct MmvInspectFields {
+    VIMO_V_HANDLE hCapture, hEncChannel, hDecChannel;
+    uint32_t enCaptureType, enMediaType, uiStartedStatus, uiProfile;
+    uint32_t bSvc, uiSvcDownStreamNum;
+    struct {
+        VIMO_V_HANDLE hEncChannel, hRtcpChannel;
+        uint32_t bStarted, bRtcpStarted;
+    } astUp[4];
+    struct {
+        VIMO_V_HANDLE hDecChannel;
+        uint32_t uiSsrc, uiWidth, bDecStarted;
+    } astDown[24];
+    uint32_t uiRmtDisplayMode, uiRmtMirror, uiRmtRotate;
+    uint32_t bArsDataShaping, bEncIsVirtual;
+    float fOverAdjRate;
+};
+struct MmvInspectView {
+    std::mutex lock;
+    MmvInspectFields stFields{};
+};
+// The fields as they stand in the record (media thread, or a record no other thread uses).
+MmvInspectFields MmvInspectFieldsOf(const tagMMV* pstMmv);
+// Refreshes the channel's view (nothing without one); called on the media thread after a channel changed.
+void MmvPublishInspectView(tagMMV* pstMmv);
+// Refreshes the channel's view when the operation that changed the channel returns.
+struct MmvInspectRefresh {
+    tagMMV* pstMmv;
+    ~MmvInspectRefresh() { MmvPublishInspectView(pstMmv); }
+};
+// Frees the view with the record (the thread has ended).
+void MmvFreeInspectView(tagMMV* pstMmv);
+
 // The thread's own state, zeroed at its start (lowest values at 0xFFFF); lives on the thread's stack.
 struct MmvInspectState {
     uint32_t uiPass = 0, uiPeriod = 0;
@@ -128,13 +163,14 @@ uint32_t VideoGetFrameSize(int32_t iWidth, int32_t iHeight, char* pcText, uint32
 void MmvNameFrameSize(uint32_t uiWidth, uint32_t uiHeight, char (&acName)[32]);
 
 // The three readers of one stream's figures (index 0 for a single-stream channel) into the work record.
-void GetEncoderChnStatisInfo(tagMMV* pstMmv, tagMMVMediaInfo* pstInfo, uint32_t uiIndex);
-void GetDecoderChanSendStatisInfo(tagMMV* pstMmv, tagMMVMediaInfo* pstInfo, uint32_t uiIndex);
-void GetDecoderChanRecvStatisInfo(tagMMV* pstMmv, tagMMVMediaInfo* pstInfo, uint32_t uiIndex);
+void GetEncoderChnStatisInfo(const MmvInspectFields& mmv, tagMMVMediaInfo* pstInfo, uint32_t uiIndex);
+void GetDecoderChanSendStatisInfo(const MmvInspectFields& mmv, tagMMVMediaInfo* pstInfo, uint32_t uiIndex);
+void GetDecoderChanRecvStatisInfo(const MmvInspectFields& mmv, tagMMVMediaInfo* pstInfo, uint32_t uiIndex);
 // The work record as a real-time report (bit rates times 1000).
 void VideoSaveRtpInfo(const tagMMVMediaInfo* pstInfo, tagMMVRTREPORT* pstReport);
 
-// One pass of the thread: the call-record work when a collection period is set, then the statistics events.
+// One pass of the thread on the channel's view (the record itself when it has none): the call-record work when a
+// collection period is set, then the statistics events.
 void MmvInspectPass(MmvInspectState& state, tagMMV* pstMmv);
 
 // The thread entry point (argument: the channel) and its start and stop for the channel's open and close.

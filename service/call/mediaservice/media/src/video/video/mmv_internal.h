@@ -247,6 +247,8 @@ struct tagMMV {
     std::atomic<uint32_t> bKeepAliveExit;
     uint32_t uiKeepAliveInterval;
     uint32_t uiCabac;
+    // The inspect thread's copy of the fields it reads, refreshed by the media thread (made with the thread).
+    struct MmvInspectView* pstInspectView;
 };
 
 // True when hMmv is a listed channel; a null handle logs "pstMmv is null!" and gives false.

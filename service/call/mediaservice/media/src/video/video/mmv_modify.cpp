@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "kelto_mask_keyword.h"
+#include "mmv_inspect.h"
 #include "mmv_internal.h"
 
 namespace {
@@ -155,6 +156,7 @@ int32_t MMVModifyDevice(MMV_HANDLE hMmv, tagMMVDEVICE* pstDevice) {
     const int32_t check = MmvCheckChange(hMmv, pstDevice, "pstDevice is null!", false);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     MMV_LOG_INFO("%s", CaptureTypeText(mmv->enCaptureType));
     MMV_LOG_INFO("ulChannelStarted: 0x%x pstDevice->uiFlag:%d", mmv->uiStartedStatus,
                  static_cast<int>(pstDevice->uiFlag));
@@ -212,6 +214,7 @@ int32_t MMVModifyRender(MMV_HANDLE hMmv, tagMMVRENDER* pstRender, uint32_t uiWhi
     const int32_t check = MmvCheckChange(hMmv, pstRender, "pstRender is null!", (uiWhich & 3u) == 0);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     if ((uiWhich & 1u) != 0 && !ModifyOneRender(mmv, pstRender, true)) return MMV_RESULT_FAIL;
     if ((uiWhich & 2u) != 0 && !ModifyOneRender(mmv, pstRender, false)) return MMV_RESULT_FAIL;
     MMV_RETURN(MMV_RESULT_OK);

@@ -3,6 +3,7 @@
 // encoder now asks for more than it delivers. Both stay open and running.
 #include <string.h>
 
+#include "mmv_inspect.h"
 #include "mmv_internal.h"
 
 uint32_t DecoderSetParams(tagMMV* pstMmv);
@@ -178,6 +179,7 @@ int32_t MMVModifyCodec(MMV_HANDLE hMmv, tagMMVCODEC* pstCodec, uint32_t uiWhich)
     const int32_t check = MmvCheckChange(hMmv, pstCodec, "pstCodec is null!", false);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     if ((uiWhich & 1u) != 0 && !ModifyEncoder(mmv, pstCodec)) return MMV_RESULT_FAIL;
     if ((uiWhich & 2u) != 0) ModifyDecoder(mmv, pstCodec);
     MMV_RETURN(MMV_RESULT_OK);
@@ -187,6 +189,7 @@ int32_t MMVUpdateChanParams(MMV_HANDLE hMmv, tagMMVCHANPARAMS* pstChanParams, ui
     const int32_t check = MmvCheckChange(hMmv, pstChanParams, "pstChanParams is null!", false);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     if ((uiDirection & 4u) != 0 && !UpdateEncoder(mmv, pstChanParams)) return MMV_RESULT_FAIL;
     if ((uiDirection & 8u) != 0 && !UpdateDecoder(mmv, pstChanParams)) return MMV_RESULT_FAIL;
     MMV_RETURN(MMV_RESULT_OK);

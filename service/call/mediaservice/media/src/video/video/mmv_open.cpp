@@ -287,6 +287,7 @@ int32_t MMVOpenWithSwitch(MMV_HANDLE hMmv, tagMMVOPENPARAMS* pstParams, uint32_t
         return MMV_RESULT_FAIL;
     }
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     tagMMVOPENPARAMS* p = pstParams;
     if (p->stDevice.uiFlag == kDeviceCamera) {
         uint32_t count = 0;

@@ -2,6 +2,7 @@
 // tried; the worker threads end before any engine object they use is closed.
 #include <string.h>
 
+#include "mmv_inspect.h"
 #include "mmv_svc.h"
 
 namespace {
@@ -107,6 +108,7 @@ int32_t MMVStartWithSwitch(MMV_HANDLE hMmv, uint32_t ulSwitch) {
     const int32_t check = MmvCheckChannel("MMVStartWithSwitch", hMmv);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     const uint32_t old = mmv->uiStartSwitch;
     mmv->uiStartSwitch = old | ulSwitch;
     MMV_LOG_INFO("start switch(%08x | %08x = %08x)", old, ulSwitch, mmv->uiStartSwitch);
@@ -158,6 +160,7 @@ int32_t MMVStopWithSwitch(MMV_HANDLE hMmv, uint32_t ulSwitch) {
         return MMV_RESULT_FAIL;
     }
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     MMV_LOG_INFO("pstMmv->hLclRender is %x", static_cast<uint32_t>(mmv->hLclRender));
     const uint32_t old = mmv->uiStartSwitch;
     mmv->uiStartSwitch = old & ~ulSwitch;
@@ -199,6 +202,7 @@ int32_t MMVCloseWithSwitch(MMV_HANDLE hMmv, uint32_t ulSwitch) {
     const int32_t check = MmvCheckChannel("MMVCloseWithSwitch", hMmv);
     if (check != MMV_RESULT_OK) return check;
     auto* mmv = static_cast<tagMMV*>(hMmv);
+    MmvInspectRefresh refresh{mmv};
     const bool encoder = (ulSwitch & kLocalBit) != 0;
     const bool decoder = (ulSwitch & kRemoteBit) != 0;
     MMV_LOG_INFO("input switch:%x mediatype:%d[1:video 2:aux 4:sarvo-aux]", ulSwitch,
