@@ -18,11 +18,8 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "testkit/h264probe.h"
+#include "testkit/h264_decode.h"
 #include "testkit/pcap.h"
 #include "testkit/tempdir.h"
 #include "vimo_internal.h"
@@ -375,38 +372,7 @@ void OnMessage(uint64_t, uint32_t type, void* data) {
 // libavcodec's pictures of access units, packed I420.
 std::vector<std::vector<uint8_t>> Reference(const std::vector<std::vector<uint8_t>>& units) {
     std::vector<std::vector<uint8_t>> out;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    EXPECT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            std::vector<uint8_t> pic;
-            const int w = frame->width, h = frame->height;
-            for (int plane = 0; plane < 3; ++plane) {
-                const int pw = plane == 0 ? w : (w + 1) / 2, ph = plane == 0 ? h : (h + 1) / 2;
-                for (int y = 0; y < ph; ++y)
-                    pic.insert(pic.end(), frame->data[plane] + y * frame->linesize[plane],
-                               frame->data[plane] + y * frame->linesize[plane] + pw);
-            }
-            out.push_back(std::move(pic));
-        }
-    };
-    for (const auto& u : units) {
-        std::vector<uint8_t> copy(u);
-        copy.resize(u.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        pkt->data = copy.data();
-        pkt->size = static_cast<int>(u.size());
-        EXPECT_EQ(avcodec_send_packet(ctx, pkt), 0);
-        drain();
-    }
-    avcodec_send_packet(ctx, nullptr);
-    drain();
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+    for (auto& picture : velkaro::testkit::DecodeH264(units)) out.push_back(std::move(picture.i420));
     return out;
 }
 

@@ -69,17 +69,27 @@ TEST_F(MmvChannel, CloseFreesOnlyCompletelyClosedListedRecords) {
 
     tagMMV* a = Channel();
     const uint32_t count = MmvChannelCount();
+    // A codec still wanted keeps the record; a capture or render still wanted keeps it while that part is open.
     for (uint32_t bit : {1u, 2u, 4u, 8u, 16u}) {
         SCOPED_TRACE(bit);
         a->uiOpenSwitch = bit;
+        a->uiOpenedStatus = (bit & (4u | 8u)) != 0 ? 0 : bit;
         EXPECT_EQ(MMVCloseChannel(a), MMV_RESULT_OK);
         EXPECT_TRUE(CheckInstance(a));
     }
+    a->uiOpenedStatus = 0;
     a->uiOpenSwitch = 0x20;  // only bits above the five parts: completely closed
     EXPECT_EQ(MMVCloseChannel(a), MMV_RESULT_OK);
     EXPECT_TRUE(Logged("completely closing"));
     EXPECT_FALSE(CheckInstance(a));
     EXPECT_EQ(MmvChannelCount(), count - 1);
+
+    // A render wanted but never opened (no window: what a video control leaves on the projection stream, whose
+    // last close names only capture and encoder) holds nothing: the record goes.
+    tagMMV* b = Channel();
+    b->uiOpenSwitch = 16;
+    EXPECT_EQ(MMVCloseChannel(b), MMV_RESULT_OK);
+    EXPECT_FALSE(CheckInstance(b));
 
     // The freed handle is stale now: refused, nothing freed twice (the sanitizer would say so).
     ClearLines();

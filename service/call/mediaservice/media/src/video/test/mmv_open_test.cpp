@@ -208,10 +208,10 @@ TEST_F(MmvOpen, OrdinaryChannelGetsSocketsThreadsAndLinkedCodecs) {
     const auto disconnect = std::find(names.begin(), names.end(), "VIMO_V_Encoder_Disconnect");
     const auto del = std::find(names.begin(), names.end(), "VIMO_V_Encoder_Delete");
     EXPECT_LT(disconnect - names.begin(), del - names.begin());
+    // Capture and renders are still wanted, but none of them is open (the empty capture, no windows): the record
+    // holds nothing and goes.
     EXPECT_EQ(mmv->uiOpenSwitch, 0xFFFFFFF3u);
-    EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);  // low bits 1, 2 and 16 still open
-    EXPECT_TRUE(CheckInstance(mmv));
-    ASSERT_EQ(MMVCloseWithSwitch(mmv, 0x13), MMV_RESULT_OK);
+    EXPECT_EQ(mmv->uiOpenedStatus & 0x13u, 0u);
     EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
     EXPECT_FALSE(CheckInstance(mmv));
 }

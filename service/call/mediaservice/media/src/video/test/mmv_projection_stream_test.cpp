@@ -15,11 +15,8 @@
 #include <thread>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-}
-
 #include "kelto_call_video.h"
+#include "testkit/h264_decode.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -156,47 +153,6 @@ bool IsIdr(const Unit& u) {
     return false;
 }
 
-struct Decoded {
-    int width, height;
-    std::vector<uint8_t> i420;
-};
-
-std::vector<Decoded> Decode(const std::vector<Unit>& units) {
-    std::vector<Decoded> out;
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
-    EXPECT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_frame(ctx, frame) == 0) {
-            Decoded d{frame->width, frame->height, {}};
-            for (int plane = 0; plane < 3; ++plane) {
-                const int pw = plane == 0 ? d.width : d.width / 2, ph = plane == 0 ? d.height : d.height / 2;
-                for (int y = 0; y < ph; ++y)
-                    d.i420.insert(d.i420.end(), frame->data[plane] + y * frame->linesize[plane],
-                                  frame->data[plane] + y * frame->linesize[plane] + pw);
-            }
-            out.push_back(std::move(d));
-        }
-    };
-    for (const auto& u : units) {
-        std::vector<uint8_t> copy(u.bytes);
-        copy.resize(u.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        pkt->data = copy.data();
-        pkt->size = static_cast<int>(u.bytes.size());
-        EXPECT_EQ(avcodec_send_packet(ctx, pkt), 0);
-        drain();
-    }
-    avcodec_send_packet(ctx, nullptr);
-    drain();
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
-    return out;
-}
-
 class ProjectionStream : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -323,11 +279,13 @@ TEST_F(ProjectionStream, FramesDecodeToThePicturesSent) {
 
     // Every unit decodes at the size its record names, the encoder's: a smaller screen is scaled to it. Each
     // picture from before the change is the one sent under its number.
-    const auto pictures = Decode(units);
+    std::vector<std::vector<uint8_t>> stream;
+    for (const auto& u : units) stream.push_back(u.bytes);
+    const auto pictures = velkaro::testkit::DecodeH264(stream);
     ASSERT_EQ(pictures.size(), units.size());
     double lowest = 99.0;
     for (size_t i = 0; i < pictures.size(); ++i) {
-        const Decoded& d = pictures[i];
+        const velkaro::testkit::DecodedPicture& d = pictures[i];
         EXPECT_EQ(d.width, 1280) << i;
         EXPECT_EQ(d.height, 720) << i;
         EXPECT_EQ(units[i].width, 1280u) << i;

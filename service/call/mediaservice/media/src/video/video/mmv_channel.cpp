@@ -20,7 +20,16 @@ uint32_t g_uiChannelID = 0;
 
 constexpr uint32_t kMtuAtCreation = 1500;
 constexpr uint32_t kCabacNotSet = 255;
-constexpr uint32_t kPartsMask = 0x1F;
+constexpr uint32_t kCodecParts = 4 | 8;
+constexpr uint32_t kOtherParts = 1 | 2 | 16;
+
+// Whether the channel is still open: a codec the caller still wants, or a capture or render still wanted and
+// actually opened. A capture or render bit whose part never opened (a render without a window, as a video control
+// leaves it on the projection stream) holds nothing; the caller's last close does not name it, and the record
+// would be lost.
+bool StillOpen(const tagMMV* r) {
+    return (r->uiOpenSwitch & kCodecParts) != 0 || (r->uiOpenSwitch & r->uiOpenedStatus & kOtherParts) != 0;
+}
 
 // Walks the list under the lock.
 template <class Visit>
@@ -176,7 +185,7 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
         MmvNode* node = prev->pstNext;
         if (node->pstMmv != hMmv) continue;
         listed = true;
-        stillOpen = (node->pstMmv->uiOpenSwitch & kPartsMask) != 0;
+        stillOpen = StillOpen(node->pstMmv);
         busy = !stillOpen && MmvThreadsRunning(node->pstMmv);
         held = !stillOpen && EngineObjectsHeld(node->pstMmv);
         if (!stillOpen && !busy && !held) {
