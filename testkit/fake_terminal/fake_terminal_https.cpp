@@ -32,7 +32,8 @@ std::string Response(const std::string& body) {
 
 FakeTerminalHttps::FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHttpsConfig config)
     : config_(std::move(config)) {
-    server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity);
+    server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity, nullptr,
+                                           config_.address);
 }
 
 FakeTerminalHttps::~FakeTerminalHttps() {

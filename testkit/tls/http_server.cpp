@@ -212,7 +212,8 @@ bool HttpConnection::waitPeerClosed(int timeoutMs) {
     return true;
 }
 
-HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdentity* tlsAfterConnect)
+HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdentity* tlsAfterConnect,
+                       const std::string& address)
     : script_(std::move(script)) {
     ::signal(SIGPIPE, SIG_IGN);
     if (tls != nullptr) {
@@ -221,7 +222,7 @@ HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdent
     } else if (tlsAfterConnect != nullptr) {
         ctx_ = detail::serverContext(*tlsAfterConnect);
     }
-    listenFd_ = detail::listenOnLoopback(64, &port_);
+    listenFd_ = detail::listenOnLoopback(64, &port_, address.c_str());
     detail::check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "pipe");
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }

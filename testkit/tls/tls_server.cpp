@@ -108,12 +108,12 @@ void* serverContext(const TlsIdentity& identity) {
     return ctx;
 }
 
-int listenOnLoopback(int backlog, int* port) {
+int listenOnLoopback(int backlog, int* port, const char* host) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     check(fd >= 0, "socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    check(::inet_pton(AF_INET, host, &address.sin_addr) == 1, "address");
     check(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
     check(::listen(fd, backlog) == 0, "listen");
     socklen_t length = sizeof address;

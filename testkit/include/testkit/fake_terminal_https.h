@@ -17,6 +17,8 @@
 namespace velkaro::testkit {
 
 struct FakeTerminalHttpsConfig {
+    // The loopback address (IPv4 text) listened on.
+    std::string address = "127.0.0.1";
     // "" for an old terminal, else "2.0", "3.0" or another version text.
     std::string version = "3.0";
     std::string siteName = "Room 4";

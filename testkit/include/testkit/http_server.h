@@ -77,9 +77,10 @@ using HttpScript = std::function<void(HttpConnection&)>;
 class HttpServer {
 public:
     // tls: serve TLS with this identity (null = plain HTTP). tlsAfterConnect: a plain listener whose scripts may
-    // switch a connection to TLS with this identity (a proxy).
+    // switch a connection to TLS with this identity (a proxy). address: the loopback address (IPv4 text) listened
+    // on.
     explicit HttpServer(HttpScript script, const TlsIdentity* tls = nullptr,
-                        const TlsIdentity* tlsAfterConnect = nullptr);
+                        const TlsIdentity* tlsAfterConnect = nullptr, const std::string& address = "127.0.0.1");
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

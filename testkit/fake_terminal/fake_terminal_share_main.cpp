@@ -1,0 +1,322 @@
+// A whole fake terminal for the end-to-end demonstration, on one loopback address:
+//   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
+// It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
+// at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
+// grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
+// first pictures as PNG files (frame-000.png ...). The password is VELKARO_DEMO_PASSWORD (default below); it is
+// never printed; --secrets writes the drawn key, IV and session ids to FILE, one a line, for a test that looks for
+// them in the client's logs. Prints "ports: discovery=D https=H control=C" once listening, a summary when interrupted.
+#include <openssl/rand.h>
+#include <png.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Qor264Dec_Api.h"
+#include "fake_terminal_request.h"
+#include "testkit/fake_terminal.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tls_server.h"
+
+namespace {
+
+using namespace velkaro::testkit;
+
+constexpr const char* kDefaultPassword = "Velkaro-Demo-1";
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+// Random letters and digits: the terminal's session ids, key and IV differ on every run.
+std::string RandomText(size_t n) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::vector<unsigned char> bytes(n);
+    if (RAND_bytes(bytes.data(), static_cast<int>(n)) != 1) {
+        std::fprintf(stderr, "fake_terminal_share: no random bytes\n");
+        std::exit(1);
+    }
+    std::string out;
+    for (unsigned char b : bytes) out.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
+    return out;
+}
+
+void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
+    for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+// The terminal's codec information (80 bytes, little-endian): H.264 Baseline, level 3.1, 15 frames a second,
+// 4 Mbit/s, the data stream of the same size.
+std::vector<uint8_t> CodecInfo() {
+    std::vector<uint8_t> v(80, 0);
+    PutLe32(v, 0, 2);      // H.264
+    PutLe32(v, 4, 71);     // H.241 level of 3.1
+    PutLe32(v, 8, 64);     // Baseline
+    PutLe32(v, 12, 14);    // 640x480
+    PutLe32(v, 16, 15);    // frames a second
+    PutLe32(v, 20, 4000);  // kbit/s
+    std::memcpy(&v[36], "1.0", 3);
+    PutLe32(v, 52, 640);
+    PutLe32(v, 56, 480);
+    PutLe32(v, 60, 15);
+    return v;
+}
+
+uint8_t Clamp(int x) { return static_cast<uint8_t>(x < 0 ? 0 : x > 255 ? 255 : x); }
+
+// BT.601 limited range, the conversion the capture applied the other way.
+std::vector<uint8_t> I420ToRgb(const IQOR264D_OUTARGS_S& out) {
+    const int w = out.iWidth, h = out.iHeight, stride = out.iStride, cstride = out.iStride / 2;
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int c = 298 * (out.pY[y * stride + x] - 16);
+            const int d = out.pU[(y / 2) * cstride + x / 2] - 128;
+            const int e = out.pV[(y / 2) * cstride + x / 2] - 128;
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            p[0] = Clamp((c + 409 * e + 128) >> 8);
+            p[1] = Clamp((c - 100 * d - 208 * e + 128) >> 8);
+            p[2] = Clamp((c + 516 * d + 128) >> 8);
+        }
+    }
+    return rgb;
+}
+
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    bool ok = false;
+    if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < height; ++y) {
+            png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));
+        }
+        png_write_end(png, nullptr);
+        ok = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0 && ok;
+}
+
+void* QorMalloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size); }
+void QorFree(uintptr_t, uintptr_t, void* block) { std::free(block); }
+void QorLog(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
+
+// Decodes the uploaded access units in order and keeps the first pictures as PNG files.
+class Pictures {
+public:
+    Pictures(std::string folder, int keep) : folder_(std::move(folder)), keep_(keep) {
+        IQOR264D_INIT_PARAM_S init{0, 0, 15, QorMalloc, QorFree, QorLog};
+        if (IQor264D_Create(&decoder_, &init) != QOR264D_OK) decoder_ = nullptr;
+    }
+    ~Pictures() {
+        if (decoder_ != nullptr) IQor264D_Delete(decoder_);
+    }
+    bool ok() const { return decoder_ != nullptr; }
+    int decoded() const { return decoded_; }
+    int written() const { return written_; }
+    int errors() const { return errors_; }
+
+    // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
+    void Feed(const std::string& unit) {
+        std::vector<std::pair<size_t, size_t>> nals;  // payload start, end
+        size_t i = 0, start = std::string::npos;
+        const size_t n = unit.size();
+        while (i + 3 <= n) {
+            if (unit[i] == 0 && unit[i + 1] == 0 && unit[i + 2] == 1) {
+                if (start != std::string::npos) {
+                    size_t end = i;
+                    while (end > start && unit[end - 1] == 0) --end;
+                    nals.emplace_back(start, end);
+                }
+                i += 3;
+                start = i;
+            } else {
+                ++i;
+            }
+        }
+        if (start != std::string::npos && start < n) nals.emplace_back(start, n);
+        for (const auto& [from, to] : nals) {
+            if (to <= from) continue;
+            std::vector<uint8_t> nal = {0, 0, 0, 1};
+            nal.insert(nal.end(), unit.begin() + static_cast<long>(from), unit.begin() + static_cast<long>(to));
+            IQOR264D_INARGS_S in{nal.data(), static_cast<int32_t>(nal.size()), 1};
+            IQOR264D_OUTARGS_S out{};
+            const uint32_t ret = IQor264D_Decode(decoder_, &in, &out);
+            if (ret != QOR264D_OK && ret != QOR264D_ERR_NAL) ++errors_;
+            if (out.iFrameReady == 1 && out.pY != nullptr && out.iWidth > 0 && out.iHeight > 0) Take(out);
+        }
+    }
+
+private:
+    void Take(const IQOR264D_OUTARGS_S& out) {
+        ++decoded_;
+        if (written_ >= keep_) return;
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%03d.png", written_);
+        if (WritePng(folder_ + "/" + name, I420ToRgb(out), out.iWidth, out.iHeight)) {
+            ++written_;
+        } else {
+            std::fprintf(stderr, "fake_terminal_share: cannot write %s/%s\n", folder_.c_str(), name);
+            ++errors_;
+        }
+    }
+
+    std::string folder_;
+    int keep_;
+    IQOR264D_HANDLE decoder_ = nullptr;
+    int decoded_ = 0;
+    int written_ = 0;
+    int errors_ = 0;
+};
+
+// A sound block of the upload starts with this marker; the pictures only take video.
+bool IsSound(const std::string& body) {
+    return body.size() >= 4 && static_cast<uint8_t>(body[0]) == 0xDD && static_cast<uint8_t>(body[1]) == 0xCC &&
+           static_cast<uint8_t>(body[2]) == 0xBB && static_cast<uint8_t>(body[3]) == 0xAA;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
+                 "[--secrets FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string address = "127.0.0.2", frames, work, secrets, name = "Velkaro Demo Room";
+    int keep = 5;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        if (arg == "--address") {
+            address = argv[++i];
+        } else if (arg == "--frames") {
+            frames = argv[++i];
+        } else if (arg == "--work") {
+            work = argv[++i];
+        } else if (arg == "--name") {
+            name = argv[++i];
+        } else if (arg == "--secrets") {
+            secrets = argv[++i];
+        } else if (arg == "--pictures") {
+            keep = std::atoi(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+    if (frames.empty() || work.empty() || keep < 0) return Usage();
+    const char* env = std::getenv("VELKARO_DEMO_PASSWORD");
+    const std::string password = env != nullptr && *env != '\0' ? env : kDefaultPassword;
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    Pictures pictures(frames, keep);
+    if (!pictures.ok()) {
+        std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
+        return 1;
+    }
+    FakeTerminal discovery(address);
+    if (!discovery.ok() || !discovery.addTerminal(address, name, 1)) {
+        std::fprintf(stderr, "fake_terminal_share: cannot answer discovery on %s\n", address.c_str());
+        return 1;
+    }
+    FakeTerminalHttpsConfig config;
+    config.address = address;
+    config.version = "3.0";
+    config.siteName = name;
+    config.password = password;
+    config.sessionId = RandomText(31);
+    config.newSessionId = RandomText(31);
+    config.transmitId = RandomText(31);
+    config.controlId = RandomText(31);
+    config.key = RandomText(32);
+    config.iv = RandomText(16);
+    config.serial = 1;
+    if (!secrets.empty()) {
+        FILE* f = std::fopen(secrets.c_str(), "w");
+        if (f == nullptr) {
+            std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", secrets.c_str());
+            return 1;
+        }
+        for (const std::string* s : {&config.sessionId, &config.newSessionId, &config.transmitId, &config.controlId,
+                                     &config.key, &config.iv}) {
+            std::fprintf(f, "%s\n", s->c_str());
+        }
+        std::fclose(f);
+    }
+    std::unique_ptr<TlsTestPki> pki;
+    TlsIdentity identity;
+    try {
+        pki = std::make_unique<TlsTestPki>(work);
+        identity = pki->issue("terminal", {"localhost"}, {address});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fake_terminal_share: cannot make the certificate: %s\n", e.what());
+        return 1;
+    }
+    std::unique_ptr<FakeTerminalHttps> https;
+    try {
+        https = std::make_unique<FakeTerminalHttps>(identity, config);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fake_terminal_share: cannot serve HTTPS on %s: %s\n", address.c_str(), e.what());
+        return 1;
+    }
+    FakeTerminalControl control(address);
+    if (!control.ok()) {
+        std::fprintf(stderr, "fake_terminal_share: cannot listen for the control channel on %s\n", address.c_str());
+        return 1;
+    }
+    control.setCipher(config.key, config.iv, config.serial);
+    std::printf("ports: discovery=%u https=%d control=%u\n", discovery.port(), https->port(), control.port());
+    std::fflush(stdout);
+
+    // The terminal's side of the share, answered frame by frame in arrival order.
+    const std::vector<uint8_t> codec = CodecInfo();
+    size_t handledFrames = 0, handledRequests = 0;
+    int uploads = 0, sounds = 0;
+    while (g_stop == 0) {
+        std::vector<CtrlClientFrame> got = control.frames();
+        for (; handledFrames < got.size(); ++handledFrames) {
+            switch (got[handledFrames].id) {
+                case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
+                case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
+                case 20005:                                               // share request: taken
+                    control.sendCmd(21010, 0, 0, 0);
+                    control.sendCmd(21006, 0, 0, 0);
+                    break;
+                case 20006: control.sendCmd(21007, 0, 0, 0); break;       // stop share: stopped
+                default: break;
+            }
+        }
+        std::vector<HttpRequest> requests = https->requests();
+        for (; handledRequests < requests.size(); ++handledRequests) {
+            const HttpRequest& r = requests[handledRequests];
+            if (fake_terminal::Action(r.target) != "WEB_RequestSubmitSarvoAux") continue;
+            if (IsSound(r.body)) {
+                ++sounds;
+                continue;
+            }
+            ++uploads;
+            pictures.Feed(r.body);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d\n", uploads,
+                sounds, pictures.decoded(), pictures.written(), pictures.errors());
+    return 0;
+}

@@ -1,0 +1,246 @@
+// The demonstration's road as scripts/demo runs it, under an Xvfb screen of the test's own: the painter, the fake
+// terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The client's logs must hold
+// neither the password nor the terminal's key, IV or session ids.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testkit/tempdir.h"
+#include "testkit/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::Xvfb;
+
+const char* kPassword = "E2e-Pass-7781";
+
+std::string BuildDir() {
+    const char* dir = std::getenv("VELKARO_BUILD_DIR");
+    return dir != nullptr ? dir : "";
+}
+
+// A program of the build run with extra environment, its standard output read line by line; stopped (SIGTERM,
+// then SIGKILL) and reaped with the object.
+class Child {
+public:
+    Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+        int out[2];
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargs;
+        for (auto& a : argv) cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
+            execv(program.c_str(), cargs.data());
+            _exit(127);
+        }
+        close(out[1]);
+        fd_ = out[0];
+    }
+    ~Child() {
+        Stop();
+        if (fd_ >= 0) close(fd_);
+    }
+    // The next line of output containing text (all output read so far is kept); "" after ms or at its end.
+    std::string WaitLine(const std::string& text, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            size_t at = output_.find(text, scanned_);
+            if (at != std::string::npos) {
+                size_t start = output_.rfind('\n', at);
+                start = start == std::string::npos ? 0 : start + 1;
+                size_t end = output_.find('\n', at);
+                if (end != std::string::npos) {
+                    scanned_ = end + 1;
+                    return output_.substr(start, end - start);
+                }
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until -
+                                                                                   std::chrono::steady_clock::now());
+            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return "";
+        }
+    }
+    // Waits for the exit (reading the rest of the output); its status code, -1 after ms (the child is killed).
+    int Wait(int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until && ReadSome(100)) {
+        }
+        while (ReadSome(0)) {
+        }
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() >= until) {
+                Stop();
+                return -1;
+            }
+            usleep(10000);
+        }
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (int i = 0; i < 500; ++i) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            usleep(10000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    bool started() const { return pid_ > 0; }
+    const std::string& output() const { return output_; }
+
+private:
+    // Reads what is there within ms; false at the end of the output.
+    bool ReadSome(int ms) {
+        if (fd_ < 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = poll(&p, 1, ms);
+        if (ready < 0) return false;
+        if (ready == 0) return ms > 0;  // nothing yet: a caller with time left asks again
+        char buf[4096];
+        const ssize_t n = read(fd_, buf, sizeof buf);
+        if (n <= 0) {
+            close(fd_);
+            fd_ = -1;
+            return false;
+        }
+        output_.append(buf, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::string output_;
+    size_t scanned_ = 0;
+};
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Every file of the folder, concatenated.
+std::string FolderText(const std::string& folder) {
+    std::string all;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file()) all += ReadAll(entry.path());
+    }
+    return all;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty()) out.push_back(line);
+    }
+    return out;
+}
+
+// The road's processes on one Xvfb screen, up to the fake terminal's ports.
+class EndToEndShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_FALSE(BuildDir().empty());
+        xvfb_ = std::make_unique<Xvfb>(640, 480);
+        ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
+        display_ = "DISPLAY=" + xvfb_->display();
+        painter_ = std::make_unique<Child>(BuildDir() + "/out/velkaro-demo-painter", std::vector<std::string>{},
+                                           std::vector<std::string>{display_});
+        ASSERT_FALSE(painter_->WaitLine("painting", 10000).empty()) << painter_->output();
+        frames_ = dir_.file("frames");
+        logs_ = dir_.file("logs");
+        for (const auto& d : {frames_, logs_, dir_.file("terminal"), dir_.file("client")}) fs::create_directories(d);
+        terminal_ = std::make_unique<Child>(
+            BuildDir() + "/tests/fake_terminal_share",
+            std::vector<std::string>{"--address", "127.0.0.2", "--frames", frames_, "--work", dir_.file("terminal"),
+                                     "--secrets", dir_.file("secrets")},
+            std::vector<std::string>{password_});
+        ports_ = terminal_->WaitLine("ports:", 20000);
+        ASSERT_FALSE(ports_.empty()) << terminal_->output();
+    }
+    // Runs velkaro-demo with the fake terminal's ports and extra arguments; its exit code.
+    int RunDemo(const std::vector<std::string>& extra) {
+        auto port = [&](const std::string& key) {
+            size_t at = ports_.find(key + "=");
+            return at == std::string::npos ? std::string() : ports_.substr(at + key.size() + 1, ports_.find(' ', at) - at - key.size() - 1);
+        };
+        std::vector<std::string> args = {"--terminal", "127.0.0.2", "--search-port", port("discovery"),
+                                         "--https-port", port("https"), "--control-port", port("control"),
+                                         "--logs", logs_, "--work", dir_.file("client")};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Child demo(BuildDir() + "/out/velkaro-demo", args, {display_, password_});
+        const int code = demo.Wait(120000);
+        demoOutput_ = demo.output();
+        return code;
+    }
+    // No password, key, IV or session id in the client's logs.
+    void ExpectNoSecretInLogs() {
+        std::string logs = FolderText(logs_);
+        ASSERT_FALSE(logs.empty());
+        std::vector<std::string> secrets = Lines(ReadAll(dir_.file("secrets")));
+        ASSERT_EQ(6u, secrets.size());
+        secrets.push_back(kPassword);
+        for (const auto& s : secrets) EXPECT_EQ(std::string::npos, logs.find(s)) << s;
+    }
+
+    TempDir dir_;
+    std::string password_ = std::string("VELKARO_DEMO_PASSWORD=") + kPassword;
+    std::unique_ptr<Xvfb> xvfb_;
+    std::string display_;
+    std::unique_ptr<Child> painter_;
+    std::unique_ptr<Child> terminal_;
+    std::string ports_;
+    std::string frames_;
+    std::string logs_;
+    std::string demoOutput_;
+};
+
+TEST_F(EndToEndShare, ConnectsAuthenticatesAndGetsTheToken) {
+    ASSERT_EQ(0, RunDemo({"--until", "token"})) << demoOutput_;
+    for (const char* step : {"capture: ok 640x480", "init: ok", "configuration: ok", "callbacks: ok",
+                             "search: ok 127.0.0.2 \"Velkaro Demo Room\"", "connect: ok", "authenticate: ok",
+                             "token: ok", "disconnect: ok", "uninit: ok"}) {
+        EXPECT_NE(std::string::npos, demoOutput_.find(step)) << step << "\n" << demoOutput_;
+    }
+    // The terminal's certificate was pinned on first use.
+    EXPECT_TRUE(fs::exists(dir_.file("client") + "/peer_pins"));
+    ExpectNoSecretInLogs();
+}
+
+TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
+    password_ = "VELKARO_DEMO_PASSWORD=not-the-terminal's";
+    EXPECT_EQ(1, RunDemo({"--until", "token"}));
+    EXPECT_NE(std::string::npos, demoOutput_.find("connect: ok"));
+    EXPECT_EQ(std::string::npos, demoOutput_.find("authenticate: ok"));
+}
+
+}  // namespace
