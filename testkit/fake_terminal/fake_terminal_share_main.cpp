@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "Qor264Dec_Api.h"
-#include "fake_terminal_request.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -183,12 +182,6 @@ private:
     int errors_ = 0;
 };
 
-// A sound block of the upload starts with this marker; the pictures only take video.
-bool IsSound(const std::string& body) {
-    return body.size() >= 4 && static_cast<uint8_t>(body[0]) == 0xDD && static_cast<uint8_t>(body[1]) == 0xCC &&
-           static_cast<uint8_t>(body[2]) == 0xBB && static_cast<uint8_t>(body[3]) == 0xAA;
-}
-
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
@@ -287,7 +280,7 @@ int main(int argc, char** argv) {
 
     // The terminal's side of the share, answered frame by frame in arrival order.
     const std::vector<uint8_t> codec = CodecInfo();
-    size_t handledFrames = 0, handledRequests = 0;
+    size_t handledFrames = 0, handledUploads = 0;
     int uploads = 0, sounds = 0;
     while (g_stop == 0) {
         std::vector<CtrlClientFrame> got = control.frames();
@@ -303,16 +296,16 @@ int main(int argc, char** argv) {
                 default: break;
             }
         }
-        std::vector<HttpRequest> requests = https->requests();
-        for (; handledRequests < requests.size(); ++handledRequests) {
-            const HttpRequest& r = requests[handledRequests];
-            if (fake_terminal::Action(r.target) != "WEB_RequestSubmitSarvoAux") continue;
-            if (IsSound(r.body)) {
-                ++sounds;
-                continue;
+        if (https->uploadCount() > handledUploads) {
+            std::vector<FakeTerminalHttps::Upload> got = https->uploads();
+            for (; handledUploads < got.size(); ++handledUploads) {
+                if (got[handledUploads].sound) {
+                    ++sounds;
+                    continue;
+                }
+                ++uploads;
+                pictures.Feed(got[handledUploads].request.body);
             }
-            ++uploads;
-            pictures.Feed(r.body);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

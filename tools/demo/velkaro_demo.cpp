@@ -147,8 +147,19 @@ void Policy(tagSARVO_S_S2CCODEC_INFO* in, uint32_t, uint32_t, tagSARVO_S_POLICYC
     g_currentFrameRate = static_cast<int32_t>(rate);
 }
 
+bool g_clientStarted = false;
+
+// Ends what runs (the client's threads, its logs, the capture) before the program exits.
+void End() {
+    if (g_clientStarted) kelto_sarvo_client_uninit();
+    g_clientStarted = false;
+    kelto_sarvo_client_log_stop();
+    ScreenShootManager::destory();
+}
+
 [[noreturn]] void Fail(const char* step, const std::string& why) {
     std::fprintf(stderr, "velkaro-demo: %s failed: %s\n", step, why.c_str());
+    End();
     std::exit(1);
 }
 
@@ -246,6 +257,7 @@ int main(int argc, char** argv) {
     const std::string pins = work + "/peer_pins";
     Check("trust", kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0));
     Check("init", kelto_sarvo_client_init(0));
+    g_clientStarted = true;
     Check("init", kelto_sarvo_client_register_process_notifiy(Events::Callback));
     Ok("init");
     Check("configuration", kelto_sarvo_client_set_cfg(SARVO_D_CFG_CLIENT_NAME, "velkaro-demo"));
@@ -323,9 +335,7 @@ int main(int argc, char** argv) {
     Check("disconnect", kelto_sarvo_disconnect_dev(&dev));
     Expect("disconnect", SARVO_E_C_EVT_DISCONNECT_STATUS, 10000);
     Ok("disconnect");
-    kelto_sarvo_client_uninit();
-    kelto_sarvo_client_log_stop();
-    ScreenShootManager::destory();
+    End();
     Ok("uninit");
     return 0;
 }
