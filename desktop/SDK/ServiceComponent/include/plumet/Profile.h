@@ -3,6 +3,7 @@
 // settings read from it (Profile, one per process: gProfile).
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -86,7 +87,9 @@ public:
     std::string yeltAddress;
     std::string yeltPort = "8544";
     std::string yeltUnicode;
-    int32_t capturing = 0;
+    // 1 while the connection manager has screen capture running; read by the configuration manager on other
+    // threads.
+    std::atomic<int32_t> capturing{0};
     int32_t closeButtonAction = 1;
     bool hideWindowAfterShare = false;
     std::string furtherText;

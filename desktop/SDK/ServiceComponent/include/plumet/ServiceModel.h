@@ -9,9 +9,16 @@
 
 #include "plumet/RecordMgr.h"
 #include "plumet/plumet_export.h"
+#include "plumet/sigslot.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 
-struct tagSARVO_HTTP_DETECT_PARAM;
+// The access-server reachability test the programs ask for: the texts zero-terminated (at most 127 characters).
+struct tagSARVO_HTTP_DETECT_PARAM {
+    uint8_t bIsIpv6;  // 1 to probe over IPv6
+    char acUrlPath[128];
+    char acServerAddress[128];
+    uint32_t uiServerPort;
+};
 
 // The result of a request carried by the managers' signals: the projection client's result codes passed through;
 // any other value is an unrecognised error.
@@ -41,13 +48,27 @@ enum tagVK_ERROR_ID : int32_t {
     VK_E_ERROR_CONNECT_14 = 2003,
 };
 
-// Why a terminal search ended (the reason of the search-stop event).
+// Why a terminal search ended (the reason of the search-stop event). A found terminal is reported with 4; a stop
+// message without a reason with 5.
 enum tagVK_SEARCH_STOP_REASON : int32_t {
     VK_E_SEARCH_STOP_REQUESTED = 0,
     VK_E_SEARCH_STOP_TIMEOUT = 1,
     VK_E_SEARCH_STOP_ENOUGH = 2,
     VK_E_SEARCH_STOP_CLIENT_END = 4,
+    VK_E_SEARCH_STOP_UNKNOWN = 5,
 };
+
+// The terminal's solution version: 0 it reported none, 2 "2.0", 3 "3.0", 255 unknown or not reported yet.
+enum tagVK_SOLUTION_VERSION : int32_t {
+    VK_E_SOLUTION_VERSION_NONE = 0,
+    VK_E_SOLUTION_VERSION_2 = 2,
+    VK_E_SOLUTION_VERSION_3 = 3,
+    VK_E_SOLUTION_VERSION_UNKNOWN = 255,
+};
+// Fields of the terminal information: "0" gives 0, "1" gives 1, anything else 2.
+enum tagVK_DEV_VERIFY_MODE : int32_t {};
+enum tagVK_E_DEV_AUX_STATUS : int32_t {};
+enum tagVK_E_DEV_AUX_ASCEND_INCONF : int32_t {};
 
 // The terminal's conference state and whether its share channel is in use (0 no, 1 yes), passed through.
 enum tagVK_TERMINAL_CONF_STATE : int32_t {};
@@ -144,7 +165,9 @@ public:
 class ConnectionMgr {
 public:
     virtual ~ConnectionMgr() = default;
-    virtual void HandleConnectionNotify(void* item) = 0;
+    // Runs the handler of the item (a heap davo::framework::MsgItem the observer was given) on the calling
+    // thread and frees the item; false for null, a type without a handler, or the handler's false.
+    virtual bool HandleConnectionNotify(void* item) = 0;
     virtual bool Init() = 0;
     virtual void UnInit() = 0;
     virtual bool StartSearchTerminals() = 0;
@@ -166,14 +189,42 @@ public:
     virtual bool NotifyAuxStoped() = 0;
     virtual bool RequestUpgradeInfo(tagVK_DEV_TYPE type) = 0;
     virtual void DisconObserver() = 0;
-    virtual bool ParserInputInfo(std::string input) = 0;
+    // The address to connect to for what the user typed (an address, or a projection code decoded).
+    virtual std::string ParserInputInfo(std::string input) = 0;
     virtual bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) = 0;
     virtual bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM* param) = 0;
-    virtual bool GetServerConfState() = 0;
+    virtual uint8_t GetServerConfState() = 0;
     virtual std::string GetSolutionVersion() = 0;
 
     VKClient* client = nullptr;
     ConnectionUiObserver* observer = nullptr;
+
+    // Fired on the thread that calls HandleConnectionNotify, except 13 to 20, which the dongle's polling thread
+    // fires.
+    sigslot::qx_signal3<bool, tagVK_SEARCH_STOP_REASON, Terminal> SearchResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> ClientConnectResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> ClientDisconnectResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> ServerDisconnectNotifySignal;
+    sigslot::qx_signal3<bool, tagVK_ERROR_ID, uint32_t> VerifyResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> ClientSendAuxResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> ClientStopAuxResultSignal;
+    sigslot::qx_signal0<> ServerSendAuxNotifySignal;
+    sigslot::qx_signal0<> ServerStopAuxNotifySignal;
+    sigslot::qx_signal2<tagVK_TERMINAL_CONF_STATE, tagVK_TERMINAL_AUX_STATE> ServerConfStateNotifySignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> ClientSendDataResultSignal;
+    sigslot::qx_signal1<UpgradeInfo> UpgradeInfoNotifySignal;
+    sigslot::qx_signal1<std::string> GetIpRespSignal;
+    sigslot::qx_signal1<std::string> GetPSCRespSignal;
+    sigslot::qx_signal1<std::string> GetESNRespSignal;
+    sigslot::qx_signal0<> KeyEventSignal;
+    sigslot::qx_signal0<> UnpairedNotifySignal;
+    sigslot::qx_signal0<> UsbChannelBrokenSignal;
+    sigslot::qx_signal1<int32_t> WifiStateRespSignal;
+    sigslot::qx_signal0<> DiagnosisFinishRespSignal;
+    sigslot::qx_signal1<ConnectionInfo> TerminalInfoResultSignal;
+    sigslot::qx_signal0<> ConnectCodeStyleSignal;
+    sigslot::qx_signal1<SearchProjectionCodeResult> SearchCodeResultSignal;
+    sigslot::qx_signal1<YeltHttpDetectResult> YeltHttpDetectResultSignal;
 };
 
 }  // namespace connection

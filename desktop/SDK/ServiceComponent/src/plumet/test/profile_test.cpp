@@ -45,7 +45,7 @@ TEST_F(VKConfig, NoFileGivesTheDefaults) {
     EXPECT_EQ("", p.yeltUnicode);
     EXPECT_EQ(1, p.closeButtonAction);
     EXPECT_FALSE(p.hideWindowAfterShare);
-    EXPECT_EQ(0, p.capturing);
+    EXPECT_EQ(0, p.capturing.load());
 }
 
 TEST_F(VKConfig, ReaderRules) {

@@ -45,7 +45,7 @@ private:
 
 class Connection : public Recorder, public virtual uc::model::connection::ConnectionMgr {
 public:
-    void HandleConnectionNotify(void*) override {}
+    bool HandleConnectionNotify(void*) override { return false; }
     bool Init() override { return true; }
     void UnInit() override {}
     bool StartSearchTerminals() override { return false; }
@@ -67,10 +67,10 @@ public:
     bool NotifyAuxStoped() override { return false; }
     bool RequestUpgradeInfo(tagVK_DEV_TYPE) override { return false; }
     void DisconObserver() override {}
-    bool ParserInputInfo(std::string) override { return false; }
+    std::string ParserInputInfo(std::string) override { return std::string(); }
     bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM*) override { return false; }
     bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM*) override { return false; }
-    bool GetServerConfState() override { return false; }
+    uint8_t GetServerConfState() override { return 0; }
     std::string GetSolutionVersion() override { return std::string(); }
 };
 
