@@ -20,7 +20,8 @@
 
 namespace {
 
-constexpr uint32_t kLockWaitMs = 3000;
+// The codec queue's bounded lock: this many tries, 1 ms apart.
+constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
@@ -58,7 +59,7 @@ struct Slot {
 
 // A queue of five slots filled from slot 0 upwards; slot 0 is the head.
 struct DataQueue {
-    std::timed_mutex lock;
+    std::mutex lock;
     Slot slots[SARVO_SHARE_QUEUE_SLOTS];
     // Read without the lock by the hook's and the insert's hold-back loops.
     std::atomic<uint32_t> count{0};
@@ -88,6 +89,16 @@ bool Connected(uint32_t status) {
 }
 
 bool UsbPath() { return SarvoClientModuleType() == 2; }
+
+// Takes the queue's lock within its bound: false (logged) when it stays taken.
+bool LockBounded(DataQueue& q) {
+    for (uint32_t i = 0; i < kLockTries; ++i) {
+        if (q.lock.try_lock()) return true;
+        ZORP_SleepMs(1);
+    }
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "Wait time over 3s!");
+    return false;
+}
 
 uint32_t FindEmpty(const DataQueue& q) {
     for (uint32_t i = 0; i < SARVO_SHARE_QUEUE_SLOTS; ++i) {
@@ -300,25 +311,20 @@ int32_t SubmitDataFun(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_P
 
 uint32_t InsertCodecDataToQueue(const uint8_t* data, uint32_t len, uint32_t timeStamp) {
     if (data == nullptr || len == 0) return SARVO_ERR;
-    if (!g_codecQueue.lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "Wait time over 3s!");
-        return SARVO_ERR;
-    }
+    if (!LockBounded(g_codecQueue)) return SARVO_ERR;
     uint32_t ret = InsertLocked(g_codecQueue, nullptr, 0, data, len, timeStamp);
     g_codecQueue.lock.unlock();
     return ret;
 }
 
 uint32_t FindEmptyCodecDataQueue() {
-    std::lock_guard<std::timed_mutex> lock(g_codecQueue.lock);
+    std::lock_guard<std::mutex> lock(g_codecQueue.lock);
     return FindEmpty(g_codecQueue);
 }
 
 void FreeFirstQueueData() {
-    if (!g_codecQueue.lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "Wait time over 3s!");
-        return;
-    }
+    // The head stays when the lock is not taken; the next pass sends it again.
+    if (!LockBounded(g_codecQueue)) return;
     FreeHeadLocked(g_codecQueue);
     g_codecQueue.lock.unlock();
 }
@@ -327,17 +333,17 @@ uint32_t InsertAudioDataToQueue(const uint8_t* data, uint32_t len, uint32_t time
     if (data == nullptr || len == 0) return SARVO_ERR;
     uint8_t marker[SARVO_AUDIO_MARKER_LEN];
     for (uint32_t i = 0; i < SARVO_AUDIO_MARKER_LEN; ++i) marker[i] = static_cast<uint8_t>(SARVO_AUDIO_MARKER >> (8 * i));
-    std::lock_guard<std::timed_mutex> lock(g_audioQueue.lock);
+    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
     return InsertLocked(g_audioQueue, marker, SARVO_AUDIO_MARKER_LEN, data, len, timeStamp);
 }
 
 uint32_t FindEmptyAudioDataQueue() {
-    std::lock_guard<std::timed_mutex> lock(g_audioQueue.lock);
+    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
     return FindEmpty(g_audioQueue);
 }
 
 void FreeAudioFirstQueueData() {
-    std::lock_guard<std::timed_mutex> lock(g_audioQueue.lock);
+    std::lock_guard<std::mutex> lock(g_audioQueue.lock);
     FreeHeadLocked(g_audioQueue);
 }
 

@@ -100,6 +100,8 @@ protected:
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, connects_ + 1));
         sarvotest::Authenticate("1234");
         ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+        // The terminal's side of the control channel may take the connection a little after the client made it.
+        ASSERT_TRUE(control.waitConnected());
         ++connects_;
     }
     void Disconnect() {
