@@ -15,19 +15,9 @@
 
 #include "kelto_call_mediaservice.h"
 #include "sarvoclient/kelto_sarvo_client.h"
+#include "sarvoclient/sarvo_formats.h"
 
 // ---- Records ----
-
-// Resolution formats: index 0 to 89 of the format table; 90 means none.
-constexpr uint32_t SARVO_VIDEO_FMT_NUM = 90;
-constexpr uint32_t SARVO_VIDEO_FMT_NONE = 90;
-struct SarvoFmtPixel {
-    uint32_t format;
-    uint32_t width;
-    uint32_t height;
-};
-// The 90 rows {format, width, height}.
-extern const SarvoFmtPixel g_astH264FmtPixel[SARVO_VIDEO_FMT_NUM];
 
 // The terminal's codec information (80 bytes, payload of control messages 21004 and 21008), host order.
 struct tagSARVOIN_S_CODEC_INFO {
