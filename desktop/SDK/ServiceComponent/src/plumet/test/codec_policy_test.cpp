@@ -49,6 +49,9 @@ private:
 
 using CodecPolicyTest = CodecPolicyState;
 
+// Registration goes through the projection client's queue: refused while no client runs.
+TEST_F(CodecPolicyTest, RegisteringNeedsTheProjectionClient) { EXPECT_FALSE(CConfigManager::RegisterCallBack()); }
+
 // ---- Format to size ----
 
 TEST_F(CodecPolicyTest, FormatToSize) {
