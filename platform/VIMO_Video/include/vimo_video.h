@@ -278,7 +278,7 @@ typedef struct VIMO_V_LOCAL_SSRC {
     uint8_t ucFlag;         /* 0 */
     uint8_t aucPad[3];
     uint32_t uiRemoteSsrc;  /* kept */
-    uint32_t uiLocalSsrc;   /* the encoder's own SSRC from now on */
+    uint32_t uiLocalSsrc;   /* the encoder's own SSRC from now on; 0 keeps the one it has */
 } VIMO_V_LOCAL_SSRC;
 
 /* Encoder figures. */
@@ -467,7 +467,8 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetConnectMode(VIMO_V_HANDLE hEncoder, uint32_
 VIMO_V_API int32_t VIMO_V_Encoder_SetChrParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_CHR_PARAMS* pstParams);
 /* The FEC settings in force (a new encoder: all zero). VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Encoder_GetFecParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_FEC_PARAMS* pstParams);
-/* FEC settings; kept. VIMO_V_ERR_PARAM for null or a loss rate outside 0..1. */
+/* FEC settings; kept. The loss rate is a fraction (0..1) or, as the multi-stream encoders give it, a percentage
+ * (up to 100). VIMO_V_ERR_PARAM for null or a loss rate outside 0..100. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetFecParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_FEC_PARAMS* pstParams);
 /* Private FEC payload types; kept. VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetPrivateFecParams(VIMO_V_HANDLE hEncoder,
@@ -499,8 +500,8 @@ VIMO_V_API int32_t VIMO_V_Encoder_SetPktCallBack(VIMO_V_HANDLE hEncoder, uint64_
 /* Unsent-data callback with its user value; null removes it. Kept: this engine does not pace by it. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetUnsentPktCallBack(VIMO_V_HANDLE hEncoder, uint64_t ullUser,
                                                        VIMO_V_UNSENT_PKT_CALLBACK pfnCallback);
-/* The encoder's own SSRC (its RTP and RTCP from the next packet on) and the far-end SSRC it reports on.
- * VIMO_V_ERR_PARAM for null or an own SSRC of 0. */
+/* The encoder's own SSRC (its RTP and RTCP from the next packet on; 0 keeps the one it has) and the far-end SSRC
+ * it reports on. VIMO_V_ERR_PARAM for null. */
 VIMO_V_API int32_t VIMO_V_Encoder_SetLocalSSRC(VIMO_V_HANDLE hEncoder, const VIMO_V_LOCAL_SSRC* pstSsrc);
 /* Links the encoder to the decoder that receives its RTCP. VIMO_V_ERR_HANDLE for an unknown encoder or decoder. */
 VIMO_V_API int32_t VIMO_V_Encoder_Connect(VIMO_V_HANDLE hEncoder, VIMO_V_HANDLE hDecoder);

@@ -634,7 +634,7 @@ int32_t VIMO_V_Encoder_GetFecParams(VIMO_V_HANDLE hEncoder, VIMO_V_ENCODER_FEC_P
 
 int32_t VIMO_V_Encoder_SetFecParams(VIMO_V_HANDLE hEncoder, const VIMO_V_ENCODER_FEC_PARAMS* pstParams) {
     return WithEncoder(hEncoder, pstParams, [&](EncoderObject& e) {
-        if (!(pstParams->fLossRate >= 0.0f && pstParams->fLossRate <= 1.0f)) return VIMO_V_ERR_PARAM;
+        if (!(pstParams->fLossRate >= 0.0f && pstParams->fLossRate <= 100.0f)) return VIMO_V_ERR_PARAM;
         e.fec = *pstParams;
         return VIMO_V_OK;
     });
@@ -793,9 +793,9 @@ int32_t VIMO_V_Decoder_SetSrtcpParams(VIMO_V_HANDLE hDecoder, uint32_t bEnable, 
 int32_t VIMO_V_Encoder_SetLocalSSRC(VIMO_V_HANDLE hEncoder, const VIMO_V_LOCAL_SSRC* pstSsrc) {
     EncoderObject* e = Find(hEncoder);
     if (e == nullptr) return VIMO_V_ERR_HANDLE;
-    if (pstSsrc == nullptr || pstSsrc->uiLocalSsrc == 0) return VIMO_V_ERR_PARAM;
+    if (pstSsrc == nullptr) return VIMO_V_ERR_PARAM;
     std::lock_guard<std::recursive_mutex> hold(e->pktLock);
-    e->rtp.SetSsrc(pstSsrc->uiLocalSsrc);
+    if (pstSsrc->uiLocalSsrc != 0) e->rtp.SetSsrc(pstSsrc->uiLocalSsrc);
     e->remoteSsrc = pstSsrc->uiRemoteSsrc;
     return VIMO_V_OK;
 }

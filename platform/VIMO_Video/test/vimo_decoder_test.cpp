@@ -766,6 +766,82 @@ TEST_F(VimoDecodePath, TsharkReadsTheFeedback) {
     EXPECT_EQ(count("rtcp.pt == 205 && rtcp.rtpfb.fmt == 4"), 1u);
 }
 
+// ---- Objects that only carry RTCP ----
+
+TEST_F(VimoDecodePath, RtcpOnlyObjectsCarryTheFeedbackOfOtherStreams) {
+    Build(1);
+    // The far encoder sends under the SSRC it is given, from the sequence number it is given.
+    const VIMO_V_LOCAL_SSRC farSsrc{0, {0, 0, 0}, 0, 0x5555};
+    ASSERT_EQ(VIMO_V_Encoder_SetLocalSSRC(far_, &farSsrc), VIMO_V_OK);
+    const VIMO_V_LOCAL_SSRC keep{0, {0, 0, 0}, 7, 0};  // 0 keeps the SSRC just given
+    ASSERT_EQ(VIMO_V_Encoder_SetLocalSSRC(far_, &keep), VIMO_V_OK);
+    const uint16_t next = 0x1234;
+    ASSERT_EQ(VIMO_V_Encoder_SetHighExtAttribute(far_, VIMO_V_ENCODER_NEXT_SEQUENCE, &next), VIMO_V_OK);
+    const auto packets = Encode(0);
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(packets[0][2] << 8 | packets[0][3], 0x1234);
+    EXPECT_EQ(packets[0][8] << 24 | packets[0][9] << 16 | packets[0][10] << 8 | packets[0][11], 0x5555);
+    for (const auto& p : packets) Feed(near_, p, 0);
+    // An RTCP-only encoder linked to the near decoder carries its key-frame request under its own SSRC.
+    VIMO_V_HANDLE feedback = 0;
+    ASSERT_EQ(VIMO_V_Encoder_Create(&feedback, 1, VIMO_V_MODE_RTCP_ONLY), VIMO_V_OK);
+    encoders_.push_back(feedback);
+    ASSERT_EQ(VIMO_V_Encoder_SetPktCallBack(feedback, 2, OnNearPacket), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_Connect(feedback, near_), VIMO_V_OK);
+    const VIMO_V_LOCAL_SSRC own{0, {0, 0, 0}, 0x5555, 0xAAAA};
+    ASSERT_EQ(VIMO_V_Encoder_SetLocalSSRC(feedback, &own), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_Start(feedback), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Capture_Connect(capture_, feedback), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_RequestIDR(near_), VIMO_V_OK);
+    {
+        std::lock_guard<std::mutex> hold(g_sink.lock);
+        ASSERT_EQ(g_sink.feedback.size(), 1u);
+        const auto& fb = g_sink.feedback[0];
+        EXPECT_EQ(fb[4] << 24 | fb[5] << 16 | fb[6] << 8 | fb[7], 0xAAAA);
+        EXPECT_EQ(fb[8] << 24 | fb[9] << 16 | fb[10] << 8 | fb[11], 0x5555);
+    }
+    // Switched off, its RTCP goes nowhere.
+    const uint32_t stop = 1;
+    ASSERT_EQ(VIMO_V_Encoder_SetHighExtAttribute(feedback, VIMO_V_ENCODER_STOP_SEND_RTCP, &stop), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_RequestIDR(near_), VIMO_V_OK);
+    Encode(1);  // the capture feeds it too, yet it codes nothing
+    VIMO_V_ENCODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(feedback, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiFramesIn, 0u);
+    EXPECT_EQ(stats.uiFramesEncoded, 0u);
+    std::lock_guard<std::mutex> hold(g_sink.lock);
+    EXPECT_EQ(g_sink.feedback.size(), 1u);
+    EXPECT_EQ(VIMO_V_Encoder_SetLocalSSRC(feedback, nullptr), VIMO_V_ERR_PARAM);
+    EXPECT_EQ(VIMO_V_Encoder_SetLocalSSRC(0x4242, &own), VIMO_V_ERR_HANDLE);
+}
+
+TEST_F(VimoDecodePath, RtcpOnlyDecoderAndAssignedRate) {
+    Build(1);
+    VIMO_V_HANDLE rtcp = 0;
+    ASSERT_EQ(VIMO_V_Decoder_Create(&rtcp, 1, VIMO_V_MODE_RTCP_ONLY), VIMO_V_OK);
+    decoders_.push_back(rtcp);
+    ASSERT_EQ(VIMO_V_Decoder_Start(rtcp), VIMO_V_OK);
+    // RTP has no place in it.
+    for (const auto& p : Encode(0)) Feed(rtcp, p, 0);
+    VIMO_V_DECODER_STATISTICS stats{};
+    ASSERT_EQ(VIMO_V_Decoder_GetStatistics(rtcp, &stats), VIMO_V_OK);
+    EXPECT_EQ(stats.uiRtpPackets, 0u);
+    EXPECT_GE(stats.uiDroppedPackets, 1u);
+    EXPECT_EQ(stats.uiFramesDecoded, 0u);
+    // Without a linked encoder no rate can be assigned; linked, the encoder takes it.
+    EXPECT_EQ(VIMO_V_Decoder_SetAssignedTMMBR(rtcp, 300), VIMO_V_ERR_STATE);
+    EXPECT_EQ(VIMO_V_Decoder_SetAssignedTMMBR(0x4242, 300), VIMO_V_ERR_HANDLE);
+    ASSERT_EQ(VIMO_V_Encoder_Connect(far_, rtcp), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Decoder_SetAssignedTMMBR(rtcp, 300), VIMO_V_OK);
+    VIMO_V_ENCODER_STATISTICS enc{};
+    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(far_, &enc), VIMO_V_OK);
+    EXPECT_EQ(enc.uiBitRate, 300u);
+    // A PLI given to it asks its encoder for a key frame.
+    std::vector<uint8_t> pli{0x81, 206, 0, 2, 0, 0, 0, 9, 0, 0, 0x55, 0x55};
+    Feed(rtcp, pli, 1);
+    ASSERT_EQ(VIMO_V_Decoder_Stop(rtcp), VIMO_V_OK);
+}
+
 }  // namespace
 
 namespace {

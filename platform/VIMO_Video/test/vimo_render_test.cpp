@@ -48,7 +48,7 @@ TEST_F(VimoKept, EncoderRecordsReadBack) {
     ASSERT_EQ(VIMO_V_Encoder_SetFecParams(encoder_, &newFec), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Encoder_GetFecParams(encoder_, &fec), VIMO_V_OK);
     EXPECT_EQ(fec.fLossRate, 0.25f);
-    const VIMO_V_ENCODER_FEC_PARAMS badFec{1.5f, 1};
+    const VIMO_V_ENCODER_FEC_PARAMS badFec{150.0f, 1};
     EXPECT_EQ(VIMO_V_Encoder_SetFecParams(encoder_, &badFec), VIMO_V_ERR_PARAM);
 
     const uint32_t grell[2] = {0, 1};

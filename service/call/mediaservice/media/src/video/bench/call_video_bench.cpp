@@ -1,14 +1,20 @@
 // Protecting 1200-byte RTP packets through the send blocks (look-up, lock, protect, MKI) against a bare
-// srtp_protect loop, and splitting a 20-stream RTCP compound.
+// srtp_protect loop, splitting a 20-stream RTCP compound, and a protected packet out of a multi-stream channel
+// against one out of an ordinary channel.
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <srtp2/srtp.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <vector>
 
+#include "bench_main.h"
 #include "cv_rtcp.h"
 #include "cv_rtp_util.h"
 #include "cv_srtp.h"
+#include "mmv_svc.h"
 
 namespace {
 
@@ -49,7 +55,6 @@ void ThroughBlocks(benchmark::State& state) {
     VIMO_SvcSrtpLockUninit();
     VIMO_SvcSrtpUninit();
 }
-BENCHMARK(ThroughBlocks);
 
 void BareLibrary(benchmark::State& state) {
     srtp_init();
@@ -76,7 +81,6 @@ void BareLibrary(benchmark::State& state) {
     srtp_dealloc(session);
     srtp_shutdown();
 }
-BENCHMARK(BareLibrary);
 
 // An SR with 20 report blocks followed by a NACK and a TMMBR per stream.
 std::vector<uint8_t> Compound() {
@@ -110,6 +114,112 @@ void Split20(benchmark::State& state) {
 }
 BENCHMARK(Split20);
 
+// One 1200-byte RTP packet out of a channel, protected, to a loopback socket: the multi-stream send procedure
+// (channel look-up, classification, header stamping, SRTP per SSRC, send) against the ordinary channel's packet
+// callback behind the protection the engine applies for it. The ratio of the two is printed.
+struct SendBench {
+    int sink = -1;
+    tagMMVMEDIASOCKET socks{};
+    tagMMV* mmv = nullptr;
+    SendBench(bool svc) {
+        static bool started = [] {
+            static char folder[] = "/tmp";
+            tagMMVINITPARAMS init{folder};
+            return MMVInit(&init) == MMV_RESULT_OK;
+        }();
+        (void)started;
+        sink = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(sink, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        getsockname(sink, reinterpret_cast<sockaddr*>(&addr), &len);
+        socks.iRtpSock = socket(AF_INET, SOCK_DGRAM, 0);
+        socks.iRtcpSock = socket(AF_INET, SOCK_DGRAM, 0);
+        socks.stRemoteRtp = addr;
+        socks.stRemoteRtcp = addr;
+        MMV_HANDLE h = nullptr;
+        MMVOpenChannel(&h);
+        mmv = static_cast<tagMMV*>(h);
+        mmv->pstMediaSocket = &socks;
+        mmv->bSocketByCaller = 1;
+        mmv->enCaptureType = MMV_CAPTURE_CAMERA;
+        if (svc) {
+            mmv->uiSvcMode = kSvcModeZeph;
+            mmv->uiRtpHdrExtId = 1;
+            mmv->astSvcUpStream[0].uiSsrc = 0xABCD;
+            const _VIMO_V_SRTP_PARAMS params = Params();
+            VIMO_EnableSvcSrtp(&params, 1);
+            mmv->bSvcSrtpSend = 1;
+            SvcStore(mmv->bSvc, 1);
+        }
+    }
+    ~SendBench() {
+        if (mmv->bSvcSrtpSend != 0) VIMO_DisableSvcSrtp(1);
+        mmv->pstMediaSocket = nullptr;
+        MMVCloseChannel(mmv);
+        close(socks.iRtpSock);
+        close(socks.iRtcpSock);
+        close(sink);
+    }
+    // Empties the sink now and then so the socket buffer never refuses.
+    void Drain() {
+        uint8_t buf[2048];
+        while (recv(sink, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+        }
+    }
+};
+
+void SvcSendProcedure(benchmark::State& state) {
+    SendBench bench(true);
+    uint8_t packet[1400];
+    uint16_t sn = 0;
+    for (auto _ : state) {
+        Packet(packet, sn++);
+        VideoSvcEncoderSendProcAddMutex(SvcUserId(bench.mmv, 0), 0, packet, 1200, 0);
+        if ((sn & 63) == 0) bench.Drain();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void SingleStreamPacketCallback(benchmark::State& state) {
+    SendBench bench(false);
+    srtp_init();
+    const _VIMO_V_SRTP_PARAMS params = Params();
+    uint8_t key[32];
+    memcpy(key, params.aucKey, sizeof key);
+    srtp_policy_t policy;
+    memset(&policy, 0, sizeof policy);
+    srtp_crypto_policy_set_rtp_default(&policy.rtp);
+    srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
+    policy.ssrc.type = ssrc_any_outbound;
+    policy.key = key;
+    policy.window_size = 4096;
+    policy.allow_repeat_tx = 1;
+    srtp_t session = nullptr;
+    srtp_create(&session, &policy);
+    uint8_t packet[1400];
+    uint16_t sn = 0;
+    const uint64_t user = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bench.mmv));
+    for (auto _ : state) {
+        Packet(packet, sn++);
+        int len = 1200;
+        srtp_protect(session, packet, &len);
+        VideoEncoderSendProc(user, 0, packet, static_cast<uint32_t>(len), 0);
+        if ((sn & 63) == 0) bench.Drain();
+    }
+    srtp_dealloc(session);
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// Pairs: protection through the send blocks against bare libsrtp2; the multi-stream send procedure (ours) against
+// the ordinary channel's packet callback behind the engine's protection (peer). The goal for the second is a
+// speed ratio of at least 0.8.
+int main(int argc, char** argv) {
+    velkaro::bench::pair("srtp protect 1200 B", ThroughBlocks, BareLibrary);
+    velkaro::bench::pair("protected packet out of a channel", SvcSendProcedure, SingleStreamPacketCallback);
+    return velkaro::bench::runAll(argc, argv);
+}

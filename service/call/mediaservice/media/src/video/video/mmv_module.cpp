@@ -200,6 +200,9 @@ int32_t MMVExit(void) {
         return MMV_RESULT_FAIL;
     }
     MediaSockUnInit(MEDIA_SOCK_VIDEO);
+    // Sessions of a direction still enabled (or re-created for a removed stream) go with the module.
+    VIMO_DisableSvcSrtp(1);
+    VIMO_DisableSvcSrtp(0);
     VIMO_SvcSrtpLockUninit();
     VIMO_SvcSrtpUninit();
     g_bMMVInited.store(0);
