@@ -56,7 +56,8 @@ void ThroughBlocks(benchmark::State& state) {
     VIMO_SvcSrtpUninit();
 }
 
-void BareLibrary(benchmark::State& state) {
+// A libsrtp2 session protecting outgoing packets with the key of Params(), as the engine makes one.
+srtp_t OutboundSession() {
     srtp_init();
     const _VIMO_V_SRTP_PARAMS params = Params();
     uint8_t key[32];
@@ -71,6 +72,11 @@ void BareLibrary(benchmark::State& state) {
     policy.allow_repeat_tx = 1;
     srtp_t session = nullptr;
     srtp_create(&session, &policy);
+    return session;
+}
+
+void BareLibrary(benchmark::State& state) {
+    srtp_t session = OutboundSession();
     uint8_t buffer[1400];
     uint16_t sn = 0;
     for (auto _ : state) {
@@ -79,7 +85,6 @@ void BareLibrary(benchmark::State& state) {
         benchmark::DoNotOptimize(srtp_protect(session, buffer, &len));
     }
     srtp_dealloc(session);
-    srtp_shutdown();
 }
 
 // An SR with 20 report blocks followed by a NACK and a TMMBR per stream.
@@ -180,25 +185,14 @@ void SvcSendProcedure(benchmark::State& state) {
         VideoSvcEncoderSendProcAddMutex(SvcUserId(bench.mmv, 0), 0, packet, 1200, 0);
         if ((sn & 63) == 0) bench.Drain();
     }
+    // Every packet must have been protected and sent, or the case measured a drop.
+    if (bench.mmv->uiRtpSendCount.load() != state.iterations()) state.SkipWithError("packets were dropped");
     state.SetItemsProcessed(state.iterations());
 }
 
 void SingleStreamPacketCallback(benchmark::State& state) {
     SendBench bench(false);
-    srtp_init();
-    const _VIMO_V_SRTP_PARAMS params = Params();
-    uint8_t key[32];
-    memcpy(key, params.aucKey, sizeof key);
-    srtp_policy_t policy;
-    memset(&policy, 0, sizeof policy);
-    srtp_crypto_policy_set_rtp_default(&policy.rtp);
-    srtp_crypto_policy_set_rtcp_default(&policy.rtcp);
-    policy.ssrc.type = ssrc_any_outbound;
-    policy.key = key;
-    policy.window_size = 4096;
-    policy.allow_repeat_tx = 1;
-    srtp_t session = nullptr;
-    srtp_create(&session, &policy);
+    srtp_t session = OutboundSession();
     uint8_t packet[1400];
     uint16_t sn = 0;
     const uint64_t user = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(bench.mmv));

@@ -232,6 +232,9 @@ struct tagMMV {
     tagMMV_SVC_TMMBR_SET_TABLE stSvcTmmbrTable;
     uint32_t bSvcTmmbrResendDue;
     std::recursive_mutex svcLock;
+    // The streams' SSRCs and send counters as the send procedure reads them on engine threads; held only for the
+    // read or write itself, never across an engine call.
+    std::mutex svcSsrcLock;
     uint32_t uiResolutionAdjNum;
     MmvResolutionAdj astResolutionAdj[4];
     // Settings kept at the end.

@@ -19,9 +19,17 @@ constexpr uint32_t kSvcFailIndex = 24;
 
 extern uint32_t g_enChannelMode;
 
-// A word written by one thread and read by others without a lock.
-inline uint32_t SvcLoad(const uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
+// A word written on the media thread that engine threads read without a lock (the channel's multi-stream switch).
 inline void SvcStore(uint32_t& word, uint32_t value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
+
+// Empties a stream slot and gives it ssrc, under the channel's svcSsrcLock: the send procedure never sees a slot
+// half written.
+template <class Slot>
+void SvcResetSlot(tagMMV* pstMmv, Slot& slot, uint32_t uiSsrc = 0) {
+    std::lock_guard<std::mutex> hold(pstMmv->svcSsrcLock);
+    slot = Slot{};
+    slot.uiSsrc = uiSsrc;
+}
 
 // The checks of the exported multi-stream operations: 2 before the module start, 1 for a null channel or record
 // or a channel not listed (logged with the function's name); 0 when all pass.

@@ -29,7 +29,7 @@ DownRates RatesOf(const tagMMV* mmv, uint32_t width, uint32_t height) {
 // The failure path of a creation: the partly built stream is released and its slot zeroed.
 uint32_t CreateFailed(tagMMV* mmv, MmvSvcDownStream& slot, uint32_t ssrc) {
     SVCReleaseDownStream(mmv, ssrc);
-    slot = MmvSvcDownStream{};
+    SvcResetSlot(mmv, slot);
     return kSvcFailIndex;
 }
 
@@ -190,14 +190,14 @@ uint32_t SVCGetStreamIndex(tagMMV* pstMmv, uint32_t uiSsrc, uint32_t uiDirection
     if (pstMmv == nullptr || puiIndex == nullptr) return 1;
     if (uiDirection == 0) {
         for (uint32_t i = 0; i < kSvcUpStreams; ++i) {
-            if (SvcLoad(pstMmv->astSvcUpStream[i].uiSsrc) != uiSsrc) continue;
+            if (pstMmv->astSvcUpStream[i].uiSsrc != uiSsrc) continue;
             *puiIndex = i;
             return 0;
         }
         return 1;
     }
     for (uint32_t i = 0; i < kSvcDownStreams; ++i) {
-        if (SvcLoad(pstMmv->astSvcDownStream[i].uiSsrc) != uiSsrc) continue;
+        if (pstMmv->astSvcDownStream[i].uiSsrc != uiSsrc) continue;
         *puiIndex = i;
         return 0;
     }
@@ -237,8 +237,7 @@ uint32_t SVCCreateDownStream(tagMMV* pstMmv, const tagMMVSVCRENDER* pstRender) {
     }
     MMV_LOG_INFO(">>>>create downstream(%u) Enter", ssrc);
     MmvSvcDownStream& slot = mmv->astSvcDownStream[index];
-    slot = MmvSvcDownStream{};
-    SvcStore(slot.uiSsrc, ssrc);
+    SvcResetSlot(mmv, slot, ssrc);
     slot.uiWidth = pstRender->uiWidth;
     slot.uiHeight = pstRender->uiHeight;
     slot.uiFrameRate = pstRender->uiFrameRate;
@@ -281,7 +280,7 @@ void SVCReleaseDownStream(tagMMV* pstMmv, uint32_t uiSsrc) {
     }
     if (slot.hRtcpEncChannel != 0) (void)VIMO_V_Encoder_Delete(slot.hRtcpEncChannel);
     if (slot.hDecChannel != 0) (void)VIMO_V_Decoder_Delete(slot.hDecChannel);
-    slot = MmvSvcDownStream{};
+    SvcResetSlot(pstMmv, slot);
     MMV_LOG_INFO("destroy downstream(%u) ok!", uiSsrc);
 }
 

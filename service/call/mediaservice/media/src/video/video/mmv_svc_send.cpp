@@ -86,6 +86,20 @@ void QueueRtcp(const tagMMV* mmv, const uint8_t* pkt, uint32_t len) {
     ZORP_MutexUnLock(g_hSvcHanderLock);
 }
 
+// True (and counted) when down-stream index holds ssrc: a key-frame request for it went out.
+bool KeyRequestCounted(tagMMV* mmv, uint32_t index, uint32_t ssrc) {
+    std::lock_guard<std::mutex> hold(mmv->svcSsrcLock);
+    MmvSvcDownStream& slot = mmv->astSvcDownStream[index];
+    if (slot.uiSsrc != ssrc) return false;
+    ++slot.uiKeyReqCount;
+    return true;
+}
+
+uint32_t KeyRequests(tagMMV* mmv, uint32_t index) {
+    std::lock_guard<std::mutex> hold(mmv->svcSsrcLock);
+    return mmv->astSvcDownStream[index].uiKeyReqCount;
+}
+
 void SendSvcRtcp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint32_t index, uint8_t* pkt, uint32_t len) {
     if (len < 8) return;
     uint32_t firSsrc = 0;
@@ -117,8 +131,8 @@ void SendSvcRtcp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint32_t index, ui
                                     reinterpret_cast<const sockaddr*>(&rtcp), 16);
     if (ret < 0) {
         MMV_LOG_ERR("err>SendRtcp  -- iRet:%d, sendto", ret);
-    } else if (firSsrc != 0 && SvcLoad(mmv->astSvcDownStream[index].uiSsrc) == firSsrc) {
-        const uint32_t n = __atomic_add_fetch(&mmv->astSvcDownStream[index].uiKeyReqCount, 1, __ATOMIC_RELAXED);
+    } else if (firSsrc != 0 && KeyRequestCounted(mmv, index, firSsrc)) {
+        const uint32_t n = KeyRequests(mmv, index);
         char address[64];
         MmvMaskedAddress(rtcp, address, sizeof address);
         MMV_TRACE_INFO("send RTCP I Key request packet(svcindex:%u,ssrc:%u,no:%d,len:%d,ip:%s,port:%d, iRet:%d)", index,
@@ -133,9 +147,14 @@ void SendSvcRtp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint32_t index, uin
     uint32_t ssrc = 0;
     memcpy(&ssrc, pkt + 8, 4);
     ssrc = ntohl(ssrc);
-    uint32_t stream = kSvcUpStreams;
-    for (uint32_t k = 0; k < kSvcUpStreams && stream == kSvcUpStreams; ++k)
-        if (ssrc != 0 && SvcLoad(mmv->astSvcUpStream[k].uiSsrc) == ssrc) stream = k;
+    uint32_t stream = kSvcUpStreams, count = 0;
+    {
+        // The stream's slot and its count as one: the media thread may be emptying it.
+        std::lock_guard<std::mutex> hold(mmv->svcSsrcLock);
+        for (uint32_t k = 0; k < kSvcUpStreams && stream == kSvcUpStreams; ++k)
+            if (ssrc != 0 && mmv->astSvcUpStream[k].uiSsrc == ssrc) stream = k;
+        if (stream != kSvcUpStreams) count = mmv->astSvcUpStream[stream].uiSendCount++;
+    }
     if (stream == kSvcUpStreams) return;
     VIMO_ProcessRtpHeader(pkt, len, mmv->uiRtpHdrExtId);
     uint8_t buffer[kSendBuffer];
@@ -159,8 +178,6 @@ void SendSvcRtp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint32_t index, uin
         SendMarker(socks->iRtpSock, rtp, pkt + 8);
     const int32_t ret = MediaSendTo(kVideoSlot, socks->iRtpSock, out, static_cast<uint32_t>(outLen), 0,
                                     reinterpret_cast<const sockaddr*>(&rtp), 16);
-    MmvSvcUpStream& up = mmv->astSvcUpStream[stream];
-    const uint32_t count = __atomic_fetch_add(&up.uiSendCount, 1, __ATOMIC_RELAXED);
     const uint64_t took = NowMs() - start;
     if (took > kSlowSendMs) {
         MMV_TRACE_INFO("PRINT_USETIME ERR  index(%d) ssrc(%d) count(%d) use (%llu) ms send (%d)Bytes",

@@ -135,7 +135,7 @@ void RemoveUpStream(tagMMV* mmv, uint32_t index) {
     const uint32_t ssrc = up.uiSsrc;
     if (Zeph(mmv) && (ssrc < mmv->uiSvcSsrcLow || ssrc > mmv->uiSvcSsrcHigh) && VIMO_SrtpReinitSendSession(ssrc) != 0)
         MMV_LOG_ERR("SSRC(%d) not found, VIMO_SrtpReinitSendSession fail!", static_cast<int>(ssrc));
-    up = MmvSvcUpStream{};
+    SvcResetSlot(mmv, up);
     SVCUpdateDownStreamEncSsrc(mmv);
 }
 
@@ -366,12 +366,11 @@ void SVCUpdateUpStream(tagMMV* pstMmv, tagMMV_SVC_RESOLUTION_TABLE* pstTable) {
                      static_cast<int>(i));
         MMV_LOG_INFO("g_bSupportH264HdEncoder(%d) g_uiH264HdEncoderMaxCount(%u) g_uiMaxScalePNum(%u)",
                      static_cast<int>(g_bSupportH264HdEncoder), g_uiH264HdEncoderMaxCount, g_uiMaxScalePNum);
-        up = MmvSvcUpStream{};
+        SvcResetSlot(mmv, up, e.uiWord2);
         up.uiWidth = EntryWidth(e);
         up.uiHeight = EntryHeight(e);
         up.uiFrameRate = e.usFrameRate;
         up.stEntry = e;
-        SvcStore(up.uiSsrc, e.uiWord2);
         ChooseEncoder(up, e, maxResType);
         SVCAddUpStream(mmv, static_cast<uint32_t>(index));
     }
