@@ -219,7 +219,9 @@ struct tagMMV {
     uint32_t bSocketByCaller;
     std::atomic<uint32_t> bRecvThreadExit;
     // Multi-stream.
-    uint32_t bSvc, uiSvcMode, bSvcSrtpSend, bSvcSrtpRecv;
+    uint32_t bSvc, uiSvcMode;
+    // The per-SSRC SRTP switches, read on engine and worker threads while the media thread switches them.
+    std::atomic<uint32_t> bSvcSrtpSend, bSvcSrtpRecv;
     uint32_t uiSvcUpStreamNum, uiSvcDownStreamNum;
     MmvSvcUpStream astSvcUpStream[4];
     MmvSvcDownStream astSvcDownStream[24];

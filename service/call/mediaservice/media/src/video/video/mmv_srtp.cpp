@@ -67,7 +67,7 @@ int32_t mmvEnableNormalSrtp(tagMMV* mmv, const _VIMO_V_SRTP_PARAMS* record, uint
 
 int32_t mmvEnableSvcSrtp(tagMMV* mmv, const _VIMO_V_SRTP_PARAMS* record, uint32_t send, uint32_t update) {
     MMV_LOG_INFO("Enter, bSend:%d", static_cast<int>(send));
-    uint32_t& flag = send != 0 ? mmv->bSvcSrtpSend : mmv->bSvcSrtpRecv;
+    std::atomic<uint32_t>& flag = send != 0 ? mmv->bSvcSrtpSend : mmv->bSvcSrtpRecv;
     if (update != 0 || flag == 0) {
         if (flag != 0) {
             MMV_LOG_INFO("VIMO_DisableSvcSrtp: bisend=%d", static_cast<int>(send));
