@@ -81,6 +81,9 @@ public:
     int32_t broadcastIpType = 0;
     int32_t tcpPort = 4999;
     int32_t httpsPort = 443;
+    // The ports of the one retry after a failed connect (older terminals listen there).
+    int32_t compatibleTcpPort = 4999;
+    int32_t compatibleHttpsPort = 443;
     int32_t groupPort = 13333;
     int32_t searchMaxTerminalNum = 100;
     int32_t searchOverTime = 3000;

@@ -207,6 +207,8 @@ void Profile::ReadAllConnectionItems() {
     broadcastIpType = static_cast<int32_t>(adapter->getInt("CONNECTION", "broadcast-ip-type", 0));
     tcpPort = static_cast<int32_t>(adapter->getInt("CONNECTION", "tcp-port", 4999));
     httpsPort = static_cast<int32_t>(adapter->getInt("CONNECTION", "https-port", 443));
+    compatibleTcpPort = static_cast<int32_t>(adapter->getInt("CONNECTION", "compatible-tcp-port", 4999));
+    compatibleHttpsPort = static_cast<int32_t>(adapter->getInt("CONNECTION", "compatible-https-port", 443));
     bandwidth = static_cast<int32_t>(adapter->getInt("CONNECTION", "default-bandwidth", 4096));
     SaveConfgData("CONNECTION", "default-bandwidth", std::to_string(bandwidth));
 }

@@ -40,6 +40,8 @@ TEST_F(VKConfig, NoFileGivesTheDefaults) {
     EXPECT_EQ(0, p.broadcastIpType);
     EXPECT_EQ(4999, p.tcpPort);
     EXPECT_EQ(443, p.httpsPort);
+    EXPECT_EQ(4999, p.compatibleTcpPort);
+    EXPECT_EQ(443, p.compatibleHttpsPort);
     EXPECT_EQ(4096, p.bandwidth);
     EXPECT_EQ("8544", p.yeltPort);
     EXPECT_EQ("", p.yeltUnicode);
@@ -57,6 +59,8 @@ TEST_F(VKConfig, ReaderRules) {
           "group-port=2000\n"
           " tcp-port=7\n"
           "\t\thttps-port=8443\n"
+          "compatible-tcp-port=14999\n"
+          "compatible-https-port=10443\n"
           "search-over-time=soon\n"
           "multicast-ipv4-address =  239.1.1.1\n"
           "broadcast-ipv4-address=\t\t10.255.255.255\tcomment\n"
@@ -78,6 +82,8 @@ TEST_F(VKConfig, ReaderRules) {
     EXPECT_EQ(1000, p.groupPort);                   // the first of duplicate keys
     EXPECT_EQ(4999, p.tcpPort);                     // a leading blank is part of the key
     EXPECT_EQ(8443, p.httpsPort);                   // leading tabs are skipped
+    EXPECT_EQ(14999, p.compatibleTcpPort);
+    EXPECT_EQ(10443, p.compatibleHttpsPort);
     EXPECT_EQ(0, p.searchOverTime);                 // not a number: 0, not the default
     EXPECT_EQ("224.8.8.1", p.multicastIpv4Address);  // the key ends in a blank
     EXPECT_EQ("  239.1.1.1", adapter_.getString("CONNECTION", "multicast-ipv4-address ", ""));

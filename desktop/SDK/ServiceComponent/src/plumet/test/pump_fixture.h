@@ -1,15 +1,87 @@
 #pragma once
-// A client with three managers that record the items the message pump hands them, for the pump's tests.
+// A client with three managers that record the items the message pump hands them, for the pump's tests; the
+// message layer's loop the projection client needs; a client whose operations do nothing.
+#include <gtest/gtest.h>
+
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/MsgItem.h"
+#include "kelto_msg.h"
 #include "plumet/ServiceModel.h"
 #include "testkit/timing.h"
 
 namespace pumptest {
+
+// The message layer's loop, run once per test program as a host library would run it.
+inline void EnsureMsgLoop() {
+    static std::once_flag once;
+    static std::thread loop;
+    std::call_once(once, [] {
+        if (ZORP_MSGP_IsRuning() != 0) return;
+        loop = std::thread([] { ZORP_MSGP_Main(); });
+        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+        struct Stop : ::testing::Environment {
+            void TearDown() override {
+                if (!loop.joinable()) return;
+                ZORP_MSGP_Uninit();
+                loop.join();
+            }
+        };
+        ::testing::AddGlobalTestEnvironment(new Stop);
+    });
+    ASSERT_NE(0u, ZORP_MSGP_IsRuning());
+}
+
+// Expects none of the secrets in any log file under $HOME (the test's folder), and at least one log file.
+inline void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("HOME");
+    ASSERT_NE(nullptr, home);
+    int logs = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+        ++logs;
+        std::ifstream in(it->path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(std::string::npos, text.find(secret)) << it->path() << " " << secret;
+        }
+    }
+    EXPECT_GT(logs, 0);
+}
+
+// A client whose own operations do nothing; tests set its manager pointers.
+class StubClient : public uc::model::VKClient {
+public:
+    bool Init(tagPRODUCT_TYPE) override { return true; }
+    bool UnInit() override { return true; }
+    int32_t getCurrentSystemVersion() override { return 0; }
+    std::string GetClientVersion() override { return version; }
+    void SetCloseButtonAction(tagCLOSE_BUTTON_ACTION) override {}
+    tagCLOSE_BUTTON_ACTION GetCloseButtonAction() override { return tagCLOSE_BUTTON_ACTION{}; }
+    void SetIsWindowHiddenOnShare(bool) override {}
+    bool GetIsWindowHiddenOnShare() override { return false; }
+    bool SetYeltAddress(std::string) override { return false; }
+    std::string GetYeltAddress() override { return std::string(); }
+    bool SetYeltPort(std::string) override { return false; }
+    std::string GetYeltPort() override { return std::string(); }
+    bool SetYeltUnicode(std::string) override { return false; }
+    std::string GetYeltUnicode() override { return std::string(); }
+    bool GetAccelerateStatus() override { return false; }
+    void SetNeedAccelerateStatus(bool) override {}
+
+    // What GetClientVersion answers.
+    std::string version;
+};
 
 struct Received {
     davo::framework::msgtype type;
@@ -107,29 +179,13 @@ public:
 class CallControl : public Recorder, public PlainCallControl {};
 
 // The client owning the three recording managers (and no record manager).
-class Client : public uc::model::VKClient {
+class Client : public StubClient {
 public:
     Client() {
         connectionMgr = &connection;
         webControlChannelMgr = &web;
         callControlMgr = &call;
     }
-    bool Init(tagPRODUCT_TYPE) override { return true; }
-    bool UnInit() override { return true; }
-    int32_t getCurrentSystemVersion() override { return 0; }
-    std::string GetClientVersion() override { return std::string(); }
-    void SetCloseButtonAction(tagCLOSE_BUTTON_ACTION) override {}
-    tagCLOSE_BUTTON_ACTION GetCloseButtonAction() override { return tagCLOSE_BUTTON_ACTION{}; }
-    void SetIsWindowHiddenOnShare(bool) override {}
-    bool GetIsWindowHiddenOnShare() override { return false; }
-    bool SetYeltAddress(std::string) override { return false; }
-    std::string GetYeltAddress() override { return std::string(); }
-    bool SetYeltPort(std::string) override { return false; }
-    std::string GetYeltPort() override { return std::string(); }
-    bool SetYeltUnicode(std::string) override { return false; }
-    std::string GetYeltUnicode() override { return std::string(); }
-    bool GetAccelerateStatus() override { return false; }
-    void SetNeedAccelerateStatus(bool) override {}
 
     void Clear() {
         connection.Clear();

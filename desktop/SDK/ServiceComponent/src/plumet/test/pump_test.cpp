@@ -32,25 +32,7 @@ using uc::model::keltomanager::KELTOManager;
 
 namespace {
 
-// The message layer's loop, run once per test program as a host library would run it.
-void EnsureMsgLoop() {
-    static std::once_flag once;
-    static std::thread loop;
-    std::call_once(once, [] {
-        if (ZORP_MSGP_IsRuning() != 0) return;
-        loop = std::thread([] { ZORP_MSGP_Main(); });
-        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
-        struct Stop : ::testing::Environment {
-            void TearDown() override {
-                if (!loop.joinable()) return;
-                ZORP_MSGP_Uninit();
-                loop.join();
-            }
-        };
-        ::testing::AddGlobalTestEnvironment(new Stop);
-    });
-    ASSERT_NE(0u, ZORP_MSGP_IsRuning());
-}
+using pumptest::EnsureMsgLoop;
 
 // Runs the converter of the event on a fresh item.
 MsgItem Convert(uint32_t id, uint32_t param1, uint32_t param2, void* body) {
@@ -615,18 +597,5 @@ TEST_F(MessagePump, SessionIdsAndTemporaryKeysReachTheManagersButNoLog) {
     EXPECT_EQ(tempKey, ReadBack(client_.connection.Items()[0].content, "TempKey"));
     pump_.QX_KeltoFrameUnInit();
 
-    namespace fs = std::filesystem;
-    const char* home = std::getenv("HOME");
-    ASSERT_NE(nullptr, home);
-    int logs = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        ++logs;
-        std::ifstream in(it->path(), std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(std::string::npos, text.find(sessionId)) << it->path();
-        EXPECT_EQ(std::string::npos, text.find(tempKey)) << it->path();
-    }
-    EXPECT_GT(logs, 0);
+    pumptest::ExpectNoSecretInLogs({sessionId, tempKey});
 }
