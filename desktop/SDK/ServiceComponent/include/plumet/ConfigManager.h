@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "plumet/ServiceModel.h"
 #include "plumet/plumet_export.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 
@@ -32,6 +33,40 @@ private:
 
 class CConfigManager {
 public:
+    // Keeps the client (not owned; may be null). The client object makes one in its Init and owns it.
+    explicit CConfigManager(uc::model::VKClient* client = nullptr);
+    virtual ~CConfigManager();
+    CConfigManager(const CConfigManager&) = delete;
+    CConfigManager& operator=(const CConfigManager&) = delete;
+
+    // ---- Basic configuration and user settings (the program's main thread) ----
+    // Pushes the local video capabilities with the two capture callbacks, then the eleven items in order, each
+    // result logged; a refused item does not stop the rest. Always true.
+    bool SetVelkaroBasicConfig();
+    // Keeps the terminal's solution version and tells the projection client to connect without sending (1, a
+    // non-empty version) or to connect and send (0, none).
+    void SetSolutionVersion(const std::string& version);
+    // Keeps the terminal's conference state for the frame-rate limit.
+    void SetConfStatue(uint32_t state);
+    // The user settings: kept in gProfile and written to VKConfig.ini at once. The Yelt setters return the file
+    // writer's result; the kept value changes even when the write fails.
+    void SetCloseButtonAction(tagCLOSE_BUTTON_ACTION action);
+    tagCLOSE_BUTTON_ACTION GetCloseButtonAction();
+    void SetIsWindowHiddenOnShare(bool hidden);
+    bool GetIsWindowHiddenOnShare();
+    bool SetYeltAddress(std::string address);
+    bool SetYeltPort(std::string port);
+    bool SetYeltUnicode(std::string unicode);
+    std::string GetYeltAddress();
+    std::string GetYeltPort();
+    std::string GetYeltUnicode();
+    bool GetAccelerateStatus();
+    // Keeps the status; while the screen is captured the projection client reruns its encoder policy with it.
+    void SetNeedAccelerateStatus(bool need);
+    // The client name given to the projection client: the account's full name (the password database's GECOS
+    // field up to its first comma), else its login name; empty when the account is unknown.
+    static std::string ClientName();
+
     // ---- Process-wide values read by the policy ----
     // The accelerate status: the policy then encodes at most 1280x720.
     static std::atomic<bool> needAccelerate;
@@ -98,4 +133,9 @@ public:
     // luma. False for a null frame.
     static PLUMET_API bool OnYUV420Process(int32_t width, int32_t height, uint8_t* frame, int32_t uLimit,
                                            int32_t vLimit, int32_t uLumaOffset, int32_t vLumaOffset);
+
+private:
+    uc::model::VKClient* m_pClient;
+    uintptr_t m_reserved1 = 0;
+    uintptr_t m_reserved2 = 0;
 };
