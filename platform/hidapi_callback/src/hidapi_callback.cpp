@@ -40,7 +40,16 @@ void ReadLoop(const std::shared_ptr<Reader>& reader) {
             if (reader->stop) return;
         }
         const int got = hid_read_timeout(reader->device, buffer, sizeof buffer, kReadTimeoutMs);
-        if (got < 0) return;  // The device is gone: nothing more will come.
+        if (got < 0) {
+            // The device is gone: nothing more will come. The function hears of it through an empty report,
+            // after the reports still waiting.
+            std::lock_guard<std::mutex> lock(reader->mutex);
+            if (reader->stop) return;
+            if (reader->waiting.size() >= HID_CALLBACK_MAX_WAITING) reader->waiting.pop_front();
+            reader->waiting.emplace_back();
+            reader->wake.notify_one();
+            return;
+        }
         if (got == 0) continue;
         std::lock_guard<std::mutex> lock(reader->mutex);
         if (reader->stop) return;
@@ -62,7 +71,7 @@ void DeliverLoop(const std::shared_ptr<Reader>& reader) {
             reader->waiting.pop_front();
         }
         std::memset(buffer, 0, sizeof buffer);
-        std::memcpy(buffer, report.data(), report.size());
+        if (!report.empty()) std::memcpy(buffer, report.data(), report.size());
         reader->callback(reader->device, buffer, static_cast<unsigned long>(report.size()));
     }
 }

@@ -193,9 +193,21 @@ TEST_F(HidReadCallback, AnUnpluggedDeviceEndsTheReaderAndStaysRemovable) {
     fd::PushReport(Report(25, 1));
     ASSERT_TRUE(WaitDelivered(1));
     fd::Unplug();
+    // The failed read is reported once, as an empty report.
+    ASSERT_TRUE(WaitDelivered(2));
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        EXPECT_EQ(g_delivered[1].length, 0u);
+        EXPECT_EQ(g_delivered[1].buffer, std::vector<unsigned char>(HID_CALLBACK_REPORT_SIZE, 0));
+    }
     const auto limit = std::chrono::steady_clock::now() + 5s;
     while (fd::ReadsInProgress() > 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
     EXPECT_EQ(fd::ReadsInProgress(), 0);
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        EXPECT_EQ(g_delivered.size(), 2u);
+    }
     EXPECT_EQ(hid_set_read_callbackptr(device_, nullptr), 0);
 }
 

@@ -7,8 +7,8 @@
  * the device's list of waiting reports, and a deliverer that takes the oldest waiting report off the list, copies
  * it into a zeroed 1,024-byte buffer and calls the function with the buffer and the report's length. When more
  * than HID_CALLBACK_MAX_WAITING reports wait (the function is slower than the device), the oldest is dropped.
- * A read error (the device was unplugged) ends the reader; the registration stays until it is replaced or
- * removed. */
+ * A read error (the device was unplugged) ends the reader after one last call of the function with a length of
+ * 0, which follows the reports still waiting; the registration stays until it is replaced or removed. */
 #include <hidapi/hidapi.h>
 
 #define HIDAPI_CALLBACK_API __attribute__((visibility("default")))
@@ -24,7 +24,8 @@ extern "C" {
 
 /* Receives one input report of the device on the layer's delivery thread: the report in a zeroed
  * HID_CALLBACK_REPORT_SIZE-byte buffer, valid during the call only, and the number of bytes the device sent
- * (1 to HID_CALLBACK_REPORT_SIZE). Reports of one device arrive one at a time, in the order they were read. */
+ * (1 to HID_CALLBACK_REPORT_SIZE); a length of 0 (the buffer all zeros) says that reading the device failed and
+ * no report follows. Reports of one device arrive one at a time, in the order they were read. */
 typedef void (*hid_read_callback)(hid_device* device, unsigned char* report, unsigned long length);
 
 /* Registers the function that receives every input report of the open device from now on, replacing an earlier

@@ -67,13 +67,17 @@ public:
     // when there is no controller, msg is null, length is out of range, or the write failed.
     static int usb_write_to_aux_tcp(const uint8_t* msg, int length);
     // The read callback given to hidapi: sorts one input report (25 to 1,024 bytes; others are dropped) as the
-    // class comment says. Runs on the read-callback layer's thread.
+    // class comment says; an empty report (reading the dongle failed: unplugged) marks the channel broken. Runs
+    // on the read-callback layer's thread.
     static void ReadUSBDataCallBack(hid_device* device, unsigned char* report, unsigned long length);
     // The receiver of the terminal's input records (registered with kelto_register_hid_recv_func): copies at most
     // 204 bytes of data into a zeroed record and replays it on this computer (the Windows form when
     // g_WINSystemType names a Windows version, else the macOS form). Always 0; a null data pointer is logged
     // ("data is NULL"). Called on the projection client's receiving thread, one record at a time.
     static int usb_recv_aux_tcp(const uint8_t* data, uint32_t length);
+    // True once after reading the dongle failed (then false until it fails again); the connection manager's
+    // polling thread asks. A successful Open clears it.
+    static bool takeChannelBroken() { return s_channelBroken.exchange(false); }
     // Flushes the pending touch queue of the input replay (cursor moves and the pending press posted), and
     // discards it without posting.
     static void releaseTouchDownEvent();
@@ -85,6 +89,8 @@ private:
     void SendBuf2USBFromQueue();
     void StopLoops();
     int WriteLocked(const uint8_t* report);
+
+    static inline std::atomic<bool> s_channelBroken{false};
 
     hid_device* m_device = nullptr;
     std::atomic<bool> m_ThreadFlag{false};

@@ -130,6 +130,7 @@ bool USBcontrol::Open() {
             return false;  // the destructor closes the device
         }
         m_callbackRegistered = true;
+        s_channelBroken = false;
         m_sendLoop = std::thread([this] { SendBuf2USBFromQueue(); });
     } catch (const std::system_error& e) {
         LogError("USBcontrol::Open", std::string("thread start failed: ") + e.what());
@@ -224,6 +225,11 @@ int USBcontrol::usb_write_to_aux_tcp(const uint8_t* msg, int length) {
 }
 
 void USBcontrol::ReadUSBDataCallBack(hid_device*, unsigned char* report, unsigned long length) {
+    if (report != nullptr && length == 0) {
+        LogError("USBcontrol::ReadUSBDataCallBack", "read from usb failed: the dongle channel is broken");
+        s_channelBroken = true;
+        return;
+    }
     if (report == nullptr || length < kMinReportLength || length > static_cast<unsigned long>(kMessageSize)) return;
     // A copy of the caller's own: the 2002 hand-over runs outside the lock, since the projection client may
     // write to the dongle from inside it.

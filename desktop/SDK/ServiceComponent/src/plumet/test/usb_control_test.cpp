@@ -159,10 +159,16 @@ TEST_F(UsbControl, TheReadCallbackDropsReportsOutsideItsLengths) {
     std::memset(report, 0, sizeof report);
     report[0] = 0xDD;  // 1501
     report[1] = 0x05;
-    for (unsigned long length : {0ul, 1ul, 24ul, 1025ul, 1100ul}) USBcontrol::ReadUSBDataCallBack(nullptr, report, length);
+    for (unsigned long length : {1ul, 24ul, 1025ul, 1100ul}) USBcontrol::ReadUSBDataCallBack(nullptr, report, length);
     USBcontrol::ReadUSBDataCallBack(nullptr, nullptr, 100);
     tagSARVO_USB_MSG out;
     EXPECT_EQ(USBcontrol::getMsgFromQueue(&out), -1);
+    EXPECT_FALSE(USBcontrol::takeChannelBroken());
+    // An empty report is the read layer telling that reading failed: the channel is marked broken, once.
+    USBcontrol::ReadUSBDataCallBack(nullptr, report, 0);
+    EXPECT_EQ(USBcontrol::getMsgFromQueue(&out), -1);
+    EXPECT_TRUE(USBcontrol::takeChannelBroken());
+    EXPECT_FALSE(USBcontrol::takeChannelBroken());
     USBcontrol::ReadUSBDataCallBack(nullptr, report, 1024);
     EXPECT_EQ(USBcontrol::getMsgFromQueue(&out), 1);
     EXPECT_EQ(out.usMsgType, 1501);
