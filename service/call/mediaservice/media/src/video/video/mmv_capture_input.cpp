@@ -256,7 +256,6 @@ void* MMVActiveCapture(void* pArg) {
         int32_t width = static_cast<int32_t>(frame.uiWidth), height = static_cast<int32_t>(frame.uiHeight);
         const int64_t before = NowUs();
         const int32_t written = function(frame.pData, &width, &height);
-        const int64_t elapsed_ms = (NowUs() - before) / 1000;
 
         bool have = false;
         if (width <= 0 || height <= 0 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 3 > kMaxFrameBytes) {
@@ -294,6 +293,10 @@ void* MMVActiveCapture(void* pArg) {
         } else if (!have && now_type == MMV_CAPTURE_DATA) {
             SendKeepAlive(mmv);
         }
+        // The whole pass (frame function and hand-over to the encoder) counts against the interval: subtracting
+        // the frame function alone let a large frame's hand-over slow the stream below the encoder's rate. Rounded
+        // to the nearest millisecond, so truncation does not add up to a lost frame every second or two.
+        const int64_t elapsed_ms = (NowUs() - before + 500) / 1000;
         if (static_cast<int64_t>(interval) > elapsed_ms) ZORP_SleepMs(static_cast<uint32_t>(interval - elapsed_ms));
     }
     MMV_LOG_INFO("leave capture loop");
