@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -450,6 +451,13 @@ bool ConnectSucceeded(int socket, int* error)
     return ZORP_GetSockOpt(socket, SOL_SOCKET, SO_ERROR, error, &length) == 0 && *error == 0;
 }
 
+// Whether the socket takes more bytes at this moment.
+bool WritableNow(int socket)
+{
+    pollfd entry{socket, POLLOUT, 0};
+    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0;
+}
+
 // Handles what the select reported: false ends the thread.
 bool Dispatch(const ZORP_FD_SET_S& readSet, const ZORP_FD_SET_S& writeSet, const ZORP_FD_SET_S& errorSet)
 {
@@ -473,7 +481,12 @@ bool Dispatch(const ZORP_FD_SET_S& readSet, const ZORP_FD_SET_S& writeSet, const
             (state & (HTTP_STATE_TLS_PROXY | HTTP_STATE_TUNNEL_UP)) != HTTP_STATE_TLS_PROXY) {
             return;
         }
-        if ((node.ucFlag & 0x01u) != 0 && ZORP_FD_ISSET(node.ulSocket, &writeSet)) {
+        // A write posted in this very pass was not in the select's write set. When its answer is already here,
+        // the write is reported first: a SEND_SUCCESS after the answer would be taken for the next request's (whose
+        // body would then go out before its head).
+        if ((node.ucFlag & 0x01u) != 0 &&
+            (ZORP_FD_ISSET(node.ulSocket, &writeSet) ||
+             (ZORP_FD_ISSET(node.ulSocket, &readSet) && WritableNow(node.ulSocket)))) {
             node.ucFlag &= static_cast<uint8_t>(~0x01u);
             node.ulTimepass.store(0);
             RaiseEvent(ses, HTTP_E_TCP_EVT_Send);

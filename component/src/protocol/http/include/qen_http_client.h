@@ -288,7 +288,7 @@ QEN_HTTP_API void httpCvtHex(const uint8_t* bin, char* hex);
 typedef enum tagQEN_HTTP_E_CLTSTATE {
     QEN_HTTP_CONNECT_SUCCESS = 0,       /* the connection is usable */
     QEN_HTTP_CONNECT_FAIL = 1,          /* connecting (or the TLS handshake) failed */
-    QEN_HTTP_SEND_SUCCESS = 2,          /* the socket is writable again after a write */
+    QEN_HTTP_SEND_SUCCESS = 2,          /* the socket is writable again after a write (before its answer's events) */
     QEN_HTTP_AUTHEN_NEEDACCOUNT = 3,    /* a 401 head arrived; credentials may be set now */
     QEN_HTTP_AUTHEN_UNAUTHOR = 4,       /* server authentication gave up */
     QEN_HTTP_AUTHEN_PROXYNEEDACCOUNT = 5, /* a 407 head arrived; proxy credentials may be set now */

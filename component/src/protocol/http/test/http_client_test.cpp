@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -862,6 +863,39 @@ TEST_F(HttpClient, ConnectAgainFromTheCallback)
     EXPECT_EQ(QEN_HTTP_ClientDisconnect(session.handle), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
     EXPECT_EQ(session.Body(), "again 1");
+}
+
+// A head written from the callback while the thread is busy: when the thread next looks, the answer is already
+// there. The write's SEND_SUCCESS still comes first: a caller that sends a body on SEND_SUCCESS must never take a
+// late one for the head of its next request (the body would go out before that head).
+TEST_P(HttpClientBoth, SendSuccessOfARequestComesBeforeItsAnswer)
+{
+    std::atomic<bool> answered{false};
+    auto server = Serve([&](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok("first"));
+            answered = true;
+        }
+        c.waitPeerClosed();
+    });
+    Session session([&](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_CONNECT_SUCCESS) {
+            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+            EXPECT_TRUE(eventually([&] { return answered.load(); }));
+            // The answer's bytes reach this end of the loopback connection.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    Prepare(session);
+    ASSERT_TRUE(session.Connect("GET", UrlFor(*server)));
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "first");
+    const std::vector<uint32_t> states = session.States();
+    const auto sent = std::find(states.begin(), states.end(), QEN_HTTP_SEND_SUCCESS) - states.begin();
+    const auto complete = std::find(states.begin(), states.end(), QEN_HTTP_RCV_COMPLETE) - states.begin();
+    EXPECT_LT(sent, complete) << "SEND_SUCCESS after the answer";
+    EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), 1);
 }
 
 TEST_F(HttpClient, PeerCloseWhileIdleIsAnInterrupt)
