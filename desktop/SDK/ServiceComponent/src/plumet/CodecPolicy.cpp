@@ -13,11 +13,8 @@
 #include "plumet_log.h"
 #include "sarvoclient/sarvo_formats.h"
 #include "screen_capture/screen_capture.h"
+#include "sysctl/sysctl.h"
 
-// The system query of the platform layer; weak so that the library loads (and the 1080p test says no) where the
-// layer is absent.
-extern "C" int sysctlbyname(const char* name, void* value, size_t* length, void* newValue, size_t newLength)
-    __attribute__((weak));
 
 using plumet::LogError;
 using plumet::LogInfo;
@@ -68,10 +65,6 @@ std::atomic<CConfigManager::SystemQuery> g_systemQuery{nullptr};
 int SystemQueryCall(const char* name, void* value, size_t* length) {
     CConfigManager::SystemQuery query = g_systemQuery.load();
     if (query == nullptr) query = sysctlbyname;
-    if (query == nullptr) {
-        errno = ENOENT;
-        return -1;
-    }
     return query(name, value, length, nullptr, 0);
 }
 
