@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The callback's copy: the body size of the event, zero-filled past what arrived.
     const int32_t bodySize = KELTOManager::GetMsgInfoBodySizeByMsgId(id, 0, 0);
     std::vector<uint8_t> body(bodySize > 0 ? static_cast<size_t>(bodySize) : 0);
-    std::memcpy(body.data(), data + 9, std::min(body.size(), size - 9));
+    if (!body.empty()) std::memcpy(body.data(), data + 9, std::min(body.size(), size - 9));
 
     davo::framework::MsgItem item;
     KELTOManager::FindKeltoMsgProcFuncAndExecute(id, param1, param2, body.empty() ? nullptr : body.data(), item);
