@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "sysctl/sysctl.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +21,9 @@ class FakeRoot {
 public:
     FakeRoot() {
         const char* tmp = std::getenv("VELKARO_TEST_TMP");
-        path_ = fs::path(tmp ? tmp : "/tmp") / ("sysctl_root_" + std::to_string(++counter_));
+        // The process id too: the test programs of one library share the temporary folder and run side by side.
+        path_ = fs::path(tmp ? tmp : "/tmp") /
+                ("sysctl_root_" + std::to_string(getpid()) + "_" + std::to_string(++counter_));
         fs::remove_all(path_);
         fs::create_directories(path_);
         setenv("VELKARO_SYSCTL_ROOT", path_.c_str(), 1);
