@@ -246,7 +246,9 @@ public:
 class WebControlChannelMgr {
 public:
     virtual ~WebControlChannelMgr() = default;
-    virtual void HandleWebControlChannelNotify(void* item) = 0;
+    // Runs the handler of the item (a heap davo::framework::MsgItem the observer was given) on the calling
+    // thread and frees the item; false for null, a type without a handler, or the handler's false.
+    virtual bool HandleWebControlChannelNotify(void* item) = 0;
     virtual bool Init() = 0;
     virtual void DisconObserver() = 0;
     virtual bool CreateVirtualRemoteControlChannel(std::string address) = 0;
@@ -260,12 +262,20 @@ public:
 
     VKClient* client = nullptr;
     WebControlChannelUiObserver* observer = nullptr;
+
+    // Fired on the thread that calls HandleWebControlChannelNotify.
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> VirtualRemoteControlChannelCreateResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> VirtualRemoteControlChannelCloseResultSignal;
+    sigslot::qx_signal2<bool, tagVK_ERROR_ID> VirtualRemoteControlChannelContinueStatusSignal;
+    sigslot::qx_signal2<bool, short> SpeakerInitVolumeResultSignal;
+    sigslot::qx_signal1<tagVK_MAILBOX_DATA> MailBoxDataSignal;
 };
 
 class CallControlMgr {
 public:
     virtual ~CallControlMgr() = default;
-    virtual void HandleCallControlNotify(void* item) = 0;
+    // As HandleWebControlChannelNotify, for the call control items.
+    virtual bool HandleCallControlNotify(void* item) = 0;
     virtual bool Init() = 0;
     virtual void DisconObserver() = 0;
     virtual bool Call(std::string number) = 0;
@@ -276,6 +286,9 @@ public:
 
     VKClient* client = nullptr;
     CallControlUiObserver* observer = nullptr;
+
+    // Fired on the thread that calls HandleCallControlNotify.
+    sigslot::qx_signal2<tagVK_CALL_RESPONSE, tagVK_MAILBOX_DATA> CallResponseResultSignal;
 };
 
 }  // namespace webchannel
@@ -283,6 +296,9 @@ public:
 // The client object the programs obtain and start.
 class VKClient {
 public:
+    // The one client of the process, made on the first call (any thread); never null.
+    static PLUMET_API VKClient* GetClient();
+
     virtual ~VKClient() = default;
     virtual bool Init(tagPRODUCT_TYPE type) = 0;
     virtual bool UnInit() = 0;

@@ -148,7 +148,7 @@ public:
 
 class WebChannel : public Recorder, public virtual uc::model::webchannel::WebControlChannelMgr {
 public:
-    void HandleWebControlChannelNotify(void*) override {}
+    bool HandleWebControlChannelNotify(void*) override { return false; }
     bool Init() override { return true; }
     void DisconObserver() override {}
     bool CreateVirtualRemoteControlChannel(std::string) override { return false; }
@@ -166,7 +166,7 @@ public:
 // A call control manager without the side that takes items.
 class PlainCallControl : public virtual uc::model::webchannel::CallControlMgr {
 public:
-    void HandleCallControlNotify(void*) override {}
+    bool HandleCallControlNotify(void*) override { return false; }
     bool Init() override { return true; }
     void DisconObserver() override {}
     bool Call(std::string) override { return false; }
