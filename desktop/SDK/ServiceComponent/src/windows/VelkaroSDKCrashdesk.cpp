@@ -16,7 +16,7 @@
 #include "app_bundle/app_bundle.h"
 #include "davocommon/LogFactory.h"
 #include "plumet_log.h"
-#include "plumet/VelkaroSDK.h"
+#include "plumet/VelkaroSDKWin.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +50,8 @@ bool CreationTime(const std::string& path, int64_t& seconds) {
 }
 
 }  // namespace
+
+namespace plumet::win {
 
 CVelkaroSDK::CPacketLogSDKThread::CPacketLogSDKThread(CVelkaroSDK* sdk, int64_t requestTime)
     : brinx::SimpleThread(nullptr, "CPacketLogSDKThread"), sdk_(sdk), requestTime_(requestTime) {}
@@ -207,3 +209,5 @@ void CVelkaroSDK::OpenCrashdeskPath(int64_t requestTime) {
         std::this_thread::sleep_for(kPassPause);
     }
 }
+
+}  // namespace plumet::win

@@ -12,13 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "plumet/VelkaroSDK.h"
+#include "plumet/VelkaroSDKWin.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using plumet::win::CVelkaroSDK;
 
 struct Result {
     uint32_t message, param1, param2;

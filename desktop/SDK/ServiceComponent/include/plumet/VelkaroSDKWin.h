@@ -13,10 +13,9 @@
 #include "brinx/mt/mt_simplethread.h"
 #include "brinx/util/util_shared.h"
 #include "plumet/CrashdeskPlugin.h"
+#include "plumet/VelkaroSDKResult.h"
 
-// The host's result callback: message, two numbers, data (not zero-terminated) and its length.
-typedef void (*VELKARO_SDK_RESULT_FUNC)(uint32_t message, uint32_t param1, uint32_t param2, const uint8_t* data,
-                                        int length);
+namespace plumet::win {
 
 class CVelkaroSDK {
 public:
@@ -75,3 +74,5 @@ private:
     std::mutex clockMutex_;
     std::function<int64_t()> clock_;
 };
+
+}  // namespace plumet::win
