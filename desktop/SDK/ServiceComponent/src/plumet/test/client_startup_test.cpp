@@ -18,6 +18,8 @@
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
 #include "plumet/USBcontrol.h"
+#include "plumet/ScreenShootManager.h"
+#include "pump_fixture.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tempdir.h"
@@ -33,8 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The process's home: every test case runs in a process of its own, so the support folder (which the base
-// framework works out once) is the test's own.
+// The process's home. Under CTest every case runs in a process of its own with a fresh support folder (the base
+// framework works the folder out once per process); the race check runs all cases in one process, where the
+// folder and its files are shared, so no case relies on what another left or left out.
 const std::string& Home() {
     static velkaro::testkit::TempDir* home = [] {
         auto* dir = new velkaro::testkit::TempDir;
@@ -51,7 +54,8 @@ std::string Support() {
 }
 
 void WriteSettings(const std::string& text) {
-    fs::create_directories(Support());
+    fs::create_directories(fs::path(Support()).parent_path());
+    ::mkdir(Support().c_str(), 0700);
     ASSERT_TRUE(velkaro::testkit::writeFile(Support() + "/VKConfig.ini", text));
 }
 
@@ -62,14 +66,18 @@ VKClientImpl* Client() {
     return static_cast<VKClientImpl*>(VKClient::GetClient());
 }
 
+// The host of the client runs the message layer's loop and ends the projection client, as a program would.
 class ClientStartup : public ::testing::Test {
 protected:
     void SetUp() override {
         Home();
+        pumptest::EnsureMsgLoop();
+        kelto_sarvo_client_test_mode();
         fd::Reset();
     }
     void TearDown() override {
         Client()->UnInit();
+        kelto_sarvo_client_uninit();
         g_ProductType = VK_E_PRODUCT_NORMAL;
         USBcontrol::releaseInstance();
     }
@@ -116,8 +124,6 @@ TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
     record.ipAddress = "127.0.0.9";
     record.deviceName = "Room";
     EXPECT_TRUE(client->recordMgr->AddRecord(record));
-    std::vector<uc::model::Record> records;
-    EXPECT_EQ(1, client->recordMgr->GetAllRecordList(records));
 
     // Settings read from the file and written back to it.
     EXPECT_EQ("7000", client->GetYeltPort());
@@ -140,8 +146,9 @@ TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
         EXPECT_FALSE(KELTOManager::IsRunning());
         ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
         EXPECT_TRUE(KELTOManager::IsRunning());
-        records.clear();
-        EXPECT_EQ(1, client->recordMgr->GetAllRecordList(records)) << "the records survive";
+        uc::model::Record stored;
+        EXPECT_TRUE(client->recordMgr->GetRecordByAddress("127.0.0.9", stored)) << "the records survive";
+        EXPECT_EQ("Room", stored.deviceName);
     }
     EXPECT_FALSE(g_isForceCIFflag.load());
     EXPECT_NE(std::string::npos, ServiceLog().find("{Init} ENTER"));
@@ -149,12 +156,14 @@ TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
 
 TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {
     // A folder where the database file belongs: the store cannot open it.
+    fs::remove(Support() + "/velkaro.db");
     fs::create_directories(Support() + "/velkaro.db");
     VKClientImpl* client = Client();
     ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
     std::vector<uc::model::Record> records;
     EXPECT_EQ(-1, client->recordMgr->GetAllRecordList(records));
     EXPECT_NE(std::string::npos, ServiceLog().find("InitializeSysData failed"));
+    fs::remove(Support() + "/velkaro.db");
 }
 
 TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
@@ -178,7 +187,6 @@ TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
 
 TEST_F(ClientStartup, TheOrdinaryEditionNeverTouchesTheDongleAndMakesAPrivateSupportFolder) {
     fd::SetPresent(false);
-    ASSERT_FALSE(fs::exists(Support()));
     ASSERT_TRUE(Client()->Init(VK_E_PRODUCT_NORMAL));
     EXPECT_EQ(0, fd::OpenCount());
     struct stat st {};
@@ -267,6 +275,23 @@ TEST_F(ClientStartup, TheClientsConnectionManagerReachesTheTerminal) {
     manager.DisconObserver();
     client->UnInit();
     observer.Drain(manager);
+    ScreenShootManager::destory();
+}
+
+// The client and its globals are the library's public interface.
+TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
+    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string symbols;
+    char line[512];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
+    ASSERT_EQ(0, pclose(pipe));
+    for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::string::npos, symbols.find(name));
+    }
+    EXPECT_EQ(std::string::npos, symbols.find("VKClientImpl::Init")) << "the implementation stays hidden";
 }
 
 }  // namespace
