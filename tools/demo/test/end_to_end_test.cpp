@@ -228,11 +228,11 @@ protected:
     std::string demoOutput_;
 };
 
-TEST_F(EndToEndShare, ConnectsAuthenticatesAndGetsTheToken) {
-    ASSERT_EQ(0, RunDemo({"--until", "token"})) << demoOutput_;
-    for (const char* step : {"capture: ok 640x480", "init: ok", "configuration: ok", "callbacks: ok",
+TEST_F(EndToEndShare, ConnectsAndAuthenticatesThroughTheClient) {
+    ASSERT_EQ(0, RunDemo({"--until", "authenticate"})) << demoOutput_;
+    for (const char* step : {"settings: ok", "capture: ok 640x480", "init: ok",
                              "search: ok 127.0.0.2 \"Velkaro Demo Room\"", "connect: ok", "authenticate: ok",
-                             "token: ok", "disconnect: ok", "uninit: ok"}) {
+                             "disconnect: ok", "uninit: ok"}) {
         EXPECT_NE(std::string::npos, demoOutput_.find(step)) << step << "\n" << demoOutput_;
     }
     // The terminal's certificate was pinned on first use.
@@ -242,7 +242,7 @@ TEST_F(EndToEndShare, ConnectsAuthenticatesAndGetsTheToken) {
 
 TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
     password_ = "VELKARO_DEMO_PASSWORD=not-the-terminal's";
-    EXPECT_EQ(1, RunDemo({"--until", "token"}));
+    EXPECT_EQ(1, RunDemo({"--until", "authenticate"}));
     EXPECT_NE(std::string::npos, demoOutput_.find("connect: ok"));
     EXPECT_EQ(std::string::npos, demoOutput_.find("authenticate: ok"));
 }
@@ -294,7 +294,7 @@ int SquareColumn(const Picture& p) {
 
 TEST_F(EndToEndShare, SharesThePaintersPicture) {
     ASSERT_EQ(0, RunDemo({"--share-seconds", "3"})) << demoOutput_;
-    for (const char* step : {"token: ok", "share: ok", "stop: ok", "disconnect: ok", "uninit: ok"}) {
+    for (const char* step : {"share: ok", "stop: ok", "disconnect: ok", "uninit: ok"}) {
         EXPECT_NE(std::string::npos, demoOutput_.find(step)) << step << "\n" << demoOutput_;
     }
     terminal_->Stop();

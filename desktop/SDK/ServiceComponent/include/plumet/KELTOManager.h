@@ -37,7 +37,8 @@ public:
     KELTOManager& operator=(const KELTOManager&) = delete;
 
     // Starts the projection client's log in <support>/log/keltoLog, initialises the projection client (module
-    // type 2 for the dongle edition, else 0), registers the event callback and starts the pump thread. False,
+    // type 2 for the dongle edition, else 0; not again while one an earlier pump started still runs), registers
+    // the event callback (once per start of the projection client) and starts the pump thread. False,
     // with an ERROR line, when a step fails (also when another pump runs); the projection client is not
     // uninitialised then. The dongle edition (g_ProductType 1) first obtains the dongle controller
     // (USBcontrol::getInstance; no controller, no start) and registers its writer for both tunnels; every
@@ -101,6 +102,11 @@ private:
     static std::atomic<VKClient*> s_pDispatchClient;
     // The pump between a start and its stop (one per process).
     static std::atomic<KELTOManager*> s_pRunningPump;
+    // Set once a pump started the projection client and registered the callback; cleared by the client's end
+    // event, which reaches the callback whether a pump runs or not.
+    static std::atomic<bool> s_bKeltoClientStarted;
+    // Its module type: a pump of the other edition cannot take it over.
+    static std::atomic<uint32_t> s_keltoClientModuleType;
 };
 
 // <support folder>/log/keltoLog: where the projection client's logs go.

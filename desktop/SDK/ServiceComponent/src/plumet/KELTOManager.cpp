@@ -18,10 +18,6 @@
 #include "plumet/USBcontrol.h"
 #include "plumet/VKUtil.h"
 
-int32_t g_ProductType = 0;
-std::atomic<bool> g_isForceCIFflag{false};
-int32_t g_WINSystemType = -1;
-
 namespace uc::model::keltomanager {
 
 namespace {
@@ -374,6 +370,8 @@ std::map<uint32_t, KeltoMsgProcFunc> KELTOManager::KeltoMsgProcFuncMap;
 std::map<uint32_t, int32_t> KELTOManager::KeltoMsgInfoBodySizeMap;
 std::atomic<VKClient*> KELTOManager::s_pDispatchClient{nullptr};
 std::atomic<KELTOManager*> KELTOManager::s_pRunningPump{nullptr};
+std::atomic<bool> KELTOManager::s_bKeltoClientStarted{false};
+std::atomic<uint32_t> KELTOManager::s_keltoClientModuleType{0};
 
 std::string KeltoLogPath() {
     const brinx::String support = brinx::getApplicationSupportPath();
@@ -482,12 +480,24 @@ bool KELTOManager::QX_KeltoFrameInit() {
     const uint32_t hidRegistered = kelto_register_hid_recv_func(USBcontrol::usb_recv_aux_tcp);
     if (hidRegistered != 0)
         LogError("QX_KeltoFrameInit", "kelto_register_hid_recv_func Failed!  iRet = " + std::to_string(hidRegistered));
-    uint32_t ret = kelto_sarvo_client_init(g_ProductType == VK_E_PRODUCT_USB_DONGLE ? 2 : 0);
-    if (ret != 0) {
-        LogError("QX_KeltoFrameInit", "kelto_sarvo_client_init Failed!  iRet = " + std::to_string(ret));
+    // A projection client this process's pump started still runs with the callback registered: a restarted pump
+    // takes its events again instead of starting it a second time over the running one.
+    const uint32_t moduleType = g_ProductType == VK_E_PRODUCT_USB_DONGLE ? 2 : 0;
+    const bool restart = s_bKeltoClientStarted.load();
+    if (restart && s_keltoClientModuleType.load() != moduleType) {
+        LogError("QX_KeltoFrameInit", "the running projection client is of another edition");
         kelto_sarvo_client_log_stop();
         s_pRunningPump.store(nullptr);
         return false;
+    }
+    if (!restart) {
+        const uint32_t ret = kelto_sarvo_client_init(moduleType);
+        if (ret != 0) {
+            LogError("QX_KeltoFrameInit", "kelto_sarvo_client_init Failed!  iRet = " + std::to_string(ret));
+            kelto_sarvo_client_log_stop();
+            s_pRunningPump.store(nullptr);
+            return false;
+        }
     }
     InitKeltoMsgInfoBodySize();
 
@@ -495,11 +505,15 @@ bool KELTOManager::QX_KeltoFrameInit() {
     QX_MutexLock(s_KeltoThreadDealMutex);
     s_bAcceptKeltoMsg = true;
     QX_MutexUnlock(s_KeltoThreadDealMutex);
-    ret = kelto_sarvo_client_register_process_notifiy(QX_KeltoMsgNotifyCB);
-    if (ret != 0) {
-        LogError("QX_KeltoFrameInit", "kelto_call_register_process_notifiy Failed!  iRet = " + std::to_string(ret));
-        QX_KeltoFrameUnInit();
-        return false;
+    if (!restart) {
+        const uint32_t ret = kelto_sarvo_client_register_process_notifiy(QX_KeltoMsgNotifyCB);
+        if (ret != 0) {
+            LogError("QX_KeltoFrameInit", "kelto_call_register_process_notifiy Failed!  iRet = " + std::to_string(ret));
+            QX_KeltoFrameUnInit();
+            return false;
+        }
+        s_keltoClientModuleType.store(moduleType);
+        s_bKeltoClientStarted.store(true);
     }
 
     s_bInitKeltoThreadFuncFlag.store(true);
@@ -540,6 +554,8 @@ void KELTOManager::QX_KeltoFrameUnInit() {
 }
 
 void KELTOManager::QX_KeltoMsgNotifyCB(uint32_t msgId, uint32_t param1, uint32_t param2, void* body) {
+    // The projection client's last event: whoever stopped it, a later pump must start it again.
+    if (msgId == SARVO_E_C_EVT_CLIENT_END) s_bKeltoClientStarted.store(false);
     auto* entry = new (std::nothrow) KELTO_MSG_NOTIFY_PARAM_tag{msgId, param1, param2, nullptr};
     if (entry == nullptr) return;
     const int32_t size = GetMsgInfoBodySizeByMsgId(msgId, param1, param2);

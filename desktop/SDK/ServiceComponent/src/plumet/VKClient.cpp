@@ -1,0 +1,218 @@
+// The client object and start-up: settings, support folder, record store, the pump and the managers, the
+// projection client's configuration and callbacks.
+#include "VKClientImpl.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <exception>
+#include <string>
+
+#include "CallControlMgrImpl.h"
+#include "ConnectionMgrImpl.h"
+#include "RecordMgrImpl.h"
+#include "WebControlChannelMgrImpl.h"
+#include "brinx/base/base_func.h"
+#include "brinx/util/util_singleton.h"
+#include "davocommon/LogFactory.h"
+#include "davodata/davodata.h"
+#include "plumet/KELTOManager.h"
+#include "plumet/Profile.h"
+#include "plumet/USBcontrol.h"
+#include "plumet_log.h"
+
+int32_t g_ProductType = 0;
+std::atomic<bool> g_isForceCIFflag{false};
+int32_t g_WINSystemType = -1;
+
+namespace uc::model {
+
+namespace {
+
+using plumet::LogError;
+using plumet::LogInfo;
+
+constexpr const char* kCategory = "QorQX";
+
+// Makes the folder and its missing parents; the folder itself with mode 0700. An existing folder is fine.
+bool MakeSupportFolder(const std::string& path) {
+    if (path.empty()) return false;
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        const std::string parent = path.substr(0, slash);
+        if (slash + 1 == path.size()) break;
+        if (::mkdir(parent.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+template <class T>
+void Delete(T*& object) {
+    delete object;
+    object = nullptr;
+}
+
+}  // namespace
+
+VKClient* VKClient::GetClient() {
+    return brinx::Singleton_T<VKClientImpl>::instance(__FILE__, __LINE__, __func__);
+}
+
+VKClientImpl::VKClientImpl() = default;
+
+VKClientImpl::~VKClientImpl() {
+    if (m_bInit) UnInit();
+    DeleteObjects();
+}
+
+void VKClientImpl::DeleteObjects() {
+    Delete(keltoManager);
+    Delete(connectionMgr);
+    Delete(recordMgr);
+    Delete(m_pConfigManager);
+    Delete(webControlChannelMgr);
+    Delete(callControlMgr);
+}
+
+bool VKClientImpl::Init(tagPRODUCT_TYPE type) {
+    davo::util::FunctionEntryTrace trace("Init", kCategory);
+    if (m_bInit) return true;
+    try {
+        g_ProductType = type;
+        g_isForceCIFflag.store(false);
+        LogInfo("Init", " VKClientImpl g_isForceCIFflag = " + std::to_string(g_isForceCIFflag.load()));
+
+        CIniFileAdapter::LoadConfigFile();
+
+        const std::string support = std::string(brinx::getApplicationSupportPath().c_str()) + "/";
+        if (!MakeSupportFolder(support.substr(0, support.size() - 1))) {
+            LogError("Init", "cannot make the support folder " + support);
+        }
+        if (!davo::davodata::DAVOData::Instance().InitializeSysData(support + "velkaro.db")) {
+            LogError("Init", "InitializeSysData failed");
+        }
+
+        // What a failed Init made is replaced, so a second try starts from scratch.
+        DeleteObjects();
+        keltoManager = new keltomanager::KELTOManager(this);
+        connectionMgr = new connection::ConnectionMgrImpl(this);
+        recordMgr = new RecordMgrImpl();
+        m_pConfigManager = new CConfigManager(this);
+        webControlChannelMgr = new webchannel::WebControlChannelMgrImpl(this);
+        callControlMgr = new webchannel::CallControlMgrImpl(this);
+
+        if (!recordMgr->Init()) LogError("Init", "RecordManager Init() return false");
+
+        if (g_ProductType == VK_E_PRODUCT_USB_DONGLE && USBcontrol::getInstance() == nullptr) {
+            LogError("Init", "USBcontrol::getInstance failed");
+            return false;
+        }
+        if (!keltoManager->QX_KeltoFrameInit()) {
+            LogError("Init", "KELTO manger module QX_KeltoFrameInit() return false");
+            return false;
+        }
+        if (!connectionMgr->Init()) {
+            LogError("Init", "Connection module Init() return false");
+            keltoManager->QX_KeltoFrameUnInit();
+            return false;
+        }
+        if (!webControlChannelMgr->Init()) LogError("Init", "web control channel module Init() return false");
+        if (!callControlMgr->Init()) LogError("Init", "call controll module Init() return false");
+        if (!m_pConfigManager->SetVelkaroBasicConfig()) LogError("Init", "Basic config failed.");
+        if (!CConfigManager::RegisterCallBack()) LogError("Init", "configManager RegisterCallBack failed.");
+        m_bInit = true;
+        return true;
+    } catch (const std::exception& e) {
+        LogError("Init", e.what());
+    } catch (...) {
+        LogError("Init", "catch(...)");
+    }
+    return false;
+}
+
+bool VKClientImpl::UnInit() {
+    davo::util::FunctionEntryTrace trace("UnInit", kCategory);
+    if (m_bInit) {
+        davo::davodata::DAVOData::Instance().Finalize();
+        keltoManager->QX_KeltoFrameUnInit();
+        connectionMgr->UnInit();
+        m_bInit = false;
+    }
+    return true;
+}
+
+int32_t VKClientImpl::getCurrentSystemVersion() {
+    davo::util::FunctionEntryTrace trace("getCurrentSystemVersion", kCategory);
+    return g_WINSystemType < 0 ? 0 : g_WINSystemType;
+}
+
+std::string VKClientImpl::GetClientVersion() { return kClientVersion; }
+
+void VKClientImpl::SetCloseButtonAction(tagCLOSE_BUTTON_ACTION action) {
+    davo::util::FunctionEntryTrace trace("SetCloseButtonAction", kCategory);
+    if (m_pConfigManager != nullptr) m_pConfigManager->SetCloseButtonAction(action);
+}
+
+tagCLOSE_BUTTON_ACTION VKClientImpl::GetCloseButtonAction() {
+    davo::util::FunctionEntryTrace trace("GetCloseButtonAction", kCategory);
+    if (m_pConfigManager == nullptr) return static_cast<tagCLOSE_BUTTON_ACTION>(gProfile.closeButtonAction);
+    return m_pConfigManager->GetCloseButtonAction();
+}
+
+void VKClientImpl::SetIsWindowHiddenOnShare(bool hidden) {
+    davo::util::FunctionEntryTrace trace("SetIsWindowHiddenOnShare", kCategory);
+    if (m_pConfigManager != nullptr) m_pConfigManager->SetIsWindowHiddenOnShare(hidden);
+}
+
+bool VKClientImpl::GetIsWindowHiddenOnShare() {
+    davo::util::FunctionEntryTrace trace("GetIsWindowHiddenOnShare", kCategory);
+    if (m_pConfigManager == nullptr) return gProfile.hideWindowAfterShare;
+    return m_pConfigManager->GetIsWindowHiddenOnShare();
+}
+
+bool VKClientImpl::SetYeltAddress(std::string address) {
+    davo::util::FunctionEntryTrace trace("SetYeltAddress", kCategory);
+    return m_pConfigManager != nullptr && m_pConfigManager->SetYeltAddress(std::move(address));
+}
+
+std::string VKClientImpl::GetYeltAddress() {
+    davo::util::FunctionEntryTrace trace("GetYeltAddress", kCategory);
+    return m_pConfigManager != nullptr ? m_pConfigManager->GetYeltAddress() : gProfile.yeltAddress;
+}
+
+bool VKClientImpl::SetYeltPort(std::string port) {
+    davo::util::FunctionEntryTrace trace("SetYeltPort", kCategory);
+    return m_pConfigManager != nullptr && m_pConfigManager->SetYeltPort(std::move(port));
+}
+
+std::string VKClientImpl::GetYeltPort() {
+    davo::util::FunctionEntryTrace trace("GetYeltPort", kCategory);
+    return m_pConfigManager != nullptr ? m_pConfigManager->GetYeltPort() : gProfile.yeltPort;
+}
+
+bool VKClientImpl::SetYeltUnicode(std::string unicode) {
+    davo::util::FunctionEntryTrace trace("SetYeltUnicode", kCategory);
+    return m_pConfigManager != nullptr && m_pConfigManager->SetYeltUnicode(std::move(unicode));
+}
+
+std::string VKClientImpl::GetYeltUnicode() {
+    davo::util::FunctionEntryTrace trace("GetYeltUnicode", kCategory);
+    return m_pConfigManager != nullptr ? m_pConfigManager->GetYeltUnicode() : gProfile.yeltUnicode;
+}
+
+bool VKClientImpl::GetAccelerateStatus() {
+    davo::util::FunctionEntryTrace trace("GetAccelerateStatus", kCategory);
+    return m_pConfigManager != nullptr && m_pConfigManager->GetAccelerateStatus();
+}
+
+void VKClientImpl::SetNeedAccelerateStatus(bool need) {
+    davo::util::FunctionEntryTrace trace("SetNeedAccelerateStatus", kCategory);
+    if (m_pConfigManager != nullptr) m_pConfigManager->SetNeedAccelerateStatus(need);
+}
+
+bool VKClientImpl::handle(davo::framework::MsgItem& item) {
+    const auto found = m_handlers.find(item.type);
+    if (found == m_handlers.end() || found->second == nullptr) return false;
+    return (this->*(found->second))(item);
+}
+
+}  // namespace uc::model

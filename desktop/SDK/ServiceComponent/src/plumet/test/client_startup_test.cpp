@@ -1,0 +1,297 @@
+// The client object: the one client, Init and UnInit over the real projection client in a folder of the test's
+// own (settings, support folder, record store, logs), the failures Init tolerates and those that end it, the
+// dongle edition, settings before and after Init, and a connection through the client's managers against the
+// fake terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+
+#include "VKClientImpl.h"
+#include "brinx/base/base_func.h"
+#include "fake_dongle.h"
+#include "plumet/KELTOManager.h"
+#include "plumet/Profile.h"
+#include "plumet/USBcontrol.h"
+#include "plumet/ScreenShootManager.h"
+#include "pump_fixture.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+#include "testkit/tls_server.h"
+
+using davo::framework::MsgItem;
+using uc::model::VKClient;
+using uc::model::VKClientImpl;
+using uc::model::keltomanager::KELTOManager;
+namespace fd = velkaro::testkit::fake_dongle;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The process's home. Under CTest every case runs in a process of its own with a fresh support folder (the base
+// framework works the folder out once per process); the race check runs all cases in one process, where the
+// folder and its files are shared, so no case relies on what another left or left out.
+const std::string& Home() {
+    static velkaro::testkit::TempDir* home = [] {
+        auto* dir = new velkaro::testkit::TempDir;
+        setenv("HOME", dir->path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        return dir;
+    }();
+    return home->path();
+}
+
+std::string Support() {
+    Home();
+    return brinx::getApplicationSupportPath().str();
+}
+
+void WriteSettings(const std::string& text) {
+    fs::create_directories(fs::path(Support()).parent_path());
+    ::mkdir(Support().c_str(), 0700);
+    ASSERT_TRUE(velkaro::testkit::writeFile(Support() + "/VKConfig.ini", text));
+}
+
+std::string ServiceLog() { return velkaro::testkit::readFile(Support() + "/log/QorQX.log"); }
+
+VKClientImpl* Client() {
+    Home();
+    return static_cast<VKClientImpl*>(VKClient::GetClient());
+}
+
+// The host of the client runs the message layer's loop and ends the projection client, as a program would.
+class ClientStartup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Home();
+        pumptest::EnsureMsgLoop();
+        kelto_sarvo_client_test_mode();
+        fd::Reset();
+    }
+    void TearDown() override {
+        Client()->UnInit();
+        kelto_sarvo_client_uninit();
+        g_ProductType = VK_E_PRODUCT_NORMAL;
+        USBcontrol::releaseInstance();
+    }
+};
+
+TEST_F(ClientStartup, OneClientForEveryCallerAndNothingMadeBeforeInit) {
+    VKClient* client = Client();
+    ASSERT_NE(nullptr, client);
+    EXPECT_EQ(client, VKClient::GetClient());
+    EXPECT_EQ(nullptr, client->keltoManager);
+    EXPECT_EQ(nullptr, client->connectionMgr);
+    EXPECT_EQ(nullptr, client->recordMgr);
+    EXPECT_EQ(nullptr, client->webControlChannelMgr);
+    EXPECT_EQ(nullptr, client->callControlMgr);
+    EXPECT_TRUE(client->UnInit()) << "UnInit of a client never started does nothing";
+    EXPECT_FALSE(KELTOManager::IsRunning());
+    EXPECT_EQ(0, client->getCurrentSystemVersion()) << "no Windows version here";
+    EXPECT_TRUE(std::regex_match(client->GetClientVersion(), std::regex(R"(v\d+\.\d+\.\d+\.\d+)")));
+    // The settings before Init: the defaults, and setters that change nothing.
+    EXPECT_EQ("8544", client->GetYeltPort());
+    EXPECT_FALSE(client->SetYeltPort("9000"));
+    EXPECT_EQ("8544", client->GetYeltPort());
+    EXPECT_FALSE(client->GetAccelerateStatus());
+}
+
+TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
+    WriteSettings("[YELT]\nyelt-port=7000\n");
+    VKClientImpl* client = Client();
+    ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+    EXPECT_TRUE(client->Initialised());
+    EXPECT_TRUE(KELTOManager::IsRunning());
+    EXPECT_EQ(client, KELTOManager::DispatchClient());
+    ASSERT_NE(nullptr, client->connectionMgr);
+    ASSERT_NE(nullptr, client->recordMgr);
+    ASSERT_NE(nullptr, client->webControlChannelMgr);
+    ASSERT_NE(nullptr, client->callControlMgr);
+    ASSERT_NE(nullptr, client->ConfigManager());
+    EXPECT_EQ(client, client->connectionMgr->client);
+    EXPECT_EQ(client, client->webControlChannelMgr->client);
+    EXPECT_EQ(client, client->callControlMgr->client);
+
+    EXPECT_TRUE(fs::exists(Support() + "/velkaro.db"));
+    uc::model::Record record;
+    record.ipAddress = "127.0.0.9";
+    record.deviceName = "Room";
+    EXPECT_TRUE(client->recordMgr->AddRecord(record));
+
+    // Settings read from the file and written back to it.
+    EXPECT_EQ("7000", client->GetYeltPort());
+    EXPECT_TRUE(client->SetYeltAddress("yelt.example.test"));
+    EXPECT_EQ("yelt.example.test", client->GetYeltAddress());
+    EXPECT_NE(std::string::npos, velkaro::testkit::readFile(Support() + "/VKConfig.ini").find("yelt.example.test"));
+
+    // A second Init makes nothing new.
+    auto* connection = client->connectionMgr;
+    auto* pump = client->keltoManager;
+    EXPECT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+    EXPECT_EQ(connection, client->connectionMgr);
+    EXPECT_EQ(pump, client->keltoManager);
+
+    // The client stops and starts again, as often as asked.
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        EXPECT_TRUE(client->UnInit());
+        EXPECT_FALSE(client->Initialised());
+        EXPECT_FALSE(KELTOManager::IsRunning());
+        ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+        EXPECT_TRUE(KELTOManager::IsRunning());
+        uc::model::Record stored;
+        EXPECT_TRUE(client->recordMgr->GetRecordByAddress("127.0.0.9", stored)) << "the records survive";
+        EXPECT_EQ("Room", stored.deviceName);
+    }
+    EXPECT_FALSE(g_isForceCIFflag.load());
+    EXPECT_NE(std::string::npos, ServiceLog().find("{Init} ENTER"));
+}
+
+TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {
+    // A folder where the database file belongs: the store cannot open it.
+    fs::remove(Support() + "/velkaro.db");
+    fs::create_directories(Support() + "/velkaro.db");
+    VKClientImpl* client = Client();
+    ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+    std::vector<uc::model::Record> records;
+    EXPECT_EQ(-1, client->recordMgr->GetAllRecordList(records));
+    EXPECT_NE(std::string::npos, ServiceLog().find("InitializeSysData failed"));
+    fs::remove(Support() + "/velkaro.db");
+}
+
+TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
+    VKClientImpl* client = Client();
+    fd::SetPresent(false);
+    EXPECT_FALSE(client->Init(VK_E_PRODUCT_USB_DONGLE));
+    EXPECT_FALSE(client->Initialised());
+    EXPECT_FALSE(KELTOManager::IsRunning());
+    EXPECT_EQ(VK_E_PRODUCT_USB_DONGLE, g_ProductType);
+    EXPECT_NE(std::string::npos, ServiceLog().find("{Init} USBcontrol::getInstance failed"));
+    EXPECT_NE(nullptr, client->connectionMgr) << "what the failed Init made stays";
+    USBcontrol::releaseInstance();
+
+    fd::Reset();
+    ASSERT_TRUE(client->Init(VK_E_PRODUCT_USB_DONGLE));
+    EXPECT_TRUE(fd::IsOpen());
+    EXPECT_TRUE(KELTOManager::IsRunning());
+    ASSERT_TRUE(client->UnInit());
+    EXPECT_FALSE(fd::IsOpen()) << "the connection manager's UnInit releases the dongle";
+}
+
+TEST_F(ClientStartup, TheOrdinaryEditionNeverTouchesTheDongleAndMakesAPrivateSupportFolder) {
+    fd::SetPresent(false);
+    ASSERT_TRUE(Client()->Init(VK_E_PRODUCT_NORMAL));
+    EXPECT_EQ(0, fd::OpenCount());
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(Support().c_str(), &st));
+    EXPECT_EQ(0700u, st.st_mode & 0777);
+    EXPECT_TRUE(fs::exists(Support() + "/velkaro.db"));
+}
+
+// The program's observer: moves items to the test's thread, which runs them as a main thread would.
+class Observer : public uc::model::connection::ConnectionUiObserver {
+public:
+    bool OnConnectionNotification(void* item) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back(static_cast<MsgItem*>(item));
+        return true;
+    }
+    void Drain(uc::model::connection::ConnectionMgr& manager) {
+        for (;;) {
+            MsgItem* item = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (queue_.empty()) return;
+                item = queue_.front();
+                queue_.pop_front();
+            }
+            manager.HandleConnectionNotify(item);
+        }
+    }
+    ~Observer() override {
+        for (MsgItem* item : queue_) delete item;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<MsgItem*> queue_;
+};
+
+class Results : public sigslot::has_slots {
+public:
+    void Connect(bool ok, tagVK_ERROR_ID id) { connect = std::to_string(ok) + " " + std::to_string(id); }
+    void Verify(bool ok, tagVK_ERROR_ID id, uint32_t) { verify = std::to_string(ok) + " " + std::to_string(id); }
+    void Disconnect(bool ok, tagVK_ERROR_ID) { disconnected = ok; }
+    std::string connect;
+    std::string verify;
+    bool disconnected = false;
+};
+
+TEST_F(ClientStartup, TheClientsConnectionManagerReachesTheTerminal) {
+    velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki(pkiDir.path());
+    const velkaro::testkit::TlsIdentity identity = pki.issue("terminal", {"localhost"}, {"127.0.0.1"});
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.version = "2.0";
+    config.password = "4711";
+    velkaro::testkit::FakeTerminalHttps https(identity, config);
+    velkaro::testkit::FakeTerminalControl control;
+    WriteSettings("[CONNECTION]\ntcp-port=" + std::to_string(control.port()) +
+                  "\nhttps-port=" + std::to_string(https.port()) + "\n");
+
+    VKClientImpl* client = Client();
+    ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+    auto& manager = *client->connectionMgr;
+    Observer observer;
+    Results results;
+    manager.observer = &observer;
+    manager.ClientConnectResultSignal.connect(&results, &Results::Connect);
+    manager.VerifyResultSignal.connect(&results, &Results::Verify);
+    manager.ClientDisconnectResultSignal.connect(&results, &Results::Disconnect);
+    auto until = [&](const std::function<bool()>& done) {
+        return velkaro::testkit::eventually([&] {
+            observer.Drain(manager);
+            return done();
+        }, 10000);
+    };
+    uc::model::Terminal terminal;
+    terminal.ipAddress = "127.0.0.1";
+    terminal.terminalName = "Room";
+    ASSERT_TRUE(manager.ConnectTerminal(terminal));
+    ASSERT_TRUE(until([&] { return !results.connect.empty(); }));
+    EXPECT_EQ("1 0", results.connect);
+    ASSERT_TRUE(manager.VerifyConnection("4711"));
+    ASSERT_TRUE(until([&] { return !results.verify.empty(); }));
+    EXPECT_EQ("1 0", results.verify);
+    ASSERT_TRUE(manager.DisconnectTermianl());
+    ASSERT_TRUE(until([&] { return results.disconnected; }));
+    manager.DisconObserver();
+    client->UnInit();
+    observer.Drain(manager);
+    ScreenShootManager::destory();
+}
+
+// The client and its globals are the library's public interface.
+TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
+    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string symbols;
+    char line[512];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
+    ASSERT_EQ(0, pclose(pipe));
+    for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::string::npos, symbols.find(name));
+    }
+    EXPECT_EQ(std::string::npos, symbols.find("VKClientImpl::Init")) << "the implementation stays hidden";
+}
+
+}  // namespace
