@@ -278,7 +278,7 @@ TEST_F(ClientStartup, TheClientsConnectionManagerReachesTheTerminal) {
     ScreenShootManager::destory();
 }
 
-// The client and its globals are the library's public interface.
+// The client, its globals and the SDK facade's functions are the library's public interface.
 TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
     const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
     FILE* pipe = popen(command.c_str(), "r");
@@ -291,7 +291,13 @@ TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
         SCOPED_TRACE(name);
         EXPECT_NE(std::string::npos, symbols.find(name));
     }
+    for (const char* name : {"setServerInfo", "connectTerm", "sendAuxReq", "stopAuxReq", "disconnectTerm",
+                             "collectLogReport", "registerMsgHandler"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(std::string::npos, symbols.find(std::string(" T ") + name + "\n")) << "an unmangled C function";
+    }
     EXPECT_EQ(std::string::npos, symbols.find("VKClientImpl::Init")) << "the implementation stays hidden";
+    EXPECT_EQ(std::string::npos, symbols.find("CVelkaroSDK::ConnectReq")) << "the facade's class stays hidden";
 }
 
 }  // namespace
