@@ -479,15 +479,20 @@ void CVelkaroSDK::OnSearchCodeResultSignal(uc::model::SearchProjectionCodeResult
     davo::util::FunctionEntryTrace trace("CVelkaroSDK::OnSearchCodeResultSignal", kCategory);
     LogInfo("CVelkaroSDK::OnSearchCodeResultSignal", "result = " + std::to_string(result.Result) +
                                                          ", resultCode = " + std::to_string(result.ResultCode));
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     const bool found = result.Result == 0 && !result.TermIpAddress.empty() && !result.TempKey.empty();
     // The manager keeps its own copy of the key for the verification; this one is done with.
     Wipe(result.TempKey);
     if (found) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         ConnectTo(result.TermIpAddress);
-    } else {
-        ConnectReqLocalPro(m_strLastConnectInput);
+        return;
     }
+    // The manager stores the look-up's (empty) key only after this signal returns, over the code the local parse
+    // keeps: the fallback waits on the worker thread until the manager's handler is done (it holds the lock).
+    Post([this] {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        ConnectReqLocalPro(m_strLastConnectInput);
+    });
 }
 
 void CVelkaroSDK::OnClientParseIPResultSignal(std::string address) {

@@ -1,0 +1,591 @@
+// The SDK facade over the real stack on loopback: the client it starts, the projection client against the fake
+// terminal, the projection-code look-up against the fake access server. Every result reaches the host's callback
+// on its thread; bad inputs are refused without a result; the log archive is a real ZIP.
+//
+// The facade, the client and the base framework's support folder live once per process: under CTest every case
+// runs in a process of its own; when cases share a process (the race check) they share one stack, and each case
+// waits for the results it causes, so none relies on what another left.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of live heap bytes (g++ ships no header for it).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "brinx/base/base_func.h"
+#include "plumet/KELTOManager.h"
+#include "plumet/Profile.h"
+#include "plumet/ScreenShootManager.h"
+#include "plumet/VelkaroSDK.h"
+#include "testkit/fake_access_server.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+#include "testkit/tls_server.h"
+
+namespace fs = std::filesystem;
+using uc::model::VKClient;
+using velkaro::testkit::eventually;
+
+namespace {
+
+// The letter-pair code of 127.0.0.1 (pairs "fc" 127, "aa" 0, "aa" 0, "ab" 1, lowest byte first), and the
+// verification code after it, which the fake terminal takes as its password.
+constexpr const char* kCodeOfLoopback = "fcaaaaab";
+constexpr const char* kVerifyCode = "k7Q";
+// The key the access server hands out for a code, which the terminal takes as the password.
+constexpr const char* kTempKey = "Tk9Tk9Tk9";
+constexpr int kClosedPort = 1;
+
+// ---- What the callbacks received ----
+
+struct Result {
+    uint32_t message = 0;
+    uint32_t param1 = 0;
+    uint32_t param2 = 0;
+    std::string data;
+    bool hadData = false;
+    std::thread::id thread;
+    int callback = 0;
+};
+
+class Recorder {
+public:
+    void Add(int callback, uint32_t message, uint32_t p1, uint32_t p2, const uint8_t* data, int length) {
+        Result r;
+        r.message = message;
+        r.param1 = p1;
+        r.param2 = p2;
+        r.hadData = data != nullptr;
+        if (data != nullptr && length > 0) r.data.assign(reinterpret_cast<const char*>(data), length);
+        r.thread = std::this_thread::get_id();
+        r.callback = callback;
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_.push_back(r);
+    }
+    std::vector<Result> All() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return results_;
+    }
+    std::vector<Result> Of(uint32_t message) {
+        std::vector<Result> out;
+        for (const Result& r : All()) {
+            if (r.message == message) out.push_back(r);
+        }
+        return out;
+    }
+    // Waits until n results of the message arrived; the n-th, or none after the time-out.
+    std::optional<Result> Wait(uint32_t message, size_t n = 1, int ms = 20000) {
+        if (!eventually([&] { return Of(message).size() >= n; }, ms)) return std::nullopt;
+        return Of(message)[n - 1];
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Result> results_;
+};
+
+Recorder& Received() {
+    static Recorder recorder;
+    return recorder;
+}
+
+void CallbackA(uint32_t m, uint32_t p1, uint32_t p2, const uint8_t* data, int length) {
+    Received().Add(0, m, p1, p2, data, length);
+}
+
+void CallbackB(uint32_t m, uint32_t p1, uint32_t p2, const uint8_t* data, int length) {
+    Received().Add(1, m, p1, p2, data, length);
+}
+
+// ---- The process's stack: home, settings, terminal, access server ----
+
+std::vector<uint8_t> CodecInfo() {
+    const uint32_t fields[20] = {2, 85, 64, 90, 15, 1000};
+    std::vector<uint8_t> out(sizeof fields);
+    std::memcpy(out.data(), fields, sizeof fields);
+    return out;
+}
+
+struct Stack {
+    Stack() {
+        setenv("HOME", home.path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_STATE_HOME");
+        support = brinx::getApplicationSupportPath().str();
+        config.version = "2.0";
+        config.password = kVerifyCode;
+        config.tempKey = kTempKey;
+        https = std::make_unique<velkaro::testkit::FakeTerminalHttps>(terminalId, config);
+        control.setCipher(config.key, config.iv, config.serial);
+        // The ports the client reads at Init; nothing answers on the compatible ones, so no retry reaches the
+        // terminal by another way.
+        fs::create_directories(support);
+        const std::string ini = "[CONNECTION]\ntcp-port=" + std::to_string(control.port()) +
+                                "\nhttps-port=" + std::to_string(https->port()) +
+                                "\ncompatible-tcp-port=" + std::to_string(kClosedPort) +
+                                "\ncompatible-https-port=" + std::to_string(kClosedPort) +
+                                "\n[YELT]\nyelt-address=\nyelt-port=8544\n";
+        velkaro::testkit::writeFile(support + "/VKConfig.ini", ini);
+    }
+
+    velkaro::testkit::TempDir home;
+    std::string support;
+    velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki{pkiDir.path()};
+    velkaro::testkit::TlsIdentity terminalId = pki.issue("terminal", {"localhost"}, {"127.0.0.1"});
+    velkaro::testkit::TlsIdentity serverId = pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"});
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
+    velkaro::testkit::FakeTerminalControl control;
+    velkaro::testkit::FakeAccessServer server{serverId};
+};
+
+Stack& TheStack() {
+    // Kept to the end of the process: the projection client may still talk to the terminal at exit.
+    static Stack* stack = new Stack;
+    return *stack;
+}
+
+std::string ServiceLog() { return velkaro::testkit::readFile(TheStack().support + "/log/QorQX.log"); }
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    DIR* d = opendir("/proc/self/fd");
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+    return n;
+}
+
+size_t AllocatedBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+class SdkFacade : public ::testing::Test {
+protected:
+    void SetUp() override {
+        stack_ = &TheStack();
+        Received().Clear();
+        ASSERT_TRUE(registerMsgHandler(CallbackA));
+        sdk_ = CVelkaroSDK::Instance();
+        client_ = VKClient::GetClient();
+        // When cases share a process another case may have stopped the client: start it again as a host would.
+        if (!uc::model::keltomanager::KELTOManager::IsRunning()) {
+            ASSERT_TRUE(client_->Init(VK_E_PRODUCT_NORMAL));
+        }
+        ASSERT_NE(nullptr, client_->connectionMgr);
+        if (client_->connectionMgr->observer != sdk_) {
+            client_->connectionMgr->observer = sdk_;
+            sdk_->InitInstance();
+        }
+        gProfile.tcpPort = stack_->control.port();
+        gProfile.httpsPort = stack_->https->port();
+        gProfile.compatibleTcpPort = gProfile.compatibleHttpsPort = kClosedPort;
+        // No access server unless a case sets one: codes are then parsed locally at once.
+        ASSERT_TRUE(setServerInfo("", 8544));
+    }
+    void TearDown() override {
+        registerMsgHandler(nullptr);
+        ScreenShootManager::destory();
+    }
+
+    // Connects by the code of 127.0.0.1 with the terminal's verification code and waits for the verify result.
+    void ConnectByLocalCode(size_t verifies) {
+        ASSERT_TRUE(connectTerm((std::string(kCodeOfLoopback) + kVerifyCode).c_str()));
+        auto verify = Received().Wait(0, verifies);
+        ASSERT_TRUE(verify.has_value());
+        ASSERT_EQ(1u, verify->param1) << "error " << verify->param2;
+    }
+    // Starts sharing and plays the terminal's side: the codec information for the client's capabilities, then the
+    // acceptance of its share request.
+    void Share() {
+        velkaro::testkit::FakeTerminalControl& control = stack_->control;
+        const size_t capabilities = control.count(20004);
+        const size_t requests = control.count(20005);
+        ASSERT_TRUE(sendAuxReq());
+        ASSERT_TRUE(control.waitFor(20004, capabilities + 1, 15000));
+        ASSERT_TRUE(control.sendData(21004, CodecInfo()));
+        ASSERT_TRUE(control.waitFor(20005, requests + 1, 15000));
+        ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+        ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    }
+    void Disconnect(size_t disconnects) {
+        ASSERT_TRUE(disconnectTerm());
+        auto result = Received().Wait(1, disconnects);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(1u, result->param1);
+    }
+
+    Stack* stack_ = nullptr;
+    CVelkaroSDK* sdk_ = nullptr;
+    VKClient* client_ = nullptr;
+};
+
+// ---- Bad input ----
+
+TEST_F(SdkFacade, ServerInfoIsCheckedBeforeItIsStored) {
+    struct Case {
+        const char* name;
+        std::string address;
+        bool nullAddress;
+        int port;
+        bool accepted;
+    } cases[] = {
+        {"null address", "", true, 8544, false},
+        {"port -1", "127.0.0.1", false, -1, false},
+        {"port 0", "127.0.0.1", false, 0, false},
+        {"port 65535", "127.0.0.1", false, 65535, false},
+        {"port 65534", "127.0.0.1", false, 65534, true},
+        {"port 1", "yelt.test", false, 1, true},
+        {"300 characters", std::string(300, 'a'), false, 8544, false},
+        {"257 characters", std::string(257, 'a'), false, 8544, false},
+        {"256 characters", std::string(256, 'a'), false, 8544, true},
+        {"IPv6", "fe80::1:2", false, 8443, true},
+        {"blanks only", "   ", false, 9000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(setServerInfo("before", 7000));
+        EXPECT_EQ(c.accepted, setServerInfo(c.nullAddress ? nullptr : c.address.c_str(), c.port));
+        EXPECT_EQ(c.accepted ? c.address : "before", client_->GetYeltAddress());
+        EXPECT_EQ(c.accepted ? std::to_string(c.port) : "7000", client_->GetYeltPort());
+    }
+    const std::string settings = velkaro::testkit::readFile(stack_->support + "/VKConfig.ini");
+    EXPECT_NE(std::string::npos, settings.find("9000")) << "the accepted port is written to the settings file";
+    const std::string log = ServiceLog();
+    EXPECT_NE(std::string::npos, log.find("SetServerInfo failed! port:65535"));
+    EXPECT_NE(std::string::npos, log.find("SetServerInfo failed! addr:" + std::string(300, 'a')));
+    EXPECT_TRUE(Received().All().empty()) << "refusals are not reported through the callback";
+}
+
+TEST_F(SdkFacade, ConnectInputsThatGiveNothingToConnectTo) {
+    const std::string longInput = std::string(150, '1') + " " + std::string(149, '2');
+    struct Case {
+        const char* name;
+        const char* input;
+    } cases[] = {{"null", nullptr}, {"empty", ""}, {"blanks only", "     "}, {"300 characters", longInput.c_str()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(connectTerm(c.input));
+    }
+    EXPECT_EQ(std::string(254, 'x'), sdk_->projectCodeTrim(std::string(254, 'x')));
+    EXPECT_EQ("", sdk_->projectCodeTrim(std::string(255, 'x'))) << "does not fit the 255-byte buffer";
+    EXPECT_EQ("12ab", sdk_->projectCodeTrim(" 1 2 a b "));
+    EXPECT_EQ("1\t2", sdk_->projectCodeTrim("1 \t2")) << "only blanks are dropped";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Received().All().empty()) << "no connect started";
+    EXPECT_NE(std::string::npos, ServiceLog().find("projectCode empty!"));
+}
+
+// An address (a dot or a colon) never goes to the access server: it is trimmed and connected to as it stands.
+TEST_F(SdkFacade, AddressesSkipTheLookUpAndConnectOnTheHostsThread) {
+    ASSERT_TRUE(setServerInfo("127.0.0.1", stack_->server.port()));
+    const int lookups = stack_->server.lookups();
+    struct Case {
+        const char* input;
+        const char* address;
+    } cases[] = {{" 127.0.0 .9 ", "127.0.0.9"}, {"::1", "::1"}, {"fe80 :: 1", "fe80::1"}};
+    size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        ++n;
+        EXPECT_TRUE(connectTerm(c.input)) << "the projection client took the connect";
+        auto started = Received().Wait(2, n);
+        ASSERT_TRUE(started.has_value());
+        EXPECT_EQ(c.address, started->data);
+        EXPECT_EQ(std::this_thread::get_id(), started->thread);
+        // Nothing answers there: the connect fails (after the one retry on the compatible ports).
+        auto result = Received().Wait(0, n);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(0u, result->param1);
+    }
+    EXPECT_EQ(lookups, stack_->server.lookups());
+}
+
+// ---- Results through the callback ----
+
+TEST_F(SdkFacade, EveryMessageReachesTheCallbackOnItsThread) {
+    const std::thread::id host = std::this_thread::get_id();
+    // 2 on the host's thread, then 0 (the verification with the code's own key) on the pump's.
+    ConnectByLocalCode(1);
+    auto started = Received().Wait(2);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ("127.0.0.1", started->data);
+    EXPECT_EQ(host, started->thread);
+    EXPECT_EQ(kVerifyCode, stack_->https->lastPassword());
+    const std::thread::id pump = Received().Of(0)[0].thread;
+    EXPECT_NE(host, pump);
+
+    // 3 (the upload accepted) and 7 (the terminal receives).
+    Share();
+    auto shared = Received().Wait(3);
+    ASSERT_TRUE(shared.has_value());
+    EXPECT_EQ(1u, shared->param1);
+    auto receiving = Received().Wait(7);
+    ASSERT_TRUE(receiving.has_value());
+    EXPECT_EQ(1u, receiving->param1);
+    EXPECT_EQ(0u, receiving->param2);
+
+    // The terminal stops the share (no message), then 4: stopping a share that no longer runs is refused.
+    ASSERT_TRUE(stack_->control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(eventually([&] { return ServiceLog().find("terminal StopAux") != std::string::npos; }));
+    ASSERT_TRUE(stopAuxReq());
+    auto stopped = Received().Wait(4);
+    ASSERT_TRUE(stopped.has_value());
+    EXPECT_EQ(0u, stopped->param1);
+
+    // 6: the terminal ends the connection with its reason.
+    ASSERT_TRUE(stack_->control.sendCmd(21005, 0, 6, 0));
+    auto ended = Received().Wait(6);
+    ASSERT_TRUE(ended.has_value());
+    EXPECT_EQ(1u, ended->param1);
+    EXPECT_EQ(6u, ended->param2);
+
+    // 1: the host's own disconnect after a new connect.
+    ConnectByLocalCode(2);
+    Disconnect(1);
+
+    // 5: the log archive, on the facade's worker thread.
+    ASSERT_TRUE(collectLogReport());
+    auto archive = Received().Wait(5);
+    ASSERT_TRUE(archive.has_value());
+    EXPECT_NE(host, archive->thread);
+    EXPECT_NE(pump, archive->thread);
+
+    for (const Result& r : Received().All()) {
+        SCOPED_TRACE(r.message);
+        if (r.message == 2 || r.message == 5) continue;
+        EXPECT_EQ(pump, r.thread);
+        EXPECT_FALSE(r.hadData);
+    }
+    EXPECT_EQ(0u, Received().Of(8).size());
+}
+
+TEST_F(SdkFacade, TheLogArchiveIsARealZipOfTheLogFolder) {
+    ASSERT_TRUE(collectLogReport());
+    auto archive = Received().Wait(5, 1, 30000);
+    ASSERT_TRUE(archive.has_value());
+    ASSERT_EQ(0u, archive->param1);
+    EXPECT_EQ(0u, archive->param2);
+    const std::string& path = archive->data;
+    const std::string name = fs::path(path).filename().string();
+    EXPECT_EQ(stack_->support, fs::path(path).parent_path().string());
+    EXPECT_EQ(0u, name.rfind("Velkarolog_", 0)) << name;
+    EXPECT_EQ(std::string("Velkarolog_YYYYmmddHHMMSS.zip").size(), name.size()) << name;
+    ASSERT_TRUE(fs::exists(path));
+    FILE* pipe = popen(("unzip -l '" + path + "'").c_str(), "r");
+    ASSERT_NE(nullptr, pipe);
+    std::string listing;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe) != nullptr) listing += line;
+    ASSERT_EQ(0, pclose(pipe)) << listing;
+    EXPECT_NE(std::string::npos, listing.find("log/QorQX.log")) << listing;
+    EXPECT_NE(std::string::npos, ServiceLog().find("fullPath is " + path));
+}
+
+size_t Occurrences(const std::string& text) {
+    const std::string log = ServiceLog();
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(SdkFacade, WithoutACallbackResultsAreOnlyLogged) {
+    const std::string refused = "m_funHandleAsyncRet is NULL result = Client StopAux ,result =0";
+    const std::string archive = "{CVelkaroSDK::CollectLogReport} m_funHandleAsyncRet is NULL";
+    const size_t refusedBefore = Occurrences(refused);
+    const size_t archiveBefore = Occurrences(archive);
+    ASSERT_TRUE(registerMsgHandler(nullptr));
+    ASSERT_TRUE(stopAuxReq()) << "the projection client takes the request and refuses it later";
+    ASSERT_TRUE(collectLogReport());
+    EXPECT_TRUE(eventually([&] { return Occurrences(refused) > refusedBefore; }, 20000));
+    EXPECT_TRUE(eventually([&] { return Occurrences(archive) > archiveBefore; }, 30000));
+    EXPECT_TRUE(Received().All().empty());
+}
+
+// The host replaces its callback again and again while refusals flow back from the projection client: each
+// result reaches exactly one of the two callbacks, none is lost and none is delivered twice.
+TEST_F(SdkFacade, ACallbackReplacedWhileResultsFlow) {
+    constexpr size_t kResults = 200;
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            registerMsgHandler(i % 2 == 0 ? CallbackB : CallbackA);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (size_t i = 0; i < kResults; ++i) ASSERT_TRUE(stopAuxReq());
+    const bool all = eventually([&] { return Received().Of(4).size() >= kResults; }, 30000);
+    stop.store(true);
+    swapper.join();
+    ASSERT_TRUE(all) << Received().Of(4).size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto results = Received().Of(4);
+    EXPECT_EQ(kResults, results.size());
+    const auto byB = std::count_if(results.begin(), results.end(), [](const Result& r) { return r.callback == 1; });
+    EXPECT_GT(byB, 0);
+    EXPECT_LT(static_cast<size_t>(byB), kResults);
+}
+
+// ---- Projection codes ----
+
+TEST_F(SdkFacade, ACodeConnectsToTheAddressTheAccessServerAnswers) {
+    velkaro::testkit::FakeAccessServer& server = stack_->server;
+    // The answer carries the key in Base64.
+    server.setLookupAnswer(200, "IPAddress=127.0.0.1&tmpKey=VGs5VGs5VGs5&resultCode=0&numRemainingAttempts=5");
+    ASSERT_TRUE(setServerInfo("127.0.0.1", server.port()));
+    const int lookups = server.lookups();
+    // Decoded locally this code would lead elsewhere; blanks are dropped before the look-up.
+    ASSERT_TRUE(connectTerm(" 1234 56789 "));
+    auto started = Received().Wait(2);
+    ASSERT_TRUE(started.has_value());
+    EXPECT_EQ("127.0.0.1", started->data);
+    EXPECT_NE(std::this_thread::get_id(), started->thread) << "started by the look-up's result, on the pump's thread";
+    auto verify = Received().Wait(0);
+    ASSERT_TRUE(verify.has_value());
+    EXPECT_EQ(1u, verify->param1) << "error " << verify->param2;
+    EXPECT_EQ(kTempKey, stack_->https->lastPassword()) << "verified with the temporary key";
+    EXPECT_EQ(lookups + 1, server.lookups());
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    // "123456789" in Base64.
+    EXPECT_NE(std::string::npos, requests.back().header("Authorization").find("Basic MTIzNDU2Nzg5"));
+    EXPECT_NE(std::string::npos, requests.back().target.find("IPAddress=")) << requests.back().target;
+    Disconnect(1);
+    const std::string log = ServiceLog();
+    EXPECT_EQ(std::string::npos, log.find(kTempKey));
+    EXPECT_EQ(std::string::npos, log.find("123456789"));
+}
+
+TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing) {
+    struct Case {
+        const char* name;
+        bool serverUp;
+        const char* answer;
+    } cases[] = {
+        {"server down", false, ""},
+        {"wrong code", true, "resultCode=602070001&numRemainingAttempts=2"},
+        {"found without a key", true, "IPAddress=127.0.0.9&resultCode=0"},
+    };
+    int closed;
+    {
+        velkaro::testkit::FakeAccessServer gone(stack_->serverId);
+        closed = gone.port();
+    }
+    size_t n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        stack_->server.setLookupAnswer(200, c.answer);
+        ASSERT_TRUE(setServerInfo("127.0.0.1", c.serverUp ? stack_->server.port() : closed));
+        ASSERT_TRUE(connectTerm((std::string(kCodeOfLoopback) + kVerifyCode).c_str())) << "the look-up was asked";
+        auto started = Received().Wait(2, n);
+        ASSERT_TRUE(started.has_value());
+        EXPECT_EQ("127.0.0.1", started->data) << "the local parse of the kept input";
+        auto result = Received().Wait(0, n);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(1u, result->param1) << "error " << result->param2;
+        Disconnect(n);
+    }
+}
+
+// ---- Registration ----
+
+TEST_F(SdkFacade, HandlersConnectOnceAndLeaveOtherReceiversConnected) {
+    class Program : public sigslot::has_slots {
+    public:
+        void Connected(bool, tagVK_ERROR_ID) { ++calls; }
+        std::atomic<int> calls{0};
+    } program;
+    uc::model::connection::ConnectionMgr& manager = *client_->connectionMgr;
+    manager.ClientConnectResultSignal.connect(&program, &Program::Connected);
+    const size_t before = manager.ClientConnectResultSignal.connection_count();
+    EXPECT_TRUE(sdk_->InitInstance());
+    EXPECT_TRUE(sdk_->InitPresence());
+    EXPECT_EQ(before, manager.ClientConnectResultSignal.connection_count()) << "no second connection";
+    // A failing connect: one result, reported once.
+    ASSERT_TRUE(connectTerm("127.0.0.9"));
+    ASSERT_TRUE(Received().Wait(0).has_value());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(1u, Received().Of(0).size());
+    EXPECT_EQ(1, program.calls.load());
+
+    sdk_->ExitInstance();
+    EXPECT_EQ(1u, manager.ClientConnectResultSignal.connection_count()) << "the program's receiver stays";
+    EXPECT_EQ(0u, manager.SearchCodeResultSignal.connection_count());
+    ASSERT_TRUE(connectTerm("127.0.0.9"));
+    ASSERT_TRUE(eventually([&] { return program.calls.load() == 2; }, 20000));
+    EXPECT_EQ(1u, Received().Of(0).size()) << "the facade's handler is gone";
+    sdk_->DeInitPresence();
+    sdk_->InitInstance();
+    EXPECT_EQ(2u, manager.ClientConnectResultSignal.connection_count());
+    program.disconnect_all();
+}
+
+TEST_F(SdkFacade, RandomNumbersStayInRangeAndSpreadOverIt) {
+    constexpr int kDraws = 20000;
+    int buckets[10] = {};
+    for (int i = 0; i < kDraws; ++i) {
+        const uint32_t n = CVelkaroSDK::GenRadomNumber();
+        ASSERT_LT(n, 1000000000u);
+        ++buckets[n / 100000000u];
+    }
+    for (int count : buckets) {
+        EXPECT_GT(count, kDraws / 10 * 8 / 10);
+        EXPECT_LT(count, kDraws / 10 * 12 / 10);
+    }
+    EXPECT_FALSE(client_->GetYeltUnicode().empty()) << "the facade gave the client its unique code";
+}
+
+// ---- Cycles ----
+
+TEST_F(SdkFacade, ConnectShareDisconnectCyclesKeepDescriptorsAndMemoryFlat) {
+    constexpr size_t kCycles = 200;
+    const auto t0 = std::chrono::steady_clock::now();
+    size_t descriptors = 0;
+    size_t memory = 0;
+    for (size_t cycle = 1; cycle <= kCycles; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ConnectByLocalCode(cycle);
+        Share();
+        ASSERT_TRUE(Received().Wait(7, cycle).has_value());
+        Disconnect(cycle);
+        if (cycle == 10) {
+            descriptors = OpenDescriptors();
+            memory = AllocatedBytes();
+        }
+    }
+    const long long elapsed = velkaro::testkit::msSince(t0);
+    EXPECT_LE(OpenDescriptors(), descriptors + 2);
+    EXPECT_LE(AllocatedBytes(), memory + 4 * 1024 * 1024) << "from " << memory;
+    EXPECT_EQ(kCycles, Received().Of(3).size());
+    std::printf("%zu cycles in %lld ms\n", kCycles, elapsed);
+}
+
+}  // namespace
