@@ -138,6 +138,7 @@ struct Stack {
         config.version = "2.0";
         config.password = kVerifyCode;
         config.tempKey = kTempKey;
+        config.pendingPolls = 0;  // the outcome at the first poll
         https = std::make_unique<velkaro::testkit::FakeTerminalHttps>(terminalId, config);
         control.setCipher(config.key, config.iv, config.serial);
         // The ports the client reads at Init; nothing answers on the compatible ones, so no retry reaches the
@@ -565,8 +566,11 @@ TEST_F(SdkFacade, RandomNumbersStayInRangeAndSpreadOverIt) {
 
 // ---- Cycles ----
 
+// Forty cycles, not more: each connect authenticates, and the projection client polls the authentication's
+// outcome every 500 ms, while each of the cycle's four results waits up to 100 ms in the idle message pump. A
+// cycle thus takes about a second, and forty keep the case under a minute.
 TEST_F(SdkFacade, ConnectShareDisconnectCyclesKeepDescriptorsAndMemoryFlat) {
-    constexpr size_t kCycles = 200;
+    constexpr size_t kCycles = 40;
     const auto t0 = std::chrono::steady_clock::now();
     size_t descriptors = 0;
     size_t memory = 0;
