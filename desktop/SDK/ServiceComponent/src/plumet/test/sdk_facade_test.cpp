@@ -243,6 +243,12 @@ protected:
         EXPECT_EQ(1u, result->param1);
     }
 
+    // The terminal's certificate requests so far (one per authentication).
+    size_t Certificates() const {
+        const auto actions = stack_->https->actions();
+        return static_cast<size_t>(std::count(actions.begin(), actions.end(), "WEB_RequestCertificate"));
+    }
+
     Stack* stack_ = nullptr;
     CVelkaroSDK* sdk_ = nullptr;
     VKClient* client_ = nullptr;
@@ -505,6 +511,7 @@ TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing
         ++n;
         stack_->server.setLookupAnswer(200, c.answer);
         ASSERT_TRUE(setServerInfo("127.0.0.1", c.serverUp ? stack_->server.port() : closed));
+        const size_t certificates = Certificates();
         ASSERT_TRUE(connectTerm((std::string(kCodeOfLoopback) + kVerifyCode).c_str())) << "the look-up was asked";
         auto started = Received().Wait(2, n);
         ASSERT_TRUE(started.has_value());
@@ -512,6 +519,8 @@ TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing
         auto result = Received().Wait(0, n);
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(1u, result->param1) << "error " << result->param2;
+        EXPECT_EQ(certificates + 1, Certificates()) << "verified with the code's own key";
+        EXPECT_EQ(kVerifyCode, stack_->https->lastPassword());
         Disconnect(n);
     }
 }
