@@ -172,6 +172,22 @@ Stack& TheStack() {
 
 std::string ServiceLog() { return velkaro::testkit::readFile(TheStack().support + "/log/QorQX.log"); }
 
+// Expects none of the secrets in any log of the support folder (where every library of the stack logs).
+void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
+    int logs = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(TheStack().support + "/log", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+        ++logs;
+        const std::string text = velkaro::testkit::readFile(it->path().string());
+        for (const std::string& secret : secrets) {
+            EXPECT_EQ(std::string::npos, text.find(secret)) << it->path() << " " << secret;
+        }
+    }
+    EXPECT_GT(logs, 1);
+}
+
 size_t OpenDescriptors() {
     size_t n = 0;
     DIR* d = opendir("/proc/self/fd");
@@ -485,9 +501,8 @@ TEST_F(SdkFacade, ACodeConnectsToTheAddressTheAccessServerAnswers) {
     EXPECT_NE(std::string::npos, requests.back().header("Authorization").find("Basic MTIzNDU2Nzg5"));
     EXPECT_NE(std::string::npos, requests.back().target.find("IPAddress=")) << requests.back().target;
     Disconnect(1);
-    const std::string log = ServiceLog();
-    EXPECT_EQ(std::string::npos, log.find(kTempKey));
-    EXPECT_EQ(std::string::npos, log.find("123456789"));
+    // Neither the code, the key nor the key's Base64 reach any log.
+    ExpectNoSecretInLogs({"123456789", "1234 56789", kTempKey, "VGs5VGs5VGs5", "MTIzNDU2Nzg5"});
 }
 
 TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing) {
@@ -523,6 +538,7 @@ TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing
         EXPECT_EQ(kVerifyCode, stack_->https->lastPassword());
         Disconnect(n);
     }
+    ExpectNoSecretInLogs({std::string(kCodeOfLoopback) + kVerifyCode});
 }
 
 // ---- Registration ----
