@@ -6,6 +6,7 @@
 // runs in a process of its own; when cases share a process (the race check) they share one stack, and each case
 // waits for the results it causes, so none relies on what another left.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -129,8 +130,21 @@ std::vector<uint8_t> CodecInfo() {
     return out;
 }
 
+// The call library and video engine that the media service loads by name, kept mapped for the whole program: the
+// engine holds state for the life of the process, which an unmapped library would leave unreachable at the leak
+// check after the projection client ends.
+void KeepVideoEngineMapped() {
+    Dl_info info{};
+    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&kelto_sarvo_client_init), &info));
+    const std::string folder = fs::path(info.dli_fname).parent_path().string();
+    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
+        ASSERT_NE(nullptr, dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
+    }
+}
+
 struct Stack {
     Stack() {
+        KeepVideoEngineMapped();
         setenv("HOME", home.path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_STATE_HOME");
@@ -165,8 +179,22 @@ struct Stack {
 };
 
 Stack& TheStack() {
-    // Kept to the end of the process: the projection client may still talk to the terminal at exit.
-    static Stack* stack = new Stack;
+    static Stack* stack = [] {
+        // After the last case the client and the projection client stop before the peers go, as a host ends.
+        struct End : ::testing::Environment {
+            explicit End(Stack* s) : stack(s) {}
+            void TearDown() override {
+                registerMsgHandler(nullptr);
+                VKClient::GetClient()->UnInit();
+                kelto_sarvo_client_uninit();
+                delete stack;
+            }
+            Stack* stack;
+        };
+        auto* made = new Stack;
+        ::testing::AddGlobalTestEnvironment(new End(made));
+        return made;
+    }();
     return *stack;
 }
 
