@@ -104,6 +104,8 @@ private:
     // Connects to the address as the terminal VELKARO_USERNAMESDK and sends message 2; the connect's result.
     bool ConnectTo(const std::string& address);
     uc::model::connection::ConnectionMgr* Manager();
+    // Runs one request of the connection manager under the lock; false (logged with failure) when it is refused.
+    bool Request(const char* operation, bool (uc::model::connection::ConnectionMgr::*request)(), const char* failure);
     void CollectLogs();
     void Post(std::function<void()> work);
     void WorkerLoop();

@@ -253,32 +253,22 @@ bool CVelkaroSDK::ConnectReqLocalPro(const std::string& input) {
     return ConnectTo(ParseInputForCode(input));
 }
 
+bool CVelkaroSDK::Request(const char* operation, bool (ConnectionMgr::*request)(), const char* failure) {
+    davo::util::FunctionEntryTrace trace(operation, kCategory);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    ConnectionMgr* manager = Manager();
+    const bool ok = manager != nullptr && (manager->*request)();
+    if (!ok) LogError(operation, failure);
+    return ok;
+}
+
 bool CVelkaroSDK::QuitConnect() {
-    davo::util::FunctionEntryTrace trace("CVelkaroSDK::QuitConnect", kCategory);
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ConnectionMgr* manager = Manager();
-    const bool ok = manager != nullptr && manager->DisconnectTermianl();
-    if (!ok) LogError("CVelkaroSDK::QuitConnect", "Dis Connect failed");
-    return ok;
+    return Request("CVelkaroSDK::QuitConnect", &ConnectionMgr::DisconnectTermianl, "Dis Connect failed");
 }
 
-bool CVelkaroSDK::SendAuxReq() {
-    davo::util::FunctionEntryTrace trace("CVelkaroSDK::SendAuxReq", kCategory);
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ConnectionMgr* manager = Manager();
-    const bool ok = manager != nullptr && manager->SendAux();
-    if (!ok) LogError("CVelkaroSDK::SendAuxReq", "SendAux failed");
-    return ok;
-}
+bool CVelkaroSDK::SendAuxReq() { return Request("CVelkaroSDK::SendAuxReq", &ConnectionMgr::SendAux, "SendAux failed"); }
 
-bool CVelkaroSDK::StopAuxReq() {
-    davo::util::FunctionEntryTrace trace("CVelkaroSDK::StopAuxReq", kCategory);
-    std::lock_guard<std::recursive_mutex> lock(m_mutex);
-    ConnectionMgr* manager = Manager();
-    const bool ok = manager != nullptr && manager->StopAux();
-    if (!ok) LogError("CVelkaroSDK::StopAuxReq", "StopAux failed");
-    return ok;
-}
+bool CVelkaroSDK::StopAuxReq() { return Request("CVelkaroSDK::StopAuxReq", &ConnectionMgr::StopAux, "StopAux failed"); }
 
 uint32_t CVelkaroSDK::GenRadomNumber() {
     // Draws above the largest multiple of the range are drawn again, so every number is equally likely.
