@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "brinx/base/base_func.h"
 #include "framework/MsgItem.h"
 #include "kelto_msg.h"
 #include "plumet/ServiceModel.h"
@@ -40,14 +41,15 @@ inline void EnsureMsgLoop() {
     ASSERT_NE(0u, ZORP_MSGP_IsRuning());
 }
 
-// Expects none of the secrets in any log file under $HOME (the test's folder), and at least one log file.
+// Expects none of the secrets in any log file of the support folder (where every log of the process goes), and at
+// least one log file.
 inline void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
     namespace fs = std::filesystem;
-    const char* home = std::getenv("HOME");
-    ASSERT_NE(nullptr, home);
+    const std::string support = brinx::getApplicationSupportPath().str();
+    ASSERT_FALSE(support.empty());
     int logs = 0;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(support, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".log") continue;
         ++logs;
         std::ifstream in(it->path(), std::ios::binary);
