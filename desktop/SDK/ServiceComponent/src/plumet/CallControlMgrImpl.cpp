@@ -126,8 +126,8 @@ bool CallControlMgrImpl::processCallResponseNotify(const davo::framework::MsgIte
     response.remoteName = xml.Text("remotename");
     const tagVK_MAILBOX_DATA mailbox = plumet::MailboxOf(xml);
     LogInfo("CallControlMgrImpl::processCallResponseNotify",
-            "[CallControlMgrImpl] processCallResponeNotify: callResponse ->callResult =  " +
-                Flag(response.callResult) + ", errorCode = " + std::to_string(response.errorCode) +
+            "[CallControlMgrImpl] processCallResponeNotify: callResponse ->callResult =  " + Flag(response.callResult) +
+                ", errorCode = " + std::to_string(response.errorCode) +
                 ", siteHandle = " + std::to_string(response.siteHandle) + ", remoteName = " + response.remoteName +
                 "; mailBoxData -> mic = " + Flag(mailbox.mic) + ", chair = " + Flag(mailbox.chair) +
                 ", callState = " + std::to_string(mailbox.callState) + ", auxSend = " + Flag(mailbox.auxSend));

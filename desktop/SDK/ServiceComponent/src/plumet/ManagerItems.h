@@ -79,9 +79,10 @@ bool HandToObserver(pthread_mutex_t* mutex, Observer* const& observer, bool (Obs
 // The main thread's side: takes the item the observer was given, runs the handler of its type and frees it. False
 // for null, a type without a handler, or the handler's false.
 template <class Manager>
-bool RunOwnedItem(Manager& manager,
-                  const std::map<davo::framework::msgtype, bool (Manager::*)(const davo::framework::MsgItem&)>& handlers,
-                  void* owned) {
+bool RunOwnedItem(
+    Manager& manager,
+    const std::map<davo::framework::msgtype, bool (Manager::*)(const davo::framework::MsgItem&)>& handlers,
+    void* owned) {
     if (owned == nullptr) return false;
     std::unique_ptr<davo::framework::MsgItem> item(static_cast<davo::framework::MsgItem*>(owned));
     bool result = false;

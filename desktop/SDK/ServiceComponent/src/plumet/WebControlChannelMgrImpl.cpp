@@ -100,8 +100,8 @@ std::string WebControlChannelMgrImpl::getResponseTips(tagVK_WEB_CTRL_OPER_RESP i
 }
 
 bool WebControlChannelMgrImpl::configWebControlChannelStructWtithRemoteIP(const std::string& address,
-                                                                         tagSARVO_S_WEB_CTRL_CHN* chn,
-                                                                         bool withSession) const {
+                                                                          tagSARVO_S_WEB_CTRL_CHN* chn,
+                                                                          bool withSession) const {
     std::memset(chn, 0, sizeof *chn);
     chn->ctrl_port = kChannelPort;
     bool fits = plumet::BoundedCopy(chn->ctrl_addr, address);
@@ -120,14 +120,18 @@ bool WebControlChannelMgrImpl::CreateVirtualRemoteControlChannel(std::string add
     tagSARVO_S_WEB_CTRL_CHN chn;
     if (!configWebControlChannelStructWtithRemoteIP(address, &chn)) {
         explicit_bzero(&chn, sizeof chn);
-        LogError(op, "[WebControlChannelMgrImpl]CreateVirtualRemoteControlChannel, address or control session id "
-                     "does not fit, address length = " + std::to_string(address.size()));
+        LogError(op,
+                 "[WebControlChannelMgrImpl]CreateVirtualRemoteControlChannel, address or control session id "
+                 "does not fit, address length = " +
+                     std::to_string(address.size()));
         return false;
     }
     const uint32_t ret = kelto_sarvo_web_ctrl_create_channel(&chn);
     explicit_bzero(&chn, sizeof chn);
-    LogInfo(op, "[WebControlChannelMgrImpl]CreateVirtualRemoteControlChannel, kelto_sarvo_web_ctrl_create_channel, "
-                "ret = " + Ret(ret));
+    LogInfo(op,
+            "[WebControlChannelMgrImpl]CreateVirtualRemoteControlChannel, kelto_sarvo_web_ctrl_create_channel, "
+            "ret = " +
+                Ret(ret));
     return ret == 0;
 }
 
@@ -282,21 +286,23 @@ bool WebControlChannelMgrImpl::processVirtualRemoteControlChannelControlSessionI
     const char* op = "WebControlChannelMgrImpl::processVirtualRemoteControlChannelControlSessionIDNotify";
     std::string id = ItemReader(item).Text("controlSessionID");
     if (id.empty()) {
-        LogError(op, "[WebControlChannelMgrImpl] processVirtualRemoteControlChannelControlSessionIDNotify: "
-                     "controlsessionid is empty");
+        LogError(op,
+                 "[WebControlChannelMgrImpl] processVirtualRemoteControlChannelControlSessionIDNotify: "
+                 "controlsessionid is empty");
         return true;
     }
     explicit_bzero(m_controlSessionId.data(), m_controlSessionId.size());
     m_controlSessionId = id;
     explicit_bzero(id.data(), id.size());
-    LogInfo(op, "[WebControlChannelMgrImpl] processVirtualRemoteControlChannelControlSessionIDNotify: "
-                "controlsessionid -> " + std::string(m_controlSessionId.size(), '*'));
+    LogInfo(op,
+            "[WebControlChannelMgrImpl] processVirtualRemoteControlChannelControlSessionIDNotify: "
+            "controlsessionid -> " +
+                std::string(m_controlSessionId.size(), '*'));
     return true;
 }
 
 bool WebControlChannelMgrImpl::processSpeakerInitVolumeResultNotify(const davo::framework::MsgItem& item) {
-    davo::util::FunctionEntryTrace trace("WebControlChannelMgrImpl::processSpeakerInitVolumeResultNotify",
-                                         kCategory);
+    davo::util::FunctionEntryTrace trace("WebControlChannelMgrImpl::processSpeakerInitVolumeResultNotify", kCategory);
     ItemReader xml(item);
     const uint32_t result = xml.Number("result", 0);
     const uint32_t error = xml.Number("errorcode", 0);
@@ -327,8 +333,8 @@ bool WebControlChannelMgrImpl::processWebApiOperateResponseNotify(const davo::fr
     const uint32_t error = xml.Number("errorcode", 0);
     LogInfo("WebControlChannelMgrImpl::processWebApiOperateResponseNotify",
             "[WebControlChannelMgrImpl]processWebApiOperateResponseNotify, msgId = " + std::to_string(msgId) + ", " +
-                getResponseTips(static_cast<tagVK_WEB_CTRL_OPER_RESP>(msgId)) + ", operateResult = " +
-                std::to_string(result) + ", errorCode = " + std::to_string(error));
+                getResponseTips(static_cast<tagVK_WEB_CTRL_OPER_RESP>(msgId)) +
+                ", operateResult = " + std::to_string(result) + ", errorCode = " + std::to_string(error));
     return true;
 }
 

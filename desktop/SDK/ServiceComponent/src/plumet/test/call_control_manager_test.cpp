@@ -26,9 +26,10 @@ TEST_F(CallControlManagerItems, TheCallResponseTakesItsDefaults) {
         std::string fired;
     };
     const std::vector<Case> cases = {
-        {"everything", Doc("<callresult>0</callresult><errorcode>7</errorcode><sitehandle>42</sitehandle>"
-                           "<remotename>Room 1</remotename><mic>1</mic><chair>1</chair><callstate>2</callstate>"
-                           "<auxstate>1</auxstate>"),
+        {"everything",
+         Doc("<callresult>0</callresult><errorcode>7</errorcode><sitehandle>42</sitehandle>"
+             "<remotename>Room 1</remotename><mic>1</mic><chair>1</chair><callstate>2</callstate>"
+             "<auxstate>1</auxstate>"),
          "Call 1 7 42 [Room 1] 1 1 2 1"},
         {"failed call", Doc("<callresult>1</callresult>"), "Call 0 0 0 [] 0 0 3 0"},
         {"nothing", Doc(""), "Call 1 0 0 [] 0 0 3 0"},

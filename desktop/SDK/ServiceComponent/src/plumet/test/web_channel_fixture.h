@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -47,6 +51,20 @@ MsgItem Convert(uint32_t id, uint32_t param1, uint32_t param2, Body* body) {
     MsgItem item;
     uc::model::keltomanager::KELTOManager::FindKeltoMsgProcFuncAndExecute(id, param1, param2, body, item);
     return item;
+}
+
+// The service component's log under $HOME (the test's folder), or "".
+inline std::string ServiceLog() {
+    namespace fs = std::filesystem;
+    const char* home = std::getenv("HOME");
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(home != nullptr ? home : "", ec), end; !ec && it != end;
+         it.increment(ec)) {
+        if (it->path().filename() != "QorQX.log") continue;
+        std::ifstream in(it->path(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return std::string();
 }
 
 // The program's observer of both managers: queues the items it is handed (it owns them) and answers `answer`.

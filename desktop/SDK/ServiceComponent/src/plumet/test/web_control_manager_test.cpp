@@ -42,16 +42,15 @@ TEST_F(WebControlManagerItems, EachHandlerReadsItsElementsWithTheirDefaults) {
         {"volume", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT, Doc("<result>1</result><volume>7</volume>"), "Volume 1 7"},
         {"volume negative", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT, Doc("<result>1</result><volume>-32768</volume>"),
          "Volume 1 -32768"},
-        {"volume beyond 16 bits", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT,
-         Doc("<result>1</result><volume>70000</volume>"), "Volume 1 0"},
-        {"volume of a failed answer", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT,
-         Doc("<result>0</result><volume>9</volume>"), "Volume 0 0"},
+        {"volume beyond 16 bits", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT, Doc("<result>1</result><volume>70000</volume>"),
+         "Volume 1 0"},
+        {"volume of a failed answer", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT, Doc("<result>0</result><volume>9</volume>"),
+         "Volume 0 0"},
         {"volume without result", MSGTYPE_SPEAKER_INIT_VOLUME_RESULT, Doc("<volume>9</volume>"), "Volume 0 0"},
         {"mailbox", MSGTYPE_MAILBOX_DATA,
          Doc("<mic>1</mic><chair>2</chair><callstate>5</callstate><auxstate>1</auxstate>"), "Mailbox 1 1 5 1"},
         {"mailbox without callstate", MSGTYPE_MAILBOX_DATA, Doc("<mic>0</mic>"), "Mailbox 0 0 3 0"},
-        {"mailbox garbage", MSGTYPE_MAILBOX_DATA, Doc("<mic>on</mic><callstate>busy</callstate>"),
-         "Mailbox 0 0 3 0"},
+        {"mailbox garbage", MSGTYPE_MAILBOX_DATA, Doc("<mic>on</mic><callstate>busy</callstate>"), "Mailbox 0 0 3 0"},
         {"operate result", MSGTYPE_WEB_CHANNEL_OPERATE_RESULT, Doc("<operate>2</operate>"), ""},
         {"web API answer", MSGTYPE_WEB_API_OPERATE_RESPONSE, Doc("<msgid>1010</msgid>"), ""},
         {"web API garbage", MSGTYPE_WEB_API_OPERATE_RESPONSE, "garbage", ""},
@@ -124,10 +123,14 @@ TEST_F(WebControlManagerItems, AnEmptySessionIdKeepsTheChannelShut) {
     EXPECT_TRUE(RunWeb(davo::framework::MSGTYPE_WEB_CHANNEL_CONTROL_SESSION, Doc("")));
     EXPECT_FALSE(web_.HasControlSessionId());
     EXPECT_FALSE(web_.CreateVirtualRemoteControlChannel("127.0.0.1"));
+    EXPECT_TRUE(velkaro::testkit::eventually([] {
+        return webtest::ServiceLog().find("[ERROR]{WebControlChannelMgrImpl::CreateVirtualRemoteControlChannel}") !=
+               std::string::npos;
+    }));
 
     // Once known, an empty one does not replace it.
-    EXPECT_TRUE(RunWeb(davo::framework::MSGTYPE_WEB_CHANNEL_CONTROL_SESSION,
-                       Doc("<controlSessionID>Id0</controlSessionID>")));
+    EXPECT_TRUE(
+        RunWeb(davo::framework::MSGTYPE_WEB_CHANNEL_CONTROL_SESSION, Doc("<controlSessionID>Id0</controlSessionID>")));
     EXPECT_TRUE(RunWeb(davo::framework::MSGTYPE_WEB_CHANNEL_CONTROL_SESSION, Doc("")));
     EXPECT_TRUE(web_.HasControlSessionId());
     tagSARVO_S_WEB_CTRL_CHN chn;
@@ -159,23 +162,35 @@ TEST_F(WebControlManagerChannel, OpensOnlyWithTheSessionIdAndPostsEachOperation)
     const std::vector<Posted> posted = {
         {"mic on", [&] { return web_.MicControl(true); }, "WEB_OpenMicAPI", {"acCSRFToken"}},
         {"mic off", [&] { return web_.MicControl(false); }, "WEB_CloseMicAPI", {"acCSRFToken"}},
-        {"volume capped", [&] { return web_.SetSpeakerVolume(30); }, "WEB_SetSpeakVolumeAPI",
+        {"volume capped",
+         [&] { return web_.SetSpeakerVolume(30); },
+         "WEB_SetSpeakVolumeAPI",
          {"\"speaker\":1,", "\"speakerValue\":21,"}},
         {"volume 21", [&] { return web_.SetSpeakerVolume(21); }, "WEB_SetSpeakVolumeAPI", {"\"speakerValue\":21,"}},
         {"volume 0", [&] { return web_.SetSpeakerVolume(0); }, "WEB_SetSpeakVolumeAPI", {"\"speakerValue\":0,"}},
-        {"camera", [&] {
+        {"camera",
+         [&] {
              return web_.CameraControl(static_cast<tagVK_WEB_CTRL_CAMCTRL_COMMAND>(18),
                                        static_cast<tagVK_WEB_CTRL_CAMCTRL_STATE>(2));
-         }, "WEB_CtrlCameraOpeateAPI", {"\"camState\":\"RemoteCam\"", "\"camAction\":18,", "\"camPos\":255,",
-                                         "\"camSrc\":0,"}},
-        {"key", [&] {
+         },
+         "WEB_CtrlCameraOpeateAPI",
+         {"\"camState\":\"RemoteCam\"", "\"camAction\":18,", "\"camPos\":255,", "\"camSrc\":0,"}},
+        {"key",
+         [&] {
              return web_.VirtualRemoteControlWithKeyValue(static_cast<tagVK_WEB_CTRL_KEYVALUE>(37), VK_E_KEY_RELEASE);
-         }, "WEB_EmuRemoteKeyAPI", {"\"keyState\":2,", "\"keyCode\":37,"}},
-        {"key state out of range", [&] {
+         },
+         "WEB_EmuRemoteKeyAPI",
+         {"\"keyState\":2,", "\"keyCode\":37,"}},
+        {"key state out of range",
+         [&] {
              return web_.VirtualRemoteControlWithKeyValue(static_cast<tagVK_WEB_CTRL_KEYVALUE>(5),
                                                           static_cast<tagVK_WEB_CTRL_KEYSTATE>(5));
-         }, "WEB_EmuRemoteKeyAPI", {"\"keyState\":0,", "\"keyCode\":5,"}},
-        {"edit box, 192 characters", [&] { return web_.SendEditContent(edit); }, "WEB_SetEditboxStringAPI",
+         },
+         "WEB_EmuRemoteKeyAPI",
+         {"\"keyState\":0,", "\"keyCode\":5,"}},
+        {"edit box, 192 characters",
+         [&] { return web_.SendEditContent(edit); },
+         "WEB_SetEditboxStringAPI",
          {"\"szCommStr\":\"" + edit + "\""}},
         {"speaker volume query", [&] { return web_.GetSpeakerInitVolume(); }, "WEB_InitAudioCtrlParamsAPI", {}},
     };
