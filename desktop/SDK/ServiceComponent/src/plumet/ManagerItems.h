@@ -33,6 +33,16 @@ public:
         return value;
     }
 
+    // A text that must not outlive the reading (a session id): its element's text is overwritten in place once
+    // read.
+    std::string SecretText(const char* name) {
+        std::string value = Text(name);
+        const brinx::xml::XMLInStream& parsed = doc_;
+        const size_t size = parsed.child(brinx::istr(name)).cdata().size();
+        if (size != 0) doc_.node().child(brinx::istr(name)).cdata(brinx::istr(std::string(size, '\0')), false);
+        return value;
+    }
+
 private:
     template <class T>
     T Read(const char* name, T def) const {

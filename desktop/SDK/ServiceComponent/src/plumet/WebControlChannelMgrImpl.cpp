@@ -284,7 +284,7 @@ bool WebControlChannelMgrImpl::processVirtualRemoteControlChannelControlSessionI
     davo::util::FunctionEntryTrace trace(
         "WebControlChannelMgrImpl::processVirtualRemoteControlChannelControlSessionIDNotify", kCategory);
     const char* op = "WebControlChannelMgrImpl::processVirtualRemoteControlChannelControlSessionIDNotify";
-    std::string id = ItemReader(item).Text("controlSessionID");
+    std::string id = ItemReader(item).SecretText("controlSessionID");
     if (id.empty()) {
         LogError(op,
                  "[WebControlChannelMgrImpl] processVirtualRemoteControlChannelControlSessionIDNotify: "
