@@ -3,7 +3,7 @@
 #include <string.h>
 
 #include "ConnectionMgrImpl.h"
-#include "brinx/xml/XMLInStream.h"
+#include "ManagerItems.h"
 #include "davocommon/LogFactory.h"
 #include "plumet/Profile.h"
 #include "plumet/VKUtil.h"
@@ -18,25 +18,7 @@ using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
 
-// The children of the item's root element, read by name.
-class Reader {
-public:
-    explicit Reader(const davo::framework::MsgItem& item) : doc_(brinx::istr(item.content)) {}
-
-    uint32_t Number(const char* name, uint32_t def) const {
-        unsigned int value = def;
-        brinx::xml::XMLInStream(brinx::istr(name), doc_) >> value;
-        return value;
-    }
-    std::string Text(const char* name) const {
-        std::string value;
-        brinx::xml::XMLInStream(brinx::istr(name), doc_) >> value;
-        return value;
-    }
-
-private:
-    brinx::xml::XMLInStream doc_;
-};
+using Reader = plumet::ItemReader;
 
 tagVK_ERROR_ID ErrorId(uint32_t code) { return static_cast<tagVK_ERROR_ID>(code); }
 
