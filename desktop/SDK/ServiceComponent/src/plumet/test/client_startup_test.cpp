@@ -450,13 +450,8 @@ TEST_F(ClientStartup, RemoteControlThroughTheClientUsesTheTerminalsControlSessio
 
 // The client and its globals are the library's public interface.
 TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
-    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string symbols;
-    char line[512];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
-    ASSERT_EQ(0, pclose(pipe));
+    const std::string symbols = pumptest::ExportedSymbols();
+    ASSERT_FALSE(symbols.empty());
     for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(std::string::npos, symbols.find(name));

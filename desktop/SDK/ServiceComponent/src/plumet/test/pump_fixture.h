@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +60,18 @@ inline void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
         }
     }
     EXPECT_GT(logs, 0);
+}
+
+// The names the shipped library exports (nm's demangled list of its defined dynamic symbols).
+inline std::string ExportedSymbols() {
+    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string symbols;
+    if (pipe == nullptr) return symbols;
+    char line[512];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
+    EXPECT_EQ(0, pclose(pipe));
+    return symbols;
 }
 
 // A client whose own operations do nothing; tests set its manager pointers.
