@@ -69,8 +69,6 @@ void WriteSettings(const std::string& text) {
     ASSERT_TRUE(velkaro::testkit::writeFile(Support() + "/VKConfig.ini", text));
 }
 
-std::string ServiceLog() { return velkaro::testkit::readFile(Support() + "/log/QorQX.log"); }
-
 VKClientImpl* Client() {
     Home();
     return static_cast<VKClientImpl*>(VKClient::GetClient());
@@ -164,7 +162,7 @@ TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
         EXPECT_EQ("Room", stored.deviceName);
     }
     EXPECT_FALSE(g_isForceCIFflag.load());
-    EXPECT_NE(std::string::npos, ServiceLog().find("{Init} ENTER"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("{Init} ENTER"));
 }
 
 TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {
@@ -175,7 +173,7 @@ TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {
     ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
     std::vector<uc::model::Record> records;
     EXPECT_EQ(-1, client->recordMgr->GetAllRecordList(records));
-    EXPECT_NE(std::string::npos, ServiceLog().find("InitializeSysData failed"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("InitializeSysData failed"));
     fs::remove(Support() + "/velkaro.db");
 }
 
@@ -186,7 +184,7 @@ TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
     EXPECT_FALSE(client->Initialised());
     EXPECT_FALSE(KELTOManager::IsRunning());
     EXPECT_EQ(VK_E_PRODUCT_USB_DONGLE, g_ProductType);
-    EXPECT_NE(std::string::npos, ServiceLog().find("{Init} USBcontrol::getInstance failed"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("{Init} USBcontrol::getInstance failed"));
     EXPECT_NE(nullptr, client->connectionMgr) << "what the failed Init made stays";
     USBcontrol::releaseInstance();
 

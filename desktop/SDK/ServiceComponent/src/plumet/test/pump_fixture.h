@@ -62,6 +62,12 @@ inline void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
     EXPECT_GT(logs, 0);
 }
 
+// The service component's own log in the support folder, or "".
+inline std::string ServiceLog() {
+    std::ifstream in(brinx::getApplicationSupportPath().str() + "/log/QorQX.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 // The names the shipped library exports (nm's demangled list of its defined dynamic symbols).
 inline std::string ExportedSymbols() {
     const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";

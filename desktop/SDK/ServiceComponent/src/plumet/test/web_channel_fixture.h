@@ -53,20 +53,6 @@ MsgItem Convert(uint32_t id, uint32_t param1, uint32_t param2, Body* body) {
     return item;
 }
 
-// The service component's log under $HOME (the test's folder), or "".
-inline std::string ServiceLog() {
-    namespace fs = std::filesystem;
-    const char* home = std::getenv("HOME");
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(home != nullptr ? home : "", ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (it->path().filename() != "QorQX.log") continue;
-        std::ifstream in(it->path(), std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
-    return std::string();
-}
-
 // The program's observer of both managers: queues the items it is handed (it owns them) and answers `answer`.
 class ItemQueue : public uc::model::webchannel::WebControlChannelUiObserver,
                   public uc::model::webchannel::CallControlUiObserver {

@@ -124,7 +124,7 @@ TEST_F(WebControlManagerItems, AnEmptySessionIdKeepsTheChannelShut) {
     EXPECT_FALSE(web_.HasControlSessionId());
     EXPECT_FALSE(web_.CreateVirtualRemoteControlChannel("127.0.0.1"));
     EXPECT_TRUE(velkaro::testkit::eventually([] {
-        return webtest::ServiceLog().find("[ERROR]{WebControlChannelMgrImpl::CreateVirtualRemoteControlChannel}") !=
+        return pumptest::ServiceLog().find("[ERROR]{WebControlChannelMgrImpl::CreateVirtualRemoteControlChannel}") !=
                std::string::npos;
     }));
 
