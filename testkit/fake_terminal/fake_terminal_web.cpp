@@ -72,7 +72,8 @@ std::string FakeTerminalWeb::GeneralAnswer(int success, int id, int code) {
 
 FakeTerminalWeb::FakeTerminalWeb(const TlsIdentity& identity, FakeTerminalWebConfig config)
     : config_(std::move(config)) {
-    server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity);
+    server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity, nullptr,
+                                           config_.address, config_.port);
 }
 
 FakeTerminalWeb::~FakeTerminalWeb() { server_.reset(); }

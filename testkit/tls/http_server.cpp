@@ -213,7 +213,7 @@ bool HttpConnection::waitPeerClosed(int timeoutMs) {
 }
 
 HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdentity* tlsAfterConnect,
-                       const std::string& address)
+                       const std::string& address, int port)
     : script_(std::move(script)) {
     ::signal(SIGPIPE, SIG_IGN);
     if (tls != nullptr) {
@@ -222,7 +222,7 @@ HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdent
     } else if (tlsAfterConnect != nullptr) {
         ctx_ = detail::serverContext(*tlsAfterConnect);
     }
-    listenFd_ = detail::listenOnLoopback(64, &port_, address.c_str());
+    listenFd_ = detail::listenOnLoopback(64, &port_, address.c_str(), port);
     detail::check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "pipe");
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }

@@ -10,7 +10,8 @@ namespace velkaro::testkit::detail {
 void check(bool ok, const std::string& what);
 // A server context (OpenSSL's SSL_CTX) with the identity's chain and key, partial and moving-buffer writes allowed.
 void* serverContext(const TlsIdentity& identity);
-// A listening socket on 127.0.0.1 with a system-chosen port (in *port), close-on-exec.
-int listenOnLoopback(int backlog, int* port, const char* address = "127.0.0.1");
+// A listening socket on the loopback address, close-on-exec, on the wanted port (reused at once after an earlier
+// run) or, for 0, a system-chosen one; the port in *port.
+int listenOnLoopback(int backlog, int* port, const char* address = "127.0.0.1", int wanted = 0);
 
 }  // namespace velkaro::testkit::detail

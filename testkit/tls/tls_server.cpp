@@ -108,11 +108,16 @@ void* serverContext(const TlsIdentity& identity) {
     return ctx;
 }
 
-int listenOnLoopback(int backlog, int* port, const char* host) {
+int listenOnLoopback(int backlog, int* port, const char* host, int wanted) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     check(fd >= 0, "socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    if (wanted != 0) {
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        address.sin_port = htons(static_cast<uint16_t>(wanted));
+    }
     check(::inet_pton(AF_INET, host, &address.sin_addr) == 1, "address");
     check(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
     check(::listen(fd, backlog) == 0, "listen");

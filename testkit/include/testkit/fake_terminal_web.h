@@ -27,6 +27,9 @@ struct FakeTerminalWebConfig {
     std::string token = "Tok3nCSRF0123456789";
     // Error id of a refused log-in.
     int wrongPasswordId = 3;
+    // Where it listens: a loopback address and a port (0: chosen by the system).
+    std::string address = "127.0.0.1";
+    int port = 0;
 };
 
 // One mailbox state.

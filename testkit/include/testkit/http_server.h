@@ -78,9 +78,10 @@ class HttpServer {
 public:
     // tls: serve TLS with this identity (null = plain HTTP). tlsAfterConnect: a plain listener whose scripts may
     // switch a connection to TLS with this identity (a proxy). address: the loopback address (IPv4 text) listened
-    // on.
+    // on; port: the port, 0 for a system-chosen one. Throws when it cannot listen (a port below 1024 needs root).
     explicit HttpServer(HttpScript script, const TlsIdentity* tls = nullptr,
-                        const TlsIdentity* tlsAfterConnect = nullptr, const std::string& address = "127.0.0.1");
+                        const TlsIdentity* tlsAfterConnect = nullptr, const std::string& address = "127.0.0.1",
+                        int port = 0);
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -3,7 +3,8 @@
 #include <string.h>
 
 #include "ConnectionMgrImpl.h"
-#include "brinx/xml/XMLInStream.h"
+#include "ManagerItems.h"
+#include "VKClientImpl.h"
 #include "davocommon/LogFactory.h"
 #include "plumet/Profile.h"
 #include "plumet/VKUtil.h"
@@ -18,25 +19,7 @@ using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
 
-// The children of the item's root element, read by name.
-class Reader {
-public:
-    explicit Reader(const davo::framework::MsgItem& item) : doc_(brinx::istr(item.content)) {}
-
-    uint32_t Number(const char* name, uint32_t def) const {
-        unsigned int value = def;
-        brinx::xml::XMLInStream(brinx::istr(name), doc_) >> value;
-        return value;
-    }
-    std::string Text(const char* name) const {
-        std::string value;
-        brinx::xml::XMLInStream(brinx::istr(name), doc_) >> value;
-        return value;
-    }
-
-private:
-    brinx::xml::XMLInStream doc_;
-};
+using Reader = plumet::ItemReader;
 
 tagVK_ERROR_ID ErrorId(uint32_t code) { return static_cast<tagVK_ERROR_ID>(code); }
 
@@ -54,9 +37,17 @@ int32_t parseTriState(const std::string& text) {
     return 2;
 }
 
-// Where the terminal's conference state and solution version go next: the client implementation's
-// configuration manager. Until a client implementation registers one, the step is logged and skipped.
-void ConfigManagerMissing(const char* op) { LogError(op, "clientImpl is NULL"); }
+// Where the terminal's conference state and solution version go next: the owning client's configuration
+// manager; an owner that is not the service component's client, or has none yet, is logged and skipped.
+CConfigManager* OwnersConfigManager(VKClient* owner, const char* op) {
+    auto* impl = dynamic_cast<VKClientImpl*>(owner);
+    if (impl == nullptr) {
+        LogError(op, "clientImpl is NULL");
+        return nullptr;
+    }
+    if (impl->ConfigManager() == nullptr) LogError(op, "clientImpl ->configManager is NULL");
+    return impl->ConfigManager();
+}
 
 }  // namespace
 
@@ -234,7 +225,9 @@ bool ConnectionMgrImpl::processServerConfStateNotify(const davo::framework::MsgI
     LogInfo("ConnectionMgrImpl::processServerConfStateNotify",
             "[ConnectionMgr] processServerConfStateNotify: confstate = " + std::to_string(confState) +
                 ", auxstate = " + std::to_string(auxState));
-    ConfigManagerMissing("ConnectionMgrImpl::processServerConfStateNotify");
+    if (CConfigManager* config = OwnersConfigManager(client, "ConnectionMgrImpl::processServerConfStateNotify")) {
+        config->SetConfStatue(confState);
+    }
     ServerConfStateNotifySignal.emit(static_cast<tagVK_TERMINAL_CONF_STATE>(confState),
                                      static_cast<tagVK_TERMINAL_AUX_STATE>(auxState));
     return true;
@@ -274,7 +267,7 @@ bool ConnectionMgrImpl::processTerminalInfoResult(const davo::framework::MsgItem
     LogInfo(op, "[ConnectionMgr] processTerminalInfoResult: solutionVersion = " + info.solutionVersion +
                     ", devName = " + info.devName + ", verifyMode = " + verifyMode + ", devAuxStatus = " +
                     auxStatus + ", devAuxAscendInconf = " + ascend);
-    ConfigManagerMissing(op);
+    if (CConfigManager* config = OwnersConfigManager(client, op)) config->SetSolutionVersion(info.solutionVersion);
     m_strSolutionVersion = info.solutionVersion;
     m_eSolutionVersion = parseSolutionVersion(info.solutionVersion);
     m_eLastSolutionVersion = m_eSolutionVersion;

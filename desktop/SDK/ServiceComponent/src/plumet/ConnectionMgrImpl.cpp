@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ManagerItems.h"
 #include "davocommon/LogFactory.h"
 #include "plumet/Profile.h"
 #include "plumet/ScreenShootManager.h"
@@ -57,14 +58,7 @@ int32_t Base25Digit(char c) {
     return shifted - 98;
 }
 
-// Copies the text into the field when it fits with its terminator; otherwise leaves the field empty.
-template <size_t N>
-bool BoundedCopy(char (&field)[N], const std::string& text) {
-    std::memset(field, 0, N);
-    if (text.size() >= N) return false;
-    std::memcpy(field, text.data(), text.size());
-    return true;
-}
+using plumet::BoundedCopy;
 
 }  // namespace
 
@@ -79,15 +73,7 @@ ConnectionMgrImpl::~ConnectionMgrImpl() {
 }
 
 bool ConnectionMgrImpl::handle(davo::framework::MsgItem& item) {
-    QX_MutexLock(m_mutex);
-    if (observer == nullptr) {
-        QX_MutexUnlock(m_mutex);
-        return true;
-    }
-    auto* copy = new davo::framework::MsgItem(item);
-    const bool result = observer->OnConnectionNotification(copy);
-    QX_MutexUnlock(m_mutex);
-    return result;
+    return plumet::HandToObserver(m_mutex, observer, &ConnectionUiObserver::OnConnectionNotification, item);
 }
 
 void ConnectionMgrImpl::DisconObserver() {
@@ -97,14 +83,7 @@ void ConnectionMgrImpl::DisconObserver() {
 }
 
 bool ConnectionMgrImpl::HandleConnectionNotify(void* pItem) {
-    if (pItem == nullptr) return false;
-    std::unique_ptr<davo::framework::MsgItem> item(static_cast<davo::framework::MsgItem*>(pItem));
-    bool result = false;
-    const auto it = m_msgHandlerMap.find(item->type);
-    if (it != m_msgHandlerMap.end()) result = (this->*(it->second))(*item);
-    // Items may carry a temporary key.
-    explicit_bzero(item->content.data(), item->content.size());
-    return result;
+    return plumet::RunOwnedItem(*this, m_msgHandlerMap, pItem);
 }
 
 bool ConnectionMgrImpl::Init() {

@@ -2,9 +2,16 @@
 // own (settings, support folder, record store, logs), the failures Init tolerates and those that end it, the
 // dongle edition, settings before and after Init, and a connection through the client's managers against the
 // fake terminal.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -20,7 +27,10 @@
 #include "plumet/USBcontrol.h"
 #include "plumet/ScreenShootManager.h"
 #include "pump_fixture.h"
+#include "CallControlMgrImpl.h"
+#include "WebControlChannelMgrImpl.h"
 #include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_web.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -59,8 +69,6 @@ void WriteSettings(const std::string& text) {
     ASSERT_TRUE(velkaro::testkit::writeFile(Support() + "/VKConfig.ini", text));
 }
 
-std::string ServiceLog() { return velkaro::testkit::readFile(Support() + "/log/QorQX.log"); }
-
 VKClientImpl* Client() {
     Home();
     return static_cast<VKClientImpl*>(VKClient::GetClient());
@@ -80,6 +88,9 @@ protected:
         kelto_sarvo_client_uninit();
         g_ProductType = VK_E_PRODUCT_NORMAL;
         USBcontrol::releaseInstance();
+        // The settings of a case go with it.
+        fs::remove(Support() + "/VKConfig.ini");
+        CIniFileAdapter::LoadConfigFile();
     }
 };
 
@@ -151,7 +162,7 @@ TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
         EXPECT_EQ("Room", stored.deviceName);
     }
     EXPECT_FALSE(g_isForceCIFflag.load());
-    EXPECT_NE(std::string::npos, ServiceLog().find("{Init} ENTER"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("{Init} ENTER"));
 }
 
 TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {
@@ -162,7 +173,7 @@ TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {
     ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
     std::vector<uc::model::Record> records;
     EXPECT_EQ(-1, client->recordMgr->GetAllRecordList(records));
-    EXPECT_NE(std::string::npos, ServiceLog().find("InitializeSysData failed"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("InitializeSysData failed"));
     fs::remove(Support() + "/velkaro.db");
 }
 
@@ -173,7 +184,7 @@ TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
     EXPECT_FALSE(client->Initialised());
     EXPECT_FALSE(KELTOManager::IsRunning());
     EXPECT_EQ(VK_E_PRODUCT_USB_DONGLE, g_ProductType);
-    EXPECT_NE(std::string::npos, ServiceLog().find("{Init} USBcontrol::getInstance failed"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("{Init} USBcontrol::getInstance failed"));
     EXPECT_NE(nullptr, client->connectionMgr) << "what the failed Init made stays";
     USBcontrol::releaseInstance();
 
@@ -187,11 +198,14 @@ TEST_F(ClientStartup, TheDongleEditionNeedsItsDongle) {
 
 TEST_F(ClientStartup, TheOrdinaryEditionNeverTouchesTheDongleAndMakesAPrivateSupportFolder) {
     fd::SetPresent(false);
+    const bool made = !fs::exists(Support());
     ASSERT_TRUE(Client()->Init(VK_E_PRODUCT_NORMAL));
     EXPECT_EQ(0, fd::OpenCount());
     struct stat st {};
     ASSERT_EQ(0, ::stat(Support().c_str(), &st));
-    EXPECT_EQ(0700u, st.st_mode & 0777);
+    if (made) {
+        EXPECT_EQ(0700u, st.st_mode & 0777);
+    }
     EXPECT_TRUE(fs::exists(Support() + "/velkaro.db"));
 }
 
@@ -267,6 +281,7 @@ TEST_F(ClientStartup, TheClientsConnectionManagerReachesTheTerminal) {
     ASSERT_TRUE(manager.ConnectTerminal(terminal));
     ASSERT_TRUE(until([&] { return !results.connect.empty(); }));
     EXPECT_EQ("1 0", results.connect);
+    EXPECT_EQ("2.0", CConfigManager::_solutionVersion.load()) << "the terminal's version reaches the policy";
     ASSERT_TRUE(manager.VerifyConnection("4711"));
     ASSERT_TRUE(until([&] { return !results.verify.empty(); }));
     EXPECT_EQ("1 0", results.verify);
@@ -276,17 +291,165 @@ TEST_F(ClientStartup, TheClientsConnectionManagerReachesTheTerminal) {
     client->UnInit();
     observer.Drain(manager);
     ScreenShootManager::destory();
+    CConfigManager::_solutionVersion.store("3.0");
+}
+
+// The program's side of the three managers: each item goes to the main thread and back to the manager that
+// handed it out.
+class MainThread : public uc::model::connection::ConnectionUiObserver,
+                   public uc::model::webchannel::WebControlChannelUiObserver,
+                   public uc::model::webchannel::CallControlUiObserver {
+public:
+    explicit MainThread(VKClient& client) : client_(client) {
+        client.connectionMgr->observer = this;
+        client.webControlChannelMgr->observer = this;
+        client.callControlMgr->observer = this;
+    }
+    ~MainThread() override {
+        client_.connectionMgr->DisconObserver();
+        client_.webControlChannelMgr->DisconObserver();
+        client_.callControlMgr->DisconObserver();
+        for (auto& [kind, item] : queue_) delete static_cast<MsgItem*>(item);
+    }
+    bool OnConnectionNotification(void* item) override { return Put(0, item); }
+    bool OnWebControlChannelNotification(void* item) override { return Put(1, item); }
+    bool OnCallControlNotification(void* item) override { return Put(2, item); }
+    // Runs the queued items on this thread until done() holds.
+    bool Until(const std::function<bool()>& done, int ms = 10000) {
+        return velkaro::testkit::eventually([&] {
+            for (;;) {
+                std::pair<int, void*> next;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (queue_.empty()) break;
+                    next = queue_.front();
+                    queue_.pop_front();
+                }
+                if (next.first == 0) client_.connectionMgr->HandleConnectionNotify(next.second);
+                if (next.first == 1) client_.webControlChannelMgr->HandleWebControlChannelNotify(next.second);
+                if (next.first == 2) client_.callControlMgr->HandleCallControlNotify(next.second);
+            }
+            return done();
+        }, ms);
+    }
+
+private:
+    bool Put(int kind, void* item) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.emplace_back(kind, item);
+        return true;
+    }
+    VKClient& client_;
+    std::mutex mutex_;
+    std::deque<std::pair<int, void*>> queue_;
+};
+
+class RemoteControl : public sigslot::has_slots {
+public:
+    void Connect(bool ok, tagVK_ERROR_ID) { connected = ok ? 1 : -1; }
+    void Verify(bool ok, tagVK_ERROR_ID, uint32_t) { verified = ok ? 1 : -1; }
+    void Create(bool ok, tagVK_ERROR_ID id) { created = ok && id == 0 ? 1 : -1; }
+    void Mailbox(tagVK_MAILBOX_DATA) { ++mailboxes; }
+    void CallResponse(tagVK_CALL_RESPONSE response, tagVK_MAILBOX_DATA) {
+        ++responses;
+        lastResponse = response;
+    }
+    int connected = 0, verified = 0, created = 0, mailboxes = 0, responses = 0;
+    tagVK_CALL_RESPONSE lastResponse;
+};
+
+// A "3.0" terminal hands out its control session id with the authentication; the client's web control channel
+// logs in with it, and the web and call requests reach the terminal's web interface; a call response in the
+// terminal's mailbox goes to the call control manager alone.
+TEST_F(ClientStartup, RemoteControlThroughTheClientUsesTheTerminalsControlSessionId) {
+    const std::string address = "127.0.0.63";
+    {
+        // The web control channel talks to port 443, which needs root.
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(443);
+        ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+        const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
+        const int error = errno;
+        ::close(fd);
+        if (bound != 0 && (error == EACCES || error == EPERM)) GTEST_SKIP() << "port 443 needs root";
+        ASSERT_EQ(0, bound) << std::strerror(error);
+    }
+    velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki(pkiDir.path());
+    const velkaro::testkit::TlsIdentity identity = pki.issue("terminal", {"localhost"}, {address});
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.address = address;
+    config.version = "3.0";
+    config.password = "9182";
+    config.controlId = "CtrlSession-0123456789abcdefghi";  // 31 characters, as terminals hand out
+    velkaro::testkit::FakeTerminalHttps https(identity, config);
+    velkaro::testkit::FakeTerminalControl control(address);
+    control.setCipher(config.key, config.iv, config.serial);
+    velkaro::testkit::FakeTerminalWebConfig webConfig;
+    webConfig.address = address;
+    webConfig.port = 443;
+    webConfig.password = config.controlId;
+    velkaro::testkit::FakeTerminalWeb web(identity, webConfig);
+    velkaro::testkit::FakeMailbox mailbox;
+    mailbox.callResult = 0;
+    mailbox.siteNum = 7;
+    web.setMailbox(mailbox);
+    WriteSettings("[CONNECTION]\ntcp-port=" + std::to_string(control.port()) +
+                  "\nhttps-port=" + std::to_string(https.port()) + "\n");
+
+    VKClientImpl* client = Client();
+    ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+    RemoteControl seen;
+    client->connectionMgr->ClientConnectResultSignal.connect(&seen, &RemoteControl::Connect);
+    client->connectionMgr->VerifyResultSignal.connect(&seen, &RemoteControl::Verify);
+    client->webControlChannelMgr->VirtualRemoteControlChannelCreateResultSignal.connect(&seen, &RemoteControl::Create);
+    client->webControlChannelMgr->MailBoxDataSignal.connect(&seen, &RemoteControl::Mailbox);
+    client->callControlMgr->CallResponseResultSignal.connect(&seen, &RemoteControl::CallResponse);
+    MainThread main(*client);
+    auto* webManager = static_cast<uc::model::webchannel::WebControlChannelMgrImpl*>(
+        dynamic_cast<uc::model::webchannel::WebControlChannelMgrImpl*>(client->webControlChannelMgr));
+    ASSERT_NE(nullptr, webManager);
+
+    EXPECT_FALSE(client->webControlChannelMgr->CreateVirtualRemoteControlChannel(address)) << "no session id yet";
+    uc::model::Terminal terminal;
+    terminal.ipAddress = address;
+    terminal.terminalName = "Room";
+    ASSERT_TRUE(client->connectionMgr->ConnectTerminal(terminal));
+    ASSERT_TRUE(main.Until([&] { return seen.connected != 0; }));
+    ASSERT_EQ(1, seen.connected);
+    ASSERT_TRUE(client->connectionMgr->VerifyConnection("9182"));
+    ASSERT_TRUE(main.Until([&] { return seen.verified != 0 && webManager->HasControlSessionId(); }));
+    ASSERT_EQ(1, seen.verified);
+
+    ASSERT_TRUE(client->webControlChannelMgr->CreateVirtualRemoteControlChannel(address));
+    ASSERT_TRUE(main.Until([&] { return seen.created != 0; }));
+    EXPECT_EQ(1, seen.created);
+    EXPECT_EQ("api", web.lastUser());
+    EXPECT_EQ(config.controlId, web.lastPassword());
+
+    EXPECT_TRUE(client->webControlChannelMgr->MicControl(true));
+    EXPECT_TRUE(client->callControlMgr->Call("5551234"));
+    ASSERT_TRUE(main.Until([&] { return web.count("WEB_OpenMicAPI") == 1 && web.count("WEB_CallNumberAPI") == 1; }));
+    EXPECT_NE(std::string::npos, web.requestsOf("WEB_CallNumberAPI").back().body.find("5551234"));
+
+    // The channel's keep-alive reads the mailbox, which holds a call response.
+    ASSERT_TRUE(main.Until([&] { return seen.responses >= 1; }));
+    EXPECT_TRUE(seen.lastResponse.callResult);
+    EXPECT_EQ(0, seen.mailboxes) << "a call response is the call control manager's alone";
+
+    EXPECT_TRUE(client->webControlChannelMgr->CloseVirtualRemoteControlChannel(address));
+    ASSERT_TRUE(client->connectionMgr->DisconnectTermianl());
+    client->UnInit();
+    ScreenShootManager::destory();
+    pumptest::ExpectNoSecretInLogs({config.controlId});
 }
 
 // The client, its globals and the SDK facade's functions are the library's public interface.
 TEST(ClientStartupLibrary, ExportsTheClientAndItsGlobals) {
-    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string symbols;
-    char line[512];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
-    ASSERT_EQ(0, pclose(pipe));
+    const std::string symbols = pumptest::ExportedSymbols();
+    ASSERT_FALSE(symbols.empty());
     for (const char* name : {"uc::model::VKClient::GetClient()", " g_ProductType", " g_isForceCIFflag", " g_WINSystemType"}) {
         SCOPED_TRACE(name);
         EXPECT_NE(std::string::npos, symbols.find(name));

@@ -9,6 +9,7 @@
 
 #include "plumet/ConfigManager.h"
 #include "plumet/Profile.h"
+#include "pump_fixture.h"
 
 namespace {
 
@@ -223,13 +224,8 @@ TEST_F(ColourConversionSettingsTest, PreProcessRGB2YUV420) {
 
 // The conversions are the library's public interface.
 TEST(ColourConversionTest, Exported) {
-    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(nullptr, pipe);
-    std::string symbols;
-    char line[512];
-    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
-    ASSERT_EQ(0, pclose(pipe));
+    const std::string symbols = pumptest::ExportedSymbols();
+    ASSERT_FALSE(symbols.empty());
     for (const char* name :
          {"CConfigManager::PreProcess(", "CConfigManager::PreProcessRGB2YUV420(", "CConfigManager::RGB2YUV444(",
           "CConfigManager::YUV4442RGB(", "CConfigManager::RGB2YUV420(", "CConfigManager::OnYUV444Process(",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "brinx/base/base_func.h"
 #include "framework/MsgItem.h"
 #include "kelto_msg.h"
 #include "plumet/ServiceModel.h"
@@ -40,14 +42,15 @@ inline void EnsureMsgLoop() {
     ASSERT_NE(0u, ZORP_MSGP_IsRuning());
 }
 
-// Expects none of the secrets in any log file under $HOME (the test's folder), and at least one log file.
+// Expects none of the secrets in any log file of the support folder (where every log of the process goes), and at
+// least one log file.
 inline void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
     namespace fs = std::filesystem;
-    const char* home = std::getenv("HOME");
-    ASSERT_NE(nullptr, home);
+    const std::string support = brinx::getApplicationSupportPath().str();
+    ASSERT_FALSE(support.empty());
     int logs = 0;
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(home, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::recursive_directory_iterator it(support, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file() || it->path().extension() != ".log") continue;
         ++logs;
         std::ifstream in(it->path(), std::ios::binary);
@@ -57,6 +60,24 @@ inline void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
         }
     }
     EXPECT_GT(logs, 0);
+}
+
+// The service component's own log in the support folder, or "".
+inline std::string ServiceLog() {
+    std::ifstream in(brinx::getApplicationSupportPath().str() + "/log/QorQX.log", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The names the shipped library exports (nm's demangled list of its defined dynamic symbols).
+inline std::string ExportedSymbols() {
+    const std::string command = std::string("nm -DC --defined-only '") + PLUMET_SHARED_LIBRARY + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string symbols;
+    if (pipe == nullptr) return symbols;
+    char line[512];
+    while (std::fgets(line, sizeof(line), pipe) != nullptr) symbols += line;
+    EXPECT_EQ(0, pclose(pipe));
+    return symbols;
 }
 
 // A client whose own operations do nothing; tests set its manager pointers.
