@@ -31,8 +31,11 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "brinx/base/base_func.h"
+#include "kelto_call_mediaservice.h"
+#include "kelto_msg.h"
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
+#include "plumet/SDKSupportFiles.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/VelkaroSDK.h"
 #include "testkit/fake_access_server.h"
@@ -145,10 +148,22 @@ void KeepVideoEngineMapped() {
 struct Stack {
     Stack() {
         KeepVideoEngineMapped();
+        const std::string before = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
         setenv("HOME", home.path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_STATE_HOME");
+        // The base framework works the support folder out once per process: when an earlier case did, the home
+        // it was made from stays, so that the support-file helpers find the same folder.
         support = brinx::getApplicationSupportPath().str();
+        if (SDKUtil::applicationSupportDir() != support) setenv("HOME", before.c_str(), 1);
+        // A message loop that runs already belongs to a host (an earlier case), and a host that runs the loop
+        // owns the media service too: the projection client then leaves it to the host.
+        if (ZORP_MSGP_IsRuning() != 0 && !uc::model::keltomanager::KELTOManager::IsRunning()) {
+            _MediaInit init{};
+            init.ulVideoSwitch = 1;
+            init.ulDataSwitch = 1;
+            hostMedia = MEDIA_Init(&init) == 0;
+        }
         config.version = "2.0";
         config.password = kVerifyCode;
         config.tempKey = kTempKey;
@@ -168,6 +183,7 @@ struct Stack {
 
     velkaro::testkit::TempDir home;
     std::string support;
+    bool hostMedia = false;
     velkaro::testkit::TempDir pkiDir;
     velkaro::testkit::TlsTestPki pki{pkiDir.path()};
     velkaro::testkit::TlsIdentity terminalId = pki.issue("terminal", {"localhost"}, {"127.0.0.1"});
@@ -187,6 +203,7 @@ Stack& TheStack() {
                 registerMsgHandler(nullptr);
                 VKClient::GetClient()->UnInit();
                 kelto_sarvo_client_uninit();
+                if (stack->hostMedia) MEDIA_Uninit();
                 delete stack;
             }
             Stack* stack;
