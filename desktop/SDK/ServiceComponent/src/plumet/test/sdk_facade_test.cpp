@@ -148,21 +148,14 @@ void KeepVideoEngineMapped() {
 struct Stack {
     Stack() {
         KeepVideoEngineMapped();
-        const std::string before = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
         setenv("HOME", home.path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_STATE_HOME");
-        // The base framework works the support folder out once per process: when an earlier case did, the home
-        // it was made from stays, so that the support-file helpers find the same folder.
+        // The base framework works the support folder out once per process: when an earlier case did so from
+        // another home, the support-file helpers are pointed at the same folder.
         support = brinx::getApplicationSupportPath().str();
-        if (SDKUtil::applicationSupportDir() != support) setenv("HOME", before.c_str(), 1);
-        // A message loop that runs already belongs to a host (an earlier case), and a host that runs the loop
-        // owns the media service too: the projection client then leaves it to the host.
-        if (ZORP_MSGP_IsRuning() != 0 && !uc::model::keltomanager::KELTOManager::IsRunning()) {
-            _MediaInit init{};
-            init.ulVideoSwitch = 1;
-            init.ulDataSwitch = 1;
-            hostMedia = MEDIA_Init(&init) == 0;
+        if (SDKUtil::applicationSupportDir() != support) {
+            setenv("XDG_DATA_HOME", fs::path(support).parent_path().c_str(), 1);
         }
         config.version = "2.0";
         config.password = kVerifyCode;
@@ -183,7 +176,6 @@ struct Stack {
 
     velkaro::testkit::TempDir home;
     std::string support;
-    bool hostMedia = false;
     velkaro::testkit::TempDir pkiDir;
     velkaro::testkit::TlsTestPki pki{pkiDir.path()};
     velkaro::testkit::TlsIdentity terminalId = pki.issue("terminal", {"localhost"}, {"127.0.0.1"});
@@ -196,16 +188,10 @@ struct Stack {
 
 Stack& TheStack() {
     static Stack* stack = [] {
-        // After the last case the client and the projection client stop before the peers go, as a host ends.
+        // The peers go after every case, when the client has stopped (SdkFacade::TearDownTestSuite).
         struct End : ::testing::Environment {
             explicit End(Stack* s) : stack(s) {}
-            void TearDown() override {
-                registerMsgHandler(nullptr);
-                VKClient::GetClient()->UnInit();
-                kelto_sarvo_client_uninit();
-                if (stack->hostMedia) MEDIA_Uninit();
-                delete stack;
-            }
+            void TearDown() override { delete stack; }
             Stack* stack;
         };
         auto* made = new Stack;
@@ -251,6 +237,26 @@ size_t AllocatedBytes() {
 
 class SdkFacade : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        TheStack();
+        // A message loop that runs already belongs to a host (an earlier case), and a host that runs the loop
+        // owns the media service too: the projection client then leaves it to the host.
+        if (ZORP_MSGP_IsRuning() != 0 && !uc::model::keltomanager::KELTOManager::IsRunning()) {
+            _MediaInit init{};
+            init.ulVideoSwitch = 1;
+            init.ulDataSwitch = 1;
+            hostMedia_ = MEDIA_Init(&init) == 0;
+        }
+    }
+    // The client and the projection client stop as a host ends them, so that later cases find no pump running.
+    static void TearDownTestSuite() {
+        registerMsgHandler(nullptr);
+        VKClient::GetClient()->UnInit();
+        kelto_sarvo_client_uninit();
+        if (hostMedia_) MEDIA_Uninit();
+        hostMedia_ = false;
+    }
+
     void SetUp() override {
         stack_ = &TheStack();
         Received().Clear();
@@ -310,6 +316,7 @@ protected:
         return static_cast<size_t>(std::count(actions.begin(), actions.end(), "WEB_RequestCertificate"));
     }
 
+    static inline bool hostMedia_ = false;
     Stack* stack_ = nullptr;
     CVelkaroSDK* sdk_ = nullptr;
     VKClient* client_ = nullptr;
