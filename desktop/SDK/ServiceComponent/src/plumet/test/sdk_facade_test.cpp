@@ -38,6 +38,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "plumet/SDKSupportFiles.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/VelkaroSDK.h"
+#include "pump_fixture.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -201,24 +202,6 @@ Stack& TheStack() {
     return *stack;
 }
 
-std::string ServiceLog() { return velkaro::testkit::readFile(TheStack().support + "/log/QorQX.log"); }
-
-// Expects none of the secrets in any log of the support folder (where every library of the stack logs).
-void ExpectNoSecretInLogs(const std::vector<std::string>& secrets) {
-    int logs = 0;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(TheStack().support + "/log", ec), end; !ec && it != end;
-         it.increment(ec)) {
-        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
-        ++logs;
-        const std::string text = velkaro::testkit::readFile(it->path().string());
-        for (const std::string& secret : secrets) {
-            EXPECT_EQ(std::string::npos, text.find(secret)) << it->path() << " " << secret;
-        }
-    }
-    EXPECT_GT(logs, 1);
-}
-
 size_t OpenDescriptors() {
     size_t n = 0;
     DIR* d = opendir("/proc/self/fd");
@@ -353,7 +336,7 @@ TEST_F(SdkFacade, ServerInfoIsCheckedBeforeItIsStored) {
     }
     const std::string settings = velkaro::testkit::readFile(stack_->support + "/VKConfig.ini");
     EXPECT_NE(std::string::npos, settings.find("9000")) << "the accepted port is written to the settings file";
-    const std::string log = ServiceLog();
+    const std::string log = pumptest::ServiceLog();
     EXPECT_NE(std::string::npos, log.find("SetServerInfo failed! port:65535"));
     EXPECT_NE(std::string::npos, log.find("SetServerInfo failed! addr:" + std::string(300, 'a')));
     EXPECT_TRUE(Received().All().empty()) << "refusals are not reported through the callback";
@@ -375,7 +358,7 @@ TEST_F(SdkFacade, ConnectInputsThatGiveNothingToConnectTo) {
     EXPECT_EQ("1\t2", sdk_->projectCodeTrim("1 \t2")) << "only blanks are dropped";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(Received().All().empty()) << "no connect started";
-    EXPECT_NE(std::string::npos, ServiceLog().find("projectCode empty!"));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("projectCode empty!"));
 }
 
 // An address (a dot or a colon) never goes to the access server: it is trimmed and connected to as it stands.
@@ -429,7 +412,7 @@ TEST_F(SdkFacade, EveryMessageReachesTheCallbackOnItsThread) {
 
     // The terminal stops the share (no message), then 4: stopping a share that no longer runs is refused.
     ASSERT_TRUE(stack_->control.sendCmd(21007, 0, 0, 0));
-    ASSERT_TRUE(eventually([&] { return ServiceLog().find("terminal StopAux") != std::string::npos; }));
+    ASSERT_TRUE(eventually([&] { return pumptest::ServiceLog().find("terminal StopAux") != std::string::npos; }));
     ASSERT_TRUE(stopAuxReq());
     auto stopped = Received().Wait(4);
     ASSERT_TRUE(stopped.has_value());
@@ -481,11 +464,11 @@ TEST_F(SdkFacade, TheLogArchiveIsARealZipOfTheLogFolder) {
     while (std::fgets(line, sizeof line, pipe) != nullptr) listing += line;
     ASSERT_EQ(0, pclose(pipe)) << listing;
     EXPECT_NE(std::string::npos, listing.find("log/QorQX.log")) << listing;
-    EXPECT_NE(std::string::npos, ServiceLog().find("fullPath is " + path));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("fullPath is " + path));
 }
 
 size_t Occurrences(const std::string& text) {
-    const std::string log = ServiceLog();
+    const std::string log = pumptest::ServiceLog();
     size_t n = 0;
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
     return n;
@@ -554,7 +537,7 @@ TEST_F(SdkFacade, ACodeConnectsToTheAddressTheAccessServerAnswers) {
     EXPECT_NE(std::string::npos, requests.back().target.find("IPAddress=")) << requests.back().target;
     Disconnect(1);
     // Neither the code, the key nor the key's Base64 reach any log.
-    ExpectNoSecretInLogs({"123456789", "1234 56789", kTempKey, "VGs5VGs5VGs5", "MTIzNDU2Nzg5"});
+    pumptest::ExpectNoSecretInLogs({"123456789", "1234 56789", kTempKey, "VGs5VGs5VGs5", "MTIzNDU2Nzg5"});
 }
 
 TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing) {
@@ -590,7 +573,7 @@ TEST_F(SdkFacade, ACodeFallsBackToTheLocalParseWhenTheServerIsDownOrFindsNothing
         EXPECT_EQ(kVerifyCode, stack_->https->lastPassword());
         Disconnect(n);
     }
-    ExpectNoSecretInLogs({std::string(kCodeOfLoopback) + kVerifyCode});
+    pumptest::ExpectNoSecretInLogs({std::string(kCodeOfLoopback) + kVerifyCode});
 }
 
 // ---- Registration ----
