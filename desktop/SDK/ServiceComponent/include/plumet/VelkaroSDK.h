@@ -12,8 +12,9 @@
 //   5 log archive: 0 ready with its full path (UTF-8), 1 failed without data
 //   6 the terminal ended the connection: the signal's flag, the error id
 //   7 the terminal started receiving the share: 1, 0
-// Messages 0, 1, 3, 4, 6 and 7 come on the message pump's thread, 2 on the thread that started the connect (the
-// host's, or the pump's after a projection-code look-up), 5 on the facade's own worker thread.
+// Messages 0, 1, 3, 4, 6 and 7 come on the message pump's thread, 5 on the facade's own worker thread, and 2 on
+// the thread that started the connect: the host's; the pump's when the access server found the terminal; the
+// worker's when a look-up that found nothing falls back to the locally parsed input.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
