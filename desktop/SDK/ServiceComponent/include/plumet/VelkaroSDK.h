@@ -136,8 +136,11 @@ PLUMET_API bool setServerInfo(const char* address, int port);
 // Connects by projection code (blanks are ignored) or by terminal address; true when the look-up or the connect
 // was handed on. The outcome arrives as messages 2 and 0.
 PLUMET_API bool connectTerm(const char* input);
+// Starts sharing the screen with the connected terminal; the outcome arrives as message 3.
 PLUMET_API bool sendAuxReq();
+// Stops sharing; the outcome arrives as message 4.
 PLUMET_API bool stopAuxReq();
+// Disconnects from the terminal; the outcome arrives as message 1.
 PLUMET_API bool disconnectTerm();
 // Packs the log folder into a ZIP archive; always true, the archive arrives as message 5.
 PLUMET_API bool collectLogReport();
