@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "internal.h"
 #include "win32/win32.h"
 
 namespace win32 {
@@ -139,6 +140,16 @@ int WideCharToMultiByte(unsigned codePage, DWORD, const wchar_t* text, int count
     }
     if (usedDefault) *usedDefault = replaced ? 1 : 0;
     return deliver(bytes, out, outSize);
+}
+
+std::string detail::toUtf8(const wchar_t* text) {
+    if (!text || !*text) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n) - 1);
+    return out;
 }
 
 DWORD GetModuleFileNameW(HANDLE module, wchar_t* out, DWORD size) {

@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include "internal.h"
+
 namespace win32 {
 namespace {
 
@@ -22,26 +24,13 @@ constexpr uintptr_t kHandleStep = 4;
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 const HANDLE kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-// One begun thread, or one semaphore. The thread and every handle to it share the record.
-struct ThreadRecord {
-    bool semaphore = false;
-    long count = 0;
-    long maximum = 0;
-    std::mutex mtx;
-    std::condition_variable ended_cv;
-    bool ended = false;
-    // The thread's own id, published by the thread before it runs start.
-    bool idKnown = false;
-    DWORD id = 0;
-    DWORD exitCode = STILL_ACTIVE;
-    unsigned (*start)(void*) = nullptr;
-    void* arg = nullptr;
-};
+using detail::Kind;
+using detail::Record;
 
 struct Table {
     std::mutex mtx;
     uintptr_t next = kHandleStep;
-    std::map<uintptr_t, std::shared_ptr<ThreadRecord>> handles;
+    std::map<uintptr_t, std::shared_ptr<Record>> handles;
 };
 
 Table& table() {
@@ -53,7 +42,9 @@ Table& table() {
 thread_local DWORD t_lastError = 0;
 thread_local _se_translator_function t_translator = nullptr;
 
-std::shared_ptr<ThreadRecord> lookup(HANDLE handle) {
+}  // namespace
+
+std::shared_ptr<Record> detail::lookup(HANDLE handle) {
     Table& t = table();
     std::lock_guard<std::mutex> lock(t.mtx);
     auto it = t.handles.find(reinterpret_cast<uintptr_t>(handle));
@@ -61,35 +52,61 @@ std::shared_ptr<ThreadRecord> lookup(HANDLE handle) {
     return it->second;
 }
 
-uintptr_t addHandle(const std::shared_ptr<ThreadRecord>& rec) {
+HANDLE detail::addHandle(const std::shared_ptr<Record>& rec) {
     Table& t = table();
     std::lock_guard<std::mutex> lock(t.mtx);
     uintptr_t h = t.next;
     t.next += kHandleStep;
     t.handles.emplace(h, rec);
-    return h;
+    ++rec->handles;
+    return reinterpret_cast<HANDLE>(h);
 }
 
+long detail::openHandles(const Record& rec) {
+    Table& t = table();
+    std::lock_guard<std::mutex> lock(t.mtx);
+    return rec.handles;
+}
+
+namespace {
+
+using detail::addHandle;
+using detail::lookup;
+
 void* threadMain(void* p) {
-    std::shared_ptr<ThreadRecord> rec(*static_cast<std::shared_ptr<ThreadRecord>*>(p));
-    delete static_cast<std::shared_ptr<ThreadRecord>*>(p);
+    std::shared_ptr<Record> rec(*static_cast<std::shared_ptr<Record>*>(p));
+    delete static_cast<std::shared_ptr<Record>*>(p);
     {
         std::lock_guard<std::mutex> lock(rec->mtx);
         rec->id = GetCurrentThreadId();
         rec->idKnown = true;
     }
-    rec->ended_cv.notify_all();
+    rec->cv.notify_all();
     unsigned result = rec->start(rec->arg);
     {
         std::lock_guard<std::mutex> lock(rec->mtx);
         rec->exitCode = result;
         rec->ended = true;
     }
-    rec->ended_cv.notify_all();
+    rec->cv.notify_all();
     return nullptr;
 }
 
 }  // namespace
+
+DWORD detail::fromErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR: return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM: return ERROR_ACCESS_DENIED;
+        case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case ENOMEM:
+        case EAGAIN: return ERROR_NOT_ENOUGH_MEMORY;
+        default: return ERROR_INVALID_PARAMETER;
+    }
+}
 
 HANDLE GetCurrentThread() { return kCurrentThread; }
 HANDLE GetCurrentProcess() { return kCurrentProcess; }
@@ -104,7 +121,7 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
         errno = EINVAL;
         return 0;
     }
-    auto rec = std::make_shared<ThreadRecord>();
+    auto rec = std::make_shared<Record>();
     rec->start = start;
     rec->arg = arg;
 
@@ -118,7 +135,7 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
     // The record, not a join, tells when the thread ended.
     if (rc == 0) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t tid;
-    auto* handoff = new std::shared_ptr<ThreadRecord>(rec);
+    auto* handoff = new std::shared_ptr<Record>(rec);
     if (rc == 0) rc = pthread_create(&tid, &attr, threadMain, handoff);
     pthread_attr_destroy(&attr);
     if (rc != 0) {
@@ -129,29 +146,40 @@ uintptr_t _beginthreadex(void*, unsigned stackSize, unsigned (*start)(void*), vo
     if (thrdaddr) {
         // The id the new thread itself sees (GetCurrentThreadId), not the handle.
         std::unique_lock<std::mutex> lock(rec->mtx);
-        rec->ended_cv.wait(lock, [&] { return rec->idKnown; });
+        rec->cv.wait(lock, [&] { return rec->idKnown; });
         *thrdaddr = rec->id;
     }
-    return addHandle(rec);
+    return reinterpret_cast<uintptr_t>(addHandle(rec));
 }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    std::shared_ptr<ThreadRecord> rec = lookup(handle);
+    std::shared_ptr<Record> rec = lookup(handle);
     if (!rec) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
+    if (detail::isRemote(*rec)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return WAIT_FAILED;
+    }
     std::unique_lock<std::mutex> lock(rec->mtx);
-    // A thread is signalled once it ended; a semaphore while its count is above 0.
-    auto signalled = [&] { return rec->semaphore ? rec->count > 0 : rec->ended; };
+    // A thread or process is signalled once it ended; a semaphore while its count is above 0; an event while set.
+    auto signalled = [&] {
+        switch (rec->kind) {
+            case Kind::Semaphore: return rec->count > 0;
+            case Kind::Event: return rec->signalled;
+            default: return rec->ended;
+        }
+    };
     bool ready = true;
     if (milliseconds == INFINITE) {
-        rec->ended_cv.wait(lock, signalled);
+        rec->cv.wait(lock, signalled);
     } else {
-        ready = rec->ended_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), signalled);
+        ready = rec->cv.wait_for(lock, std::chrono::milliseconds(milliseconds), signalled);
     }
     if (!ready) return WAIT_TIMEOUT;
-    if (rec->semaphore) --rec->count;
+    if (rec->kind == Kind::Semaphore) --rec->count;
+    if (rec->kind == Kind::Event && !rec->manualReset) rec->signalled = false;
     return WAIT_OBJECT_0;
 }
 
@@ -164,16 +192,16 @@ HANDLE CreateSemaphoreW(void*, long initial, long maximum, const wchar_t* name) 
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto rec = std::make_shared<ThreadRecord>();
-    rec->semaphore = true;
+    auto rec = std::make_shared<Record>();
+    rec->kind = Kind::Semaphore;
     rec->count = initial;
     rec->maximum = maximum;
-    return reinterpret_cast<HANDLE>(addHandle(rec));
+    return addHandle(rec);
 }
 
 BOOL ReleaseSemaphore(HANDLE semaphore, long count, long* previous) {
-    std::shared_ptr<ThreadRecord> rec = lookup(semaphore);
-    if (!rec || !rec->semaphore) {
+    std::shared_ptr<Record> rec = lookup(semaphore);
+    if (!rec || rec->kind != Kind::Semaphore) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
@@ -190,13 +218,13 @@ BOOL ReleaseSemaphore(HANDLE semaphore, long count, long* previous) {
         if (previous) *previous = rec->count;
         rec->count += count;
     }
-    rec->ended_cv.notify_all();
+    rec->cv.notify_all();
     return 1;
 }
 
 BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
-    std::shared_ptr<ThreadRecord> rec = lookup(handle);
-    if (rec && rec->semaphore) rec = nullptr;
+    std::shared_ptr<Record> rec = lookup(handle);
+    if (rec && rec->kind != Kind::Thread && rec->kind != Kind::Process) rec = nullptr;
     if (!rec || exitCode == nullptr) {
         SetLastError(rec ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return 0;
@@ -209,7 +237,7 @@ BOOL GetExitCodeThread(HANDLE handle, DWORD* exitCode) {
 BOOL CloseHandle(HANDLE handle) {
     if (handle == kCurrentThread || handle == kCurrentProcess) return 1;
     Table& t = table();
-    std::shared_ptr<ThreadRecord> rec;
+    std::shared_ptr<Record> rec;
     {
         std::lock_guard<std::mutex> lock(t.mtx);
         auto it = t.handles.find(reinterpret_cast<uintptr_t>(handle));
@@ -219,7 +247,9 @@ BOOL CloseHandle(HANDLE handle) {
         }
         rec = std::move(it->second);
         t.handles.erase(it);
+        --rec->handles;
     }
+    if (rec->named) detail::releaseNamed(rec);
     // The record goes when the thread, too, has let it go.
     return 1;
 }
