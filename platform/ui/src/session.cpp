@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
 
 #include "internal.h"
@@ -61,7 +62,15 @@ public:
     LPARAM sessionNumber() const { return sessionNumber_; }
 
 public slots:
-    void prepareForSleep(bool start) { DeliverPrepareForSleep(start); }
+    void prepareForSleep(bool start) {
+        DeliverPrepareForSleep(start);
+        // The windows have acted: let the system sleep, and hold it again for the next time.
+        if (start) {
+            sleepDelay_ = QDBusUnixFileDescriptor();
+        } else {
+            holdSleep();
+        }
+    }
     void lock() { DeliverSessionLock(true); }
     void unlock() { DeliverSessionLock(false); }
 
@@ -75,6 +84,7 @@ private:
         }
         bus.connect(kService, kManagerPath, kManager, QStringLiteral("PrepareForSleep"), this,
                     SLOT(prepareForSleep(bool)));
+        holdSleep();
         // "auto" is this process's session, or the user's graphical session for a process outside one.
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession"));
         call << QStringLiteral("auto");
@@ -91,6 +101,20 @@ private:
         sessionNumber_ = numeric ? static_cast<LPARAM>(number) : 0;
         std::lock_guard<std::mutex> lock(g_mutex);
         sessionPath_ = path;
+    }
+
+    // A delay lock: the system waits (up to its own limit) for the suspend message to be handled before it
+    // sleeps, as it waits for the answer to the broadcast elsewhere. Without one, sleep only comes sooner.
+    void holdSleep() {
+        QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
+        call << QStringLiteral("sleep") << QStringLiteral("Velkaro") << QStringLiteral("Disconnecting before sleep")
+             << QStringLiteral("delay");
+        QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call, QDBus::Block, kCallTimeoutMs);
+        if (reply.isValid()) {
+            sleepDelay_ = reply.value();
+        } else {
+            detail::Log("no sleep delay (" + reply.error().message().toStdString() + "): the system may sleep first");
+        }
     }
 
 public:
@@ -110,6 +134,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<LPARAM> sessionNumber_{0};
     QString sessionPath_;  // under g_mutex
+    QDBusUnixFileDescriptor sleepDelay_;  // GUI thread
 };
 
 // The live windows among those registered; the dead ones are forgotten.
