@@ -1,5 +1,8 @@
 #pragma once
 // Shared inside the UI layer: the GUI-thread dispatcher that posted messages and cross-thread sends go to.
+#include <functional>
+#include <string>
+
 #include <QEvent>
 #include <QObject>
 
@@ -23,6 +26,13 @@ public:
 protected:
     void customEvent(QEvent* e) override;
 };
+
+// Runs fn on the GUI thread: at once there, else queued and waited for (the deadlock warning of
+// SendMessage applies). False, fn not run, when there is no QApplication.
+bool RunOnGuiThread(const std::function<void()>& fn);
+
+// One line of the layer on standard error.
+void Log(const std::string& text);
 
 // Messages to a window of another process (remote.cpp).
 BOOL RemoteIsWindow(HWND hwnd);

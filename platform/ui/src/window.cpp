@@ -2,6 +2,7 @@
 #include "velkaro_ui/window.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <unordered_map>
 
@@ -101,6 +102,18 @@ void Dispatcher::customEvent(QEvent* e) {
     if (e->type() == MessageEvent::type()) deliver(static_cast<MessageEvent*>(e)->msg);
 }
 
+bool RunOnGuiThread(const std::function<void()>& fn) {
+    if (IsGuiThread()) {
+        fn();
+        return true;
+    }
+    if (!QCoreApplication::instance()) return false;
+    QMetaObject::invokeMethod(Dispatcher::instance(), fn, Qt::BlockingQueuedConnection);
+    return true;
+}
+
+void Log(const std::string& text) { std::fprintf(stderr, "velkaro_ui: %s\n", text.c_str()); }
+
 }  // namespace detail
 
 bool EnsureApplication() {
@@ -140,19 +153,11 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!FromHandle(hwnd) && IsRemoteHandle(hwnd)) return detail::RemoteSendMessage(hwnd, message, wParam, lParam);
     if (!IsWindow(hwnd)) return 0;
-    if (IsGuiThread()) {
-        CWnd* w = FromHandle(hwnd);
-        return w ? w->WindowProc(message, wParam, lParam) : 0;
-    }
-    if (!QCoreApplication::instance()) return 0;
     LRESULT result = 0;
-    QMetaObject::invokeMethod(
-        detail::Dispatcher::instance(),
-        [&] {
-            CWnd* w = FromHandle(hwnd);
-            result = w ? w->WindowProc(message, wParam, lParam) : 0;
-        },
-        Qt::BlockingQueuedConnection);
+    detail::RunOnGuiThread([&] {
+        CWnd* w = FromHandle(hwnd);
+        result = w ? w->WindowProc(message, wParam, lParam) : 0;
+    });
     return result;
 }
 

@@ -31,6 +31,8 @@ struct HBITMAP__;
 using HBITMAP = HBITMAP__*;
 struct HMODULE__;
 using HMODULE = HMODULE__*;
+struct HICON__;
+using HICON = HICON__*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;
@@ -74,6 +76,18 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
+// Mouse buttons (also the tray icon's callback lParam, tray.h).
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+// Power and session events (session.h).
+constexpr UINT WM_POWERBROADCAST = 0x0218;
+constexpr UINT WM_WTSSESSION_CHANGE = 0x02B1;
+
 constexpr UINT WM_USER = 0x0400;
 
 // Messages of the skin kit (skin.h).

@@ -63,6 +63,8 @@ void App() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // A socket that cannot exist: the desktop's real sleeps and locks never reach a test.
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/velkaro-no-system-bus", 1);
         EnsureApplication();
     });
     SetModalHooks(ModalHooks{onModalStart});
@@ -117,5 +119,16 @@ std::string Screenshot(CWnd& wnd, const std::string& view) {
     std::string path = (dir / file).string();
     return w->grab().save(QString::fromStdString(path)) ? path : "";
 }
+
+std::vector<TrayOperation> TrayHistory() { return ui::TrayHistory(); }
+void ClearTrayHistory() { ui::ClearTrayHistory(); }
+bool FindTrayIcon(HWND hwnd, UINT id, TrayIconRecord* out) { return ui::FindTrayIcon(hwnd, id, out); }
+bool ClickTray(HWND hwnd, UINT id, TrayActivation how) { return ActivateTrayIcon(hwnd, id, how); }
+
+void InjectPrepareForSleep(bool start) { DeliverPrepareForSleep(start); }
+void InjectSessionLock() { DeliverSessionLock(true); }
+void InjectSessionUnlock() { DeliverSessionLock(false); }
+void InjectLockedHint(bool locked) { SetLockedHintOverride(locked ? 1 : 0); }
+void ClearLockedHint() { SetLockedHintOverride(-1); }
 
 }  // namespace ui::testing

@@ -1,10 +1,13 @@
 #pragma once
 // Test support for windows of the UI layer: the QApplication on the offscreen platform, responders that
 // answer modal dialogs by class, a watchdog that fails and ends an unanswered modal, input by control
-// name and screenshots.
+// name, screenshots, the tray icons and the login manager's power and session events.
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "velkaro_ui/session.h"
+#include "velkaro_ui/tray.h"
 #include "velkaro_ui/window.h"
 
 class QWidget;
@@ -12,7 +15,8 @@ class QWidget;
 namespace ui::testing {
 
 // Makes the QApplication (offscreen unless QT_QPA_PLATFORM says otherwise) and installs the modal
-// hooks; call it first in every test that touches windows. Idempotent.
+// hooks; call it first in every test that touches windows. Idempotent. The process then sees no system
+// bus, so only injected power and session events reach a test.
 void App();
 
 // Runs responder for every modal dialog of class className, right after its loop starts; it must end the
@@ -33,5 +37,22 @@ bool Type(CWnd& wnd, const wchar_t* name, const std::wstring& text);
 // Saves the window's picture as <build>/screenshots/<class>[-<view>].png and returns the path ("" when it
 // could not be saved).
 std::string Screenshot(CWnd& wnd, const std::string& view = "");
+
+// The tray icons as recorded (with or without a system tray): the successful Shell_NotifyIconW calls in
+// order, and the icon (hwnd, id) now (false when there is none).
+std::vector<TrayOperation> TrayHistory();
+void ClearTrayHistory();
+bool FindTrayIcon(HWND hwnd, UINT id, TrayIconRecord* out);
+// The user activating the icon: its window gets the callback message per mouse message. False when there is
+// no such icon.
+bool ClickTray(HWND hwnd, UINT id, TrayActivation how = TrayActivation::Click);
+
+// The login manager's events, as if it had sent them (GUI thread; posted messages need PumpMessages).
+void InjectPrepareForSleep(bool start);
+void InjectSessionLock();
+void InjectSessionUnlock();
+// The session's LockedHint as PP_IsWorkStationLocked reads it; ClearLockedHint asks the bus again.
+void InjectLockedHint(bool locked);
+void ClearLockedHint();
 
 }  // namespace ui::testing
