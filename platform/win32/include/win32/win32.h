@@ -194,9 +194,10 @@ WIN32_API HANDLE CreateEventW(void* attributes, BOOL manualReset, BOOL initialSt
 // ERROR_FILE_NOT_FOUND when there is none, ERROR_INVALID_PARAMETER for a null or empty name. access and
 // inheritHandle are accepted and have no effect.
 WIN32_API HANDLE OpenEventW(DWORD access, BOOL inheritHandle, const wchar_t* name);
-// Sets or resets the event. FALSE with ERROR_INVALID_HANDLE for a handle that is not an event, or whose owner
-// process has closed it or ended.
+// Sets the event. FALSE with ERROR_INVALID_HANDLE for a handle that is not an event, or whose owner process has
+// closed it or ended.
 WIN32_API BOOL SetEvent(HANDLE event);
+// Resets the event; fails as SetEvent does.
 WIN32_API BOOL ResetEvent(HANDLE event);
 
 // ---- Processes ----
