@@ -1,0 +1,69 @@
+#pragma once
+// The bridge between the service component and the main window. Its request operations call the client's
+// managers; its slots, connected to the managers' signals from construction to destruction, copy what a
+// signal carries and post one window message (MainWindowMessage.h) to the application's main window.
+// A record posted with a message belongs to the handler; when the post fails the slot frees it itself.
+//
+// Threads: the managers fire their signals on the thread that hands them a notification item, which in
+// this program is the main thread; the slots only post.
+#include <string>
+
+#include "VelkaroUi.h"
+#include "plumet/ServiceModel.h"
+
+class CPresence : public sigslot::has_slots {
+public:
+    // Connects the slots to the signals of the client's managers that exist; without them the bridge
+    // stays unconnected and no result message ever arrives.
+    CPresence();
+    // Cuts this bridge's own connections only: other receivers of the same signals keep theirs.
+    ~CPresence() override;
+    CPresence(const CPresence&) = delete;
+    CPresence& operator=(const CPresence&) = delete;
+
+    // The same connections as the constructor and disconnections as the destructor.
+    virtual void slot_connect();
+    virtual void slot_disconnect();
+
+    // Posts the message to the application's main window; false when there is none or the post failed.
+    static bool SendMessageToMainUI(UINT message, WPARAM wParam, LPARAM lParam);
+
+    void SetTempKey(const CString& key) { m_strTempKey = key; }
+
+    // Slots of the connection manager.
+    void OnSearchResultSignal(bool stopped, tagVK_SEARCH_STOP_REASON reason, uc::model::Terminal terminal);
+    void OnClientConnectResultSignal(bool success, tagVK_ERROR_ID error);
+    void OnClientDisconnectResultSignal(bool result, tagVK_ERROR_ID error);
+    void OnServerDisconnectNotifySignal(bool result, tagVK_ERROR_ID error);
+    void OnVerifyResultSignal(bool success, tagVK_ERROR_ID error, uint32_t attemptsLeft);
+    void OnClientSendAuxResultSignal(bool success, tagVK_ERROR_ID error);
+    void OnClientStopAuxResultSignal(bool success, tagVK_ERROR_ID error);
+    void OnServerSendAuxNotifySignal();
+    void OnServerStopAuxNotifySignal();
+    void OnConfStateNotifySignal(tagVK_TERMINAL_CONF_STATE confState, tagVK_TERMINAL_AUX_STATE auxState);
+    void OnClientSendDataResultSignal(bool success, tagVK_ERROR_ID error);
+    void OnUpgradeInfoNotifySignal(uc::model::UpgradeInfo info);
+    void OnTerminalInfoSignal(uc::model::ConnectionInfo info);
+    void OnConnectedStyleSignal();
+    void OnSearchCodeResultSignal(uc::model::SearchProjectionCodeResult result);
+    void OnYeltHttpDetectResultSignal(uc::model::YeltHttpDetectResult result);
+    // Slots of the web control channel manager: the remote-control channel and speaker results are not
+    // shown by this program.
+    void OnIgnoredSignal(bool success, tagVK_ERROR_ID error);
+    void OnIgnoredSignal(bool success, short volume);
+    void OnMailBoxDataSignal(tagVK_MAILBOX_DATA data);
+    // Slot of the call control manager: only the mailbox state of the response is passed on.
+    void OnCallResponseResultSignal(tagVK_CALL_RESPONSE response, tagVK_MAILBOX_DATA data);
+
+    std::wstring m_strIP;
+    CString m_strTempKey;
+    std::wstring m_strYeltAddress;
+    std::wstring m_strYeltPort;
+    // 1 while the access-server test made at start-up awaits its answer.
+    int32_t bIsAppFBYeltDetect = 0;
+
+private:
+    // Calls visit(signal, slot) for every connection of the bridge, in connection order.
+    template <class Visit>
+    void ForEachConnection(Visit&& visit);
+};
