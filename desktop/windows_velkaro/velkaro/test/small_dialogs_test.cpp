@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QWidget>
 
 #include "SarvoUpdateDlg.h"
@@ -188,6 +189,10 @@ TEST_F(WarningDialogTest, ShowsItsTextTopmostAndAnswersByButton) {
         ui::testing::SetResponder("CSarvoWarningDlg", [&](CDialog& d) {
             auto& w = static_cast<CSarvoWarningDlg&>(d);
             EXPECT_EQ(TextOf(w, L"Static15"), text);
+            // Reasons may carry names from outside: shown as they stand, never as markup.
+            auto* label = qobject_cast<QLabel*>(w.Ctrl(L"Static15")->widget());
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
             EXPECT_EQ(TextOf(w, L"Static11"), L"Information");
             EXPECT_EQ(TextOf(w, L"Button17"), L"OK");
             EXPECT_EQ(Tip(w, L"Button9"), L"Close");
