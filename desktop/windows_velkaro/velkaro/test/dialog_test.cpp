@@ -9,51 +9,19 @@
 #include <QWidget>
 
 #include "SarvoAboutDlg.h"
+#include "SarvoUpdateDlg.h"
+#include "SarvoWarningDlg.h"
+#include "SarvoWarningDlgTwo.h"
+#include "TipDialog.h"
 #include "commonutil/commonlog/CommonLog.h"
-#include "commonutil/langresmanager/LangResManager.h"
-#include "program_folder.h"
-#include "velkaro_ui_testing/ui_testing.h"
+#include "dialog_fixture.h"
 
-using velkaro_win_test::ProgramDir;
-using velkaro_win_test::ReadAll;
+using namespace velkaro_win_test;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::wstring W(const std::string& s) { return QString::fromStdString(s).toStdWString(); }
-
-// Opens a skin: the shipped one or another folder.
-ISkin* OpenSkin(const std::string& folder) {
-    return ui::OpenSkinW(W(folder + "Main.dui").c_str(), W(folder + "Main.skn").c_str(), 0, 0, 0);
-}
-
-void UseLanguage(const wchar_t* code) {
-    LangResManager* m = LangResManager::Instance();
-    m->m_strCurLangCode = code;
-    ASSERT_TRUE(m->LoadLangPack());
-}
-
-CString TextOf(CSkinDialog& d, const wchar_t* name) {
-    CtrlBase* c = d.Ctrl(name);
-    return c ? c->GetText() : CString(L"<missing>");
-}
-
-class WinAppDialogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ui::testing::App();
-        ui::testing::ClearResponders();
-        SetAppSkin(OpenSkin(ProgramDir() + "Themes/"));
-        ASSERT_NE(GetAppSkin(), nullptr);
-        UseLanguage(L"1033");
-    }
-    void TearDown() override {
-        ui::testing::ClearResponders();
-        SetAppSkin(nullptr);
-        ui::FreeSkin();
-        ui::PumpMessages();
-    }
-};
+class WinAppDialogTest : public SkinDialogTest {};
 
 TEST_F(WinAppDialogTest, AboutInEnglishShowsItsTextsAndEndsWithConfirm) {
     CSarvoAboutDlg dlg;
@@ -171,6 +139,10 @@ struct FormCase {
 TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
     const FormCase cases[] = {
         {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
+        {"CSarvoUpdateDlg", [] { return new CSarvoUpdateDlg(); }},
+        {"CSarvoWarningDlg", [] { return new CSarvoWarningDlg(); }},
+        {"CSarvoWarningDlgTwo", [] { return new CSarvoWarningDlgTwo(); }},
+        {"CTipDialog", [] { return new CTipDialog(); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dialog);

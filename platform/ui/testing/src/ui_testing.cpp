@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "velkaro_ui/desktop.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QPixmap>
@@ -25,6 +27,8 @@ struct State {
     std::map<std::string, std::function<void(CDialog&)>> responders;
     int timeoutMs = 3000;
     std::function<void(const std::string&)> unanswered;
+    std::mutex urlsMutex;
+    std::vector<std::wstring> openedUrls;
 };
 
 State& state() {
@@ -68,6 +72,22 @@ void App() {
         EnsureApplication();
     });
     SetModalHooks(ModalHooks{onModalStart});
+    // No test starts the user's browser.
+    SetUrlOpener([](const std::wstring& url) {
+        std::lock_guard<std::mutex> lock(state().urlsMutex);
+        state().openedUrls.push_back(url);
+        return true;
+    });
+}
+
+std::vector<std::wstring> OpenedUrls() {
+    std::lock_guard<std::mutex> lock(state().urlsMutex);
+    return state().openedUrls;
+}
+
+void ClearOpenedUrls() {
+    std::lock_guard<std::mutex> lock(state().urlsMutex);
+    state().openedUrls.clear();
 }
 
 void SetResponder(const std::string& className, std::function<void(CDialog&)> responder) {

@@ -1,7 +1,7 @@
 #pragma once
 // Test support for windows of the UI layer: the QApplication on the offscreen platform, responders that
 // answer modal dialogs by class, a watchdog that fails and ends an unanswered modal, input by control
-// name, screenshots, the tray icons and the login manager's power and session events.
+// name, screenshots, the addresses opened, the tray icons and the login manager's power and session events.
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +37,11 @@ bool Type(CWnd& wnd, const wchar_t* name, const std::wstring& text);
 // Saves the window's picture as <build>/screenshots/<class>[-<view>].png and returns the path ("" when it
 // could not be saved).
 std::string Screenshot(CWnd& wnd, const std::string& view = "");
+
+// The addresses handed to OpenUrl since App() (which puts this record in place of the desktop's opener),
+// oldest first; ClearOpenedUrls forgets them.
+std::vector<std::wstring> OpenedUrls();
+void ClearOpenedUrls();
 
 // The tray icons as recorded (with or without a system tray): the successful Shell_NotifyIconW calls in
 // order, and the icon (hwnd, id) now (false when there is none).

@@ -1,0 +1,58 @@
+// The update notice.
+#include "SarvoUpdateDlg.h"
+
+#include <QString>
+#include <QUrl>
+
+#include "commonutil/commonlog/CommonLog.h"
+#include "velkaro_ui/desktop.h"
+
+namespace {
+const CSkinDialog::ControlSpec kControls[] = {
+    {L"UIForm19", nullptr},     {L"Button9", L"UIForm19"},  {L"Static11", L"UIForm19"},
+    {L"Static15", L"UIForm19"}, {L"Button17", L"UIForm19"}, {L"Button16", L"UIForm19"},
+};
+}  // namespace
+
+bool IsWebDownloadUrl(const CString& text) {
+    QUrl url(QString::fromStdWString(text.str()), QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty()) return false;
+    QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+CSarvoUpdateDlg::CSarvoUpdateDlg(CWnd* parent) : CSkinDialog(IDD, L"UpdateDui", parent) {}
+
+std::span<const CSkinDialog::ControlSpec> CSarvoUpdateDlg::GetControlSpecs() const { return kControls; }
+
+void CSarvoUpdateDlg::InitLangResource() {
+    SetCtrlToolTip(L"Button9", LangText(L"MAIN_STC_MENU_CLOSE"));
+    SetCtrlText(L"Static11", LangText(L"MAIN_STC_TITLE_UPDATE_TIP"));
+    SetCtrlText(L"Button17", LangText(L"MAIN_STC_MENU_UPDATE"));
+    SetCtrlText(L"Button16", LangText(L"MAIN_BTN_CANCEL_CONNECT"));
+    if (!m_strVersion.IsEmpty()) {
+        VK_LOG_INFO("CSarvoUpdateDlg::InitLangResource", "m_strVersion = " << brinx::iwstr(m_strVersion));
+        // The pack's text is the format; the version only ever fills its one text conversion.
+        CString text;
+        text.Format(LangText(L"MAIN_STC_UPDATE_NEW_VERSION"), m_strVersion.str());
+        SetCtrlText(L"Static15", text);
+        SetCtrlToolTip(L"Static15", text);
+    }
+}
+
+void CSarvoUpdateDlg::OnControlClick(CtrlBase* ctrl) {
+    if (ctrl == Ctrl(L"Button9") || ctrl == Ctrl(L"Button16")) {
+        OnCancel();
+    } else if (ctrl == Ctrl(L"Button17")) {
+        VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp", "strFilePath = " << brinx::iwstr(m_strFilePath));
+        if (m_strFilePath.IsEmpty()) return;
+        if (!IsWebDownloadUrl(m_strFilePath)) {
+            VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp",
+                         "download location ignored, not an http or https address: " << brinx::iwstr(m_strFilePath));
+            return;
+        }
+        if (!ui::OpenUrl(m_strFilePath)) {
+            VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp", "the desktop could not open " << brinx::iwstr(m_strFilePath));
+        }
+    }
+}

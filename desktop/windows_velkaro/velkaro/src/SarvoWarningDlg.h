@@ -1,0 +1,22 @@
+#pragma once
+// The one-button message (connection failures, an invalid address, the end of a connection, log
+// collection results, the restart notice), shown above every other window.
+#include "SkinDialog.h"
+
+class CSarvoWarningDlg : public CSkinDialog {
+public:
+    enum { IDD = 201 };
+    explicit CSarvoWarningDlg(CWnd* parent = nullptr);
+    const char* GetRuntimeClassName() const override { return "CSarvoWarningDlg"; }
+    std::span<const ControlSpec> GetControlSpecs() const override;
+
+    void SetTipContent(const CString& text) { m_strTipContent = text; }
+
+    CString m_strTipContent;
+
+protected:
+    BOOL OnInitDialog() override;
+    void InitLangResource() override;
+    void OnControlClick(CtrlBase* ctrl) override;
+    const char* LogName() const override { return "CSarvoWarningDlg"; }
+};

@@ -1,0 +1,37 @@
+#pragma once
+// What the program asks of the desktop beyond its own windows: keeping a window above the others,
+// bringing it to the front, and opening a web address in the user's browser.
+#include <functional>
+#include <string>
+
+#include "velkaro_ui/win_types.h"
+
+namespace ui {
+
+// SetWindowPos's insert-after value that keeps the window above every window that is not topmost. No
+// live handle has this number.
+inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+// SetWindowPos flags.
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+
+// Places a top-level window: insertAfter HWND_TOPMOST keeps it above the others (Qt's stays-on-top hint;
+// a visible window stays visible), null leaves its stacking as it is; x, y and cx, cy move and size it
+// unless SWP_NOMOVE / SWP_NOSIZE. FALSE, nothing changed, for a handle that is not live, a child window
+// or another insertAfter (this layer orders no window below or behind another).
+VELKARO_UI_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+// Raises and activates the window; FALSE for a handle that is not live.
+VELKARO_UI_API BOOL SetForegroundWindow(HWND hwnd);
+
+// Hands url to the desktop's URL opener (the user's browser for a web address). It opens whatever it is
+// given: WARNING: a caller with an address from outside checks its scheme first. FALSE for a null or empty
+// url, or when the opener refused it.
+VELKARO_UI_API BOOL OpenUrl(const wchar_t* url);
+
+// ---- Seen by the test support (testing library)
+
+// Replaces the desktop's opener: OpenUrl calls opener with the address and answers its result. An empty
+// function gives the desktop's opener back.
+VELKARO_UI_API void SetUrlOpener(std::function<bool(const std::wstring& url)> opener);
+
+}  // namespace ui

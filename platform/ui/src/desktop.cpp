@@ -1,0 +1,64 @@
+// Window stacking and the desktop's URL opener.
+#include "velkaro_ui/desktop.h"
+
+#include <mutex>
+
+#include <QDesktopServices>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include "velkaro_ui/window.h"
+
+namespace ui {
+
+namespace {
+std::mutex g_openerMutex;
+std::function<bool(const std::wstring&)>& opener() {
+    static std::function<bool(const std::wstring&)> f;
+    return f;
+}
+}  // namespace
+
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+    if (!w || !w->isWindow()) return FALSE;
+    if (insertAfter != nullptr && insertAfter != HWND_TOPMOST) return FALSE;
+    if (insertAfter == HWND_TOPMOST && !(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+        // Changing a window's flags hides it; show it again as it was.
+        bool visible = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        if (visible) w->show();
+    }
+    if (!(flags & SWP_NOMOVE)) w->move(x, y);
+    if (!(flags & SWP_NOSIZE)) w->resize(cx, cy);
+    return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND hwnd) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+    if (!w) return FALSE;
+    w->window()->raise();
+    w->window()->activateWindow();
+    return TRUE;
+}
+
+BOOL OpenUrl(const wchar_t* url) {
+    if (!url || !*url) return FALSE;
+    std::function<bool(const std::wstring&)> f;
+    {
+        std::lock_guard<std::mutex> lock(g_openerMutex);
+        f = opener();
+    }
+    if (f) return f(url) ? TRUE : FALSE;
+    return QDesktopServices::openUrl(QUrl(QString::fromWCharArray(url), QUrl::StrictMode)) ? TRUE : FALSE;
+}
+
+void SetUrlOpener(std::function<bool(const std::wstring&)> f) {
+    std::lock_guard<std::mutex> lock(g_openerMutex);
+    opener() = std::move(f);
+}
+
+}  // namespace ui
