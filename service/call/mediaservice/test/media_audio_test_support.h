@@ -131,11 +131,13 @@ protected:
         audio->Reset();
         CAudio::SetAudioITMSGCallback(CMediaService::MediaSendAsynMsgToSelfCallBack);
     }
+    // The media thread ends (in the base's TearDown) before the audio engine goes: a message still queued for the
+    // audio module reads the engine's entry points.
     void TearDown() override {
         CAudio::SetAudioITMSGCallback(nullptr);
+        InitialisedService<VideoEngineTest>::TearDown();
         audio.reset();
         MediaEngineUnload(MediaAudioEngineLib());
-        InitialisedService<VideoEngineTest>::TearDown();
     }
 
     std::unique_ptr<testkit::FakeMediaEngine> audio;
