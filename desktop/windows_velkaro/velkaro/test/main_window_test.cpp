@@ -1,7 +1,11 @@
 // The main window over the real service component and projection client: start-up and shut-down, the
 // message table and the notification hop, power and session events, a skin that lacks controls, and the
 // terminal search against the fake terminal on loopback.
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cwctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,22 +39,28 @@ using velkaro_win_test::ReadAll;
 
 namespace {
 
-// The message layer's loop the projection client needs, run once per test process.
+// The call library and video engine the projection client's media service loads by name, kept mapped for the
+// whole program: the engine holds state for the life of the process, which an unmapped library would leave
+// unreachable at the leak check.
+void KeepVideoEngineMapped() {
+    Dl_info info{};
+    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&gProfile), &info));
+    const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
+    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
+        // Absent when the engine is not built: the media service then runs without it.
+        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE);
+    }
+}
+
+// The message layer's loop the projection client needs, run once per test process and left running to the
+// end: stopping it while the projection client's main process thread winds down races that thread's media
+// shut-down.
 void EnsureMsgLoop() {
     static std::once_flag once;
-    static std::thread loop;
     std::call_once(once, [] {
         if (ZORP_MSGP_IsRuning() != 0) return;
-        loop = std::thread([] { ZORP_MSGP_Main(); });
+        std::thread([] { ZORP_MSGP_Main(); }).detach();
         velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
-        struct Stop : ::testing::Environment {
-            void TearDown() override {
-                if (!loop.joinable()) return;
-                ZORP_MSGP_Uninit();
-                loop.join();
-            }
-        };
-        ::testing::AddGlobalTestEnvironment(new Stop);
     });
 }
 
@@ -65,11 +75,16 @@ std::vector<std::string> Addresses(const std::vector<TerminalItem>& items) {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The service component's settings and records go to this test's own folder.
+        setenv("HOME", home.path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_STATE_HOME");
         ui::testing::App();
         ui::testing::ClearResponders();
         ui::testing::ClearTrayHistory();
         ASSERT_TRUE(CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log",
                                                                "%d(%-5t)[%5p]<%1c>%m%n", 0));
+        KeepVideoEngineMapped();
         EnsureMsgLoop();
         client = VKClient::GetClient();
         ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
@@ -118,6 +133,7 @@ protected:
     }
     static std::string Log() { return ReadAll(ProgramDir() + "log/Velkaro.log"); }
 
+    velkaro::testkit::TempDir home;
     VKClient* client = nullptr;
     std::unique_ptr<CPresence> bridge;
     std::unique_ptr<CMainWindowDlg> dlg;
@@ -299,6 +315,281 @@ TEST_F(MainWindowTest, AFormMissingControlsStillRuns) {
     dlg->OnTestSearchCodeFailed();
     ui::PumpMessages();
     EXPECT_EQ(dlg->m_nSearchState, 2);
+}
+
+// ---- Views and clicks
+
+CString Lang(const wchar_t* key) { return LangResManager::Instance()->GetText(key); }
+
+TEST_F(MainWindowTest, FirstStatesAndTextsOfTheViews) {
+    Open();
+    struct Case {
+        const wchar_t* key;
+        bool visible;
+        const wchar_t* textKey;  // null: not looked at
+    };
+    const Case cases[] = {
+        {L"UIForm4", true, nullptr},
+        {L"Button32", true, L"MAIN_BTN_BEGIN_SEARCH"},
+        {L"Animate3", false, nullptr},
+        {L"Static112", true, L"MAIN_STC_START_SEARCH"},
+        {L"Static113", false, nullptr},
+        {L"Static114", false, L"MAIN_STC_NEW_DEVICE"},
+        {L"Static115", false, L"MAIN_STC_NEW_DEVICE_UNIT"},
+        {L"UIForm40", true, nullptr},
+        {L"IPEditText", true, nullptr},
+        {L"Button28", false, nullptr},
+        {L"Button31", false, nullptr},
+        {L"UIForm5", true, nullptr},
+        {L"UIForm6", false, nullptr},
+        {L"Button6", true, L"MAIN_BTN_DISCONNECT"},
+        {L"cancel", true, L"MAIN_BTN_CANCEL_CONNECT"},
+        {L"Button4", true, L"MAIN_BTN_RECONNECT"},
+        {L"Button5", true, L"MAIN_BTN_BACK"},
+        {L"ConnectingForm", false, nullptr},
+        {L"ConnectingForm.Static64", true, L"MAIN_STC_STATUS_CONNECTING"},
+        {L"ConnectingForm.Static66", true, L"MAIN_STC_CONNECTING_DEVICE_NAME"},
+        {L"UIForm9", false, nullptr},
+        {L"UIForm10", false, nullptr},
+        {L"UIForm11", false, nullptr},
+        {L"Button3", false, L"MAIN_BTN_START_SHARE"},
+        {L"StopShare", false, L"MAIN_BTN_STOP_SHARE"},
+        {L"Static4", true, L"MAIN_STC_STATUS_CONNECTED"},
+        {L"Static10", true, L"MAIN_STC_CONNECTED_DEVICE_STATUS_IDLE"},
+        {L"UIForm38", false, nullptr},
+        {L"UIForm38.Static64", true, L"MAIN_STC_STATUS_CONNECT_FAILED"},
+        {L"UIForm38.Static65", true, L"MAIN_STC_ERROR_HAVE_COMMMON"},
+        {L"UIForm38.Static66", true, L"MAIN_STC_CONNECT_FAILED_DEVICE_NAME"},
+        {L"TitleName", true, L"MAIN_STC_TITLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.key));
+        CtrlBase* ctrl = dlg->Ctrl(c.key);
+        ASSERT_NE(ctrl, nullptr);
+        // Visible as far as its own flag goes (its view may be hidden).
+        EXPECT_EQ(!ctrl->widget()->isHidden(), c.visible);
+        if (c.textKey) {
+            EXPECT_EQ(ctrl->GetText(), Lang(c.textKey));
+        }
+    }
+    EXPECT_NE(dlg->Ctrl(L"ConnectingForm.Static64"), dlg->Ctrl(L"UIForm38.Static64")) << "one name, two controls";
+    EXPECT_FALSE(dlg->Ctrl(L"Animate3")->IsAnimating());
+    EXPECT_TRUE(dlg->Ctrl(L"IPEditText")->GetText().IsEmpty()) << "the hint is no text";
+}
+
+TEST_F(MainWindowTest, ClicksReachTheirOperations) {
+    Open();
+    struct Case {
+        const wchar_t* control;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {L"btnClose", "{CMainWindowDlg::OnCloseBtnClicked}"},
+        {L"minBtn", "{CMainWindowDlg::Tray} hide 1"},
+        {L"SettingBtn", "{CMainWindowDlg::PopupSystemMenu}"},
+        {L"cancel", "{CMainWindowDlg::OnCancelConnect}"},
+        {L"StopShare", "{CMainWindowDlg::OnStatusSendAndStopBtn}"},
+        {L"Button4", "{CMainWindowDlg::BeginConnectToEndPoint}"},
+        {L"Button5", "{CMainWindowDlg::BackToMainToMainView}"},
+        {L"Button31", "{CMainWindowDlg::OnClickSearchBtnToConnect}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(c.control));
+        EXPECT_THAT(Log(), Not(HasSubstr(c.logged)));
+        Click(c.control);
+        EXPECT_THAT(Log(), HasSubstr(c.logged));
+    }
+    EXPECT_EQ(dlg->SendMessage(WM_SM_LBUTTONUP, 0, 0), -1);
+    EXPECT_EQ(dlg->SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(dlg->Ctrl(L"Static4")), 0), 0);
+    // The disconnect question follows the status; only its OK disconnects.
+    struct Tip {
+        int32_t status;
+        const wchar_t* textKey;
+        intptr_t answer;
+    };
+    const Tip tips[] = {
+        {SARVO_STATUS_CONNECT, L"MAIN_STC_DISCONNECT_CONNECT_TIP", IDCANCEL},
+        {SARVO_STATUS_CONNECTING, L"MAIN_STC_DISCONNECT_CONNECT_TIP", IDOK},
+        {SARVO_STATUS_SEND, L"MAIN_STC_DISCONNECT_SHAREE_TIP", IDOK},
+    };
+    int disconnects = 0;
+    auto count = [] {
+        const std::string log = Log();
+        int n = 0;
+        for (size_t at = log.find("{CMainWindowDlg::OnStatusDisconnectBtn}"); at != std::string::npos;
+             at = log.find("{CMainWindowDlg::OnStatusDisconnectBtn}", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    for (const Tip& t : tips) {
+        SCOPED_TRACE(t.status);
+        dlg->m_nCurStatus = t.status;
+        CString shown;
+        ui::testing::SetResponder("CTipDialog", [&](CDialog& d) {
+            shown = static_cast<CTipDialog&>(d).m_strTipContent;
+            d.EndDialog(t.answer);
+        });
+        Click(L"Button6");
+        EXPECT_EQ(shown, Lang(t.textKey));
+        if (t.answer == IDOK) ++disconnects;
+        EXPECT_EQ(count(), disconnects);
+    }
+}
+
+TEST_F(MainWindowTest, RestoreMainViewShowsTheSearchViewAgain) {
+    Open();
+    for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) dlg->Ctrl(key)->ShowControl(false);
+    for (const wchar_t* key : {L"ConnectingForm", L"UIForm6", L"cancel", L"Button6"}) dlg->Ctrl(key)->ShowControl(true);
+    dlg->Ctrl(L"Animate8")->StartAnimation();
+    uc::model::Record record;
+    record.ipAddress = "127.0.0.41";
+    record.deviceName = "Later";
+    ASSERT_TRUE(client->recordMgr->AddRecord(record));
+    dlg->RestoreMainView();
+    ui::PumpMessages();
+    for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) EXPECT_FALSE(dlg->Ctrl(key)->widget()->isHidden());
+    for (const wchar_t* key : {L"ConnectingForm", L"UIForm6", L"cancel", L"Button6", L"UIForm9", L"UIForm38"}) {
+        EXPECT_TRUE(dlg->Ctrl(key)->widget()->isHidden()) << Utf8(key);
+    }
+    EXPECT_FALSE(dlg->Ctrl(L"Animate8")->IsAnimating());
+    EXPECT_THAT(Addresses(dlg->m_vecRecords), ::testing::ElementsAre("127.0.0.41 Later"));
+}
+
+// ---- Terminal search
+
+class MainWindowSearchTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ASSERT_TRUE(terminal.ok());
+        gProfile.multicastIpv4Address = "127.0.0.1";
+        gProfile.broadcastIpv4Address = "127.0.0.1";
+        gProfile.groupPort = terminal.port();
+        gProfile.searchMaxTerminalNum = 100;
+    }
+    void Found(const std::string& address, const std::string& name) {
+        bridge->OnSearchResultSignal(false, VK_E_SEARCH_STOP_CLIENT_END,
+                                     uc::model::Terminal{SARVO_E_IPV4, address, name, 0, 0, 0});
+        ui::PumpMessages();
+    }
+    std::vector<std::string> PanelFound() { return Addresses(dlg->m_pDeviceListDlg->m_newSearchList); }
+    std::vector<std::string> PanelRecords() { return Addresses(dlg->m_pDeviceListDlg->m_historyList); }
+    // Typed where the test input can type it; CJK and markup are put in as the box's text.
+    void Filter(const std::wstring& text) {
+        dlg->Ctrl(L"IPEditText")->ClearText();
+        ui::PumpMessages();
+        const bool plain = std::all_of(text.begin(), text.end(), [](wchar_t c) { return std::iswalnum(c) && c < 128; });
+        if (plain) {
+            Type(text);
+        } else {
+            dlg->Ctrl(L"IPEditText")->SetText(text.c_str());
+            ui::PumpMessages();
+        }
+    }
+    velkaro::testkit::FakeTerminal terminal;
+};
+
+TEST_F(MainWindowSearchTest, FindsListsFiltersClearsAndStops) {
+    const std::string longName(300, 'N');
+    const std::vector<std::pair<std::string, std::string>> terminals = {
+        {"127.0.0.31", "Board Room"}, {"127.0.0.32", ""}, {"127.0.0.33", longName},
+        {"127.0.0.34", "<b>Lab</b> & co"}, {"127.0.0.35", "会议室"}};
+    for (const auto& [address, name] : terminals) ASSERT_TRUE(terminal.addTerminal(address, name, 0));
+    for (const auto& [address, name] : std::vector<std::pair<std::string, std::string>>{
+             {"127.0.0.31", "Board Room"}, {"10.9.9.9", "Lobby"}}) {
+        uc::model::Record record;
+        record.ipAddress = address;
+        record.deviceName = name;
+        ASSERT_TRUE(client->recordMgr->AddRecord(record));
+    }
+    Open();
+    Click(L"Button32");
+    EXPECT_EQ(dlg->m_nSearchState, 1);
+    EXPECT_EQ(dlg->Ctrl(L"Button32")->GetText(), Lang(L"MAIN_BTN_STOP_SEARCH"));
+    EXPECT_TRUE(dlg->Ctrl(L"Animate3")->IsAnimating());
+    ui::testing::Screenshot(*dlg, "searching");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return dlg->m_vecSearchResult.size() >= terminals.size();
+    })) << dlg->m_vecSearchResult.size();
+    std::vector<std::string> found = Addresses(dlg->m_vecSearchResult);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected;
+    for (const auto& [address, name] : terminals) expected.push_back(address + " " + name);
+    EXPECT_EQ(found, expected);
+    // A terminal reported twice is listed twice.
+    Found("127.0.0.36", "Twice");
+    Found("127.0.0.36", "Twice");
+    ASSERT_EQ(dlg->m_vecSearchResult.size(), terminals.size() + 2);
+    EXPECT_EQ(PanelFound(), Addresses(dlg->m_vecSearchResult));
+    Click(L"Button32");
+    EXPECT_EQ(dlg->m_nSearchState, 2);
+    EXPECT_EQ(dlg->Ctrl(L"Button32")->GetText(), Lang(L"MAIN_BTN_FINISHED_SEARCH"));
+    EXPECT_EQ(dlg->Ctrl(L"Static113")->GetText(), L"7");
+    EXPECT_FALSE(dlg->Ctrl(L"Static113")->widget()->isHidden());
+    EXPECT_FALSE(dlg->Ctrl(L"Animate3")->IsAnimating());
+    // Results after the stop are dropped.
+    Found("127.0.0.37", "Late");
+    EXPECT_EQ(dlg->m_vecSearchResult.size(), 7u);
+    dlg->Ctrl(L"HwndObjTree")->widget()->window()->resize(380, 560);
+    dlg->m_pDeviceListDlg->PostMessage(WM_DEVLIST_SET_ALL_FLAG, 0);
+    ui::PumpMessages();
+    ui::testing::Screenshot(*dlg, "search-results");
+    // Filtering by address or name, case-sensitive, in both lists.
+    struct Case {
+        std::wstring text;
+        std::vector<std::string> records;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases = {
+        {L"127.0.0.3", {"127.0.0.31 Board Room"},
+         {"127.0.0.31 Board Room", "127.0.0.32 ", "127.0.0.33 " + longName, "127.0.0.34 <b>Lab</b> & co",
+          "127.0.0.35 会议室", "127.0.0.36 Twice", "127.0.0.36 Twice"}},
+        {L"Board", {"127.0.0.31 Board Room"}, {"127.0.0.31 Board Room"}},
+        {L"board", {}, {}},
+        {L"Lobby", {"10.9.9.9 Lobby"}, {}},
+        {L"<b>", {}, {"127.0.0.34 <b>Lab</b> & co"}},
+        {L"会议", {}, {"127.0.0.35 会议室"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(WStringToUtf8(c.text));
+        Filter(c.text);
+        EXPECT_EQ(PanelRecords(), c.records);
+        std::vector<std::string> panelFound = PanelFound();
+        std::vector<std::string> wanted = c.found;
+        std::sort(panelFound.begin(), panelFound.end());
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(panelFound, wanted);
+        EXPECT_TRUE(Visible(L"Button28") && Visible(L"Button31"));
+    }
+    Filter(L"Board");
+    ui::testing::Screenshot(*dlg, "search-filtered");
+    // The clear button restores both lists and hides itself and the connect button.
+    Click(L"Button28");
+    EXPECT_TRUE(dlg->Ctrl(L"IPEditText")->GetText().IsEmpty());
+    EXPECT_EQ(PanelFound(), Addresses(dlg->m_vecSearchResult));
+    EXPECT_EQ(PanelRecords(), Addresses(dlg->m_vecRecords));
+    EXPECT_FALSE(Visible(L"Button28") || Visible(L"Button31"));
+    // A new search starts from an empty found list.
+    Click(L"Button32");
+    EXPECT_EQ(dlg->m_nSearchState, 1);
+    EXPECT_THAT(Addresses(dlg->m_vecSearchResult), Not(::testing::Contains("127.0.0.36 Twice")));
+    Click(L"Button32");
+    EXPECT_EQ(dlg->m_nSearchState, 2);
+}
+
+TEST_F(MainWindowSearchTest, ASearchThatRunsOutOfTimeEndsFinished) {
+    gProfile.searchOverTime = 300;
+    Open();
+    ui::testing::Screenshot(*dlg, "search-empty");
+    Click(L"Button32");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return dlg->m_nSearchState == 2;
+    }));
+    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnSearchTeminalResult} Search overtime and stopped."));
+    EXPECT_EQ(dlg->Ctrl(L"Static113")->GetText(), L"0");
 }
 
 }  // namespace
