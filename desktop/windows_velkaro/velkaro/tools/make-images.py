@@ -202,6 +202,10 @@ def main():
     min_button((47, 128, 228, 255)).save(os.path.join(themes, "min_hover.png"))
     menu_button(None).save(os.path.join(themes, "menu_normal.png"))
     menu_button((47, 128, 228, 255)).save(os.path.join(themes, "menu_hover.png"))
+    close_button((190, 196, 206, 255)).save(os.path.join(themes, "clear_normal.png"))
+    close_button((150, 156, 166, 255)).save(os.path.join(themes, "clear_hover.png"))
+    connect_button(BLUE).save(os.path.join(themes, "go_normal.png"))
+    connect_button((22, 89, 171, 255)).save(os.path.join(themes, "go_hover.png"))
     for step in range(8):
         radar(step).save(os.path.join(themes, "radar_%d.png" % step))
     audio_icon().save(os.path.join(image, "VurarOvivaIconSmall.png"))
