@@ -232,6 +232,20 @@ TEST_F(MainWindowTest, HeapRecordsAreFreedByTheirHandlersAndNullOnesIgnored) {
     }
 }
 
+TEST_F(MainWindowTest, AccessServerTestTimerGivesUpOnceThenStops) {
+    Open();
+    // The first start stored a host name, so the start-up test was asked for and awaits its answer.
+    EXPECT_EQ(bridge->bIsAppFBYeltDetect, 1);
+    dlg->SendMessage(WM_TIMER, TIMER_YELT_DETECT, 0);
+    EXPECT_EQ(bridge->bIsAppFBYeltDetect, 0);
+    std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("YELT detect failed kelto no response time out, need to show save btn"));
+    EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnDetectProctionServer}"));
+    EXPECT_THAT(log, Not(HasSubstr("YELT Detect  Kelto Has response, So kill Timer")));
+    dlg->SendMessage(WM_TIMER, TIMER_YELT_DETECT, 0);
+    EXPECT_THAT(Log(), HasSubstr("YELT Detect  Kelto Has response, So kill Timer"));
+}
+
 TEST_F(MainWindowTest, NotificationsReachTheManagerAndNoneAfterDestroy) {
     Open();
     // A connection item through the whole hop: pump thread -> window -> manager -> bridge -> window.
