@@ -1,7 +1,10 @@
 #include "Presence.h"
 
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <new>
+#include <random>
 
 #include "MainWindowMessage.h"
 #include "commonutil/CommonFunc.h"
@@ -228,3 +231,20 @@ void CPresence::OnMailBoxDataSignal(tagVK_MAILBOX_DATA data) {
 }
 
 void CPresence::OnCallResponseResultSignal(tagVK_CALL_RESPONSE, tagVK_MAILBOX_DATA data) { OnMailBoxDataSignal(data); }
+
+uint32_t CPresence::GenRadomNumber() {
+    std::random_device device;
+    return device();
+}
+
+bool CPresence::YeltAddressisDomain(const std::string& address) {
+    if (address.empty()) return false;
+    in_addr v4{};
+    in6_addr v6{};
+    return inet_pton(AF_INET, address.c_str(), &v4) != 1 && inet_pton(AF_INET6, address.c_str(), &v6) != 1;
+}
+
+bool CPresence::TestClinetYeltHttpDetectReq() {
+    VK_LOG_INFO("CPresence::TestClinetYeltHttpDetectReq", "access-server test requested");
+    return false;
+}

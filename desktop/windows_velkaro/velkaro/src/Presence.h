@@ -30,6 +30,15 @@ public:
 
     void SetTempKey(const CString& key) { m_strTempKey = key; }
 
+    // A random number for the client's identity towards the access server.
+    static uint32_t GenRadomNumber();
+    // True for an address that is a host name rather than an IPv4 or IPv6 literal (false when empty).
+    static bool YeltAddressisDomain(const std::string& address);
+    void SetAppFBYeltDetectFlag(int32_t flag) { bIsAppFBYeltDetect = flag; }
+    // Asks the connection manager to test the stored access server; the answer arrives as
+    // WM_MAIN_DETECT_SERVER_RESULT.
+    virtual bool TestClinetYeltHttpDetectReq();
+
     // Slots of the connection manager.
     void OnSearchResultSignal(bool stopped, tagVK_SEARCH_STOP_REASON reason, uc::model::Terminal terminal);
     void OnClientConnectResultSignal(bool success, tagVK_ERROR_ID error);

@@ -42,11 +42,12 @@ LRESULT CSkinDialog::OnSMReloadSkin(WPARAM, LPARAM) {
                                                << brinx::iwstr(spec.parent ? spec.parent : m_strFormName)
                                                << " in form " << brinx::iwstr(m_strFormName));
         } else {
-            m_ctrls[spec.name] = ctrl;
+            m_ctrls[spec.key ? spec.key : spec.name] = ctrl;
             if (top) ctrl->ShowControl(true, 0, 0);
         }
         top = false;
     }
+    OnControlsFound();
     InitLangResource();
     return 0;
 }
@@ -74,6 +75,10 @@ void CSkinDialog::SetCtrlText(const wchar_t* name, const CString& text) {
 
 void CSkinDialog::SetCtrlToolTip(const wchar_t* name, const CString& text) {
     if (CtrlBase* c = Ctrl(name)) c->SetToolTip(text);
+}
+
+void CSkinDialog::SetCtrlHintText(const wchar_t* name, const CString& text) {
+    if (CtrlBase* c = Ctrl(name)) c->SetHintText(text);
 }
 
 CString CSkinDialog::LangText(const wchar_t* key) { return LangResManager::Instance()->GetText(key); }

@@ -19,10 +19,13 @@ void SetAppSkin(ISkin* skin);
 class CSkinDialog : public CDialogEx {
 public:
     // One control the dialog looks up: its name and the name of the element it is found below (null: the
-    // form itself, searched at every level). The first entry is the top element, which is shown.
+    // form itself, searched at every level). The first entry is the top element, which is shown. key names
+    // the control for Ctrl where one name occurs below two parents (null: the name itself); parent refers
+    // to a key.
     struct ControlSpec {
         const wchar_t* name;
         const wchar_t* parent;
+        const wchar_t* key = nullptr;
     };
 
     CSkinDialog(UINT templateId, const wchar_t* formName, CWnd* parent);
@@ -39,6 +42,8 @@ protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     LRESULT OnSMReloadSkin(WPARAM wParam, LPARAM lParam);
     LRESULT OnSMLButtonUp(WPARAM wParam, LPARAM lParam);
+    // Runs once the controls of a reload are looked up, before InitLangResource: their first states.
+    virtual void OnControlsFound() {}
     // Sets every text of the dialog from language keys.
     virtual void InitLangResource() = 0;
     // A click on a kept control.
@@ -47,6 +52,7 @@ protected:
     // Null-checked steps on kept controls; texts of language keys go through LangText.
     void SetCtrlText(const wchar_t* name, const CString& text);
     void SetCtrlToolTip(const wchar_t* name, const CString& text);
+    void SetCtrlHintText(const wchar_t* name, const CString& text);
     static CString LangText(const wchar_t* key);
     // The qualified class name used in log lines ("CSarvoAboutDlg").
     virtual const char* LogName() const = 0;

@@ -122,6 +122,34 @@ def group_icon(connected):
     return c
 
 
+def min_button(fill):
+    c = Canvas(24, 24)
+    if fill:
+        c.circle(12, 12, 11, fill)
+    c.line(7, 12, 17, 12, 2.2, WHITE)
+    return c
+
+
+def menu_button(fill):
+    c = Canvas(24, 24)
+    if fill:
+        c.circle(12, 12, 11, fill)
+    for y in (8, 12, 16):
+        c.line(7, y, 17, y, 2, WHITE)
+    return c
+
+
+def radar(step):
+    # One frame of the search animation: rings round a centre and a sweep turned by step eighths.
+    c = Canvas(40, 40)
+    for r in (6, 12, 18):
+        c.shape(lambda x, y, r=r: abs(math.hypot(x - 20, y - 20) - r) <= 0.8, (31, 111, 209, 120))
+    a = step * math.pi / 4
+    c.line(20, 20, 20 + 18 * math.cos(a), 20 + 18 * math.sin(a), 2.4, BLUE)
+    c.circle(20, 20, 3, ORANGE)
+    return c
+
+
 def audio_icon():
     c = Canvas(16, 16)
     c.poly([(2, 6), (5, 6), (9, 2), (9, 14), (5, 10), (2, 10)], BLUE)
@@ -170,6 +198,16 @@ def main():
     close_button((232, 84, 84, 255)).save(os.path.join(themes, "close_hover.png"))
     close_button((190, 50, 50, 255)).save(os.path.join(themes, "close_pressed.png"))
     logo().save(os.path.join(themes, "about_logo.png"))
+    min_button(None).save(os.path.join(themes, "min_normal.png"))
+    min_button((47, 128, 228, 255)).save(os.path.join(themes, "min_hover.png"))
+    menu_button(None).save(os.path.join(themes, "menu_normal.png"))
+    menu_button((47, 128, 228, 255)).save(os.path.join(themes, "menu_hover.png"))
+    close_button((190, 196, 206, 255)).save(os.path.join(themes, "clear_normal.png"))
+    close_button((150, 156, 166, 255)).save(os.path.join(themes, "clear_hover.png"))
+    connect_button(BLUE).save(os.path.join(themes, "go_normal.png"))
+    connect_button((22, 89, 171, 255)).save(os.path.join(themes, "go_hover.png"))
+    for step in range(8):
+        radar(step).save(os.path.join(themes, "radar_%d.png" % step))
     audio_icon().save(os.path.join(image, "VurarOvivaIconSmall.png"))
     connect_button(BLUE).save(os.path.join(image, "btn_connection_default.png"))
     connect_button((22, 89, 171, 255)).save(os.path.join(image, "btn_connection_Click.png"))

@@ -197,6 +197,9 @@ public:
     virtual std::string GetSolutionVersion() = 0;
 
     VKClient* client = nullptr;
+    // Installs or clears the program's observer. The managers made by the client do it under the mutex their
+    // pump-thread hand-off reads the pointer with, so a program may call it while notifications arrive.
+    virtual void SetObserver(ConnectionUiObserver* value) { observer = value; }
     ConnectionUiObserver* observer = nullptr;
 
     // Fired on the thread that calls HandleConnectionNotify, except 13 to 20, which the dongle's polling thread
@@ -261,6 +264,9 @@ public:
     virtual bool VirtualRemoteControlWithKeyValue(tagVK_WEB_CTRL_KEYVALUE key, tagVK_WEB_CTRL_KEYSTATE state) = 0;
 
     VKClient* client = nullptr;
+    // Installs or clears the program's observer. The managers made by the client do it under the mutex their
+    // pump-thread hand-off reads the pointer with, so a program may call it while notifications arrive.
+    virtual void SetObserver(WebControlChannelUiObserver* value) { observer = value; }
     WebControlChannelUiObserver* observer = nullptr;
 
     // Fired on the thread that calls HandleWebControlChannelNotify.
@@ -285,6 +291,9 @@ public:
     virtual bool EndConf() = 0;
 
     VKClient* client = nullptr;
+    // Installs or clears the program's observer. The managers made by the client do it under the mutex their
+    // pump-thread hand-off reads the pointer with, so a program may call it while notifications arrive.
+    virtual void SetObserver(CallControlUiObserver* value) { observer = value; }
     CallControlUiObserver* observer = nullptr;
 
     // Fired on the thread that calls HandleCallControlNotify.

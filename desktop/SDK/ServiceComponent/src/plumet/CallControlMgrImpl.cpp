@@ -50,6 +50,12 @@ void CallControlMgrImpl::DisconObserver() {
     QX_MutexUnlock(m_mutex);
 }
 
+void CallControlMgrImpl::SetObserver(CallControlUiObserver* value) {
+    QX_MutexLock(m_mutex);
+    observer = value;
+    QX_MutexUnlock(m_mutex);
+}
+
 bool CallControlMgrImpl::HandleCallControlNotify(void* item) {
     return plumet::RunOwnedItem(*this, m_msgHandlerMap, item);
 }

@@ -36,6 +36,7 @@ public:
     // Enters the call response's handler; always true.
     bool Init() override;
     void DisconObserver() override;
+    void SetObserver(CallControlUiObserver* value) override;
     // False without posting for an empty number or one longer than kCallNumberMax.
     bool Call(std::string number) override;
     bool CancelCall(uint32_t siteHandle) override;

@@ -82,6 +82,12 @@ void ConnectionMgrImpl::DisconObserver() {
     QX_MutexUnlock(m_mutex);
 }
 
+void ConnectionMgrImpl::SetObserver(ConnectionUiObserver* value) {
+    QX_MutexLock(m_mutex);
+    observer = value;
+    QX_MutexUnlock(m_mutex);
+}
+
 bool ConnectionMgrImpl::HandleConnectionNotify(void* pItem) {
     return plumet::RunOwnedItem(*this, m_msgHandlerMap, pItem);
 }

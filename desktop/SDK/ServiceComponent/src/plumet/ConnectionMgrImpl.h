@@ -57,6 +57,7 @@ public:
     bool StopAux() override;
     bool RequestUpgradeInfo(tagVK_DEV_TYPE type) override;
     void DisconObserver() override;
+    void SetObserver(ConnectionUiObserver* value) override;
     std::string ParserInputInfo(std::string input) override;
     bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) override;
     bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM* param) override;

@@ -57,6 +57,12 @@ void WebControlChannelMgrImpl::DisconObserver() {
     QX_MutexUnlock(m_mutex);
 }
 
+void WebControlChannelMgrImpl::SetObserver(WebControlChannelUiObserver* value) {
+    QX_MutexLock(m_mutex);
+    observer = value;
+    QX_MutexUnlock(m_mutex);
+}
+
 bool WebControlChannelMgrImpl::HandleWebControlChannelNotify(void* item) {
     return plumet::RunOwnedItem(*this, m_msgHandlerMap, item);
 }

@@ -60,6 +60,7 @@ public:
     // Fills the tip and handler tables; always true.
     bool Init() override;
     void DisconObserver() override;
+    void SetObserver(WebControlChannelUiObserver* value) override;
     // Logs in with the control session id: false, without calling the projection client, while the terminal has
     // handed out none, or when the address or the id does not fit the channel record.
     bool CreateVirtualRemoteControlChannel(std::string address) override;

@@ -4,7 +4,10 @@
 // posts, refused arguments posting nothing.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "web_channel_fixture.h"
@@ -105,6 +108,33 @@ TEST_F(WebControlManagerItems, TheObserverGetsACopyUntilItIsDisconnected) {
     web_.observer = nullptr;
     EXPECT_TRUE(web_.handle(item));
     EXPECT_EQ(nullptr, queue_.Take());
+}
+
+TEST_F(WebControlManagerItems, TheObserverIsSetAndClearedUnderTheHandOffsLock) {
+    tagSARVO_S_WEB_CTRL_SPEAKERVOLUME volume{1, 0, 12};
+    const MsgItem item = webtest::Convert(1005, 0, 0, &volume);
+    // A program installs and clears its observer while the pump hands items over (ThreadSanitizer reports
+    // an unlocked write).
+    std::atomic<bool> run{true};
+    std::thread pump([&] {
+        MsgItem copy = item;
+        while (run) web_.handle(copy);
+    });
+    for (int i = 0; i < 200; ++i) {
+        web_.SetObserver(&queue_);
+        web_.SetObserver(nullptr);
+    }
+    run = false;
+    pump.join();
+    while (MsgItem* taken = queue_.Take()) delete taken;
+    MsgItem copy = item;
+    EXPECT_TRUE(web_.handle(copy)) << "no observer: dropped";
+    EXPECT_EQ(nullptr, queue_.Take());
+    web_.SetObserver(&queue_);
+    EXPECT_TRUE(web_.handle(copy));
+    std::unique_ptr<MsgItem> handed(queue_.Take());
+    ASSERT_NE(nullptr, handed);
+    EXPECT_EQ(item.sno, handed->sno);
 }
 
 TEST_F(WebControlManagerItems, AnswerTipsNameTheOperation) {

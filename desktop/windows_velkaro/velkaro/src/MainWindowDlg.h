@@ -1,0 +1,221 @@
+#pragma once
+// The program's one main window: the skin form "Main" with its search, address, device list, connecting,
+// connected and failed views; the observer of the service component's three managers, whose notifications
+// it moves from the pump thread onto its own by posting itself a message; the receiver of the bridge's
+// result messages (MainWindowMessage.h); the owner of the secondary dialogs and of the device panel.
+//
+// Threads: everything runs on the GUI thread except the three observer operations, which the managers
+// call on their pump thread; those only post (or free the item when there is no window to post to).
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+// First: the window layer's Qt headers define the words its signals use.
+#include "plumet/ServiceModel.h"
+
+#include "MainWindowMessage.h"
+#include "SarvoAboutDlg.h"
+#include "SarvoUpdateDlg.h"
+#include "SarvoWarningDlg.h"
+#include "SarvoWarningDlgTwo.h"
+#include "SkinDialog.h"
+#include "TipDialog.h"
+#include "devicelist/SmartListTreeDlg.h"
+#include "velkaro_ui/session.h"
+#include "velkaro_ui/tray.h"
+
+class CPresence;
+
+// The connection status m_nCurStatus.
+enum : int32_t {
+    SARVO_STATUS_FREE = 0,
+    SARVO_STATUS_CONNECT = 1,
+    SARVO_STATUS_CONNECTING = 2,
+    SARVO_STATUS_VERIFYING = 3,
+    SARVO_STATUS_CANCELING = 4,
+    SARVO_STATUS_DISCONNECTING = 5,
+    SARVO_STATUS_SEND = 6,
+    SARVO_STATUS_SENDING = 7,
+    SARVO_STATUS_STOPPING = 8,
+};
+
+// Answered with 1 and nothing else.
+constexpr UINT WM_MAIN_KIT_QUERY = 0x784;
+// The system menu's choice (wParam the item id in the low 16 bits).
+constexpr UINT WM_MENU_ITEM_CLICK = 0x7E8;
+
+// The main window's timers.
+enum : UINT_PTR {
+    TIMER_FRAME_SHOW = 100,
+    TIMER_FRAME_HIDE = 101,
+    TIMER_CURSOR_WATCH = 102,
+    TIMER_YELT_LOCK = 103,
+    TIMER_YELT_DIALOG_CLOSE = 104,
+    TIMER_YELT_DETECT = 106,
+    TIMER_TRIM_WORKING_SET = 1000,
+    TIMER_TESTING_SEARCH_CODE = 1001,
+};
+
+// The access-server address stored at the first start.
+inline constexpr const char* DEFAULT_YELT_ADDRESS = "yelt.velkaro.net";
+inline constexpr const char* DEFAULT_YELT_PORT = "8544";
+
+class CMainWindowDlg : public CSkinDialog,
+                       public uc::model::connection::ConnectionUiObserver,
+                       public uc::model::webchannel::WebControlChannelUiObserver,
+                       public uc::model::webchannel::CallControlUiObserver {
+public:
+    enum { IDD = 193 };
+    explicit CMainWindowDlg(CWnd* parent = nullptr);
+    ~CMainWindowDlg() override;
+    const char* GetRuntimeClassName() const override { return "CMainWindowDlg"; }
+    std::span<const ControlSpec> GetControlSpecs() const override;
+
+    // The bridge the window's requests go through (the application's); may stay null.
+    void SetPresence(CPresence* presence) { m_pPresence = presence; }
+
+    // Observer operations, called on the pump thread; each owns the item and answers true.
+    bool OnConnectionNotification(void* item) override;
+    bool OnWebControlChannelNotification(void* item) override;
+    bool OnCallControlNotification(void* item) override;
+
+    // Search (state, controls, requests) and the device lists.
+    void SetSearchState(int32_t state);
+    void OnSearchBtnClicked();
+    void BeginSearch();
+    void EndSearch();
+    void StartTerminalSearch();
+    void StopTerminalSearch();
+    void FilterDeviceList(const CString& text);
+    void LoadRecordList();
+    void FindRecordName(TerminalItem& item);
+
+    // Views.
+    void InitLangResource() override;
+    void RestoreMainView();
+    void OnTestSearchCodeFailed();
+
+    NOTIFYICONDATAW m_nidTray{};
+    std::vector<TerminalItem> m_vecSearchResult;
+    std::vector<TerminalItem> m_vecRecords;
+    int32_t m_nSearchState = 0;
+    std::string m_strSolutionVersion;
+    int32_t m_verifyMode = 2;
+    int32_t m_nCodeResult = 0;
+    int32_t m_nRemainTimes = 0;
+    int32_t m_nRemainLockTime = 0;
+    int32_t m_nShareScreenWidth = 0;
+    int32_t m_nShareScreenHeight = 0;
+    HPOWERNOTIFY m_hPowerNotify = nullptr;
+    bool IsPackingLog = false;
+    bool m_bTestingSearchCode = false;
+    bool m_bIsSearchingCode = false;
+    TerminalItem m_curTerminal;
+    CSmartListTreeDlg* m_pDeviceListDlg = nullptr;
+    CTipDialog m_tipDlg;
+    CSarvoWarningDlg m_warningDlg;
+    CSarvoAboutDlg m_aboutDlg;
+    CSarvoUpdateDlg m_updateDlg;
+    CSarvoWarningDlgTwo m_warningDlgTwo;
+    HICON m_hIcon = nullptr;
+    bool m_bToHideWhenSend = false;
+    bool m_bTipResLoaded = false;
+    bool m_bShownByTray = false;
+    bool m_bIsFrameHided = false;
+    bool m_bFrameShowing = false;
+    bool m_bFrameHiding = false;
+    bool m_bMouseTracking = false;
+    bool m_bYeltLocked = false;
+    bool m_bConnectCodeStyle = false;
+    bool m_bConnectByCode = false;
+    std::wstring m_strRealIP;
+    std::wstring m_strLastInput;
+    std::map<int32_t, std::wstring> m_mapErrorReason;
+    tagVK_MAILBOX_DATA m_mailBoxData;
+    int32_t m_auxState = 0;
+    int m_IsDisConnByUI = 0;
+    int32_t m_nCurStatus = SARVO_STATUS_FREE;
+
+protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    BOOL OnInitDialog() override;
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnControlsFound() override;
+    void OnControlClick(CtrlBase* ctrl) override;
+    const char* LogName() const override { return "CMainWindowDlg"; }
+    // The skin's Enter and Escape do not end the main window.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    // The notification hop's main-thread side.
+    LRESULT HandleConnectionNotifyMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleWebControlChannelNotifyMsg(WPARAM wParam, LPARAM lParam);
+    LRESULT HandleCallControlNotifyMsg(WPARAM wParam, LPARAM lParam);
+
+    // Handlers of the message table. Those of the connection, verification, sharing, access-server,
+    // upgrade, tray and menu flows are entry points that later work fills in; each frees the record its
+    // message carries.
+    LRESULT OnStatusSendAndStopBtn(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStatusDisconnectBtn(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTrayClicked(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStartVerify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCancelConnect(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNotifyPPTFullScrenn(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectRsp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnVerifyRsp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDisConnectRsp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendAuxResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnStopAuxResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAuxSendInd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAuxStopInd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDisConnectInd(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSendDataResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConfStateNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSearchTeminalResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnUpdateVersionInfo(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTermialInfoResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnRestartApp(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnectedStyleRspProcess(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMailBoxDataResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSaveYeltConfig(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSearchCodeResult(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDetectProctionServer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDeviceActivated(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKitQuery(WPARAM wParam, LPARAM lParam);
+    LRESULT OnClickMenu(WPARAM wParam, LPARAM lParam);
+    LRESULT OnEditCtrlChanged(WPARAM wParam, LPARAM lParam);
+
+    // Operations of later flows reached from the clicks and timers.
+    void OnCloseBtnClicked();
+    void Tray(bool hide);
+    void PopupSystemMenu();
+    void BeginConnectToEndPoint();
+    void BackToMainToMainView();
+    void OnClickSearchBtnToConnect();
+    void InitDisConnectTipRes();
+    void FillErrorReason();
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Posts the item to this window from the pump thread, or frees it when there is no window.
+    bool PostNotification(UINT message, void* item);
+    // Takes a posted item back on the main thread: false when OnDestroy freed it already.
+    bool TakeNotification(void* item);
+    // Hands the panel a list: emptied, then the entries copied when its tree exists.
+    void FeedPanelList(std::vector<TerminalItem>& panelList, const std::vector<TerminalItem>& entries);
+    void RefreshPanel();
+    void ShowCtrl(const wchar_t* key, bool visible);
+
+    CPresence* m_pPresence = nullptr;
+    // The window the observers post to: set in OnInitDialog, cleared first thing in OnDestroy.
+    std::atomic<HWND> m_hNotifyWnd{nullptr};
+    // Items posted and not yet handled, freed by OnDestroy when their message can no longer arrive.
+    std::mutex m_notifyMutex;
+    std::set<void*> m_pendingNotifications;
+};
