@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
     manager.ServerStopAuxNotifySignal.connect(&receiver, &Receiver::ServerStopAux);
     manager.ClientDisconnectResultSignal.connect(&receiver, &Receiver::Disconnect);
     manager.ServerDisconnectNotifySignal.connect(&receiver, &Receiver::ServerDisconnect);
-    manager.observer = &g_queue;
+    manager.SetObserver(&g_queue);
 
     if (!manager.StartSearchTerminals()) Fail("search", "the client refused the search");
     g_queue.RunUntil(manager, [&] { return receiver.found || receiver.searchEnded; }, 8000);

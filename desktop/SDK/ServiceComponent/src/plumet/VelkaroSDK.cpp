@@ -82,9 +82,9 @@ CVelkaroSDK::CVelkaroSDK() {
     VKClient* client = VKClient::GetClient();
     if (client != nullptr) {
         client->Init(VK_E_PRODUCT_NORMAL);
-        if (client->connectionMgr != nullptr) client->connectionMgr->observer = this;
-        if (client->webControlChannelMgr != nullptr) client->webControlChannelMgr->observer = nullptr;
-        if (client->callControlMgr != nullptr) client->callControlMgr->observer = nullptr;
+        if (client->connectionMgr != nullptr) client->connectionMgr->SetObserver(this);
+        if (client->webControlChannelMgr != nullptr) client->webControlChannelMgr->SetObserver(nullptr);
+        if (client->callControlMgr != nullptr) client->callControlMgr->SetObserver(nullptr);
         if (client->GetYeltUnicode().empty()) client->SetYeltUnicode(std::to_string(GenRadomNumber()));
     }
     std::cout << "CVelkaroSDK::InitInstance()" << std::endl;
