@@ -199,38 +199,43 @@ bool CMainWindowDlg::OnWebControlChannelNotification(void* item) {
 
 bool CMainWindowDlg::OnCallControlNotification(void* item) { return PostNotification(WM_MAIN_CALLCONTROL_NOTIFY, item); }
 
-LRESULT CMainWindowDlg::HandleConnectionNotifyMsg(WPARAM, LPARAM lParam) {
-    void* item = reinterpret_cast<void*>(lParam);
-    if (!TakeNotification(item)) return 0;
+namespace {
+
+// Gives the item to the manager's notification handler, which frees it; without that manager it is freed here.
+template <class Manager>
+void RunOrFree(Manager* VKClient::*member, bool (Manager::*handler)(void*), void* item) {
     VKClient* client = VKClient::GetClient();
-    if (client && client->connectionMgr) {
-        client->connectionMgr->HandleConnectionNotify(item);
+    Manager* manager = client != nullptr ? client->*member : nullptr;
+    if (manager != nullptr) {
+        (manager->*handler)(item);
     } else {
         delete static_cast<davo::framework::MsgItem*>(item);
+    }
+}
+
+}  // namespace
+
+LRESULT CMainWindowDlg::HandleConnectionNotifyMsg(WPARAM, LPARAM lParam) {
+    void* item = reinterpret_cast<void*>(lParam);
+    if (TakeNotification(item)) {
+        RunOrFree(&VKClient::connectionMgr, &uc::model::connection::ConnectionMgr::HandleConnectionNotify, item);
     }
     return 0;
 }
 
 LRESULT CMainWindowDlg::HandleWebControlChannelNotifyMsg(WPARAM, LPARAM lParam) {
     void* item = reinterpret_cast<void*>(lParam);
-    if (!TakeNotification(item)) return 0;
-    VKClient* client = VKClient::GetClient();
-    if (client && client->webControlChannelMgr) {
-        client->webControlChannelMgr->HandleWebControlChannelNotify(item);
-    } else {
-        delete static_cast<davo::framework::MsgItem*>(item);
+    if (TakeNotification(item)) {
+        RunOrFree(&VKClient::webControlChannelMgr,
+                  &uc::model::webchannel::WebControlChannelMgr::HandleWebControlChannelNotify, item);
     }
     return 0;
 }
 
 LRESULT CMainWindowDlg::HandleCallControlNotifyMsg(WPARAM, LPARAM lParam) {
     void* item = reinterpret_cast<void*>(lParam);
-    if (!TakeNotification(item)) return 0;
-    VKClient* client = VKClient::GetClient();
-    if (client && client->callControlMgr) {
-        client->callControlMgr->HandleCallControlNotify(item);
-    } else {
-        delete static_cast<davo::framework::MsgItem*>(item);
+    if (TakeNotification(item)) {
+        RunOrFree(&VKClient::callControlMgr, &uc::model::webchannel::CallControlMgr::HandleCallControlNotify, item);
     }
     return 0;
 }
