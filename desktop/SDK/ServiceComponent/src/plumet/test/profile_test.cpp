@@ -1,6 +1,7 @@
 // VKConfig.ini: the reader's exact rules, the defaults, the write-back of "default-bandwidth", and bad files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -12,6 +13,17 @@ namespace {
 
 class VKConfig : public ::testing::Test {
 protected:
+    // Reading the settings writes "default-bandwidth" back into the support folder's file: under CTest each case
+    // is a process of its own, and each gets a support folder of its own so parallel cases do not share that file.
+    void SetUp() override {
+        static velkaro::testkit::TempDir* home = [] {
+            auto* dir = new velkaro::testkit::TempDir;
+            setenv("HOME", dir->path().c_str(), 1);
+            unsetenv("XDG_DATA_HOME");
+            return dir;
+        }();
+        (void)home;
+    }
     void Write(const std::string& bytes) {
         std::ofstream f(dir_.file("VKConfig.ini"), std::ios::binary);
         f << bytes;
