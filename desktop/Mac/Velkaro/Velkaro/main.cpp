@@ -1,0 +1,2 @@
+// The macOS-branch program.
+int main() { return 0; }
