@@ -126,6 +126,16 @@ bool EnsureApplication() {
     return QApplication::instance() != nullptr;
 }
 
+bool QueueOnGuiThread(std::function<void()> fn) {
+    if (IsGuiThread()) {
+        fn();
+        return true;
+    }
+    if (!QCoreApplication::instance()) return false;
+    QMetaObject::invokeMethod(detail::Dispatcher::instance(), std::move(fn), Qt::QueuedConnection);
+    return true;
+}
+
 bool IsGuiThread() {
     auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
@@ -323,9 +333,20 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 BOOL CWnd::ShowWindow(int cmd) {
     if (!widget_) return FALSE;
     BOOL was = widget_->isVisible() ? TRUE : FALSE;
-    widget_->setVisible(cmd != SW_HIDE);
+    switch (cmd) {
+    case SW_HIDE: widget_->hide(); break;
+    case SW_MINIMIZE: widget_->showMinimized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        widget_->setWindowState(widget_->windowState() & ~Qt::WindowMinimized);
+        widget_->show();
+        break;
+    default: widget_->show(); break;
+    }
     return was;
 }
+
+BOOL CWnd::IsIconic() const { return widget_ && widget_->isMinimized() ? TRUE : FALSE; }
 
 BOOL CWnd::IsWindowVisible() const { return widget_ && widget_->isVisible() ? TRUE : FALSE; }
 

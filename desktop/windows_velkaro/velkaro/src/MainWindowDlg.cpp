@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Presence.h"
+#include "Velkaro.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "framework/MsgItem.h"
 
@@ -63,6 +64,8 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
       m_aboutDlg(this),
       m_updateDlg(this),
       m_warningDlgTwo(this) {
+    // The application made the bridge before the window (tests hand one in through SetPresence).
+    m_pPresence = theApp.m_pPresence;
     // The layer has no icon resources: the value only names icon 240 for the tray record.
     m_hIcon = reinterpret_cast<HICON>(static_cast<intptr_t>(TRAY_ICON_ID));
 }

@@ -2,14 +2,11 @@
 #include "SkinDialog.h"
 
 #include "commonutil/commonlog/CommonLog.h"
+#include "Velkaro.h"
 #include "commonutil/langresmanager/LangResManager.h"
 
-namespace {
-ISkin* g_skin = nullptr;
-}  // namespace
-
-ISkin* GetAppSkin() { return g_skin; }
-void SetAppSkin(ISkin* skin) { g_skin = skin; }
+ISkin* GetAppSkin() { return theApp.m_hSkin; }
+void SetAppSkin(ISkin* skin) { theApp.m_hSkin = skin; }
 
 BEGIN_MESSAGE_MAP(CSkinDialog, CDialogEx)
 ON_MESSAGE(WM_SM_RELOADSKIN, OnSMReloadSkin)

@@ -12,7 +12,7 @@
 
 #include "VelkaroUi.h"
 
-// The skin the application opened (null until then); dialogs attach their forms through it.
+// The skin the application opened (its m_hSkin, null until then); dialogs attach their forms through it.
 ISkin* GetAppSkin();
 void SetAppSkin(ISkin* skin);
 

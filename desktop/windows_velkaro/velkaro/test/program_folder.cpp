@@ -35,6 +35,12 @@ public:
         for (const char* sub : {"Themes", "Image", "language"}) {
             fs::copy(out / sub, dir / sub, fs::copy_options::recursive);
         }
+        // Named events live in the runtime folder: one of this process's own keeps them from other tests'.
+        fs::path runtime = fs::path(tmp) / ("runtime " + std::to_string(getpid()));
+        fs::remove_all(runtime);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         g_dir = dir.string() + "/";
         ui::SetModuleFileNameOverride(QString::fromStdString(g_dir + "velkaro-win").toStdWString().c_str());
         // The program runs in its own folder ("./log_config.ini").
@@ -44,6 +50,7 @@ public:
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(g_dir, ec);
+        fs::remove_all(std::getenv("XDG_RUNTIME_DIR"), ec);
     }
 };
 

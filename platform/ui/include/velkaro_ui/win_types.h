@@ -67,7 +67,10 @@ constexpr int IDCANCEL = 2;
 
 // Show commands.
 constexpr int SW_HIDE = 0;
+constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
+constexpr int SW_MINIMIZE = 6;
+constexpr int SW_RESTORE = 9;
 
 // Window messages.
 constexpr UINT WM_CREATE = 0x0001;

@@ -45,6 +45,9 @@ struct MessageMap {
 VELKARO_UI_API bool EnsureApplication();
 // True on the GUI thread.
 VELKARO_UI_API bool IsGuiThread();
+// Runs fn on the GUI thread: at once when called there, else queued without waiting (as a posted message
+// would be). False, fn not run, when there is no QApplication.
+VELKARO_UI_API bool QueueOnGuiThread(std::function<void()> fn);
 
 // The window table: TRUE while hwnd names a live window.
 VELKARO_UI_API BOOL IsWindow(HWND hwnd);
@@ -133,9 +136,12 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
     BOOL KillTimer(UINT_PTR id);
 
-    // Shows (SW_SHOW) or hides (SW_HIDE); returns whether it was visible before.
+    // Shows (SW_SHOW, SW_SHOWNORMAL), hides (SW_HIDE), minimises (SW_MINIMIZE) or shows a minimised window
+    // as it was before (SW_RESTORE); returns whether it was visible before.
     BOOL ShowWindow(int cmd);
     BOOL IsWindowVisible() const;
+    // True while the window is minimised.
+    BOOL IsIconic() const;
     void SetWindowText(const wchar_t* text);
     CString GetWindowText() const;
     void MoveWindow(int x, int y, int width, int height);
