@@ -201,15 +201,16 @@ TEST_F(Win32Event, KilledOwnerDoesNotBlockTheNextStart) {
     const std::wstring n = name("Velkaro");
     PROCESS_INFORMATION owner{};
     ASSERT_TRUE(win32test::start("instance " + narrow(n) + " " + runtime_.file("never"), owner));
+    // The owner takes the lock first and listens a moment later: wait for both.
+    const std::string base = runtime_.path() + "/velkaro-event-" + narrow(n);
     EXPECT_TRUE(eventually([&] {
         HANDLE h = OpenEventW(EVENT_ALL_ACCESS, 0, n.c_str());
         if (h) CloseHandle(h);
-        return h != nullptr;
+        return h != nullptr && access((base + ".sock").c_str(), F_OK) == 0;
     }));
     ASSERT_EQ(kill(static_cast<pid_t>(owner.dwProcessId), SIGKILL), 0);
     EXPECT_EQ(win32test::finish(owner), 128u + SIGKILL);
     // Its files are left behind, and count for nothing.
-    const std::string base = runtime_.path() + "/velkaro-event-" + narrow(n);
     EXPECT_EQ(access((base + ".lock").c_str(), F_OK), 0);
     EXPECT_EQ(access((base + ".sock").c_str(), F_OK), 0);
     EXPECT_EQ(OpenEventW(EVENT_ALL_ACCESS, 0, n.c_str()), nullptr);
