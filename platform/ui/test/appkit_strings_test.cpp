@@ -73,14 +73,27 @@ TEST(AppkitStrings, MissingFolderGivesEmptyText) {
 }
 
 TEST(AppkitStrings, LanguageFromLocaleAndDefaultFolder) {
-    // QLocale::system() is fixed at its first use, so only the override is checked after it.
-    const std::string language = appkit::PreferredLanguage();
-    EXPECT_TRUE(language == "en" || language == "zh-Hans") << language;
-    {
-        LanguageGuard zh("zh-Hans");
-        EXPECT_EQ(appkit::PreferredLanguage(), "zh-Hans");
+    const char* saved = std::getenv("LC_ALL");
+    const std::string savedValue = saved ? saved : "";
+    struct Case {
+        const char* locale;
+        const char* want;
+    } cases[] = {
+        {"zh_CN.UTF-8", "zh-Hans"}, {"zh_TW", "zh-Hans"}, {"zh", "zh-Hans"},
+        {"en_US.UTF-8", "en"},      {"de_DE", "en"},      {"C", "en"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(appkit::PreferredLanguage(), c.want);
+        LanguageGuard override(c.want == std::string("en") ? "zh-Hans" : "en");
+        EXPECT_NE(appkit::PreferredLanguage(), c.want);
     }
-    EXPECT_EQ(appkit::PreferredLanguage(), language);
+    if (saved) {
+        setenv("LC_ALL", savedValue.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
     const std::string folder = appkit::MainBundleResourceFolder();
     EXPECT_EQ(std::filesystem::path(folder).filename(), "Resources");
     EXPECT_TRUE(std::filesystem::path(folder).is_absolute()) << folder;

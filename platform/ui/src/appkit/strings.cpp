@@ -9,9 +9,8 @@
 #include <sstream>
 #include <vector>
 
-#include <QLocale>
-
 #include "app_bundle/app_bundle.h"
+#include "velkaro_ui/system.h"
 
 namespace appkit {
 namespace {
@@ -116,7 +115,8 @@ const Table& tablesOf(const std::string& languageFolder) {
 
 std::string languageLocked() {
     if (!languageOverride().empty()) return languageOverride();
-    return QLocale::system().language() == QLocale::Chinese ? "zh-Hans" : "en";
+    // The locale's primary language (LC_ALL, LC_MESSAGES, LANG) as the layer reads it; 0x04 is Chinese.
+    return (ui::GetSystemDefaultLangID() & 0x3FF) == 0x04 ? "zh-Hans" : "en";
 }
 
 std::string lookupLocked(const std::string& key, const std::string& resourceFolder) {
