@@ -1,5 +1,5 @@
 #pragma once
-// What the program's tests share: a home folder of the test's own (support folder, settings, records, log),
+// What the program's tests share: a home folder (support folder, settings, records), a program log of the case's own,
 // the Qt application on the offscreen platform, the program's own string tables, a logger of the test in
 // its folder, and the real service component started over the message layer's loop.
 #include <unistd.h>
@@ -48,10 +48,17 @@ inline void EnsureMsgLoop() {
     });
 }
 
+// The home of every case of the process: the service component reads its support folder once per process,
+// so the cases share it (each starts from the built-in settings file again).
+inline const velkaro::testkit::TempDir& ProcessHome() {
+    static velkaro::testkit::TempDir home;
+    return home;
+}
+
 class MacTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("HOME", home.path().c_str(), 1);
+        setenv("HOME", ProcessHome().path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_CONFIG_HOME");
         unsetenv("XDG_STATE_HOME");
@@ -59,7 +66,7 @@ protected:
         appkit::SetMainBundleResourceFolder(BuildDir() + "/out/Resources");
         appkit::SetLanguageOverride("en");
         LumoraLoggerOptions options;
-        options.folder = home.file("log");
+        options.folder = logs.file("log");
         logger = std::make_unique<LumoraLogger>(options);
         previous = LumoraLogger::setShared(logger.get());
     }
@@ -75,12 +82,12 @@ protected:
         logger->flush();
         std::string all;
         std::error_code ec;
-        for (std::filesystem::directory_iterator it(home.file("log"), ec), end; !ec && it != end; it.increment(ec))
+        for (std::filesystem::directory_iterator it(logs.file("log"), ec), end; !ec && it != end; it.increment(ec))
             all += ReadAll(it->path().string());
         return all;
     }
 
-    velkaro::testkit::TempDir home;
+    velkaro::testkit::TempDir logs;  // this case's program log
     std::unique_ptr<LumoraLogger> logger;
     LumoraLogger* previous = nullptr;
 };
@@ -91,6 +98,10 @@ protected:
     void SetUp() override {
         MacTest::SetUp();
         EnsureMsgLoop();
+        // The built-in settings file, as the program's start copies it into the support folder.
+        const std::string support = ProcessHome().file(".local/share/" + std::string(program_invocation_short_name));
+        std::filesystem::create_directories(support);
+        ASSERT_TRUE(velkaro::testkit::writeFile(support + "/VKConfig.ini", ReadAll(BuildDir() + "/out/VKConfig.ini")));
         client = uc::model::VKClient::GetClient();
         ASSERT_NE(client, nullptr);
         ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
