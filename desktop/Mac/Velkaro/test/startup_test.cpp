@@ -124,7 +124,7 @@ TEST_F(AppDelegateTest, BuildDateActivityAndTheQuitStep) {
 // One velkaro-mac process with its own environment; killed when the object goes.
 class Program {
 public:
-    Program(const std::vector<std::string>& env, const std::string& out) {
+    Program(const std::string& path, const std::vector<std::string>& env, const std::string& out) {
         std::vector<std::string> all;
         for (char** e = environ; *e; ++e) all.push_back(*e);
         for (const std::string& e : env) {
@@ -136,7 +136,6 @@ public:
         std::vector<char*> envp;
         for (std::string& e : all) envp.push_back(e.data());
         envp.push_back(nullptr);
-        const std::string path = mactest::BuildDir() + "/out/velkaro-mac";
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -151,6 +150,8 @@ public:
             waitpid(pid_, nullptr, 0);
         }
     }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
     pid_t pid() const { return pid_; }
     // The exit status once it ended within ms; -1 when it still runs (or was killed by a signal: -2).
     int waitExit(int ms) {
@@ -169,9 +170,22 @@ private:
 
 class ProgramTest : public ::testing::Test {
 protected:
+    // The program runs from a folder of the case's own: its path is its identity, so the cases running side
+    // by side do not count as each other's instances. Its libraries stay in the build's output folder.
+    void SetUp() override {
+        const std::string built = mactest::BuildDir() + "/out";
+        namespace fs = std::filesystem;
+        fs::copy_file(built + "/velkaro-mac", program.file("velkaro-mac"));
+        fs::create_directory_symlink(built + "/Resources", program.file("Resources"));
+        fs::copy_file(built + "/VKConfig.ini", program.file("VKConfig.ini"));
+    }
     std::vector<std::string> Env() const {
         return {"HOME=" + home.path(), "QT_QPA_PLATFORM=offscreen", "XDG_DATA_HOME=", "XDG_CONFIG_HOME=",
+                "LD_LIBRARY_PATH=" + mactest::BuildDir() + "/out",
                 "DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent/velkaro-no-system-bus"};
+    }
+    Program Start(const std::vector<std::string>& env, const std::string& name) {
+        return Program(program.file("velkaro-mac"), env, out.file(name));
     }
     std::string LogText() const {
         std::string all;
@@ -196,6 +210,7 @@ protected:
         const auto lines = LinesOf(pid);
         return std::find(lines.begin(), lines.end(), "<INFO> No root window controller to show") != lines.end();
     }
+    TempDir program;
     TempDir home;
     TempDir out;
 };
@@ -216,12 +231,12 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
         pulse->pactl({"get-default-sink"}, &name);
         return name.substr(0, name.find('\n'));
     };
-    Program first(Env(), out.file("first.txt"));
+    Program first = Start(Env(), "first.txt");
     ASSERT_GT(first.pid(), 0);
     ASSERT_TRUE(eventually([&] { return Started(first.pid()) || !first.running(); }, 60000)) << LogText();
     ASSERT_TRUE(first.running());
 
-    Program second(Env(), out.file("second.txt"));
+    Program second = Start(Env(), "second.txt");
     ASSERT_EQ(second.waitExit(60000), 0);
     const std::string result = pulse ? "0" : "1";
     EXPECT_EQ(LinesOf(second.pid()), (std::vector<std::string>{
@@ -260,7 +275,7 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
     {
         auto env = Env();
         env.push_back("XDG_DATA_HOME=/proc/self/velkaro-none");
-        Program p(env, out.file("nosupport.txt"));
+        Program p = Start(env, "nosupport.txt");
         ASSERT_GT(p.pid(), 0);
         EXPECT_EQ(p.waitExit(3000), -1) << mactest::ReadAll(out.file("nosupport.txt"));
         ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
@@ -273,7 +288,7 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
     auto env = Env();
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("DISPLAY=" + x.display());
-    Program p(env, out.file("desktop.txt"));
+    Program p = Start(env, "desktop.txt");
     ASSERT_TRUE(eventually([&] { return Started(p.pid()) || !p.running(); }, 60000))
         << mactest::ReadAll(out.file("desktop.txt"));
     ASSERT_TRUE(p.running());
