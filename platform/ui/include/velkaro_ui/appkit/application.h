@@ -52,7 +52,7 @@ public:
     // True from terminate until run returns.
     bool isTerminating() const;
 
-    // The running programs of this user (the processes whose real user is ours), by process id; the
+    // The running programs of this user (the processes this user owns), by process id; the
     // running process included.
     std::vector<RunningApplication> runningApplications() const;
 
