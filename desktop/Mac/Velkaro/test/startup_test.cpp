@@ -288,10 +288,14 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
     auto env = Env();
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("DISPLAY=" + x.display());
+    // libxkbcommon-x11 hands strndup a name that is not terminated within its bound, which the sanitizer's
+    // strict string checks (when set) report inside that library at the connection to the display.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    if (asan) env.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
     Program p = Start(env, "desktop.txt");
     ASSERT_TRUE(eventually([&] { return Started(p.pid()) || !p.running(); }, 60000))
         << mactest::ReadAll(out.file("desktop.txt"));
-    ASSERT_TRUE(p.running());
+    ASSERT_TRUE(p.running()) << mactest::ReadAll(out.file("desktop.txt"));
     ASSERT_EQ(kill(p.pid(), SIGINT), 0);
     EXPECT_EQ(p.waitExit(60000), 0);
     EXPECT_EQ(LinesOf(p.pid()).back(), "<INFO> Velkaro Switch AudioDevice ret =1");

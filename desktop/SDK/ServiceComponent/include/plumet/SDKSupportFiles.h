@@ -8,6 +8,7 @@
 
 #include "plumet/plumet_export.h"
 
+// The support folder, its files and the collected crash reports.
 class PLUMET_API SDKSupportFileManager {
 public:
     // The shared instance (it keeps no state of its own).
@@ -48,6 +49,7 @@ public:
     void checkVKConfigFile();
 };
 
+// The archive tool.
 class PLUMET_API SDKCompressUtil {
 public:
     // Packs path (a file or folder) into "<name>.zip" with /usr/bin/zip -r, run in the folder that holds path
@@ -57,6 +59,7 @@ public:
     static bool compressFile(const std::string& path, const std::string& name = "", bool reveal = false);
 };
 
+// Standard folders and time texts.
 class PLUMET_API SDKUtil {
 public:
     // The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents); empty when HOME is unknown.

@@ -33,6 +33,7 @@ struct RunningApplication {
     std::string bundleIdentifier;
 };
 
+// The running application: its delegate, its main loop and its quit road.
 class VELKARO_UI_API Application {
 public:
     // The one application object (never null). It does not make the Qt application: run does.
@@ -79,6 +80,7 @@ struct Activity {
     std::string reason;
 };
 
+// What the process knows of itself: id, name, the OS version, its activities.
 class VELKARO_UI_API ProcessInfo {
 public:
     static ProcessInfo* processInfo();

@@ -9,6 +9,7 @@
 
 namespace appkit {
 
+// The user's defaults store (one per process, reading the file at each call).
 class VELKARO_UI_API UserDefaults {
 public:
     static UserDefaults* standardUserDefaults();

@@ -56,6 +56,7 @@ struct Notification {
     }
 };
 
+// Observers by name and the posting of notifications to them.
 class VELKARO_UI_API NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;

@@ -6,6 +6,7 @@
 
 namespace appkit {
 
+// The one workspace object.
 class VELKARO_UI_API Workspace {
 public:
     static Workspace* sharedWorkspace();
