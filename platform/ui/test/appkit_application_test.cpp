@@ -98,6 +98,11 @@ TEST_F(AppkitApplicationTest, TerminateDuringLaunchStillRunsTheQuitRoad) {
     };
     EXPECT_EQ(Run(d), 0);
     EXPECT_EQ(d.calls, (std::vector<std::string>{"launched", "after terminate", "terminate"}));
+    // Asked before the loop runs: the launch hook still comes first.
+    RecordingDelegate early;
+    appkit::Application::sharedApplication()->terminate();
+    EXPECT_EQ(Run(early), 0);
+    EXPECT_EQ(early.calls, (std::vector<std::string>{"launched", "terminate"}));
 }
 
 TEST_F(AppkitApplicationTest, MainQueueKeepsOrderFromAnyThread) {

@@ -30,6 +30,7 @@ std::mutex g_mutex;
 ApplicationDelegate* g_delegate = nullptr;
 std::atomic<bool> g_terminating{false};
 std::atomic<bool> g_running{false};
+std::atomic<bool> g_launched{false};  // the launch hook of the running loop has run
 
 // The quit signals reach the loop through this pipe: a signal handler may only write.
 int g_signalPipe[2] = {-1, -1};
@@ -81,6 +82,7 @@ int Application::run() {
     if (!ui::EnsureApplication()) return -1;
     ui::detail::Dispatcher::instance();
     g_running = true;
+    g_launched = false;
     // Quit signals while the loop runs: written to a pipe the GUI thread watches.
     std::unique_ptr<QSocketNotifier> notifier;
     struct sigaction saved[3] = {};
@@ -101,6 +103,7 @@ int Application::run() {
     }
     QTimer::singleShot(0, QCoreApplication::instance(), [this] {
         if (ApplicationDelegate* d = delegate()) d->applicationDidFinishLaunching();
+        g_launched = true;
         if (g_terminating) QCoreApplication::exit(0);
     });
     const int code = QCoreApplication::exec();
@@ -117,7 +120,9 @@ int Application::run() {
 void Application::terminate() {
     g_terminating = true;
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, [] { if (g_running) QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        // Before the launch hook has run, the launch step ends the loop once the hook is done.
+        QMetaObject::invokeMethod(
+            app, [] { if (g_running && g_launched) QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 }
 
