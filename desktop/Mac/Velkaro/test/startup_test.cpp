@@ -141,7 +141,15 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        if (posix_spawn(&pid_, path.c_str(), &fa, nullptr, argv, envp.data()) != 0) pid_ = -1;
+        // The program starts with the default handling of every signal, whatever this process ignores.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t signals;
+        sigfillset(&signals);
+        posix_spawnattr_setsigdefault(&attr, &signals);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+        if (posix_spawn(&pid_, path.c_str(), &fa, &attr, argv, envp.data()) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&fa);
     }
     ~Program() {
@@ -235,6 +243,15 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     ASSERT_GT(first.pid(), 0);
     ASSERT_TRUE(eventually([&] { return Started(first.pid()) || !first.running(); }, 60000)) << LogText();
     ASSERT_TRUE(first.running());
+    // SIGPIPE is ignored for the whole process.
+    {
+        std::istringstream status(mactest::ReadAll("/proc/" + std::to_string(first.pid()) + "/status"));
+        unsigned long long ignored = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigIgn:", 0) == 0) ignored = std::stoull(line.substr(7), nullptr, 16);
+        }
+        EXPECT_TRUE((ignored >> (SIGPIPE - 1)) & 1ull) << std::hex << ignored;
+    }
 
     Program second = Start(Env(), "second.txt");
     ASSERT_EQ(second.waitExit(60000), 0);
