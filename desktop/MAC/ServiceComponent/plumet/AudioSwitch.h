@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "AudioDevice.h"
+#include "plumet/plumet_export.h"
 
 typedef enum {
     kAudioTypeUnknown = 0,
@@ -13,7 +14,8 @@ typedef enum {
     kAudioTypeSystemOutput = 3,
 } ASDeviceType;
 
-class AudioSwitch {
+// Exported: the macOS-branch program switches the output through it when it quits.
+class PLUMET_API AudioSwitch {
 public:
     // The loopback output's name that the switch looks for.
     static constexpr const char* kLoopbackOutputName = "Soundflower (2ch)";

@@ -1,2 +1,12 @@
-// The macOS-branch program.
-int main() { return 0; }
+// The macOS-branch program: the application's main loop with its delegate.
+#include "AppDelegate.h"
+#include "velkaro_ui/appkit/application.h"
+
+int main() {
+    AppDelegate delegate;
+    appkit::Application* app = appkit::Application::sharedApplication();
+    app->setDelegate(&delegate);
+    const int code = app->run();
+    app->setDelegate(nullptr);
+    return code;
+}

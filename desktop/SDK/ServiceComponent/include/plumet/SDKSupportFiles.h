@@ -1,11 +1,15 @@
 #pragma once
 // The support folder and its files, the archive tool and standard folders: the service component checks its
 // support folder and settings file at start and packs logs and crash reports into a ZIP archive.
-// An empty text stands for "none" in results; nothing here logs, failures show in the results.
+// An empty text stands for "none" in results; nothing here logs, failures show in the results. Exported: the
+// macOS-branch program carries these helpers as its own.
 #include <ctime>
 #include <string>
 
-class SDKSupportFileManager {
+#include "plumet/plumet_export.h"
+
+// The support folder, its files and the collected crash reports.
+class PLUMET_API SDKSupportFileManager {
 public:
     // The shared instance (it keeps no state of its own).
     static SDKSupportFileManager* sharedInstance();
@@ -45,7 +49,8 @@ public:
     void checkVKConfigFile();
 };
 
-class SDKCompressUtil {
+// The archive tool.
+class PLUMET_API SDKCompressUtil {
 public:
     // Packs path (a file or folder) into "<name>.zip" with /usr/bin/zip -r, run in the folder that holds path
     // with an argument vector (no shell); name defaults to path's last component without its extension, and a
@@ -54,7 +59,8 @@ public:
     static bool compressFile(const std::string& path, const std::string& name = "", bool reveal = false);
 };
 
-class SDKUtil {
+// Standard folders and time texts.
+class PLUMET_API SDKUtil {
 public:
     // The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents); empty when HOME is unknown.
     static std::string programDir();

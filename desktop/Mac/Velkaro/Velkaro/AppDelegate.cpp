@@ -1,0 +1,60 @@
+#include "AppDelegate.h"
+
+#include <signal.h>
+
+#include "Manager/BuiltInAudioSwitch.h"
+#include "Manager/LumoraLogger.h"
+#include "ProcessLimited.h"
+#include "Service/ServiceAPI.h"
+
+namespace {
+std::function<std::shared_ptr<RootWindowHook>()>& rootWindowMaker() {
+    static std::function<std::shared_ptr<RootWindowHook>()> maker;
+    return maker;
+}
+}  // namespace
+
+void AppDelegate::setRootWindowControllerMaker(std::function<std::shared_ptr<RootWindowHook>()> maker) {
+    rootWindowMaker() = std::move(maker);
+}
+
+const char* AppDelegate::buildDate() { return __DATE__; }
+const char* AppDelegate::buildTime() { return __TIME__; }
+
+void AppDelegate::applicationDidFinishLaunching() {
+    LumoraLogger::initLog();
+    // A write on a socket the peer closed returns an error instead of ending the program.
+    signal(SIGPIPE, SIG_IGN);
+    VKLog("======================Velkaro start======================");
+    recordComplileDate();
+    appkit::Application* app = appkit::Application::sharedApplication();
+    if (ProcessLimited::CheckProcessExist(*app)) {
+        VKLog("Velkaro have start in another process, this app will terminate!");
+        app->terminate();
+        return;
+    }
+    ServiceAPI::initSDK();
+    ServiceAPI::sharedInstance();
+    disableAppNap();
+    if (!rootWindowController_ && rootWindowMaker()) rootWindowController_ = rootWindowMaker()();
+    if (rootWindowController_) {
+        rootWindowController_->showWindow();
+    } else {
+        VKLog("No root window controller to show");
+    }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    VKLog("Velkaro Switch AudioDevice To Defalut");
+    BuiltInAudioSwitch audioSwitch;
+    const int ret = audioSwitch.switchAudioTodefault();
+    VKLog("Velkaro Switch AudioDevice ret =%d", ret);
+    if (LumoraLogger* logger = LumoraLogger::shared()) logger->flush();
+}
+
+void AppDelegate::recordComplileDate() { VKLog("Velkaro build time:%s %s", buildDate(), buildTime()); }
+
+void AppDelegate::disableAppNap() {
+    // 0xFFFFFF: a user-initiated activity that also keeps the system from idle sleep.
+    activityObj_ = appkit::ProcessInfo::processInfo()->beginActivityWithOptions(0xFFFFFF, "Disable Velkaro Nap");
+}

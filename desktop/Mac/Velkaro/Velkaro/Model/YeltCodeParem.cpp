@@ -1,0 +1,5 @@
+#include "Model/YeltCodeParem.h"
+
+#include "Model/SecureText.h"
+
+YeltCodeParem::~YeltCodeParem() { VKWipeText(projectionCode); }

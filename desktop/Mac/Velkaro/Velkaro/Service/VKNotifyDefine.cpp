@@ -1,0 +1,46 @@
+#include "Service/VKNotifyDefine.h"
+
+const char* const VKSearchResultNotify = "VKSearchResultNotify";
+const char* const VKClientConnectResultNotify = "VKClientConnectResultNotify";
+const char* const VKClientDisconnectResultNotify = "VKClientDisconnectResultNotify";
+const char* const VKServerDisconnectNotify = "VKServerDisconnectNotify";
+const char* const VKVerifyResultNotify = "VKVerifyResultNotify";
+const char* const VKClientSendAuxResultNotify = "VKClientSendAuxResultNotify";
+const char* const VKClientStopAuxResultNotify = "VKClientStopAuxResultNotify";
+const char* const VKServerSendAuxNotify = "VKServerSendAuxNotify";
+const char* const VKServerStopAuxNotify = "VKServerStopAuxNotify";
+const char* const VKClientSendDataResultNotify = "VKClientSendDataResultNotify";
+const char* const VKUpgradeInfoNotify = "VKUpgradeInfoNotify";
+const char* const VKServerConfStateNotify = "VKServerConfStateNotify";
+const char* const VKTerminalSolutionVersionResultNotify = "VKTerminalSolutionVersionResultNotify";
+const char* const VKConnectCodeStyleNotify = "VKConnectCodeStyleNotify";
+const char* const VKTSearchCodeResultNotify = "VKTSearchCodeResultNotify";
+const char* const VKTHTTPDetectResultNotify = "VKTHTTPDetectResultNotify";
+const char* const VirtualRemoteControlChannelCreateResultNotify = "VirtualRemoteControlChannelCreateResultNotify";
+const char* const VirtualRemoteControlChannelCloseResultNotify = "VirtualRemoteControlChannelCloseResultNotify";
+const char* const VirtualRemoteControlChannelContinueStatusNotify = "VirtualRemoteControlChannelContinueStatusNotify";
+const char* const SpeakerInitVolumeResultNotify = "SpeakerInitVolumeResultNotify";
+const char* const MailBoxDataNotify = "MailBoxDataNotify";
+const char* const CallResponseResultNotify = "CallResponseResultNotify";
+
+const char* const VKNotifyKeySuccess = "VKNotifyIsSuccess";
+const char* const VKNotifyKeyErrorcode = "VKNotifyErrorcode";
+const char* const VKNotifyKeyStopped = "VKNotifyIsStopped";
+const char* const VKNotifyKeyInfo = "VKNotifyInfo";
+const char* const VKNotifyKeyVersion = "VKNotifyVersion";
+const char* const VKNotifyKeyTerminalName = "VKNotifyKeyTerminalName";
+const char* const VKNotifyKeyLocation = "VKNotifyLocation";
+const char* const VKNotifyKeyConfState = "VKNotifyConfState";
+const char* const VKNotifyKeyAuxState = "VKNotifyAuxState";
+const char* const VKNotifyKeySpeakerVolume = "VKNotifyKeySpeakerVolume";
+const char* const VKNotifyKeyMailBoxData = "VKNotifyKeyMailBoxData";
+const char* const VKNotifyKeyCallResponse = "VKNotifyKeyCallResponse";
+const char* const VKNotifyKeyVerifyMode = "VKNotifyKeyVerifyMode";
+const char* const VKNotifyKeyRetryCount = "VKNotifyRetryCount";
+const char* const VKNotifyKeyYeltAdress = "VKNotifyKeyYeltAdress";
+const char* const VKNotifyKeyYeltSuccess = "VKNotifyKeyYeltSuccess";
+const char* const VKNotifyKeyResultCode = "VKNotifyKeyResultCode";
+const char* const VKNotifyKeyRemainTimes = "VKNotifyKeyRemainTimes";
+const char* const VKNotifyKeyRemainLockTime = "VKNotifyKeyRemainLockTime";
+const char* const VKNotifyKeyYeltHttpDetectAdress = "VKNotifyKeyYeltHttpDetectAdress";
+const char* const VKNotifyKeyHttpDetectResultCode = "VKNotifyKeyHttpDetectResultCode";

@@ -1,0 +1,317 @@
+#include "velkaro_ui/appkit/application.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "../internal.h"
+#include "app_bundle/app_bundle.h"
+#include "velkaro_ui/window.h"
+
+namespace appkit {
+namespace {
+
+std::mutex g_mutex;
+ApplicationDelegate* g_delegate = nullptr;
+std::atomic<bool> g_terminating{false};
+std::atomic<bool> g_running{false};
+std::atomic<bool> g_launched{false};  // the launch hook of the running loop has run
+
+// The quit signals reach the loop through this pipe: a signal handler may only write.
+int g_signalPipe[2] = {-1, -1};
+
+void onQuitSignal(int) {
+    const char c = 1;
+    const int saved = errno;
+    if (g_signalPipe[1] >= 0) (void)!write(g_signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+std::string fileName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string exePath(const std::string& procDir) {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::read_symlink(procDir + "/exe", ec);
+    if (ec) return std::string();
+    std::string s = p.string();
+    // A program replaced on disk after it started still names its old file.
+    const std::string deleted = " (deleted)";
+    if (s.size() > deleted.size() && s.compare(s.size() - deleted.size(), deleted.size(), deleted) == 0)
+        s.resize(s.size() - deleted.size());
+    return s;
+}
+
+}  // namespace
+
+// ---- Application
+
+Application* Application::sharedApplication() {
+    static Application* app = new Application();
+    return app;
+}
+
+void Application::setDelegate(ApplicationDelegate* delegate) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_delegate = delegate;
+}
+
+ApplicationDelegate* Application::delegate() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_delegate;
+}
+
+int Application::run() {
+    if (!ui::EnsureApplication()) return -1;
+    ui::detail::Dispatcher::instance();
+    g_running = true;
+    g_launched = false;
+    // Quit signals while the loop runs: written to a pipe the GUI thread watches.
+    std::unique_ptr<QSocketNotifier> notifier;
+    struct sigaction saved[3] = {};
+    const int quitSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = g_signalPipe[1] = -1;
+    if (g_signalPipe[0] >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
+            char buf[16];
+            while (read(g_signalPipe[0], buf, sizeof buf) > 0) {
+            }
+            terminate();
+        });
+        struct sigaction sa = {};
+        sa.sa_handler = onQuitSignal;
+        sigemptyset(&sa.sa_mask);
+        for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &sa, &saved[i]);
+    }
+    QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+        if (ApplicationDelegate* d = delegate()) d->applicationDidFinishLaunching();
+        g_launched = true;
+        if (g_terminating) QCoreApplication::exit(0);
+    });
+    const int code = QCoreApplication::exec();
+    if (ApplicationDelegate* d = delegate()) d->applicationWillTerminate();
+    if (notifier) {
+        for (int i = 0; i < 3; ++i) sigaction(quitSignals[i], &saved[i], nullptr);
+        notifier.reset();
+    }
+    g_running = false;
+    g_terminating = false;
+    return code;
+}
+
+void Application::terminate() {
+    g_terminating = true;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        // Before the launch hook has run, the launch step ends the loop once the hook is done.
+        QMetaObject::invokeMethod(
+            app, [] { if (g_running && g_launched) QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    }
+}
+
+bool Application::isTerminating() const { return g_terminating; }
+
+std::vector<RunningApplication> Application::runningApplications() const {
+    std::vector<RunningApplication> out;
+    const uid_t me = getuid();
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        struct stat st = {};
+        if (stat(it->path().c_str(), &st) != 0 || st.st_uid != me) continue;
+        RunningApplication app;
+        app.processIdentifier = std::atoi(name.c_str());
+        app.bundleIdentifier = exePath(it->path().string());
+        app.localizedName = app.bundleIdentifier.empty() ? std::string() : fileName(app.bundleIdentifier);
+        out.push_back(std::move(app));
+    }
+    std::sort(out.begin(), out.end(), [](const RunningApplication& a, const RunningApplication& b) {
+        return a.processIdentifier < b.processIdentifier;
+    });
+    return out;
+}
+
+std::string BundleName() {
+    char buf[4096];
+    return app_bundle_name(buf, sizeof buf) < 0 ? std::string() : std::string(buf);
+}
+
+std::string BundleIdentifier() {
+    char buf[4096];
+    if (app_bundle_resource_path(buf, sizeof buf) < 0) return std::string();
+    const std::string dir(buf);
+    const std::string name = BundleName();
+    if (name.empty()) return std::string();
+    return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// ---- ProcessInfo
+
+namespace {
+bool g_versionOverridden = false;
+OperatingSystemVersion g_version;
+std::vector<std::shared_ptr<const Activity>> g_activities;
+}  // namespace
+
+ProcessInfo* ProcessInfo::processInfo() {
+    static ProcessInfo* info = new ProcessInfo();
+    return info;
+}
+
+int ProcessInfo::processIdentifier() const { return static_cast<int>(getpid()); }
+
+std::string ProcessInfo::processName() const { return BundleName(); }
+
+OperatingSystemVersion ProcessInfo::operatingSystemVersion() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_versionOverridden ? g_version : OperatingSystemVersion{11, 0, 0};
+}
+
+void ProcessInfo::setOperatingSystemVersionForTesting(const OperatingSystemVersion& version) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_version = version;
+    g_versionOverridden = true;
+}
+
+void ProcessInfo::clearOperatingSystemVersionForTesting() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_versionOverridden = false;
+}
+
+std::shared_ptr<const Activity> ProcessInfo::beginActivityWithOptions(uint64_t options, const std::string& reason) {
+    auto activity = std::make_shared<const Activity>(Activity{options, reason});
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_activities.push_back(activity);
+    return activity;
+}
+
+void ProcessInfo::endActivity(const std::shared_ptr<const Activity>& activity) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_activities.erase(std::remove(g_activities.begin(), g_activities.end(), activity), g_activities.end());
+}
+
+std::vector<Activity> ProcessInfo::activities() const {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::vector<Activity> out;
+    for (const auto& a : g_activities) out.push_back(*a);
+    return out;
+}
+
+// ---- Main queue and timers
+
+bool DispatchAsyncMain(std::function<void()> fn) {
+    if (!fn) return false;
+    if (!QCoreApplication::instance()) return false;
+    QMetaObject::invokeMethod(ui::detail::Dispatcher::instance(), std::move(fn), Qt::QueuedConnection);
+    return true;
+}
+
+struct Timer::State {
+    std::atomic<bool> valid{true};
+    std::function<void(Timer&)> fire;
+    QTimer* qtimer = nullptr;  // GUI thread only
+};
+
+namespace {
+// Scheduled timers, kept alive by the loop as a run loop keeps its timers.
+std::mutex g_timersMutex;
+std::set<std::shared_ptr<Timer>>& scheduled() {
+    static auto* s = new std::set<std::shared_ptr<Timer>>();
+    return *s;
+}
+}  // namespace
+
+std::shared_ptr<Timer> Timer::scheduledTimer(double seconds, bool repeats, std::function<void(Timer&)> fire) {
+    if (!QCoreApplication::instance()) return nullptr;
+    if (!(seconds > 0)) seconds = 0;
+    std::shared_ptr<Timer> timer(new Timer(seconds, repeats));
+    timer->state_ = std::make_shared<State>();
+    timer->state_->fire = std::move(fire);
+    {
+        std::lock_guard<std::mutex> lock(g_timersMutex);
+        scheduled().insert(timer);
+    }
+    std::weak_ptr<Timer> weak = timer;
+    const int ms = static_cast<int>(std::min(seconds * 1000.0, 2147483647.0));
+    auto start = [weak, ms, repeats] {
+        std::shared_ptr<Timer> t = weak.lock();
+        if (!t || !t->state_->valid) return;
+        auto* q = new QTimer(ui::detail::Dispatcher::instance());
+        q->setSingleShot(!repeats);
+        q->setTimerType(Qt::PreciseTimer);
+        t->state_->qtimer = q;
+        QObject::connect(q, &QTimer::timeout, [weak] {
+            std::shared_ptr<Timer> self = weak.lock();  // held: the callback may invalidate the last reference
+            if (!self || !self->state_->valid) return;
+            // A copy runs: invalidate, also from inside the call, clears the timer's own.
+            std::function<void(Timer&)> fire = self->state_->fire;
+            if (fire) fire(*self);
+            if (!self->repeats_) self->invalidate();
+        });
+        q->start(ms);
+    };
+    if (ui::IsGuiThread()) {
+        start();
+    } else {
+        DispatchAsyncMain(start);
+    }
+    return timer;
+}
+
+void Timer::invalidate() {
+    if (!state_->valid.exchange(false)) return;
+    std::shared_ptr<State> state = state_;
+    auto stop = [state] {
+        if (state->qtimer) {
+            state->qtimer->stop();
+            state->qtimer->deleteLater();
+            state->qtimer = nullptr;
+        }
+        state->fire = nullptr;
+    };
+    if (ui::IsGuiThread()) {
+        stop();
+    } else {
+        DispatchAsyncMain(stop);
+    }
+    std::shared_ptr<Timer> keep;  // released after the lock
+    std::lock_guard<std::mutex> lock(g_timersMutex);
+    for (auto it = scheduled().begin(); it != scheduled().end(); ++it) {
+        if (it->get() == this) {
+            keep = *it;
+            scheduled().erase(it);
+            break;
+        }
+    }
+}
+
+bool Timer::isValid() const { return state_->valid; }
+
+Timer::~Timer() = default;
+
+std::shared_ptr<Timer> PerformAfterDelay(double seconds, std::function<void()> fn) {
+    return Timer::scheduledTimer(seconds, false, [fn = std::move(fn)](Timer&) {
+        if (fn) fn();
+    });
+}
+
+}  // namespace appkit

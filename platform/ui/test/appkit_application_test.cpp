@@ -1,0 +1,308 @@
+// The AppKit application side: launch and quit hooks on every quit road, the main queue and timers, the
+// notification centre, user defaults, the workspace's opener, process information and the process list.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+#include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/appkit/defaults.h"
+#include "velkaro_ui/appkit/notification.h"
+#include "velkaro_ui/appkit/workspace.h"
+#include "velkaro_ui/window.h"
+#include "velkaro_ui_testing/ui_testing.h"
+
+using velkaro::testkit::eventually;
+using velkaro::testkit::TempDir;
+
+namespace {
+
+struct RecordingDelegate : appkit::ApplicationDelegate {
+    std::vector<std::string> calls;
+    std::function<void()> onLaunch;
+    void applicationDidFinishLaunching() override {
+        calls.push_back("launched");
+        if (onLaunch) onLaunch();
+    }
+    void applicationWillTerminate() override { calls.push_back("terminate"); }
+};
+
+class AppkitApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::testing::App(); }
+    void TearDown() override {
+        appkit::Application::sharedApplication()->setDelegate(nullptr);
+        ui::PumpMessages();
+    }
+    // Runs the application with the delegate; a watchdog ends a loop that would not end by itself.
+    int Run(RecordingDelegate& d) {
+        auto* app = appkit::Application::sharedApplication();
+        app->setDelegate(&d);
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "the loop did not end";
+            QCoreApplication::exit(99);
+        });
+        watchdog.start(10000);
+        return app->run();
+    }
+};
+
+TEST_F(AppkitApplicationTest, EveryQuitRoadRunsTheQuitHookOnce) {
+    struct Case {
+        const char* road;
+        std::function<void()> quit;
+    } cases[] = {
+        {"terminate", [] { appkit::Application::sharedApplication()->terminate(); }},
+        {"terminate from another thread",
+         [] { std::thread([] { appkit::Application::sharedApplication()->terminate(); }).join(); }},
+        {"the loop's own quit", [] { QCoreApplication::quit(); }},
+        {"SIGTERM", [] { kill(getpid(), SIGTERM); }},
+        {"SIGINT", [] { kill(getpid(), SIGINT); }},
+        {"SIGHUP", [] { kill(getpid(), SIGHUP); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.road);
+        RecordingDelegate d;
+        d.onLaunch = c.quit;
+        EXPECT_EQ(Run(d), 0);
+        EXPECT_EQ(d.calls, (std::vector<std::string>{"launched", "terminate"}));
+        EXPECT_FALSE(appkit::Application::sharedApplication()->isTerminating());
+    }
+    // After the loop the signals have their old handling again.
+    struct sigaction sa = {};
+    sigaction(SIGTERM, nullptr, &sa);
+    EXPECT_EQ(sa.sa_handler, SIG_DFL);
+}
+
+TEST_F(AppkitApplicationTest, TerminateDuringLaunchStillRunsTheQuitRoad) {
+    // The launch hook asks to quit and then goes on: its own work finishes before the quit hook.
+    RecordingDelegate d;
+    d.onLaunch = [&] {
+        appkit::Application::sharedApplication()->terminate();
+        EXPECT_TRUE(appkit::Application::sharedApplication()->isTerminating());
+        d.calls.push_back("after terminate");
+    };
+    EXPECT_EQ(Run(d), 0);
+    EXPECT_EQ(d.calls, (std::vector<std::string>{"launched", "after terminate", "terminate"}));
+    // Asked before the loop runs: the launch hook still comes first.
+    RecordingDelegate early;
+    appkit::Application::sharedApplication()->terminate();
+    EXPECT_EQ(Run(early), 0);
+    EXPECT_EQ(early.calls, (std::vector<std::string>{"launched", "terminate"}));
+}
+
+TEST_F(AppkitApplicationTest, MainQueueKeepsOrderFromAnyThread) {
+    std::vector<int> seen;
+    std::atomic<bool> offGui{false};
+    std::thread t([&] {
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(appkit::DispatchAsyncMain([&seen, &offGui, i] {
+                if (!ui::IsGuiThread()) offGui = true;
+                seen.push_back(i);
+            }));
+        }
+    });
+    t.join();
+    // From the GUI thread too: queued, not run at once.
+    bool ran = false;
+    ASSERT_TRUE(appkit::DispatchAsyncMain([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+    ASSERT_TRUE(eventually([&] {
+        ui::PumpMessages();
+        return ran;
+    }));
+    ASSERT_EQ(seen.size(), 200u);
+    for (int i = 0; i < 200; ++i) EXPECT_EQ(seen[i], i);
+    EXPECT_FALSE(offGui);
+    EXPECT_FALSE(appkit::DispatchAsyncMain(nullptr));
+}
+
+TEST_F(AppkitApplicationTest, TimersRepeatStopAndCancel) {
+    int ticks = 0;
+    auto repeating = appkit::Timer::scheduledTimer(0.01, true, [&](appkit::Timer& t) {
+        if (++ticks == 3) t.invalidate();
+    });
+    ASSERT_NE(repeating, nullptr);
+    std::weak_ptr<appkit::Timer> weak = repeating;
+    repeating.reset();  // the loop keeps a scheduled timer
+    int once = 0;
+    auto single = appkit::PerformAfterDelay(0.01, [&] { ++once; });
+    int cancelled = 0;
+    auto cancel = appkit::PerformAfterDelay(0.02, [&] { ++cancelled; });
+    cancel->invalidate();
+    EXPECT_FALSE(cancel->isValid());
+    // Scheduled from another thread, it fires on the GUI thread.
+    std::atomic<bool> firedOnGui{false};
+    std::shared_ptr<appkit::Timer> fromThread;
+    std::thread([&] {
+        fromThread = appkit::Timer::scheduledTimer(0, false, [&](appkit::Timer&) { firedOnGui = ui::IsGuiThread(); });
+    }).join();
+    ASSERT_TRUE(eventually([&] {
+        ui::PumpMessages();
+        return ticks >= 3 && once == 1 && firedOnGui;
+    }));
+    // Nothing more fires afterwards.
+    const auto t0 = std::chrono::steady_clock::now();
+    while (velkaro::testkit::msSince(t0) < 100) ui::PumpMessages();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(cancelled, 0);
+    EXPECT_FALSE(single->isValid());
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(AppkitApplicationTest, NotificationsAreSynchronousWithTheirObject) {
+    auto* center = appkit::NotificationCenter::defaultCenter();
+    int a = 0, b = 0, any = 0;
+    appkit::Dictionary lastValues;
+    bool noObject = false;
+    center->addObserver(&a, "First", [&](const appkit::Notification& n) {
+        ++a;
+        if (const auto* d = n.objectAs<appkit::Dictionary>()) lastValues = *d;
+        noObject = !n.hasObject();
+        center->removeObserver(&b);  // b, registered after a, is not called by this post
+    });
+    center->addObserver(&b, "First", [&](const appkit::Notification&) { ++b; });
+    center->addObserver(&any, "", [&](const appkit::Notification&) { ++any; });
+    appkit::Dictionary values;
+    values.set("flag", true);
+    values.set("count", 7u);
+    values.set("text", std::string("会议室"));
+    center->postNotification("First", values);
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(any, 1);
+    EXPECT_FALSE(noObject);
+    EXPECT_EQ(lastValues.value("flag", false), true);
+    EXPECT_EQ(lastValues.value("count", 0u), 7u);
+    EXPECT_EQ(lastValues.value<std::string>("text", ""), "会议室");
+    // Lacking keys and other types read as null.
+    EXPECT_EQ(lastValues.get<bool>("missing"), nullptr);
+    EXPECT_EQ(lastValues.get<int>("count"), nullptr);
+    center->postNotification("First");
+    EXPECT_TRUE(noObject);
+    center->postNotification("Other");
+    EXPECT_EQ(a, 2);
+    EXPECT_EQ(any, 3);
+    center->removeObserver(&a, "First");
+    center->removeObserver(&any);
+    EXPECT_EQ(center->observerCount("First"), 0u);
+    center->postNotification("First");
+    EXPECT_EQ(a, 2);
+}
+
+TEST_F(AppkitApplicationTest, DefaultsFollowTheUsersFolder) {
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    TempDir one, two;
+    setenv("HOME", one.path().c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    auto* d = appkit::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d->filePath().rfind(one.path() + "/.config/", 0), 0u) << d->filePath();
+    EXPECT_FALSE(d->hasKey("isAppFBYeltDetect"));
+    EXPECT_FALSE(d->boolForKey("isAppFBYeltDetect"));
+    EXPECT_TRUE(d->setBool(true, "isAppFBYeltDetect"));
+    EXPECT_TRUE(d->setString("10.1.2.3", "HttpDectectYeltIP"));
+    EXPECT_TRUE(d->setInteger(-5, "n"));
+    EXPECT_TRUE(d->boolForKey("isAppFBYeltDetect"));
+    EXPECT_EQ(d->stringForKey("HttpDectectYeltIP"), "10.1.2.3");
+    EXPECT_EQ(d->integerForKey("n"), -5);
+    EXPECT_EQ(d->integerForKey("HttpDectectYeltIP"), 0);
+    EXPECT_TRUE(d->removeObjectForKey("n"));
+    EXPECT_FALSE(d->hasKey("n"));
+    // Another user's folder holds its own values.
+    setenv("XDG_CONFIG_HOME", two.path().c_str(), 1);
+    EXPECT_FALSE(d->boolForKey("isAppFBYeltDetect"));
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(d->boolForKey("isAppFBYeltDetect"));
+    // A folder that cannot be written fails the setter.
+    TempDir ro;
+    ASSERT_EQ(chmod(ro.path().c_str(), 0500), 0);
+    setenv("XDG_CONFIG_HOME", ro.path().c_str(), 1);
+    if (geteuid() != 0) {
+        EXPECT_FALSE(d->setBool(true, "x"));
+    }
+    unsetenv("XDG_CONFIG_HOME");
+    chmod(ro.path().c_str(), 0700);
+    unsetenv("HOME");
+    EXPECT_EQ(d->filePath(), "");
+    EXPECT_FALSE(d->setBool(true, "x"));
+    setenv("HOME", savedHome.c_str(), 1);
+}
+
+TEST_F(AppkitApplicationTest, WorkspaceOpensWebAddressesOnly) {
+    ui::testing::ClearOpenedUrls();
+    struct Case {
+        const char* url;
+        bool opened;
+    } cases[] = {
+        {"http://example.test/download", true}, {"HTTPS://example.test/a?b=c", true},
+        {"ftp://example.test/", false},         {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},         {"http://", false},
+        {"", false},                            {"example.test", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        ui::testing::ClearOpenedUrls();
+        EXPECT_EQ(appkit::Workspace::sharedWorkspace()->openURL(c.url), c.opened);
+        EXPECT_EQ(ui::testing::OpenedUrls().size(), c.opened ? 1u : 0u);
+    }
+}
+
+TEST_F(AppkitApplicationTest, ProcessInformation) {
+    auto* info = appkit::ProcessInfo::processInfo();
+    const auto v = info->operatingSystemVersion();
+    EXPECT_EQ(v.majorVersion, 11);
+    EXPECT_EQ(v.minorVersion, 0);
+    info->setOperatingSystemVersionForTesting({10, 12, 6});
+    EXPECT_EQ(info->operatingSystemVersion().minorVersion, 12);
+    info->clearOperatingSystemVersionForTesting();
+    EXPECT_EQ(info->operatingSystemVersion().majorVersion, 11);
+
+    auto token = info->beginActivityWithOptions(0xFFFFFF, "Busy");
+    ASSERT_NE(token, nullptr);
+    ASSERT_EQ(info->activities().size(), 1u);
+    EXPECT_EQ(info->activities()[0].reason, "Busy");
+    EXPECT_EQ(info->activities()[0].options, 0xFFFFFFu);
+    info->endActivity(token);
+    EXPECT_TRUE(info->activities().empty());
+
+    EXPECT_EQ(appkit::BundleName(), "velkaro_ui_test");
+    EXPECT_EQ(info->processName(), "velkaro_ui_test");
+    char exe[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+    EXPECT_EQ(appkit::BundleIdentifier(), exe);
+}
+
+TEST_F(AppkitApplicationTest, RunningApplicationsAreThisUsersWithNameAndPath) {
+    const auto apps = appkit::Application::sharedApplication()->runningApplications();
+    bool self = false;
+    for (const auto& a : apps) {
+        struct stat st = {};
+        const std::string dir = "/proc/" + std::to_string(a.processIdentifier);
+        if (stat(dir.c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_uid, getuid()) << a.processIdentifier;
+        }
+        if (a.processIdentifier == getpid()) {
+            self = true;
+            EXPECT_EQ(a.localizedName, appkit::BundleName());
+            EXPECT_EQ(a.bundleIdentifier, appkit::BundleIdentifier());
+        }
+    }
+    EXPECT_TRUE(self);
+}
+
+}  // namespace
