@@ -235,11 +235,7 @@ protected:
             }
             break;
         }
-        case QEvent::Resize:
-            v->sizeDidChange();
-            v->refreshAreas();
-            v->layoutSubviews();
-            break;
+        case QEvent::Resize: v->resized(); break;
         case QEvent::Show:
             if (!v->shown_) {
                 v->shown_ = true;
@@ -353,7 +349,17 @@ void View::setName(const std::string& name) {
 
 Rect View::frame() const { return widget_ ? toRect(widget_->geometry()) : Rect{}; }
 void View::setFrame(const Rect& frame) {
-    if (widget_) widget_->setGeometry(toQRect(frame));
+    if (!widget_) return;
+    const QSize before = widget_->size();
+    widget_->setGeometry(toQRect(frame));
+    // Qt holds a hidden widget's resize event back until it is shown; the view's size matters before that.
+    if (!widget_->isVisible() && widget_->size() != before) resized();
+}
+
+void View::resized() {
+    sizeDidChange();
+    refreshAreas();
+    layoutSubviews();
 }
 Rect View::bounds() const { return Rect{{0, 0}, frame().size}; }
 

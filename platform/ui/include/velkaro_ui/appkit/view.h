@@ -318,6 +318,7 @@ private:
     void trackMouse(int kind, const Point& locationInWindow, const Point& location);
     void layoutSubviews();
     void refreshAreas();
+    void resized();
 
     QWidget* widget_ = nullptr;
     QObject* events_ = nullptr;
