@@ -36,6 +36,7 @@ public:
     // Shows the normal image.
     void resetImage();
     void toolTip(const std::string& text) { setToolTip(text); }
+    using appkit::Button::toolTip;
     void setCursor(const appkit::Cursor& cursor);
     // Not owned; null for none.
     void setDelegate(CKHoverButtonDelegate* delegate) { delegate_ = delegate; }
