@@ -10,6 +10,7 @@
 
 namespace appkit {
 
+// Decides a field's edits and converts between its text and an object value; subclasses override.
 class VELKARO_UI_API Formatter : public Object {
 public:
     Formatter() = default;

@@ -217,6 +217,7 @@ private:
     QPainter* painter_;
 };
 
+// A rectangle of a window that draws itself and takes mouse events, over one Qt widget.
 class VELKARO_UI_API View : public Object {
 public:
     // Made in code with a frame in its future superview.
