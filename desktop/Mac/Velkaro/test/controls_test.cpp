@@ -342,6 +342,7 @@ TEST(InputFormatters, LengthLimit) {
     }
     TextLengthLimitFormatter made;
     EXPECT_EQ(made.maxLength(), -1);
+    RegisterCommonUIKIT();
     appkit::Coder coder(nullptr, "TextLengthLimitFormatter");
     std::unique_ptr<appkit::Object> loaded(appkit::MakeObject("TextLengthLimitFormatter", coder));
     ASSERT_NE(dynamic_cast<TextLengthLimitFormatter*>(loaded.get()), nullptr);

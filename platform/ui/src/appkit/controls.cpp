@@ -233,8 +233,11 @@ TextField::TextField(const Rect& frame, bool secure) : View(new QLineEdit()) {
 TextField::TextField(Coder& coder, bool secure) : View(new QLineEdit(coder.parent())) { init(secure); }
 
 TextField::~TextField() {
-    // The line edit goes with the view; its validator must not reach a formatter that is gone.
-    if (QLineEdit* e = lineEdit()) e->setValidator(nullptr);
+    // The line edit outlives this part of the view: nothing of it may reach the field any more.
+    if (QLineEdit* e = lineEdit()) {
+        QObject::disconnect(e, nullptr, e, nullptr);
+        e->setValidator(nullptr);
+    }
 }
 
 void TextField::init(bool secure) {
