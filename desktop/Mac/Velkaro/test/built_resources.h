@@ -10,11 +10,12 @@ inline std::string BuiltResourceFolder() {
     return std::string(build && *build ? build : ".") + "/out/Resources";
 }
 
-// Points the main bundle at the built resources and the language at English; undone when it goes.
+// Points the main bundle at the built resources (or another folder) and the language at English; undone
+// when it goes.
 class BuiltResources {
 public:
-    BuiltResources() {
-        appkit::SetMainBundleResourceFolder(BuiltResourceFolder());
+    explicit BuiltResources(const std::string& folder = BuiltResourceFolder()) {
+        appkit::SetMainBundleResourceFolder(folder);
         appkit::SetLanguageOverride("en");
     }
     ~BuiltResources() {

@@ -142,13 +142,10 @@ TEST(StringService, LocalizedStringsOfTheMainBundleAndOfAPrivateFramework) {
     TempDir dir;
     std::filesystem::create_directories(dir.file("Frameworks/Extra/Resources/en.lproj"));
     ASSERT_TRUE(writeFile(dir.file("Frameworks/Extra/Resources/en.lproj/Extra.strings"), "\"GREETING\" = \"hello\";\n"));
-    appkit::SetMainBundleResourceFolder(dir.file("Resources"));
-    appkit::SetLanguageOverride("en");
+    BuiltResources bundle(dir.file("Resources"));
     EXPECT_EQ(StringService::localizedString("GREETING", "Extra"), "hello");
     EXPECT_EQ(StringService::localizedString("OTHER", "Extra"), "OTHER");
     EXPECT_EQ(StringService::localizedString("GREETING", "Missing"), "");
-    appkit::SetMainBundleResourceFolder("");
-    appkit::SetLanguageOverride("");
 }
 
 // Runs the test body in a time zone and gives the earlier one back.
