@@ -209,9 +209,21 @@ TEST_F(AppKitViewTest, CursorRectanglesAndSetCursorDecideTheCursorUnderThePointe
     Cursor::IBeamCursor().set();
     EXPECT_EQ(Cursor::Current(), Cursor::IBeamCursor());
     EXPECT_EQ(view.widget()->cursor().shape(), Qt::IBeamCursor);
+    ui::testing::PointerMove(view.widget(), 12, 12);  // the same rectangle: the set cursor stays
+    EXPECT_EQ(view.widget()->cursor().shape(), Qt::IBeamCursor);
     ui::testing::PointerLeave(view.widget());
     Cursor::ArrowCursor().set();
     EXPECT_EQ(view.widget()->cursor().shape(), Qt::ArrowCursor);  // no view under the pointer now: unchanged
+
+    // A rectangle over part of the view gives its cursor as the pointer crosses into it.
+    view.discardCursorRects();
+    view.addCursorRect(MakeRect(25, 0, 25, 50), Cursor::PointingHandCursor());
+    ui::testing::PointerEnter(view.widget(), 5, 5);
+    EXPECT_EQ(view.widget()->cursor().shape(), Qt::ArrowCursor);
+    ui::testing::PointerMove(view.widget(), 30, 5);
+    EXPECT_EQ(view.widget()->cursor().shape(), Qt::PointingHandCursor);
+    ui::testing::PointerMove(view.widget(), 10, 5);
+    EXPECT_EQ(view.widget()->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(AppKitViewTest, EdgeConstraintsMakeASubviewFollowItsSuperview) {

@@ -418,14 +418,17 @@ void View::trackMouse(int kind, const Point& locationInWindow, const Point& loca
     } else {
         hovered() = widget_;
     }
-    // The cursor rectangles decide the cursor; Cursor::set overrides it until the pointer leaves.
-    if (kind != 1) {
-        if (auto c = cursorAt(location); c && kind == 0) {
-            widget_->setCursor(detail::ToQtCursor(c->shape()));
+    // The cursor rectangles decide the cursor as the pointer crosses them; Cursor::set overrides it until
+    // the pointer crosses into another rectangle or leaves.
+    const std::optional<Cursor> rectCursor = kind == 2 ? std::nullopt : cursorAt(location);
+    if (kind != 1 || rectCursor != lastRectCursor_) {
+        if (rectCursor) {
+            widget_->setCursor(detail::ToQtCursor(rectCursor->shape()));
         } else {
             widget_->unsetCursor();
         }
     }
+    lastRectCursor_ = rectCursor;
     const QWidget* win = widget_->window();
     const auto areas = trackingAreas_;  // a callback may change the list
     for (const auto& a : areas) {

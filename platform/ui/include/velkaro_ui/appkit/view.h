@@ -191,7 +191,8 @@ private:
 };
 
 // Registers the class that interface files name className (a later registration replaces an earlier
-// one). The layer registers "View", "Button", "TextField" and "SecureTextField".
+// one). The layer registers "View", "Button", "TextField", "SecureTextField", "TextFieldCell" and
+// "SecureTextFieldCell".
 VELKARO_UI_API void RegisterClass(const std::string& className, std::function<Object*(Coder&)> make);
 template <class T>
 void RegisterClass(const std::string& className) {
@@ -333,6 +334,7 @@ private:
     std::vector<std::pair<int, std::shared_ptr<TrackingArea>>> trackingRects_;
     int nextTag_ = 1;
     std::vector<std::pair<Rect, Cursor>> cursorRects_;
+    std::optional<Cursor> lastRectCursor_;
     std::vector<LayoutConstraint> constraints_;
     // While drawRect runs.
     QEvent* paintEvent_ = nullptr;
