@@ -2,6 +2,8 @@
 // view, the link label, the layout operation and the four input filters, and a window showing them.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -172,6 +174,27 @@ TEST_F(ControlsTest, TheProgramsButtonLooksAreThere) {
     }
     EXPECT_FALSE(Image::Named("icon_connection_default").isNull());
     EXPECT_FALSE(Image::Named("icon_connection_Click").isNull());
+}
+
+TEST_F(ControlsTest, EveryKeyHasAnEnglishAndAChineseText) {
+    const std::string table = velkaro::testkit::readFile(BuiltResourceFolder() + "/en.lproj/Controls.strings");
+    std::vector<std::string> keys;
+    for (std::size_t pos = table.find("\"VELKARO_"); pos != std::string::npos; pos = table.find("\"VELKARO_", pos + 1)) {
+        keys.push_back(table.substr(pos + 1, table.find('"', pos + 1) - pos - 1));
+    }
+    EXPECT_GE(keys.size(), 80u);
+    std::map<std::string, std::string> english;
+    for (const std::string& key : keys) english[key] = appkit::LocalizedString(key);
+    appkit::SetLanguageOverride("zh-Hans");
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key);
+        EXPECT_NE(english[key], key);
+        const std::string chinese = appkit::LocalizedString(key);
+        EXPECT_NE(chinese, key);
+        EXPECT_FALSE(chinese.empty());
+    }
+    appkit::SetLanguageOverride("en");
+    EXPECT_EQ(appkit::LocalizedString("VELKARO_ST_ACONNECTAUTH_INFO_MESSAGE"), "Password");
 }
 
 const char* kPasswordForm = R"(<?xml version="1.0" encoding="UTF-8"?>
