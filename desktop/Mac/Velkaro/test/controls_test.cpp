@@ -103,6 +103,20 @@ TEST_F(HoverButtonTest, StatePicturesFollowThePointer) {
     EXPECT_EQ(other.normalImage().name(), "q_default");
 }
 
+TEST_F(HoverButtonTest, AButtonDeletedWithItsWindowTellsNothingOnTheWay) {
+    auto* window = new appkit::View(MakeRect(0, 0, 200, 100));
+    auto* inner = new CKHoverButton(MakeRect(10, 10, 90, 30));
+    inner->setStateImagesWithPrefixName("p", dir_.path());
+    inner->setDelegate(&delegate_);
+    window->addSubview(inner);
+    window->widget()->show();
+    ui::testing::PointerEnter(inner->widget(), 5, 5);
+    auto alive = inner->liveness();
+    delete window;
+    EXPECT_FALSE(*alive);
+    EXPECT_EQ(delegate_.calls, std::vector<std::string>{"entered"});
+}
+
 TEST_F(HoverButtonTest, ADisabledButtonKeepsItsPictureAndTellsNothing) {
     button().setDisableImage(Image::Named("q_default", dir_.path()));
     button().setEnabled(false);

@@ -87,6 +87,7 @@ std::size_t UTF16Length(const std::string& utf8) {
 class ButtonWidget : public QAbstractButton {
 public:
     explicit ButtonWidget(QWidget* parent) : QAbstractButton(parent) {}
+    ~ButtonWidget() override { detail::DetachEvents(this); }
     Image image;
     Image alternateImage;
     AttributedString title{"", Color{0, 0, 0}};
@@ -225,12 +226,12 @@ void TextFieldCell::place(const Rect& r) {
 TextField::TextField(const Rect& frame) : TextField(frame, false) {}
 TextField::TextField(Coder& coder) : TextField(coder, false) {}
 
-TextField::TextField(const Rect& frame, bool secure) : View(new QLineEdit()) {
+TextField::TextField(const Rect& frame, bool secure) : View(new detail::ViewWidget<QLineEdit>()) {
     init(secure);
     setFrame(frame);
 }
 
-TextField::TextField(Coder& coder, bool secure) : View(new QLineEdit(coder.parent())) { init(secure); }
+TextField::TextField(Coder& coder, bool secure) : View(new detail::ViewWidget<QLineEdit>(coder.parent())) { init(secure); }
 
 TextField::~TextField() {
     // The line edit outlives this part of the view: nothing of it may reach the field any more.

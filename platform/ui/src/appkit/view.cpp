@@ -198,10 +198,11 @@ public:
         }
     }
     View* owner_;
+    bool detached_ = false;
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override {
-        if (!owner_ || obj != owner_->widget_) return false;
+        if (!owner_ || detached_ || obj != owner_->widget_) return false;
         View* v = owner_;
         switch (e->type()) {
         case QEvent::Paint: {
@@ -254,9 +255,16 @@ protected:
     }
 };
 
-View::View(const Rect& frame) : View(new QWidget()) { setFrame(frame); }
+View::View(const Rect& frame) : View(new detail::ViewWidget<QWidget>()) { setFrame(frame); }
 
-View::View(Coder& coder) : View(new QWidget(coder.parent())) {}
+View::View(Coder& coder) : View(new detail::ViewWidget<QWidget>(coder.parent())) {}
+
+void detail::DetachEvents(QWidget* widget) {
+    View* v = View::FromWidget(widget);
+    if (!v || !v->events_) return;
+    widget->removeEventFilter(v->events_);
+    static_cast<ViewEvents*>(v->events_)->detached_ = true;
+}
 
 View::View(QWidget* widget) : widget_(widget) { init(); }
 

@@ -14,4 +14,16 @@ Qt::CursorShape ToQtCursor(Cursor::Shape s);
 void RegisterLayerClasses();
 void AddClass(const std::string& className, std::function<Object*(Coder&)> make);
 
+// Stops the widget's events reaching its view. A widget calls it first in its destructor, while it is
+// still whole: its parent may be deleting it, and the view goes only after the widget's own parts.
+void DetachEvents(QWidget* widget);
+
+// A Qt widget class whose destruction detaches its view's events.
+template <class Base>
+class ViewWidget : public Base {
+public:
+    using Base::Base;
+    ~ViewWidget() override { DetachEvents(this); }
+};
+
 }  // namespace appkit::detail

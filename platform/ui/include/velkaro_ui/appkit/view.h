@@ -123,6 +123,9 @@ private:
 
 class TrackingArea;
 class View;
+namespace detail {
+void DetachEvents(QWidget* widget);
+}
 
 enum class EventType { MouseEntered, MouseExited, MouseMoved, LeftMouseDown, LeftMouseUp };
 
@@ -306,7 +309,8 @@ public:
     std::vector<LayoutConstraint> constraints() const { return constraints_; }
 
 protected:
-    // A view over a widget made by a subclass (a button, a text field); the view owns it.
+    // A view over a widget made by a subclass (a button, a text field); the view owns it. The widget's class
+    // detaches the view's events first in its destructor (see ViewWidget inside the layer).
     explicit View(QWidget* widget);
     // The drawing context while drawRect runs (null outside it).
     Graphics* graphics();
@@ -315,6 +319,7 @@ protected:
 
 private:
     friend class ViewEvents;
+    friend void detail::DetachEvents(QWidget* widget);
     void init();
     void paint(const Rect& dirty, QEvent* ev);
     void trackMouse(int kind, const Point& locationInWindow, const Point& location);
