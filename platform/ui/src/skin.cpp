@@ -115,6 +115,43 @@ void SkinWindowHost::release(QWidget* child) {
     child->setParent(nullptr);
 }
 
+namespace {
+
+// The kit's control classes, then the caller's, then Qt's own.
+class Loader : public QUiLoader {
+public:
+    Loader(QString baseDir, const FormWidgetFactory& extra) : baseDir_(std::move(baseDir)), extra_(extra) {}
+    QWidget* createWidget(const QString& cls, QWidget* parent, const QString& name) override {
+        QWidget* w = nullptr;
+        if (cls == QLatin1String("SkinPictureButton")) {
+            w = new SkinPictureButton(parent, baseDir_);
+        } else if (cls == QLatin1String("SkinAnimation")) {
+            w = new SkinAnimation(parent, baseDir_);
+        } else if (cls == QLatin1String("SkinWindowHost")) {
+            w = new SkinWindowHost(parent);
+        } else {
+            if (extra_) w = extra_(cls, parent, name);
+            if (!w) return QUiLoader::createWidget(cls, parent, name);
+        }
+        w->setObjectName(name);
+        return w;
+    }
+
+private:
+    QString baseDir_;
+    const FormWidgetFactory& extra_;
+};
+
+}  // namespace
+
+QWidget* LoadForm(const QString& path, const QString& baseDir, const FormWidgetFactory& extra) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    Loader loader(baseDir, extra);
+    loader.setWorkingDirectory(QDir(baseDir));
+    return loader.load(&file, nullptr);
+}
+
 }  // namespace detail
 
 namespace {
@@ -127,28 +164,6 @@ public:
     WrapperHolder(QWidget* w, CtrlBase* c) : QObject(w), wrapper(c) { setObjectName(QStringLiteral("velkaro_ctrlbase")); }
     ~WrapperHolder() override { delete wrapper; }
     CtrlBase* wrapper;
-};
-
-class Loader : public QUiLoader {
-public:
-    explicit Loader(QString baseDir) : baseDir_(std::move(baseDir)) {}
-    QWidget* createWidget(const QString& cls, QWidget* parent, const QString& name) override {
-        QWidget* w = nullptr;
-        if (cls == QLatin1String("SkinPictureButton")) {
-            w = new detail::SkinPictureButton(parent, baseDir_);
-        } else if (cls == QLatin1String("SkinAnimation")) {
-            w = new detail::SkinAnimation(parent, baseDir_);
-        } else if (cls == QLatin1String("SkinWindowHost")) {
-            w = new detail::SkinWindowHost(parent);
-        } else {
-            return QUiLoader::createWidget(cls, parent, name);
-        }
-        w->setObjectName(name);
-        return w;
-    }
-
-private:
-    QString baseDir_;
 };
 
 class SkinImpl : public ISkin {
@@ -192,11 +207,7 @@ IDUIControl* SkinImpl::AttachWindow(const wchar_t* form, HWND hwnd) {
     CWnd* wnd = FromHandle(hwnd);
     if (!form || !*form || !wnd || !wnd->GetWidget()) return nullptr;
     QWidget* host = wnd->GetWidget();
-    QFile file(folder_ + QLatin1Char('/') + QString::fromWCharArray(form) + QStringLiteral(".dui"));
-    if (!file.open(QIODevice::ReadOnly)) return nullptr;
-    Loader loader(folder_);
-    loader.setWorkingDirectory(QDir(folder_));
-    QWidget* top = loader.load(&file, nullptr);
+    QWidget* top = detail::LoadForm(folder_ + QLatin1Char('/') + QString::fromWCharArray(form) + QStringLiteral(".dui"), folder_);
     if (!top) return nullptr;
     // A window attached again drops its earlier form.
     for (QWidget* old : childWidgets(host)) {

@@ -1,11 +1,20 @@
 #pragma once
-// The kit's own control classes, created by class name when a form is loaded.
+// The kit's own control classes, created by class name when a form is loaded, and the form loader.
+#include <functional>
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPixmap>
 #include <QTimer>
 
 namespace ui::detail {
+
+// Makes a widget of a class that a form names (parent and object name as the loader gives them), or answers
+// null to leave the class to the loader.
+using FormWidgetFactory = std::function<QWidget*(const QString& className, QWidget* parent, const QString& name)>;
+// Loads the Qt Designer form at path: the kit's control classes, then those extra makes, then Qt's own;
+// relative picture paths are taken in baseDir. Null when the file is missing or unreadable.
+QWidget* LoadForm(const QString& path, const QString& baseDir, const FormWidgetFactory& extra = {});
 
 // Resolves a picture path of a form: relative paths are taken in the skin folder.
 QPixmap loadSkinPicture(const QString& baseDir, const QString& path);

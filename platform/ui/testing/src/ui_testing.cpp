@@ -13,6 +13,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QTest>
@@ -131,13 +133,34 @@ bool Type(CWnd& wnd, const wchar_t* name, const std::wstring& text) {
 std::string Screenshot(CWnd& wnd, const std::string& view) {
     QWidget* w = wnd.GetWidget();
     if (!w) return "";
+    return ScreenshotWidget(w, std::string(wnd.GetRuntimeClassName()) + (view.empty() ? "" : "-" + view));
+}
+
+std::string ScreenshotWidget(QWidget* w, const std::string& name) {
+    if (!w) return "";
     const char* build = std::getenv("VELKARO_BUILD_DIR");
     std::filesystem::path dir = std::filesystem::path(build && *build ? build : ".") / "screenshots";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::string file = std::string(wnd.GetRuntimeClassName()) + (view.empty() ? "" : "-" + view) + ".png";
-    std::string path = (dir / file).string();
+    std::string path = (dir / (name + ".png")).string();
     return w->grab().save(QString::fromStdString(path)) ? path : "";
+}
+
+void PointerEnter(QWidget* w, int x, int y) {
+    const QPointF p(x, y);
+    QEnterEvent e(p, w->mapTo(w->window(), p), w->mapToGlobal(p));
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void PointerMove(QWidget* w, int x, int y) {
+    const QPointF p(x, y);
+    QMouseEvent e(QEvent::MouseMove, p, w->mapToGlobal(p), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+
+void PointerLeave(QWidget* w) {
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &e);
 }
 
 std::vector<TrayOperation> TrayHistory() { return ui::TrayHistory(); }

@@ -37,6 +37,14 @@ bool Type(CWnd& wnd, const wchar_t* name, const std::wstring& text);
 // Saves the window's picture as <build>/screenshots/<class>[-<view>].png and returns the path ("" when it
 // could not be saved).
 std::string Screenshot(CWnd& wnd, const std::string& view = "");
+// The same for any widget, saved as <build>/screenshots/<name>.png.
+std::string ScreenshotWidget(QWidget* widget, const std::string& name);
+
+// The pointer as the window system reports it to one widget (widget coordinates): entering at a point,
+// moving to a point, leaving.
+void PointerEnter(QWidget* widget, int x, int y);
+void PointerMove(QWidget* widget, int x, int y);
+void PointerLeave(QWidget* widget);
 
 // The addresses handed to OpenUrl since App() (which puts this record in place of the desktop's opener),
 // oldest first; ClearOpenedUrls forgets them.
