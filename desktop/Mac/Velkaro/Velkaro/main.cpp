@@ -1,8 +1,11 @@
 // The macOS-branch program: the application's main loop with its delegate.
 #include "AppDelegate.h"
+#include "Common/CommonUIKIT/CommonUIKIT.h"
 #include "velkaro_ui/appkit/application.h"
 
 int main() {
+    // Interface files name the program's own controls: they must be known before any file loads.
+    RegisterCommonUIKIT();
     AppDelegate delegate;
     appkit::Application* app = appkit::Application::sharedApplication();
     app->setDelegate(&delegate);

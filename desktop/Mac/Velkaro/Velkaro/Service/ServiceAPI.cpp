@@ -15,10 +15,7 @@
 #include "brinx/util/util_shared.h"
 #include "plumet/ServiceModel.h"
 
-#if __has_include("Common/Util/IPTool.h")
 #include "Common/Util/IPTool.h"
-#define VK_HAVE_IPTOOL 1
-#endif
 
 using uc::model::VKClient;
 
@@ -46,14 +43,7 @@ void copyField(char (&field)[N], const std::string& text) {
     field[n] = 0;
 }
 
-std::string localAddress() {
-#ifdef VK_HAVE_IPTOOL
-    return IPTool::localIPForMac();
-#else
-    // Until the common utilities are built in: the answer the address helper gives without a network.
-    return "127.0.0.1";
-#endif
-}
+std::string localAddress() { return IPTool::localIPForMac(); }
 
 // A decimal port; 0 for anything else.
 uint32_t portNumber(const std::string& text) { return static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10)); }
