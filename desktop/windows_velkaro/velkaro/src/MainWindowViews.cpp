@@ -176,14 +176,18 @@ void CMainWindowDlg::RestoreMainView() {
         ShowCtrl(key, false);
     }
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, true);
+    ShowCtrl(L"ConnectingForm.Static68", true);
+    ShowCtrl(L"ConnectingForm.Static69", true);
+    RehostPanelAndReloadRecords();
+}
+
+void CMainWindowDlg::RehostPanelAndReloadRecords() {
     if (m_pDeviceListDlg && m_pDeviceListDlg->GetSafeHwnd()) {
         if (CtrlBase* host = Ctrl(L"HwndObjTree")) {
             host->ReleaseWindow(m_pDeviceListDlg->GetSafeHwnd());
             host->HostWindow(m_pDeviceListDlg->GetSafeHwnd());
         }
     }
-    ShowCtrl(L"ConnectingForm.Static68", true);
-    ShowCtrl(L"ConnectingForm.Static69", true);
     LoadRecordList();
 }
 
