@@ -1,10 +1,13 @@
 // Cancel, disconnect and the terminal dropping the connection: the status tables, the texts shown, the dialogs
-// ended, the return to the search page with the records reloaded, and the disconnect results arriving through
-// the service component's signals and the bridge.
+// ended, the return to the search page with the records reloaded, the disconnect results arriving through the
+// service component's signals and the bridge, and the whole road against the fake terminal on loopback.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "main_window_fixture.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tls_server.h"
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -277,6 +280,105 @@ TEST_F(DisconnectTest, ConnectedPageTipLinesFollowTheSavedLanguage) {
         }
     }
     lang->WriteLangCode(saved);
+}
+
+// ---- Against the fake terminal
+
+// A "3.0" terminal (HTTPS side and encrypted control channel) on loopback, which the settings' ports lead to for
+// the life of the case.
+class DisconnectRoadTest : public DisconnectTest {
+protected:
+    void SetUp() override {
+        DisconnectTest::SetUp();
+        config.version = "3.0";
+        config.password = "1234";
+        https = std::make_unique<velkaro::testkit::FakeTerminalHttps>(identity, config);
+        control.setCipher(config.key, config.iv, config.serial);
+        savedPorts = {gProfile.httpsPort, gProfile.tcpPort};
+        gProfile.httpsPort = https->port();
+        gProfile.tcpPort = control.port();
+    }
+    void TearDown() override {
+        DisconnectTest::TearDown();
+        gProfile.httpsPort = savedPorts.first;
+        gProfile.tcpPort = savedPorts.second;
+    }
+    // Runs the window's messages until the log written since mark holds text.
+    bool Until(size_t mark, const std::string& text) {
+        return velkaro::testkit::eventually(
+            [&] {
+                ui::PumpMessages();
+                return LogSince(mark).find(text) != std::string::npos;
+            },
+            8000);
+    }
+    // Connects as the connect flow would, up to the verifying status; with verify, through to connected.
+    void Connect(bool verify) {
+        size_t mark = Log().size();
+        uc::model::Terminal terminal;
+        terminal.ipAddress = "127.0.0.1";
+        dlg->m_nCurStatus = SARVO_STATUS_CONNECTING;
+        ShowPage(L"ConnectingForm");
+        ASSERT_TRUE(client->connectionMgr->ConnectTerminal(terminal));
+        ASSERT_TRUE(Until(mark, "{CMainWindowDlg::OnConnectRsp} error 0"));
+        dlg->m_nCurStatus = SARVO_STATUS_VERIFYING;
+        if (!verify) return;
+        mark = Log().size();
+        ASSERT_TRUE(client->connectionMgr->VerifyConnection("1234"));
+        ASSERT_TRUE(Until(mark, "{CMainWindowDlg::OnVerifyRsp} error 0"));
+        dlg->m_nCurStatus = SARVO_STATUS_CONNECT;
+        ShowPage(L"UIForm9");
+    }
+    // Waits for the disconnect to reach the window: the status back at 0.
+    bool UntilFree() {
+        return velkaro::testkit::eventually(
+            [&] {
+                ui::PumpMessages();
+                return dlg->m_nCurStatus == SARVO_STATUS_FREE;
+            },
+            8000);
+    }
+
+    velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki{pkiDir.path()};
+    velkaro::testkit::TlsIdentity identity = pki.issue("terminal", {"localhost"}, {"127.0.0.1"});
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
+    velkaro::testkit::FakeTerminalControl control;
+    std::pair<int32_t, int32_t> savedPorts;
+};
+
+TEST_F(DisconnectRoadTest, ConfirmedDisconnectOfAConnectedTerminalReturnsToTheSearchPage) {
+    Connect(true);
+    ui::testing::SetResponder("CTipDialog", [](CDialog& d) { ASSERT_TRUE(ui::testing::Click(d, L"Button15")); });
+    Click(L"Button6");
+    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_DISCONNECTING);
+    ASSERT_TRUE(UntilFree());
+    EXPECT_TRUE(OnSearchPage());
+    EXPECT_THAT(warnings, ::testing::IsEmpty());
+    EXPECT_TRUE(control.waitPeerClosed());
+}
+
+TEST_F(DisconnectRoadTest, CancelWhileVerifyingDropsTheConnectWithoutAFailureText) {
+    Connect(false);
+    const size_t mark = Log().size();
+    Click(L"cancel");
+    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_CANCELING);
+    ASSERT_TRUE(UntilFree());
+    EXPECT_THAT(LogSince(mark), Not(HasSubstr("CancelConnect failed")));
+    EXPECT_TRUE(OnSearchPage());
+    EXPECT_THAT(warnings, ::testing::IsEmpty());
+}
+
+TEST_F(DisconnectRoadTest, ALostControlChannelEndsTheConnectionWithTheInterruptedText) {
+    Connect(true);
+    const size_t mark = Log().size();
+    // The terminal goes away: the client reports it as a disconnect nobody asked for.
+    control.closeConnection();
+    ASSERT_TRUE(UntilFree());
+    EXPECT_THAT(LogSince(mark), HasSubstr("Client Disconnect, result = 1,errorcode =7"));
+    EXPECT_TRUE(OnSearchPage());
+    EXPECT_THAT(warnings, ::testing::ElementsAre(Lang(L"MAIN_STC_ERROR_CONNECT_INTERUPT")));
 }
 
 }  // namespace
