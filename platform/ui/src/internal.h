@@ -8,10 +8,6 @@
 
 #include "velkaro_ui/win_types.h"
 
-namespace ui {
-class CWnd;
-}
-
 namespace ui::detail {
 
 // One posted message on its way to the GUI thread.
@@ -37,9 +33,6 @@ bool RunOnGuiThread(const std::function<void()>& fn);
 
 // The virtual key of a Qt key (Enter, Escape, paging and arrows by name, others as their Qt code).
 WPARAM VirtualKey(int qtKey);
-// Offers a key-down to PreTranslateMessage of owner and its parents, as queued input does; true when one
-// of them swallowed it.
-bool PreTranslateKeyDown(CWnd* owner, int qtKey);
 
 // One line of the layer on standard error.
 void Log(const std::string& text);

@@ -95,8 +95,12 @@ protected:
                            MAKELPARAM(p.x(), p.y()));
     }
     void keyPressEvent(QKeyEvent* e) override {
-        if (detail::PreTranslateKeyDown(owner_, e->key())) return;
-        owner_->WindowProc(WM_KEYDOWN, detail::VirtualKey(e->key()), 0);
+        MSG m{owner_->GetSafeHwnd(), WM_KEYDOWN, detail::VirtualKey(e->key()), 0};
+        // Keys pass PreTranslateMessage first, as queued input does.
+        for (CWnd* w = owner_; w; w = w->GetParent()) {
+            if (w->PreTranslateMessage(&m)) return;
+        }
+        owner_->WindowProc(WM_KEYDOWN, m.wParam, 0);
     }
     void focusOutEvent(QFocusEvent*) override { owner_->WindowProc(WM_KILLFOCUS, 0, 0); }
     bool eventFilter(QObject* o, QEvent* e) override {

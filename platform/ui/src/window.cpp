@@ -70,10 +70,12 @@ public:
     }
 
 protected:
-    // Keys the focused control left to the dialog (Enter and Escape among them) reach the dialog's
-    // PreTranslateMessage before Qt's default button and reject.
+    // Keys the focused control left to the dialog (Enter and Escape among them) reach the dialog's own
+    // PreTranslateMessage before Qt's default button and reject. Its owner windows are not asked: a dialog
+    // deals with its Enter and Escape itself.
     void keyPressEvent(QKeyEvent* e) override {
-        if (detail::PreTranslateKeyDown(owner_, e->key())) return;
+        MSG m{owner_->GetSafeHwnd(), WM_KEYDOWN, detail::VirtualKey(e->key()), 0};
+        if (owner_->PreTranslateMessage(&m)) return;
         QDialog::keyPressEvent(e);
     }
     void closeEvent(QCloseEvent* e) override {
@@ -132,14 +134,6 @@ WPARAM VirtualKey(int qtKey) {
         case Qt::Key_Down: return VK_DOWN;
         default: return static_cast<WPARAM>(qtKey & 0xFFFF);
     }
-}
-
-bool PreTranslateKeyDown(CWnd* owner, int qtKey) {
-    MSG m{owner->GetSafeHwnd(), WM_KEYDOWN, VirtualKey(qtKey), 0};
-    for (CWnd* w = owner; w; w = w->GetParent()) {
-        if (w->PreTranslateMessage(&m)) return true;
-    }
-    return false;
 }
 
 void Log(const std::string& text) { std::fprintf(stderr, "velkaro_ui: %s\n", text.c_str()); }

@@ -296,7 +296,7 @@ TEST_F(VelkaroUiTest, DialogEndedDuringInitReturnsWithoutALoop) {
 // Swallows the keys it is given and records every key-down it sees.
 class KeyFilterDialog : public TestDialog {
 public:
-    KeyFilterDialog() : TestDialog("KeyFilterDlg") {}
+    explicit KeyFilterDialog(CWnd* parent) : TestDialog("KeyFilterDlg", parent) {}
     BOOL PreTranslateMessage(MSG* msg) override {
         if (msg->message != WM_KEYDOWN) return FALSE;
         seen.push_back(msg->wParam);
@@ -307,15 +307,24 @@ public:
 };
 
 TEST_F(VelkaroUiTest, KeysLeftToADialogPassItsPreTranslateMessageFirst) {
-    // Enter in an edit and Escape reach the filter; a swallowed Escape does not end the dialog, a key the
-    // filter leaves goes on to Qt's dialog handling, where Escape cancels.
+    // Enter in an edit and Escape reach the dialog's filter; a swallowed Escape does not end the dialog, a key
+    // the filter leaves goes on to Qt's dialog handling, where Escape cancels.
     struct Case {
         std::set<WPARAM> swallow;
         intptr_t result;
     };
+    // The owner window swallows every key it is offered, and is never offered the dialog's.
+    struct Owner : CWnd {
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_KEYDOWN) ++offered;
+            return msg->message == WM_KEYDOWN;
+        }
+        int offered = 0;
+    } owner;
+    ASSERT_TRUE(owner.Create(nullptr));
     for (const Case& c : {Case{{VK_RETURN, VK_ESCAPE}, IDOK}, Case{{VK_RETURN}, IDCANCEL}}) {
         SCOPED_TRACE(c.swallow.size());
-        KeyFilterDialog dlg;
+        KeyFilterDialog dlg(&owner);
         dlg.swallow = c.swallow;
         ui::testing::SetResponder("KeyFilterDlg", [&](CDialog& d) {
             auto* edit = new QLineEdit(d.GetWidget());
@@ -327,6 +336,8 @@ TEST_F(VelkaroUiTest, KeysLeftToADialogPassItsPreTranslateMessageFirst) {
         EXPECT_EQ(dlg.DoModal(), c.result);
         EXPECT_THAT(dlg.seen, ::testing::ElementsAre(VK_RETURN, VK_ESCAPE));
     }
+    EXPECT_EQ(owner.offered, 0);
+    owner.DestroyWindow();
 }
 
 TEST_F(VelkaroUiTest, NestedModalLoopsEndInnerFirst) {
