@@ -117,27 +117,22 @@ void CMainWindowDlg::CancelAndDisConnToMainView() {
     EndIfShown(m_warningDlgTwo);
     // The access-server dialogs and the sharing frame (m_pDeskRimDlg) are ended here once their flows
     // bring them.
-    if (CtrlBase* box = Ctrl(L"IPEditText")) box->ClearText();
-    m_SarvoPassWordDlg.m_bInputFromBox = false;
-    SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE"));
-    if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(false, 1, 0);
-    for (const wchar_t* key :
-         {L"ConnectingForm", L"UIForm9", L"UIForm38", L"UIForm10", L"Animate9", L"Button6", L"cancel"}) {
-        ShowCtrl(key, false);
-    }
-    for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, true);
-    RehostPanelAndReloadRecords();
+    ShowSearchPage({L"ConnectingForm", L"UIForm9", L"UIForm38", L"UIForm10", L"Animate9", L"Button6", L"cancel"});
 }
 
 void CMainWindowDlg::BackToMainToMainView() {
     VK_TRACE("CMainWindowDlg::BackToMainToMainView");
     m_SarvoPassWordDlg.m_nErrorMode = 3;
     ShowCtrl(L"Animate8", false);
+    ShowSearchPage({L"UIForm38", L"Button6", L"cancel", L"Button4", L"Button5"});
+}
+
+void CMainWindowDlg::ShowSearchPage(std::initializer_list<const wchar_t*> hide) {
     if (CtrlBase* box = Ctrl(L"IPEditText")) box->ClearText();
     m_SarvoPassWordDlg.m_bInputFromBox = false;
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE"));
     if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(false, 1, 0);
-    for (const wchar_t* key : {L"UIForm38", L"Button6", L"cancel", L"Button4", L"Button5"}) ShowCtrl(key, false);
+    for (const wchar_t* key : hide) ShowCtrl(key, false);
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, true);
     RehostPanelAndReloadRecords();
 }

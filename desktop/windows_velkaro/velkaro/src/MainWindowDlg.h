@@ -7,6 +7,7 @@
 // Threads: everything runs on the GUI thread except the three observer operations, which the managers
 // call on their pump thread; those only post (or free the item when there is no window to post to).
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -151,6 +152,9 @@ public:
     void CancelAndDisConnToMainView();
     // Escape never closes the window; Enter in the address box connects.
     BOOL PreTranslateMessage(MSG* msg) override;
+    // The search page after a connection: the address box emptied, the title, the button bar and the given
+    // controls hidden, the search views shown, the device panel back on its host with the records reloaded.
+    void ShowSearchPage(std::initializer_list<const wchar_t*> hide);
     // Puts the device panel back on its host and reloads the connection records into it.
     void RehostPanelAndReloadRecords();
     // The connect dialog (a stand-in until the connect flow's lands).

@@ -155,6 +155,8 @@ void CMainWindowDlg::OnControlClick(CtrlBase* ctrl) {
     } else if (ctrl == Ctrl(L"StopShare") || ctrl == Ctrl(L"Button3")) {
         SendMessage(WM_MAIN_SEND_STOP_BTN, 0, 0);
     } else if (ctrl == Ctrl(L"Button4")) {
+        // Reconnect: the last input again.
+        m_SarvoPassWordDlg.m_strAddress = m_strLastInput;
         BeginConnectToEndPoint();
     } else if (ctrl == Ctrl(L"Button5")) {
         BackToMainToMainView();

@@ -192,6 +192,15 @@ TEST_F(FailureTest, PageShowsNameAddressAndItsButtons) {
     }
 }
 
+TEST_F(FailureTest, ReconnectGoesAgainToTheLastInput) {
+    dlg->m_strLastInput = L"127.0.0.72";
+    dlg->ConnecttingFailedView();
+    const size_t mark = Log().size();
+    Click(L"Button4");
+    EXPECT_EQ(dlg->m_SarvoPassWordDlg.m_strAddress, L"127.0.0.72");
+    EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::BeginConnectToEndPoint}"));
+}
+
 TEST_F(FailureTest, ScreenshotsOfSeveralReasons) {
     struct Case {
         const char* view;
