@@ -31,6 +31,9 @@ protected:
 // SendMessage applies). False, fn not run, when there is no QApplication.
 bool RunOnGuiThread(const std::function<void()>& fn);
 
+// The virtual key of a Qt key (Enter, Escape, paging and arrows by name, others as their Qt code).
+WPARAM VirtualKey(int qtKey);
+
 // One line of the layer on standard error.
 void Log(const std::string& text);
 

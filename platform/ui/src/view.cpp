@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include "internal.h"
+
 namespace ui {
 
 namespace {
@@ -25,21 +27,6 @@ WPARAM keyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     if (mods & Qt::ShiftModifier) f |= MK_SHIFT;
     if (mods & Qt::ControlModifier) f |= MK_CONTROL;
     return f;
-}
-
-WPARAM virtualKey(int key) {
-    switch (key) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: return VK_RETURN;
-        case Qt::Key_Escape: return VK_ESCAPE;
-        case Qt::Key_PageUp: return VK_PRIOR;
-        case Qt::Key_PageDown: return VK_NEXT;
-        case Qt::Key_End: return VK_END;
-        case Qt::Key_Home: return VK_HOME;
-        case Qt::Key_Up: return VK_UP;
-        case Qt::Key_Down: return VK_DOWN;
-        default: return static_cast<WPARAM>(key & 0xFFFF);
-    }
 }
 
 class ViewWidget : public QWidget {
@@ -108,7 +95,7 @@ protected:
                            MAKELPARAM(p.x(), p.y()));
     }
     void keyPressEvent(QKeyEvent* e) override {
-        MSG m{owner_->GetSafeHwnd(), WM_KEYDOWN, virtualKey(e->key()), 0};
+        MSG m{owner_->GetSafeHwnd(), WM_KEYDOWN, detail::VirtualKey(e->key()), 0};
         // Keys pass PreTranslateMessage first, as queued input does.
         for (CWnd* w = owner_; w; w = w->GetParent()) {
             if (w->PreTranslateMessage(&m)) return;

@@ -16,6 +16,7 @@
 
 #include "internal.h"
 #include "velkaro_ui/remote.h"
+#include "velkaro_ui/view.h"
 
 namespace ui {
 
@@ -69,6 +70,14 @@ public:
     }
 
 protected:
+    // Keys the focused control left to the dialog (Enter and Escape among them) reach the dialog's own
+    // PreTranslateMessage before Qt's default button and reject. Its owner windows are not asked: a dialog
+    // deals with its Enter and Escape itself.
+    void keyPressEvent(QKeyEvent* e) override {
+        MSG m{owner_->GetSafeHwnd(), WM_KEYDOWN, detail::VirtualKey(e->key()), 0};
+        if (owner_->PreTranslateMessage(&m)) return;
+        QDialog::keyPressEvent(e);
+    }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         owner_->WindowProc(WM_CLOSE, 0, 0);
@@ -110,6 +119,21 @@ bool RunOnGuiThread(const std::function<void()>& fn) {
     if (!QCoreApplication::instance()) return false;
     QMetaObject::invokeMethod(Dispatcher::instance(), fn, Qt::BlockingQueuedConnection);
     return true;
+}
+
+WPARAM VirtualKey(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_End: return VK_END;
+        case Qt::Key_Home: return VK_HOME;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Down: return VK_DOWN;
+        default: return static_cast<WPARAM>(qtKey & 0xFFFF);
+    }
 }
 
 void Log(const std::string& text) { std::fprintf(stderr, "velkaro_ui: %s\n", text.c_str()); }

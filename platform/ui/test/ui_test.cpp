@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "velkaro_ui/gdi.h"
 #include "velkaro_ui/skin.h"
 #include "velkaro_ui/system.h"
+#include "velkaro_ui/view.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
@@ -289,6 +291,53 @@ TEST_F(VelkaroUiTest, DialogEndedDuringInitReturnsWithoutALoop) {
     TestDialog dlg("EndsEarlyDlg");
     dlg.endInInit = true;
     EXPECT_EQ(dlg.DoModal(), 7);
+}
+
+// Swallows the keys it is given and records every key-down it sees.
+class KeyFilterDialog : public TestDialog {
+public:
+    explicit KeyFilterDialog(CWnd* parent) : TestDialog("KeyFilterDlg", parent) {}
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message != WM_KEYDOWN) return FALSE;
+        seen.push_back(msg->wParam);
+        return swallow.count(msg->wParam) ? TRUE : FALSE;
+    }
+    std::vector<WPARAM> seen;
+    std::set<WPARAM> swallow;
+};
+
+TEST_F(VelkaroUiTest, KeysLeftToADialogPassItsPreTranslateMessageFirst) {
+    // Enter in an edit and Escape reach the dialog's filter; a swallowed Escape does not end the dialog, a key
+    // the filter leaves goes on to Qt's dialog handling, where Escape cancels.
+    struct Case {
+        std::set<WPARAM> swallow;
+        intptr_t result;
+    };
+    // The owner window swallows every key it is offered, and is never offered the dialog's.
+    struct Owner : CWnd {
+        BOOL PreTranslateMessage(MSG* msg) override {
+            if (msg->message == WM_KEYDOWN) ++offered;
+            return msg->message == WM_KEYDOWN;
+        }
+        int offered = 0;
+    } owner;
+    ASSERT_TRUE(owner.Create(nullptr));
+    for (const Case& c : {Case{{VK_RETURN, VK_ESCAPE}, IDOK}, Case{{VK_RETURN}, IDCANCEL}}) {
+        SCOPED_TRACE(c.swallow.size());
+        KeyFilterDialog dlg(&owner);
+        dlg.swallow = c.swallow;
+        ui::testing::SetResponder("KeyFilterDlg", [&](CDialog& d) {
+            auto* edit = new QLineEdit(d.GetWidget());
+            QTest::keyClick(edit, Qt::Key_Return);
+            QTest::keyClick(edit, Qt::Key_Escape);
+            // Escape left to Qt has ended the dialog already.
+            if (c.swallow.count(VK_ESCAPE)) d.EndDialog(IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_THAT(dlg.seen, ::testing::ElementsAre(VK_RETURN, VK_ESCAPE));
+    }
+    EXPECT_EQ(owner.offered, 0);
+    owner.DestroyWindow();
 }
 
 TEST_F(VelkaroUiTest, NestedModalLoopsEndInnerFirst) {

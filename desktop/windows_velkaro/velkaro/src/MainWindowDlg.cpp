@@ -359,20 +359,12 @@ LRESULT CMainWindowDlg::OnStatusSendAndStopBtn(WPARAM, LPARAM) {
     VK_LATER("OnStatusSendAndStopBtn");
     return 0;
 }
-LRESULT CMainWindowDlg::OnStatusDisconnectBtn(WPARAM, LPARAM) {
-    VK_LATER("OnStatusDisconnectBtn");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
     VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "mouse message " << lParam);
     return 0;
 }
 LRESULT CMainWindowDlg::OnStartVerify(WPARAM, LPARAM) {
     VK_LATER("OnStartVerify");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnCancelConnect(WPARAM, LPARAM) {
-    VK_LATER("OnCancelConnect");
     return 0;
 }
 LRESULT CMainWindowDlg::OnNotifyPPTFullScrenn(WPARAM, LPARAM) {
@@ -385,10 +377,6 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
 }
 LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "error " << static_cast<int32_t>(wParam) << ", left " << lParam);
-    return 0;
-}
-LRESULT CMainWindowDlg::OnDisConnectRsp(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnDisConnectRsp", "error " << static_cast<int32_t>(wParam));
     return 0;
 }
 LRESULT CMainWindowDlg::OnSendAuxResult(WPARAM wParam, LPARAM) {
@@ -407,21 +395,8 @@ LRESULT CMainWindowDlg::OnAuxStopInd(WPARAM, LPARAM) {
     VK_LATER("OnAuxStopInd");
     return 0;
 }
-LRESULT CMainWindowDlg::OnDisConnectInd(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnDisConnectInd", "error " << static_cast<int32_t>(wParam));
-    return 0;
-}
 LRESULT CMainWindowDlg::OnSendDataResult(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnSendDataResult", "error " << static_cast<int32_t>(wParam));
-    return 0;
-}
-LRESULT CMainWindowDlg::OnConfStateNotify(WPARAM wParam, LPARAM lParam) {
-    VK_LOG_INFO("CMainWindowDlg::OnConfStateNotify", "conf " << wParam << ", aux " << lParam);
-    return 0;
-}
-LRESULT CMainWindowDlg::OnUpdateVersionInfo(WPARAM wParam, LPARAM) {
-    FreeRecord<uc::model::UpgradeInfo>(wParam);
-    VK_LATER("OnUpdateVersionInfo");
     return 0;
 }
 LRESULT CMainWindowDlg::OnTermialInfoResult(WPARAM wParam, LPARAM) {
@@ -463,7 +438,4 @@ void CMainWindowDlg::OnCloseBtnClicked() { VK_LATER("OnCloseBtnClicked"); }
 void CMainWindowDlg::Tray(bool hide) { VK_LOG_INFO("CMainWindowDlg::Tray", "hide " << hide); }
 void CMainWindowDlg::PopupSystemMenu() { VK_LATER("PopupSystemMenu"); }
 void CMainWindowDlg::BeginConnectToEndPoint() { VK_LATER("BeginConnectToEndPoint"); }
-void CMainWindowDlg::BackToMainToMainView() { VK_LATER("BackToMainToMainView"); }
 void CMainWindowDlg::OnClickSearchBtnToConnect() { VK_LATER("OnClickSearchBtnToConnect"); }
-void CMainWindowDlg::InitDisConnectTipRes() { VK_LATER("InitDisConnectTipRes"); }
-void CMainWindowDlg::FillErrorReason() { VK_LATER("FillErrorReason"); }

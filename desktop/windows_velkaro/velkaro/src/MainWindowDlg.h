@@ -7,6 +7,7 @@
 // Threads: everything runs on the GUI thread except the three observer operations, which the managers
 // call on their pump thread; those only post (or free the item when there is no window to post to).
 #include <atomic>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "MainWindowMessage.h"
 #include "SarvoAboutDlg.h"
+#include "SarvoConnecttingDlg.h"
 #include "SarvoUpdateDlg.h"
 #include "SarvoWarningDlg.h"
 #include "SarvoWarningDlgTwo.h"
@@ -138,6 +140,25 @@ public:
     int32_t m_auxState = 0;
     int m_IsDisConnByUI = 0;
     int32_t m_nCurStatus = SARVO_STATUS_FREE;
+
+    // Cancel, disconnect and the return to the search page; the failure page and its reasons; the upgrade
+    // notice, the terminal state and the keys.
+    // The failure page with the terminal's name and address (callers set the status first).
+    void ConnecttingFailedView();
+    // Shows the reason of error: on the failure page (mode 1) or in a warning dialog (any other mode).
+    // retryCount: attempts left, 255 when the caller has none.
+    void ShowFailedReason(int mode, int32_t error, uint32_t retryCount);
+    // Ends every secondary dialog and the sharing frame, then shows the search page.
+    void CancelAndDisConnToMainView();
+    // Escape never closes the window; Enter in the address box connects.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The search page after a connection: the address box emptied, the title, the button bar and the given
+    // controls hidden, the search views shown, the device panel back on its host with the records reloaded.
+    void ShowSearchPage(std::initializer_list<const wchar_t*> hide);
+    // Puts the device panel back on its host and reloads the connection records into it.
+    void RehostPanelAndReloadRecords();
+    // The connect dialog (a stand-in until the connect flow's lands).
+    CSarvoConnecttingDlg m_SarvoPassWordDlg{this};
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

@@ -155,6 +155,8 @@ void CMainWindowDlg::OnControlClick(CtrlBase* ctrl) {
     } else if (ctrl == Ctrl(L"StopShare") || ctrl == Ctrl(L"Button3")) {
         SendMessage(WM_MAIN_SEND_STOP_BTN, 0, 0);
     } else if (ctrl == Ctrl(L"Button4")) {
+        // Reconnect: the last input again.
+        m_SarvoPassWordDlg.m_strAddress = m_strLastInput;
         BeginConnectToEndPoint();
     } else if (ctrl == Ctrl(L"Button5")) {
         BackToMainToMainView();
@@ -176,14 +178,18 @@ void CMainWindowDlg::RestoreMainView() {
         ShowCtrl(key, false);
     }
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, true);
+    ShowCtrl(L"ConnectingForm.Static68", true);
+    ShowCtrl(L"ConnectingForm.Static69", true);
+    RehostPanelAndReloadRecords();
+}
+
+void CMainWindowDlg::RehostPanelAndReloadRecords() {
     if (m_pDeviceListDlg && m_pDeviceListDlg->GetSafeHwnd()) {
         if (CtrlBase* host = Ctrl(L"HwndObjTree")) {
             host->ReleaseWindow(m_pDeviceListDlg->GetSafeHwnd());
             host->HostWindow(m_pDeviceListDlg->GetSafeHwnd());
         }
     }
-    ShowCtrl(L"ConnectingForm.Static68", true);
-    ShowCtrl(L"ConnectingForm.Static69", true);
     LoadRecordList();
 }
 

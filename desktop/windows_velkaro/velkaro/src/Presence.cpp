@@ -120,6 +120,22 @@ void CPresence::OnClientConnectResultSignal(bool success, tagVK_ERROR_ID error) 
     SendMessageToMainUI(WM_MAIN_CONNECT_RSP, static_cast<WPARAM>(error), 0);
 }
 
+namespace {
+// True when the connection manager took the disconnect request.
+bool RequestDisconnect() {
+    VKClient* client = VKClient::GetClient();
+    return client != nullptr && client->connectionMgr != nullptr && client->connectionMgr->DisconnectTermianl();
+}
+}  // namespace
+
+void CPresence::CancelConnectReq() {
+    if (!RequestDisconnect()) VK_LOG_ERROR("CPresence::CancelConnectReq", "CancelConnect failed");
+}
+
+void CPresence::QuitConnect() {
+    if (!RequestDisconnect()) VK_LOG_ERROR("CPresence::QuitConnect", "Dis Connect failed");
+}
+
 void CPresence::OnClientDisconnectResultSignal(bool result, tagVK_ERROR_ID error) {
     VK_LOG_INFO("CPresence::OnClientDisconnectResultSignal",
                 "Client Disconnect, result = " << result << ",errorcode =" << error);

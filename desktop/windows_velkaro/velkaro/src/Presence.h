@@ -38,6 +38,10 @@ public:
     // Asks the connection manager to test the stored access server; the answer arrives as
     // WM_MAIN_DETECT_SERVER_RESULT.
     virtual bool TestClinetYeltHttpDetectReq();
+    // Both ask the connection manager to drop the terminal (a connect under way, or a connection); the
+    // answer arrives as WM_MAIN_DISCONNECT_RSP. A refusal is only logged.
+    void CancelConnectReq();
+    void QuitConnect();
 
     // Slots of the connection manager.
     void OnSearchResultSignal(bool stopped, tagVK_SEARCH_STOP_REASON reason, uc::model::Terminal terminal);

@@ -124,7 +124,9 @@ public:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // Standard handling of messages no map entry took.
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-    // Sees every posted message for this window or its children before it is dispatched; TRUE swallows it.
+    // Sees every posted message for this window or its children before it is dispatched, and, for a dialog,
+    // the key-downs its controls leave to it (Enter and Escape before the dialog's own handling of them, but
+    // not those of dialogs it owns); TRUE swallows it.
     virtual BOOL PreTranslateMessage(MSG* msg);
 
     // Messages to this window (see the free functions).
