@@ -27,6 +27,7 @@
 #include "velkaro_ui/session.h"
 #include "velkaro_ui/tray.h"
 
+class CDeskRimDlg;
 class CPresence;
 
 // The connection status m_nCurStatus.
@@ -138,6 +139,20 @@ public:
     int32_t m_auxState = 0;
     int m_IsDisConnByUI = 0;
     int32_t m_nCurStatus = SARVO_STATUS_FREE;
+
+    // Sharing.
+    void SendAux();
+    void ConnectedToSharingView();
+    void ShareingToConnectedView();
+    void ShowDeskRim();
+    void HideDeskRim();
+    void HideMainWindowView();
+    // The failure text (the failure flow's): page mode 1 on the failure page, else in a warning dialog.
+    void ShowFailedReason(int32_t mode, int32_t error, uint32_t count);
+    // The frame around the shared screen while sharing, else null; the window owns it.
+    CDeskRimDlg* m_pDeskRimDlg = nullptr;
+    // The system menu's composition flag: set while the user keeps desktop composition on during a share.
+    bool m_bKeepComposition = false;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

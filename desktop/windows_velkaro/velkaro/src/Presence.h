@@ -39,6 +39,13 @@ public:
     // WM_MAIN_DETECT_SERVER_RESULT.
     virtual bool TestClinetYeltHttpDetectReq();
 
+    // Sharing requests to the connection manager; their outcome comes back through the slots below. A start
+    // the manager refuses at once is posted as WM_MAIN_SEND_AUX_RESULT with error 12; a refused stop and a
+    // refused full-screen notice are only logged.
+    void SendAuxReq();
+    void StopAuxReq();
+    void NotifyPPTIsFullScreen(bool isFullScreen);
+
     // Slots of the connection manager.
     void OnSearchResultSignal(bool stopped, tagVK_SEARCH_STOP_REASON reason, uc::model::Terminal terminal);
     void OnClientConnectResultSignal(bool success, tagVK_ERROR_ID error);

@@ -191,6 +191,8 @@ TEST_F(MainWindowTest, StartsWithObserversPanelTrayAndRecordsAndDetachesOnDestro
 
 TEST_F(MainWindowTest, HeapRecordsAreFreedByTheirHandlersAndNullOnesIgnored) {
     Open();
+    // A data-transfer result shows its failure text.
+    ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog& d) { d.EndDialog(IDOK); });
     // Each posted record is the handler's, whatever it decides (the sanitizer reports any leak).
     struct Case {
         UINT message;
