@@ -11,8 +11,7 @@
 using uc::model::VKClient;
 
 namespace {
-// Any error puts a refused stop back to sharing; it is not shown.
-constexpr WPARAM kStopAuxRefused = VK_E_ERROR_SYSTEM_ABNORMITY;
+// The count of attempts for a failure that has none.
 constexpr uint32_t kNoCount = 255;
 }  // namespace
 
@@ -31,14 +30,11 @@ LRESULT CMainWindowDlg::OnStatusSendAndStopBtn(WPARAM, LPARAM) {
         }
         break;
     case SARVO_STATUS_SEND:
-        m_nCurStatus = SARVO_STATUS_STOPPING;
+        // A refusal comes back as a failed stop result, posted, so after the status below.
+        if (m_pPresence) m_pPresence->StopAuxReq();
         m_mailBoxData.auxSend = false;
         m_auxState = 0;
-        if (m_pPresence) {
-            m_pPresence->StopAuxReq();
-        } else {
-            PostMessage(WM_MAIN_STOP_AUX_RESULT, kStopAuxRefused, 0);
-        }
+        m_nCurStatus = SARVO_STATUS_STOPPING;
         break;
     default:
         VK_LOG_ERROR(op, "Invalid status=" << m_nCurStatus);
@@ -49,11 +45,7 @@ LRESULT CMainWindowDlg::OnStatusSendAndStopBtn(WPARAM, LPARAM) {
 
 void CMainWindowDlg::SendAux() {
     // A refusal is posted, so it arrives after the status below is set.
-    if (m_pPresence) {
-        m_pPresence->SendAuxReq();
-    } else {
-        PostMessage(WM_MAIN_SEND_AUX_RESULT, VK_E_ERROR_SEND_AUX_FAIL, 0);
-    }
+    if (m_pPresence) m_pPresence->SendAuxReq();
     m_nCurStatus = SARVO_STATUS_SENDING;
 }
 

@@ -40,8 +40,8 @@ public:
     virtual bool TestClinetYeltHttpDetectReq();
 
     // Sharing requests to the connection manager; their outcome comes back through the slots below. A start
-    // the manager refuses at once is posted as WM_MAIN_SEND_AUX_RESULT with error 12; a refused stop and a
-    // refused full-screen notice are only logged.
+    // the manager refuses at once is posted as WM_MAIN_SEND_AUX_RESULT with error 12, a refused stop as
+    // WM_MAIN_STOP_AUX_RESULT with an error (the share goes on); a refused full-screen notice is only logged.
     void SendAuxReq();
     void StopAuxReq();
     void NotifyPPTIsFullScreen(bool isFullScreen);

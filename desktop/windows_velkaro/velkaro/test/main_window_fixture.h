@@ -1,0 +1,124 @@
+#pragma once
+// What the main window tests share: the main window over the real service component and projection
+// client, started in the test's own program folder and HOME on Qt's offscreen platform.
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "plumet/Profile.h"
+#include "plumet/ServiceModel.h"
+
+#include "MainWindowDlg.h"
+#include "Presence.h"
+#include "commonutil/CommonFunc.h"
+#include "commonutil/commonlog/CommonLog.h"
+#include "dialog_fixture.h"
+#include "kelto_msg.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+
+namespace velkaro_win_test {
+
+// The call library and video engine the projection client's media service loads by name, kept mapped for the
+// whole program: the engine holds state for the life of the process, which an unmapped library would leave
+// unreachable at the leak check.
+inline void KeepVideoEngineMapped() {
+    Dl_info info{};
+    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&gProfile), &info));
+    const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
+    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
+        // Absent when the engine is not built: the media service then runs without it.
+        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE);
+    }
+}
+
+// The message layer's loop the projection client needs, run once per test process and left running to the
+// end: stopping it while the projection client's main process thread winds down races that thread's media
+// shut-down.
+inline void EnsureMsgLoop() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ZORP_MSGP_IsRuning() != 0) return;
+        std::thread([] { ZORP_MSGP_Main(); }).detach();
+        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+    });
+}
+
+inline std::string Utf8(const CString& s) { return WStringToUtf8(s.GetString()); }
+
+inline CString Lang(const wchar_t* key) { return LangResManager::Instance()->GetText(key); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The service component's settings and records go to this test's own folder.
+        setenv("HOME", home.path().c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_STATE_HOME");
+        ui::testing::App();
+        ui::testing::ClearResponders();
+        ui::testing::ClearTrayHistory();
+        ASSERT_TRUE(CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log",
+                                                               "%d(%-5t)[%5p]<%1c>%m%n", 0));
+        KeepVideoEngineMapped();
+        EnsureMsgLoop();
+        client = uc::model::VKClient::GetClient();
+        ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+        UseSkin(ProgramDir() + "Themes/");
+        velkaro_win_test::UseLanguage(L"1033");
+        bridge = std::make_unique<CPresence>();
+    }
+    void TearDown() override {
+        if (dlg) Close();
+        bridge.reset();
+        SetAppSkin(nullptr);
+        ui::FreeSkin();
+        ui::PumpMessages();
+        client->UnInit();
+    }
+    void UseSkin(const std::string& folder) {
+        SetAppSkin(OpenSkin(folder));
+        ASSERT_NE(GetAppSkin(), nullptr);
+    }
+    void Open() {
+        dlg = std::make_unique<CMainWindowDlg>();
+        dlg->SetPresence(bridge.get());
+        SetAppMainWnd(dlg.get());
+        ASSERT_TRUE(dlg->CreateModeless());
+        ui::PumpMessages();
+    }
+    void Close() {
+        dlg->DestroyWindow();
+        SetAppMainWnd(nullptr);
+        ui::PumpMessages();
+        dlg.reset();
+    }
+    void Click(const wchar_t* name) {
+        CtrlBase* c = dlg->Ctrl(name);
+        ASSERT_NE(c, nullptr) << Utf8(name);
+        dlg->SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(c), 0);
+        ui::PumpMessages();
+    }
+    void Type(const std::wstring& text) {
+        ASSERT_TRUE(ui::testing::Type(*dlg, L"IPEditText", text));
+        ui::PumpMessages();
+    }
+    bool Visible(const wchar_t* name) {
+        CtrlBase* c = dlg->Ctrl(name);
+        return c && c->IsVisible();
+    }
+    static std::string Log() { return ReadAll(ProgramDir() + "log/Velkaro.log"); }
+
+    velkaro::testkit::TempDir home;
+    uc::model::VKClient* client = nullptr;
+    std::unique_ptr<CPresence> bridge;
+    std::unique_ptr<CMainWindowDlg> dlg;
+};
+
+}  // namespace velkaro_win_test
