@@ -1,7 +1,11 @@
 // Sharing from the main window over the real service component with a connection manager that refuses
 // every request at once in place of the real one, driven by the result and indication messages: the button in every status,
 // the question when the terminal already shows a share, results and indications in every status, the
-// frame rebuilt on a resolution change, hide-on-share and the full-screen notice.
+// frame rebuilt on a resolution change, hide-on-share and the full-screen notice; and the whole road with the
+// real manager: a share captured from an Xvfb screen reaching the fake terminal, stopped and started again.
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +15,13 @@
 #include "DeskRimDlg.h"
 #include "main_window_fixture.h"
 #include "pump_fixture.h"
+#include "testkit/child.h"
+#include "testkit/xvfb.h"
 #include "velkaro_ui/screen.h"
+#include "x11_painter.h"
+
+// After the service component's headers: Qt's keywords would clash with their signal declarations.
+#include <QImage>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -381,6 +391,164 @@ TEST_F(ShareTest, ClosingTheWindowWhileSharingTakesTheFrameAlong) {
     const HWND frame = dlg->m_pDeskRimDlg->GetSafeHwnd();
     Close();
     EXPECT_FALSE(ui::IsWindow(frame));
+}
+
+}  // namespace
+
+// ---- The whole road against the fake terminal
+
+namespace {
+
+constexpr const char* kTerminalAddress = "127.0.0.61";
+constexpr const char* kPassword = "Share-Pass-4417";
+// The Xvfb screen's colour, which the terminal's decoded pictures must show.
+constexpr uint32_t kScreenRgb = 0x3070C0;
+
+// The connection manager's results that the connect flow would handle: taken here, so that the window only
+// sees the share's.
+class ConnectionResults : public sigslot::has_slots {
+public:
+    void Connect(bool ok, tagVK_ERROR_ID error) { connect = ok ? 1 : -static_cast<int>(error) - 1; }
+    void Verify(bool ok, tagVK_ERROR_ID error, uint32_t) { verify = ok ? 1 : -static_cast<int>(error) - 1; }
+    void Disconnect(bool ok, tagVK_ERROR_ID) { disconnect = ok ? 1 : -1; }
+    // 0 no answer yet, 1 success, otherwise minus the error minus one.
+    int connect = 0;
+    int verify = 0;
+    int disconnect = 0;
+};
+
+class ShareTerminalTest : public ShareTest {
+protected:
+    void SetUp() override {
+        if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
+        // The screen the client captures; the window itself stays on Qt's offscreen platform.
+        xvfb = std::make_unique<velkaro::testkit::Xvfb>(640, 480);
+        ASSERT_TRUE(xvfb->ok()) << xvfb->error();
+        setenv("DISPLAY", xvfb->display().c_str(), 1);
+        painter = std::make_unique<velkaro::testkit::X11Painter>(xvfb->display());
+        ASSERT_TRUE(painter->ok());
+        painter->FillRoot(kScreenRgb);
+        ShareTest::SetUp();
+        // The real manager from here.
+        client->connectionMgr = real;
+        real = nullptr;
+        frames = work.file("frames");
+        std::filesystem::create_directories(frames);
+        std::filesystem::create_directories(work.file("terminal"));
+        const char* build = std::getenv("VELKARO_BUILD_DIR");
+        ASSERT_NE(build, nullptr);
+        terminal = std::make_unique<velkaro::testkit::Child>(
+            std::string(build) + "/tests/fake_terminal_share",
+            std::vector<std::string>{"--address", kTerminalAddress, "--frames", frames, "--work", work.file("terminal"),
+                                     "--pictures", "3"},
+            std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+        const std::string ports = terminal->WaitLine("ports:", 20000);
+        ASSERT_FALSE(ports.empty()) << terminal->output();
+        auto port = [&](const std::string& key) {
+            const size_t at = ports.find(key + "=");
+            return at == std::string::npos ? 0 : std::atoi(ports.c_str() + at + key.size() + 1);
+        };
+        gProfile.multicastIpv4Address = kTerminalAddress;
+        gProfile.broadcastIpv4Address = kTerminalAddress;
+        gProfile.groupPort = port("discovery");
+        gProfile.tcpPort = port("control");
+        gProfile.httpsPort = port("https");
+        auto* m = client->connectionMgr;
+        m->ClientConnectResultSignal.connect(&results, &ConnectionResults::Connect);
+        m->VerifyResultSignal.connect(&results, &ConnectionResults::Verify);
+        m->ClientDisconnectResultSignal.connect(&results, &ConnectionResults::Disconnect);
+    }
+    void TearDown() override {
+        ShareTest::TearDown();
+        terminal.reset();
+        painter.reset();
+        xvfb.reset();
+        unsetenv("DISPLAY");
+    }
+    // Pumps the window's messages until done, at most ms.
+    bool PumpUntil(const std::function<bool()>& done, int ms) {
+        return velkaro::testkit::eventually(
+            [&] {
+                ui::PumpMessages();
+                return done();
+            },
+            ms);
+    }
+    // Connects and authenticates as the connect flow would, with the window out of the bridge's way; the
+    // window is then in the connected view with the terminal's version.
+    void ConnectAndVerify() {
+        SetAppMainWnd(nullptr);
+        ASSERT_TRUE(client->connectionMgr->ConnectTerminal(
+            uc::model::Terminal{SARVO_E_IPV4, kTerminalAddress, "Velkaro Demo Room", 0, 0, 0}));
+        ASSERT_TRUE(PumpUntil([&] { return results.connect != 0; }, 20000)) << terminal->output();
+        ASSERT_EQ(results.connect, 1);
+        ASSERT_TRUE(client->connectionMgr->VerifyConnection(kPassword));
+        ASSERT_TRUE(PumpUntil([&] { return results.verify != 0; }, 20000));
+        ASSERT_EQ(results.verify, 1);
+        SetAppMainWnd(dlg.get());
+        dlg->HideMainWindowView();
+        for (const wchar_t* key : {L"UIForm9", L"UIForm10", L"Button3", L"UIForm6", L"Button6"}) {
+            dlg->Ctrl(key)->ShowControl(true, 0, 0);
+        }
+        for (const wchar_t* key : {L"cancel", L"Button4", L"Button5"}) dlg->Ctrl(key)->ShowControl(false, 0, 0);
+        dlg->Ctrl(L"Static8")->SetText(L"Velkaro Demo Room");
+        dlg->Ctrl(L"Static9")->SetText(L"127.0.0.61");
+        dlg->m_strSolutionVersion = client->connectionMgr->GetSolutionVersion();
+        dlg->m_nCurStatus = SARVO_STATUS_CONNECT;
+        ui::PumpMessages();
+    }
+
+    std::unique_ptr<velkaro::testkit::Xvfb> xvfb;
+    std::unique_ptr<velkaro::testkit::X11Painter> painter;
+    velkaro::testkit::TempDir work;
+    std::string frames;
+    std::unique_ptr<velkaro::testkit::Child> terminal;
+    ConnectionResults results;
+};
+
+TEST_F(ShareTerminalTest, SharesTheScreenToTheTerminalAndStops) {
+    ConnectAndVerify();
+    EXPECT_EQ(dlg->m_strSolutionVersion, "3.0");
+    Click(L"Button3");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->m_nCurStatus == SARVO_STATUS_SEND; }, 20000))
+        << "status " << dlg->m_nCurStatus << "\n" << terminal->output();
+    EXPECT_TRUE(Visible(L"StopShare"));
+    EXPECT_TRUE(Visible(L"Animate9"));
+    ASSERT_NE(dlg->m_pDeskRimDlg, nullptr);
+    ui::testing::Screenshot(*dlg, "sharing-terminal");
+    // The terminal decodes what the client captured from the X screen.
+    const std::string third = frames + "/frame-002.png";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(third); }, 30000)) << terminal->output();
+    // The slide-show notice reaches the connected terminal.
+    Post(WM_MAIN_PPT_FULLSCREEN, 1);
+    Post(WM_MAIN_PPT_FULLSCREEN, 0);
+    EXPECT_THAT(NewLog(), Not(HasSubstr("NotifyPPTIsFullScreen failed")));
+    Click(L"StopShare");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->m_nCurStatus == SARVO_STATUS_CONNECT; }, 20000))
+        << "status " << dlg->m_nCurStatus;
+    EXPECT_TRUE(Visible(L"Button3"));
+    EXPECT_FALSE(Visible(L"StopShare"));
+    EXPECT_EQ(dlg->m_pDeskRimDlg, nullptr);
+    // And once more: the button works again after a stop.
+    Click(L"Button3");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->m_nCurStatus == SARVO_STATUS_SEND; }, 20000));
+    Click(L"StopShare");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->m_nCurStatus == SARVO_STATUS_CONNECT; }, 20000));
+    SetAppMainWnd(nullptr);
+    ASSERT_TRUE(client->connectionMgr->DisconnectTermianl());
+    ASSERT_TRUE(PumpUntil([&] { return results.disconnect != 0; }, 20000));
+    terminal->Stop();
+    const QImage picture(QString::fromStdString(third));
+    ASSERT_FALSE(picture.isNull());
+    // Kept beside the screenshots: what the terminal showed.
+    const std::filesystem::path shots = std::filesystem::path(std::getenv("VELKARO_BUILD_DIR")) / "screenshots";
+    std::filesystem::create_directories(shots);
+    EXPECT_TRUE(picture.save(QString::fromStdString((shots / "CMainWindowDlg-sharing-received.png").string())));
+    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
+    EXPECT_NEAR(centre.red(), 0x30, 24);
+    EXPECT_NEAR(centre.green(), 0x70, 24);
+    EXPECT_NEAR(centre.blue(), 0xC0, 24);
+    EXPECT_TRUE(warnings.empty());
 }
 
 }  // namespace
