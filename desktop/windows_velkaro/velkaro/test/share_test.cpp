@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -401,8 +402,9 @@ namespace {
 
 constexpr const char* kTerminalAddress = "127.0.0.61";
 constexpr const char* kPassword = "Share-Pass-4417";
-// The Xvfb screen's colour, which the terminal's decoded pictures must show.
+// The Xvfb screen's colour and a block on its top-left quarter, which the terminal's pictures must show.
 constexpr uint32_t kScreenRgb = 0x3070C0;
+constexpr uint32_t kBlockRgb = 0xE0A020;
 
 // The connection manager's results that the connect flow would handle: taken here, so that the window only
 // sees the share's.
@@ -428,6 +430,7 @@ protected:
         painter = std::make_unique<velkaro::testkit::X11Painter>(xvfb->display());
         ASSERT_TRUE(painter->ok());
         painter->FillRoot(kScreenRgb);
+        painter->Window(0, 0, 320, 240, kBlockRgb);
         ShareTest::SetUp();
         // The real manager from here.
         client->connectionMgr = real;
@@ -544,10 +547,14 @@ TEST_F(ShareTerminalTest, SharesTheScreenToTheTerminalAndStops) {
     const std::filesystem::path shots = std::filesystem::path(std::getenv("VELKARO_BUILD_DIR")) / "screenshots";
     std::filesystem::create_directories(shots);
     EXPECT_TRUE(picture.save(QString::fromStdString((shots / "CMainWindowDlg-sharing-received.png").string())));
-    const QColor centre = picture.pixelColor(picture.width() / 2, picture.height() / 2);
-    EXPECT_NEAR(centre.red(), 0x30, 24);
-    EXPECT_NEAR(centre.green(), 0x70, 24);
-    EXPECT_NEAR(centre.blue(), 0xC0, 24);
+    ASSERT_EQ(picture.size(), QSize(640, 480));
+    for (const auto& [x, y, rgb] : {std::tuple{80, 60, kBlockRgb}, std::tuple{480, 360, kScreenRgb}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        const QColor seen = picture.pixelColor(x, y);
+        EXPECT_NEAR(seen.red(), static_cast<int>(rgb >> 16 & 0xFF), 24);
+        EXPECT_NEAR(seen.green(), static_cast<int>(rgb >> 8 & 0xFF), 24);
+        EXPECT_NEAR(seen.blue(), static_cast<int>(rgb & 0xFF), 24);
+    }
     EXPECT_TRUE(warnings.empty());
 }
 
