@@ -2,16 +2,10 @@
 // terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The pictures the terminal
 // decodes must show the painter's picture, and the client's logs must hold neither the password nor the
 // terminal's key, IV or session ids.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

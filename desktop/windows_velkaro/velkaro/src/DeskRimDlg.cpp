@@ -27,9 +27,7 @@ int CDeskRimDlg::OnCreate(LPCREATESTRUCT cs) {
         // The band is then empty and nothing shows; the share goes on, so the hold and the watch still run.
         VK_LOG_ERROR("CDeskRimDlg::OnCreate", "the primary screen has no size: no frame is drawn");
     }
-    // Windows 10 keeps the frame below other windows; elsewhere it stays above them.
-    const HWND order = g_nSystemVersion == 10 ? HWND_NOTOPMOST : HWND_TOPMOST;
-    SetWindowPos(m_hWnd, order, rc.left, rc.top, rc.right, rc.bottom, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    // The region first: the window never shows more than the band, not even while it appears.
     HRGN band = CreateRectRgn(rc.left, rc.top, rc.right, rc.bottom);
     HRGN inside = CreateRectRgn(rc.left + FRAME_WIDTH, rc.top + FRAME_WIDTH, rc.right - FRAME_WIDTH,
                                 rc.bottom - FRAME_WIDTH);
@@ -37,6 +35,9 @@ int CDeskRimDlg::OnCreate(LPCREATESTRUCT cs) {
     DeleteRgn(inside);
     SetWindowRgn(m_hWnd, band, TRUE);
     OnPaint();
+    // Windows 10 keeps the frame below other windows; elsewhere it stays above them.
+    const HWND order = g_nSystemVersion == 10 ? HWND_NOTOPMOST : HWND_TOPMOST;
+    SetWindowPos(m_hWnd, order, rc.left, rc.top, rc.right, rc.bottom, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     ShowWindow(SW_SHOW);
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED | ES_AWAYMODE_REQUIRED);
     if (m_nPPTTimer == 0) {
