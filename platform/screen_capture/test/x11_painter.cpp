@@ -44,6 +44,41 @@ void X11Painter::Destroy(uint32_t window) {
     Sync();
 }
 
+uint32_t X11Painter::Child(uint32_t parent) {
+    const xcb_window_t child = xcb_generate_id(conn_);
+    xcb_create_window(conn_, XCB_COPY_FROM_PARENT, child, parent, 10, 10, 20, 20, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(conn_, child);
+    Sync();
+    return child;
+}
+
+void X11Painter::SetClass(uint32_t window, const std::string& cls) {
+    const std::string value = cls + '\0' + cls + '\0';
+    xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(value.size()), value.data());
+    Sync();
+}
+
+void X11Painter::Focus(uint32_t window) {
+    xcb_set_input_focus(conn_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+    Sync();
+}
+
+void X11Painter::SetActive(uint32_t window) {
+    static const char kName[] = "_NET_ACTIVE_WINDOW";
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(conn_, xcb_intern_atom(conn_, 0, sizeof kName - 1, kName), nullptr);
+    if (atom == nullptr) return;
+    if (window == 0) {
+        xcb_delete_property(conn_, screen_->root, atom->atom);
+    } else {
+        xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, screen_->root, atom->atom, XCB_ATOM_WINDOW, 32, 1, &window);
+    }
+    std::free(atom);
+    Sync();
+}
+
 void X11Painter::Pointer(int x, int y) {
     xcb_warp_pointer(conn_, XCB_NONE, screen_->root, 0, 0, 0, 0, static_cast<int16_t>(x), static_cast<int16_t>(y));
     Sync();

@@ -22,6 +22,14 @@ public:
     // A mapped window of that place, size and colour, drawn above the others; its id.
     uint32_t Window(int x, int y, int width, int height, uint32_t rgb);
     void Destroy(uint32_t window);
+    // A mapped child window inside parent (10, 10, 20 x 20, no colour of its own); its id.
+    uint32_t Child(uint32_t parent);
+    // Sets the window's WM_CLASS to "<cls>\0<cls>\0" (the instance and the class).
+    void SetClass(uint32_t window, const std::string& cls);
+    // Gives the input focus to window; 0 gives it to none.
+    void Focus(uint32_t window);
+    // Sets the root window's _NET_ACTIVE_WINDOW to window, as a window manager would; 0 removes it.
+    void SetActive(uint32_t window);
     // Moves the pointer to (x, y) of the screen.
     void Pointer(int x, int y);
     // Waits until the server has carried out everything asked so far.

@@ -24,15 +24,20 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     CWnd* wnd = FromHandle(hwnd);
     QWidget* w = wnd ? wnd->GetWidget() : nullptr;
     if (!w || !w->isWindow()) return FALSE;
-    if (insertAfter != nullptr && insertAfter != HWND_TOPMOST) return FALSE;
-    if (insertAfter == HWND_TOPMOST && !(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
+    if (insertAfter != nullptr && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST) return FALSE;
+    const bool top = insertAfter == HWND_TOPMOST;
+    if (insertAfter != nullptr && top != static_cast<bool>(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
         // Changing a window's flags hides it; show it again as it was.
         bool visible = w->isVisible();
-        w->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, top);
         if (visible) w->show();
     }
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
     if (!(flags & SWP_NOSIZE)) w->resize(cx, cy);
+    if (flags & SWP_SHOWWINDOW) {
+        w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
+        w->show();
+    }
     return TRUE;
 }
 

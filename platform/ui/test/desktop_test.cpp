@@ -41,7 +41,7 @@ TEST_F(VelkaroUiDesktopTest, TopmostKeepsPlaceSizeAndVisibility) {
     // What the layer cannot do changes nothing.
     CWnd child;
     ASSERT_TRUE(child.Create(&top, 50, 50));
-    HWND below = reinterpret_cast<HWND>(static_cast<intptr_t>(-2));
+    HWND below = reinterpret_cast<HWND>(static_cast<intptr_t>(1));  // HWND_BOTTOM
     EXPECT_EQ(SetWindowPos(top.GetSafeHwnd(), below, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), FALSE);
     EXPECT_EQ(SetWindowPos(child.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), FALSE);
     EXPECT_FALSE(child.GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);

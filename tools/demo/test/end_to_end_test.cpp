@@ -2,16 +2,10 @@
 // terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The pictures the terminal
 // decodes must show the painter's picture, and the client's logs must hold neither the password nor the
 // terminal's key, IV or session ids.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +14,14 @@
 #include <vector>
 
 #include "demo_pattern.h"
+#include "testkit/child.h"
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using velkaro::testkit::Child;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::Xvfb;
 
@@ -35,113 +31,6 @@ std::string BuildDir() {
     const char* dir = std::getenv("VELKARO_BUILD_DIR");
     return dir != nullptr ? dir : "";
 }
-
-// A program of the build run with extra environment, its standard output read line by line; stopped (SIGTERM,
-// then SIGKILL) and reaped with the object.
-class Child {
-public:
-    Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<std::string> argv = {program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargs;
-        for (auto& a : argv) cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(out[1], 1);
-            for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-            execv(program.c_str(), cargs.data());
-            _exit(127);
-        }
-        close(out[1]);
-        fd_ = out[0];
-    }
-    ~Child() {
-        Stop();
-        if (fd_ >= 0) close(fd_);
-    }
-    // The next line of output containing text (all output read so far is kept); "" after ms or at its end.
-    std::string WaitLine(const std::string& text, int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            size_t at = output_.find(text, scanned_);
-            if (at != std::string::npos) {
-                size_t start = output_.rfind('\n', at);
-                start = start == std::string::npos ? 0 : start + 1;
-                size_t end = output_.find('\n', at);
-                if (end != std::string::npos) {
-                    scanned_ = end + 1;
-                    return output_.substr(start, end - start);
-                }
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until -
-                                                                                   std::chrono::steady_clock::now());
-            if (left.count() <= 0 || !ReadSome(static_cast<int>(left.count()))) return "";
-        }
-    }
-    // Waits for the exit (reading the rest of the output); its status code, -1 after ms (the child is killed).
-    int Wait(int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until && ReadSome(100)) {
-        }
-        while (ReadSome(0)) {
-        }
-        for (;;) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (std::chrono::steady_clock::now() >= until) {
-                Stop();
-                return -1;
-            }
-            usleep(10000);
-        }
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 500; ++i) {
-            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-                pid_ = -1;
-                return;
-            }
-            usleep(10000);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    bool started() const { return pid_ > 0; }
-    const std::string& output() const { return output_; }
-
-private:
-    // Reads what is there within ms; false at the end of the output.
-    bool ReadSome(int ms) {
-        if (fd_ < 0) return false;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = poll(&p, 1, ms);
-        if (ready < 0) return false;
-        if (ready == 0) return ms > 0;  // nothing yet: a caller with time left asks again
-        char buf[4096];
-        const ssize_t n = read(fd_, buf, sizeof buf);
-        if (n <= 0) {
-            close(fd_);
-            fd_ = -1;
-            return false;
-        }
-        output_.append(buf, static_cast<size_t>(n));
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string output_;
-    size_t scanned_ = 0;
-};
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,6 +1,8 @@
 // Cancel of a connect under way, disconnect of a connected terminal, the terminal dropping the connection,
 // and the two returns to the search page.
 #include "MainWindowDlg.h"
+
+#include "DeskRimDlg.h"
 #include "Presence.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
@@ -115,8 +117,8 @@ void CMainWindowDlg::CancelAndDisConnToMainView() {
     EndIfShown(m_tipDlg);
     EndIfShown(m_updateDlg);
     EndIfShown(m_warningDlgTwo);
-    // The access-server dialogs and the sharing frame (m_pDeskRimDlg) are ended here once their flows
-    // bring them.
+    // The access-server dialogs are ended here once their flow brings them.
+    if (m_pDeskRimDlg && m_pDeskRimDlg->GetSafeHwnd()) HideDeskRim();
     ShowSearchPage({L"ConnectingForm", L"UIForm9", L"UIForm38", L"UIForm10", L"Animate9", L"Button6", L"cancel"});
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "DeskRimDlg.h"
 #include "Presence.h"
 #include "Velkaro.h"
 #include "commonutil/commonlog/CommonLog.h"
@@ -71,6 +72,7 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
 }
 
 CMainWindowDlg::~CMainWindowDlg() {
+    HideDeskRim();
     // A window never shown still owns items nobody will handle.
     std::lock_guard<std::mutex> lock(m_notifyMutex);
     for (void* item : m_pendingNotifications) delete static_cast<davo::framework::MsgItem*>(item);
@@ -168,6 +170,8 @@ void CMainWindowDlg::OnDestroy() {
         for (void* item : m_pendingNotifications) delete static_cast<davo::framework::MsgItem*>(item);
         m_pendingNotifications.clear();
     }
+    // The frame goes with its owner.
+    HideDeskRim();
     if (m_pDeviceListDlg) {
         // Its destructor takes the tree's window down before its own.
         delete m_pDeviceListDlg;
@@ -355,10 +359,6 @@ void CMainWindowDlg::FindRecordName(TerminalItem& item) {
 
 #define VK_LATER(name) VK_LOG_INFO("CMainWindowDlg::" name, "not handled yet")
 
-LRESULT CMainWindowDlg::OnStatusSendAndStopBtn(WPARAM, LPARAM) {
-    VK_LATER("OnStatusSendAndStopBtn");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
     VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "mouse message " << lParam);
     return 0;
@@ -367,36 +367,12 @@ LRESULT CMainWindowDlg::OnStartVerify(WPARAM, LPARAM) {
     VK_LATER("OnStartVerify");
     return 0;
 }
-LRESULT CMainWindowDlg::OnNotifyPPTFullScrenn(WPARAM, LPARAM) {
-    VK_LATER("OnNotifyPPTFullScrenn");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "error " << static_cast<int32_t>(wParam));
     return 0;
 }
 LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "error " << static_cast<int32_t>(wParam) << ", left " << lParam);
-    return 0;
-}
-LRESULT CMainWindowDlg::OnSendAuxResult(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnSendAuxResult", "error " << static_cast<int32_t>(wParam));
-    return 0;
-}
-LRESULT CMainWindowDlg::OnStopAuxResult(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnStopAuxResult", "error " << static_cast<int32_t>(wParam));
-    return 0;
-}
-LRESULT CMainWindowDlg::OnAuxSendInd(WPARAM, LPARAM) {
-    VK_LATER("OnAuxSendInd");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnAuxStopInd(WPARAM, LPARAM) {
-    VK_LATER("OnAuxStopInd");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnSendDataResult(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnSendDataResult", "error " << static_cast<int32_t>(wParam));
     return 0;
 }
 LRESULT CMainWindowDlg::OnTermialInfoResult(WPARAM wParam, LPARAM) {

@@ -29,6 +29,7 @@
 #include "velkaro_ui/session.h"
 #include "velkaro_ui/tray.h"
 
+class CDeskRimDlg;
 class CPresence;
 
 // The connection status m_nCurStatus.
@@ -159,6 +160,18 @@ public:
     void RehostPanelAndReloadRecords();
     // The connect dialog (a stand-in until the connect flow's lands).
     CSarvoConnecttingDlg m_SarvoPassWordDlg{this};
+
+    // Sharing.
+    void SendAux();
+    void ConnectedToSharingView();
+    void ShareingToConnectedView();
+    void ShowDeskRim();
+    void HideDeskRim();
+    void HideMainWindowView();
+    // The frame around the shared screen while sharing, else null; the window owns it.
+    CDeskRimDlg* m_pDeskRimDlg = nullptr;
+    // The system menu's composition flag: set while the user keeps desktop composition on during a share.
+    bool m_bKeepComposition = false;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

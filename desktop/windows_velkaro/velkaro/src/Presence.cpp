@@ -264,3 +264,40 @@ bool CPresence::TestClinetYeltHttpDetectReq() {
     VK_LOG_INFO("CPresence::TestClinetYeltHttpDetectReq", "access-server test requested");
     return false;
 }
+
+namespace {
+// The error id whose text is MAIN_STC_ERROR_SEND_AUX_FAIL.
+constexpr WPARAM kSendAuxRefused = VK_E_ERROR_SEND_AUX_FAIL;
+// A refused stop is not shown: any error puts the window back to sharing.
+constexpr WPARAM kStopAuxRefused = VK_E_ERROR_SYSTEM_ABNORMITY;
+
+uc::model::connection::ConnectionMgr* ConnectionManager() {
+    VKClient* client = VKClient::GetClient();
+    return client != nullptr ? client->connectionMgr : nullptr;
+}
+}  // namespace
+
+void CPresence::SendAuxReq() {
+    auto* manager = ConnectionManager();
+    if (manager == nullptr || !manager->SendAux()) {
+        VK_LOG_ERROR("CPresence::SendAuxReq", "SendAux failed");
+        SendMessageToMainUI(WM_MAIN_SEND_AUX_RESULT, kSendAuxRefused, 0);
+    }
+}
+
+void CPresence::StopAuxReq() {
+    auto* manager = ConnectionManager();
+    if (manager == nullptr || !manager->StopAux()) {
+        VK_LOG_ERROR("CPresence::StopAuxReq", "StopAux failed");
+        // Reported as a stop that failed later: the window goes back to sharing and its stop button works
+        // again, instead of waiting for an indication that will not come.
+        SendMessageToMainUI(WM_MAIN_STOP_AUX_RESULT, kStopAuxRefused, 0);
+    }
+}
+
+void CPresence::NotifyPPTIsFullScreen(bool isFullScreen) {
+    auto* manager = ConnectionManager();
+    if (manager == nullptr || !manager->PPTIsFullScreenConnection(isFullScreen)) {
+        VK_LOG_ERROR("CPresence::NotifyPPTIsFullScreen", "NotifyPPTIsFullScreen failed");
+    }
+}

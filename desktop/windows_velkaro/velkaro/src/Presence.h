@@ -43,6 +43,13 @@ public:
     void CancelConnectReq();
     void QuitConnect();
 
+    // Sharing requests to the connection manager; their outcome comes back through the slots below. A start
+    // the manager refuses at once is posted as WM_MAIN_SEND_AUX_RESULT with error 12, a refused stop as
+    // WM_MAIN_STOP_AUX_RESULT with an error (the share goes on); a refused full-screen notice is only logged.
+    void SendAuxReq();
+    void StopAuxReq();
+    void NotifyPPTIsFullScreen(bool isFullScreen);
+
     // Slots of the connection manager.
     void OnSearchResultSignal(bool stopped, tagVK_SEARCH_STOP_REASON reason, uc::model::Terminal terminal);
     void OnClientConnectResultSignal(bool success, tagVK_ERROR_ID error);

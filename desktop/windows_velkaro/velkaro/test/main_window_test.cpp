@@ -92,8 +92,9 @@ TEST_F(MainWindowTest, StartsWithObserversPanelTrayAndRecordsAndDetachesOnDestro
 
 TEST_F(MainWindowTest, HeapRecordsAreFreedByTheirHandlersAndNullOnesIgnored) {
     Open();
-    // The upgrade notice opens its dialog.
+    // The upgrade notice opens its dialog; a data-transfer result shows its failure text.
     ui::testing::SetResponder("CSarvoUpdateDlg", [](CDialog& d) { d.EndDialog(IDCANCEL); });
+    ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog& d) { d.EndDialog(IDOK); });
     // Each posted record is the handler's, whatever it decides (the sanitizer reports any leak).
     struct Case {
         UINT message;

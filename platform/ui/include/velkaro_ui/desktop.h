@@ -8,17 +8,21 @@
 
 namespace ui {
 
-// SetWindowPos's insert-after value that keeps the window above every window that is not topmost. No
-// live handle has this number.
+// SetWindowPos's insert-after values: HWND_TOPMOST keeps the window above every window that is not
+// topmost, HWND_NOTOPMOST makes it an ordinary window again. No live handle has these numbers.
 inline const HWND HWND_TOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-1));
+inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(-2));
 // SetWindowPos flags.
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_SHOWWINDOW = 0x0040;
 
-// Places a top-level window: insertAfter HWND_TOPMOST keeps it above the others (Qt's stays-on-top hint;
-// a visible window stays visible), null leaves its stacking as it is; x, y and cx, cy move and size it
-// unless SWP_NOMOVE / SWP_NOSIZE. FALSE, nothing changed, for a handle that is not live, a child window
-// or another insertAfter (this layer orders no window below or behind another).
+// Places a top-level window: insertAfter HWND_TOPMOST keeps it above the others (Qt's stays-on-top hint),
+// HWND_NOTOPMOST drops that hint, null leaves its stacking as it is (a visible window stays visible);
+// x, y and cx, cy move and size it unless SWP_NOMOVE / SWP_NOSIZE; SWP_SHOWWINDOW shows it, without
+// taking the focus when SWP_NOACTIVATE is given too. FALSE, nothing changed, for a handle that is not
+// live, a child window or another insertAfter (this layer orders no window below or behind another).
 VELKARO_UI_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 // Raises and activates the window; FALSE for a handle that is not live.
 VELKARO_UI_API BOOL SetForegroundWindow(HWND hwnd);

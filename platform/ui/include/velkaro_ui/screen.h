@@ -1,0 +1,79 @@
+#pragma once
+// The primary screen and what a window drawn along its edges needs: the screen's size, the desktop
+// window's rectangle, window regions (a window shows only inside its region), the tool-window style (no
+// taskbar entry) and a window painted in one colour.
+//
+// Threads: GUI thread only, except the region operations, which touch no window.
+#include "velkaro_ui/win_types.h"
+
+namespace ui {
+
+// GetSystemMetrics indexes.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+// The primary screen's width (SM_CXSCREEN) or height (SM_CYSCREEN) in pixels, from Qt's primary screen;
+// 0 without a screen, for a screen of size 0 or for another index.
+VELKARO_UI_API int GetSystemMetrics(int index);
+
+// The desktop window: a handle no window of the table has; GetClientRect gives the primary screen.
+VELKARO_UI_API HWND GetDesktopWindow();
+// The window's client rectangle: {0, 0, width, height} of a live window or of the primary screen for the
+// desktop window. FALSE (rect zeroed) for another handle, a null rect or no screen.
+VELKARO_UI_API BOOL GetClientRect(HWND hwnd, RECT* rect);
+
+// Regions: handles of heap records, freed by DeleteRgn unless SetWindowRgn took them.
+struct HRGN__;
+using HRGN = HRGN__*;
+// CombineRgn modes and results.
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int ERROR = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+// A rectangle [left, right) x [top, bottom); an inverted one is empty. Never null.
+VELKARO_UI_API HRGN CreateRectRgn(int left, int top, int right, int bottom);
+// dest = a <mode> b (a and b may be dest). ERROR for a null region or an unknown mode, else the kind of
+// the result (NULLREGION, SIMPLEREGION for one rectangle, COMPLEXREGION).
+VELKARO_UI_API int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode);
+// Frees a region the caller still owns; FALSE for null.
+VELKARO_UI_API BOOL DeleteRgn(HRGN region);
+// Whether the point lies in the region (false for null).
+VELKARO_UI_API bool PtInRegion(HRGN region, int x, int y);
+// Makes the region the window's shape (QWidget::setMask): only its pixels are shown and take the mouse
+// (none for an empty region).
+// On success the window owns the region (do not free it); null gives back the whole window. FALSE for a
+// handle that is not live (the region stays the caller's).
+VELKARO_UI_API BOOL SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
+// The window's region (within the window) as a new region the caller frees, or null when it has none
+// (or is not live).
+VELKARO_UI_API HRGN GetWindowRgnCopy(HWND hwnd);
+
+// Extended styles.
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+// Changes a top-level window's extended style: WS_EX_TOOLWINDOW makes it a frameless tool window with no
+// taskbar entry (Qt::Tool); WS_EX_TOPMOST as SetWindowPos with HWND_TOPMOST. A visible window stays
+// visible. FALSE for a handle that is not live, a child window or another bit.
+VELKARO_UI_API BOOL ModifyStyleEx(HWND hwnd, DWORD remove, DWORD add);
+// The extended style bits above that the window has now (0 for a handle that is not live).
+VELKARO_UI_API DWORD GetStyleEx(HWND hwnd);
+
+// Colours as 0x00BBGGRR.
+using COLORREF = DWORD;
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+// Paints the window's whole area in the colour from now on (its background, as a paint handler filling
+// the client area with a solid brush would). FALSE for a handle that is not live.
+VELKARO_UI_API BOOL FillWindow(HWND hwnd, COLORREF colour);
+
+// ---- Seen by the test support
+
+// Makes GetSystemMetrics and the desktop window answer this primary-screen size instead of Qt's (a
+// resolution change, a screen of size 0); a negative width gives the real screen back. Any thread.
+VELKARO_UI_API void SetScreenSizeOverride(int cx, int cy);
+
+}  // namespace ui

@@ -1,0 +1,170 @@
+// The primary screen from Qt, regions as QRegion, the tool style and the one-colour background.
+#include "velkaro_ui/screen.h"
+
+#include <atomic>
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QRegion>
+#include <QScreen>
+#include <QWidget>
+
+#include "velkaro_ui/desktop.h"
+#include "velkaro_ui/window.h"
+
+struct ui::HRGN__ {
+    QRegion region;
+};
+
+namespace ui {
+
+namespace {
+
+// Far from the window table's numbers (which start at 0x10 and grow by 4) and from the special values.
+const HWND kDesktopWindow = reinterpret_cast<HWND>(static_cast<intptr_t>(0x7FFFFFF1));
+
+std::atomic<int64_t> g_sizeOverride{-1};  // width << 32 | height, or -1
+
+QSize PrimarySize() {
+    const int64_t forced = g_sizeOverride.load();
+    if (forced >= 0) return QSize(static_cast<int>(forced >> 32), static_cast<int>(forced & 0xFFFFFFFF));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen != nullptr ? screen->geometry().size() : QSize();
+}
+
+QWidget* TopLevel(HWND hwnd) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
+    return w != nullptr && w->isWindow() ? w : nullptr;
+}
+
+}  // namespace
+
+int GetSystemMetrics(int index) {
+    const QSize size = PrimarySize();
+    if (size.width() <= 0 || size.height() <= 0) return 0;
+    if (index == SM_CXSCREEN) return size.width();
+    if (index == SM_CYSCREEN) return size.height();
+    return 0;
+}
+
+HWND GetDesktopWindow() { return kDesktopWindow; }
+
+BOOL GetClientRect(HWND hwnd, RECT* rect) {
+    if (rect == nullptr) return FALSE;
+    *rect = RECT{0, 0, 0, 0};
+    if (hwnd == kDesktopWindow) {
+        const int cx = GetSystemMetrics(SM_CXSCREEN);
+        const int cy = GetSystemMetrics(SM_CYSCREEN);
+        if (cx == 0 || cy == 0) return FALSE;
+        *rect = RECT{0, 0, cx, cy};
+        return TRUE;
+    }
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
+    if (w == nullptr) return FALSE;
+    *rect = RECT{0, 0, w->width(), w->height()};
+    return TRUE;
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+    auto* r = new HRGN__;
+    if (right > left && bottom > top) r->region = QRegion(left, top, right - left, bottom - top);
+    return r;
+}
+
+int CombineRgn(HRGN dest, HRGN a, HRGN b, int mode) {
+    if (dest == nullptr || a == nullptr || b == nullptr) return ERROR;
+    switch (mode) {
+    case RGN_AND: dest->region = a->region.intersected(b->region); break;
+    case RGN_OR: dest->region = a->region.united(b->region); break;
+    case RGN_XOR: dest->region = a->region.xored(b->region); break;
+    case RGN_DIFF: dest->region = a->region.subtracted(b->region); break;
+    default: return ERROR;
+    }
+    if (dest->region.isEmpty()) return NULLREGION;
+    return dest->region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+BOOL DeleteRgn(HRGN region) {
+    if (region == nullptr) return FALSE;
+    delete region;
+    return TRUE;
+}
+
+bool PtInRegion(HRGN region, int x, int y) { return region != nullptr && region->region.contains(QPoint(x, y)); }
+
+BOOL SetWindowRgn(HWND hwnd, HRGN region, BOOL) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
+    if (w == nullptr) return FALSE;
+    if (region == nullptr) {
+        w->clearMask();
+    } else {
+        // Nothing of a window with an empty region shows; Qt reads an empty mask as none, so a pixel
+        // outside the window stands for it.
+        w->setMask(region->region.isEmpty() ? QRegion(-1, -1, 1, 1) : region->region);
+        delete region;  // the window keeps its own copy
+    }
+    return TRUE;
+}
+
+HRGN GetWindowRgnCopy(HWND hwnd) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
+    if (w == nullptr || w->mask().isEmpty()) return nullptr;
+    auto* r = new HRGN__;
+    r->region = w->mask().intersected(QRect(0, 0, w->width(), w->height()));
+    return r;
+}
+
+BOOL ModifyStyleEx(HWND hwnd, DWORD remove, DWORD add) {
+    QWidget* w = TopLevel(hwnd);
+    if (w == nullptr || ((remove | add) & ~(WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) != 0) return FALSE;
+    const DWORD style = (GetStyleEx(hwnd) & ~remove) | add;
+    Qt::WindowFlags flags = w->windowFlags();
+    // Qt::Tool shares its bit with Qt::Dialog (Tool = Popup | Dialog): the window type is set as a whole.
+    const Qt::WindowType plain = qobject_cast<QDialog*>(w) != nullptr ? Qt::Dialog : Qt::Window;
+    flags &= ~Qt::WindowType_Mask;
+    if ((style & WS_EX_TOOLWINDOW) != 0) {
+        flags |= Qt::Tool | Qt::FramelessWindowHint;
+    } else {
+        flags |= plain;
+    }
+    flags.setFlag(Qt::WindowStaysOnTopHint, (style & WS_EX_TOPMOST) != 0);
+    if (flags != w->windowFlags()) {
+        // Changing a window's flags hides it; show it again as it was.
+        const bool visible = w->isVisible();
+        w->setWindowFlags(flags);
+        if (visible) w->show();
+    }
+    return TRUE;
+}
+
+DWORD GetStyleEx(HWND hwnd) {
+    QWidget* w = TopLevel(hwnd);
+    if (w == nullptr) return 0;
+    DWORD style = 0;
+    if (w->windowType() == Qt::Tool) style |= WS_EX_TOOLWINDOW;
+    if (w->windowFlags() & Qt::WindowStaysOnTopHint) style |= WS_EX_TOPMOST;
+    return style;
+}
+
+BOOL FillWindow(HWND hwnd, COLORREF colour) {
+    CWnd* wnd = FromHandle(hwnd);
+    QWidget* w = wnd != nullptr ? wnd->GetWidget() : nullptr;
+    if (w == nullptr) return FALSE;
+    QPalette palette = w->palette();
+    palette.setColor(QPalette::Window, QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
+    w->setPalette(palette);
+    w->setAutoFillBackground(true);
+    w->update();
+    return TRUE;
+}
+
+void SetScreenSizeOverride(int cx, int cy) {
+    g_sizeOverride = cx < 0 || cy < 0 ? -1 : (static_cast<int64_t>(cx) << 32) | static_cast<int64_t>(cy);
+}
+
+}  // namespace ui
