@@ -18,6 +18,7 @@
 
 #include "MainWindowMessage.h"
 #include "SarvoAboutDlg.h"
+#include "SarvoConnecttingDlg.h"
 #include "SarvoUpdateDlg.h"
 #include "SarvoWarningDlg.h"
 #include "SarvoWarningDlgTwo.h"
@@ -75,7 +76,10 @@ public:
     std::span<const ControlSpec> GetControlSpecs() const override;
 
     // The bridge the window's requests go through (the application's); may stay null.
-    void SetPresence(CPresence* presence) { m_pPresence = presence; }
+    void SetPresence(CPresence* presence) {
+        m_pPresence = presence;
+        m_SarvoPassWordDlg.SetPresence(presence);
+    }
 
     // Observer operations, called on the pump thread; each owns the item and answers true.
     bool OnConnectionNotification(void* item) override;
@@ -138,6 +142,24 @@ public:
     int32_t m_auxState = 0;
     int m_IsDisConnByUI = 0;
     int32_t m_nCurStatus = SARVO_STATUS_FREE;
+
+    // Connecting and verification.
+    void PrepareForConnect();
+    void ShowConnectingView();
+    void ConnectingViewToConnectedView();
+    // Drops nothing itself: connects the last input again after a wrong or expired password.
+    void WrongPassWordToConnectAgain();
+    // The connect dialog's projection-code road (the code without dashes).
+    void ConnectCode(const CString& code);
+    // Starts a projection-code look-up of the bridge's input; false when none was started.
+    bool SearchYELTProjectionCode();
+    void ShowYeltServerLockTip(int unused, bool locked);
+    void HideMainWindowView();
+    void ConnecttingFailedView();
+    // Page mode 1 writes the reason on the failure page, any other shows it in a warning dialog; count
+    // 255 when there is none.
+    void ShowFailedReason(int mode, int32_t error, uint32_t count);
+    CSarvoConnecttingDlg m_SarvoPassWordDlg;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
