@@ -389,6 +389,19 @@ void CMainWindowDlg::HideMainWindowView() {
     }
 }
 
+// Filled in by the failure flow: the cancel request alone, which the wrong-password road needs to drop
+// the connection before it connects again.
+LRESULT CMainWindowDlg::OnCancelConnect(WPARAM, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnCancelConnect");
+    m_SarvoPassWordDlg.m_nErrorMode = 3;
+    if (m_nCurStatus == SARVO_STATUS_FREE || m_nCurStatus == SARVO_STATUS_CANCELING || m_bIsSearchingCode) return 0;
+    m_nCurStatus = SARVO_STATUS_CANCELING;
+    if (auto* manager = ConnectionManager(); manager == nullptr || !manager->DisconnectTermianl()) {
+        VK_LOG_ERROR("CMainWindowDlg::OnCancelConnect", "CancelConnect failed");
+    }
+    return 0;
+}
+
 // Filled in by the failure flow: the page without its buttons' choice.
 void CMainWindowDlg::ConnecttingFailedView() {
     VK_TRACE("CMainWindowDlg::ConnecttingFailedView");

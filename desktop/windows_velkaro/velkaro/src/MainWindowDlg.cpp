@@ -368,10 +368,6 @@ LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
     VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "mouse message " << lParam);
     return 0;
 }
-LRESULT CMainWindowDlg::OnCancelConnect(WPARAM, LPARAM) {
-    VK_LATER("OnCancelConnect");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnNotifyPPTFullScrenn(WPARAM, LPARAM) {
     VK_LATER("OnNotifyPPTFullScrenn");
     return 0;

@@ -103,7 +103,8 @@ void CSarvoConnecttingDlg::ApplyLayout() {
     for (const wchar_t* name : kRowsBelowAddress) MoveControlToTop(Ctrl(name));
     if (QWidget* form = m_pForm->widget()) form->resize(kCompactWidth, kCompactHeight);
     if (CtrlBase* top = Ctrl(L"UIForm26")) top->widget()->resize(kCompactWidth, kCompactHeight);
-    if (QWidget* w = GetWidget()) w->resize(kCompactWidth, kCompactHeight);
+    // The kit fixes the window to the form's size.
+    if (QWidget* w = GetWidget()) w->setFixedSize(kCompactWidth, kCompactHeight);
 }
 
 void CSarvoConnecttingDlg::MoveControlToTop(CtrlBase* ctrl) {

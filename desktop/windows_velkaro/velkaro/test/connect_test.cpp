@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -528,9 +529,10 @@ TEST_F(ConnectTest, TerminalInformationNamesTheTerminalAndItsRecord) {
     dlg->PostMessage(WM_MAIN_TERMINAL_INFO_RESULT, 0, 0);
     ui::PumpMessages();
     EXPECT_EQ(dlg->m_strSolutionVersion, "2.0");
-    EXPECT_EQ(dlg->m_verifyMode, 0);
+    const auto defaultMode = static_cast<int32_t>(uc::model::ConnectionInfo{}.verifyMode);
+    EXPECT_EQ(dlg->m_verifyMode, defaultMode);
     EXPECT_EQ(dlg->m_curTerminal.strName, "New name");
-    EXPECT_THAT(Log(), HasSubstr("solutionVersion = 2.0, devName = New name, verifyMode = 0"));
+    EXPECT_THAT(Log(), HasSubstr("solutionVersion = 2.0, devName = New name, verifyMode = " + std::to_string(defaultMode)));
 }
 
 TEST_F(ConnectTest, VerifyResultsByStatusAndError) {
@@ -634,15 +636,23 @@ protected:
     void SetUp() override {
         ConnectTest::SetUp();
         if (HasFatalFailure()) return;
+        // A code-mode showing stays until the verify result, which an older terminal gives after seconds.
+        ui::testing::SetModalTimeout(12000);
         pki = std::make_unique<velkaro::testkit::TlsTestPki>(pkiDir.path());
         identity = pki->issue("terminal", {"localhost"}, {address});
     }
     void TearDown() override {
+        if (HasFailure()) {
+            // The end of the program's log tells which step of the road stopped.
+            const std::string log = Log();
+            std::cerr << log.substr(log.size() > 12000 ? log.size() - 12000 : 0) << "\n";
+        }
         if (dlg && client->connectionMgr && dlg->m_nCurStatus == SARVO_STATUS_CONNECT) {
             client->connectionMgr->DisconnectTermianl();
             Until([&] { return Count(Log(), "{CPresence::OnClientDisconnectResultSignal}") > 0; });
         }
         ConnectTest::TearDown();
+        ui::testing::SetModalTimeout(3000);
         https.reset();
         control.reset();
     }
@@ -670,10 +680,26 @@ protected:
         dlg->SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(dlg->Ctrl(L"Button31")), 0);
     }
     static std::wstring W(const std::string& s) { return Utf8ToWString(s); }
-    // Answers the dialog with the next password of the list (the dialog state of each showing kept).
+    // Disconnects, goes back to the search view as the disconnect flow would, and stops the terminal.
+    void DisconnectAndStop() {
+        const size_t before = Count(Log(), "{CPresence::OnClientDisconnectResultSignal}");
+        ASSERT_TRUE(client->connectionMgr->DisconnectTermianl());
+        ASSERT_TRUE(Until([&] { return Count(Log(), "{CPresence::OnClientDisconnectResultSignal}") > before; }));
+        dlg->m_nCurStatus = SARVO_STATUS_FREE;
+        dlg->RestoreMainView();
+        https.reset();
+        control.reset();
+    }
+    // Answers the password showings of the dialog with the passwords of the list, in turn, and closes
+    // it when they run out. A code-mode showing (the terminal refused a password-free connection while
+    // the password went out) is left to the verify result, which ends it.
     void Answer(std::vector<std::wstring> passwords) {
         answers = std::move(passwords);
         OnDialog([this](CSarvoConnecttingDlg& d) {
+            if (d.m_nErrorType == 36) {
+                ++codeShowings;
+                return;
+            }
             shownTips.push_back(Utf8(velkaro_win_test::TextOf(d, L"Static22")));
             if (shownTips.size() == 2) ui::testing::Screenshot(d, "retry-tip-live");
             const size_t n = shownTips.size() - 1;
@@ -695,6 +721,7 @@ protected:
     std::unique_ptr<velkaro::testkit::FakeTerminalControl> control;
     std::vector<std::wstring> answers;
     std::vector<std::string> shownTips;
+    int codeShowings = 0;
 };
 
 TEST_F(ConnectRoadTest, VersionsConnectAndVerifyWithThePassword) {
@@ -704,6 +731,7 @@ TEST_F(ConnectRoadTest, VersionsConnectAndVerifyWithThePassword) {
         identity = pki->issue(std::string("terminal") + version, {"localhost"}, {address});
         config.version = version;
         config.password = "Rm-4 pw";
+        config.noPasswordError = 36;
         config.siteName = std::string("Room ") + version;
         StartTerminal();
         if (!dlg) Open();
@@ -720,13 +748,7 @@ TEST_F(ConnectRoadTest, VersionsConnectAndVerifyWithThePassword) {
         EXPECT_TRUE(bridge->m_strTempKey.IsEmpty());
         EXPECT_EQ(RecordName(address), config.siteName);
         ui::testing::Screenshot(*dlg, std::string("connected-") + version);
-        client->connectionMgr->DisconnectTermianl();
-        ASSERT_TRUE(Until([&] { return Count(Log(), "{CPresence::OnClientDisconnectResultSignal}") > 0; }));
-        // Back to the search view as the disconnect flow would.
-        dlg->m_nCurStatus = SARVO_STATUS_FREE;
-        dlg->RestoreMainView();
-        https.reset();
-        control.reset();
+        ASSERT_NO_FATAL_FAILURE(DisconnectAndStop());
     }
     const std::string log = Log();
     EXPECT_THAT(log, Not(HasSubstr("Rm-4 pw")));
@@ -735,10 +757,11 @@ TEST_F(ConnectRoadTest, VersionsConnectAndVerifyWithThePassword) {
 TEST_F(ConnectRoadTest, AWrongPasswordReconnectsAndTheRetryTipShowsTheAttemptsLeft) {
     config.version = "3.0";
     config.password = "right";
+    config.noPasswordError = 36;
     config.retries = 3;
     StartTerminal();
     Open();
-    Answer({L"wrong", L"right"});
+    Answer({L"Wr0ngPw", L"right"});
     ConnectByBox();
     ASSERT_TRUE(Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_CONNECT; })) << dlg->m_nCurStatus;
     ASSERT_EQ(shownTips.size(), 2u);
@@ -747,7 +770,7 @@ TEST_F(ConnectRoadTest, AWrongPasswordReconnectsAndTheRetryTipShowsTheAttemptsLe
     EXPECT_EQ(https->lastPassword(), "right");
     EXPECT_EQ(dlg->m_strLastInput, W(address));
     EXPECT_EQ(Count(Log(), "{CMainWindowDlg::WrongPassWordToConnectAgain} ENTER"), 1u);
-    EXPECT_THAT(Log(), Not(HasSubstr("wrong")));
+    EXPECT_THAT(Log(), Not(HasSubstr("Wr0ngPw")));
 }
 
 TEST_F(ConnectRoadTest, ATerminalWithoutPasswordLetsTheClientIn) {
@@ -763,63 +786,56 @@ TEST_F(ConnectRoadTest, ATerminalWithoutPasswordLetsTheClientIn) {
     EXPECT_THAT(actions, Not(::testing::Contains("WEB_RequestCertificate")));
 }
 
-TEST_F(ConnectRoadTest, ACodeVerifyingTerminalOpensNoPasswordDialog) {
+TEST_F(ConnectRoadTest, ACodeVerifyingTerminalAsksForTheCodeWithoutThePasswordDialog) {
     config.version = "3.0";
     config.verifyMode = 1;
+    config.noPasswordError = 36;
     StartTerminal();
     Open();
-    Answer({});
-    ConnectByBox();
-    ASSERT_TRUE(Until([&] { return dlg->m_verifyMode == 1 && dlg->m_nCurStatus == SARVO_STATUS_VERIFYING; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ui::PumpMessages();
-    EXPECT_TRUE(shownTips.empty());
-    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_VERIFYING);
-    // The terminal forbids connecting without a password: the dialog asks for the code.
+    bool closed = false;
     OnDialog([&](CSarvoConnecttingDlg& d) {
-        EXPECT_EQ(d.m_nErrorType, 36);
+        EXPECT_EQ(d.m_nErrorType, 36) << "no password showing";
+        EXPECT_EQ(velkaro_win_test::TextOf(d, L"Static19"), Lang(L"MAIN_STC_PROJECTIONCODE"));
         ui::testing::Screenshot(d, "code-mode-live");
+        closed = true;
         Key(d, ui::VK_ESCAPE);
     });
-    dlg->PostMessage(WM_MAIN_VERIFY_RSP, 36, 255);
-    ui::PumpMessages();
+    ConnectByBox();
+    ASSERT_TRUE(Until([&] { return closed; }));
+    EXPECT_EQ(dlg->m_verifyMode, 1);
+    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_VERIFYING);
+    EXPECT_THAT(Log(), HasSubstr("current mode is projection code not show the input password dlg, m_verifyMode = 1"));
     EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnCancelConnect}"));
 }
 
 TEST_F(ConnectRoadTest, PasswordsTravelInTheAnsiCodePage) {
     struct Case {
         unsigned codePage;
+        const char* address;
         std::wstring typed;
         std::string received;
     };
     const std::vector<Case> cases = {
-        {0, L"Zürich-密", "Z\xC3\xBCrich-\xE5\xAF\x86"},
-        {1252, L"Zürich", "Z\xFC" "rich"},
+        {0, "127.0.0.84", L"Zürich-密", "Z\xC3\xBCrich-\xE5\xAF\x86"},
+        {1252, "127.0.0.85", L"Zürich", "Z\xFC" "rich"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.codePage);
         ui::SetAnsiCodePage(c.codePage);
-        // Through the bridge as the dialog leaves it.
-        address = c.codePage == 0 ? "127.0.0.84" : "127.0.0.85";
-        identity = pki->issue("terminal" + std::to_string(c.codePage), {"localhost"}, {address});
+        address = c.address;
+        identity = pki->issue(std::string("terminal") + c.address, {"localhost"}, {address});
         config.version = "3.0";
-        config.password = "unused";
+        config.password = c.received;
+        config.noPasswordError = 36;
         StartTerminal();
         if (!dlg) Open();
         shownTips.clear();
         Answer({c.typed});
         ConnectByBox();
-        ASSERT_TRUE(Until([&] { return !https->lastPassword().empty(); }));
+        ASSERT_TRUE(Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_CONNECT; })) << dlg->m_nCurStatus;
         EXPECT_EQ(https->lastPassword(), c.received);
         EXPECT_TRUE(bridge->m_strTempKey.IsEmpty());
-        // Wrong: the road cancels and connects again; the dialog is then closed.
-        ASSERT_TRUE(Until([&] { return shownTips.size() >= 2; }));
-        client->connectionMgr->DisconnectTermianl();
-        Until([&] { return dlg->m_nCurStatus != SARVO_STATUS_VERIFYING; }, 2000);
-        dlg->m_nCurStatus = SARVO_STATUS_FREE;
-        dlg->RestoreMainView();
-        https.reset();
-        control.reset();
+        ASSERT_NO_FATAL_FAILURE(DisconnectAndStop());
     }
 }
 
