@@ -180,6 +180,12 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
                      "m_nCurStatus = " << m_nCurStatus << " is not SARVO_STATUS_CONNECTING");
         return 0;
     }
+    if (error == 0 && m_SarvoPassWordDlg.IsEnding()) {
+        // The result came in with an ending run's own messages: it is taken again once that run's window
+        // is gone, so that the dialog can open (with the retry tip) for this connection.
+        PostMessage(WM_MAIN_CONNECT_RSP, wParam, 0);
+        return 0;
+    }
     if (error != 0) {
         if (m_bConnectByCode) {
             // The looked-up address failed: the typed input goes the ordinary way once.
@@ -273,7 +279,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     }
     CSarvoConnecttingDlg& dlg = m_SarvoPassWordDlg;
     auto endDialog = [&dlg] {
-        if (dlg.GetSafeHwnd()) dlg.EndDialog(0);
+        if (dlg.GetSafeHwnd()) dlg.End(0);
     };
     auto showFailure = [&](uint32_t count) {
         m_nCurStatus = SARVO_STATUS_FREE;
@@ -327,6 +333,11 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         dlg.m_nRetryCount = static_cast<int>(attemptsLeft);
         dlg.m_nErrorMode = 36;
         endDialog();
+        if (dlg.GetSafeHwnd()) {
+            // The ended run's window goes when its loop unwinds: the dialog opens again after that.
+            PostMessage(WM_MAIN_VERIFY_RSP, wParam, lParam);
+            return 0;
+        }
         dlg.DoModal();
         return 0;
     }

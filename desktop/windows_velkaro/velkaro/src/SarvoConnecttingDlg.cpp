@@ -65,8 +65,14 @@ CSarvoConnecttingDlg::~CSarvoConnecttingDlg() { WipeSecret(m_strInput); }
 
 std::span<const CSkinDialog::ControlSpec> CSarvoConnecttingDlg::GetControlSpecs() const { return kControls; }
 
+void CSarvoConnecttingDlg::End(intptr_t result) {
+    if (GetSafeHwnd()) m_bEnding = true;
+    EndDialog(result);
+}
+
 BOOL CSarvoConnecttingDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
+    m_bEnding = false;
     // The frame's creation ran the base reload directly, without the layout step.
     ApplyLayout();
     if (QWidget* w = GetWidget()) {
@@ -80,6 +86,7 @@ void CSarvoConnecttingDlg::OnDestroy() {
     if (QWidget* w = GetWidget(); w && m_keyFilter) w->removeEventFilter(m_keyFilter.get());
     m_keyFilter.reset();
     m_bCompact = false;
+    m_bEnding = false;
     // The edit's text goes with the window; the copy the dialog may still hold goes now.
     WipeSecret(m_strInput);
     CSkinDialog::OnDestroy();
@@ -216,7 +223,7 @@ void CSarvoConnecttingDlg::OnBnClickStart() {
             }
             return;
         }
-        EndDialog(IDOK);
+        End(IDOK);
         return;
     }
     if (edit) {
@@ -232,7 +239,7 @@ void CSarvoConnecttingDlg::OnBnClickStart() {
     if (m_pOwner) m_pOwner->SendMessage(WM_MAIN_START_VERIFY, 0, 0);
     m_bTipShow = false;
     m_nErrorType = 3;
-    EndDialog(IDOK);
+    End(IDOK);
 }
 
 void CSarvoConnecttingDlg::OnBnClickClose() {
@@ -243,7 +250,7 @@ void CSarvoConnecttingDlg::OnBnClickClose() {
     m_strDeviceIP.Empty();
     if (m_pPresence) WipeSecret(m_pPresence->m_strTempKey);
     if (m_pOwner) m_pOwner->SendMessage(WM_MAIN_CANCEL_CONNECT, 0, 0);
-    EndDialog(IDCANCEL);
+    End(IDCANCEL);
     m_bTipShow = false;
     m_nErrorType = 3;
 }

@@ -22,6 +22,11 @@ public:
     std::span<const ControlSpec> GetControlSpecs() const override;
     void SetPresence(CPresence* presence) { m_pPresence = presence; }
 
+    // Ends the run; the window goes once the run's loop has unwound, which may take the messages already
+    // queued with it (IsEnding tells such a handler that the dialog is on its way out).
+    void End(intptr_t result);
+    bool IsEnding() const { return GetSafeHwnd() != nullptr && m_bEnding; }
+
     // Enter runs the start button (swallowed while it is disabled); Escape the close button.
     BOOL PreTranslateMessage(MSG* msg) override;
 
@@ -71,6 +76,7 @@ private:
     bool HasInput() const;
 
     CMainWindowDlg* m_pOwner;
+    bool m_bEnding = false;
     // The compact layout is applied to the window already.
     bool m_bCompact = false;
     CPresence* m_pPresence;
