@@ -138,7 +138,7 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
             notify = onCertificate_;
             outcome = right;
         } else if (action == "WEB_RequestNoPswIn") {
-            if (!config_.password.empty()) return ErrorAnswer(5);
+            if (!config_.password.empty()) return ErrorAnswer(config_.noPasswordError);
             authenticated_ = true;
             return "{\"success\":1,\"data\":0,\"code\":0}";
         } else if (action == "WEB_QueryAuthResult") {

@@ -30,6 +30,9 @@ struct FakeTerminalHttpsConfig {
     int supportRemote = 1;
     // The password; empty: the terminal lets clients in without one (WEB_RequestNoPswIn).
     std::string password = "1234";
+    // The error a terminal with a password answers a request to come in without one (36: the terminal
+    // forbids password-free connections).
+    int noPasswordError = 5;
     // The temporary key the access server hands out for a projection code: accepted as the password.
     std::string tempKey;
     // Attempts before the terminal locks (error 14).

@@ -64,9 +64,10 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
       m_warningDlg(this),
       m_aboutDlg(this),
       m_updateDlg(this),
-      m_warningDlgTwo(this) {
+      m_warningDlgTwo(this),
+      m_SarvoPassWordDlg(this) {
     // The application made the bridge before the window (tests hand one in through SetPresence).
-    m_pPresence = theApp.m_pPresence;
+    SetPresence(theApp.m_pPresence);
     // The layer has no icon resources: the value only names icon 240 for the tray record.
     m_hIcon = reinterpret_cast<HICON>(static_cast<intptr_t>(TRAY_ICON_ID));
 }
@@ -363,29 +364,8 @@ LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
     VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "mouse message " << lParam);
     return 0;
 }
-LRESULT CMainWindowDlg::OnStartVerify(WPARAM, LPARAM) {
-    VK_LATER("OnStartVerify");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "error " << static_cast<int32_t>(wParam));
-    return 0;
-}
-LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
-    VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "error " << static_cast<int32_t>(wParam) << ", left " << lParam);
-    return 0;
-}
-LRESULT CMainWindowDlg::OnTermialInfoResult(WPARAM wParam, LPARAM) {
-    FreeRecord<uc::model::ConnectionInfo>(wParam);
-    VK_LATER("OnTermialInfoResult");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnRestartApp(WPARAM, LPARAM) {
     VK_LATER("OnRestartApp");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnConnectedStyleRspProcess(WPARAM, LPARAM) {
-    VK_LATER("OnConnectedStyleRspProcess");
     return 0;
 }
 LRESULT CMainWindowDlg::OnSaveYeltConfig(WPARAM, LPARAM) {
@@ -401,11 +381,6 @@ LRESULT CMainWindowDlg::OnDetectProctionServer(WPARAM, LPARAM) {
     VK_LATER("OnDetectProctionServer");
     return 0;
 }
-LRESULT CMainWindowDlg::OnDeviceActivated(WPARAM, LPARAM) {
-    // The record stays the sender's.
-    VK_LATER("OnDeviceActivated");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {
     VK_LOG_INFO("CMainWindowDlg::OnClickMenu", "item " << (wParam & 0xFFFF));
     return 0;
@@ -413,5 +388,3 @@ LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {
 void CMainWindowDlg::OnCloseBtnClicked() { VK_LATER("OnCloseBtnClicked"); }
 void CMainWindowDlg::Tray(bool hide) { VK_LOG_INFO("CMainWindowDlg::Tray", "hide " << hide); }
 void CMainWindowDlg::PopupSystemMenu() { VK_LATER("PopupSystemMenu"); }
-void CMainWindowDlg::BeginConnectToEndPoint() { VK_LATER("BeginConnectToEndPoint"); }
-void CMainWindowDlg::OnClickSearchBtnToConnect() { VK_LATER("OnClickSearchBtnToConnect"); }

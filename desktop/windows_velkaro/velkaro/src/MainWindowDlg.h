@@ -78,7 +78,10 @@ public:
     std::span<const ControlSpec> GetControlSpecs() const override;
 
     // The bridge the window's requests go through (the application's); may stay null.
-    void SetPresence(CPresence* presence) { m_pPresence = presence; }
+    void SetPresence(CPresence* presence) {
+        m_pPresence = presence;
+        m_SarvoPassWordDlg.SetPresence(presence);
+    }
 
     // Observer operations, called on the pump thread; each owns the item and answers true.
     bool OnConnectionNotification(void* item) override;
@@ -158,8 +161,6 @@ public:
     void ShowSearchPage(std::initializer_list<const wchar_t*> hide);
     // Puts the device panel back on its host and reloads the connection records into it.
     void RehostPanelAndReloadRecords();
-    // The connect dialog (a stand-in until the connect flow's lands).
-    CSarvoConnecttingDlg m_SarvoPassWordDlg{this};
 
     // Sharing.
     void SendAux();
@@ -172,6 +173,19 @@ public:
     CDeskRimDlg* m_pDeskRimDlg = nullptr;
     // The system menu's composition flag: set while the user keeps desktop composition on during a share.
     bool m_bKeepComposition = false;
+
+    // Connecting and verification.
+    void PrepareForConnect();
+    void ShowConnectingView();
+    void ConnectingViewToConnectedView();
+    // Drops nothing itself: connects the last input again after a wrong or expired password.
+    void WrongPassWordToConnectAgain();
+    // The connect dialog's projection-code road (the code without dashes).
+    void ConnectCode(const CString& code);
+    // Starts a projection-code look-up of the bridge's input; false when none was started.
+    bool SearchYELTProjectionCode();
+    void ShowYeltServerLockTip(int unused, bool locked);
+    CSarvoConnecttingDlg m_SarvoPassWordDlg;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

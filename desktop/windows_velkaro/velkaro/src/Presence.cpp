@@ -72,7 +72,7 @@ CPresence::~CPresence() {
     CPresence::slot_disconnect();
     // Signals of managers the client has let go of meanwhile.
     disconnect_all();
-    m_strTempKey.Empty();
+    WipeSecret(m_strTempKey);
 }
 
 void CPresence::slot_connect() {

@@ -75,7 +75,25 @@ public:
     // Slot of the call control manager: only the mailbox state of the response is passed on.
     void OnCallResponseResultSignal(tagVK_CALL_RESPONSE response, tagVK_MAILBOX_DATA data);
 
+    // Connecting and verification.
+    // Keeps the connect input (an address, a local connect code or a projection code).
+    void SetConnectInfo(const std::wstring& input);
+    // Resolves the input, asks the connection manager to connect and returns the address (also when the
+    // request was refused; the refusal is logged).
+    std::wstring ConnectReq();
+    // True when the connection manager took the connect to address (UTF-8).
+    bool ConnectTerm(const std::string& address);
+    // Sends the pending password (m_strTempKey) in the "ANSI" code page and wipes it.
+    void OnVerifyReq();
+    // The address the connection manager makes of the input (a decoded connect code, else the input).
+    std::string ParseInputForCode(const std::string& input);
+    // The input as log lines may show it: an address stands as it is, anything else (a code) as
+    // asterisks of its length.
+    static std::wstring LoggableInput(const std::wstring& input);
+    static std::string LoggableInput(const std::string& input);
+
     std::wstring m_strIP;
+    // The password or temporary key the next verification sends; wiped once sent.
     CString m_strTempKey;
     std::wstring m_strYeltAddress;
     std::wstring m_strYeltPort;

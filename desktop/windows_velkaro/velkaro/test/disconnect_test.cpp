@@ -297,37 +297,44 @@ protected:
         savedPorts = {gProfile.httpsPort, gProfile.tcpPort};
         gProfile.httpsPort = https->port();
         gProfile.tcpPort = control.port();
+        auto* m = client->connectionMgr;
+        m->ClientConnectResultSignal.connect(&results, &ConnectionResults::Connect);
+        m->VerifyResultSignal.connect(&results, &ConnectionResults::Verify);
     }
     void TearDown() override {
         DisconnectTest::TearDown();
         gProfile.httpsPort = savedPorts.first;
         gProfile.tcpPort = savedPorts.second;
     }
-    // Runs the window's messages until the log written since mark holds text.
-    bool Until(size_t mark, const std::string& text) {
+    // Connects as the connect flow would, up to the verifying status; with verify, through to connected. The
+    // window is out of the bridge's way meanwhile: the connect flow's own answers are not what these tests are
+    // about.
+    void Connect(bool verify) {
+        uc::model::Terminal terminal;
+        terminal.ipAddress = "127.0.0.1";
+        SetAppMainWnd(nullptr);
+        ASSERT_TRUE(client->connectionMgr->ConnectTerminal(terminal));
+        ASSERT_TRUE(Pump([&] { return results.connect != 0; }));
+        ASSERT_EQ(results.connect, 1);
+        if (verify) {
+            ASSERT_TRUE(client->connectionMgr->VerifyConnection("1234"));
+            ASSERT_TRUE(Pump([&] { return results.verify != 0; }));
+            ASSERT_EQ(results.verify, 1);
+        }
+        // What the bridge posted meanwhile went to no window.
+        ui::PumpMessages();
+        SetAppMainWnd(dlg.get());
+        dlg->m_nCurStatus = verify ? SARVO_STATUS_CONNECT : SARVO_STATUS_VERIFYING;
+        ShowPage(verify ? L"UIForm9" : L"ConnectingForm");
+    }
+    template <class Pred>
+    bool Pump(Pred done) {
         return velkaro::testkit::eventually(
             [&] {
                 ui::PumpMessages();
-                return LogSince(mark).find(text) != std::string::npos;
+                return done();
             },
             8000);
-    }
-    // Connects as the connect flow would, up to the verifying status; with verify, through to connected.
-    void Connect(bool verify) {
-        size_t mark = Log().size();
-        uc::model::Terminal terminal;
-        terminal.ipAddress = "127.0.0.1";
-        dlg->m_nCurStatus = SARVO_STATUS_CONNECTING;
-        ShowPage(L"ConnectingForm");
-        ASSERT_TRUE(client->connectionMgr->ConnectTerminal(terminal));
-        ASSERT_TRUE(Until(mark, "{CMainWindowDlg::OnConnectRsp} error 0"));
-        dlg->m_nCurStatus = SARVO_STATUS_VERIFYING;
-        if (!verify) return;
-        mark = Log().size();
-        ASSERT_TRUE(client->connectionMgr->VerifyConnection("1234"));
-        ASSERT_TRUE(Until(mark, "{CMainWindowDlg::OnVerifyRsp} error 0"));
-        dlg->m_nCurStatus = SARVO_STATUS_CONNECT;
-        ShowPage(L"UIForm9");
     }
     // Waits for the disconnect to reach the window: the status back at 0.
     bool UntilFree() {
@@ -346,6 +353,7 @@ protected:
     std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
     velkaro::testkit::FakeTerminalControl control;
     std::pair<int32_t, int32_t> savedPorts;
+    velkaro_win_test::ConnectionResults results;
 };
 
 TEST_F(DisconnectRoadTest, ConfirmedDisconnectOfAConnectedTerminalReturnsToTheSearchPage) {

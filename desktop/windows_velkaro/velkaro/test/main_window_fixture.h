@@ -56,6 +56,19 @@ inline void EnsureMsgLoop() {
 
 inline std::string Utf8(const CString& s) { return WStringToUtf8(s.GetString()); }
 
+// The connection manager's results that the connect flow would handle, taken by a test that connects with the
+// window out of the bridge's way (so that the window only sees what the test is about).
+class ConnectionResults : public sigslot::has_slots {
+public:
+    void Connect(bool ok, tagVK_ERROR_ID error) { connect = ok ? 1 : -static_cast<int>(error) - 1; }
+    void Verify(bool ok, tagVK_ERROR_ID error, uint32_t) { verify = ok ? 1 : -static_cast<int>(error) - 1; }
+    void Disconnect(bool ok, tagVK_ERROR_ID) { disconnect = ok ? 1 : -1; }
+    // 0 no answer yet, 1 success, otherwise minus the error minus one.
+    int connect = 0;
+    int verify = 0;
+    int disconnect = 0;
+};
+
 inline std::vector<std::string> Addresses(const std::vector<TerminalItem>& items) {
     std::vector<std::string> out;
     for (const TerminalItem& i : items) out.push_back(i.strAddress + " " + i.strName);

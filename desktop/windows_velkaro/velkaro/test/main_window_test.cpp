@@ -296,6 +296,8 @@ TEST_F(MainWindowTest, FirstStatesAndTextsOfTheViews) {
 
 TEST_F(MainWindowTest, ClicksReachTheirOperations) {
     Open();
+    // The connect button with an empty box warns.
+    ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog& d) { d.EndDialog(IDOK); });
     struct Case {
         const wchar_t* control;
         const char* logged;

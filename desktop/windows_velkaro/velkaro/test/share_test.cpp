@@ -26,6 +26,7 @@
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using velkaro_win_test::ConnectionResults;
 using velkaro_win_test::Lang;
 using velkaro_win_test::MainWindowTest;
 
@@ -405,19 +406,6 @@ constexpr const char* kPassword = "Share-Pass-4417";
 // The Xvfb screen's colour and a block on its top-left quarter, which the terminal's pictures must show.
 constexpr uint32_t kScreenRgb = 0x3070C0;
 constexpr uint32_t kBlockRgb = 0xE0A020;
-
-// The connection manager's results that the connect flow would handle: taken here, so that the window only
-// sees the share's.
-class ConnectionResults : public sigslot::has_slots {
-public:
-    void Connect(bool ok, tagVK_ERROR_ID error) { connect = ok ? 1 : -static_cast<int>(error) - 1; }
-    void Verify(bool ok, tagVK_ERROR_ID error, uint32_t) { verify = ok ? 1 : -static_cast<int>(error) - 1; }
-    void Disconnect(bool ok, tagVK_ERROR_ID) { disconnect = ok ? 1 : -1; }
-    // 0 no answer yet, 1 success, otherwise minus the error minus one.
-    int connect = 0;
-    int verify = 0;
-    int disconnect = 0;
-};
 
 class ShareTerminalTest : public ShareTest {
 protected:

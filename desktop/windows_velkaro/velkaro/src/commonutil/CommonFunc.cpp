@@ -2,6 +2,7 @@
 #include "commonutil/CommonFunc.h"
 
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 
 #include "brinx/base/base_type_string.h"
@@ -68,4 +69,22 @@ void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring
         text.replace(pos, from.size(), to);
         pos += to.size();
     }
+}
+
+void WipeSecret(std::string& text) {
+    if (!text.empty()) explicit_bzero(text.data(), text.size());
+    text.clear();
+}
+
+void WipeSecret(std::wstring& text) {
+    if (!text.empty()) explicit_bzero(text.data(), text.size() * sizeof(wchar_t));
+    text.clear();
+}
+
+void WipeSecret(CString& text) {
+    // The text's own buffer: CString hands out only a const view of its characters.
+    if (!text.IsEmpty()) {
+        explicit_bzero(const_cast<wchar_t*>(text.GetString()), static_cast<size_t>(text.GetLength()) * sizeof(wchar_t));
+    }
+    text.Empty();
 }

@@ -25,3 +25,8 @@ std::string WStringToAnsi(const std::wstring& text);
 // Replaces every occurrence of from by to in one pass (the scan goes on after each inserted text); an
 // empty from changes nothing.
 void ReplaceAll(std::wstring& text, const std::wstring& from, const std::wstring& to);
+
+// Overwrites the characters of a text that held a password, key or code, then empties it.
+void WipeSecret(std::string& text);
+void WipeSecret(std::wstring& text);
+void WipeSecret(CString& text);

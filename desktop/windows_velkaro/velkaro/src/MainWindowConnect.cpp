@@ -1,0 +1,393 @@
+// The main window's connect and verify flows: the address box and the device rows, the connecting and
+// connected views, the connect, terminal information and verify results, and the password dialog.
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "MainWindowDlg.h"
+#include "Presence.h"
+#include "commonutil/CommonFunc.h"
+#include "commonutil/commonlog/CommonLog.h"
+
+using uc::model::VKClient;
+
+namespace {
+
+// How long a dropped connection gets before the wrong-password road connects again.
+constexpr auto kReconnectPause = std::chrono::milliseconds(1200);
+// The retry count of callers that have none.
+constexpr uint32_t kNoCount = 255;
+
+bool IsVerifySuccess(int32_t error) { return error == 0 || error == 2000 || error == 2001; }
+
+uc::model::connection::ConnectionMgr* ConnectionManager() {
+    VKClient* client = VKClient::GetClient();
+    return client != nullptr ? client->connectionMgr : nullptr;
+}
+
+}  // namespace
+
+void CMainWindowDlg::OnClickSearchBtnToConnect() {
+    VK_TRACE("CMainWindowDlg::OnClickSearchBtnToConnect");
+    m_nRemainTimes = 0;
+    m_SarvoPassWordDlg.m_bInputFromBox = true;
+    CtrlBase* box = Ctrl(L"IPEditText");
+    std::wstring input = box ? box->GetText().str() : std::wstring();
+    // A projection code typed in groups is handed on as one run of characters.
+    ReplaceAll(input, L"-", L"");
+    if (input.empty()) {
+        CSarvoWarningDlg warning(this);
+        warning.SetTipContent(LangText(L"MAIN_STC_ERROR_TIP_INVAILD_IP"));
+        warning.DoModal();
+        return;
+    }
+    m_SarvoPassWordDlg.m_strAddress = input;
+    m_SarvoPassWordDlg.m_strDeviceName.Empty();
+    m_curTerminal.strAddress = WStringToUtf8(input);
+    m_curTerminal.strName.clear();
+    TerminalItem found;
+    FindRecordName(found);
+    if (!found.strName.empty()) {
+        m_curTerminal.strName = found.strName;
+        m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(found.strName);
+    }
+    HideMainWindowView();
+    ShowConnectingView();
+    if (SearchYELTProjectionCode()) {
+        m_bConnectByCode = true;
+        VK_LOG_INFO("CMainWindowDlg::OnClickSearchBtnToConnect", "SearchYELTProjectionCode strated success.");
+        return;
+    }
+    m_bIsSearchingCode = false;
+    m_bConnectByCode = false;
+    VK_LOG_INFO("CMainWindowDlg::OnClickSearchBtnToConnect",
+                "SearchProjectionCode failed, BeginConnectToEndPoint in old way");
+    BeginConnectToEndPoint();
+}
+
+LRESULT CMainWindowDlg::OnDeviceActivated(WPARAM wParam, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnDeviceActivated");
+    // The row stays the panel's.
+    const auto* item = reinterpret_cast<const TerminalItem*>(wParam);
+    if (item == nullptr) return 0;
+    m_nRemainTimes = 0;
+    for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, false);
+    m_SarvoPassWordDlg.m_strAddress = Utf8ToCString(item->strAddress);
+    m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(item->strName);
+    m_curTerminal = *item;
+    BeginConnectToEndPoint();
+    return 0;
+}
+
+void CMainWindowDlg::PrepareForConnect() {
+    VK_TRACE("CMainWindowDlg::PrepareForConnect");
+    m_strSolutionVersion.clear();
+    m_IsDisConnByUI = 0;
+    m_SarvoPassWordDlg.m_bLastVerifyWrong = false;
+    m_nCurStatus = SARVO_STATUS_CONNECTING;
+    if (m_pPresence) m_pPresence->SetConnectInfo(m_SarvoPassWordDlg.m_strAddress.str());
+    m_strLastInput = m_SarvoPassWordDlg.m_strAddress.str();
+}
+
+void CMainWindowDlg::BeginConnectToEndPoint() {
+    VK_TRACE("CMainWindowDlg::BeginConnectToEndPoint");
+    PrepareForConnect();
+    m_strRealIP = m_pPresence ? m_pPresence->ConnectReq() : std::wstring();
+    VK_LOG_INFO("CMainWindowDlg::BeginConnectToEndPoint",
+                "connect ip = " << brinx::iwstr(CPresence::LoggableInput(m_strRealIP)));
+    m_SarvoPassWordDlg.m_strAddress = m_strRealIP;
+    ShowConnectingView();
+}
+
+void CMainWindowDlg::WrongPassWordToConnectAgain() {
+    VK_TRACE("CMainWindowDlg::WrongPassWordToConnectAgain");
+    m_strSolutionVersion.clear();
+    m_IsDisConnByUI = 0;
+    m_nCurStatus = SARVO_STATUS_CONNECTING;
+    if (m_pPresence) m_pPresence->SetConnectInfo(m_strLastInput);
+    m_strRealIP = m_pPresence ? m_pPresence->ConnectReq() : std::wstring();
+    m_SarvoPassWordDlg.m_strAddress = m_strRealIP;
+    ShowConnectingView();
+}
+
+namespace {
+
+// Empty, or the pack's text for a name the terminal did not give.
+bool IsUnknownName(const CString& name, const CString& unknownText) { return name.IsEmpty() || name == unknownText; }
+
+}  // namespace
+
+void CMainWindowDlg::ShowConnectingView() {
+    VK_TRACE("CMainWindowDlg::ShowConnectingView");
+    const CString& name = m_SarvoPassWordDlg.m_strDeviceName;
+    const CString& address = m_SarvoPassWordDlg.m_strAddress;
+    SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE_CONNECTING"));
+    ShowCtrl(L"ConnectingForm", true);
+    ShowCtrl(L"UIForm38", false);
+    if (CtrlBase* a = Ctrl(L"Animate8")) {
+        a->ShowControl(true, 0, 0);
+        a->StartAnimation();
+    }
+    ShowCtrl(L"ConnectingForm.Static66", true);
+    ShowCtrl(L"ConnectingForm.Static67", true);
+    SetCtrlText(L"ConnectingForm.Static67", name);
+    SetCtrlToolTip(L"ConnectingForm.Static67", name);
+    SetCtrlText(L"ConnectingForm.Static69", address);
+    SetCtrlToolTip(L"ConnectingForm.Static69", address);
+    if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(true, -1, 0);
+    ShowCtrl(L"cancel", true);
+    if (CtrlBase* b = Ctrl(L"Button6")) b->ShowControl(false, -1, 0);
+    ShowCtrl(L"Button5", false);
+    ShowCtrl(L"Button4", false);
+    if (IsUnknownName(name, LangText(L"MAIN_STC_DEVICE_ADDRESS_UNKONWN"))) {
+        ShowCtrl(L"ConnectingForm.Static66", false);
+        ShowCtrl(L"ConnectingForm.Static67", false);
+    }
+}
+
+void CMainWindowDlg::ConnectingViewToConnectedView() {
+    VK_TRACE("CMainWindowDlg::ConnectingViewToConnectedView");
+    const CString& name = m_SarvoPassWordDlg.m_strDeviceName;
+    const CString& address = m_SarvoPassWordDlg.m_strAddress;
+    SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE_CONNECTED"));
+    ShowCtrl(L"ConnectingForm", false);
+    ShowCtrl(L"UIForm9", true);
+    if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(true, -1, 0);
+    if (CtrlBase* b = Ctrl(L"Button6")) b->ShowControl(true, -1, 0);
+    ShowCtrl(L"cancel", false);
+    SetCtrlText(L"Static4", LangText(L"MAIN_STC_STATUS_CONNECTED"));
+    ShowCtrl(L"Animate9", false);
+    ShowCtrl(L"StopShare", false);
+    for (const wchar_t* key : {L"Button3", L"UIForm10", L"Static5", L"Static8"}) ShowCtrl(key, true);
+    SetCtrlText(L"Static10", LangText(L"MAIN_STC_CONNECTED_DEVICE_STATUS_IDLE"));
+    ShowCtrl(L"UIForm11", false);
+    SetCtrlText(L"Static8", name);
+    SetCtrlToolTip(L"Static8", name);
+    SetCtrlText(L"Static9", address);
+    SetCtrlToolTip(L"Static9", address);
+    if (IsUnknownName(name, LangText(L"MAIN_STC_DEVICE_ADDRESS_UNKONWN"))) {
+        ShowCtrl(L"Static5", false);
+        ShowCtrl(L"Static8", false);
+    }
+}
+
+LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnConnectRsp");
+    const auto error = static_cast<int32_t>(wParam);
+    VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "m_nCurStatus = " << m_nCurStatus);
+    if (m_nCurStatus != SARVO_STATUS_CONNECTING && m_nCurStatus != SARVO_STATUS_VERIFYING) {
+        VK_LOG_ERROR("CMainWindowDlg::OnConnectRsp",
+                     "m_nCurStatus = " << m_nCurStatus << " is not SARVO_STATUS_CONNECTING");
+        return 0;
+    }
+    if (error == 0 && m_SarvoPassWordDlg.IsEnding()) {
+        // The result came in with an ending run's own messages: it is taken again once that run's window
+        // is gone, so that the dialog can open (with the retry tip) for this connection.
+        PostMessage(WM_MAIN_CONNECT_RSP, wParam, 0);
+        return 0;
+    }
+    if (error != 0) {
+        if (m_bConnectByCode) {
+            // The looked-up address failed: the typed input goes the ordinary way once.
+            m_bConnectByCode = false;
+            m_bIsSearchingCode = false;
+            BeginConnectToEndPoint();
+            return 0;
+        }
+        m_nCurStatus = SARVO_STATUS_FREE;
+        ConnecttingFailedView();
+        if (m_bYeltLocked) {
+            VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "YELT server locked");
+            ShowYeltServerLockTip(0, true);
+        } else {
+            ShowFailedReason(1, error, kNoCount);
+        }
+        return 0;
+    }
+    m_bConnectCodeStyle = false;
+    if (CtrlBase* a = Ctrl(L"Animate8")) a->StopAnimation(0);
+    m_nCurStatus = SARVO_STATUS_VERIFYING;
+    if (!m_strSolutionVersion.empty()) {
+        // The terminal's information came first: it may let the client in without a password.
+        if (auto* manager = ConnectionManager()) manager->NoPassWordVerifyConnection();
+    }
+    if (m_verifyMode == 1) {
+        VK_LOG_INFO("CMainWindowDlg::OnConnectRsp",
+                    "current mode is projection code not show the input password dlg, m_verifyMode = " << m_verifyMode);
+        return 0;
+    }
+    if (m_SarvoPassWordDlg.GetSafeHwnd() == nullptr) {
+        VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "m_SarvoPassWordDlg domodal");
+        if (m_SarvoPassWordDlg.m_nErrorMode == 36) {
+            VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "not VK_ERROR_NO_PASSWORD_IN_FORBIDDEN");
+            m_SarvoPassWordDlg.m_nErrorMode = 3;
+        }
+        m_SarvoPassWordDlg.DoModal();
+    }
+    return 0;
+}
+
+LRESULT CMainWindowDlg::OnConnectedStyleRspProcess(WPARAM, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnConnectedStyleRspProcess");
+    m_nCurStatus = SARVO_STATUS_VERIFYING;
+    m_bConnectCodeStyle = true;
+    return 0;
+}
+
+LRESULT CMainWindowDlg::OnTermialInfoResult(WPARAM wParam, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnTermialInfoResult");
+    std::unique_ptr<uc::model::ConnectionInfo> info(reinterpret_cast<uc::model::ConnectionInfo*>(wParam));
+    if (!info) return 0;
+    m_strSolutionVersion = info->solutionVersion;
+    m_verifyMode = static_cast<int32_t>(info->verifyMode);
+    if (!info->devName.empty()) {
+        m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(info->devName);
+        m_curTerminal.strName = info->devName;
+        SetCtrlText(L"ConnectingForm.Static67", m_SarvoPassWordDlg.m_strDeviceName);
+        CtrlBase* name = Ctrl(L"ConnectingForm.Static67");
+        if (name && !name->IsVisible()) {
+            ShowCtrl(L"ConnectingForm.Static66", true);
+            ShowCtrl(L"ConnectingForm.Static67", true);
+        }
+        VKClient* client = VKClient::GetClient();
+        if (client && client->recordMgr) {
+            client->recordMgr->UpdateRecordDeviceNameByAddress(info->devName, m_curTerminal.strAddress);
+        }
+    }
+    VK_LOG_INFO("CMainWindowDlg::OnTermialInfoResult", "solutionVersion = " << m_strSolutionVersion << ", devName = "
+                                                                            << m_curTerminal.strName
+                                                                            << ", verifyMode = " << m_verifyMode);
+    return 0;
+}
+
+LRESULT CMainWindowDlg::OnStartVerify(WPARAM, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnStartVerify");
+    if (CtrlBase* a = Ctrl(L"Animate8")) a->StartAnimation();
+    if (m_pPresence) m_pPresence->OnVerifyReq();
+    return 0;
+}
+
+LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
+    VK_TRACE("CMainWindowDlg::OnVerifyRsp");
+    const auto error = static_cast<int32_t>(wParam);
+    const auto attemptsLeft = static_cast<uint32_t>(lParam);
+    VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "m_nCurStatus = " << m_nCurStatus);
+    if (m_nCurStatus != SARVO_STATUS_VERIFYING) {
+        VK_LOG_ERROR("CMainWindowDlg::OnVerifyRsp",
+                     "m_nCurStatus = " << m_nCurStatus << " is not SARVO_STATUS_VERIFYING");
+        return 0;
+    }
+    CSarvoConnecttingDlg& dlg = m_SarvoPassWordDlg;
+    auto endDialog = [&dlg] {
+        if (dlg.GetSafeHwnd()) dlg.End(0);
+    };
+    auto showFailure = [&](uint32_t count) {
+        m_nCurStatus = SARVO_STATUS_FREE;
+        endDialog();
+        dlg.m_bLastVerifyWrong = false;
+        ConnecttingFailedView();
+        if (m_bYeltLocked) {
+            VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "YELT server locked");
+            ShowYeltServerLockTip(0, true);
+        } else {
+            ShowFailedReason(1, error, count);
+        }
+    };
+    VKClient* client = VKClient::GetClient();
+    if (IsVerifySuccess(error)) {
+        m_nCurStatus = SARVO_STATUS_CONNECT;
+        endDialog();
+        ConnectingViewToConnectedView();
+        if (!m_strSolutionVersion.empty()) {
+            if (auto* manager = ConnectionManager()) manager->RequestUpgradeInfo(tagVK_DEV_TYPE(0));
+        }
+        // A connection the terminal took by code gets a record only when the code was typed here.
+        if (m_bConnectCodeStyle && !m_bConnectByCode) return 0;
+        uc::model::Record record;
+        record.deviceName = m_curTerminal.strName;
+        record.ipAddress = m_bConnectByCode ? WStringToUtf8(dlg.m_strAddress.str()) : m_curTerminal.strAddress;
+        if (!m_bConnectByCode || dlg.m_strAddress.GetLength() >= 2) {
+            if (m_pPresence) WipeSecret(m_pPresence->m_strTempKey);
+            if (client && client->recordMgr) client->recordMgr->AddRecord(record);
+        }
+        LoadRecordList();
+        return 0;
+    }
+    if (error == 3 || error == 23) {
+        if (m_bConnectCodeStyle) {
+            showFailure(attemptsLeft);
+            return 0;
+        }
+        endDialog();
+        dlg.m_nRetryCount = static_cast<int>(attemptsLeft);
+        dlg.m_bLastVerifyWrong = true;
+        dlg.m_nErrorMode = error;
+        OnCancelConnect(0, 0);
+        // The dropped connection's disconnect is handled after the new connect was asked for.
+        std::this_thread::sleep_for(kReconnectPause);
+        WrongPassWordToConnectAgain();
+        return 0;
+    }
+    if (error == 36) {
+        dlg.m_bLastVerifyWrong = true;
+        dlg.m_nRetryCount = static_cast<int>(attemptsLeft);
+        dlg.m_nErrorMode = 36;
+        endDialog();
+        if (dlg.GetSafeHwnd()) {
+            // The ended run's window goes when its loop unwinds: the dialog opens again after that.
+            PostMessage(WM_MAIN_VERIFY_RSP, wParam, lParam);
+            return 0;
+        }
+        dlg.DoModal();
+        return 0;
+    }
+    showFailure(kNoCount);
+    return 0;
+}
+
+// ---- The projection-code road's entry from the connect dialog.
+
+void CMainWindowDlg::ConnectCode(const CString& code) {
+    VK_TRACE("CMainWindowDlg::ConnectCode");
+    m_nRemainTimes = 0;
+    m_SarvoPassWordDlg.m_bInputFromBox = true;
+    if (code.IsEmpty()) {
+        CSarvoWarningDlg warning(this);
+        warning.SetTipContent(LangText(L"MAIN_STC_ERROR_TIP_INVAILD_IP"));
+        warning.DoModal();
+        return;
+    }
+    m_SarvoPassWordDlg.m_strAddress = code;
+    m_SarvoPassWordDlg.m_strDeviceName.Empty();
+    m_curTerminal.strAddress = WStringToUtf8(code.str());
+    m_curTerminal.strName.clear();
+    TerminalItem found;
+    FindRecordName(found);
+    if (!found.strName.empty()) {
+        m_curTerminal.strName = found.strName;
+        m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(found.strName);
+    }
+    if (SearchYELTProjectionCode()) {
+        VK_LOG_INFO("CMainWindowDlg::ConnectCode", "SearchYELTProjectionCode strated success.");
+        m_bConnectByCode = true;
+        return;
+    }
+    m_bIsSearchingCode = false;
+    m_bConnectByCode = false;
+    VK_LOG_INFO("CMainWindowDlg::ConnectCode", "SearchProjectionCode failed, BeginConnectToEndPoint in old way");
+    PrepareForConnect();
+    m_strRealIP = m_pPresence ? m_pPresence->ConnectReq() : std::wstring();
+    m_SarvoPassWordDlg.m_strAddress = m_strRealIP;
+}
+
+// ---- Stand-ins for operations of the flows built beside this one, doing only what the connect flow
+// needs of them.
+
+// Filled in by the projection-code flow: without the access-server look-up every input goes the
+// ordinary way (the connection manager decodes local connect codes itself).
+bool CMainWindowDlg::SearchYELTProjectionCode() { return false; }
+
+// Filled in by the projection-code flow.
+void CMainWindowDlg::ShowYeltServerLockTip(int, bool locked) {
+    VK_LOG_INFO("CMainWindowDlg::ShowYeltServerLockTip", "locked = " << locked);
+}
