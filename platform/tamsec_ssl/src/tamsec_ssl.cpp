@@ -104,6 +104,10 @@ X509_CERT_EXTENDED_S* makeExtended(X509_CERT_S* copy, X509* x509) {
     return extended;
 }
 
+// Transport threads may still be in a handshake while the process exits: OpenSSL's own clean-up at exit would
+// free its locks under them. Asked for when the library loads, before anything else can start OpenSSL.
+__attribute__((constructor)) void KeepOpenSslUntilTheEnd() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
+
 }  // namespace
 
 extern "C" {
@@ -115,7 +119,10 @@ int SSL_libraryInit(void) {
     if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
         signal(SIGPIPE, SIG_IGN);
     }
-    return OPENSSL_init_ssl(OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr) == 1 ? 1 : 0;
+    return OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS | OPENSSL_INIT_LOAD_CRYPTO_STRINGS,
+                            nullptr) == 1
+               ? 1
+               : 0;
 }
 
 unsigned long SSL_getLastError(void) { return t_lastError; }

@@ -7,10 +7,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sec_list.h"
@@ -476,3 +478,25 @@ TEST_F(TamsecSsl, MandatoryCaKeyUsageCheckPassesACaThatCarriesIt) {
 }
 
 }  // namespace
+
+// A thread still reading OpenSSL's error strings while its process exits (a transport thread in a handshake at
+// program end) must not find OpenSSL's locks freed under it.
+TEST(TamsecSslExit, ThreadsStillInOpenSslWhenTheProcessExits) {
+    for (int round = 0; round < 20; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            SSL_libraryInit();
+            std::thread([] {
+                char text[256];
+                for (unsigned long code = 1;; ++code) SSL_errorText(code % 64, text, sizeof text);
+            }).detach();
+            usleep(1000);
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "round " << round << ": signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+}
