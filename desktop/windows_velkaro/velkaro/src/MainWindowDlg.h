@@ -205,9 +205,8 @@ protected:
     LRESULT HandleWebControlChannelNotifyMsg(WPARAM wParam, LPARAM lParam);
     LRESULT HandleCallControlNotifyMsg(WPARAM wParam, LPARAM lParam);
 
-    // Handlers of the message table. Those of the connection, verification, sharing, access-server,
-    // upgrade, tray and menu flows are entry points that later work fills in; each frees the record its
-    // message carries.
+    // Handlers of the message table; each frees the record its message carries. Those of the access-server,
+    // projection-code, tray and menu flows only log so far.
     LRESULT OnStatusSendAndStopBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnStatusDisconnectBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnTrayClicked(WPARAM wParam, LPARAM lParam);
