@@ -129,6 +129,14 @@ public:
 class OutlineTree : public detail::ViewWidget<QTreeView> {
 public:
     OutlineTree(QWidget* parent) : detail::ViewWidget<QTreeView>(parent) {}
+    // The outline view may go after the widget (with its parent): it then no longer reaches it.
+    ~OutlineTree() override {
+        if (owner) {
+            owner->tree_ = nullptr;
+            owner->model_ = nullptr;
+        }
+        owner = nullptr;
+    }
     OutlineView* owner = nullptr;
 
 protected:

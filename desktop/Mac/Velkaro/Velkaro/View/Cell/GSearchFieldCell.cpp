@@ -55,11 +55,9 @@ void GSearchFieldCell::updateViewConstraints() {
     appkit::TextField* field = controlView();
     if (!connectButtonShow_ || !connectButton_ || !field) return;
     const GSearchConnectButtonMetrics m = metricsForSystemVersion(VKSystemInfo::systemVersion());
-    using A = appkit::LayoutAttribute;
-    // "H:[_connectButton]-distance-|": the trailing edge that far from the field's.
-    field->addConstraint({connectButton_, A::Trailing, field, A::Trailing, 1, -m.distance});
-    // The layer lays out only pairs of edges: the frame follows the same metrics, the button's baseline
-    // (its bottom) the field's text baseline plus the offset.
+    // "H:[_connectButton]-distance-|" with the baseline and the size: the layer lays out only pairs of edges
+    // (and would keep a constraint to a button that goes), so the frame is placed by the same metrics: the
+    // trailing edge distance from the field's, the bottom at the field's text baseline plus the offset.
     const appkit::Rect b = field->bounds();
     const appkit::Font f = field->font();
     const double baseline = (b.height() + f.ascender() + f.descender()) / 2;

@@ -163,8 +163,9 @@ appkit::Object* CustomOutlineViewController::childOfItem(appkit::OutlineView&, s
     if (!dataSource_) return nullptr;
     std::shared_ptr<appkit::Object> child = dataSource_->getChildrenItem(item, index);
     if (!child) return nullptr;
-    // The platform list does not own its items: the cache keeps every one it was given.
-    itemCache_.push_back(child);
+    // The platform list does not own its items: the cache keeps every one it was given, once (the list asks
+    // for the same items again at every reload).
+    if (cached_.insert(child.get()).second) itemCache_.push_back(child);
     return child.get();
 }
 

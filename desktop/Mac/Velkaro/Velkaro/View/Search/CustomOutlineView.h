@@ -5,6 +5,7 @@
 // Return, Enter and the up and down arrows itself (no type-to-select) and can report right-clicks.
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "velkaro_ui/appkit/outline.h"
@@ -105,7 +106,7 @@ public:
     appkit::View* scrollView();
     void setViewBorderType(appkit::BorderType type);
     void setViewBackgroundColor(const std::optional<appkit::Color>& color);
-    // Every item handed out so far (kept for the controller's life).
+    // Every item handed out so far, each once (kept for the controller's life).
     std::size_t cachedItemCount() const { return itemCache_.size(); }
 
     // The platform list's questions.
@@ -135,4 +136,5 @@ private:
     std::shared_ptr<const bool> outlineAlive_;
     appkit::View* scrollView_ = nullptr;
     std::vector<std::shared_ptr<appkit::Object>> itemCache_;
+    std::unordered_set<const appkit::Object*> cached_;
 };
