@@ -409,6 +409,7 @@ TEST_F(SearchViewTest, TheRealServiceComponentFindsTheFakeTerminals) {
     page->setOnSearching(false);
     page->updateViewState();
     appkit::NotificationCenter::defaultCenter()->removeObserver(&observer);
+    api->unregisterSlots();  // the next case of this process starts from none
     clickHeader(1);
     std::set<std::string> names;
     for (int row = 2; row < outline()->numberOfRows(); ++row) names.insert(card(row)->terminalNameField()->stringValue());
