@@ -204,7 +204,6 @@ TEST_F(SearchViewTest, TypingFiltersBothGroupsCaseSensitivelyButNotLateArrivals)
         page->insertDataToSearchResult(t);
     clickHeader(0);
     clickHeader(1);
-    EXPECT_FALSE(ui::testing::ScreenshotWidget(window.get(), "SearchViewController-results").empty());
     struct Step {
         std::string typed;
         size_t erased;
@@ -272,6 +271,14 @@ TEST_F(SearchViewTest, SelectionColoursHoverAndConnectFromACard) {
     Mouse(second->widget(), QPointF(100, 30), Qt::LeftButton);
     EXPECT_FALSE(first->beSelected());
     EXPECT_TRUE(second->beSelected());
+    // Control-click adds a row, and again takes it away.
+    QMouseEvent ctrl(QEvent::MouseButtonPress, QPointF(100, 30), first->widget()->mapToGlobal(QPointF(100, 30)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(first->widget(), &ctrl);
+    EXPECT_EQ(outline()->selectedRowIndexes(), (std::set<int>{2, 3}));
+    QApplication::sendEvent(first->widget(), &ctrl);
+    EXPECT_EQ(outline()->selectedRowIndexes(), std::set<int>{3});
+    EXPECT_TRUE(second->beSelected());
 
     // Arrow keys move the selection; the last row has nothing below it.
     Key(outline()->treeWidget(), Qt::Key_Down);
@@ -299,6 +306,72 @@ TEST_F(SearchViewTest, SelectionColoursHoverAndConnectFromACard) {
     // The search button forgets the selection.
     page->onResearchButtonClicked();
     EXPECT_EQ(page->searchResultController()->selectedItem(), nullptr);
+}
+
+// What the list reports of right-clicks and Return, recorded (the search list itself takes neither).
+struct ListEvents : CustomOutlineViewDelegate {
+    void rightMouseUpInCustomOutlineView(const appkit::MouseEvent&, const std::set<int>& r) override { rows.push_back(r); }
+    void outlineViewEnterKeyDown(const appkit::KeyEvent& e) override { enters.push_back(e.keyCode); }
+    std::vector<std::set<int>> rows;
+    std::vector<int> enters;
+};
+
+TEST_F(SearchViewTest, TheListsKeysRightClicksAndHiddenDisclosureButtons) {
+    for (auto t : {Terminal("A", "10.0.0.1"), Terminal("B", "10.0.0.2"), Terminal("C", "10.0.0.3")}) page->insertDataToSearchResult(t);
+    clickHeader(1);
+    ASSERT_EQ(outline()->numberOfRows(), 5);
+    QWidget* tree = outline()->treeWidget();
+
+    // The disclosure buttons are there but hidden and disabled, with the blank picture, 10 points in.
+    int buttons = 0;
+    for (QWidget* w : tree->findChildren<QWidget*>()) {
+        auto* b = dynamic_cast<appkit::Button*>(appkit::View::FromWidget(w));
+        if (!b || appkit::ViewIdentifier(b) != appkit::OutlineViewDisclosureButtonKey || !b->superview()) continue;
+        if (outline()->rowForView(b) < 0) continue;
+        ++buttons;
+        EXPECT_TRUE(b->isHidden());
+        EXPECT_FALSE(b->isEnabled());
+        EXPECT_EQ(b->image().name(), "blankImage");
+        EXPECT_EQ(b->frame().minX(), 10);
+        b->performClick();
+    }
+    EXPECT_EQ(buttons, 2) << "one per group";
+    EXPECT_EQ(outline()->numberOfRows(), 5) << "clicking where the triangle would be does nothing";
+
+    // With two rows selected the arrows do nothing; with the last row selected the down arrow does nothing.
+    outline()->selectRowIndexes({2, 3}, false);
+    Key(tree, Qt::Key_Down);
+    Key(tree, Qt::Key_Up);
+    EXPECT_EQ(outline()->selectedRowIndexes(), (std::set<int>{2, 3}));
+    outline()->selectRowIndexes({4}, false);
+    Key(tree, Qt::Key_Down);
+    EXPECT_EQ(outline()->selectedRowIndexes(), std::set<int>{4});
+
+    // Right-clicks: nothing listens in the search list; a listener gets the rows.
+    Mouse(tree->findChild<QWidget*>("qt_scrollarea_viewport"), QPointF(50, 150), Qt::RightButton);
+    ListEvents events;
+    outline()->setMouseEventDelegate(&events);
+    outline()->setEnterKeyDownDelegate(&events);
+    outline()->selectRowIndexes({2, 3}, false);
+    QWidget* viewport = tree->findChild<QWidget*>("qt_scrollarea_viewport");
+    ASSERT_NE(viewport, nullptr);
+    const double y2 = outline()->rectOfRow(2).minY() + 5, y4 = outline()->rectOfRow(4).minY() + 5;
+    Mouse(viewport, QPointF(50, y2), Qt::RightButton);   // a selected row: all selected rows
+    Mouse(viewport, QPointF(50, y4), Qt::RightButton);   // an unselected one: that row alone
+    Mouse(viewport, QPointF(50, 300), Qt::RightButton);  // below the last row: none
+    Mouse(card(4)->widget(), QPointF(100, 30), Qt::RightButton);  // on the card: its row
+    EXPECT_EQ(events.rows, (std::vector<std::set<int>>{{2, 3}, {4}, {}, {4}}));
+    EXPECT_EQ(outline()->selectedRowIndexes(), (std::set<int>{2, 3})) << "a right-click selects nothing";
+
+    // Return and keypad Enter go to the Return listener; letters go nowhere.
+    Key(tree, Qt::Key_Return);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::sendEvent(tree, &enter);
+    Key(tree, Qt::Key_B, "B");
+    EXPECT_EQ(events.enters, (std::vector<int>{36, 76}));
+    EXPECT_EQ(outline()->selectedRowIndexes(), (std::set<int>{2, 3}));
+    outline()->setMouseEventDelegate(nullptr);
+    outline()->setEnterKeyDownDelegate(page->searchResultController()->customOutlineViewController());
 }
 
 TEST_F(SearchViewTest, AThousandFoundTerminalsMakeViewsOnlyForTheVisibleRows) {
@@ -353,14 +426,16 @@ TEST_F(SearchViewTest, TheSearchButtonRadarAndCount) {
     EXPECT_EQ(page->searchView()->researchButton()->title(), "Search again");
     EXPECT_TRUE(status->isHadSearch());
     EXPECT_EQ(status->resultCount(), 3);
-    EXPECT_EQ(status->countText(), "3 terminals found");
+    EXPECT_EQ(status->countText(), "3");
     status->display();
     EXPECT_EQ(status->deviceStr(), "found");
+    clickHeader(1);
+    EXPECT_FALSE(ui::testing::ScreenshotWidget(window.get(), "SearchViewController-results").empty());
 
     // After a search with nothing found the count text shows 0.
     page->clearDataInSearchViewController();
     page->updateViewState();
-    EXPECT_EQ(status->countText(), "0 terminals found");
+    EXPECT_EQ(status->countText(), "0");
 }
 
 TEST_F(SearchViewTest, TheCountTextIsAFormatOnlyForTheCount) {

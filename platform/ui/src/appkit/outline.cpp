@@ -158,6 +158,8 @@ protected:
     void mousePressEvent(QMouseEvent* e) override {
         setFocus(Qt::MouseFocusReason);
         if (!owner || e->button() != Qt::LeftButton) return;
+        // A press on a row's view was taken there already and only passed up here.
+        if (viewport()->childAt(e->position().toPoint())) return;
         const int row = owner->rowAtPoint(Point{e->position().x(), e->position().y()});
         if (row < 0) {
             owner->setSelection({});
@@ -194,18 +196,18 @@ namespace {
 // inside a row act for themselves.
 class RowEvents : public QObject {
 public:
-    RowEvents(QObject* parent, std::function<void(QWidget*, QMouseEvent*)> onEvent) : QObject(parent), onEvent_(std::move(onEvent)) {}
+    // onEvent answers whether it took the event (the row's right-click is not passed on to the list again).
+    RowEvents(QObject* parent, std::function<bool(QWidget*, QMouseEvent*)> onEvent) : QObject(parent), onEvent_(std::move(onEvent)) {}
 
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override {
         if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease) return false;
         if (qobject_cast<QAbstractButton*>(obj)) return false;
-        if (obj->isWidgetType()) onEvent_(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(e));
-        return false;
+        return obj->isWidgetType() && onEvent_(static_cast<QWidget*>(obj), static_cast<QMouseEvent*>(e));
     }
 
 private:
-    std::function<void(QWidget*, QMouseEvent*)> onEvent_;
+    std::function<bool(QWidget*, QMouseEvent*)> onEvent_;
 };
 }  // namespace
 
@@ -242,24 +244,28 @@ void OutlineView::init() {
     tree_->setAutoFillBackground(false);
     tree_->viewport()->setAutoFillBackground(false);
     tree_->setIndentation(16);
-    rowEvents_ = new RowEvents(tree_, [this](QWidget* w, QMouseEvent* e) {
+    rowEvents_ = new RowEvents(tree_, [this](QWidget* w, QMouseEvent* e) -> bool {
         // The row view the widget is in.
         QWidget* top = w;
         while (top && top->parentWidget() != tree_->viewport()) top = top->parentWidget();
         View* rowView = View::FromWidget(top);
         const int row = rowForView(rowView);
-        if (row < 0) return;
+        if (row < 0) return false;
         if (e->type() == QEvent::MouseButtonPress && e->button() == Qt::LeftButton) {
             tree_->setFocus(Qt::MouseFocusReason);
             rowPressed(row, (e->modifiers() & Qt::ControlModifier) != 0, (e->modifiers() & Qt::ShiftModifier) != 0);
-        } else if (e->type() == QEvent::MouseButtonRelease && e->button() == Qt::RightButton) {
+            return false;  // the row's view still gets its click
+        }
+        if (e->type() == QEvent::MouseButtonRelease && e->button() == Qt::RightButton) {
             MouseEvent m;
             const QPoint p = w->mapTo(tree_->viewport(), e->position().toPoint());
             m.location = Point{double(p.x()), double(p.y())};
             const QPoint pw = w->mapTo(w->window(), e->position().toPoint());
             m.locationInWindow = Point{double(pw.x()), double(pw.y())};
             rightMouseUp(m);
+            return true;
         }
+        return false;
     });
 }
 

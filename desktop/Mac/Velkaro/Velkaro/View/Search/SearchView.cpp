@@ -20,6 +20,9 @@ QFont SystemFont(double size) {
     return f;
 }
 
+// The status texts' places are measured from the bottom-left corner of the view; ours start at the top.
+QRectF FromBottom(double height, double x, double y, double w, double h) { return QRectF(x, height - y - h, w, h); }
+
 void DrawCentred(QPainter* p, const QRectF& r, const QString& text, const QFont& font, const QColor& color) {
     p->save();
     p->setFont(font);
@@ -99,7 +102,7 @@ void SearchAnimationView::drawRect(const appkit::Rect& dirtyRect) {
     QPainter* p = g->painter();
     const QColor grey = Rgb(153, 153, 153);
     if (!isHadSearch_) {
-        DrawCentred(p, QRectF(17, 24, 50, 35), QString::fromStdString(appkit::LocalizedString("VELKARO_ST_PLEASE_SEARCH")),
+        DrawCentred(p, FromBottom(bounds().height(), 17, 24, 50, 35), QString::fromStdString(appkit::LocalizedString("VELKARO_ST_PLEASE_SEARCH")),
                     SystemFont(12), grey);
         return;
     }
@@ -119,7 +122,7 @@ void SearchAnimationView::drawRect(const appkit::Rect& dirtyRect) {
                         {text.mid(at + len), SystemFont(12), grey}};
     double width = 0;
     for (const Run& r : runs) width += QFontMetricsF(r.font).horizontalAdvance(r.s);
-    const QRectF box(0, 37, 84, 28);
+    const QRectF box = FromBottom(bounds().height(), 0, 37, 84, 28);
     double x = box.x() + (box.width() - width) / 2;
     const QFontMetricsF big(SystemFont(20));
     const double baseline = box.y() + (box.height() + big.ascent() - big.descent()) / 2;
@@ -132,7 +135,7 @@ void SearchAnimationView::drawRect(const appkit::Rect& dirtyRect) {
     }
     p->restore();
     deviceStr_ = appkit::LocalizedString("VELKARO_ST_NEW_DEVICE_FOUND");
-    DrawCentred(p, QRectF(18, 27, 50, 15), QString::fromStdString(deviceStr_), SystemFont(12), grey);
+    DrawCentred(p, FromBottom(bounds().height(), 18, 27, 50, 15), QString::fromStdString(deviceStr_), SystemFont(12), grey);
 }
 
 // ---- the status area
