@@ -156,6 +156,21 @@ TEST_F(SearchViewTest, BeforeAnySearchTheTwoGroupsAreCollapsedWithTheirCounts) {
     EXPECT_EQ(header(0)->upDownIconImage().name(), "icon_Collapse");
 }
 
+TEST_F(SearchViewTest, WithoutRecordsTheRecordsGroupIsEmptyAndTheLogSaysSo) {
+    page.reset();
+    SearchResultModel::instance()->resetForTesting();
+    for (const auto& r : records) ASSERT_TRUE(ServiceAPI::removeRecordWithIPAddress(r->ipAddress()));
+    page = std::make_unique<SearchViewController>();
+    ASSERT_NE(page->view(), nullptr);
+    EXPECT_EQ(header(0)->title(), "Connected before (0)");
+    EXPECT_THAT(Log(), ::testing::HasSubstr("get terminals from group:100 failed or count is 0"));
+    // Filtering and a found terminal leave it empty too.
+    page->insertDataToSearchResult(Terminal("A", "10.0.0.1"));
+    page->GlobalSearchViewSearchWithKey(nullptr, "10");
+    EXPECT_TRUE(shown("100").empty());
+    EXPECT_EQ(shown("200"), std::vector<std::string>{"10.0.0.1"});
+}
+
 TEST_F(SearchViewTest, CardsShowTheAddressForUnknownNamesAndAwkwardNamesAsTheyAre) {
     const std::string longName(300, 'x');
     struct Case {
