@@ -6,6 +6,7 @@ program's windows name by prefix, and the search field's connect button. Everyth
 shapes with the Windows program's canvas; no picture comes from elsewhere.
 """
 import importlib.util
+import math
 import os
 import sys
 
@@ -54,6 +55,30 @@ def connect_icon(fill):
     return c
 
 
+def radar(frame):
+    # One of the 32 frames of the search radar: rings and a sweep turned by frame / 32 of a turn.
+    c = Canvas(84, 84)
+    c.circle(42, 42, 41, (236, 246, 255, 255))
+    for r in (12, 24, 36):
+        c.shape(lambda x, y, r=r: abs(math.hypot(x - 42, y - 42) - r) <= 0.8, (0, 150, 255, 110))
+    a = frame * 2 * math.pi / 32 - math.pi / 2
+    for k in range(6):
+        b = a - k * 0.09
+        c.line(42, 42, 42 + 38 * math.cos(b), 42 + 38 * math.sin(b), 2.4, (0, 150, 255, 230 - k * 35))
+    c.circle(42, 42, 4, BLUE)
+    return c
+
+
+def search_bar(outline):
+    # The search field's bar: a rounded outline with a magnifier at the left.
+    c = Canvas(300, 34)
+    c.rrect(0.5, 0.5, 299.5, 33.5, 16.5, outline)
+    c.rrect(1.5, 1.5, 298.5, 32.5, 15.5, WHITE)
+    c.shape(lambda x, y: abs(math.hypot(x - 12, y - 15) - 4.5) <= 1.0, (153, 153, 153, 255))
+    c.line(15.5, 18.5, 19, 22, 1.8, (153, 153, 153, 255))
+    return c
+
+
 def main():
     out = os.path.join(sys.argv[1], "Resources")
     for prefix, (size, states) in LOOKS.items():
@@ -61,6 +86,20 @@ def main():
             button(size, fill, outline).save(os.path.join(out, "%s_%s.png" % (prefix, state)))
     connect_icon(BLUE).save(os.path.join(out, "icon_connection_default.png"))
     connect_icon((0, 120, 210, 255)).save(os.path.join(out, "icon_connection_Click.png"))
+    # The search page.
+    for frame in range(32):
+        radar(frame).save(os.path.join(out, "radar_%d.png" % frame))
+    ring = Canvas(84, 84)
+    ring.circle(42, 42, 41, (220, 236, 250, 255))
+    ring.circle(42, 42, 38, WHITE)
+    ring.save(os.path.join(out, "round.png"))
+    search_bar(GREY).save(os.path.join(out, "search-bar_default.png"))
+    search_bar(BLUE).save(os.path.join(out, "search-bar_Click-glide.png"))
+    _windows.fold_icon(True).save(os.path.join(out, "icon_Unfold.png"))
+    _windows.fold_icon(False).save(os.path.join(out, "icon_Collapse.png"))
+    _windows.group_icon(True).save(os.path.join(out, "icon_Already-connected.png"))
+    _windows.group_icon(False).save(os.path.join(out, "icon_New-Equipment.png"))
+    Canvas(16, 16).save(os.path.join(out, "blankImage.png"))
 
 
 if __name__ == "__main__":
