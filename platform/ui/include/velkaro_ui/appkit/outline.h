@@ -78,6 +78,8 @@ public:
 enum class SelectionHighlightStyle { Regular, None };
 enum class BorderType { None, Line, Bezel };
 
+// A list of expandable items over a QTreeView: the data source gives the items, the delegate one row view per
+// visible row (pooled by identifier).
 class VELKARO_UI_API OutlineView : public View {
 public:
     explicit OutlineView(const Rect& frame = {});
