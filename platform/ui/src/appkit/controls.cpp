@@ -12,6 +12,7 @@
 #include <QValidator>
 
 #include "view_internal.h"
+#include "velkaro_ui/appkit/alert.h"
 
 namespace appkit {
 
@@ -353,6 +354,7 @@ void RegisterLayerClasses() {
     AddClass("SecureTextField", [](Coder& c) -> Object* { return new SecureTextField(c); });
     AddClass("TextFieldCell", [](Coder& c) -> Object* { return new TextFieldCell(c); });
     AddClass("SecureTextFieldCell", [](Coder& c) -> Object* { return new SecureTextFieldCell(c); });
+    AddClass("ImageView", [](Coder& c) -> Object* { return new ImageView(c); });
 }
 
 }  // namespace detail
