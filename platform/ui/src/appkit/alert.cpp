@@ -45,6 +45,9 @@ private:
     Window* window_;
 };
 
+// The offscreen platform has no stacking order (and says so on every raise).
+bool WindowSystemStacks() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
 struct ModalRun {
     QEventLoop* loop = nullptr;
     Window* window = nullptr;
@@ -97,8 +100,10 @@ protected:
         if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(obj);
         auto* ke = static_cast<QKeyEvent*>(e);
-        if (e == last_ && lastReceiver_ && w->isAncestorOf(lastReceiver_)) return false;  // the same event, moving up
+        if (e == last_ && e->type() == lastType_ && lastReceiver_ && w != lastReceiver_ && w->isAncestorOf(lastReceiver_))
+            return false;  // the same event, moving up
         last_ = e;
+        lastType_ = e->type();
         lastReceiver_ = w;
         KeyEvent k;
         k.qtKey = ke->key();
@@ -125,6 +130,7 @@ protected:
 
 private:
     QEvent* last_ = nullptr;
+    QEvent::Type lastType_ = QEvent::None;
     QPointer<QWidget> lastReceiver_;
 };
 
@@ -320,7 +326,7 @@ void Window::makeKeyAndOrderFront() {
         if (w->windowHandle()) w->windowHandle()->setTransientParent(parent_->widget()->windowHandle());
     }
     w->show();
-    w->raise();
+    if (WindowSystemStacks()) w->raise();
     if (!ignoresMouse_) w->activateWindow();
 }
 
@@ -328,7 +334,7 @@ void Window::orderBack() {
     QWidget* w = widget();
     if (!w) return;
     w->show();
-    w->lower();
+    if (WindowSystemStacks()) w->lower();
 }
 
 void Window::orderOut() {
