@@ -146,6 +146,7 @@ TEST_F(AlertsTest, TheWarningClosesOnReturnEnterAndEscapeReleased) {
         auto warning = AWarningAlert::authWithMessageText(std::string("Disk full"), LocalizedString("VELKARO_BTN_ENSURE"));
         bool stillOpen = false;
         appkit::SetModalRunObserver([&](appkit::Window& w) {
+            ui::testing::ScreenshotWidget(w.widget(), "AWarningAlert");
             QTest::keyClick(w.contentView()->widget(), c.key, c.mods);
             stillOpen = w.isVisible();
             if (stillOpen) warning->okButton()->performClick();
@@ -379,8 +380,7 @@ TEST_F(AlertsTest, ConfirmationsRunModallyAndTellTheDelegateAfterClosing) {
         }
         d.watched = alert->window();
         appkit::SetModalRunObserver([&](appkit::Window& w) {
-            static const std::string names[] = {c.share ? "AShareConfirmAlert" : "AConfirmAlert"};
-            ui::testing::ScreenshotWidget(w.widget(), names[0]);
+            ui::testing::ScreenshotWidget(w.widget(), c.share ? "AShareConfirmAlert" : "AConfirmAlert");
             QWidget* target = w.contentView()->widget();
             switch (c.answer) {
             case 0: alert->okButton()->performClick(); break;
@@ -422,8 +422,11 @@ TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyWebAddresses) {
         EXPECT_NEAR(alert->freshVersionLabel()->frame().width(), f, 1);
         EXPECT_NEAR(alert->versionLabel()->frame().minX(), x0 + f, 1);
         EXPECT_NEAR(alert->versionLabel()->frame().width(), vCut + 5, 1);
-        if (version == longName) EXPECT_NEAR(alert->versionLabel()->frame().width(), 290, 1);
-        else ui::testing::ScreenshotWidget(alert->window()->widget(), "UpgradeAlert");
+        if (version == longName) {
+            EXPECT_NEAR(alert->versionLabel()->frame().width(), 290, 1);
+        } else {
+            ui::testing::ScreenshotWidget(alert->window()->widget(), "UpgradeAlert");
+        }
 
         alert->upgradeButton()->performClick();
         EXPECT_TRUE(alert->window()->isVisible());  // the notice stays

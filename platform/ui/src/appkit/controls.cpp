@@ -272,6 +272,8 @@ std::string TextField::stringValue() const { return lineEdit()->text().toStdStri
 void TextField::setStringValue(const std::string& text) {
     programmatic_ = true;
     lineEdit()->setText(QString::fromStdString(text));
+    // A text set by the program shows from its start, as a label does (setText leaves the cursor at the end).
+    lineEdit()->setCursorPosition(0);
     programmatic_ = false;
 }
 

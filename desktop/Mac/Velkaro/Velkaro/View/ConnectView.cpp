@@ -175,6 +175,7 @@ void ConnectView::updateWindow() {
     setText(connectingLabel_, "VELKARO_BTN_CONNECTING");
     setText(connectMeetingLabel_, "VELKARO_ST_CONNECT_FREE");
     hide(confStateImageView_, true);
+    if (confStateImageView_) confStateImageView_->setImage(appkit::Image::Named("icon_meeting"));
     // The share-end message names the disconnect button: that part is the red one.
     const std::string message = LocalizedString("VELKARO_ST_SHAREEND_DISCONNECT_MES");
     const std::string button = LocalizedString("VELKARO_BTN_CANCEL_CONNECT");

@@ -98,6 +98,8 @@ void AConnectAlert::windowDidLoad() {
     if (connectIPAddressLabel_) connectIPAddressLabel_->setStringValue(LocalizedString("VELKARO_ST_CONNECT_IP_ADRESS"));
     if (connectDeviceAddressLabel_) connectDeviceAddressLabel_->setStringValue(LocalizedString("VELKARO_ST_DEVICE_NAME"));
     if (connectPasswordLabel_) connectPasswordLabel_->setStringValue(LocalizedString("VELKARO_ST_CONNECT_DEVICE_PASSWORD"));
+    // The code's caption: the look the program switches to for a projection code.
+    if (connectYeltLabel_) connectYeltLabel_->setStringValue(LocalizedString("VELKARO_ST_CONNECT_PROJECTION_CODE"));
     setHidden(connectYeltLabel_, true);
     setHidden(connectYeltCodeTextView_, true);
     if (connectYeltCodeTextView_) connectYeltCodeTextView_->setDelegate(this);
