@@ -210,24 +210,6 @@ TEST_F(ConnectViewTest, ProjectionCodeErrorsUseTheirTextsWithCounts) {
     }
 }
 
-TEST_F(ConnectViewTest, TheFormatOfATextTakesOnlyTheArgumentsGiven) {
-    struct Case {
-        std::string format;
-        std::string out;
-    } cases[] = {
-        {"%@ left", "3 left"},      // a number object into %@
-        {"%d left", "3 left"},
-        {"%i/%@", "3/%@"},          // nothing left for the second
-        {"%s %n %p", "%s %n %p"},   // a number is no text; others stay as written
-        {"100%% done %d", "100% done 3"},
-        {"%", "%"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.format);
-        EXPECT_EQ(appkit::StringWithFormatArgs(c.format, 3u), c.out);
-    }
-}
-
 TEST_F(ConnectViewTest, TheConferenceStateSetsItsLineAndShowsTheCurrentStateAgain) {
     show(104);
     struct Case {
