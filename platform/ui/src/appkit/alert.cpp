@@ -25,10 +25,6 @@ namespace {
 
 constexpr const char* kWindowProperty = "appkit_window";
 
-QRect toQRect(const Rect& r) {
-    return QRect(static_cast<int>(std::lround(r.minX())), static_cast<int>(std::lround(r.minY())),
-                 static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())));
-}
 Rect toRect(const QRect& r) { return MakeRect(r.x(), r.y(), r.width(), r.height()); }
 
 // The window's own view: it paints the background under the content view.
@@ -210,11 +206,8 @@ void Window::setContentView(View* view) {
 Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Rect{}; }
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
-    QWidget* w = widget();
-    if (!w) return;
-    w->setGeometry(toQRect(frame));
-    frameView_->setFrame(frame);
-    w->setGeometry(toQRect(frame));
+    if (!frameView_) return;
+    frameView_->setFrame(frame);  // the frame view's widget is the top-level one
     if (content_) content_->setFrame(MakeRect(0, 0, frame.width(), frame.height()));
     if (display) this->display();
 }
