@@ -255,6 +255,37 @@ TEST_F(AlertsTest, TheEntryAlertsCloseRulesFollowTheCloseType) {
     EXPECT_FALSE(alone->window()->isVisible());
 }
 
+// The owner may drop the alert while it is told (a new attempt replaces it): nothing touches it afterwards.
+TEST_F(AlertsTest, TheOwnerMayDropTheEntryAlertWhileItIsTold) {
+    class Dropping : public AConnectAlertDelegate {
+    public:
+        std::shared_ptr<AConnectAlert>* held = nullptr;
+        std::vector<std::string> calls;
+        void connectWithIPAddress(const std::string& code) override {
+            calls.push_back(code);
+            held->reset();
+        }
+        void aConnectAuthDidClickOKButton(AConnectAlert&, const std::string& content) override {
+            calls.push_back(content);
+            held->reset();
+        }
+    };
+    for (bool code : {true, false}) {
+        SCOPED_TRACE(code);
+        auto alert = AConnectAlert::authWithTerminal(terminal("Room 1", "10.0.0.5"));
+        Dropping d;
+        d.held = &alert;
+        alert->setAuthDelegate(&d);
+        alert->showWindow();
+        QLineEdit* edit = code ? alert->connectYeltCodeTextView()->lineEdit() : passwordEdit(*alert);
+        if (code) alert->showProjectionCodeLook();
+        typeInto(edit, "42");
+        QTest::keyClick(edit, Qt::Key_Return);  // the monitor's OK closes and the owner drops the alert
+        EXPECT_EQ(alert, nullptr);
+        EXPECT_EQ(d.calls, std::vector<std::string>{"42"});
+    }
+}
+
 TEST_F(AlertsTest, AnEmptyProjectionCodeWarnsAndKeepsTheAlertOpen) {
     auto alert = AConnectAlert::authWithTerminal(terminal("Room 1", "10.0.0.5"));
     RecordingDelegate d;

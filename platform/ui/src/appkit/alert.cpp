@@ -105,6 +105,9 @@ protected:
         k.qtKey = ke->key();
         k.keyCode = KeyCodeFromQt(ke->key(), (ke->modifiers() & Qt::KeypadModifier) != 0);
         k.window = Window::FromWidget(w);
+        // A handler may delete the receiver (an alert closed and dropped by its owner): the key then goes
+        // no further.
+        QPointer<QWidget> receiver(w);
         if (e->type() == QEvent::KeyPress) {
             k.isKeyDown = true;
             const std::vector<KeyMonitor*> now = monitors();
@@ -115,13 +118,13 @@ protected:
                 std::function<bool(const KeyEvent&)> h = m->handler;
                 if (h && !h(k)) pass = false;
             }
-            return !pass;
+            return !pass || !receiver;
         }
         if (ke->isAutoRepeat() || !k.window || !k.window->keyUpHandler()) return false;
         k.isKeyDown = false;
         auto handler = k.window->keyUpHandler();
         handler(k);
-        return false;
+        return !receiver;
     }
 
 private:
