@@ -2,6 +2,8 @@
 // conference state, the buttons' delegate calls and the two animations.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Common/CommonUIKIT/CommonUIKIT.h"
 #include "Model/ErrorcodeTransform.h"
 #include "Model/StateManager.h"
@@ -107,11 +109,13 @@ TEST_F(ConnectViewTest, EachStateShowsItsPanelsButtonsAndTitles) {
         {109, {false, true, false, true, false, false, true, true, false, 65, disconnect, connected, locked}},
         {101, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, locked}},
     };
+    std::set<int32_t> pictured;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
         show(c.state);
         EXPECT_EQ(shown(*view), c.expect);
-        ui::testing::ScreenshotWidget(window->widget(), "ConnectViewController-" + std::to_string(c.state));
+        if (pictured.insert(c.state).second)
+            ui::testing::ScreenshotWidget(window->widget(), "ConnectViewController-" + std::to_string(c.state));
     }
     EXPECT_EQ(view->cancelOrDisconnectButton()->normalImage().name(), "btn_Secondary_default");
     show(104);
