@@ -2,7 +2,8 @@
 """Draws the macOS-branch program's button pictures as PNG files: make-images.py <output folder>.
 
 Writes <out>/Resources/<prefix>_default.png, _Click.png and _Glide.png for every button look the
-program's windows name by prefix, and the search field's connect button. Everything is drawn from simple
+program's windows name by prefix, the search field's connect button, the entry alert's information
+pictures, the connect page's animation frames and its share and conference icons. Everything is drawn from simple
 shapes with the Windows program's canvas; no picture comes from elsewhere.
 """
 import importlib.util
@@ -33,6 +34,7 @@ LOOKS = {
                                   "Click": ((160, 160, 160, 255), (160, 160, 160, 255))}),
     "btn_research": ((160, 40), {"default": (WHITE, GREY), "Glide": ((244, 244, 244, 255), (160, 160, 160, 255)),
                                  "Click": ((160, 160, 160, 255), (160, 160, 160, 255))}),
+    "btn_disconnect": ((140, 40), {"default": (WHITE, RED), "Glide": ((255, 238, 238, 255), RED), "Click": (RED, RED)}),
     "btn_share": ((200, 36), {"default": (BLUE, BLUE), "Glide": ((40, 170, 255, 255), (40, 170, 255, 255)),
                               "Click": ((0, 120, 210, 255), (0, 120, 210, 255))}),
 }
@@ -79,6 +81,69 @@ def search_bar(outline):
     return c
 
 
+ORANGE = (243, 159, 59, 255)
+GREEN = (76, 190, 110, 255)
+
+
+def tip_icon(fill, mark):
+    # The entry alert's information picture: a round badge with an "i" or a "!".
+    c = Canvas(16, 16)
+    c.circle(8, 8, 7.5, fill)
+    if mark == "i":
+        c.circle(8, 4.5, 1.2, WHITE)
+        c.line(8, 7, 8, 12, 2, WHITE)
+    else:
+        c.line(8, 3.5, 8, 9, 2, WHITE)
+        c.circle(8, 12, 1.2, WHITE)
+    return c
+
+
+def loading_frame(i, frames=25):
+    # A ring of twelve dots with a bright one walking round: frame i of the connecting animation.
+    c = Canvas(40, 40)
+    head = i * 12.0 / frames
+    for k in range(12):
+        a = 2 * math.pi * k / 12 - math.pi / 2
+        d = (head - k) % 12
+        alpha = int(255 * max(0.15, 1 - d / 8))
+        c.circle(20 + 14 * math.cos(a), 20 + 14 * math.sin(a), 2.4, BLUE[:3] + (alpha,))
+    return c
+
+
+def shared_frame(i):
+    # A screen with i waves (1 to 5) coming out of it: the sharing animation; 0 waves with a tick is "success".
+    c = Canvas(40, 40)
+    c.rrect(9, 15, 31, 30, 2, BLUE)
+    c.rrect(10.5, 16.5, 29.5, 28.5, 1, WHITE)
+    c.line(17, 33, 23, 33, 1.5, BLUE)
+    for k in range(i):
+        half = 2 + k * 2.5
+        c.line(20 - half, 12 - k * 2, 20 + half, 12 - k * 2, 1.2, BLUE[:3] + (255 - k * 40,))
+    if i == 0:
+        c.line(15, 22.5, 18.5, 26, 1.6, GREEN)
+        c.line(18.5, 26, 25, 19, 1.6, GREEN)
+    return c
+
+
+def share_icon(stop):
+    c = Canvas(24, 24)
+    c.rrect(2, 4, 22, 18, 2, WHITE)
+    c.rrect(4, 6, 20, 16, 1, BLUE)
+    if stop:
+        c.rrect(9, 8, 15, 14, 1, RED)
+    else:
+        c.poly([(12, 7), (16, 11), (13.5, 11), (13.5, 15), (10.5, 15), (10.5, 11), (8, 11)], WHITE)
+    return c
+
+
+def meeting_icon():
+    c = Canvas(16, 16)
+    c.circle(5, 5, 3, ORANGE)
+    c.circle(11, 5, 3, ORANGE)
+    c.rrect(1, 9, 15, 15, 3, ORANGE)
+    return c
+
+
 def main():
     out = os.path.join(sys.argv[1], "Resources")
     for prefix, (size, states) in LOOKS.items():
@@ -100,6 +165,16 @@ def main():
     _windows.group_icon(True).save(os.path.join(out, "icon_Already-connected.png"))
     _windows.group_icon(False).save(os.path.join(out, "icon_New-Equipment.png"))
     Canvas(16, 16).save(os.path.join(out, "blankImage.png"))
+    tip_icon(BLUE, "i").save(os.path.join(out, "About-Tips.png"))
+    tip_icon(RED, "!").save(os.path.join(out, "Failure-Tips.png"))
+    for i in range(25):
+        loading_frame(i).save(os.path.join(out, "Loading_%d.png" % i))
+    for i in range(1, 6):
+        shared_frame(i).save(os.path.join(out, "icon_shared_%d.png" % i))
+    shared_frame(0).save(os.path.join(out, "icon_success.png"))
+    share_icon(False).save(os.path.join(out, "icon_Share-your-desktop.png"))
+    share_icon(True).save(os.path.join(out, "icon_Stop-Sharing.png"))
+    meeting_icon().save(os.path.join(out, "icon_meeting.png"))
 
 
 if __name__ == "__main__":

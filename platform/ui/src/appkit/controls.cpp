@@ -12,6 +12,7 @@
 #include <QValidator>
 
 #include "view_internal.h"
+#include "velkaro_ui/appkit/alert.h"
 
 namespace appkit {
 
@@ -271,6 +272,8 @@ std::string TextField::stringValue() const { return lineEdit()->text().toStdStri
 void TextField::setStringValue(const std::string& text) {
     programmatic_ = true;
     lineEdit()->setText(QString::fromStdString(text));
+    // A text set by the program shows from its start, as a label does (setText leaves the cursor at the end).
+    lineEdit()->setCursorPosition(0);
     programmatic_ = false;
 }
 
@@ -353,6 +356,7 @@ void RegisterLayerClasses() {
     AddClass("SecureTextField", [](Coder& c) -> Object* { return new SecureTextField(c); });
     AddClass("TextFieldCell", [](Coder& c) -> Object* { return new TextFieldCell(c); });
     AddClass("SecureTextFieldCell", [](Coder& c) -> Object* { return new SecureTextFieldCell(c); });
+    AddClass("ImageView", [](Coder& c) -> Object* { return new ImageView(c); });
 }
 
 }  // namespace detail

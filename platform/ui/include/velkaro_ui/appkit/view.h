@@ -194,8 +194,8 @@ private:
 };
 
 // Registers the class that interface files name className (a later registration replaces an earlier
-// one). The layer registers "View", "Button", "TextField", "SecureTextField", "TextFieldCell" and
-// "SecureTextFieldCell".
+// one). The layer registers "View", "Button", "TextField", "SecureTextField", "TextFieldCell",
+// "SecureTextFieldCell" and "ImageView" (alert.h).
 VELKARO_UI_API void RegisterClass(const std::string& className, std::function<Object*(Coder&)> make);
 template <class T>
 void RegisterClass(const std::string& className) {

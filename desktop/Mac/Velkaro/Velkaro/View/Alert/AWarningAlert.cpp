@@ -1,0 +1,29 @@
+#include "View/Alert/AWarningAlert.h"
+
+#include "Common/CommonUIKIT/CKHoverButton.h"
+
+std::shared_ptr<AWarningAlert> AWarningAlert::authWithMessageText(const std::optional<std::string>& message,
+                                                                 const std::optional<std::string>& okButton) {
+    auto alert = std::make_shared<AWarningAlert>();
+    alert->warningMessage_ = message.value_or("");
+    alert->okButtonMessage_ = okButton.value_or("");
+    return alert;
+}
+
+void AWarningAlert::windowDidLoad() {
+    appkit::Window* w = window();
+    hideZoomAndMinimise();
+    w->setBackgroundColor(appkit::Color::White());
+    appkit::View* content = w->contentView();
+    messageLabel_ = content->subviewNamed<appkit::TextField>("messageLabel");
+    okButton_ = content->subviewNamed<CKHoverButton>("okButton");
+    SetAlertButtonLook(okButton_, "btn_Auth_positive", okButtonMessage_, alertcolor::kPositive);
+    if (okButton_) okButton_->setAction([this](appkit::Button&) { onOkButtonAction(); });
+    if (messageLabel_) messageLabel_->setStringValue(warningMessage_);
+}
+
+void AWarningAlert::onOkButtonAction() { close(); }
+
+void AWarningAlert::keyUp(const appkit::KeyEvent& event) {
+    if (AlertKeyAnswer(event) != 0) close();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The upgrade notice: the new version on one centred line, an upgrade button that opens the download
+// location (http and https only, through the workspace) and a cancel button. Shown without a modal run.
+#include <memory>
+#include <string>
+
+#include "View/Alert/AlertWindowController.h"
+
+class CKHoverButton;
+
+class UpgradeAlert : public AlertWindowController {
+public:
+    static std::shared_ptr<UpgradeAlert> authWithVersionName(const std::string& versionName, const std::string& url);
+    UpgradeAlert() : AlertWindowController("UpgradeAlert") {}
+
+    // Centres the notice on window and only shows it; without a window as runModal.
+    void runModalAlignCenterToWindow(appkit::Window* window) override;
+    // The notice does not end a modal run when it closes.
+    void windowWillClose(appkit::Window&) override {}
+
+    // Lays the two labels out as one centred line, the version cut to 285 points.
+    void changeLabelsFrameCenteredFitToWindow();
+
+    const std::string& versionName() const { return versionName_; }
+    const std::string& openUrl() const { return openUrl_; }
+    CKHoverButton* cancelButton() const { return cancelButton_; }
+    CKHoverButton* upgradeButton() const { return upgradeButton_; }
+    appkit::TextField* versionLabel() const { return versionLabel_; }
+    appkit::TextField* freshVersionLabel() const { return freshVersionLabel_; }
+
+    void onUpgradeButtonClicked();
+    void onCancelButtonClicked();
+    void keyUp(const appkit::KeyEvent& event) override;
+
+protected:
+    void windowDidLoad() override;
+
+private:
+    std::string versionName_;
+    std::string openUrl_;
+    CKHoverButton* cancelButton_ = nullptr;
+    CKHoverButton* upgradeButton_ = nullptr;
+    appkit::TextField* versionLabel_ = nullptr;
+    appkit::TextField* freshVersionLabel_ = nullptr;
+};

@@ -1,0 +1,256 @@
+#pragma once
+// Windows of the AppKit side and what alerts need of them: top-level windows over Qt widgets with a
+// content view, styles and levels (borderless, stay-on-top, input-transparent), child windows, window
+// controllers loaded from interface files, the application's modal runs, local key monitors, the main
+// screen's frame, an image view, the width of a text and formats read from string tables.
+//
+// Coordinates are Qt's screen points: the origin is the top-left corner of the virtual desktop and y grows
+// downwards. A frame is the window's outer rectangle; offscreen and without decorations it equals the
+// content view's area.
+//
+// Everything here runs on the GUI thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "velkaro_ui/appkit/view.h"
+#include "velkaro_ui/cstring.h"
+
+namespace appkit {
+
+// ---- Windows
+
+// Style bits (combine with |). Borderless is 0: no title bar, no frame.
+enum WindowStyleMask : unsigned {
+    WindowStyleMaskBorderless = 0,
+    WindowStyleMaskTitled = 1u << 0,
+    WindowStyleMaskClosable = 1u << 1,
+    WindowStyleMaskMiniaturizable = 1u << 2,
+    WindowStyleMaskResizable = 1u << 3,
+};
+
+// Window levels: above normal windows a window stays on top of them.
+constexpr int NormalWindowLevel = 0;
+constexpr int ScreenSaverWindowLevel = 1000;
+
+enum class WindowButton { Close, Miniaturize, Zoom };
+
+class Window;
+
+// Told of a window's life; both are optional.
+class WindowDelegate {
+public:
+    virtual ~WindowDelegate() = default;
+    // Before the window hides on close (by the program, or by the user's close box).
+    virtual void windowWillClose(Window&) {}
+};
+
+// A key as AppKit's virtual key codes name it: Return 36, keypad Enter 76, Escape 53; any other key gives
+// -1 with the Qt key in qtKey.
+struct KeyEvent {
+    int keyCode = -1;
+    int qtKey = 0;
+    bool isKeyDown = true;
+    Window* window = nullptr;  // the window of the widget that got the key (null: none of ours)
+};
+
+// A top-level window: a frame view holding the content view. Closing only hides it; deleting the object
+// deletes the window and its views.
+class VELKARO_UI_API Window {
+public:
+    explicit Window(const Rect& frame = {}, unsigned styleMask = WindowStyleMaskTitled | WindowStyleMaskClosable);
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The window of a widget (its top-level widget's), or null.
+    static Window* FromWidget(QWidget* widget);
+    QWidget* widget() const;
+
+    // The content view fills the window; setContentView takes ownership (the earlier one is deleted).
+    View* contentView() const { return content_; }
+    void setContentView(View* view);
+
+    Rect frame() const;
+    // display redraws at once; animate is accepted and the change is immediate (a test sees the result).
+    void setFrame(const Rect& frame, bool display = true, bool animate = false);
+    void setFrameOrigin(const Point& origin);
+    void center();
+
+    std::string title() const;
+    void setTitle(const std::string& title);
+    unsigned styleMask() const { return styleMask_; }
+    void setStyleMask(unsigned mask);
+    // Hiding the zoom or minimise button drops it from the title bar.
+    void setStandardWindowButtonHidden(WindowButton button, bool hidden);
+    bool isStandardWindowButtonHidden(WindowButton button) const;
+
+    Color backgroundColor() const { return background_; }
+    bool hasClearBackground() const { return clearBackground_; }
+    void setBackgroundColor(const Color& color);
+    // No background at all (what shows is what the content view draws).
+    void setClearBackground();
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque);
+    bool hasShadow() const { return shadow_; }
+    void setHasShadow(bool shadow) { shadow_ = shadow; }
+    bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
+    void setHidesOnDeactivate(bool hides) { hidesOnDeactivate_ = hides; }
+    // Mouse events pass through to the windows beneath.
+    bool ignoresMouseEvents() const { return ignoresMouse_; }
+    void setIgnoresMouseEvents(bool ignores);
+    // Above NormalWindowLevel the window stays on top of every normal window.
+    int level() const { return level_; }
+    void setLevel(int level);
+
+    // Shows the window in front and gives it the keyboard.
+    void makeKeyAndOrderFront();
+    // Shows the window behind the others of its level.
+    void orderBack();
+    // Hides it without closing.
+    void orderOut();
+    // Tells the delegate (windowWillClose), then hides the window. Nothing when it is not shown. The
+    // delegate may delete the window.
+    void close();
+    bool isVisible() const;
+    void display();
+
+    // child is shown above this window and moves with it; it stays the caller's.
+    void addChildWindow(Window* child);
+    Window* parentWindow() const { return parent_; }
+
+    // Not owned; null for none.
+    void setDelegate(WindowDelegate* delegate) { delegate_ = delegate; }
+    WindowDelegate* delegate() const { return delegate_; }
+
+    // The key released while the window is in front (the window controller's keyUp).
+    void setKeyUpHandler(std::function<void(const KeyEvent&)> handler) { keyUp_ = std::move(handler); }
+    const std::function<void(const KeyEvent&)>& keyUpHandler() const { return keyUp_; }
+
+    // The Qt window flags the style, level and mouse settings give (for tests).
+    unsigned qtWindowFlags() const;
+
+private:
+    friend class WindowEvents;
+    void applyFlags();
+    void userClose();
+
+    std::unique_ptr<View> frameView_;
+    View* content_ = nullptr;
+    QObject* events_ = nullptr;
+    unsigned styleMask_;
+    bool zoomHidden_ = false;
+    bool miniaturizeHidden_ = false;
+    Color background_ = Color{236, 236, 236};
+    bool clearBackground_ = false;
+    bool opaque_ = true;
+    bool shadow_ = true;
+    bool hidesOnDeactivate_ = false;
+    bool ignoresMouse_ = false;
+    int level_ = NormalWindowLevel;
+    bool closing_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Window* parent_ = nullptr;
+    WindowDelegate* delegate_ = nullptr;
+    std::function<void(const KeyEvent&)> keyUp_;
+};
+
+// A controller of one window whose content is loaded from the interface file nibName (the controller's
+// class name by convention): the file's top view becomes the content view and gives the window its size;
+// its "windowTitle" property the title. The controller is the window's delegate and gets its released keys.
+class VELKARO_UI_API WindowController : public Object, public WindowDelegate {
+public:
+    explicit WindowController(std::string nibName, std::string resourceFolder = "");
+    ~WindowController() override;
+    WindowController(const WindowController&) = delete;
+    WindowController& operator=(const WindowController&) = delete;
+
+    // The window, loaded on first use (windowDidLoad after); null when the file cannot be loaded.
+    Window* window();
+    bool isWindowLoaded() const { return window_ != nullptr; }
+    const std::string& windowNibName() const { return nibName_; }
+    void showWindow();
+    void close();
+
+    void windowWillClose(Window&) override {}
+    virtual void keyUp(const KeyEvent&) {}
+
+protected:
+    virtual void windowDidLoad() {}
+
+private:
+    std::string nibName_;
+    std::string resourceFolder_;
+    std::unique_ptr<Window> window_;
+    bool loading_ = false;
+};
+
+// ---- Modal runs
+
+// Shows the window in front, modal for the whole application, and runs a nested loop until stopModal (or
+// abortModal) ends it; answers the code given to stopModalWithCode (0 for stopModal, -1 for abortModal).
+// Null runs nothing and answers -1.
+VELKARO_UI_API int RunModalForWindow(Window* window);
+// Ends the innermost modal run once its current event is handled; nothing when none runs.
+VELKARO_UI_API void StopModal();
+VELKARO_UI_API void StopModalWithCode(int code);
+VELKARO_UI_API void AbortModal();
+// The window of the innermost modal run, or null.
+VELKARO_UI_API Window* ModalWindow();
+// Called with the window each time a modal run starts, from inside its loop (tests answer alerts there).
+// An empty function removes it.
+VELKARO_UI_API void SetModalRunObserver(std::function<void(Window&)> observer);
+
+// ---- Local key monitors
+
+// Sees every key pressed in the application's windows before the widget with the focus does. The handler
+// answers whether the key goes on to the widget. Removed when the returned token goes (or by
+// RemoveMonitor); the token may outlive the application.
+class KeyMonitor;
+VELKARO_UI_API std::shared_ptr<KeyMonitor> AddLocalMonitorForKeyDown(std::function<bool(const KeyEvent&)> handler);
+VELKARO_UI_API void RemoveMonitor(std::shared_ptr<KeyMonitor>& monitor);
+// Monitors installed now.
+VELKARO_UI_API int LocalKeyMonitorCount();
+// The AppKit key code of a Qt key (with its keypad modifier): 36, 76, 53, else -1.
+VELKARO_UI_API int KeyCodeFromQt(int qtKey, bool keypad);
+
+// ---- Screens
+
+// The main screen's frame (Qt's primary screen), empty without a screen.
+VELKARO_UI_API Rect MainScreenFrame();
+
+// ---- What alerts show
+
+// A view showing one picture scaled into its bounds.
+class VELKARO_UI_API ImageView : public View {
+public:
+    explicit ImageView(const Rect& frame = {}) : View(frame) {}
+    explicit ImageView(Coder& coder) : View(coder) {}
+    Image image() const { return image_; }
+    void setImage(const Image& image);
+    void drawRect(const Rect& dirtyRect) override;
+
+private:
+    Image image_;
+};
+
+class TextField;
+// Overwrites the field's text where the field keeps it, then empties the field (and its undo history):
+// for fields that held a password or a code. Null does nothing.
+VELKARO_UI_API void WipeStringValue(TextField* field);
+
+// The width of one line of text in a font, in points.
+VELKARO_UI_API double StringWidth(const std::string& text, const Font& font);
+
+// A string-table text used as a format (UTF-8 in, UTF-8 out): only the arguments given are substituted,
+// each by kind, as ui::FormatText does ("%@" and "%s" take texts, "%d", "%i" and "%u" integers; "%@" also
+// takes an integer, as a number object prints). A text can never make it read what it was not given.
+VELKARO_UI_API std::string StringWithFormat(const std::string& format, const std::vector<ui::FormatArg>& args);
+template <class... Args>
+std::string StringWithFormatArgs(const std::string& format, Args&&... args) {
+    return StringWithFormat(format, {ui::detail::toFormatArg(std::forward<Args>(args))...});
+}
+
+}  // namespace appkit

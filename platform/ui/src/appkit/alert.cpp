@@ -1,0 +1,538 @@
+#include "velkaro_ui/appkit/alert.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "../internal.h"
+#include "velkaro_ui/window.h"
+#include "velkaro_ui/appkit/controls.h"
+#include "view_internal.h"
+
+namespace appkit {
+
+namespace {
+
+constexpr const char* kWindowProperty = "appkit_window";
+
+Rect toRect(const QRect& r) { return MakeRect(r.x(), r.y(), r.width(), r.height()); }
+
+// The window's own view: it paints the background under the content view.
+class FrameView : public View {
+public:
+    explicit FrameView(Window* w) : window_(w) {}
+    void drawRect(const Rect& dirty) override {
+        View::drawRect(dirty);
+        if (window_->isOpaque() && !window_->hasClearBackground())
+            graphics()->fillRect(bounds(), window_->backgroundColor());
+    }
+
+private:
+    Window* window_;
+};
+
+// The offscreen platform has no stacking order (and says so on every raise).
+bool WindowSystemStacks() { return QGuiApplication::platformName() != QLatin1String("offscreen"); }
+
+struct ModalRun {
+    QEventLoop* loop = nullptr;
+    Window* window = nullptr;
+    int code = 0;
+    bool stopped = false;
+};
+
+std::vector<ModalRun*>& modalRuns() {
+    static std::vector<ModalRun*> runs;
+    return runs;
+}
+
+std::function<void(Window&)>& modalObserver() {
+    static std::function<void(Window&)> f;
+    return f;
+}
+
+}  // namespace
+
+class KeyMonitor {
+public:
+    explicit KeyMonitor(std::function<bool(const KeyEvent&)> h) : handler(std::move(h)) {}
+    ~KeyMonitor();
+    std::function<bool(const KeyEvent&)> handler;
+};
+
+namespace {
+
+std::vector<KeyMonitor*>& monitors() {
+    static std::vector<KeyMonitor*> m;
+    return m;
+}
+
+// One filter on the application for every key of our windows: monitors see the presses first, the
+// window in front gets the releases. A key event travels up the widget tree through the filter once per
+// widget: only its first receiver counts.
+class KeyFilter : public QObject {
+public:
+    static void ensure() {
+        static QPointer<KeyFilter> filter;
+        if (!filter && qApp) {
+            filter = new KeyFilter();
+            filter->setParent(qApp);
+            qApp->installEventFilter(filter);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override {
+        if ((e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) || !obj->isWidgetType()) return false;
+        auto* w = static_cast<QWidget*>(obj);
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (e == last_ && e->type() == lastType_ && lastReceiver_ && w != lastReceiver_ && w->isAncestorOf(lastReceiver_))
+            return false;  // the same event, moving up
+        last_ = e;
+        lastType_ = e->type();
+        lastReceiver_ = w;
+        KeyEvent k;
+        k.qtKey = ke->key();
+        k.keyCode = KeyCodeFromQt(ke->key(), (ke->modifiers() & Qt::KeypadModifier) != 0);
+        k.window = Window::FromWidget(w);
+        // A handler may delete the receiver (an alert closed and dropped by its owner): the key then goes
+        // no further.
+        QPointer<QWidget> receiver(w);
+        if (e->type() == QEvent::KeyPress) {
+            k.isKeyDown = true;
+            const std::vector<KeyMonitor*> now = monitors();
+            bool pass = true;
+            for (KeyMonitor* m : now) {
+                const auto& all = monitors();
+                if (std::find(all.begin(), all.end(), m) == all.end()) continue;  // removed by an earlier one
+                std::function<bool(const KeyEvent&)> h = m->handler;
+                if (h && !h(k)) pass = false;
+            }
+            return !pass || !receiver;
+        }
+        if (ke->isAutoRepeat() || !k.window || !k.window->keyUpHandler()) return false;
+        k.isKeyDown = false;
+        auto handler = k.window->keyUpHandler();
+        handler(k);
+        return !receiver;
+    }
+
+private:
+    QEvent* last_ = nullptr;
+    QEvent::Type lastType_ = QEvent::None;
+    QPointer<QWidget> lastReceiver_;
+};
+
+}  // namespace
+
+KeyMonitor::~KeyMonitor() {
+    auto& m = monitors();
+    m.erase(std::remove(m.begin(), m.end(), this), m.end());
+}
+
+// Filters the frame widget's close requests (the user's close box) into Window::close.
+class WindowEvents : public QObject {
+public:
+    WindowEvents(Window* w, QWidget* widget) : QObject(widget), window_(w) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Close && !window_->closing_) {
+            e->ignore();
+            window_->userClose();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    Window* window_;
+};
+
+// ---- Window
+
+Window::Window(const Rect& frame, unsigned styleMask) : styleMask_(styleMask) {
+    ui::EnsureApplication();
+    KeyFilter::ensure();
+    frameView_ = std::make_unique<FrameView>(this);
+    QWidget* w = frameView_->widget();
+    w->setProperty(kWindowProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(this)));
+    events_ = new WindowEvents(this, w);
+    applyFlags();
+    setFrame(frame, false);
+}
+
+Window::~Window() {
+    *alive_ = false;
+    alive_.reset();
+    if (QWidget* w = widget()) w->setProperty(kWindowProperty, QVariant());
+    for (ModalRun* run : modalRuns()) {
+        if (run->window == this) {
+            run->window = nullptr;
+            run->stopped = true;
+            run->code = -1;
+            run->loop->quit();
+        }
+    }
+    frameView_.reset();
+}
+
+Window* Window::FromWidget(QWidget* widget) {
+    if (!widget) return nullptr;
+    QVariant v = widget->window()->property(kWindowProperty);
+    return v.isValid() ? reinterpret_cast<Window*>(v.value<quintptr>()) : nullptr;
+}
+
+QWidget* Window::widget() const { return frameView_ ? frameView_->widget() : nullptr; }
+
+void Window::setContentView(View* view) {
+    if (view == content_) return;
+    View* old = content_;
+    content_ = view;
+    if (view) {
+        frameView_->addSubview(view);
+        view->setFrame(frameView_->bounds());
+    }
+    delete old;
+}
+
+Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Rect{}; }
+
+void Window::setFrame(const Rect& frame, bool display, bool) {
+    if (!frameView_) return;
+    frameView_->setFrame(frame);  // the frame view's widget is the top-level one
+    if (content_) content_->setFrame(MakeRect(0, 0, frame.width(), frame.height()));
+    if (display) this->display();
+}
+
+void Window::setFrameOrigin(const Point& origin) {
+    Rect f = frame();
+    f.origin = origin;
+    setFrame(f, false);
+}
+
+void Window::center() {
+    const Rect s = MainScreenFrame();
+    const Rect f = frame();
+    setFrameOrigin(Point{s.minX() + (s.width() - f.width()) / 2, s.minY() + (s.height() - f.height()) / 2});
+}
+
+std::string Window::title() const { return widget() ? widget()->windowTitle().toStdString() : std::string(); }
+
+void Window::setTitle(const std::string& title) {
+    if (widget()) widget()->setWindowTitle(QString::fromStdString(title));
+}
+
+void Window::setStyleMask(unsigned mask) {
+    styleMask_ = mask;
+    applyFlags();
+}
+
+void Window::setStandardWindowButtonHidden(WindowButton button, bool hidden) {
+    if (button == WindowButton::Zoom) zoomHidden_ = hidden;
+    if (button == WindowButton::Miniaturize) miniaturizeHidden_ = hidden;
+    applyFlags();
+}
+
+bool Window::isStandardWindowButtonHidden(WindowButton button) const {
+    switch (button) {
+    case WindowButton::Zoom: return zoomHidden_ || !(styleMask_ & WindowStyleMaskResizable);
+    case WindowButton::Miniaturize: return miniaturizeHidden_ || !(styleMask_ & WindowStyleMaskMiniaturizable);
+    case WindowButton::Close: return !(styleMask_ & WindowStyleMaskClosable);
+    }
+    return true;
+}
+
+void Window::setBackgroundColor(const Color& color) {
+    background_ = color;
+    clearBackground_ = false;
+    if (QWidget* w = widget()) {
+        w->setAttribute(Qt::WA_TranslucentBackground, !opaque_);
+        w->update();
+    }
+}
+
+void Window::setClearBackground() {
+    clearBackground_ = true;
+    if (QWidget* w = widget()) {
+        w->setAttribute(Qt::WA_TranslucentBackground, true);
+        w->setAttribute(Qt::WA_NoSystemBackground, true);
+        w->update();
+    }
+}
+
+void Window::setOpaque(bool opaque) {
+    opaque_ = opaque;
+    if (QWidget* w = widget()) w->setAttribute(Qt::WA_TranslucentBackground, !opaque || clearBackground_);
+}
+
+void Window::setIgnoresMouseEvents(bool ignores) {
+    ignoresMouse_ = ignores;
+    applyFlags();
+}
+
+void Window::setLevel(int level) {
+    level_ = level;
+    applyFlags();
+}
+
+unsigned Window::qtWindowFlags() const {
+    Qt::WindowFlags f = Qt::Window;
+    if (!(styleMask_ & WindowStyleMaskTitled)) {
+        f |= Qt::FramelessWindowHint;
+    } else {
+        f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (styleMask_ & WindowStyleMaskClosable) f |= Qt::WindowCloseButtonHint;
+        if ((styleMask_ & WindowStyleMaskMiniaturizable) && !miniaturizeHidden_) f |= Qt::WindowMinimizeButtonHint;
+        if ((styleMask_ & WindowStyleMaskResizable) && !zoomHidden_) f |= Qt::WindowMaximizeButtonHint;
+    }
+    if (level_ > NormalWindowLevel) f |= Qt::WindowStaysOnTopHint;
+    if (ignoresMouse_) f |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+    return static_cast<unsigned>(f.toInt());
+}
+
+void Window::applyFlags() {
+    QWidget* w = widget();
+    if (!w) return;
+    const auto flags = Qt::WindowFlags::fromInt(static_cast<int>(qtWindowFlags()));
+    if (w->windowFlags() == flags) return;
+    const bool shown = w->isVisible();
+    const QRect g = w->geometry();
+    w->setWindowFlags(flags);  // hides a shown window
+    w->setGeometry(g);
+    if (shown) w->show();
+}
+
+void Window::makeKeyAndOrderFront() {
+    QWidget* w = widget();
+    if (!w) return;
+    if (parent_ && parent_->widget()) {
+        w->winId();
+        parent_->widget()->winId();
+        if (w->windowHandle()) w->windowHandle()->setTransientParent(parent_->widget()->windowHandle());
+    }
+    w->show();
+    if (WindowSystemStacks()) w->raise();
+    if (!ignoresMouse_) w->activateWindow();
+}
+
+void Window::orderBack() {
+    QWidget* w = widget();
+    if (!w) return;
+    w->show();
+    if (WindowSystemStacks()) w->lower();
+}
+
+void Window::orderOut() {
+    if (widget()) widget()->hide();
+}
+
+void Window::close() {
+    QWidget* w = widget();
+    if (!w || !w->isVisible() || closing_) return;
+    closing_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    if (delegate_) delegate_->windowWillClose(*this);
+    if (alive.expired()) return;
+    w->hide();
+    closing_ = false;
+}
+
+void Window::userClose() {
+    if (styleMask_ & WindowStyleMaskClosable) close();
+}
+
+bool Window::isVisible() const { return widget() && widget()->isVisible(); }
+
+void Window::display() {
+    if (frameView_) frameView_->display();
+}
+
+void Window::addChildWindow(Window* child) {
+    if (!child || child == this) return;
+    child->parent_ = this;
+}
+
+// ---- WindowController
+
+WindowController::WindowController(std::string nibName, std::string resourceFolder)
+    : nibName_(std::move(nibName)), resourceFolder_(std::move(resourceFolder)) {}
+
+WindowController::~WindowController() {
+    if (window_) {
+        window_->setDelegate(nullptr);
+        window_->setKeyUpHandler(nullptr);
+    }
+}
+
+Window* WindowController::window() {
+    if (!window_ && !loading_) {
+        loading_ = true;
+        if (View* content = LoadViewFromNib(nibName_, resourceFolder_)) {
+            const Rect f = content->frame();
+            const std::string title = content->widget()->windowTitle().toStdString();
+            window_ = std::make_unique<Window>(MakeRect(f.minX(), f.minY(), f.width(), f.height()));
+            window_->setContentView(content);
+            window_->setTitle(title);
+            window_->setDelegate(this);
+            window_->setKeyUpHandler([this](const KeyEvent& k) { keyUp(k); });
+            windowDidLoad();
+        }
+        loading_ = false;
+    }
+    return window_.get();
+}
+
+void WindowController::showWindow() {
+    if (Window* w = window()) w->makeKeyAndOrderFront();
+}
+
+void WindowController::close() {
+    if (window_) window_->close();
+}
+
+// ---- Modal runs
+
+int RunModalForWindow(Window* window) {
+    if (!window || !window->widget()) return -1;
+    QEventLoop loop;
+    ModalRun run;
+    run.loop = &loop;
+    run.window = window;
+    QWidget* w = window->widget();
+    w->setWindowModality(Qt::ApplicationModal);
+    window->makeKeyAndOrderFront();
+    modalRuns().push_back(&run);
+    if (auto observer = modalObserver()) {
+        QPointer<QWidget> alive(w);
+        QTimer::singleShot(0, &loop, [observer, window, alive, &run] {
+            if (alive && run.window && !run.stopped) observer(*window);
+        });
+    }
+    if (!run.stopped) loop.exec();
+    auto& runs = modalRuns();
+    runs.erase(std::remove(runs.begin(), runs.end(), &run), runs.end());
+    if (run.window && run.window->widget()) run.window->widget()->setWindowModality(Qt::NonModal);
+    return run.code;
+}
+
+void StopModalWithCode(int code) {
+    auto& runs = modalRuns();
+    if (runs.empty()) return;
+    ModalRun* run = runs.back();
+    if (run->stopped) return;
+    run->stopped = true;
+    run->code = code;
+    run->loop->quit();
+}
+
+void StopModal() { StopModalWithCode(0); }
+void AbortModal() { StopModalWithCode(-1); }
+
+Window* ModalWindow() {
+    auto& runs = modalRuns();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        if (!(*it)->stopped) return (*it)->window;
+    }
+    return nullptr;
+}
+
+void SetModalRunObserver(std::function<void(Window&)> observer) { modalObserver() = std::move(observer); }
+
+// ---- Key monitors
+
+std::shared_ptr<KeyMonitor> AddLocalMonitorForKeyDown(std::function<bool(const KeyEvent&)> handler) {
+    ui::EnsureApplication();
+    KeyFilter::ensure();
+    auto m = std::make_shared<KeyMonitor>(std::move(handler));
+    monitors().push_back(m.get());
+    return m;
+}
+
+void RemoveMonitor(std::shared_ptr<KeyMonitor>& monitor) { monitor.reset(); }
+
+int LocalKeyMonitorCount() { return static_cast<int>(monitors().size()); }
+
+int KeyCodeFromQt(int qtKey, bool keypad) {
+    switch (qtKey) {
+    case Qt::Key_Return: return 36;
+    case Qt::Key_Enter: return keypad ? 76 : 36;
+    case Qt::Key_Escape: return 53;
+    default: return -1;
+    }
+}
+
+// ---- Screens
+
+Rect MainScreenFrame() {
+    if (!ui::EnsureApplication()) return Rect{};
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? toRect(s->geometry()) : Rect{};
+}
+
+// ---- What alerts show
+
+void ImageView::setImage(const Image& image) {
+    image_ = image;
+    setNeedsDisplay();
+}
+
+void ImageView::drawRect(const Rect& dirtyRect) {
+    View::drawRect(dirtyRect);
+    graphics()->drawImage(image_, bounds());
+}
+
+void WipeStringValue(TextField* field) {
+    if (!field || !field->lineEdit()) return;
+    // text() shares the field's own buffer: writing through it reaches the copy the field keeps.
+    QString shared = field->lineEdit()->text();
+    auto* p = const_cast<QChar*>(shared.constData());
+    for (qsizetype i = 0; i < shared.size(); ++i) p[i] = QChar(u'\0');
+    field->setStringValue("");
+}
+
+double StringWidth(const std::string& text, const Font& font) {
+    if (!ui::EnsureApplication()) return 0;
+    return QFontMetricsF(detail::ToQFont(font)).horizontalAdvance(QString::fromStdString(text));
+}
+
+std::string StringWithFormat(const std::string& format, const std::vector<ui::FormatArg>& args) {
+    // "%@" prints an object's description: an integer given to it becomes its decimal text first.
+    std::vector<ui::FormatArg> adjusted = args;
+    size_t next = 0;
+    for (size_t i = 0; i < format.size() && next < adjusted.size(); ++i) {
+        if (format[i] != '%') continue;
+        size_t j = i + 1;
+        if (j < format.size() && format[j] == '%') {
+            i = j;
+            continue;
+        }
+        while (j < format.size() && std::string_view("-0123456789lh").find(format[j]) != std::string_view::npos) ++j;
+        if (j >= format.size()) break;
+        const char conv = format[j];
+        if (std::string_view("diuxXsS@").find(conv) == std::string_view::npos) {
+            i = j;
+            continue;
+        }
+        if (conv == '@') {
+            if (const auto* v = std::get_if<long long>(&adjusted[next])) adjusted[next] = std::to_wstring(*v);
+            else if (const auto* u = std::get_if<unsigned long long>(&adjusted[next])) adjusted[next] = std::to_wstring(*u);
+        }
+        ++next;
+        i = j;
+    }
+    const std::wstring wide = ui::FormatText(QString::fromStdString(format).toStdWString().c_str(), adjusted);
+    return QString::fromStdWString(wide).toStdString();
+}
+
+}  // namespace appkit

@@ -1,0 +1,305 @@
+// Windows of the AppKit side: styles, levels and their Qt flags, closing through the delegate, window
+// controllers from interface files, modal runs, local key monitors and released keys, the display-sleep
+// assertions, the wiped field and formats read from string tables.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+#include "testkit/tempdir.h"
+#include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/appkit/controls.h"
+#include "velkaro_ui/appkit/power.h"
+#include "velkaro_ui/awake.h"
+#include "velkaro_ui_testing/ui_testing.h"
+
+namespace {
+
+using namespace appkit;
+using velkaro::testkit::TempDir;
+using velkaro::testkit::writeFile;
+
+class AppKitAlertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::testing::App();
+        guard_ = PerformAfterDelay(20, [] {
+            if (ModalWindow()) {
+                ADD_FAILURE() << "a modal run was left unanswered";
+                AbortModal();
+            }
+        });
+    }
+    void TearDown() override {
+        SetModalRunObserver(nullptr);
+        if (guard_) guard_->invalidate();
+    }
+    std::shared_ptr<Timer> guard_;
+};
+
+Qt::WindowFlags flagsOf(const Window& w) { return Qt::WindowFlags::fromInt(static_cast<int>(w.qtWindowFlags())); }
+
+TEST_F(AppKitAlertTest, StylesLevelsAndMouseSettingsGiveTheirQtFlags) {
+    Window w(MakeRect(10, 20, 300, 200), WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskMiniaturizable |
+                                              WindowStyleMaskResizable);
+    EXPECT_EQ(w.frame(), MakeRect(10, 20, 300, 200));
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(flagsOf(w) & Qt::FramelessWindowHint);
+    w.setStandardWindowButtonHidden(WindowButton::Zoom, true);
+    w.setStandardWindowButtonHidden(WindowButton::Miniaturize, true);
+    EXPECT_FALSE(flagsOf(w) & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flagsOf(w) & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowCloseButtonHint);
+
+    w.makeKeyAndOrderFront();
+    w.setStyleMask(WindowStyleMaskBorderless);
+    w.setLevel(ScreenSaverWindowLevel + 1);
+    w.setIgnoresMouseEvents(true);
+    EXPECT_TRUE(w.isVisible());  // changing the flags keeps a shown window shown
+    EXPECT_EQ(w.frame(), MakeRect(10, 20, 300, 200));
+    EXPECT_EQ(w.widget()->windowFlags(), flagsOf(w));
+    EXPECT_TRUE(flagsOf(w) & Qt::FramelessWindowHint);
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowTransparentForInput);
+    w.setLevel(NormalWindowLevel);
+    EXPECT_FALSE(flagsOf(w) & Qt::WindowStaysOnTopHint);
+
+    w.setClearBackground();
+    EXPECT_TRUE(w.widget()->testAttribute(Qt::WA_TranslucentBackground));
+    const Rect s = MainScreenFrame();
+    EXPECT_GT(s.width(), 0);
+    EXPECT_GT(s.height(), 0);
+}
+
+class Closer : public WindowDelegate {
+public:
+    int closes = 0;
+    bool visibleAtClose = false;
+    std::unique_ptr<Window>* own = nullptr;  // deleted by the delegate when set
+    void windowWillClose(Window& w) override {
+        ++closes;
+        visibleAtClose = w.isVisible();
+        if (own) own->reset();
+    }
+};
+
+TEST_F(AppKitAlertTest, CloseTellsTheDelegateFirstAndOnlyHides) {
+    Window w(MakeRect(0, 0, 100, 100));
+    Closer d;
+    w.setDelegate(&d);
+    w.close();  // not shown: nothing
+    EXPECT_EQ(d.closes, 0);
+    w.makeKeyAndOrderFront();
+    w.close();
+    EXPECT_EQ(d.closes, 1);
+    EXPECT_TRUE(d.visibleAtClose);
+    EXPECT_FALSE(w.isVisible());
+    // The user's close box takes the same road.
+    w.makeKeyAndOrderFront();
+    w.widget()->close();
+    EXPECT_EQ(d.closes, 2);
+    EXPECT_FALSE(w.isVisible());
+
+    // A delegate may delete the window while it is told.
+    auto owned = std::make_unique<Window>(MakeRect(0, 0, 50, 50));
+    Closer deleting;
+    deleting.own = &owned;
+    owned->setDelegate(&deleting);
+    owned->makeKeyAndOrderFront();
+    owned->close();
+    EXPECT_EQ(owned, nullptr);
+}
+
+TEST_F(AppKitAlertTest, ModalRunsNestAndEachEndsItsOwnLoop) {
+    Window outer(MakeRect(0, 0, 200, 100));
+    Window inner(MakeRect(0, 0, 100, 50));
+    std::vector<std::string> seen;
+    SetModalRunObserver([&](Window& w) {
+        if (&w == &outer) {
+            seen.push_back("outer");
+            EXPECT_EQ(w.widget()->windowModality(), Qt::ApplicationModal);
+            EXPECT_EQ(RunModalForWindow(&inner), 7);
+            seen.push_back("inner returned");
+            EXPECT_EQ(ModalWindow(), &outer);
+            StopModal();
+        } else {
+            seen.push_back("inner");
+            StopModalWithCode(7);
+        }
+    });
+    EXPECT_EQ(RunModalForWindow(&outer), 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"outer", "inner", "inner returned"}));
+    EXPECT_EQ(ModalWindow(), nullptr);
+    EXPECT_EQ(outer.widget()->windowModality(), Qt::NonModal);
+    EXPECT_EQ(RunModalForWindow(nullptr), -1);
+    StopModal();  // none runs: nothing
+
+    // A window deleted during its run ends the run.
+    auto gone = std::make_unique<Window>(MakeRect(0, 0, 10, 10));
+    SetModalRunObserver([&](Window&) { gone.reset(); });
+    EXPECT_EQ(RunModalForWindow(gone.get()), -1);
+}
+
+TEST_F(AppKitAlertTest, KeyMonitorsSeeEachPressOnceAndReleasesReachTheWindow) {
+    Window w(MakeRect(0, 0, 200, 100));
+    auto* content = new View(MakeRect(0, 0, 200, 100));
+    w.setContentView(content);
+    auto* inner = new View(MakeRect(10, 10, 150, 60));
+    content->addSubview(inner);
+    auto* field = new TextField(MakeRect(5, 5, 100, 24));
+    inner->addSubview(field);
+    w.makeKeyAndOrderFront();
+    std::vector<KeyEvent> downs, ups;
+    bool pass = true;
+    auto monitor = AddLocalMonitorForKeyDown([&](const KeyEvent& e) {
+        downs.push_back(e);
+        return pass;
+    });
+    w.setKeyUpHandler([&](const KeyEvent& e) { ups.push_back(e); });
+    const int monitors = LocalKeyMonitorCount();
+
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int code;
+    } cases[] = {{Qt::Key_Return, Qt::NoModifier, 36}, {Qt::Key_Enter, Qt::KeypadModifier, 76},
+                 {Qt::Key_Escape, Qt::NoModifier, 53}, {Qt::Key_A, Qt::NoModifier, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        downs.clear();
+        ups.clear();
+        // A key the field does not take moves up through the plain views: still one press, one release.
+        QTest::keyClick(inner->widget(), c.key, c.mods);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(downs[0].keyCode, c.code);
+        EXPECT_EQ(downs[0].window, &w);
+        EXPECT_TRUE(downs[0].isKeyDown);
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_EQ(ups[0].keyCode, c.code);
+        EXPECT_FALSE(ups[0].isKeyDown);
+        EXPECT_EQ(KeyCodeFromQt(c.key, c.mods & Qt::KeypadModifier), c.code);
+    }
+    // The same key twice in a row is two presses.
+    downs.clear();
+    QTest::keyClick(field->lineEdit(), Qt::Key_B);
+    QTest::keyClick(field->lineEdit(), Qt::Key_B);
+    EXPECT_EQ(downs.size(), 2u);
+    EXPECT_EQ(field->stringValue(), "bb");
+    // A monitor that keeps the key from the widget.
+    pass = false;
+    QTest::keyClick(field->lineEdit(), Qt::Key_C);
+    EXPECT_EQ(field->stringValue(), "bb");
+    pass = true;
+
+    RemoveMonitor(monitor);
+    EXPECT_EQ(LocalKeyMonitorCount(), monitors - 1);
+    downs.clear();
+    QTest::keyClick(field->lineEdit(), Qt::Key_D);
+    EXPECT_TRUE(downs.empty());
+    EXPECT_EQ(field->stringValue(), "bbd");
+}
+
+TEST_F(AppKitAlertTest, WindowControllersLoadTheirContentFromTheirInterfaceFile) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("Panel.ui"), R"(<ui version="4.0"><widget class="View" name="content">
+ <property name="geometry"><rect><x>0</x><y>0</y><width>320</width><height>140</height></rect></property>
+ <property name="windowTitle"><string>Panel</string></property>
+ <widget class="TextField" name="label"><property name="geometry"><rect><x>10</x><y>10</y><width>100</width><height>24</height></rect></property></widget>
+</widget><customwidgets><customwidget><class>View</class><extends>QWidget</extends><container>1</container></customwidget>
+<customwidget><class>TextField</class><extends>QLineEdit</extends></customwidget></customwidgets></ui>)"));
+    class Panel : public WindowController {
+    public:
+        explicit Panel(const std::string& folder) : WindowController("Panel", folder) {}
+        int loads = 0;
+        std::vector<int> keys;
+        void keyUp(const KeyEvent& e) override { keys.push_back(e.keyCode); }
+
+    protected:
+        void windowDidLoad() override { ++loads; }
+    } panel(dir.path());
+    Window* w = panel.window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(panel.window(), w);
+    EXPECT_EQ(panel.loads, 1);
+    EXPECT_EQ(w->frame().size, (Size{320, 140}));
+    EXPECT_EQ(w->title(), "Panel");
+    ASSERT_NE(w->contentView()->subviewNamed<TextField>("label"), nullptr);
+    EXPECT_EQ(Window::FromWidget(w->contentView()->subviewNamed<TextField>("label")->lineEdit()), w);
+    panel.showWindow();
+    QTest::keyClick(w->contentView()->widget(), Qt::Key_Escape);
+    EXPECT_EQ(panel.keys, std::vector<int>{53});
+    panel.close();
+    EXPECT_FALSE(w->isVisible());
+
+    WindowController missing("Missing", dir.path());
+    EXPECT_EQ(missing.window(), nullptr);
+    missing.showWindow();
+    missing.close();
+}
+
+TEST_F(AppKitAlertTest, DisplaySleepAssertionsHoldTheKeepAwakeWhileAnyIsHeld) {
+    const int before = IOPMAssertionCount();
+    IOPMAssertionID a = 0, b = 0;
+    EXPECT_EQ(IOPMAssertionCreateWithName("PreventUserIdleSystemSleep", kIOPMAssertionLevelOn, "", &a), kIOReturnBadArgument);
+    EXPECT_EQ(IOPMAssertionCreateWithName(kIOPMAssertionTypeNoDisplaySleep, kIOPMAssertionLevelOff, "", &a), kIOReturnBadArgument);
+    EXPECT_EQ(IOPMAssertionCreateWithName(kIOPMAssertionTypeNoDisplaySleep, kIOPMAssertionLevelOn, "", nullptr), kIOReturnBadArgument);
+    EXPECT_EQ(IOPMAssertionCount(), before);
+
+    ASSERT_EQ(IOPMAssertionCreateWithName(kIOPMAssertionTypeNoDisplaySleep, kIOPMAssertionLevelOn, "", &a), kIOReturnSuccess);
+    ASSERT_EQ(IOPMAssertionCreateWithName(kIOPMAssertionTypeNoDisplaySleep, kIOPMAssertionLevelOn, "x", &b), kIOReturnSuccess);
+    EXPECT_NE(a, 0u);
+    EXPECT_NE(b, 0u);
+    EXPECT_NE(a, b);
+    // No bus in the tests: the hold is recorded.
+    EXPECT_EQ(ui::KeepAwakeState(), ui::KeepAwake::Recorded);
+    EXPECT_EQ(IOPMAssertionRelease(a), kIOReturnSuccess);
+    EXPECT_EQ(ui::KeepAwakeState(), ui::KeepAwake::Recorded);  // b still holds it
+    EXPECT_EQ(IOPMAssertionRelease(a), kIOReturnBadArgument);
+    EXPECT_EQ(IOPMAssertionRelease(b), kIOReturnSuccess);
+    EXPECT_EQ(ui::KeepAwakeState(), ui::KeepAwake::None);
+    EXPECT_EQ(IOPMAssertionRelease(0), kIOReturnBadArgument);
+    EXPECT_EQ(IOPMAssertionCount(), before);
+}
+
+TEST_F(AppKitAlertTest, AWipedFieldKeepsNothingOfItsText) {
+    SecureTextField field(MakeRect(0, 0, 100, 24));
+    QTest::keyClicks(field.lineEdit(), "hunter2");
+    QString held = field.lineEdit()->text();  // shares the field's buffer
+    ASSERT_EQ(held, "hunter2");
+    WipeStringValue(&field);
+    EXPECT_EQ(field.stringValue(), "");
+    EXPECT_EQ(held, QString(7, QChar(u'\0')));  // the shared buffer was overwritten in place
+    EXPECT_FALSE(field.lineEdit()->isUndoAvailable());
+    WipeStringValue(&field);
+    WipeStringValue(nullptr);
+}
+
+TEST_F(AppKitAlertTest, FormatsFromStringTablesTakeOnlyTheArgumentsGiven) {
+    struct Case {
+        std::string format;
+        std::vector<ui::FormatArg> args;
+        std::string out;
+    } cases[] = {
+        {"%@ left", {3LL}, "3 left"},  // a number object into %@
+        {"%d left", {3LL}, "3 left"},
+        {"%i/%@", {3LL}, "3/%@"},  // nothing left for the second
+        {"%s %n %p", {3LL}, "%s %n %p"},  // a number is no text; others stay as written
+        {"100%% done %d", {3LL}, "100% done 3"},
+        {"%", {3LL}, "%"},
+        {"%@ – %@", {std::wstring(L"名"), 4ULL}, "名 – 4"},
+        {"%d", {std::wstring(L"x")}, "%d"},
+        {"", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(StringWithFormat(c.format, c.args), c.out);
+    }
+    EXPECT_EQ(StringWithFormatArgs("Loading_%i", 24), "Loading_24");
+    EXPECT_GT(StringWidth("WWWW", Font::SystemFont(16)), StringWidth("WW", Font::SystemFont(16)));
+    EXPECT_EQ(StringWidth("", Font::SystemFont(16)), 0);
+}
+
+}  // namespace
