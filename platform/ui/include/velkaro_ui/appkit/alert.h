@@ -195,7 +195,9 @@ private:
 VELKARO_UI_API int RunModalForWindow(Window* window);
 // Ends the innermost modal run once its current event is handled; nothing when none runs.
 VELKARO_UI_API void StopModal();
+// The same, with the code the run answers.
 VELKARO_UI_API void StopModalWithCode(int code);
+// The same, answering -1.
 VELKARO_UI_API void AbortModal();
 // The window of the innermost modal run, or null.
 VELKARO_UI_API Window* ModalWindow();
