@@ -76,6 +76,8 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         savedVersion = g_nSystemVersion;
+        // The program folder's log is the process's: earlier tests' lines come before this mark.
+        logStart = Log().size();
     }
     void TearDown() override {
         g_nSystemVersion = savedVersion;
@@ -114,6 +116,7 @@ protected:
         return ids;
     }
     int savedVersion = 0;
+    size_t logStart = 0;
 };
 
 TEST_F(TrayTest, ADockedWindowSlidesUpToOneRowAndComesDownOnHover) {
@@ -132,7 +135,7 @@ TEST_F(TrayTest, ADockedWindowSlidesUpToOneRowAndComesDownOnHover) {
     EXPECT_EQ(dlg->m_nSlideStep, 1);
     // Ten ticks of 5 ms at least.
     EXPECT_GE(took, std::chrono::milliseconds(45));
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnTimer} m_bIsFrameHided =0"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::OnTimer} m_bIsFrameHided =0"));
 
     // The cursor on the remaining row and a hover: four steps down to exactly 0.
     ui::SetCursorPos(60, 0);
@@ -206,12 +209,12 @@ TEST_F(TrayTest, TrayHidesAndALeftClickBringsTheWindowBackWithoutHidingAgain) {
     ui::TrayIconRecord icon{};
     ASSERT_TRUE(ui::testing::FindTrayIcon(hwnd, 240, &icon));
     EXPECT_EQ(icon.tip, L"Velkaro");
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::Tray} ENTER"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::Tray} ENTER"));
     ASSERT_TRUE(ui::testing::ClickTray(hwnd, 240));
     ui::PumpMessages();
     EXPECT_TRUE(dlg->IsWindowVisible());
     EXPECT_FALSE(dlg->m_bShownByTray) << "not hidden above the edge: no slide";
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnTrayClicked} m_bIsFrameHided = 0"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::OnTrayClicked} m_bIsFrameHided = 0"));
 
     // Hidden above the edge, then to the tray: a left click restores it and slides it down.
     SlideUp();
@@ -306,7 +309,7 @@ TEST_F(TrayTest, TheMenuPopsUpAtTheCursorOrTheButtonInsideTheWorkArea) {
         EXPECT_TRUE(menu.IsWindowVisible());
         EXPECT_EQ(r.left, expected.x);
         EXPECT_EQ(r.top, expected.y);
-        EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::CalMenuShowPonit} ENTER"));
+        EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::CalMenuShowPonit} ENTER"));
         menu.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
     }
     // The point maths alone, against the menu's own size.
@@ -339,12 +342,12 @@ TEST_F(TrayTest, TheMenuHasFiveEntriesAndTheCompositionOneOnlyOnVersionSeven) {
     // Windows 7: the composition entry after the access-server one, by the flag, one at a time.
     g_nSystemVersion = 7;
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_AERO_OPEN, 0);
-    EXPECT_THAT(Log(), HasSubstr("Change Menu To AeroOpen"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("Change Menu To AeroOpen"));
     EXPECT_TRUE(dlg->m_bKeepComposition);
     EXPECT_THAT(MenuIds(), ElementsAre(1, 9, MENU_ID_AERO_CLOSE, 8, 7, 6));
     EXPECT_TRUE(menu.m_pList->HasItemIcon(2));
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_AERO_CLOSE, 0);
-    EXPECT_THAT(Log(), HasSubstr("Change Menu To AeroClose"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("Change Menu To AeroClose"));
     EXPECT_FALSE(dlg->m_bKeepComposition);
     EXPECT_THAT(MenuIds(), ElementsAre(1, 9, MENU_ID_AERO_OPEN, 8, 7, 6));
     EXPECT_FALSE(menu.m_pList->HasItemIcon(2));
@@ -451,7 +454,7 @@ TEST_F(TrayTest, MenuChoicesOpenTheirDialogsAndOthersAreIgnored) {
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_SETTING, 0);
     EXPECT_NE(dlg->m_settingDlg.GetSafeHwnd(), first);
     EXPECT_FALSE(ui::IsWindow(first));
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::ShowSettingDlg} ENTER"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::ShowSettingDlg} ENTER"));
     // About: a modal dialog of the main window.
     int abouts = 0;
     ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
@@ -471,7 +474,7 @@ TEST_F(TrayTest, MenuChoicesOpenTheirDialogsAndOthersAreIgnored) {
     EXPECT_TRUE(dlg->IsWindowVisible());
     EXPECT_FALSE(theApp.m_bRestartApp);
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_YELT_CONFIG, 0);
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::ShowYeltConfigDlg} ENTER"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::ShowYeltConfigDlg} ENTER"));
 }
 
 TEST_F(TrayTest, TheEnglishEntryAndARestartRequestCloseTheWindowForARestart) {
@@ -482,7 +485,7 @@ TEST_F(TrayTest, TheEnglishEntryAndARestartRequestCloseTheWindowForARestart) {
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_ENGLISH, 0);
     EXPECT_EQ(LangResManager::Instance()->m_strCurLangCode, L"1033");
     EXPECT_EQ(LangResManager::Instance()->ReadLangCode(), L"1033");
-    EXPECT_THAT(Log(), HasSubstr("LangCode=[ 1033]"));
+    EXPECT_THAT(LogSince(logStart), HasSubstr("LangCode=[ 1033]"));
     EXPECT_TRUE(theApp.m_bRestartApp);
     EXPECT_TRUE(dlg->IsWindowVisible()) << "the close is posted";
     ui::PumpMessages();
@@ -503,9 +506,10 @@ TEST_F(TrayTest, TheCloseButtonHidesToTheTrayOnlyWhenThatWasChosen) {
     Open();
     // 1 hides; anything else exits.
     client->SetCloseButtonAction(static_cast<tagCLOSE_BUTTON_ACTION>(1));
+    const size_t start = Log().size();
     Click(L"btnClose");
     EXPECT_FALSE(dlg->IsWindowVisible());
-    EXPECT_THAT(Log(), Not(HasSubstr("{CMainWindowDlg::OnStatusDisconnectBtn} ENTER")));
+    EXPECT_THAT(LogSince(start), Not(HasSubstr("{CMainWindowDlg::OnStatusDisconnectBtn} ENTER")));
     ui::TrayIconRecord icon{};
     EXPECT_TRUE(ui::testing::FindTrayIcon(dlg->GetSafeHwnd(), 240, &icon));
     for (int action : {0, 2, 7}) {
