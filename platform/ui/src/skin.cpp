@@ -363,6 +363,8 @@ CString CtrlBase::GetItem(int index) const {
 namespace {
 // The row height a list keeps for its rows (0: the list's own).
 constexpr char kItemHeightProperty[] = "velkaroItemHeight";
+// Whether a list row's icon is a picture of its own (rows without one carry a clear one).
+constexpr int kHasIconRole = Qt::UserRole + 1;
 }  // namespace
 
 void CtrlBase::InsertItem(int index, const wchar_t* text, intptr_t data, int) {
@@ -416,13 +418,19 @@ void CtrlBase::SetItemIcon(int index, const wchar_t* path) {
     if (!i) return;
     QPixmap pm;
     if (path && *path) pm = QPixmap(QString::fromWCharArray(path));
-    i->setIcon(pm.isNull() ? QIcon() : QIcon(pm));
+    i->setData(kHasIconRole, !pm.isNull());
+    if (pm.isNull()) {
+        // A clear picture keeps the row's text in line with the rows that have one.
+        pm = QPixmap(l->iconSize());
+        pm.fill(Qt::transparent);
+    }
+    i->setIcon(QIcon(pm));
 }
 
 bool CtrlBase::HasItemIcon(int index) const {
     auto* l = qobject_cast<QListWidget*>(widget_);
     QListWidgetItem* i = l ? l->item(index) : nullptr;
-    return i && !i->icon().isNull();
+    return i && i->data(kHasIconRole).toBool();
 }
 
 int CtrlBase::GetItemState(int index) const {
