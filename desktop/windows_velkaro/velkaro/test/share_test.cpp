@@ -368,7 +368,10 @@ TEST_F(ShareTest, HideOnShareGoesToTheTrayAndStoppingDoesNotComeBack) {
         EXPECT_EQ(dlg->m_bToHideWhenSend, hide);
         std::string log = NewLog();
         EXPECT_THAT(log, HasSubstr("m_bToHideWhenSend = " + std::to_string(hide)));
-        EXPECT_EQ(Count(log, "{CMainWindowDlg::Tray} hide 1"), hide ? 1u : 0u);
+        EXPECT_EQ(Count(log, "{CMainWindowDlg::Tray} ENTER"), hide ? 1u : 0u);
+        if (hide) {
+            EXPECT_FALSE(dlg->IsWindowVisible());
+        }
         Post(WM_MAIN_AUX_STOP_IND);
         EXPECT_THAT(NewLog(), Not(HasSubstr("{CMainWindowDlg::Tray}")));
     }

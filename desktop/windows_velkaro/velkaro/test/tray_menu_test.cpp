@@ -33,9 +33,6 @@ using namespace velkaro_win_test;
 // ---- The slide maths
 
 TEST(TopEdgeSlideTest, TenStepsUpLeaveOneRowAndFourStepsDownEndAtZero) {
-    struct Case {
-        int windowHeight;
-    };
     for (int h : {2, 3, 10, 11, 19, 100, 467, 500, 1081}) {
         SCOPED_TRACE(h);
         // Up from top 0: H is the bottom minus one.
