@@ -206,6 +206,16 @@ public:
     int m_nSlideStep = 1;
     int m_nSlideHeight = 0;
     int m_nSlideStart = 0;
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseHover(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
+    // A closed main window ends its run (the application then ends, or starts again).
+    LRESULT OnCloseMsg(WPARAM wParam, LPARAM lParam);
+    // Timers 100 (slide down), 101 (slide up) and 102 (cursor watch).
+    void OnFrameTimer(UINT_PTR id);
+    // Whether the window's top is at or above the screen's top edge, and the window's screen rectangle.
+    bool IsDockedAtTop(RECT* rect);
+    void StartSlideUp();
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -256,16 +266,6 @@ protected:
     LRESULT OnKitQuery(WPARAM wParam, LPARAM lParam);
     LRESULT OnClickMenu(WPARAM wParam, LPARAM lParam);
     LRESULT OnEditCtrlChanged(WPARAM wParam, LPARAM lParam);
-    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
-    LRESULT OnMouseHover(WPARAM wParam, LPARAM lParam);
-    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
-    // A closed main window ends its run (the application then ends, or starts again).
-    LRESULT OnCloseMsg(WPARAM wParam, LPARAM lParam);
-    // Timers 100 (slide down), 101 (slide up) and 102 (cursor watch).
-    void OnFrameTimer(UINT_PTR id);
-    // Whether the window's top is at or above the screen's top edge, and the window's screen rectangle.
-    bool IsDockedAtTop(RECT* rect);
-    void StartSlideUp();
 
     // Operations of later flows reached from the clicks and timers.
     void OnCloseBtnClicked();
