@@ -24,6 +24,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     CWnd* wnd = FromHandle(hwnd);
     QWidget* w = wnd ? wnd->GetWidget() : nullptr;
     if (!w || !w->isWindow()) return FALSE;
+    if (flags & SWP_NOZORDER) insertAfter = nullptr;
     if (insertAfter != nullptr && insertAfter != HWND_TOPMOST && insertAfter != HWND_NOTOPMOST) return FALSE;
     const bool top = insertAfter == HWND_TOPMOST;
     if (insertAfter != nullptr && top != static_cast<bool>(w->windowFlags() & Qt::WindowStaysOnTopHint)) {
@@ -33,7 +34,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (visible) w->show();
     }
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
-    if (!(flags & SWP_NOSIZE)) w->resize(cx, cy);
+    if (!(flags & SWP_NOSIZE)) {
+        // A window the skin gave a fixed size takes the new one as its fixed size.
+        if (w->minimumSize() == w->maximumSize()) {
+            w->setFixedSize(cx, cy);
+        } else {
+            w->resize(cx, cy);
+        }
+    }
     if (flags & SWP_SHOWWINDOW) {
         w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
         w->show();

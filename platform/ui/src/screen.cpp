@@ -41,6 +41,20 @@ QWidget* TopLevel(HWND hwnd) {
 
 }  // namespace
 
+BOOL SystemParametersInfoW(UINT action, UINT, void* param, UINT) {
+    if (action != SPI_GETWORKAREA || param == nullptr) return FALSE;
+    auto* rect = static_cast<RECT*>(param);
+    QRect area;
+    if (g_sizeOverride.load() >= 0) {
+        area = QRect(QPoint(0, 0), PrimarySize());
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (area.width() <= 0 || area.height() <= 0) return FALSE;
+    *rect = RECT{area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+    return TRUE;
+}
+
 int GetSystemMetrics(int index) {
     const QSize size = PrimarySize();
     if (size.width() <= 0 || size.height() <= 0) return 0;

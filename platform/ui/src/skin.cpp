@@ -199,6 +199,10 @@ void wire(QWidget* w, HWND hwnd) {
         QObject::connect(e, &QLineEdit::textChanged, e, [e, hwnd] {
             PostMessage(hwnd, WM_SM_EDITCHANGED, reinterpret_cast<WPARAM>(GetCtrlBase(e)), 0);
         });
+    } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+        QObject::connect(l, &QListWidget::itemClicked, l, [l, hwnd](QListWidgetItem* item) {
+            PostMessage(hwnd, WM_SM_CONTROL_NOTIFY, reinterpret_cast<WPARAM>(GetCtrlBase(l)), l->row(item));
+        });
     }
     for (QWidget* c : childWidgets(w)) wire(c, hwnd);
 }
@@ -356,6 +360,13 @@ CString CtrlBase::GetItem(int index) const {
     return CString();
 }
 
+namespace {
+// The row height a list keeps for its rows (0: the list's own).
+constexpr char kItemHeightProperty[] = "velkaroItemHeight";
+// Whether a list row's icon is a picture of its own (rows without one carry a clear one).
+constexpr int kHasIconRole = Qt::UserRole + 1;
+}  // namespace
+
 void CtrlBase::InsertItem(int index, const wchar_t* text, intptr_t data, int) {
     QString t = QString::fromWCharArray(text ? text : L"");
     if (auto* c = qobject_cast<QComboBox*>(widget_)) {
@@ -363,6 +374,8 @@ void CtrlBase::InsertItem(int index, const wchar_t* text, intptr_t data, int) {
     } else if (auto* l = qobject_cast<QListWidget*>(widget_)) {
         auto* item = new QListWidgetItem(t);
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(data));
+        const int height = l->property(kItemHeightProperty).toInt();
+        if (height > 0) item->setSizeHint(QSize(0, height));
         l->insertItem(index < 0 ? l->count() : index, item);
     }
 }
@@ -371,6 +384,59 @@ int CtrlBase::GetItemCount() const {
     if (auto* c = qobject_cast<QComboBox*>(widget_)) return c->count();
     if (auto* l = qobject_cast<QListWidget*>(widget_)) return l->count();
     return 0;
+}
+
+intptr_t CtrlBase::GetItemData(int index) const {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* i = l ? l->item(index) : nullptr;
+    return i ? static_cast<intptr_t>(i->data(Qt::UserRole).toLongLong()) : 0;
+}
+
+void CtrlBase::SetItemText(int index, const wchar_t* text) {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* i = l ? l->item(index) : nullptr;
+    if (i) i->setText(QString::fromWCharArray(text ? text : L""));
+}
+
+void CtrlBase::SetItemHeight(int height) {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    if (!l) return;
+    l->setProperty(kItemHeightProperty, height);
+    // Every row, also those added later, takes the height.
+    l->setUniformItemSizes(true);
+    for (int r = 0; r < l->count(); ++r) l->item(r)->setSizeHint(QSize(0, height));
+}
+
+int CtrlBase::GetItemHeight() const {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    return l ? l->property(kItemHeightProperty).toInt() : 0;
+}
+
+void CtrlBase::SetItemIcon(int index, const wchar_t* path) {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* i = l ? l->item(index) : nullptr;
+    if (!i) return;
+    QPixmap pm;
+    if (path && *path) pm = QPixmap(QString::fromWCharArray(path));
+    i->setData(kHasIconRole, !pm.isNull());
+    if (pm.isNull()) {
+        // A clear picture keeps the row's text in line with the rows that have one.
+        pm = QPixmap(l->iconSize());
+        pm.fill(Qt::transparent);
+    }
+    i->setIcon(QIcon(pm));
+}
+
+bool CtrlBase::HasItemIcon(int index) const {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* i = l ? l->item(index) : nullptr;
+    return i && i->data(kHasIconRole).toBool();
+}
+
+int CtrlBase::GetItemState(int index) const {
+    auto* l = qobject_cast<QListWidget*>(widget_);
+    QListWidgetItem* i = l ? l->item(index) : nullptr;
+    return i && (i->flags() & Qt::ItemIsEnabled) ? 0 : 1;
 }
 
 void CtrlBase::ResetValue() {

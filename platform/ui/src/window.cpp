@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QEnterEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -62,7 +64,10 @@ void deliver(const MSG& m) {
 // The dialog's widget: routes the user's close and Escape into the dialog's messages.
 class DialogWidget : public QDialog {
 public:
-    DialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), owner_(owner) {}
+    DialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), owner_(owner) {
+        // Moves over the dialog and over controls that leave them to it become WM_MOUSEMOVE.
+        setMouseTracking(true);
+    }
     void endWith(int r) { QDialog::done(r); }
     void done(int r) override {
         // Anything that would end the loop on its own (Qt's accept and reject) goes through the dialog.
@@ -77,6 +82,23 @@ protected:
         MSG m{owner_->GetSafeHwnd(), WM_KEYDOWN, detail::VirtualKey(e->key()), 0};
         if (owner_->PreTranslateMessage(&m)) return;
         QDialog::keyPressEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        const QPoint p = e->position().toPoint();
+        owner_->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(p.x(), p.y()));
+        QDialog::mouseMoveEvent(e);
+    }
+    void enterEvent(QEnterEvent* e) override {
+        // Children that take the moves themselves would otherwise hide the cursor's arrival.
+        const QPoint p = e->position().toPoint();
+        owner_->WindowProc(WM_MOUSEMOVE, 0, MAKELPARAM(p.x(), p.y()));
+        QDialog::enterEvent(e);
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::ActivationChange) {
+            owner_->WindowProc(WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
+        }
+        QDialog::changeEvent(e);
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();

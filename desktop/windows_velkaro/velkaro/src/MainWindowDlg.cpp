@@ -7,6 +7,7 @@
 #include "DeskRimDlg.h"
 #include "Presence.h"
 #include "Velkaro.h"
+#include "velkaro_ui/mouse.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "framework/MsgItem.h"
 
@@ -56,6 +57,10 @@ ON_MESSAGE(WM_MAIN_CALLCONTROL_NOTIFY, HandleCallControlNotifyMsg)
 ON_MESSAGE(WM_MAIN_KIT_QUERY, OnKitQuery)
 ON_MESSAGE(WM_MENU_ITEM_CLICK, OnClickMenu)
 ON_MESSAGE(WM_SM_EDITCHANGED, OnEditCtrlChanged)
+ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
+ON_MESSAGE(WM_MOUSEHOVER, OnMouseHover)
+ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
+ON_MESSAGE(WM_CLOSE, OnCloseMsg)
 END_MESSAGE_MAP()
 
 CMainWindowDlg::CMainWindowDlg(CWnd* parent)
@@ -65,7 +70,8 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
       m_aboutDlg(this),
       m_updateDlg(this),
       m_warningDlgTwo(this),
-      m_SarvoPassWordDlg(this) {
+      m_SarvoPassWordDlg(this),
+      m_menuDlg(this) {
     // The application made the bridge before the window (tests hand one in through SetPresence).
     SetPresence(theApp.m_pPresence);
     // The layer has no icon resources: the value only names icon 240 for the tray record.
@@ -136,6 +142,8 @@ BOOL CMainWindowDlg::OnInitDialog() {
     m_nidTray.hIcon = m_hIcon;
     wcsncpy(m_nidTray.szTip, L"Velkaro", sizeof(m_nidTray.szTip) / sizeof(wchar_t) - 1);
     Shell_NotifyIconW(NIM_ADD, &m_nidTray);
+    // The menu window exists, hidden, as long as the main window.
+    if (m_menuDlg.CreateModeless()) m_menuDlg.ShowWindow(SW_HIDE);
 
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
     FillErrorReason();
@@ -154,6 +162,8 @@ BOOL CMainWindowDlg::OnInitDialog() {
 void CMainWindowDlg::OnDestroy() {
     VK_TRACE("CMainWindowDlg::OnDestroy");
     Shell_NotifyIconW(NIM_DELETE, &m_nidTray);
+    if (m_menuDlg.GetSafeHwnd()) m_menuDlg.DestroyWindow();
+    if (m_settingDlg.GetSafeHwnd()) m_settingDlg.DestroyWindow();
     {
         // From here the observers free what they are given instead of posting it.
         std::lock_guard<std::mutex> lock(m_notifyMutex);
@@ -305,6 +315,11 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
         }
         if (m_pPresence) m_pPresence->SetAppFBYeltDetectFlag(0);
         break;
+    case TIMER_FRAME_SHOW:
+    case TIMER_FRAME_HIDE:
+    case TIMER_CURSOR_WATCH:
+        OnFrameTimer(id);
+        break;
     case TIMER_TESTING_SEARCH_CODE:
         if (m_bTestingSearchCode) {
             VK_LOG_INFO("CMainWindowDlg::OnTimer", "TestingSearchCode time out");
@@ -312,7 +327,7 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
         }
         break;
     default:
-        // The frame, lock and access-server dialog timers belong to flows not built here.
+        // The lock and access-server dialog timers belong to flows not built here.
         KillTimer(id);
         break;
     }
@@ -360,14 +375,6 @@ void CMainWindowDlg::FindRecordName(TerminalItem& item) {
 
 #define VK_LATER(name) VK_LOG_INFO("CMainWindowDlg::" name, "not handled yet")
 
-LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
-    VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "mouse message " << lParam);
-    return 0;
-}
-LRESULT CMainWindowDlg::OnRestartApp(WPARAM, LPARAM) {
-    VK_LATER("OnRestartApp");
-    return 0;
-}
 LRESULT CMainWindowDlg::OnSaveYeltConfig(WPARAM, LPARAM) {
     VK_LATER("OnSaveYeltConfig");
     return 0;
@@ -381,10 +388,3 @@ LRESULT CMainWindowDlg::OnDetectProctionServer(WPARAM, LPARAM) {
     VK_LATER("OnDetectProctionServer");
     return 0;
 }
-LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {
-    VK_LOG_INFO("CMainWindowDlg::OnClickMenu", "item " << (wParam & 0xFFFF));
-    return 0;
-}
-void CMainWindowDlg::OnCloseBtnClicked() { VK_LATER("OnCloseBtnClicked"); }
-void CMainWindowDlg::Tray(bool hide) { VK_LOG_INFO("CMainWindowDlg::Tray", "hide " << hide); }
-void CMainWindowDlg::PopupSystemMenu() { VK_LATER("PopupSystemMenu"); }

@@ -17,6 +17,8 @@
 // First: the window layer's Qt headers define the words its signals use.
 #include "plumet/ServiceModel.h"
 
+#include "BasicSettingDlg.h"
+#include "MainMenuDlg.h"
 #include "MainWindowMessage.h"
 #include "SarvoAboutDlg.h"
 #include "SarvoConnecttingDlg.h"
@@ -47,8 +49,6 @@ enum : int32_t {
 
 // Answered with 1 and nothing else.
 constexpr UINT WM_MAIN_KIT_QUERY = 0x784;
-// The system menu's choice (wParam the item id in the low 16 bits).
-constexpr UINT WM_MENU_ITEM_CLICK = 0x7E8;
 
 // The main window's timers.
 enum : UINT_PTR {
@@ -187,6 +187,36 @@ public:
     void ShowYeltServerLockTip(int unused, bool locked);
     CSarvoConnecttingDlg m_SarvoPassWordDlg;
 
+    // Tray, top-edge hiding, system menu, settings and exit.
+    // The top of a window docked at the top edge after step `step` of the slide up (ten steps, the saved
+    // height H leaving one row on screen) or of the slide down (four steps from the saved start S to 0).
+    static int SlideUpTop(int top, int step, int height);
+    static int SlideDownTop(int top, int step, int start);
+    // The point at which the system menu fits inside the work area, for a point in screen coordinates.
+    POINT CalMenuShowPonit(POINT point);
+    void ShowSettingDlg();
+    void ShowYeltConfigDlg();
+    // Ends any running share, disconnects, and closes the main window half a second later.
+    void ExitVelkaroProgram();
+    // Stand-in, filled in by the log-collection flow.
+    void OnClickLogCollect();
+    CMainMenuDlg m_menuDlg;
+    CBasicSettingDlg m_settingDlg;
+    // The slides' step (1 at rest) and the saved height and start position of the slide running.
+    int m_nSlideStep = 1;
+    int m_nSlideHeight = 0;
+    int m_nSlideStart = 0;
+    LRESULT OnMouseMove(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseHover(WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
+    // A closed main window ends its run (the application then ends, or starts again).
+    LRESULT OnCloseMsg(WPARAM wParam, LPARAM lParam);
+    // Timers 100 (slide down), 101 (slide up) and 102 (cursor watch).
+    void OnFrameTimer(UINT_PTR id);
+    // Whether the window's top is at or above the screen's top edge, and the window's screen rectangle.
+    bool IsDockedAtTop(RECT* rect);
+    void StartSlideUp();
+
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     BOOL OnInitDialog() override;
@@ -205,8 +235,8 @@ protected:
     LRESULT HandleWebControlChannelNotifyMsg(WPARAM wParam, LPARAM lParam);
     LRESULT HandleCallControlNotifyMsg(WPARAM wParam, LPARAM lParam);
 
-    // Handlers of the message table; each frees the record its message carries. Those of the access-server,
-    // projection-code, tray and menu flows only log so far.
+    // Handlers of the message table; each frees the record its message carries. Those of the access-server and
+    // projection-code flows only log so far.
     LRESULT OnStatusSendAndStopBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnStatusDisconnectBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnTrayClicked(WPARAM wParam, LPARAM lParam);

@@ -18,6 +18,7 @@
 
 #include "MainWindowDlg.h"
 #include "Presence.h"
+#include "Velkaro.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "dialog_fixture.h"
@@ -97,6 +98,8 @@ protected:
     }
     void TearDown() override {
         if (dlg) Close();
+        // A restart asked for by a test must not reach a later one's exit.
+        theApp.m_bRestartApp = false;
         bridge.reset();
         SetAppSkin(nullptr);
         ui::FreeSkin();

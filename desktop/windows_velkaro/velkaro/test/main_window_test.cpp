@@ -296,6 +296,8 @@ TEST_F(MainWindowTest, FirstStatesAndTextsOfTheViews) {
 
 TEST_F(MainWindowTest, ClicksReachTheirOperations) {
     Open();
+    // The close button hides to the tray rather than ending the window's run.
+    client->SetCloseButtonAction(static_cast<tagCLOSE_BUTTON_ACTION>(1));
     // The connect button with an empty box warns.
     ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog& d) { d.EndDialog(IDOK); });
     struct Case {
@@ -303,9 +305,9 @@ TEST_F(MainWindowTest, ClicksReachTheirOperations) {
         const char* logged;
     };
     const Case cases[] = {
+        {L"minBtn", "{CMainWindowDlg::Tray}"},
         {L"btnClose", "{CMainWindowDlg::OnCloseBtnClicked}"},
-        {L"minBtn", "{CMainWindowDlg::Tray} hide 1"},
-        {L"SettingBtn", "{CMainWindowDlg::PopupSystemMenu}"},
+        {L"SettingBtn", "{CMainWindowDlg::CalMenuShowPonit}"},
         {L"cancel", "{CMainWindowDlg::OnCancelConnect}"},
         {L"StopShare", "{CMainWindowDlg::OnStatusSendAndStopBtn}"},
         {L"Button4", "{CMainWindowDlg::BeginConnectToEndPoint}"},

@@ -3,6 +3,7 @@
 // the question when the terminal already shows a share, results and indications in every status, the
 // frame rebuilt on a resolution change, hide-on-share and the full-screen notice; and the whole road with the
 // real manager: a share captured from an Xvfb screen reaching the fake terminal, stopped and started again.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -368,7 +369,10 @@ TEST_F(ShareTest, HideOnShareGoesToTheTrayAndStoppingDoesNotComeBack) {
         EXPECT_EQ(dlg->m_bToHideWhenSend, hide);
         std::string log = NewLog();
         EXPECT_THAT(log, HasSubstr("m_bToHideWhenSend = " + std::to_string(hide)));
-        EXPECT_EQ(Count(log, "{CMainWindowDlg::Tray} hide 1"), hide ? 1u : 0u);
+        EXPECT_EQ(Count(log, "{CMainWindowDlg::Tray} ENTER"), hide ? 1u : 0u);
+        if (hide) {
+            EXPECT_FALSE(dlg->IsWindowVisible());
+        }
         Post(WM_MAIN_AUX_STOP_IND);
         EXPECT_THAT(NewLog(), Not(HasSubstr("{CMainWindowDlg::Tray}")));
     }
@@ -544,6 +548,30 @@ TEST_F(ShareTerminalTest, SharesTheScreenToTheTerminalAndStops) {
         EXPECT_NEAR(seen.blue(), static_cast<int>(rgb & 0xFF), 24);
     }
     EXPECT_TRUE(warnings.empty());
+}
+
+// The menu's exit while the screen is shared: the stop goes out first, then the disconnect, and the window
+// closes half a second later; the terminal's answers arrive after that.
+TEST_F(ShareTerminalTest, ExitWhileSharingStopsThenDisconnectsAndTheTerminalLetsGo) {
+    ConnectAndVerify();
+    Click(L"Button3");
+    ASSERT_TRUE(PumpUntil([&] { return dlg->m_nCurStatus == SARVO_STATUS_SEND; }, 20000))
+        << "status " << dlg->m_nCurStatus << "\n" << terminal->output();
+    NewLog();
+    const auto start = std::chrono::steady_clock::now();
+    dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_EXIT, 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_DISCONNECTING);
+    const std::string log = NewLog();
+    const size_t stop = log.find("{CMainWindowDlg::ExitVelkaroProgram} stop send aux");
+    const size_t disconnect = log.find("{CMainWindowDlg::OnStatusDisconnectBtn} m_nCurStatus = 8");
+    ASSERT_NE(stop, std::string::npos) << log;
+    ASSERT_NE(disconnect, std::string::npos) << log;
+    EXPECT_LT(stop, disconnect);
+    ASSERT_TRUE(PumpUntil([&] { return results.disconnect != 0; }, 20000)) << terminal->output();
+    EXPECT_EQ(results.disconnect, 1);
+    terminal->Stop();
 }
 
 }  // namespace

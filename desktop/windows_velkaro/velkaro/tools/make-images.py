@@ -2,7 +2,7 @@
 """Draws the program's pictures as PNG files: make-images.py <output folder>.
 
 Writes <out>/Themes/images/ (the About form's logo and close button) and <out>/Image/ (the device list's
-icons, and in scrollbar/ the skinned scroll bar's pictures named by their resource ids). Everything is drawn here from simple shapes; no picture comes from elsewhere.
+and the system menu's icons, and in scrollbar/ the skinned scroll bar's pictures named by their resource ids). Everything is drawn here from simple shapes; no picture comes from elsewhere.
 """
 import math
 import os
@@ -139,6 +139,36 @@ def menu_button(fill):
     return c
 
 
+def menu_icons():
+    # The system menu's 16-pixel icons, drawn in the skin's blue.
+    gear = Canvas(16, 16)
+    for k in range(8):
+        a = k * math.pi / 4
+        gear.line(8, 8, 8 + 6.5 * math.cos(a), 8 + 6.5 * math.sin(a), 2.4, BLUE)
+    gear.circle(8, 8, 4.6, BLUE)
+    gear.circle(8, 8, 2, WHITE)
+    server = Canvas(16, 16)
+    for y in (2, 9):
+        server.rrect(2, y, 14, y + 5, 1.5, BLUE)
+        server.circle(11, y + 2.5, 1, WHITE)
+    aero = Canvas(16, 16)
+    aero.rrect(1, 3, 15, 13, 2, BLUE)
+    aero.rrect(3, 5, 13, 11, 1, (190, 215, 245, 255))
+    log = Canvas(16, 16)
+    log.rrect(3, 1, 13, 15, 1.5, BLUE)
+    for y in (5, 8, 11):
+        log.line(5.5, y, 10.5, y, 1.4, WHITE)
+    about = Canvas(16, 16)
+    about.circle(8, 8, 7, BLUE)
+    about.circle(8, 4.6, 1.2, WHITE)
+    about.line(8, 7.2, 8, 12, 2, WHITE)
+    leave = Canvas(16, 16)
+    leave.shape(lambda x, y: abs(math.hypot(x - 8, y - 9) - 5.5) <= 1 and not (y < 9 and abs(x - 8) < 3), BLUE)
+    leave.line(8, 1.5, 8, 8, 2, BLUE)
+    return {"icon_Set-up.png": gear, "icon_yelt_set.png": server, "icon_Aero.png": aero,
+            "icon_Log-Collection.png": log, "icon_on.png": about, "icon_drop-out.png": leave}
+
+
 def radar(step):
     # One frame of the search animation: rings round a centre and a sweep turned by step eighths.
     c = Canvas(40, 40)
@@ -215,6 +245,8 @@ def main():
     fold_icon(False).save(os.path.join(image, "icon_Collapse_Click-glide.png"))
     group_icon(True).save(os.path.join(image, "icon_Already-connected.png"))
     group_icon(False).save(os.path.join(image, "icon_New-Equipment.png"))
+    for name, icon in menu_icons().items():
+        icon.save(os.path.join(image, name))
     scroll_bar(os.path.join(image, "scrollbar"))
 
 

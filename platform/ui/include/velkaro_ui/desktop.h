@@ -15,12 +15,13 @@ inline const HWND HWND_NOTOPMOST = reinterpret_cast<HWND>(static_cast<intptr_t>(
 // SetWindowPos flags.
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 
 // Places a top-level window: insertAfter HWND_TOPMOST keeps it above the others (Qt's stays-on-top hint),
 // HWND_NOTOPMOST drops that hint, null leaves its stacking as it is (a visible window stays visible);
-// x, y and cx, cy move and size it unless SWP_NOMOVE / SWP_NOSIZE; SWP_SHOWWINDOW shows it, without
+// SWP_NOZORDER ignores insertAfter; x, y and cx, cy move and size it unless SWP_NOMOVE / SWP_NOSIZE; SWP_SHOWWINDOW shows it, without
 // taking the focus when SWP_NOACTIVATE is given too. FALSE, nothing changed, for a handle that is not
 // live, a child window or another insertAfter (this layer orders no window below or behind another).
 VELKARO_UI_API BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);

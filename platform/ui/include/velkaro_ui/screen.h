@@ -15,6 +15,13 @@ constexpr int SM_CYSCREEN = 1;
 // 0 without a screen, for a screen of size 0 or for another index.
 VELKARO_UI_API int GetSystemMetrics(int index);
 
+// SystemParametersInfoW actions.
+constexpr UINT SPI_GETWORKAREA = 0x0030;
+// SPI_GETWORKAREA: the primary screen's work area (the screen less panels and docks, QScreen's available
+// geometry; the whole screen under SetScreenSizeOverride) into the RECT that param points to. FALSE for a
+// null param, no screen or another action.
+VELKARO_UI_API BOOL SystemParametersInfoW(UINT action, UINT unused, void* param, UINT unusedFlags);
+
 // The desktop window: a handle no window of the table has; GetClientRect gives the primary screen.
 VELKARO_UI_API HWND GetDesktopWindow();
 // The window's client rectangle: {0, 0, width, height} of a live window or of the primary screen for the

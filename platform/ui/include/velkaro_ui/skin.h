@@ -9,8 +9,9 @@
 // folder.
 //
 // Attached forms report to their window: WM_SM_LBUTTONUP (0x404, wParam the clicked control's CtrlBase)
-// when a button is clicked and WM_SM_EDITCHANGED (0x2523, wParam the edit's CtrlBase) when an edit's text
-// changes, both posted. Every control has exactly one CtrlBase for its life, so a stored pointer equals
+// when a button is clicked, WM_SM_EDITCHANGED (0x2523, wParam the edit's CtrlBase) when an edit's text
+// changes and WM_SM_CONTROL_NOTIFY (0xC80, wParam the list's CtrlBase, lParam the row) when a list row is
+// clicked, all posted. Every control has exactly one CtrlBase for its life, so a stored pointer equals
 // the one a click reports; the kit owns it and frees it with the control.
 //
 // Everything here runs on the GUI thread.
@@ -54,6 +55,17 @@ public:
     CString GetItem(int index) const;
     void InsertItem(int index, const wchar_t* text, intptr_t data = 0, int flag = 0);
     int GetItemCount() const;
+    // Lists only (nothing, or 0, elsewhere): the data kept with the row (0 out of range); the row's text; the height of
+    // every row in pixels (0 until set); the row's icon from a picture file (an empty path or an unreadable
+    // file removes it) and whether it has one; the row's state, 0 for a row that takes clicks, 1 for one
+    // that does not.
+    intptr_t GetItemData(int index) const;
+    void SetItemText(int index, const wchar_t* text);
+    void SetItemHeight(int height);
+    int GetItemHeight() const;
+    void SetItemIcon(int index, const wchar_t* path);
+    bool HasItemIcon(int index) const;
+    int GetItemState(int index) const;
     // Back to the control's first value: edits and texts emptied, lists cleared, check state off, picture
     // removed.
     void ResetValue();

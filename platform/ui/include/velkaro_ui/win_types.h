@@ -76,6 +76,10 @@ constexpr int SW_RESTORE = 9;
 constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
+// Sent to a dialog when it gains (wParam WA_ACTIVE) or loses (WA_INACTIVE) activation.
+constexpr UINT WM_ACTIVATE = 0x0006;
+constexpr WPARAM WA_INACTIVE = 0;
+constexpr WPARAM WA_ACTIVE = 1;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_TIMER = 0x0113;
@@ -97,6 +101,7 @@ constexpr UINT WM_USER = 0x0400;
 constexpr UINT WM_SM_RELOADSKIN = 0x0401;
 constexpr UINT WM_SM_LBUTTONUP = 0x0404;
 constexpr UINT WM_SM_EDITCHANGED = 0x2523;
+constexpr UINT WM_SM_CONTROL_NOTIFY = 0x0C80;
 
 // Code pages of the text conversions (system.h), as the Win32 layer numbers them.
 using win32::CP_ACP;

@@ -1,0 +1,186 @@
+// The main window's pop-up menu.
+#include "MainMenuDlg.h"
+
+#include "Velkaro.h"
+#include "commonutil/CommonFunc.h"
+#include "commonutil/commonlog/CommonLog.h"
+#include "velkaro_ui/desktop.h"
+#include "velkaro_ui/screen.h"
+
+namespace {
+const CSkinDialog::ControlSpec kControls[] = {
+    {L"frmSysSetBase", nullptr},
+    {L"SysMenu", L"frmSysSetBase"},
+};
+
+constexpr int kItemHeight = 30;
+// The operating-system code of Windows 7, the only one with the composition entry.
+constexpr int kWindows7 = 7;
+
+struct MenuEntry {
+    int id;
+    const wchar_t* key;
+    const wchar_t* icon;
+};
+// Built in this order; the composition entry goes after the access-server one.
+const MenuEntry kEntriesBeforeAero[] = {
+    {MENU_ID_SETTING, L"MAIN_STC_MENU_SETTING", L"icon_Set-up.png"},
+    {MENU_ID_YELT_CONFIG, L"MAIN_STC_MENU_YELT_CONFIG", L"icon_yelt_set.png"},
+};
+const MenuEntry kEntriesAfterAero[] = {
+    {MENU_ID_LOGCOLLECT, L"MAIN_STC_MENU_LOGCOLLECT", L"icon_Log-Collection.png"},
+    {MENU_ID_ABOUT, L"MAIN_STC_MENU_ABOUT", L"icon_on.png"},
+    {MENU_ID_EXIT, L"MAIN_STC_MENU_EXIT", L"icon_drop-out.png"},
+};
+}  // namespace
+
+int CListViewMngCls::AddItem(CItemInfoBasCls* data) {
+    if (!m_pList) return -1;
+    const int index = m_nItemCount;
+    m_pList->InsertItem(index, L"");
+    if (m_pList->GetItemCount() <= index) return -1;
+    ++m_nItemCount;
+    FillItem(index, data);
+    return index;
+}
+
+BEGIN_MESSAGE_MAP(CMainMenuDlg, CSkinDialog)
+ON_MESSAGE(WM_ACTIVATE, OnActivate)
+ON_MESSAGE(WM_SM_CONTROL_NOTIFY, OnControlNotify)
+ON_MESSAGE(WM_MENU_CANCEL, OnMenuCancel)
+ON_MESSAGE(WM_TWEEN_MOVE_STEP, OnTweenMoveStep)
+ON_MESSAGE(WM_TWEEN_FADE_STEP, OnTweenFadeStep)
+ON_MESSAGE(WM_TWEEN_MOVE_END, OnTweenMoveEnd)
+ON_MESSAGE(WM_TWEEN_FADE_END, OnTweenFadeEnd)
+END_MESSAGE_MAP()
+
+CMainMenuDlg::CMainMenuDlg(CWnd* owner)
+    : CSkinDialog(IDD, L"SystemMenu", nullptr), CWndAction(0, 0, 20, 3, 8, 20), m_pOwner(owner) {}
+
+CMainMenuDlg::~CMainMenuDlg() { m_mapItemIds.clear(); }
+
+std::span<const CSkinDialog::ControlSpec> CMainMenuDlg::GetControlSpecs() const { return kControls; }
+
+int CMainMenuDlg::OnCreate(LPCREATESTRUCT cs) {
+    if (CSkinDialog::OnCreate(cs) == -1) return -1;
+    // Without its form the menu has nothing to show.
+    if (!m_pForm) return -1;
+    if (!m_pList) return -1;
+    // A tool window: no taskbar entry of its own.
+    ui::ModifyStyleEx(m_hWnd, 0, ui::WS_EX_TOOLWINDOW);
+    InitAction();
+    return 0;
+}
+
+void CMainMenuDlg::OnControlsFound() {
+    m_pFrame = Ctrl(L"frmSysSetBase");
+    m_pList = Ctrl(L"SysMenu");
+}
+
+void CMainMenuDlg::InitAction() {
+    SetWindow(this);
+    SetFadeEnabled(true);
+    SetMoveDirection(4);
+}
+
+BOOL CMainMenuDlg::OnInitDialog() {
+    CSkinDialog::OnInitDialog();
+    InitMenuItem();
+    return TRUE;
+}
+
+void CMainMenuDlg::InitMenuItem() {
+    if (!m_pList) return;
+    m_pList->ResetValue();
+    m_nItemCount = 0;
+    m_mapItemIds.clear();
+    m_pList->SetItemHeight(kItemHeight);
+    auto add = [this](int id, const wchar_t* key, const wchar_t* icon) {
+        CMainMenuInfo info;
+        info.m_nId = id;
+        info.SetText(LangText(key).GetString());
+        info.SetIconPath(icon ? GetImageDir() + icon : std::wstring());
+        info.SetSecondText(L"");
+        AddItem(&info);
+    };
+    for (const MenuEntry& e : kEntriesBeforeAero) add(e.id, e.key, e.icon);
+    if (g_nSystemVersion == kWindows7) {
+        // The icon marks composition as on; choosing the entry switches it the other way.
+        if (m_bAeroOpen) {
+            add(MENU_ID_AERO_CLOSE, L"MAIN_STC_MENU_ENABLE_AERO", L"icon_Aero.png");
+        } else {
+            add(MENU_ID_AERO_OPEN, L"MAIN_STC_MENU_ENABLE_AERO", nullptr);
+        }
+    }
+    for (const MenuEntry& e : kEntriesAfterAero) add(e.id, e.key, e.icon);
+}
+
+int CMainMenuDlg::FillItem(int index, CItemInfoBasCls* data) {
+    auto* info = dynamic_cast<CMainMenuInfo*>(data);
+    if (!info || !m_pList || index < 0 || index >= m_pList->GetItemCount()) return 0;
+    m_mapItemIds[index] = info->m_nId;
+    // The kit's rows carry one text and one picture: the entry's text and icon.
+    m_pList->SetItemText(index, info->m_strText.c_str());
+    m_pList->SetItemIcon(index, info->m_strIconPath.c_str());
+    return 1;
+}
+
+int CMainMenuDlg::ItemIdAt(int row) const {
+    auto it = m_mapItemIds.find(row);
+    return it == m_mapItemIds.end() ? 0 : it->second;
+}
+
+void CMainMenuDlg::PopupAtPoint(int x, int y) {
+    RECT client{0, 0, 0, 0};
+    ui::GetClientRect(m_hWnd, &client);
+    const int width = client.right - client.left;
+    const int height = (m_pList ? m_pList->GetItemHeight() : 0) * m_nItemCount + 1;
+    RECT work{0, 0, 0, 0};
+    ui::SystemParametersInfoW(ui::SPI_GETWORKAREA, 0, &work, 0);
+    const int left = x + width > work.right ? x - width : x;
+    const int top = y + height > work.bottom ? y - height : y;
+    ui::SetWindowPos(m_hWnd, ui::HWND_TOPMOST, left, top, width, height, ui::SWP_SHOWWINDOW);
+    ui::SetForegroundWindow(m_hWnd);
+}
+
+void CMainMenuDlg::HideMenu() {
+    if (IsWindowVisible()) ShowWindow(SW_HIDE);
+}
+
+LRESULT CMainMenuDlg::OnActivate(WPARAM wParam, LPARAM) {
+    if (wParam == WA_INACTIVE) HideMenu();
+    return 0;
+}
+
+LRESULT CMainMenuDlg::OnControlNotify(WPARAM wParam, LPARAM lParam) {
+    auto* list = reinterpret_cast<CtrlBase*>(wParam);
+    if (!list || list != m_pList) return 0;
+    const int row = static_cast<int>(lParam);
+    if (m_pList->GetItemState(row) != 0) return 0;
+    if (m_pOwner) m_pOwner->PostMessage(WM_MENU_ITEM_CLICK, static_cast<WPARAM>(ItemIdAt(row)), 0);
+    HideMenu();
+    return 0;
+}
+
+LRESULT CMainMenuDlg::OnMenuCancel(WPARAM, LPARAM lParam) {
+    HideMenu();
+    if (m_pOwner) m_pOwner->SendMessage(WM_MENU_CANCEL, static_cast<WPARAM>(-1), lParam);
+    return 0;
+}
+
+LRESULT CMainMenuDlg::OnTweenMoveStep(WPARAM wParam, LPARAM lParam) {
+    OnMoveStep(wParam, lParam);
+    return 0;
+}
+LRESULT CMainMenuDlg::OnTweenFadeStep(WPARAM wParam, LPARAM lParam) {
+    OnFadeStep(wParam, lParam);
+    return 0;
+}
+LRESULT CMainMenuDlg::OnTweenMoveEnd(WPARAM wParam, LPARAM lParam) {
+    OnMoveEnd(wParam, lParam);
+    return 0;
+}
+LRESULT CMainMenuDlg::OnTweenFadeEnd(WPARAM wParam, LPARAM lParam) {
+    OnFadeEnd(wParam, lParam);
+    return 0;
+}

@@ -1,0 +1,307 @@
+// The main window in the notification area and above the top screen edge: hiding to the tray and coming
+// back, the slide away from a docked top edge when the mouse leaves and back when it returns, the system
+// menu and its choices, the settings dialog, and the ways the program ends.
+#include <chrono>
+#include <thread>
+
+#include "DeskRimDlg.h"
+#include "MainWindowDlg.h"
+#include "Presence.h"
+#include "Velkaro.h"
+#include "commonutil/CommonFunc.h"
+#include "commonutil/commonlog/CommonLog.h"
+#include "commonutil/langresmanager/LangResManager.h"
+#include "velkaro_ui/desktop.h"
+#include "velkaro_ui/mouse.h"
+#include "velkaro_ui/screen.h"
+
+using uc::model::VKClient;
+
+namespace {
+constexpr UINT kSlideUpInterval = 5;
+constexpr UINT kSlideDownInterval = 20;
+constexpr UINT kCursorWatchInterval = 100;
+constexpr int kSlideUpSteps = 10;
+constexpr int kSlideDownSteps = 4;
+// The close-button action that hides to the tray; any other exits.
+constexpr int32_t kCloseToTray = 1;
+// The exit leaves the stop and disconnect requests this long to go out before the window closes.
+constexpr auto kExitGrace = std::chrono::milliseconds(500);
+
+bool Inside(const RECT& r, const POINT& p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+
+bool CursorInside(const RECT& r) {
+    POINT p{0, 0};
+    return ui::GetCursorPos(&p) && Inside(r, p);
+}
+}  // namespace
+
+int CMainWindowDlg::SlideUpTop(int top, int step, int height) {
+    // Ten equal steps of H/10; the last takes the remainder so that one row stays on the screen.
+    if (step < kSlideUpSteps) return top - height / 10;
+    return top + (kSlideUpSteps - 1) * (height / 10) - height;
+}
+
+int CMainWindowDlg::SlideDownTop(int top, int step, int start) {
+    // start is 0 or less; the last step adds what the truncated quarters left, ending at exactly 0.
+    if (step < kSlideDownSteps) return top - start / 4;
+    return top + (-start) % 4 - start / 4;
+}
+
+bool CMainWindowDlg::IsDockedAtTop(RECT* rect) {
+    RECT r{0, 0, 0, 0};
+    GetWindowRect(&r);
+    if (rect) *rect = r;
+    return r.top <= 0;
+}
+
+void CMainWindowDlg::Tray(bool hide) {
+    VK_TRACE("CMainWindowDlg::Tray");
+    wcsncpy(m_nidTray.szTip, L"Velkaro", sizeof(m_nidTray.szTip) / sizeof(wchar_t) - 1);
+    // Refused quietly when the icon is there already.
+    Shell_NotifyIconW(NIM_ADD, &m_nidTray);
+    if (hide) {
+        ShowWindow(SW_HIDE);
+        // A docked window slides up while hidden, so that it comes back in its hidden place.
+        if (IsDockedAtTop(nullptr)) SetTimer(TIMER_FRAME_HIDE, kSlideUpInterval);
+    } else {
+        ShowWindow(SW_RESTORE);
+        ui::SetForegroundWindow(m_hWnd);
+    }
+}
+
+LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
+    switch (static_cast<UINT>(lParam)) {
+    case WM_RBUTTONUP: {
+        POINT p{0, 0};
+        ui::GetCursorPos(&p);
+        m_menuDlg.PopupAtPoint(p.x, p.y);
+        break;
+    }
+    case WM_LBUTTONUP:
+        VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
+        if (m_bIsFrameHided) {
+            VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
+            m_bIsFrameHided = false;
+            if (!m_bFrameShowing) {
+                // No automatic hiding again before the cursor has been inside the window.
+                m_bShownByTray = true;
+                m_bFrameShowing = true;
+                SetTimer(TIMER_FRAME_SHOW, kSlideDownInterval);
+            }
+        }
+        Tray(false);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT CMainWindowDlg::OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    ui::TRACKMOUSEEVENT track{sizeof(ui::TRACKMOUSEEVENT), ui::TME_HOVER | ui::TME_LEAVE, m_hWnd, 1};
+    m_bMouseTracking = ui::TrackMouseEvent(&track) != FALSE;
+    return CSkinDialog::DefWindowProc(WM_MOUSEMOVE, wParam, lParam);
+}
+
+LRESULT CMainWindowDlg::OnMouseHover(WPARAM wParam, LPARAM lParam) {
+    KillTimer(TIMER_CURSOR_WATCH);
+    RECT r;
+    if (IsWindowVisible() && IsDockedAtTop(&r) && CursorInside(r)) {
+        m_bShownByTray = false;
+        if (m_bIsFrameHided) {
+            m_bIsFrameHided = false;
+            if (!m_bFrameShowing) {
+                m_bFrameShowing = true;
+                SetTimer(TIMER_FRAME_SHOW, kSlideDownInterval);
+            }
+        }
+    }
+    return CSkinDialog::DefWindowProc(WM_MOUSEHOVER, wParam, lParam);
+}
+
+void CMainWindowDlg::StartSlideUp() {
+    m_bFrameHiding = true;
+    SetTimer(TIMER_FRAME_HIDE, kSlideUpInterval);
+}
+
+LRESULT CMainWindowDlg::OnMouseLeave(WPARAM wParam, LPARAM lParam) {
+    SetTimer(TIMER_CURSOR_WATCH, kCursorWatchInterval);
+    RECT r;
+    if (IsWindowVisible() && IsDockedAtTop(&r) && !CursorInside(r) && !m_bIsFrameHided && !m_bFrameShowing &&
+        !m_bFrameHiding && !m_bShownByTray) {
+        StartSlideUp();
+    }
+    return CSkinDialog::DefWindowProc(WM_MOUSELEAVE, wParam, lParam);
+}
+
+void CMainWindowDlg::OnFrameTimer(UINT_PTR id) {
+    RECT r;
+    const bool docked = IsDockedAtTop(&r);
+    if (id == TIMER_CURSOR_WATCH) {
+        if (!docked) return;
+        if (CursorInside(r)) {
+            m_bShownByTray = false;
+        } else if (!m_bIsFrameHided && !m_bFrameShowing && !m_bFrameHiding && !m_bShownByTray) {
+            StartSlideUp();
+        }
+        return;
+    }
+    const bool up = id == TIMER_FRAME_HIDE;
+    if (m_nSlideStep == 1) {
+        if (up) {
+            m_nSlideHeight = r.bottom - 1;
+        } else {
+            m_nSlideStart = r.top;
+        }
+    }
+    const int top = up ? SlideUpTop(r.top, m_nSlideStep, m_nSlideHeight) : SlideDownTop(r.top, m_nSlideStep, m_nSlideStart);
+    ui::SetWindowPos(m_hWnd, nullptr, r.left, top, 0, 0, ui::SWP_NOSIZE | ui::SWP_NOZORDER);
+    if (m_nSlideStep >= (up ? kSlideUpSteps : kSlideDownSteps)) {
+        if (up) {
+            m_bFrameHiding = false;
+            VK_LOG_INFO("CMainWindowDlg::OnTimer", "m_bIsFrameHided =" << m_bIsFrameHided);
+            m_bIsFrameHided = true;
+        } else {
+            m_bFrameShowing = false;
+        }
+        m_nSlideStep = 1;
+        KillTimer(id);
+    } else {
+        ++m_nSlideStep;
+    }
+    if (m_pForm) m_pForm->Repaint();
+}
+
+POINT CMainWindowDlg::CalMenuShowPonit(POINT point) {
+    VK_TRACE("CMainWindowDlg::CalMenuShowPonit");
+    RECT menu{0, 0, 0, 0};
+    if (m_menuDlg.GetSafeHwnd()) m_menuDlg.GetWindowRect(&menu);
+    const int width = menu.right - menu.left;
+    const int height = menu.bottom - menu.top;
+    RECT work{0, 0, 0, 0};
+    ui::SystemParametersInfoW(ui::SPI_GETWORKAREA, 0, &work, 0);
+    POINT out = point;
+    if (work.right < point.x + width) out.x = point.x - width;
+    if (work.bottom < point.y + height) out.y = point.y - height;
+    return out;
+}
+
+void CMainWindowDlg::PopupSystemMenu() {
+    CtrlBase* button = Ctrl(L"SettingBtn");
+    if (!button) return;
+    RECT b{0, 0, 0, 0};
+    button->GetRect(&b);
+    RECT w{0, 0, 0, 0};
+    GetWindowRect(&w);
+    const POINT at = CalMenuShowPonit(POINT{w.left + b.right, w.top + b.top});
+    m_menuDlg.PopupAtPoint(at.x, at.y);
+}
+
+LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {
+    VK_TRACE("CMainWindowDlg::OnClickMenu");
+    const int id = static_cast<int16_t>(wParam & 0xFFFF);
+    switch (id) {
+    case MENU_ID_SETTING:
+        ShowSettingDlg();
+        break;
+    case MENU_ID_ENGLISH: {
+        LangResManager* lang = LangResManager::Instance();
+        lang->WriteLangCode(L"1033");
+        lang->m_strCurLangCode = L"1033";
+        VK_LOG_INFO("CMainWindowDlg::OnClickMenu", "LangCode=[ " << WStringToUtf8(lang->m_strCurLangCode) << "]");
+        theApp.m_bRestartApp = true;
+        PostMessage(WM_CLOSE, 0, 0);
+        break;
+    }
+    case MENU_ID_EXIT:
+        ExitVelkaroProgram();
+        break;
+    case MENU_ID_ABOUT: {
+        CSarvoAboutDlg about(this);
+        about.DoModal();
+        break;
+    }
+    case MENU_ID_LOGCOLLECT:
+        OnClickLogCollect();
+        break;
+    case MENU_ID_YELT_CONFIG:
+        ShowYeltConfigDlg();
+        break;
+    case MENU_ID_AERO_CLOSE:
+    case MENU_ID_AERO_OPEN: {
+        const bool open = id == MENU_ID_AERO_OPEN;
+        VK_LOG_INFO("CMainWindowDlg::OnClickMenu", (open ? "Change Menu To AeroOpen" : "Change Menu To AeroClose"));
+        m_bKeepComposition = open;
+        m_menuDlg.m_bAeroOpen = open;
+        m_menuDlg.InitMenuItem();
+        if (m_nCurStatus == SARVO_STATUS_SEND && m_pDeskRimDlg) {
+            if (open) {
+                m_pDeskRimDlg->SetWin7AeroOpen();
+            } else {
+                m_pDeskRimDlg->SetWin7AeroClose();
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMainWindowDlg::ShowSettingDlg() {
+    VK_TRACE("CMainWindowDlg::ShowSettingDlg");
+    // Each opening is a freshly made window reading the stored settings.
+    if (m_settingDlg.GetSafeHwnd()) m_settingDlg.DestroyWindow();
+    if (m_settingDlg.CreateModeless()) m_settingDlg.ShowWindow(SW_SHOWNORMAL);
+}
+
+void CMainWindowDlg::ShowYeltConfigDlg() {
+    VK_TRACE("CMainWindowDlg::ShowYeltConfigDlg");
+    // Stand-in, filled in by the access-server flow, which owns the access-server dialogs.
+    VK_LOG_INFO("CMainWindowDlg::ShowYeltConfigDlg", "no access-server dialog here");
+}
+
+void CMainWindowDlg::OnClickLogCollect() {
+    // Stand-in, filled in by the log-collection flow.
+    VK_LOG_INFO("CMainWindowDlg::OnClickLogCollect", "no log collection here");
+}
+
+void CMainWindowDlg::OnCloseBtnClicked() {
+    VK_TRACE("CMainWindowDlg::OnCloseBtnClicked");
+    VKClient* client = VKClient::GetClient();
+    if (client && static_cast<int32_t>(client->GetCloseButtonAction()) == kCloseToTray) {
+        Tray(true);
+    } else {
+        ExitVelkaroProgram();
+    }
+}
+
+void CMainWindowDlg::ExitVelkaroProgram() {
+    // The access-server dialogs, which the access-server flow owns, end with it as well.
+    if (m_updateDlg.GetSafeHwnd()) m_updateDlg.EndDialog(0);
+    if (m_nCurStatus == SARVO_STATUS_SEND) {
+        VK_LOG_INFO("CMainWindowDlg::ExitVelkaroProgram", "stop send aux");
+        if (m_pPresence) m_pPresence->StopAuxReq();
+        m_mailBoxData.auxSend = 0;
+        m_auxState = 0;
+        m_nCurStatus = SARVO_STATUS_STOPPING;
+    }
+    OnStatusDisconnectBtn(0, 0);
+    // Blocks the main thread: the answers wait in the queue and are dropped with the window.
+    std::this_thread::sleep_for(kExitGrace);
+    EndDialog(IDOK);
+}
+
+LRESULT CMainWindowDlg::OnRestartApp(WPARAM, LPARAM) {
+    theApp.m_bRestartApp = true;
+    PostMessage(WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT CMainWindowDlg::OnCloseMsg(WPARAM, LPARAM) {
+    // The window's own Escape and Cancel do nothing; a close asked for ends its run.
+    EndDialog(IDCANCEL);
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The mouse beyond a window's own messages: the cursor position on the screen and hover and leave
+// notifications for a top-level window.
+//
+// Threads: GUI thread only.
+#include "velkaro_ui/view.h"
+#include "velkaro_ui/win_types.h"
+
+namespace ui {
+
+// Sent, once per tracking request, when the cursor has rested inside the window for the hover time; lParam
+// the point in client coordinates (MAKELPARAM).
+constexpr UINT WM_MOUSEHOVER = 0x02A1;
+
+// TrackMouseEvent flags.
+constexpr DWORD TME_HOVER = 0x00000001;
+constexpr DWORD TME_LEAVE = 0x00000002;
+constexpr DWORD TME_CANCEL = 0x80000000;
+
+struct TRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+};
+
+// Asks for WM_MOUSEHOVER (TME_HOVER: posted once the cursor has stayed inside the window's rectangle for
+// dwHoverTime milliseconds) and WM_MOUSELEAVE (TME_LEAVE: posted once the cursor leaves the window), each
+// posted to the window once per request; TME_CANCEL drops the requests named. A new request replaces the
+// earlier one. FALSE, nothing requested, for a null record or a handle that is not a live top-level window.
+VELKARO_UI_API BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
+
+// The cursor in screen coordinates (Qt's cursor); FALSE for a null point or no screen.
+VELKARO_UI_API BOOL GetCursorPos(POINT* point);
+// Moves the cursor to the screen point; FALSE without a screen.
+VELKARO_UI_API BOOL SetCursorPos(int x, int y);
+
+}  // namespace ui

@@ -1,0 +1,99 @@
+// Cursor position from QCursor; hover and leave tracking as a filter on the window's widget.
+#include "velkaro_ui/mouse.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include "velkaro_ui/window.h"
+
+namespace ui {
+
+namespace {
+
+// One window's outstanding request; it lives as a child of the widget, so it goes with the window.
+class MouseTracker : public QObject {
+public:
+    MouseTracker(QWidget* w, HWND hwnd) : QObject(w), widget_(w), hwnd_(hwnd) {
+        hover_.setSingleShot(true);
+        connect(&hover_, &QTimer::timeout, this, [this] { hoverDue(); });
+        w->installEventFilter(this);
+    }
+    void request(DWORD flags, DWORD hoverTime) {
+        if (flags & TME_CANCEL) {
+            if (flags & TME_HOVER) hover_.stop();
+            if (flags & TME_LEAVE) leave_ = false;
+            return;
+        }
+        leave_ = (flags & TME_LEAVE) != 0;
+        if (flags & TME_HOVER) {
+            hover_.start(static_cast<int>(hoverTime));
+        } else {
+            hover_.stop();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == widget_ && e->type() == QEvent::Leave && leave_) {
+            leave_ = false;
+            hover_.stop();
+            PostMessage(hwnd_, WM_MOUSELEAVE, 0, 0);
+        }
+        return false;
+    }
+
+private:
+    void hoverDue() {
+        if (!widget_) return;
+        const QPoint p = widget_->mapFromGlobal(QCursor::pos());
+        if (widget_->rect().contains(p)) {
+            PostMessage(hwnd_, WM_MOUSEHOVER, 0, MAKELPARAM(p.x(), p.y()));
+        } else {
+            // Not inside yet: a hover counts only once the cursor rests in the window.
+            hover_.start(hover_.interval());
+        }
+    }
+
+    QPointer<QWidget> widget_;
+    HWND hwnd_;
+    QTimer hover_;
+    bool leave_ = false;
+};
+
+constexpr char kTrackerName[] = "velkaroMouseTracker";
+
+}  // namespace
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* request) {
+    if (!request) return FALSE;
+    CWnd* wnd = FromHandle(request->hwndTrack);
+    QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+    if (!w || !w->isWindow()) return FALSE;
+    auto* tracker = w->findChild<MouseTracker*>(QLatin1String(kTrackerName), Qt::FindDirectChildrenOnly);
+    if (!tracker) {
+        tracker = new MouseTracker(w, request->hwndTrack);
+        tracker->setObjectName(QLatin1String(kTrackerName));
+    }
+    tracker->request(request->dwFlags, request->dwHoverTime);
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (!point || !QGuiApplication::primaryScreen()) return FALSE;
+    const QPoint p = QCursor::pos();
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    if (!QGuiApplication::primaryScreen()) return FALSE;
+    QCursor::setPos(x, y);
+    return TRUE;
+}
+
+}  // namespace ui
