@@ -15,12 +15,6 @@ using uc::model::VKClient;
 namespace {
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT TRAY_ICON_ID = 240;
-
-// Frees a heap record a message carried; null is ignored.
-template <class Record>
-void FreeRecord(WPARAM wParam) {
-    delete reinterpret_cast<Record*>(wParam);
-}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainWindowDlg, CSkinDialog)
@@ -65,7 +59,9 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
       m_aboutDlg(this),
       m_updateDlg(this),
       m_warningDlgTwo(this),
-      m_SarvoPassWordDlg(this) {
+      m_SarvoPassWordDlg(this),
+      m_YeltConfigDlg(this),
+      m_yeltTipDlg(this) {
     // The application made the bridge before the window (tests hand one in through SetPresence).
     SetPresence(theApp.m_pPresence);
     // The layer has no icon resources: the value only names icon 240 for the tray record.
@@ -139,15 +135,7 @@ BOOL CMainWindowDlg::OnInitDialog() {
 
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
     FillErrorReason();
-    if (m_pPresence) {
-        VKClient* client = VKClient::GetClient();
-        if (client && CPresence::YeltAddressisDomain(client->GetYeltAddress())) {
-            m_pPresence->SetAppFBYeltDetectFlag(1);
-            m_pPresence->TestClinetYeltHttpDetectReq();
-        }
-    }
-    KillTimer(TIMER_YELT_DETECT);
-    SetTimer(TIMER_YELT_DETECT, 12000);
+    StartYeltDetect();
     return TRUE;
 }
 
@@ -305,6 +293,12 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
         }
         if (m_pPresence) m_pPresence->SetAppFBYeltDetectFlag(0);
         break;
+    case TIMER_YELT_LOCK:
+        OnYeltLockTimer();
+        break;
+    case TIMER_YELT_DIALOG_CLOSE:
+        OnYeltDialogCloseTimer();
+        break;
     case TIMER_TESTING_SEARCH_CODE:
         if (m_bTestingSearchCode) {
             VK_LOG_INFO("CMainWindowDlg::OnTimer", "TestingSearchCode time out");
@@ -312,7 +306,7 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
         }
         break;
     default:
-        // The frame, lock and access-server dialog timers belong to flows not built here.
+        // The frame timers belong to flows not built here.
         KillTimer(id);
         break;
     }
@@ -366,19 +360,6 @@ LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
 }
 LRESULT CMainWindowDlg::OnRestartApp(WPARAM, LPARAM) {
     VK_LATER("OnRestartApp");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnSaveYeltConfig(WPARAM, LPARAM) {
-    VK_LATER("OnSaveYeltConfig");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
-    FreeRecord<uc::model::SearchProjectionCodeResult>(wParam);
-    VK_LATER("OnSearchCodeResult");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnDetectProctionServer(WPARAM, LPARAM) {
-    VK_LATER("OnDetectProctionServer");
     return 0;
 }
 LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {
