@@ -115,6 +115,8 @@ public:
     std::wstring m_strYeltPort;
     // 1 while the access-server test made at start-up awaits its answer.
     int32_t bIsAppFBYeltDetect = 0;
+    // A probe of a dialog's server test was sent and its answer is awaited.
+    bool m_bTestProbePending = false;
 
 private:
     // Calls visit(signal, slot) for every connection of the bridge, in connection order.

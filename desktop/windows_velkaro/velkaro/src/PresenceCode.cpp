@@ -168,7 +168,10 @@ bool CPresence::TestClinetYeltHttpDetectReq() {
                 "Before Client Yelt Http DetectReq  m_strYeltAddress = "
                     << brinx::iwstr(m_strYeltAddress) << ", " << "m_strYeltPort = " << brinx::iwstr(m_strYeltPort)
                     << "  acurlpath : " << param.acUrlPath);
-    return manager->ClinetTestYeltHttpDetect(&param);
+    const bool sent = manager->ClinetTestYeltHttpDetect(&param);
+    // Without the start-up flag the probe is a dialog test's, which its answer carries on.
+    if (sent && bIsAppFBYeltDetect == 0) m_bTestProbePending = true;
+    return sent;
 }
 
 bool CPresence::TestSearchProjectionCode() {
@@ -208,6 +211,13 @@ void CPresence::OnYeltHttpDetectResultSignal(uc::model::YeltHttpDetectResult res
     }
     VK_LOG_INFO("CPresence::OnYeltHttpDetectResultSignal", "bIsAppFBYeltDetect : " << bIsAppFBYeltDetect);
     if (bIsAppFBYeltDetect == 0) {
+        // An answer of the start-up probe after its time-out has no test to carry on: a look-up sent for it
+        // would be taken for a connect's answer.
+        if (!m_bTestProbePending) {
+            VK_LOG_INFO("CPresence::OnYeltHttpDetectResultSignal", "no server test awaits the answer");
+            return;
+        }
+        m_bTestProbePending = false;
         // A test from the dialog goes on with the look-up, also after a failed probe. A look-up refused at
         // once would leave the dialog waiting for an answer that never comes: the window ends the test.
         if (!TestSearchProjectionCode()) {

@@ -95,6 +95,8 @@ TEST_F(MainWindowTest, HeapRecordsAreFreedByTheirHandlersAndNullOnesIgnored) {
     // The upgrade notice opens its dialog; a data-transfer result shows its failure text.
     ui::testing::SetResponder("CSarvoUpdateDlg", [](CDialog& d) { d.EndDialog(IDCANCEL); });
     ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog& d) { d.EndDialog(IDOK); });
+    // A look-up answer taken as a server test's: without the access-server dialog it is only logged.
+    dlg->m_bTestingSearchCode = true;
     // Each posted record is the handler's, whatever it decides (the sanitizer reports any leak).
     struct Case {
         UINT message;
@@ -230,6 +232,8 @@ TEST_F(MainWindowTest, AFormMissingControlsStillRuns) {
     dlg->PostMessage(WM_MAIN_SEARCH_TERMINAL_RESULT, reinterpret_cast<WPARAM>(new TerminalItem), 0);
     dlg->PostMessage(WM_MAIN_SEARCH_TERMINAL_RESULT, 0, 1);
     dlg->RestoreMainView();
+    // The failed test opens the access-server dialog with its tip.
+    ui::testing::SetResponder("CYELTConfigDlg", [](CDialog& d) { d.EndDialog(IDCANCEL); });
     dlg->OnTestSearchCodeFailed();
     ui::PumpMessages();
     EXPECT_EQ(dlg->m_nSearchState, 2);
