@@ -307,6 +307,7 @@ TEST_F(YeltConfigTest, ALookUpRefusedAtOnceEndsTheTestAsFailed) {
 
 TEST_F(YeltConfigTest, EmptyEntriesClearTheSettingsAndMissingPortIsRefused) {
     OpenRecording("yelt.test", "8544");
+    const size_t mark = Log().size();
     // The start-up probe of the name is not what this test is about.
     bridge->SetAppFBYeltDetectFlag(0);
     std::string tip;
@@ -321,7 +322,7 @@ TEST_F(YeltConfigTest, EmptyEntriesClearTheSettingsAndMissingPortIsRefused) {
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(tip, L8(L"MAIN_STC_YELT_EMPTY_PORT_TIP"));
     EXPECT_EQ(client->GetYeltPort(), "8544");
-    EXPECT_THAT(Log(), Not(HasSubstr("{CMainWindowDlg::OnSaveYeltConfig} ENTER")));
+    EXPECT_THAT(LogSince(mark), Not(HasSubstr("{CMainWindowDlg::OnSaveYeltConfig} ENTER")));
 
     result = RunDialog([&](CYELTConfigDlg& d) {
         Enter(d, L"", L"");
@@ -331,7 +332,7 @@ TEST_F(YeltConfigTest, EmptyEntriesClearTheSettingsAndMissingPortIsRefused) {
     EXPECT_EQ(client->GetYeltAddress(), "");
     EXPECT_EQ(client->GetYeltPort(), "");
     ui::PumpMessages();
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnSaveYeltConfig} ENTER")) << "the owner is told all the same";
+    EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::OnSaveYeltConfig} ENTER")) << "the owner is told all the same";
     EXPECT_TRUE(recording.probes.empty());
     EXPECT_TRUE(recording.lookups.empty());
 
@@ -399,6 +400,7 @@ TEST_F(YeltConfigTest, TheServerTestSucceedsOrFailsAgainstTheAccessServer) {
     StartServer();
     client->SetYeltAddress("");
     Open();
+    const size_t mark = Log().size();
     const std::wstring port = Utf8ToWString(std::to_string(server->port()));
     struct Case {
         const char* name;
@@ -450,7 +452,7 @@ TEST_F(YeltConfigTest, TheServerTestSucceedsOrFailsAgainstTheAccessServer) {
         EXPECT_EQ(server->probes(), 0) << "a dotted address is not probed";
     }
     // The test's look-ups go the way a connect's would not: no connect was started.
-    EXPECT_THAT(Log(), Not(HasSubstr("{CMainWindowDlg::BeginConnectToEndPoint} ENTER")));
+    EXPECT_THAT(LogSince(mark), Not(HasSubstr("{CMainWindowDlg::BeginConnectToEndPoint} ENTER")));
 }
 
 TEST_F(YeltConfigTest, AHostNameIsProbedAtStartUpAndInTheTest) {
@@ -459,9 +461,10 @@ TEST_F(YeltConfigTest, AHostNameIsProbedAtStartUpAndInTheTest) {
     client->SetYeltAddress("yelt.test");
     client->SetYeltPort(std::to_string(server->port()));
     server->setLookupAnswer(401, "");
+    const size_t mark = Log().size();
     Open();
-    ASSERT_EQ(bridge->bIsAppFBYeltDetect, 1) << "the start-up probe";
-    ASSERT_TRUE(Until([&] { return bridge->bIsAppFBYeltDetect == 0; }));
+    EXPECT_THAT(LogSince(mark), HasSubstr("Set bIsAppFBYeltDetect = 1")) << "the start-up probe";
+    ASSERT_TRUE(Until([&] { return bridge->bIsAppFBYeltDetect == 0 && server->probes() == 1; }));
     EXPECT_EQ(server->probes(), 1);
     EXPECT_EQ(server->lookups(), 0) << "the start-up probe looks nothing up";
     const std::wstring resolved = bridge->m_strYeltAddress;
@@ -485,13 +488,14 @@ TEST_F(YeltConfigTest, AStartUpProbeAnsweredLateStartsNoLookUp) {
     UseFakeDns();
     client->SetYeltAddress("yelt.test");
     client->SetYeltPort(std::to_string(server->port()));
-    server->setProbeDelays({1500});
+    server->setProbeDelays({3000});
     Open();
+    const size_t mark = Log().size();
     ASSERT_EQ(bridge->bIsAppFBYeltDetect, 1);
     // The 12 s wait is over before the answer.
     dlg->SendMessage(WM_TIMER, TIMER_YELT_DETECT, 0);
     EXPECT_EQ(bridge->bIsAppFBYeltDetect, 0);
-    ASSERT_TRUE(Until([&] { return server->probes() == 1 && Log().find("no server test awaits the answer") !=
+    ASSERT_TRUE(Until([&] { return server->probes() == 1 && LogSince(mark).find("no server test awaits the answer") !=
                                                                   std::string::npos; }));
     ui::PumpMessages();
     EXPECT_EQ(server->lookups(), 0);
