@@ -220,8 +220,8 @@ protected:
     LRESULT HandleWebControlChannelNotifyMsg(WPARAM wParam, LPARAM lParam);
     LRESULT HandleCallControlNotifyMsg(WPARAM wParam, LPARAM lParam);
 
-    // Handlers of the message table; each frees the record its message carries. Those of the access-server,
-    // projection-code, tray and menu flows only log so far.
+    // Handlers of the message table; each frees the record its message carries. Those of the tray and menu
+    // flows only log so far.
     LRESULT OnStatusSendAndStopBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnStatusDisconnectBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnTrayClicked(WPARAM wParam, LPARAM lParam);

@@ -45,9 +45,9 @@ std::string StripBlanks(const std::string& text) {
 }
 
 std::string GetLocalHostIp() {
+    // A host name that does not fit the buffer with its terminator gives no address.
     char name[20] = {};
     if (gethostname(name, sizeof name) != 0 || std::memchr(name, '\0', sizeof name) == nullptr) return {};
-    if (std::strlen(name) >= sizeof name - 1) return {};
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* found = nullptr;
