@@ -55,6 +55,6 @@ private:
     CPresence* m_pPresence;
 };
 
-// The reads of the port the dialog accepts: leading white space and a sign taken, reading stops at the
+// Reads a port text as the dialog checks it: leading white space and a sign taken, reading stops at the
 // first other character, no digits give 0, values beyond the int range saturate.
 int ReadPortNumber(const std::wstring& text);
