@@ -379,15 +379,3 @@ void CMainWindowDlg::ConnectCode(const CString& code) {
     m_strRealIP = m_pPresence ? m_pPresence->ConnectReq() : std::wstring();
     m_SarvoPassWordDlg.m_strAddress = m_strRealIP;
 }
-
-// ---- Stand-ins for operations of the flows built beside this one, doing only what the connect flow
-// needs of them.
-
-// Filled in by the projection-code flow: without the access-server look-up every input goes the
-// ordinary way (the connection manager decodes local connect codes itself).
-bool CMainWindowDlg::SearchYELTProjectionCode() { return false; }
-
-// Filled in by the projection-code flow.
-void CMainWindowDlg::ShowYeltServerLockTip(int, bool locked) {
-    VK_LOG_INFO("CMainWindowDlg::ShowYeltServerLockTip", "locked = " << locked);
-}

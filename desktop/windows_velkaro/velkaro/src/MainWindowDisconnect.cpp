@@ -117,7 +117,8 @@ void CMainWindowDlg::CancelAndDisConnToMainView() {
     EndIfShown(m_tipDlg);
     EndIfShown(m_updateDlg);
     EndIfShown(m_warningDlgTwo);
-    // The access-server dialogs are ended here once their flow brings them.
+    EndIfShown(m_YeltConfigDlg);
+    EndIfShown(m_yeltTipDlg);
     if (m_pDeskRimDlg && m_pDeskRimDlg->GetSafeHwnd()) HideDeskRim();
     ShowSearchPage({L"ConnectingForm", L"UIForm9", L"UIForm38", L"UIForm10", L"Animate9", L"Button6", L"cancel"});
 }

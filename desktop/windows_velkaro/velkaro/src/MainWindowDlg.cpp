@@ -16,12 +16,6 @@ using uc::model::VKClient;
 namespace {
 constexpr UINT WM_QUERYENDSESSION = 0x0011;
 constexpr UINT TRAY_ICON_ID = 240;
-
-// Frees a heap record a message carried; null is ignored.
-template <class Record>
-void FreeRecord(WPARAM wParam) {
-    delete reinterpret_cast<Record*>(wParam);
-}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CMainWindowDlg, CSkinDialog)
@@ -71,7 +65,9 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
       m_updateDlg(this),
       m_warningDlgTwo(this),
       m_SarvoPassWordDlg(this),
-      m_menuDlg(this) {
+      m_menuDlg(this),
+      m_YeltConfigDlg(this),
+      m_yeltTipDlg(this) {
     // The application made the bridge before the window (tests hand one in through SetPresence).
     SetPresence(theApp.m_pPresence);
     // The layer has no icon resources: the value only names icon 240 for the tray record.
@@ -147,15 +143,7 @@ BOOL CMainWindowDlg::OnInitDialog() {
 
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
     FillErrorReason();
-    if (m_pPresence) {
-        VKClient* client = VKClient::GetClient();
-        if (client && CPresence::YeltAddressisDomain(client->GetYeltAddress())) {
-            m_pPresence->SetAppFBYeltDetectFlag(1);
-            m_pPresence->TestClinetYeltHttpDetectReq();
-        }
-    }
-    KillTimer(TIMER_YELT_DETECT);
-    SetTimer(TIMER_YELT_DETECT, 12000);
+    StartYeltDetect();
     return TRUE;
 }
 
@@ -320,6 +308,12 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
     case TIMER_CURSOR_WATCH:
         OnFrameTimer(id);
         break;
+    case TIMER_YELT_LOCK:
+        OnYeltLockTimer();
+        break;
+    case TIMER_YELT_DIALOG_CLOSE:
+        OnYeltDialogCloseTimer();
+        break;
     case TIMER_TESTING_SEARCH_CODE:
         if (m_bTestingSearchCode) {
             VK_LOG_INFO("CMainWindowDlg::OnTimer", "TestingSearchCode time out");
@@ -327,7 +321,7 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
         }
         break;
     default:
-        // The lock and access-server dialog timers belong to flows not built here.
+        // Other timers belong to flows not built here.
         KillTimer(id);
         break;
     }
@@ -371,20 +365,4 @@ void CMainWindowDlg::FindRecordName(TerminalItem& item) {
     }
 }
 
-// ---- Entry points of the flows that later work builds: each logs and frees what its message carries.
 
-#define VK_LATER(name) VK_LOG_INFO("CMainWindowDlg::" name, "not handled yet")
-
-LRESULT CMainWindowDlg::OnSaveYeltConfig(WPARAM, LPARAM) {
-    VK_LATER("OnSaveYeltConfig");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
-    FreeRecord<uc::model::SearchProjectionCodeResult>(wParam);
-    VK_LATER("OnSearchCodeResult");
-    return 0;
-}
-LRESULT CMainWindowDlg::OnDetectProctionServer(WPARAM, LPARAM) {
-    VK_LATER("OnDetectProctionServer");
-    return 0;
-}

@@ -27,6 +27,8 @@
 #include "SarvoWarningDlgTwo.h"
 #include "SkinDialog.h"
 #include "TipDialog.h"
+#include "YeltConfigDlg.h"
+#include "YeltTipDialog.h"
 #include "devicelist/SmartListTreeDlg.h"
 #include "velkaro_ui/session.h"
 #include "velkaro_ui/tray.h"
@@ -81,6 +83,7 @@ public:
     void SetPresence(CPresence* presence) {
         m_pPresence = presence;
         m_SarvoPassWordDlg.SetPresence(presence);
+        m_YeltConfigDlg.SetPresence(presence);
     }
 
     // Observer operations, called on the pump thread; each owns the item and answers true.
@@ -112,7 +115,7 @@ public:
     int32_t m_verifyMode = 2;
     int32_t m_nCodeResult = 0;
     int32_t m_nRemainTimes = 0;
-    int32_t m_nRemainLockTime = 0;
+    uint32_t m_nRemainLockTime = 0;
     int32_t m_nShareScreenWidth = 0;
     int32_t m_nShareScreenHeight = 0;
     HPOWERNOTIFY m_hPowerNotify = nullptr;
@@ -217,6 +220,18 @@ public:
     bool IsDockedAtTop(RECT* rect);
     void StartSlideUp();
 
+    // Projection-code look-up, the access-server settings and their reachability test.
+    // Tests the access server in use: the probe first when it is a host name, then the look-up of the
+    // probe code, whose answer shows the dialog's success or failure tip.
+    void TestSearchProjectionCode();
+    // The start-up probe of a host-name access server, waited for at most 12 s (timer 106).
+    void StartYeltDetect();
+    // Timer 103: one second of the lock countdown. Timer 104: the access-server dialog closes confirmed.
+    void OnYeltLockTimer();
+    void OnYeltDialogCloseTimer();
+    CYELTConfigDlg m_YeltConfigDlg;
+    CYeltTipDlg m_yeltTipDlg;
+
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
     BOOL OnInitDialog() override;
@@ -235,8 +250,7 @@ protected:
     LRESULT HandleWebControlChannelNotifyMsg(WPARAM wParam, LPARAM lParam);
     LRESULT HandleCallControlNotifyMsg(WPARAM wParam, LPARAM lParam);
 
-    // Handlers of the message table; each frees the record its message carries. Those of the access-server and
-    // projection-code flows only log so far.
+    // Handlers of the message table; each frees the record its message carries.
     LRESULT OnStatusSendAndStopBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnStatusDisconnectBtn(WPARAM wParam, LPARAM lParam);
     LRESULT OnTrayClicked(WPARAM wParam, LPARAM lParam);

@@ -45,7 +45,10 @@ constexpr UINT WM_MAIN_MAILBOX_DATA_RESULT = 0x4AD;
 constexpr UINT WM_MAIN_SAVE_YELT_CONFIG = 0x4AE;
 // wParam a heap uc::model::SearchProjectionCodeResult.
 constexpr UINT WM_MAIN_SEARCH_CODE_RESULT = 0x4AF;
+// The access server's probe answered (wParam 0), or the look-up a dialog test goes on with after it was
+// refused at once (wParam kDetectTestLookupRefused).
 constexpr UINT WM_MAIN_DETECT_SERVER_RESULT = 0x4B0;
+constexpr WPARAM kDetectTestLookupRefused = 1;
 
 // Posted by the main window's own observers from the service component's pump thread: lParam the
 // notification item, handed back to the manager on the main thread.

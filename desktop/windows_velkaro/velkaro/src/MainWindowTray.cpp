@@ -2,6 +2,7 @@
 // back, the slide away from a docked top edge when the mouse leaves and back when it returns, the system
 // menu and its choices, the settings dialog, and the ways the program ends.
 #include <chrono>
+#include <initializer_list>
 #include <thread>
 
 #include "DeskRimDlg.h"
@@ -259,8 +260,9 @@ void CMainWindowDlg::ShowSettingDlg() {
 
 void CMainWindowDlg::ShowYeltConfigDlg() {
     VK_TRACE("CMainWindowDlg::ShowYeltConfigDlg");
-    // Stand-in, filled in by the access-server flow, which owns the access-server dialogs.
-    VK_LOG_INFO("CMainWindowDlg::ShowYeltConfigDlg", "no access-server dialog here");
+    if (m_yeltTipDlg.GetSafeHwnd()) m_yeltTipDlg.EndDialog(0);
+    if (m_YeltConfigDlg.GetSafeHwnd()) m_YeltConfigDlg.EndDialog(0);
+    m_YeltConfigDlg.DoModal();
 }
 
 void CMainWindowDlg::OnClickLogCollect() {
@@ -279,8 +281,9 @@ void CMainWindowDlg::OnCloseBtnClicked() {
 }
 
 void CMainWindowDlg::ExitVelkaroProgram() {
-    // The access-server dialogs, which the access-server flow owns, end with it as well.
-    if (m_updateDlg.GetSafeHwnd()) m_updateDlg.EndDialog(0);
+    for (CDialog* dialog : std::initializer_list<CDialog*>{&m_updateDlg, &m_yeltTipDlg, &m_YeltConfigDlg}) {
+        if (dialog->GetSafeHwnd()) dialog->EndDialog(0);
+    }
     if (m_nCurStatus == SARVO_STATUS_SEND) {
         VK_LOG_INFO("CMainWindowDlg::ExitVelkaroProgram", "stop send aux");
         if (m_pPresence) m_pPresence->StopAuxReq();

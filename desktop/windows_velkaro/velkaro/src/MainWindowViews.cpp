@@ -195,7 +195,13 @@ void CMainWindowDlg::RehostPanelAndReloadRecords() {
 
 void CMainWindowDlg::OnTestSearchCodeFailed() {
     RestoreMainView();
-    // The access-server dialog and its tip come with the access-server settings.
     VK_LOG_INFO("CMainWindowDlg::OnTestSearchCodeFailed",
                 brinx::iwstr(LangText(L"MAIN_STC_STATUS_DETECTING_YELT_FAIL").GetString()));
+    m_YeltConfigDlg.SetTip(LangText(L"MAIN_STC_STATUS_DETECTING_YELT_FAIL"));
+    // The dialog shows the tip when it opens next; one on screen is ended for that.
+    if (m_YeltConfigDlg.GetSafeHwnd()) {
+        m_YeltConfigDlg.EndDialog(0);
+    } else {
+        m_YeltConfigDlg.DoModal();
+    }
 }

@@ -1,10 +1,7 @@
 #include "Presence.h"
 
-#include <arpa/inet.h>
-
 #include <cstring>
 #include <new>
-#include <random>
 
 #include "MainWindowMessage.h"
 #include "commonutil/CommonFunc.h"
@@ -216,22 +213,6 @@ void CPresence::OnSearchCodeResultSignal(uc::model::SearchProjectionCodeResult r
     WipeText(result.TempKey);
 }
 
-void CPresence::OnYeltHttpDetectResultSignal(uc::model::YeltHttpDetectResult result) {
-    if (result.Result != 0 || result.ServerIp.empty()) {
-        VK_LOG_INFO("CPresence::OnYeltHttpDetectResultSignal", " result.iResult or ServerIp is NULL");
-    } else {
-        VK_LOG_INFO("CPresence::OnYeltHttpDetectResultSignal",
-                    "result :" << result.Result << "ServerIp : " << result.ServerIp);
-        // Only the address in use: the stored setting keeps the host name.
-        m_strYeltAddress = Utf8ToWString(result.ServerIp);
-    }
-    VK_LOG_INFO("CPresence::OnYeltHttpDetectResultSignal", "bIsAppFBYeltDetect : " << bIsAppFBYeltDetect);
-    if (bIsAppFBYeltDetect == 1) {
-        bIsAppFBYeltDetect = 0;
-        SendMessageToMainUI(WM_MAIN_DETECT_SERVER_RESULT, 0, 0);
-    }
-}
-
 void CPresence::OnIgnoredSignal(bool, tagVK_ERROR_ID) {}
 
 void CPresence::OnIgnoredSignal(bool, short) {}
@@ -247,23 +228,6 @@ void CPresence::OnMailBoxDataSignal(tagVK_MAILBOX_DATA data) {
 }
 
 void CPresence::OnCallResponseResultSignal(tagVK_CALL_RESPONSE, tagVK_MAILBOX_DATA data) { OnMailBoxDataSignal(data); }
-
-uint32_t CPresence::GenRadomNumber() {
-    std::random_device device;
-    return device();
-}
-
-bool CPresence::YeltAddressisDomain(const std::string& address) {
-    if (address.empty()) return false;
-    in_addr v4{};
-    in6_addr v6{};
-    return inet_pton(AF_INET, address.c_str(), &v4) != 1 && inet_pton(AF_INET6, address.c_str(), &v6) != 1;
-}
-
-bool CPresence::TestClinetYeltHttpDetectReq() {
-    VK_LOG_INFO("CPresence::TestClinetYeltHttpDetectReq", "access-server test requested");
-    return false;
-}
 
 namespace {
 // The error id whose text is MAIN_STC_ERROR_SEND_AUX_FAIL.

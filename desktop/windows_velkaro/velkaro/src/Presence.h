@@ -11,6 +11,14 @@
 #include "VelkaroUi.h"
 #include "plumet/ServiceModel.h"
 
+// The code an access-server test looks up: any answer of the server to it shows the server is reachable.
+inline constexpr const char kYeltProbeCode[] = "907384";
+
+// The text without its blanks (" ").
+std::string StripBlanks(const std::string& text);
+// This computer's first IPv4 address as dotted text, or empty.
+std::string GetLocalHostIp();
+
 class CPresence : public sigslot::has_slots {
 public:
     // Connects the slots to the signals of the client's managers that exist; without them the bridge
@@ -30,14 +38,22 @@ public:
 
     void SetTempKey(const CString& key) { m_strTempKey = key; }
 
-    // A random number for the client's identity towards the access server.
-    static uint32_t GenRadomNumber();
-    // True for an address that is a host name rather than an IPv4 or IPv6 literal (false when empty).
-    static bool YeltAddressisDomain(const std::string& address);
-    void SetAppFBYeltDetectFlag(int32_t flag) { bIsAppFBYeltDetect = flag; }
-    // Asks the connection manager to test the stored access server; the answer arrives as
-    // WM_MAIN_DETECT_SERVER_RESULT.
+    // Projection-code look-ups and the access-server settings in use.
+    // A non-negative random number (31 bits) for the client's identity towards the access server.
+    static int32_t GenRadomNumber();
+    // Looks the input (m_strIP) up on the access server when it is a projection code; the answer arrives
+    // as WM_MAIN_SEARCH_CODE_RESULT. False when no look-up was sent (an address, no client, refused).
+    bool SearchProjectionCode();
+    // The access server in use: the stored setting, or the address a probe resolved it to.
+    void SetYeltAddress(const std::wstring& address);
+    void SetYeltPort(const std::wstring& port) { m_strYeltPort = port; }
+    void SetAppFBYeltDetectFlag(int32_t flag);
+    // True when the address in use (loaded from the settings when empty) is not a dotted IPv4 address.
+    bool YeltAddressisDomain();
+    // The access server's reachability probe; its answer reaches OnYeltHttpDetectResultSignal.
     virtual bool TestClinetYeltHttpDetectReq();
+    // The look-up of the fixed probe code at the access server in use (the test's second step).
+    bool TestSearchProjectionCode();
     // Both ask the connection manager to drop the terminal (a connect under way, or a connection); the
     // answer arrives as WM_MAIN_DISCONNECT_RSP. A refusal is only logged.
     void CancelConnectReq();
@@ -99,6 +115,8 @@ public:
     std::wstring m_strYeltPort;
     // 1 while the access-server test made at start-up awaits its answer.
     int32_t bIsAppFBYeltDetect = 0;
+    // A probe of a dialog's server test was sent and its answer is awaited.
+    bool m_bTestProbePending = false;
 
 private:
     // Calls visit(signal, slot) for every connection of the bridge, in connection order.

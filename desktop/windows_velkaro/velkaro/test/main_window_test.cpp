@@ -95,6 +95,8 @@ TEST_F(MainWindowTest, HeapRecordsAreFreedByTheirHandlersAndNullOnesIgnored) {
     // The upgrade notice opens its dialog; a data-transfer result shows its failure text.
     ui::testing::SetResponder("CSarvoUpdateDlg", [](CDialog& d) { d.EndDialog(IDCANCEL); });
     ui::testing::SetResponder("CSarvoWarningDlg", [](CDialog& d) { d.EndDialog(IDOK); });
+    // A look-up answer taken as a server test's: without the access-server dialog it is only logged.
+    dlg->m_bTestingSearchCode = true;
     // Each posted record is the handler's, whatever it decides (the sanitizer reports any leak).
     struct Case {
         UINT message;
@@ -137,9 +139,11 @@ TEST_F(MainWindowTest, HeapRecordsAreFreedByTheirHandlersAndNullOnesIgnored) {
 }
 
 TEST_F(MainWindowTest, AccessServerTestTimerGivesUpOnceThenStops) {
+    // No access server, so no real probe answers in between: the flag stands for a probe still unanswered.
+    client->SetYeltUnicode("1");
+    client->SetYeltAddress("");
     Open();
-    // The first start stored a host name, so the start-up test was asked for and awaits its answer.
-    EXPECT_EQ(bridge->bIsAppFBYeltDetect, 1);
+    bridge->SetAppFBYeltDetectFlag(1);
     dlg->SendMessage(WM_TIMER, TIMER_YELT_DETECT, 0);
     EXPECT_EQ(bridge->bIsAppFBYeltDetect, 0);
     std::string log = Log();
@@ -230,6 +234,8 @@ TEST_F(MainWindowTest, AFormMissingControlsStillRuns) {
     dlg->PostMessage(WM_MAIN_SEARCH_TERMINAL_RESULT, reinterpret_cast<WPARAM>(new TerminalItem), 0);
     dlg->PostMessage(WM_MAIN_SEARCH_TERMINAL_RESULT, 0, 1);
     dlg->RestoreMainView();
+    // The failed test opens the access-server dialog with its tip.
+    ui::testing::SetResponder("CYELTConfigDlg", [](CDialog& d) { d.EndDialog(IDCANCEL); });
     dlg->OnTestSearchCodeFailed();
     ui::PumpMessages();
     EXPECT_EQ(dlg->m_nSearchState, 2);

@@ -470,8 +470,15 @@ TEST_F(TrayTest, MenuChoicesOpenTheirDialogsAndOthersAreIgnored) {
     EXPECT_EQ(abouts, 2);
     EXPECT_TRUE(dlg->IsWindowVisible());
     EXPECT_FALSE(theApp.m_bRestartApp);
+    // The access-server entry runs its dialog.
+    int yeltDialogs = 0;
+    ui::testing::SetResponder("CYELTConfigDlg", [&](CDialog& d) {
+        ++yeltDialogs;
+        d.EndDialog(IDCANCEL);
+    });
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_YELT_CONFIG, 0);
     EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::ShowYeltConfigDlg} ENTER"));
+    EXPECT_EQ(yeltDialogs, 1);
 }
 
 TEST_F(TrayTest, TheEnglishEntryAndARestartRequestCloseTheWindowForARestart) {
