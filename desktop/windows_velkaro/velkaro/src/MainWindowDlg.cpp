@@ -56,6 +56,7 @@ ON_MESSAGE(WM_MAIN_CALLCONTROL_NOTIFY, HandleCallControlNotifyMsg)
 ON_MESSAGE(WM_MAIN_KIT_QUERY, OnKitQuery)
 ON_MESSAGE(WM_MENU_ITEM_CLICK, OnClickMenu)
 ON_MESSAGE(WM_SM_EDITCHANGED, OnEditCtrlChanged)
+ON_MESSAGE(WM_MAIN_LOG_COLLECT_END, OnLogCollectEnd)
 END_MESSAGE_MAP()
 
 CMainWindowDlg::CMainWindowDlg(CWnd* parent)
@@ -73,6 +74,7 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
 }
 
 CMainWindowDlg::~CMainWindowDlg() {
+    StopPacketLog();
     HideDeskRim();
     // A window never shown still owns items nobody will handle.
     std::lock_guard<std::mutex> lock(m_notifyMutex);
@@ -153,6 +155,8 @@ BOOL CMainWindowDlg::OnInitDialog() {
 
 void CMainWindowDlg::OnDestroy() {
     VK_TRACE("CMainWindowDlg::OnDestroy");
+    // The packing thread reports to this window: it ends first.
+    StopPacketLog();
     Shell_NotifyIconW(NIM_DELETE, &m_nidTray);
     {
         // From here the observers free what they are given instead of posting it.
