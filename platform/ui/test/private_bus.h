@@ -1,6 +1,7 @@
 #pragma once
 // A message bus of the test's own (dbus-daemon on a socket in a temporary folder), for the layer's D-Bus
 // clients.
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,8 @@ public:
         std::fclose(f);
         pid_ = fork();
         if (pid_ == 0) {
+            // The bus ends with the test even when the test does not get to end it.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             execl(program.c_str(), program.c_str(), "--nofork", "--nopidfile", ("--config-file=" + config).c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);

@@ -23,7 +23,8 @@ constexpr UINT WM_TWEEN_SLIDE_END = 0x5AB;
 class CTweenCls {
 public:
     CTweenCls();
-    // Stops the worker (waits up to 2 s for it) and joins it.
+    // Stops the worker (waits up to 2 s for it) and joins it. WARNING: the worker calls OnStep and OnEnd, so
+    // every class that overrides them stops it in its own destructor, before its part of the object goes.
     virtual ~CTweenCls();
     CTweenCls(const CTweenCls&) = delete;
     CTweenCls& operator=(const CTweenCls&) = delete;
@@ -82,6 +83,7 @@ private:
 class WndMoveTweenCls : public CTweenCls {
 public:
     WndMoveTweenCls() : CTweenCls("WndMoveTweenCls") {}
+    ~WndMoveTweenCls() override { Stop(); }
     void OnStep(int value) override;
     void OnEnd() override;
 };
@@ -90,6 +92,7 @@ public:
 class WndSlideTweenCls : public CTweenCls {
 public:
     WndSlideTweenCls() : CTweenCls("WndSlideTweenCls") {}
+    ~WndSlideTweenCls() override { Stop(); }
     void OnStep(int value) override;
     void OnEnd() override;
 };
@@ -98,6 +101,7 @@ public:
 class WndFadeInOutTweenCls : public CTweenCls {
 public:
     WndFadeInOutTweenCls() : CTweenCls("WndFadeInOutTweenCls") {}
+    ~WndFadeInOutTweenCls() override { Stop(); }
     void OnStep(int value) override;
     void OnEnd() override;
 };
