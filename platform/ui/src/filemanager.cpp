@@ -4,15 +4,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-#include <vector>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QUrl>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "internal.h"
 
@@ -29,8 +28,7 @@ bool AskFileManager(const std::string& path) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded)}
-         << QString();
+    call << QStringList{QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded)} << QString();
     const QDBusMessage reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     detail::Log("ShowInFileManager: FileManager1: " + reply.errorMessage().toStdString());

@@ -1,11 +1,6 @@
 // Keep-awake: without a bus the request is only recorded; with the session's screen saver on a private
 // bus the inhibit is taken once and given back.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>

@@ -1,7 +1,14 @@
 // Showing a file: the session bus's file manager gets the file's address; without a bus, or without that
 // service on it, xdg-open gets the folder as one argument (no shell sees it); with neither nothing is shown.
+#include "velkaro_ui/filemanager.h"
+
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDBusConnection>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,17 +16,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include <QDBusConnection>
-#include <QObject>
-#include <QStringList>
-#include <QThread>
-
 #include "private_bus.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
-#include "velkaro_ui/filemanager.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
 using ui::ShownBy;
@@ -67,8 +66,10 @@ public:
     }
     ~Environment() {
         for (const Saved& s : saved_) {
-            if (s.set) setenv(s.name, s.value.c_str(), 1);
-            else unsetenv(s.name);
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
         }
     }
     std::string Opened() const { return ReadFile(bin.file("opened")); }
@@ -105,8 +106,10 @@ TEST(VelkaroUiFileManagerTest, WithoutABusTheFolderGoesToXdgOpenAsOneArgument) {
         SCOPED_TRACE(c.name);
         Environment env(c.opener);
         EXPECT_EQ(ui::ShowInFileManager(c.path), c.shown);
-        if (!c.opened.empty()) EXPECT_TRUE(eventually([&] { return env.Opened() == c.opened; })) << env.Opened();
-        else EXPECT_EQ(env.Opened(), "");
+        if (!c.opened.empty())
+            EXPECT_TRUE(eventually([&] { return env.Opened() == c.opened; })) << env.Opened();
+        else
+            EXPECT_EQ(env.Opened(), "");
     }
     EXPECT_FALSE(std::filesystem::exists(files.file("x"))) << "no shell ran the name";
 }

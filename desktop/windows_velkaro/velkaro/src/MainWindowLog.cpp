@@ -38,7 +38,8 @@ std::string CollectedName(int64_t startTime) {
 }  // namespace
 
 void CMainWindowDlg::OnClickLogCollect() {
-    VK_LOG_INFO("CMainWindowDlg::OnClickLogCollect", "IsPackingLog=[" << (IsPackingLog.load() ? 1 : 0) << "]");
+    VK_LOG_INFO("CMainWindowDlg::OnClickLogCollect",
+                "OnClickLogCollect: IsPackingLog=[" << (IsPackingLog.load() ? 1 : 0) << "]");
     ICrashdeskPlugin* plugin = theApp.m_pCrashdeskPlugin;
     if (IsPackingLog.load() || plugin == nullptr) return;
     plugin->SetLanguage(LangResManager::Instance()->m_strCurLangCode == L"2052" ? L"zh_CN" : L"en");

@@ -105,9 +105,7 @@ WPARAM AsWParam(int value) { return static_cast<WPARAM>(static_cast<intptr_t>(va
 
 void WndMoveTweenCls::OnStep(int value) { Post(WM_TWEEN_MOVE_STEP, AsWParam(value), reinterpret_cast<LPARAM>(this)); }
 void WndMoveTweenCls::OnEnd() { Post(WM_TWEEN_MOVE_END, reinterpret_cast<WPARAM>(this), 0); }
-void WndSlideTweenCls::OnStep(int value) {
-    Post(WM_TWEEN_SLIDE_STEP, AsWParam(value), reinterpret_cast<LPARAM>(this));
-}
+void WndSlideTweenCls::OnStep(int value) { Post(WM_TWEEN_SLIDE_STEP, AsWParam(value), reinterpret_cast<LPARAM>(this)); }
 void WndSlideTweenCls::OnEnd() { Post(WM_TWEEN_SLIDE_END, reinterpret_cast<WPARAM>(this), 0); }
 void WndFadeInOutTweenCls::OnStep(int value) {
     Post(WM_TWEEN_FADE_STEP, AsWParam(value), reinterpret_cast<LPARAM>(this));

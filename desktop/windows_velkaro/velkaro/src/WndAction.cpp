@@ -84,11 +84,20 @@ void CWndAction::OffsetForSlide() {
     int dx = 0;
     int dy = 0;
     switch (m_nSlideDirection) {
-        case 1: dx = m_nSlideDistance; break;
-        case 2: dx = -m_nSlideDistance; break;
-        case 3: dy = m_nSlideDistance; break;
-        case 4: dy = -m_nSlideDistance; break;
-        default: return;
+        case 1:
+            dx = m_nSlideDistance;
+            break;
+        case 2:
+            dx = -m_nSlideDistance;
+            break;
+        case 3:
+            dy = m_nSlideDistance;
+            break;
+        case 4:
+            dy = -m_nSlideDistance;
+            break;
+        default:
+            return;
     }
     wnd->MoveWindow(r.left + dx, r.top + dy, r.right - r.left, r.bottom - r.top);
 }
@@ -130,11 +139,20 @@ void CWndAction::PrepareMove(int first, int second) {
     t->height = first;
     t->width = second;
     switch (m_nMoveDirection) {
-        case 1: t->offsetX = second; break;
-        case 2: t->offsetX = -second; break;
-        case 3: t->offsetY = first; break;
-        case 4: t->offsetY = -first; break;
-        default: break;
+        case 1:
+            t->offsetX = second;
+            break;
+        case 2:
+            t->offsetX = -second;
+            break;
+        case 3:
+            t->offsetY = first;
+            break;
+        case 4:
+            t->offsetY = -first;
+            break;
+        default:
+            break;
     }
     frame->ApplyTransform();
 }
@@ -168,13 +186,26 @@ void CWndAction::Show(int command) {
 
 bool CWndAction::HandleTweenMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case WM_TWEEN_MOVE_STEP: OnMoveStep(CTweenCls::StepValue(wParam), reinterpret_cast<CTweenCls*>(lParam)); return true;
-        case WM_TWEEN_FADE_STEP: OnFadeStep(CTweenCls::StepValue(wParam), reinterpret_cast<CTweenCls*>(lParam)); return true;
-        case WM_TWEEN_SLIDE_STEP: OnSlideStep(CTweenCls::StepValue(wParam), reinterpret_cast<CTweenCls*>(lParam)); return true;
-        case WM_TWEEN_MOVE_END: OnMoveEnd(reinterpret_cast<CTweenCls*>(wParam)); return true;
-        case WM_TWEEN_FADE_END: OnFadeEnd(reinterpret_cast<CTweenCls*>(wParam)); return true;
-        case WM_TWEEN_SLIDE_END: OnSlideEnd(reinterpret_cast<CTweenCls*>(wParam)); return true;
-        default: return false;
+        case WM_TWEEN_MOVE_STEP:
+            OnMoveStep(CTweenCls::StepValue(wParam), reinterpret_cast<CTweenCls*>(lParam));
+            return true;
+        case WM_TWEEN_FADE_STEP:
+            OnFadeStep(CTweenCls::StepValue(wParam), reinterpret_cast<CTweenCls*>(lParam));
+            return true;
+        case WM_TWEEN_SLIDE_STEP:
+            OnSlideStep(CTweenCls::StepValue(wParam), reinterpret_cast<CTweenCls*>(lParam));
+            return true;
+        case WM_TWEEN_MOVE_END:
+            OnMoveEnd(reinterpret_cast<CTweenCls*>(wParam));
+            return true;
+        case WM_TWEEN_FADE_END:
+            OnFadeEnd(reinterpret_cast<CTweenCls*>(wParam));
+            return true;
+        case WM_TWEEN_SLIDE_END:
+            OnSlideEnd(reinterpret_cast<CTweenCls*>(wParam));
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -1,11 +1,11 @@
 // Window animations: tweens post one step message per step and then their end message, or nothing once
 // stopped; a window action slides its window, fades it and moves its frame with them, and ignores messages
 // of tweens that are not its current ones.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <mutex>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "SarvoWarningDlg.h"
 #include "TweenCls.h"
@@ -27,7 +27,8 @@ public:
         LPARAM lParam;
     };
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-        if (message >= WM_TWEEN_MOVE_STEP && message <= WM_TWEEN_SLIDE_END) messages.push_back({message, wParam, lParam});
+        if (message >= WM_TWEEN_MOVE_STEP && message <= WM_TWEEN_SLIDE_END)
+            messages.push_back({message, wParam, lParam});
         return CWnd::WindowProc(message, wParam, lParam);
     }
     std::vector<Message> messages;

@@ -3,6 +3,7 @@
 // description deleted and its folder handed to the desktop (a recording xdg-open on PATH, no session bus);
 // older archives, a missing description, a taken name, a second request, no plug-in, and closing the window
 // during a collection.
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-
-#include <gmock/gmock.h>
 
 #include "Velkaro.h"
 #include "main_window_fixture.h"
@@ -140,8 +139,8 @@ TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesSta
     EXPECT_EQ(dlg->LastCollectedLog(), collected);
     EXPECT_EQ(Opened(), ProgramDir() + "crashdesk_exception/Local\n");
     const std::string log = LogSince(mark);
-    EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} IsPackingLog=[0]"));
-    EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} IsPackingLog=[1]"));
+    EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} OnClickLogCollect: IsPackingLog=[0]"));
+    EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} OnClickLogCollect: IsPackingLog=[1]"));
     EXPECT_THAT(log, Not(HasSubstr("Time out")));
 }
 
@@ -198,7 +197,7 @@ TEST_F(LogCollectionTest, WithoutThePluginNothingHappens) {
     EXPECT_FALSE(dlg->IsPackingLog.load());
     EXPECT_FALSE(dlg->m_warningDlg.GetSafeHwnd());
     EXPECT_EQ(Calls(), "");
-    EXPECT_THAT(LogSince(mark), HasSubstr("IsPackingLog=[0]"));
+    EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::OnClickLogCollect} OnClickLogCollect: IsPackingLog=[0]"));
 }
 
 TEST_F(LogCollectionTest, ClosingTheWindowEndsTheCollection) {
