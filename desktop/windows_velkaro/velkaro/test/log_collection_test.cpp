@@ -15,8 +15,10 @@
 #include <fstream>
 
 #include "Velkaro.h"
+#include "crashdesk_plugin/crashdesk_plugin.h"
 #include "main_window_fixture.h"
 #include "program_folder.h"
+#include "testkit/child.h"
 #include "velkaro_ui/filemanager.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +209,96 @@ TEST_F(LogCollectionTest, ClosingTheWindowEndsTheCollection) {
     const auto t0 = std::chrono::steady_clock::now();
     Close();
     EXPECT_LT(velkaro::testkit::msSince(t0), 3000);
+}
+
+// The real plug-in starts the real reporter beside it, which packs the program's log folder. The plug-in keeps
+// its interface object for the life of the process and cannot be unloaded and loaded again under the same
+// name, so the collection runs in a test process of its own, where the plug-in's object is not counted as a
+// leak.
+TEST(LogCollectionRealPlugin, TheReportersArchiveIsCollected) {
+    const char* build = std::getenv("VELKARO_BUILD_DIR");
+    const std::string out = std::string(build ? build : ".") + "/out/";
+    if (!fs::exists(out + "crashdesk") || !fs::exists(out + "libcrashdesk_plugin.so"))
+        GTEST_SKIP() << "the reporter or the plug-in is not built";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string child = fs::read_symlink("/proc/self/exe").string();
+    velkaro::testkit::Child run(
+        child, {"--gtest_filter=LogCollectionRealPlugin.InItsOwnProcess"},
+        {"VELKARO_REAL_CRASHDESK=1", std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0"});
+    ASSERT_TRUE(run.started());
+    const int status = run.Wait(120000);
+    EXPECT_EQ(status, 0) << run.output();
+    EXPECT_THAT(run.output(), HasSubstr("[  PASSED  ] 1 test")) << run.output();
+}
+
+TEST(LogCollectionRealPlugin, InItsOwnProcess) {
+    if (!std::getenv("VELKARO_REAL_CRASHDESK")) GTEST_SKIP() << "run by TheReportersArchiveIsCollected";
+    const std::string out = std::string(std::getenv("VELKARO_BUILD_DIR")) + "/out/";
+    ui::testing::App();
+    ASSERT_TRUE(
+        CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log", "%d(%-5t)[%5p]<%1c>%m%n", 0));
+    SetAppSkin(OpenSkin(ProgramDir() + "Themes/"));
+    UseLanguage(L"1033");
+    fs::remove_all(ProgramDir() + "crashdesk_exception");
+    for (const char* file : {"crashdesk", "libcrashdesk_plugin.so", "crashdesk_lang.ini"})
+        fs::copy_file(out + file, ProgramDir() + file, fs::copy_options::overwrite_existing);
+    std::ofstream(ProgramDir() + "crashdesk_config.ini")
+        << "[SERVER]\r\n[LOGPATH]\r\nl=log/\r\n[LOGSWITCH]\r\ngetlog=1\r\n[OTHERSWITCH]\r\nheartbeat=0\r\n";
+    // The copied reporter finds the libraries where they were built.
+    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+    const std::string savedLibraryPath = libraryPath ? libraryPath : "";
+    setenv("LD_LIBRARY_PATH", out.c_str(), 1);
+    velkaro::testkit::TempDir bin;
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    std::ofstream(bin.file("xdg-open")) << "#!/bin/sh\nexit 0\n";
+    ::chmod(bin.file("xdg-open").c_str(), 0755);
+    setenv("PATH", (bin.path() + ":" + savedPath).c_str(), 1);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    theApp.LoadCrashdesk();
+    ICrashdeskPlugin* plugin = theApp.m_pCrashdeskPlugin;
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(eventually(
+        [&] {
+            ui::PumpMessages();
+            return plugin->IsConnected();
+        },
+        20000))
+        << "the reporter did not connect";
+    {
+        CMainWindowDlg dlg;
+        SetAppMainWnd(&dlg);
+        ASSERT_TRUE(dlg.CreateModeless());
+        const time_t start = std::time(nullptr);
+        dlg.OnClickLogCollect();
+        EXPECT_TRUE(eventually(
+            [&] {
+                ui::PumpMessages();
+                return !dlg.IsPackingLog.load();
+            },
+            60000));
+        const std::string collected = dlg.LastCollectedLog();
+        EXPECT_TRUE(collected == ProgramDir() + "crashdesk_exception/Local/" + CollectedName(start) ||
+                    collected == ProgramDir() + "crashdesk_exception/Local/" + CollectedName(start + 1))
+            << collected;
+        EXPECT_TRUE(fs::exists(collected));
+        for (const auto& e : fs::directory_iterator(ProgramDir() + "crashdesk_exception/Local/"))
+            EXPECT_NE(e.path().extension(), ".xml") << e.path();
+        dlg.DestroyWindow();
+        SetAppMainWnd(nullptr);
+        ui::PumpMessages();
+    }
+    // Stopped, not unloaded: the plug-in's object lives as long as the process.
+    plugin->Stop();
+    theApp.m_pCrashdeskPlugin = nullptr;
+    SetAppSkin(nullptr);
+    ui::FreeSkin();
+    setenv("PATH", savedPath.c_str(), 1);
+    setenv("LD_LIBRARY_PATH", savedLibraryPath.c_str(), 1);
+    for (const char* file : {"crashdesk", "libcrashdesk_plugin.so", "crashdesk_lang.ini", "crashdesk_config.ini"})
+        fs::remove(ProgramDir() + file);
+    fs::remove_all(ProgramDir() + "crashdesk_exception");
 }
 
 }  // namespace
