@@ -71,8 +71,9 @@ protected:
         fs::remove_all(LocalFolder());
         fs::create_directories(LocalFolder());
         fs::remove(ProgramDir() + "crashdesk-report.txt");
-        fs::copy_file(TEST_PLUGIN_RECORDING, ProgramDir() + "libcrashdesk_plugin.so",
-                      fs::copy_options::overwrite_existing);
+        // A new file, never one a loaded library still maps.
+        fs::remove(ProgramDir() + "libcrashdesk_plugin.so");
+        fs::copy_file(TEST_PLUGIN_RECORDING, ProgramDir() + "libcrashdesk_plugin.so");
         theApp.LoadCrashdesk();
         ASSERT_NE(theApp.m_pCrashdeskPlugin, nullptr);
         fs::remove(ProgramDir() + "crashdesk-calls.txt");
