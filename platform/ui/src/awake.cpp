@@ -16,6 +16,20 @@
 
 namespace ui {
 
+namespace detail {
+
+// libdbus starts a session bus of its own (X11 autolaunch) when none is announced: only a bus that is
+// there is asked.
+bool SessionBusAnnounced() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && *address != '\0') return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st {};
+    return runtime != nullptr && *runtime != '\0' && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0;
+}
+
+}  // namespace detail
+
 namespace {
 
 constexpr int kCallTimeoutMs = 2000;
@@ -27,16 +41,6 @@ EXECUTION_STATE g_state = 0;
 KeepAwake g_held = KeepAwake::None;
 QDBusUnixFileDescriptor* g_inhibitor = nullptr;  // logind's: the hold lasts while the descriptor is open
 uint g_cookie = 0;                               // the screen saver's
-
-// libdbus starts a session bus of its own (X11 autolaunch) when none is announced: only a bus that is
-// there is asked.
-bool SessionBusAnnounced() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address != nullptr && *address != '\0') return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat st {};
-    return runtime != nullptr && *runtime != '\0' && ::stat((std::string(runtime) + "/bus").c_str(), &st) == 0;
-}
 
 bool HoldLogind(std::string* why) {
     QDBusConnection bus = QDBusConnection::systemBus();
@@ -65,7 +69,7 @@ QDBusMessage ScreenSaverCall(const char* method) {
 }
 
 bool HoldScreenSaver(std::string* why) {
-    if (!SessionBusAnnounced()) {
+    if (!detail::SessionBusAnnounced()) {
         *why += ", no session bus";
         return false;
     }

@@ -34,6 +34,10 @@ bool RunOnGuiThread(const std::function<void()>& fn);
 // The virtual key of a Qt key (Enter, Escape, paging and arrows by name, others as their Qt code).
 WPARAM VirtualKey(int qtKey);
 
+// libdbus starts a session bus of its own (X11 autolaunch) when none is announced: only a bus that is
+// there is asked (awake.cpp).
+bool SessionBusAnnounced();
+
 // One line of the layer on standard error.
 void Log(const std::string& text);
 

@@ -1,6 +1,7 @@
 // The skin kit: forms loaded with QUiLoader, one wrapper per control, clicks and edits posted as messages.
 #include "velkaro_ui/skin.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -478,6 +479,23 @@ bool CtrlBase::IsAnimating() const {
 
 void CtrlBase::Repaint(bool) { widget_->update(); }
 
+void CtrlBase::rememberPlace() {
+    if (placeKnown_) return;
+    placeKnown_ = true;
+    placeX_ = widget_->x();
+    placeY_ = widget_->y();
+}
+
+void CtrlBase::ResetTransform() {
+    rememberPlace();
+    transform_ = SkinTransform{};
+}
+
+void CtrlBase::ApplyTransform() {
+    rememberPlace();
+    widget_->move(placeX_ + transform_.offsetX, placeY_ + transform_.offsetY);
+}
+
 void CtrlBase::GetRect(RECT* rect) const {
     if (!rect) return;
     QWidget* form = formOf(widget_);
@@ -533,5 +551,18 @@ ISkin* OpenSkinW(const wchar_t* dui, const wchar_t* skn, int, int, int) {
 }
 
 void FreeSkin() { skins().clear(); }
+
+BOOL SetSkinWindowAlpha(HWND hwnd, int alpha) {
+    CWnd* wnd = FromHandle(hwnd);
+    if (wnd == nullptr || wnd->GetWidget() == nullptr) return FALSE;
+    wnd->GetWidget()->setWindowOpacity(std::clamp(alpha, 0, 255) / 255.0);
+    return TRUE;
+}
+
+int GetSkinWindowAlpha(HWND hwnd) {
+    CWnd* wnd = FromHandle(hwnd);
+    if (wnd == nullptr || wnd->GetWidget() == nullptr) return 255;
+    return static_cast<int>(wnd->GetWidget()->windowOpacity() * 255.0 + 0.5);
+}
 
 }  // namespace ui

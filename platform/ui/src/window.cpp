@@ -428,6 +428,10 @@ void CWnd::CenterWindow() {
     if (area.isValid()) widget_->move(area.center() - widget_->rect().center());
 }
 
+void CWnd::Invalidate(BOOL) {
+    if (widget_) widget_->update();
+}
+
 // ---- CDialog
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), requestedParent_(parent) {}

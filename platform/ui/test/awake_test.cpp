@@ -1,11 +1,6 @@
 // Keep-awake: without a bus the request is only recorded; with the session's screen saver on a private
 // bus the inhibit is taken once and given back.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -18,7 +13,7 @@
 #include <QObject>
 #include <QThread>
 
-#include "testkit/program.h"
+#include "private_bus.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "velkaro_ui/awake.h"
@@ -50,48 +45,6 @@ public slots:
     }
 };
 
-// A message bus of the test's own (dbus-daemon on a socket in a temporary folder).
-class PrivateBus {
-public:
-    explicit PrivateBus(const std::string& folder) {
-        const std::string program = velkaro::testkit::findProgram("dbus-daemon");
-        if (program.empty()) return;
-        const std::string config = folder + "/bus.conf";
-        address_ = "unix:path=" + folder + "/bus";
-        FILE* f = std::fopen(config.c_str(), "w");
-        if (f == nullptr) return;
-        std::fprintf(f,
-                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                     "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>%s</listen><auth>EXTERNAL</auth>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
-                     address_.c_str());
-        std::fclose(f);
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl(program.c_str(), program.c_str(), "--nofork", "--nopidfile", ("--config-file=" + config).c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::string socket = folder + "/bus";
-        ok_ = pid_ > 0 && velkaro::testkit::eventually([&] { return access(socket.c_str(), F_OK) == 0; });
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool ok() const { return ok_; }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    bool ok_ = false;
-    std::string address_;
-};
-
 TEST(VelkaroUiAwakeTest, WithoutABusTheRequestIsRecordedAndReleased) {
     ui::testing::App();  // no system bus
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -112,7 +65,7 @@ TEST(VelkaroUiAwakeTest, WithoutABusTheRequestIsRecordedAndReleased) {
 TEST(VelkaroUiAwakeTest, TheSessionScreenSaverInhibitIsHeldOnceAndGivenBack) {
     ui::testing::App();  // no system bus: the login manager cannot be asked
     velkaro::testkit::TempDir folder;
-    PrivateBus bus(folder.path());
+    velkaro_ui_test::PrivateBus bus(folder.path());
     if (!bus.ok()) GTEST_SKIP() << "dbus-daemon could not be started";
     setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
     // The service answers on a thread of its own while the layer's call blocks.

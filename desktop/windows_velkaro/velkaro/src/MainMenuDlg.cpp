@@ -54,8 +54,12 @@ ON_MESSAGE(WM_TWEEN_MOVE_END, OnTweenMoveEnd)
 ON_MESSAGE(WM_TWEEN_FADE_END, OnTweenFadeEnd)
 END_MESSAGE_MAP()
 
-CMainMenuDlg::CMainMenuDlg(CWnd* owner)
-    : CSkinDialog(IDD, L"SystemMenu", nullptr), CWndAction(0, 0, 20, 3, 8, 20), m_pOwner(owner) {}
+CMainMenuDlg::CMainMenuDlg(CWnd* owner) : CSkinDialog(IDD, L"SystemMenu", nullptr), m_pOwner(owner) {
+    // Directions 0, slide distance 20, hidden, step count 20 (the reserved 8 has no field here).
+    m_nSlideDistance = 20;
+    m_nState = 3;
+    m_nStepCount = 20;
+}
 
 CMainMenuDlg::~CMainMenuDlg() { m_mapItemIds.clear(); }
 
@@ -78,7 +82,7 @@ void CMainMenuDlg::OnControlsFound() {
 }
 
 void CMainMenuDlg::InitAction() {
-    SetWindow(this);
+    SetWindow(GetSafeHwnd());
     SetFadeEnabled(true);
     SetMoveDirection(4);
 }
@@ -169,18 +173,18 @@ LRESULT CMainMenuDlg::OnMenuCancel(WPARAM, LPARAM lParam) {
 }
 
 LRESULT CMainMenuDlg::OnTweenMoveStep(WPARAM wParam, LPARAM lParam) {
-    OnMoveStep(wParam, lParam);
+    HandleTweenMessage(WM_TWEEN_MOVE_STEP, wParam, lParam);
     return 0;
 }
 LRESULT CMainMenuDlg::OnTweenFadeStep(WPARAM wParam, LPARAM lParam) {
-    OnFadeStep(wParam, lParam);
+    HandleTweenMessage(WM_TWEEN_FADE_STEP, wParam, lParam);
     return 0;
 }
 LRESULT CMainMenuDlg::OnTweenMoveEnd(WPARAM wParam, LPARAM lParam) {
-    OnMoveEnd(wParam, lParam);
+    HandleTweenMessage(WM_TWEEN_MOVE_END, wParam, lParam);
     return 0;
 }
 LRESULT CMainMenuDlg::OnTweenFadeEnd(WPARAM wParam, LPARAM lParam) {
-    OnFadeEnd(wParam, lParam);
+    HandleTweenMessage(WM_TWEEN_FADE_END, wParam, lParam);
     return 0;
 }

@@ -76,7 +76,7 @@ public:
     int ItemIdAt(int row) const;
 
     CtrlBase* GetFrameControl() override { return m_pFrame; }
-    IDUIControl* GetSkinWindow() override { return m_pForm; }
+    HWND GetSkinWindow() override { return GetSafeHwnd(); }
     void InitAction() override;
 
     // Set while desktop composition is kept on during a share; the owner sets it before InitMenuItem.

@@ -55,6 +55,7 @@ ON_MESSAGE(WM_MOUSEMOVE, OnMouseMove)
 ON_MESSAGE(WM_MOUSEHOVER, OnMouseHover)
 ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
 ON_MESSAGE(WM_CLOSE, OnCloseMsg)
+ON_MESSAGE(WM_MAIN_LOG_COLLECT_END, OnLogCollectEnd)
 END_MESSAGE_MAP()
 
 CMainWindowDlg::CMainWindowDlg(CWnd* parent)
@@ -75,6 +76,7 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
 }
 
 CMainWindowDlg::~CMainWindowDlg() {
+    StopPacketLog();
     HideDeskRim();
     // A window never shown still owns items nobody will handle.
     std::lock_guard<std::mutex> lock(m_notifyMutex);
@@ -149,6 +151,8 @@ BOOL CMainWindowDlg::OnInitDialog() {
 
 void CMainWindowDlg::OnDestroy() {
     VK_TRACE("CMainWindowDlg::OnDestroy");
+    // The packing thread reports to this window: it ends first.
+    StopPacketLog();
     Shell_NotifyIconW(NIM_DELETE, &m_nidTray);
     if (m_menuDlg.GetSafeHwnd()) m_menuDlg.DestroyWindow();
     if (m_settingDlg.GetSafeHwnd()) m_settingDlg.DestroyWindow();

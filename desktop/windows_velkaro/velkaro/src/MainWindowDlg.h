@@ -7,6 +7,8 @@
 // Threads: everything runs on the GUI thread except the three observer operations, which the managers
 // call on their pump thread; those only post (or free the item when there is no window to post to).
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "BasicSettingDlg.h"
 #include "MainMenuDlg.h"
 #include "MainWindowMessage.h"
+#include "PacketLogThread.h"
 #include "SarvoAboutDlg.h"
 #include "SarvoConnecttingDlg.h"
 #include "SarvoUpdateDlg.h"
@@ -51,6 +54,8 @@ enum : int32_t {
 
 // Answered with 1 and nothing else.
 constexpr UINT WM_MAIN_KIT_QUERY = 0x784;
+// The packing thread's end of a log collection (wParam the collection).
+constexpr UINT WM_MAIN_LOG_COLLECT_END = 0x7F1;
 
 // The main window's timers.
 enum : UINT_PTR {
@@ -119,7 +124,8 @@ public:
     int32_t m_nShareScreenWidth = 0;
     int32_t m_nShareScreenHeight = 0;
     HPOWERNOTIFY m_hPowerNotify = nullptr;
-    bool IsPackingLog = false;
+    // Written on the main thread and the packing thread.
+    std::atomic<bool> IsPackingLog{false};
     bool m_bTestingSearchCode = false;
     bool m_bIsSearchingCode = false;
     TerminalItem m_curTerminal;
@@ -201,8 +207,6 @@ public:
     void ShowYeltConfigDlg();
     // Ends any running share, disconnects, and closes the main window half a second later.
     void ExitVelkaroProgram();
-    // Stand-in, filled in by the log-collection flow.
-    void OnClickLogCollect();
     CMainMenuDlg m_menuDlg;
     CBasicSettingDlg m_settingDlg;
     // The slides' step (1 at rest) and the saved height and start position of the slide running.
@@ -231,6 +235,19 @@ public:
     void OnYeltDialogCloseTimer();
     CYELTConfigDlg m_YeltConfigDlg;
     CYeltTipDlg m_yeltTipDlg;
+
+    // Log collection: the crash-report plug-in is asked for a report, and a CPacketLogThread waits for its
+    // archive, renames it after the start time and shows it in the file manager while the wait window shows.
+    // The system menu's log item; does nothing while a collection runs or without the plug-in.
+    void OnClickLogCollect();
+    // The packing thread's search, given the start time (seconds since 1970).
+    void OpenCrashdeskPath(int64_t startTime);
+    // Ends a running collection and waits for its thread (the window does so before it goes).
+    void StopPacketLog();
+    // The collection's limit is measured on this monotonic clock (tests move it); set it before a collection.
+    std::function<std::chrono::steady_clock::time_point()> m_packLogClock;
+    // The archive the last collection showed (empty when none), read once it has ended.
+    std::string LastCollectedLog() const;
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -280,6 +297,8 @@ protected:
     LRESULT OnKitQuery(WPARAM wParam, LPARAM lParam);
     LRESULT OnClickMenu(WPARAM wParam, LPARAM lParam);
     LRESULT OnEditCtrlChanged(WPARAM wParam, LPARAM lParam);
+    // The packing thread's end: wParam the collection it ends.
+    LRESULT OnLogCollectEnd(WPARAM wParam, LPARAM lParam);
 
     // Operations of later flows reached from the clicks and timers.
     void OnCloseBtnClicked();
@@ -309,4 +328,13 @@ private:
     // Items posted and not yet handled, freed by OnDestroy when their message can no longer arrive.
     std::mutex m_notifyMutex;
     std::set<void*> m_pendingNotifications;
+
+    // Log collection: the running (or last) packing thread, the number of the current collection, which the
+    // end message carries so that a late one hides no later wait window, and the archive last shown.
+    brinx::Handle<CPacketLogThread> m_pPacketLogThread;
+    std::atomic<uintptr_t> m_nPackLogSerial{0};
+    // Fixed at the request, before the thread starts.
+    std::chrono::steady_clock::time_point m_packLogDeadline;
+    mutable std::mutex m_packLogMutex;
+    std::string m_strCollectedLog;
 };

@@ -265,10 +265,6 @@ void CMainWindowDlg::ShowYeltConfigDlg() {
     m_YeltConfigDlg.DoModal();
 }
 
-void CMainWindowDlg::OnClickLogCollect() {
-    // Stand-in, filled in by the log-collection flow.
-    VK_LOG_INFO("CMainWindowDlg::OnClickLogCollect", "no log collection here");
-}
 
 void CMainWindowDlg::OnCloseBtnClicked() {
     VK_TRACE("CMainWindowDlg::OnCloseBtnClicked");

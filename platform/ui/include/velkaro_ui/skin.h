@@ -25,6 +25,15 @@ namespace ui {
 class CtrlBase;
 class IDUIControl;
 
+// A control's skin transform: how far the control is moved from its place in the form, and the two sizes
+// its owner gave it (the window animations slide a frame by its own size).
+struct SkinTransform {
+    int offsetX = 0;
+    int offsetY = 0;
+    int width = 0;
+    int height = 0;
+};
+
 // One control of an attached form.
 class VELKARO_UI_API CtrlBase {
 public:
@@ -96,6 +105,12 @@ public:
     BOOL HostWindow(HWND child);
     BOOL ReleaseWindow(HWND child);
 
+    // The control's skin transform, kept with it; ApplyTransform shows the control at its place moved by
+    // the offsets (its place is where it stood when the transform was first reset or applied).
+    SkinTransform* GetTransform() { return &transform_; }
+    void ResetTransform();
+    void ApplyTransform();
+
     // The Qt widget behind the control (tests and the layer).
     QWidget* widget() const { return widget_; }
 
@@ -105,7 +120,12 @@ protected:
 private:
     friend class IDUIControl;
     friend CtrlBase* GetCtrlBase(QWidget* w);
+    void rememberPlace();
     QWidget* widget_;
+    SkinTransform transform_;
+    bool placeKnown_ = false;
+    int placeX_ = 0;
+    int placeY_ = 0;
 };
 
 // An attached form (and any element found by name): a CtrlBase that can look its controls up.
@@ -123,6 +143,11 @@ private:
 
 // The one wrapper of a widget, made on first use; null for null.
 VELKARO_UI_API CtrlBase* GetCtrlBase(QWidget* w);
+
+// The transparency of a top-level skin window, 0 (invisible) to 255 (opaque); values outside are clamped.
+// SetSkinWindowAlpha gives FALSE and GetSkinWindowAlpha 255 for a handle that is not live.
+VELKARO_UI_API BOOL SetSkinWindowAlpha(HWND hwnd, int alpha);
+VELKARO_UI_API int GetSkinWindowAlpha(HWND hwnd);
 
 // An opened skin.
 class VELKARO_UI_API ISkin {

@@ -149,6 +149,8 @@ public:
     void MoveWindow(int x, int y, int width, int height);
     void GetWindowRect(RECT* rect) const;
     void CenterWindow();
+    // Asks for a repaint of the whole window (erase is not needed here).
+    void Invalidate(BOOL erase = TRUE);
     CWnd* GetParent() const { return parent_; }
 
 protected:

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "brinx/base/base_type_string.h"
@@ -29,6 +30,20 @@ std::wstring GetImageDir() { return GetModuleDirW() + L"Image/"; }
 bool FileExists(const std::wstring& path) {
     struct stat st;
     return !path.empty() && stat(WStringToLocal(path).c_str(), &st) == 0;
+}
+
+bool FileCreationTime(const std::string& path, int64_t& seconds) {
+    struct statx sx {};
+    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return false;
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        seconds = sx.stx_btime.tv_sec;
+        return true;
+    }
+    if ((sx.stx_mask & STATX_CTIME) != 0) {
+        seconds = sx.stx_ctime.tv_sec;
+        return true;
+    }
+    return false;
 }
 
 std::wstring Utf8ToWString(const std::string& text) {

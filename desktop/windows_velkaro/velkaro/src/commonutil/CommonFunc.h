@@ -1,5 +1,6 @@
 #pragma once
 // The program folder, the image folder and the text conversions every part of the program uses.
+#include <cstdint>
 #include <string>
 
 #include "VelkaroUi.h"
@@ -12,6 +13,9 @@ const std::wstring& GetModuleDirW();
 std::wstring GetImageDir();
 // True when the file system gives a status for the path.
 bool FileExists(const std::wstring& path);
+// The file's creation time in seconds since 1970: its birth time where the file system keeps one, else its
+// last status change. False when neither can be read.
+bool FileCreationTime(const std::string& path, int64_t& seconds);
 
 // Conversions; empty gives empty. "Local" is the local code page (UTF-8 here), "Ansi" the configurable
 // "ANSI" code page (ui::GetAnsiCodePage), in which a character it lacks becomes '?'.

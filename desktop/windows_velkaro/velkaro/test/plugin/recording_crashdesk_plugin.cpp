@@ -1,11 +1,17 @@
 // A crash-report plug-in for the start-up tests: each operation called appends "<position>[:<texts>];" to
 // crashdesk-calls.txt beside the library, so a test reads what a program (this one or another process) called.
 // Built with NO_INTERFACE, GetPluginInterface gives null.
+// As the crash reporter would, a report request (3) writes "<base>.zip" and then "<base>.xml" into
+// crashdesk_exception/Local/ beside the library, when crashdesk-report.txt there says
+// "<delay in ms> <1: write the description, 0: never>"; the files come on a thread of the plug-in's after the delay.
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "crashdesk_plugin/crashdesk_plugin.h"
 
@@ -19,22 +25,50 @@ std::string Narrow(const wchar_t* text) {
     return out;
 }
 
-void Note(const std::string& call) {
+std::string OwnFolder() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Note), &info) == 0 || !info.dli_fname) return;
-    const std::string file = std::filesystem::path(info.dli_fname).parent_path().string() + "/crashdesk-calls.txt";
+    if (dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return std::string();
+    return std::filesystem::path(info.dli_fname).parent_path().string();
+}
+
+void Note(const std::string& call) {
+    const std::string folder = OwnFolder();
+    if (folder.empty()) return;
+    const std::string file = folder + "/crashdesk-calls.txt";
     if (FILE* f = std::fopen(file.c_str(), "a")) {
         std::fputs((call + ";").c_str(), f);
         std::fclose(f);
     }
 }
 
+void WriteReport(int delayMs, bool description, int number) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    const std::string local = OwnFolder() + "/crashdesk_exception/Local/";
+    std::error_code ec;
+    std::filesystem::create_directories(local, ec);
+    const std::string base = local + "report-" + std::to_string(number);
+    std::ofstream(base + ".zip") << "PK archive " << number;
+    if (description) std::ofstream(base + ".xml") << "<report/>";
+}
+
 class RecordingPlugin : public ICrashdeskPlugin {
 public:
+    ~RecordingPlugin() {
+        if (writer_.joinable()) writer_.join();
+    }
     bool Start() override { return Note("0"), true; }
     void Stop() override { Note("1"); }
     bool ManualReport(bool, const wchar_t* description) override { return Note("2:" + Narrow(description)), true; }
-    bool RequestReport() override { return Note("3"), true; }
+    bool RequestReport() override {
+        Note("3");
+        std::ifstream control(OwnFolder() + "/crashdesk-report.txt");
+        int delayMs = 0;
+        int description = 1;
+        if (!(control >> delayMs >> description)) return true;
+        if (writer_.joinable()) writer_.join();
+        writer_ = std::thread(WriteReport, delayMs, description != 0, ++reports_);
+        return true;
+    }
     bool IsConnected() override { return Note("4"), true; }
     void SetAppInfo(const wchar_t* module, const wchar_t* account) override {
         Note("5:" + Narrow(module) + "," + Narrow(account));
@@ -43,6 +77,10 @@ public:
     void SetZipName(const wchar_t* prefix) override { Note("7:" + Narrow(prefix)); }
     void SetUIShow(bool show) override { Note(show ? "8:1" : "8:0"); }
     void PrepareLogReport() override { Note("9"); }
+
+private:
+    std::thread writer_;
+    int reports_ = 0;
 };
 
 RecordingPlugin g_plugin;

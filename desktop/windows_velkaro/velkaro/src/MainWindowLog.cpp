@@ -1,0 +1,141 @@
+// Log collection: the crash reporter writes a report archive with its description into its local folder;
+// the packing thread waits for the one made after the request, names it after the start time and shows it.
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <thread>
+
+#include "MainWindowDlg.h"
+#include "Velkaro.h"
+#include "commonutil/CommonFunc.h"
+#include "commonutil/commonlog/CommonLog.h"
+#include "commonutil/langresmanager/LangResManager.h"
+#include "crashdesk_plugin/crashdesk_plugin.h"
+#include "velkaro_ui/filemanager.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kPackTimeout = std::chrono::seconds(300);
+// The search sleeps between passes, so a wait of minutes does not keep a processor busy.
+constexpr auto kPassPause = std::chrono::milliseconds(500);
+
+// "Velkaro_Log_" + the start time as local time + ".zip".
+std::string CollectedName(int64_t startTime) {
+    std::tm local{};
+    const time_t start = static_cast<time_t>(startTime);
+    localtime_r(&start, &local);
+    char stamp[128] = {};
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H-%M-%S", &local);
+    return std::string("Velkaro_Log_") + stamp + ".zip";
+}
+
+}  // namespace
+
+void CMainWindowDlg::OnClickLogCollect() {
+    VK_LOG_INFO("CMainWindowDlg::OnClickLogCollect",
+                "OnClickLogCollect: IsPackingLog=[" << (IsPackingLog.load() ? 1 : 0) << "]");
+    ICrashdeskPlugin* plugin = theApp.m_pCrashdeskPlugin;
+    if (IsPackingLog.load() || plugin == nullptr) return;
+    plugin->SetLanguage(LangResManager::Instance()->m_strCurLangCode == L"2052" ? L"zh_CN" : L"en");
+    plugin->PrepareLogReport();
+    plugin->RequestReport();
+
+    if (m_warningDlg.GetSafeHwnd()) m_warningDlg.DestroyWindow();
+    m_warningDlg.SetTipContent(LangText(L"MAIN_STC_COLLECT_LOG_TIP"));
+    if (m_warningDlg.CreateModeless()) {
+        m_warningDlg.CenterWindow();
+        m_warningDlg.ShowWindow(SW_SHOWNORMAL);
+    }
+
+    // The previous collection's thread has ended its search; it is joined before the next one starts.
+    if (m_pPacketLogThread) m_pPacketLogThread->join();
+    {
+        std::lock_guard<std::mutex> lock(m_packLogMutex);
+        m_strCollectedLog.clear();
+    }
+    m_nPackLogSerial.fetch_add(1);
+    m_packLogDeadline = (m_packLogClock ? m_packLogClock() : std::chrono::steady_clock::now()) + kPackTimeout;
+    m_pPacketLogThread = brinx::Handle<CPacketLogThread>(new CPacketLogThread(std::time(nullptr), this));
+    IsPackingLog.store(true);
+    m_pPacketLogThread->start();
+}
+
+void CMainWindowDlg::OpenCrashdeskPath(int64_t startTime) {
+    const char* op = "CMainWindowDlg::OpenCrashdeskPath";
+    const auto now = [this] { return m_packLogClock ? m_packLogClock() : std::chrono::steady_clock::now(); };
+    const auto deadline = m_packLogDeadline;
+    const uintptr_t serial = m_nPackLogSerial.load();
+    const HWND window = m_hWnd;
+    const std::string folder = WStringToLocal(GetModuleDirW()) + "crashdesk_exception/Local/";
+    std::string candidate;
+    std::string collected;
+    bool first = true;
+    while (IsPackingLog.load()) {
+        if (!first) std::this_thread::sleep_for(kPassPause);
+        first = false;
+        std::vector<std::string> archives;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() == ".zip") archives.push_back(it->path().string());
+        }
+        if (now() > deadline) {
+            VK_LOG_ERROR(op, "Time out");
+            break;
+        }
+        bool finished = false;
+        for (const std::string& archive : archives) {
+            int64_t created = 0;
+            if (FileCreationTime(archive, created) && created >= startTime) candidate = archive;
+            if (candidate.empty()) continue;
+            const std::string xml = fs::path(candidate).replace_extension(".xml").string();
+            if (FileExists(StringToWString(xml))) {
+                finished = true;
+                break;
+            }
+        }
+        if (!finished) continue;
+
+        const std::string target = folder + CollectedName(startTime);
+        // An archive of that name (a collection started in the same second) is kept, not overwritten.
+        if (renameat2(AT_FDCWD, candidate.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            VK_LOG_ERROR(op, "rename error: " << errno);
+            break;
+        }
+        const std::string xml = fs::path(candidate).replace_extension(".xml").string();
+        if (::unlink(xml.c_str()) != 0) VK_LOG_ERROR(op, "delete XML file error: " << errno);
+        ui::ShowInFileManager(target);
+        collected = target;
+        break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_packLogMutex);
+        m_strCollectedLog = collected;
+    }
+    IsPackingLog.store(false);
+    // The wait window is the GUI thread's: hiding it is handed there.
+    ui::PostMessage(window, WM_MAIN_LOG_COLLECT_END, serial, 0);
+}
+
+LRESULT CMainWindowDlg::OnLogCollectEnd(WPARAM wParam, LPARAM) {
+    if (wParam == m_nPackLogSerial.load() && m_warningDlg.GetSafeHwnd()) m_warningDlg.ShowWindow(SW_HIDE);
+    return 0;
+}
+
+void CMainWindowDlg::StopPacketLog() {
+    IsPackingLog.store(false);
+    if (m_pPacketLogThread) {
+        m_pPacketLogThread->join();
+        m_pPacketLogThread = nullptr;
+    }
+}
+
+std::string CMainWindowDlg::LastCollectedLog() const {
+    std::lock_guard<std::mutex> lock(m_packLogMutex);
+    return m_strCollectedLog;
+}
