@@ -147,6 +147,7 @@ void RootWindowController::registerNotifications() {
 }
 
 void RootWindowController::showWindow() {
+    VKLog("Show root window");
     rootWindow_->show();
     rootWindow_->raise();
 }
