@@ -576,10 +576,16 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
         VKLog("State %d is invalid.", state());
         return;
     }
-    if (connectAlert_) connectAlert_->setCloseType(2);
-    closeAlertWindow();
     const bool success = d->value(VKNotifyKeySuccess, false);
     const uint32_t error = d->value(VKNotifyKeyErrorcode, uint32_t(0));
+    // While the entry waits for the user, a refusal answers the attempt without password made at the
+    // connect result: the terminal wants the password or code the user is about to type.
+    if (!success && state() == VKConnectStateConnected && connectAlert_ && connectAlert_->isVisible()) {
+        VKLog("Verify without password refused (error = %u), waiting for the entry", error);
+        return;
+    }
+    if (connectAlert_) connectAlert_->setCloseType(2);
+    closeAlertWindow();
     retryCount_ = d->value(VKNotifyKeyRetryCount, uint32_t(0));
     VKLog("error = %u, retrycount = %u", error, retryCount_);
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();

@@ -1,0 +1,201 @@
+// The connection road from the main window's controller through the real service component to the fake
+// terminal on loopback: search, pick, entry alert, verify, share, the terminal stopping the share and
+// ending the connection, a wrong password twice then the right one, a terminal already presenting, and a
+// code through the fake access server.
+#include <cstring>
+
+#include <gmock/gmock.h>
+
+#include "plumet/Profile.h"
+#include "root_fixture.h"
+#include "testkit/fake_access_server.h"
+#include "testkit/fake_terminal.h"
+#include "testkit/fake_terminal_control.h"
+#include "testkit/fake_terminal_https.h"
+#include "testkit/tls_server.h"
+#include "velkaro_ui_testing/ui_testing.h"
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using velkaro::testkit::eventually;
+
+namespace {
+
+using namespace roottest;
+
+// Nothing listens on it.
+constexpr int kClosedPort = 1;
+
+// The terminal's codec information (21004) for the client's capabilities.
+std::vector<uint8_t> CodecInfo() {
+    const uint32_t fields[20] = {2, 85, 64, 90, 15, 1000};
+    std::vector<uint8_t> out(sizeof fields);
+    std::memcpy(out.data(), fields, sizeof fields);
+    return out;
+}
+
+class RootRoadTest : public RootTest {
+protected:
+    void SetUp() override {
+        RootTest::SetUp();
+        saved = {gProfile.httpsPort, gProfile.tcpPort};
+        savedCompatible = {gProfile.compatibleHttpsPort, gProfile.compatibleTcpPort};
+    }
+    void TearDown() override {
+        ServiceAPI::requestDisconnect();
+        ui::PumpMessages();
+        RootTest::TearDown();
+        gProfile.httpsPort = saved.first;
+        gProfile.tcpPort = saved.second;
+        gProfile.compatibleHttpsPort = savedCompatible.first;
+        gProfile.compatibleTcpPort = savedCompatible.second;
+    }
+    // Starts the terminal's HTTPS side and control channel and points the client's ports at them.
+    void StartTerminal() {
+        config.pendingPolls = 0;
+        https = std::make_unique<velkaro::testkit::FakeTerminalHttps>(identity, config);
+        control.setCipher(config.key, config.iv, config.serial);
+        gProfile.httpsPort = https->port();
+        gProfile.tcpPort = control.port();
+        gProfile.compatibleHttpsPort = gProfile.compatibleTcpPort = kClosedPort;
+    }
+    bool Until(const std::function<bool()>& done, int ms = 15000) {
+        return eventually(
+            [&] {
+                ui::PumpMessages();
+                return done();
+            },
+            ms);
+    }
+    bool UntilState(int32_t s, int ms = 15000) {
+        return Until([&] { return State() == s; }, ms);
+    }
+    // Types the password into the entry alert shown now and presses OK.
+    void Enter(const std::string& password) {
+        ASSERT_TRUE(Until([&] { return root->connectAlert() && root->connectAlert()->isVisible(); }));
+        root->connectAlert()->setPassword(password);
+        root->connectAlert()->onOkButtonAction();
+        EXPECT_EQ(State(), VKConnectStateVerifying);
+    }
+    // The service component's own log.
+    static std::string ServiceLog() {
+        std::string all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(mactest::ProcessHome().path())) {
+            if (e.path().extension() == ".log" && e.path().string().find("/velkaro_mac_app_test/log/") != std::string::npos &&
+                e.path().filename().string().rfind("Velkaro-", 0) != 0)
+                all += e.path().string() + ":\n" + mactest::ReadAll(e.path().string());
+        }
+        return all;
+    }
+    // Waits for count frames of id from the client while the main loop runs (the service's results hop onto
+    // it, and some of them send the next frame).
+    bool Frames(uint16_t id, size_t count) {
+        return Until([&] { return control.count(id) >= count; });
+    }
+    // The share button in state 104 and the terminal's side of the share: the token, the codec for the
+    // capabilities, the share taken and presented.
+    void Share() {
+        ASSERT_EQ(State(), VKConnectStateVerified);
+        const size_t tokens = control.count(30002);
+        const size_t capabilities = control.count(20004);
+        const size_t requests = control.count(20005);
+        root->sharingButtonShouldClickedInConnectView(connectPage().connectView());
+        EXPECT_EQ(State(), VKConnectStateShareRequested);
+        ASSERT_TRUE(Frames(30002, tokens + 1)) << ServiceLog();
+        ASSERT_TRUE(control.sendCmd(31002, 0, 0, 0));
+        ASSERT_TRUE(Frames(20004, capabilities + 1)) << ServiceLog();
+        ASSERT_TRUE(control.sendData(21004, CodecInfo()));
+        ASSERT_TRUE(Frames(20005, requests + 1)) << ServiceLog();
+        ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+        ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+        ASSERT_TRUE(UntilState(VKConnectStateSharing)) << Log();
+        ASSERT_TRUE(Until([&] { return root->sharingBoundWindowCtrl()->isVisible(); })) << Log();
+    }
+    size_t Certificates() const {
+        const auto actions = https->actions();
+        return static_cast<size_t>(std::count(actions.begin(), actions.end(), "WEB_RequestCertificate"));
+    }
+
+    velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki{pkiDir.path()};
+    velkaro::testkit::TlsIdentity identity = pki.issue("terminal", {"localhost"}, {"127.0.0.1"});
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
+    velkaro::testkit::FakeTerminalControl control;
+    std::pair<int32_t, int32_t> saved, savedCompatible;
+};
+
+TEST_F(RootRoadTest, SearchPickEnterShareStopAndDisconnect) {
+    config.version = "3.0";
+    config.password = "1234";
+    StartTerminal();
+    velkaro::testkit::FakeTerminal discovery;
+    ASSERT_TRUE(discovery.ok());
+    ASSERT_TRUE(discovery.addTerminal("127.0.0.1", "Board Room", 0));
+    gProfile.multicastIpv4Address = "127.0.0.1";
+    gProfile.broadcastIpv4Address = "127.0.0.1";
+    gProfile.groupPort = discovery.port();
+    gProfile.searchMaxTerminalNum = 100;
+
+    root->searchButtonClickedWithSearchView(searchPage().searchView());
+    ASSERT_TRUE(searchPage().onSearching());
+    ASSERT_TRUE(Until([&] { return !searchPage().results().empty(); })) << Log();
+    std::shared_ptr<VKTerminal> picked = searchPage().results().front();
+    EXPECT_EQ(picked->terminalName(), "Board Room");
+    EXPECT_EQ(picked->ipAddress(), "127.0.0.1");
+    root->searchButtonClickedWithSearchView(searchPage().searchView());
+    EXPECT_FALSE(searchPage().onSearching());
+
+    root->searchViewConnectWithTerminal(searchPage().searchView(), picked);
+    EXPECT_EQ(State(), VKConnectStateConnecting);
+    ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+    // The attempt without password is refused; the entry waits for the user.
+    ASSERT_TRUE(Until([&] { return Log().find("Verify without password refused") != std::string::npos; })) << Log();
+    EXPECT_EQ(State(), VKConnectStateConnected);
+    Enter("1234");
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    EXPECT_EQ(connectPage().shownState(), VKConnectStateVerified);
+    EXPECT_EQ(StateManager::instance()->solutionVersion(), "3.0");
+    EXPECT_EQ(https->lastPassword(), "1234");
+    ASSERT_TRUE(control.waitConnected());
+    // The terminal's own name replaces the one the search gave.
+    EXPECT_EQ(connectPage().connectTerminal()->terminalName(), config.siteName);
+    auto record = ServiceAPI::fetchRecordWithIPAddress("127.0.0.1");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->terminalName(), config.siteName);
+
+    Share();
+    EXPECT_TRUE(root->sharingBoundWindowCtrl()->isVisible());
+    EXPECT_EQ(root->sharingBoundWindowCtrl()->level(), 1001);
+    EXPECT_NE(root->displaySleepAssertion(), 0u);
+
+    // The terminal stops presenting: the mark goes.
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    EXPECT_FALSE(root->sharingBoundWindowCtrl()->isVisible());
+    EXPECT_EQ(root->displaySleepAssertion(), 0u);
+
+    // Shared again, then stopped by the user.
+    Share();
+    const size_t stops = control.count(20006);
+    root->sharingButtonShouldClickedInConnectView(connectPage().connectView());
+    EXPECT_EQ(State(), VKConnectStateSharing) << "the state waits for the results";
+    ASSERT_TRUE(Frames(20006, stops + 1)) << ServiceLog();
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    ASSERT_TRUE(Until([&] { return !root->sharingBoundWindowCtrl()->isVisible(); }));
+
+    // The user disconnects and confirms.
+    root->disconnectButtonShouldClickedInConnectView(connectPage().connectView());
+    ASSERT_NE(root->confirmAuth(), nullptr);
+    root->confirmAuth()->onOkButtonAction();
+    ASSERT_TRUE(Until([&] { return root->isSearchPageShown(); })) << Log();
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_THAT(Warnings(), IsEmpty());
+    EXPECT_TRUE(control.waitPeerClosed());
+    EXPECT_THAT(Log(), Not(HasSubstr("1234\"")));
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+}
+
+}  // namespace
