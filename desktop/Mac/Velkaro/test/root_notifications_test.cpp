@@ -105,6 +105,10 @@ TEST_F(RootNotificationsTest, VerifyResultsByErrorAndConnectionKind) {
         StateManager::instance()->setConnectCodeStyle(c.byCode);
         Post(VKClientConnectResultNotify, Result(true, 0));
         ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+        // The terminal refuses the attempt without password made at the connect result: the entry waits.
+        Post(VKVerifyResultNotify, Verify(false, 5, 255));
+        ASSERT_EQ(State(), VKConnectStateConnected);
+        ASSERT_TRUE(root->connectAlert()->isVisible());
         root->connectAlert()->setPassword("secret-771");
         root->connectAlert()->onOkButtonAction();
         ASSERT_EQ(State(), VKConnectStateVerifying);

@@ -198,4 +198,133 @@ TEST_F(RootRoadTest, SearchPickEnterShareStopAndDisconnect) {
     ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
 }
 
+TEST_F(RootRoadTest, AWrongPasswordTwiceThenTheRightOneAndTheTerminalEndsTheConnection) {
+    config.version = "3.0";
+    config.password = "1234";
+    config.retries = 3;
+    StartTerminal();
+    root->connectWithIPAddress("127.0.0.1");
+    ASSERT_EQ(State(), VKConnectStateConnecting);
+    struct Step {
+        const char* password;
+        uint32_t retriesAfter;
+    } steps[] = {{"0000", 2}, {"1111", 1}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.password);
+        ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+        const size_t mark = Log().size();
+        Enter(step.password);
+        // Refused: the connection is dropped and made again after 2.0 s, and the entry comes back with the
+        // wrong-password line and the attempts left.
+        ASSERT_TRUE(Until([&] { return LogSince(mark).find("Trigger delay connect.") != std::string::npos; })) << Log();
+        ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+        ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+        EXPECT_EQ(root->connectAlert()->lastVerifyResult(), 1);
+        EXPECT_EQ(root->connectAlert()->retryCount(), step.retriesAfter);
+    }
+    Enter("1234");
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    EXPECT_EQ(Certificates(), 3u);
+    EXPECT_EQ(https->retries(), 1);
+    EXPECT_TRUE(root->isConnectPageShown());
+    const std::string log = Log();
+    for (const char* secret : {"0000", "1111", "1234"}) EXPECT_THAT(log, Not(HasSubstr(secret))) << secret;
+    EXPECT_THAT(Warnings(), IsEmpty());
+
+    // The terminal ends the connection with its reason: the failure shows while the state goes back to idle.
+    ASSERT_TRUE(control.waitConnected());
+    ASSERT_TRUE(control.sendCmd(21005, 0, 6, 0));
+    ASSERT_TRUE(Until([&] { return Log().find("Server Disconnect Fail") != std::string::npos; })) << Log();
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_TRUE(root->isConnectPageShown());
+    EXPECT_EQ(connectPage().shownState(), VKConnectStateFailed);
+    EXPECT_EQ(connectPage().errorCode(), 6);
+    EXPECT_FALSE(root->sharingBoundWindowCtrl()->isVisible());
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+}
+
+// A terminal that already presents another source: its conference state says so, and the share button
+// asks before taking over.
+TEST_F(RootRoadTest, ATerminalAlreadyPresentingIsAskedAboutFirst) {
+    config.version = "3.0";
+    config.password = "";
+    StartTerminal();
+    root->connectWithIPAddress("127.0.0.1");
+    // Without a password the attempt without one lets the client in.
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    EXPECT_FALSE(root->connectAlert()->isVisible());
+    ASSERT_TRUE(control.waitConnected());
+    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 1));
+    ASSERT_TRUE(Until([&] { return root->auxState() == 1; })) << Log();
+    EXPECT_EQ(connectPage().confState(), 1);
+    const size_t tokens = control.count(30002);
+    root->sharingButtonShouldClickedInConnectView(connectPage().connectView());
+    ASSERT_NE(root->sharingConfirmAlert(), nullptr);
+    EXPECT_TRUE(root->sharingConfirmAlert()->isVisible());
+    EXPECT_EQ(State(), VKConnectStateVerified);
+    ui::PumpMessages();
+    EXPECT_EQ(control.count(30002), tokens) << "nothing is asked of the terminal before the answer";
+    root->sharingConfirmAlert()->onOkButtonAction();
+    EXPECT_EQ(State(), VKConnectStateShareRequested);
+    ASSERT_TRUE(Frames(30002, tokens + 1)) << ServiceLog();
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+}
+
+// Codes through the fake access server: found (0) connects to the address it names, refused (3) and locked
+// (14) connect to the typed code itself, whose failure shows the attempts left or the lock countdown.
+TEST_F(RootRoadTest, CodesThroughTheAccessServer) {
+    config.version = "3.0";
+    config.password = "1234";
+    config.tempKey = "Tk9Tk9Tk9";
+    StartTerminal();
+    velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
+    ASSERT_TRUE(ServiceAPI::SetYeltPort(std::to_string(server.port())));
+    appkit::UserDefaults::standardUserDefaults()->setString("127.0.0.1", RootWindowController::kHttpDetectYeltIPKey);
+
+    // 3: refused; the typed code (the letter code of 127.0.0.2, where nothing answers) is tried directly.
+    server.setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=2");
+    root->connectWithYeltAddress("fcaa-aaac k7Q");
+    EXPECT_EQ(root->inputStr(), "fcaaaaack7Q");
+    ASSERT_TRUE(UntilState(VKConnectStateFailed, 60000)) << Log();
+    EXPECT_EQ(server.lookups(), 1);
+    EXPECT_EQ(connectPage().projectionErrorType(), 23);
+    EXPECT_EQ(connectPage().projectionErrorCount(), 2u);
+    EXPECT_FALSE(root->isLockCountdownRunning());
+
+    // 14: locked for 150 s, three started minutes counted down by the test's ticks.
+    server.setLookupAnswer(200, "resultCode=602070004&remainingLockTime=150");
+    root->reconnectButtonShouldClickedInConnectView(connectPage().connectView());
+    ServiceAPI::requestDisconnect();
+    ui::PumpMessages();
+    root->connectWithYeltAddress("fcaaaaack7Q");
+    ASSERT_TRUE(UntilState(VKConnectStateCodeLocked, 60000)) << Log();
+    EXPECT_EQ(server.lookups(), 2);
+    EXPECT_TRUE(root->isLockCountdownRunning());
+    EXPECT_EQ(connectPage().shownState(), VKConnectStateCodeLocked);
+    EXPECT_EQ(connectPage().projectionErrorType(), 2003);
+    EXPECT_EQ(connectPage().projectionErrorCount(), 3u);
+    root->OnTimer();
+    EXPECT_EQ(connectPage().projectionErrorCount(), 2u);
+    root->OnTimer();
+    EXPECT_EQ(connectPage().projectionErrorCount(), 1u);
+    EXPECT_EQ(State(), VKConnectStateCodeLocked);
+    root->OnTimer();
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_FALSE(root->isLockCountdownRunning());
+
+    // 0: found; the client connects to the address the server named.
+    server.setLookupAnswer(200, "IPAddress=127.0.0.1&tmpKey=VGs5VGs5VGs5&resultCode=0&numRemainingAttempts=5");
+    root->returnButtonShouldClickedInConnectView(connectPage().connectView());
+    root->connectWithYeltAddress("123 456 789");
+    ASSERT_TRUE(Until([&] { return State() == VKConnectStateConnected || State() == VKConnectStateVerified; })) << Log();
+    EXPECT_EQ(server.lookups(), 3);
+    ASSERT_NE(connectPage().connectTerminal(), nullptr);
+    EXPECT_EQ(connectPage().connectTerminal()->ipAddress(), "127.0.0.1");
+    const std::string log = Log();
+    for (const char* secret : {"123456789", "fcaaaaack7Q", "Tk9Tk9Tk9", "VGs5VGs5VGs5"}) {
+        EXPECT_THAT(log, Not(HasSubstr(secret))) << secret;
+    }
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+}
+
 }  // namespace

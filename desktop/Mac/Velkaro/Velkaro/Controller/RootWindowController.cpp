@@ -230,6 +230,7 @@ void RootWindowController::searchViewConnectWithYeltAddress(SearchView*, const s
 }
 
 void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std::shared_ptr<VKTerminal>& terminal) {
+    verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
     if (!terminal) {
@@ -250,6 +251,7 @@ void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std:
 // ---- Typed address and code
 
 void RootWindowController::connectWithIPAddress(const std::string& input) {
+    verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
     if (StringService::isEmpty(input)) {
@@ -276,6 +278,7 @@ void RootWindowController::connectWithIPAddress(const std::string& input) {
 }
 
 void RootWindowController::connectWithYeltAddress(const std::string& input) {
+    verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     const std::string code = cleanedCode(input);
     lastVerifyResult_ = 0;
@@ -343,6 +346,7 @@ void RootWindowController::returnButtonShouldClickedInConnectView(ConnectView*) 
 }
 
 void RootWindowController::reconnectButtonShouldClickedInConnectView(ConnectView*) {
+    verifyWithoutPasswordPending_ = false;
     VKLog("Reconnect Button Clicked");
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
     if (!terminal) {
@@ -416,6 +420,7 @@ void RootWindowController::closeAlertWindow() {
 }
 
 void RootWindowController::connectToLastTerminal() {
+    verifyWithoutPasswordPending_ = false;
     VKLog("Trigger delay connect.");
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
     if (!terminal) return;
@@ -534,7 +539,7 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
     if (d->value(VKNotifyKeySuccess, false)) {
         setState(VKConnectStateConnected);
         updateConnectViewState();
-        if (!reportedEmptyVersion()) ServiceAPI::requestVerifyWithoutPassword();
+        if (!reportedEmptyVersion()) verifyWithoutPasswordPending_ = ServiceAPI::requestVerifyWithoutPassword();
         if (verifyMode_ == 1) {
             VKLog("current verify mode is %d, not need to show input alert", verifyMode_);
             showEntryAlert(terminal, true);
@@ -578,9 +583,11 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     }
     const bool success = d->value(VKNotifyKeySuccess, false);
     const uint32_t error = d->value(VKNotifyKeyErrorcode, uint32_t(0));
-    // While the entry waits for the user, a refusal answers the attempt without password made at the
-    // connect result: the terminal wants the password or code the user is about to type.
-    if (!success && state() == VKConnectStateConnected && connectAlert_ && connectAlert_->isVisible()) {
+    // The first result after the attempt without password made at the connect result answers that attempt.
+    // A refusal only says the terminal wants the password or code the user types (or has typed already).
+    const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
+    verifyWithoutPasswordPending_ = false;
+    if (!success && answersAttemptWithoutPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
     }

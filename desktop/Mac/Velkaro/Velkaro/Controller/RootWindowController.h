@@ -196,6 +196,8 @@ private:
     // Whether a solution version was ever stored in StateManager (an absent one counts as "3.0").
     bool stateVersionStored_ = false;
     uint32_t assertionId_ = 0;
+    // An attempt without password is out and its verify result has not come back yet.
+    bool verifyWithoutPasswordPending_ = false;
     appkit::ViewController* shownPage_ = nullptr;
     // The delayed calls still pending (reconnection, minimising); the 10 s check apart, as cancel leaves it.
     std::vector<std::shared_ptr<appkit::Timer>> delayed_;
