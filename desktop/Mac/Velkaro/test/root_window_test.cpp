@@ -1,12 +1,15 @@
 // The main window's controller: its window and pages, the connection state moved by the user's actions
 // (search, connect by address, by code and from the list, reconnect, cancel, disconnect, return, share),
 // results ignored in the wrong state, the lock countdown and the order in which an open alert is closed.
+#include <QImage>
+
 #include <gmock/gmock.h>
 
 #include "MainMenu/SystemMainMenu.h"
 #include "root_fixture.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/tls_server.h"
+#include "velkaro_ui_testing/ui_testing.h"
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -523,6 +526,53 @@ TEST_F(RootWindowTest, TheEntryAlertSendsThePasswordAndItsCodeLookConnectsByCode
     alert->onOkButtonAction();
     EXPECT_EQ(State(), VKConnectStateConnecting);
     EXPECT_EQ(root->inputStr(), "127.0.0.74");
+}
+
+// Pictures of the window: the search page empty, searching and with results, and the connect page in each
+// state it draws.
+TEST_F(RootWindowTest, Screenshots) {
+    root->showWindow();
+    std::vector<std::string> saved;
+    auto shoot = [&](const std::string& name) {
+        ui::PumpMessages();
+        const std::string path = ui::testing::ScreenshotWidget(root->rootWindow(), "RootWindowController-" + name);
+        EXPECT_FALSE(path.empty()) << name;
+        saved.push_back(path);
+    };
+    root->updateSearchViewWithOnSearch(false);
+    shoot("SearchEmpty");
+    root->updateSearchViewWithOnSearch(true);
+    shoot("Searching");
+    for (const auto& [address, name] : std::vector<std::pair<std::string, std::string>>{
+             {"192.0.2.10", "Board Room"}, {"192.0.2.11", "会议室"}, {"192.0.2.12", ""}}) {
+        auto t = std::make_shared<VKTerminal>();
+        t->setIpAddress(address);
+        t->setTerminalName(name);
+        Dictionary d;
+        d.set(VKNotifyKeyStopped, false);
+        d.set(VKNotifyKeyInfo, t);
+        Post(VKSearchResultNotify, d);
+    }
+    Dictionary stopped;
+    stopped.set(VKNotifyKeyStopped, true);
+    Post(VKSearchResultNotify, stopped);
+    shoot("SearchResults");
+    for (int32_t s = VKConnectStateConnecting; s <= VKConnectStateCodeLocked; ++s) {
+        SCOPED_TRACE(s);
+        OnConnectPage("192.0.2.10", "Board Room", s);
+        if (s == VKConnectStateFailed) connectPage().updateErrorWitnCodeInController(4);
+        if (s == VKConnectStateCodeLocked) connectPage().updateErrorCodeInProjectionCode(2003, 150);
+        EXPECT_TRUE(root->isConnectPageShown());
+        shoot("Connect" + std::to_string(s));
+    }
+    for (const std::string& path : saved) {
+        SCOPED_TRACE(path);
+        QImage picture(QString::fromStdString(path));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.width(), root->rootWindow()->width());
+        // The background colour shows at the window's corner.
+        EXPECT_EQ(picture.pixelColor(2, picture.height() - 2), QColor(199, 229, 249));
+    }
 }
 
 }  // namespace
