@@ -11,6 +11,7 @@
 #include "MainMenu/SystemMainMenu.h"
 #include "Manager/LumoraLogger.h"
 #include "Model/ErrorcodeTransform.h"
+#include "Model/SecureText.h"
 #include "Model/StateManager.h"
 #include "Model/YeltCodeParem.h"
 #include "Service/ServiceAPI.h"
@@ -84,6 +85,8 @@ RootWindowController::RootWindowController() {
 }
 
 RootWindowController::~RootWindowController() {
+    // The last typed input may be a projection code.
+    VKWipeText(inputStr_);
     appkit::NotificationCenter::defaultCenter()->removeObserver(this);
     cancelPreviousPerformRequests();
     if (detectCheck_) detectCheck_->invalidate();
@@ -261,7 +264,11 @@ void RootWindowController::connectWithIPAddress(const std::string& input) {
     }
     setState(VKConnectStateConnecting);
     VKLog("Connect Terminal By Manual");
-    inputStr_ = input;
+    // The code results connect to the kept input itself.
+    if (&input != &inputStr_) {
+        VKWipeText(inputStr_);
+        inputStr_ = input;
+    }
     const std::string address = ServiceAPI::requestParseInputInfo(input);
     std::shared_ptr<VKTerminal> terminal = ServiceAPI::fetchRecordWithIPAddress(address);
     if (!terminal) {
@@ -280,7 +287,7 @@ void RootWindowController::connectWithIPAddress(const std::string& input) {
 void RootWindowController::connectWithYeltAddress(const std::string& input) {
     verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
-    const std::string code = cleanedCode(input);
+    std::string code = cleanedCode(input);
     lastVerifyResult_ = 0;
     if (code.empty()) {
         showWarning("VELKARO_ST_AWAENING_MESSAGE");
@@ -289,6 +296,7 @@ void RootWindowController::connectWithYeltAddress(const std::string& input) {
     }
     setState(VKConnectStateConnecting);
     VKLog("Connect Terminal By Manual");
+    VKWipeText(inputStr_);
     inputStr_ = code;
     ServiceAPI::requestParseInputInfo(code);
     YeltCodeParem param;
@@ -296,6 +304,7 @@ void RootWindowController::connectWithYeltAddress(const std::string& input) {
     param.projectionCode = code;
     param.serverIp = defaults()->stringForKey(kHttpDetectYeltIPKey);
     if (ServiceAPI::requestConnectYelt(&param)) VKLog("Request Connect Yelt Success");
+    VKWipeText(code);
     updateConnectViewState();
 }
 
@@ -303,7 +312,9 @@ void RootWindowController::connectWithYeltAddress(const std::string& input) {
 
 void RootWindowController::aConnectAuthDidClickOKButton(AConnectAlert*, const std::string& content) {
     VKLog("ConnectAuth OK Button Clicked");
-    ServiceAPI::requestVerifyWithPassword(content);
+    std::optional<std::string> password(content);
+    ServiceAPI::requestVerifyWithPassword(password);
+    VKWipeText(*password);
     setState(VKConnectStateVerifying);
     updateConnectViewState();
 }

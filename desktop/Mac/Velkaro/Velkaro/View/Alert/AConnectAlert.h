@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Model/SecureText.h"
 #include "Model/VKTerminal.h"
 #include "Service/ServiceAPI.h"
 #include "View/Alert/AlertWindowController.h"
@@ -28,7 +29,10 @@ public:
         if (terminal) alert->vkTerminal_ = std::make_shared<VKTerminal>(*terminal);
         return alert;
     }
-    ~AConnectAlert() override { wipe(password_); }
+    ~AConnectAlert() override {
+        VKWipeText(password_);
+        VKWipeText(code_);
+    }
 
     void setAuthDelegate(AConnectAlertDelegate* delegate) { authDelegate_ = delegate; }
     const std::shared_ptr<VKTerminal>& vkTerminal() const { return vkTerminal_; }
@@ -52,7 +56,7 @@ public:
 
     // The user typing into the two fields.
     void setPassword(const std::string& text) {
-        wipe(password_);
+        VKWipeText(password_);
         password_ = text;
     }
     void setCode(const std::string& text) { code_ = text; }
@@ -82,11 +86,6 @@ protected:
     }
 
 private:
-    static void wipe(std::string& s) {
-        volatile char* p = s.data();
-        for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
-        s.clear();
-    }
     AConnectAlertDelegate* authDelegate_ = nullptr;
     std::shared_ptr<VKTerminal> vkTerminal_;
     int32_t closeType_ = 0;
