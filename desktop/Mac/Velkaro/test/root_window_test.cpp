@@ -56,17 +56,28 @@ TEST_F(RootWindowTest, TheWindowLoadsWithTheSearchPageAndObservesEighteenNotific
     for (const char* name : observed) EXPECT_EQ(center->observerCount(name), 0u) << name;
 }
 
-TEST_F(RootWindowTest, TheCloseButtonMinimisesAndTheWindowStaysOpen) {
+TEST_F(RootWindowTest, TheCloseButtonMinimisesOrQuitsAndTheWindowStaysOpen) {
     root->showWindow();
     RootWindow* window = root->rootWindow();
     ASSERT_TRUE(window->isVisible());
-    const size_t mark = Log().size();
+    size_t mark = Log().size();
     EXPECT_FALSE(root->windowShouldClose());
     EXPECT_FALSE(window->close()) << "the window system's close request is refused";
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isMiniaturized());
     EXPECT_THAT(LogSince(mark), HasSubstr("Window Minimize"));
     EXPECT_THAT(LogSince(mark), Not(HasSubstr("Window Close")));
+    EXPECT_FALSE(appkit::Application::sharedApplication()->isTerminating());
+
+    // Any other close action quits through the application's quit road (here no loop runs to end).
+    window->showNormal();
+    ServiceAPI::setCloseButtonAction(2);
+    mark = Log().size();
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isMiniaturized());
+    EXPECT_THAT(LogSince(mark), HasSubstr("Window Close"));
+    EXPECT_TRUE(appkit::Application::sharedApplication()->isTerminating());
 }
 
 TEST_F(RootWindowTest, TheSearchButtonStartsAndStopsTheSearchFromIdle) {
