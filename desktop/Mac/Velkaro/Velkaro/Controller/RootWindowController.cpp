@@ -92,8 +92,8 @@ RootWindowController::~RootWindowController() {
     if (detectCheck_) detectCheck_->invalidate();
     stopTimer();
     if (assertionId_ != 0) SharingMarkWindowController::releaseDisplaySleepAssertion(assertionId_);
-    // The pages' views belong to the window's content view; the controllers go first so that they do not
-    // delete a view the window deletes again.
+    // Taken out of the window, each page's view goes with its controller (a controller owns its view while
+    // the view has no superview), so that nothing is deleted twice.
     for (appkit::ViewController* page : {static_cast<appkit::ViewController*>(searchViewController_.get()),
                                          static_cast<appkit::ViewController*>(connectViewController_.get())}) {
         if (page && page->isViewLoaded() && page->view()) page->view()->removeFromSuperview();
