@@ -349,7 +349,9 @@ void Window::close() {
 }
 
 void Window::userClose() {
-    if (styleMask_ & WindowStyleMaskClosable) close();
+    if (!(styleMask_ & WindowStyleMaskClosable)) return;
+    if (delegate_ && !delegate_->windowShouldClose(*this)) return;
+    close();
 }
 
 bool Window::isVisible() const { return widget() && widget()->isVisible(); }
@@ -468,6 +470,10 @@ int KeyCodeFromQt(int qtKey, bool keypad) {
     case Qt::Key_Return: return 36;
     case Qt::Key_Enter: return keypad ? 76 : 36;
     case Qt::Key_Escape: return 53;
+    case Qt::Key_Left: return 123;
+    case Qt::Key_Right: return 124;
+    case Qt::Key_Down: return 125;
+    case Qt::Key_Up: return 126;
     default: return -1;
     }
 }
