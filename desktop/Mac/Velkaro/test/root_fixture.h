@@ -2,6 +2,8 @@
 // What the root window controller's tests share: a controller of the case's own over the real client and
 // message slots, the connection state back at idle, the start-up server test's defaults cleared, and ways to
 // post the service's notifications and read what the pages and alerts show.
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,6 +88,7 @@ protected:
         warnings.clear();
         confirmations = 0;
         confirmWithOK = true;
+        whileConfirming.clear();
         // The modal alerts are answered as they start: a warning with OK (its message recorded), a
         // confirmation as the case says. Anything else, or an alert left running, fails the case.
         appkit::SetModalRunObserver([this](appkit::Window& w) {
@@ -94,7 +97,14 @@ protected:
                 warning->onOkButtonAction();
             } else if (auto* confirm = dynamic_cast<ConfirmAlertBase*>(w.delegate())) {
                 ++confirmations;
-                if (confirmWithOK) {
+                if (!whileConfirming.empty()) {
+                    auto during = std::move(whileConfirming.front());
+                    whileConfirming.pop_front();
+                    during();
+                }
+                if (!w.isVisible()) {
+                    // answered (or closed) while it ran
+                } else if (confirmWithOK) {
                     confirm->onOkButtonAction();
                 } else {
                     confirm->onCancelButtonAction();
@@ -154,6 +164,8 @@ protected:
             {VKConnectStateFailed, false, true, false, "VELKARO_LB_CONNECT"},
             {VKConnectStateCodeLocked, false, true, false, "VELKARO_LB_CONNECT"},
         };
+        // ShareRequested and Cancelling keep the picture they find.
+        const bool keepsPicture = State() == VKConnectStateShareRequested || State() == VKConnectStateCancelling;
         auto matches = [&](const Look& l) {
             return !v.onConnectView()->isHidden() == l.onConnect && !v.connectFailureView()->isHidden() == l.failure &&
                    !v.connectSuccessView()->isHidden() == l.success &&
@@ -173,7 +185,7 @@ protected:
                 if (matches(l)) return State();
             }
         }
-        if (!pictured) return State();
+        if (!pictured && keepsPicture) return State();
         for (const Look& l : kLooks) {
             if (matches(l)) return l.state;
         }
@@ -217,6 +229,8 @@ protected:
     // The confirmations asked, and whether the next ones are answered with OK (else cancel).
     int confirmations = 0;
     bool confirmWithOK = true;
+    // Run in turn by the next confirmations while they show, before the answer (none when it closed).
+    std::deque<std::function<void()>> whileConfirming;
 
 private:
     std::shared_ptr<appkit::Timer> guard_;

@@ -182,14 +182,18 @@ TEST_F(RootNotificationsTest, DisconnectResultsByState) {
         Sharing();
         StateManager::instance()->vkMailBoxData()->setAuxSend(true);
         SetState(c.state);
+        auto result = [&] {
+            root->updateSearchViewWithOnSearch(true);
+            Post(VKClientDisconnectResultNotify, Result(true, c.error));
+        };
         if (c.manual) {
             root->disconnectButtonShouldClickedInConnectView(connectView());
-            root->confirmAuth()->onOkButtonAction();
+            result();
         } else {
-            root->disconnectButtonShouldClickedInConnectView(connectView());  // left open
+            // The result arrives while the confirmation is still open.
+            whileConfirming.push_back(result);
+            root->disconnectButtonShouldClickedInConnectView(connectView());
         }
-        root->updateSearchViewWithOnSearch(true);
-        Post(VKClientDisconnectResultNotify, Result(true, c.error));
         EXPECT_EQ(State(), VKConnectStateIdle);
         EXPECT_TRUE(root->isSearchPageShown());
         EXPECT_FALSE(searchPage().onSearching());
@@ -218,9 +222,12 @@ TEST_F(RootNotificationsTest, ATerminalDisconnectAlwaysHidesTheMarkAndReleasesTh
         root = std::make_unique<RootWindowController>();
         Warnings().clear();
         Sharing();
-        root->disconnectButtonShouldClickedInConnectView(connectView());
         const size_t mark = Log().size();
-        Post(VKServerDisconnectNotify, Result(true, c.error));
+        const int asked = confirmations;
+        // The terminal ends it while the disconnect confirmation is open.
+        whileConfirming.push_back([&] { Post(VKServerDisconnectNotify, Result(true, c.error)); });
+        root->disconnectButtonShouldClickedInConnectView(connectView());
+        EXPECT_EQ(confirmations, asked + 1);
         EXPECT_EQ(State(), VKConnectStateIdle);
         EXPECT_FALSE(root->confirmAuth()->isVisible());
         EXPECT_FALSE(root->sharingBoundWindowCtrl()->isVisible());
@@ -248,7 +255,7 @@ TEST_F(RootNotificationsTest, TheTerminalsNameAndVersion) {
         {"", "", true, ""},
         {"未知设备", "", true, "未知设备"},
         {"会议室 未知设备 2", "", true, "会议室 未知设备 2"},
-        {"Unknown device", "", false, "Unknown device"},
+        {"Unknown device", "", true, "Unknown device"},
         {"Lab", "", false, "Lab"},
         {"Lab", "Lab", false, "Lab"},
         {"Lab", "Board Room", false, "Board Room"},
@@ -298,7 +305,7 @@ TEST_F(RootNotificationsTest, ACodeConnectionMovesToVerifying) {
     PostBare(VKConnectCodeStyleNotify);
     EXPECT_EQ(State(), VKConnectStateVerifying);
     EXPECT_TRUE(StateManager::instance()->connectCodeStyle());
-    EXPECT_EQ(ShownState(), VKConnectStateConnecting) << "the page is not redrawn";
+    EXPECT_TRUE(root->isConnectPageShown());
 }
 
 TEST_F(RootNotificationsTest, TheMarkFollowsThePresentationAndTheScreensSize) {

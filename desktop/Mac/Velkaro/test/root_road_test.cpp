@@ -260,13 +260,16 @@ TEST_F(RootRoadTest, ATerminalAlreadyPresentingIsAskedAboutFirst) {
     ASSERT_TRUE(Until([&] { return root->auxState() == 1; })) << Log();
     EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_MEETING"));
     const size_t tokens = control.count(30002);
+    whileConfirming.push_back([&] {
+        EXPECT_TRUE(root->sharingConfirmAlert()->isVisible());
+        EXPECT_EQ(State(), VKConnectStateVerified);
+        ui::PumpMessages();
+        EXPECT_EQ(control.count(30002), tokens) << "nothing is asked of the terminal before the answer";
+        root->sharingConfirmAlert()->onOkButtonAction();
+    });
     root->sharingButtonShouldClickedInConnectView(connectView());
     ASSERT_NE(root->sharingConfirmAlert(), nullptr);
-    EXPECT_TRUE(root->sharingConfirmAlert()->isVisible());
-    EXPECT_EQ(State(), VKConnectStateVerified);
-    ui::PumpMessages();
-    EXPECT_EQ(control.count(30002), tokens) << "nothing is asked of the terminal before the answer";
-    root->sharingConfirmAlert()->onOkButtonAction();
+    EXPECT_EQ(confirmations, 1);
     EXPECT_EQ(State(), VKConnectStateShareRequested);
     ASSERT_TRUE(Frames(30002, tokens + 1)) << ServiceLog();
     ServiceAPI::removeRecordWithIPAddress("127.0.0.1");

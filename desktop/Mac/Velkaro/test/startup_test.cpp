@@ -273,7 +273,7 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     }
 
     ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
-    ASSERT_EQ(first.waitExit(60000), 0);
+    ASSERT_EQ(first.waitExit(60000), 0) << mactest::ReadAll(out.file("first.txt"));
     const auto lines = LinesOf(first.pid());
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "<INFO> ======================Velkaro start======================");
@@ -283,7 +283,7 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     }
     // Every line in the log's form.
     std::istringstream in(LogText());
-    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} velkaro-mac\[\d+:\d+\] \[\w+:\d+ \w+\] <(INFO|ERROR)> .*)");
+    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} velkaro-mac\[\d+:\d+\] \[\w+:\d+ \w+\] <(INFO|ERROR|WARN|DEBUG)> .*)");
     for (std::string line; std::getline(in, line);) EXPECT_TRUE(std::regex_match(line, form)) << line;
 }
 

@@ -429,13 +429,16 @@ int RunModalForWindow(Window* window) {
 }
 
 void StopModalWithCode(int code) {
+    // An inner run already stopped may not have returned yet: the run it ends is the innermost still going.
     auto& runs = modalRuns();
-    if (runs.empty()) return;
-    ModalRun* run = runs.back();
-    if (run->stopped) return;
-    run->stopped = true;
-    run->code = code;
-    run->loop->quit();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        ModalRun* run = *it;
+        if (run->stopped) continue;
+        run->stopped = true;
+        run->code = code;
+        run->loop->quit();
+        return;
+    }
 }
 
 void StopModal() { StopModalWithCode(0); }
