@@ -442,6 +442,17 @@ void StopModalWithCode(int code) {
 }
 
 void StopModal() { StopModalWithCode(0); }
+
+void StopModalForWindow(Window* window) {
+    if (!window) return;
+    for (ModalRun* run : modalRuns()) {
+        if (run->window != window || run->stopped) continue;
+        run->stopped = true;
+        run->code = 0;
+        run->loop->quit();
+        return;
+    }
+}
 void AbortModal() { StopModalWithCode(-1); }
 
 Window* ModalWindow() {

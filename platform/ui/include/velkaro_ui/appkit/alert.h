@@ -194,6 +194,9 @@ VELKARO_UI_API void StopModal();
 VELKARO_UI_API void StopModalWithCode(int code);
 // The same, answering -1.
 VELKARO_UI_API void AbortModal();
+// Ends the run of that window, answering 0, even when a run started inside it is still going (it returns
+// once that one has); nothing when the window has no run going. For a window closing on its own.
+VELKARO_UI_API void StopModalForWindow(Window* window);
 // The window of the innermost modal run, or null.
 VELKARO_UI_API Window* ModalWindow();
 // Called with the window each time a modal run starts, from inside its loop (tests answer alerts there).
