@@ -143,6 +143,33 @@ TEST_F(AppKitAlertTest, ModalRunsNestAndEachEndsItsOwnLoop) {
     EXPECT_EQ(RunModalForWindow(gone.get()), -1);
 }
 
+// The outer window ends its own run while an inner one is going (and once the inner one has stopped but
+// not yet returned): each run ends, none is left waiting.
+TEST_F(AppKitAlertTest, AWindowEndsItsOwnRunWhateverRunsInsideIt) {
+    Window outer(MakeRect(0, 0, 200, 100));
+    Window inner(MakeRect(0, 0, 100, 50));
+    for (bool innerStoppedFirst : {false, true}) {
+        SCOPED_TRACE(innerStoppedFirst);
+        bool innerReturned = false;
+        SetModalRunObserver([&](Window& w) {
+            if (&w == &outer) {
+                EXPECT_EQ(RunModalForWindow(&inner), 0);
+                innerReturned = true;
+                return;
+            }
+            if (innerStoppedFirst) StopModal();
+            StopModalForWindow(&outer);
+            EXPECT_EQ(ModalWindow(), innerStoppedFirst ? nullptr : &inner);
+            if (!innerStoppedFirst) StopModal();
+        });
+        EXPECT_EQ(RunModalForWindow(&outer), 0);
+        EXPECT_TRUE(innerReturned);
+        EXPECT_EQ(ModalWindow(), nullptr);
+    }
+    StopModalForWindow(&outer);  // no run: nothing
+    StopModalForWindow(nullptr);
+}
+
 TEST_F(AppKitAlertTest, KeyMonitorsSeeEachPressOnceAndReleasesReachTheWindow) {
     Window w(MakeRect(0, 0, 200, 100));
     auto* content = new View(MakeRect(0, 0, 200, 100));

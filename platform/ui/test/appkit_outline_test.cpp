@@ -133,10 +133,10 @@ TEST_F(AppKitOutlineTest, SelectionSurvivesReloadsAndArrowsMoveIt) {
     // Collapsing the group drops the selection inside it.
     outline->collapseItem(source.groups[0].get());
     EXPECT_TRUE(outline->selectedRowIndexes().empty());
-    EXPECT_EQ(KeyCodeForQtKey(Qt::Key_Return, false), 36);
-    EXPECT_EQ(KeyCodeForQtKey(Qt::Key_Enter, true), 76);
-    EXPECT_EQ(KeyCodeForQtKey(Qt::Key_Escape, false), 53);
-    EXPECT_EQ(KeyCodeForQtKey(Qt::Key_A, false), -1);
+    EXPECT_EQ(KeyCodeFromQt(Qt::Key_Return, false), 36);
+    EXPECT_EQ(KeyCodeFromQt(Qt::Key_Enter, true), 76);
+    EXPECT_EQ(KeyCodeFromQt(Qt::Key_Escape, false), 53);
+    EXPECT_EQ(KeyCodeFromQt(Qt::Key_A, false), -1);
 }
 
 TEST_F(AppKitOutlineTest, TheOutlineGoesWithItsWindow) {

@@ -1,11 +1,13 @@
 // The macOS-branch program: the application's main loop with its delegate.
 #include "AppDelegate.h"
 #include "Common/CommonUIKIT/CommonUIKIT.h"
+#include "Controller/RootWindowController.h"
 #include "velkaro_ui/appkit/application.h"
 
 int main() {
     // Interface files name the program's own controls: they must be known before any file loads.
     RegisterCommonUIKIT();
+    AppDelegate::setRootWindowControllerMaker([] { return RootWindowController::sharedInstance(); });
     AppDelegate delegate;
     appkit::Application* app = appkit::Application::sharedApplication();
     app->setDelegate(&delegate);

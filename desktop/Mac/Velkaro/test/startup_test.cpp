@@ -216,7 +216,7 @@ protected:
     }
     bool Started(pid_t pid) const {
         const auto lines = LinesOf(pid);
-        return std::find(lines.begin(), lines.end(), "<INFO> No root window controller to show") != lines.end();
+        return std::find(lines.begin(), lines.end(), "<INFO> Show root window") != lines.end();
     }
     TempDir program;
     TempDir home;
@@ -273,7 +273,7 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     }
 
     ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
-    ASSERT_EQ(first.waitExit(60000), 0);
+    ASSERT_EQ(first.waitExit(60000), 0) << mactest::ReadAll(out.file("first.txt"));
     const auto lines = LinesOf(first.pid());
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "<INFO> ======================Velkaro start======================");
@@ -283,7 +283,7 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     }
     // Every line in the log's form.
     std::istringstream in(LogText());
-    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} velkaro-mac\[\d+:\d+\] \[\w+:\d+ \w+\] <(INFO|ERROR)> .*)");
+    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d:\d{3} velkaro-mac\[\d+:\d+\] \[\w+:\d+ \w+\] <(INFO|ERROR|WARN|DEBUG)> .*)");
     for (std::string line; std::getline(in, line);) EXPECT_TRUE(std::regex_match(line, form)) << line;
 }
 
@@ -305,6 +305,8 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
     auto env = Env();
     env.push_back("QT_QPA_PLATFORM=xcb");
     env.push_back("DISPLAY=" + x.display());
+    // The shown window brings Qt's D-Bus side up: no session bus either, so that none of this machine's is used.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/velkaro-no-session-bus");
     // libxkbcommon-x11 hands strndup a name that is not terminated within its bound, which the sanitizer's
     // strict string checks (when set) report inside that library at the connection to the display.
     const char* asan = std::getenv("ASAN_OPTIONS");

@@ -349,7 +349,9 @@ void Window::close() {
 }
 
 void Window::userClose() {
-    if (styleMask_ & WindowStyleMaskClosable) close();
+    if (!(styleMask_ & WindowStyleMaskClosable)) return;
+    if (delegate_ && !delegate_->windowShouldClose(*this)) return;
+    close();
 }
 
 bool Window::isVisible() const { return widget() && widget()->isVisible(); }
@@ -427,16 +429,30 @@ int RunModalForWindow(Window* window) {
 }
 
 void StopModalWithCode(int code) {
+    // An inner run already stopped may not have returned yet: the run it ends is the innermost still going.
     auto& runs = modalRuns();
-    if (runs.empty()) return;
-    ModalRun* run = runs.back();
-    if (run->stopped) return;
-    run->stopped = true;
-    run->code = code;
-    run->loop->quit();
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        ModalRun* run = *it;
+        if (run->stopped) continue;
+        run->stopped = true;
+        run->code = code;
+        run->loop->quit();
+        return;
+    }
 }
 
 void StopModal() { StopModalWithCode(0); }
+
+void StopModalForWindow(Window* window) {
+    if (!window) return;
+    for (ModalRun* run : modalRuns()) {
+        if (run->window != window || run->stopped) continue;
+        run->stopped = true;
+        run->code = 0;
+        run->loop->quit();
+        return;
+    }
+}
 void AbortModal() { StopModalWithCode(-1); }
 
 Window* ModalWindow() {
@@ -468,6 +484,10 @@ int KeyCodeFromQt(int qtKey, bool keypad) {
     case Qt::Key_Return: return 36;
     case Qt::Key_Enter: return keypad ? 76 : 36;
     case Qt::Key_Escape: return 53;
+    case Qt::Key_Left: return 123;
+    case Qt::Key_Right: return 124;
+    case Qt::Key_Down: return 125;
+    case Qt::Key_Up: return 126;
     default: return -1;
     }
 }

@@ -36,19 +36,6 @@ void SetViewIdentifier(View* view, const std::string& identifier) {
     if (view && view->widget()) view->widget()->setProperty(kIdentifierProperty, QString::fromStdString(identifier));
 }
 
-int KeyCodeForQtKey(int qtKey, bool keypad) {
-    switch (qtKey) {
-    case Qt::Key_Return: return 36;
-    case Qt::Key_Enter: return keypad ? 76 : 36;
-    case Qt::Key_Escape: return 53;
-    case Qt::Key_Left: return 123;
-    case Qt::Key_Right: return 124;
-    case Qt::Key_Down: return 125;
-    case Qt::Key_Up: return 126;
-    default: return -1;
-    }
-}
-
 struct OutlineView::Node {
     Object* item = nullptr;
     Node* parent = nullptr;
@@ -150,7 +137,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (!owner) return;
         KeyEvent k;
-        k.keyCode = KeyCodeForQtKey(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
+        k.keyCode = KeyCodeFromQt(e->key(), (e->modifiers() & Qt::KeypadModifier) != 0);
         k.characters = e->text().toStdString();
         owner->keyDown(k);
     }

@@ -28,3 +28,7 @@ void VKTerminal::setPassword(const std::string& v) {
     VKWipeText(password_);
     password_ = v;
 }
+
+bool VKTerminal::isUnknownName(const std::string& name) {
+    return name.empty() || name.find("未知设备") != std::string::npos || name.find("Unknown device") != std::string::npos;
+}

@@ -30,6 +30,10 @@ public:
     const std::string& version() const { return version_; }
     void setVersion(const std::string& v) { version_ = v; }
 
+    // A name standing for none (empty, or holding "Unknown device" or "未知设备"): pages show the address
+    // in its place.
+    static bool isUnknownName(const std::string& name);
+
 private:
     std::string terminalName_;
     std::string ipAddress_;

@@ -3,6 +3,7 @@
 #include "Manager/LumoraLogger.h"
 #include "Model/ErrorcodeTransform.h"
 #include "Model/StateManager.h"
+#include "Model/VKTerminal.h"
 #include "velkaro_ui/appkit/strings.h"
 
 using appkit::LocalizedString;
@@ -54,10 +55,6 @@ void restartTimer(std::shared_ptr<appkit::Timer>& timer, appkit::View* view, std
 void stopTimer(std::shared_ptr<appkit::Timer>& timer) {
     if (timer && timer->isValid()) timer->invalidate();
     timer.reset();
-}
-
-bool unusableName(const std::string& name) {
-    return name.empty() || name.find("未知设备") != std::string::npos || name.find("Unknown device") != std::string::npos;
 }
 
 }  // namespace
@@ -280,7 +277,7 @@ void ConnectView::updateViewWithConfState(int32_t confState) {
 }
 
 void ConnectView::updateTerminalInfo(const std::string& name, const std::string& ip) {
-    const bool unusable = unusableName(name);
+    const bool unusable = VKTerminal::isUnknownName(name);
     hide(connectTerminalNameLabel_, unusable);
     hide(connectDeviceNameLabel_, unusable);
     setText(connectTerminalNameLabel_, "VELKARO_ST_DEVICE_NAME");

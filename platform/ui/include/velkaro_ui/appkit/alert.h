@@ -39,21 +39,14 @@ enum class WindowButton { Close, Miniaturize, Zoom };
 
 class Window;
 
-// Told of a window's life; both are optional.
+// Told of a window's life; every operation is optional.
 class WindowDelegate {
 public:
     virtual ~WindowDelegate() = default;
+    // Asked when the user's close box is used; false keeps the window open (a program's close always closes).
+    virtual bool windowShouldClose(Window&) { return true; }
     // Before the window hides on close (by the program, or by the user's close box).
     virtual void windowWillClose(Window&) {}
-};
-
-// A key as AppKit's virtual key codes name it: Return 36, keypad Enter 76, Escape 53; any other key gives
-// -1 with the Qt key in qtKey.
-struct KeyEvent {
-    int keyCode = -1;
-    int qtKey = 0;
-    bool isKeyDown = true;
-    Window* window = nullptr;  // the window of the widget that got the key (null: none of ours)
 };
 
 // A top-level window: a frame view holding the content view. Closing only hides it; deleting the object
@@ -173,6 +166,8 @@ public:
     const std::string& windowNibName() const { return nibName_; }
     void showWindow();
     void close();
+    // Whether the window is loaded and shown.
+    bool isVisible() const { return window_ && window_->isVisible(); }
 
     void windowWillClose(Window&) override {}
     virtual void keyUp(const KeyEvent&) {}
@@ -199,6 +194,9 @@ VELKARO_UI_API void StopModal();
 VELKARO_UI_API void StopModalWithCode(int code);
 // The same, answering -1.
 VELKARO_UI_API void AbortModal();
+// Ends the run of that window, answering 0, even when a run started inside it is still going (it returns
+// once that one has); nothing when the window has no run going. For a window closing on its own.
+VELKARO_UI_API void StopModalForWindow(Window* window);
 // The window of the innermost modal run, or null.
 VELKARO_UI_API Window* ModalWindow();
 // Called with the window each time a modal run starts, from inside its loop (tests answer alerts there).
@@ -215,8 +213,6 @@ VELKARO_UI_API std::shared_ptr<KeyMonitor> AddLocalMonitorForKeyDown(std::functi
 VELKARO_UI_API void RemoveMonitor(std::shared_ptr<KeyMonitor>& monitor);
 // Monitors installed now.
 VELKARO_UI_API int LocalKeyMonitorCount();
-// The AppKit key code of a Qt key (with its keypad modifier): 36, 76, 53, else -1.
-VELKARO_UI_API int KeyCodeFromQt(int qtKey, bool keypad);
 
 // ---- Screens
 

@@ -38,14 +38,6 @@ struct TableColumn {
     double maxWidth = 1e6;
 };
 
-// A key the list was given, with the platform key code (Return 36, keypad Enter 76, Escape 53, left 123,
-// right 124, down 125, up 126; others -1) and the text it types.
-struct KeyEvent {
-    int keyCode = -1;
-    std::string characters;
-};
-// The key code of a Qt key (keypad: the key came from the keypad).
-VELKARO_UI_API int KeyCodeForQtKey(int qtKey, bool keypad);
 
 // A mouse button event over the list, its location in the outline view.
 struct MouseEvent {

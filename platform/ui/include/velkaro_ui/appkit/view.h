@@ -123,6 +123,20 @@ private:
 
 class TrackingArea;
 class View;
+class Window;
+
+// A key as AppKit's virtual key codes name it (Return 36, keypad Enter 76, Escape 53, left 123, right 124,
+// down 125, up 126; any other key -1), with the Qt key and the text it types.
+struct KeyEvent {
+    int keyCode = -1;
+    int qtKey = 0;
+    std::string characters;
+    bool isKeyDown = true;
+    Window* window = nullptr;  // the window of the widget that got the key (null: none of ours)
+};
+// The key code of a Qt key (keypad: the key came from the keypad).
+VELKARO_UI_API int KeyCodeFromQt(int qtKey, bool keypad);
+
 namespace detail {
 void DetachEvents(QWidget* widget);
 }

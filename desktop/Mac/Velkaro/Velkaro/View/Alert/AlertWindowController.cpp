@@ -52,7 +52,8 @@ void AlertWindowController::runModalAlignTopToWindow(appkit::Window* reference) 
 
 // Only the run of this alert's own window ends: another alert's run beneath it goes on.
 void AlertWindowController::windowWillClose(appkit::Window& w) {
-    if (appkit::ModalWindow() == &w) appkit::StopModal();
+    // Its own run, also when a run started inside it (a warning come meanwhile) is the innermost.
+    appkit::StopModalForWindow(&w);
 }
 
 void AlertWindowController::hideZoomAndMinimise() {

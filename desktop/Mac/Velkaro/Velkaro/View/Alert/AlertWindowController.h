@@ -31,7 +31,7 @@ public:
     // Centred horizontally with its top 22 points below window's top, as a child window above it, run
     // modally; without a window as runModal.
     void runModalAlignTopToWindow(appkit::Window* window);
-    // Ends the modal run.
+    // Ends the window's modal run.
     void windowWillClose(appkit::Window& window) override;
 
     // The placements, in screen points (y downwards).

@@ -19,7 +19,7 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::KeyRelease) {
             auto* k = static_cast<QKeyEvent*>(e);
-            if (!k->isAutoRepeat()) bar_->keyUp(appkit::KeyCodeForQtKey(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0));
+            if (!k->isAutoRepeat()) bar_->keyUp(appkit::KeyCodeFromQt(k->key(), (k->modifiers() & Qt::KeypadModifier) != 0));
         }
         return false;
     }

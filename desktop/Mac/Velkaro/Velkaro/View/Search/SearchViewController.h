@@ -31,6 +31,7 @@ public:
 
     // Not owned; null for none.
     void setDelegate(SearchViewControllerDelegate* d) { delegate_ = d; }
+    SearchViewControllerDelegate* delegate() const { return delegate_; }
     bool onSearching() const { return onSearching_; }
     void setOnSearching(bool v) { onSearching_ = v; }
     bool isHadSearch() const { return isHadSearch_; }

@@ -51,7 +51,7 @@ void TerminalCardView::setTerminal(const std::shared_ptr<VKTerminal>& terminal) 
     terminal_ = terminal;
     const std::string name = terminal ? terminal->terminalName() : std::string();
     const std::string address = terminal ? terminal->ipAddress() : std::string();
-    const bool unknown = name.empty() || name.find("未知设备") != std::string::npos || name.find("Unknown device") != std::string::npos;
+    const bool unknown = VKTerminal::isUnknownName(name);
     const std::string shownName = unknown ? address : name;
     const std::string shownAddress = unknown ? appkit::LocalizedString("VELKARO_ST_DEVICE_UNKNOW") : address;
     if (terminalNameField_) {
