@@ -54,6 +54,8 @@ struct Seen {
 
 int onResponse(uint32_t handle, uint32_t result, tagST_HTTP_RSP* rsp, void* user) {
     auto* seen = static_cast<Seen*>(user);
+    // A handle made without a recorder: its answer is not what the case checks.
+    if (seen == nullptr) return 0;
     std::lock_guard<std::mutex> guard(seen->lock);
     seen->result = result;
     seen->status = rsp != nullptr ? rsp->uiStatusCode : 0;

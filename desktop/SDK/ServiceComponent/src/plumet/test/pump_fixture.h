@@ -138,7 +138,11 @@ private:
 
 class Connection : public Recorder, public virtual uc::model::connection::ConnectionMgr {
 public:
-    bool HandleConnectionNotify(void*) override { return false; }
+    // The item is the manager's, whatever it decides.
+    bool HandleConnectionNotify(void* item) override {
+        delete static_cast<davo::framework::MsgItem*>(item);
+        return false;
+    }
     bool Init() override { return true; }
     void UnInit() override {}
     bool StartSearchTerminals() override { return false; }
@@ -169,7 +173,11 @@ public:
 
 class WebChannel : public Recorder, public virtual uc::model::webchannel::WebControlChannelMgr {
 public:
-    bool HandleWebControlChannelNotify(void*) override { return false; }
+    // The item is the manager's, whatever it decides.
+    bool HandleWebControlChannelNotify(void* item) override {
+        delete static_cast<davo::framework::MsgItem*>(item);
+        return false;
+    }
     bool Init() override { return true; }
     void DisconObserver() override {}
     bool CreateVirtualRemoteControlChannel(std::string) override { return false; }
@@ -187,7 +195,11 @@ public:
 // A call control manager without the side that takes items.
 class PlainCallControl : public virtual uc::model::webchannel::CallControlMgr {
 public:
-    bool HandleCallControlNotify(void*) override { return false; }
+    // The item is the manager's, whatever it decides.
+    bool HandleCallControlNotify(void* item) override {
+        delete static_cast<davo::framework::MsgItem*>(item);
+        return false;
+    }
     bool Init() override { return true; }
     void DisconObserver() override {}
     bool Call(std::string) override { return false; }
