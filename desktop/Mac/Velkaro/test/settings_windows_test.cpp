@@ -1,5 +1,6 @@
 // The settings and About windows against the real service component, the settings list's hover row, and
 // the layer's radio matrix and attributed label they are built on.
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -253,6 +254,26 @@ TEST(AttributedText, RangesMustLieInsideTheTextOnCharacterBounds) {
     EXPECT_EQ(t.ranges.size(), 3u);
     EXPECT_FALSE(t.addAttributesToFirst("", red, {}));
     EXPECT_FALSE(t.addAttributesToFirst("x", red, {}));
+}
+
+class LabelTest : public mactest::MacTest {};
+
+TEST_F(LabelTest, ShowsMarkupAsTextAndColoursOnlyItsRanges) {
+    appkit::Label label(appkit::MakeRect(0, 0, 300, 30));
+    appkit::AttributedText t;
+    t.text = "<b>Version</b> &amp; r6";
+    t.color = Color{0, 0, 0};
+    ASSERT_TRUE(t.addAttributesToFirst("r6", Color{32, 100, 168}, appkit::Font::SystemFont(16)));
+    label.setAttributedStringValue(t);
+    const QString shown = static_cast<QLabel*>(label.widget())->text();
+    EXPECT_TRUE(shown.contains("&lt;b&gt;Version&lt;/b&gt; &amp;amp; ")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("<b>")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("#2064a8")) << shown.toStdString();
+    EXPECT_EQ(label.stringValue(), t.text);
+    // A plain value drops the ranges.
+    label.setStringValue("plain");
+    EXPECT_TRUE(label.attributedStringValue().ranges.empty());
+    EXPECT_FALSE(static_cast<QLabel*>(label.widget())->text().contains("#2064a8"));
 }
 
 }  // namespace
