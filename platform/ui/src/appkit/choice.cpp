@@ -162,13 +162,13 @@ std::size_t Matrix::numberOfColumns() const {
     return n;
 }
 
-ButtonCell* Matrix::cellAtRowColumn(std::size_t row, std::size_t column) const {
+ButtonCell* Matrix::cellAtRow(std::size_t row, std::size_t column) const {
     if (row >= rows_.size() || column >= rows_[row].size()) return nullptr;
     return rows_[row][column];
 }
 
-bool Matrix::selectCellAtRowColumn(std::size_t row, std::size_t column) {
-    ButtonCell* c = cellAtRowColumn(row, column);
+bool Matrix::selectCellAtRow(std::size_t row, std::size_t column) {
+    ButtonCell* c = cellAtRow(row, column);
     if (!c) return false;
     c->setState(ControlStateValueOn);
     return true;

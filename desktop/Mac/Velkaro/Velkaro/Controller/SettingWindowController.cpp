@@ -87,7 +87,7 @@ void SettingWindowController::windowDidLoad() {
 
 void SettingWindowController::takeSettings() {
     if (!settingWindow) return;
-    if (settingWindow->closeMatrix) settingWindow->closeMatrix->selectCellAtRowColumn(0, ServiceAPI::CloseButtonAction() == 1 ? 1 : 0);
+    if (settingWindow->closeMatrix) settingWindow->closeMatrix->selectCellAtRow(0, ServiceAPI::CloseButtonAction() == 1 ? 1 : 0);
     if (settingWindow->windowHiddenButton)
         settingWindow->windowHiddenButton->setState(ServiceAPI::isWindowHiddenOnShare() ? appkit::ControlStateValueOn
                                                                                          : appkit::ControlStateValueOff);

@@ -67,9 +67,9 @@ public:
     std::size_t numberOfRows() const { return rows_.size(); }
     std::size_t numberOfColumns() const;
     // Null outside the matrix.
-    ButtonCell* cellAtRowColumn(std::size_t row, std::size_t column) const;
+    ButtonCell* cellAtRow(std::size_t row, std::size_t column) const;
     // Turns that cell on and the others off; false, changing nothing, outside the matrix.
-    bool selectCellAtRowColumn(std::size_t row, std::size_t column);
+    bool selectCellAtRow(std::size_t row, std::size_t column);
     // The row and column of the cell that is on, -1 when none is.
     int selectedRow() const;
     int selectedColumn() const;
