@@ -357,6 +357,7 @@ void RegisterLayerClasses() {
     AddClass("TextFieldCell", [](Coder& c) -> Object* { return new TextFieldCell(c); });
     AddClass("SecureTextFieldCell", [](Coder& c) -> Object* { return new SecureTextFieldCell(c); });
     AddClass("ImageView", [](Coder& c) -> Object* { return new ImageView(c); });
+    RegisterChoiceClasses();
 }
 
 }  // namespace detail

@@ -12,6 +12,8 @@ QFont ToQFont(const Font& f);
 Qt::CursorShape ToQtCursor(Cursor::Shape s);
 // Registers the layer's own classes (controls.cpp) with AddClass; done once before the first lookup.
 void RegisterLayerClasses();
+// The choices and labels of choice.cpp.
+void RegisterChoiceClasses();
 void AddClass(const std::string& className, std::function<Object*(Coder&)> make);
 
 // Stops the widget's events reaching its view. A widget calls it first in its destructor, while it is

@@ -209,7 +209,7 @@ private:
 
 // Registers the class that interface files name className (a later registration replaces an earlier
 // one). The layer registers "View", "Button", "TextField", "SecureTextField", "TextFieldCell",
-// "SecureTextFieldCell" and "ImageView" (alert.h).
+// "SecureTextFieldCell", "ImageView" (alert.h), "Matrix", "ButtonCell", "CheckBox" and "Label" (choice.h).
 VELKARO_UI_API void RegisterClass(const std::string& className, std::function<Object*(Coder&)> make);
 template <class T>
 void RegisterClass(const std::string& className) {

@@ -1,0 +1,35 @@
+#pragma once
+// The About window: the client's version in a line whose version and word parts are coloured. Main
+// thread only.
+#include <string>
+
+#include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/choice.h"
+
+class CKHoverButton;
+
+class AboutWindowController : public appkit::WindowController {
+public:
+    AboutWindowController();
+
+    // Opens the shared window centred on the main window.
+    static void openAboutWindow();
+    // The shared controller, null before the first opening.
+    static AboutWindowController* sharedInstance();
+
+    // The version line: format (a string-table text) with the version as its one argument, the first
+    // occurrence of the version and of word coloured in the 16-point system font, centred. A part that does
+    // not occur stays plain.
+    static appkit::AttributedText versionLine(const std::string& format, const std::string& version,
+                                              const std::string& word);
+
+    void onOKButtonClicked(appkit::Button* sender);
+    // Return, Escape and keypad Enter close the window.
+    void keyUp(const appkit::KeyEvent& event) override;
+
+    CKHoverButton* okButton = nullptr;
+    appkit::Label* versionNameLabel = nullptr;
+
+protected:
+    void windowDidLoad() override;
+};

@@ -1,0 +1,9 @@
+#pragma once
+// Where the program's small windows open: centred on the main window.
+#include "velkaro_ui/appkit/alert.h"
+
+// Moves window so that its centre is the main window's centre (a missing main window counts as a zero
+// rectangle). Null does nothing.
+void CenterOnMainWindow(appkit::Window* window);
+// Registers the classes the settings and About interface files name (once per process).
+void RegisterSmallWindowClasses();

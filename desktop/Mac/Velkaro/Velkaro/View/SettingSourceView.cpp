@@ -1,0 +1,3 @@
+#include "View/SettingSourceView.h"
+
+void SettingSourceView::awakeFromNib() { sourceTable = subviewNamed<appkit::OutlineView>("sourceTable"); }
