@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include "Common/CommonUIKIT/CKHoverButton.h"
 #include "Model/ErrorcodeTransform.h"
 #include "root_fixture.h"
 #include "testkit/fake_access_server.h"
@@ -461,13 +462,19 @@ TEST_F(RootNotificationsTest, CodeResultsBySaveFlagAndStartUpTest) {
         }
         SetState(VKConnectStateIdle);
         connectPage().setConnectTerminal(nullptr);
+        // The tips show in the settings window.
+        yelt::openYeltWindow(root->rootWindow());
+        const std::string tipBefore = yelt::yeltWindCtr()->tipLable()->stringValue();
         root->yeltController()->setIsYeltSaveFlag(c.saving);
         const size_t mark = Log().size();
         Post(VKTSearchCodeResultNotify, CodeResult(c.result, "127.0.0.100", 2, 61));
-        EXPECT_EQ(root->yeltController()->tipsShown(), c.tipsShown);
+        const std::string tip = yelt::yeltWindCtr()->tipLable()->stringValue();
         if (c.tipsShown) {
-            EXPECT_EQ(root->yeltController()->lastTipSuccess(), c.tipSuccess);
+            EXPECT_EQ(tip, appkit::LocalizedString(c.tipSuccess ? "VELKARO_ST_YELT_SUC_TIP" : "VELKARO_ST_YELT_FAIL_TIP"));
+        } else {
+            EXPECT_EQ(tip, tipBefore);
         }
+        yelt::yeltWindCtr()->close();
         EXPECT_FALSE(root->yeltController()->getIsYeltSaveFlag());
         EXPECT_FALSE(root->isYeltDetectTest());
         EXPECT_EQ(root->isFaild14Error(), c.lockFlag);
@@ -521,13 +528,13 @@ TEST_F(YeltStartUpTest, WithoutAServerTheTestStopsAndTheFlagLeftByAnEarlierRunSh
         EXPECT_FALSE(root->yeltController()->yeltDetectState());
         EXPECT_THAT(LogSince(mark), HasSubstr("TestYeltHTTPDetectReq Domain is NULL ,so stop "));
         PumpFor(150);
-        EXPECT_EQ(root->yeltController()->failDlgShown(), 0);
+        EXPECT_FALSE(yelt::isHideSaveBtn());
         ASSERT_TRUE(eventually([&] {
             ui::PumpMessages();
-            return root->yeltController()->failDlgShown() > 0 || !leftOver;
+            return yelt::isHideSaveBtn() || !leftOver;
         }, 5000));
         PumpFor(400);
-        EXPECT_EQ(root->yeltController()->failDlgShown(), leftOver ? 1 : 0);
+        EXPECT_EQ(yelt::isHideSaveBtn(), leftOver) << "the failure look comes only for a flag left over";
         EXPECT_EQ(appkit::UserDefaults::standardUserDefaults()->boolForKey(RootWindowController::kAppFBYeltDetectKey),
                   leftOver) << "the check does not clear the flag";
     }
@@ -548,12 +555,18 @@ TEST_F(YeltStartUpTest, TheStartUpTestRunsThroughTheServiceAndItsAnswerEndsIt) {
     EXPECT_TRUE(appkit::UserDefaults::standardUserDefaults()->boolForKey(RootWindowController::kAppFBYeltDetectKey));
     EXPECT_EQ(ServiceAPI::getHttpDetectYeltAddress().value_or(""), "127.0.0.1");
     EXPECT_EQ(ServiceAPI::getHttpDetectYeltPort().value_or(""), std::to_string(server.port()));
+    // Opened while the test runs, the window shows the test's tip until the answer brings the normal look.
+    yelt::openYeltWindow(root->rootWindow());
+    yelt* window = yelt::yeltWindCtr();
+    EXPECT_FALSE(window->tipLable()->isHidden());
     ASSERT_TRUE(eventually([&] {
         ui::PumpMessages();
         return !root->isYeltDetectTest();
     }, 15000)) << Log();
     EXPECT_FALSE(root->yeltController()->yeltDetectState());
-    EXPECT_EQ(root->yeltController()->normalDlgShown(), 1);
+    EXPECT_TRUE(window->tipLable()->isHidden());
+    EXPECT_FALSE(window->okButton()->isHidden());
+    window->close();
     EXPECT_FALSE(appkit::UserDefaults::standardUserDefaults()->boolForKey(RootWindowController::kAppFBYeltDetectKey));
     EXPECT_EQ(appkit::UserDefaults::standardUserDefaults()->stringForKey(RootWindowController::kHttpDetectYeltIPKey),
               root->detectYeltIP());

@@ -1,32 +1,86 @@
 #pragma once
-// STAND-IN for the Yelt server settings window until it lands: the shared state the root window
-// controller sets and reads, recorded. The window's owner replaces this file.
-class yelt {
-public:
-    void setDelegate(const void* delegate) { delegate_ = delegate; }
-    void setYeltDetectState(bool running) { yeltDetectState_ = running; }
-    bool yeltDetectState() const { return yeltDetectState_; }
-    void showFailDlg() { ++failDlgShown_; }
-    void showNormalDlg() { ++normalDlgShown_; }
-    bool getIsYeltSaveFlag() const { return isYeltSaveFlag_; }
-    void setIsYeltSaveFlag(bool on) { isYeltSaveFlag_ = on; }
-    // true: the success tip; false: the failure tip.
-    void setYeltTipLable(bool success) {
-        ++tipsShown_;
-        lastTipSuccess_ = success;
-    }
+// The Yelt server settings window: the server's address and port, saved into the service's settings and
+// then tested (a detect request, then a search for a fixed code). The process has one shown window; every
+// instance works on it and on the state below, which the root window controller drives with the answers.
+// Main thread only.
+#include <string>
 
-    int failDlgShown() const { return failDlgShown_; }
-    int normalDlgShown() const { return normalDlgShown_; }
-    int tipsShown() const { return tipsShown_; }
-    bool lastTipSuccess() const { return lastTipSuccess_; }
+#include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/controls.h"
+
+class CKHoverButton;
+struct YeltCodeParem;
+
+class yelt : public appkit::WindowController {
+public:
+    // The code the server test searches for.
+    static constexpr const char* kTestProjectionCode = "907384";
+    // How long the success tip stays before the window closes itself, in seconds.
+    static constexpr double kCloseAfterSuccess = 2.0;
+
+    yelt() : appkit::WindowController("yelt") {}
+    // Releasing any instance clears the start-up failure look's mark.
+    ~yelt() override;
+
+    // Opens the one shown window, centred on the program's main window.
+    static void openYeltWindow();
+    // The same centred on mainWindow (null: a zero rectangle).
+    static void openYeltWindow(appkit::Window* mainWindow);
+    // The shown instance, null before the first opening.
+    static yelt* yeltWindCtr();
+
+    // Fills the fields with the stored values, sets the tip line's look and shows the window.
+    void showWindow();
+    // Save: checks the port, stores both values and starts the server test.
+    void onOKButtonClicked();
+
+    bool getIsYeltSaveFlag() const;
+    void setIsYeltSaveFlag(bool on);
+    static bool yeltDetectState();
+    static void setYeltDetectState(bool running);
+    // Set by the failure look of the start-up test.
+    static bool isHideSaveBtn();
+
+    // The outcome of a test started by Save: true closes the window kCloseAfterSuccess later.
+    void setYeltTipLable(bool success);
+    // The start-up test answered: Save shown, tip hidden.
+    void showNormalDlg();
+    // The start-up test gave no answer in time.
+    void showFailDlg();
+
+    // Refused while a server test runs.
+    bool windowShouldClose(appkit::Window& window) override;
+
+    // Not owned; never called by the window.
+    const void* delegate() const { return delegate_; }
+    void setDelegate(const void* delegate) { delegate_ = delegate; }
+
+    CKHoverButton* okButton() const { return okButton_; }
+    appkit::TextField* adrTextField() const { return adrTextField_; }
+    appkit::TextField* portTextField() const { return portTextField_; }
+    appkit::TextField* portLable() const { return portLable_; }
+    appkit::TextField* adrLable() const { return adrLable_; }
+    appkit::TextField* tipLable() const { return tipLable_; }
+    appkit::ImageView* tipImage() const { return tipImage_; }
+
+    // Whether a port text reads wholly as one decimal number from 1 to 65534 (a sign and blanks around
+    // allowed).
+    static bool isValidPort(const std::string& port);
+
+protected:
+    void windowDidLoad() override;
 
 private:
+    void fillStoredValues();
+    void setTip(const char* key);
+    void setTipShown(bool shown);
+
+    CKHoverButton* okButton_ = nullptr;
+    appkit::TextField* adrTextField_ = nullptr;
+    appkit::TextField* portTextField_ = nullptr;
+    appkit::TextField* portLable_ = nullptr;
+    appkit::TextField* adrLable_ = nullptr;
+    appkit::TextField* tipLable_ = nullptr;
+    appkit::ImageView* tipImage_ = nullptr;
     const void* delegate_ = nullptr;
-    bool yeltDetectState_ = false;
-    bool isYeltSaveFlag_ = false;
-    int failDlgShown_ = 0;
-    int normalDlgShown_ = 0;
-    int tipsShown_ = 0;
-    bool lastTipSuccess_ = false;
 };
