@@ -3,6 +3,12 @@
 // controller sets and reads, recorded. The window's owner replaces this file.
 class yelt {
 public:
+    // STAND-IN: the window's opening, counted.
+    static void openYeltWindow() { ++openedCount(); }
+    static int& openedCount() {
+        static int count = 0;
+        return count;
+    }
     void setDelegate(const void* delegate) { delegate_ = delegate; }
     void setYeltDetectState(bool running) { yeltDetectState_ = running; }
     bool yeltDetectState() const { return yeltDetectState_; }
