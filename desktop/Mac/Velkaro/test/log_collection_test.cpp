@@ -9,11 +9,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <vector>
 
 #include "Common/CommonUIKIT/CommonUIKIT.h"
+#include "Common/TimeUtil/TimeUtil.h"
 #include "MainMenu/SystemMainMenu.h"
 #include "View/Alert/AWarningAlert.h"
 #include "mac_fixture.h"
@@ -150,6 +152,21 @@ TEST_F(LogCollectionTest, ALogFileInPlaceOfTheFolderGivesNoArchive) {
     ASSERT_TRUE(writeFile(support + "/log", "a file\n"));
     EXPECT_EQ(SystemMainMenu::packLogs(), "");
     EXPECT_TRUE(Archives().empty());
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_NE(Log().find("packing"), std::string::npos) << Log();
+}
+
+// The zip tool fails (a folder already holds the archive's name, for each second the collection may take):
+// nothing is shown and the failure is logged.
+TEST_F(LogCollectionTest, AFailingArchiveToolShowsNothing) {
+    WriteLogs();
+    const auto now = std::chrono::system_clock::now();
+    for (int s = 0; s < 10; ++s) {
+        const std::string name =
+            "Velkarolog_" + TimeUtil::formatTime(now + std::chrono::seconds(s), "yyyyMMddHHmmss") + ".zip";
+        fs::create_directories(support + "/" + name + "/blocked");
+    }
+    EXPECT_EQ(SystemMainMenu::packLogs(), "");
     EXPECT_TRUE(Opened().empty());
     EXPECT_NE(Log().find("packing"), std::string::npos) << Log();
 }
