@@ -109,7 +109,11 @@ void RootWindowController::windowDidLoad() {
     showPage(searchViewController_.get());
     sharingBoundWindowCtrl_ = std::make_unique<SharingMarkWindowController>();
     yeltDetectAtAppStart();
-    if (SystemMainMenu* menu = SystemMainMenu::shareInstance()) menu->createMenu();
+    if (SystemMainMenu* menu = SystemMainMenu::shareInstance()) {
+        menu->createMenu();
+        appkit::SetDockMenu(menu->dockMenu());
+        appkit::SetMainMenu(rootWindow_.get(), menu->systemMenu());
+    }
     auxState_ = 0;
     retryCount_ = 255;
     registerNotifications();

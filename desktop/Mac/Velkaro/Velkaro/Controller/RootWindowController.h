@@ -146,6 +146,9 @@ public:
     // The delay of the start-up test's check (10 s; tests shorten it before making a controller).
     static double& detectCheckDelay();
 
+    // The main window, where the program's small windows and alerts are placed.
+    appkit::Window* mainWindow() const { return rootWindow_.get(); }
+
 private:
     void windowDidLoad();
     void registerNotifications();
@@ -163,7 +166,6 @@ private:
     // A terminal whose solution version was reported empty (one never reported is not).
     bool reportedEmptyVersion() const;
     const appkit::Dictionary* dictionaryOf(const appkit::Notification& n, const char* name) const;
-    appkit::Window* mainWindow() const { return rootWindow_.get(); }
 
     std::unique_ptr<RootWindow> rootWindow_;
     std::unique_ptr<SearchViewController> searchViewController_;

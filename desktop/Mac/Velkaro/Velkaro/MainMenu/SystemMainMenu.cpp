@@ -1,0 +1,160 @@
+#include "MainMenu/SystemMainMenu.h"
+
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+
+#include "Common/TimeUtil/TimeUtil.h"
+#include "Controller/AboutWindowController.h"
+#include "Controller/SettingWindowController.h"
+#include "Controller/yelt.h"
+#include "Manager/LumoraLogger.h"
+#include "Manager/VKSupportFileManager.h"
+#include "View/Alert/AWarningAlert.h"
+#include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/appkit/strings.h"
+#include "velkaro_ui/appkit/worker.h"
+#include "velkaro_ui/filemanager.h"
+
+namespace {
+
+std::mutex g_instanceMutex;
+SystemMainMenu* g_instance = nullptr;
+
+// The warnings of the collections still running, kept until their collection ends (main thread).
+std::set<std::shared_ptr<AWarningAlert>>& collectingAlerts() {
+    static std::set<std::shared_ptr<AWarningAlert>> alerts;
+    return alerts;
+}
+
+}  // namespace
+
+SystemMainMenu* SystemMainMenu::shareInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    if (!g_instance) g_instance = new SystemMainMenu();
+    return g_instance;
+}
+
+void SystemMainMenu::releaseInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceMutex);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+SystemMainMenu::~SystemMainMenu() {
+    // The main menu's item points at the application menu: it goes first.
+    systemMenu_.reset();
+    VelkaroMenu_.reset();
+    dockMenu_.reset();
+}
+
+std::shared_ptr<appkit::MenuItem> SystemMainMenu::item(const char* key,
+                                                       void (SystemMainMenu::*action)(appkit::MenuItem*),
+                                                       const std::string& keyEquivalent) {
+    return std::make_shared<appkit::MenuItem>(
+        appkit::LocalizedString(key), [this, action](appkit::MenuItem& sender) { (this->*action)(&sender); },
+        keyEquivalent);
+}
+
+void SystemMainMenu::fillVelkaroMenu() {
+    VelkaroMenu_->addItem(item("VELKARO_ST_MENU_SET_UP", &SystemMainMenu::showSettingWindow, ","));
+    VelkaroMenu_->addItem(appkit::MenuItem::separatorItem());
+    VelkaroMenu_->addItem(item("VELKARO_ST_MENU_YELT", &SystemMainMenu::openYeltWindow));
+    VelkaroMenu_->addItem(appkit::MenuItem::separatorItem());
+    VelkaroMenu_->addItem(item("VELKARO_ST_MENU_LOG_COLLECTION", &SystemMainMenu::collectLog));
+    VelkaroMenu_->addItem(appkit::MenuItem::separatorItem());
+    VelkaroMenu_->addItem(item("VELKARO_ST_MENU_ABOUT", &SystemMainMenu::openAboutWindow));
+    VelkaroMenu_->addItem(appkit::MenuItem::separatorItem());
+    VelkaroMenu_->addItem(item("VELKARO_ST_MENU_EXIT", &SystemMainMenu::closeApp, "q"));
+}
+
+void SystemMainMenu::fillDockMenu() {
+    dockMenu_->addItem(item("VELKARO_ST_MENU_SET_UP", &SystemMainMenu::showSettingWindow));
+    dockMenu_->addItem(item("VELKARO_ST_MENU_ABOUT", &SystemMainMenu::openAboutWindow));
+}
+
+void SystemMainMenu::createMenu() {
+    if (VelkaroMenu_) {
+        VelkaroMenu_->removeAllItems();
+    } else {
+        VelkaroMenu_ = std::make_unique<appkit::Menu>("Velkaro");
+    }
+    fillVelkaroMenu();
+
+    if (dockMenu_) {
+        dockMenu_->removeAllItems();
+    } else {
+        dockMenu_ = std::make_unique<appkit::Menu>("");
+    }
+    fillDockMenu();
+
+    if (systemMenu_) {
+        systemMenu_->removeAllItems();
+    } else {
+        systemMenu_ = std::make_unique<appkit::Menu>("");
+    }
+    auto appItem = std::make_shared<appkit::MenuItem>("", nullptr, "");
+    appItem->setSubmenu(VelkaroMenu_.get());
+    systemMenu_->addItem(std::move(appItem));
+}
+
+void SystemMainMenu::showSettingWindow(appkit::MenuItem*) { SettingWindowController::openSettingWindowController(); }
+
+void SystemMainMenu::openYeltWindow(appkit::MenuItem*) {
+    // Centred on the window that holds the menu bar (the root window) once there is one.
+    if (appkit::Window* main = appkit::MainMenuWindow()) {
+        yelt::openYeltWindow(main);
+    } else {
+        yelt::openYeltWindow();
+    }
+}
+
+void SystemMainMenu::openAboutWindow(appkit::MenuItem*) { AboutWindowController::openAboutWindow(); }
+
+void SystemMainMenu::closeApp(appkit::MenuItem*) { appkit::Application::sharedApplication()->terminate(); }
+
+void SystemMainMenu::collectLog(appkit::MenuItem*) {
+    std::shared_ptr<AWarningAlert> alert = AWarningAlert::authWithMessageText(
+        appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECTING"), appkit::LocalizedString("VELKARO_BTN_ENSURE"));
+    if (alert) {
+        collectingAlerts().insert(alert);
+        // The main menu's window is the root window controller's main window.
+        alert->runAlignCenterToWindow(appkit::MainMenuWindow());
+    }
+    std::weak_ptr<AWarningAlert> weak = alert;
+    appkit::DispatchAsyncBackground([] { packLogs(); },
+                                    [weak] {
+                                        std::shared_ptr<AWarningAlert> shown = weak.lock();
+                                        if (!shown) return;
+                                        shown->close();
+                                        collectingAlerts().erase(shown);
+                                    });
+}
+
+std::string SystemMainMenu::packLogs() {
+    VKSupportFileManager::sharedInstance()->collectSystemCrashLogs();
+    const std::string support = PathUtil::applicationSupportDir();
+    if (support.empty()) {
+        VKLogError("log collection: no support folder");
+        return std::string();
+    }
+    const std::string folder = support + "/log";
+    // The packer would take a file called "log" as well; only the folder is the program's logs.
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        VKLogError("log collection: packing %s failed: not a folder", folder.c_str());
+        return std::string();
+    }
+    const std::string name =
+        std::string("Velkaro") + "log_" + TimeUtil::formatTime(std::chrono::system_clock::now(), "yyyyMMddHHmmss");
+    // The tool runs in the support folder, so the archive lands beside the log folder.
+    if (!CompressUtil::compressFile(folder, name, false)) {
+        VKLogError("log collection: packing %s into %s.zip failed", folder.c_str(), name.c_str());
+        return std::string();
+    }
+    const std::string archive = support + "/" + name + ".zip";
+    ui::ShowInFileManager(archive);
+    VKLog("log collection: %s", archive.c_str());
+    return archive;
+}

@@ -1,0 +1,149 @@
+#include "velkaro_ui/appkit/menu.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/window.h"
+
+namespace appkit {
+
+namespace {
+
+constexpr const char* kMainMenuBarName = "appkitMainMenuBar";
+
+struct DockState {
+    Menu* menu = nullptr;
+    std::unique_ptr<QSystemTrayIcon> icon;
+};
+
+// The bar set last; it goes with its window.
+QPointer<QMenuBar>& LastBar() {
+    static QPointer<QMenuBar> bar;
+    return bar;
+}
+
+DockState& Dock() {
+    static DockState state;
+    return state;
+}
+
+}  // namespace
+
+// ---- MenuItem
+
+MenuItem::MenuItem() : action_(new QAction()), separator_(true) { action_->setSeparator(true); }
+
+MenuItem::MenuItem(const std::string& title, std::function<void(MenuItem&)> action, const std::string& keyEquivalent)
+    : action_(new QAction(QString::fromStdString(title))), run_(std::move(action)), keyEquivalent_(keyEquivalent) {
+    if (!keyEquivalent_.empty()) {
+        // Command is the Mac's Ctrl; the shortcut holds in every window of the program.
+        action_->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(keyEquivalent_).toUpper()));
+        action_->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    QObject::connect(action_, &QAction::triggered, [this] { performAction(); });
+}
+
+MenuItem::~MenuItem() { delete action_; }
+
+std::shared_ptr<MenuItem> MenuItem::separatorItem() { return std::shared_ptr<MenuItem>(new MenuItem()); }
+
+std::string MenuItem::title() const { return action_->text().toStdString(); }
+
+// Kept on the item only: Qt's own action submenu would take over the menu's title action.
+void MenuItem::setSubmenu(Menu* submenu) { submenu_ = submenu; }
+
+void MenuItem::performAction() {
+    if (separator_ || !run_) return;
+    // The action may rebuild the menu that holds this item: run a copy.
+    auto run = run_;
+    run(*this);
+}
+
+// ---- Menu
+
+Menu::Menu(const std::string& title) {
+    ui::EnsureApplication();
+    menu_ = std::make_unique<QMenu>(QString::fromStdString(title));
+}
+
+Menu::~Menu() {
+    menu_->clear();
+    items_.clear();
+}
+
+std::string Menu::title() const { return menu_->title().toStdString(); }
+
+void Menu::addItem(std::shared_ptr<MenuItem> item) {
+    if (!item) return;
+    menu_->addAction(item->action());
+    items_.push_back(std::move(item));
+}
+
+void Menu::removeAllItems() {
+    menu_->clear();
+    items_.clear();
+}
+
+MenuItem* Menu::itemAtIndex(int index) const {
+    if (index < 0 || index >= numberOfItems()) return nullptr;
+    return items_[static_cast<size_t>(index)].get();
+}
+
+// ---- The main menu and the Dock menu
+
+QMenuBar* MainMenuBar(Window* window) {
+    if (!window || !window->widget()) return nullptr;
+    return window->widget()->findChild<QMenuBar*>(QLatin1String(kMainMenuBarName), Qt::FindDirectChildrenOnly);
+}
+
+void SetMainMenu(Window* window, Menu* menu) {
+    if (!window || !window->widget()) return;
+    delete MainMenuBar(window);
+    if (!menu) return;
+    auto* bar = new QMenuBar(window->widget());
+    bar->setObjectName(QLatin1String(kMainMenuBarName));
+    // Linux has no screen-wide bar: the window carries it.
+    bar->setNativeMenuBar(false);
+    for (int i = 0; i < menu->numberOfItems(); ++i) {
+        MenuItem* item = menu->itemAtIndex(i);
+        if (item->submenu()) {
+            bar->addMenu(item->submenu()->qmenu());
+        } else if (!item->isSeparatorItem()) {
+            bar->addAction(item->action());
+        }
+    }
+    bar->setGeometry(0, 0, window->widget()->width(), bar->sizeHint().height());
+    bar->raise();
+    bar->show();
+    LastBar() = bar;
+}
+
+Window* MainMenuWindow() {
+    QMenuBar* bar = LastBar().data();
+    return bar ? Window::FromWidget(bar->parentWidget()) : nullptr;
+}
+
+void SetDockMenu(Menu* menu) {
+    DockState& dock = Dock();
+    dock.menu = menu;
+    if (!menu) {
+        dock.icon.reset();
+        return;
+    }
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    if (!dock.icon) dock.icon = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+    dock.icon->setContextMenu(menu->qmenu());
+    dock.icon->show();
+}
+
+Menu* DockMenu() { return Dock().menu; }
+
+QSystemTrayIcon* DockTrayIcon() { return Dock().icon.get(); }
+
+}  // namespace appkit
