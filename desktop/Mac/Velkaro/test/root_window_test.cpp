@@ -125,13 +125,13 @@ TEST_F(RootWindowTest, EmptyInputIsRefusedBeforeAnyRequest) {
 
 TEST_F(RootWindowTest, ConnectByAddressTakesTheStoredRecordOrANewTerminal) {
     auto stored = std::make_shared<VKTerminal>();
-    stored->setIpAddress("127.0.0.61");
+    stored->setIpAddress("127.0.0.161");
     stored->setTerminalName("Stored Room");
     ASSERT_TRUE(ServiceAPI::addNewRecord(stored));
     struct Case {
         const char* input;
         const char* name;
-    } cases[] = {{"127.0.0.61", "Stored Room"}, {"127.0.0.62", ""}};
+    } cases[] = {{"127.0.0.161", "Stored Room"}, {"127.0.0.162", ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         const size_t mark = Log().size();
@@ -149,7 +149,7 @@ TEST_F(RootWindowTest, ConnectByAddressTakesTheStoredRecordOrANewTerminal) {
         EXPECT_THAT(LogSince(mark), HasSubstr(std::string(c.input) + " Request Connect Success"));
         ServiceAPI::requestDisconnect();
     }
-    ServiceAPI::removeRecordWithIPAddress("127.0.0.61");
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.161");
 }
 
 TEST_F(RootWindowTest, AListedTerminalConnectsWithoutItsPassword) {
@@ -159,19 +159,19 @@ TEST_F(RootWindowTest, AListedTerminalConnectsWithoutItsPassword) {
     EXPECT_EQ(State(), VKConnectStateIdle);
 
     auto listed = std::make_shared<VKTerminal>();
-    listed->setIpAddress("127.0.0.63");
+    listed->setIpAddress("127.0.0.163");
     listed->setTerminalName("Board Room");
     listed->setPassword("left-over-secret");
     root->searchViewConnectWithTerminal(searchPage().searchView(), listed);
     EXPECT_EQ(State(), VKConnectStateConnecting);
     EXPECT_TRUE(root->isConnectPageShown());
     ASSERT_NE(connectPage().connectTerminal(), nullptr);
-    EXPECT_EQ(connectPage().connectTerminal()->ipAddress(), "127.0.0.63");
+    EXPECT_EQ(connectPage().connectTerminal()->ipAddress(), "127.0.0.163");
     EXPECT_EQ(connectPage().connectTerminal()->password(), "");
     EXPECT_EQ(listed->password(), "");
     const std::string log = LogSince(mark);
-    EXPECT_THAT(log, HasSubstr("Connect Terminal By Auto name : Board Room IP : 127.0.0.63"));
-    EXPECT_THAT(log, HasSubstr("127.0.0.63 Request Connect Success"));
+    EXPECT_THAT(log, HasSubstr("Connect Terminal By Auto name : Board Room IP : 127.0.0.163"));
+    EXPECT_THAT(log, HasSubstr("127.0.0.163 Request Connect Success"));
     EXPECT_THAT(log, Not(HasSubstr("left-over-secret")));
 }
 
@@ -181,7 +181,7 @@ TEST_F(RootWindowTest, ACodeGoesToTheAccessServerWithoutBlanksAndDashes) {
     velkaro::testkit::TempDir pkiDir;
     velkaro::testkit::TlsTestPki pki{pkiDir.path()};
     velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
-    server.setLookupAnswer(200, "IPAddress=127.0.0.64&tmpKey=VGs5VGs5VGs5&resultCode=0&numRemainingAttempts=5");
+    server.setLookupAnswer(200, "IPAddress=127.0.0.164&tmpKey=VGs5VGs5VGs5&resultCode=0&numRemainingAttempts=5");
     ASSERT_TRUE(ServiceAPI::SetYeltPort(std::to_string(server.port())));
     appkit::UserDefaults::standardUserDefaults()->setString("127.0.0.1", RootWindowController::kHttpDetectYeltIPKey);
     const size_t mark = Log().size();
@@ -197,14 +197,14 @@ TEST_F(RootWindowTest, ACodeGoesToTheAccessServerWithoutBlanksAndDashes) {
     // The answer comes back as a code result: 0 connects to the address it names.
     ASSERT_TRUE(eventually([&] {
         ui::PumpMessages();
-        return connectPage().connectTerminal() && connectPage().connectTerminal()->ipAddress() == "127.0.0.64";
+        return connectPage().connectTerminal() && connectPage().connectTerminal()->ipAddress() == "127.0.0.164";
     }, 10000)) << LogSince(mark);
     EXPECT_THAT(Log(), Not(HasSubstr("123456789")));
     EXPECT_THAT(Log(), Not(HasSubstr("VGs5VGs5VGs5")));
 }
 
 TEST_F(RootWindowTest, ResultsInTheWrongStateAreLoggedAndIgnored) {
-    OnConnectPage("127.0.0.65", "Lab", VKConnectStateIdle);
+    OnConnectPage("127.0.0.165", "Lab", VKConnectStateIdle);
     // Connect results count in 101 and 103 only.
     for (int32_t s : {100, 102, 104, 105, 106, 107, 108, 109}) {
         SCOPED_TRACE(s);
@@ -247,7 +247,7 @@ TEST_F(RootWindowTest, TheConnectResultMovesTheState) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         SCOPED_TRACE(c.success);
-        OnConnectPage("127.0.0.66", "Lab", c.from);
+        OnConnectPage("127.0.0.166", "Lab", c.from);
         Post(VKClientConnectResultNotify, Result(c.success, c.success ? 0 : 4));
         EXPECT_EQ(State(), c.to);
         EXPECT_EQ(ShownState(), c.to);
@@ -319,7 +319,7 @@ TEST_F(RootWindowTest, TheShareButtonAsksFirstOnlyWhenA30TerminalIsAlreadyPresen
 }
 
 TEST_F(RootWindowTest, StoppingAShareKeepsTheStateUntilTheResult) {
-    OnConnectPage("127.0.0.67", "Lab", VKConnectStateSharing);
+    OnConnectPage("127.0.0.167", "Lab", VKConnectStateSharing);
     Dictionary conf;
     conf.set(VKNotifyKeyConfState, uint32_t(1));
     conf.set(VKNotifyKeyAuxState, uint32_t(1));
@@ -342,7 +342,7 @@ TEST_F(RootWindowTest, DisconnectAsksByStateAndItsOkMarksTheDisconnectAsTheUsers
     } cases[] = {{106, "VELKARO_LB_SHARING_BREAK_MESSAGE"}, {104, "VELKARO_LB_CONNECTED_BREAK_MESSAGE"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state);
-        OnConnectPage("127.0.0.68", "Lab", c.state);
+        OnConnectPage("127.0.0.168", "Lab", c.state);
         Post(VKUpgradeInfoNotify, [] {
             Dictionary d;
             d.set(VKNotifyKeyVersion, std::string("7.1.0"));
@@ -368,14 +368,14 @@ TEST_F(RootWindowTest, DisconnectAsksByStateAndItsOkMarksTheDisconnectAsTheUsers
         EXPECT_TRUE(root->isSearchPageShown());
         EXPECT_THAT(Warnings(), IsEmpty());
         // A new connect clears the mark again.
-        root->connectWithIPAddress("127.0.0.68");
+        root->connectWithIPAddress("127.0.0.168");
         EXPECT_FALSE(root->isManualDisconnect());
         ServiceAPI::requestDisconnect();
     }
 }
 
 TEST_F(RootWindowTest, ReturnShowsTheSearchPageAndReconnectGoesDirectly) {
-    OnConnectPage("127.0.0.69", "Lab", VKConnectStateFailed);
+    OnConnectPage("127.0.0.169", "Lab", VKConnectStateFailed);
     root->updateSearchViewWithOnSearch(true);
     searchPage().globalSearchViewController()->searchView()->searchField()->setStringValue("127.0");
     root->returnButtonShouldClickedInConnectView(connectView());
@@ -388,14 +388,14 @@ TEST_F(RootWindowTest, ReturnShowsTheSearchPageAndReconnectGoesDirectly) {
     struct Case {
         bool byCode;
         const char* expected;
-    } cases[] = {{false, "127.0.0.69"}, {true, "127.0.0.70"}};
+    } cases[] = {{false, "127.0.0.169"}, {true, "127.0.0.170"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.byCode);
-        OnConnectPage("127.0.0.69", "Lab", VKConnectStateFailed);
+        OnConnectPage("127.0.0.169", "Lab", VKConnectStateFailed);
         appkit::UserDefaults::standardUserDefaults()->setString("", RootWindowController::kHttpDetectYeltIPKey);
-        root->connectWithIPAddress("127.0.0.70");
+        root->connectWithIPAddress("127.0.0.170");
         ServiceAPI::requestDisconnect();
-        connectPage().connectTerminal()->setIpAddress("127.0.0.69");
+        connectPage().connectTerminal()->setIpAddress("127.0.0.169");
         StateManager::instance()->setConnectCodeStyle(c.byCode);
         SetState(VKConnectStateFailed);
         const size_t mark = Log().size();
