@@ -133,6 +133,10 @@ void SystemMainMenu::collectLog(appkit::MenuItem*) {
 }
 
 std::string SystemMainMenu::packLogs() {
+    // Collections started back to back pack one after the other: in the same second they write the same
+    // archive, and two zip runs on one file would spoil it.
+    static std::mutex packing;
+    std::lock_guard<std::mutex> one(packing);
     VKSupportFileManager::sharedInstance()->collectSystemCrashLogs();
     const std::string support = PathUtil::applicationSupportDir();
     if (support.empty()) {
