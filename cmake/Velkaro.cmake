@@ -3,6 +3,7 @@ include_guard(GLOBAL)
 
 set(VELKARO_OUT_DIR "${CMAKE_BINARY_DIR}/out")
 set(VELKARO_TEST_DIR "${CMAKE_BINARY_DIR}/tests")
+set(VELKARO_TEST_LAUNCH "${CMAKE_CURRENT_LIST_DIR}/test-launch")
 file(MAKE_DIRECTORY "${VELKARO_OUT_DIR}")
 
 find_program(VELKARO_CCACHE ccache)
@@ -114,10 +115,10 @@ function(velkaro_test library)
   endif()
   set(workdir "${CMAKE_BINARY_DIR}/testrun/${library}")
   file(MAKE_DIRECTORY "${workdir}")
-  # The test environment travels as an env(1) launcher: gtest_discover_tests flattens a list-valued
-  # ENVIRONMENT property into separate arguments, which keeps only its first variable.
+  # The test environment travels as a launcher (gtest_discover_tests flattens a list-valued ENVIRONMENT
+  # property into separate arguments, which keeps only its first variable); it gives each process its own home.
   set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR
-    "/usr/bin/env;VELKARO_TEST_TMP=${workdir};HOME=${workdir};VELKARO_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    "${VELKARO_TEST_LAUNCH};${workdir};${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${workdir}"
     DISCOVERY_MODE PRE_TEST
