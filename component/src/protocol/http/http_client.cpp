@@ -891,9 +891,11 @@ void OnWritable(HTTP_CLIENT_MODULE_S* session)
         return;
     }
     const int64_t status = RecordedStatus(session);
-    if (status == 401 || status == 407 || TunnelPending(session) || session->bConnectWritten != 0) {
+    if (status == 401 || status == 407 || TunnelPending(session) || session->bConnectWritten != 0 ||
+        session->bSendPending == 0) {
         return;
     }
+    session->bSendPending = 0;
     Raise(session, QEN_HTTP_SEND_SUCCESS);
 }
 
@@ -962,6 +964,7 @@ uint32_t CLIENT_SendHeader(HTTP_CLIENT_MODULE_S* session)
     buffer->ulLen = length;
     buffer->ulSent = 0;
     session->bConnectWritten = 0;
+    session->bSendPending = 1;
     if (session->pstResponse != nullptr) {
         session->pstResponse->lStatusCode = 0;
     }

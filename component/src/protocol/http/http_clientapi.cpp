@@ -253,7 +253,12 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSetRequestLine(uint32_t handle, const char*
         dropRequestLine();
         return QEN_HTTP_ERR_NO_MEMORY;
     }
-    session->ulHttpsState = strncasecmp(url, "https", 5) == 0 ? HTTP_STATE_TLS : 0u;
+    // The scheme decides the next connect; an open connection keeps its own state (handshake done, tunnel up), or
+    // the TCP thread would take it for one still in its handshake and raise its connect once more.
+    const uint32_t scheme = strncasecmp(url, "https", 5) == 0 ? HTTP_STATE_TLS : 0u;
+    session->ulHttpsState = HTTP_GetSes(session) == HTTP_NO_TCP_SESSION
+                                ? scheme
+                                : (session->ulHttpsState & ~HTTP_STATE_TLS) | scheme;
     result = HTTP_ParseUri(url, &session->pszHost, &session->usPort, &session->pszPath, &session->bIPv6);
     if (result != QEN_HTTP_OK) {
         dropRequestLine();
@@ -753,6 +758,8 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientConnectTo(uint32_t handle)
     }
     HTTP_SetSes(session, ses);
     session->ulHttpsState &= ~(HTTP_STATE_TLS_PROXY | 0x3Cu);
+    // A write of an earlier connection never completes on this one.
+    session->bSendPending = 0;
     if ((session->ulHttpsState & HTTP_STATE_TLS) != 0) {
         result = RegisterTlsSocket(session, proxy);
         if (result != QEN_HTTP_OK) {
@@ -840,6 +847,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSendBody(uint32_t handle, const uint8_t* da
     session->pucBodyCopy[length < HTTP_BODY_COPY_SIZE - 1u ? length : HTTP_BODY_COPY_SIZE - 1u] = 0;
     session->ulBodyCopyLen = length;
     session->bConnectWritten = 0;
+    session->bSendPending = 1;
     HTTP_SEND_BUF_S piece = {const_cast<char*>(reinterpret_cast<const char*>(data)), length, length, 0};
     uint32_t written = 0;
     result = HTTP_TcpCltSend(session->ulSes, &piece, &written);

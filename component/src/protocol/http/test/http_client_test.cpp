@@ -898,6 +898,60 @@ TEST_P(HttpClientBoth, SendSuccessOfARequestComesBeforeItsAnswer)
     EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), 1);
 }
 
+// The next request's line on an open connection leaves the connection as it is: over TLS it is not taken for one
+// in its handshake again (which raised a second CONNECT_SUCCESS and held its answers back meanwhile).
+TEST_P(HttpClientBoth, ARequestLineOnAnOpenConnectionRaisesNoSecondConnect)
+{
+    auto server = Serve([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send(Ok("for " + request.target));
+        }
+    });
+    Session session;
+    Prepare(session);
+    ASSERT_TRUE(session.Connect("GET", UrlFor(*server, "/one")));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    ASSERT_EQ(session.Request("POST", UrlFor(*server, "/two")), QEN_HTTP_OK);
+    // The TCP thread's passes run once a second when idle: two of them see the new line.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_EQ(session.Send("body"), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE, 2));
+    EXPECT_EQ(session.Body(), "for /onefor /two");
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 1);
+}
+
+// A writability the session did not ask for (a stale send event of the connection's number, say) is nobody's
+// SEND_SUCCESS: a caller would take it for its head's and send the body first.
+TEST_P(HttpClientBoth, WritabilityWithNothingWrittenRaisesNoSendSuccess)
+{
+    auto server = Serve([](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            c.send(Ok("answer " + request.body));
+        }
+    });
+    Session session;
+    Prepare(session);
+    ASSERT_TRUE(session.Connect("POST", UrlFor(*server)));
+    auto writable = [&] {
+        std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
+        auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(session.handle));
+        CLIENT_TpfnTCPEvent(HTTP_GetSes(record), HTTP_E_TCP_EVT_Send, record);
+    };
+    // Before the first request, and after an answered one.
+    writable();
+    EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), 0);
+    ASSERT_EQ(session.Send("x"), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(session.Body(), "answer x");
+    const int sends = session.Count(QEN_HTTP_SEND_SUCCESS);
+    EXPECT_GE(sends, 1);
+    writable();
+    EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), sends);
+}
+
 TEST_F(HttpClient, PeerCloseWhileIdleIsAnInterrupt)
 {
     HttpServer server([](HttpConnection& c) { c.close(); });
