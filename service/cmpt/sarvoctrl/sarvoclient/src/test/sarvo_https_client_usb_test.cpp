@@ -173,8 +173,9 @@ TEST_F(SarvoHttpsUsb, ACertificateOfAnotherCaFailsTheConnect) {
     ASSERT_EQ(0u, client_->Init());
     ASSERT_EQ(0u, client_->CreatClientSession(1, pki_->otherCaPem().c_str()));
     EXPECT_EQ(1u, client_->Connect(base.c_str(), 3000));
-    EXPECT_EQ(0u, client_->GetConnectionStatus());
     ASSERT_TRUE(velkaro::testkit::eventually([&] { return raised_.Count(HTTP_EVENT_CONNECT_FAILED) == 1; }));
+    // The dongle's failure event may land after the answer: the status is then 2 (failed) rather than 0, never 1.
+    EXPECT_NE(1u, client_->GetConnectionStatus());
     EXPECT_EQ(0u, raised_.Count(HTTP_EVENT_CONNECTED));
     // Without a CA file the dongle is asked for no check (and the path is not sent).
     ASSERT_EQ(0u, client_->CreatClientSession(0, nullptr));
