@@ -29,21 +29,29 @@ uc::model::connection::ConnectionMgr* ConnectionManager() {
 
 void CMainWindowDlg::OnClickSearchBtnToConnect() {
     VK_TRACE("CMainWindowDlg::OnClickSearchBtnToConnect");
-    m_nRemainTimes = 0;
-    m_SarvoPassWordDlg.m_bInputFromBox = true;
     CtrlBase* box = Ctrl(L"IPEditText");
     std::wstring input = box ? box->GetText().str() : std::wstring();
     // A projection code typed in groups is handed on as one run of characters.
     ReplaceAll(input, L"-", L"");
-    if (input.empty()) {
+    if (!TakeTypedInput(CString(input))) return;
+    HideMainWindowView();
+    ShowConnectingView();
+    if (ConnectByCodeFirst("CMainWindowDlg::OnClickSearchBtnToConnect")) return;
+    BeginConnectToEndPoint();
+}
+
+bool CMainWindowDlg::TakeTypedInput(const CString& input) {
+    m_nRemainTimes = 0;
+    m_SarvoPassWordDlg.m_bInputFromBox = true;
+    if (input.IsEmpty()) {
         CSarvoWarningDlg warning(this);
         warning.SetTipContent(LangText(L"MAIN_STC_ERROR_TIP_INVAILD_IP"));
         warning.DoModal();
-        return;
+        return false;
     }
     m_SarvoPassWordDlg.m_strAddress = input;
     m_SarvoPassWordDlg.m_strDeviceName.Empty();
-    m_curTerminal.strAddress = WStringToUtf8(input);
+    m_curTerminal.strAddress = WStringToUtf8(input.str());
     m_curTerminal.strName.clear();
     TerminalItem found;
     FindRecordName(found);
@@ -51,18 +59,19 @@ void CMainWindowDlg::OnClickSearchBtnToConnect() {
         m_curTerminal.strName = found.strName;
         m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(found.strName);
     }
-    HideMainWindowView();
-    ShowConnectingView();
+    return true;
+}
+
+bool CMainWindowDlg::ConnectByCodeFirst(const char* from) {
     if (SearchYELTProjectionCode()) {
         m_bConnectByCode = true;
-        VK_LOG_INFO("CMainWindowDlg::OnClickSearchBtnToConnect", "SearchYELTProjectionCode strated success.");
-        return;
+        VK_LOG_INFO(from, "SearchYELTProjectionCode strated success.");
+        return true;
     }
     m_bIsSearchingCode = false;
     m_bConnectByCode = false;
-    VK_LOG_INFO("CMainWindowDlg::OnClickSearchBtnToConnect",
-                "SearchProjectionCode failed, BeginConnectToEndPoint in old way");
-    BeginConnectToEndPoint();
+    VK_LOG_INFO(from, "SearchProjectionCode failed, BeginConnectToEndPoint in old way");
+    return false;
 }
 
 LRESULT CMainWindowDlg::OnDeviceActivated(WPARAM wParam, LPARAM) {
@@ -349,32 +358,8 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
 
 void CMainWindowDlg::ConnectCode(const CString& code) {
     VK_TRACE("CMainWindowDlg::ConnectCode");
-    m_nRemainTimes = 0;
-    m_SarvoPassWordDlg.m_bInputFromBox = true;
-    if (code.IsEmpty()) {
-        CSarvoWarningDlg warning(this);
-        warning.SetTipContent(LangText(L"MAIN_STC_ERROR_TIP_INVAILD_IP"));
-        warning.DoModal();
-        return;
-    }
-    m_SarvoPassWordDlg.m_strAddress = code;
-    m_SarvoPassWordDlg.m_strDeviceName.Empty();
-    m_curTerminal.strAddress = WStringToUtf8(code.str());
-    m_curTerminal.strName.clear();
-    TerminalItem found;
-    FindRecordName(found);
-    if (!found.strName.empty()) {
-        m_curTerminal.strName = found.strName;
-        m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(found.strName);
-    }
-    if (SearchYELTProjectionCode()) {
-        VK_LOG_INFO("CMainWindowDlg::ConnectCode", "SearchYELTProjectionCode strated success.");
-        m_bConnectByCode = true;
-        return;
-    }
-    m_bIsSearchingCode = false;
-    m_bConnectByCode = false;
-    VK_LOG_INFO("CMainWindowDlg::ConnectCode", "SearchProjectionCode failed, BeginConnectToEndPoint in old way");
+    if (!TakeTypedInput(code)) return;
+    if (ConnectByCodeFirst("CMainWindowDlg::ConnectCode")) return;
     PrepareForConnect();
     m_strRealIP = m_pPresence ? m_pPresence->ConnectReq() : std::wstring();
     m_SarvoPassWordDlg.m_strAddress = m_strRealIP;

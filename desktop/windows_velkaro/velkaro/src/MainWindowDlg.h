@@ -191,6 +191,11 @@ public:
     void WrongPassWordToConnectAgain();
     // The connect dialog's projection-code road (the code without dashes).
     void ConnectCode(const CString& code);
+    // Takes typed input as the terminal to connect (its record's name when it has one); false, after the warning,
+    // when it is empty.
+    bool TakeTypedInput(const CString& input);
+    // A projection-code look-up of the typed input, or false when none started (the connect then goes by address).
+    bool ConnectByCodeFirst(const char* from);
     // Starts a projection-code look-up of the bridge's input; false when none was started.
     bool SearchYELTProjectionCode();
     void ShowYeltServerLockTip(int unused, bool locked);

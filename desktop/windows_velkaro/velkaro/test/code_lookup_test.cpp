@@ -14,6 +14,7 @@
 
 #include "main_window_fixture.h"
 #include "pump_fixture.h"
+#include "recording_connection.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -23,35 +24,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using velkaro_win_test::Lang;
 using velkaro_win_test::MainWindowTest;
+using velkaro_win_test::RecordingConnection;
 
 namespace {
 
 constexpr uint32_t kLocked = 14;
 
-// A connection manager that keeps every look-up, probe and connect it is asked for.
-class RecordingConnection : public pumptest::Connection {
-public:
-    bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM* p) override {
-        lookups.push_back(*p);
-        return acceptLookup;
-    }
-    bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM* p) override {
-        probes.push_back(*p);
-        return acceptProbe;
-    }
-    bool ConnectTerminal(uc::model::Terminal t) override {
-        connects.push_back(t.ipAddress);
-        return true;
-    }
-    // Every input stands for itself.
-    std::string ParserInputInfo(std::string input) override { return input; }
-
-    bool acceptLookup = true;
-    bool acceptProbe = true;
-    std::vector<tagSEARCH_PROJECTION_CODE_PARAM> lookups;
-    std::vector<tagSARVO_HTTP_DETECT_PARAM> probes;
-    std::vector<std::string> connects;
-};
 
 bool AllDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -332,14 +310,6 @@ protected:
         client->SetYeltAddress("127.0.0.1");
         client->SetYeltPort(std::to_string(server->port()));
         Open();
-    }
-    bool Until(const std::function<bool()>& done, int ms = 15000) {
-        return velkaro::testkit::eventually(
-            [&] {
-                ui::PumpMessages();
-                return done();
-            },
-            ms);
     }
     size_t Count(const std::string& what) {
         const std::string log = Log();

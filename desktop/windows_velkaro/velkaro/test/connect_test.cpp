@@ -23,6 +23,7 @@
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "dialog_fixture.h"
+#include "main_window_fixture.h"
 #include "kelto_msg.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -40,37 +41,16 @@ using uc::model::VKClient;
 using velkaro_win_test::OpenSkin;
 using velkaro_win_test::ProgramDir;
 using velkaro_win_test::ReadAll;
+using velkaro_win_test::Lang;
+using velkaro_win_test::MainWindowTest;
+using velkaro_win_test::Utf8;
 
 namespace {
-
-std::string Utf8(const CString& s) { return WStringToUtf8(s.GetString()); }
-CString Lang(const wchar_t* key) { return LangResManager::Instance()->GetText(key); }
-std::string Log() { return ReadAll(ProgramDir() + "log/Velkaro.log"); }
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
-}
-
-// The engine libraries the media service loads by name stay mapped for the whole process (see the main
-// window test), and the message layer's loop runs once per process.
-void KeepVideoEngineMapped() {
-    Dl_info info{};
-    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&gProfile), &info));
-    const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
-    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
-        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE);
-    }
-}
-
-void EnsureMsgLoop() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (ZORP_MSGP_IsRuning() != 0) return;
-        std::thread([] { ZORP_MSGP_Main(); }).detach();
-        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
-    });
 }
 
 bool Shown(CSkinDialog& d, const wchar_t* name) {
@@ -91,46 +71,12 @@ void Key(CSarvoConnecttingDlg& d, WPARAM vk) {
 }
 
 // The main window with the real client, skin and English pack, in this test's own program folder and home.
-class ConnectTest : public ::testing::Test {
+class ConnectTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        setenv("HOME", home.path().c_str(), 1);
-        unsetenv("XDG_DATA_HOME");
-        unsetenv("XDG_STATE_HOME");
-        ui::testing::App();
-        ui::testing::ClearResponders();
-        ASSERT_TRUE(CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log",
-                                                               "%d(%-5t)[%5p]<%1c>%m%n", 0));
-        KeepVideoEngineMapped();
-        EnsureMsgLoop();
-        client = VKClient::GetClient();
-        ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
-        SetAppSkin(OpenSkin(ProgramDir() + "Themes/"));
-        ASSERT_NE(GetAppSkin(), nullptr);
-        velkaro_win_test::UseLanguage(L"1033");
-        bridge = std::make_unique<CPresence>();
-    }
     void TearDown() override {
         ui::testing::ClearResponders();
         ui::SetAnsiCodePage(0);
-        if (dlg) {
-            dlg->DestroyWindow();
-            SetAppMainWnd(nullptr);
-            ui::PumpMessages();
-            dlg.reset();
-        }
-        bridge.reset();
-        SetAppSkin(nullptr);
-        ui::FreeSkin();
-        ui::PumpMessages();
-        client->UnInit();
-    }
-    void Open() {
-        dlg = std::make_unique<CMainWindowDlg>();
-        dlg->SetPresence(bridge.get());
-        SetAppMainWnd(dlg.get());
-        ASSERT_TRUE(dlg->CreateModeless());
-        ui::PumpMessages();
+        MainWindowTest::TearDown();
     }
     CSarvoConnecttingDlg& Pwd() { return dlg->m_SarvoPassWordDlg; }
     bool Visible(const wchar_t* key) { return Shown(*dlg, key); }
@@ -158,10 +104,6 @@ protected:
         return client->recordMgr->GetRecordByAddress(address, record) ? record.deviceName : "<none>";
     }
 
-    velkaro::testkit::TempDir home;
-    VKClient* client = nullptr;
-    std::unique_ptr<CPresence> bridge;
-    std::unique_ptr<CMainWindowDlg> dlg;
     int warnings = 0;
 };
 
@@ -667,15 +609,6 @@ protected:
         gProfile.httpsPort = https->port();
         // Nothing answers there: no retry reaches the terminal another way.
         gProfile.compatibleTcpPort = gProfile.compatibleHttpsPort = 1;
-    }
-    // Pumps the main window's messages until done holds.
-    bool Until(const std::function<bool()>& done, int ms = 15000) {
-        return velkaro::testkit::eventually(
-            [&] {
-                ui::PumpMessages();
-                return done();
-            },
-            ms);
     }
     void ConnectByBox() {
         dlg->Ctrl(L"IPEditText")->SetText(W(address).c_str());

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +57,16 @@ inline void EnsureMsgLoop() {
 }
 
 inline std::string Utf8(const CString& s) { return WStringToUtf8(s.GetString()); }
+
+// Pumps the GUI thread's messages until done holds; false when ms pass first.
+inline bool PumpUntil(const std::function<bool()>& done, int ms = 15000) {
+    return velkaro::testkit::eventually(
+        [&] {
+            ui::PumpMessages();
+            return done();
+        },
+        ms);
+}
 
 // The connection manager's results that the connect flow would handle, taken by a test that connects with the
 // window out of the bridge's way (so that the window only sees what the test is about).
@@ -137,6 +148,7 @@ protected:
         CtrlBase* c = dlg->Ctrl(name);
         return c && c->IsVisible();
     }
+    static bool Until(const std::function<bool()>& done, int ms = 15000) { return PumpUntil(done, ms); }
     static std::string Log() { return ReadAll(ProgramDir() + "log/Velkaro.log"); }
     // The log written after mark (a size of Log() taken before).
     static std::string LogSince(size_t mark) {

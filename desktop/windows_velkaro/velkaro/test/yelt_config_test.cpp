@@ -13,6 +13,7 @@
 #include "main_window_fixture.h"
 #include "pump_fixture.h"
 #include "qen_netb_dns.h"
+#include "recording_connection.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fakedns.h"
 #include "testkit/tls_server.h"
@@ -23,6 +24,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using velkaro_win_test::Lang;
 using velkaro_win_test::MainWindowTest;
+using velkaro_win_test::RecordingConnection;
 using velkaro_win_test::TextOf;
 using velkaro_win_test::Utf8;
 
@@ -31,23 +33,6 @@ namespace {
 constexpr UINT kWmSysKeyDown = 0x0104;
 constexpr WPARAM kVkF4 = 0x73;
 
-class RecordingConnection : public pumptest::Connection {
-public:
-    bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM* p) override {
-        lookups.push_back(*p);
-        return acceptLookup;
-    }
-    bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM* p) override {
-        probes.push_back(*p);
-        return acceptProbe;
-    }
-    std::string ParserInputInfo(std::string input) override { return input; }
-
-    bool acceptLookup = true;
-    bool acceptProbe = true;
-    std::vector<tagSEARCH_PROJECTION_CODE_PARAM> lookups;
-    std::vector<tagSARVO_HTTP_DETECT_PARAM> probes;
-};
 
 bool Shown(CSkinDialog& d, const wchar_t* name) {
     CtrlBase* c = d.Ctrl(name);
@@ -131,14 +116,6 @@ protected:
     }
     static std::string Tip(CYELTConfigDlg& d) { return Shown(d, L"Static149") ? Utf8(TextOf(d, L"Static149")) : ""; }
     static std::string L8(const wchar_t* key) { return Utf8(Lang(key)); }
-    bool Until(const std::function<bool()>& done, int ms = 15000) {
-        return velkaro::testkit::eventually(
-            [&] {
-                ui::PumpMessages();
-                return done();
-            },
-            ms);
-    }
 
     RecordingConnection recording;
     uc::model::connection::ConnectionMgr* real = nullptr;

@@ -19,14 +19,22 @@ bool isCharStart(const std::string& s, std::size_t i) {
     return i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80;
 }
 
+// The look of a titled choice's title, whichever button shows it.
+class TitleLook {
+public:
+    virtual ~TitleLook() = default;
+    virtual void apply(const AttributedString& t) = 0;
+    virtual AttributedString current() const = 0;
+};
+
 // A titled choice that keeps the look of its title.
 template <class Base>
-class TitledWidget : public detail::ViewWidget<Base> {
+class TitledWidget : public detail::ViewWidget<Base>, public TitleLook {
 public:
     using detail::ViewWidget<Base>::ViewWidget;
     AttributedString look{"", Color{0, 0, 0}};
 
-    void apply(const AttributedString& t) {
+    void apply(const AttributedString& t) override {
         look = t;
         this->setText(QString::fromStdString(t.text));
         this->setFont(detail::ToQFont(t.font));
@@ -35,7 +43,7 @@ public:
         p.setColor(QPalette::ButtonText, detail::ToQColor(t.color));
         this->setPalette(p);
     }
-    AttributedString current() const {
+    AttributedString current() const override {
         AttributedString t = look;
         t.text = this->text().toStdString();
         return t;
@@ -105,28 +113,34 @@ public:
     }
 };
 
-// ---- radio cells
+// ---- titled choices
 
-ButtonCell::ButtonCell(const Rect& frame) : View(new RadioWidget(nullptr)) {
-    static_cast<RadioWidget*>(widget())->setAutoExclusive(false);
-    setFrame(frame);
-}
-ButtonCell::ButtonCell(Coder& coder) : View(new RadioWidget(coder.parent())) {
-    static_cast<RadioWidget*>(widget())->setAutoExclusive(false);
-}
-std::string ButtonCell::title() const { return static_cast<RadioWidget*>(widget())->text().toStdString(); }
-void ButtonCell::setTitle(const std::string& t) {
+namespace {
+QAbstractButton* button(const View* v) { return static_cast<QAbstractButton*>(v->widget()); }
+TitleLook* look(const View* v) { return dynamic_cast<TitleLook*>(v->widget()); }
+}  // namespace
+
+std::string TitledChoice::title() const { return button(this)->text().toStdString(); }
+void TitledChoice::setTitle(const std::string& t) {
     AttributedString a = attributedTitle();
     a.text = t;
     setAttributedTitle(a);
 }
-void ButtonCell::setAttributedTitle(const AttributedString& t) { static_cast<RadioWidget*>(widget())->apply(t); }
-AttributedString ButtonCell::attributedTitle() const { return static_cast<RadioWidget*>(widget())->current(); }
-int ButtonCell::state() const {
-    return static_cast<RadioWidget*>(widget())->isChecked() ? ControlStateValueOn : ControlStateValueOff;
+void TitledChoice::setAttributedTitle(const AttributedString& t) { look(this)->apply(t); }
+AttributedString TitledChoice::attributedTitle() const { return look(this)->current(); }
+int TitledChoice::state() const { return button(this)->isChecked() ? ControlStateValueOn : ControlStateValueOff; }
+void TitledChoice::setState(int s) { button(this)->setChecked(s != ControlStateValueOff); }
+void TitledChoice::performClick() { button(this)->click(); }
+
+// ---- radio cells
+
+ButtonCell::ButtonCell(const Rect& frame) : TitledChoice(new RadioWidget(nullptr)) {
+    static_cast<RadioWidget*>(widget())->setAutoExclusive(false);
+    setFrame(frame);
 }
-void ButtonCell::setState(int s) { static_cast<RadioWidget*>(widget())->setChecked(s != ControlStateValueOff); }
-void ButtonCell::performClick() { static_cast<RadioWidget*>(widget())->click(); }
+ButtonCell::ButtonCell(Coder& coder) : TitledChoice(new RadioWidget(coder.parent())) {
+    static_cast<RadioWidget*>(widget())->setAutoExclusive(false);
+}
 
 // ---- matrix
 
@@ -225,21 +239,8 @@ void Matrix::arrange(std::vector<ButtonCell*> all) {
 
 // ---- check box
 
-CheckBox::CheckBox(const Rect& frame) : View(new CheckWidget(nullptr)) { setFrame(frame); }
-CheckBox::CheckBox(Coder& coder) : View(new CheckWidget(coder.parent())) {}
-std::string CheckBox::title() const { return static_cast<CheckWidget*>(widget())->text().toStdString(); }
-void CheckBox::setTitle(const std::string& t) {
-    AttributedString a = attributedTitle();
-    a.text = t;
-    setAttributedTitle(a);
-}
-void CheckBox::setAttributedTitle(const AttributedString& t) { static_cast<CheckWidget*>(widget())->apply(t); }
-AttributedString CheckBox::attributedTitle() const { return static_cast<CheckWidget*>(widget())->current(); }
-int CheckBox::state() const {
-    return static_cast<CheckWidget*>(widget())->isChecked() ? ControlStateValueOn : ControlStateValueOff;
-}
-void CheckBox::setState(int s) { static_cast<CheckWidget*>(widget())->setChecked(s != ControlStateValueOff); }
-void CheckBox::performClick() { static_cast<CheckWidget*>(widget())->click(); }
+CheckBox::CheckBox(const Rect& frame) : TitledChoice(new CheckWidget(nullptr)) { setFrame(frame); }
+CheckBox::CheckBox(Coder& coder) : TitledChoice(new CheckWidget(coder.parent())) {}
 
 // ---- label
 

@@ -37,11 +37,9 @@ struct VELKARO_UI_API AttributedText {
     bool addAttributesToFirst(const std::string& part, const Color& color, const Font& font);
 };
 
-// A radio cell: a round choice with a title. In a Matrix only one cell is on.
-class VELKARO_UI_API ButtonCell : public View {
+// A choice with a title, on or off: the radio cell and the check box.
+class VELKARO_UI_API TitledChoice : public View {
 public:
-    explicit ButtonCell(const Rect& frame = {});
-    explicit ButtonCell(Coder& coder);
     std::string title() const;
     void setTitle(const std::string& title);
     // The title's text, colour and font (its alignment is not used).
@@ -49,8 +47,18 @@ public:
     AttributedString attributedTitle() const;
     int state() const;
     void setState(int state);
-    // Clicks the cell as the user would.
+    // Clicks the choice as the user would.
     void performClick();
+
+protected:
+    using View::View;
+};
+
+// A radio cell: a round choice with a title. In a Matrix only one cell is on.
+class VELKARO_UI_API ButtonCell : public TitledChoice {
+public:
+    explicit ButtonCell(const Rect& frame = {});
+    explicit ButtonCell(Coder& coder);
 };
 
 // Radio cells laid out in rows and columns: cells with the same top edge form a row, ordered left to right;
@@ -85,17 +93,10 @@ private:
 };
 
 // A check box with a title.
-class VELKARO_UI_API CheckBox : public View {
+class VELKARO_UI_API CheckBox : public TitledChoice {
 public:
     explicit CheckBox(const Rect& frame = {});
     explicit CheckBox(Coder& coder);
-    std::string title() const;
-    void setTitle(const std::string& title);
-    void setAttributedTitle(const AttributedString& title);
-    AttributedString attributedTitle() const;
-    int state() const;
-    void setState(int state);
-    void performClick();
 };
 
 class LabelWidget;
