@@ -18,6 +18,7 @@
 #include "Manager/LumoraLogger.h"
 #include "kelto_msg.h"
 #include "plumet/ServiceModel.h"
+#include "pump_fixture.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "velkaro_ui/appkit/strings.h"
@@ -35,17 +36,6 @@ inline std::string BuildDir() {
 inline std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The message layer's loop the projection client needs, run once per test program and left running: the
-// projection client's threads may still use it while the process ends.
-inline void EnsureMsgLoop() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (ZORP_MSGP_IsRuning() != 0) return;
-        std::thread([] { ZORP_MSGP_Main(); }).detach();
-        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
-    });
 }
 
 // The home of every case of the process: the service component reads its support folder once per process,
@@ -97,7 +87,7 @@ class ClientTest : public MacTest {
 protected:
     void SetUp() override {
         MacTest::SetUp();
-        EnsureMsgLoop();
+        pumptest::EnsureMsgLoopToTheEnd();
         // The built-in settings file, as the program's start copies it into the support folder.
         const std::string support = ProcessHome().file(".local/share/" + std::string(program_invocation_short_name));
         std::filesystem::create_directories(support);

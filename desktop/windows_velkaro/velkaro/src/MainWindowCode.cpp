@@ -113,8 +113,7 @@ void CMainWindowDlg::ShowYeltServerLockTip(int, bool locked) {
     } else {
         text = LangText(L"MAIN_STC_YELT_SERVER_LOCK");
     }
-    SetCtrlText(L"UIForm38.Static65", text);
-    SetCtrlToolTip(L"UIForm38.Static65", text);
+    SetCtrlTextAndTip(L"UIForm38.Static65", text);
 }
 
 void CMainWindowDlg::OnYeltLockTimer() {

@@ -139,10 +139,8 @@ void CMainWindowDlg::ShowConnectingView() {
     }
     ShowCtrl(L"ConnectingForm.Static66", true);
     ShowCtrl(L"ConnectingForm.Static67", true);
-    SetCtrlText(L"ConnectingForm.Static67", name);
-    SetCtrlToolTip(L"ConnectingForm.Static67", name);
-    SetCtrlText(L"ConnectingForm.Static69", address);
-    SetCtrlToolTip(L"ConnectingForm.Static69", address);
+    SetCtrlTextAndTip(L"ConnectingForm.Static67", name);
+    SetCtrlTextAndTip(L"ConnectingForm.Static69", address);
     if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(true, -1, 0);
     ShowCtrl(L"cancel", true);
     if (CtrlBase* b = Ctrl(L"Button6")) b->ShowControl(false, -1, 0);
@@ -170,10 +168,8 @@ void CMainWindowDlg::ConnectingViewToConnectedView() {
     for (const wchar_t* key : {L"Button3", L"UIForm10", L"Static5", L"Static8"}) ShowCtrl(key, true);
     SetCtrlText(L"Static10", LangText(L"MAIN_STC_CONNECTED_DEVICE_STATUS_IDLE"));
     ShowCtrl(L"UIForm11", false);
-    SetCtrlText(L"Static8", name);
-    SetCtrlToolTip(L"Static8", name);
-    SetCtrlText(L"Static9", address);
-    SetCtrlToolTip(L"Static9", address);
+    SetCtrlTextAndTip(L"Static8", name);
+    SetCtrlTextAndTip(L"Static9", address);
     if (IsUnknownName(name, LangText(L"MAIN_STC_DEVICE_ADDRESS_UNKONWN"))) {
         ShowCtrl(L"Static5", false);
         ShowCtrl(L"Static8", false);

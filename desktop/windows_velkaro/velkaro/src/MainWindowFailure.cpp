@@ -53,10 +53,8 @@ void CMainWindowDlg::ConnecttingFailedView() {
     const CString& address = m_SarvoPassWordDlg.m_strAddress;
     ShowCtrl(L"UIForm38.Static66", true);
     ShowCtrl(L"UIForm38.Static67", true);
-    SetCtrlText(L"UIForm38.Static67", name);
-    SetCtrlToolTip(L"UIForm38.Static67", name);
-    SetCtrlText(L"UIForm38.Static69", address);
-    SetCtrlToolTip(L"UIForm38.Static69", address);
+    SetCtrlTextAndTip(L"UIForm38.Static67", name);
+    SetCtrlTextAndTip(L"UIForm38.Static69", address);
     if (name.IsEmpty() || name == LangText(L"MAIN_STC_DEVICE_ADDRESS_UNKONWN")) {
         ShowCtrl(L"UIForm38.Static66", false);
         ShowCtrl(L"UIForm38.Static67", false);
@@ -125,8 +123,7 @@ void CMainWindowDlg::ShowFailedReason(int mode, int32_t error, uint32_t retryCou
     VK_LOG_INFO("CMainWindowDlg::ShowFailedReason", "logReason  = " << brinx::iwstr(text.str()));
 
     if (mode == 1) {
-        SetCtrlText(L"UIForm38.Static65", text);
-        SetCtrlToolTip(L"UIForm38.Static65", text);
+        SetCtrlTextAndTip(L"UIForm38.Static65", text);
         return;
     }
     CSarvoWarningDlg warning(this);

@@ -129,10 +129,8 @@ void CSarvoConnecttingDlg::InitLangResource() {
     SetCtrlHintText(L"EditCtrl4", LangText(L"MAIN_STC_PASSWORD_HINT"));
     SetCtrlText(L"Button20", LangText(L"MAIN_BTN_START_CONNECT"));
     if (CtrlBase* c = Ctrl(L"Button20")) c->EnableControl(false);
-    SetCtrlText(L"Static20", m_strDeviceAddress);
-    SetCtrlToolTip(L"Static20", m_strDeviceAddress);
-    SetCtrlText(L"Static21", m_strDeviceIP);
-    SetCtrlToolTip(L"Static21", m_strDeviceIP);
+    SetCtrlTextAndTip(L"Static20", m_strDeviceAddress);
+    SetCtrlTextAndTip(L"Static21", m_strDeviceIP);
     if (CtrlBase* edit = Ctrl(L"EditCtrl4")) {
         edit->SetFocus();
         edit->SetPassword(true);
@@ -151,8 +149,7 @@ void CSarvoConnecttingDlg::InitLangResource() {
             SetCtrlText(L"Static19", LangText(L"MAIN_STC_PROJECTIONCODE"));
             SetCtrlHintText(L"EditCtrl4", LangText(L"MAIN_STC_PROJECTIONCODE_HINT"));
             if (CtrlBase* c = Ctrl(L"EditCtrl4")) c->SetPassword(false);
-            SetCtrlText(L"Static22", CString());
-            SetCtrlToolTip(L"Static22", CString());
+            SetCtrlTextAndTip(L"Static22", CString());
         } else {
             const bool wrong = m_nErrorType == 3;
             // A count the terminal did not give (0, 255) or one no attempt count can be (an unsigned
@@ -165,8 +162,7 @@ void CSarvoConnecttingDlg::InitLangResource() {
                 tip.Format(LangText(wrong ? L"MAIN_STC_PASSWORD_WRONG_TIP_EX" : L"MAIN_STC_ERROR_PASSWORD_EXPIRE_EX"),
                            m_nRetryCount);
             }
-            SetCtrlText(L"Static22", tip);
-            SetCtrlToolTip(L"Static22", tip);
+            SetCtrlTextAndTip(L"Static22", tip);
         }
     } else {
         tipAreas(false);

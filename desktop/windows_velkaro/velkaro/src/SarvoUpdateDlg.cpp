@@ -35,8 +35,7 @@ void CSarvoUpdateDlg::InitLangResource() {
         // The pack's text is the format; the version only ever fills its one text conversion.
         CString text;
         text.Format(LangText(L"MAIN_STC_UPDATE_NEW_VERSION"), m_strVersion.str());
-        SetCtrlText(L"Static15", text);
-        SetCtrlToolTip(L"Static15", text);
+        SetCtrlTextAndTip(L"Static15", text);
     }
 }
 

@@ -74,6 +74,11 @@ void CSkinDialog::SetCtrlToolTip(const wchar_t* name, const CString& text) {
     if (CtrlBase* c = Ctrl(name)) c->SetToolTip(text);
 }
 
+void CSkinDialog::SetCtrlTextAndTip(const wchar_t* name, const CString& text) {
+    SetCtrlText(name, text);
+    SetCtrlToolTip(name, text);
+}
+
 void CSkinDialog::SetCtrlHintText(const wchar_t* name, const CString& text) {
     if (CtrlBase* c = Ctrl(name)) c->SetHintText(text);
 }

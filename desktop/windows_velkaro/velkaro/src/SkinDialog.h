@@ -52,6 +52,8 @@ protected:
     // Null-checked steps on kept controls; texts of language keys go through LangText.
     void SetCtrlText(const wchar_t* name, const CString& text);
     void SetCtrlToolTip(const wchar_t* name, const CString& text);
+    // The text and, for a text the control may cut, the same text as its tip.
+    void SetCtrlTextAndTip(const wchar_t* name, const CString& text);
     void SetCtrlHintText(const wchar_t* name, const CString& text);
     static CString LangText(const wchar_t* key);
     // The qualified class name used in log lines ("CSarvoAboutDlg").

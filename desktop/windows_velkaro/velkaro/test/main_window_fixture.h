@@ -2,7 +2,6 @@
 // The main window over the real service component and projection client, in the test's own HOME: the client
 // initialised, the shipped skin and the English pack, a bridge, and the window made modeless and registered
 // as the application's main window.
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <functional>
@@ -24,37 +23,13 @@
 #include "commonutil/commonlog/CommonLog.h"
 #include "dialog_fixture.h"
 #include "kelto_msg.h"
+#include "pump_fixture.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 namespace velkaro_win_test {
 
 using uc::model::VKClient;
-
-// The call library and video engine the projection client's media service loads by name, kept mapped for the
-// whole program: the engine holds state for the life of the process, which an unmapped library would leave
-// unreachable at the leak check.
-inline void KeepVideoEngineMapped() {
-    Dl_info info{};
-    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&gProfile), &info));
-    const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
-    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
-        // Absent when the engine is not built: the media service then runs without it.
-        dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE);
-    }
-}
-
-// The message layer's loop the projection client needs, run once per test process and left running to the
-// end: stopping it while the projection client's main process thread winds down races that thread's media
-// shut-down.
-inline void EnsureMsgLoop() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (ZORP_MSGP_IsRuning() != 0) return;
-        std::thread([] { ZORP_MSGP_Main(); }).detach();
-        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
-    });
-}
 
 inline std::string Utf8(const CString& s) { return WStringToUtf8(s.GetString()); }
 
@@ -99,8 +74,9 @@ protected:
         ui::testing::ClearTrayHistory();
         ASSERT_TRUE(CommonLog::LogFactory::Instance()->InitLog("Velkaro", "Velkaro.log", "log",
                                                                "%d(%-5t)[%5p]<%1c>%m%n", 0));
-        KeepVideoEngineMapped();
-        EnsureMsgLoop();
+        // Absent engines leave the media service without them.
+        pumptest::KeepVideoEngineMapped();
+        pumptest::EnsureMsgLoopToTheEnd();
         client = VKClient::GetClient();
         ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
         UseSkin(ProgramDir() + "Themes/");

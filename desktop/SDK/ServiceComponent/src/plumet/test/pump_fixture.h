@@ -1,6 +1,7 @@
 #pragma once
 // A client with three managers that record the items the message pump hands them, for the pump's tests; the
 // message layer's loop the projection client needs; a client whose operations do nothing.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -40,6 +41,32 @@ inline void EnsureMsgLoop() {
         ::testing::AddGlobalTestEnvironment(new Stop);
     });
     ASSERT_NE(0u, ZORP_MSGP_IsRuning());
+}
+
+// The message layer's loop, started once per test program and left running to the end: the projection client's
+// threads may still use it while the process ends (stopping it while its main process thread winds down races
+// that thread's media shut-down).
+inline void EnsureMsgLoopToTheEnd() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (ZORP_MSGP_IsRuning() != 0) return;
+        std::thread([] { ZORP_MSGP_Main(); }).detach();
+        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+    });
+}
+
+// The call library and video engine the projection client's media service loads by name, kept mapped for the
+// whole program: the engine holds state for the life of the process, which an unmapped library would leave
+// unreachable at the leak check. True when both are mapped.
+inline bool KeepVideoEngineMapped() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&uc::model::VKClient::GetClient), &info) == 0) return false;
+    const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
+    bool mapped = true;
+    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
+        mapped = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr && mapped;
+    }
+    return mapped;
 }
 
 // Expects none of the secrets in any log file of the support folder (where every log of the process goes), and at

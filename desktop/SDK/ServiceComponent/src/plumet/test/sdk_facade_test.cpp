@@ -134,21 +134,9 @@ std::vector<uint8_t> CodecInfo() {
     return out;
 }
 
-// The call library and video engine that the media service loads by name, kept mapped for the whole program: the
-// engine holds state for the life of the process, which an unmapped library would leave unreachable at the leak
-// check after the projection client ends.
-void KeepVideoEngineMapped() {
-    Dl_info info{};
-    ASSERT_NE(0, dladdr(reinterpret_cast<void*>(&kelto_sarvo_client_init), &info));
-    const std::string folder = fs::path(info.dli_fname).parent_path().string();
-    for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
-        ASSERT_NE(nullptr, dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_NODELETE)) << dlerror();
-    }
-}
-
 struct Stack {
     Stack() {
-        KeepVideoEngineMapped();
+        EXPECT_TRUE(pumptest::KeepVideoEngineMapped()) << dlerror();
         setenv("HOME", home.path().c_str(), 1);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_STATE_HOME");
