@@ -646,3 +646,13 @@ TEST_F(DeviceListTest, ThumbTrackPastSixteenBitsUsesTheWholePosition) {
     tree().WindowProc(WM_VSCROLL, SB_THUMBTRACK | (static_cast<WPARAM>(700) << 16), 0);
     EXPECT_EQ(tree().GetScrollPos(), 700);
 }
+
+// The owner may take the panel's window down before it deletes the panel: the skinned scroll bar's overlay went
+// with that window and is not deleted twice.
+TEST_F(DeviceListTest, DestroyingThePanelsWindowBeforeDeletingItIsSafe) {
+    ASSERT_NE(tree().GetScrollBarEx(), nullptr);
+    panel->DestroyWindow();
+    ui::PumpMessages();
+    panel.reset();
+    ui::PumpMessages();
+}

@@ -306,5 +306,6 @@ public:
     int m_nReserved2 = 0;
 
 private:
-    QWidget* m_pOverlay = nullptr;
+    // Guarded: it goes with the owner's window when that is destroyed first.
+    QPointer<QWidget> m_pOverlay;
 };
