@@ -60,7 +60,9 @@ inline void EnsureMsgLoopToTheEnd() {
 // unreachable at the leak check. True when both are mapped.
 inline bool KeepVideoEngineMapped() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&uc::model::VKClient::GetClient), &info) == 0) return false;
+    // The message layer is always a shared library of the program folder (the service component may be built into
+    // the test program).
+    if (dladdr(reinterpret_cast<void*>(&ZORP_MSGP_IsRuning), &info) == 0) return false;
     const std::string folder = std::filesystem::path(info.dli_fname).parent_path().string();
     bool mapped = true;
     for (const char* name : {"libkelto_call_video.so", "libVIMO_Video.so"}) {
