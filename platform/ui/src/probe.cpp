@@ -305,7 +305,6 @@ Q_COREAPP_STARTUP_FUNCTION(startFromEnvironment)
 bool StartUiProbe(const char* socketPath) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !socketPath || !*socketPath) return false;
-    if (probe()) delete probe().data();
     // Only a stale socket is replaced: never some other file, nor the probe of a program that runs.
     struct stat st {};
     if (lstat(socketPath, &st) == 0) {
@@ -320,6 +319,7 @@ bool StartUiProbe(const char* socketPath) {
         delete p;
         return false;
     }
+    delete probe().data();
     probe() = p;
     g_recording = true;
     return true;
