@@ -40,6 +40,22 @@ TEST(UserRoad, MacStartAndSearch) {
     EXPECT_EQ(room->name, "terminalNameField");
     road.Screenshot("search");
 
+    // Typed text reaches the search field as typed, and goes again with the keys a user clears it by.
+    const auto field = road.WaitName("searchField");
+    ASSERT_TRUE(field);
+    road.Click(*field);
+    road.Type("Room-é中 2");
+    ASSERT_TRUE(road.WaitFor("the typed text", [](const UiSnapshot& x) {
+        const UiNode* f = x.byName("searchField");
+        return f && f->text == "Room-é中 2" && f->focused();
+    }));
+    road.Key(velkaro::testkit::keysym::Home, {velkaro::testkit::keysym::Shift_L});
+    road.Key(velkaro::testkit::keysym::BackSpace);
+    ASSERT_TRUE(road.WaitFor("the field empty again", [](const UiSnapshot& x) {
+        const UiNode* f = x.byName("searchField");
+        return f && f->placeholder();
+    }));
+
     // The program's menu in the menu bar opens by a click, and its Quit ends the program.
     const auto bar = road.WaitFor("the program's menu", [](const UiSnapshot& x) { return x.byTypeText("action", "Velkaro"); });
     ASSERT_TRUE(bar);
