@@ -382,6 +382,23 @@ std::optional<UiNode> UserRoad::WaitEnabledName(const std::string& name, int ms)
     return s ? std::optional<UiNode>(*enabled(*s)) : std::nullopt;
 }
 
+std::optional<UiNode> UserRoad::WaitSteadyName(const std::string& name, int ms) {
+    std::optional<UiNode> previous;
+    auto steady = [&](const UiSnapshot& x) {
+        const UiNode* n = nullptr;
+        for (const UiNode* c : x.all([&](const UiNode& c) { return c.name == name && c.enabled(); })) {
+            n = c;
+            break;
+        }
+        const bool still = n && previous && previous->x == n->x && previous->y == n->y && previous->w == n->w &&
+                           previous->h == n->h;
+        previous = n ? std::optional<UiNode>(*n) : std::nullopt;
+        return still;
+    };
+    auto s = WaitFor("a steady, enabled control named \"" + name + "\"", steady, ms);
+    return s ? previous : std::nullopt;
+}
+
 bool UserRoad::WaitGoneName(const std::string& name, int ms) {
     return WaitFor("no control named \"" + name + "\"", [&](const UiSnapshot& x) { return !x.byName(name); }, ms)
         .has_value();

@@ -223,6 +223,9 @@ public:
     std::optional<UiNode> WaitText(const std::string& text, int ms = kRoadWaitMs);
     std::optional<UiNode> WaitContaining(const std::string& part, int ms = kRoadWaitMs);
     std::optional<UiNode> WaitEnabledName(const std::string& name, int ms = kRoadWaitMs);
+    // A node by object name, enabled and at the same place in two looks in a row: where pages slide in, a click
+    // lands where the control has come to rest.
+    std::optional<UiNode> WaitSteadyName(const std::string& name, int ms = kRoadWaitMs);
     // Waits until no node has that object name / text.
     bool WaitGoneName(const std::string& name, int ms = kRoadWaitMs);
     bool WaitGoneText(const std::string& text, int ms = kRoadWaitMs);

@@ -46,7 +46,7 @@ TEST(UserRoad, WinStartAndSearch) {
     ASSERT_TRUE(listed);
     road.Screenshot("search");
 
-    const auto close = road.WaitEnabledName(kClose);
+    const auto close = road.WaitSteadyName(kClose);
     ASSERT_TRUE(close);
     road.Click(*close);
     EXPECT_EQ(road.WaitExit(), 0);
