@@ -469,7 +469,10 @@ std::vector<std::string> UserRoad::Leftovers() const {
     for (const ProcStat& s : processes()) {
         if (s.pid == self || s.pid == program || s.state == 'Z') continue;
         const bool inGroup = pgids_.count(s.pgrp) > 0;
-        const bool handedOver = s.ppid == self && !before.count(s.pid) && (!xvfb_ || s.pid != xvfb_->pid());
+        // One the program started in a group of its own comes to the test when the program ends; the test's own
+        // fixtures are in the test's group.
+        const bool handedOver = s.ppid == self && s.pgrp != getpgrp() && !before.count(s.pid) &&
+                                (!xvfb_ || s.pid != xvfb_->pid());
         if (inGroup || handedOver) out.push_back(std::to_string(s.pid) + " " + s.name);
     }
     return out;

@@ -250,8 +250,8 @@ public:
     int WaitExit(int ms = kRoadWaitMs);
     bool running() const;
     pid_t pid() const;
-    // Processes of the program still there (its process group, and its children handed to the test): none
-    // should be left after its end. Each as "pid name".
+    // Processes of the program still there (its process group, and what it started in another group, handed to
+    // the test when the program ended): none should be left after its end. Each as "pid name".
     std::vector<std::string> Leftovers() const;
     // Waits until none is left (a helper may take a moment to see the program gone); those still there after ms.
     std::vector<std::string> WaitNoLeftovers(int ms = kRoadWaitMs) const;
