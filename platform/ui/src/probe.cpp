@@ -249,6 +249,8 @@ QString snapshot() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && !windows.contains(w)) windows.append(w);
     }
+    // A fully transparent window shows nothing (skin windows fade in and out).
+    windows.removeIf([](QWidget* w) { return w->windowOpacity() <= 0.0; });
     for (QWidget* w : windows) writeWidget(out, w, globalRect(w));
     text += QStringLiteral(".\n");
     return text;

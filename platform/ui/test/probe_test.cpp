@@ -202,6 +202,10 @@ TEST_F(UiProbeTest, SnapshotTellsWhatAUserSeesOfEachControl) {
     EXPECT_TRUE(roomB->selected());
     EXPECT_FALSE(s.byTypeText("item", "Room-A")->selected());
     EXPECT_EQ(roomB->parent, s.byName("list")->id);
+
+    // A window faded out to nothing shows nothing.
+    window.setWindowOpacity(0);
+    EXPECT_EQ(Ask(path_).byName("probeWindow"), nullptr);
 }
 
 TEST_F(UiProbeTest, AnOpenMenuShowsItsEntriesAndIsThePopup) {
