@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
@@ -32,14 +33,25 @@ uint32_t SymNow(const std::string& display, uint8_t code, bool shifted) {
     return sym;
 }
 
-TEST(RoadInput, PointerAndButtonsLandWhereSent) {
-    Xvfb x(640, 480);
-    ASSERT_TRUE(x.ok()) << x.error();
-    InputWindow window(x.display());
-    ASSERT_TRUE(window.ok());
-    XInput input(x.display());
-    ASSERT_TRUE(input.ok());
+// A screen of the test's own with a window over all of it that records what it receives, and the input.
+class RoadInput : public ::testing::Test {
+protected:
+    // Made only once the server runs: an empty display name would reach the desktop the test runs in.
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << x.error();
+        window_.emplace(x.display());
+        input_.emplace(x.display());
+        ASSERT_TRUE(window_->ok());
+        ASSERT_TRUE(input_->ok());
+    }
+    Xvfb x{640, 480};
+    std::optional<InputWindow> window_;
+    std::optional<XInput> input_;
+};
 
+TEST_F(RoadInput, PointerAndButtonsLandWhereSent) {
+    XInput& input = *input_;
+    InputWindow& window = *window_;
     input.Click(100, 50);
     input.DoubleClick(30, 40);
     input.Click(200, 210, 3);
@@ -62,13 +74,9 @@ TEST(RoadInput, PointerAndButtonsLandWhereSent) {
     EXPECT_EQ(input.Pointer(), (std::pair<int, int>{200, 210}));
 }
 
-TEST(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
-    Xvfb x(640, 480);
-    ASSERT_TRUE(x.ok()) << x.error();
-    InputWindow window(x.display());
-    ASSERT_TRUE(window.ok());
-    XInput input(x.display());
-    ASSERT_TRUE(input.ok());
+TEST_F(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
+    XInput& input = *input_;
+    InputWindow& window = *window_;
     input.Move(10, 10);
     window.Drain();
 

@@ -30,6 +30,7 @@ double ScreenImage::DominantShare() const {
 
 ScreenImage GrabScreen(const std::string& display) {
     ScreenImage out;
+    if (display.empty()) return out;
     xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(conn) != 0) {
         xcb_disconnect(conn);

@@ -38,6 +38,8 @@ std::vector<uint32_t> codePoints(const std::string& s) {
 }  // namespace
 
 XInput::XInput(const std::string& display) {
+    // Never the desktop the test runs in (an empty name would be $DISPLAY's).
+    if (display.empty()) return;
     xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(conn) != 0) {
         xcb_disconnect(conn);

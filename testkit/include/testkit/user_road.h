@@ -107,6 +107,7 @@ constexpr uint32_t Return = 0xff0d, Escape = 0xff1b, Tab = 0xff09, BackSpace = 0
 
 class XInput {
 public:
+    // Not ok() for an empty display name: input never goes to the desktop the test runs in.
     explicit XInput(const std::string& display);
     ~XInput();
     XInput(const XInput&) = delete;
@@ -155,7 +156,7 @@ struct ScreenImage {
     double DominantShare() const;
 };
 
-// The whole screen of the display (empty on failure).
+// The whole screen of the display (empty on failure, and for an empty display name).
 ScreenImage GrabScreen(const std::string& display);
 bool WritePng(const ScreenImage& image, const std::string& path);
 
