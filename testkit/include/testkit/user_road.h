@@ -43,6 +43,8 @@ struct UiNode {
     bool selected() const { return has('l'); }
     bool placeholder() const { return has('h'); }
     bool separator() const { return has('s'); }
+    // A window of opacity 0: the X server of the tests (no compositor) shows it all the same.
+    bool transparent() const { return has('t'); }
     // Checked state of a checkable control; nullopt for one that is not checkable.
     std::optional<bool> checked() const;
     int cx() const { return x + w / 2; }
