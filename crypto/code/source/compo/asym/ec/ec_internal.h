@@ -61,8 +61,8 @@ uint32_t codecEncode(tamsecAsymKey* holder, const SEC_PKEY_S* key);
 uint32_t codecDecode(SEC_PKEY_S* key, const tamsecAsymKey* holder);
 
 tamsecKgsGen* newKeyGen(const Curve& c);
-// reduce: the whole hash modulo n instead of its leftmost bits.
-tamsec_rsa::Signer* newSigner(bool reduce);
+// Signs the leftmost bits of the hash, as many as n has (FIPS 186-4, 6.4).
+tamsec_rsa::Signer* newSigner();
 tamsec_rsa::Verifier* newVerifier();
 
 // The x coordinate of scalar x peer as long as the field (mode 1 multiplies the scalar by the cofactor): 0, or 1.

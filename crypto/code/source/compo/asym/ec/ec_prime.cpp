@@ -520,7 +520,6 @@ bool hashNumber(const Curve& c, const uint8_t* hash, uint32_t length, bool reduc
 
 class EcdsaSigner : public tamsec_rsa::Signer {
 public:
-    explicit EcdsaSigner(bool reduce) : reduce_(reduce) {}
     int setKey(const uint8_t* enc, uint32_t length) override {
         set_ = readPrivate(enc, length, d_.v, &c_);
         return set_ ? 1 : 0;
@@ -535,7 +534,7 @@ public:
         }
         Wiped e, k, r, s, t;
         bool cut = false;
-        if (!hashNumber(c_, hash, length, reduce_, e.v, &cut)) {
+        if (!hashNumber(c_, hash, length, false, e.v, &cut)) {
             return 1;
         }
         const Point g = generator(c_);
@@ -563,7 +562,6 @@ public:
     }
 
 private:
-    bool reduce_;
     bool set_ = false;
     Wiped d_;
     Curve c_;
@@ -597,7 +595,7 @@ public:
         if (core(e, r, s)) {
             return 1;
         }
-        // Signatures made over the whole hash reduced modulo n are accepted too.
+        // Signatures made over the whole hash reduced modulo n (by earlier versions) are accepted too.
         return cut && hashNumber(c_, hash, length, true, e, &cut) && core(e, r, s) ? 1 : 0;
     }
 
@@ -622,8 +620,8 @@ tamsecKgsGen* newKeyGen(const Curve& c) {
     return new (std::nothrow) EcKeyGen(c);
 }
 
-tamsec_rsa::Signer* newSigner(bool reduce) {
-    return new (std::nothrow) EcdsaSigner(reduce);
+tamsec_rsa::Signer* newSigner() {
+    return new (std::nothrow) EcdsaSigner();
 }
 
 tamsec_rsa::Verifier* newVerifier() {

@@ -1,6 +1,7 @@
 // DSA and Diffie-Hellman: the FIPS 186-3 DSA files, the RFC 3526 groups, the RFC 5114 and FFC agreement vectors,
 // generation, signing modes, the DER codec and the record interface.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
 
 #include <cstring>
 #include <map>
@@ -93,6 +94,36 @@ Group rfc5114(int index) {
     return groups.at(static_cast<size_t>(index));
 }
 
+Bytes bytesOf(const BIGNUM* n) {
+    Bytes out(static_cast<size_t>(BN_num_bytes(n)));
+    BN_bn2bin(n, out.data());
+    return out;
+}
+
+// A small group whose q is not whole bytes: 159-bit q, 512-bit p = k q + 1, g of order q.
+Group oddQGroup() {
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM *q = BN_new(), *p = BN_new(), *k = BN_new(), *h = BN_new(), *g = BN_new();
+    EXPECT_EQ(BN_generate_prime_ex(q, 159, 0, nullptr, nullptr, nullptr), 1);
+    do {
+        BN_rand(k, 512 - 159, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+        BN_add_word(k, 1);  // even, so p is odd
+        BN_mul(p, q, k, ctx);
+        BN_add_word(p, 1);
+    } while (BN_check_prime(p, ctx, nullptr) != 1);
+    BN_set_word(h, 2);
+    do {
+        BN_add_word(h, 1);
+        BN_mod_exp(g, h, k, p, ctx);  // (p - 1) / q = k
+    } while (BN_is_one(g));
+    Group out{bytesOf(p), bytesOf(q), bytesOf(g)};
+    for (BIGNUM* n : {q, p, k, h, g}) {
+        BN_free(n);
+    }
+    BN_CTX_free(ctx);
+    return out;
+}
+
 SEC_PKEY_S* generateDsa(const Group& g) {
     DSA_PARA_S para{};
     para.p = big(g.p);
@@ -179,7 +210,7 @@ TEST(Dsa, GenerateSignVerifyAndModes) {
         EXPECT_EQ(CRYPT_verify(hash, key, msg.data(), 3, sig.data(), len), 0u);
         EXPECT_EQ(CRYPT_verify(hash, key, msg.data(), 2, sig.data(), len), 1u);
     }
-    // Digest signing in both modes: mode 2 signs the first 20 bytes, mode 0 lets the last 20 enter; both verify.
+    // Digest signing in both modes: both sign the first 20 bytes, so the rest of the digest does not count.
     Bytes digest = digestOf(CID_SHA256, msg);
     for (uint32_t mode : {0u, 2u}) {
         Bytes sig(48);
@@ -188,8 +219,11 @@ TEST(Dsa, GenerateSignVerifyAndModes) {
                   0u);
         EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 0u) << mode;
         digest[31] ^= 1;
-        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), mode == 2 ? 0u : 1u);
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 0u) << mode;
         digest[31] ^= 1;
+        digest[19] ^= 1;
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 1u) << mode;
+        digest[19] ^= 1;
     }
     Bytes sig(48);
     uint32_t len = 48;
@@ -198,6 +232,26 @@ TEST(Dsa, GenerateSignVerifyAndModes) {
     Bytes huge(517, 1);
     EXPECT_EQ(CRYPT_signData(key, huge.data(), 517, sig.data(), &len, CID_SHA1), 0x73020006u);
     EXPECT_EQ(CRYPT_PKEY_checkKeyPairEx(key, key), 1u);
+    CRYPT_PKEY_free(key);
+}
+
+// With a q of 159 bits a longer digest counts with its leftmost 159 bits: the 160th does not change the number.
+TEST(Dsa, LeftmostBitsOfTheDigestForQNotWholeBytes) {
+    SEC_PKEY_S* key = generateDsa(oddQGroup());
+    ASSERT_NE(key->pKey, nullptr);
+    Bytes digest = digestOf(CID_SHA256, {'o', 'd', 'd'});
+    for (uint32_t mode : {0u, 2u}) {
+        SCOPED_TRACE(mode);
+        Bytes sig(48);
+        uint32_t len = 48;
+        ASSERT_EQ(CRYPT_signData_ex(key, digest.data(), 32, sig.data(), &len, CRYPT_SIG_TYPE(CID_DSA, mode), CID_SHA256),
+                  0u);
+        digest[19] ^= 1;  // bit 160
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 0u);
+        digest[19] ^= 2;  // bit 159
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 1u);
+        digest[19] ^= 3;
+    }
     CRYPT_PKEY_free(key);
 }
 

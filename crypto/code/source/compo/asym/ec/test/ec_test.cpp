@@ -190,7 +190,7 @@ TEST(Ecdsa, GenerateSignVerifyBothModes) {
     ASSERT_EQ(CRYPT_sign(CID_SHA256, key, msg.data(), 2, sig.data(), &len), 0u);
     EXPECT_EQ(CRYPT_verify(CID_SHA256, key, msg.data(), 2, sig.data(), len), 0u);
     EXPECT_EQ(CRYPT_verify(CID_SHA256, key, msg.data(), 1, sig.data(), len), 1u);
-    // A 64-byte hash: cut to 32 bytes (mode 0) or reduced modulo n (mode 1); the verifier accepts both.
+    // A 64-byte hash: both modes cut it to 32 bytes.
     Bytes hash = digestOf(CID_SHA512, msg);
     for (uint32_t mode : {0u, 1u}) {
         len = 72;
