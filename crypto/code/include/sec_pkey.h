@@ -458,7 +458,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_sm2GenZ_sf(uint32_t hashId, const SEC_PKEY_S* k
 
 /* ---- Settings ---------------------------------------------------------------------------------------------- */
 
-/* Constant-time Diffie-Hellman on (the default) or off. */
+/* Constant-time Diffie-Hellman exponentiation, for the key objects and the tamsec_dh_ records: on (the default). */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_dhConstTimeOn(void);
 /* Constant-time Diffie-Hellman off. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_dhConstTimeOff(void);

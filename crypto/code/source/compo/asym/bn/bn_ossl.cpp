@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "sec_bigint.h"
 #include "sec_log.h"
 
@@ -85,7 +87,7 @@ public:
 
     BN_CTX* ctx() const { return ctx_; }
     BIGNUM* get() {
-        BIGNUM* bn = ctx_ != nullptr ? BN_CTX_get(ctx_) : nullptr;
+        BIGNUM* bn = ctx_ != nullptr && count_ < kMaxUsed ? BN_CTX_get(ctx_) : nullptr;
         if (bn != nullptr) {
             used_[count_++] = bn;
         }
@@ -101,7 +103,8 @@ public:
 private:
     BN_CTX* ctx_;
     bool own_;
-    BIGNUM* used_[8] = {};
+    static constexpr int kMaxUsed = 8;
+    BIGNUM* used_[kMaxUsed] = {};
     int count_ = 0;
 };
 
@@ -225,7 +228,67 @@ int modInv(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits, B
     return ok;
 }
 
+// The numbers of values (each marked constant-time) in a frame: null when one cannot be had.
+bool loadAll(Frame* f, std::initializer_list<std::pair<BIGNUM**, const uint32_t*>> values) {
+    for (const auto& [bn, words] : values) {
+        *bn = f->get();
+        if (*bn == nullptr || (words != nullptr && !load(*bn, words, TAMSEC_BN_MAX_DIGITS))) {
+            return false;
+        }
+        BN_set_flags(*bn, BN_FLG_CONSTTIME);
+    }
+    return true;
+}
+
 }  // namespace
+
+namespace tamsec_bn {
+
+bool signatureValue(uint32_t* s, const uint32_t* k, const uint32_t* d, const uint32_t* r, const uint32_t* e,
+                    const uint32_t* n, const uint32_t* blind) {
+    Frame f(nullptr);
+    BIGNUM *bk, *bd, *br, *be, *bn, *bb, *t, *u;
+    bool ok = loadAll(&f, {{&bk, k}, {&bd, d}, {&br, r}, {&be, e}, {&bn, n}, {&bb, blind}, {&t, nullptr},
+                           {&u, nullptr}}) &&
+              !BN_is_zero(bn);
+    BN_CTX* ctx = f.ctx();
+    // t = b (e + d r); u = (b k)^-1; s = t u
+    ok = ok && BN_mod_mul(t, bb, bd, bn, ctx) == 1 && BN_mod_mul(t, t, br, bn, ctx) == 1 &&
+         BN_mod_mul(u, bb, be, bn, ctx) == 1 && BN_mod_add(t, t, u, bn, ctx) == 1 &&
+         BN_mod_mul(u, bb, bk, bn, ctx) == 1;
+    if (ok) {
+        ERR_set_mark();
+        ok = BN_mod_inverse(u, u, bn, ctx) != nullptr;
+        ERR_pop_to_mark();
+    }
+    ok = ok && BN_mod_mul(t, t, u, bn, ctx) == 1 && store(s, t);
+    f.wipe();
+    return ok;
+}
+
+bool sm2SignatureValue(uint32_t* s, const uint32_t* k, const uint32_t* d, const uint32_t* r, const uint32_t* n,
+                       const uint32_t* blind) {
+    Frame f(nullptr);
+    BIGNUM *bk, *bd, *br, *bn, *bb, *t, *u, *v;
+    bool ok = loadAll(&f, {{&bk, k}, {&bd, d}, {&br, r}, {&bn, n}, {&bb, blind}, {&t, nullptr}, {&u, nullptr},
+                           {&v, nullptr}}) &&
+              !BN_is_zero(bn);
+    BN_CTX* ctx = f.ctx();
+    // v = b (k - r d); t = (b (1 + d))^-1; s = v t
+    ok = ok && BN_mod_mul(t, bb, bd, bn, ctx) == 1 && BN_mod_mul(u, t, br, bn, ctx) == 1 &&
+         BN_mod_mul(v, bb, bk, bn, ctx) == 1 && BN_mod_sub(v, v, u, bn, ctx) == 1 &&
+         BN_mod_add(t, t, bb, bn, ctx) == 1;
+    if (ok) {
+        ERR_set_mark();
+        ok = BN_mod_inverse(t, t, bn, ctx) != nullptr;
+        ERR_pop_to_mark();
+    }
+    ok = ok && BN_mod_mul(v, v, t, bn, ctx) == 1 && store(s, v);
+    f.wipe();
+    return ok;
+}
+
+}  // namespace tamsec_bn
 
 extern "C" {
 

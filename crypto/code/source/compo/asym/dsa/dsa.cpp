@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "compo/asym/dsa/dsa_internal.h"
 #include "sec_error.h"
 #include "sec_rand.h"
@@ -229,7 +230,7 @@ public:
             return 1;
         }
         const uint32_t qBits = tamsec_BN_Bits(q, kDigits);
-        Wiped m, k, kk, r, s, t;
+        Wiped m, k, kk, r, s, t, b;
         messageNumber(m.v, digest, length, q, Digest::Leftmost);
         for (uint32_t round = 0; round < 0x100000; ++round) {
             if (!randBelow(k.v, q)) {
@@ -247,10 +248,7 @@ public:
             if (tamsec_BN_Zero(r.v, kDigits)) {
                 continue;
             }
-            if (tamsec_BN_ModMul_Const_Time(s.v, x_.v, r.v, q, kDigits, TAMSEC_BN_FLAG_CONSTTIME) != 1 ||
-                tamsec_BN_modAdd(s.v, s.v, m.v, q, kDigits) != 1 ||
-                tamsec_BN_ModInv_Const_Time(t.v, k.v, q, kDigits, TAMSEC_BN_FLAG_CONSTTIME, nullptr) != 1 ||
-                tamsec_BN_ModMul_Const_Time(s.v, s.v, t.v, q, kDigits, TAMSEC_BN_FLAG_CONSTTIME) != 1) {
+            if (!randBelow(b.v, q) || !tamsec_bn::signatureValue(s.v, k.v, x_.v, r.v, m.v, q, b.v)) {
                 return 1;
             }
             if (!tamsec_BN_Zero(s.v, kDigits)) {

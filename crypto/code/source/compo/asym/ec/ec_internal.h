@@ -34,6 +34,9 @@ bool isInfinity(const Point& q);
 bool onCurve(const Curve& c, const Point& q);
 // r = k x q over bits bits of k, by a ladder of the same steps for every bit: false on an arithmetic failure.
 bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
+// r = k x q for a secret k (a private key, a per-signature or per-message value) on OpenSSL's constant-time ladder,
+// on either field: false when OpenSSL refuses the curve, G or q is off the curve, or the arithmetic fails.
+bool secretMul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
 // r = a + b.
 bool add(const Curve& c, Point* r, const Point& a, const Point& b);
 // The same on a binary curve (field types 2 and 3, p the reduction polynomial): the Lopez-Dahab ladder.

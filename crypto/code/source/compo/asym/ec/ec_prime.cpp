@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "compo/asym/ec/ec_internal.h"
 #include "sec_error.h"
 #include "tamsec_osal.h"
@@ -472,7 +473,7 @@ public:
             return 1;
         }
         Point q;
-        if (!mul(c_, &q, d.v, generator(c_))) {
+        if (!secretMul(c_, &q, d.v, generator(c_))) {
             TAMSEC_PK_LOG(SEC_LOG_ERROR, "tamsecEcdsaPKeyGen_newKeyPair : tamsecEcpNumMul failed");
             return 1;
         }
@@ -532,7 +533,7 @@ public:
         if (!set_) {
             return kErrInvalidKey;
         }
-        Wiped e, k, r, s, t;
+        Wiped e, k, r, s, b;
         bool cut = false;
         if (!hashNumber(c_, hash, length, false, e.v, &cut)) {
             return 1;
@@ -540,18 +541,14 @@ public:
         const Point g = generator(c_);
         for (uint32_t attempt = 0; attempt < 0x100000; ++attempt) {
             Point rp;
-            if (!tamsec_dsa::randBelow(k.v, c_.n) || !mul(c_, &rp, k.v, g) ||
+            if (!tamsec_dsa::randBelow(k.v, c_.n) || !secretMul(c_, &rp, k.v, g) ||
                 tamsec_BN_Mod(r.v, rp.x, kDigits, c_.n, kDigits) != 1) {
                 return 1;
             }
             if (tamsec_BN_Zero(r.v, kDigits)) {
                 continue;
             }
-            if (tamsec_BN_ModMul(s.v, d_.v, r.v, c_.n, kDigits) != 1 ||
-                tamsec_BN_Mod(t.v, e.v, kDigits, c_.n, kDigits) != 1 ||
-                tamsec_BN_modAdd(s.v, s.v, t.v, c_.n, kDigits) != 1 ||
-                tamsec_BN_ModInv_Const_Time(t.v, k.v, c_.n, kDigits, TAMSEC_BN_FLAG_CONSTTIME, nullptr) != 1 ||
-                tamsec_BN_ModMul(s.v, s.v, t.v, c_.n, kDigits) != 1) {
+            if (!tamsec_dsa::randBelow(b.v, c_.n) || !tamsec_bn::signatureValue(s.v, k.v, d_.v, r.v, e.v, c_.n, b.v)) {
                 return 1;
             }
             if (!tamsec_BN_Zero(s.v, kDigits)) {
@@ -642,7 +639,7 @@ uint32_t exchange(const uint8_t* own, uint32_t ownLength, const Point& peer, uin
         tamsec_BN_Assign(scalar.v, d.v, kDigits);
     }
     Point s;
-    if (!mul(c, &s, scalar.v, peer) || isInfinity(s)) {
+    if (!secretMul(c, &s, scalar.v, peer) || isInfinity(s)) {
         return 1;
     }
     // As long as the field, leading zero bytes kept: what standard peers compute.
@@ -708,7 +705,7 @@ uint32_t checkPrime(const tamsec_ec::Curve& c, const tamsec_ec::Point& q, uint32
         Point g;
         tamsec_BN_Assign(g.x, c.gx, kDigits);
         tamsec_BN_Assign(g.y, c.gy, kDigits);
-        const bool same = mul(c, &dg, d, g) && tamsec_BN_Cmp(dg.x, q.x, kDigits) == 0 &&
+        const bool same = secretMul(c, &dg, d, g) && tamsec_BN_Cmp(dg.x, q.x, kDigits) == 0 &&
                           tamsec_BN_Cmp(dg.y, q.y, kDigits) == 0;
         tamsec_cleanseData(d, sizeof(d));
         if (!same) {

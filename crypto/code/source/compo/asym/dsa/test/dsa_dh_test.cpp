@@ -364,8 +364,41 @@ TEST(DhGroups, BuiltInParametersMatchRfc3526) {
     }
 }
 
-// RFC 5114 and the FFC KAS files: x of one side and y of the other give Z, fixed at the length of p. The RFC 5114
-// file spreads one case over several blank-separated records, so fields are gathered until the result.
+Bytes shortest(Bytes v) {
+    while (!v.empty() && v.front() == 0) {
+        v.erase(v.begin());
+    }
+    return v;
+}
+
+Bytes numberBytes(const uint32_t* n) {
+    Bytes out(516);
+    out.resize(static_cast<size_t>(tamsec_bn_bn2bin(n, out.data())));
+    return out;
+}
+
+// The record interface with the own private value x: its public value and the shared value with peer y.
+void recordAnswers(const Bytes& p, const Bytes& g, const Bytes& x, const Bytes& peerY, Bytes* y, Bytes* z) {
+    TAMSEC_DH_S* dh = tamsec_dh_new();
+    dh->p = tamsec_bn_bin2bn(p.data(), static_cast<uint32_t>(p.size()), nullptr);
+    dh->g = tamsec_bn_bin2bn(g.data(), static_cast<uint32_t>(g.size()), nullptr);
+    dh->priv_key = tamsec_bn_bin2bn(x.data(), static_cast<uint32_t>(x.size()), nullptr);
+    uint32_t* peer = tamsec_bn_bin2bn(peerY.data(), static_cast<uint32_t>(peerY.size()), nullptr);
+    y->clear();
+    z->clear();
+    if (tamsec_dh_generate_key(dh) == 0) {
+        *y = numberBytes(dh->pub_key);
+        z->resize(p.size());
+        uint32_t len = 0;
+        z->resize(tamsec_dh_compute_key(dh, peer, z->data(), &len) == 0 ? len : 0);
+    }
+    tamsec_bn_free(peer);
+    tamsec_dh_free(dh);
+}
+
+// RFC 5114 and the FFC KAS files: x of one side and y of the other give Z, fixed at the length of p; the record
+// interface gives the published public value and Z in its shortest form. The RFC 5114 file spreads one case over
+// several blank-separated records, so fields are gathered until the result.
 TEST(DhVectors, SharedSecrets) {
     struct File {
         std::string name;
@@ -395,6 +428,10 @@ TEST(DhVectors, SharedSecrets) {
                 ASSERT_EQ(rc, 0u);
                 EXPECT_EQ(zLen, p.size());
                 EXPECT_EQ(toHex(z), toHex(fromHex(fields["Z"])));
+                Bytes y, shortZ;
+                recordAnswers(p, g, fromHex(fields["XstatIUT"]), fromHex(fields["YstatCAVS"]), &y, &shortZ);
+                EXPECT_EQ(toHex(y), toHex(shortest(fromHex(fields["YstatIUT"]))));
+                EXPECT_EQ(toHex(shortZ), toHex(shortest(fromHex(fields["Z"]))));
             } else if (result.find("(4 ") != std::string::npos || result.find("(5 ") != std::string::npos) {
                 // A changed private key or Z: the published Z is not what these keys give.
                 EXPECT_TRUE(rc != 0 || toHex(z) != toHex(fromHex(fields["Z"])));
@@ -510,5 +547,21 @@ TEST(Dh, RecordInterface) {
     EXPECT_EQ(tamsec_BN_is_prime(empty->p), 0);
     for (TAMSEC_DH_S* dh : {a, b, empty}) {
         tamsec_dh_free(dh);
+    }
+}
+
+// The record interface's private exponent goes through OpenSSL's constant-time exponentiation, as the key objects'
+// does. That one serves odd moduli only, so an even p tells which one ran.
+TEST(Dh, RecordInterfaceExponentIsConstantTime) {
+    const Bytes even = {0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+    for (bool constTime : {true, false}) {
+        SCOPED_TRACE(constTime);
+        if (!constTime) {
+            TAMSEC_CRYPT_dhConstTimeOff();
+        }
+        Bytes y, z;
+        recordAnswers(even, {3}, {0x12, 0x34, 0x56, 0x78}, {0x05}, &y, &z);
+        EXPECT_EQ(y.empty(), constTime);
+        TAMSEC_CRYPT_dhConstTimeOn();
     }
 }
