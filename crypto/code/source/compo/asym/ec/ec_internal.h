@@ -6,6 +6,7 @@
 
 #include "compo/asym/dsa/dsa_internal.h"
 #include "sec_ec.h"
+#include "sec_sys.h"
 
 namespace tamsec_ec {
 
@@ -26,10 +27,12 @@ struct Curve {
 // An affine point; infinity is (0, 0).
 struct Point {
     Num x = {}, y = {};
-    ~Point();
+    ~Point() { tamsec_cleanseData(this, sizeof(*this)); }
 };
 
-bool isInfinity(const Point& q);
+inline bool isInfinity(const Point& q) {
+    return tamsec_BN_Zero(q.x, kDigits) && tamsec_BN_Zero(q.y, kDigits);
+}
 // y^2 = x^3 + a x + b (mod p) with both coordinates below p.
 bool onCurve(const Curve& c, const Point& q);
 // r = k x q over bits bits of k, by a ladder of the same steps for every bit: false on an arithmetic failure.
@@ -42,6 +45,7 @@ bool add(const Curve& c, Point* r, const Point& a, const Point& b);
 // The same on a binary curve (field types 2 and 3, p the reduction polynomial): the Lopez-Dahab ladder.
 bool binaryOnCurve(const Curve& c, const Point& q);
 bool binaryMul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
+// False, r untouched, when a or b (other than infinity) or their sum is off the curve.
 bool binaryAdd(const Curve& c, Point* r, const Point& a, const Point& b);
 
 // A caller's point on c (a compressed one expanded): false when a coordinate is too long or x has no point.

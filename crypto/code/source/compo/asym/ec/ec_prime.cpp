@@ -157,14 +157,6 @@ void cswap(Jac* a, Jac* b, uint32_t bit) {
 
 }  // namespace
 
-Point::~Point() {
-    tamsec_cleanseData(this, sizeof(*this));
-}
-
-bool isInfinity(const Point& q) {
-    return tamsec_BN_Zero(q.x, kDigits) && tamsec_BN_Zero(q.y, kDigits);
-}
-
 bool onCurve(const Curve& c, const Point& q) {
     if (c.fieldType != kPrimeField) {
         return binaryOnCurve(c, q);
