@@ -35,7 +35,8 @@ inline bool isInfinity(const Point& q) {
 }
 // y^2 = x^3 + a x + b (mod p) with both coordinates below p.
 bool onCurve(const Curve& c, const Point& q);
-// r = k x q over bits bits of k, by a ladder of the same steps for every bit: false on an arithmetic failure.
+// r = k x q for a public k (verification, key checks), by a ladder over the bits of n: false on an arithmetic
+// failure.
 bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
 // r = k x q for a secret k (a private key, a per-signature or per-message value) on OpenSSL's constant-time ladder,
 // on either field: false when OpenSSL refuses the curve, G or q is off the curve, or the arithmetic fails.

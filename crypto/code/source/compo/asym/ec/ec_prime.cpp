@@ -1,5 +1,6 @@
-// Elliptic curves over prime fields: Jacobian point arithmetic over the big-number layer with a uniform ladder for
-// scalar multiplication, the EC key blobs and codec, key generation, ECDSA, ECDH and the public-key checks.
+// Elliptic curves over prime fields: Jacobian point arithmetic over the big-number layer with a ladder for public
+// scalars (secret ones go through ec_ladder), the EC key blobs and codec, key generation, ECDSA, ECDH and the
+// public-key checks.
 #include <cstring>
 #include <memory>
 #include <new>
