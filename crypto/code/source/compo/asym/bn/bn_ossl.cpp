@@ -240,52 +240,42 @@ bool loadAll(Frame* f, std::initializer_list<std::pair<BIGNUM**, const uint32_t*
     return true;
 }
 
+// s = (a + d r) / k mod n, or (a - d r) / (1 + d) mod n without k, every value blinded by b:
+// s = (b a +- (b d) r) / (b k or b + b d). The blinded denominator is inverted without branches.
+bool blindedQuotient(uint32_t* s, const uint32_t* a, const uint32_t* d, const uint32_t* r, const uint32_t* k,
+                     const uint32_t* n, const uint32_t* blind) {
+    Frame f(nullptr);
+    BIGNUM *ba, *bd, *br, *bk, *bn, *bb, *t, *u;
+    bool ok = loadAll(&f, {{&ba, a}, {&bd, d}, {&br, r}, {&bk, k}, {&bn, n}, {&bb, blind}, {&t, nullptr},
+                           {&u, nullptr}}) &&
+              !BN_is_zero(bn);
+    BN_CTX* ctx = f.ctx();
+    ok = ok && BN_mod_mul(t, bb, bd, bn, ctx) == 1 && BN_mod_mul(u, t, br, bn, ctx) == 1 &&
+         BN_mod_mul(ba, bb, ba, bn, ctx) == 1 &&
+         (k != nullptr ? BN_mod_add(ba, ba, u, bn, ctx) : BN_mod_sub(ba, ba, u, bn, ctx)) == 1 &&
+         (k != nullptr ? BN_mod_mul(u, bb, bk, bn, ctx) : BN_mod_add(u, t, bb, bn, ctx)) == 1;
+    if (ok) {
+        ERR_set_mark();
+        ok = BN_mod_inverse(u, u, bn, ctx) != nullptr;
+        ERR_pop_to_mark();
+    }
+    ok = ok && BN_mod_mul(ba, ba, u, bn, ctx) == 1 && store(s, ba);
+    f.wipe();
+    return ok;
+}
+
 }  // namespace
 
 namespace tamsec_bn {
 
 bool signatureValue(uint32_t* s, const uint32_t* k, const uint32_t* d, const uint32_t* r, const uint32_t* e,
                     const uint32_t* n, const uint32_t* blind) {
-    Frame f(nullptr);
-    BIGNUM *bk, *bd, *br, *be, *bn, *bb, *t, *u;
-    bool ok = loadAll(&f, {{&bk, k}, {&bd, d}, {&br, r}, {&be, e}, {&bn, n}, {&bb, blind}, {&t, nullptr},
-                           {&u, nullptr}}) &&
-              !BN_is_zero(bn);
-    BN_CTX* ctx = f.ctx();
-    // t = b (e + d r); u = (b k)^-1; s = t u
-    ok = ok && BN_mod_mul(t, bb, bd, bn, ctx) == 1 && BN_mod_mul(t, t, br, bn, ctx) == 1 &&
-         BN_mod_mul(u, bb, be, bn, ctx) == 1 && BN_mod_add(t, t, u, bn, ctx) == 1 &&
-         BN_mod_mul(u, bb, bk, bn, ctx) == 1;
-    if (ok) {
-        ERR_set_mark();
-        ok = BN_mod_inverse(u, u, bn, ctx) != nullptr;
-        ERR_pop_to_mark();
-    }
-    ok = ok && BN_mod_mul(t, t, u, bn, ctx) == 1 && store(s, t);
-    f.wipe();
-    return ok;
+    return k != nullptr && blindedQuotient(s, e, d, r, k, n, blind);
 }
 
 bool sm2SignatureValue(uint32_t* s, const uint32_t* k, const uint32_t* d, const uint32_t* r, const uint32_t* n,
                        const uint32_t* blind) {
-    Frame f(nullptr);
-    BIGNUM *bk, *bd, *br, *bn, *bb, *t, *u, *v;
-    bool ok = loadAll(&f, {{&bk, k}, {&bd, d}, {&br, r}, {&bn, n}, {&bb, blind}, {&t, nullptr}, {&u, nullptr},
-                           {&v, nullptr}}) &&
-              !BN_is_zero(bn);
-    BN_CTX* ctx = f.ctx();
-    // v = b (k - r d); t = (b (1 + d))^-1; s = v t
-    ok = ok && BN_mod_mul(t, bb, bd, bn, ctx) == 1 && BN_mod_mul(u, t, br, bn, ctx) == 1 &&
-         BN_mod_mul(v, bb, bk, bn, ctx) == 1 && BN_mod_sub(v, v, u, bn, ctx) == 1 &&
-         BN_mod_add(t, t, bb, bn, ctx) == 1;
-    if (ok) {
-        ERR_set_mark();
-        ok = BN_mod_inverse(t, t, bn, ctx) != nullptr;
-        ERR_pop_to_mark();
-    }
-    ok = ok && BN_mod_mul(v, v, t, bn, ctx) == 1 && store(s, v);
-    f.wipe();
-    return ok;
+    return blindedQuotient(s, k, d, r, nullptr, n, blind);
 }
 
 }  // namespace tamsec_bn

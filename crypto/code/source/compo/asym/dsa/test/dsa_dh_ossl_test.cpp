@@ -72,6 +72,20 @@ Group rfc5114(size_t index) {
     return v.at(index);
 }
 
+// A DSA key pair made here on the group (free with CRYPT_PKEY_free), and OpenSSL's key of the same pair.
+SEC_PKEY_S* dsaPair(const Group& g, EVP_PKEY** theirs) {
+    DSA_PARA_S para{};
+    para.p = big(g.p);
+    para.q = big(g.q);
+    para.g = big(g.g);
+    SEC_KEYGEN_REQ_S req{CID_DSA, &para};
+    SEC_PKEY_S* ours = CRYPT_PKEY_new();
+    EXPECT_EQ(CRYPT_genKeyPair(&req, ours), 0u);
+    const auto* rec = static_cast<const SEC_DSA_KEY_S*>(ours->pKey);
+    *theirs = rec != nullptr ? toOssl("DSA", g.p, g.q, g.g, bytes(rec->y), bytes(rec->x)) : nullptr;
+    return ours;
+}
+
 }  // namespace
 
 // Both signing modes sign the leftmost bits of the digest, as many as q has (FIPS 186-4, 4.6), as OpenSSL does;
@@ -80,16 +94,8 @@ TEST(DsaOpenssl, SignaturesBothWays) {
     const uint32_t digests[] = {CID_MD5, CID_SHA1, CID_SHA224, CID_SHA256, CID_SM3, CID_SHA384, CID_SHA512};
     for (size_t group = 0; group < 3; ++group) {
         SCOPED_TRACE(group);
-        const Group g = rfc5114(group);
-        DSA_PARA_S para{};
-        para.p = big(g.p);
-        para.q = big(g.q);
-        para.g = big(g.g);
-        SEC_KEYGEN_REQ_S req{CID_DSA, &para};
-        SEC_PKEY_S* ours = CRYPT_PKEY_new();
-        ASSERT_EQ(CRYPT_genKeyPair(&req, ours), 0u);
-        const auto* rec = static_cast<const SEC_DSA_KEY_S*>(ours->pKey);
-        EVP_PKEY* theirs = toOssl("DSA", g.p, g.q, g.g, bytes(rec->y), bytes(rec->x));
+        EVP_PKEY* theirs = nullptr;
+        SEC_PKEY_S* ours = dsaPair(rfc5114(group), &theirs);
         ASSERT_NE(theirs, nullptr);
         for (uint32_t hash : digests) {
             SCOPED_TRACE(hash);
@@ -123,16 +129,8 @@ TEST(DsaOpenssl, SignaturesBothWays) {
 
 // A signature made over the low words of a longer digest, as mode 0 signed before, still verifies.
 TEST(DsaOpenssl, EarlierLowWordSignaturesStillVerify) {
-    const Group g = rfc5114(0);  // q of 160 bits
-    DSA_PARA_S para{};
-    para.p = big(g.p);
-    para.q = big(g.q);
-    para.g = big(g.g);
-    SEC_KEYGEN_REQ_S req{CID_DSA, &para};
-    SEC_PKEY_S* ours = CRYPT_PKEY_new();
-    ASSERT_EQ(CRYPT_genKeyPair(&req, ours), 0u);
-    const auto* rec = static_cast<const SEC_DSA_KEY_S*>(ours->pKey);
-    EVP_PKEY* theirs = toOssl("DSA", g.p, g.q, g.g, bytes(rec->y), bytes(rec->x));
+    EVP_PKEY* theirs = nullptr;
+    SEC_PKEY_S* ours = dsaPair(rfc5114(0), &theirs);  // q of 160 bits
     ASSERT_NE(theirs, nullptr);
     uint8_t digest[32];
     uint32_t dLen = 0;
