@@ -241,7 +241,8 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_checkBits(const SEC_PKEY_S* key);
 /* ---- Signatures -------------------------------------------------------------------------------------------- */
 
 /* Signature algorithm type: signing kind (34, 35, 36, 296) in the low 16 bits, scheme in the high 16 bits
- * (0 default, 4 RSA-PSS). */
+ * (0 default, 4 RSA-PSS). DSA also takes scheme 2 and ECDSA 1; DSA and ECDSA sign the leftmost bits of a digest
+ * longer than the group order in every scheme. */
 #define CRYPT_SIG_SCHEME_PSS 4U
 #define CRYPT_SIG_TYPE(kind, scheme) ((uint32_t)(kind) | ((uint32_t)(scheme) << 16))
 
