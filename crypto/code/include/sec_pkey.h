@@ -241,7 +241,8 @@ TAMSEC_CRYPTO_API uint32_t TAMSEC_CRYPT_checkBits(const SEC_PKEY_S* key);
 /* ---- Signatures -------------------------------------------------------------------------------------------- */
 
 /* Signature algorithm type: signing kind (34, 35, 36, 296) in the low 16 bits, scheme in the high 16 bits
- * (0 default, 4 RSA-PSS). */
+ * (0 default, 4 RSA-PSS). DSA also takes scheme 2 and ECDSA 1; DSA and ECDSA sign the leftmost bits of a digest
+ * longer than the group order in every scheme. */
 #define CRYPT_SIG_SCHEME_PSS 4U
 #define CRYPT_SIG_TYPE(kind, scheme) ((uint32_t)(kind) | ((uint32_t)(scheme) << 16))
 
@@ -458,7 +459,7 @@ TAMSEC_CRYPTO_API uint32_t CRYPT_sm2GenZ_sf(uint32_t hashId, const SEC_PKEY_S* k
 
 /* ---- Settings ---------------------------------------------------------------------------------------------- */
 
-/* Constant-time Diffie-Hellman on (the default) or off. */
+/* Constant-time Diffie-Hellman exponentiation, for the key objects and the tamsec_dh_ records: on (the default). */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_dhConstTimeOn(void);
 /* Constant-time Diffie-Hellman off. */
 TAMSEC_CRYPTO_API void TAMSEC_CRYPT_dhConstTimeOff(void);

@@ -217,7 +217,7 @@ int32_t deleteMatching(SEC_List_S* list, Match match) {
     while (node != nullptr) {
         SEC_ListNode_S* next = SEC_LIST_getNextNode(list, node);
         if (match(static_cast<const X509_CERT_S*>(SEC_LIST_getData(node)))) {
-            SEC_LIST_deleteNode(list, node, reinterpret_cast<SEC_LIST_FREE_FUNC>(X509_freeCert));
+            SEC_LIST_deleteNode(list, node, [](void* c) { X509_freeCert(static_cast<X509_CERT_S*>(c)); });
             ++deleted;
         }
         node = next;

@@ -163,13 +163,14 @@ uint32_t crRsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t scheme, uint32_t, ui
     return fillSig(ctx, hashCid, nullptr, v, &g_rsaCodec, "crRsaVriObject");
 }
 
-// Mode 2 signs the digest cut to the length of q.
+// Mode 0 once signed the low words of a digest longer than q, which no other verifier accepts: both modes now cut
+// the digest to the length of q.
 uint32_t crDsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t mode, uint32_t, uint32_t hashCid, int32_t) {
     if (mode != 0 && mode != 2) {
         LOG_ERR("crDsaSigObject : Invalid truncation mode");
         return kErrMode;
     }
-    return fillSig(ctx, hashCid, tamsec_dsa::newSigner(mode == 2), nullptr, &g_dsaCodec, "crDsaSigObject");
+    return fillSig(ctx, hashCid, tamsec_dsa::newSigner(), nullptr, &g_dsaCodec, "crDsaSigObject");
 }
 
 uint32_t crDsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t, uint32_t, uint32_t hashCid, int32_t) {
@@ -202,13 +203,14 @@ uint32_t crDhKeyObject(tamsecAsymKeyGenCtx** ctx, const tamsecKeyGenArgs* args) 
                       "crDhKeyObject");
 }
 
-// Mode 1 reduces the whole hash modulo n instead of cutting it to the length of n.
+// Mode 1 once reduced the whole hash modulo n, which no other verifier accepts: both modes now cut the hash to
+// the length of n.
 uint32_t crEcdsaSigObject(tamsecAsymSigVriCtx** ctx, uint32_t mode, uint32_t, uint32_t hashCid, int32_t) {
     if (mode > 1) {
         LOG_ERR("crEcdsaSigObject : Invalid truncation mode");
         return kErrMode;
     }
-    return fillSig(ctx, hashCid, tamsec_ec::newSigner(mode == 1), nullptr, &g_ecCodec, "crEcdsaSigObject");
+    return fillSig(ctx, hashCid, tamsec_ec::newSigner(), nullptr, &g_ecCodec, "crEcdsaSigObject");
 }
 
 uint32_t crEcdsaVriObject(tamsecAsymSigVriCtx** ctx, uint32_t, uint32_t, uint32_t hashCid, int32_t) {

@@ -54,7 +54,7 @@ bool raClassOf(X509_CERT_S* cert, RaClass* out) {
 
 void freeCertList(SEC_List_S* list) {
     if (list != nullptr) {
-        SEC_LIST_deleteAll(list, reinterpret_cast<SEC_LIST_FREE_FUNC>(X509_freeCert));
+        SEC_LIST_deleteAll(list, [](void* cert) { X509_freeCert(static_cast<X509_CERT_S*>(cert)); });
         tamsec_free(list);
     }
 }

@@ -450,7 +450,7 @@ TEST_F(OpensslChain, SignatureOverReceivedBytes) {
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Bytes(again, again + listLength), list);
     tamsec_free(again);
-    SEC_LIST_deleteAll(certs, reinterpret_cast<SEC_LIST_FREE_FUNC>(X509_freeCert));
+    SEC_LIST_deleteAll(certs, [](void* cert) { X509_freeCert(static_cast<X509_CERT_S*>(cert)); });
     tamsec_free(certs);
 }
 

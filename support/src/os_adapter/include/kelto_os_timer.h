@@ -23,7 +23,8 @@ typedef void (*ZORP_TIMER_PROC_FUNC)(void* argument);
 /* Receives the timer service's diagnostic texts. */
 typedef void (*ZORP_TIMER_TRACE_FUNC)(const char* text);
 
-/* A timer handle: the address of the timer's slot in its table; null for none. */
+/* A timer handle: an opaque value naming one timer, never an address; null for none. Once the timer is freed (or
+ * the service stopped) the handle stays invalid, also after its table slot serves a new timer. */
 typedef void* ZORP_RELTIMER_HANDLE;
 typedef void* ZORP_ABSTIMER_HANDLE;
 

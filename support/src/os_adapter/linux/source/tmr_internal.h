@@ -43,19 +43,24 @@ private:
 
 // ---- Timer tables ----
 
-// An array of slots, a timer handle being the address of its slot; free slots form a first-in-first-out list
-// linked through the slots (taken from the head, returned at the tail). Guarded by its owner's table lock.
+// An array of slots whose free slots form a first-in-first-out list linked through the slots (taken from the head,
+// returned at the tail). A timer handle carries its slot's number and the generation the slot was given when it
+// took the timer, so a handle whose timer was freed, or that dates from before a stop of the service, names no
+// timer even once its slot holds another. Guarded by its owner's table lock.
 template <class T>
 struct SlotTable {
+    static_assert(sizeof(uintptr_t) >= 8, "a handle holds a slot number and a generation");
     struct Slot {
         T* item;
         Slot* nextFree;
+        uint32_t generation;
     };
     Slot* slots = nullptr;
     uint32_t size = 0;
     Slot* freeHead = nullptr;
     Slot* freeTail = nullptr;
     uint32_t count = 0;  // timers that exist
+    uint32_t lastGeneration = 0;  // kept over teardown and setup, so generations never repeat in a process
 
     // 0, or 12 without memory.
     int setup(uint32_t n) {
@@ -78,16 +83,19 @@ struct SlotTable {
         count = 0;
         freeHead = freeTail = nullptr;
     }
-    // The slot a handle names when it holds a timer, else null.
+    // The handle of the timer a slot holds: never null, never a valid address.
+    void* handleOf(const Slot* s) const {
+        return reinterpret_cast<void*>(uintptr_t{s->generation} << 32 | (uintptr_t{indexOf(s)} + 1));
+    }
+    // The slot a handle names when it holds that handle's timer, else null.
     Slot* find(const void* handle) const {
-        auto h = reinterpret_cast<uintptr_t>(handle);
-        auto base = reinterpret_cast<uintptr_t>(slots);
-        if (slots == nullptr || h < base || h >= base + uintptr_t{size} * sizeof(Slot) ||
-            (h - base) % sizeof(Slot) != 0) {
+        const auto h = reinterpret_cast<uintptr_t>(handle);
+        const uintptr_t number = h & 0xFFFFFFFFU;
+        if (slots == nullptr || number == 0 || number > size) {
             return nullptr;
         }
-        Slot* s = reinterpret_cast<Slot*>(h);
-        return s->item != nullptr ? s : nullptr;
+        Slot* s = &slots[number - 1];
+        return s->item != nullptr && s->generation == static_cast<uint32_t>(h >> 32) ? s : nullptr;
     }
     // Puts item into the slot at the head of the free list; null when none is free.
     Slot* take(T* item) {
@@ -101,6 +109,10 @@ struct SlotTable {
         }
         s->item = item;
         s->nextFree = nullptr;
+        if (++lastGeneration == 0) {
+            lastGeneration = 1;
+        }
+        s->generation = lastGeneration;
         return s;
     }
     // Clears the slot and returns it to the end of the free list.
@@ -177,7 +189,7 @@ void* enterTimer(SlotTable<T>& table, T* timer) {
     }
     timer->slotIndex = table.indexOf(slot);
     ++table.count;
-    return slot;
+    return table.handleOf(slot);
 }
 
 // Queues tasklet with a request made by make(timer) (called with lock held) for the timer that handle names;

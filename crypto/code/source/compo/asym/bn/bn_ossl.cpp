@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <utility>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "sec_bigint.h"
 #include "sec_log.h"
 
@@ -85,7 +87,7 @@ public:
 
     BN_CTX* ctx() const { return ctx_; }
     BIGNUM* get() {
-        BIGNUM* bn = ctx_ != nullptr ? BN_CTX_get(ctx_) : nullptr;
+        BIGNUM* bn = ctx_ != nullptr && count_ < kMaxUsed ? BN_CTX_get(ctx_) : nullptr;
         if (bn != nullptr) {
             used_[count_++] = bn;
         }
@@ -101,7 +103,8 @@ public:
 private:
     BN_CTX* ctx_;
     bool own_;
-    BIGNUM* used_[8] = {};
+    static constexpr int kMaxUsed = 8;
+    BIGNUM* used_[kMaxUsed] = {};
     int count_ = 0;
 };
 
@@ -225,7 +228,57 @@ int modInv(uint32_t* r, const uint32_t* a, const uint32_t* m, uint32_t digits, B
     return ok;
 }
 
+// The numbers of values (each marked constant-time) in a frame: null when one cannot be had.
+bool loadAll(Frame* f, std::initializer_list<std::pair<BIGNUM**, const uint32_t*>> values) {
+    for (const auto& [bn, words] : values) {
+        *bn = f->get();
+        if (*bn == nullptr || (words != nullptr && !load(*bn, words, TAMSEC_BN_MAX_DIGITS))) {
+            return false;
+        }
+        BN_set_flags(*bn, BN_FLG_CONSTTIME);
+    }
+    return true;
+}
+
+// s = (a + d r) / k mod n, or (a - d r) / (1 + d) mod n without k, every value blinded by b:
+// s = (b a +- (b d) r) / (b k or b + b d). The blinded denominator is inverted without branches.
+bool blindedQuotient(uint32_t* s, const uint32_t* a, const uint32_t* d, const uint32_t* r, const uint32_t* k,
+                     const uint32_t* n, const uint32_t* blind) {
+    Frame f(nullptr);
+    BIGNUM *ba, *bd, *br, *bk, *bn, *bb, *t, *u;
+    bool ok = loadAll(&f, {{&ba, a}, {&bd, d}, {&br, r}, {&bk, k}, {&bn, n}, {&bb, blind}, {&t, nullptr},
+                           {&u, nullptr}}) &&
+              !BN_is_zero(bn);
+    BN_CTX* ctx = f.ctx();
+    ok = ok && BN_mod_mul(t, bb, bd, bn, ctx) == 1 && BN_mod_mul(u, t, br, bn, ctx) == 1 &&
+         BN_mod_mul(ba, bb, ba, bn, ctx) == 1 &&
+         (k != nullptr ? BN_mod_add(ba, ba, u, bn, ctx) : BN_mod_sub(ba, ba, u, bn, ctx)) == 1 &&
+         (k != nullptr ? BN_mod_mul(u, bb, bk, bn, ctx) : BN_mod_add(u, t, bb, bn, ctx)) == 1;
+    if (ok) {
+        ERR_set_mark();
+        ok = BN_mod_inverse(u, u, bn, ctx) != nullptr;
+        ERR_pop_to_mark();
+    }
+    ok = ok && BN_mod_mul(ba, ba, u, bn, ctx) == 1 && store(s, ba);
+    f.wipe();
+    return ok;
+}
+
 }  // namespace
+
+namespace tamsec_bn {
+
+bool signatureValue(uint32_t* s, const uint32_t* k, const uint32_t* d, const uint32_t* r, const uint32_t* e,
+                    const uint32_t* n, const uint32_t* blind) {
+    return k != nullptr && blindedQuotient(s, e, d, r, k, n, blind);
+}
+
+bool sm2SignatureValue(uint32_t* s, const uint32_t* k, const uint32_t* d, const uint32_t* r, const uint32_t* n,
+                       const uint32_t* blind) {
+    return blindedQuotient(s, k, d, r, nullptr, n, blind);
+}
+
+}  // namespace tamsec_bn
 
 extern "C" {
 

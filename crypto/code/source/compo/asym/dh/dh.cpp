@@ -329,7 +329,7 @@ uint32_t tamsec_dh_generate_key(TAMSEC_DH_S* dh) {
             ok = priv != nullptr && randomBits(priv, static_cast<uint32_t>(bits));
         }
     }
-    ok = ok && tamsec_BN_ModExp(pub, dh->g, priv, kDigits, dh->p, kDigits) == 1;
+    ok = ok && tamsec_BN_ModExp_Const_Time(pub, dh->g, priv, kDigits, dh->p, kDigits, expFlags()) == 1;
     if (!ok) {
         tamsec_bn_free(pub);
         if (madePriv) {
@@ -361,7 +361,7 @@ uint32_t tamsec_dh_compute_key(const TAMSEC_DH_S* dh, const uint32_t* peer, uint
         TAMSEC_PK_LOG(SEC_LOG_FATAL, "tamsec_dh_compute_key: malloc failed");
         return 1;
     }
-    if (tamsec_BN_ModExp(z, peer, dh->priv_key, kDigits, dh->p, kDigits) != 1) {
+    if (tamsec_BN_ModExp_Const_Time(z, peer, dh->priv_key, kDigits, dh->p, kDigits, expFlags()) != 1) {
         tamsec_bn_free(z);
         TAMSEC_PK_LOG(SEC_LOG_FATAL, "tamsec_dh_compute_key: modular exponentiation failed");
         return 1;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "compo/asym/dsa/dsa_internal.h"
 #include "sec_error.h"
 #include "sec_rand.h"
@@ -183,14 +184,24 @@ private:
     Para para_;
 };
 
-// m: the first min(L, bytes of q) bytes of D (truncate), or all of D kept to the words of q, reduced below q.
-void messageNumber(uint32_t* m, const uint8_t* d, uint32_t length, const uint32_t* q, bool truncate) {
+// How a digest D of L bytes becomes the number m below q.
+enum class Digest {
+    Leftmost,  // the leftmost min(8 L, bits of q) bits (FIPS 186-4, 4.6): what every signer and verifier uses
+    CutBytes,  // the first min(L, bytes of q) bytes: earlier mode 2, different only when q is not whole bytes
+    LowWords,  // all of D kept to the words of q: earlier mode 0
+};
+
+void messageNumber(uint32_t* m, const uint8_t* d, uint32_t length, const uint32_t* q, Digest form) {
     const uint32_t qDigits = tamsec_BN_Digits(q, kDigits);
-    const uint32_t qBytes = (tamsec_BN_Bits(q, kDigits) + 7) / 8;
-    const uint32_t use = truncate && length > qBytes ? qBytes : length;
+    const uint32_t qBits = tamsec_BN_Bits(q, kDigits);
+    const uint32_t qBytes = (qBits + 7) / 8;
+    const uint32_t use = form != Digest::LowWords && length > qBytes ? qBytes : length;
     Num full = {}, low = {};
     tamsec_BN_Decode(full, kDigits, d, use);
-    tamsec_BN_Assign(low, full, qDigits);
+    if (form == Digest::Leftmost && 8 * length > qBits && qBits % 8 != 0) {
+        tamsec_BN_RShift(full, full, 8 - qBits % 8, kDigits);
+    }
+    tamsec_BN_Assign(low, full, form == Digest::LowWords ? qDigits : kDigits);
     if (tamsec_BN_Mod(m, low, kDigits, q, kDigits) != 1) {
         tamsec_BN_AssignZero(m, kDigits);
     }
@@ -200,7 +211,6 @@ void messageNumber(uint32_t* m, const uint8_t* d, uint32_t length, const uint32_
 
 class DsaSigner : public Signer {
 public:
-    explicit DsaSigner(bool truncate) : truncate_(truncate) {}
     int setKey(const uint8_t* enc, uint32_t length) override {
         set_ = decodeValue(enc, length, x_.v, &para_);
         return set_ ? 1 : 0;
@@ -220,8 +230,8 @@ public:
             return 1;
         }
         const uint32_t qBits = tamsec_BN_Bits(q, kDigits);
-        Wiped m, k, kk, r, s, t;
-        messageNumber(m.v, digest, length, q, truncate_);
+        Wiped m, k, kk, r, s, t, b;
+        messageNumber(m.v, digest, length, q, Digest::Leftmost);
         for (uint32_t round = 0; round < 0x100000; ++round) {
             if (!randBelow(k.v, q)) {
                 return 1;
@@ -238,10 +248,7 @@ public:
             if (tamsec_BN_Zero(r.v, kDigits)) {
                 continue;
             }
-            if (tamsec_BN_ModMul_Const_Time(s.v, x_.v, r.v, q, kDigits, TAMSEC_BN_FLAG_CONSTTIME) != 1 ||
-                tamsec_BN_modAdd(s.v, s.v, m.v, q, kDigits) != 1 ||
-                tamsec_BN_ModInv_Const_Time(t.v, k.v, q, kDigits, TAMSEC_BN_FLAG_CONSTTIME, nullptr) != 1 ||
-                tamsec_BN_ModMul_Const_Time(s.v, s.v, t.v, q, kDigits, TAMSEC_BN_FLAG_CONSTTIME) != 1) {
+            if (!randBelow(b.v, q) || !tamsec_bn::signatureValue(s.v, k.v, x_.v, r.v, m.v, q, b.v)) {
                 return 1;
             }
             if (!tamsec_BN_Zero(s.v, kDigits)) {
@@ -252,7 +259,6 @@ public:
     }
 
 private:
-    bool truncate_;
     bool set_ = false;
     Wiped x_;
     Para para_;
@@ -279,16 +285,23 @@ public:
             return 0;
         }
         Num m = {};
-        messageNumber(m, digest, length, q, true);
+        messageNumber(m, digest, length, q, Digest::Leftmost);
         if (core(m, r, s)) {
             return 1;
         }
-        const uint32_t qBytes = (tamsec_BN_Bits(q, kDigits) + 7) / 8;
-        if (length > qBytes) {
-            messageNumber(m, digest, length, q, false);
-            return core(m, r, s) ? 1 : 0;
+        // A longer digest: signatures of the earlier forms are accepted too.
+        const uint32_t qBits = tamsec_BN_Bits(q, kDigits);
+        if (8 * length <= qBits) {
+            return 0;
         }
-        return 0;
+        if (qBits % 8 != 0) {
+            messageNumber(m, digest, length, q, Digest::CutBytes);
+            if (core(m, r, s)) {
+                return 1;
+            }
+        }
+        messageNumber(m, digest, length, q, Digest::LowWords);
+        return core(m, r, s) ? 1 : 0;
     }
 
 private:
@@ -314,8 +327,8 @@ tamsecKgsGen* newKeyGen(const DSA_PARA_S& para) {
     return new (std::nothrow) DsaKeyGen(para);
 }
 
-Signer* newSigner(bool truncate) {
-    return new (std::nothrow) DsaSigner(truncate);
+Signer* newSigner() {
+    return new (std::nothrow) DsaSigner();
 }
 
 Verifier* newVerifier() {

@@ -61,8 +61,8 @@ private:
 };
 
 tamsecKgsGen* newKeyGen(const DSA_PARA_S& para);
-// truncate: only the first bytes of the digest (as many as q has) are signed.
-Signer* newSigner(bool truncate);
+// Signs the leftmost bits of the digest, as many as q has (FIPS 186-4, 4.6).
+Signer* newSigner();
 Verifier* newVerifier();
 
 }  // namespace tamsec_dsa

@@ -175,15 +175,18 @@ bool binaryOnCurve(const Curve& c, const Point& q) {
     return isZero(t);
 }
 
-bool binaryAdd(const Curve& c, Point* r, const Point& p1, const Point& p2) {
-    Field f;
-    if (!fieldOf(c, &f)) {
-        return false;
-    }
+namespace {
+
+bool onCurveOrInfinity(const Curve& c, const Point& q) {
+    return isInfinity(q) || binaryOnCurve(c, q);
+}
+
+// The affine sum of two points of the curve into sum (infinity included); false when an inversion fails.
+bool affineSum(const Curve& c, const Field& f, Point* sum, const Point& p1, const Point& p2) {
     if (isInfinity(p1) || isInfinity(p2)) {
         const Point& other = isInfinity(p1) ? p2 : p1;
-        tamsec_BN_Assign(r->x, other.x, kDigits);
-        tamsec_BN_Assign(r->y, other.y, kDigits);
+        tamsec_BN_Assign(sum->x, other.x, kDigits);
+        tamsec_BN_Assign(sum->y, other.y, kDigits);
         return true;
     }
     Elem x1, y1, x2, y2, a, lam, t, x3, y3;
@@ -198,8 +201,8 @@ bool binaryAdd(const Curve& c, Point* r, const Point& p1, const Point& p2) {
         Elem dy;
         addE(&dy, y1, y2);
         if (!isZero(dy) || isZero(x1)) {
-            tamsec_BN_AssignZero(r->x, kDigits);
-            tamsec_BN_AssignZero(r->y, kDigits);
+            tamsec_BN_AssignZero(sum->x, kDigits);
+            tamsec_BN_AssignZero(sum->y, kDigits);
             return true;
         }
         // Doubling: lambda = x + y / x; x3 = lambda^2 + lambda + a; y3 = x^2 + (lambda + 1) x3.
@@ -234,8 +237,24 @@ bool binaryAdd(const Curve& c, Point* r, const Point& p1, const Point& p2) {
         addE(&y3, y3, x3);
         addE(&y3, y3, y1);
     }
-    store(r->x, x3);
-    store(r->y, y3);
+    store(sum->x, x3);
+    store(sum->y, y3);
+    return true;
+}
+
+}  // namespace
+
+bool binaryAdd(const Curve& c, Point* r, const Point& p1, const Point& p2) {
+    // Curve records come from callers: an input or a sum off the curve (G off it, an unsound polynomial) is
+    // refused, the result left as it was.
+    Field f;
+    Point sum;
+    if (!fieldOf(c, &f) || !onCurveOrInfinity(c, p1) || !onCurveOrInfinity(c, p2) ||
+        !affineSum(c, f, &sum, p1, p2) || !onCurveOrInfinity(c, sum)) {
+        return false;
+    }
+    tamsec_BN_Assign(r->x, sum.x, kDigits);
+    tamsec_BN_Assign(r->y, sum.y, kDigits);
     return true;
 }
 

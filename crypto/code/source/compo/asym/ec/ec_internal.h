@@ -6,6 +6,7 @@
 
 #include "compo/asym/dsa/dsa_internal.h"
 #include "sec_ec.h"
+#include "sec_sys.h"
 
 namespace tamsec_ec {
 
@@ -26,19 +27,26 @@ struct Curve {
 // An affine point; infinity is (0, 0).
 struct Point {
     Num x = {}, y = {};
-    ~Point();
+    ~Point() { tamsec_cleanseData(this, sizeof(*this)); }
 };
 
-bool isInfinity(const Point& q);
+inline bool isInfinity(const Point& q) {
+    return tamsec_BN_Zero(q.x, kDigits) && tamsec_BN_Zero(q.y, kDigits);
+}
 // y^2 = x^3 + a x + b (mod p) with both coordinates below p.
 bool onCurve(const Curve& c, const Point& q);
-// r = k x q over bits bits of k, by a ladder of the same steps for every bit: false on an arithmetic failure.
+// r = k x q for a public k (verification, key checks), by a ladder over the bits of n: false on an arithmetic
+// failure.
 bool mul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
+// r = k x q for a secret k (a private key, a per-signature or per-message value) on OpenSSL's constant-time ladder,
+// on either field: false when OpenSSL refuses the curve, G or q is off the curve, or the arithmetic fails.
+bool secretMul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
 // r = a + b.
 bool add(const Curve& c, Point* r, const Point& a, const Point& b);
 // The same on a binary curve (field types 2 and 3, p the reduction polynomial): the Lopez-Dahab ladder.
 bool binaryOnCurve(const Curve& c, const Point& q);
 bool binaryMul(const Curve& c, Point* r, const uint32_t* k, const Point& q);
+// False, r untouched, when a or b (other than infinity) or their sum is off the curve.
 bool binaryAdd(const Curve& c, Point* r, const Point& a, const Point& b);
 
 // A caller's point on c (a compressed one expanded): false when a coordinate is too long or x has no point.
@@ -61,8 +69,8 @@ uint32_t codecEncode(tamsecAsymKey* holder, const SEC_PKEY_S* key);
 uint32_t codecDecode(SEC_PKEY_S* key, const tamsecAsymKey* holder);
 
 tamsecKgsGen* newKeyGen(const Curve& c);
-// reduce: the whole hash modulo n instead of its leftmost bits.
-tamsec_rsa::Signer* newSigner(bool reduce);
+// Signs the leftmost bits of the hash, as many as n has (FIPS 186-4, 6.4).
+tamsec_rsa::Signer* newSigner();
 tamsec_rsa::Verifier* newVerifier();
 
 // The x coordinate of scalar x peer as long as the field (mode 1 multiplies the scalar by the cofactor): 0, or 1.

@@ -1,9 +1,11 @@
-// Elliptic curves over prime fields: Jacobian point arithmetic over the big-number layer with a uniform ladder for
-// scalar multiplication, the EC key blobs and codec, key generation, ECDSA, ECDH and the public-key checks.
+// Elliptic curves over prime fields: Jacobian point arithmetic over the big-number layer with a ladder for public
+// scalars (secret ones go through ec_ladder), the EC key blobs and codec, key generation, ECDSA, ECDH and the
+// public-key checks.
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "compo/asym/ec/ec_internal.h"
 #include "sec_error.h"
 #include "tamsec_osal.h"
@@ -155,14 +157,6 @@ void cswap(Jac* a, Jac* b, uint32_t bit) {
 }
 
 }  // namespace
-
-Point::~Point() {
-    tamsec_cleanseData(this, sizeof(*this));
-}
-
-bool isInfinity(const Point& q) {
-    return tamsec_BN_Zero(q.x, kDigits) && tamsec_BN_Zero(q.y, kDigits);
-}
 
 bool onCurve(const Curve& c, const Point& q) {
     if (c.fieldType != kPrimeField) {
@@ -472,7 +466,7 @@ public:
             return 1;
         }
         Point q;
-        if (!mul(c_, &q, d.v, generator(c_))) {
+        if (!secretMul(c_, &q, d.v, generator(c_))) {
             TAMSEC_PK_LOG(SEC_LOG_ERROR, "tamsecEcdsaPKeyGen_newKeyPair : tamsecEcpNumMul failed");
             return 1;
         }
@@ -520,7 +514,6 @@ bool hashNumber(const Curve& c, const uint8_t* hash, uint32_t length, bool reduc
 
 class EcdsaSigner : public tamsec_rsa::Signer {
 public:
-    explicit EcdsaSigner(bool reduce) : reduce_(reduce) {}
     int setKey(const uint8_t* enc, uint32_t length) override {
         set_ = readPrivate(enc, length, d_.v, &c_);
         return set_ ? 1 : 0;
@@ -533,26 +526,22 @@ public:
         if (!set_) {
             return kErrInvalidKey;
         }
-        Wiped e, k, r, s, t;
+        Wiped e, k, r, s, b;
         bool cut = false;
-        if (!hashNumber(c_, hash, length, reduce_, e.v, &cut)) {
+        if (!hashNumber(c_, hash, length, false, e.v, &cut)) {
             return 1;
         }
         const Point g = generator(c_);
         for (uint32_t attempt = 0; attempt < 0x100000; ++attempt) {
             Point rp;
-            if (!tamsec_dsa::randBelow(k.v, c_.n) || !mul(c_, &rp, k.v, g) ||
+            if (!tamsec_dsa::randBelow(k.v, c_.n) || !secretMul(c_, &rp, k.v, g) ||
                 tamsec_BN_Mod(r.v, rp.x, kDigits, c_.n, kDigits) != 1) {
                 return 1;
             }
             if (tamsec_BN_Zero(r.v, kDigits)) {
                 continue;
             }
-            if (tamsec_BN_ModMul(s.v, d_.v, r.v, c_.n, kDigits) != 1 ||
-                tamsec_BN_Mod(t.v, e.v, kDigits, c_.n, kDigits) != 1 ||
-                tamsec_BN_modAdd(s.v, s.v, t.v, c_.n, kDigits) != 1 ||
-                tamsec_BN_ModInv_Const_Time(t.v, k.v, c_.n, kDigits, TAMSEC_BN_FLAG_CONSTTIME, nullptr) != 1 ||
-                tamsec_BN_ModMul(s.v, s.v, t.v, c_.n, kDigits) != 1) {
+            if (!tamsec_dsa::randBelow(b.v, c_.n) || !tamsec_bn::signatureValue(s.v, k.v, d_.v, r.v, e.v, c_.n, b.v)) {
                 return 1;
             }
             if (!tamsec_BN_Zero(s.v, kDigits)) {
@@ -563,7 +552,6 @@ public:
     }
 
 private:
-    bool reduce_;
     bool set_ = false;
     Wiped d_;
     Curve c_;
@@ -597,7 +585,7 @@ public:
         if (core(e, r, s)) {
             return 1;
         }
-        // Signatures made over the whole hash reduced modulo n are accepted too.
+        // Signatures made over the whole hash reduced modulo n (by earlier versions) are accepted too.
         return cut && hashNumber(c_, hash, length, true, e, &cut) && core(e, r, s) ? 1 : 0;
     }
 
@@ -622,8 +610,8 @@ tamsecKgsGen* newKeyGen(const Curve& c) {
     return new (std::nothrow) EcKeyGen(c);
 }
 
-tamsec_rsa::Signer* newSigner(bool reduce) {
-    return new (std::nothrow) EcdsaSigner(reduce);
+tamsec_rsa::Signer* newSigner() {
+    return new (std::nothrow) EcdsaSigner();
 }
 
 tamsec_rsa::Verifier* newVerifier() {
@@ -644,7 +632,7 @@ uint32_t exchange(const uint8_t* own, uint32_t ownLength, const Point& peer, uin
         tamsec_BN_Assign(scalar.v, d.v, kDigits);
     }
     Point s;
-    if (!mul(c, &s, scalar.v, peer) || isInfinity(s)) {
+    if (!secretMul(c, &s, scalar.v, peer) || isInfinity(s)) {
         return 1;
     }
     // As long as the field, leading zero bytes kept: what standard peers compute.
@@ -710,7 +698,7 @@ uint32_t checkPrime(const tamsec_ec::Curve& c, const tamsec_ec::Point& q, uint32
         Point g;
         tamsec_BN_Assign(g.x, c.gx, kDigits);
         tamsec_BN_Assign(g.y, c.gy, kDigits);
-        const bool same = mul(c, &dg, d, g) && tamsec_BN_Cmp(dg.x, q.x, kDigits) == 0 &&
+        const bool same = secretMul(c, &dg, d, g) && tamsec_BN_Cmp(dg.x, q.x, kDigits) == 0 &&
                           tamsec_BN_Cmp(dg.y, q.y, kDigits) == 0;
         tamsec_cleanseData(d, sizeof(d));
         if (!same) {

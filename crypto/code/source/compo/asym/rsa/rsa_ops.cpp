@@ -83,7 +83,7 @@ bool prvCrypt(const uint32_t* in, uint32_t* out, const PrvKey& key) {
     if (tamsec_BN_Zero(key.d, kDigits) || (bl && !blind(c.v, ri.v, key.n, key.e, flags))) {
         return false;
     }
-    if (tamsec_BN_ModExp(out, c.v, key.d, kDigits, key.n, kDigits) != 1) {
+    if (tamsec_BN_ModExp_Const_Time(out, c.v, key.d, kDigits, key.n, kDigits, flags) != 1) {
         return false;
     }
     return !bl || tamsec_BN_ModMul_Const_Time(out, out, ri.v, key.n, kDigits, flags) == 1;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "compo/asym/bn/bn_internal.h"
 #include "compo/asym/ec/ec_internal.h"
 #include "sec_error.h"
 #include "sec_kdf.h"
@@ -95,8 +96,8 @@ uint32_t encryptCore(const Curve& c, const Point& pub, uint32_t kdfHash, uint32_
     Wiped k;
     for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
         Point c1, s;
-        if (!drawK(k.v, attempt == 0 ? fixedK : nullptr, c) || !tamsec_ec::mul(c, &c1, k.v, g) ||
-            tamsec_ec::isInfinity(c1) || !tamsec_ec::mul(c, &s, k.v, pub)) {
+        if (!drawK(k.v, attempt == 0 ? fixedK : nullptr, c) || !tamsec_ec::secretMul(c, &c1, k.v, g) ||
+            tamsec_ec::isInfinity(c1) || !tamsec_ec::secretMul(c, &s, k.v, pub)) {
             return 1;
         }
         SecretBytes x2y2, t;
@@ -150,7 +151,7 @@ uint32_t decryptCore(const Curve& c, const uint32_t* d, uint32_t kdfHash, uint32
     }
     Point hc, s;
     if (!tamsec_ec::onCurve(c, c1) || tamsec_ec::isInfinity(c1) || !tamsec_ec::mul(c, &hc, c.h, c1) ||
-        tamsec_ec::isInfinity(hc) || !tamsec_ec::mul(c, &s, d, c1)) {
+        tamsec_ec::isInfinity(hc) || !tamsec_ec::secretMul(c, &s, d, c1)) {
         return 1;
     }
     SecretBytes x2y2, t;
@@ -333,8 +334,7 @@ public:
         if (!set_) {
             return kErrInvalidKey;
         }
-        Wiped e, k, r, s, t, one;
-        one.v[0] = 1;
+        Wiped e, k, r, s, t;
         bool cut = false;
         if (!hashToE(c_, hash, length, reduce_, e.v, &cut)) {
             return 1;
@@ -342,7 +342,7 @@ public:
         const Point g = generatorOf(c_);
         for (uint32_t attempt = 0; attempt < kAttempts; ++attempt) {
             Point x1;
-            if (!drawK(k.v, attempt == 0 ? fixedK_.v : nullptr, c_) || !tamsec_ec::mul(c_, &x1, k.v, g) ||
+            if (!drawK(k.v, attempt == 0 ? fixedK_.v : nullptr, c_) || !tamsec_ec::secretMul(c_, &x1, k.v, g) ||
                 tamsec_ec::isInfinity(x1) || tamsec_BN_Mod(t.v, e.v, kDigits, c_.n, kDigits) != 1 ||
                 tamsec_BN_Mod(r.v, x1.x, kDigits, c_.n, kDigits) != 1 ||
                 tamsec_BN_modAdd(r.v, r.v, t.v, c_.n, kDigits) != 1) {
@@ -352,16 +352,8 @@ public:
             if (tamsec_BN_Zero(r.v, kDigits) || tamsec_BN_Cmp(t.v, c_.n, kDigits) == 0) {
                 continue;
             }
-            // s = (1 + d)^-1 (k - r d) mod n
-            if (tamsec_BN_ModMul(s.v, r.v, d_.v, c_.n, kDigits) != 1) {
-                return 1;
-            }
-            tamsec_BN_Add(t.v, k.v, c_.n, kDigits);
-            tamsec_BN_Sub(s.v, t.v, s.v, kDigits);
-            if (tamsec_BN_Mod(s.v, s.v, kDigits, c_.n, kDigits) != 1 ||
-                tamsec_BN_modAdd(t.v, d_.v, one.v, c_.n, kDigits) != 1 ||
-                tamsec_BN_ModInv_Const_Time(t.v, t.v, c_.n, kDigits, TAMSEC_BN_FLAG_CONSTTIME, nullptr) != 1 ||
-                tamsec_BN_ModMul(s.v, s.v, t.v, c_.n, kDigits) != 1) {
+            // s = (1 + d)^-1 (k - r d) mod n, t the blinding factor
+            if (!tamsec_dsa::randBelow(t.v, c_.n) || !tamsec_bn::sm2SignatureValue(s.v, k.v, d_.v, r.v, c_.n, t.v)) {
                 return 1;
             }
             if (!tamsec_BN_Zero(s.v, kDigits)) {

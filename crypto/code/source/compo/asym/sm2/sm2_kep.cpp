@@ -104,7 +104,7 @@ uint32_t initInt(tamsecSm2KeyXchg** ctx, const SEC_PKEY_S* key, uint32_t kdfHash
     tamsec_BN_Assign(g.x, c->curve.gx, kDigits);
     tamsec_BN_Assign(g.y, c->curve.gy, kDigits);
     if ((tamsec_BN_Zero(c->r, kDigits) && !tamsec_dsa::randBelow(c->r, c->curve.n)) ||
-        !tamsec_ec::mul(c->curve, &c->ownR, c->r, g)) {
+        !tamsec_ec::secretMul(c->curve, &c->ownR, c->r, g)) {
         delete c;
         return 1;
     }
@@ -214,10 +214,13 @@ uint32_t CRYPT_sm2KepGenKey(const SEC_SM2_KEP_ARGS_S* args, uint8_t* key, uint32
     xBar(x1, c.ownR.x, cv);
     xBar(x2, peerR.x, cv);
     Point x2R, sum, v;
-    const bool ok = !tamsec_BN_Zero(cv.h, kDigits) && tamsec_BN_ModMul(t, x1, c.r, cv.n, kDigits) == 1 &&
-                    tamsec_BN_modAdd(t, t, c.d, cv.n, kDigits) == 1 && tamsec_BN_Mul(ht, cv.h, t, kDigits) == 1 &&
-                    tamsec_ec::mul(cv, &x2R, x2, peerR) && tamsec_ec::add(cv, &sum, peerP, x2R) &&
-                    tamsec_ec::mul(cv, &v, ht, sum) && !tamsec_ec::isInfinity(v);
+    // t = d + x1 r mod n from secrets: on the constant-time paths (t + d stays below 2 n).
+    bool ok = !tamsec_BN_Zero(cv.h, kDigits) &&
+              tamsec_BN_ModMul_Const_Time(t, x1, c.r, cv.n, kDigits, TAMSEC_BN_FLAG_CONSTTIME) == 1;
+    tamsec_BN_Add(t, t, c.d, kDigits);
+    ok = ok && tamsec_BN_Mod_Const_Time(t, t, kDigits, cv.n, kDigits, TAMSEC_BN_FLAG_CONSTTIME) == 1 &&
+         tamsec_BN_Mul(ht, cv.h, t, kDigits) == 1 && tamsec_ec::mul(cv, &x2R, x2, peerR) &&
+         tamsec_ec::add(cv, &sum, peerP, x2R) && tamsec_ec::secretMul(cv, &v, ht, sum) && !tamsec_ec::isInfinity(v);
     tamsec_cleanseData(t, sizeof(t));
     tamsec_cleanseData(ht, sizeof(ht));
     if (!ok) {

@@ -143,6 +143,20 @@ TEST_F(AbsTimer, StartRefusesBadPatternsAndHandles) {
     EXPECT_EQ(errno, 22);
 }
 
+// After a stop and a restart of the service a handle of the first run names no timer of the new table.
+TEST_F(AbsTimer, HandleOfAnEarlierRunIsRefused) {
+    ZORP_ABSTIMER_HANDLE old = ZORP_CreateAbsTimerM(record, ZORP_TIMER_MODE_ONESHOT);
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+    ZORP_ABSTIMER_HANDLE fresh = ZORP_CreateAbsTimerM(record, ZORP_TIMER_MODE_ONESHOT);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_NE(fresh, old);
+    struct tm any = pattern(-1, -1, -1, -1, -1, -1);
+    EXPECT_EQ(ZORP_StartAbsTimer(old, &any, nullptr), 22);
+    EXPECT_EQ(ZORP_FreeAbsTimer(old), 22);
+    EXPECT_EQ(ZORP_FreeAbsTimer(fresh), 0);
+}
+
 TEST_F(AbsTimer, OneShotWildcardFiresOnce) {
     ZORP_ABSTIMER_HANDLE t = ZORP_CreateAbsTimerM(record, ZORP_TIMER_MODE_ONESHOT);
     ASSERT_NE(t, nullptr);

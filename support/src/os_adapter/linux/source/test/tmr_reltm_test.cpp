@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kelto_os_adapter.h"
+#include "tmr_internal.h"
 
 namespace {
 
@@ -265,18 +266,79 @@ TEST_F(RelTimer, TwoThousandTimersAtMost) {
     EXPECT_EQ(ZORP_StartRelTimer_Simple(10, record, (void*)"x"), 12);
     ASSERT_EQ(ZORP_FreeRelTimer(timers[7]), 0);
     ZORP_RELTIMER_HANDLE again = ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__);
-    EXPECT_EQ(again, timers[7]);  // the only free slot
+    EXPECT_NE(again, nullptr);  // in the only free slot, under a handle of its own
+    EXPECT_NE(again, timers[7]);
+    EXPECT_EQ(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr);
 }
 
 TEST_F(RelTimer, FreedSlotsJoinTheEndOfTheFreeList) {
     ZORP_TMRSetMaxReltmNum(4);
     ZORP_RELTIMER_HANDLE a = make(), b = make(), c = make();
     ASSERT_EQ(ZORP_FreeRelTimer(a), 0);
-    ZORP_RELTIMER_HANDLE d = make();
-    EXPECT_NE(d, a);
-    EXPECT_NE(d, b);
-    EXPECT_NE(d, c);
-    EXPECT_EQ(make(), a);
+    ZORP_RELTIMER_HANDLE d = make(), e = make();  // the fourth slot, then a's
+    for (ZORP_RELTIMER_HANDLE h : {d, e}) {
+        EXPECT_NE(h, a);
+        EXPECT_NE(h, b);
+        EXPECT_NE(h, c);
+    }
+    EXPECT_NE(d, e);
+    EXPECT_EQ(ZORP_CreateRelTimerM(record, 1, __LINE__, __FILE__), nullptr);
+}
+
+// A handle whose timer was freed names no later timer of its slot, nor, after a stop and a restart of the
+// service, any timer of the new table.
+TEST_F(RelTimer, StaleHandleNamesNoLaterTimer) {
+    ZORP_TMRSetMaxReltmNum(2);
+    ZORP_RELTIMER_HANDLE old = make();
+    ASSERT_EQ(ZORP_FreeRelTimer(old), 0);
+    ZORP_RELTIMER_HANDLE other = make(), reused = make();  // the second slot, then old's again
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(ZORP_StartRelTimer(old, 0, (void*)"stale"), 22);
+    EXPECT_EQ(ZORP_StopRelTimer_Safe(old, nullptr, nullptr), 22);
+    EXPECT_EQ(ZORP_FreeRelTimer(old), 22);
+    ASSERT_EQ(ZORP_StartRelTimer(reused, 0, (void*)"reused"), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"reused"}));
+    ASSERT_EQ(ZORP_StopTimerTask(), 0);
+    ZORP_RELTIMER_HANDLE fresh = make(), second = make();
+    ASSERT_NE(second, nullptr);
+    for (ZORP_RELTIMER_HANDLE h : {old, other, reused}) {
+        EXPECT_EQ(ZORP_StartRelTimer(h, 0, (void*)"stale"), 22);
+        EXPECT_EQ(ZORP_FreeRelTimer(h), 22);
+    }
+    EXPECT_EQ(ZORP_FreeRelTimer(fresh), 0);
+    EXPECT_EQ(ZORP_FreeRelTimer(second), 0);
+}
+
+// The table under both timer kinds: slots come back at the end of the free list, each time with a new generation,
+// which a handle carries; generations go on over a teardown and a new setup.
+TEST(TimerSlots, HandlesCarryTheSlotAndItsGeneration) {
+    kelto_os::timer::SlotTable<int> table;
+    ASSERT_EQ(table.setup(4), 0);
+    int items[6] = {};
+    auto* a = table.take(&items[0]);
+    table.take(&items[1]);
+    table.take(&items[2]);
+    void* ha = table.handleOf(a);
+    EXPECT_NE(ha, nullptr);
+    EXPECT_EQ(table.find(ha), a);
+    table.returnSlot(a);
+    EXPECT_EQ(table.find(ha), nullptr);
+    EXPECT_EQ(table.indexOf(table.take(&items[3])), 3u);
+    auto* e = table.take(&items[4]);
+    EXPECT_EQ(e, a);  // a's slot, from the end of the list
+    EXPECT_EQ(table.find(ha), nullptr);
+    void* he = table.handleOf(e);
+    EXPECT_NE(he, ha);
+    EXPECT_EQ(table.find(he), e);
+    EXPECT_EQ(table.find(static_cast<char*>(he) + 1), nullptr);
+    table.teardown();
+    ASSERT_EQ(table.setup(4), 0);
+    auto* f = table.take(&items[5]);
+    EXPECT_EQ(table.indexOf(f), 0u);
+    EXPECT_EQ(table.find(he), nullptr);
+    EXPECT_EQ(table.find(table.handleOf(f)), f);
+    table.teardown();
 }
 
 TEST_F(RelTimer, TableSizeIsFixedOnceStarted) {

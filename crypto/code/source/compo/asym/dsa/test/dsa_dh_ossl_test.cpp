@@ -72,45 +72,82 @@ Group rfc5114(size_t index) {
     return v.at(index);
 }
 
+// A DSA key pair made here on the group (free with CRYPT_PKEY_free), and OpenSSL's key of the same pair.
+SEC_PKEY_S* dsaPair(const Group& g, EVP_PKEY** theirs) {
+    DSA_PARA_S para{};
+    para.p = big(g.p);
+    para.q = big(g.q);
+    para.g = big(g.g);
+    SEC_KEYGEN_REQ_S req{CID_DSA, &para};
+    SEC_PKEY_S* ours = CRYPT_PKEY_new();
+    EXPECT_EQ(CRYPT_genKeyPair(&req, ours), 0u);
+    const auto* rec = static_cast<const SEC_DSA_KEY_S*>(ours->pKey);
+    *theirs = rec != nullptr ? toOssl("DSA", g.p, g.q, g.g, bytes(rec->y), bytes(rec->x)) : nullptr;
+    return ours;
+}
+
 }  // namespace
 
+// Both signing modes sign the leftmost bits of the digest, as many as q has (FIPS 186-4, 4.6), as OpenSSL does;
+// OpenSSL's signatures verify here. Every digest on the 160-, 224- and 256-bit subgroups.
 TEST(DsaOpenssl, SignaturesBothWays) {
+    const uint32_t digests[] = {CID_MD5, CID_SHA1, CID_SHA224, CID_SHA256, CID_SM3, CID_SHA384, CID_SHA512};
     for (size_t group = 0; group < 3; ++group) {
         SCOPED_TRACE(group);
-        const Group g = rfc5114(group);
-        DSA_PARA_S para{};
-        para.p = big(g.p);
-        para.q = big(g.q);
-        para.g = big(g.g);
-        SEC_KEYGEN_REQ_S req{CID_DSA, &para};
-        SEC_PKEY_S* ours = CRYPT_PKEY_new();
-        ASSERT_EQ(CRYPT_genKeyPair(&req, ours), 0u);
-        const auto* rec = static_cast<const SEC_DSA_KEY_S*>(ours->pKey);
-        EVP_PKEY* theirs = toOssl("DSA", g.p, g.q, g.g, bytes(rec->y), bytes(rec->x));
+        EVP_PKEY* theirs = nullptr;
+        SEC_PKEY_S* ours = dsaPair(rfc5114(group), &theirs);
         ASSERT_NE(theirs, nullptr);
-        const uint32_t hash = group == 0 ? CID_SHA1 : CID_SHA256;
-        const uint8_t msg[] = "dsa interop";
-        uint8_t digest[32];
-        uint32_t dLen = 0;
-        ASSERT_EQ(CRYPT_digest(hash, msg, 11, digest, &dLen), 0u);
-        // Ours verified by OpenSSL (mode 2: the digest cut to q, as FIPS 186 signs).
-        Bytes sig(80);
-        uint32_t sigLen = 80;
-        ASSERT_EQ(CRYPT_signData_ex(ours, digest, dLen, sig.data(), &sigLen, CRYPT_SIG_TYPE(CID_DSA, 2), hash), 0u);
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
-        EVP_PKEY_verify_init(ctx);
-        EXPECT_EQ(EVP_PKEY_verify(ctx, sig.data(), sigLen, digest, dLen), 1);
-        EVP_PKEY_CTX_free(ctx);
-        // OpenSSL's verified here.
-        ctx = EVP_PKEY_CTX_new(theirs, nullptr);
-        EVP_PKEY_sign_init(ctx);
-        size_t theirLen = sig.size();
-        ASSERT_EQ(EVP_PKEY_sign(ctx, sig.data(), &theirLen, digest, dLen), 1);
-        EVP_PKEY_CTX_free(ctx);
-        EXPECT_EQ(CRYPT_verifyData(ours, digest, dLen, sig.data(), static_cast<uint32_t>(theirLen), hash), 0u);
+        for (uint32_t hash : digests) {
+            SCOPED_TRACE(hash);
+            const uint8_t msg[] = "dsa interop";
+            uint8_t digest[64];
+            uint32_t dLen = 0;
+            ASSERT_EQ(CRYPT_digest(hash, msg, 11, digest, &dLen), 0u);
+            Bytes sig(80);
+            for (uint32_t mode : {0u, 2u}) {
+                SCOPED_TRACE(mode);
+                uint32_t sigLen = 80;
+                ASSERT_EQ(
+                    CRYPT_signData_ex(ours, digest, dLen, sig.data(), &sigLen, CRYPT_SIG_TYPE(CID_DSA, mode), hash),
+                    0u);
+                EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+                EVP_PKEY_verify_init(ctx);
+                EXPECT_EQ(EVP_PKEY_verify(ctx, sig.data(), sigLen, digest, dLen), 1);
+                EVP_PKEY_CTX_free(ctx);
+            }
+            EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+            EVP_PKEY_sign_init(ctx);
+            size_t theirLen = sig.size();
+            ASSERT_EQ(EVP_PKEY_sign(ctx, sig.data(), &theirLen, digest, dLen), 1);
+            EVP_PKEY_CTX_free(ctx);
+            EXPECT_EQ(CRYPT_verifyData(ours, digest, dLen, sig.data(), static_cast<uint32_t>(theirLen), hash), 0u);
+        }
         EVP_PKEY_free(theirs);
         CRYPT_PKEY_free(ours);
     }
+}
+
+// A signature made over the low words of a longer digest, as mode 0 signed before, still verifies.
+TEST(DsaOpenssl, EarlierLowWordSignaturesStillVerify) {
+    EVP_PKEY* theirs = nullptr;
+    SEC_PKEY_S* ours = dsaPair(rfc5114(0), &theirs);  // q of 160 bits
+    ASSERT_NE(theirs, nullptr);
+    uint8_t digest[32];
+    uint32_t dLen = 0;
+    ASSERT_EQ(CRYPT_digest(CID_SHA256, reinterpret_cast<const uint8_t*>("earlier"), 7, digest, &dLen), 0u);
+    Bytes sig(80);
+    size_t len = sig.size();
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+    EVP_PKEY_sign_init(ctx);
+    ASSERT_EQ(EVP_PKEY_sign(ctx, sig.data(), &len, digest + 12, 20), 1);  // the low 20 bytes
+    EVP_PKEY_CTX_free(ctx);
+    EXPECT_EQ(CRYPT_verifyData(ours, digest, dLen, sig.data(), static_cast<uint32_t>(len), CID_SHA256), 0u);
+    digest[0] ^= 1;  // outside the low words: the same value
+    EXPECT_EQ(CRYPT_verifyData(ours, digest, dLen, sig.data(), static_cast<uint32_t>(len), CID_SHA256), 0u);
+    digest[31] ^= 1;
+    EXPECT_EQ(CRYPT_verifyData(ours, digest, dLen, sig.data(), static_cast<uint32_t>(len), CID_SHA256), 1u);
+    EVP_PKEY_free(theirs);
+    CRYPT_PKEY_free(ours);
 }
 
 TEST(DhOpenssl, AgreementBothWays) {

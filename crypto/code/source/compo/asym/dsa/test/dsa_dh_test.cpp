@@ -1,6 +1,7 @@
 // DSA and Diffie-Hellman: the FIPS 186-3 DSA files, the RFC 3526 groups, the RFC 5114 and FFC agreement vectors,
 // generation, signing modes, the DER codec and the record interface.
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
 
 #include <cstring>
 #include <map>
@@ -93,6 +94,36 @@ Group rfc5114(int index) {
     return groups.at(static_cast<size_t>(index));
 }
 
+Bytes bytesOf(const BIGNUM* n) {
+    Bytes out(static_cast<size_t>(BN_num_bytes(n)));
+    BN_bn2bin(n, out.data());
+    return out;
+}
+
+// A small group whose q is not whole bytes: 159-bit q, 512-bit p = k q + 1, g of order q.
+Group oddQGroup() {
+    BN_CTX* ctx = BN_CTX_new();
+    BIGNUM *q = BN_new(), *p = BN_new(), *k = BN_new(), *h = BN_new(), *g = BN_new();
+    EXPECT_EQ(BN_generate_prime_ex(q, 159, 0, nullptr, nullptr, nullptr), 1);
+    do {
+        BN_rand(k, 512 - 159, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ODD);
+        BN_add_word(k, 1);  // even, so p is odd
+        BN_mul(p, q, k, ctx);
+        BN_add_word(p, 1);
+    } while (BN_check_prime(p, ctx, nullptr) != 1);
+    BN_set_word(h, 2);
+    do {
+        BN_add_word(h, 1);
+        BN_mod_exp(g, h, k, p, ctx);  // (p - 1) / q = k
+    } while (BN_is_one(g));
+    Group out{bytesOf(p), bytesOf(q), bytesOf(g)};
+    for (BIGNUM* n : {q, p, k, h, g}) {
+        BN_free(n);
+    }
+    BN_CTX_free(ctx);
+    return out;
+}
+
 SEC_PKEY_S* generateDsa(const Group& g) {
     DSA_PARA_S para{};
     para.p = big(g.p);
@@ -179,7 +210,7 @@ TEST(Dsa, GenerateSignVerifyAndModes) {
         EXPECT_EQ(CRYPT_verify(hash, key, msg.data(), 3, sig.data(), len), 0u);
         EXPECT_EQ(CRYPT_verify(hash, key, msg.data(), 2, sig.data(), len), 1u);
     }
-    // Digest signing in both modes: mode 2 signs the first 20 bytes, mode 0 lets the last 20 enter; both verify.
+    // Digest signing in both modes: both sign the first 20 bytes, so the rest of the digest does not count.
     Bytes digest = digestOf(CID_SHA256, msg);
     for (uint32_t mode : {0u, 2u}) {
         Bytes sig(48);
@@ -188,8 +219,11 @@ TEST(Dsa, GenerateSignVerifyAndModes) {
                   0u);
         EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 0u) << mode;
         digest[31] ^= 1;
-        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), mode == 2 ? 0u : 1u);
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 0u) << mode;
         digest[31] ^= 1;
+        digest[19] ^= 1;
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 1u) << mode;
+        digest[19] ^= 1;
     }
     Bytes sig(48);
     uint32_t len = 48;
@@ -198,6 +232,26 @@ TEST(Dsa, GenerateSignVerifyAndModes) {
     Bytes huge(517, 1);
     EXPECT_EQ(CRYPT_signData(key, huge.data(), 517, sig.data(), &len, CID_SHA1), 0x73020006u);
     EXPECT_EQ(CRYPT_PKEY_checkKeyPairEx(key, key), 1u);
+    CRYPT_PKEY_free(key);
+}
+
+// With a q of 159 bits a longer digest counts with its leftmost 159 bits: the 160th does not change the number.
+TEST(Dsa, LeftmostBitsOfTheDigestForQNotWholeBytes) {
+    SEC_PKEY_S* key = generateDsa(oddQGroup());
+    ASSERT_NE(key->pKey, nullptr);
+    Bytes digest = digestOf(CID_SHA256, {'o', 'd', 'd'});
+    for (uint32_t mode : {0u, 2u}) {
+        SCOPED_TRACE(mode);
+        Bytes sig(48);
+        uint32_t len = 48;
+        ASSERT_EQ(CRYPT_signData_ex(key, digest.data(), 32, sig.data(), &len, CRYPT_SIG_TYPE(CID_DSA, mode), CID_SHA256),
+                  0u);
+        digest[19] ^= 1;  // bit 160
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 0u);
+        digest[19] ^= 2;  // bit 159
+        EXPECT_EQ(CRYPT_verifyData(key, digest.data(), 32, sig.data(), len, CID_SHA256), 1u);
+        digest[19] ^= 3;
+    }
     CRYPT_PKEY_free(key);
 }
 
@@ -310,8 +364,41 @@ TEST(DhGroups, BuiltInParametersMatchRfc3526) {
     }
 }
 
-// RFC 5114 and the FFC KAS files: x of one side and y of the other give Z, fixed at the length of p. The RFC 5114
-// file spreads one case over several blank-separated records, so fields are gathered until the result.
+Bytes shortest(Bytes v) {
+    while (!v.empty() && v.front() == 0) {
+        v.erase(v.begin());
+    }
+    return v;
+}
+
+Bytes numberBytes(const uint32_t* n) {
+    Bytes out(516);
+    out.resize(static_cast<size_t>(tamsec_bn_bn2bin(n, out.data())));
+    return out;
+}
+
+// The record interface with the own private value x: its public value and the shared value with peer y.
+void recordAnswers(const Bytes& p, const Bytes& g, const Bytes& x, const Bytes& peerY, Bytes* y, Bytes* z) {
+    TAMSEC_DH_S* dh = tamsec_dh_new();
+    dh->p = tamsec_bn_bin2bn(p.data(), static_cast<uint32_t>(p.size()), nullptr);
+    dh->g = tamsec_bn_bin2bn(g.data(), static_cast<uint32_t>(g.size()), nullptr);
+    dh->priv_key = tamsec_bn_bin2bn(x.data(), static_cast<uint32_t>(x.size()), nullptr);
+    uint32_t* peer = tamsec_bn_bin2bn(peerY.data(), static_cast<uint32_t>(peerY.size()), nullptr);
+    y->clear();
+    z->clear();
+    if (tamsec_dh_generate_key(dh) == 0) {
+        *y = numberBytes(dh->pub_key);
+        z->resize(p.size());
+        uint32_t len = 0;
+        z->resize(tamsec_dh_compute_key(dh, peer, z->data(), &len) == 0 ? len : 0);
+    }
+    tamsec_bn_free(peer);
+    tamsec_dh_free(dh);
+}
+
+// RFC 5114 and the FFC KAS files: x of one side and y of the other give Z, fixed at the length of p; the record
+// interface gives the published public value and Z in its shortest form. The RFC 5114 file spreads one case over
+// several blank-separated records, so fields are gathered until the result.
 TEST(DhVectors, SharedSecrets) {
     struct File {
         std::string name;
@@ -341,6 +428,10 @@ TEST(DhVectors, SharedSecrets) {
                 ASSERT_EQ(rc, 0u);
                 EXPECT_EQ(zLen, p.size());
                 EXPECT_EQ(toHex(z), toHex(fromHex(fields["Z"])));
+                Bytes y, shortZ;
+                recordAnswers(p, g, fromHex(fields["XstatIUT"]), fromHex(fields["YstatCAVS"]), &y, &shortZ);
+                EXPECT_EQ(toHex(y), toHex(shortest(fromHex(fields["YstatIUT"]))));
+                EXPECT_EQ(toHex(shortZ), toHex(shortest(fromHex(fields["Z"]))));
             } else if (result.find("(4 ") != std::string::npos || result.find("(5 ") != std::string::npos) {
                 // A changed private key or Z: the published Z is not what these keys give.
                 EXPECT_TRUE(rc != 0 || toHex(z) != toHex(fromHex(fields["Z"])));
@@ -456,5 +547,21 @@ TEST(Dh, RecordInterface) {
     EXPECT_EQ(tamsec_BN_is_prime(empty->p), 0);
     for (TAMSEC_DH_S* dh : {a, b, empty}) {
         tamsec_dh_free(dh);
+    }
+}
+
+// The record interface's private exponent goes through OpenSSL's constant-time exponentiation, as the key objects'
+// does. That one serves odd moduli only, so an even p tells which one ran.
+TEST(Dh, RecordInterfaceExponentIsConstantTime) {
+    const Bytes even = {0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+    for (bool constTime : {true, false}) {
+        SCOPED_TRACE(constTime);
+        if (!constTime) {
+            TAMSEC_CRYPT_dhConstTimeOff();
+        }
+        Bytes y, z;
+        recordAnswers(even, {3}, {0x12, 0x34, 0x56, 0x78}, {0x05}, &y, &z);
+        EXPECT_EQ(y.empty(), constTime);
+        TAMSEC_CRYPT_dhConstTimeOn();
     }
 }

@@ -128,6 +128,29 @@ TEST(EcdsaVectors, SigVer) {
     EXPECT_EQ(checked, 20u);
 }
 
+// Published key pairs: d x G, on the constant-time ladder, gives Q; d + 1 does not (two per curve).
+TEST(EcdsaVectors, KeyPairs) {
+    size_t checked = 0;
+    std::map<uint32_t, int> perCurve;
+    for (const auto& rec : readVectorFile(kAsym + "ECDSA/FIPS_186-3/SigGen.txt")) {
+        const uint32_t curve = curveNumber(rec.section);
+        if (curve == 0 || !rec.has("d") || ++perCurve[curve] > 2) {
+            continue;
+        }
+        SCOPED_TRACE(rec.where);
+        Bytes d = hexNumber(rec, "d");
+        SEC_PKEY_S* key = ecKey(CID_ECKEY, curve, hexNumber(rec, "Qx"), hexNumber(rec, "Qy"), d);
+        EXPECT_EQ(CRYPT_checkECKey(key), 0u);
+        CRYPT_PKEY_free(key);
+        d.back() ^= 1;
+        key = ecKey(CID_ECKEY, curve, hexNumber(rec, "Qx"), hexNumber(rec, "Qy"), d);
+        EXPECT_EQ(CRYPT_checkECKey(key), 1u);
+        CRYPT_PKEY_free(key);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 8u);
+}
+
 TEST(EcdsaVectors, PublicKeyValidation) {
     size_t checked = 0;
     for (const auto& rec : readVectorFile(kAsym + "ECDSA/FIPS_186-3/PKV.rsp")) {
@@ -190,7 +213,7 @@ TEST(Ecdsa, GenerateSignVerifyBothModes) {
     ASSERT_EQ(CRYPT_sign(CID_SHA256, key, msg.data(), 2, sig.data(), &len), 0u);
     EXPECT_EQ(CRYPT_verify(CID_SHA256, key, msg.data(), 2, sig.data(), len), 0u);
     EXPECT_EQ(CRYPT_verify(CID_SHA256, key, msg.data(), 1, sig.data(), len), 1u);
-    // A 64-byte hash: cut to 32 bytes (mode 0) or reduced modulo n (mode 1); the verifier accepts both.
+    // A 64-byte hash: both modes cut it to 32 bytes.
     Bytes hash = digestOf(CID_SHA512, msg);
     for (uint32_t mode : {0u, 1u}) {
         len = 72;
@@ -260,4 +283,34 @@ TEST(Ecdh, AgreementAndRefusedPeers) {
     EXPECT_EQ(CRYPT_genKeyPair(&req, key), 0x73020009u);
     CRYPT_PKEY_free(key);
     CRYPT_freeECParams(&binary);
+}
+
+// A curve whose G is off the curve is refused by every operation on a secret scalar (the ladder checks its
+// points), where it once gave keys, signatures and shared secrets of no meaning.
+TEST(Ec, BasePointOffTheCurveIsRefused) {
+    for (uint32_t curve : {20u, 1u, 4u}) {  // a prime curve and the two binary bases, G stored uncompressed
+        SCOPED_TRACE(curve);
+        auto offCurve = [](SEC_PKEY_S* key) {
+            auto* para = static_cast<SEC_EC_KEY_S*>(key->pKey)->pPara;
+            para->G.y.aVal[para->G.y.uiLength - 1] ^= 1;
+        };
+        EC_PARA_S* para = CRYPT_createECParamsById_ex(curve);
+        para->G.y.aVal[para->G.y.uiLength - 1] ^= 1;
+        SEC_KEYGEN_REQ_S req{CID_ECKEY, para};
+        SEC_PKEY_S* generated = CRYPT_PKEY_new();
+        EXPECT_NE(CRYPT_genKeyPair(&req, generated), 0u);
+        CRYPT_PKEY_free(generated);
+        CRYPT_freeECParams(&para);
+        SEC_PKEY_S* own = generateEc(CID_ECKEY, curve);
+        SEC_PKEY_S* peer = generateEc(CID_ECKEY, curve);
+        offCurve(own);
+        offCurve(peer);
+        Bytes digest(32, 0x5C), sig(160), z(80);
+        uint32_t len = static_cast<uint32_t>(sig.size());
+        EXPECT_NE(CRYPT_signData(own, digest.data(), 32, sig.data(), &len, CID_SHA256), 0u);
+        len = 0;
+        EXPECT_NE(CRYPT_computeECDHKey(own, peer, z.data(), &len), 0u);
+        CRYPT_PKEY_free(own);
+        CRYPT_PKEY_free(peer);
+    }
 }
