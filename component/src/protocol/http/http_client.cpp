@@ -275,33 +275,24 @@ void ChunkedBody(HTTP_CLIENT_MODULE_S* session)
             session->ulRecvEndPointer = headLength;
             return;
         }
-        const uint8_t* line = base + cursor;
-        const uint8_t* lineEnd = static_cast<const uint8_t*>(memchr(line, '\n', left));
-        uint32_t token = 0;
-        while (token < left && line[token] != '\r' && line[token] != '\n' && line[token] != ' ' &&
-               line[token] != '\0') {
-            ++token;
-        }
-        if (token > 8u) {
+        uint32_t size = 0;
+        uint32_t lineLength = 0;
+        switch (HTTP_ChunkSizeLine(base + cursor, left, &size, &lineLength)) {
+        case HTTP_CHUNK_LINE_OK:
+            break;
+        case HTTP_CHUNK_LINE_MORE:
+            keepRest();
+            return;
+        case HTTP_CHUNK_LINE_LONG:
             malformed("chunk size line is too long");
             return;
-        }
-        if (lineEnd == nullptr) {
-            if (left < 64u) {
-                keepRest();
-                return;
-            }
+        case HTTP_CHUNK_LINE_ENDLESS:
             malformed("chunk size line without its end");
             return;
-        }
-        char digits[9] = {};
-        memcpy(digits, line, token);
-        const uint32_t size = HTTP_HexStrToInteger(digits);
-        if (size == 0xFFFFFFFFu) {
+        case HTTP_CHUNK_LINE_NOT_HEX:
             malformed("chunksize is not hexadecimal");
             return;
-        }
-        if (size >= 0x80000000u) {
+        default:
             malformed("chunksize is too large");
             return;
         }
@@ -325,7 +316,7 @@ void ChunkedBody(HTTP_CLIENT_MODULE_S* session)
             }
             return;
         }
-        cursor += static_cast<uint32_t>(lineEnd - line) + 1u;
+        cursor += lineLength;
         const uint32_t data = available - cursor;
         if (data <= size + 2u) {
             if (!KeepBody(session, base + cursor, data < size ? data : size)) {

@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 constexpr char kHeadEnd[] = "\r\n\r\n";
-constexpr char kLastChunk[] = "\r\n0\r\n";
 
 // The first occurrence of needle in [begin, end), or null.
 const unsigned char* FindBytes(const unsigned char* begin, const unsigned char* end, const char* needle)
@@ -140,6 +139,27 @@ bool ParseField(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line, bool* n
     }
     packet->pstFieldTail = field;
     return true;
+}
+
+// Whether the chunks in [data, data + length) reach the last chunk, each counted by its size line.
+bool ChunksComplete(const unsigned char* data, uint32_t length)
+{
+    uint32_t position = 0;
+    for (;;) {
+        uint32_t size = 0;
+        uint32_t lineLength = 0;
+        if (HTTP_ChunkSizeLine(data + position, length - position, &size, &lineLength) != HTTP_CHUNK_LINE_OK) {
+            return false; // not there yet, or malformed: the body's decoding says which
+        }
+        position += lineLength;
+        if (size == 0) {
+            return true;
+        }
+        if (length - position < size + 2u) {
+            return false;
+        }
+        position += size + 2u;
+    }
 }
 
 uint32_t DropHead(LIBSTR_HTTP_PACKET_S** packet, uint32_t* start, uint32_t* end)
@@ -291,39 +311,54 @@ QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, ui
         *start = bodyStart;
         return HTTP_READ_HEAD_DONE;
     }
+    // Transfer-Encoding decides over Content-Length wherever the two stand: a length beside chunks would let
+    // the sender frame the body one way for us and another way for whoever else reads the stream.
+    bool chunked = false;
+    bool otherCoding = false;
+    bool lengthSeen = false;
+    uint64_t length = 0;
     for (const LIBSTR_HTTP_FIELD_S* field = parsed->pstFieldHead; field != nullptr; field = field->pstNext) {
         const unsigned char* name = head + field->ulNameOff;
         const unsigned char* value = head + field->ulValueOff;
         if (EqualsNoCase(name, field->ulNameLen, "content-length")) {
-            uint64_t length = 0;
-            if (!ParseDecimal(value, field->ulValueLen, UINT64_MAX, &length)) {
+            uint64_t announced = 0;
+            // Two lengths that disagree leave the body's end open to either reading.
+            if (!ParseDecimal(value, field->ulValueLen, UINT64_MAX, &announced) || (lengthSeen && announced != length)) {
                 *packet = parsed;
                 return DropHead(packet, start, end);
             }
-            parsed->ulContentLength = length;
-            parsed->pucBody = buffer + bodyStart;
-            *packet = parsed;
-            if (static_cast<uint64_t>(*end - bodyStart) < length) {
-                *start = bodyStart;
-                return HTTP_READ_HEAD_BODY;
+            lengthSeen = true;
+            length = announced;
+        } else if (BeginsNoCase(name, field->ulNameLen, "Transfer-Encoding")) {
+            if (field->ulValueLen >= 7u && memcmp(value, "chunked", 7) == 0) {
+                chunked = true;
+            } else {
+                otherCoding = true;
             }
-            *start = bodyStart + static_cast<uint32_t>(length);
-            parsed->ulBodyLen = length;
-            return HTTP_READ_HEAD_DONE;
         }
-        if (BeginsNoCase(name, field->ulNameLen, "Transfer-Encoding") && field->ulValueLen >= 7u &&
-            memcmp(value, "chunked", 7) == 0) {
-            parsed->bChunked = 1;
-            *packet = parsed;
-            // The last chunk is looked for among the received bytes after this head only.
-            if (FindBytes(buffer + bodyStart, buffer + *end, kLastChunk) != nullptr) {
-                *start = bodyStart + static_cast<uint32_t>(parsed->ulContentLength);
-                parsed->ulBodyLen = parsed->ulContentLength;
-                return HTTP_READ_HEAD_DONE;
-            }
+    }
+    if (chunked) {
+        parsed->bChunked = 1;
+        *packet = parsed;
+        *start = bodyStart;
+        return ChunksComplete(buffer + bodyStart, *end - bodyStart) ? HTTP_READ_HEAD_DONE : HTTP_READ_HEAD_BODY;
+    }
+    if (lengthSeen && otherCoding) {
+        // A coding we cannot frame beside a length: which one ends the body is the sender's secret.
+        *packet = parsed;
+        return DropHead(packet, start, end);
+    }
+    if (lengthSeen) {
+        parsed->ulContentLength = length;
+        parsed->pucBody = buffer + bodyStart;
+        *packet = parsed;
+        if (static_cast<uint64_t>(*end - bodyStart) < length) {
             *start = bodyStart;
             return HTTP_READ_HEAD_BODY;
         }
+        *start = bodyStart + static_cast<uint32_t>(length);
+        parsed->ulBodyLen = length;
+        return HTTP_READ_HEAD_DONE;
     }
     parsed->ulContentLength = 0;
     *packet = parsed;

@@ -355,8 +355,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcd0123456789abcdef", 200, 1},
         Delivery{"ChunkedCrLfSplit",
                  {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r", "\n2\r\ncd\r\n0\r\n\r\n"},
-                 "abcd", 200, 1}),
+                 "abcd", 200, 1},
+        Delivery{"LengthBesideChunksIsIgnored",
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+                 "hello", 200, 0}),
     [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });
+
+// Chunk data that looks like the last chunk, and the rest of that chunk only after the client has taken the
+// first read: the message ends at its real last chunk.
+TEST_F(HttpClient, LastChunkLookalikeInsideChunkDataDoesNotEndTheBody)
+{
+    std::atomic<bool> firstTaken{false};
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nab\r\n0\r\n\r\ncd");
+        if (eventually([&] { return firstTaken.load(); }, kWaitMs)) {
+            c.send("efghi\r\n0\r\n\r\n");
+        }
+        c.waitPeerClosed();
+    });
+    Session session([&](Session&, uint32_t state) {
+        if (state == QEN_HTTP_RCV_DOING) {
+            firstTaken = true;
+        }
+    });
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Body(), std::string("ab\r\n0\r\n\r\ncdefghi"));
+    EXPECT_EQ(session.Count(QEN_HTTP_DISCONNECT), 0);
+    EXPECT_EQ(session.Count(QEN_HTTP_PROCESS_FAIL), 0);
+}
 
 // Responses the engine must refuse: the event comes, and nothing hangs or crashes.
 struct BadResponse {

@@ -429,14 +429,67 @@ TEST(ReadHeaderTest, ChunkedTails)
     EXPECT_EQ(other.packet->bChunked, 0u);
 }
 
-TEST(ReadHeaderTest, FirstDecidingFieldWins)
+TEST(ReadHeaderTest, TransferEncodingDecidesWhateverTheOrder)
 {
-    Reader lengthFirst("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\nok");
-    ASSERT_EQ(lengthFirst.Read(), HTTP_READ_HEAD_DONE);
-    EXPECT_EQ(lengthFirst.packet->bChunked, 0u);
-    Reader chunkedFirst("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\nok");
-    ASSERT_EQ(chunkedFirst.Read(), HTTP_READ_HEAD_BODY);
-    EXPECT_EQ(chunkedFirst.packet->bChunked, 1u);
+    struct Case {
+        const char* name;
+        const char* fields;
+        uint32_t result;
+    };
+    // The body after each head is one chunk of "ok" and the last chunk: 12 bytes, none of them a length of 2.
+    const Case cases[] = {
+        {"LengthFirst", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"ChunkedFirst", "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_DONE},
+        {"LengthCoversAll", "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"OtherCodingBesideLength", "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_ERROR},
+        {"LengthsDisagree", "Content-Length: 2\r\nContent-Length: 3\r\n", HTTP_READ_HEAD_ERROR},
+    };
+    const std::string body = "2\r\nok\r\n0\r\n\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = std::string("HTTP/1.1 200 OK\r\n") + c.fields + "\r\n";
+        Reader reader(head + body);
+        ASSERT_EQ(reader.Read(), c.result);
+        if (c.result == HTTP_READ_HEAD_ERROR) {
+            EXPECT_EQ(reader.packet, nullptr);
+            continue;
+        }
+        EXPECT_EQ(reader.packet->bChunked, 1u);
+        EXPECT_EQ(reader.packet->ulContentLength, 0u);
+        EXPECT_EQ(reader.packet->pucBody, nullptr);
+        EXPECT_EQ(reader.start, head.size());
+    }
+    Reader same("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok");
+    ASSERT_EQ(same.Read(), HTTP_READ_HEAD_DONE);
+    EXPECT_EQ(same.packet->ulContentLength, 2u);
+}
+
+TEST(ReadHeaderTest, ChunkDataIsCountedByItsSizeLine)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        uint32_t result;
+    };
+    // Chunk data that holds what a last chunk looks like is still data.
+    const std::string lookalike = "xx\r\n0\r\n\r\ny"; // 10 bytes
+    const Case cases[] = {
+        {"LookalikeInsideAnOpenChunk", "a\r\n" + lookalike.substr(0, 8), HTTP_READ_HEAD_BODY},
+        {"LookalikeChunkComplete", "a\r\n" + lookalike + "\r\n", HTTP_READ_HEAD_BODY},
+        {"LookalikeThenLastChunk", "a\r\n" + lookalike + "\r\n0\r\n\r\n", HTTP_READ_HEAD_DONE},
+        {"SizeLineWithExtensionText", "2 ;x=1\r\nok\r\n0\r\n\r\n", HTTP_READ_HEAD_DONE},
+        {"TwoChunks", "2\r\nok\r\n3\r\nabc\r\n0\r\n", HTTP_READ_HEAD_DONE},
+        {"LastChunkLineCut", "2\r\nok\r\n0", HTTP_READ_HEAD_BODY},
+        {"NotHexIsNotTheEnd", "zz\r\n\r\n0\r\n\r\n", HTTP_READ_HEAD_BODY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader reader(head + c.body);
+        ASSERT_EQ(reader.Read(), c.result);
+        EXPECT_EQ(reader.packet->bChunked, 1u);
+        EXPECT_EQ(reader.start, head.size());
+    }
 }
 
 TEST(ReadHeaderTest, HeadSplitAcrossReads)
