@@ -5,9 +5,11 @@
 // except the reconnection, which has a short-lived thread of its own.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "http_internal.h"
@@ -485,7 +487,18 @@ uint32_t Authorize(HTTP_CLIENT_MODULE_S* session)
     return result;
 }
 
-// The scheme, host and port of a redirect target compared with the session's.
+// The URL of the session's current request, from what its request line (or the last redirect) set.
+std::string RequestBase(const HTTP_CLIENT_MODULE_S* session)
+{
+    const std::string host = session->pszHost != nullptr ? session->pszHost : "";
+    const bool literal6 = host.find(':') != std::string::npos;
+    return std::string((session->ulHttpsState & HTTP_STATE_TLS) != 0 ? "https://" : "http://") +
+           (literal6 ? "[" + host + "]" : host) + ":" + std::to_string(session->usPort) +
+           (session->pszPath != nullptr ? session->pszPath : "/");
+}
+
+// Follows the Location of a redirect, relative ones resolved against the request's URL; the scheme, host and port
+// of the target are compared with the session's.
 uint32_t FollowRedirect(HTTP_CLIENT_MODULE_S* session)
 {
     ResetChallenges(session);
@@ -509,7 +522,20 @@ uint32_t FollowRedirect(HTTP_CLIENT_MODULE_S* session)
     if (location == nullptr) {
         return QEN_HTTP_ERR_NOT_THERE;
     }
-    char* target = HTTP_CopyRange(response->pucHeader + location->ulValueOff, location->ulValueLen);
+    const std::string value(reinterpret_cast<const char*>(response->pucHeader + location->ulValueOff),
+                            location->ulValueLen);
+    // A blank or control byte would break the next request line (a bare line end could even add a header).
+    for (unsigned char c : value) {
+        if (c <= 0x20 || c == 0x7F) {
+            return QEN_HTTP_ERR_PARA;
+        }
+    }
+    std::string resolved = HTTP_ResolveReference(RequestBase(session), value);
+    resolved.erase(std::min(resolved.find('#'), resolved.size())); // a fragment never goes to the server
+    if (strncasecmp(resolved.c_str(), "http://", 7) != 0 && strncasecmp(resolved.c_str(), "https://", 8) != 0) {
+        return QEN_HTTP_ERR_PARA;
+    }
+    char* target = ZORP_StrDup(resolved.c_str());
     if (target == nullptr) {
         return QEN_HTTP_ERR_PARA;
     }
@@ -551,7 +577,7 @@ uint32_t FollowRedirect(HTTP_CLIENT_MODULE_S* session)
     session->stRemoteAddr = address;
     session->bIsIpLiteral = literal;
     // The TLS layer checks the server against the request URL: it names the new target from now on.
-    if (strstr(target, "://") != nullptr && session->pstSetRequest != nullptr) {
+    if (session->pstSetRequest != nullptr) {
         HTTP_Free(session->pstSetRequest->pszUrl);
         session->pstSetRequest->pszUrl = target;
     } else {

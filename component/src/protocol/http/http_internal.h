@@ -10,11 +10,16 @@
 #include "qen_http_client.h"
 
 #include <mutex>
+#include <string>
 
 // Held by the TCP client thread while it works on sessions (everything but its wait in select) and by the release
 // of a session record, so that a record is never freed under the thread that is using it. Recursive: a session
 // callback may stop its own session.
 std::recursive_mutex& HTTP_RecordLock();
+
+// The target of reference (a redirect's Location) resolved against base, both URI references (RFC 3986,
+// section 5.2, strict: a reference with a scheme keeps it).
+std::string HTTP_ResolveReference(const std::string& base, const std::string& reference);
 
 extern "C" {
 

@@ -2,7 +2,10 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "http_internal.h"
 
@@ -170,7 +173,123 @@ uint32_t DropHead(LIBSTR_HTTP_PACKET_S** packet, uint32_t* start, uint32_t* end)
     return HTTP_READ_HEAD_ERROR;
 }
 
+// A URI reference cut into its five parts; a part that is absent is not the same as an empty one.
+struct Reference {
+    std::optional<std::string> scheme;
+    std::optional<std::string> authority;
+    std::string path;
+    std::optional<std::string> query;
+    std::optional<std::string> fragment;
+};
+
+Reference SplitReference(const std::string& text)
+{
+    Reference parts;
+    size_t at = 0;
+    const size_t colon = text.find_first_of(":/?#");
+    if (colon != std::string::npos && colon > 0 && text[colon] == ':') {
+        parts.scheme = text.substr(0, colon);
+        at = colon + 1;
+    }
+    if (text.compare(at, 2, "//") == 0) {
+        const size_t end = text.find_first_of("/?#", at + 2);
+        parts.authority = text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        at = end == std::string::npos ? text.size() : end;
+    }
+    const size_t pathEnd = std::min(text.find_first_of("?#", at), text.size());
+    parts.path = text.substr(at, pathEnd - at);
+    at = pathEnd;
+    if (at < text.size() && text[at] == '?') {
+        const size_t end = std::min(text.find('#', at), text.size());
+        parts.query = text.substr(at + 1, end - at - 1);
+        at = end;
+    }
+    if (at < text.size() && text[at] == '#') {
+        parts.fragment = text.substr(at + 1);
+    }
+    return parts;
+}
+
+std::string RemoveDotSegments(std::string input)
+{
+    std::string output;
+    while (!input.empty()) {
+        if (input.compare(0, 3, "../") == 0) {
+            input.erase(0, 3);
+        } else if (input.compare(0, 2, "./") == 0) {
+            input.erase(0, 2);
+        } else if (input.compare(0, 3, "/./") == 0) {
+            input.erase(0, 2);
+        } else if (input == "/.") {
+            input = "/";
+        } else if (input.compare(0, 4, "/../") == 0 || input == "/..") {
+            input = input.size() == 3 ? "/" : input.substr(3);
+            const size_t last = output.rfind('/');
+            output.erase(last == std::string::npos ? 0 : last);
+        } else if (input == "." || input == "..") {
+            input.clear();
+        } else {
+            const size_t next = input.find('/', 1);
+            const size_t length = next == std::string::npos ? input.size() : next;
+            output += input.substr(0, length);
+            input.erase(0, length);
+        }
+    }
+    return output;
+}
+
 } // namespace
+
+std::string HTTP_ResolveReference(const std::string& base, const std::string& reference)
+{
+    const Reference b = SplitReference(base);
+    const Reference r = SplitReference(reference);
+    Reference t;
+    if (r.scheme) {
+        t = r;
+        t.path = RemoveDotSegments(r.path);
+    } else {
+        if (r.authority) {
+            t.authority = r.authority;
+            t.path = RemoveDotSegments(r.path);
+            t.query = r.query;
+        } else {
+            if (r.path.empty()) {
+                t.path = b.path;
+                t.query = r.query ? r.query : b.query;
+            } else {
+                if (r.path[0] == '/') {
+                    t.path = RemoveDotSegments(r.path);
+                } else if (b.authority && b.path.empty()) {
+                    t.path = RemoveDotSegments("/" + r.path);
+                } else {
+                    const size_t slash = b.path.rfind('/');
+                    t.path = RemoveDotSegments(
+                        (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path);
+                }
+                t.query = r.query;
+            }
+            t.authority = b.authority;
+        }
+        t.scheme = b.scheme;
+    }
+    t.fragment = r.fragment;
+    std::string result;
+    if (t.scheme) {
+        result += *t.scheme + ":";
+    }
+    if (t.authority) {
+        result += "//" + *t.authority;
+    }
+    result += t.path;
+    if (t.query) {
+        result += "?" + *t.query;
+    }
+    if (t.fragment) {
+        result += "#" + *t.fragment;
+    }
+    return result;
+}
 
 extern "C" {
 

@@ -643,6 +643,71 @@ INSTANTIATE_TEST_SUITE_P(Origins, HttpClientRedirect,
                              return std::string(info.param.name);
                          });
 
+// Relative Locations are resolved against the request's URL and followed like absolute ones; a Location that is
+// no http(s) URL, or that holds a line end, is refused.
+TEST_F(HttpClient, RelativeRedirectsAreResolvedAgainstTheRequest)
+{
+    std::atomic<int> port{0};
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            if (request.target == "/b/c/d;p?q") {
+                std::string location = request.header("X-Location");
+                if (location == "bare-lf") {
+                    location = "http://127.0.0.1:PORT/g\nX-Injected: 1";
+                }
+                const size_t mark = location.find("PORT");
+                if (mark != std::string::npos) {
+                    location.replace(mark, 4, std::to_string(port.load()));
+                }
+                c.send("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                c.send(Ok("at " + request.target));
+            }
+        }
+    });
+    port = server.port();
+    struct Case {
+        const char* location;
+        const char* reached; // null: refused
+    };
+    const Case cases[] = {
+        {"g", "/b/c/g"},
+        {"../g", "/b/g"},
+        {"/g?y", "/g?y"},
+        {"?y", "/b/c/d;p?y"},
+        {"g;x=1/../y", "/b/c/y"},
+        {"../../../../g", "/g"},
+        {"g#s", "/b/c/g"},
+        {"//127.0.0.1:PORT/other", "/other"},
+        {"g:h", nullptr},
+        {"ftp://127.0.0.1/g", nullptr},
+        {"bare-lf", nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.location);
+        Session session([](Session& s, uint32_t state) {
+            if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+                EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+            }
+        });
+        ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/b/c/d;p?q")));
+        ASSERT_EQ(QEN_HTTP_ClientSetHeader(session.handle, "X-Location", row.location), QEN_HTTP_OK);
+        ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+        if (row.reached == nullptr) {
+            ASSERT_TRUE(session.WaitFor(QEN_HTTP_PROCESS_FAIL)) << ::testing::PrintToString(session.States());
+            EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 1);
+            continue;
+        }
+        ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE, 2)) << ::testing::PrintToString(session.States());
+        EXPECT_EQ(session.Body(), std::string("at ") + row.reached);
+        EXPECT_EQ(session.Count(QEN_HTTP_PROCESS_FAIL), 0);
+    }
+    for (const HttpRequest& request : server.requests()) {
+        EXPECT_FALSE(request.hasHeader("X-Injected"));
+    }
+}
+
 TEST_F(HttpClient, RedirectLimitZeroRefusesEveryRedirect)
 {
     HttpServer server([](HttpConnection& c) {
