@@ -734,23 +734,37 @@ void OnData(HTTP_CLIENT_MODULE_S* session)
     }
 }
 
-// One read into buffer: false when the read was refused or the peer closed (nothing to process then).
+// One read into buffer: false when the read was refused, failed or met the end (nothing to process then).
 bool ReadInto(HTTP_CLIENT_MODULE_S* session, HTTP_RECV_BUF_S* buffer)
 {
-    uint32_t closed = 0;
-    if (HTTP_TcpCltReceive(session->ulSes, buffer, &closed, session->ulDownloadDelay) != QEN_HTTP_OK) {
+    uint32_t outcome = HTTP_RECV_OPEN;
+    if (HTTP_TcpCltReceive(session->ulSes, buffer, &outcome, session->ulDownloadDelay) != QEN_HTTP_OK) {
         HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]:receive packet error!!\n", HTTP_FILE, __LINE__);
         Raise(session, QEN_HTTP_RCV_FAIL);
         return false;
     }
-    if (closed != 0) {
-        // The TCP client posts the close; the close event decides what follows.
-        HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]: httphandle = %x ses %d ulHttpsState %x close", HTTP_FILE, __LINE__,
-                 session->ulHandle, session->ulSes, session->ulHttpsState);
-        session->ulHttpsState &= ~HTTP_STATE_TLS_PROXY;
-        return false;
+    if (outcome == HTTP_RECV_OPEN) {
+        return true;
     }
-    return true;
+    // The TCP client posts the close; the close event decides what follows.
+    HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]: httphandle = %x ses %d ulHttpsState %x close (%u)", HTTP_FILE, __LINE__,
+             session->ulHandle, session->ulSes, session->ulHttpsState, outcome);
+    session->ulHttpsState &= ~HTTP_STATE_TLS_PROXY;
+    // An end without the close alert is taken as a close, except by a body that only the close ends: that body
+    // may have been cut anywhere.
+    const bool failed = outcome == HTTP_RECV_FAILED || (outcome == HTTP_RECV_UNCLEAN && session->bUntilClose != 0);
+    if (failed) {
+        // The close that follows is an interrupt, never the end of a body.
+        const bool receiving = session->lRecvStatus != 0 || session->ulRecvEndPointer != 0 ||
+                               session->lAuthorStatus == 2 || session->bUntilClose != 0;
+        session->bUntilClose = 0;
+        if (receiving) {
+            HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]: httphandle = %x the response failed with its connection\n",
+                     HTTP_FILE, __LINE__, session->ulHandle);
+            Raise(session, QEN_HTTP_RCV_FAIL);
+        }
+    }
+    return false;
 }
 
 // Reads into the receive buffer and processes what came.
@@ -822,10 +836,13 @@ void OnReadable(HTTP_CLIENT_MODULE_S* session)
     (void)QEN_HTTP_ClientDisconnect(session->ulHandle);
 }
 
+// Runs on a thread of its own: the connect takes the record lock for every step on the record, and so does the
+// failure report, as on the TCP thread.
 void Reconnect(uint32_t handle)
 {
     if (QEN_HTTP_ClientConnectTo(handle) != QEN_HTTP_OK) {
         HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]:reconncet error!!\n", HTTP_FILE, __LINE__);
+        std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
         HTTP_CLIENT_MODULE_S* session = Alive(handle);
         if (session != nullptr && session->bStopClient == 0) {
             Raise(session, QEN_HTTP_CONNECT_FAIL);

@@ -281,9 +281,14 @@ uint32_t HTTP_TcpCltConnect(uint32_t ses, const QEN_HTTP_ADDR_S* remote, uint16_
 // One write of buffer's unsent bytes; *written receives the count (the caller advances ulSent) and writability is
 // watched. 0, QEN_HTTP_ERR_PARA, QEN_HTTP_ERR_SEND, QEN_HTTP_ERR_TCP_SESSION.
 uint32_t HTTP_TcpCltSend(uint32_t ses, const HTTP_SEND_BUF_S* buffer, uint32_t* written);
-// One read into buffer's free room (ulFilled grows); *closed becomes 1 when the peer has closed (a close is then
-// posted). delay: milliseconds to pause after the read. 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
-uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* closed, uint32_t delay);
+// What a read found besides its bytes: the connection stays, or it is over (a close is then posted).
+#define HTTP_RECV_OPEN 0u
+#define HTTP_RECV_CLOSED 1u  // the peer closed (over TLS with its close alert)
+#define HTTP_RECV_UNCLEAN 2u // TLS ended without its close alert: whether data was cut off cannot be told
+#define HTTP_RECV_FAILED 3u  // the read failed (a reset, a TLS error)
+// One read into buffer's free room (ulFilled grows); *outcome receives one of HTTP_RECV_*. delay: milliseconds to
+// pause after the read. 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
+uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* outcome, uint32_t delay);
 // Asks the thread to close the TCP session serving the session behind handle (nothing happens when the number
 // serves another session by then): 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
 uint32_t HTTP_TcpCltClose(uint32_t ses, uint32_t handle);

@@ -4,12 +4,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -440,6 +444,102 @@ INSTANTIATE_TEST_SUITE_P(
         BadResponse{"ClosedMidHead", "HTTP/1.1 200 OK\r\nContent-Le", true, QEN_HTTP_INTERRUPT}),
     [](const ::testing::TestParamInfo<BadResponse>& info) { return std::string(info.param.name); });
 
+// How a server ends a body that has no length, after the client has read its first part.
+enum class BodyEnd { CloseAlert, NoCloseAlert, BrokenRecord, Reset };
+
+struct EndCase {
+    const char* name;
+    bool tls;
+    BodyEnd end;
+    bool complete; // RCV_COMPLETE with the whole body, else RCV_FAIL and no RCV_COMPLETE
+};
+
+class HttpClientBodyEnd : public HttpClient, public ::testing::WithParamInterface<EndCase> {};
+
+// Whether the client has read everything the server wrote: nothing in flight, nothing waiting at the client.
+bool ClientTookAll(int serverFd, uint32_t handle)
+{
+    auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(handle));
+    int clientFd = -1;
+    if (record != nullptr) {
+        HTTP_TCPGetSocket(HTTP_GetSes(record), &clientFd);
+    }
+    int unsent = -1;
+    int unread = -1;
+    return clientFd >= 0 && ioctl(serverFd, SIOCOUTQ, &unsent) == 0 && ioctl(clientFd, FIONREAD, &unread) == 0 &&
+           unsent == 0 && unread == 0;
+}
+
+TEST_P(HttpClientBodyEnd, OnlyARealCloseEndsABodyWithoutLength)
+{
+    const EndCase& row = GetParam();
+    std::atomic<uint32_t> handle{QEN_HTTP_INVALID_HANDLE};
+    HttpServer server(
+        [&](HttpConnection& c) {
+            HttpRequest request;
+            if (!c.readRequest(&request)) {
+                return;
+            }
+            c.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nfirst part");
+            if (!eventually([&] { return ClientTookAll(c.fd(), handle.load()); }, kWaitMs)) {
+                return;
+            }
+            switch (row.end) {
+            case BodyEnd::CloseAlert:
+                c.close();
+                break;
+            case BodyEnd::NoCloseAlert:
+                ::shutdown(c.fd(), SHUT_WR);
+                break;
+            case BodyEnd::BrokenRecord: {
+                // An application-data record whose protection cannot be right.
+                const char record[] = "\x17\x03\x03\x00\x20" "0123456789abcdef0123456789abcdef";
+                (void)!::send(c.fd(), record, sizeof record - 1, MSG_NOSIGNAL);
+                break;
+            }
+            case BodyEnd::Reset: {
+                // A reset: the last descriptor of the connection closes with a zero linger; the number stays
+                // taken (by a fresh socket) for the server's own close.
+                linger abort{1, 0};
+                ::setsockopt(c.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                const int spare = ::socket(AF_INET, SOCK_STREAM, 0);
+                ::dup2(spare, c.fd());
+                ::close(spare);
+                break;
+            }
+            }
+            c.waitPeerClosed();
+        },
+        row.tls ? identity_ : nullptr);
+    Session session;
+    handle = session.handle;
+    if (row.tls) {
+        UseTls(session);
+    }
+    ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/", row.tls)));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    if (row.complete) {
+        ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+        EXPECT_EQ(session.Body(), "first part");
+        EXPECT_EQ(session.Count(QEN_HTTP_RCV_FAIL), 0);
+        return;
+    }
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_FAIL)) << ::testing::PrintToString(session.States());
+    // The connection's close comes last and ends nothing.
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_INTERRUPT)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HttpClientBodyEnd,
+    ::testing::Values(EndCase{"TlsCloseAlert", true, BodyEnd::CloseAlert, true},
+                      EndCase{"TlsWithoutCloseAlert", true, BodyEnd::NoCloseAlert, false},
+                      EndCase{"TlsBrokenRecord", true, BodyEnd::BrokenRecord, false},
+                      EndCase{"TlsReset", true, BodyEnd::Reset, false},
+                      EndCase{"PlainClose", false, BodyEnd::NoCloseAlert, true},
+                      EndCase{"PlainReset", false, BodyEnd::Reset, false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
 TEST_F(HttpClient, SessionStaysUsableAfterABadResponse)
 {
     HttpServer server([](HttpConnection& c) {
@@ -574,6 +674,80 @@ TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
     EXPECT_EQ(server.connections(), 2);
     EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 2);
     EXPECT_EQ(session.Count(QEN_HTTP_INTERRUPT), 0);
+}
+
+// The reconnection after a challenge with "Connection: close" runs on a thread of its own. While it resolves the
+// server's name, the caller sets its next request line (which replaces the record's host text): the reconnection
+// must work on the record only under the record lock, and never on a text the caller may free.
+std::mutex g_resolveMutex;
+std::condition_variable g_resolveCv;
+int g_resolveCalls = 0;
+bool g_lineChanged = false;
+
+uint32_t ResolveWhileTheLineChanges(const char* host, QEN_HTTP_ADDR_S* address)
+{
+    std::unique_lock<std::mutex> lock(g_resolveMutex);
+    if (++g_resolveCalls == 2) {
+        g_resolveCv.notify_all();
+        g_resolveCv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [] { return g_lineChanged; });
+    }
+    if (strcmp(host, "localhost") != 0) {
+        return 1;
+    }
+    address->ulFamily = 0;
+    const uint32_t loopback = htonl(INADDR_LOOPBACK);
+    memcpy(address->aucAddr, &loopback, 4);
+    return 0;
+}
+
+TEST_F(HttpClient, ReconnectionWorksOnTheRecordUnderItsLock)
+{
+    HttpServer server([](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        if (!request.hasHeader("Authorization")) {
+            c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nConnection: close\r\n"
+                   "Content-Length: 0\r\n\r\n");
+            c.close();
+            return;
+        }
+        c.send(Ok("again"));
+        c.waitPeerClosed();
+    });
+    const std::string url = Url(server.port(), "/", false, "localhost");
+    Session session([](Session& s, uint32_t state) {
+        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
+        }
+        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+        }
+    });
+    {
+        std::lock_guard<std::mutex> lock(g_resolveMutex);
+        g_resolveCalls = 0;
+        g_lineChanged = false;
+    }
+    ASSERT_EQ(QEN_HTTP_ClientSetDnsFunc(session.handle, ResolveWhileTheLineChanges), QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", url));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    {
+        std::unique_lock<std::mutex> lock(g_resolveMutex);
+        ASSERT_TRUE(g_resolveCv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [] { return g_resolveCalls >= 2; }));
+    }
+    // The reconnection is resolving now; the caller's next request line goes in meanwhile.
+    EXPECT_EQ(session.Request("GET", url), QEN_HTTP_OK);
+    {
+        std::lock_guard<std::mutex> lock(g_resolveMutex);
+        g_lineChanged = true;
+    }
+    g_resolveCv.notify_all();
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Body(), "again");
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 2);
+    EXPECT_EQ(server.connections(), 2);
 }
 
 struct RedirectCase {
@@ -867,6 +1041,56 @@ TEST_F(HttpClient, SilentServerEndsWithInterruptAfterTheResponseTimeout)
     // One idle round of about a second at least.
     EXPECT_GE(msSince(t0), 900);
     EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+// A terminal that takes the TCP connection and never answers TLS: its handshake waits beside a good server's
+// whole exchange, and ends at the session's own connect time-out, above the library's handshake limit.
+TEST_F(HttpClient, SilentTlsPeerDelaysNobodyAndKeepsItsConnectTimeout)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    HttpServer good([](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok("fine"));
+        }
+        c.waitPeerClosed();
+    }, identity_);
+    ASSERT_EQ(QEN_HTTPS_SetSslShakeHandTimeOut(3), 0u);
+    constexpr uint32_t kConnectTimeout = 6; // above the library's 3 s
+    Session stalled;
+    UseTls(stalled);
+    ASSERT_EQ(QEN_HTTP_ClientSetConnectTimeout(stalled.handle, kConnectTimeout), QEN_HTTP_OK);
+    ASSERT_EQ(stalled.Request("GET", Url(ntohs(address.sin_port), "/", true)), QEN_HTTP_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(QEN_HTTP_ClientConnectTo(stalled.handle), QEN_HTTP_OK);
+    // The handshake is under way once its first message has arrived (and is never answered).
+    const int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    pollfd hello{peer, POLLIN, 0};
+    ASSERT_EQ(poll(&hello, 1, kWaitMs), 1);
+
+    Session other;
+    UseTls(other);
+    ASSERT_TRUE(other.Connect("GET", Url(good.port(), "/", true)));
+    ASSERT_EQ(other.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(other.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(other.Body(), "fine");
+    EXPECT_EQ(stalled.Count(QEN_HTTP_CONNECT_FAIL), 0) << "the good exchange waited for the silent handshake";
+
+    ASSERT_TRUE(stalled.WaitFor(QEN_HTTP_CONNECT_FAIL, 1, 30000)) << ::testing::PrintToString(stalled.States());
+    EXPECT_GE(msSince(t0), kConnectTimeout * 1000 - 500);
+    EXPECT_EQ(stalled.Count(QEN_HTTP_CONNECT_SUCCESS), 0);
+    EXPECT_EQ(stalled.Count(QEN_HTTP_INTERRUPT), 0);
+    close(peer);
+    close(listener);
 }
 
 TEST_F(HttpClient, ConnectThatNeverCompletesEndsWithInterrupt)
