@@ -457,23 +457,29 @@ struct EndCase {
 class HttpClientBodyEnd : public HttpClient, public ::testing::WithParamInterface<EndCase> {};
 
 // Whether the client has read everything the server wrote: nothing in flight, nothing waiting at the client.
-bool ClientTookAll(int serverFd, uint32_t handle)
+bool ClientTookAll(int serverFd, int clientFd)
 {
-    auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(handle));
-    int clientFd = -1;
-    if (record != nullptr) {
-        HTTP_TCPGetSocket(HTTP_GetSes(record), &clientFd);
-    }
     int unsent = -1;
     int unread = -1;
     return clientFd >= 0 && ioctl(serverFd, SIOCOUTQ, &unsent) == 0 && ioctl(clientFd, FIONREAD, &unread) == 0 &&
            unsent == 0 && unread == 0;
 }
 
+// The socket of the session's connection, or -1.
+int ClientSocket(const Session& session)
+{
+    auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(session.handle));
+    int socket = -1;
+    if (record != nullptr) {
+        HTTP_TCPGetSocket(HTTP_GetSes(record), &socket);
+    }
+    return socket;
+}
+
 TEST_P(HttpClientBodyEnd, OnlyARealCloseEndsABodyWithoutLength)
 {
     const EndCase& row = GetParam();
-    std::atomic<uint32_t> handle{QEN_HTTP_INVALID_HANDLE};
+    std::atomic<int> clientFd{-1};
     HttpServer server(
         [&](HttpConnection& c) {
             HttpRequest request;
@@ -481,7 +487,7 @@ TEST_P(HttpClientBodyEnd, OnlyARealCloseEndsABodyWithoutLength)
                 return;
             }
             c.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nfirst part");
-            if (!eventually([&] { return ClientTookAll(c.fd(), handle.load()); }, kWaitMs)) {
+            if (!eventually([&] { return ClientTookAll(c.fd(), clientFd.load()); }, kWaitMs)) {
                 return;
             }
             switch (row.end) {
@@ -512,11 +518,12 @@ TEST_P(HttpClientBodyEnd, OnlyARealCloseEndsABodyWithoutLength)
         },
         row.tls ? identity_ : nullptr);
     Session session;
-    handle = session.handle;
     if (row.tls) {
         UseTls(session);
     }
     ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/", row.tls)));
+    clientFd = ClientSocket(session);
+    ASSERT_GE(clientFd.load(), 0);
     ASSERT_EQ(session.Send(), QEN_HTTP_OK);
     if (row.complete) {
         ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
