@@ -52,8 +52,9 @@ UrlCtl* g_pstUrlCtlList = nullptr;
 ZORP_MUTEX_S g_stSessInfoMutex = ZORP_MUTEX_INITIALIZER;
 SessInfo* g_pstSessInfoList = nullptr;
 // Signals the end of a busy stretch; the generation tells a waiter that one ended while it was not waiting yet.
-std::mutex g_busyMutex;
-std::condition_variable g_busyCv;
+// Never destroyed: the TCP client thread may still close a connection while the program ends.
+std::mutex& g_busyMutex = *new std::mutex;
+std::condition_variable& g_busyCv = *new std::condition_variable;
 uint64_t g_busyGeneration = 0;
 
 // The host and port of a URL, or of a bare host (an IPv6 address without brackets included): 0 or
