@@ -202,6 +202,25 @@ bool Released(const Session& session)
     });
 }
 
+// A listening TCP socket on a system-chosen loopback port (*port), or -1.
+int LoopbackListener(int backlog, int* port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, backlog) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0) {
+            close(listener);
+        }
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
 std::string Url(int port, const std::string& path = "/", bool tls = false, const std::string& host = "127.0.0.1")
 {
     return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
@@ -649,9 +668,11 @@ TEST_F(HttpClient, DigestChallengeAnswered)
     EXPECT_EQ(author.find("secret"), std::string::npos);
 }
 
-TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
+// A server that answers a request without authorization with a Basic challenge and "Connection: close", and one
+// with it with body.
+velkaro::testkit::HttpScript ChallengeThenClose(const std::string& body)
 {
-    HttpServer server([](HttpConnection& c) {
+    return [body](HttpConnection& c) {
         HttpRequest request;
         if (!c.readRequest(&request)) {
             return;
@@ -662,18 +683,26 @@ TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
             c.close();
             return;
         }
-        c.send(Ok("second connection"));
+        c.send(Ok(body));
         c.waitPeerClosed();
-    });
-    Session session([](Session& s, uint32_t state) {
-        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
-            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
-        }
-        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
-            // The reconnection: the caller sends its request once more.
-            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
-        }
-    });
+    };
+}
+
+// Answers the challenge, and sends the request once more on the reconnection, as a caller does.
+void AnswerAndSendAgain(Session& s, uint32_t state)
+{
+    if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+        EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
+    }
+    if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+        EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+    }
+}
+
+TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
+{
+    HttpServer server(ChallengeThenClose("second connection"));
+    Session session(AnswerAndSendAgain);
     ASSERT_TRUE(session.Connect("GET", Url(server.port())));
     ASSERT_EQ(session.Send(), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
@@ -709,29 +738,9 @@ uint32_t ResolveWhileTheLineChanges(const char* host, QEN_HTTP_ADDR_S* address)
 
 TEST_F(HttpClient, ReconnectionWorksOnTheRecordUnderItsLock)
 {
-    HttpServer server([](HttpConnection& c) {
-        HttpRequest request;
-        if (!c.readRequest(&request)) {
-            return;
-        }
-        if (!request.hasHeader("Authorization")) {
-            c.send("HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\nConnection: close\r\n"
-                   "Content-Length: 0\r\n\r\n");
-            c.close();
-            return;
-        }
-        c.send(Ok("again"));
-        c.waitPeerClosed();
-    });
+    HttpServer server(ChallengeThenClose("again"));
     const std::string url = Url(server.port(), "/", false, "localhost");
-    Session session([](Session& s, uint32_t state) {
-        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
-            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
-        }
-        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
-            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
-        }
-    });
+    Session session(AnswerAndSendAgain);
     {
         std::lock_guard<std::mutex> lock(g_resolveMutex);
         g_resolveCalls = 0;
@@ -1054,15 +1063,9 @@ TEST_F(HttpClient, SilentServerEndsWithInterruptAfterTheResponseTimeout)
 // whole exchange, and ends at the session's own connect time-out, above the library's handshake limit.
 TEST_F(HttpClient, SilentTlsPeerDelaysNobodyAndKeepsItsConnectTimeout)
 {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int listener = LoopbackListener(4, &port);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 4), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     HttpServer good([](HttpConnection& c) {
         HttpRequest request;
         if (c.readRequest(&request)) {
@@ -1075,7 +1078,7 @@ TEST_F(HttpClient, SilentTlsPeerDelaysNobodyAndKeepsItsConnectTimeout)
     Session stalled;
     UseTls(stalled);
     ASSERT_EQ(QEN_HTTP_ClientSetConnectTimeout(stalled.handle, kConnectTimeout), QEN_HTTP_OK);
-    ASSERT_EQ(stalled.Request("GET", Url(ntohs(address.sin_port), "/", true)), QEN_HTTP_OK);
+    ASSERT_EQ(stalled.Request("GET", Url(port, "/", true)), QEN_HTTP_OK);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(QEN_HTTP_ClientConnectTo(stalled.handle), QEN_HTTP_OK);
     // The handshake is under way once its first message has arrived (and is never answered).
@@ -1103,15 +1106,13 @@ TEST_F(HttpClient, SilentTlsPeerDelaysNobodyAndKeepsItsConnectTimeout)
 TEST_F(HttpClient, ConnectThatNeverCompletesEndsWithInterrupt)
 {
     // A listener that never accepts, its queue filled: further connects hang unanswered.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int listener = LoopbackListener(0, &port);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
