@@ -298,17 +298,17 @@ int HTTPS_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet, ZOR
             const uint64_t deadline = https_detail::takeForHandshake(i);
             unlockSockets();
             const Handshake outcome = stepHandshake(ssl, deadline);
-            bool accepted = false;
+            // The server check runs under the table lock again, as every other use of the connection.
+            https_detail::giveBack(i);
             if (outcome == Handshake::Failed) {
                 SSLSOC_SetFlag(s, QEN_HTTPS_E_SOCKET_SSL_FAIL);
             } else if (outcome == Handshake::Completed) {
                 lockSockets();
-                accepted = checkServer(s, ssl);
+                const bool accepted = checkServer(s, ssl);
                 unlockSockets();
-            }
-            https_detail::giveBack(i);
-            if (accepted) {
-                return 0;
+                if (accepted) {
+                    return 0;
+                }
             }
         }
     }
