@@ -184,10 +184,14 @@ TEST_F(HttpFront, TlsIsVerifiedUnlessAskedNotTo)
         {"ModeOneWithFolder", R"({"VirifyMode":1,"TrustCAFilePath":")" + cas + "\"}", &empty, true},
         {"ModeZero", R"({"VirifyMode":0,"TrustCAFilePath":")" + empty + "\"}", &empty, true},
     };
+    // Only the certificate may decide a row. The handshake ends at the server's answer or at the command's connect
+    // time-out, which bounds it: that is set far above any answer on loopback, so that a loaded machine, slow to
+    // schedule the server's side, cannot turn a trusted server into a refused one.
+    const std::string patient = R"(,"ConnectTimeout":60)";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setenv("KELTO_HTTPS_SYSTEM_CA_DIR", row.systemDir->c_str(), 1);
-        ASSERT_EQ(host_.Put(Download(url, dir_.file("tls.bin"), R"(,"SslCtlParaHnd":)" + row.tls)), 1);
+        ASSERT_EQ(host_.Put(Download(url, dir_.file("tls.bin"), patient + R"(,"SslCtlParaHnd":)" + row.tls)), 1);
         Json::Value reply = host_.NextReply();
         EXPECT_EQ(reply["result"].asInt64() == 0, row.ok) << host_.last;
     }
