@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "sarvo_ctrl.h"
 #include "sarvo_session.h"
 #include "sarvo_test_support.h"
@@ -67,6 +69,14 @@ protected:
     }
     void Auth(const char* password, const char* user = "admin") { sarvotest::Authenticate(password, user); }
     std::string Logs() { return sarvotest::ClientLogs(dir_); }
+    static std::vector<std::string> ErrorLines(const std::string& logs) {
+        std::vector<std::string> out;
+        std::istringstream in(logs);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("][Err][") != std::string::npos) out.push_back(line);
+        }
+        return out;
+    }
     static TempDir* pkiDir_;
     static TlsTestPki* pki_;
     static TlsIdentity* identity_;
@@ -164,6 +174,8 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
                                       config.sessionId, config.newSessionId, config.transmitId, config.controlId}) {
         EXPECT_EQ(std::string::npos, logs.find(secret)) << secret;
     }
+    // Optional keys left out and a poll before the outcome are normal: nothing of it is an error.
+    EXPECT_THAT(ErrorLines(logs), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
@@ -310,6 +322,9 @@ TEST_F(SarvoSession, PollsWithoutOutcomeEndWithTheVerifyTimer) {
     EXPECT_GE(polls, 2u) << "polled until then";
     ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
     EXPECT_EQ(0, control.connections());
+    // A poll answered before the outcome is the normal wait: the one error is the verify timer's.
+    EXPECT_THAT(ErrorLines(Logs()), ::testing::ElementsAre(::testing::HasSubstr("verify overtime.")));
+    EXPECT_THAT(Logs(), ::testing::HasSubstr("[Inf][DATA][sarvo_session.cpp"));
 }
 
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {
