@@ -14,7 +14,8 @@ namespace velkaro::testkit {
 
 class FakeAccessServer {
 public:
-    explicit FakeAccessServer(const TlsIdentity& identity);
+    // Listens on the loopback address (IPv4 text) and a free port.
+    explicit FakeAccessServer(const TlsIdentity& identity, const std::string& address = "127.0.0.1");
     FakeAccessServer(const FakeAccessServer&) = delete;
     FakeAccessServer& operator=(const FakeAccessServer&) = delete;
 

@@ -71,7 +71,8 @@ protected:
         ASSERT_FALSE(painter_->WaitLine("painting", 10000).empty()) << painter_->output();
         frames_ = dir_.file("frames");
         logs_ = dir_.file("logs");
-        for (const auto& d : {frames_, logs_, dir_.file("terminal"), dir_.file("client")}) fs::create_directories(d);
+        // The terminal makes its own two folders.
+        for (const auto& d : {logs_, dir_.file("client")}) fs::create_directories(d);
         terminal_ = std::make_unique<Child>(
             BuildDir() + "/tests/fake_terminal_share",
             std::vector<std::string>{"--address", "127.0.0.2", "--frames", frames_, "--work", dir_.file("terminal"),
@@ -100,7 +101,7 @@ protected:
         std::string logs = FolderText(logs_);
         ASSERT_FALSE(logs.empty());
         std::vector<std::string> secrets = Lines(ReadAll(dir_.file("secrets")));
-        ASSERT_EQ(6u, secrets.size());
+        ASSERT_EQ(7u, secrets.size());
         secrets.push_back(kPassword);
         for (const auto& s : secrets) EXPECT_EQ(std::string::npos, logs.find(s)) << s;
     }
@@ -127,6 +128,18 @@ TEST_F(EndToEndShare, ConnectsAndAuthenticatesThroughTheClient) {
     // The terminal's certificate was pinned on first use.
     EXPECT_TRUE(fs::exists(dir_.file("client") + "/peer_pins"));
     ExpectNoSecretInLogs();
+}
+
+TEST_F(EndToEndShare, APictureThatCannotBeKeptIsNoDecodeError) {
+    // The frames folder turns into a file: every decoded picture fails to be written.
+    fs::remove_all(frames_);
+    { std::ofstream(frames_) << "in the way"; }
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "1"})) << demoOutput_;
+    terminal_->Stop();
+    const std::string summary = terminal_->WaitLine("uploads:", 10000);
+    ASSERT_FALSE(summary.empty()) << terminal_->output();
+    EXPECT_NE(std::string::npos, summary.find("written: 0; decode errors: 0;")) << summary;
+    EXPECT_EQ(std::string::npos, summary.find("write errors: 0")) << summary;
 }
 
 TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
