@@ -515,7 +515,8 @@ TEST_F(MainWindowSearchTest, ASearchThatRunsOutOfTimeEndsFinished) {
         ui::PumpMessages();
         return dlg->m_nSearchState == 2;
     }));
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnSearchTeminalResult} Search overtime and stopped."));
+    // The normal end of a search, logged as information.
+    EXPECT_THAT(Log(), HasSubstr("[ INFO]<Velkaro>{CMainWindowDlg::OnSearchTeminalResult} Search overtime and stopped."));
     EXPECT_EQ(dlg->Ctrl(L"Static113")->GetText(), L"0");
 }
 
