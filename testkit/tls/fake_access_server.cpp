@@ -29,6 +29,8 @@ void FakeAccessServer::serve(HttpConnection& c) {
         std::string body;
         if (request.method == "GET" && request.target.rfind(kLookupPath, 0) == 0) {
             ++lookups_;
+            const int delay = lookupDelay_.load();
+            if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             std::lock_guard<std::mutex> lock(mutex_);
             status = lookupStatus_;
             body = lookupBody_;

@@ -21,6 +21,8 @@ public:
 
     int port() const { return server_.port(); }
     void setLookupAnswer(int status, const std::string& body);
+    // A slow server: each look-up waits ms milliseconds before it is answered.
+    void setLookupDelay(int ms) { lookupDelay_ = ms; }
     void setProbeStatus(int status) { probeStatus_ = status; }
     // The n-th probe (from 0) waits delays[n] milliseconds before it is answered.
     void setProbeDelays(const std::vector<int>& delays);
@@ -39,6 +41,7 @@ private:
     std::string lookupBody_;
     std::vector<int> delays_;
     std::atomic<int> probeStatus_{200};
+    std::atomic<int> lookupDelay_{0};
     std::atomic<int> lookups_{0};
     std::atomic<int> probes_{0};
     HttpServer server_;  // last: its threads use the fields above
