@@ -2,6 +2,7 @@
 // terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The pictures the terminal
 // decodes must show the painter's picture, and the client's logs must hold neither the password nor the
 // terminal's key, IV or session ids.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -104,6 +105,24 @@ protected:
         ASSERT_EQ(7u, secrets.size());
         secrets.push_back(kPassword);
         for (const auto& s : secrets) EXPECT_EQ(std::string::npos, logs.find(s)) << s;
+    }
+
+    // A normal run logs no error: every line at error level, in every log of the client.
+    void ExpectNoErrorInLogs() {
+        std::vector<std::string> errors;
+        for (const auto& entry : fs::recursive_directory_iterator(logs_)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+            const std::vector<std::string> lines = Lines(ReadAll(entry.path()));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const std::string& line = lines[i];
+                if (line.find("][Err][") == std::string::npos && line.find("[ERROR]") == std::string::npos) continue;
+                // With what led to it.
+                std::string shown = entry.path().filename().string() + ":\n";
+                for (size_t j = i < 12 ? 0 : i - 12; j <= i; ++j) shown += lines[j] + "\n";
+                errors.push_back(shown);
+            }
+        }
+        EXPECT_THAT(errors, ::testing::IsEmpty());
     }
 
     TempDir dir_;
@@ -227,6 +246,7 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     EXPECT_NE(columns.front(), columns.back()) << "the square did not move";
     EXPECT_FALSE(fs::exists(frames_ + "/frame-005.png")) << "five pictures are kept";
     ExpectNoSecretInLogs();
+    ExpectNoErrorInLogs();
 }
 
 }  // namespace
