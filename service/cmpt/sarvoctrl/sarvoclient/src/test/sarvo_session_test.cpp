@@ -71,13 +71,7 @@ protected:
     std::string Logs() { return sarvotest::ClientLogs(dir_); }
     // The error lines of the answers' readers: a key left out is theirs to note, the caller's to judge.
     static std::vector<std::string> ReaderErrors(const std::string& logs) {
-        std::vector<std::string> out;
-        std::istringstream in(logs);
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("][Err][") != std::string::npos && line.find("sarvo_https_answer.cpp") != std::string::npos)
-                out.push_back(line);
-        }
-        return out;
+        return sarvotest::ErrorLines(logs, "sarvo_https_answer.cpp");
     }
     static TempDir* pkiDir_;
     static TlsTestPki* pki_;
@@ -300,6 +294,24 @@ TEST_F(SarvoSession, TheTerminalForgetsALoginWhenTheClientLeaves) {
     ASSERT_TRUE(velkaro::testkit::eventually([&] { return polls() >= before + 2 || letIn(); }));
     EXPECT_FALSE(letIn()) << "the first stay's login let the second one in";
     EXPECT_FALSE(terminal.loggedIn());
+}
+
+TEST_F(SarvoSession, LeavingBeforeTheOutcomeHasNoChannelToQuit) {
+    // A newer terminal's channel opens with the password's outcome: a cancel before it closes the session only.
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    EXPECT_EQ(0, control.connections());
+    EXPECT_THAT(sarvotest::ErrorLines(Logs()), ::testing::IsEmpty()) << "a cancel is no failure";
 }
 
 TEST_F(SarvoSession, PasswordFillingItsFieldIsRefusedLocally) {
