@@ -68,6 +68,18 @@ protected:
         sarvotest::ConnectTerminal(terminal.port(), ctrlPort);
     }
     void Auth(const char* password, const char* user = "admin") { sarvotest::Authenticate(password, user); }
+    // A newer terminal's session, its channel under the outcome's key: up to the connect result.
+    void ConnectNewer(const FakeTerminalHttps& terminal, FakeTerminalControl& control,
+                      const FakeTerminalHttpsConfig& config) {
+        control.setCipher(config.key, config.iv, config.serial);
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    }
+    void Leave() {
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    }
     std::string Logs() { return sarvotest::ClientLogs(dir_); }
     // The error lines of the answers' readers: a key left out is theirs to note, the caller's to judge.
     static std::vector<std::string> ReaderErrors(const std::string& logs) {
@@ -257,30 +269,25 @@ TEST_F(SarvoSession, TheTerminalForgetsALoginWhenTheClientLeaves) {
     FakeTerminalHttpsConfig config;
     FakeTerminalHttps terminal(*identity_, config);
     FakeTerminalControl control;
-    control.setCipher(config.key, config.iv, config.serial);
     control.onClientGone([&] { terminal.endLogin(); });
     auto polls = [&] {
         size_t n = 0;
         for (const auto& action : terminal.actions()) n += action == "WEB_QueryAuthResult" ? 1 : 0;
         return n;
     };
-    Connect(terminal, control.port());
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    ConnectNewer(terminal, control, config);
     Auth("1234");
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
     ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
     ASSERT_TRUE(control.waitFor(20003));
     EXPECT_TRUE(terminal.loggedIn());
-    tagSARVO_S_CONNECTDEV_INFO info{};
-    std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
-    ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    Leave();
     ASSERT_TRUE(control.waitPeerClosed());
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return !terminal.loggedIn(); })) << "the channel's end ends it";
     ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
     // The next stay with a wrong password: its polls find no outcome left over from the first one.
     Events::Get().Clear();
-    Connect(terminal, control.port());
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    ConnectNewer(terminal, control, config);
     const size_t before = polls();
     Auth("not the password");
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
@@ -301,12 +308,8 @@ TEST_F(SarvoSession, LeavingBeforeTheOutcomeHasNoChannelToQuit) {
     FakeTerminalHttpsConfig config;
     FakeTerminalHttps terminal(*identity_, config);
     FakeTerminalControl control;
-    control.setCipher(config.key, config.iv, config.serial);
-    Connect(terminal, control.port());
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-    tagSARVO_S_CONNECTDEV_INFO info{};
-    std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
-    ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    ConnectNewer(terminal, control, config);
+    Leave();
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
     ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
