@@ -2,8 +2,6 @@
 #include "fake_terminal_request.h"
 #include "testkit/fake_terminal_https.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,15 +11,8 @@ namespace velkaro::testkit {
 namespace {
 
 using fake_terminal::Action;
+using fake_terminal::Base64;
 using fake_terminal::JsonText;
-
-std::string Base64(const std::string& text) {
-    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 std::string Response(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -72,6 +63,22 @@ void FakeTerminalHttps::onCertificate(std::function<void(bool)> callback) {
     onCertificate_ = std::move(callback);
 }
 
+void FakeTerminalHttps::endLogin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EndLoginLocked();
+}
+
+bool FakeTerminalHttps::loggedIn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return authenticated_;
+}
+
+// A login belongs to one stay of one client: the attempts left are the terminal's own and stay.
+void FakeTerminalHttps::EndLoginLocked() {
+    authenticated_ = false;
+    polls_ = 0;
+}
+
 std::string FakeTerminalHttps::SessionAnswer(const FakeTerminalHttpsConfig& c) {
     if (!c.sessionOverride.empty()) return c.sessionOverride;
     if (c.version.empty()) {
@@ -120,7 +127,10 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
         bool sessionOk = action == "WEB_RequestSessionID" || request.header("SessionID") == session ||
                          request.header("SessionID") == config_.sessionId;
         if (!sessionOk) return ErrorAnswer(4);
-        if (action == "WEB_RequestSessionID") return SessionAnswer(config_);
+        if (action == "WEB_RequestSessionID") {
+            EndLoginLocked();
+            return SessionAnswer(config_);
+        }
         if (action == "WEB_RequestCertificate") {
             lastUser_ = JsonText(request.body, "user");
             lastPassword_ = JsonText(request.body, "password");

@@ -76,6 +76,11 @@ public:
     int retries() const;
     // Called (on the server's thread) with the outcome of each certificate request: true for a right password.
     void onCertificate(std::function<void(bool)> callback);
+    // The client left (its disconnect, or its control channel dropped): whoever comes next logs in again. A new
+    // session request does the same.
+    void endLogin();
+    // A password (or a password-free entry) was accepted and no end of the login came since.
+    bool loggedIn() const;
 
     // ---- Upload side (WEB_RequestSubmitSarvoAux on the kept-alive connection) ----
     struct Upload {
@@ -106,6 +111,7 @@ public:
 private:
     void Serve(HttpConnection& connection);
     std::string Answer(const HttpRequest& request);
+    void EndLoginLocked();
 
     FakeTerminalHttpsConfig config_;
     mutable std::mutex mutex_;

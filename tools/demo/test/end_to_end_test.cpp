@@ -2,6 +2,7 @@
 // terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The pictures the terminal
 // decodes must show the painter's picture, and the client's logs must hold neither the password nor the
 // terminal's key, IV or session ids.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -71,7 +72,8 @@ protected:
         ASSERT_FALSE(painter_->WaitLine("painting", 10000).empty()) << painter_->output();
         frames_ = dir_.file("frames");
         logs_ = dir_.file("logs");
-        for (const auto& d : {frames_, logs_, dir_.file("terminal"), dir_.file("client")}) fs::create_directories(d);
+        // The terminal makes its own two folders.
+        for (const auto& d : {logs_, dir_.file("client")}) fs::create_directories(d);
         terminal_ = std::make_unique<Child>(
             BuildDir() + "/tests/fake_terminal_share",
             std::vector<std::string>{"--address", "127.0.0.2", "--frames", frames_, "--work", dir_.file("terminal"),
@@ -100,9 +102,27 @@ protected:
         std::string logs = FolderText(logs_);
         ASSERT_FALSE(logs.empty());
         std::vector<std::string> secrets = Lines(ReadAll(dir_.file("secrets")));
-        ASSERT_EQ(6u, secrets.size());
+        ASSERT_EQ(7u, secrets.size());
         secrets.push_back(kPassword);
         for (const auto& s : secrets) EXPECT_EQ(std::string::npos, logs.find(s)) << s;
+    }
+
+    // A normal run logs no error: every line at error level, in every log of the client.
+    void ExpectNoErrorInLogs() {
+        std::vector<std::string> errors;
+        for (const auto& entry : fs::recursive_directory_iterator(logs_)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+            const std::vector<std::string> lines = Lines(ReadAll(entry.path()));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const std::string& line = lines[i];
+                if (line.find("][Err][") == std::string::npos && line.find("[ERROR]") == std::string::npos) continue;
+                // With what led to it.
+                std::string shown = entry.path().filename().string() + ":\n";
+                for (size_t j = i < 12 ? 0 : i - 12; j <= i; ++j) shown += lines[j] + "\n";
+                errors.push_back(shown);
+            }
+        }
+        EXPECT_THAT(errors, ::testing::IsEmpty());
     }
 
     TempDir dir_;
@@ -127,6 +147,18 @@ TEST_F(EndToEndShare, ConnectsAndAuthenticatesThroughTheClient) {
     // The terminal's certificate was pinned on first use.
     EXPECT_TRUE(fs::exists(dir_.file("client") + "/peer_pins"));
     ExpectNoSecretInLogs();
+}
+
+TEST_F(EndToEndShare, APictureThatCannotBeKeptIsNoDecodeError) {
+    // The frames folder turns into a file: every decoded picture fails to be written.
+    fs::remove_all(frames_);
+    { std::ofstream(frames_) << "in the way"; }
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "1"})) << demoOutput_;
+    terminal_->Stop();
+    const std::string summary = terminal_->WaitLine("uploads:", 10000);
+    ASSERT_FALSE(summary.empty()) << terminal_->output();
+    EXPECT_NE(std::string::npos, summary.find("written: 0; decode errors: 0;")) << summary;
+    EXPECT_EQ(std::string::npos, summary.find("write errors: 0")) << summary;
 }
 
 TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
@@ -214,6 +246,7 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     EXPECT_NE(columns.front(), columns.back()) << "the square did not move";
     EXPECT_FALSE(fs::exists(frames_ + "/frame-005.png")) << "five pictures are kept";
     ExpectNoSecretInLogs();
+    ExpectNoErrorInLogs();
 }
 
 }  // namespace

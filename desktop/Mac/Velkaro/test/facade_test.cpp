@@ -199,7 +199,7 @@ TEST_F(FacadeTest, TheUniqueCodeIsMadeOnceOnTheStoredSettingsRoad) {
     EXPECT_TRUE(ServiceAPI::requestConnectYelt(&stored));
     const std::string code = client->GetYeltUnicode();
     ASSERT_TRUE(std::regex_match(code, std::regex("(0|[1-9][0-9]{0,8})"))) << code;
-    EXPECT_THAT(Log(), HasSubstr("<ERROR> requestConnectYelt serverIp = NULL\n"));
+    EXPECT_THAT(Log(), HasSubstr("<INFO> requestConnectYelt serverIp = NULL\n"));
     EXPECT_TRUE(ServiceAPI::requestConnectYelt(&stored));
     stored.serverIp = "127.0.0.1";
     EXPECT_TRUE(ServiceAPI::requestConnectYelt(&stored));

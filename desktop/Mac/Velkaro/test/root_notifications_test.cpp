@@ -598,12 +598,13 @@ TEST_F(YeltStartUpTest, ASuccessfulStartUpAnswerIsKeptForCodeConnections) {
 // Outside the start-up test a detect answer goes on to the test search with the fixed code.
 TEST_F(YeltStartUpTest, ALaterDetectAnswerRunsTheTestSearch) {
     root = std::make_unique<RootWindowController>();
-    ASSERT_TRUE(ServiceAPI::SetYeltAddress("yelt.example.invalid"));
+    // The configured server on loopback: the test search goes there when the detection failed.
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("127.0.0.103"));
     ASSERT_TRUE(ServiceAPI::SetYeltPort("8544"));
     struct Case {
         uint32_t code;
         const char* detectAddress;
-    } cases[] = {{0, "127.0.0.101"}, {1, "yelt.example.invalid"}};
+    } cases[] = {{0, "127.0.0.101"}, {1, "127.0.0.103"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const size_t mark = Log().size();

@@ -2,6 +2,9 @@
 // terminal on loopback: search, pick, entry alert, verify, share, the terminal stopping the share and
 // ending the connection, a wrong password twice then the right one, a terminal already presenting, and a
 // code through the fake access server.
+#include <QLineEdit>
+#include <QTest>
+
 #include <cstring>
 
 #include <gmock/gmock.h>
@@ -13,6 +16,7 @@
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tls_server.h"
+#include "View/Search/SearchViewController.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
 using ::testing::HasSubstr;
@@ -277,6 +281,37 @@ TEST_F(RootRoadTest, ATerminalAlreadyPresentingIsAskedAboutFirst) {
 
 // Codes through the fake access server: found (0) connects to the address it names, refused (3) and locked
 // (14) connect to the typed code itself, whose failure shows the attempts left or the lock countdown.
+// With an access server set, a typed address connects at once however slow the server is, and a code is looked
+// up at the configured server: its address is never probed, so no tested server is known.
+TEST_F(RootRoadTest, ATypedAddressSkipsTheAccessServerAndACodeAsksTheConfiguredOne) {
+    config.version = "3.0";
+    StartTerminal();
+    velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
+    server.setLookupDelay(3000);
+    server.setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=2");
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("127.0.0.1"));
+    ASSERT_TRUE(ServiceAPI::SetYeltPort(std::to_string(server.port())));
+    root->yeltDetectAtAppStart();
+    ASSERT_TRUE(Until([&] { return !root->isYeltDetectTest(); })) << Log();
+    // Typed into the search field, confirmed with Return.
+    QLineEdit* edit = searchPage().globalSearchViewController()->searchView()->searchField()->lineEdit();
+    QTest::keyClicks(edit, "127.0.0.1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+    EXPECT_EQ(server.lookups(), 0) << "an address never waits for the access server";
+    ASSERT_NE(connectPage().connectTerminal(), nullptr);
+    EXPECT_EQ(connectPage().connectTerminal()->ipAddress(), "127.0.0.1");
+    root->cancelButtonShouldClickedInConnectView(connectView());
+    ASSERT_TRUE(UntilState(VKConnectStateIdle)) << Log();
+    // A code (the letter code of 127.0.0.2, where nothing answers): looked up at the configured server, no error.
+    server.setLookupDelay(0);
+    const size_t mark = Log().size();
+    root->connectWithYeltAddress("fcaa-aaac k7Q");
+    ASSERT_TRUE(Until([&] { return server.lookups() == 1; })) << Log();
+    EXPECT_THAT(Log().substr(mark), Not(HasSubstr("<ERROR>")));
+    ASSERT_TRUE(UntilState(VKConnectStateFailed, 60000)) << Log();
+}
+
 TEST_F(RootRoadTest, CodesThroughTheAccessServer) {
     config.version = "3.0";
     config.password = "1234";

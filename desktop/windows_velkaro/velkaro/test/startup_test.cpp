@@ -209,6 +209,11 @@ protected:
         const fs::path runtime = fs::path(dir_.path()) / "runtime";
         fs::create_directories(home);
         fs::create_directories(runtime);
+        // The access server on loopback, as after a first start: the default one is a name the program would
+        // look up at every start.
+        fs::create_directories(home / ".local/share/velkaro-win");
+        std::ofstream(home / ".local/share/velkaro-win/VKConfig.ini")
+            << "[YELT]\nyelt-address=127.0.0.1\nyelt-port=1\nyelt-unicode=1\n";
         fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
         for (char** e = environ; *e; ++e) {
             const std::string var = *e;
@@ -280,6 +285,7 @@ TEST_F(ProgramProcess, OneInstancePerUserAndAKilledOneDoesNotBlockTheNext) {
     EXPECT_EQ(ReadAll((folder_ / "crashdesk-calls.txt").string()), "0;6:zh_CN;5:,TEST;");
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnInitDialog} ENTER"));
+    EXPECT_THAT(log, HasSubstr("YeltAddressisDomain is IP")) << "the stored access server is used";
 
     // Twenty more starts at once: each signals the first (or finds it starting) and ends at once.
     std::vector<pid_t> seconds;

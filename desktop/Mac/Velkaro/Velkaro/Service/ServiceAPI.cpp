@@ -202,7 +202,9 @@ bool ServiceAPI::requestConnectYelt(const YeltCodeParem* param) {
         // The stored settings: address and port, and the client's one unique code.
         port = portNumber(c->GetYeltPort());
         if (param->serverIp.empty()) {
-            VKLogError("requestConnectYelt serverIp = NULL");
+            // No server from the last reachability test (an address, not a name, is never probed): the
+            // configured one is asked, as it should be.
+            VKLog("requestConnectYelt serverIp = NULL");
             copyField(record.acServerIp, c->GetYeltAddress());
         } else {
             copyField(record.acServerIp, param->serverIp);

@@ -546,6 +546,8 @@ int OnHttpsSend(uint32_t, void*, int) {
             break;
         case SARVO_HTTP_RSP_NO_PASSWORD: StartAuthResultTimerOrClose(); break;
         case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_DBG, "share data sent"); break;
+        // The library reported the answer first and its handler did the send's work: nothing is left to do.
+        case SARVO_HTTP_RSP_NONE: SARVO_LOG_DATA(SARVO_LOG_DBG, "request answered before its send completed"); break;
         default: SARVO_LOG_DATA(SARVO_LOG_ERR, "Error HttpsResponseType : %u", type); break;
     }
     return 0;

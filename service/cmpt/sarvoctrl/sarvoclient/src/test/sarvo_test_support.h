@@ -193,4 +193,18 @@ inline std::string ClientLogs(const velkaro::testkit::TempDir& dir) {
     return all;
 }
 
+// The lines of logs written at error level by source files whose name holds from ("" for every file).
+inline std::vector<std::string> ErrorLines(const std::string& logs, const std::string& from = "") {
+    std::vector<std::string> out;
+    size_t begin = 0;
+    while (begin < logs.size()) {
+        size_t end = logs.find('\n', begin);
+        if (end == std::string::npos) end = logs.size();
+        const std::string line = logs.substr(begin, end - begin);
+        if (line.find("][Err][") != std::string::npos && line.find(from) != std::string::npos) out.push_back(line);
+        begin = end + 1;
+    }
+    return out;
+}
+
 }  // namespace sarvotest
