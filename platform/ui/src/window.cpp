@@ -462,7 +462,9 @@ intptr_t CDialog::DoModal() {
     intptr_t result = result_;
     if (!ended_) {
         auto* d = static_cast<DialogWidget*>(GetWidget());
-        d->setModal(true);
+        // Modal to its owner only, as a modal dialog disables its owner: other top-level windows (the main
+        // window's menu, the tray's) keep the mouse and the keyboard.
+        d->setWindowModality(Qt::WindowModal);
         modalRunning_ = true;
         ModalHooks h;
         {
