@@ -69,6 +69,20 @@ public:
         setMouseTracking(true);
     }
     void endWith(int r) { QDialog::done(r); }
+    // Hides the window as the program asks (a window hidden to the tray): a modal run goes on, where Qt
+    // would end it.
+    void hideKeepingRun() {
+        keepRun_ = true;
+        hide();
+        keepRun_ = false;
+    }
+    void setVisible(bool visible) override {
+        if (!visible && keepRun_) {
+            QWidget::setVisible(false);
+            return;
+        }
+        QDialog::setVisible(visible);
+    }
     void done(int r) override {
         // Anything that would end the loop on its own (Qt's accept and reject) goes through the dialog.
         owner_->WindowProc(WM_COMMAND, r == QDialog::Accepted ? IDOK : IDCANCEL, 0);
@@ -107,6 +121,7 @@ protected:
 
 private:
     CDialog* owner_;
+    bool keepRun_ = false;
 };
 
 }  // namespace
@@ -380,7 +395,13 @@ BOOL CWnd::ShowWindow(int cmd) {
     if (!widget_) return FALSE;
     BOOL was = widget_->isVisible() ? TRUE : FALSE;
     switch (cmd) {
-    case SW_HIDE: widget_->hide(); break;
+    case SW_HIDE:
+        if (auto* d = dynamic_cast<DialogWidget*>(widget_)) {
+            d->hideKeepingRun();
+        } else {
+            widget_->hide();
+        }
+        break;
     case SW_MINIMIZE: widget_->showMinimized(); break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:

@@ -334,6 +334,34 @@ TEST_F(VelkaroUiTest, AModalDialogBlocksItsOwnerOnlyAndLeavesOtherWindowsToTheMo
     }
 }
 
+// Ends its run from a message posted to it, so that the message shows the run was still going.
+class HiddenRunDialog : public TestDialog {
+public:
+    HiddenRunDialog() : TestDialog("HiddenRunDlg") {}
+    bool stillRunning = false;
+    LRESULT OnTestA(WPARAM, LPARAM) {
+        stillRunning = IsModalRunning() && !IsWindowVisible();
+        ShowWindow(SW_SHOW);
+        EndDialog(IDOK);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(HiddenRunDialog, TestDialog)
+ON_MESSAGE(WM_TEST_A, OnTestA)
+END_MESSAGE_MAP()
+
+TEST_F(VelkaroUiTest, HidingAModalDialogKeepsItsRun) {
+    // The main window runs modally and hides to the tray: its run, and so the program, goes on.
+    HiddenRunDialog dlg;
+    ui::testing::SetResponder("HiddenRunDlg", [](CDialog& d) {
+        d.ShowWindow(SW_HIDE);
+        d.PostMessage(WM_TEST_A);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.stillRunning);
+}
+
 TEST_F(VelkaroUiTest, DialogEndedDuringInitReturnsWithoutALoop) {
     TestDialog dlg("EndsEarlyDlg");
     dlg.endInInit = true;
