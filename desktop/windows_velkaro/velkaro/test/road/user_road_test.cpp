@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -75,19 +76,31 @@ RoadOptions Options(const RoadSettings& settings, std::vector<std::string> env =
 
 // ---- Moves of the user
 
-// The main window slides away above a top edge it is docked at once the pointer leaves it; pointing at the row
-// it leaves brings it back, as a user does.
+// The main window slides away above a top edge it is docked at once the pointer leaves it, and comes back when
+// the pointer reaches the row it leaves, as a user does: the pointer goes onto the window (so that it does not
+// slide away under the next click), and the window is waited for at its place.
 void MainWindowDown(UserRoad& road) {
-    const auto s = road.Snapshot();
-    const UiNode* title = s.byName("TitleName");
-    if (title && title->y >= 0) return;
-    const UiNode* close = s.byName("btnClose");
-    const int x = close ? close->cx() : 200;
-    road.input().Move(x, 0);
-    ASSERT_TRUE(road.WaitFor("the main window back down", [](const UiSnapshot& x) {
-        const UiNode* t = x.byName("TitleName");
-        return t && t->y >= 0;
-    }));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        int moves = 0;
+        // Polled without a failure of its own: a miss is tried again.
+        const bool down = velkaro::testkit::eventually(
+            [&] {
+                const UiSnapshot now = road.Snapshot();
+                const UiNode* title = now.byName("TitleName");
+                if (!title) return false;
+                const UiNode* window = now.windowOf(*title);
+                if (!window) return false;
+                // On the window where it is now (a slide may be under way), moving a little each time.
+                const int y = title->y >= 0 ? title->cy() : std::max(0, window->y + window->h - 1);
+                road.input().Move(title->cx() + (++moves % 2), y);
+                return title->y >= 0;
+            },
+            attempt < 3 ? 10000 : velkaro::testkit::kRoadWaitMs);
+        if (down) return;
+        // Away from the window and back onto its row, as a hand that missed it does.
+        road.input().Move(900, 600);
+    }
+    FAIL() << "the main window stays above the top edge";
 }
 
 void ClickName(UserRoad& road, const char* name) {
@@ -149,8 +162,18 @@ void WaitPage(UserRoad& road, const std::string& page) {
 }
 
 // The menu entry of that text, clicked in the menu the ≡ button opens.
+// Opens the menu with the ≡ button. Without a window manager the click's own activation of the main window can
+// reach the menu after it opened, which closes it again: the user then clicks once more.
+void OpenMenu(UserRoad& road) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ASSERT_NO_FATAL_FAILURE(ClickName(road, "SettingBtn"));
+        if (velkaro::testkit::eventually([&] { return Shows(road.Snapshot(), "SysMenu"); }, 10000)) return;
+    }
+    FAIL() << "the menu did not open";
+}
+
 void ChooseMenu(UserRoad& road, const std::string& entry) {
-    ASSERT_NO_FATAL_FAILURE(ClickName(road, "SettingBtn"));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
     const auto item = road.WaitFor("the menu entry " + entry, [&](const UiSnapshot& s) {
         const UiNode* n = s.byTypeText("item", entry);
         return n && n->enabled();
@@ -374,6 +397,45 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
     ASSERT_TRUE(road.WaitGoneName(shown)) << entry;
 }
 
+// The crash reporter's report window, which a log collection opens beside the program (a program of its own,
+// which the probe does not see): centred on the screen, 580 by 400, its OK button in the lower right corner.
+void ConfirmReport(UserRoad& road) {
+    const RoadOptions& o = road.options();
+    road.ClickAt(o.screenWidth / 2 + 235, o.screenHeight / 2 + 171);
+}
+
+// Collect logs from the menu: its wait window shows; closer (a button's name, "" for Esc, null for none) closes
+// it, and the report is confirmed in the crash reporter's window, which ends the collection.
+void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
+    constexpr const char* kWaitText = "Collecting logs, please wait...";
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Collect logs"));
+    const auto wait = road.WaitFor("the log collection's window",
+                                   [&](const UiSnapshot& s) { return s.byText(kWaitText) != nullptr; });
+    ASSERT_TRUE(wait);
+    road.Screenshot(step);
+    const UiNode* text = wait->byText(kWaitText);
+    if (closer && closer[0]) {
+        const UiNode* window = wait->windowOf(*text);
+        ASSERT_TRUE(window);
+        const UiNode* button = nullptr;
+        for (const UiNode* n : wait->inWindow(*window)) {
+            if (n->name == closer) button = n;
+        }
+        ASSERT_TRUE(button) << wait->dump();
+        road.Click(*button);
+        ASSERT_TRUE(road.WaitGoneText(kWaitText));
+    } else if (closer) {
+        road.Click(*text);
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneText(kWaitText));
+    }
+    ASSERT_NO_FATAL_FAILURE(ConfirmReport(road));
+    // Without a closer the wait window goes by itself once the archive is there.
+    if (!closer) {
+        ASSERT_TRUE(road.WaitGoneText(kWaitText));
+    }
+}
+
 TEST(UserRoad, WinMenuWalk) {
     TempDir dir;
     // The folder the collected logs go to is shown in no file manager here.
@@ -382,15 +444,14 @@ TEST(UserRoad, WinMenuWalk) {
     ASSERT_TRUE(road.WaitEnabledName("SettingBtn"));
 
     // The menu opens and closes again without a choice: by Esc, and by a click elsewhere.
-    ASSERT_NO_FATAL_FAILURE(ClickName(road, "SettingBtn"));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
     auto menu = road.WaitName("SysMenu");
     ASSERT_TRUE(menu);
     road.Screenshot("menu");
     road.Move(*menu);
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("SysMenu"));
-    ASSERT_NO_FATAL_FAILURE(ClickName(road, "SettingBtn"));
-    ASSERT_TRUE(road.WaitName("SysMenu"));
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button32"));
     ASSERT_TRUE(road.WaitGoneName("SysMenu")) << "a click elsewhere closes the menu";
 
@@ -409,55 +470,47 @@ TEST(UserRoad, WinMenuWalk) {
         ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, "", std::string("menu-") + e.text + "-esc"));
     }
 
-    // The access server's test: its tip, closed by its own button and by Esc.
-    for (const char* closer : {"Button114", ""}) {
-        SCOPED_TRACE(closer[0] ? "tip by its button" : "tip by Esc");
+    // The access server's test from its dialog: a reachable server is told and the dialog closes by itself; an
+    // unreachable one is told, and the dialog closes by its own button and by Esc.
+    struct Test {
+        bool reachable;
+        const char* tip;
+        const char* closer;
+    };
+    for (const Test& t : {Test{true, "Connection succeeded", nullptr}, Test{false, "Connection failed", "Button111"},
+                          Test{false, "Connection failed", ""}}) {
+        SCOPED_TRACE(std::string(t.tip) + (t.closer ? (t.closer[0] ? " closed by its button" : " closed by Esc") : ""));
+        road.accessServer()->setProbeStatus(t.reachable ? 200 : 500);
+        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500, "");
         ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
-        const auto server = road.WaitEnabledName("Button113");
-        ASSERT_TRUE(server);
-        road.Click(*server);
-        const auto tip = road.WaitFor("the server test's tip", [](const UiSnapshot& s) {
-            return Shows(s, "Button114") && Shows(s, "Static150");
+        const auto save = road.WaitEnabledName("Button113");
+        ASSERT_TRUE(save);
+        road.Click(*save);
+        const auto told = road.WaitFor(std::string("the tip ") + t.tip, [&](const UiSnapshot& s) {
+            return Shows(s, "EditCtrl14") && s.byText(t.tip);
         });
-        ASSERT_TRUE(tip);
-        EXPECT_EQ(TextOf(*tip, "Static150"), "Connection succeeded") << tip->dump();
-        road.Screenshot(closer[0] ? "server-test" : "server-test-esc");
-        if (closer[0]) {
-            road.Click(*tip->byName(closer));
+        ASSERT_TRUE(told);
+        road.Screenshot(std::string("server-test-") + (t.reachable ? "ok" : t.closer[0] ? "failed" : "failed-esc"));
+        if (!t.closer) {
+            ASSERT_TRUE(road.WaitGoneName("EditCtrl14")) << "closes by itself after a success";
+            continue;
+        }
+        ASSERT_TRUE(road.WaitFor("the dialog's buttons back", [](const UiSnapshot& s) {
+            return Enabled(s, "Button111") && Enabled(s, "Button113");
+        }));
+        if (t.closer[0]) {
+            road.Click(*road.WaitEnabledName(t.closer));
         } else {
-            road.Click(*tip->byName("Static150"));
+            road.Click(*road.WaitName("EditCtrl14"));
             road.Key(keysym::Escape);
         }
-        ASSERT_TRUE(road.WaitGoneName("Static150"));
-        if (Shows(road.Snapshot(), "EditCtrl14")) {
-            const auto close = road.WaitEnabledName("Button111");
-            ASSERT_TRUE(close);
-            road.Click(*close);
-            ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
-        }
+        ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
     }
 
-    // Collect logs: the wait window, closed by its own button and by Esc (or gone by itself when done).
-    for (const char* closer : {"Button9", ""}) {
-        SCOPED_TRACE(closer[0] ? "log window by its button" : "log window by Esc");
-        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Collect logs"));
-        const auto wait = road.WaitFor("the log collection's window", [](const UiSnapshot& s) {
-            return s.byText("Collecting logs, please wait...") != nullptr;
-        });
-        ASSERT_TRUE(wait);
-        road.Screenshot(closer[0] ? "collect-logs" : "collect-logs-esc");
-        const UiNode* text = wait->byText("Collecting logs, please wait...");
-        const UiNode* window = wait->windowOf(*text);
-        ASSERT_TRUE(window);
-        for (const UiNode* n : wait->inWindow(*window)) {
-            if (closer[0] && n->name == closer) road.Click(*n);
-        }
-        if (!closer[0]) {
-            road.Click(*text);
-            road.Key(keysym::Escape);
-        }
-        ASSERT_TRUE(road.WaitGoneText("Collecting logs, please wait..."));
-    }
+    // Collect logs: its wait window goes by itself once the report is made, and closes by its own button (by
+    // Esc in the idle road: the end of a collection whose window was closed is not seen).
+    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, nullptr, "collect-logs"));
+    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, "Button9", "collect-logs-button"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
@@ -469,7 +522,9 @@ TEST(UserRoad, WinIdleAfterASearch) {
     ASSERT_TRUE(terminal.addTerminal("127.0.0.2", "Room-A", 0));
     RoadSettings settings;
     settings.groupPort = terminal.port();
-    UserRoad road(Options(settings));
+    TempDir dir;
+    // The folder the collected logs go to is shown in no file manager here.
+    UserRoad road(Options(settings, {"PATH=" + dir.path()}));
     ASSERT_TRUE(road.Start()) << road.error();
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     road.Screenshot("idle");
@@ -477,7 +532,9 @@ TEST(UserRoad, WinIdleAfterASearch) {
     const double share = road.CpuShareOver(10);
     EXPECT_GE(share, 0.0);
     EXPECT_LT(share, 0.02) << "of one core while idle; threads: " << ::testing::PrintToString(road.Threads());
+    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, "", "collect-logs-esc"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
 }  // namespace
+
