@@ -401,7 +401,13 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
 // which the probe does not see): centred on the screen, 580 by 400, its OK button in the lower right corner.
 void ConfirmReport(UserRoad& road) {
     const RoadOptions& o = road.options();
-    road.ClickAt(o.screenWidth / 2 + 235, o.screenHeight / 2 + 171);
+    const int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
+    // Up once its title bar covers the empty screen above the middle (nothing else of the road is there).
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return velkaro::testkit::GrabScreen(road.display()).At(cx + 200, cy - 192) != 0x000000; },
+        velkaro::testkit::kRoadWaitMs))
+        << "the crash reporter's report window did not show";
+    road.ClickAt(cx + 235, cy + 171);
 }
 
 // Collect logs from the menu: its wait window shows; closer (a button's name, "" for Esc, null for none) closes
@@ -507,10 +513,9 @@ TEST(UserRoad, WinMenuWalk) {
         ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
     }
 
-    // Collect logs: its wait window goes by itself once the report is made, and closes by its own button (by
-    // Esc in the idle road: the end of a collection whose window was closed is not seen).
-    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, nullptr, "collect-logs"));
-    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, "Button9", "collect-logs-button"));
+    // Collect logs: its wait window closes by its own button (by Esc in the idle road: the crash reporter makes
+    // one report a run).
+    ASSERT_NO_FATAL_FAILURE(CollectLogs(road, "Button9", "collect-logs"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
