@@ -541,5 +541,187 @@ TEST(UserRoad, WinIdleAfterASearch) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// ---- Beside the main road
+
+// A terminal of the test's own on one loopback address: discovery, the session and authentication over HTTPS as
+// config says, and the encrypted control channel.
+struct OwnTerminal {
+    OwnTerminal(const std::string& address, const std::string& name, velkaro::testkit::FakeTerminalHttpsConfig c)
+        : pki(pkiDir.path()), identity(pki.issue("terminal", {"localhost"}, {address})) {
+        c.address = address;
+        c.siteName = name;
+        https = std::make_unique<velkaro::testkit::FakeTerminalHttps>(identity, c);
+        control = std::make_unique<velkaro::testkit::FakeTerminalControl>(address);
+        control->setCipher(c.key, c.iv, c.serial);
+        ok = discovery.ok() && discovery.addTerminal(address, name, 1);
+    }
+    RoadSettings Settings() const {
+        RoadSettings s;
+        s.groupPort = discovery.port();
+        s.httpsPort = https->port();
+        s.tcpPort = control->port();
+        return s;
+    }
+    TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki;
+    velkaro::testkit::TlsIdentity identity;
+    velkaro::testkit::FakeTerminal discovery;
+    std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
+    std::unique_ptr<velkaro::testkit::FakeTerminalControl> control;
+    bool ok = false;
+};
+
+// The failure page after a connect, with its status and reason; Reconnect and Back offered.
+void ExpectFailurePage(UserRoad& road, const std::string& reason, const std::string& step) {
+    const auto failed = road.WaitFor("the failure page: " + reason, [&](const UiSnapshot& s) {
+        return Page(s) == "failure" && TextOf(s, "Static65") == reason && !PasswordDialog(s);
+    });
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(TextOf(*failed, "Static64"), "Connection failed");
+    EXPECT_NE(TextOf(*failed, "TitleName"), "Connected");
+    EXPECT_TRUE(Enabled(*failed, "Button4")) << "Reconnect";
+    EXPECT_TRUE(Enabled(*failed, "Button5")) << "Back";
+    road.Screenshot(step);
+}
+
+TEST(UserRoad, WinTerminalRefuses) {
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.noPasswordError = 5;
+    OwnTerminal terminal("127.0.0.3", "Room-R", config);
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    const auto button = ConnectButtonOf(road, "Room-R");
+    ASSERT_TRUE(button);
+    road.Click(*button);
+    ASSERT_NO_FATAL_FAILURE(ExpectFailurePage(road, "The device rejected the connection.", "refused"));
+    // The refusal ended the session: Reconnect reaches the terminal again and meets the same answer, not "a
+    // connection is already in progress".
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button4"));
+    ASSERT_TRUE(road.WaitFor("a second session", [&](const UiSnapshot&) {
+        const auto actions = terminal.https->actions();
+        return std::count(actions.begin(), actions.end(), "WEB_RequestSessionID") == 2;
+    }));
+    ASSERT_NO_FATAL_FAILURE(ExpectFailurePage(road, "The device rejected the connection.", "refused-again"));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button5"));
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+TEST(UserRoad, WinCancelEndsTheSession) {
+    // A terminal with a password holds the password-free entry; the user cancels the password dialog.
+    OwnTerminal terminal("127.0.0.4", "Room-C", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto button = ConnectButtonOf(road, "Room-C");
+        ASSERT_TRUE(button);
+        road.Click(*button);
+        const auto dialog = road.WaitFor("the password dialog", PasswordDialog);
+        ASSERT_TRUE(dialog);
+        road.Screenshot(attempt == 1 ? "cancel-dialog" : "cancel-dialog-again");
+        if (attempt == 1) {
+            road.Click(*dialog->byName("EditCtrl4"));
+            road.Key(keysym::Escape);
+        } else {
+            road.Click(*dialog->byName("Button9"));
+        }
+        ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+        EXPECT_FALSE(PasswordDialog(road.Snapshot()));
+    }
+    const auto actions = terminal.https->actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "WEB_RequestSessionID"), 2) << "the second connect reached it";
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
+    TempDir dir;
+    auto terminal = std::make_unique<ShareTerminal>(dir.path(), "127.0.0.2", std::vector<std::string>{},
+                                                    std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal->ok()) << terminal->child().output();
+    UserRoad road(Options(terminal->Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) { return Enabled(s, "StopShare"); }));
+    // The terminal goes away, and its connections with it: back on the device list, told why.
+    terminal.reset();
+    const auto told = road.WaitFor("the device list and the reason", [](const UiSnapshot& s) {
+        return Page(s) == "devices" && s.modal() && TextOf(s, "Static15") == "The connection was interrupted.";
+    });
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(Shows(*told, "StopShare"));
+    EXPECT_EQ(TextOf(*told, "TitleName"), "Velkaro");
+    road.Screenshot("terminal-gone");
+    road.Click(*told->byName("Button17"));
+    ASSERT_TRUE(road.WaitGoneText("The connection was interrupted."));
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    road.Screenshot("back-to-the-list");
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// Types into the address box and presses Enter.
+void TypeAddress(UserRoad& road, const std::string& text) {
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "IPEditText"));
+    road.Type(text);
+    ASSERT_TRUE(road.WaitFor("the typed text", [&](const UiSnapshot& s) { return TextOf(s, "IPEditText") == text; }));
+    road.Key(keysym::Return);
+}
+
+TEST(UserRoad, WinTypedAddressAndProjectionCode) {
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("IPEditText"));
+
+    // An address typed by hand: straight to the terminal, and its password.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.2"));
+    ASSERT_TRUE(road.WaitFor("the password dialog", PasswordDialog));
+    road.Screenshot("typed-address");
+    EXPECT_EQ(road.accessServer()->lookups(), 0) << "an address is no projection code";
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "connected"));
+    EXPECT_EQ(TextOf(road.Snapshot(), "Static9"), "127.0.0.2");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+
+    // A projection code typed in its groups: the access server gives the terminal and its key ("1234" in
+    // Base64), and no password is asked.
+    road.accessServer()->setLookupAnswer(200, "IPAddress=127.0.0.2&tmpKey=MTIzNA==&resultCode=0&numRemainingAttempts=5");
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "7305-2291"));
+    const auto connected = road.WaitFor("connected by the code", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && Enabled(s, "Button3");
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(road.accessServer()->lookups(), 1);
+    EXPECT_EQ(TextOf(*connected, "Static8"), kRoom);
+    road.Screenshot("projection-code");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+TEST(UserRoad, WinSecondStart) {
+    UserRoad road(Options(RoadSettings{}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    road.Screenshot("first-start");
+    // The second start hands over to the first and ends; the first goes on, in front.
+    EXPECT_EQ(road.RunAnother(), 0);
+    EXPECT_TRUE(road.running());
+    const auto front = road.WaitFor("the first window in front", [](const UiSnapshot& s) {
+        const UiNode* title = s.byName("TitleName");
+        return title && s.windowOf(*title) && s.windowOf(*title)->active();
+    });
+    ASSERT_TRUE(front);
+    road.Screenshot("second-start");
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 }  // namespace
 
