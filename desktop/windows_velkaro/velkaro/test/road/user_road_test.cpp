@@ -472,8 +472,10 @@ TEST(UserRoad, WinMenuWalk) {
         {"About", "Button20", "Button9"},
     };
     for (const Entry& e : entries) {
-        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, e.button, std::string("menu-") + e.text));
-        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, "", std::string("menu-") + e.text + "-esc"));
+        std::string step = std::string("menu-") + e.text;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, e.button, step));
+        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, "", step + "-esc"));
     }
 
     // The access server's test from its dialog: a reachable server is told and the dialog closes by itself; an
