@@ -403,15 +403,6 @@ TEST(WinAppSubject, AttachDetachNotify) {
 }
 
 // Counts the paints of a widget.
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-    return velkaro::testkit::eventually(
-        [&] {
-            ui::PumpMessages();
-            return done();
-        },
-        ms);
-}
-
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
@@ -436,7 +427,10 @@ TEST_F(DeviceListTest, AnIdleListPaintsOnlyWhenSomethingChanged) {
     PaintCounter barPaints(overlay);
     // A change paints both...
     tree().Invalidate(false);
-    ASSERT_TRUE(PumpUntil([&] { return treePaints.paints > 0 && barPaints.paints > 0; }, 5000));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return treePaints.paints > 0 && barPaints.paints > 0;
+    }));
     ui::PumpMessages();
     // ...and then nothing asks for more.
     const int tree0 = treePaints.paints, bar0 = barPaints.paints;
@@ -446,7 +440,10 @@ TEST_F(DeviceListTest, AnIdleListPaintsOnlyWhenSomethingChanged) {
     // Scrolling is a change of the bar.
     MSG down{tree().GetSafeHwnd(), ui::WM_KEYDOWN, ui::VK_DOWN, 0};
     tree().PreTranslateMessage(&down);
-    ASSERT_TRUE(PumpUntil([&] { return barPaints.paints > bar0; }, 5000));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return barPaints.paints > bar0;
+    }));
 }
 
 TEST_F(DeviceListTest, SkinnedScrollBarGeometryAndHover) {
