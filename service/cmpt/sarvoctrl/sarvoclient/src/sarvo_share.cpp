@@ -69,9 +69,9 @@ struct DataQueue {
 
 DataQueue g_codecQueue;
 DataQueue g_audioQueue;
-// Wakes the send thread when an item is queued.
-std::mutex g_queuedMutex;
-std::condition_variable g_queued;
+// Wakes the send thread when an item is queued. Never destroyed: the thread may still wait when the process ends.
+std::mutex& g_queuedMutex = *new std::mutex;
+std::condition_variable& g_queued = *new std::condition_variable;
 SendSemaphore g_sendSem;
 std::atomic<bool> g_running{false};
 std::atomic<uint32_t> g_sendWaitMs{1000};
