@@ -410,6 +410,9 @@ BOOL CWnd::ShowWindow(int cmd) {
         break;
     default: widget_->show(); break;
     }
+    // These show and activate, so that the window shown takes the keyboard (Enter and Esc) at once, also where no
+    // window manager activates what appears.
+    if (cmd != SW_HIDE && cmd != SW_MINIMIZE && widget_->isWindow()) widget_->activateWindow();
     return was;
 }
 
