@@ -148,8 +148,9 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
             notify = onCertificate_;
             outcome = right;
         } else if (action == "WEB_RequestNoPswIn") {
-            if (!config_.password.empty()) return ErrorAnswer(config_.noPasswordError);
-            authenticated_ = true;
+            if (!config_.password.empty() && config_.noPasswordError != 0) return ErrorAnswer(config_.noPasswordError);
+            // With a password the outcome waits for the certificate.
+            if (config_.password.empty()) authenticated_ = true;
             return "{\"success\":1,\"data\":0,\"code\":0}";
         } else if (action == "WEB_QueryAuthResult") {
             if (!authenticated_) return "{\"success\":1,\"data\":{\"reason\":0}}";

@@ -30,9 +30,10 @@ struct FakeTerminalHttpsConfig {
     int supportRemote = 1;
     // The password; empty: the terminal lets clients in without one (WEB_RequestNoPswIn).
     std::string password = "1234";
-    // The error a terminal with a password answers a request to come in without one (36: the terminal
-    // forbids password-free connections).
-    int noPasswordError = 5;
+    // A terminal with a password takes a request to come in without one and holds its outcome (its polls carry
+    // no "auth") until the password arrives. Not 0: the error it answers that request with instead (36: the
+    // terminal forbids password-free connections).
+    int noPasswordError = 0;
     // The temporary key the access server hands out for a projection code: accepted as the password.
     std::string tempKey;
     // Attempts before the terminal locks (error 14).

@@ -810,7 +810,11 @@ void SarvoClientReqInWithoutPassW() {
     uint32_t ret = DataHttpConnect();
     if (ret == SARVO_OK) ret = RequestWithSession("WEB_RequestNoPswIn", SARVO_HTTP_RSP_NO_PASSWORD, nullptr, 0);
     if (ret == SARVO_OK) ret = WaitAnswer(SARVO_HTTP_RSP_NO_PASSWORD, SARVO_ERR_ANSWER_TIMEOUT, "noparam connect timeout !");
-    if (ret != SARVO_OK) SarvoClientNotifyAuthRst(ret, SARVO_RETRY_UNKNOWN);
+    if (ret == SARVO_OK) return;
+    // A refused entry ends the session: the poll its sending started stops, and the next connect finds the
+    // client free.
+    SarvoCtrlPostClose();
+    SarvoClientNotifyAuthRst(ret, SARVO_RETRY_UNKNOWN);
 }
 
 void MainThreadRequestAuthResult() {

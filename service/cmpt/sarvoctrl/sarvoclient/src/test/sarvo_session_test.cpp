@@ -388,6 +388,32 @@ TEST_F(SarvoSession, PollsWithoutOutcomeEndWithTheVerifyTimer) {
     EXPECT_THAT(logs, ::testing::HasSubstr("response authresult no result"));
 }
 
+TEST_F(SarvoSession, ARefusedPasswordFreeEntryEndsTheSession) {
+    // The refusal is the end of this session: polls stop, the connection closes and the client is free, so that
+    // the next connect (or the projection code asked for after 36) is not "not free".
+    for (uint32_t error : {5u, 36u}) {
+        SCOPED_TRACE(error);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        config.noPasswordError = static_cast<int>(error);
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_no_password_connect());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        EXPECT_EQ(error, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+        Events::Get().Clear();
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1) << "not 9: the client was free";
+        tagSARVO_S_CONNECTDEV_INFO dev{};
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&dev));
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
+
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {
     for (int cmdAsHb : {-1, 0, 1}) {
         SCOPED_TRACE(cmdAsHb);
