@@ -298,7 +298,7 @@ TEST_F(AlertsTest, AnEmptyProjectionCodeWarnsAndKeepsTheAlertOpen) {
     EXPECT_TRUE(alert->okButton()->isEnabled());
     std::string warned;
     appkit::SetModalRunObserver([&](appkit::Window& w) {
-        warned = w.contentView()->subviewNamed<appkit::TextField>("messageLabel")->stringValue();
+        warned = w.contentView()->subviewNamed<appkit::Label>("messageLabel")->stringValue();
         w.close();
     });
     alert->okButton()->performClick();

@@ -324,7 +324,8 @@ TEST_F(RootWindowTest, StoppingAShareKeepsTheStateUntilTheResult) {
     conf.set(VKNotifyKeyConfState, uint32_t(1));
     conf.set(VKNotifyKeyAuxState, uint32_t(1));
     Post(VKServerConfStateNotify, conf);
-    EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_MEETING"));
+    // While this screen is shared the terminal is showing it, whatever its conference state.
+    EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_PRESENTING"));
     root->sharingButtonShouldClickedInConnectView(connectView());
     EXPECT_EQ(State(), VKConnectStateSharing);
     EXPECT_EQ(root->auxState(), 0);
@@ -333,6 +334,7 @@ TEST_F(RootWindowTest, StoppingAShareKeepsTheStateUntilTheResult) {
     Post(VKClientStopAuxResultNotify, Result(true, 0));
     EXPECT_EQ(State(), VKConnectStateVerified);
     EXPECT_EQ(ShownState(), VKConnectStateVerified);
+    EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_MEETING"));
 }
 
 TEST_F(RootWindowTest, DisconnectAsksByStateAndItsOkMarksTheDisconnectAsTheUsers) {

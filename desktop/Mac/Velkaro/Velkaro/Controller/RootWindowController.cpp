@@ -326,6 +326,11 @@ void RootWindowController::cancelButtonShouldClickedInConnectView(ConnectView&) 
     VKLog("Cancel Button Clicked");
     setState(VKConnectStateCancelling);
     cancelPreviousPerformRequests();
+    // The entry goes with the attempt; closed by the program, it asks for nothing more.
+    if (isShown(connectAlert_)) {
+        connectAlert_->setCloseType(2);
+        connectAlert_->close();
+    }
     ServiceAPI::requestDisconnect();
 }
 
@@ -580,7 +585,10 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     // A refusal only says the terminal wants the password or code the user types (or has typed already).
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
-    if (!success && answersAttemptWithoutPassword) {
+    // A terminal that holds that attempt's outcome until a password comes answers nothing to it, and errors 3
+    // and 23 only ever answer a password: those are the answer to the one the user typed meanwhile.
+    const bool answersPassword = error == kVerifyWrongPassword || error == kVerifyExpired;
+    if (!success && answersAttemptWithoutPassword && !answersPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
     }
