@@ -442,6 +442,31 @@ TEST_F(RootWindowTest, CancelSuppressesThePendingAutomaticReconnection) {
     EXPECT_EQ(State(), VKConnectStateVerifying);
 }
 
+// While the entry waits for the password, the page's Cancel button (outside the entry) cancels: the entry
+// goes without asking anything more, and the disconnect result brings the search page back.
+TEST_F(RootWindowTest, CancelWorksWhileTheEntryWaits) {
+    root->showWindow();
+    OnConnectPage("127.0.0.72", "Lab", VKConnectStateConnecting);
+    Post(VKClientConnectResultNotify, Result(true, 0));
+    ASSERT_EQ(State(), VKConnectStateConnected);
+    ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+    CKHoverButton* cancel = connectView().cancelOrDisconnectButton();
+    ASSERT_FALSE(cancel->isHidden());
+    EXPECT_EQ(cancel->title(), appkit::LocalizedString("VELKARO_BTN_CANCEL"));
+    EXPECT_TRUE(cancel->isEnabled());
+    const size_t mark = Log().size();
+    cancel->performClick();
+    EXPECT_EQ(State(), VKConnectStateCancelling);
+    EXPECT_FALSE(root->connectAlert()->isVisible());
+    const std::string log = LogSince(mark);
+    EXPECT_THAT(log, HasSubstr("Cancel Button Clicked"));
+    EXPECT_THAT(log, Not(HasSubstr("ConnectAuth Close Nomal"))) << "one disconnect, not a second one from the entry";
+    Post(VKClientDisconnectResultNotify, Result(true, 0));
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_TRUE(root->isSearchPageShown());
+    EXPECT_THAT(Warnings(), IsEmpty());
+}
+
 // A locked code: the lock time in whole minutes, shown at the failure and then each minute from 99 down;
 // at 0 the failure page comes back with its reconnect button.
 TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailurePage) {
