@@ -12,21 +12,34 @@
 
 namespace velkaro::testkit {
 
-Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env)
+    : Child(program, args, env, ChildOptions{}) {}
+
+Child::Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+             const ChildOptions& options) {
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
+    if (options.outputFile.empty()) {
+        if (pipe2(out, O_CLOEXEC) != 0) return;
+    } else {
+        out[0] = -1;
+        out[1] = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out[1] < 0) return;
+    }
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargs;
     for (auto& a : argv) cargs.push_back(a.data());
     cargs.push_back(nullptr);
     // The environment is laid out before the fork: a test with threads may only exec in the child.
-    std::vector<std::string> vars = env;
+    std::vector<std::string> vars;
+    for (const auto& x : env) {
+        if (x.find('=') != std::string::npos) vars.push_back(x);
+    }
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string var = *e;
         const std::string name = var.substr(0, var.find('='));
         bool replaced = false;
-        for (const auto& x : env) replaced = replaced || x.compare(0, name.size() + 1, name + "=") == 0;
+        for (const auto& x : env) replaced = replaced || x == name || x.compare(0, name.size() + 1, name + "=") == 0;
         if (!replaced) vars.push_back(var);
     }
     std::vector<char*> cenv;
@@ -34,10 +47,14 @@ Child::Child(const std::string& program, const std::vector<std::string>& args, c
     cenv.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
+        if (options.ownGroup) setpgid(0, 0);
         dup2(out[1], 1);
+        if (!options.outputFile.empty()) dup2(out[1], 2);
         execve(program.c_str(), cargs.data(), cenv.data());
         _exit(127);
     }
+    // Set from both sides: whichever runs first, the group exists before anyone signals it.
+    if (pid_ > 0 && options.ownGroup) setpgid(pid_, pid_);
     close(out[1]);
     fd_ = out[0];
 }
@@ -67,6 +84,8 @@ std::string Child::WaitLine(const std::string& text, int ms) {
 }
 
 int Child::Wait(int ms) {
+    if (status_) return *status_;
+    if (pid_ <= 0) return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until && ReadSome(100)) {
     }
@@ -76,7 +95,8 @@ int Child::Wait(int ms) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return *status_;
         }
         if (std::chrono::steady_clock::now() >= until) {
             Stop();
@@ -84,6 +104,15 @@ int Child::Wait(int ms) {
         }
         usleep(10000);
     }
+}
+
+std::optional<int> Child::Poll() {
+    if (status_ || pid_ <= 0) return status_;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return std::nullopt;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return status_;
 }
 
 void Child::Stop() {

@@ -5,8 +5,12 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QRect>
+#include <QString>
 
 #include "velkaro_ui/win_types.h"
+
+class QWidget;
 
 namespace ui::detail {
 
@@ -47,5 +51,22 @@ BOOL RemotePostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT RemoteSendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Closes the endpoint of a local window that goes away (nothing when it has none).
 void CloseEndpoint(HWND local);
+
+// While the UI probe runs (probe.cpp), the texts a widget draws itself are kept, as a user sees them: one
+// object around a paint of widget covering dirty (widget coordinates) forgets what was drawn there before,
+// and RecordPaintedText keeps a text drawn meanwhile (rect in widget coordinates), RecordPaintedImage the place of
+// a picture. All cost nothing without the probe.
+class PaintedTextScope {
+public:
+    PaintedTextScope(QWidget* widget, const QRect& dirty);
+    ~PaintedTextScope();
+    PaintedTextScope(const PaintedTextScope&) = delete;
+    PaintedTextScope& operator=(const PaintedTextScope&) = delete;
+
+private:
+    QWidget* previous_;
+};
+void RecordPaintedText(const QRect& rect, const QString& text);
+void RecordPaintedImage(const QRect& rect);
 
 }  // namespace ui::detail

@@ -59,6 +59,7 @@ protected:
         QImage off(size(), QImage::Format_ARGB32_Premultiplied);
         off.fill(Qt::white);
         {
+            detail::PaintedTextScope texts(this, rect());
             QPainter p(&off);
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setRenderHint(QPainter::TextAntialiasing);
@@ -149,12 +150,15 @@ void CDC::DrawText(const std::wstring& text, const RECT& r, const FontSpec& spec
     t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (flags & DT_END_ELLIPSIS) t = QFontMetrics(font).elidedText(t, Qt::ElideRight, rect.width());
     int align = Qt::AlignLeft | Qt::TextSingleLine | ((flags & DT_VCENTER) ? Qt::AlignVCenter : Qt::AlignTop);
-    painter_->drawText(rect, align, t);
+    QRect drawn;
+    painter_->drawText(rect, align, t, &drawn);
+    detail::RecordPaintedText(painter_->worldTransform().mapRect(drawn & rect), t);
 }
 
 void CDC::DrawImage(const Image& image, int x, int y, int width, int height) {
     if (image.GetLastStatus() != Status::Ok) return;
     painter_->drawImage(QRect(x, y, width, height), image.image());
+    detail::RecordPaintedImage(painter_->worldTransform().mapRect(QRect(x, y, width, height)));
 }
 
 BOOL CView::CreateView(CWnd* parent, const RECT& r, bool vscroll) {

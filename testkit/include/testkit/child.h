@@ -3,15 +3,28 @@
 // standard output read line by line; stopped (SIGTERM, then SIGKILL) and reaped with the object.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velkaro::testkit {
 
+// How a child is started beyond its program, arguments and environment.
+struct ChildOptions {
+    // In a process group of its own (its pid), so that what it starts can be found and ended with it.
+    bool ownGroup = false;
+    // Standard output and error go to this file (made anew) instead of the pipe: a chatty program never
+    // blocks on a pipe nobody reads. WaitLine then finds nothing.
+    std::string outputFile;
+};
+
 class Child {
 public:
-    // Starts program with args; env entries ("NAME=value") are added to the test's environment.
+    // Starts program with args; env entries ("NAME=value") are added to the test's environment, and an entry
+    // without "=" ("NAME") removes that variable.
     Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env);
+    Child(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env,
+          const ChildOptions& options);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -21,7 +34,12 @@ public:
     // Waits for the exit (reading the rest of the output); its status code, -1 after ms (the child is killed).
     int Wait(int ms);
     void Stop();
+    // The exit status once the child has ended (it is then reaped), without waiting and without stopping it;
+    // nullopt while it runs.
+    std::optional<int> Poll();
     bool started() const { return pid_ > 0; }
+    // The process id while it runs (-1 once reaped).
+    pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
 
 private:
@@ -29,6 +47,7 @@ private:
     bool ReadSome(int ms);
 
     pid_t pid_ = -1;
+    std::optional<int> status_;
     int fd_ = -1;
     std::string output_;
     size_t scanned_ = 0;

@@ -21,6 +21,8 @@ public:
     const std::string& display() const { return display_; }
     // Why it did not start.
     const std::string& error() const { return error_; }
+    // The server's process id (-1 when it did not start).
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -172,6 +172,8 @@ void Graphics::drawImage(const Image& image, const Rect& r, double fraction) {
     painter_->setRenderHint(QPainter::SmoothPixmapTransform);
     const QPixmap pm = image.pixmap();
     painter_->drawPixmap(QRectF(r.minX(), r.minY(), r.width(), r.height()), pm, QRectF(pm.rect()));
+    ui::detail::RecordPaintedImage(
+        painter_->worldTransform().mapRect(QRectF(r.minX(), r.minY(), r.width(), r.height())).toAlignedRect());
     painter_->restore();
 }
 
@@ -181,7 +183,10 @@ void Graphics::drawString(const std::string& text, const Point& p, const Font& f
     f.setUnderline(underline);
     painter_->setFont(f);
     painter_->setPen(detail::ToQColor(c));
-    painter_->drawText(QRectF(p.x, p.y, 1e5, 1e5), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromStdString(text));
+    const QString t = QString::fromStdString(text);
+    QRectF drawn;
+    painter_->drawText(QRectF(p.x, p.y, 1e5, 1e5), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, t, &drawn);
+    ui::detail::RecordPaintedText(painter_->worldTransform().mapRect(drawn).toAlignedRect(), t);
     painter_->restore();
 }
 
@@ -393,6 +398,7 @@ void View::display() {
 }
 
 void View::paint(const Rect& dirty, QEvent* ev) {
+    ui::detail::PaintedTextScope texts(widget_, static_cast<QPaintEvent*>(ev)->rect());
     paintEvent_ = ev;
     nativePainted_ = false;
     drawRect(dirty);

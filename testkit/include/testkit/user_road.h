@@ -1,0 +1,323 @@
+#pragma once
+// Tests that drive a desktop program as a user does: the real program as its own process on an Xvfb of the
+// test's own, a fresh home and settings pointing at loopback fixtures, what its windows show read through the
+// program's UI probe (VELKARO_UI_PROBE), real input through XTest, screenshots of the whole screen, and the
+// program's end, threads, children and CPU time read from /proc. Link velkaro_testkit_user_road.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velkaro::testkit {
+
+class Child;
+class FakeAccessServer;
+class TempDir;
+class TlsTestPki;
+class Xvfb;
+
+// ---- What the program shows (the probe's records)
+
+struct UiNode {
+    // "window", "widget", "item" (a row of a list), "action" (a menu entry), "painted" (a text the widget drew).
+    std::string type;
+    std::string id;
+    std::string parent;  // "0" for a window
+    std::string cls;     // Qt class ("QPushButton", "SkinPictureButton", ...)
+    std::string name;    // object name (skin control name, AppKit view name)
+    std::string view;    // the AppKit view class, or empty
+    int x = 0, y = 0, w = 0, h = 0;  // on the X screen
+    std::string flags;
+    std::string text;  // what a user reads there (unescaped)
+
+    bool enabled() const { return has('e'); }
+    bool focused() const { return has('f'); }
+    bool active() const { return has('a'); }
+    bool modal() const { return has('m'); }
+    bool popup() const { return has('p'); }
+    bool selected() const { return has('l'); }
+    bool placeholder() const { return has('h'); }
+    bool separator() const { return has('s'); }
+    // Checked state of a checkable control; nullopt for one that is not checkable.
+    std::optional<bool> checked() const;
+    int cx() const { return x + w / 2; }
+    int cy() const { return y + h / 2; }
+    bool has(char flag) const { return flags.find(flag) != std::string::npos; }
+    // One line for messages: type, class, name, geometry, flags and text.
+    std::string describe() const;
+};
+
+struct UiSnapshot {
+    // Front-most window first (open popup, modal widget, active window, others), each followed by its
+    // widgets in tree order.
+    std::vector<UiNode> nodes;
+    bool ok = false;  // false when the probe could not be read
+
+    // The first node with that object name / exactly that text / text containing part; null when none.
+    const UiNode* byName(const std::string& name) const;
+    const UiNode* byText(const std::string& text) const;
+    const UiNode* containing(const std::string& part) const;
+    // The first node of that type ("action", "painted", ...) with exactly that text.
+    const UiNode* byTypeText(const std::string& type, const std::string& text) const;
+    // Every node that pred accepts.
+    std::vector<const UiNode*> all(const std::function<bool(const UiNode&)>& pred) const;
+    const UiNode* byId(const std::string& id) const;
+    // The window a node is in (itself for a window).
+    const UiNode* windowOf(const UiNode& node) const;
+    // The nodes inside a window (the window itself included).
+    std::vector<const UiNode*> inWindow(const UiNode& window) const;
+    std::vector<const UiNode*> windows() const;
+    // The active modal widget, the open popup menu; null when there is none.
+    const UiNode* modal() const;
+    const UiNode* popup() const;
+    // Every text a user sees, one node per line (for messages).
+    std::string dump() const;
+};
+
+// Parses the probe's answer (the records without the final "." line).
+UiSnapshot ParseSnapshot(const std::string& answer);
+
+// The client side of the program's probe socket. Each call connects anew: the program may not be listening yet.
+class UiProbe {
+public:
+    explicit UiProbe(std::string socketPath) : path_(std::move(socketPath)) {}
+    // A snapshot (ok false when the program does not answer within ms).
+    UiSnapshot Snapshot(int ms = 10000) const;
+    bool Ping(int ms = 10000) const;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string Ask(const std::string& command, const std::string& end, int ms) const;
+    std::string path_;
+};
+
+// ---- Real input (XTest on the display)
+
+// Keysyms of the keys roads use.
+namespace keysym {
+constexpr uint32_t Return = 0xff0d, Escape = 0xff1b, Tab = 0xff09, BackSpace = 0xff08, Delete = 0xffff,
+                   Home = 0xff50, Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, End = 0xff57,
+                   space = 0x20, Shift_L = 0xffe1, Control_L = 0xffe3, Alt_L = 0xffe9, F1 = 0xffbe;
+}  // namespace keysym
+
+class XInput {
+public:
+    // Not ok() for an empty display name: input never goes to the desktop the test runs in.
+    explicit XInput(const std::string& display);
+    ~XInput();
+    XInput(const XInput&) = delete;
+    XInput& operator=(const XInput&) = delete;
+    bool ok() const { return conn_ != nullptr; }
+
+    // Each call returns once the X server has carried the events out.
+    void Move(int x, int y);
+    // Button 1 left, 2 middle, 3 right, 4/5 wheel up/down.
+    void Click(int x, int y, int button = 1);
+    void DoubleClick(int x, int y);
+    void Press(int button);
+    void Release(int button);
+    // A key by keysym, with modifier keysyms held around it (Shift_L, Control_L, Alt_L).
+    void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // Types UTF-8 text; characters the keyboard lacks are given a spare key code first.
+    void Type(const std::string& utf8);
+    // The pointer's place on the screen.
+    std::pair<int, int> Pointer();
+
+private:
+    struct Code {
+        uint8_t code = 0;
+        bool shift = false;
+    };
+    Code CodeFor(uint32_t sym);
+    void Fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
+    void Sync();
+    void LoadMapping();
+
+    void* conn_ = nullptr;  // xcb_connection_t
+    uint32_t root_ = 0;
+    uint8_t minCode_ = 0, maxCode_ = 0;
+    int perCode_ = 0;
+    std::vector<uint32_t> syms_;
+};
+
+// ---- Screenshots
+
+struct ScreenImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top down
+    // 0xRRGGBB at (x, y).
+    uint32_t At(int x, int y) const;
+    // The share of pixels of the most common colour (1 for a one-coloured picture).
+    double DominantShare() const;
+};
+
+// The whole screen of the display (empty on failure, and for an empty display name).
+ScreenImage GrabScreen(const std::string& display);
+bool WritePng(const ScreenImage& image, const std::string& path);
+
+// ---- The program under test
+
+// The settings a road writes into the program's VKConfig.ini before it starts.
+struct RoadSettings {
+    // Where the search goes and the terminal's ports (fake_terminal_share prints them).
+    std::string broadcastAddress = "127.0.0.1";
+    int groupPort = 0;  // 0: left to the program
+    int httpsPort = 0;
+    int tcpPort = 0;
+    // The access server; empty address: the road's own loopback fixture.
+    std::string accessAddress;
+    int accessPort = 0;
+    // Lines added as they are ("[SYSTEM]\nclose-button-action=0\n").
+    std::string extra;
+};
+
+struct RoadOptions {
+    // The program's file name in <build>/out ("velkaro-win", "velkaro-mac").
+    std::string program;
+    std::vector<std::string> args;
+    RoadSettings settings;
+    // "NAME=value" added to (or "NAME" removed from) the program's environment.
+    std::vector<std::string> env;
+    // The program's locale (LC_ALL and LANG).
+    std::string locale = "en_US.UTF-8";
+    int screenWidth = 1280;
+    int screenHeight = 800;
+    // Start the loopback access server fixture (the settings point at it unless they name another).
+    bool accessServer = true;
+};
+
+// A default deadline for what a user waits for: the programs run under the sanitizers on a loaded machine,
+// where a start alone has taken tens of seconds.
+constexpr int kRoadWaitMs = 90000;
+
+// One road: the temporary folder, the Xvfb, the access server fixture, the program folder and home, the
+// program, its probe, the input and the screenshots. Everything ends with the object (the program killed
+// if still running).
+class UserRoad {
+public:
+    explicit UserRoad(RoadOptions options);
+    ~UserRoad();
+    UserRoad(const UserRoad&) = delete;
+    UserRoad& operator=(const UserRoad&) = delete;
+
+    // Starts Xvfb (once) and the program, and waits until its probe answers; false with error() set.
+    // A second start after the first has ended is a new start of the program (a fresh probe socket).
+    bool Start(int ms = kRoadWaitMs);
+    const std::string& error() const { return error_; }
+    // Starts another instance beside the running one (same folder, home and display) and waits for its end:
+    // its exit status (-1, and a failure, when it still runs after ms).
+    int RunAnother(int ms = kRoadWaitMs);
+
+    // What the program shows now.
+    UiSnapshot Snapshot() const;
+    // Polls the probe until pred holds; the snapshot that satisfied it. On time-out a GoogleTest failure
+    // naming what (with the last snapshot and the program's state) and nullopt.
+    std::optional<UiSnapshot> WaitFor(const std::string& what, const std::function<bool(const UiSnapshot&)>& pred,
+                                      int ms = kRoadWaitMs);
+    // Shortcuts: a node by object name / exact text / text part, once it is there (enabled, for Enabled).
+    std::optional<UiNode> WaitName(const std::string& name, int ms = kRoadWaitMs);
+    std::optional<UiNode> WaitText(const std::string& text, int ms = kRoadWaitMs);
+    std::optional<UiNode> WaitContaining(const std::string& part, int ms = kRoadWaitMs);
+    std::optional<UiNode> WaitEnabledName(const std::string& name, int ms = kRoadWaitMs);
+    // A node by object name, enabled and at the same place in two looks in a row: where pages slide in, a click
+    // lands where the control has come to rest.
+    std::optional<UiNode> WaitSteadyName(const std::string& name, int ms = kRoadWaitMs);
+    // Waits until no node has that object name / text.
+    bool WaitGoneName(const std::string& name, int ms = kRoadWaitMs);
+    bool WaitGoneText(const std::string& text, int ms = kRoadWaitMs);
+
+    // Real input at a node's centre, or at a point of the screen.
+    void Click(const UiNode& node, int button = 1);
+    void DoubleClick(const UiNode& node);
+    void Move(const UiNode& node);
+    void ClickAt(int x, int y, int button = 1);
+    void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    void Type(const std::string& utf8);
+    XInput& input();
+
+    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (NN counts this road's
+    // pictures from 01) and fails the test when the picture is blank or one-coloured. The picture, for pixel
+    // checks.
+    ScreenImage Screenshot(const std::string& step);
+    std::string screenshotDir() const;
+
+    // The program's end: its exit status within ms (-1 when it is still running: a failure then lists its
+    // threads; 128 + signal when a signal ended it).
+    int WaitExit(int ms = kRoadWaitMs);
+    bool running() const;
+    pid_t pid() const;
+    // Processes of the program still there (its process group, and what it started in another group, handed to
+    // the test when the program ended): none should be left after its end. Each as "pid name".
+    std::vector<std::string> Leftovers() const;
+    // Waits until none is left (a helper may take a moment to see the program gone); those still there after ms.
+    std::vector<std::string> WaitNoLeftovers(int ms = kRoadWaitMs) const;
+    // The program's threads now, "tid name" each.
+    std::vector<std::string> Threads() const;
+    // CPU seconds (user + system) the program has used so far; -1 when it is not running.
+    double CpuSeconds() const;
+    // The share of one core the program used over the next seconds (waits that long: the measure is the
+    // interval itself); -1 when it ended meanwhile.
+    double CpuShareOver(double seconds);
+    // What the program wrote on standard output and error so far.
+    std::string Output();
+
+    // Folders and files of the road.
+    const std::string& display() const;
+    std::string home() const;          // HOME of the program
+    std::string supportDir() const;    // $XDG_DATA_HOME/<program>: VKConfig.ini, the macOS-branch log/
+    std::string programDir() const;    // the program's own folder (the Windows program's log/)
+    std::string tempDir() const;       // the road's temporary folder, for fixtures' files
+    FakeAccessServer* accessServer();  // null when not started
+    const RoadOptions& options() const { return options_; }
+
+private:
+    bool Prepare();
+    void WriteSettings();
+    std::string ShortName() const;
+    std::vector<std::string> Environment(const std::string& probePath) const;
+    std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile);
+
+    RoadOptions options_;
+    std::string error_;
+    std::unique_ptr<TempDir> temp_;
+    std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<TlsTestPki> pki_;
+    std::unique_ptr<FakeAccessServer> access_;
+    std::unique_ptr<Child> program_;
+    std::unique_ptr<XInput> input_;
+    std::unique_ptr<UiProbe> probe_;
+    std::vector<pid_t> before_;  // the test's children before the program started
+    std::set<pid_t> pgids_;      // the process groups of the program's starts
+    std::string probeBase_;      // probe sockets are <base>-<start>.sock
+    std::string probeDir_;       // a folder of the system's made for them, when the test's is too deep
+    std::string folder_;
+    bool prepared_ = false;
+    int shots_ = 0;
+    int starts_ = 0;
+};
+
+// The fake terminal program of the demonstration (fake_terminal_share in the tests folder) on a loopback
+// address, with its frames and work folders made under dir; its ports once it listens.
+class ShareTerminal {
+public:
+    ShareTerminal(const std::string& dir, const std::string& address = "127.0.0.2",
+                  const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {});
+    ~ShareTerminal();
+    bool ok() const { return discovery > 0; }
+    int discovery = 0, https = 0, control = 0;
+    std::string frames;  // the folder of decoded pictures
+    // The settings that point a program at it (broadcast address and ports).
+    RoadSettings Settings() const;
+    Child& child() { return *child_; }
+
+private:
+    std::string address_;
+    std::unique_ptr<Child> child_;
+};
+
+}  // namespace velkaro::testkit

@@ -1,0 +1,67 @@
+// A program run beside the test: its environment, its own process group, its output in a file, and the waits.
+#include "testkit/child.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+
+namespace velkaro::testkit {
+namespace {
+
+TEST(ChildProcess, OwnGroupOutputFileAndEnvironment) {
+    setenv("CHILD_TEST_GONE", "there", 1);
+    TempDir dir;
+    const std::string out = dir.file("out.txt");
+    ChildOptions o;
+    o.ownGroup = true;
+    o.outputFile = out;
+    Child c("/bin/sh",
+            {"-c", "echo \"out:$CHILD_TEST_SET\"; echo \"err:${CHILD_TEST_GONE-unset}\" >&2; ps -o pgid= -p $$"},
+            {"CHILD_TEST_SET=set", "CHILD_TEST_GONE"}, o);
+    ASSERT_TRUE(c.started());
+    const pid_t pid = c.pid();
+    EXPECT_EQ(c.Wait(30000), 0);
+    EXPECT_FALSE(c.started());
+    // Once reaped, the status stays for later asks.
+    EXPECT_EQ(c.Poll(), 0);
+    const std::string text = readFile(out);
+    EXPECT_NE(text.find("out:set\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("err:unset\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string(pid)), std::string::npos) << text;
+    unsetenv("CHILD_TEST_GONE");
+}
+
+TEST(ChildProcess, PollNeitherWaitsNorStops) {
+    Child c("/bin/sh", {"-c", "exec sleep 600"}, {});
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(c.Poll(), std::nullopt);
+    EXPECT_EQ(c.Poll(), std::nullopt);
+    EXPECT_TRUE(c.started());
+    c.Stop();
+}
+
+TEST(ChildProcess, OneThatNeverStartedReapsNoOtherChild) {
+    Child other("/bin/sh", {"-c", "exit 3"}, {});
+    ASSERT_TRUE(other.started());
+    // Ended, not yet reaped.
+    ASSERT_TRUE(eventually([&] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(other.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == other.pid();
+    }, 30000));
+    ChildOptions o;
+    o.outputFile = "/nonexistent-folder/out.txt";
+    Child never("/bin/true", {}, {}, o);
+    EXPECT_FALSE(never.started());
+    EXPECT_EQ(never.Poll(), std::nullopt);
+    EXPECT_EQ(never.Wait(100), -1);
+    EXPECT_EQ(other.Wait(30000), 3);
+}
+
+}  // namespace
+}  // namespace velkaro::testkit

@@ -1,0 +1,151 @@
+// The road kit's own parts on an Xvfb of the test's own: real input reaches the window under the pointer as
+// sent, and screenshots tell a picture from a blank screen.
+#include "testkit/user_road.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "testkit/tempdir.h"
+#include "testkit/xvfb.h"
+#include "x11_input_window.h"
+#include "x11_painter.h"
+
+namespace velkaro::testkit {
+namespace {
+
+// The keysym the server's mapping gives a key code now (input can remap spare codes on the way).
+uint32_t SymNow(const std::string& display, uint8_t code, bool shifted) {
+    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    xcb_get_keyboard_mapping_reply_t* r = xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, code, 1), nullptr);
+    uint32_t sym = 0;
+    if (r) {
+        const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+        const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+        const int level = shifted && n > 1 ? 1 : 0;
+        sym = n > level ? syms[level] : 0;
+        std::free(r);
+    }
+    xcb_disconnect(c);
+    return sym;
+}
+
+// A screen of the test's own with a window over all of it that records what it receives, and the input.
+class RoadInput : public ::testing::Test {
+protected:
+    // Made only once the server runs: an empty display name would reach the desktop the test runs in.
+    void SetUp() override {
+        ASSERT_TRUE(x.ok()) << x.error();
+        window_.emplace(x.display());
+        input_.emplace(x.display());
+        ASSERT_TRUE(window_->ok());
+        ASSERT_TRUE(input_->ok());
+    }
+    Xvfb x{640, 480};
+    std::optional<InputWindow> window_;
+    std::optional<XInput> input_;
+};
+
+TEST_F(RoadInput, PointerAndButtonsLandWhereSent) {
+    XInput& input = *input_;
+    InputWindow& window = *window_;
+    input.Click(100, 50);
+    input.DoubleClick(30, 40);
+    input.Click(200, 210, 3);
+    const auto events = window.Drain();
+    const auto presses = InputWindow::OfType(events, XCB_BUTTON_PRESS);
+    const auto releases = InputWindow::OfType(events, XCB_BUTTON_RELEASE);
+    ASSERT_EQ(presses.size(), 4u);
+    ASSERT_EQ(releases.size(), 4u);
+    struct Expected {
+        int x, y, button;
+    };
+    const Expected expected[] = {{100, 50, 1}, {30, 40, 1}, {30, 40, 1}, {200, 210, 3}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(presses[i].x, expected[i].x);
+        EXPECT_EQ(presses[i].y, expected[i].y);
+        EXPECT_EQ(presses[i].detail, expected[i].button);
+        EXPECT_EQ(releases[i].detail, expected[i].button);
+    }
+    EXPECT_EQ(input.Pointer(), (std::pair<int, int>{200, 210}));
+}
+
+TEST_F(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
+    XInput& input = *input_;
+    InputWindow& window = *window_;
+    input.Move(10, 10);
+    window.Drain();
+
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+        std::vector<uint32_t> syms;  // of the key presses that are not modifiers
+        uint16_t state;              // modifiers held at the last of them
+    };
+    const Case cases[] = {
+        {"Return", [&] { input.Key(keysym::Return); }, {keysym::Return}, 0},
+        {"Escape", [&] { input.Key(keysym::Escape); }, {keysym::Escape}, 0},
+        {"Ctrl+a", [&] { input.Key('a', {keysym::Control_L}); }, {'a'}, XCB_MOD_MASK_CONTROL},
+        {"typed capital", [&] { input.Type("A"); }, {'A'}, XCB_MOD_MASK_SHIFT},
+        {"typed ASCII", [&] { input.Type("1 2"); }, {'1', ' ', '2'}, 0},
+        // Characters the keyboard lacks: Latin-1 and beyond.
+        {"typed UTF-8", [&] { input.Type("\u00e9\u4e2d"); }, {0xe9, 0x01004e2d}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.send();
+        std::vector<uint32_t> syms;
+        uint16_t state = 0;
+        for (const auto& e : InputWindow::OfType(window.Drain(), XCB_KEY_PRESS)) {
+            const bool shifted = (e.state & XCB_MOD_MASK_SHIFT) != 0;
+            const uint32_t sym = SymNow(x.display(), e.detail, shifted);
+            if (sym >= keysym::Shift_L && sym <= 0xffee) continue;  // modifier keys
+            syms.push_back(sym);
+            state = e.state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL);
+        }
+        EXPECT_EQ(syms, c.syms);
+        EXPECT_EQ(state, c.state);
+    }
+}
+
+TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {
+    Xvfb x(320, 240);
+    ASSERT_TRUE(x.ok()) << x.error();
+    X11Painter painter(x.display());
+    ASSERT_TRUE(painter.ok());
+    painter.FillRoot(0x102030);
+    painter.Sync();
+    ScreenImage blank = GrabScreen(x.display());
+    ASSERT_EQ(blank.width, 320);
+    ASSERT_EQ(blank.height, 240);
+    EXPECT_EQ(blank.DominantShare(), 1.0);
+    EXPECT_EQ(blank.At(5, 5), 0x102030u);
+
+    painter.Window(100, 50, 40, 30, 0xff8000);
+    painter.Sync();
+    ScreenImage shot = GrabScreen(x.display());
+    EXPECT_NEAR(shot.DominantShare(), 1.0 - 40.0 * 30.0 / (320.0 * 240.0), 1e-9);
+    EXPECT_EQ(shot.At(100, 50), 0xff8000u);
+    EXPECT_EQ(shot.At(99, 50), 0x102030u);
+
+    TempDir dir;
+    const std::string path = dir.file("shot.png");
+    ASSERT_TRUE(WritePng(shot, path));
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+    read.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(read));
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(read.width, 320u);
+    EXPECT_EQ(read.height, 240u);
+    EXPECT_EQ(pixels, shot.rgb);
+    EXPECT_FALSE(WritePng(shot, dir.file("no-such-folder/shot.png")));
+}
+
+}  // namespace
+}  // namespace velkaro::testkit

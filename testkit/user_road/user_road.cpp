@@ -1,0 +1,556 @@
+// One road: the program in a folder and home of its own on the test's Xvfb, read through its probe, driven by
+// XTest, its end and its processes read from /proc.
+#include "testkit/user_road.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "testkit/child.h"
+#include "testkit/fake_access_server.h"
+#include "testkit/tempdir.h"
+#include "testkit/tls_server.h"
+#include "testkit/xvfb.h"
+
+namespace velkaro::testkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Between two looks at the probe: often enough that a step follows what the user sees without delay, rarely
+// enough that the looks cost the program little.
+constexpr auto kPoll = std::chrono::milliseconds(50);
+
+struct ProcStat {
+    pid_t pid = 0;
+    std::string name;
+    char state = '?';
+    pid_t ppid = 0;
+    pid_t pgrp = 0;
+    unsigned long long utime = 0, stime = 0;
+};
+
+bool readStat(const std::string& path, ProcStat* out) {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t open = text.find('(');
+    const size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    out->pid = static_cast<pid_t>(std::atoi(text.c_str()));
+    out->name = text.substr(open + 1, close - open - 1);
+    std::istringstream rest(text.substr(close + 1));
+    std::vector<std::string> f;
+    std::string field;
+    while (rest >> field) f.push_back(field);
+    if (f.size() < 13) return false;
+    out->state = f[0][0];
+    out->ppid = static_cast<pid_t>(std::atoi(f[1].c_str()));
+    out->pgrp = static_cast<pid_t>(std::atoi(f[2].c_str()));
+    out->utime = std::strtoull(f[11].c_str(), nullptr, 10);
+    out->stime = std::strtoull(f[12].c_str(), nullptr, 10);
+    return true;
+}
+
+std::vector<ProcStat> processes() {
+    std::vector<ProcStat> out;
+    DIR* d = opendir("/proc");
+    if (!d) return out;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        ProcStat s;
+        if (readStat(std::string("/proc/") + e->d_name + "/stat", &s)) out.push_back(s);
+    }
+    closedir(d);
+    return out;
+}
+
+std::string buildDir() {
+    const char* b = std::getenv("VELKARO_BUILD_DIR");
+    return b && *b ? b : "";
+}
+
+std::string tail(const std::string& text, size_t n) { return text.size() <= n ? text : "…" + text.substr(text.size() - n); }
+
+}  // namespace
+
+UserRoad::UserRoad(RoadOptions options) : options_(std::move(options)) {}
+
+UserRoad::~UserRoad() {
+    const bool failed = ::testing::Test::HasFailure();
+    if (program_ && running()) {
+        kill(-program_->pid(), SIGKILL);
+        program_->Stop();
+    }
+    if (failed && program_) {
+        std::string logs;
+        std::error_code ec;
+        for (const std::string& dir : {programDir() + "/log", supportDir() + "/log"}) {
+            for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+                 it.increment(ec)) {
+                if (it->is_regular_file()) {
+                    logs += "---- " + it->path().string() + "\n" + tail(readFile(it->path().string()), 6000) + "\n";
+                }
+            }
+        }
+        std::fprintf(stderr, "---- the program's output\n%s\n%s", tail(Output(), 12000).c_str(), logs.c_str());
+    }
+    // What the program left in its group goes with it.
+    for (int round = 0; round < 2; ++round) {
+        for (const ProcStat& s : processes()) {
+            if (s.pid == getpid() || !pgids_.count(s.pgrp)) continue;
+            kill(s.pid, SIGKILL);
+            if (s.ppid == getpid()) waitpid(s.pid, nullptr, 0);
+        }
+    }
+    program_.reset();
+    input_.reset();
+    access_.reset();
+    xvfb_.reset();
+    if (!probeDir_.empty()) {
+        std::error_code ec;
+        fs::remove_all(probeDir_, ec);
+    }
+}
+
+std::string UserRoad::ShortName() const {
+    const std::string& p = options_.program;
+    return p.rfind("velkaro-", 0) == 0 ? p.substr(8) : p;
+}
+
+std::string UserRoad::home() const { return temp_ ? fs::absolute(temp_->file("home")).string() : ""; }
+std::string UserRoad::supportDir() const { return home() + "/.local/share/" + options_.program; }
+std::string UserRoad::programDir() const { return folder_; }
+std::string UserRoad::tempDir() const { return temp_ ? temp_->path() : ""; }
+const std::string& UserRoad::display() const {
+    static const std::string none;
+    return xvfb_ ? xvfb_->display() : none;
+}
+FakeAccessServer* UserRoad::accessServer() { return access_.get(); }
+
+bool UserRoad::Prepare() {
+    const std::string build = buildDir();
+    if (build.empty()) {
+        error_ = "VELKARO_BUILD_DIR is not set (the tests run through cmake/test-launch)";
+        return false;
+    }
+    const fs::path out = fs::path(build) / "out";
+    if (!fs::exists(out / options_.program)) {
+        error_ = "no program " + (out / options_.program).string();
+        return false;
+    }
+    temp_ = std::make_unique<TempDir>();
+    xvfb_ = std::make_unique<Xvfb>(options_.screenWidth, options_.screenHeight);
+    if (!xvfb_->ok()) {
+        error_ = "Xvfb: " + xvfb_->error();
+        return false;
+    }
+    input_ = std::make_unique<XInput>(xvfb_->display());
+    if (!input_->ok()) {
+        error_ = "no XTEST on " + xvfb_->display();
+        return false;
+    }
+    if (options_.accessServer) {
+        const std::string pkiDir = temp_->file("pki");
+        fs::create_directories(pkiDir);
+        pki_ = std::make_unique<TlsTestPki>(pkiDir);
+        access_ = std::make_unique<FakeAccessServer>(pki_->issue("access", {"localhost"}, {"127.0.0.1"}));
+    }
+
+    // The program in a folder of its own: what it writes beside itself (the Windows program's log) stays in
+    // the test's folder. The program is linked (its folder is where /proc/self/exe points), libraries and
+    // folders are linked, small files copied (a write to one must not reach the build).
+    // Absolute: the program may change its working folder.
+    folder_ = fs::absolute(temp_->file("Velkaro")).string();
+    fs::create_directories(folder_);
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out)) {
+        const std::string name = e.path().filename().string();
+        const fs::path to = fs::path(folder_) / name;
+        if (name == "log") continue;
+        if (name == options_.program) {
+            fs::create_hard_link(e.path(), to, ec);
+            if (ec) fs::copy_file(e.path(), to, ec);
+        } else if (e.is_regular_file() && name.find(".so") == std::string::npos &&
+                   (fs::status(e.path()).permissions() & fs::perms::owner_exec) == fs::perms::none) {
+            fs::copy_file(e.path(), to, ec);
+        } else {
+            fs::create_symlink(e.path(), to, ec);
+        }
+        if (ec) {
+            error_ = "cannot lay out " + to.string() + ": " + ec.message();
+            return false;
+        }
+    }
+    for (const char* sub : {"home/.local/share", "home/.local/state", "home/.config", "home/.cache", "runtime"}) {
+        fs::create_directories(temp_->file(sub));
+    }
+    fs::permissions(temp_->file("runtime"), fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_directories(supportDir());
+    // A socket path has at most 107 bytes: a deep build folder takes the system's temporary folder.
+    probeDir_.clear();
+    std::string base = fs::absolute(temp_->path()).string();
+    if (base.size() > 80) {
+        std::string pattern = fs::temp_directory_path().string() + "/road.XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            error_ = "cannot make a folder for the probe socket";
+            return false;
+        }
+        probeDir_ = base = pattern;
+    }
+    probeBase_ = base + "/probe";
+    WriteSettings();
+    prepared_ = true;
+    return true;
+}
+
+void UserRoad::WriteSettings() {
+    const RoadSettings& s = options_.settings;
+    std::ostringstream ini;
+    ini << "[SYSTEM]\n" << s.extra << "\n[CONNECTION]\n";
+    // The search's multicast goes to the same loopback address: nothing leaves the machine.
+    ini << "broadcast-ipv4-address=" << s.broadcastAddress << "\n";
+    ini << "multicast-ipv4-address=" << s.broadcastAddress << "\n";
+    if (s.groupPort) ini << "group-port=" << s.groupPort << "\n";
+    if (s.httpsPort) ini << "https-port=" << s.httpsPort << "\ncompatible-https-port=" << s.httpsPort << "\n";
+    if (s.tcpPort) ini << "tcp-port=" << s.tcpPort << "\ncompatible-tcp-port=" << s.tcpPort << "\n";
+    ini << "[YELT]\n";
+    if (!s.accessAddress.empty()) {
+        ini << "yelt-address=" << s.accessAddress << "\nyelt-port=" << s.accessPort << "\n";
+    } else if (access_) {
+        ini << "yelt-address=127.0.0.1\nyelt-port=" << access_->port() << "\n";
+    }
+    writeFile(supportDir() + "/VKConfig.ini", ini.str());
+}
+
+std::vector<std::string> UserRoad::Environment(const std::string& probePath) const {
+    const std::string h = home();
+    std::vector<std::string> env = {
+        "HOME=" + h,
+        "XDG_DATA_HOME=" + h + "/.local/share",
+        "XDG_STATE_HOME=" + h + "/.local/state",
+        "XDG_CONFIG_HOME=" + h + "/.config",
+        "XDG_CACHE_HOME=" + h + "/.cache",
+        "XDG_RUNTIME_DIR=" + fs::absolute(temp_->file("runtime")).string(),
+        "DISPLAY=" + xvfb_->display(),
+        "QT_QPA_PLATFORM=xcb",
+        "VELKARO_UI_PROBE=" + probePath,
+        "LC_ALL=" + options_.locale,
+        "LANG=" + options_.locale,
+        // Nothing of the desktop the test runs in.
+        "WAYLAND_DISPLAY",
+        "DBUS_SESSION_BUS_ADDRESS",
+        "SESSION_MANAGER",
+        "XAUTHORITY",
+        "QT_QPA_PLATFORMTHEME",
+        "QT_SCALE_FACTOR",
+        "QT_SCREEN_SCALE_FACTORS",
+        "QT_AUTO_SCREEN_SCALE_FACTOR",
+        "QT_FONT_DPI",
+        "LD_PRELOAD",
+    };
+    env.insert(env.end(), options_.env.begin(), options_.env.end());
+    return env;
+}
+
+std::unique_ptr<Child> UserRoad::Launch(const std::string& probePath, const std::string& outputFile) {
+    // Children the program hands on (a crash reporter, a restarted program) come to the test when the program
+    // ends, where Leftovers finds them.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    ChildOptions o;
+    o.ownGroup = true;
+    o.outputFile = outputFile;
+    auto child = std::make_unique<Child>(folder_ + "/" + options_.program, options_.args, Environment(probePath), o);
+    if (child->pid() > 0) pgids_.insert(child->pid());
+    return child;
+}
+
+bool UserRoad::Start(int ms) {
+    error_.clear();
+    if (!prepared_ && !Prepare()) return false;
+    if (program_ && running()) {
+        error_ = "the program runs already (RunAnother starts a second instance)";
+        return false;
+    }
+    before_.clear();
+    for (const ProcStat& s : processes()) {
+        if (s.ppid == getpid()) before_.push_back(s.pid);
+    }
+    ++starts_;
+    const std::string probePath = probeBase_ + "-" + std::to_string(starts_) + ".sock";
+    probe_ = std::make_unique<UiProbe>(probePath);
+    program_ = Launch(probePath, temp_->file("program-" + std::to_string(starts_) + ".out"));
+    if (program_->pid() <= 0) {
+        error_ = "cannot start " + options_.program;
+        return false;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!probe_->Ping(1000)) {
+        if (const auto status = program_->Poll()) {
+            error_ = options_.program + " ended with " + std::to_string(*status) + " before its probe answered:\n" +
+                     tail(Output(), 8000);
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            error_ = "the probe of " + options_.program + " did not answer within " + std::to_string(ms) + " ms:\n" +
+                     tail(Output(), 8000);
+            return false;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return true;
+}
+
+int UserRoad::RunAnother(int ms) {
+    if (!prepared_ && !Prepare()) return -1;
+    ++starts_;
+    const std::string n = std::to_string(starts_);
+    std::unique_ptr<Child> other = Launch(probeBase_ + "-" + n + ".sock", temp_->file("program-" + n + ".out"));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (const auto status = other->Poll()) return *status;
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << "a second " << options_.program << " still runs after " << ms << " ms";
+            kill(-other->pid(), SIGKILL);
+            return -1;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+UiSnapshot UserRoad::Snapshot() const { return probe_ ? probe_->Snapshot() : UiSnapshot{}; }
+
+std::optional<UiSnapshot> UserRoad::WaitFor(const std::string& what,
+                                            const std::function<bool(const UiSnapshot&)>& pred, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    UiSnapshot last;
+    for (;;) {
+        UiSnapshot s = Snapshot();
+        if (s.ok) {
+            if (pred(s)) return s;
+            last = std::move(s);
+        }
+        if (!running()) {
+            ADD_FAILURE() << "waiting for " << what << ": " << options_.program << " has ended ("
+                          << program_->Poll().value_or(-1) << "); it showed last:" << last.dump();
+            return std::nullopt;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            ADD_FAILURE() << "waiting for " << what << ": not seen within " << ms << " ms; the program shows:"
+                          << last.dump();
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::optional<UiNode> UserRoad::WaitName(const std::string& name, int ms) {
+    auto s = WaitFor("a control named \"" + name + "\"", [&](const UiSnapshot& x) { return x.byName(name); }, ms);
+    return s ? std::optional<UiNode>(*s->byName(name)) : std::nullopt;
+}
+
+std::optional<UiNode> UserRoad::WaitText(const std::string& text, int ms) {
+    auto s = WaitFor("the text \"" + text + "\"", [&](const UiSnapshot& x) { return x.byText(text); }, ms);
+    return s ? std::optional<UiNode>(*s->byText(text)) : std::nullopt;
+}
+
+std::optional<UiNode> UserRoad::WaitContaining(const std::string& part, int ms) {
+    auto s = WaitFor("a text with \"" + part + "\"", [&](const UiSnapshot& x) { return x.containing(part); }, ms);
+    return s ? std::optional<UiNode>(*s->containing(part)) : std::nullopt;
+}
+
+std::optional<UiNode> UserRoad::WaitEnabledName(const std::string& name, int ms) {
+    auto enabled = [&](const UiSnapshot& x) -> const UiNode* {
+        for (const UiNode* n : x.all([&](const UiNode& c) { return c.name == name && c.enabled(); })) return n;
+        return nullptr;
+    };
+    auto s = WaitFor("an enabled control named \"" + name + "\"", [&](const UiSnapshot& x) { return enabled(x); }, ms);
+    return s ? std::optional<UiNode>(*enabled(*s)) : std::nullopt;
+}
+
+std::optional<UiNode> UserRoad::WaitSteadyName(const std::string& name, int ms) {
+    std::optional<UiNode> previous;
+    auto steady = [&](const UiSnapshot& x) {
+        const UiNode* n = nullptr;
+        for (const UiNode* c : x.all([&](const UiNode& c) { return c.name == name && c.enabled(); })) {
+            n = c;
+            break;
+        }
+        const bool still = n && previous && previous->x == n->x && previous->y == n->y && previous->w == n->w &&
+                           previous->h == n->h;
+        previous = n ? std::optional<UiNode>(*n) : std::nullopt;
+        return still;
+    };
+    auto s = WaitFor("a steady, enabled control named \"" + name + "\"", steady, ms);
+    return s ? previous : std::nullopt;
+}
+
+bool UserRoad::WaitGoneName(const std::string& name, int ms) {
+    return WaitFor("no control named \"" + name + "\"", [&](const UiSnapshot& x) { return !x.byName(name); }, ms)
+        .has_value();
+}
+
+bool UserRoad::WaitGoneText(const std::string& text, int ms) {
+    return WaitFor("no text \"" + text + "\"", [&](const UiSnapshot& x) { return !x.byText(text); }, ms).has_value();
+}
+
+XInput& UserRoad::input() { return *input_; }
+void UserRoad::Click(const UiNode& node, int button) { input_->Click(node.cx(), node.cy(), button); }
+void UserRoad::DoubleClick(const UiNode& node) { input_->DoubleClick(node.cx(), node.cy()); }
+void UserRoad::Move(const UiNode& node) { input_->Move(node.cx(), node.cy()); }
+void UserRoad::ClickAt(int x, int y, int button) { input_->Click(x, y, button); }
+void UserRoad::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) { input_->Key(sym, modifiers); }
+void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
+
+std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }
+
+ScreenImage UserRoad::Screenshot(const std::string& step) {
+    ScreenImage image = xvfb_ ? GrabScreen(xvfb_->display()) : ScreenImage{};
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", ++shots_);
+    const std::string dir = screenshotDir();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const std::string path = dir + "/" + number + "-" + step + ".png";
+    if (image.width == 0) {
+        ADD_FAILURE() << "screenshot " << step << ": the screen could not be read";
+        return image;
+    }
+    EXPECT_TRUE(WritePng(image, path)) << "screenshot " << step << ": cannot write " << path;
+    // Fewer than 0.2 % of the pixels away from the most common colour: nothing a user could read.
+    const double dominant = image.DominantShare();
+    EXPECT_LT(dominant, 0.998) << "screenshot " << path << " is blank or one-coloured (" << dominant * 100
+                               << " % one colour)";
+    return image;
+}
+
+bool UserRoad::running() const {
+    if (!program_ || program_->pid() <= 0) return false;
+    ProcStat s;
+    return readStat("/proc/" + std::to_string(program_->pid()) + "/stat", &s) && s.state != 'Z';
+}
+
+pid_t UserRoad::pid() const { return program_ ? program_->pid() : -1; }
+
+int UserRoad::WaitExit(int ms) {
+    if (!program_) return -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (const auto status = program_->Poll()) return *status;
+        if (std::chrono::steady_clock::now() >= until) {
+            std::string threads;
+            for (const std::string& t : Threads()) threads += "\n  " + t;
+            ADD_FAILURE() << options_.program << " still runs " << ms << " ms later; its threads:" << threads;
+            return -1;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::vector<std::string> UserRoad::Leftovers() const {
+    std::vector<std::string> out;
+    const std::set<pid_t> before(before_.begin(), before_.end());
+    const pid_t self = getpid();
+    const pid_t program = program_ ? program_->pid() : -1;
+    for (const ProcStat& s : processes()) {
+        if (s.pid == self || s.pid == program || s.state == 'Z') continue;
+        const bool inGroup = pgids_.count(s.pgrp) > 0;
+        // One the program started in a group of its own comes to the test when the program ends; the test's own
+        // fixtures are in the test's group.
+        const bool handedOver = s.ppid == self && s.pgrp != getpgrp() && !before.count(s.pid) &&
+                                (!xvfb_ || s.pid != xvfb_->pid());
+        if (inGroup || handedOver) out.push_back(std::to_string(s.pid) + " " + s.name);
+    }
+    return out;
+}
+
+std::vector<std::string> UserRoad::WaitNoLeftovers(int ms) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        std::vector<std::string> left = Leftovers();
+        if (left.empty() || std::chrono::steady_clock::now() >= until) return left;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+std::vector<std::string> UserRoad::Threads() const {
+    std::vector<std::string> out;
+    if (!running()) return out;
+    const std::string dir = "/proc/" + std::to_string(program_->pid()) + "/task";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        std::string name = readFile(e.path().string() + "/comm");
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        out.push_back(e.path().filename().string() + " " + name);
+    }
+    return out;
+}
+
+double UserRoad::CpuSeconds() const {
+    if (!running()) return -1;
+    ProcStat s;
+    if (!readStat("/proc/" + std::to_string(program_->pid()) + "/stat", &s)) return -1;
+    return static_cast<double>(s.utime + s.stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double UserRoad::CpuShareOver(double seconds) {
+    const double c0 = CpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto until = t0 + std::chrono::duration<double>(seconds);
+    // The interval is the measure: the program is only watched for its end meanwhile.
+    while (std::chrono::steady_clock::now() < until) {
+        if (!running()) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const double c1 = CpuSeconds();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (c0 < 0 || c1 < 0 || wall <= 0) return -1;
+    return (c1 - c0) / wall;
+}
+
+std::string UserRoad::Output() {
+    return temp_ ? readFile(temp_->file("program-" + std::to_string(starts_) + ".out")) : "";
+}
+
+ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env)
+    : address_(address) {
+    frames = dir + "/frames";
+    const std::string work = dir + "/work";
+    std::error_code ec;
+    fs::create_directories(frames, ec);
+    fs::create_directories(work, ec);
+    std::vector<std::string> all = {"--address", address, "--frames", frames, "--work", work};
+    all.insert(all.end(), args.begin(), args.end());
+    child_ = std::make_unique<Child>(buildDir() + "/tests/fake_terminal_share", all, env);
+    // Its keys are made first: slow under the sanitizers on a loaded machine.
+    const std::string line = child_->WaitLine("ports:", kRoadWaitMs);
+    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d", &discovery, &https, &control);
+}
+
+ShareTerminal::~ShareTerminal() = default;
+
+RoadSettings ShareTerminal::Settings() const {
+    RoadSettings s;
+    s.broadcastAddress = address_;
+    s.groupPort = discovery;
+    s.httpsPort = https;
+    s.tcpPort = control;
+    return s;
+}
+
+}  // namespace velkaro::testkit

@@ -1,0 +1,184 @@
+// Real input through the XTEST extension: the X server makes the events as if a mouse and a keyboard had.
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+
+#include "testkit/user_road.h"
+
+namespace velkaro::testkit {
+
+namespace {
+
+xcb_connection_t* c(void* p) { return static_cast<xcb_connection_t*>(p); }
+
+// The keysym of a Unicode character: Latin-1 as is, the rest in the Unicode keysym range.
+uint32_t symOf(uint32_t cp) {
+    if (cp == '\n') return keysym::Return;
+    if (cp == '\t') return keysym::Tab;
+    if ((cp >= 0x20 && cp <= 0x7e) || (cp >= 0xa0 && cp <= 0xff)) return cp;
+    return 0x01000000u | cp;
+}
+
+std::vector<uint32_t> codePoints(const std::string& s) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const int n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+        uint32_t cp = n == 1 ? b : n == 2 ? b & 0x1f : n == 3 ? b & 0x0f : b & 0x07;
+        for (int k = 1; k < n && i + static_cast<size_t>(k) < s.size(); ++k) {
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<size_t>(k)]) & 0x3f);
+        }
+        out.push_back(cp);
+        i += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+}  // namespace
+
+XInput::XInput(const std::string& display) {
+    // Never the desktop the test runs in (an empty name would be $DISPLAY's).
+    if (display.empty()) return;
+    xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(conn) != 0) {
+        xcb_disconnect(conn);
+        return;
+    }
+    xcb_test_get_version_reply_t* v = xcb_test_get_version_reply(conn, xcb_test_get_version(conn, 2, 2), nullptr);
+    if (!v) {
+        xcb_disconnect(conn);
+        return;
+    }
+    std::free(v);
+    conn_ = conn;
+    const xcb_setup_t* setup = xcb_get_setup(conn);
+    root_ = xcb_setup_roots_iterator(setup).data->root;
+    minCode_ = setup->min_keycode;
+    maxCode_ = setup->max_keycode;
+    LoadMapping();
+}
+
+XInput::~XInput() {
+    if (conn_) xcb_disconnect(c(conn_));
+}
+
+void XInput::LoadMapping() {
+    const uint8_t count = static_cast<uint8_t>(maxCode_ - minCode_ + 1);
+    xcb_get_keyboard_mapping_reply_t* r =
+        xcb_get_keyboard_mapping_reply(c(conn_), xcb_get_keyboard_mapping(c(conn_), minCode_, count), nullptr);
+    if (!r) return;
+    perCode_ = r->keysyms_per_keycode;
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(r);
+    syms_.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(r));
+    std::free(r);
+}
+
+void XInput::Sync() {
+    xcb_flush(c(conn_));
+    std::free(xcb_get_input_focus_reply(c(conn_), xcb_get_input_focus(c(conn_)), nullptr));
+}
+
+void XInput::Fake(uint8_t type, uint8_t detail, int x, int y) {
+    xcb_test_fake_input(c(conn_), type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+}
+
+void XInput::Move(int x, int y) {
+    if (!conn_) return;
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    Sync();
+}
+
+void XInput::Press(int button) {
+    if (!conn_) return;
+    Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+    Sync();
+}
+
+void XInput::Release(int button) {
+    if (!conn_) return;
+    Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+    Sync();
+}
+
+void XInput::Click(int x, int y, int button) {
+    if (!conn_) return;
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+    Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
+    Sync();
+}
+
+void XInput::DoubleClick(int x, int y) {
+    if (!conn_) return;
+    // In one batch: the server stamps both clicks within the double-click time however loaded the machine.
+    Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    for (int i = 0; i < 2; ++i) {
+        Fake(XCB_BUTTON_PRESS, 1);
+        Fake(XCB_BUTTON_RELEASE, 1);
+    }
+    Sync();
+}
+
+std::pair<int, int> XInput::Pointer() {
+    if (!conn_) return {-1, -1};
+    xcb_query_pointer_reply_t* r = xcb_query_pointer_reply(c(conn_), xcb_query_pointer(c(conn_), root_), nullptr);
+    if (!r) return {-1, -1};
+    std::pair<int, int> at{r->root_x, r->root_y};
+    std::free(r);
+    return at;
+}
+
+XInput::Code XInput::CodeFor(uint32_t sym) {
+    if (perCode_ <= 0) return {};
+    const size_t per = static_cast<size_t>(perCode_);
+    for (size_t i = 0; i + per <= syms_.size(); i += per) {
+        for (size_t level = 0; level < 2 && level < per; ++level) {
+            if (syms_[i + level] == sym) {
+                return {static_cast<uint8_t>(minCode_ + i / per), level == 1};
+            }
+        }
+    }
+    // A key code without symbols takes the character, on both levels (like a key of its own).
+    for (size_t i = syms_.size(); i >= per; i -= per) {
+        const size_t at = i - per;
+        bool empty = true;
+        for (size_t k = 0; k < per; ++k) empty = empty && syms_[at + k] == 0;
+        if (!empty) continue;
+        const auto code = static_cast<uint8_t>(minCode_ + at / per);
+        std::vector<xcb_keysym_t> row(per, 0);
+        row[0] = sym;
+        if (per > 1) row[1] = sym;
+        xcb_change_keyboard_mapping(c(conn_), 1, code, static_cast<uint8_t>(per), row.data());
+        Sync();
+        for (size_t k = 0; k < per; ++k) syms_[at + k] = row[k];
+        return {code, false};
+    }
+    return {};
+}
+
+void XInput::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) {
+    if (!conn_) return;
+    std::vector<uint8_t> held;
+    for (uint32_t m : modifiers) {
+        const Code mc = CodeFor(m);
+        if (mc.code) held.push_back(mc.code);
+    }
+    const Code k = CodeFor(sym);
+    if (!k.code) return;
+    const Code shift = k.shift ? CodeFor(keysym::Shift_L) : Code{};
+    for (uint8_t h : held) Fake(XCB_KEY_PRESS, h);
+    if (shift.code) Fake(XCB_KEY_PRESS, shift.code);
+    Fake(XCB_KEY_PRESS, k.code);
+    Fake(XCB_KEY_RELEASE, k.code);
+    if (shift.code) Fake(XCB_KEY_RELEASE, shift.code);
+    for (auto it = held.rbegin(); it != held.rend(); ++it) Fake(XCB_KEY_RELEASE, *it);
+    Sync();
+}
+
+void XInput::Type(const std::string& utf8) {
+    for (uint32_t cp : codePoints(utf8)) Key(symOf(cp));
+}
+
+}  // namespace velkaro::testkit
