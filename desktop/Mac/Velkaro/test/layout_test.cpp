@@ -151,15 +151,6 @@ protected:
         for (std::string& p : Problems(w->widget(), own)) out.push_back(std::move(p));
         return out;
     }
-    void Found(const std::string& address, const std::string& name) {
-        auto t = std::make_shared<VKTerminal>();
-        t->setIpAddress(address);
-        t->setTerminalName(name);
-        Dictionary d;
-        d.set(VKNotifyKeyStopped, false);
-        d.set(VKNotifyKeyInfo, t);
-        Post(VKSearchResultNotify, d);
-    }
 };
 
 // The search page: below the bar, and the list and its cards across the whole width.
@@ -170,8 +161,8 @@ TEST_F(LayoutTest, TheSearchPageFillsTheWindowBelowItsMenuBar) {
     EXPECT_EQ(Global(root->rootWindow()->contentView()->widget()).top(), Global(bar).bottom() + 1)
         << "the pages start below the bar";
     root->searchButtonClickedWithSearchView(searchPage().searchView());
-    Found("192.0.2.10", "Board Room");
-    Found("192.0.2.11", "A room with quite a long name indeed");
+    PostFound("192.0.2.10", "Board Room");
+    PostFound("192.0.2.11", "A room with quite a long name indeed");
     CustomOutlineView* list = searchPage().searchResultController()->outlineView();
     ASSERT_NE(list, nullptr);
     for (int row = 0; row < list->numberOfRows(); ++row) {

@@ -69,6 +69,17 @@ inline Dictionary DetectResult(uint32_t code, const std::string& address) {
 inline void Post(const char* name, const Dictionary& d) {
     appkit::NotificationCenter::defaultCenter()->postNotification(name, d);
 }
+
+// The search reports a terminal, as the slot posts it.
+inline void PostFound(const std::string& address, const std::string& name) {
+    auto t = std::make_shared<VKTerminal>();
+    t->setIpAddress(address);
+    t->setTerminalName(name);
+    Dictionary d;
+    d.set(VKNotifyKeyStopped, false);
+    d.set(VKNotifyKeyInfo, t);
+    Post(VKSearchResultNotify, d);
+}
 inline void PostBare(const char* name) { appkit::NotificationCenter::defaultCenter()->postNotification(name); }
 
 inline int32_t State() { return StateManager::instance()->connectState(); }

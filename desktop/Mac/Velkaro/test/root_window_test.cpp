@@ -605,13 +605,7 @@ TEST_F(RootWindowTest, Screenshots) {
     shoot("Searching");
     for (const auto& [address, name] : std::vector<std::pair<std::string, std::string>>{
              {"192.0.2.10", "Board Room"}, {"192.0.2.11", "会议室"}, {"192.0.2.12", ""}}) {
-        auto t = std::make_shared<VKTerminal>();
-        t->setIpAddress(address);
-        t->setTerminalName(name);
-        Dictionary d;
-        d.set(VKNotifyKeyStopped, false);
-        d.set(VKNotifyKeyInfo, t);
-        Post(VKSearchResultNotify, d);
+        PostFound(address, name);
     }
     Dictionary stopped;
     stopped.set(VKNotifyKeyStopped, true);

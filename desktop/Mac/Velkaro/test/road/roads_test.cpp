@@ -237,17 +237,46 @@ public:
                    cd->text == "Disconnect" && cd->enabled() && !s.byName("messageLabel");
         });
     }
-    void QuitByMenu() {
-        const auto bar = road->WaitFor("the program's menu", [](const UiSnapshot& x) { return x.byTypeText("action", "Velkaro"); });
-        ASSERT_TRUE(bar);
-        road->Click(*bar->byTypeText("action", "Velkaro"));
-        const auto open = road->WaitFor("Quit in the open menu", [](const UiSnapshot& x) {
-            const UiNode* quit = x.byTypeText("action", "Quit");
-            return quit && quit->enabled() && x.popup();
-        });
-        ASSERT_TRUE(open);
-        road->Click(*open->byTypeText("action", "Quit"));
+    // The first entry answered with the right password, and the connected page.
+    std::optional<UiSnapshot> EnterAndConnect() {
+        if (!WaitEntry("Enter the terminal's password to connect.")) return std::nullopt;
+        TypePassword(kPassword);
+        return WaitConnected();
     }
+    // Search, the found terminal's card, the entry, and the connected page.
+    std::optional<UiSnapshot> FindAndConnect(const std::string& name, const std::string& step) {
+        const UiNode card = SearchAndFind(name, step);
+        if (card.name.empty()) return std::nullopt;
+        ConnectFromCard(card);
+        return EnterAndConnect();
+    }
+    // The share button on the connected page, and the sharing page.
+    std::optional<UiSnapshot> Share(const UiSnapshot& connected) {
+        road->Click(*connected.byName("shareButton"));
+        return road->WaitFor("the sharing page", [](const UiSnapshot& s) {
+            return Shows(s, "connectSharingTitleLabel", "Sharing") && Shows(s, "connectMeetingLabel", "Showing your screen") &&
+                   s.byTypeText("painted", "Stop sharing");
+        });
+    }
+    // Opens the program's menu by mouse and clicks the entry; false when either is not seen.
+    bool ClickMenuEntry(const std::string& entry) {
+        const auto bar = road->WaitFor("the program's menu", [](const UiSnapshot& x) { return x.byTypeText("action", "Velkaro"); });
+        if (!bar) return false;
+        road->Click(*bar->byTypeText("action", "Velkaro"));
+        const auto open = road->WaitFor(entry + " in the open menu", [&](const UiSnapshot& x) {
+            const UiNode* e = x.byTypeText("action", entry);
+            return e && e->enabled() && x.popup();
+        });
+        if (!open) return false;
+        road->Click(*open->byTypeText("action", entry));
+        return true;
+    }
+    // The entry's window, once shown (seen by a node of it).
+    std::optional<UiSnapshot> OpenMenuEntry(const std::string& entry, const std::function<bool(const UiSnapshot&)>& shown) {
+        if (!ClickMenuEntry(entry)) return std::nullopt;
+        return road->WaitFor(entry + "'s window", shown);
+    }
+    void QuitByMenu() { ASSERT_TRUE(ClickMenuEntry("Quit")); }
     void ExpectCleanEnd() {
         EXPECT_EQ(road->WaitExit(), 0);
         EXPECT_EQ(road->WaitNoLeftovers(), std::vector<std::string>{});
@@ -260,20 +289,15 @@ public:
 
 // The main road: search, the found terminal, a wrong password and the retry tip, the right one and the
 // connected page, the share (a decoded picture shows the painter's), stop, disconnect and quit.
-struct MainRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacMainRoad) { MainRoad().Run(); }
-
-void MainRoad::Run() {
-    StartWithShareTerminal({"--pictures", "300"});
+TEST(UserRoad, MacMainRoad) {
+    MacSteps t;
+    t.StartWithShareTerminal({"--pictures", "300"});
     if (::testing::Test::HasFatalFailure()) return;
-    const UiNode card = SearchAndFind(kRoom, "main");
+    const UiNode card = t.SearchAndFind(kRoom, "main");
     ASSERT_FALSE(card.name.empty());
 
-    ConnectFromCard(card);
-    const auto entry = WaitEntry("Enter the terminal's password to connect.");
+    t.ConnectFromCard(card);
+    const auto entry = t.WaitEntry("Enter the terminal's password to connect.");
     ASSERT_TRUE(entry);
     EXPECT_EQ(TextOf(*entry, "connectTitleLabel"), "Connecting to the terminal…");
     EXPECT_EQ(TextOf(*entry, "connectSharingTitleLabel"), "Waiting for verification");
@@ -281,37 +305,32 @@ void MainRoad::Run() {
     ASSERT_TRUE(cancel);
     EXPECT_EQ(cancel->text, "Cancel");
     EXPECT_TRUE(cancel->enabled());
-    road->Screenshot("main-entry");
+    t.road->Screenshot("main-entry");
 
-    TypePassword("9999");
-    ASSERT_TRUE(WaitEntry("Wrong password. Attempts left: 2."));
-    road->Screenshot("main-retry");
-    TypePassword(kPassword);
-    const auto connected = WaitConnected();
+    t.TypePassword("9999");
+    ASSERT_TRUE(t.WaitEntry("Wrong password. Attempts left: 2."));
+    t.road->Screenshot("main-retry");
+    t.TypePassword(kPassword);
+    const auto connected = t.WaitConnected();
     ASSERT_TRUE(connected);
     EXPECT_EQ(TextOf(*connected, "connectDeviceNameLabel"), kRoom);
     EXPECT_EQ(TextOf(*connected, "connectTerminalIPLabel"), "127.0.0.2");
     EXPECT_FALSE(connected->byName("shareEndDiscInfoLabel")) << "no share has ended yet";
     EXPECT_TRUE(connected->byTypeText("painted", "Share screen"));
-    road->Screenshot("main-connected");
+    t.road->Screenshot("main-connected");
 
-    road->Click(*connected->byName("shareButton"));
-    const auto sharing = road->WaitFor("the sharing page", [](const UiSnapshot& s) {
-        return Shows(s, "connectSharingTitleLabel", "Sharing") && Shows(s, "connectMeetingLabel", "Showing your screen") &&
-               s.byTypeText("painted", "Stop sharing");
-    });
-    ASSERT_TRUE(sharing);
-    road->Screenshot("main-sharing");
+    ASSERT_TRUE(t.Share(*connected));
+    t.road->Screenshot("main-sharing");
     {
         // The painter's picture goes over the whole screen while the share runs; the terminal decodes what it is sent.
         velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {},
-                                        {"DISPLAY=" + road->display()});
+                                        {"DISPLAY=" + t.road->display()});
         ASSERT_NE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs), "");
         std::string last;
         const bool matched = velkaro::testkit::eventually(
             [&] {
                 std::error_code ec;
-                for (const auto& e : fs::directory_iterator(terminal->frames, ec)) {
+                for (const auto& e : fs::directory_iterator(t.terminal->frames, ec)) {
                     velkaro::demo::RgbPicture p;
                     if (!velkaro::demo::ReadPng(e.path().string(), &p)) continue;
                     last = e.path().filename().string() + ": " + velkaro::demo::PatternMismatch(p, 40);
@@ -321,90 +340,72 @@ void MainRoad::Run() {
             },
             velkaro::testkit::kRoadWaitMs);
         EXPECT_TRUE(matched) << "no decoded picture shows the painter's: " << last;
-        road->Screenshot("main-painted");
+        t.road->Screenshot("main-painted");
         painter.Stop();
     }
 
-    const auto shareButton = road->WaitSteadyName("shareButton");
+    const auto shareButton = t.road->WaitSteadyName("shareButton");
     ASSERT_TRUE(shareButton);
-    road->Click(*shareButton);
-    const auto stopped = road->WaitFor("the share ended", [](const UiSnapshot& s) {
+    t.road->Click(*shareButton);
+    const auto stopped = t.road->WaitFor("the share ended", [](const UiSnapshot& s) {
         return Shows(s, "connectSharingTitleLabel", "Connected successfully") &&
                Shows(s, "shareEndDiscInfoLabel", "Sharing has ended. Choose Disconnect to leave the terminal.") &&
                s.byTypeText("painted", "Share screen");
     });
     ASSERT_TRUE(stopped);
-    road->Screenshot("main-stopped");
+    t.road->Screenshot("main-stopped");
 
-    road->Click(*stopped->byName("cancelOrDisconnectButton"));
-    const auto confirm = road->WaitFor("the disconnect question", [](const UiSnapshot& s) {
+    t.road->Click(*stopped->byName("cancelOrDisconnectButton"));
+    const auto confirm = t.road->WaitFor("the disconnect question", [](const UiSnapshot& s) {
         const UiNode* ok = InWindowWith(s, "disconnectLabel", "okButton");
         return ok && ok->text == "Disconnect" && ok->enabled();
     });
     ASSERT_TRUE(confirm);
     EXPECT_EQ(TextOf(*confirm, "disconnectLabel"), "Disconnect from this terminal?");
-    road->Screenshot("main-confirm");
-    road->Click(*InWindowWith(*confirm, "disconnectLabel", "okButton"));
-    const auto back = road->WaitFor("the search page again", [](const UiSnapshot& s) {
+    t.road->Screenshot("main-confirm");
+    t.road->Click(*InWindowWith(*confirm, "disconnectLabel", "okButton"));
+    const auto back = t.road->WaitFor("the search page again", [](const UiSnapshot& s) {
         return !s.byName("disconnectLabel") && Shows(s, "researchButton", "Search again") && !s.byName("connectTitleLabel");
     });
     ASSERT_TRUE(back);
-    road->Screenshot("main-disconnected");
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.road->Screenshot("main-disconnected");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // Quitting while the screen is shared: the terminal is told the share stops and the client leaves before the
 // program ends, and it ends by itself with no thread or child left.
-struct QuitWhileSharingRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacQuitWhileSharing) { QuitWhileSharingRoad().Run(); }
-
-void QuitWhileSharingRoad::Run() {
+TEST(UserRoad, MacQuitWhileSharing) {
+    MacSteps t;
     velkaro::testkit::FakeTerminalHttpsConfig config;
     config.password = kPassword;
     OwnTerminal own(config);
     ASSERT_TRUE(own.ok());
-    StartWith(own.Settings());
+    t.StartWith(own.Settings());
     if (::testing::Test::HasFatalFailure()) return;
-    const UiNode card = SearchAndFind("Own Room", "quit");
-    ASSERT_FALSE(card.name.empty());
-    ConnectFromCard(card);
-    ASSERT_TRUE(WaitEntry("Enter the terminal's password to connect."));
-    TypePassword(kPassword);
-    const auto connected = WaitConnected();
+    const auto connected = t.FindAndConnect("Own Room", "quit");
     ASSERT_TRUE(connected);
-    road->Click(*connected->byName("shareButton"));
-    ASSERT_TRUE(road->WaitFor("the sharing page", [](const UiSnapshot& s) {
-        return Shows(s, "connectSharingTitleLabel", "Sharing") && Shows(s, "connectMeetingLabel", "Showing your screen");
-    }));
+    ASSERT_TRUE(t.Share(*connected));
     EXPECT_TRUE(own.https->waitUploads(1, velkaro::testkit::kRoadWaitMs)) << "the screen goes to the terminal";
-    road->Screenshot("quit-sharing");
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.road->Screenshot("quit-sharing");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
     EXPECT_EQ(own.Frames({20006, 20001}), (std::vector<uint16_t>{20006, 20001})) << "stop-share, then disconnect";
 }
 
 // The terminal refuses the session: the failure page says so, with Reconnect and Back; Back returns to the list.
-struct TerminalRefusesRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacTerminalRefuses) { TerminalRefusesRoad().Run(); }
-
-void TerminalRefusesRoad::Run() {
+TEST(UserRoad, MacTerminalRefuses) {
+    MacSteps t;
     velkaro::testkit::FakeTerminalHttpsConfig config;
     config.sessionOverride = "{\"success\":0,\"error\":{\"id\":5,\"code\":0}}";
     OwnTerminal own(config);
     ASSERT_TRUE(own.ok());
-    StartWith(own.Settings());
+    t.StartWith(own.Settings());
     if (::testing::Test::HasFatalFailure()) return;
-    const UiNode card = SearchAndFind("Own Room", "refused");
+    const UiNode card = t.SearchAndFind("Own Room", "refused");
     ASSERT_FALSE(card.name.empty());
-    ConnectFromCard(card);
-    const auto failed = road->WaitFor("the failure page", [](const UiSnapshot& s) {
+    t.ConnectFromCard(card);
+    const auto failed = t.road->WaitFor("the failure page", [](const UiSnapshot& s) {
         const UiNode* reconnect = s.byName("reConnectButton");
         const UiNode* back = s.byName("returnButton");
         return Shows(s, "connectTitleLabel", "Not connected") && Shows(s, "connectFailureLabel", "Connection failed") &&
@@ -413,75 +414,44 @@ void TerminalRefusesRoad::Run() {
     });
     ASSERT_TRUE(failed);
     EXPECT_FALSE(failed->containing("Check the network"));
-    road->Screenshot("refused-page");
-    road->Click(*failed->byName("returnButton"));
-    ASSERT_TRUE(road->WaitFor("the list again", [](const UiSnapshot& s) {
+    t.road->Screenshot("refused-page");
+    t.road->Click(*failed->byName("returnButton"));
+    ASSERT_TRUE(t.road->WaitFor("the list again", [](const UiSnapshot& s) {
         return s.byName("researchButton") && !s.byName("connectTitleLabel");
     }));
-    road->Screenshot("refused-back");
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.road->Screenshot("refused-back");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // The terminal goes away during a share: the program comes back to the list and tells why.
-struct TerminalGoneRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacTerminalGoneDuringShare) { TerminalGoneRoad().Run(); }
-
-void TerminalGoneRoad::Run() {
-    StartWithShareTerminal();
+TEST(UserRoad, MacTerminalGoneDuringShare) {
+    MacSteps t;
+    t.StartWithShareTerminal();
     if (::testing::Test::HasFatalFailure()) return;
-    const UiNode card = SearchAndFind(kRoom, "gone");
-    ASSERT_FALSE(card.name.empty());
-    ConnectFromCard(card);
-    ASSERT_TRUE(WaitEntry("Enter the terminal's password to connect."));
-    TypePassword(kPassword);
-    const auto connected = WaitConnected();
+    const auto connected = t.FindAndConnect(kRoom, "gone");
     ASSERT_TRUE(connected);
-    road->Click(*connected->byName("shareButton"));
-    ASSERT_TRUE(road->WaitFor("the sharing page", [](const UiSnapshot& s) {
-        return Shows(s, "connectSharingTitleLabel", "Sharing");
-    }));
-    road->Screenshot("gone-sharing");
-    terminal->child().Stop();
-    const auto told = road->WaitFor("the list with the reason", [](const UiSnapshot& s) {
+    ASSERT_TRUE(t.Share(*connected));
+    t.road->Screenshot("gone-sharing");
+    t.terminal->child().Stop();
+    const auto told = t.road->WaitFor("the list with the reason", [](const UiSnapshot& s) {
         return s.byName("researchButton") && !s.byName("connectTitleLabel") && WarningOk(s);
     });
     ASSERT_TRUE(told);
     const std::string reason = Warning(*told)->text;
     EXPECT_TRUE(reason == "The connection was interrupted." || reason == "The terminal ended the connection.") << reason;
-    road->Screenshot("gone-told");
-    road->Click(*WarningOk(*told));
-    ASSERT_TRUE(road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.road->Screenshot("gone-told");
+    t.road->Click(*WarningOk(*told));
+    ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // The program's menu walked by mouse: every entry opens its window, which closes by its own button and by
 // Escape.
-struct MenuWalkRoad : MacSteps {
-    void Run();
-    // Opens the entry by mouse and waits for its window (seen by a node of it).
-    std::optional<UiSnapshot> Open(const std::string& entry, const std::function<bool(const UiSnapshot&)>& shown) {
-        const auto bar = road->WaitFor("the program's menu", [](const UiSnapshot& x) { return x.byTypeText("action", "Velkaro"); });
-        if (!bar) return std::nullopt;
-        road->Click(*bar->byTypeText("action", "Velkaro"));
-        const auto open = road->WaitFor(entry + " in the open menu", [&](const UiSnapshot& x) {
-            const UiNode* e = x.byTypeText("action", entry);
-            return e && e->enabled() && x.popup();
-        });
-        if (!open) return std::nullopt;
-        road->Click(*open->byTypeText("action", entry));
-        return road->WaitFor(entry + "'s window", shown);
-    }
-};
-
-TEST(UserRoad, MacMenuWalk) { MenuWalkRoad().Run(); }
-
-void MenuWalkRoad::Run() {
-    StartWith(velkaro::testkit::RoadSettings{});
+TEST(UserRoad, MacMenuWalk) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
     if (::testing::Test::HasFatalFailure()) return;
     const std::string collected = "The logs are saved in";
     struct Entry {
@@ -506,133 +476,111 @@ void MenuWalkRoad::Run() {
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.title);
         // By its own button.
-        auto open = Open(e.title, e.shown);
+        auto open = t.OpenMenuEntry(e.title, e.shown);
         ASSERT_TRUE(open);
         const UiNode* button = e.button(*open);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->text, e.buttonText);
-        road->Screenshot(e.step);
-        road->Click(*button);
-        ASSERT_TRUE(road->WaitFor(std::string(e.title) + " closed by its button", [&](const UiSnapshot& s) { return !e.shown(s); }));
+        t.road->Screenshot(e.step);
+        t.road->Click(*button);
+        ASSERT_TRUE(t.road->WaitFor(std::string(e.title) + " closed by its button", [&](const UiSnapshot& s) { return !e.shown(s); }));
         // By Escape, with the pointer over it (the key goes to the window under the pointer).
-        open = Open(e.title, e.shown);
+        open = t.OpenMenuEntry(e.title, e.shown);
         ASSERT_TRUE(open);
-        road->Move(*e.button(*open));
-        road->Key(keysym::Escape);
-        ASSERT_TRUE(road->WaitFor(std::string(e.title) + " closed by Escape", [&](const UiSnapshot& s) { return !e.shown(s); }));
+        t.road->Move(*e.button(*open));
+        t.road->Key(keysym::Escape);
+        ASSERT_TRUE(t.road->WaitFor(std::string(e.title) + " closed by Escape", [&](const UiSnapshot& s) { return !e.shown(s); }));
     }
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // After a search the idle program takes under 2 % of a core.
-struct IdleRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacIdleAfterSearch) { IdleRoad().Run(); }
-
-void IdleRoad::Run() {
+TEST(UserRoad, MacIdleAfterSearch) {
+    MacSteps t;
     velkaro::testkit::FakeTerminal discovery;
     ASSERT_TRUE(discovery.ok());
     ASSERT_TRUE(discovery.addTerminal("127.0.0.2", "Room-A", 0));
     velkaro::testkit::RoadSettings settings;
     settings.groupPort = discovery.port();
-    StartWith(settings);
+    t.StartWith(settings);
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_FALSE(SearchAndFind("Room-A", "idle").name.empty());
-    const double share = road->CpuShareOver(10);
+    ASSERT_FALSE(t.SearchAndFind("Room-A", "idle").name.empty());
+    const double share = t.road->CpuShareOver(10);
     EXPECT_GE(share, 0);
     EXPECT_LT(share, 0.02) << "idle for 10 s after a search";
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // An address typed by hand connects to that terminal.
-struct TypedAddressRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacTypedAddress) { TypedAddressRoad().Run(); }
-
-void TypedAddressRoad::Run() {
-    StartWithShareTerminal();
+TEST(UserRoad, MacTypedAddress) {
+    MacSteps t;
+    t.StartWithShareTerminal();
     if (::testing::Test::HasFatalFailure()) return;
     // Asked about it, the access server knows no such code, as a real one answers for an address.
-    ASSERT_NE(road->accessServer(), nullptr);
-    road->accessServer()->setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=5");
-    const auto field = road->WaitSteadyName("searchField");
+    ASSERT_NE(t.road->accessServer(), nullptr);
+    t.road->accessServer()->setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=5");
+    const auto field = t.road->WaitSteadyName("searchField");
     ASSERT_TRUE(field);
-    road->Click(*field);
-    road->Type("127.0.0.2");
-    ASSERT_TRUE(road->WaitFor("the typed address", [](const UiSnapshot& s) { return Shows(s, "searchField", "127.0.0.2"); }));
-    road->Screenshot("address-typed");
-    road->Key(keysym::Return);
-    ASSERT_TRUE(WaitEntry("Enter the terminal's password to connect."));
-    TypePassword(kPassword);
-    const auto connected = WaitConnected();
+    t.road->Click(*field);
+    t.road->Type("127.0.0.2");
+    ASSERT_TRUE(t.road->WaitFor("the typed address", [](const UiSnapshot& s) { return Shows(s, "searchField", "127.0.0.2"); }));
+    t.road->Screenshot("address-typed");
+    t.road->Key(keysym::Return);
+    const auto connected = t.EnterAndConnect();
     ASSERT_TRUE(connected);
     EXPECT_EQ(TextOf(*connected, "connectTerminalIPLabel"), "127.0.0.2");
-    road->Screenshot("address-connected");
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.road->Screenshot("address-connected");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // A projection code typed into the address box: the access server names the terminal, and the program
 // connects to it.
-struct ProjectionCodeRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacProjectionCode) { ProjectionCodeRoad().Run(); }
-
-void ProjectionCodeRoad::Run() {
-    StartWithShareTerminal();
+TEST(UserRoad, MacProjectionCode) {
+    MacSteps t;
+    t.StartWithShareTerminal();
     if (::testing::Test::HasFatalFailure()) return;
-    velkaro::testkit::FakeAccessServer* access = road->accessServer();
+    velkaro::testkit::FakeAccessServer* access = t.road->accessServer();
     ASSERT_NE(access, nullptr);
     // The server's temporary key is the terminal's password ("1234" in Base64).
     access->setLookupAnswer(200, "IPAddress=127.0.0.2&tmpKey=MTIzNA==&resultCode=0&numRemainingAttempts=5");
-    const auto field = road->WaitSteadyName("searchField");
+    const auto field = t.road->WaitSteadyName("searchField");
     ASSERT_TRUE(field);
-    road->Click(*field);
-    road->Type("123 456 789");
-    road->Key(keysym::Return);
-    const auto reached = road->WaitFor("the terminal the server named", [](const UiSnapshot& s) {
+    t.road->Click(*field);
+    t.road->Type("123 456 789");
+    t.road->Key(keysym::Return);
+    const auto reached = t.road->WaitFor("the terminal the server named", [](const UiSnapshot& s) {
         return Shows(s, "connectTerminalIPLabel", "127.0.0.2") &&
                (Shows(s, "connectTitleLabel", "Connected") || s.byName("messageLabel") || s.byName("connectYeltCodeTextView"));
     });
     ASSERT_TRUE(reached);
     EXPECT_EQ(access->lookups(), 1);
-    road->Screenshot("code-reached");
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.road->Screenshot("code-reached");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // A second start while one runs: it quits at once, and the first goes on.
-struct SecondStartRoad : MacSteps {
-    void Run();
-};
-
-TEST(UserRoad, MacSecondStart) { SecondStartRoad().Run(); }
-
-void SecondStartRoad::Run() {
-    StartWith(velkaro::testkit::RoadSettings{});
+TEST(UserRoad, MacSecondStart) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
     if (::testing::Test::HasFatalFailure()) return;
-    ASSERT_TRUE(road->WaitEnabledName("researchButton"));
-    EXPECT_EQ(road->RunAnother(), 0);
-    ASSERT_TRUE(road->running());
-    const auto still = road->WaitEnabledName("researchButton");
+    ASSERT_TRUE(t.road->WaitEnabledName("researchButton"));
+    EXPECT_EQ(t.road->RunAnother(), 0);
+    ASSERT_TRUE(t.road->running());
+    const auto still = t.road->WaitEnabledName("researchButton");
     ASSERT_TRUE(still);
-    road->Screenshot("second-start");
+    t.road->Screenshot("second-start");
     std::string log;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(road->supportDir() + "/log", ec)) {
+    for (const auto& e : fs::directory_iterator(t.road->supportDir() + "/log", ec)) {
         if (e.path().filename().string().rfind("Velkaro-", 0) == 0) log += velkaro::testkit::readFile(e.path().string());
     }
     EXPECT_NE(log.find("Velkaro have start in another process, this app will terminate!"), std::string::npos);
-    QuitByMenu();
-    ExpectCleanEnd();
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 }  // namespace
