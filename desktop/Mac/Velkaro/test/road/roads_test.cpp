@@ -507,6 +507,7 @@ TEST(UserRoad, MacIdleAfterSearch) {
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_FALSE(t.SearchAndFind("Room-A", "idle").name.empty());
     const double share = t.road->CpuShareOver(10);
+    ::testing::Test::RecordProperty("idleCpuShare", std::to_string(share));
     EXPECT_GE(share, 0);
     EXPECT_LT(share, 0.02) << "idle for 10 s after a search";
     t.QuitByMenu();
