@@ -493,6 +493,10 @@ TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailureP
         EXPECT_EQ(root->isLockCountdownRunning(), c.minutes != 0);
         if (c.minutes == 0) continue;
         EXPECT_EQ(ErrorText(), CodeErrorTextFor(2003, static_cast<uint32_t>(c.minutes)));
+        // The lock page says what it is: no "connected" heading, no advice about the network.
+        EXPECT_EQ(connectView().connectTitleLabel()->stringValue(), appkit::LocalizedString("VELKARO_LB_CONNECT_FAILED"));
+        EXPECT_TRUE(connectView().connectSharingTitleLabel()->isHidden());
+        EXPECT_THAT(ErrorText(), Not(HasSubstr("network")));
         if (c.minutes > 200) continue;
         // The minutes above 99 are counted without being shown.
         for (int32_t left = c.minutes - 1; left > 0; --left) {
