@@ -345,13 +345,16 @@ std::optional<UiSnapshot> UserRoad::WaitFor(const std::string& what,
             last = std::move(s);
         }
         if (!running()) {
+            SaveScreen("failed", false);
             ADD_FAILURE() << "waiting for " << what << ": " << options_.program << " has ended ("
                           << program_->Poll().value_or(-1) << "); it showed last:" << last.dump();
             return std::nullopt;
         }
         if (std::chrono::steady_clock::now() >= until) {
-            ADD_FAILURE() << "waiting for " << what << ": not seen within " << ms << " ms; the program shows:"
-                          << last.dump();
+            const int shot = shots_ + 1;
+            SaveScreen("failed", false);
+            ADD_FAILURE() << "waiting for " << what << ": not seen within " << ms << " ms (the screen: picture "
+                          << shot << " \"failed\" in " << screenshotDir() << "); the program shows:" << last.dump();
             return std::nullopt;
         }
         std::this_thread::sleep_for(kPoll);
@@ -418,8 +421,10 @@ void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
 
 std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }
 
-ScreenImage UserRoad::Screenshot(const std::string& step) {
-    ScreenImage image = xvfb_ ? GrabScreen(xvfb_->display()) : ScreenImage{};
+ScreenImage UserRoad::Screenshot(const std::string& step) { return SaveScreen(step, true); }
+
+ScreenImage UserRoad::SaveScreen(const std::string& step, bool check) {
+    ScreenImage image = xvfb_ && xvfb_->ok() ? GrabScreen(xvfb_->display()) : ScreenImage{};
     char number[16];
     std::snprintf(number, sizeof number, "%02d", ++shots_);
     const std::string dir = screenshotDir();
@@ -427,7 +432,11 @@ ScreenImage UserRoad::Screenshot(const std::string& step) {
     fs::create_directories(dir, ec);
     const std::string path = dir + "/" + number + "-" + step + ".png";
     if (image.width == 0) {
-        ADD_FAILURE() << "screenshot " << step << ": the screen could not be read";
+        if (check) ADD_FAILURE() << "screenshot " << step << ": the screen could not be read";
+        return image;
+    }
+    if (!check) {
+        WritePng(image, path);
         return image;
     }
     EXPECT_TRUE(WritePng(image, path)) << "screenshot " << step << ": cannot write " << path;

@@ -142,6 +142,8 @@ QString widgetFlags(QWidget* w, bool placeholder) {
     if (w->isWindow() && QApplication::activeWindow() == w) f += QLatin1Char('a');
     if (QApplication::activeModalWidget() == w) f += QLatin1Char('m');
     if (QApplication::activePopupWidget() == w) f += QLatin1Char('p');
+    // Skin windows fade in and out; without a compositor (Xvfb) the X server shows them all the same.
+    if (w->isWindow() && w->windowOpacity() <= 0.0) f += QLatin1Char('t');
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) f += b->isChecked() ? 'c' : 'u';
     if (auto* g = qobject_cast<QGroupBox*>(w); g && g->isCheckable()) f += g->isChecked() ? 'c' : 'u';
     if (auto* p = qobject_cast<QPushButton*>(w); p && p->isDefault()) f += QLatin1Char('d');
@@ -249,8 +251,7 @@ QString snapshot() {
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible() && !windows.contains(w)) windows.append(w);
     }
-    // A fully transparent window shows nothing (skin windows fade in and out).
-    windows.removeIf([](QWidget* w) { return w->windowOpacity() <= 0.0; });
+
     for (QWidget* w : windows) writeWidget(out, w, globalRect(w));
     text += QStringLiteral(".\n");
     return text;

@@ -203,9 +203,12 @@ TEST_F(UiProbeTest, SnapshotTellsWhatAUserSeesOfEachControl) {
     EXPECT_FALSE(s.byTypeText("item", "Room-A")->selected());
     EXPECT_EQ(roomB->parent, s.byName("list")->id);
 
-    // A window faded out to nothing shows nothing.
+    // A window faded out to nothing says so.
+    EXPECT_FALSE(w->transparent());
     window.setWindowOpacity(0);
-    EXPECT_EQ(Ask(path_).byName("probeWindow"), nullptr);
+    const UiSnapshot faded = Ask(path_);
+    ASSERT_NE(faded.byName("probeWindow"), nullptr);
+    EXPECT_TRUE(faded.byName("probeWindow")->transparent());
 }
 
 TEST_F(UiProbeTest, AnOpenMenuShowsItsEntriesAndIsThePopup) {

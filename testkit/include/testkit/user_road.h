@@ -43,6 +43,8 @@ struct UiNode {
     bool selected() const { return has('l'); }
     bool placeholder() const { return has('h'); }
     bool separator() const { return has('s'); }
+    // A window of opacity 0: the X server of the tests (no compositor) shows it all the same.
+    bool transparent() const { return has('t'); }
     // Checked state of a checkable control; nullopt for one that is not checkable.
     std::optional<bool> checked() const;
     int cx() const { return x + w / 2; }
@@ -216,7 +218,7 @@ public:
     // What the program shows now.
     UiSnapshot Snapshot() const;
     // Polls the probe until pred holds; the snapshot that satisfied it. On time-out a GoogleTest failure
-    // naming what (with the last snapshot and the program's state) and nullopt.
+    // naming what (with the last snapshot, and a screenshot NN-failed.png) and nullopt.
     std::optional<UiSnapshot> WaitFor(const std::string& what, const std::function<bool(const UiSnapshot&)>& pred,
                                       int ms = kRoadWaitMs);
     // Shortcuts: a node by object name / exact text / text part, once it is there (enabled, for Enabled).
@@ -281,6 +283,8 @@ private:
     std::string ShortName() const;
     std::vector<std::string> Environment(const std::string& probePath) const;
     std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile);
+    // Saves the screen as the next picture; check: fail the test on a blank one.
+    ScreenImage SaveScreen(const std::string& step, bool check);
 
     RoadOptions options_;
     std::string error_;

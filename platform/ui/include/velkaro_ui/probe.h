@@ -11,7 +11,8 @@
 // of an open menu or a menu bar), "painted" (a text, class "text", or a picture, class "image", that the
 // widget drew itself in its last paint). Flags are letters: e enabled, f focused, a the active window, m the
 // active modal widget, p an open popup, c checked, u unchecked (checkable only), h placeholder text shown,
-// s a separator, d the default button, l a selected row. Tabs, newlines, carriage returns and backslashes in
+// s a separator, d the default button, l a selected row, t a window of opacity 0 (shown all the same where no
+// compositor runs, as on Xvfb). Tabs, newlines, carriage returns and backslashes in
 // fields are written \t, \n, \r and \\.
 // The probe reads only; an idle program stays idle (no timers). The variable is removed from the program's
 // environment, so the programs it starts do not take the socket over.
