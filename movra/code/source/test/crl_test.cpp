@@ -219,6 +219,35 @@ TEST(CrlPublished, PkitsDecodeReencodeAndVerifyAsOpenSslDoes) {
     EXPECT_GT(verified, 140);
 }
 
+// Dropping an entry from a decoded CRL changes what it encodes to and what its signature is checked over,
+// whether the entry is named by serial on the revoked list or by index on the CRL.
+TEST(CrlPublished, DroppedEntryIsReencoded) {
+    const std::string dir = kVectors + "PKITS_data/";
+    const Bytes der = readFile(dir + "crls/GoodCACRL.crl");
+    ASSERT_FALSE(der.empty());
+    Key key;
+    key.p = publicKeyOfCert(readFile(dir + "certs/GoodCACert.crt"));
+    ASSERT_NE(key.p, nullptr);
+    SEC_BIGINT_S serial = serialOf({0x0E});
+    for (bool bySerial : {true, false}) {
+        SCOPED_TRACE(bySerial ? "X509CRL_delCert" : "X509CRL_delRevokedByIndex");
+        Crl crl{X509CRL_decode(der.data(), static_cast<int32_t>(der.size()), nullptr)};
+        ASSERT_NE(crl.p, nullptr);
+        ASSERT_EQ(X509CRL_verify(key.p, crl.p), 0U);
+        ASSERT_EQ(bySerial ? X509CRL_delCert(&serial, X509CRL_getRevokedCertificates(crl.p))
+                           : X509CRL_delRevokedByIndex(crl.p, 0),
+                  0U);
+        Bytes changed = encode(crl.p);
+        ASSERT_FALSE(changed.empty());
+        EXPECT_LT(changed.size(), der.size());
+        Crl back{X509CRL_decode(changed.data(), static_cast<int32_t>(changed.size()), nullptr)};
+        ASSERT_NE(back.p, nullptr);
+        EXPECT_EQ(X509CRL_getRevoked(back.p, &serial), nullptr);
+        EXPECT_EQ(X509CRL_getRevokedCertificates(back.p)->count, 1);
+        EXPECT_EQ(X509CRL_verify(key.p, crl.p), 0x73010045U);
+    }
+}
+
 TEST(CrlPublished, CustomCrls) {
     const std::string dir = kVectors + "custom/";
     // Refused whole: a version other than v2, a time that is no time, an algorithm whose parameters the map does
