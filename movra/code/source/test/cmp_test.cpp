@@ -218,8 +218,9 @@ TEST_F(CmpFrame, OpensslMessagesDecodeEncodeAgainAndTheirSignaturesHold) {
         Bytes der = bytes(c.file);
         Msg msg = decode(der);
         ASSERT_NE(msg, nullptr);
-        // Our encoding is stable (RSA signature identifiers get their NULL parameters, which openssl leaves out).
+        // Our encoding is the received one: identifiers that came without parameters are written without them.
         Bytes ours = encode(msg.get());
+        EXPECT_EQ(ours, der);
         Msg again = decode(ours);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(encode(again.get()), ours);
@@ -247,8 +248,8 @@ TEST_F(CmpFrame, OpensslMessagesDecodeEncodeAgainAndTheirSignaturesHold) {
         ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
         EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, signer.get(), nullptr), 0U);
         EXPECT_NE(CMP_checkProtection_int(&encoded, nullptr, 0, stranger.get(), nullptr), 0U);
-        // Over our own encoding alone only the EC message (no parameters either way) verifies.
-        EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, signer.get(), nullptr) == 0, ec);
+        // Over our own encoding too.
+        EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, signer.get(), nullptr), 0U);
         // Other extraCerts do not matter: they are outside the protection.
         SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
         Cert ca = cert("ca");
@@ -629,18 +630,23 @@ TEST_F(CmpFrame, KeptProtectedPartIsWhatWasSent) {
     ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
     ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
     // The kept part is SEQUENCE { header, body } as openssl wrote it (the header's length 113 at offset 4 of the
-    // message); our encoding differs in the RSA algorithm's NULL parameters, so only the kept part verifies.
+    // message); our encoding of the decoded parts is the same, so both verify.
     ASSERT_GT(encoded.encodedProtPartLen, 10U);
     EXPECT_EQ(Bytes(encoded.encodedProtPart + 4, encoded.encodedProtPart + 6), Bytes(der.begin() + 4, der.begin() + 6));
     CMP_PKIMSG_S part{msg->header, msg->body, {}, nullptr};
     uint32_t length = 0;
     uint8_t* ours = AllEncode(&part, &length, &CMP_PKIMSG_S_item, 0);
-    EXPECT_EQ(length, encoded.encodedProtPartLen + 2);
+    EXPECT_EQ(length, encoded.encodedProtPartLen);
     tamsec_free(ours);
     Key cli = publicKey("cli");
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 0U);
+    // Where the fields no longer encode to what was signed (here a changed sender nonce stands for a sender's
+    // non-DER form), the kept part still verifies; received bytes that were not what was signed do not help.
+    auto* nonce = const_cast<SEC_AsnOcts_S*>(CMP_getSenderNonce(CMP_getPKIHdr(msg.get())));
+    nonce->pucData[0] ^= 1;
     EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 1U);
     EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 0U);
-    // Received bytes that were not what was signed do not help.
     encoded.encodedProtPart[encoded.encodedProtPartLen - 1] ^= 1;
     EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 1U);
     CMP_freeEncodedCMPMsg(&encoded);

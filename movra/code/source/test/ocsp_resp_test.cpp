@@ -226,7 +226,7 @@ TEST_F(OcspResponse, PublishedResponses) {
         {"resp-revoked-reason.der", 0, true},
         {"resp-revoked-no-next-update.der", 0, true},
         {"resp-single-extension-reason.der", 0, true},
-        {"resp-delegate-unknown-cert.der", 0, false},
+        {"resp-delegate-unknown-cert.der", 0, true},
         {"resp-unauthorized.der", 6, false},
         {"resp-successful-no-response-bytes.der", 7, false},
         {"resp-response-type-unknown-oid.der", 0, false},
@@ -266,11 +266,11 @@ TEST_F(OcspResponse, PublishedResponses) {
     EXPECT_EQ(OCSP_getRespStatusFromOCSPResp(unknownStatus.get()), 7U);
 }
 
-// Three samples carry a basic response that does not decode here, each for one reason: an OID outside the
-// library's maps makes the enclosing value fail (an AlgorithmIdentifier whose OID is neither in the parameter map
-// nor among the older OIDs; an attribute type outside the 33-row attribute map). Each is pinned at the very bytes
-// that fail, and the response is shown to decode once only those OIDs are replaced by mapped ones of equal length.
-TEST_F(OcspResponse, SamplesWithUnmappedOidsDoNotDecode) {
+// Two samples carry a basic response that does not decode here: an AlgorithmIdentifier whose OID is neither in
+// the parameter map nor among the older OIDs makes the enclosing value fail. Each is pinned at the very bytes that
+// fail, and the response is shown to decode once only those OIDs are replaced by mapped ones of equal length. A
+// third, whose responder certificate names attributes outside the attribute map, reads as it is.
+TEST_F(OcspResponse, SamplesWithUnmappedOids) {
     // The offset of the first occurrence of pattern in der (the samples are fixed files).
     auto find = [](const Bytes& der, const Bytes& pattern) {
         auto at = std::search(der.begin(), der.end(), pattern.begin(), pattern.end());
@@ -323,22 +323,30 @@ TEST_F(OcspResponse, SamplesWithUnmappedOidsDoNotDecode) {
     }
     {
         SCOPED_TRACE("responder certificate with description and organizationIdentifier attributes");
-        Bytes der = readFile(kVectors + "resp-delegate-unknown-cert.der");
+        // Attributes outside the map are kept with their OID and value: the response reads as it is and encodes
+        // to the same bytes, the responder certificate's too.
+        const Bytes der = readFile(kVectors + "resp-delegate-unknown-cert.der");
         size_t first = find(der, description);
         size_t second = find(der, organizationId);
         ASSERT_NE(first, std::string::npos);
         ASSERT_NE(second, std::string::npos);
-        EXPECT_FALSE(decodesAt(der, first, &SEC_ATTR_TYPE_AND_VALUE_S_item));
-        EXPECT_FALSE(decodesAt(der, second, &SEC_ATTR_TYPE_AND_VALUE_S_item));
-        EXPECT_EQ(basicOf(der), nullptr);
-        der[first + 6] = 0x0B;   // organizationalUnitName
-        EXPECT_EQ(basicOf(der), nullptr);  // the second attribute alone still fails it
-        der[second + 6] = 0x0A;  // organizationName
         EXPECT_TRUE(decodesAt(der, first, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        EXPECT_TRUE(decodesAt(der, second, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        Resp resp = decodeResp(der);
+        ASSERT_NE(resp, nullptr);
+        uint32_t length = 0;
+        uint8_t* again = OCSP_encodeOCSPResp(resp.get(), &length);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Bytes(again, again + length), der);
+        tamsec_free(again);
         Basic basic = basicOf(der);
         ASSERT_NE(basic, nullptr);
         ASSERT_NE(basic->certs, nullptr);
         EXPECT_EQ(basic->certs->count, 1);
+        auto* responder = static_cast<X509_CERT_S*>(basic->certs->first->data);
+        X509_forgetReceivedBytes(responder);
+        Bytes fields = encoded(responder, &X509_CERT_S_item);
+        EXPECT_NE(std::search(der.begin(), der.end(), fields.begin(), fields.end()), der.end());
         auto* single = static_cast<OCSP_SINGLE_RESP_S*>(
             SEC_LIST_getData(SEC_LIST_firstNode(basic->tbsResponseData->responses)));
         EXPECT_EQ(OCSP_getCertStatusFromSingleResp(single), 2U);  // unknown
