@@ -212,6 +212,41 @@ TEST_F(OcspResponse, OpensslsAnswerIsCheckedHere) {
     }
 }
 
+// The forms of answer openssl's responder writes (responder by name or by key hash, with or without its
+// certificate, SHA-1 or SHA-256 signatures) read here, verify, and encode again to the bytes openssl wrote.
+TEST_F(OcspResponse, OpensslAnswerFormsReadAndEncodeAsWritten) {
+    Cert ca = cert("ca");
+    struct Case {
+        const char* options;
+        uint32_t responderType;
+        bool certs;
+    } cases[] = {
+        {"", OCSP_RESPID_BY_NAME, true},
+        {"-resp_key_id", OCSP_RESPID_BY_KEY, true},
+        {"-resp_no_certs -rmd sha1", OCSP_RESPID_BY_NAME, false},
+        {"-resp_key_id -resp_no_certs -rmd sha256", OCSP_RESPID_BY_KEY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_TRUE(openssl(std::string("ocsp -index index.txt -CA ca.pem -rsigner ca.pem -rkey ca.key -reqin theirs.req "
+                                        "-respout form.resp -ndays 1 ") + c.options));
+        const Bytes der = bytesOf(file("form.resp"));
+        Resp resp = decodeResp(der);
+        ASSERT_NE(resp, nullptr);
+        uint32_t length = 0;
+        uint8_t* again = OCSP_encodeOCSPResp(resp.get(), &length);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Bytes(again, again + length), der);
+        tamsec_free(again);
+        Basic basic(OCSP_extractBasicRespFromOCSPResp(resp.get()));
+        ASSERT_NE(basic, nullptr);
+        EXPECT_EQ(OCSP_getResponderTypeFromBasicResp(basic.get()), c.responderType);
+        EXPECT_EQ(OCSP_checkBasicRespResponderId(basic.get(), ca.get()), 0U);
+        EXPECT_EQ(OCSP_verifyBasicResp(basic.get(), ca.get()), 0U);
+        EXPECT_EQ(OCSP_getSignCertListFromBasicResp(basic.get()) != nullptr, c.certs);
+    }
+}
+
 struct Published {
     const char* file;
     uint32_t status;
