@@ -83,6 +83,13 @@ protected:
         uint32_t used = 0;
         return Resp(OCSP_decodeOCSPResp(der.data(), static_cast<uint32_t>(der.size()), &used));
     }
+    static Bytes encodedResp(OCSP_RESP_S* resp) {
+        uint32_t length = 0;
+        uint8_t* der = OCSP_encodeOCSPResp(resp, &length);
+        Bytes out(der, der + (der != nullptr ? length : 0));
+        tamsec_free(der);
+        return out;
+    }
     static Req decodeReq(const Bytes& der) {
         uint32_t used = 0;
         return Req(OCSP_decodeOCSPReq(der.data(), static_cast<uint32_t>(der.size()), &used));
@@ -233,11 +240,7 @@ TEST_F(OcspResponse, OpensslAnswerFormsReadAndEncodeAsWritten) {
         const Bytes der = bytesOf(file("form.resp"));
         Resp resp = decodeResp(der);
         ASSERT_NE(resp, nullptr);
-        uint32_t length = 0;
-        uint8_t* again = OCSP_encodeOCSPResp(resp.get(), &length);
-        ASSERT_NE(again, nullptr);
-        EXPECT_EQ(Bytes(again, again + length), der);
-        tamsec_free(again);
+        EXPECT_EQ(encodedResp(resp.get()), der);
         Basic basic(OCSP_extractBasicRespFromOCSPResp(resp.get()));
         ASSERT_NE(basic, nullptr);
         EXPECT_EQ(OCSP_getResponderTypeFromBasicResp(basic.get()), c.responderType);
@@ -369,11 +372,7 @@ TEST_F(OcspResponse, SamplesWithUnmappedOids) {
         EXPECT_TRUE(decodesAt(der, second, &SEC_ATTR_TYPE_AND_VALUE_S_item));
         Resp resp = decodeResp(der);
         ASSERT_NE(resp, nullptr);
-        uint32_t length = 0;
-        uint8_t* again = OCSP_encodeOCSPResp(resp.get(), &length);
-        ASSERT_NE(again, nullptr);
-        EXPECT_EQ(Bytes(again, again + length), der);
-        tamsec_free(again);
+        EXPECT_EQ(encodedResp(resp.get()), der);
         Basic basic = basicOf(der);
         ASSERT_NE(basic, nullptr);
         ASSERT_NE(basic->certs, nullptr);
