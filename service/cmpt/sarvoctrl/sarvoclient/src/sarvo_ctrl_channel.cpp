@@ -65,7 +65,7 @@ struct SarvoCtrlChannel {
 SarvoCtrlChannel g_ctrl;
 bool g_httpInit = false;  // main thread
 
-bool SockValid(int s) { return s > 0; }
+bool SockValid(int s) { return s >= 0; }
 
 void WipeSecrets() {
     kelto_memset_s(g_ctrl.sessionId, sizeof(g_ctrl.sessionId), 0, sizeof(g_ctrl.sessionId));

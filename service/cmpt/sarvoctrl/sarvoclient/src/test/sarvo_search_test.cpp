@@ -2,6 +2,7 @@
 // answers, the maximum count, the time-out, the caller's stop and the client's stop; and the answer parser.
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -352,6 +353,51 @@ TEST(SarvoSearchShutdown, UninitEndsTheSearchWithReasonFour) {
     EXPECT_EQ(SARVO_SEARCH_STOP_CLIENT_END, events[0].param1);
     EXPECT_EQ(12u, events[0].param2);
     EXPECT_EQ(SARVO_E_C_EVT_CLIENT_END, events[1].id);
+}
+
+// Descriptor 0 of the host process held by a pipe for the test's length: the client never closes what it did not
+// open.
+class HostDescriptorZero : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sarvotest::EnsureMsgLoop();
+        saved_ = dup(0);
+        ASSERT_GE(saved_, 0);
+        ASSERT_EQ(0, pipe(pipe_));
+        ASSERT_EQ(0, dup2(pipe_[0], 0));
+        ASSERT_EQ(0, fstat(pipe_[0], &held_));
+        ASSERT_NO_FATAL_FAILURE(StartClient());
+    }
+    void TearDown() override {
+        dup2(saved_, 0);
+        close(saved_);
+        close(pipe_[0]);
+        close(pipe_[1]);
+    }
+    bool StillHeld() {
+        struct stat now {};
+        return fstat(0, &now) == 0 && now.st_ino == held_.st_ino && now.st_dev == held_.st_dev;
+    }
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+    struct stat held_ {};
+};
+
+// Each case runs first in its process: the slots are fresh only then.
+TEST_F(HostDescriptorZero, UninitWithoutASearchLeavesIt) {
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    EXPECT_TRUE(StillHeld());
+}
+
+TEST_F(HostDescriptorZero, TheFirstSearchLeavesIt) {
+    FakeTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    auto info = LoopbackSearch(terminal.port(), true, 3, 10000, 5);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_start_search_dev(&info));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return terminal.searches() >= 1; }));
+    EXPECT_TRUE(StillHeld());
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    EXPECT_TRUE(StillHeld());
 }
 
 // Addresses reach the log masked only.
