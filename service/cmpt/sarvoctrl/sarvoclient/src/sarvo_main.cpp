@@ -189,7 +189,9 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_CLIENT_END");
             g_stSarvoClientMng.mainEnd = true;
             break;
-        case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK: SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg"); break;
+        case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK:
+            SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg, type:%u, buffer:%u", head.param1, head.param2);
+            break;
         case SARVO_E_MSG_CONNECT_DEV:
             if (moduleType != 0 && moduleType != 2) {
                 AnswerUnavailable(head.msgId);

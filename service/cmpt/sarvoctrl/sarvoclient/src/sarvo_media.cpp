@@ -1034,6 +1034,45 @@ void MediaCallBackFunc(void*, _CallBackParams* params) {
     }
 }
 
+uint32_t SarvoCM_RegisterNotifyCallback() {
+    int32_t ret = MEDIA_SetNotifyCallback(SarvoCM_NotifyCallBack, nullptr);
+    if (ret != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_SetNotifyCallback failed[%d]!", ret);
+    return ret == 0 ? SARVO_OK : SARVO_ERR;
+}
+
+void SarvoCM_NotifyCallBack(void*, _CallBackParams* params) {
+    if (params == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "invalid input param!");
+        return;
+    }
+    // The record and what it points to live only during this call: the main thread gets a copy of both.
+    const void* buffer = nullptr;
+    uint32_t bufferLen = 0;
+    if (params->notifyType == MEDIA_NTF_RAW_DATA && params->auWord[3] != 0) {
+        buffer = reinterpret_cast<const void*>(params->auWord[3]);
+        bufferLen = static_cast<uint32_t>(params->auWord[4]);
+    }
+    if (bufferLen > SARVO_MSG_MAX_DATA - sizeof(_CallBackParams)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "media event buffer too large: %u", bufferLen);
+        bufferLen = 0;
+    }
+    const uint32_t len = static_cast<uint32_t>(sizeof(_CallBackParams)) + bufferLen;
+    auto* data = new (std::nothrow) uint8_t[len];
+    if (data == nullptr) {
+        if (bufferLen == 0) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_MediaCallbackNotify malloc err");
+        } else {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "malloc pucBuffer fail");
+        }
+        return;
+    }
+    std::memcpy(data, params, sizeof(_CallBackParams));
+    if (bufferLen != 0) std::memcpy(data + sizeof(_CallBackParams), buffer, bufferLen);
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_MEDIA_SERVICE_CALLBACK, params->notifyType, bufferLen, data, len);
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "post media event %u fail: 0x%x", params->notifyType, ret);
+    delete[] data;
+}
+
 // ---- Audio process ----
 
 uint32_t SarvoCM_SetIcpAudioPortRange(uint32_t startPort, uint32_t endPort) {

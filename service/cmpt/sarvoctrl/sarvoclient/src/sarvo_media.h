@@ -229,6 +229,12 @@ uint32_t SarvoCM_SetDataEncQuality(uint32_t quality);
 // The media service's notify function (its notify thread): hands audio and data events back to the service and
 // resets the output device once after a playback error report.
 void MediaCallBackFunc(void* user, _CallBackParams* params);
+// Makes SarvoCM_NotifyCallBack the media service's notify function in place of MediaCallBackFunc. 0, or 1 when
+// the media service refused it.
+uint32_t SarvoCM_RegisterNotifyCallback();
+// A notify function that copies each event (a data event with its buffer, when it fits a message) and posts it to
+// the main thread as message 42, which logs it.
+void SarvoCM_NotifyCallBack(void* user, _CallBackParams* params);
 
 // ---- The share encoder of a connection (main thread; the control channel's open and close of the encoder) ----
 

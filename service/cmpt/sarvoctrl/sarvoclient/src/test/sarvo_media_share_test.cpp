@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -201,4 +203,72 @@ TEST_F(MediaAdapterShareTest, EncoderReportsItsParametersUntilTheConnectionClose
     const size_t reports = term_.count(SARVO_TCP_CLT2SRV_ENC_PARAMS);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(reports, term_.count(SARVO_TCP_CLT2SRV_ENC_PARAMS));
+}
+
+namespace {
+
+std::mutex g_lineMutex;
+std::vector<std::string> g_lines;
+
+void CaptureLine(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list args) {
+    char line[512];
+    std::vsnprintf(line, sizeof(line), format, args);
+    std::lock_guard<std::mutex> lock(g_lineMutex);
+    g_lines.emplace_back(line);
+}
+
+bool Logged(const std::string& text) {
+    return velkaro::testkit::eventually([&] {
+        std::lock_guard<std::mutex> lock(g_lineMutex);
+        for (const std::string& l : g_lines) {
+            if (l.find(text) != std::string::npos) return true;
+        }
+        return false;
+    });
+}
+
+}  // namespace
+
+// The second notify path: registered with the media service, it hands every event to the main thread, a data
+// event with a copy of its buffer.
+TEST_F(MediaAdapterShareTest, TheRegisteredNotifyFunctionPostsEachEventToTheMainThread) {
+    {
+        std::lock_guard<std::mutex> lock(g_lineMutex);
+        g_lines.clear();
+    }
+    kelto_sarvo_client_register_logfun(CaptureLine);
+    ASSERT_EQ(SARVO_OK, SarvoCM_RegisterNotifyCallback());
+    uint8_t frame[24];
+    std::memset(frame, 7, sizeof(frame));
+    struct Case {
+        uint32_t type;
+        const uint8_t* buffer;
+        uint32_t len;
+        const char* line;
+    } cases[] = {
+        {MEDIA_NTF_RAW_AUDIO, frame, sizeof(frame), "media service callback msg, type:100, buffer:0"},
+        {MEDIA_NTF_RAW_DATA, frame, sizeof(frame), "media service callback msg, type:102, buffer:24"},
+        {MEDIA_NTF_RAW_DATA, nullptr, 0, "media service callback msg, type:102, buffer:0"},
+        {105, nullptr, 0, "media service callback msg, type:105, buffer:0"},
+        {77, nullptr, 0, "media service callback msg, type:77, buffer:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        _CallBackParams params{};
+        params.notifyType = c.type;
+        params.auWord[3] = reinterpret_cast<uintptr_t>(c.buffer);
+        params.auWord[4] = c.len;
+        SarvoCM_NotifyCallBack(nullptr, &params);
+        EXPECT_TRUE(Logged(c.line));
+    }
+    // An event the media service raises itself reaches the registered function.
+    {
+        std::lock_guard<std::mutex> lock(g_lineMutex);
+        g_lines.clear();
+    }
+    uint32_t played = 3;  // the end of a played file
+    MEDIA_DoAudioCallBack(nullptr, 0, &played, sizeof(played));
+    EXPECT_TRUE(Logged("media service callback msg, type:4, buffer:0"));
+    MEDIA_SetNotifyCallback(nullptr, nullptr);
+    kelto_sarvo_client_register_logfun(SarvoClient_Trace);
 }
