@@ -139,7 +139,7 @@ TEST_F(MediaCapsApiVideo, FifteenResolutionsWithTheNinthAs720p) {
     EXPECT_EQ(2, MEDIA_GetVideoCaps(&info));
 }
 
-void* SendBlock(void*) { return nullptr; }
+int32_t SendBlock(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) { return 0; }
 int g_captureTarget = 0;
 
 TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {

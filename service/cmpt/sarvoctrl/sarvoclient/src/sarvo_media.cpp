@@ -269,9 +269,7 @@ uint32_t SetSecondVideoCaps(uint32_t mask, void* capture, SARVO_AUX_DATA_FUNC ho
     caps.uiParamMask = 1;
     caps.stSecondVideoDevice.uiParamMask = mask;
     caps.stSecondVideoDevice.pCaptureFunc = capture;
-    // The service stores the hook under its generic pointer type and calls it with the hook's own signature.
-    caps.stSecondVideoDevice.pSarvoAuxSendFunc =
-        reinterpret_cast<PFN_MMV_SARVO_AUX_SEND>(reinterpret_cast<void (*)()>(hook));
+    caps.stSecondVideoDevice.pSarvoAuxSendFunc = hook;
     int32_t ret = MEDIA_SetSecondVideoCaps(&caps);
     if (ret != 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_SetSecondVideoCaps failed[%d]!", ret);

@@ -73,17 +73,9 @@ static_assert(offsetof(tagSARVOIN_S_LOCAL_VIDEO_CAP, entry) == 400, "entries at 
 static_assert(offsetof(tagSARVOIN_S_LOCAL_VIDEO_CAP, reverse_ctrl) == 480, "reverse ctrl at 480");
 static_assert(offsetof(tagSARVOIN_S_LOCAL_VIDEO_CAP, data_cap) == 484, "data cap at 484");
 
-// What the media service hands the encoder hook with each encoded frame; the upload reads the time stamp.
-struct tagSarvoCM_S_ENC_HOOK_PARAM {
-    uint32_t uiReserved1;
-    uint32_t uiWidth;
-    uint32_t uiHeight;
-    uint32_t uiReserved2;
-    uint32_t uiTimeStamp;
-};
-// The encoder hook: (encoded frame, length, hook record, user pointer) → 0 when the frame was taken.
-typedef int32_t (*SARVO_AUX_DATA_FUNC)(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_PARAM* param,
-                                       void* user);
+// The encoder hook: (encoded frame, length, hook record, user pointer) → 0 when the frame was taken; the media
+// service's own send-function type, so that it is stored and called as it is.
+typedef PFN_MMV_SARVO_AUX_SEND SARVO_AUX_DATA_FUNC;
 
 // The encoding parameters of control message 20007 (ten u32 in this order; the control channel sends them
 // big-endian). kind 0 real time, 1 policy.
