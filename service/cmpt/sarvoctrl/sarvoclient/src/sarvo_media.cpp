@@ -264,13 +264,19 @@ void AdjustByTable(const SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, uint32_t bas
                    static_cast<unsigned long long>(bw), static_cast<unsigned long long>(mbs));
 }
 
-uint32_t SetSecondVideoCaps(uint32_t mask, void* capture, SARVO_AUX_DATA_FUNC hook) {
+// The common settings (session 0) serve sessions created later; the open session, made from the common
+// settings of its time, takes them too. Called with the block's lock held.
+uint32_t SetSecondVideoCaps(const SarvoBasic* b, uint32_t mask, void* capture, SARVO_AUX_DATA_FUNC hook) {
     tagMEDIA_SECOND_VIDEO_CAPS caps{};
     caps.uiParamMask = 1;
     caps.stSecondVideoDevice.uiParamMask = mask;
     caps.stSecondVideoDevice.pCaptureFunc = capture;
     caps.stSecondVideoDevice.pSarvoAuxSendFunc = hook;
     int32_t ret = MEDIA_SetSecondVideoCaps(&caps);
+    if (ret == 0 && b->sessCreated) {
+        caps.m_uiSsd = b->sessId;
+        ret = MEDIA_SetSecondVideoCaps(&caps);
+    }
     if (ret != 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_SetSecondVideoCaps failed[%d]!", ret);
         return static_cast<uint32_t>(ret);
@@ -469,7 +475,7 @@ uint32_t SarvoCM_SetLocalCaps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps) {
     static_assert(sizeof(tagSARVO_S_USER_SET_MEDIA_CAPS) == 548, "user capabilities are 548 bytes");
     std::memcpy(&b->localCaps, caps, sizeof(b->localCaps));
     ConvertToTransport(b->localCaps, &b->transCaps);
-    return SetSecondVideoCaps(0x40, reinterpret_cast<void*>(caps->pCaptureCallBack), nullptr);
+    return SetSecondVideoCaps(b, 0x40, reinterpret_cast<void*>(caps->pCaptureCallBack), nullptr);
 }
 
 uint32_t SarvoCM_SetLocalCapsEX(uint32_t isNew) {
@@ -494,17 +500,18 @@ uint32_t SarvoCM_SetLocalCapsEX(uint32_t isNew) {
                    caps.data_cap.frame_rate);
     b->localCaps = caps;
     ConvertToTransport(b->localCaps, &b->transCaps);
-    return SetSecondVideoCaps(0x40, reinterpret_cast<void*>(b->callbacks.pCaptureCallBack), nullptr);
+    return SetSecondVideoCaps(b, 0x40, reinterpret_cast<void*>(b->callbacks.pCaptureCallBack), nullptr);
 }
 
 uint32_t SarvoCM_RegisterSarvoAuxDataCallback(SARVO_AUX_DATA_FUNC hook) {
     std::lock_guard<std::mutex> lock(g_blockMutex);
-    if (BlockOrLog() == nullptr) return SARVO_ERR;
+    SarvoBasic* b = BlockOrLog();
+    if (b == nullptr) return SARVO_ERR;
     if (hook == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "no encoder hook");
         return SARVO_ERR;
     }
-    return SetSecondVideoCaps(0x80, nullptr, hook);
+    return SetSecondVideoCaps(b, 0x80, nullptr, hook);
 }
 
 uint32_t SarvoCM_GetLocalCaps(uint32_t, tagSARVOIN_S_LOCAL_VIDEO_CAP* out) {

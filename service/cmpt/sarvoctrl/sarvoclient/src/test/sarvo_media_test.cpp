@@ -515,6 +515,27 @@ TEST_F(MediaAdapterTest, OpeningSetsPacketModeAndTakesFivePercentOff) {
     EXPECT_EQ(0u, SarvoCM_MediaSession());
 }
 
+// An older terminal's session is made at authentication, before the host hands over its capture source and the
+// upload its hook: both still reach that session, whose encoder then delivers frames.
+TEST_F(MediaAdapterTest, CapabilitiesGivenAfterTheSessionReachIt) {
+    uint32_t sess = Session();
+    tagSARVO_S_LOCAL_VIDEO_CAP caps{};
+    caps.pCaptureCallBack = Capture;
+    caps.pScreenInfoCallBack = ScreenSize;
+    ASSERT_EQ(SARVO_OK, SarvoCM_SetLocalCaps(&caps));
+    ASSERT_EQ(SARVO_OK, SarvoCM_RegisterSarvoAuxDataCallback(Hook));
+    host_.screen = {320, 240};
+    host_.policy = {320, 240, 15, 0, 0, 0};
+    ASSERT_EQ(SARVO_OK, Apply(Info(2, 85, 8, 15, 1000), sess));
+    ASSERT_EQ(SARVO_OK, SarvoCM_OpenChannel(sess, 0));
+    EXPECT_TRUE(velkaro::testkit::eventually([&] {
+        std::lock_guard<std::mutex> lock(hooked_.mutex);
+        return hooked_.frames.size() >= 2;
+    }, 10000)) << host_.captures.load() << " captures";
+    ASSERT_EQ(SARVO_OK, SarvoCM_CloseChannel(sess));
+    ASSERT_EQ(SARVO_OK, SarvoCM_DeleteSession(sess));
+}
+
 TEST_F(MediaAdapterTest, BaselineOpensInPacketModeZero) {
     uint32_t sess = Session();
     host_.policy = {320, 240, 10, 0, 0, 0};
