@@ -242,17 +242,17 @@ void RunPolicy(SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, SarvoDataChannel* data
 // Lowers the frame rate to what the table allows for the picture size and bandwidth, never above the base rate.
 void AdjustByTable(const SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, uint32_t baseFrameRate) {
     SARVO_LOG_DATA(SARVO_LOG_INF, "skip frame:%u", b->insertSkip);
-    const tagSARVO_S_AUXFRAME_ADJ_TABLE* table =
+    const std::shared_ptr<const SarvoFrameRows> table =
         b->insertSkip != 0 ? SarvoConfigGetSkipFrameAdjustTable() : SarvoConfigGetFrameAdjustTable();
-    if (table == nullptr || table->pstTableParamsSet == nullptr || table->uiTableRowNum == 0) {
+    if (table == nullptr || table->empty()) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "pstFrameAdjTable null");
         return;
     }
     tagMEDIA_VIDEO_CHAN_PARAMS& v = Video(*chan);
     const uint64_t mbs = static_cast<uint64_t>(v.uiFrameWidth) * v.uiFrameHeight / 256u;
     const uint64_t bw = static_cast<uint64_t>(chan->uiBandwidth) * 1000u;
-    for (uint32_t i = 0; i < table->uiTableRowNum; ++i) {
-        const tagSARVO_S_AUXFRAME_ADJ_ROW& row = table->pstTableParamsSet[i];
+    for (uint32_t i = 0; i < table->size(); ++i) {
+        const tagSARVO_S_AUXFRAME_ADJ_ROW& row = (*table)[i];
         if (row.uiPicMBs > mbs) continue;
         if (row.uiBandWidth > bw) {
             v.uiFrameRate = row.uiFrameRate < baseFrameRate ? row.uiFrameRate : baseFrameRate;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelto_call_mediaservice.h"
@@ -570,6 +571,26 @@ TEST_F(MediaAdapterTest, TheTableLowersTheFrameRateForSizeAndBandwidth) {
         ASSERT_EQ(SARVO_OK, SarvoCM_OpenChannel(sess, 1));
         EXPECT_EQ(c.want, ServiceChan(sess).unMediaParam.stVideoParam.uiFrameRate);
     }
+}
+
+// The configuration replaces a table on the main thread while flow control walks it on the control channel's
+// receive thread: the reader keeps the rows it took.
+TEST_F(MediaAdapterTest, FlowControlReadsAFrameTableBeingReplaced) {
+    uint32_t sess = Session();
+    std::atomic<bool> done{false};
+    std::thread flow([&] {
+        for (uint32_t i = 0; i < 1500 && !done.load(); ++i) SarvoCM_FlowControl(sess, 100 + i % 2, 1);
+        done = true;
+    });
+    std::vector<tagSARVO_S_AUXFRAME_ADJ_ROW> rows(100);
+    for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = {0, 1000u * i, 5 + i % 20};
+    for (uint32_t n = 0; !done.load() && n < 20000; ++n) {
+        tagSARVO_S_AUXFRAME_ADJ_TABLE table{static_cast<uint32_t>(50 + n % 51), rows.data()};
+        ASSERT_EQ(SARVO_OK, SarvoConfigSetCfgParams(SARVO_D_CFG_MEDIA_AUXFRAME_TABLE, &table));
+    }
+    done = true;
+    flow.join();
+    EXPECT_EQ(SARVO_OK, SarvoCM_DeleteSession(sess));
 }
 
 TEST_F(MediaAdapterTest, FlowFrameRateAndMtuControl) {
