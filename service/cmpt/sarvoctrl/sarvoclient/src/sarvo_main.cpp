@@ -1,5 +1,7 @@
 // The client's threads: the message layer's loop, the main thread that owns all connection state and dispatches
 // the requests of queue "process", and the codec send thread; the message head and the posting functions.
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,10 +33,8 @@ constexpr uint32_t kMsgpWaits = 500;    // 5 s in steps of 10 ms
 // stopping thread only.
 struct SarvoClientMng {
     uint32_t moduleType = 0;
-    ZORP_THREAD_ID msgThread{};
     ZORP_THREAD_ID stMainThread{};
     ZORP_THREAD_ID stCodecSendThread{};
-    bool msgThreadStarted = false;
     bool mainThreadStarted = false;
     bool codecThreadStarted = false;
     std::atomic<uint32_t> bIsRuning{0};
@@ -48,10 +48,14 @@ struct SarvoClientMng {
 SarvoClientMng g_stSarvoClientMng;
 std::atomic<uint32_t> g_bStartMsgProc{1};
 
+// The message layer's loop runs at most once per process: the one this library started is kept across uninit
+// and init, and stopped when the library goes.
+ZORP_THREAD_ID g_msgThread{};
+bool g_msgThreadStarted = false;
+
 
 void ResetMng() {
     g_stSarvoClientMng.moduleType = 0;
-    g_stSarvoClientMng.msgThreadStarted = false;
     g_stSarvoClientMng.mainThreadStarted = false;
     g_stSarvoClientMng.codecThreadStarted = false;
     g_stSarvoClientMng.bIsRuning = 0;
@@ -396,6 +400,23 @@ void Join(bool& started, ZORP_THREAD_ID thread, const char* name) {
     if (ZORP_PthreadJoin(thread, nullptr) != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "join %s thread fail", name);
 }
 
+// A host may end the process with the client running, or stop the loop under it and exit while its main thread
+// winds down: the client ends (joining its threads) before the libraries it uses go, the media service's among
+// them. Made at the first init, so it runs before the statics that existed by then are destroyed.
+void RegisterExitStop() {
+    struct ExitStop {
+        ~ExitStop() {
+            const bool onMain = pthread_equal(pthread_self(), g_stSarvoClientMng.stMainThread) != 0;
+            if (g_stSarvoClientMng.mainThreadStarted && !onMain) SarvoClientUninit();
+            if (g_msgThreadStarted) {
+                ZORP_MSGP_Uninit();
+                Join(g_msgThreadStarted, g_msgThread, "msgp");
+            }
+        }
+    };
+    static ExitStop stop;
+}
+
 }  // namespace
 
 bool SarvoReadMsg(const tagMSG_S_Block* block, SarvoMsgHead* head, const uint8_t** data) {
@@ -520,15 +541,16 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
     // Type 2 runs its control sockets and HTTPS requests through the dongle; set before any thread uses them.
     SetVelkaroModule(moduleType == 2 ? 1 : 0);
     CHttpsClient::SetHttpClientModule(moduleType == 2 ? 1 : 0);
-    // A loop that another library of the process runs is left to it.
-    if (g_bStartMsgProc.load() == 1 && ZORP_MSGP_IsRuning() == 0) {
-        int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.msgThread, nullptr, SarvoClientMsgProcThread, nullptr);
+    // A loop that another library of the process runs is left to it; the one started here stays for later inits.
+    if (g_bStartMsgProc.load() == 1 && ZORP_MSGP_IsRuning() == 0 && !g_msgThreadStarted) {
+        int ret = ZORP_PthreadCreate(&g_msgThread, nullptr, SarvoClientMsgProcThread, nullptr);
         if (ret != 0) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate MsgPthread failed : %x", ret);
             return SARVO_ERR;
         }
-        g_stSarvoClientMng.msgThreadStarted = true;
+        g_msgThreadStarted = true;
     }
+    RegisterExitStop();
     int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.stMainThread, nullptr, SarvoClientMainProcess, nullptr);
     if (ret != 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate MainThread failed : %x", ret);
@@ -560,30 +582,29 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
 }
 
 void SarvoClientUninit() {
-    if (g_stSarvoClientMng.bIsRuning.load() == 0) {
+    if (!g_stSarvoClientMng.mainThreadStarted && !g_stSarvoClientMng.codecThreadStarted) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "g_stSarvoClientMng.bIsRuning is false");
         return;
     }
-    SarvoClientStopSearchDev(SARVO_SEARCH_STOP_CLIENT_END);
+    // A loop stopped under the client has ended its main thread's dispatch already: the thread winds down by
+    // itself and is joined all the same, so that nothing of it runs once uninit returned.
+    const bool running = g_stSarvoClientMng.bIsRuning.load() != 0;
     // The main thread handles the search stop before the end message (same priority, posted first), and the
     // notify thread keeps running until the main thread has ended, so the search's end event reaches the caller
     // before event 22.
+    if (running) SarvoClientStopSearchDev(SARVO_SEARCH_STOP_CLIENT_END);
     g_stSarvoClientMng.bIsRuning = 0;
     g_stSarvoClientMng.codecSend = 0;
     // The encoder hook and the sound insert stop holding their items back.
     SarvoShareSetRunning(false);
-    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0);
+    uint32_t ret = running ? SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0) : SARVO_ERR;
     if (ret != SARVO_OK) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
+        if (running) SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
         g_stSarvoClientMng.mainEnd = true;
     }
     Join(g_stSarvoClientMng.codecThreadStarted, g_stSarvoClientMng.stCodecSendThread, "codec send");
     Join(g_stSarvoClientMng.mainThreadStarted, g_stSarvoClientMng.stMainThread, "main");
     SarvoClientNotifyStop();
-    if (g_stSarvoClientMng.msgThreadStarted) {
-        ZORP_MSGP_Uninit();
-        Join(g_stSarvoClientMng.msgThreadStarted, g_stSarvoClientMng.msgThread, "msgp");
-    }
     ResetMng();
     SarvoCipherListFree();
 }

@@ -3,10 +3,13 @@
 // build cannot carry out.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sarvo_test_support.h"
@@ -20,6 +23,11 @@ namespace {
 
 void Ignore(uint32_t, uint32_t, uint32_t, void*) {}
 
+std::atomic<int> g_mainThreadEnds{0};
+void CountMainThreadEnd(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list) {
+    if (std::strcmp(format, "SarvoClientMainProcess leave") == 0) g_mainThreadEnds.fetch_add(1);
+}
+
 }  // namespace
 
 TEST(SarvoClientLifecycle, ModuleTypeFiveStartsNothing) {
@@ -31,12 +39,13 @@ TEST(SarvoClientLifecycle, ModuleTypeFiveStartsNothing) {
     EXPECT_LT(velkaro::testkit::msSince(t0), 1000);
 }
 
-// The client starts and stops the message layer's loop itself when nothing else of the process runs it. The loop
-// runs once per process, so this runs in a child process of its own.
-TEST(SarvoClientLifecycle, StartsAndStopsTheLoopItself) {
+// The client starts the message layer's loop itself when nothing else of the process runs it. The loop runs once
+// per process: it stays for the next init, and goes when the library does. So this runs in a child process.
+TEST(SarvoClientLifecycle, StartsTheLoopItselfAndKeepsItForTheNextInit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            sarvotest::KeepVideoEngineMapped();
             int failures = ZORP_MSGP_IsRuning() != 0 ? 100 : 0;
             failures += kelto_sarvo_client_init(3) == SARVO_OK ? 0 : 1;
             failures += ZORP_MSGP_IsRuning() != 0 ? 0 : 1;
@@ -45,14 +54,51 @@ TEST(SarvoClientLifecycle, StartsAndStopsTheLoopItself) {
             failures += kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &timer, sizeof(timer)) == SARVO_OK
                             ? 0
                             : 1;
-            failures += timer == 1000 ? 0 : 1;
+            failures += timer == 1000 ? 0 : 10;
             failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
-            failures += ZORP_MSGP_IsRuning() == 0 ? 0 : 1;
             failures += Events::Get().Of(SARVO_E_C_EVT_CLIENT_END).size() == 1 ? 0 : 1;
+            // Init, uninit and init again: the kept loop serves the second start.
+            for (uint32_t type : {0u, 3u}) {
+                Events::Get().Clear();
+                const uint32_t init = kelto_sarvo_client_init(type);
+                std::fprintf(stderr, "init %u: %u\n", type, init);
+                failures += init == SARVO_OK ? 0 : 1000;
+                failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+                failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+                failures += Events::Get().Of(SARVO_E_C_EVT_CLIENT_END).size() == 1 ? 0 : 1;
+            }
             std::fprintf(stderr, "failures:%d\n", failures);
             std::exit(failures);
         },
         ::testing::ExitedWithCode(0), "failures:0");
+}
+
+// The host's loop stopped while the client runs: its main thread winds down by itself (ending the media
+// service's logs), and neither an uninit nor the process's end overlaps it.
+TEST(SarvoClientLifecycle, ALoopStoppedUnderTheClient) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool uninit : {true, false}) {
+        SCOPED_TRACE(uninit ? "uninit" : "exit");
+        EXPECT_EXIT(
+            {
+                std::thread loop([] { ZORP_MSGP_Main(); });
+                velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+                kelto_sarvo_client_test_mode();
+                int failures = kelto_sarvo_client_init(0) == SARVO_OK ? 0 : 1;
+                failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+                ZORP_MSGP_Uninit();
+                loop.join();
+                if (uninit) {
+                    kelto_sarvo_client_register_logfun(CountMainThreadEnd);
+                    failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+                    // Returned after the main thread's end.
+                    failures += g_mainThreadEnds.load() == 1 ? 0 : 10;
+                }
+                std::fprintf(stderr, "failures:%d\n", failures);
+                std::exit(failures);
+            },
+            ::testing::ExitedWithCode(0), "failures:0");
+    }
 }
 
 TEST(SarvoClientLifecycle, InitAndUninitRepeatForEveryModuleType) {
