@@ -550,6 +550,8 @@ uint32_t MMVDisableSvcRemoteRender(tagMMV* pstMmv, uint32_t uiIndex);
 // The stand-alone recording (no channel): with a path starts it unless one runs, without one stops it when one
 // runs. False when a start could not make its capture, encoder or recorder (logged; nothing is left behind).
 bool RecordWithoutSess(const char* pcPath);
+// Stops and deletes every recording of the module (MMVRecord, MMVRecordEx with a channel, the stand-alone one).
+void MmvStopRecordings();
 
 // ---- Still pictures ----
 
