@@ -222,7 +222,8 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             }
             break;
         case SARVO_E_MSG_REQUEST_AUTH_RESULT: MainThreadRequestAuthResult(); break;
-        case SARVO_E_MSG_SCREEN_SIZE_CHANGE: MainThreadUpdateEncoderResolution(); break;
+        case SARVO_E_MSG_SCREEN_SIZE_CHANGE:
+        case SARVO_E_MSG_FORCE_REFRESH_CAP: MainThreadUpdateEncoderResolution(); break;
         case SARVO_E_MSG_WEB_CTRL_CREATE_CHN:
             WebCtrlCreateChannel(data != nullptr && head.dataLen >= sizeof(tagSARVO_S_WEB_CTRL_CHN)
                                      ? reinterpret_cast<const tagSARVO_S_WEB_CTRL_CHN*>(data)
@@ -263,7 +264,6 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
         }
         case SARVO_E_MSG_SEND_ENC_PARAMS: SendEncParamsToTerminal(SARVO_ENC_PARAMS_REALTIME, head.param1); break;
         case SARVO_E_MSG_REG_USB_CALLBACK:
-        case SARVO_E_MSG_FORCE_REFRESH_CAP:
         case SARVO_E_MSG_SHARING_PPT:
         case SARVO_E_MSG_HTTP_DETECT_NOTIFY:
         case SARVO_E_MSG_YELT_SRV_RESULT:

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -49,8 +50,10 @@ void UserCaps(tagSARVO_S_USER_SET_MEDIA_CAPS* caps, uint32_t) {
     caps->H264_cap[0] = {1, 100, 40, 106, 25, 0, 0, 0, 0, 0, 0};
     caps->data_cap.width = 1920;
 }
+std::atomic<int> g_policyCalls{0};
 void Policy(tagSARVO_S_S2CCODEC_INFO*, uint32_t, uint32_t, tagSARVO_S_POLICYCODEC_INFO* out) {
     *out = {1280, 720, 20, 640, 360, 4};
+    g_policyCalls.fetch_add(1);
 }
 int32_t Hook(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -271,4 +274,23 @@ TEST_F(MediaAdapterShareTest, TheRegisteredNotifyFunctionPostsEachEventToTheMain
     EXPECT_TRUE(Logged("media service callback msg, type:4, buffer:0"));
     MEDIA_SetNotifyCallback(nullptr, nullptr);
     kelto_sarvo_client_register_logfun(SarvoClient_Trace);
+}
+
+// The host's request to re-read the screen (its accelerate status changed) runs the encoder update: the policy is
+// asked again and the terminal gets the new encoding parameters.
+TEST_F(MediaAdapterShareTest, ForcedRefreshUpdatesTheEncoder) {
+    ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0));
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_LOCAL_CAPS));
+    tagSARVOIN_S_CODEC_INFO info{};
+    info.proto = 2;
+    info.level = 85;
+    info.profile = 8;
+    info.format = 31;
+    info.fps = 20;
+    info.bw = 1500;
+    uint32_t go = 0;
+    ASSERT_EQ(SARVO_OK, SarvoCM_SetCommonCaps(SarvoCM_MediaSession(), 1, &info, &go));
+    const int before = g_policyCalls.load();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_force_refresh_video_cap());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return g_policyCalls.load() > before; }));
 }
