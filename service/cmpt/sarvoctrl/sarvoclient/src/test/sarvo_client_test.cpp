@@ -3,6 +3,9 @@
 // build cannot carry out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "sarvo_test_support.h"
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 using sarvotest::ClientTest;
@@ -479,4 +483,72 @@ TEST(SarvoClientRecords, KeepTheirSizes) {
     EXPECT_EQ(264u, sizeof(tagSARVO_S_AUDIO_DEVICE));
     EXPECT_EQ(1024u, sizeof(tagSARVO_USB_MSG));
     EXPECT_EQ(60u, sizeof(SarvoMsgHead));
+}
+
+namespace {
+
+// The descriptors of this process open on files under the folder.
+std::vector<std::string> OpenFilesUnder(const std::string& folder) {
+    std::vector<std::string> open;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code link;
+        const std::string target = std::filesystem::read_symlink(it->path(), link).string();
+        if (!link && target.rfind(folder, 0) == 0) open.push_back(target);
+    }
+    return open;
+}
+
+// The names of this process's threads.
+std::vector<std::string> ThreadNames() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream in(it->path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// What init and the logs took, uninit gives back: the client's and the HTTP transport's log files are closed and
+// no thread of the client's stays.
+TEST(SarvoClientLifecycle, UninitReleasesWhatInitTook) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sarvotest::KeepVideoEngineMapped();
+            velkaro::testkit::TempDir dir;
+            const std::vector<std::string> before = ThreadNames();
+            int failures = kelto_sarvo_client_set_log_params(3, 1024, 1, dir.path().c_str()) == SARVO_OK ? 0 : 1;
+            failures += kelto_sarvo_client_init(0) == SARVO_OK ? 0 : 1;
+            failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+            failures += OpenFilesUnder(dir.path()).empty() ? 1 : 0;  // the logs are open meanwhile
+            failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+            for (const std::string& file : OpenFilesUnder(dir.path())) {
+                // The media service's loggers keep their files paused in the logging library's registry.
+                const std::string name = std::filesystem::path(file).filename().string();
+                if (name.rfind("kelto_media", 0) == 0 || name.rfind("kelto_video", 0) == 0) continue;
+                std::fprintf(stderr, "still open: %s\n", file.c_str());
+                ++failures;
+            }
+            // The message layer's loop, which runs once per process, is kept for the next init, with the timer
+            // thread of its queue monitor.
+            std::vector<std::string> after = ThreadNames();
+            for (const char* kept : {"sarvo_msgp", "kelto_timer"}) {
+                const auto found = std::find(after.begin(), after.end(), kept);
+                if (found != after.end()) after.erase(found);
+            }
+            if (after != before) {
+                for (const std::string& name : after) std::fprintf(stderr, "thread: %s\n", name.c_str());
+                ++failures;
+            }
+            std::fprintf(stderr, "failures:%d\n", failures);
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "failures:0");
 }
