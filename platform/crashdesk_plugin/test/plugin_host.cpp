@@ -50,15 +50,21 @@ bool archived(const std::filesystem::path& local) {
     return false;
 }
 
+// The plug-in loaded from the folder, as the programs load it; null when it is not there.
+ICrashdeskPlugin* openPlugin(const std::string& folder, void** library) {
+    *library = ::dlopen((folder + "/libcrashdesk_plugin.so").c_str(), RTLD_NOW);
+    if (!*library) return nullptr;
+    using Entry = ICrashdeskPlugin* (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(*library, "GetPluginInterface"));
+    return entry ? entry() : nullptr;
+}
+
 // One load of the plug-in: started until the reporter is connected, stopped and unloaded. The exit code.
 int loadOnce(const std::string& folder) {
     stack_t before{};
     ::sigaltstack(nullptr, &before);
-    void* library = ::dlopen((folder + "/libcrashdesk_plugin.so").c_str(), RTLD_NOW);
-    if (!library) return 3;
-    using Entry = ICrashdeskPlugin* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, "GetPluginInterface"));
-    ICrashdeskPlugin* plugin = entry ? entry() : nullptr;
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
     if (!plugin) return 3;
     plugin->SetAppInfo(L"host", L"tester");
     if (!plugin->Start()) return 4;
@@ -99,11 +105,8 @@ int main(int argc, char** argv) {
 #endif
         return 0;
     }
-    void* library = ::dlopen((folder + "/libcrashdesk_plugin.so").c_str(), RTLD_NOW);
-    if (!library) return 3;
-    using Entry = ICrashdeskPlugin* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, "GetPluginInterface"));
-    ICrashdeskPlugin* plugin = entry ? entry() : nullptr;
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
     if (!plugin) return 3;
     plugin->SetLanguage(L"en");
     plugin->SetAppInfo(L"host", L"tester");

@@ -121,6 +121,20 @@ protected:
         sarvotest::ClientTest::TearDown();
         EXPECT_EQ(0, MEDIA_Uninit());
     }
+    // The terminal's codec information for the share (H.264 High, level 4, 20 frames a second, 1,500 kbit/s),
+    // taken through the host's policy.
+    static void ApplyCodecInfo(uint32_t sess) {
+        tagSARVOIN_S_CODEC_INFO info{};
+        info.proto = 2;
+        info.level = 85;
+        info.profile = 8;
+        info.format = 31;
+        info.fps = 20;
+        info.bw = 1500;
+        uint32_t go = 0;
+        ASSERT_EQ(SARVO_OK, SarvoCM_SetCommonCaps(sess, 1, &info, &go));
+        ASSERT_EQ(1u, go);
+    }
     std::vector<velkaro::testkit::CtrlClientFrame> Of(uint16_t id) {
         std::vector<velkaro::testkit::CtrlClientFrame> out;
         for (const auto& f : term_.frames()) {
@@ -164,16 +178,7 @@ TEST_F(MediaAdapterShareTest, EncoderReportsItsParametersUntilTheConnectionClose
     ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_LOCAL_CAPS));
     const uint32_t sess = SarvoCM_MediaSession();
     ASSERT_NE(0u, sess);
-    tagSARVOIN_S_CODEC_INFO info{};
-    info.proto = 2;
-    info.level = 85;
-    info.profile = 8;
-    info.format = 31;
-    info.fps = 20;
-    info.bw = 1500;
-    uint32_t go = 0;
-    ASSERT_EQ(SARVO_OK, SarvoCM_SetCommonCaps(sess, 1, &info, &go));
-    ASSERT_EQ(1u, go);
+    ASSERT_NO_FATAL_FAILURE(ApplyCodecInfo(sess));
     // The policy's parameters: format 0, kind 1, big-endian.
     ASSERT_EQ(SARVO_OK, SendEncParamsToTerminal(SARVO_ENC_PARAMS_POLICY, 1));
     ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_ENC_PARAMS));
@@ -208,38 +213,12 @@ TEST_F(MediaAdapterShareTest, EncoderReportsItsParametersUntilTheConnectionClose
     EXPECT_EQ(reports, term_.count(SARVO_TCP_CLT2SRV_ENC_PARAMS));
 }
 
-namespace {
-
-std::mutex g_lineMutex;
-std::vector<std::string> g_lines;
-
-void CaptureLine(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list args) {
-    char line[512];
-    std::vsnprintf(line, sizeof(line), format, args);
-    std::lock_guard<std::mutex> lock(g_lineMutex);
-    g_lines.emplace_back(line);
-}
-
-bool Logged(const std::string& text) {
-    return velkaro::testkit::eventually([&] {
-        std::lock_guard<std::mutex> lock(g_lineMutex);
-        for (const std::string& l : g_lines) {
-            if (l.find(text) != std::string::npos) return true;
-        }
-        return false;
-    });
-}
-
-}  // namespace
 
 // The second notify path: registered with the media service, it hands every event to the main thread, a data
 // event with a copy of its buffer.
 TEST_F(MediaAdapterShareTest, TheRegisteredNotifyFunctionPostsEachEventToTheMainThread) {
-    {
-        std::lock_guard<std::mutex> lock(g_lineMutex);
-        g_lines.clear();
-    }
-    kelto_sarvo_client_register_logfun(CaptureLine);
+    sarvotest::LogLines::Clear();
+    kelto_sarvo_client_register_logfun(sarvotest::LogLines::Capture);
     ASSERT_EQ(SARVO_OK, SarvoCM_RegisterNotifyCallback());
     uint8_t frame[24];
     std::memset(frame, 7, sizeof(frame));
@@ -262,16 +241,13 @@ TEST_F(MediaAdapterShareTest, TheRegisteredNotifyFunctionPostsEachEventToTheMain
         params.auWord[3] = reinterpret_cast<uintptr_t>(c.buffer);
         params.auWord[4] = c.len;
         SarvoCM_NotifyCallBack(nullptr, &params);
-        EXPECT_TRUE(Logged(c.line));
+        EXPECT_TRUE(sarvotest::LogLines::WaitFor(c.line));
     }
     // An event the media service raises itself reaches the registered function.
-    {
-        std::lock_guard<std::mutex> lock(g_lineMutex);
-        g_lines.clear();
-    }
+    sarvotest::LogLines::Clear();
     uint32_t played = 3;  // the end of a played file
     MEDIA_DoAudioCallBack(nullptr, 0, &played, sizeof(played));
-    EXPECT_TRUE(Logged("media service callback msg, type:4, buffer:0"));
+    EXPECT_TRUE(sarvotest::LogLines::WaitFor("media service callback msg, type:4, buffer:0"));
     MEDIA_SetNotifyCallback(nullptr, nullptr);
     kelto_sarvo_client_register_logfun(SarvoClient_Trace);
 }
@@ -281,15 +257,7 @@ TEST_F(MediaAdapterShareTest, TheRegisteredNotifyFunctionPostsEachEventToTheMain
 TEST_F(MediaAdapterShareTest, ForcedRefreshUpdatesTheEncoder) {
     ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0));
     ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_LOCAL_CAPS));
-    tagSARVOIN_S_CODEC_INFO info{};
-    info.proto = 2;
-    info.level = 85;
-    info.profile = 8;
-    info.format = 31;
-    info.fps = 20;
-    info.bw = 1500;
-    uint32_t go = 0;
-    ASSERT_EQ(SARVO_OK, SarvoCM_SetCommonCaps(SarvoCM_MediaSession(), 1, &info, &go));
+    ASSERT_NO_FATAL_FAILURE(ApplyCodecInfo(SarvoCM_MediaSession()));
     const int before = g_policyCalls.load();
     ASSERT_EQ(SARVO_OK, kelto_sarvo_force_refresh_video_cap());
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return g_policyCalls.load() > before; }));

@@ -23,22 +23,8 @@ namespace {
 
 // ---- Log lines of the client ----
 
-std::mutex g_logMutex;
-std::vector<std::string> g_lines;
-
-void CaptureTrace(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list args) {
-    char line[512];
-    std::vsnprintf(line, sizeof(line), format, args);
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_lines.emplace_back(line);
-}
-
-size_t CountLines(const std::string& part) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    size_t n = 0;
-    for (const std::string& l : g_lines) n += l.find(part) != std::string::npos ? 1 : 0;
-    return n;
-}
+constexpr auto CaptureTrace = &sarvotest::LogLines::Capture;
+size_t CountLines(const std::string& part) { return sarvotest::LogLines::Count(part); }
 
 // ---- The host's callbacks ----
 
@@ -147,10 +133,7 @@ protected:
         sarvotest::EnsureMsgLoop();
         sarvotest::KeepVideoEngineMapped();
         kelto_sarvo_client_register_logfun(CaptureTrace);
-        {
-            std::lock_guard<std::mutex> lock(g_logMutex);
-            g_lines.clear();
-        }
+        sarvotest::LogLines::Clear();
         g_host = &host_;
         g_hooked = &hooked_;
         SarvoClientSetTestMode();
