@@ -400,14 +400,19 @@ void Join(bool& started, ZORP_THREAD_ID thread, const char* name) {
     if (ZORP_PthreadJoin(thread, nullptr) != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "join %s thread fail", name);
 }
 
-// A host may end the process with the client running, or stop the loop under it and exit while its main thread
-// winds down: the client ends (joining its threads) before the libraries it uses go, the media service's among
-// them. Made at the first init, so it runs before the statics that existed by then are destroyed.
+// A host may stop the loop under the client and end the process while the client's main thread winds down (its
+// media service's stop among the rest): the library ends the client first, before the libraries it uses go. A
+// client whose loop still runs is left as it is at the process's end, and so is its loop. Made at the first init,
+// so it runs before the statics that existed by then are destroyed.
 void RegisterExitStop() {
     struct ExitStop {
         ~ExitStop() {
-            const bool onMain = pthread_equal(pthread_self(), g_stSarvoClientMng.stMainThread) != 0;
-            if (g_stSarvoClientMng.mainThreadStarted && !onMain) SarvoClientUninit();
+            if (g_stSarvoClientMng.mainThreadStarted) {
+                const bool onMain = pthread_equal(pthread_self(), g_stSarvoClientMng.stMainThread) != 0;
+                if (onMain || ZORP_MSGP_IsRuning() != 0) return;
+                SarvoClientUninit();
+            }
+            // The loop outlived the client: it goes with the library.
             if (g_msgThreadStarted) {
                 ZORP_MSGP_Uninit();
                 Join(g_msgThreadStarted, g_msgThread, "msgp");
