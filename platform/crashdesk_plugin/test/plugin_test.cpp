@@ -292,6 +292,8 @@ TEST_F(PluginTest, ManualReportAskedBeforeStopIsMade) { EXPECT_FALSE(runToLocalA
 TEST_F(PluginTest, LoadsAgainAfterAnUnloadThatFreedEverything) {
     const int status = runHost("twice", true);
     EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    // Each load started a reporter of its own: both end, and neither is left for a later test to take.
+    EXPECT_TRUE(reporterEnded());
     EXPECT_TRUE(reporterEnded());
 }
 

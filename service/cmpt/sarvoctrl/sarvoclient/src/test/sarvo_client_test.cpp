@@ -499,15 +499,18 @@ std::vector<std::string> OpenFilesUnder(const std::string& folder) {
     return open;
 }
 
-// The names of this process's threads.
+// The names of this process's threads but those named as the process (its main thread, and a sanitizer's own
+// thread, which takes that name).
 std::vector<std::string> ThreadNames() {
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm") >> std::ws, self);
     std::vector<std::string> names;
     std::error_code ec;
     for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
         std::ifstream in(it->path() / "comm");
         std::string name;
         std::getline(in, name);
-        names.push_back(name);
+        if (name != self) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
