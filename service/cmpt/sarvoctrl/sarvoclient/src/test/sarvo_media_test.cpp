@@ -559,7 +559,9 @@ TEST_F(MediaAdapterTest, TheTableLowersTheFrameRateForSizeAndBandwidth) {
 // The configuration replaces a table on the main thread while flow control walks it on the control channel's
 // receive thread: the reader keeps the rows it took.
 TEST_F(MediaAdapterTest, FlowControlReadsAFrameTableBeingReplaced) {
-    uint32_t sess = Session();
+    // No media session: each update is refused by the media service at once, so nothing is left queued on its
+    // thread for later tests.
+    const uint32_t sess = 4242;
     std::atomic<bool> done{false};
     std::thread flow([&] {
         for (uint32_t i = 0; i < 1500 && !done.load(); ++i) SarvoCM_FlowControl(sess, 100 + i % 2, 1);
@@ -573,7 +575,6 @@ TEST_F(MediaAdapterTest, FlowControlReadsAFrameTableBeingReplaced) {
     }
     done = true;
     flow.join();
-    EXPECT_EQ(SARVO_OK, SarvoCM_DeleteSession(sess));
 }
 
 TEST_F(MediaAdapterTest, FlowFrameRateAndMtuControl) {
