@@ -122,7 +122,7 @@ DecoderTable& Table() {
 // The table and its lock go with the library when no decoder is left (see the engine's registries).
 __attribute__((destructor)) void FreeTableAtUnload() {
     DecoderTable* table = g_table.load();
-    if (table != nullptr && !table->empty()) return;
+    if (!EngineIdleAtUnload() || (table != nullptr && !table->empty())) return;
     delete g_table.exchange(nullptr);
     delete g_tableLock.exchange(nullptr);
 }

@@ -40,8 +40,10 @@ std::shared_mutex& FeedLock() {
     return *lock;
 }
 
-// Goes with the library (see the engine's registries); no thread of the engine runs by then.
-__attribute__((destructor)) void FreeFeedLockAtUnload() { delete g_feedLock.exchange(nullptr); }
+// Goes with the library when the engine is idle (see the engine's registries): no capture feeds an encoder then.
+__attribute__((destructor)) void FreeFeedLockAtUnload() {
+    if (EngineIdleAtUnload()) delete g_feedLock.exchange(nullptr);
+}
 
 struct EncoderObject {
     VIMO_V_HANDLE handle = 0;

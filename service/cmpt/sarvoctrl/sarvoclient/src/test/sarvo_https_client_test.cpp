@@ -226,9 +226,10 @@ TEST_F(SarvoHttpsClient, EachSendConfirmationBelongsToItsRequest) {
         ASSERT_EQ(0u, client_->SetRequestLine("POST", url.c_str(), "HTTP/1.1"));
         ASSERT_EQ(0u, client_->InitDefaultHeader());
         ASSERT_EQ(0u, client_->Send(reinterpret_cast<const uint8_t*>(body), static_cast<uint32_t>(std::strlen(body))));
-        ASSERT_TRUE(velkaro::testkit::eventually([&] { return events_.Has(QEN_HTTP_RCV_COMPLETE); }));
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [&] { return events_.Has(QEN_HTTP_RCV_COMPLETE) && sendDones() >= 1; }));
         EXPECT_EQ(1, sendDones());
-        // A confirmation the library gives for nothing of this request.
+        // A confirmation the library gives for nothing of this request (raised here, as the library would).
         CHttpsClient::HttpCallback(client_->GetHttpHandle(), client_.get(), QEN_HTTP_SEND_SUCCESS);
         EXPECT_EQ(1, sendDones());
     }

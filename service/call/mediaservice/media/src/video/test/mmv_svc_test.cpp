@@ -259,7 +259,8 @@ TEST_F(MmvSvc, CloseReleasesAndChecksTheMultiStreamTables) {
     FakeVimoClearCalls();
     ASSERT_EQ(MMVCloseWithSwitch(mmv, 0xFFFFFFFFu), MMV_RESULT_OK);
     EXPECT_EQ(1u, FakeVimoCalls("VIMO_V_Decoder_Delete").size()) << "the down-stream's decoder";
-    EXPECT_EQ(2u, FakeVimoCalls("VIMO_V_Encoder_Delete").size()) << "the down-stream's RTCP encoder and the up-stream's";
+    EXPECT_EQ(2u, FakeVimoCalls("VIMO_V_Encoder_Delete").size())
+        << "the down-stream's RTCP encoder and the up-stream's";
     EXPECT_EQ(0u, mmv->astSvcUpStream[3].hEncChannel);
     mmv->uiOpenSwitch = 0;
     EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
