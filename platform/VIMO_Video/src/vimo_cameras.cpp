@@ -151,6 +151,7 @@ Watch& W() {
 
 // Freed with the library when its thread is not running (see the engine's registries).
 __attribute__((destructor)) void FreeWatchAtUnload() {
+    if (!EngineIdleAtUnload()) return;
     Watch* w = g_watch.exchange(nullptr);
     if (w == nullptr) return;
     {

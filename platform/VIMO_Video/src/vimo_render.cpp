@@ -220,6 +220,7 @@ Registry& R() {
 
 // Freed with the library when no render is left (see the engine's registries).
 __attribute__((destructor)) void FreeRegistryAtUnload() {
+    if (!EngineIdleAtUnload()) return;
     Registry* r = g_registry.exchange(nullptr);
     if (r == nullptr) return;
     {
