@@ -484,14 +484,14 @@ extern "C" {
  * another library of the process runs it already), the main thread with its queue "process", then the codec
  * send thread. Module type 0 desktop, 1 audio process, 2 USB dongle, 3 and 4 configuration only. 0; 1 for a
  * type of 5 or more or a thread that cannot start; 8 when the main thread is not ready within 30 s (what started
- * keeps running). Call once, then again only after kelto_sarvo_client_uninit. WARNING: the message layer's loop
- * runs once per process: after an uninit that stopped the loop this library started, a second init fails with 8
- * unless another library runs the loop. */
+ * keeps running). Call once, then again only after kelto_sarvo_client_uninit. The message layer's loop runs once
+ * per process: the one this library started is kept across uninit for the next init, and stopped when the library
+ * goes. */
 SARVO_API uint32_t kelto_sarvo_client_init(uint32_t moduleType);
 /* Stops a running search (event 2, reason 4), ends and joins the threads (the callback then sees event 22 once,
- * as the last event), stops the loop it started, then closes the logs. When the client's dispatch loop is not
- * running it only closes the logs (a notify thread stays as it is). Always 0. Never call it from the event
- * callback. */
+ * as the last event), then closes the logs (the HTTP transport's too, when the log start opened it). When the
+ * loop stopped under the client, its main thread has ended its dispatch already: it is joined all the same, and no
+ * event comes any more. Always 0. Never call it from the event callback. */
 SARVO_API uint32_t kelto_sarvo_client_uninit(void);
 /* Makes init neither start nor stop the message layer's process loop (another library of the process runs it).
  * Call before init. */
