@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,9 +29,20 @@ using Clock = std::chrono::steady_clock;
 
 // Feeds hold it shared from finding the encoder to the end of the copy; a delete takes it alone after the handle
 // is gone, so no capture thread still holds the encoder it frees.
+std::atomic<std::shared_mutex*> g_feedLock{nullptr};
+
 std::shared_mutex& FeedLock() {
-    static std::shared_mutex* lock = new std::shared_mutex;
+    static std::shared_mutex* lock = [] {
+        auto* made = new std::shared_mutex;
+        g_feedLock = made;
+        return made;
+    }();
     return *lock;
+}
+
+// Goes with the library when the engine is idle (see the engine's registries): no capture feeds an encoder then.
+__attribute__((destructor)) void FreeFeedLockAtUnload() {
+    if (EngineIdleAtUnload()) delete g_feedLock.exchange(nullptr);
 }
 
 struct EncoderObject {

@@ -32,6 +32,8 @@ void PostMessage(uint32_t type, VIMO_V_HANDLE object, void* data);
 void CallHook(VIMO_V_HANDLE object, uint32_t point, VIMO_V_FRAME* frame);
 // Drops every registration (engine stop), waiting for calls in flight on other threads.
 void DropRegistrations();
+// At the library's unload: true when the engine was stopped with nothing registered (its registries may go).
+bool EngineIdleAtUnload();
 // Drops the registrations of one object.
 void DropObjectRegistrations(VIMO_V_HANDLE object);
 

@@ -304,12 +304,13 @@ bool ConnectionMgrImpl::processSearchProjectionResult(const davo::framework::Msg
     result.RemainTimes = xml.Number("RemainTimes", 0);
     result.RemainLockTime = xml.Number("RemainLockTime", 0);
     LogInfo("ConnectionMgrImpl::processSearchProjectionResult", "iResult : " + std::to_string(result.Result));
-    SearchCodeResultSignal.emit(result);
+    // Stored first: a handler connects with the key at once.
     if (result.Result == 0) {
         m_bConnectCode = true;
         explicit_bzero(m_strConnectCode.data(), m_strConnectCode.size());
         m_strConnectCode = result.TempKey;
     }
+    SearchCodeResultSignal.emit(result);
     explicit_bzero(result.TempKey.data(), result.TempKey.size());
     return true;
 }

@@ -492,6 +492,27 @@ TEST_F(ConnectionManager, HandlersWithTheirDefaults) {
     EXPECT_TRUE(m.HasConnectCode());
 }
 
+// A handler of the look-up's result finds the new key already stored: it may connect with it at once.
+TEST_F(ConnectionManager, TheKeyIsStoredBeforeTheResultIsSignalled) {
+    struct Reader : sigslot::has_slots {
+        explicit Reader(ConnectionMgrImpl& m) : manager(m) { m.SearchCodeResultSignal.connect(this, &Reader::Read); }
+        ~Reader() override { disconnect_all(); }
+        void Read(uc::model::SearchProjectionCodeResult) {
+            codeMode = manager.ConnectCodeMode();
+            hasKey = manager.HasConnectCode();
+        }
+        ConnectionMgrImpl& manager;
+        bool codeMode = false;
+        bool hasKey = false;
+    };
+    ConnectionMgrImpl& m = client_.manager;
+    Reader reader(m);
+    EXPECT_TRUE(Run(davo::framework::MSGTYPE_SEARCH_PROJECTION_CODE_RESULT,
+                    Doc({{"Result", "0"}, {"TermIpAddress", "10.0.0.1"}, {"TempKey", "K7"}})));
+    EXPECT_TRUE(reader.codeMode);
+    EXPECT_TRUE(reader.hasKey);
+}
+
 struct InfoCase {
     const char* version;
     tagVK_SOLUTION_VERSION parsed;

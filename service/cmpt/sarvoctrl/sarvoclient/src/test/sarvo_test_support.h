@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -182,6 +183,42 @@ inline void Authenticate(const char* password, const char* user = "admin") {
     std::snprintf(auth.user_pwd, sizeof auth.user_pwd, "%s", password);
     ASSERT_EQ(SARVO_OK, kelto_sarvo_auth(&auth));
 }
+
+// The client's log lines, as its log function gets them (kelto_sarvo_client_register_logfun(LogLines::Capture)).
+class LogLines {
+public:
+    static void Capture(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list args) {
+        char line[512];
+        std::vsnprintf(line, sizeof(line), format, args);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().emplace_back(line);
+    }
+    static void Clear() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+    }
+    // The lines holding part.
+    static size_t Count(const std::string& part) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        size_t n = 0;
+        for (const std::string& l : Lines()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    // Waits until a line holds part; false after ms.
+    static bool WaitFor(const std::string& part, int ms = 5000) {
+        return velkaro::testkit::eventually([&] { return Count(part) > 0; }, ms);
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
 
 // Every log file of the client in dir, concatenated.
 inline std::string ClientLogs(const velkaro::testkit::TempDir& dir) {

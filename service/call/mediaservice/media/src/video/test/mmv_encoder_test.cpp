@@ -897,7 +897,7 @@ TEST_F(MmvEncoder, HookHandsFramesToTheSendFunction) {
         g_sent.frames.clear();
     }
     tagMMV* mmv = Channel();
-    mmv->pfnSarvoAuxSend = reinterpret_cast<void*>(SendFrame);
+    mmv->pfnSarvoAuxSend = SendFrame;
     const uint64_t user = reinterpret_cast<uintptr_t>(mmv);
     uint8_t unit[] = {0, 0, 0, 1, 0x65, 1, 2};
     VIMO_V_FRAME frame{1000, 640, 360, unit, sizeof unit};
