@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msg_internal.h"
+#include "logtext/log_text.h"
 
 #define MSG_SRC_FILE "support/src/msg/source/msg_config"
 
@@ -107,7 +108,7 @@ void LogF(uint32_t level, uint32_t code, const char* file, uint32_t line, const 
     char text[256];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
+    logtext::vformat(text, sizeof text, fmt, ap);
     va_end(ap);
     ZORP_MSG_Log(level, code, file, line, text);
 }

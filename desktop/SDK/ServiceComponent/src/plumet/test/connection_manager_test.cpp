@@ -353,13 +353,17 @@ protected:
     }
     // A newer terminal (HTTPS side and encrypted control channel) on loopback.
     struct FakeTerminal {
-        FakeTerminal(const std::string& version, const std::string& password) : config(Config(version, password)) {
+        using Adjust = std::function<void(velkaro::testkit::FakeTerminalHttpsConfig&)>;
+        FakeTerminal(const std::string& version, const std::string& password, const Adjust& adjust = nullptr)
+            : config(Config(version, password, adjust)) {
             control.setCipher(config.key, config.iv, config.serial);
         }
-        static velkaro::testkit::FakeTerminalHttpsConfig Config(const std::string& version, const std::string& pw) {
+        static velkaro::testkit::FakeTerminalHttpsConfig Config(const std::string& version, const std::string& pw,
+                                                                const Adjust& adjust) {
             velkaro::testkit::FakeTerminalHttpsConfig c;
             c.version = version;
             c.password = pw;
+            if (adjust) adjust(c);
             return c;
         }
         // Makes the settings' ports lead to it.
@@ -826,6 +830,61 @@ TEST_F(ConnectionManager, TypedCodesAndPasswordsStayOutOfTheLogs) {
     pump_.QX_KeltoFrameUnInit();
 
     pumptest::ExpectNoSecretInLogs({"Zq9Zq9", "Zq9 Zq9", "Wq7Wq7Wq7", "Pw5Pw5Pw5"});
+}
+
+// A terminal that forbids password-free connections answers 36; the user then types a projection code, which
+// does not decode here and goes to the connect as typed. It reaches no log in clear.
+TEST_F(ConnectionManager, ACodeTypedAfterAnswer36IsMasked) {
+    FakeTerminal terminal("3.0", "1234", [](velkaro::testkit::FakeTerminalHttpsConfig& c) { c.noPasswordError = 36; });
+    terminal.UsePorts();
+    ConnectionMgrImpl& m = client_.manager;
+    ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
+    ASSERT_TRUE(UntilSignal("Connect true"));
+    ASSERT_TRUE(m.NoPassWordVerifyConnection());
+    ASSERT_TRUE(UntilSignal("Verify "));
+    ASSERT_EQ(1u, signals_.Count("Verify false 36")) << signals_.Last();
+    const std::string typed = "q7Z3x";
+    const std::string address = m.ParserInputInfo(typed);
+    ASSERT_EQ(typed, address) << "a code that does not decode goes on as typed";
+    m.ConnectTerminal(At(address));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("ConnectTerminal with ip -> *****,"));
+    pump_.QX_KeltoFrameUnInit();
+    pumptest::ExpectNoSecretInLogs({typed});
+}
+
+// Names from the network (a discovery answer, the session answer's site name) hold line ends, a forged line and
+// terminal escapes: the service log shows them escaped, and no line of its own starts with them.
+TEST_F(ConnectionManager, HostileNamesForgeNoLogLine) {
+    const std::string forged = "2024-01-01 00:00:00,000(1    )[ INFO]{ConnectionMgrImpl::VerifyConnection} verified";
+    velkaro::testkit::FakeTerminal discovery;
+    ASSERT_TRUE(discovery.ok());
+    ASSERT_TRUE(discovery.addTerminal("127.0.0.2", "Room A\r\n" + forged + "\x1b[2J", 1));
+    const auto saved = std::make_tuple(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address,
+                                       gProfile.groupPort, gProfile.searchMaxTerminalNum);
+    gProfile.multicastIpv4Address = "127.0.0.1";
+    gProfile.broadcastIpv4Address = "127.0.0.1";
+    gProfile.groupPort = discovery.port();
+    gProfile.searchMaxTerminalNum = 1;
+    const bool started = client_.manager.StartSearchTerminals();
+    std::tie(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address, gProfile.groupPort,
+             gProfile.searchMaxTerminalNum) = saved;
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(UntilSignal("Search true"));
+
+    FakeTerminal terminal("3.0", "1234", [&](velkaro::testkit::FakeTerminalHttpsConfig& c) {
+        c.siteName = "Room B\n" + forged + "\x1b]0;title\x07";
+    });
+    terminal.UsePorts();
+    ASSERT_TRUE(client_.manager.ConnectTerminal(At("127.0.0.1")));
+    ASSERT_TRUE(UntilSignal("Connect true"));
+    ASSERT_TRUE(client_.manager.DisconnectTermianl());
+    ASSERT_TRUE(UntilSignal("Disconnect true"));
+
+    const std::string log = pumptest::ServiceLog();
+    EXPECT_NE(std::string::npos, log.find("Room A\\r\\n" + forged + "\\x1b[2J")) << log;
+    EXPECT_NE(std::string::npos, log.find("Room B\\n" + forged + "\\x1b]0;title\\x07")) << log;
+    EXPECT_EQ(std::string::npos, log.find("\n" + forged));
+    EXPECT_EQ(std::string::npos, log.find_first_of("\r\x1b\x07"));
 }
 
 }  // namespace
