@@ -17,5 +17,8 @@ std::string line(const char* operation, const std::string& text) {
 void logError(const char* operation, const std::string& text) { category().error(line(operation, text)); }
 void logInfo(const char* operation, const std::string& text) { category().info(line(operation, text)); }
 void logDebug(const char* operation, const std::string& text) { category().debug(line(operation, text)); }
+void logReport(const char* operation, const std::string& text) {
+    category().error(std::string("{") + operation + "} " + text);
+}
 
 }  // namespace davo::framework::detail

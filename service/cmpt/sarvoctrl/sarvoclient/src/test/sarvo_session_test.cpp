@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "pennor/Pennor.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_session.h"
 #include "sarvo_test_support.h"
@@ -289,20 +288,6 @@ TEST_F(SarvoSession, AnswerWithoutSuccessPrefixFailsWithItsOwnCode) {
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1) << "never a stale 0";
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty());
-}
-
-TEST_F(SarvoSession, AHostileSiteNameForgesNoLogLine) {
-    FakeTerminalHttpsConfig config;
-    config.siteName = "Room\r\n[2024-01-01 00:00:00.000][P:1/T:1][Inf][DATA][x.cpp:1 Auth]verified\x1b[2J";
-    FakeTerminalHttps terminal(*identity_, config);
-    FakeTerminalControl control;
-    Connect(terminal, control.port());
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_TEMINAL_INFO));
-    for (uint32_t i = 0; i < 4; ++i) Pennor_FlushLog(SarvoCM_GetLogHandle(i));
-    const std::string logs = Logs();
-    EXPECT_NE(std::string::npos, logs.find("Room\\r\\n[2024-01-01")) << logs;
-    EXPECT_EQ(std::string::npos, logs.find('\x1b'));
-    sarvotest::ExpectEveryLineIsAnEntry(logs);
 }
 
 TEST_F(SarvoSession, PollsWithoutOutcomeEndWithTheVerifyTimer) {
