@@ -535,6 +535,15 @@ TEST_F(ConnectionManager, UpgradeIsOfferedByProductType) {
     }
 }
 
+TEST_F(ConnectionManager, AnOfferedLocationIsLoggedWithoutItsQuery) {
+    const std::string location = "https://dl.example.test/setup.exe?user=7&token=Tk9sEcReT#Tk9sEcReT";
+    EXPECT_TRUE(Run(davo::framework::MSGTYPE_UPGRADE_INFO, Doc({{"version", "v9.0.0"}, {"location", location}})));
+    EXPECT_EQ(1u, signals_.Count("Upgrade v9.0.0 " + location)) << "the program gets the whole location";
+    const std::string log = pumptest::ServiceLog();
+    EXPECT_NE(std::string::npos, log.find("location = https://dl.example.test/setup.exe\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Tk9sEcReT"));
+}
+
 TEST_F(ConnectionManager, SharingNeedsATokenFromAVersion3TerminalAndARefusedOneSendsNothing) {
     ConnectionMgrImpl& m = client_.manager;
     TerminalInfo("3.0");
