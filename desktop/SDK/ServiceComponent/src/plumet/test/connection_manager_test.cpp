@@ -26,6 +26,7 @@
 #include "plumet/ScreenShootManager.h"
 #include "pump_fixture.h"
 #include "testkit/fake_terminal.h"
+#include "testkit/freed_memory.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tempdir.h"
@@ -533,6 +534,33 @@ TEST_F(ConnectionManager, UpgradeIsOfferedByProductType) {
         EXPECT_TRUE(Run(davo::framework::MSGTYPE_UPGRADE_INFO, Doc({{"version", c.offered}, {"location", "L"}})));
         EXPECT_EQ(c.fires ? 1u : 0u, signals_.Count("Upgrade " + std::string(c.offered) + " L"));
     }
+}
+
+// The temporary key of a look-up crosses the pump, the item's XML and the signal's copies by value on its way to
+// the program: none of those buffers is freed still holding it.
+TEST_F(ConnectionManager, TheTemporaryKeyIsWipedInEveryCopy) {
+    if (!velkaro::testkit::FreedMarkerWatch::available()) GTEST_SKIP() << "the free hook needs a sanitizer build";
+    static constexpr char kKey[] = "Tk7Q2-wipe-me-now";
+    struct Receiver : sigslot::has_slots {
+        // By value, as the programs take it; the copy is compared in place.
+        void OnCode(uc::model::SearchProjectionCodeResult r) { seen += r.TempKey == kKey ? 1 : 0; }
+        std::atomic<int> seen{0};
+    } receiver;
+    client_.manager.SearchCodeResultSignal.disconnect(&signals_);
+    client_.manager.SearchCodeResultSignal.connect(&receiver, &Receiver::OnCode);
+    {
+        velkaro::testkit::FreedMarkerWatch watch(kKey);
+        tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT record{};
+        std::memcpy(record.acTempKey, kKey, sizeof kKey);
+        record.uiRemainLockTime = 60;
+        // 14: the code is locked, so the manager keeps no key of its own for a verification.
+        KELTOManager::QX_KeltoMsgNotifyCB(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT, 14, 0, &record);
+        explicit_bzero(&record, sizeof record);
+        ASSERT_TRUE(Until([&] { return receiver.seen.load() == 1; }));
+        // The pump has finished with its item once it takes the next one.
+        EXPECT_EQ(0, watch.hits()) << "blocks freed with the key still in them";
+    }
+    client_.manager.SearchCodeResultSignal.disconnect(&receiver);
 }
 
 TEST_F(ConnectionManager, AnOfferedLocationIsLoggedWithoutItsQuery) {
