@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <string>
@@ -525,12 +526,14 @@ bool KELTOManager::QX_KeltoFrameInit() {
         return false;
     }
     m_bThreadStarted = true;
+    // Registered after every static of this library is made, so it runs at exit before they are destroyed.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(&KELTOManager::StopRunningPumpAtExit); });
     LogInfo("QX_KeltoFrameInit", "QX_KeltoFrameInit Success!");
     return true;
 }
 
-void KELTOManager::QX_KeltoFrameUnInit() {
-    if (s_pRunningPump.load() != this) return;
+void KELTOManager::StopWorker() {
     QX_MutexLock(s_KeltoThreadDealMutex);
     s_bAcceptKeltoMsg = false;
     QX_MutexUnlock(s_KeltoThreadDealMutex);
@@ -545,6 +548,15 @@ void KELTOManager::QX_KeltoFrameUnInit() {
     }
     m_bThreadStarted = false;
     m_hThread = pthread_t{};
+}
+
+void KELTOManager::StopRunningPumpAtExit() {
+    if (KELTOManager* pump = s_pRunningPump.load()) pump->StopWorker();
+}
+
+void KELTOManager::QX_KeltoFrameUnInit() {
+    if (s_pRunningPump.load() != this) return;
+    StopWorker();
     s_pDispatchClient.store(nullptr);
 
     KeltoMsgProcFuncMap.clear();
@@ -556,6 +568,11 @@ void KELTOManager::QX_KeltoFrameUnInit() {
 void KELTOManager::QX_KeltoMsgNotifyCB(uint32_t msgId, uint32_t param1, uint32_t param2, void* body) {
     // The projection client's last event: whoever stopped it, a later pump must start it again.
     if (msgId == SARVO_E_C_EVT_CLIENT_END) s_bKeltoClientStarted.store(false);
+    // A stopped pump (also one stopped at exit, when the maps may be gone) takes nothing.
+    QX_MutexLock(s_KeltoThreadDealMutex);
+    const bool accepting = s_bAcceptKeltoMsg;
+    QX_MutexUnlock(s_KeltoThreadDealMutex);
+    if (!accepting) return;
     auto* entry = new (std::nothrow) KELTO_MSG_NOTIFY_PARAM_tag{msgId, param1, param2, nullptr};
     if (entry == nullptr) return;
     const int32_t size = GetMsgInfoBodySizeByMsgId(msgId, param1, param2);
