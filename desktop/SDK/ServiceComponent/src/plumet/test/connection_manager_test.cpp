@@ -341,6 +341,19 @@ protected:
     bool UntilSignal(const std::string& prefix, size_t n = 1, int ms = 8000) {
         return Until([&] { return signals_.Count(prefix) >= n; }, ms);
     }
+    // Starts a search towards the fake terminals on loopback for at most max terminals; the settings are put back.
+    bool SearchOnLoopback(const velkaro::testkit::FakeTerminal& terminals, int32_t max) {
+        const auto saved = std::make_tuple(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address,
+                                           gProfile.groupPort, gProfile.searchMaxTerminalNum);
+        gProfile.multicastIpv4Address = "127.0.0.1";
+        gProfile.broadcastIpv4Address = "127.0.0.1";
+        gProfile.groupPort = terminals.port();
+        gProfile.searchMaxTerminalNum = max;
+        const bool started = client_.manager.StartSearchTerminals();
+        std::tie(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address, gProfile.groupPort,
+                 gProfile.searchMaxTerminalNum) = saved;
+        return started;
+    }
     // Runs an item on the main thread as the observer would.
     bool Run(davo::framework::msgtype type, const std::string& xml) {
         return client_.manager.HandleConnectionNotify(Item(type, xml));
@@ -642,16 +655,7 @@ TEST_F(ConnectionManager, SearchFindsSeveralTerminals) {
     ASSERT_TRUE(terminal.addTerminal("127.0.0.2", "Room A", 1));
     ASSERT_TRUE(terminal.addTerminal("127.0.0.3", "Room B", 0, 20));
     ASSERT_TRUE(terminal.addTerminal("127.0.0.4", "Room C", 0, 40));
-    const auto saved = std::make_tuple(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address,
-                                       gProfile.groupPort, gProfile.searchMaxTerminalNum);
-    gProfile.multicastIpv4Address = "127.0.0.1";
-    gProfile.broadcastIpv4Address = "127.0.0.1";
-    gProfile.groupPort = terminal.port();
-    gProfile.searchMaxTerminalNum = 3;
-    const bool started = client_.manager.StartSearchTerminals();
-    std::tie(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address, gProfile.groupPort,
-             gProfile.searchMaxTerminalNum) = saved;
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(SearchOnLoopback(terminal, 3));
     ASSERT_TRUE(UntilSignal("Search true"));
     std::vector<std::string> names;
     for (const Terminal& t : signals_.found) names.push_back(t.ipAddress + " " + t.terminalName);
@@ -896,16 +900,7 @@ TEST_F(ConnectionManager, HostileNamesForgeNoLogLine) {
     velkaro::testkit::FakeTerminal discovery;
     ASSERT_TRUE(discovery.ok());
     ASSERT_TRUE(discovery.addTerminal("127.0.0.2", "Room A\r\n" + forged + "\x1b[2J", 1));
-    const auto saved = std::make_tuple(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address,
-                                       gProfile.groupPort, gProfile.searchMaxTerminalNum);
-    gProfile.multicastIpv4Address = "127.0.0.1";
-    gProfile.broadcastIpv4Address = "127.0.0.1";
-    gProfile.groupPort = discovery.port();
-    gProfile.searchMaxTerminalNum = 1;
-    const bool started = client_.manager.StartSearchTerminals();
-    std::tie(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address, gProfile.groupPort,
-             gProfile.searchMaxTerminalNum) = saved;
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(SearchOnLoopback(discovery, 1));
     ASSERT_TRUE(UntilSignal("Search true"));
 
     FakeTerminal terminal("3.0", "1234", [&](velkaro::testkit::FakeTerminalHttpsConfig& c) {
