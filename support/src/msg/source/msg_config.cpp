@@ -30,7 +30,8 @@ uint32_t g_msg_Config[kCfgCount] = {16, 16, 12, 16, 32, 16384, 1024, 16, 10, 600
 // matched on them, can never reach another live thread.
 constexpr uint32_t kMaxThreadNumber = 0xFFFE;
 std::mutex g_numMutex;
-std::vector<uint32_t> g_freeNumbers;
+// Threads that end while the process exits give their numbers back here: never destroyed.
+std::vector<uint32_t>& g_freeNumbers = *new std::vector<uint32_t>;
 uint32_t g_nextNumber = 1;
 
 struct ThreadNumberHolder {
