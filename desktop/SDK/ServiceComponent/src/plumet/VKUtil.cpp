@@ -1,4 +1,5 @@
 // Address, version and sequence-number routines, and the QX mutex and thread wrappers.
+#include "logtext/log_text.h"
 #include "plumet/VKUtil.h"
 
 #include <arpa/inet.h>
@@ -37,7 +38,7 @@ void Parts(const char* text, long out[4]) {
 
 void LogInfo(const std::string& text) {
     davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance("QorQX").info("[getLocalIPsOnMac] %s", text.c_str());
+    davo::util::LogFactory::GetLogInstance("QorQX").info("[getLocalIPsOnMac] %s", logtext::escaped(text).c_str());
 }
 
 }  // namespace

@@ -521,6 +521,34 @@ TEST_F(MessagePump, StoppingInTheMiddleOfABurstDropsTheRestAndLeavesNothingBehin
     EXPECT_LT(handled, sent.load());
 }
 
+// The process ends (a program returns from main) while its pump runs and events keep coming, as the programs do:
+// they never stop the client. The pump's worker and the event callback must not touch the pump's queue and tables
+// once those are destroyed. Run in a process of its own; the sanitizer's report would change the exit code.
+pumptest::Client* g_exitClient = nullptr;
+KELTOManager* g_exitPump = nullptr;
+
+[[noreturn]] void exitWhileThePumpRuns() {
+    pumptest::EnsureMsgLoopToTheEnd();
+    kelto_sarvo_client_test_mode();
+    g_ProductType = VK_E_PRODUCT_NORMAL;
+    // Never deleted, as the programs' client is not.
+    g_exitClient = new pumptest::Client;
+    g_exitPump = new KELTOManager(g_exitClient);
+    if (!g_exitPump->QX_KeltoFrameInit()) std::_Exit(3);
+    for (int i = 0; i < 2; ++i) {
+        std::thread([] {
+            for (uint32_t n = 0;; ++n) KELTOManager::QX_KeltoMsgNotifyCB(SARVO_E_C_EVT_DEV_SEARCHED_STOP, 0, n, nullptr);
+        }).detach();
+    }
+    if (!g_exitClient->connection.WaitFor(200, 20000)) std::_Exit(4);
+    std::exit(0);
+}
+
+TEST(MessagePumpAtExit, AProcessEndingWhileEventsArriveEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileThePumpRuns(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(MessagePump, ReceiversWithoutAManagerOrWithoutTheMessageSideGetNothing) {
     client_.webControlChannelMgr = nullptr;
     pumptest::PlainCallControl plain;
