@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes the seeds of tamsec_cipher_decrypt_fuzz with openssl: a selector byte (cipher: 0 AES-256-CBC, 1 AES-128-ECB,
-# 2 3DES-CFB, 3 AEAD), a piece-size byte, then a ciphertext under the target's fixed key and IV.
+# 2 3DES-CFB, 3 AEAD), a byte for the size of the pieces, then a ciphertext under the target's fixed key and IV.
 set -e
 out=$(dirname "$0")/tamsec_cipher_decrypt_fuzz
 mkdir -p "$out"
