@@ -19,6 +19,8 @@ namespace velkaro::testkit {
 struct FakeTerminalHttpsConfig {
     // The loopback address (IPv4 text) listened on.
     std::string address = "127.0.0.1";
+    // The port listened on, 0 for a free one.
+    int port = 0;
     // "" for an old terminal, else "2.0", "3.0" or another version text.
     std::string version = "3.0";
     std::string siteName = "Room 4";
@@ -95,6 +97,9 @@ public:
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;
+    // The uploads read since the last take, then forgotten with the record of every request read so far (a long run
+    // keeps no history); uploadCount and waitUploads count only what was not taken.
+    std::vector<Upload> takeUploads();
     size_t uploadCount() const;
     // Waits until count uploads arrived; false after ms.
     bool waitUploads(size_t count, int ms = 5000) const;
