@@ -1,5 +1,7 @@
 // The crypto library's runtime: multithread switch, thread-record tree, wiping, byte helpers, object root,
 // system time, version and debug switch.
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cassert>
 #include <cstdio>
@@ -225,12 +227,34 @@ void TAMSEC_delete_tree(TAMSEC_ERR_STACK_NODE_S* root) {
 void tamsec_cleanseData(void* buffer, size_t length) {
     // Each byte depends on the previous wipe and on the buffer's address, and the final search reads the result
     // back, so the compiler cannot prove the stores dead.
-    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(buffer);
-    uintptr_t c = g_tamsec_cleanse_data_ctr.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<unsigned char>(c);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    const uintptr_t start = g_tamsec_cleanse_data_ctr.load(std::memory_order_relaxed);
+    uintptr_t c = start;
+    size_t i = 0;
+    // Any 16 consecutive addresses step the counter by 16 x 17 plus the residues 0 to 15, 392 in all: past the
+    // first 16 bytes the pattern is the one before it raised by 392, so whole runs are written 16 bytes at a time
+    // with exactly the bytes of the one-byte loop.
+    constexpr uintptr_t kRun = 16 * 17 + 120;
+    if (length >= 2 * 16) {
+        alignas(16) unsigned char first[16];
+        for (size_t k = 0; k < 16; ++k) {
+            first[k] = static_cast<unsigned char>(c);
+            c += 17 + (reinterpret_cast<uintptr_t>(bytes + k + 1) & 15);
+        }
+        __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+        const __m128i step = _mm_set1_epi8(static_cast<char>(kRun & 255));
+        for (; i + 16 <= length; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), pattern);
+            pattern = _mm_add_epi8(pattern, step);
+        }
+        c = start + (i / 16) * kRun;
+    }
+    volatile unsigned char* rest = bytes;
+    for (; i < length; ++i) {
+        rest[i] = static_cast<unsigned char>(c);
         c += 17 + (reinterpret_cast<uintptr_t>(bytes + i + 1) & 15);
     }
+    __asm__ __volatile__("" : : "r"(bytes) : "memory");
     if (length > 0) {
         void* found = tamsec_memchr(buffer, static_cast<int>(c & 255), length);
         if (found != nullptr) {
