@@ -1,0 +1,72 @@
+// The SHA-512 compression forms against the portable one: runs of one to nine blocks (pairs and a lone last block),
+// message bytes off their alignment and blocks of word values, from many chaining values. The digests of whole
+// messages through the interface are checked against OpenSSL at lengths around the block and pair boundaries.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "compo/hash/sha512_blocks.h"
+#include "sec_cid.h"
+#include "sec_hash.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+TEST(Sha512Blocks, Avx2AgreesWithThePortableForm) {
+    if (!tamsec_sha512::avx2Available()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    std::mt19937_64 rng(512);
+    for (size_t blocks = 1; blocks <= 9; ++blocks) {
+        for (size_t offset : {0u, 3u, 8u}) {
+            for (bool raw : {true, false}) {
+                SCOPED_TRACE(std::to_string(blocks) + " blocks at offset " + std::to_string(offset) +
+                             (raw ? " (bytes)" : " (words)"));
+                Bytes store(128 * blocks + 16);
+                for (uint8_t& b : store) b = static_cast<uint8_t>(rng());
+                const uint8_t* data = store.data() + offset;
+                uint64_t expect[8], got[8];
+                for (int i = 0; i < 8; ++i) expect[i] = got[i] = rng();
+                tamsec_sha512::blocksPortable(expect, data, blocks, raw);
+                tamsec_sha512::blocksAvx2(got, data, blocks, raw);
+                EXPECT_EQ(std::vector<uint64_t>(got, got + 8), std::vector<uint64_t>(expect, expect + 8));
+            }
+        }
+    }
+}
+
+TEST(Sha512Blocks, DigestsAgreeWithOpenSsl) {
+    std::mt19937 rng(384);
+    Bytes message(2001);
+    for (uint8_t& b : message) b = static_cast<uint8_t>(rng());
+    for (size_t length : {0u, 111u, 112u, 127u, 128u, 129u, 255u, 256u, 257u, 383u, 384u, 385u, 1000u, 2000u}) {
+        for (uint32_t cid : {CID_SHA384, CID_SHA512}) {
+            SCOPED_TRACE(std::to_string(cid) + " over " + std::to_string(length));
+            uint8_t ours[64], theirs[64];
+            uint32_t n = 0;
+            unsigned int m = 0;
+            ASSERT_EQ(CRYPT_digest(cid, message.data() + 1, static_cast<uint32_t>(length), ours, &n), 0u);
+            EVP_Digest(message.data() + 1, length, theirs, &m, cid == CID_SHA384 ? EVP_sha384() : EVP_sha512(),
+                       nullptr);
+            ASSERT_EQ(n, m);
+            EXPECT_EQ(Bytes(ours, ours + n), Bytes(theirs, theirs + m));
+            // The same message fed in pieces that leave a started block before whole ones.
+            tamsecHashCtx* ctx = nullptr;
+            ASSERT_EQ(CRYPT_digestInit(&ctx, cid), 0u);
+            size_t at = 0;
+            for (size_t piece : {5u, 300u, 1u, 2000u}) {
+                const size_t k = std::min(piece, length - at);
+                ASSERT_EQ(CRYPT_digestUpdate(ctx, message.data() + 1 + at, static_cast<uint32_t>(k)), 0u);
+                at += k;
+            }
+            ASSERT_EQ(CRYPT_digestFinal(&ctx, ours, &n), 0u);
+            EXPECT_EQ(Bytes(ours, ours + n), Bytes(theirs, theirs + m)) << "in pieces";
+        }
+    }
+}
+
+}  // namespace
