@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sec_error.h"
 #include "sec_internal.h"
@@ -25,6 +26,24 @@ using namespace tamsec_rt;
 namespace {
 
 std::atomic<unsigned char> g_tamsec_cleanse_data_ctr{0};
+
+// The wipe's counter steps by 17 plus the low four bits of the next byte's address. kWipeSteps[phase][k]: the sum
+// of the first k steps (modulo 256) for a buffer whose address has those low four bits; kWipeRun: any 16 steps.
+constexpr uintptr_t kWipeRun = 16 * 17 + 120;
+struct WipeSteps {
+    alignas(16) unsigned char row[16][16];
+    constexpr WipeSteps() : row{} {
+        for (unsigned phase = 0; phase < 16; ++phase) {
+            unsigned sum = 0;
+            for (unsigned k = 0; k < 16; ++k) {
+                row[phase][k] = static_cast<unsigned char>(sum);
+                sum += 17 + ((phase + k + 1) & 15);
+            }
+        }
+    }
+};
+constexpr WipeSteps kWipeStepTable;
+constexpr const unsigned char (&kWipeSteps)[16][16] = kWipeStepTable.row;
 uint32_t gulSecDebugSwitch = 0;
 
 int32_t height(const TAMSEC_ERR_STACK_NODE_S* node) {
@@ -228,33 +247,27 @@ void tamsec_cleanseData(void* buffer, size_t length) {
     // Each byte depends on the previous wipe and on the buffer's address, and the final search reads the result
     // back, so the compiler cannot prove the stores dead.
     auto* bytes = static_cast<unsigned char*>(buffer);
-    const uintptr_t start = g_tamsec_cleanse_data_ctr.load(std::memory_order_relaxed);
-    uintptr_t c = start;
+    const auto start = static_cast<unsigned char>(g_tamsec_cleanse_data_ctr.load(std::memory_order_relaxed));
+    // Only the counter's low byte is ever written or kept, so the rule works modulo 256. Byte k of a run of 16 is
+    // the start plus the steps before it, which depend only on where the buffer starts within 16 bytes (a table
+    // row); any 16 consecutive steps add 16 x 17 plus the residues 0 to 15, 392 in all, so each run of 16 is the
+    // one before it raised by 392.
+    const unsigned char* steps = kWipeSteps[reinterpret_cast<uintptr_t>(bytes) & 15];
+    __m128i pattern = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(start)),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(steps)));
+    const __m128i run = _mm_set1_epi8(static_cast<char>(kWipeRun & 255));
     size_t i = 0;
-    // Any 16 consecutive addresses step the counter by 16 x 17 plus the residues 0 to 15, 392 in all: past the
-    // first 16 bytes the pattern is the one before it raised by 392, so whole runs are written 16 bytes at a time
-    // with exactly the bytes of the one-byte loop.
-    constexpr uintptr_t kRun = 16 * 17 + 120;
-    if (length >= 2 * 16) {
-        alignas(16) unsigned char first[16];
-        for (size_t k = 0; k < 16; ++k) {
-            first[k] = static_cast<unsigned char>(c);
-            c += 17 + (reinterpret_cast<uintptr_t>(bytes + k + 1) & 15);
-        }
-        __m128i pattern = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
-        const __m128i step = _mm_set1_epi8(static_cast<char>(kRun & 255));
-        for (; i + 16 <= length; i += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), pattern);
-            pattern = _mm_add_epi8(pattern, step);
-        }
-        c = start + (i / 16) * kRun;
+    for (; i + 16 <= length; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), pattern);
+        pattern = _mm_add_epi8(pattern, run);
     }
-    volatile unsigned char* rest = bytes;
-    for (; i < length; ++i) {
-        rest[i] = static_cast<unsigned char>(c);
-        c += 17 + (reinterpret_cast<uintptr_t>(bytes + i + 1) & 15);
+    if (i < length) {
+        alignas(16) unsigned char last[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), pattern);
+        std::memcpy(bytes + i, last, length - i);
     }
     __asm__ __volatile__("" : : "r"(bytes) : "memory");
+    uintptr_t c = static_cast<uintptr_t>(start) + (length / 16) * kWipeRun + steps[length % 16];
     if (length > 0) {
         void* found = tamsec_memchr(buffer, static_cast<int>(c & 255), length);
         if (found != nullptr) {

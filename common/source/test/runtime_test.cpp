@@ -170,8 +170,10 @@ TEST(Bytes, WipeOverwritesWithChangingPatterns) {
 // wipe: every length and alignment around the 16-byte runs gives the bytes of the one-byte rule.
 TEST(Bytes, WipePatternFollowsTheCounterRule) {
     alignas(16) static unsigned char area[4096 + 64];
-    for (size_t offset : {0u, 1u, 7u, 15u}) {
-        for (size_t length : {1u, 15u, 16u, 31u, 32u, 33u, 47u, 100u, 4096u + 7u}) {
+    std::vector<size_t> lengths = {100, 4096 + 7};
+    for (size_t length = 1; length <= 40; ++length) lengths.push_back(length);
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t length : lengths) {
             SCOPED_TRACE(std::to_string(offset) + "/" + std::to_string(length));
             unsigned char* buffer = area + offset;
             std::memset(buffer, 0xA5, length);

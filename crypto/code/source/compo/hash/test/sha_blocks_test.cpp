@@ -1,6 +1,7 @@
-// The SHA-512 compression forms against the portable one: runs of one to nine blocks (pairs and a lone last block),
-// message bytes off their alignment and blocks of word values, from many chaining values. The digests of whole
-// messages through the interface are checked against OpenSSL at lengths around the block and pair boundaries.
+// The SHA-256 and SHA-512 compression forms against the portable ones: runs of one to nine blocks (pairs and a lone
+// last block), message bytes off their alignment and blocks of word values, from many chaining values. The digests
+// of whole messages through the interface are checked against OpenSSL at lengths around the block and pair
+// boundaries.
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "compo/hash/sha256_blocks.h"
 #include "compo/hash/sha512_blocks.h"
 #include "sec_cid.h"
 #include "sec_hash.h"
@@ -34,6 +36,29 @@ TEST(Sha512Blocks, Avx2AgreesWithThePortableForm) {
                 tamsec_sha512::blocksPortable(expect, data, blocks, raw);
                 tamsec_sha512::blocksAvx2(got, data, blocks, raw);
                 EXPECT_EQ(std::vector<uint64_t>(got, got + 8), std::vector<uint64_t>(expect, expect + 8));
+            }
+        }
+    }
+}
+
+TEST(Sha256Blocks, ShaInstructionsAgreeWithThePortableForm) {
+    if (!tamsec_sha256::shaNiAvailable()) {
+        GTEST_SKIP() << "no SHA instructions on this processor";
+    }
+    std::mt19937 rng(256);
+    for (size_t blocks = 1; blocks <= 9; ++blocks) {
+        for (size_t offset : {0u, 3u, 8u}) {
+            for (bool raw : {true, false}) {
+                SCOPED_TRACE(std::to_string(blocks) + " blocks at offset " + std::to_string(offset) +
+                             (raw ? " (bytes)" : " (words)"));
+                Bytes store(64 * blocks + 16);
+                for (uint8_t& b : store) b = static_cast<uint8_t>(rng());
+                const uint8_t* data = store.data() + offset;
+                uint32_t expect[8], got[8];
+                for (int i = 0; i < 8; ++i) expect[i] = got[i] = rng();
+                tamsec_sha256::blocksPortable(expect, data, blocks, raw);
+                tamsec_sha256::blocksShaNi(got, data, blocks, raw);
+                EXPECT_EQ(std::vector<uint32_t>(got, got + 8), std::vector<uint32_t>(expect, expect + 8));
             }
         }
     }
