@@ -79,28 +79,7 @@ void tamsecSha256_set(tamsecSha256State* state) {
 }
 
 void tamsecSha256_upd(tamsecSha256State* state, const uint8_t* data, uint64_t length) {
-    if (length < 64) {
-        blockUpdate(state, data, length, compressBest);
-        return;
-    }
-    // Complete a started block through the buffer, then run the whole blocks straight from the caller's data.
-    const size_t p = static_cast<size_t>(state->count[0] % 64);
-    if (p != 0) {
-        const size_t take = 64 - p;
-        blockUpdate(state, data, take, compressBest);
-        data += take;
-        length -= take;
-    }
-    const uint64_t blocks = length / 64;
-    if (blocks > 0) {
-        addByteCount(state->count, blocks * 64);
-        tamsec_sha256::blocksBest(state->hash, data, static_cast<size_t>(blocks), true);
-        data += blocks * 64;
-        length -= blocks * 64;
-    }
-    if (length > 0) {
-        blockUpdate(state, data, length, compressBest);
-    }
+    blockUpdateDirect(state, data, length, compressBest, tamsec_sha256::blocksBest);
 }
 
 void tamsecSha224_fin(tamsecSha256State* state, uint8_t* out) { blockFinish(state, out, 7, compressBest); }

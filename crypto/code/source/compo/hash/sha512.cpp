@@ -76,28 +76,7 @@ void tamsecSha512_set(tamsecSha512State* state) {
 }
 
 void tamsecSha512_upd(tamsecSha512State* state, const uint8_t* data, uint64_t length) {
-    if (length < 128) {
-        blockUpdate(state, data, length, compressBest);
-        return;
-    }
-    // Complete a started block through the buffer, then run the whole blocks straight from the caller's data.
-    const size_t p = static_cast<size_t>(state->count[0] % 128);
-    if (p != 0) {
-        const size_t take = 128 - p;
-        blockUpdate(state, data, take, compressBest);
-        data += take;
-        length -= take;
-    }
-    const uint64_t blocks = length / 128;
-    if (blocks > 0) {
-        addByteCount(state->count, blocks * 128);
-        tamsec_sha512::blocksBest(state->hash, data, static_cast<size_t>(blocks), true);
-        data += blocks * 128;
-        length -= blocks * 128;
-    }
-    if (length > 0) {
-        blockUpdate(state, data, length, compressBest);
-    }
+    blockUpdateDirect(state, data, length, compressBest, tamsec_sha512::blocksBest);
 }
 
 void tamsecSha384_fin(tamsecSha512State* state, uint8_t* out) {

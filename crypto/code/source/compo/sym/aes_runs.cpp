@@ -145,14 +145,29 @@ TAMSEC_AESNI inline __m128i last(__m128i x, __m128i k) {
 
 const __m128i* roundKeys(const tamsec_AES_KEY* ks) { return reinterpret_cast<const __m128i*>(ks->rd_key); }
 
+// The rounds after the first key over a group of registers, the last one included.
+template <bool kEncrypt, size_t kCount>
+TAMSEC_AESNI inline void niRounds(const __m128i* rk, int rounds, __m128i* x) {
+    for (int r = 1; r < rounds; ++r) {
+        const __m128i k = _mm_loadu_si128(&rk[r]);
+#pragma GCC unroll 8
+        for (size_t j = 0; j < kCount; ++j) {
+            x[j] = round<kEncrypt>(x[j], k);
+        }
+    }
+    const __m128i kn = _mm_loadu_si128(&rk[rounds]);
+#pragma GCC unroll 8
+    for (size_t j = 0; j < kCount; ++j) {
+        x[j] = last<kEncrypt>(x[j], kn);
+    }
+}
+
 // One block through all rounds.
 template <bool kEncrypt>
 TAMSEC_AESNI inline __m128i niBlock(const __m128i* rk, int rounds, __m128i x) {
     x = _mm_xor_si128(x, _mm_loadu_si128(&rk[0]));
-    for (int r = 1; r < rounds; ++r) {
-        x = round<kEncrypt>(x, _mm_loadu_si128(&rk[r]));
-    }
-    return last<kEncrypt>(x, _mm_loadu_si128(&rk[rounds]));
+    niRounds<kEncrypt, 1>(rk, rounds, &x);
+    return x;
 }
 
 // blocks 16-byte blocks, eight at a time while they last so that the instructions overlap.
@@ -171,17 +186,10 @@ TAMSEC_AESNI void niBlocks(const tamsec_AES_KEY* ks, uint8_t* out, const uint8_t
         for (size_t j = 0; j < kWay; ++j) {
             x[j] = _mm_xor_si128(_mm_loadu_si128(src + i + j), k0);
         }
-        for (int r = 1; r < rounds; ++r) {
-            const __m128i k = _mm_loadu_si128(&rk[r]);
-#pragma GCC unroll 8
-            for (size_t j = 0; j < kWay; ++j) {
-                x[j] = round<kEncrypt>(x[j], k);
-            }
-        }
-        const __m128i kn = _mm_loadu_si128(&rk[rounds]);
+        niRounds<kEncrypt, kWay>(rk, rounds, x);
 #pragma GCC unroll 8
         for (size_t j = 0; j < kWay; ++j) {
-            _mm_storeu_si128(dst + i + j, last<kEncrypt>(x[j], kn));
+            _mm_storeu_si128(dst + i + j, x[j]);
         }
     }
     for (; i < blocks; ++i) {
@@ -219,17 +227,10 @@ TAMSEC_AESNI void niCtr(const tamsec_AES_KEY* ks, uint64_t& high, uint64_t& low,
         for (size_t j = 0; j < kWay; ++j) {
             x[j] = _mm_xor_si128(nextCounter<kCtr32>(high, low), k0);
         }
-        for (int r = 1; r < rounds; ++r) {
-            const __m128i k = _mm_loadu_si128(&rk[r]);
-#pragma GCC unroll 8
-            for (size_t j = 0; j < kWay; ++j) {
-                x[j] = _mm_aesenc_si128(x[j], k);
-            }
-        }
-        const __m128i kn = _mm_loadu_si128(&rk[rounds]);
+        niRounds<true, kWay>(rk, rounds, x);
 #pragma GCC unroll 8
         for (size_t j = 0; j < kWay; ++j) {
-            _mm_storeu_si128(dst + i + j, _mm_xor_si128(_mm_aesenclast_si128(x[j], kn), _mm_loadu_si128(src + i + j)));
+            _mm_storeu_si128(dst + i + j, _mm_xor_si128(x[j], _mm_loadu_si128(src + i + j)));
         }
     }
     for (; i < blocks; ++i) {
@@ -291,17 +292,10 @@ TAMSEC_AESNI void niCbcDecrypt(const tamsec_AES_KEY* ks, uint8_t* chain, uint8_t
             c[j] = _mm_loadu_si128(src + i + j);
             x[j] = _mm_xor_si128(c[j], k0);
         }
-        for (int r = 1; r < rounds; ++r) {
-            const __m128i k = _mm_loadu_si128(&rk[r]);
-#pragma GCC unroll 8
-            for (size_t j = 0; j < kWay; ++j) {
-                x[j] = _mm_aesdec_si128(x[j], k);
-            }
-        }
-        const __m128i kn = _mm_loadu_si128(&rk[rounds]);
+        niRounds<false, kWay>(rk, rounds, x);
 #pragma GCC unroll 8
         for (size_t j = 0; j < kWay; ++j) {
-            _mm_storeu_si128(dst + i + j, _mm_xor_si128(_mm_aesdeclast_si128(x[j], kn), j == 0 ? previous : c[j - 1]));
+            _mm_storeu_si128(dst + i + j, _mm_xor_si128(x[j], j == 0 ? previous : c[j - 1]));
         }
         previous = c[kWay - 1];
     }

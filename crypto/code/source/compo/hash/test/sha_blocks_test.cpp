@@ -18,50 +18,41 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-TEST(Sha512Blocks, Avx2AgreesWithThePortableForm) {
-    if (!tamsec_sha512::avx2Available()) {
-        GTEST_SKIP() << "no AVX2 on this processor";
-    }
-    std::mt19937_64 rng(512);
+// Runs of one to nine blocks through both forms from the same random chaining value.
+template <class Word>
+void compareForms(size_t blockSize, void (*portable)(Word*, const void*, size_t, bool),
+                  void (*fast)(Word*, const void*, size_t, bool)) {
+    std::mt19937_64 rng(blockSize);
     for (size_t blocks = 1; blocks <= 9; ++blocks) {
         for (size_t offset : {0u, 3u, 8u}) {
             for (bool raw : {true, false}) {
                 SCOPED_TRACE(std::to_string(blocks) + " blocks at offset " + std::to_string(offset) +
                              (raw ? " (bytes)" : " (words)"));
-                Bytes store(128 * blocks + 16);
+                Bytes store(blockSize * blocks + 16);
                 for (uint8_t& b : store) b = static_cast<uint8_t>(rng());
                 const uint8_t* data = store.data() + offset;
-                uint64_t expect[8], got[8];
-                for (int i = 0; i < 8; ++i) expect[i] = got[i] = rng();
-                tamsec_sha512::blocksPortable(expect, data, blocks, raw);
-                tamsec_sha512::blocksAvx2(got, data, blocks, raw);
-                EXPECT_EQ(std::vector<uint64_t>(got, got + 8), std::vector<uint64_t>(expect, expect + 8));
+                std::vector<Word> expect(8), got(8);
+                for (int i = 0; i < 8; ++i) expect[i] = got[i] = static_cast<Word>(rng());
+                portable(expect.data(), data, blocks, raw);
+                fast(got.data(), data, blocks, raw);
+                EXPECT_EQ(got, expect);
             }
         }
     }
+}
+
+TEST(Sha512Blocks, Avx2AgreesWithThePortableForm) {
+    if (!tamsec_sha512::avx2Available()) {
+        GTEST_SKIP() << "no AVX2 on this processor";
+    }
+    compareForms<uint64_t>(128, tamsec_sha512::blocksPortable, tamsec_sha512::blocksAvx2);
 }
 
 TEST(Sha256Blocks, ShaInstructionsAgreeWithThePortableForm) {
     if (!tamsec_sha256::shaNiAvailable()) {
         GTEST_SKIP() << "no SHA instructions on this processor";
     }
-    std::mt19937 rng(256);
-    for (size_t blocks = 1; blocks <= 9; ++blocks) {
-        for (size_t offset : {0u, 3u, 8u}) {
-            for (bool raw : {true, false}) {
-                SCOPED_TRACE(std::to_string(blocks) + " blocks at offset " + std::to_string(offset) +
-                             (raw ? " (bytes)" : " (words)"));
-                Bytes store(64 * blocks + 16);
-                for (uint8_t& b : store) b = static_cast<uint8_t>(rng());
-                const uint8_t* data = store.data() + offset;
-                uint32_t expect[8], got[8];
-                for (int i = 0; i < 8; ++i) expect[i] = got[i] = rng();
-                tamsec_sha256::blocksPortable(expect, data, blocks, raw);
-                tamsec_sha256::blocksShaNi(got, data, blocks, raw);
-                EXPECT_EQ(std::vector<uint32_t>(got, got + 8), std::vector<uint32_t>(expect, expect + 8));
-            }
-        }
-    }
+    compareForms<uint32_t>(64, tamsec_sha256::blocksPortable, tamsec_sha256::blocksShaNi);
 }
 
 TEST(Sha512Blocks, DigestsAgreeWithOpenSsl) {
