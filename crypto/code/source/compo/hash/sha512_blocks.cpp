@@ -197,8 +197,9 @@ TAMSEC_AVX2 inline __attribute__((always_inline)) void pairAvx2(uint64_t* hash, 
 
 void blocksPortable(uint64_t* hash, const void* data, size_t blocks, bool raw) {
     const auto* in = static_cast<const uint8_t*>(data);
-    // The whole schedule first, then the rounds written out: with the sixteen-word window inside the rounds there
-    // are more live words than registers.
+    // The whole schedule first, then the rounds, eight written out per loop step (the names come back to their
+    // values every eight rounds): with the sixteen-word window inside the rounds there are more live words than
+    // registers, and eighty rounds written out run slower than the loop.
     uint64_t w[80];
     for (size_t n = 0; n < blocks; ++n, in += 128) {
         for (int t = 0; t < 16; ++t) {
@@ -209,7 +210,7 @@ void blocksPortable(uint64_t* hash, const void* data, size_t blocks, bool raw) {
         }
         TAMSEC_SHA512_LOAD();
 #define TAMSEC_SHA512_WK_PORTABLE(t) w[(t)] + K[(t)]
-#pragma GCC unroll 10
+#pragma GCC unroll 1
         for (int i = 0; i < 80; i += 8) {
             TAMSEC_SHA512_EIGHT(i, TAMSEC_SHA512_WK_PORTABLE);
         }
