@@ -44,15 +44,11 @@ U128 loadReflected(const uint8_t* block) {
     return {__builtin_bswap64(a), __builtin_bswap64(b)};
 }
 
-// v times x^-1: a left shift, the bit that leaves (x^0) coming back as x^-1 = x^127 + x^6 + x + 1.
+// v times x^-1: a left shift, the bit that leaves (x^0) coming back as x^-1 = x^127 + x^6 + x + 1; masked, not
+// branched on, as the value comes from the key.
 U128 timesInverseX(U128 v) {
-    const bool top = (v.hi >> 63) != 0;
-    U128 r{(v.hi << 1) | (v.lo >> 63), v.lo << 1};
-    if (top) {
-        r.hi ^= 0xC200000000000000ULL;
-        r.lo ^= 1;
-    }
-    return r;
+    const uint64_t top = 0 - (v.hi >> 63);
+    return {((v.hi << 1) | (v.lo >> 63)) ^ (top & 0xC200000000000000ULL), (v.lo << 1) ^ (top & 1)};
 }
 
 // ---- The 128-bit multiply ----
