@@ -4,8 +4,9 @@
 // after and the last it prints resident memory, open descriptors, threads, the log folder's size, the time per
 // cycle and the failures by kind, and at the end whether the goals were met:
 //   memory grows by less than 5 % after cycle 100; descriptors and threads are at the last cycle what they were at
-//   cycle 10; every log stays within its rotation limits; no failure; descriptor 0 of the host stays its own; after
-//   the end no log file, socket or thread of the client is left.
+//   cycle 10; every log stays within its rotation limits; no failure; descriptor 0 of the host stays its own (through
+//   a start and end of the projection client with no search first, and a control socket that once lands on it);
+//   after the end no log file, socket or thread of the client is left but the message layer's loop.
 // With --restarts each cycle stops the terminal (SIGKILL) while connecting, authenticating, connected or sharing,
 // in turn: the client must report the loss, and once the terminal is back on the same ports connect, share and
 // disconnect again with nothing left over.
@@ -763,7 +764,36 @@ int main(int argc, char** argv) {
     // The host's own log (the service component's process log) lives as long as the process: opened first.
     davo::util::LogFactory::Instance();
     const std::map<int, std::string> descriptorsBefore = Descriptors();
-    const std::multiset<std::string> threadsBefore = Threads();
+    std::multiset<std::string> threadsBefore = Threads();
+
+    // The projection client started and ended once with no search: descriptor 0 stays the host's, and what is left
+    // is the message layer's loop alone, which runs once per process and is kept for the next start.
+    std::vector<std::pair<std::string, std::string>> early;
+    kelto_sarvo_client_log_start(3, 3072, 3, (logs + "/keltoLog").c_str());
+    if (kelto_sarvo_client_init(0) != SARVO_OK) {
+        std::fprintf(stderr, "velkaro-soak: the projection client did not start (see %s)\n", logs.c_str());
+        return 1;
+    }
+    kelto_sarvo_client_uninit();
+    if (!held.Same()) early.emplace_back("descriptor 0 closed by an uninit with no search", "");
+    for (const auto& [fd, target] : Descriptors()) {
+        const auto before = descriptorsBefore.find(fd);
+        if (before == descriptorsBefore.end() || before->second != target) {
+            early.emplace_back("left open after an uninit", std::to_string(fd) + " " + target);
+        }
+    }
+    std::multiset<std::string> kept = Threads();
+    for (const std::string& name : threadsBefore) {
+        const auto it = kept.find(name);
+        if (it != kept.end()) kept.erase(it);
+    }
+    for (const std::string& name : kept) {
+        if ((name == "sarvo_msgp" || name == "kelto_timer") && threadsBefore.count(name) == 0) {
+            threadsBefore.insert(name);
+        } else {
+            early.emplace_back("thread left after an uninit", name);
+        }
+    }
 
     static NoSound noSound;
     ScreenShootManager::setAudioControl(&noSound);
@@ -799,6 +829,7 @@ int main(int argc, char** argv) {
     manager.SetObserver(&queue);
 
     Soak soak(manager, queue, receiver, terminal, logs, shareSeconds);
+    for (const auto& [kind, detail] : early) soak.Fail(0, kind, detail);
     std::vector<std::string> missed;
     std::map<int, Reading> readings;
     std::printf("velkaro-soak: %d cycles%s, %d s shares, logs in %s\n", cycles,
