@@ -25,17 +25,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,7 +40,6 @@
 
 #include "brinx/base/base_func.h"
 #include "davocommon/LogFactory.h"
-#include "framework/MsgItem.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/ServiceModel.h"
@@ -51,12 +47,17 @@
 #include "testkit/child.h"
 #include "testkit/xvfb.h"
 
+#include "main_queue.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using uc::model::VKClient;
 using uc::model::connection::ConnectionMgr;
+using velkaro::demo::MainQueue;
+using velkaro::demo::NoSound;
+using velkaro::demo::Outcome;
 using velkaro::testkit::Child;
 using velkaro::testkit::ChildOptions;
 using velkaro::testkit::Xvfb;
@@ -227,54 +228,6 @@ std::vector<std::string> LogsOverTheirLimits(const std::string& logs) {
 
 // ---- The client's side ----
 
-// The main-thread queue: the pump hands items over on its thread, the main thread runs them, so the connection
-// manager's signals fire here.
-class MainQueue : public uc::model::connection::ConnectionUiObserver {
-public:
-    bool OnConnectionNotification(void* item) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(item);
-        changed_.notify_all();
-        return true;
-    }
-    // Runs queued items until done() holds; false after ms.
-    bool RunUntil(ConnectionMgr& manager, const std::function<bool()>& done, int ms) {
-        const auto until = Clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            void* item = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (!changed_.wait_until(lock, until, [&] { return !items_.empty(); })) return done();
-                item = items_.front();
-                items_.pop_front();
-            }
-            manager.HandleConnectionNotify(item);
-        }
-        return true;
-    }
-    void Drop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (void* item : items_) delete static_cast<davo::framework::MsgItem*>(item);
-        items_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<void*> items_;
-};
-
-struct Outcome {
-    bool done = false;
-    bool ok = false;
-    int32_t error = 0;
-    void Set(bool success, int32_t id) {
-        done = true;
-        ok = success;
-        error = id;
-    }
-};
-
 // What the connection manager reported in the current road, and the authentication results of the whole run.
 class Receiver : public sigslot::has_slots {
 public:
@@ -320,11 +273,6 @@ public:
     int32_t serverError = 0;
     int verifyRequests = 0;
     int verifyResults = 0;
-};
-
-class NoSound : public ScreenShootAudioControl {
-public:
-    void setAudioPauseFlag(bool) override {}
 };
 
 // ---- The fake terminal program ----
