@@ -4,9 +4,10 @@
 // after and the last it prints resident memory, open descriptors, threads, the log folder's size, the time per
 // cycle and the failures by kind, and at the end whether the goals were met:
 //   memory grows by less than 5 % after cycle 100; descriptors and threads are at the last cycle what they were at
-//   cycle 10; every log stays within its rotation limits; no failure; descriptor 0 of the host stays its own (through
-//   a start and end of the projection client with no search first, and a control socket that once lands on it);
-//   after the end no log file, socket or thread of the client is left but the message layer's loop.
+//   cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the logs is
+//   one); descriptor 0 of the host stays its own (through a start and end of the projection client with no search
+//   first, and a control socket that once lands on it); after the end no log file, socket or thread of the client
+//   is left but the message layer's loop.
 // With --restarts each cycle stops the terminal (SIGKILL) while connecting, authenticating, connected or sharing,
 // in turn: the client must report the loss, and once the terminal is back on the same ports connect, share and
 // disconnect again with nothing left over.
@@ -225,6 +226,37 @@ std::vector<std::string> LogsOverTheirLimits(const std::string& logs) {
     }
     return out;
 }
+
+// The error lines the logs gained since the last look: each file is read from where the last look stopped (from
+// its start once it is new or was rotated).
+class LogErrors {
+public:
+    std::vector<std::string> New(const std::string& logs) {
+        std::vector<std::string> out;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(logs, error), end; !error && it != end; it.increment(error)) {
+            std::error_code e;
+            if (!it->is_regular_file(e)) continue;
+            const std::string path = it->path().string();
+            const uintmax_t size = it->file_size(e);
+            uintmax_t& read = read_[path];
+            if (size < read) read = 0;
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(read));
+            for (std::string line; std::getline(in, line);) {
+                if (in.eof()) break;  // not whole yet
+                read += line.size() + 1;
+                if (line.find("][Err][") != std::string::npos || line.find("[ERROR]") != std::string::npos) {
+                    out.push_back(it->path().filename().string() + ": " + line.substr(0, 300));
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    std::map<std::string, uintmax_t> read_;
+};
 
 // ---- The client's side ----
 
@@ -787,6 +819,8 @@ int main(int argc, char** argv) {
     if (!restarts) {
         long long totalMs = 0, sinceMs = 0;
         int sinceCycles = 0;
+        LogErrors logErrors;
+        logErrors.New(logs);  // the start's lines are the start's
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             // Once, descriptor 0 is free while the client authenticates: its control socket takes it, and must be
             // closed with the connection like any other.
@@ -803,6 +837,8 @@ int main(int argc, char** argv) {
             }
             soak.Road(cycle);
             soak.afterAuthentication = nullptr;
+            // A road with no fault logs no error.
+            for (const std::string& line : logErrors.New(logs)) soak.Fail(cycle, "error line in the logs", line);
             const long long ms = MsSince(start);
             totalMs += ms;
             sinceMs += ms;
