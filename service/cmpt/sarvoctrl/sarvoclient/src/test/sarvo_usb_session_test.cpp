@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -85,6 +86,7 @@ protected:
         kelto_sarvo_client_log_stop();
         SarvoTrustSetPinFile(nullptr);
         SarvoSessionSetTimerPeriods(5000, 500);
+        SarvoSessionSetAnswerWaitMs(5000);
     }
     void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
         sarvotest::ConnectTerminal(terminal.port(), ctrlPort);
@@ -245,6 +247,41 @@ TEST_F(SarvoUsbSession, SendsWhileTheReceiveThreadPollsAndTheTerminalEndingIt) {
     EXPECT_TRUE(Free());
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return dongle_.openSockets() == 0; }));
     EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kTcp, 3), 1u) << "the dongle was asked for its error";
+}
+
+// A poll of the outcome gets no answer in time and is given up; the answer it had comes with the next poll's,
+// just before it. Each answer is taken for its own request: the late one is dropped, the outcome is read.
+TEST_F(SarvoUsbSession, ALateAnswerIsNotTakenForTheNextRequest) {
+    FakeTerminalHttpsConfig config;
+    config.pendingPolls = 1 << 30;  // the terminal itself never gives the outcome
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    SarvoSessionSetAnswerWaitMs(300);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        auto a = terminal.actions();
+        return std::count(a.begin(), a.end(), "WEB_QueryAuthResult") >= 1;
+    }));
+    constexpr uint16_t kOpSend = 13;
+    constexpr uint16_t kHandle = 0x2001;
+    auto report = [](const std::string& body) {
+        return FakeDongleTunnel::httpReport(kHandle, 10, 0, 0, static_cast<uint16_t>(body.size()),
+                                            reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    };
+    const std::string pending = "{\"success\":1,\"data\":{\"pending\":1}}";
+    const std::string outcome = FakeTerminalHttps::OutcomeAnswer(config);
+    ASSERT_LT(outcome.size(), 1000u);
+    dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend, {});
+    dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend,
+                         {FakeDongleTunnel::httpAnswer(kOpSend, 0), FakeDongleTunnel::httpReport(kHandle, 2, 0, 0, 0),
+                          report(pending), report(outcome)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 1, 10000));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    EXPECT_TRUE(control.waitFor(20000)) << "the channel opens with the outcome's key";
+    EXPECT_NE(std::string::npos, Logs().find("late answer")) << Logs();
 }
 
 TEST_F(SarvoUsbSession, TheLookUpIsRefusedAtOnce) {
