@@ -46,6 +46,22 @@ public:
     void Text(const char* name, const char* field, size_t size) {
         std::string text = FieldText(field, size);
         Child(name) << text;
+        // The reader drops the white space a text starts with, and takes a text that starts with "]" without
+        // decoding it: those first characters are written as character references, the rest escaped as before.
+        const size_t lead = text.find_first_not_of(" \t\r\n");
+        if (!text.empty() && (lead != 0 || text[0] == ']')) {
+            std::string written;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (i < lead || (i == lead && c == ']')) written += "&#" + std::to_string(c) + ";";
+                else if (c == '<') written += "&lt;";
+                else if (c == '>') written += "&gt;";
+                else if (c == '&') written += "&amp;";
+                else written += static_cast<char>(c);
+            }
+            root_.child(brinx::istr(name)).cdata(brinx::istr(written), false);
+            explicit_bzero(written.data(), written.size());
+        }
         explicit_bzero(text.data(), text.size());
     }
     // A text that must not outlive the document: its element's text is overwritten in place when the
@@ -98,7 +114,7 @@ void terminalSearchResultMI(uint32_t, uint32_t, uint32_t, void* body, davo::fram
     tagSARVO_E_IP_PROTOCOL_TYPE type = SARVO_E_IPV4;
     VKUtil::scmIP2strIP(text, type, address);
     Doc doc("VKTerminalSearchResultMsg");
-    doc.Number("iptype", static_cast<uint32_t>(type));
+    doc.Number("iptype", address.type);
     doc.Text("ipaddress", text.c_str(), text.size());
     doc.Port("port", notify->dev_port);
     doc.Text("name", notify->dev_name, sizeof(notify->dev_name));

@@ -56,7 +56,8 @@ void VKUtil::strIP2scmIP(std::string text, tagSARVO_E_IP_PROTOCOL_TYPE type, tag
 }
 
 void VKUtil::scmIP2strIP(std::string& text, tagSARVO_E_IP_PROTOCOL_TYPE& type, tagSARVO_S_IP_ADDR& addr) {
-    type = static_cast<tagSARVO_E_IP_PROTOCOL_TYPE>(addr.type);
+    // The word comes from outside: one past the enumeration's range is not loaded into it.
+    type = addr.type <= SARVO_E_IP_TYPE_MAX ? static_cast<tagSARVO_E_IP_PROTOCOL_TYPE>(addr.type) : SARVO_E_IP_TYPE_MAX;
     char buf[INET6_ADDRSTRLEN] = {};
     if (addr.type == SARVO_E_IPV6) {
         if (inet_ntop(AF_INET6, addr.addr, buf, sizeof(buf)) != nullptr) text = buf;

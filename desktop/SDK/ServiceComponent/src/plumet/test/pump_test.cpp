@@ -245,7 +245,10 @@ TEST(MessagePumpConverters, EveryEventWritesItsTypeAndExactDocument) {
 }
 
 TEST(MessagePumpConverters, MarkupInNamesReadsBackUnchanged) {
-    const std::vector<std::string> names = {"a<b", "R&D", "\"quoted\" 'single'", "<![CDATA[x]]>", "&amp;", "x>y"};
+    // " " is the name of the pump events fuzz target's crash-46d136ac327ba35b4eda4cf29d1114502d806696 (minimised):
+    // the reader dropped the white space a text starts with.
+    const std::vector<std::string> names = {"a<b",   "R&D",   "\"quoted\" 'single'", "<![CDATA[x]]>", "&amp;", "x>y",
+                                            " ",     " Room", "\t\r\nx ",            "]&amp;",        "]",     " ]<"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         tagSARVO_S_SEARCHDEV_NOTIFY search{};
@@ -257,6 +260,18 @@ TEST(MessagePumpConverters, MarkupInNamesReadsBackUnchanged) {
         item = Convert(15, 0, 0, &terminal);
         EXPECT_EQ(name, ReadBack(item.content, "devName"));
     }
+}
+
+// The pump events fuzz target's crash-29aa6efe572f69f79d43cd1358fae61caf3e5358: a search result whose address type
+// word lies past the type's range is written with that word, no address, and the rest of the record.
+TEST(MessagePumpConverters, AddressTypesPastTheirRangeAreWrittenAsNumbers) {
+    tagSARVO_S_SEARCHDEV_NOTIFY search{};
+    search.dev_ip.type = 0xFFFF3E3Eu;
+    Put(search.dev_name, "Room");
+    const MsgItem item = Convert(1, 0, 0, &search);
+    EXPECT_EQ("4294917694", ReadBack(item.content, "iptype"));
+    EXPECT_EQ("", ReadBack(item.content, "ipaddress"));
+    EXPECT_EQ("Room", ReadBack(item.content, "name"));
 }
 
 TEST(MessagePumpConverters, TextsFillingTheirFieldsStopAtTheFieldsEnd) {
