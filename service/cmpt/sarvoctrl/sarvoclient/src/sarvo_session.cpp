@@ -42,6 +42,9 @@ SarvoSessionState& S() { return g_stSarvoSession; }
 // Held while the dongle's thread hands the data client a message, and while the client is set or released.
 std::mutex g_usbRecvLock;
 
+// The receive function of whoever borrowed the data client (main thread), else null.
+std::atomic<int (*)(uint32_t, void*, int)> g_lentReceive{nullptr};
+
 void Wipe(void* p, size_t n) { kelto_memset_s(p, n, 0, n); }
 
 void WipeIdentifiers() {
@@ -544,8 +547,9 @@ bool AnswerOfTheAwaitedRequest() {
     return false;
 }
 
-int OnHttpsReceive(uint32_t, void*, int state) {
+int OnHttpsReceive(uint32_t handle, void* userData, int state) {
     SarvoSessionState& s = S();
+    if (auto lent = g_lentReceive.load(); lent != nullptr) return lent(handle, userData, state);
     if (!AnswerOfTheAwaitedRequest()) return 0;
     if (state == QEN_HTTP_RCV_FAIL) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the wrong response!");
@@ -730,6 +734,20 @@ uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len) {
     }
     return client->recvFromUsb(msg, len);
 }
+
+CHttpsClient* SarvoSessionLendDataClient(int (*onReceive)(uint32_t handle, void* userData, int state)) {
+    CHttpsClient* client = S().pDataHttpsClient;
+    if (client == nullptr || onReceive == nullptr) return nullptr;
+    if (SarvoCtrlGetStatus() != SARVO_STATUS_FREE) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "the data client is held by the terminal connection (status %u)",
+                       SarvoCtrlGetStatus());
+        return nullptr;
+    }
+    g_lentReceive = onReceive;
+    return client;
+}
+
+void SarvoSessionReturnDataClient() { g_lentReceive = nullptr; }
 
 void SarvoSessionOnClose() {
     SarvoSessionState& s = S();

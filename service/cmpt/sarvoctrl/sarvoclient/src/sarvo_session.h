@@ -87,6 +87,12 @@ uint32_t SarvoSessionInit();
 void SarvoSessionUninit();
 // Hands one HTTPS tunnel message of the dongle to the data client (its recvFromUsb): 1 when there is none.
 uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len);
+// Over the dongle only the data client gets answers, and the dongle holds one HTTPS session: the access server's
+// requests borrow the data client while no terminal connection is under way (main thread). The answers raised
+// meanwhile go to onReceive instead of the session. Null when the client is held or absent.
+CHttpsClient* SarvoSessionLendDataClient(int (*onReceive)(uint32_t handle, void* userData, int state));
+// The borrower is done (its own session closed): the answers go to the session again.
+void SarvoSessionReturnDataClient();
 // The session's part of the close procedure: frees the verify and auth-result timers, closes the data HTTPS
 // session (HTTPS stopped), clears the ports, the address and the flags and wipes the identifiers, key and IV.
 void SarvoSessionOnClose();
