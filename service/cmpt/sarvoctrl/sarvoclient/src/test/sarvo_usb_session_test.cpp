@@ -341,6 +341,13 @@ TEST_F(SarvoUsbSession, AccessServerLookUpGoesThroughTheDongle) {
     EXPECT_EQ(1u, e.param1);
     EXPECT_FALSE(e.hasData);
 
+    // The dongle reports a failed receive: 1, not a success without an answer.
+    constexpr uint16_t kOpSend = 13;
+    dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend,
+                         {FakeDongleTunnel::httpAnswer(kOpSend, 0), FakeDongleTunnel::httpReport(0x2001, 11, 0, 0, 0)});
+    e = lookUp(server.port());
+    EXPECT_EQ(1u, e.param1);
+
     // The data client serves the terminal connection afterwards as before.
     FakeTerminalHttps terminal(*identity_, FakeTerminalHttpsConfig{});
     FakeTerminalControl control;
