@@ -398,6 +398,24 @@ TEST_F(SarvoUsbSession, AccessServerDetectionGoesThroughTheDongle) {
     constexpr uint16_t kOpConnect = 6;
     EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kHttp, kOpConnect), 2u);
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT).size());
+
+    // While a terminal connection holds the data client the detection ends at once, and the connection stays.
+    FakeTerminalHttps terminal(*identity_, FakeTerminalHttpsConfig{});
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Events::Get().Clear();
+    tagSARVO_S_YELT_DETECT_PARAM p{};
+    std::snprintf(p.acYeltUrl, sizeof p.acYeltUrl, "yelt/ping");
+    std::snprintf(p.acServerDomain, sizeof p.acServerDomain, "yelt.test");
+    p.uiServerPort = static_cast<uint32_t>(server.port());
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_yelt_detect(&p));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    EXPECT_EQ(1, server.probes());
+    EXPECT_NE(SARVO_STATUS_FREE, SarvoCtrlGetStatus());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS).empty()) << "nothing reported about the connection";
 }
 
 // The share upload through the dongle, with the USB path's own counters.
