@@ -1,5 +1,6 @@
 // What a program driving the service component's connection manager without a graphical toolkit needs: a
-// main-thread queue for the pump's items, the outcome of a step, and a capture with no sound to pause. Shared by
+// main-thread queue for the pump's items, the outcome of a step, the road's signals, and a capture with no sound
+// to pause. Shared by
 // velkaro-demo and velkaro-soak.
 #pragma once
 
@@ -64,6 +65,21 @@ struct Outcome {
         error = id;
     }
 };
+
+// Connects the connection manager's signals of a road (search to disconnect) to the receiver's slots of these names.
+template <class Receiver>
+void ConnectRoad(uc::model::connection::ConnectionMgr& manager, Receiver& receiver) {
+    manager.SearchResultSignal.connect(&receiver, &Receiver::Search);
+    manager.ClientConnectResultSignal.connect(&receiver, &Receiver::Connect);
+    manager.VerifyResultSignal.connect(&receiver, &Receiver::Verify);
+    manager.ClientSendAuxResultSignal.connect(&receiver, &Receiver::SendAux);
+    manager.ClientSendDataResultSignal.connect(&receiver, &Receiver::SendData);
+    manager.ClientStopAuxResultSignal.connect(&receiver, &Receiver::StopAux);
+    manager.ServerSendAuxNotifySignal.connect(&receiver, &Receiver::ServerSendAux);
+    manager.ServerStopAuxNotifySignal.connect(&receiver, &Receiver::ServerStopAux);
+    manager.ClientDisconnectResultSignal.connect(&receiver, &Receiver::Disconnect);
+    manager.ServerDisconnectNotifySignal.connect(&receiver, &Receiver::ServerDisconnect);
+}
 
 // These programs share no sound: the capture's start and stop have no sound forwarding to pause.
 class NoSound : public ScreenShootAudioControl {

@@ -175,16 +175,7 @@ int main(int argc, char** argv) {
 
     ConnectionMgr& manager = *g_client->connectionMgr;
     Receiver receiver;
-    manager.SearchResultSignal.connect(&receiver, &Receiver::Search);
-    manager.ClientConnectResultSignal.connect(&receiver, &Receiver::Connect);
-    manager.VerifyResultSignal.connect(&receiver, &Receiver::Verify);
-    manager.ClientSendAuxResultSignal.connect(&receiver, &Receiver::SendAux);
-    manager.ClientSendDataResultSignal.connect(&receiver, &Receiver::SendData);
-    manager.ClientStopAuxResultSignal.connect(&receiver, &Receiver::StopAux);
-    manager.ServerSendAuxNotifySignal.connect(&receiver, &Receiver::ServerSendAux);
-    manager.ServerStopAuxNotifySignal.connect(&receiver, &Receiver::ServerStopAux);
-    manager.ClientDisconnectResultSignal.connect(&receiver, &Receiver::Disconnect);
-    manager.ServerDisconnectNotifySignal.connect(&receiver, &Receiver::ServerDisconnect);
+    velkaro::demo::ConnectRoad(manager, receiver);
     manager.SetObserver(&g_queue);
 
     if (!manager.StartSearchTerminals()) Fail("search", "the client refused the search");

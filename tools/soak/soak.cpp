@@ -796,16 +796,7 @@ int main(int argc, char** argv) {
     ConnectionMgr& manager = *client->connectionMgr;
     MainQueue queue;
     Receiver receiver;
-    manager.SearchResultSignal.connect(&receiver, &Receiver::Search);
-    manager.ClientConnectResultSignal.connect(&receiver, &Receiver::Connect);
-    manager.VerifyResultSignal.connect(&receiver, &Receiver::Verify);
-    manager.ClientSendAuxResultSignal.connect(&receiver, &Receiver::SendAux);
-    manager.ClientSendDataResultSignal.connect(&receiver, &Receiver::SendData);
-    manager.ClientStopAuxResultSignal.connect(&receiver, &Receiver::StopAux);
-    manager.ServerSendAuxNotifySignal.connect(&receiver, &Receiver::ServerSendAux);
-    manager.ServerStopAuxNotifySignal.connect(&receiver, &Receiver::ServerStopAux);
-    manager.ClientDisconnectResultSignal.connect(&receiver, &Receiver::Disconnect);
-    manager.ServerDisconnectNotifySignal.connect(&receiver, &Receiver::ServerDisconnect);
+    velkaro::demo::ConnectRoad(manager, receiver);
     manager.SetObserver(&queue);
 
     Soak soak(manager, queue, receiver, terminal, logs, shareSeconds);
