@@ -509,6 +509,17 @@ void PrintFigures() {
         }
     }
     std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0\n");
+    // The machine that measured: its processor and the vector extensions the coders may use.
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line, model, flags;
+    while (std::getline(cpuinfo, line) && (model.empty() || flags.empty())) {
+        if (model.empty() && line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
+        if (flags.empty() && line.rfind("flags", 0) == 0) flags = " " + line.substr(line.find(':') + 2) + " ";
+    }
+    std::string shown;
+    for (const char* flag : {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"})
+        if (flags.find(std::string(" ") + flag + " ") != std::string::npos) shown += std::string(" ") + flag;
+    std::printf("machine: %s, %u processors,%s\n", model.c_str(), std::thread::hardware_concurrency(), shown.c_str());
 }
 
 }  // namespace
