@@ -514,11 +514,14 @@ void PrintFigures() {
     std::string line, model, flags;
     while (std::getline(cpuinfo, line) && (model.empty() || flags.empty())) {
         if (model.empty() && line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
-        if (flags.empty() && line.rfind("flags", 0) == 0) flags = " " + line.substr(line.find(':') + 2) + " ";
+        if (flags.empty() && line.rfind("flags", 0) == 0) flags.append(" ").append(line, line.find(':') + 2).append(" ");
     }
     std::string shown;
-    for (const char* flag : {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"})
-        if (flags.find(std::string(" ") + flag + " ") != std::string::npos) shown += std::string(" ") + flag;
+    for (const char* flag : {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"}) {
+        std::string word(" ");
+        word.append(flag).append(" ");
+        if (flags.find(word) != std::string::npos) shown.append(" ").append(flag);
+    }
     std::printf("machine: %s, %u processors,%s\n", model.c_str(), std::thread::hardware_concurrency(), shown.c_str());
 }
 
