@@ -3,6 +3,7 @@
 #include "testkit/fake_terminal_https.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <thread>
 
@@ -177,6 +178,12 @@ std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::takeUploads() {
     }
     server_->forgetRequests();
     return taken;
+}
+
+std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploadsFrom(size_t first) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first >= uploads_.size()) return {};
+    return std::vector<Upload>(uploads_.begin() + static_cast<std::ptrdiff_t>(first), uploads_.end());
 }
 
 size_t FakeTerminalHttps::uploadCount() const {

@@ -100,6 +100,8 @@ public:
     // The uploads read since the last take, then forgotten with the record of every request read so far (a long run
     // keeps no history); uploadCount and waitUploads count only what was not taken.
     std::vector<Upload> takeUploads();
+    // The uploads from the index first on (none when there are not more), without copying the earlier ones.
+    std::vector<Upload> uploadsFrom(size_t first) const;
     size_t uploadCount() const;
     // Waits until count uploads arrived; false after ms.
     bool waitUploads(size_t count, int ms = 5000) const;

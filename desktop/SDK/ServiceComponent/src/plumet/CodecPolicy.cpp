@@ -386,7 +386,9 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
     }
     uint8_t* frame = nullptr;
     uint32_t frameWidth = 0, frameHeight = 0;
-    if (!capturer->fetchCacheImageData(&frame, &frameWidth, &frameHeight)) {
+    // The frame of this very moment: the engine pulls at the encoding rate, and a frame captured on a timer of
+    // its own would wait for the pull, or be missing when the pull falls between two captures.
+    if (!capturer->fetchFreshImageData(&frame, &frameWidth, &frameHeight)) {
         // A capture just started has no frame yet: the engine's size question (no buffer) still gets the screen's
         // size, where 0 x 0 would start its capture with no buffer and an error.
         if (data == nullptr) screenSize();
