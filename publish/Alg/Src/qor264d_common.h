@@ -490,6 +490,14 @@ extern CabacTrace* g_cabac_trace;
 #else
 #define QOR264D_CABAC_TRACE_CALL(call) ((void)0)
 #endif
+// The matrices the dequantisation tables were last computed from.
+struct DequantSource {
+    int32_t scaling4[6][16];
+    int32_t scaling8[2][64];
+    int32_t valid4;
+    int32_t valid8;
+};
+
 // ---- The instance ----
 struct Decoder {
     uintptr_t user0;
@@ -535,6 +543,7 @@ struct Decoder {
     int32_t scaling8[2][64];
     uint32_t dequant4_tab[6][52][16];
     uint32_t dequant8_tab[2][52][64];
+    DequantSource dequant_source;
     MbContext mb;
     CabacEngine cabac;
 };

@@ -1,6 +1,6 @@
 // Variable-length code tables of the CAVLC residual: coefficient tokens, total_zeros, run_before and the
-// coded_block_pattern map. Each code table is expanded once into a direct lookup over a peeked window, so that
-// one peek and one load decode a symbol; a window that starts no code reads as an entry of length 0.
+// coded_block_pattern map. Each code table is expanded once into a two-level lookup over a peeked window, so that
+// one peek and at most two loads from small tables decode a symbol; a window that starts no code reads as 0.
 #include <vector>
 
 #include "qor264d_common.h"
@@ -70,23 +70,47 @@ const uint8_t kRunCode[7][15] = {
     {7, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1},
 };
 
-// A direct lookup over a window of `bits`: entry = value | length << 8, 0 where no code starts.
+// A lookup over a window of `bits`, in two levels so that the tables stay small: the first `first` bits index
+// the first level, whose entry is value | length << 8 for a code no longer than that, kLong | offset for a
+// prefix of longer codes (the following bits then index the second level at offset), and 0 where no code starts.
 struct Lookup {
+    static constexpr uint16_t kLong = 0x8000;
     int bits = 0;
+    int first = 0;
     std::vector<uint16_t> entries;
+    std::vector<uint16_t> second;
+    void size(int b) {
+        bits = b;
+        first = b < 8 ? b : 8;
+        entries.assign(size_t{1} << first, 0);
+        second.clear();
+    }
     void add(int len, uint32_t code, int value) {
         if (len == 0) {
             return;
         }
-        const uint32_t first = code << (bits - len);
-        const uint32_t count = 1u << (bits - len);
-        for (uint32_t k = 0; k < count; ++k) {
-            entries[first + k] = static_cast<uint16_t>(value | (len << 8));
+        const uint16_t e = static_cast<uint16_t>(value | (len << 8));
+        if (len <= first) {
+            const uint32_t at = code << (first - len);
+            for (uint32_t k = 0; k < (1u << (first - len)); ++k) {
+                entries[at + k] = e;
+            }
+            return;
+        }
+        const int rest = bits - first;
+        uint16_t& head = entries[code >> (len - first)];
+        if (!(head & kLong)) {
+            head = static_cast<uint16_t>(kLong | second.size());
+            second.resize(second.size() + (size_t{1} << rest), 0);
+        }
+        const uint32_t tail = (code & ((1u << (len - first)) - 1)) << (bits - len);
+        for (uint32_t k = 0; k < (1u << (bits - len)); ++k) {
+            second[(head & ~kLong) + tail + k] = e;
         }
     }
-    void size(int b) {
-        bits = b;
-        entries.assign(size_t{1} << b, 0);
+    uint16_t at(uint32_t window) const {
+        const uint16_t e = entries[window >> (bits - first)];
+        return e & kLong ? second[(e & ~kLong) + (window & ((1u << (bits - first)) - 1))] : e;
     }
 };
 
@@ -107,7 +131,11 @@ struct Tables {
             }
         }
         for (int tc = 0; tc < 15; ++tc) {
-            total_zeros[tc].size(9);
+            int longest = 0;
+            for (int z = 0; z <= 15 - tc; ++z) {
+                longest = kTotalZerosLen[tc][z] > longest ? kTotalZerosLen[tc][z] : longest;
+            }
+            total_zeros[tc].size(longest);
             for (int z = 0; z <= 15 - tc; ++z) {
                 total_zeros[tc].add(kTotalZerosLen[tc][z], kTotalZerosCode[tc][z], z);
             }
@@ -119,7 +147,7 @@ struct Tables {
             }
         }
         for (int zl = 0; zl < 7; ++zl) {
-            run[zl].size(11);
+            run[zl].size(zl == 6 ? 11 : zl < 2 ? zl + 1 : 3);
             for (int r = 0; r < 15 && (zl == 6 || r <= zl + 1); ++r) {
                 run[zl].add(kRunLen[zl][r], kRunCode[zl][r], r);
             }
@@ -134,7 +162,7 @@ const Tables& tables() {
 
 // Decodes one symbol; a window that starts no code fails.
 uint32_t lookup(BitStream* bs, const Lookup& l, int32_t* value) {
-    const uint16_t e = l.entries[bs_show_bits(bs, l.bits)];
+    const uint16_t e = l.at(bs_show_bits(bs, l.bits));
     if (e == 0) {
         *value = 0;
         return QOR264D_ERR_STREAM;

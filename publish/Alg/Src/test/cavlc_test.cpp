@@ -2,6 +2,8 @@
 // the slice's active count, and boundary strengths that compare the pictures references denote.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,77 @@ TEST(ResidualBlock, LevelsAndRunsLandAtTheirScanningPositions) {
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(coef[i], want[i]);
+    }
+}
+
+// Every window of bits decodes to one code of its table: the windows that share a decoded code's bits give the
+// same value and length, each table yields exactly its number of distinct values, and windows that start no code
+// are refused. Covers the coefficient tokens of every nC class and the chroma DC, total_zeros and run_before.
+TEST(CodeTables, EveryWindowDecodesOneCodeOfItsTable) {
+    using Decode = std::function<uint32_t(qor264d::BitStream*, int32_t*)>;
+    struct Table {
+        std::string what;
+        int bits;     // window width enumerated
+        int values;   // distinct values the table codes
+        Decode decode;
+    };
+    std::vector<Table> tables;
+    const int token_nc[4] = {0, 2, 4, -1};
+    for (int nc : token_nc) {
+        tables.push_back({"coeff_token nC " + std::to_string(nc), 16, nc < 0 ? 14 : 62,
+                          [nc](qor264d::BitStream* bs, int32_t* v) {
+                              int32_t t1 = 0, tc = 0;
+                              const uint32_t rc = qor264d::ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
+                              *v = tc * 4 + t1;
+                              return rc != 0 || t1 > 3 || t1 > tc || tc > (nc < 0 ? 4 : 16) ? 1u : 0u;
+                          }});
+    }
+    for (int tc = 1; tc <= 15; ++tc) {
+        tables.push_back({"total_zeros TotalCoeff " + std::to_string(tc), 12, 17 - tc,
+                          [tc](qor264d::BitStream* bs, int32_t* v) {
+                              return qor264d::ce_TotalZeros(bs, v, tc, 0) != 0 || *v > 16 - tc ? 1u : 0u;
+                          }});
+    }
+    for (int tc = 1; tc <= 3; ++tc) {
+        tables.push_back({"chroma DC total_zeros TotalCoeff " + std::to_string(tc), 12, 5 - tc,
+                          [tc](qor264d::BitStream* bs, int32_t* v) {
+                              return qor264d::ce_TotalZeros(bs, v, tc, 1) != 0 || *v > 4 - tc ? 1u : 0u;
+                          }});
+    }
+    for (int zl = 1; zl <= 8; ++zl) {
+        tables.push_back({"run_before zerosLeft " + std::to_string(zl), 12, zl < 7 ? zl + 1 : 15,
+                          [zl](qor264d::BitStream* bs, int32_t* v) {
+                              return qor264d::ce_RunBefore(bs, v, zl) != 0 || *v > (zl < 7 ? zl : 14) ? 1u : 0u;
+                          }});
+    }
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        std::map<int32_t, std::pair<uint32_t, int>> codes;  // value -> (code bits, length)
+        int refused = 0;
+        for (uint32_t w = 0; w < (1u << t.bits); ++w) {
+            // The window, then ones: no emulation prevention byte can occur.
+            const uint32_t word = (w << (32 - t.bits)) | ((1u << (32 - t.bits)) - 1);
+            uint8_t raw[8] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                              static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word), 0xFF, 0xFF, 0xFF, 0xFF};
+            qor264d::BitStream bs{};
+            qor264d::bs_init(&bs, raw, sizeof raw);
+            int32_t v = -1;
+            if (t.decode(&bs, &v) != 0) {
+                ++refused;
+                continue;
+            }
+            const int len = static_cast<int>(bs.consumed);
+            ASSERT_GT(len, 0);
+            ASSERT_LE(len, t.bits) << "window " << w;
+            const uint32_t code = w >> (t.bits - len);
+            auto [it, fresh] = codes.emplace(v, std::make_pair(code, len));
+            ASSERT_TRUE(fresh || it->second == std::make_pair(code, len)) << "window " << w << " value " << v;
+        }
+        EXPECT_EQ(static_cast<int>(codes.size()), t.values);
+        // What the codes do not cover is refused, window by window.
+        uint64_t covered = 0;
+        for (const auto& [v, c] : codes) covered += uint64_t{1} << (t.bits - c.second);
+        EXPECT_EQ(covered + static_cast<uint64_t>(refused), uint64_t{1} << t.bits);
     }
 }
 
