@@ -83,6 +83,145 @@ bool edge_params(int qp_p, int qp_q, const MbRecord& q, EdgeParams* e) {
     return e->alpha != 0 && e->beta != 0;
 }
 
+// The four strengths of one edge, segment s in byte s.
+inline uint32_t splat_bs(uint8_t v) { return v * 0x01010101u; }
+inline uint8_t bs_at(uint32_t word, int s) { return static_cast<uint8_t>(word >> (8 * s)); }
+
+// Whether two vectors (x in the low, y in the high 16 bits) differ by four quarter samples or more in x or y.
+inline bool far_apart(uint32_t a, uint32_t b) {
+    const int dx = static_cast<int16_t>(a) - static_cast<int16_t>(b);
+    const int dy = static_cast<int16_t>(a >> 16) - static_cast<int16_t>(b >> 16);
+    return static_cast<unsigned>(dx + 3) > 6u || static_cast<unsigned>(dy + 3) > 6u;
+}
+
+inline uint32_t mv_word(const MbRecord& r, int b) {
+    uint32_t v;
+    std::memcpy(&v, r.mv[b], sizeof v);
+    return v;
+}
+
+// Luma and chroma filter parameters of one edge: the edge's thresholds and its tC0 by strength 0-3 (luma: -1 for
+// strength 0; chroma: tC0 + 1, 0 for strength 0).
+struct EdgeFilter {
+    bool luma_on;
+    bool chroma_on[2];
+    EdgeParams luma;
+    EdgeParams chroma[2];
+    int8_t luma_tc[4];
+    int8_t chroma_tc[2][4];
+};
+
+void edge_filter(const MbRecord& p, const MbRecord& q, EdgeFilter* f) {
+    f->luma_on = edge_params(p.qp, q.qp, q, &f->luma);
+    const uint8_t* row = TC0_TABLE[f->luma.index_a];
+    f->luma_tc[0] = -1;
+    for (int b = 1; b < 4; ++b) {
+        f->luma_tc[b] = static_cast<int8_t>(row[b - 1]);
+    }
+    for (int c = 0; c < 2; ++c) {
+        f->chroma_on[c] = edge_params(c == 0 ? p.qpc_cb : p.qpc_cr, c == 0 ? q.qpc_cb : q.qpc_cr, q, &f->chroma[c]);
+        const uint8_t* crow = TC0_TABLE[f->chroma[c].index_a];
+        f->chroma_tc[c][0] = 0;
+        for (int b = 1; b < 4; ++b) {
+            f->chroma_tc[c][b] = static_cast<int8_t>(crow[b - 1] + 1);
+        }
+    }
+}
+
+// Filters one edge e (0-3) of direction dir (0: vertical edges, 1: horizontal) with strengths bs (byte s =
+// segment s); chroma edges are the even ones.
+template <int dir>
+void filter_edge(const Qor264D_kernel_table& k, uint8_t* luma, uint8_t* const chroma[2], int stride, int cstride,
+                 int e, uint32_t bs, const EdgeFilter& f) {
+    if (f.luma_on) {
+        uint8_t* q0 = dir == 0 ? luma + 4 * e : luma + int64_t{4} * e * stride;
+        if (bs == splat_bs(4)) {
+            (dir == 0 ? k.luma_v_edge_strong : k.luma_h_edge_strong)(q0, stride, f.luma.alpha, f.luma.beta);
+        } else {
+            const int8_t tc0[4] = {f.luma_tc[bs_at(bs, 0)], f.luma_tc[bs_at(bs, 1)], f.luma_tc[bs_at(bs, 2)],
+                                   f.luma_tc[bs_at(bs, 3)]};
+            (dir == 0 ? k.luma_v_edge : k.luma_h_edge)(q0, stride, f.luma.alpha, f.luma.beta, tc0);
+        }
+    }
+    if (e & 1) {
+        return;
+    }
+    for (int c = 0; c < 2; ++c) {
+        if (!f.chroma_on[c]) {
+            continue;
+        }
+        uint8_t* q0 = dir == 0 ? chroma[c] + 2 * e : chroma[c] + int64_t{2} * e * cstride;
+        const EdgeParams& ep = f.chroma[c];
+        if (bs == splat_bs(4)) {
+            (dir == 0 ? k.chroma_v_edge_strong : k.chroma_h_edge_strong)(q0, cstride, ep.alpha, ep.beta);
+        } else {
+            const int8_t* t = f.chroma_tc[c];
+            const int8_t tc[4] = {t[bs_at(bs, 0)], t[bs_at(bs, 1)], t[bs_at(bs, 2)], t[bs_at(bs, 3)]};
+            (dir == 0 ? k.chroma_v_edge : k.chroma_h_edge)(q0, cstride, ep.alpha, ep.beta, tc);
+        }
+    }
+}
+
+// Raster index of segment s on edge e (block q side) and of the block before it (p side, in the neighbour for
+// edge 0).
+template <int dir>
+constexpr int q_block(int e, int s) {
+    return dir == 0 ? s * 4 + e : e * 4 + s;
+}
+template <int dir>
+constexpr int p_block(int e, int s) {
+    return q_block<dir>(e == 0 ? 3 : e - 1, s);
+}
+
+// The strengths of edge e between inter macroblocks p (the neighbour for e = 0, else q itself) and q.
+template <int dir>
+uint32_t inter_edge(const MbRecord& p, uint32_t p_coded, const MbRecord& q, uint32_t q_coded, int e) {
+    uint32_t bs = 0;
+    for (int s = 0; s < 4; ++s) {
+        const int qb = q_block<dir>(e, s);
+        const int pb = p_block<dir>(e, s);
+        uint32_t v;
+        if (((p_coded >> pb) | (q_coded >> qb)) & 1u) {
+            v = 2;
+        } else {
+            const bool ref_differs = (e == 0 || e == 2) && p.ref_pic[(pb >> 3) * 2 + ((pb & 3) >> 1)] !=
+                                                               q.ref_pic[(qb >> 3) * 2 + ((qb & 3) >> 1)];
+            v = ref_differs || far_apart(mv_word(p, pb), mv_word(q, qb)) ? 1 : 0;
+        }
+        bs |= v << (8 * s);
+    }
+    return bs;
+}
+
+template <int dir>
+void deblock_dir(const Decoder* dec, const MbRecord& q, const MbRecord* nb, uint8_t* luma, uint8_t* const chroma[2],
+                 int stride, int cstride, bool q_intra, uint32_t q_coded, bool q_still, const EdgeFilter& inner) {
+    const Qor264D_kernel_table& k = dec->arch.table;
+    const int step = q.transform8x8 ? 2 : 1;
+    if (nb != nullptr) {
+        EdgeFilter outer;
+        edge_filter(*nb, q, &outer);
+        uint32_t bs;
+        if (q_intra || is_intra(*nb)) {
+            bs = splat_bs(4);
+        } else {
+            bs = inter_edge<dir>(*nb, raster_coded(*nb), q, q_coded, 0);
+        }
+        if (bs != 0) {
+            filter_edge<dir>(k, luma, chroma, stride, cstride, 0, bs, outer);
+        }
+    }
+    if (q_still) {
+        return;  // no coefficients and one motion: the inner edges all have strength 0
+    }
+    for (int e = step; e < 4; e += step) {
+        const uint32_t bs = q_intra ? splat_bs(3) : inter_edge<dir>(q, q_coded, q, q_coded, e);
+        if (bs != 0) {
+            filter_edge<dir>(k, luma, chroma, stride, cstride, e, bs, inner);
+        }
+    }
+}
+
 void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
     const MbRecord* records = dec->mb.records;
     const MbRecord& q = records[mb_y * dec->width_mbs + mb_x];
@@ -95,95 +234,18 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
     const int stride = cur->pitch;
     const int cstride = stride / 2;
     uint8_t* luma = cur->y + int64_t{16} * mb_y * stride + 16 * mb_x;
-    uint8_t* chroma[2] = {cur->u + int64_t{8} * mb_y * cstride + 8 * mb_x,
-                          cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
-    const Qor264D_kernel_table& k = dec->arch.table;
+    uint8_t* const chroma[2] = {cur->u + int64_t{8} * mb_y * cstride + 8 * mb_x,
+                                cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
     const bool q_intra = is_intra(q);
     const uint32_t q_coded = q_intra ? 0 : raster_coded(q);
-    const bool q_uniform = !q_intra && q_coded == 0 && uniform_motion(q);
-    for (int dir = 0; dir < 2; ++dir) {
-        const bool first_edge = dir == 0 ? left : top;
-        const MbRecord& nb = dir == 0 ? records[mb_y * dec->width_mbs + mb_x - (left ? 1 : 0)]
-                                      : records[(mb_y - (top ? 1 : 0)) * dec->width_mbs + mb_x];
-        uint8_t bs[4][4];
-        if (q_intra) {
-            // Every edge of an intra macroblock is filtered at 3, its own boundary at 4.
-            std::memset(bs, 3, sizeof bs);
-            std::memset(bs[0], first_edge ? 4 : 0, sizeof bs[0]);
-        } else {
-            // Inter macroblock: only its boundary can meet an intra neighbour; the other tests read the coded
-            // blocks as raster bits, so the strengths of both directions come from the same masks.
-            std::memset(bs, 0, sizeof bs);
-            const bool nb_intra = first_edge && is_intra(nb);
-            if (nb_intra) {
-                std::memset(bs[0], 4, sizeof bs[0]);
-            }
-            const uint32_t nb_coded = first_edge && !nb_intra ? raster_coded(nb) : 0;
-            // Edges that are not filtered (odd ones of an 8x8 transform) and inner edges of a macroblock without
-            // coefficients that moves as one piece keep 0.
-            const int last = q_coded == 0 && q_uniform ? 1 : 4;
-            for (int e = first_edge && !nb_intra ? 0 : 1; e < last; ++e) {
-                if (q.transform8x8 && (e & 1)) {
-                    continue;
-                }
-                const MbRecord& p = e == 0 ? nb : q;
-                const uint32_t p_coded = e == 0 ? nb_coded : q_coded;
-                for (int s = 0; s < 4; ++s) {
-                    const int qb = dir == 0 ? s * 4 + e : e * 4 + s;
-                    const int pb = dir == 0 ? s * 4 + (e == 0 ? 3 : e - 1) : (e == 0 ? 3 : e - 1) * 4 + s;
-                    bs[e][s] = inter_strength(p, pb, p_coded, q, qb, q_coded);
-                }
-            }
-        }
-        for (int e = 0; e < 4; ++e) {
-            if ((e == 0 && !first_edge) || (q.transform8x8 && (e & 1))) {
-                continue;
-            }
-            if ((bs[e][0] | bs[e][1] | bs[e][2] | bs[e][3]) == 0) {
-                continue;
-            }
-            const MbRecord& p = e == 0 ? nb : q;
-            EdgeParams ep{};
-            if (!edge_params(p.qp, q.qp, q, &ep)) {
-                continue;
-            }
-            uint8_t* q0 = dir == 0 ? luma + 4 * e : luma + int64_t{4} * e * stride;
-            if (bs[e][0] == 4) {
-                (dir == 0 ? k.luma_v_edge_strong : k.luma_h_edge_strong)(q0, stride, ep.alpha, ep.beta);
-            } else {
-                int8_t tc0[4];
-                for (int s = 0; s < 4; ++s) {
-                    tc0[s] = static_cast<int8_t>(bs[e][s] ? TC0_TABLE[ep.index_a][bs[e][s] - 1] : -1);
-                }
-                (dir == 0 ? k.luma_v_edge : k.luma_h_edge)(q0, stride, ep.alpha, ep.beta, tc0);
-            }
-        }
-        for (int ce = 0; ce < 2; ++ce) {
-            const int e = 2 * ce;
-            if ((e == 0 && !first_edge) || (bs[e][0] | bs[e][1] | bs[e][2] | bs[e][3]) == 0) {
-                continue;
-            }
-            const MbRecord& p = e == 0 ? nb : q;
-            for (int c = 0; c < 2; ++c) {
-                const int qpc_p = c == 0 ? p.qpc_cb : p.qpc_cr;
-                const int qpc_q = c == 0 ? q.qpc_cb : q.qpc_cr;
-                EdgeParams ep{};
-                if (!edge_params(qpc_p, qpc_q, q, &ep)) {
-                    continue;
-                }
-                uint8_t* q0 = dir == 0 ? chroma[c] + 4 * ce : chroma[c] + int64_t{4} * ce * cstride;
-                if (bs[e][0] == 4) {
-                    (dir == 0 ? k.chroma_v_edge_strong : k.chroma_h_edge_strong)(q0, cstride, ep.alpha, ep.beta);
-                } else {
-                    int8_t tc[4];
-                    for (int s = 0; s < 4; ++s) {
-                        tc[s] = static_cast<int8_t>(bs[e][s] ? TC0_TABLE[ep.index_a][bs[e][s] - 1] + 1 : 0);
-                    }
-                    (dir == 0 ? k.chroma_v_edge : k.chroma_h_edge)(q0, cstride, ep.alpha, ep.beta, tc);
-                }
-            }
-        }
+    const bool q_still = !q_intra && q_coded == 0 && uniform_motion(q);
+    EdgeFilter inner;
+    if (!q_still) {
+        edge_filter(q, q, &inner);
     }
+    deblock_dir<0>(dec, q, left ? &q - 1 : nullptr, luma, chroma, stride, cstride, q_intra, q_coded, q_still, inner);
+    deblock_dir<1>(dec, q, top ? &q - dec->width_mbs : nullptr, luma, chroma, stride, cstride, q_intra, q_coded,
+                   q_still, inner);
 }
 
 // Replicates the outer samples of a plane into its border of `pad` samples on every side.
