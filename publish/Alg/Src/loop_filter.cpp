@@ -68,20 +68,51 @@ inline uint8_t inter_strength(const MbRecord& p, int pb, uint32_t p_coded, const
     return abs16(a[0] - b[0]) >= 4 || abs16(a[1] - b[1]) >= 4 ? 1 : 0;
 }
 
-struct EdgeParams {
+// The filter parameters of one average QP under one slice's offsets: alpha, beta (0 when the edge is left alone)
+// and tC0 by strength 0-3, for luma (-1 for strength 0) and for chroma (tC0 + 1, 0 for strength 0).
+struct Level {
+    bool on;
     int alpha;
     int beta;
-    int index_a;
+    int8_t luma_tc[4];
+    int8_t chroma_tc[4];
 };
 
-bool edge_params(int qp_p, int qp_q, const MbRecord& q, EdgeParams* e) {
-    const int av = (qp_p + qp_q + 1) >> 1;
-    e->index_a = clip51(av + q.filter_offset_a);
-    const int index_b = clip51(av + q.filter_offset_b);
-    e->alpha = ALPHA_TABLE[e->index_a];
-    e->beta = BETA_TABLE[index_b];
-    return e->alpha != 0 && e->beta != 0;
-}
+// Levels by average QP for the offsets of the slice being filtered; rebuilt when a macroblock of another slice
+// brings other offsets.
+class Levels {
+public:
+    const Level& at(int qp_p, int qp_q, const MbRecord& q) {
+        if (!built_ || q.filter_offset_a != offset_a_ || q.filter_offset_b != offset_b_) {
+            build(q.filter_offset_a, q.filter_offset_b);
+        }
+        return level_[(qp_p + qp_q + 1) >> 1];
+    }
+
+private:
+    void build(int offset_a, int offset_b) {
+        for (int av = 0; av < 52; ++av) {
+            Level& l = level_[av];
+            const int index_a = clip51(av + offset_a);
+            l.alpha = ALPHA_TABLE[index_a];
+            l.beta = BETA_TABLE[clip51(av + offset_b)];
+            l.on = l.alpha != 0 && l.beta != 0;
+            l.luma_tc[0] = -1;
+            l.chroma_tc[0] = 0;
+            for (int b = 1; b < 4; ++b) {
+                l.luma_tc[b] = static_cast<int8_t>(TC0_TABLE[index_a][b - 1]);
+                l.chroma_tc[b] = static_cast<int8_t>(TC0_TABLE[index_a][b - 1] + 1);
+            }
+        }
+        offset_a_ = offset_a;
+        offset_b_ = offset_b;
+        built_ = true;
+    }
+    bool built_ = false;
+    int offset_a_ = 0;
+    int offset_b_ = 0;
+    Level level_[52];
+};
 
 // The four strengths of one edge, segment s in byte s.
 inline uint32_t splat_bs(uint8_t v) { return v * 0x01010101u; }
@@ -100,32 +131,16 @@ inline uint32_t mv_word(const MbRecord& r, int b) {
     return v;
 }
 
-// Luma and chroma filter parameters of one edge: the edge's thresholds and its tC0 by strength 0-3 (luma: -1 for
-// strength 0; chroma: tC0 + 1, 0 for strength 0).
+// The parameters of one edge between p and q: luma, Cb, Cr.
 struct EdgeFilter {
-    bool luma_on;
-    bool chroma_on[2];
-    EdgeParams luma;
-    EdgeParams chroma[2];
-    int8_t luma_tc[4];
-    int8_t chroma_tc[2][4];
+    const Level* luma;
+    const Level* chroma[2];
 };
 
-void edge_filter(const MbRecord& p, const MbRecord& q, EdgeFilter* f) {
-    f->luma_on = edge_params(p.qp, q.qp, q, &f->luma);
-    const uint8_t* row = TC0_TABLE[f->luma.index_a];
-    f->luma_tc[0] = -1;
-    for (int b = 1; b < 4; ++b) {
-        f->luma_tc[b] = static_cast<int8_t>(row[b - 1]);
-    }
-    for (int c = 0; c < 2; ++c) {
-        f->chroma_on[c] = edge_params(c == 0 ? p.qpc_cb : p.qpc_cr, c == 0 ? q.qpc_cb : q.qpc_cr, q, &f->chroma[c]);
-        const uint8_t* crow = TC0_TABLE[f->chroma[c].index_a];
-        f->chroma_tc[c][0] = 0;
-        for (int b = 1; b < 4; ++b) {
-            f->chroma_tc[c][b] = static_cast<int8_t>(crow[b - 1] + 1);
-        }
-    }
+void edge_filter(const MbRecord& p, const MbRecord& q, Levels& levels, EdgeFilter* f) {
+    f->luma = &levels.at(p.qp, q.qp, q);
+    f->chroma[0] = &levels.at(p.qpc_cb, q.qpc_cb, q);
+    f->chroma[1] = &levels.at(p.qpc_cr, q.qpc_cr, q);
 }
 
 // Filters one edge e (0-3) of direction dir (0: vertical edges, 1: horizontal) with strengths bs (byte s =
@@ -133,31 +148,32 @@ void edge_filter(const MbRecord& p, const MbRecord& q, EdgeFilter* f) {
 template <int dir>
 void filter_edge(const Qor264D_kernel_table& k, uint8_t* luma, uint8_t* const chroma[2], int stride, int cstride,
                  int e, uint32_t bs, const EdgeFilter& f) {
-    if (f.luma_on) {
+    const Level& l = *f.luma;
+    if (l.on) {
         uint8_t* q0 = dir == 0 ? luma + 4 * e : luma + int64_t{4} * e * stride;
         if (bs == splat_bs(4)) {
-            (dir == 0 ? k.luma_v_edge_strong : k.luma_h_edge_strong)(q0, stride, f.luma.alpha, f.luma.beta);
+            (dir == 0 ? k.luma_v_edge_strong : k.luma_h_edge_strong)(q0, stride, l.alpha, l.beta);
         } else {
-            const int8_t tc0[4] = {f.luma_tc[bs_at(bs, 0)], f.luma_tc[bs_at(bs, 1)], f.luma_tc[bs_at(bs, 2)],
-                                   f.luma_tc[bs_at(bs, 3)]};
-            (dir == 0 ? k.luma_v_edge : k.luma_h_edge)(q0, stride, f.luma.alpha, f.luma.beta, tc0);
+            const int8_t tc0[4] = {l.luma_tc[bs_at(bs, 0)], l.luma_tc[bs_at(bs, 1)], l.luma_tc[bs_at(bs, 2)],
+                                   l.luma_tc[bs_at(bs, 3)]};
+            (dir == 0 ? k.luma_v_edge : k.luma_h_edge)(q0, stride, l.alpha, l.beta, tc0);
         }
     }
     if (e & 1) {
         return;
     }
     for (int c = 0; c < 2; ++c) {
-        if (!f.chroma_on[c]) {
+        const Level& cl = *f.chroma[c];
+        if (!cl.on) {
             continue;
         }
         uint8_t* q0 = dir == 0 ? chroma[c] + 2 * e : chroma[c] + int64_t{2} * e * cstride;
-        const EdgeParams& ep = f.chroma[c];
         if (bs == splat_bs(4)) {
-            (dir == 0 ? k.chroma_v_edge_strong : k.chroma_h_edge_strong)(q0, cstride, ep.alpha, ep.beta);
+            (dir == 0 ? k.chroma_v_edge_strong : k.chroma_h_edge_strong)(q0, cstride, cl.alpha, cl.beta);
         } else {
-            const int8_t* t = f.chroma_tc[c];
+            const int8_t* t = cl.chroma_tc;
             const int8_t tc[4] = {t[bs_at(bs, 0)], t[bs_at(bs, 1)], t[bs_at(bs, 2)], t[bs_at(bs, 3)]};
-            (dir == 0 ? k.chroma_v_edge : k.chroma_h_edge)(q0, cstride, ep.alpha, ep.beta, tc);
+            (dir == 0 ? k.chroma_v_edge : k.chroma_h_edge)(q0, cstride, cl.alpha, cl.beta, tc);
         }
     }
 }
@@ -193,36 +209,55 @@ uint32_t inter_edge(const MbRecord& p, uint32_t p_coded, const MbRecord& q, uint
     return bs;
 }
 
+// Strength 2 for the segments of inner edge e whose block on either side has coefficients, 0 elsewhere (an
+// inter macroblock that moves as one piece).
+template <int dir>
+uint32_t coded_edge(uint32_t coded, int e) {
+    uint32_t bits;
+    if (dir == 0) {
+        const uint32_t x = ((coded | (coded << 1)) >> e) & 0x1111u;  // segment s at bit 4 s
+        bits = (x & 1u) | ((x >> 3) & 2u) | ((x >> 6) & 4u) | ((x >> 9) & 8u);
+    } else {
+        bits = ((coded | (coded << 4)) >> (4 * e)) & 0xFu;
+    }
+    uint32_t bs = 0;
+    for (int s = 0; s < 4; ++s) {
+        bs |= ((bits >> s) & 1u) << (8 * s + 1);
+    }
+    return bs;
+}
+
+// How an inter macroblock's inner edges get their strengths.
+enum class Inner { kIntra, kStill, kUniform, kGeneral };
+
 template <int dir>
 void deblock_dir(const Decoder* dec, const MbRecord& q, const MbRecord* nb, uint8_t* luma, uint8_t* const chroma[2],
-                 int stride, int cstride, bool q_intra, uint32_t q_coded, bool q_still, const EdgeFilter& inner) {
+                 int stride, int cstride, Inner inner, uint32_t q_coded, Levels& levels, const EdgeFilter& f) {
     const Qor264D_kernel_table& k = dec->arch.table;
-    const int step = q.transform8x8 ? 2 : 1;
+    const bool q_intra = inner == Inner::kIntra;
     if (nb != nullptr) {
         EdgeFilter outer;
-        edge_filter(*nb, q, &outer);
-        uint32_t bs;
-        if (q_intra || is_intra(*nb)) {
-            bs = splat_bs(4);
-        } else {
-            bs = inter_edge<dir>(*nb, raster_coded(*nb), q, q_coded, 0);
-        }
+        edge_filter(*nb, q, levels, &outer);
+        const uint32_t bs = q_intra || is_intra(*nb) ? splat_bs(4) : inter_edge<dir>(*nb, raster_coded(*nb), q, q_coded, 0);
         if (bs != 0) {
             filter_edge<dir>(k, luma, chroma, stride, cstride, 0, bs, outer);
         }
     }
-    if (q_still) {
+    if (inner == Inner::kStill) {
         return;  // no coefficients and one motion: the inner edges all have strength 0
     }
+    const int step = q.transform8x8 ? 2 : 1;
     for (int e = step; e < 4; e += step) {
-        const uint32_t bs = q_intra ? splat_bs(3) : inter_edge<dir>(q, q_coded, q, q_coded, e);
+        const uint32_t bs = q_intra                    ? splat_bs(3)
+                            : inner == Inner::kUniform ? coded_edge<dir>(q_coded, e)
+                                                       : inter_edge<dir>(q, q_coded, q, q_coded, e);
         if (bs != 0) {
-            filter_edge<dir>(k, luma, chroma, stride, cstride, e, bs, inner);
+            filter_edge<dir>(k, luma, chroma, stride, cstride, e, bs, f);
         }
     }
 }
 
-void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
+void deblock_mb(Decoder* dec, int mb_x, int mb_y, Levels& levels) {
     const MbRecord* records = dec->mb.records;
     const MbRecord& q = records[mb_y * dec->width_mbs + mb_x];
     if (q.deblock_idc == 1) {
@@ -238,14 +273,17 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
                                 cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
     const bool q_intra = is_intra(q);
     const uint32_t q_coded = q_intra ? 0 : raster_coded(q);
-    const bool q_still = !q_intra && q_coded == 0 && uniform_motion(q);
-    EdgeFilter inner;
-    if (!q_still) {
-        edge_filter(q, q, &inner);
+    Inner inner = Inner::kIntra;
+    if (!q_intra) {
+        inner = !uniform_motion(q) ? Inner::kGeneral : q_coded == 0 ? Inner::kStill : Inner::kUniform;
     }
-    deblock_dir<0>(dec, q, left ? &q - 1 : nullptr, luma, chroma, stride, cstride, q_intra, q_coded, q_still, inner);
-    deblock_dir<1>(dec, q, top ? &q - dec->width_mbs : nullptr, luma, chroma, stride, cstride, q_intra, q_coded,
-                   q_still, inner);
+    EdgeFilter f{};
+    if (inner != Inner::kStill) {
+        edge_filter(q, q, levels, &f);
+    }
+    deblock_dir<0>(dec, q, left ? &q - 1 : nullptr, luma, chroma, stride, cstride, inner, q_coded, levels, f);
+    deblock_dir<1>(dec, q, top ? &q - dec->width_mbs : nullptr, luma, chroma, stride, cstride, inner, q_coded, levels,
+                   f);
 }
 
 // Replicates the outer samples of a plane into its border of `pad` samples on every side.
@@ -274,9 +312,10 @@ uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int 
 }
 
 uint32_t deblock_pictrure(Decoder* dec) {
+    Levels levels;
     for (int y = 0; y < dec->height_mbs; ++y) {
         for (int x = 0; x < dec->width_mbs; ++x) {
-            deblock_mb(dec, x, y);
+            deblock_mb(dec, x, y, levels);
         }
     }
     const Picture* cur = dec->state->current_picture;

@@ -5,8 +5,8 @@
 // nothing is lost). AVX2 forms replace the kernels whose work fills a 256-bit register: the six-tap positions of
 // sizes 16 and 8, 8-wide chroma, the four luma deblocking filters (16 lines at once), the 8x8 transform and the
 // plane predictors; the 4x4 kernels, the chroma filters (8 lines) and the copies keep their SSE forms. Slots
-// without a variant keep their portable kernels: luma size 2 (48-63), the DC transforms (77, 78), and the DC
-// kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
+// without a variant keep their portable kernels: luma size 2 (48-63), the DC transforms (77, 78), the 4x4
+// horizontal predictor (101) and the DC kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
 #include <initializer_list>
 
 #include "Qor264D_x86.h"
@@ -96,7 +96,6 @@ QOR264D_ARCH_API void Qor264D_InitPredictFxn(Qor264D_kernel_table* t, uint32_t f
         t->pred8x8l[11] = qordec_pred8x8l_top_dc_sse2;
         t->pred8x8l[12] = qordec_pred8x8l_dc_sse2;
         t->pred4x4[0] = qordec_pred_4x4_vertical_sse2;
-        t->pred4x4[1] = qordec_pred_4x4_horizontal_sse2;
         t->pred4x4[2] = qordec_intra_4x4_pred_dc_sse2;
         t->pred4x4[3] = qordec_pred_4x4_diagonal_down_left_sse2;
         t->pred4x4[4] = qordec_pred_4x4_diagonal_down_right_sse2;

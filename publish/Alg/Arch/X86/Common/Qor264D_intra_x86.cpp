@@ -1,5 +1,6 @@
-// SSE2 intra prediction for 8x8 and 4x4 luma blocks (the 4x4 vertical, horizontal and DC modes as whole-row
-// stores, the DC sum through PSADBW). The neighbours are laid out in one line (left column
+// SSE2 intra prediction for 8x8 and 4x4 luma blocks (the 4x4 vertical and DC modes as whole-row stores, the DC
+// sum through PSADBW; the 4x4 horizontal mode stays portable: four byte loads and four word stores are all it
+// takes, and a vector form of it measured slower). The neighbours are laid out in one line (left column
 // bottom-up, the corner, the top row), so that the reference-sample filter of the 8x8 modes and the diagonal
 // predictions become the same three-tap filter over shifted copies of that line; each row of a diagonal mode is
 // then a byte shift of one filtered vector. (a + 2b + c + 2) >> 2 is computed exactly as
@@ -322,14 +323,6 @@ inline uint32_t left4(const uint8_t* dst, int stride) {
 }
 
 }  // namespace
-
-void qordec_pred_4x4_horizontal_sse2(uint8_t* dst, int stride, int) {
-    // Each left sample spread over one 32-bit lane: row y is lane y.
-    const __m128i l = _mm_cvtsi32_si128(static_cast<int>(left4(dst, stride)));
-    const __m128i b = _mm_unpacklo_epi8(l, l);
-    const __m128i w = _mm_unpacklo_epi16(b, b);
-    rows4(dst, stride, w, _mm_srli_si128(w, 4), _mm_srli_si128(w, 8), _mm_srli_si128(w, 12));
-}
 
 void qordec_intra_4x4_pred_dc_sse2(uint8_t* dst, int stride, int flags) {
     // The available sides' samples side by side, summed by PSADBW; a side's sum is read only when it is there.

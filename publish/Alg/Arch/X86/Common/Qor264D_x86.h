@@ -90,7 +90,6 @@ void qordec_pred_4x4_diagonal_horizontal_down_sse2(uint8_t* dst, int stride, int
 void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright);
 void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int flags);
 void qordec_pred_4x4_vertical_sse2(uint8_t* dst, int stride, int flags);
-void qordec_pred_4x4_horizontal_sse2(uint8_t* dst, int stride, int flags);
 void qordec_intra_4x4_pred_dc_sse2(uint8_t* dst, int stride, int flags);
 
 // AVX2 forms (bound under QOR264D_CPU_AVX2): luma prediction of sizes 16 and 8 at the 15 fractional positions,
