@@ -178,68 +178,80 @@ void filter_edge(const Qor264D_kernel_table& k, uint8_t* luma, uint8_t* const ch
     }
 }
 
+// The coded bits of the four blocks along edge position e of a macroblock (its column e for vertical edges, its
+// row e for horizontal ones), segment s in bit s.
+template <int dir>
+inline uint32_t coded4(uint32_t coded, int e) {
+    if (dir == 0) {
+        const uint32_t x = (coded >> e) & 0x1111u;
+        return (x & 1u) | ((x >> 3) & 2u) | ((x >> 6) & 4u) | ((x >> 9) & 8u);
+    }
+    return (coded >> (4 * e)) & 0xFu;
+}
+
+// Bit s of bits as byte s (0 or 1).
+inline uint32_t spread4(uint32_t bits) { return (bits * 0x00204081u) & 0x01010101u; }
+
 // Raster index of segment s on edge e (block q side) and of the block before it (p side, in the neighbour for
 // edge 0).
 template <int dir>
 constexpr int q_block(int e, int s) {
     return dir == 0 ? s * 4 + e : e * 4 + s;
 }
-template <int dir>
-constexpr int p_block(int e, int s) {
-    return q_block<dir>(e == 0 ? 3 : e - 1, s);
-}
 
-// The strengths of edge e between inter macroblocks p (the neighbour for e = 0, else q itself) and q.
+// Whether every 4x4 block of an inter macroblock has one vector and one reference picture, by its type alone.
+inline bool one_piece(const MbRecord& r) { return r.mb_mode == kMbP16x16 || r.mb_mode == kMbPSkip; }
+
+// The strengths of edge e between inter macroblocks p (the neighbour for e = 0, else q itself) and q; uniform
+// says both move as one piece each.
 template <int dir>
-uint32_t inter_edge(const MbRecord& p, uint32_t p_coded, const MbRecord& q, uint32_t q_coded, int e) {
-    uint32_t bs = 0;
-    for (int s = 0; s < 4; ++s) {
-        const int qb = q_block<dir>(e, s);
-        const int pb = p_block<dir>(e, s);
-        uint32_t v;
-        if (((p_coded >> pb) | (q_coded >> qb)) & 1u) {
-            v = 2;
-        } else {
-            const bool ref_differs = (e == 0 || e == 2) && p.ref_pic[(pb >> 3) * 2 + ((pb & 3) >> 1)] !=
-                                                               q.ref_pic[(qb >> 3) * 2 + ((qb & 3) >> 1)];
-            v = ref_differs || far_apart(mv_word(p, pb), mv_word(q, qb)) ? 1 : 0;
+uint32_t inter_edge(const MbRecord& p, uint32_t p_coded, const MbRecord& q, uint32_t q_coded, int e, bool uniform) {
+    const int pe = e == 0 ? 3 : e - 1;
+    const uint32_t coded = coded4<dir>(q_coded, e) | coded4<dir>(p_coded, pe);
+    uint32_t bs = spread4(coded) * 2;
+    const uint32_t rest = ~coded & 0xFu;
+    if (rest == 0) {
+        return bs;
+    }
+    if (uniform) {
+        if (p.ref_pic[0] != q.ref_pic[0] || far_apart(mv_word(p, 0), mv_word(q, 0))) {
+            bs |= spread4(rest);
         }
-        bs |= v << (8 * s);
+        return bs;
     }
-    return bs;
-}
-
-// Strength 2 for the segments of inner edge e whose block on either side has coefficients, 0 elsewhere (an
-// inter macroblock that moves as one piece).
-template <int dir>
-uint32_t coded_edge(uint32_t coded, int e) {
-    uint32_t bits;
-    if (dir == 0) {
-        const uint32_t x = ((coded | (coded << 1)) >> e) & 0x1111u;  // segment s at bit 4 s
-        bits = (x & 1u) | ((x >> 3) & 2u) | ((x >> 6) & 4u) | ((x >> 9) & 8u);
-    } else {
-        bits = ((coded | (coded << 4)) >> (4 * e)) & 0xFu;
-    }
-    uint32_t bs = 0;
     for (int s = 0; s < 4; ++s) {
-        bs |= ((bits >> s) & 1u) << (8 * s + 1);
+        if (!((rest >> s) & 1u)) {
+            continue;
+        }
+        const int qb = q_block<dir>(e, s);
+        const int pb = q_block<dir>(pe, s);
+        const bool ref_differs = (e == 0 || e == 2) && p.ref_pic[(pb >> 3) * 2 + ((pb & 3) >> 1)] !=
+                                                           q.ref_pic[(qb >> 3) * 2 + ((qb & 3) >> 1)];
+        if (ref_differs || far_apart(mv_word(p, pb), mv_word(q, qb))) {
+            bs |= 1u << (8 * s);
+        }
     }
     return bs;
 }
 
-// How an inter macroblock's inner edges get their strengths.
+// How a macroblock's inner edges get their strengths.
 enum class Inner { kIntra, kStill, kUniform, kGeneral };
 
 template <int dir>
 void deblock_dir(const Decoder* dec, const MbRecord& q, const MbRecord* nb, uint8_t* luma, uint8_t* const chroma[2],
-                 int stride, int cstride, Inner inner, uint32_t q_coded, Levels& levels, const EdgeFilter& f) {
+                 int stride, int cstride, Inner inner, uint32_t q_coded, Levels& levels, EdgeFilter& f) {
     const Qor264D_kernel_table& k = dec->arch.table;
     const bool q_intra = inner == Inner::kIntra;
     if (nb != nullptr) {
-        EdgeFilter outer;
-        edge_filter(*nb, q, levels, &outer);
-        const uint32_t bs = q_intra || is_intra(*nb) ? splat_bs(4) : inter_edge<dir>(*nb, raster_coded(*nb), q, q_coded, 0);
+        uint32_t bs;
+        if (q_intra || is_intra(*nb)) {
+            bs = splat_bs(4);
+        } else {
+            bs = inter_edge<dir>(*nb, raster_coded(*nb), q, q_coded, 0, inner != Inner::kGeneral && one_piece(*nb));
+        }
         if (bs != 0) {
+            EdgeFilter outer;
+            edge_filter(*nb, q, levels, &outer);
             filter_edge<dir>(k, luma, chroma, stride, cstride, 0, bs, outer);
         }
     }
@@ -248,10 +260,11 @@ void deblock_dir(const Decoder* dec, const MbRecord& q, const MbRecord* nb, uint
     }
     const int step = q.transform8x8 ? 2 : 1;
     for (int e = step; e < 4; e += step) {
-        const uint32_t bs = q_intra                    ? splat_bs(3)
-                            : inner == Inner::kUniform ? coded_edge<dir>(q_coded, e)
-                                                       : inter_edge<dir>(q, q_coded, q, q_coded, e);
+        const uint32_t bs = q_intra ? splat_bs(3) : inter_edge<dir>(q, q_coded, q, q_coded, e, inner == Inner::kUniform);
         if (bs != 0) {
+            if (f.luma == nullptr) {
+                edge_filter(q, q, levels, &f);
+            }
             filter_edge<dir>(k, luma, chroma, stride, cstride, e, bs, f);
         }
     }
@@ -275,12 +288,9 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y, Levels& levels) {
     const uint32_t q_coded = q_intra ? 0 : raster_coded(q);
     Inner inner = Inner::kIntra;
     if (!q_intra) {
-        inner = !uniform_motion(q) ? Inner::kGeneral : q_coded == 0 ? Inner::kStill : Inner::kUniform;
+        inner = !(one_piece(q) || uniform_motion(q)) ? Inner::kGeneral : q_coded == 0 ? Inner::kStill : Inner::kUniform;
     }
-    EdgeFilter f{};
-    if (inner != Inner::kStill) {
-        edge_filter(q, q, levels, &f);
-    }
+    EdgeFilter f{};  // the inner edges' parameters, made when the first inner edge is filtered
     deblock_dir<0>(dec, q, left ? &q - 1 : nullptr, luma, chroma, stride, cstride, inner, q_coded, levels, f);
     deblock_dir<1>(dec, q, top ? &q - dec->width_mbs : nullptr, luma, chroma, stride, cstride, inner, q_coded, levels,
                    f);
