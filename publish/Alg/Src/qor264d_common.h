@@ -584,7 +584,7 @@ uint32_t intra_mb_reconstrut(Decoder* dec);
 void add_luma_residual_4x4(Decoder* dec);
 void add_chroma_residual(Decoder* dec);
 
-// CAVLC code tables (vlc.cpp): coded_block_pattern by codeNum, [0] for I_NxN, [1] for inter macroblocks.
+// CAVLC code tables and residual blocks (vlc.cpp): coded_block_pattern by codeNum, [0] for I_NxN, [1] for inter macroblocks.
 extern const uint8_t CBP_MAP[48][2];
 void init_vlc_tables();
 uint32_t ce_TotalCoeffTrailingOnes(BitStream* bs, int32_t* trailing_ones, int32_t* total_coeff, int32_t nc);
@@ -597,6 +597,9 @@ uint32_t decode_intra_pcm(Decoder* dec, BitStream* bs);
 uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value);
 // One residual block (clause 9.2), nC -1 for chroma DC: coef receives the levels by scanning position from 0.
 uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
+// The same block as *total levels with their scanning positions at[] (level[i] at position at[i]).
+uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total);
 // Inter partitions shared by both entropy layers: the prediction, the cache and record writes of one
 // partition at 4x4 column x, row y, w by h blocks.
 void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy);
@@ -604,8 +607,6 @@ void save_inter_record(Decoder* dec);
 
 // Pieces of the macroblock layer both entropy paths share (cavlc.cpp).
 extern const uint16_t LUMA_DC_ZIGZAG_SCAN[16];
-void place4x4(int16_t* block, const int32_t* coef, int32_t start, int32_t n, const uint32_t* dq);
-void place8x8(int16_t* block, const int32_t* coef, const uint32_t* dq);
 void clear_count_cache(MbContext& m);
 // The DC blocks: undequantised levels through their kernels, and the coded-block mask bits they set.
 void put_luma_dc(Decoder* dec, const int32_t* coef, const uint32_t* dq4);

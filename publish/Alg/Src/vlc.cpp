@@ -1,6 +1,7 @@
-// Variable-length code tables of the CAVLC residual: coefficient tokens, total_zeros, run_before and the
-// coded_block_pattern map. Each code table is expanded once into a two-level lookup over a peeked window, so that
+// Variable-length code tables of the CAVLC residual (coefficient tokens, total_zeros, run_before and the
+// coded_block_pattern map) and the residual block decoding that reads them. Each code table is expanded once into a two-level lookup over a peeked window, so that
 // one peek and at most two loads from small tables decode a symbol; a window that starts no code reads as 0.
+#include <cstdint>
 #include <vector>
 
 #include "qor264d_common.h"
@@ -155,13 +156,12 @@ struct Tables {
     }
 };
 
-const Tables& tables() {
-    static const Tables t;
-    return t;
-}
+const Tables kTables;
+
+inline const Tables& tables() { return kTables; }
 
 // Decodes one symbol; a window that starts no code fails.
-uint32_t lookup(BitStream* bs, const Lookup& l, int32_t* value) {
+inline uint32_t lookup(BitStream* bs, const Lookup& l, int32_t* value) {
     const uint16_t e = l.at(bs_show_bits(bs, l.bits));
     if (e == 0) {
         *value = 0;
@@ -229,6 +229,140 @@ uint32_t ce_RunBefore(BitStream* bs, int32_t* run, int32_t zeros_left) {
         return 0;
     }
     return lookup(bs, tables().run[row], run);
+}
+
+namespace {
+
+// Up to 32 bits, in pieces of at most 16.
+uint32_t read_bits(BitStream* bs, int32_t n, uint32_t* value) {
+    uint32_t v = 0;
+    uint32_t rc = 0;
+    while (n > 0) {
+        const int32_t k = n > 16 ? 16 : n;
+        uint32_t part = 0;
+        rc |= bs_read_n_bits(bs, k, &part);
+        v = (v << k) | part;
+        n -= k;
+    }
+    *value = v;
+    return rc;
+}
+
+// Zero bits before the next 1, which is consumed too; a run of 32 or more zeros is refused.
+inline uint32_t level_prefix(BitStream* bs, int32_t* out) {
+    int32_t zeros = 0;
+    for (;;) {
+        const uint32_t w = bs_show_bits(bs, 16);
+        uint32_t skipped = 0;
+        if (w == 0) {
+            zeros += 16;
+            if (zeros >= 32 || bs_read_n_bits(bs, 16, &skipped) != 0) {
+                return QOR264D_ERR_STREAM;
+            }
+            continue;
+        }
+        const int32_t lz = __builtin_clz(w) - 16;
+        zeros += lz;
+        if (zeros >= 32) {
+            return QOR264D_ERR_STREAM;
+        }
+        *out = zeros;
+        return bs_read_n_bits(bs, lz + 1, &skipped);
+    }
+}
+
+}  // namespace
+
+uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total) {
+    int32_t t1 = 0;
+    int32_t tc = 0;
+    uint32_t rc = ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
+    if (rc != 0 || tc > max_coeff) {
+        return QOR264D_ERR_STREAM;
+    }
+    *total = tc;
+    if (tc == 0) {
+        return 0;
+    }
+    int32_t suffix_len = tc > 10 && t1 < 3 ? 1 : 0;
+    if (t1 > 0) {
+        // The trailing ones' signs, first coefficient first.
+        const uint32_t signs = bs_show_bits(bs, t1);
+        uint32_t skipped = 0;
+        rc |= bs_read_n_bits(bs, t1, &skipped);
+        for (int32_t i = 0; i < t1; ++i) {
+            level[i] = (signs >> (t1 - 1 - i)) & 1u ? -1 : 1;
+        }
+    }
+    for (int32_t i = t1; i < tc; ++i) {
+        int32_t prefix = 0;
+        if (level_prefix(bs, &prefix) != 0) {
+            return QOR264D_ERR_STREAM;
+        }
+        const int32_t size = prefix == 14 && suffix_len == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffix_len;
+        int64_t code = int64_t{prefix < 15 ? prefix : 15} << suffix_len;
+        if (size > 0) {
+            uint32_t suffix = 0;
+            rc |= read_bits(bs, size, &suffix);
+            code += suffix;
+        }
+        if (prefix >= 15 && suffix_len == 0) {
+            code += 15;
+        }
+        if (prefix >= 16) {
+            code += (int64_t{1} << (prefix - 3)) - 4096;
+        }
+        if (i == t1 && t1 < 3) {
+            code += 2;
+        }
+        const int64_t v = (code & 1) == 0 ? (code + 2) >> 1 : (-code - 1) >> 1;
+        level[i] = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+        if (suffix_len == 0) {
+            suffix_len = 1;
+        }
+        if ((v < 0 ? -v : v) > (int64_t{3} << (suffix_len - 1)) && suffix_len < 6) {
+            ++suffix_len;
+        }
+    }
+    int32_t zeros = 0;
+    if (tc < max_coeff) {
+        if (ce_TotalZeros(bs, &zeros, tc, nc == -1) != 0) {
+            return QOR264D_ERR_STREAM;
+        }
+    }
+    if (tc + zeros > max_coeff) {
+        return QOR264D_ERR_STREAM;
+    }
+    // Scanning positions from the last coefficient (highest frequency) down: each run_before counts the zeros
+    // below its coefficient.
+    int32_t left = zeros;
+    int32_t pos = tc + zeros - 1;
+    for (int32_t i = 0; i < tc - 1; ++i) {
+        at[i] = static_cast<uint8_t>(pos);
+        int32_t run = 0;
+        if (left > 0) {
+            if (ce_RunBefore(bs, &run, left) != 0 || run > left) {
+                return QOR264D_ERR_STREAM;
+            }
+            left -= run;
+        }
+        pos -= run + 1;
+    }
+    at[tc - 1] = static_cast<uint8_t>(pos);
+    return rc;
+}
+
+uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
+    int32_t level[16];
+    uint8_t at[16];
+    const uint32_t rc = residual_block_cavlc_levels(bs, nc, max_coeff, level, at, total);
+    if (rc == 0) {
+        for (int32_t i = 0; i < *total; ++i) {
+            coef[at[i]] = level[i];
+        }
+    }
+    return rc;
 }
 
 }  // namespace qor264d
