@@ -321,13 +321,19 @@ uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int 
     return inter_strength(p, py * 4 + px, raster_coded(p), q, qy * 4 + qx, raster_coded(q));
 }
 
-uint32_t deblock_pictrure(Decoder* dec) {
+void deblock_rows(Decoder* dec, int32_t rows) {
+    DecState* st = dec->state;
     Levels levels;
-    for (int y = 0; y < dec->height_mbs; ++y) {
+    for (int y = st->deblocked_rows; y < rows && y < dec->height_mbs; ++y) {
         for (int x = 0; x < dec->width_mbs; ++x) {
             deblock_mb(dec, x, y, levels);
         }
+        st->deblocked_rows = y + 1;
     }
+}
+
+uint32_t deblock_pictrure(Decoder* dec) {
+    deblock_rows(dec, dec->height_mbs);
     const Picture* cur = dec->state->current_picture;
     pad_plane(cur->y, dec->luma_width, dec->luma_height, cur->pitch, 32);
     pad_plane(cur->u, dec->chroma_width, dec->chroma_height, cur->pitch / 2, 16);

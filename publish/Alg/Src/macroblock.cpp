@@ -83,7 +83,10 @@ uint32_t mb_init(Decoder* dec) {
     return 0;
 }
 
-void mb_reset(Decoder* dec) { dec->state->last_decoded_mb = -1; }
+void mb_reset(Decoder* dec) {
+    dec->state->last_decoded_mb = -1;
+    dec->state->deblocked_rows = 0;
+}
 
 void block_init(Decoder* dec) {
     MbContext* m = &dec->mb;

@@ -322,6 +322,7 @@ struct DecState {
     int32_t prev_frame_num;
     int32_t expected_first_mb;  // -1 accepts any first macroblock
     int32_t last_decoded_mb;    // -1 at picture start
+    int32_t deblocked_rows;     // macroblock rows of the current picture already deblocked
     int32_t slices_in_picture;
     int64_t picture_count;
     int32_t picture_error;
@@ -623,8 +624,13 @@ void start_decoding_cabac_slice(Decoder* dec);
 uint32_t cabac_decode_mb(Decoder* dec);
 // The terminate bin (end_of_slice_flag).
 int32_t cabac_terminate(CabacEngine* c);
-// Deblocking and border padding of the completed picture (loop_filter.cpp).
+// Deblocking and border padding of the completed picture (loop_filter.cpp): the rows not deblocked yet, then the
+// borders.
 uint32_t deblock_pictrure(Decoder* dec);
+// Deblocks the macroblock rows from the first not deblocked yet up to (not including) row `rows`. A row can be
+// deblocked once the row below it is decoded: that row's intra prediction reads the unfiltered samples above it,
+// and the filter of a row changes only that row and the three sample rows above it.
+void deblock_rows(Decoder* dec, int32_t rows);
 // Boundary strength between 4x4 block (px, py) of p and (qx, qy) of q.
 uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int qx, int qy, bool mb_edge);
 
