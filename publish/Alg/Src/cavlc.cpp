@@ -34,13 +34,11 @@ uint32_t fail(Decoder* dec, const char* msg) {
 
 void clear_count_cache(MbContext& m) {
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            m.count_cache[pos(x, y)] = 0;
-        }
+        std::memset(m.count_cache + pos(0, y), 0, 4);
     }
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            m.count_cache[chroma_pos(c, k & 1, k >> 1)] = 0;
+        for (int y = 0; y < 2; ++y) {
+            std::memset(m.count_cache + chroma_pos(c, 0, y), 0, 2);
         }
     }
 }
@@ -188,26 +186,22 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
 void save_counts(MbContext& m) {
     MbRecord& r = *m.cur;
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            r.luma_counts[y * 4 + x] = m.count_cache[pos(x, y)];
-        }
+        std::memcpy(r.luma_counts + 4 * y, m.count_cache + pos(0, y), 4);
     }
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            r.chroma_counts[4 * c + k] = m.count_cache[chroma_pos(c, k & 1, k >> 1)];
+        for (int y = 0; y < 2; ++y) {
+            std::memcpy(r.chroma_counts + 4 * c + 2 * y, m.count_cache + chroma_pos(c, 0, y), 2);
         }
     }
 }
 
 void set_all_counts(MbContext& m, uint8_t v) {
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            m.count_cache[pos(x, y)] = v;
-        }
+        std::memset(m.count_cache + pos(0, y), v, 4);
     }
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            m.count_cache[chroma_pos(c, k & 1, k >> 1)] = v;
+        for (int y = 0; y < 2; ++y) {
+            std::memset(m.count_cache + chroma_pos(c, 0, y), v, 2);
         }
     }
     save_counts(m);
@@ -525,12 +519,12 @@ uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value) {
 
 void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy) {
     MbContext& m = dec->mb;
+    const int16_t mv[2] = {static_cast<int16_t>(mvx), static_cast<int16_t>(mvy)};
     for (int j = y; j < y + h; ++j) {
-        for (int i = x; i < x + w; ++i) {
-            const int p = pos(i, j);
-            m.ref_cache[p] = static_cast<int8_t>(ref);
-            m.mv_cache[p][0] = static_cast<int16_t>(mvx);
-            m.mv_cache[p][1] = static_cast<int16_t>(mvy);
+        const int p = pos(x, j);
+        std::memset(m.ref_cache + p, static_cast<int8_t>(ref), static_cast<size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            std::memcpy(m.mv_cache[p + i], mv, sizeof mv);
         }
     }
 }
@@ -544,10 +538,7 @@ void save_inter_record(Decoder* dec) {
         r.ref_pic[b] = ref >= 0 && ref < dec->list0_len ? dec->list0[ref] : nullptr;
     }
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            r.mv[y * 4 + x][0] = m.mv_cache[pos(x, y)][0];
-            r.mv[y * 4 + x][1] = m.mv_cache[pos(x, y)][1];
-        }
+        std::memcpy(r.mv[y * 4], m.mv_cache[pos(0, y)], sizeof r.mv[0] * 4);
     }
 }
 

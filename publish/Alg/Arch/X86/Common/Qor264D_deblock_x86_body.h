@@ -8,6 +8,8 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "Qor264D_x86_shared.h"
+
 namespace {
 
 // 16-bit lane operations of one register width.
@@ -165,24 +167,6 @@ struct Filters {
         l.s[4] = select(mask, weak(q1, q0, p1), q0);
     }
 };
-
-// Transposes eight 8-byte rows (low halves of r) into eight 8-byte columns.
-inline void transpose8x8(const __m128i r[8], __m128i c[8]) {
-    const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
-    const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
-    const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
-    const __m128i b2 = _mm_unpacklo_epi16(a2, a3), b3 = _mm_unpackhi_epi16(a2, a3);
-    const __m128i c01 = _mm_unpacklo_epi32(b0, b2), c23 = _mm_unpackhi_epi32(b0, b2);
-    const __m128i c45 = _mm_unpacklo_epi32(b1, b3), c67 = _mm_unpackhi_epi32(b1, b3);
-    c[0] = c01;
-    c[1] = _mm_srli_si128(c01, 8);
-    c[2] = c23;
-    c[3] = _mm_srli_si128(c23, 8);
-    c[4] = c45;
-    c[5] = _mm_srli_si128(c45, 8);
-    c[6] = c67;
-    c[7] = _mm_srli_si128(c67, 8);
-}
 
 // n (2 to 8, even) bytes of a row as one 64-bit value, loaded and stored in whole 32/16-bit pieces (a byte-wise copy
 // through memory would stall on store forwarding).

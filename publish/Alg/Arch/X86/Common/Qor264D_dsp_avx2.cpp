@@ -11,6 +11,7 @@
 
 #include "Qor264D_deblock_x86_body.h"
 #include "Qor264D_x86.h"
+#include "Qor264D_x86_shared.h"
 
 namespace {
 
@@ -130,26 +131,6 @@ inline void transform8(const __m256i d[8], __m256i out[8]) {
     out[7] = _mm256_sub_epi32(b0, b7);
 }
 
-// Transposes eight rows of eight 16-bit values.
-inline void transpose8x8_16(__m128i v[8]) {
-    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    v[0] = _mm_unpacklo_epi64(b0, b4);
-    v[1] = _mm_unpackhi_epi64(b0, b4);
-    v[2] = _mm_unpacklo_epi64(b1, b5);
-    v[3] = _mm_unpackhi_epi64(b1, b5);
-    v[4] = _mm_unpacklo_epi64(b2, b6);
-    v[5] = _mm_unpackhi_epi64(b2, b6);
-    v[6] = _mm_unpacklo_epi64(b3, b7);
-    v[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 // Adds (r >> 6) of eight 32-bit lanes to the eight samples at dst with Clip1.
 inline void add_row8(uint8_t* dst, __m256i r) {
     const __m256i s = _mm256_add_epi32(_mm256_cvtepu8_epi32(loadl(dst)), _mm256_srai_epi32(r, 6));
@@ -174,25 +155,6 @@ void plane_rows(uint8_t* dst, uint8_t* dst2, int stride, __m256i row0, __m256i d
             storeu(dst + y * stride, narrow16(a));
         }
     }
-}
-
-// H, V and the start value of one chroma plane (clause 8.3.4.4, 4:2:0).
-struct ChromaPlane {
-    int b, c, start;
-};
-inline ChromaPlane chroma_plane(const uint8_t* dst, int stride) {
-    const uint8_t* top = dst - stride;
-    auto L = [&](int y) { return static_cast<int>(dst[y * stride - 1]); };
-    int h = 0, v = 0;
-    for (int i = 0; i < 4; ++i) {
-        h += (i + 1) * (top[4 + i] - top[2 - i]);
-        v += (i + 1) * (L(4 + i) - L(2 - i));
-    }
-    ChromaPlane p;
-    p.b = (17 * h + 16) >> 5;
-    p.c = (17 * v + 16) >> 5;
-    p.start = 16 * (L(7) + top[7]) - 3 * p.b - 3 * p.c + 16;
-    return p;
 }
 
 }  // namespace
@@ -258,16 +220,8 @@ void qor264_h264_idct8_add_avx2(uint8_t* dst, int16_t* block, int stride) {
 // ---- Plane prediction ----
 
 void qor264_pred16x16_plane_avx2(uint8_t* dst, int stride) {
-    const uint8_t* top = dst - stride;
-    auto L = [&](int y) { return static_cast<int>(dst[y * stride - 1]); };
-    int h = 0, v = 0;
-    for (int i = 0; i < 8; ++i) {
-        h += (i + 1) * (top[8 + i] - top[6 - i]);
-        v += (i + 1) * (L(8 + i) - L(6 - i));
-    }
-    const int b = (5 * h + 32) >> 6;
-    const int c = (5 * v + 32) >> 6;
-    const int start = 16 * (L(15) + top[15]) - 7 * b - 7 * c + 16;
+    const PlaneParams p = plane_params<16>(dst, stride);
+    const int b = p.b, c = p.c, start = p.start;
     const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m256i row0 = _mm256_add_epi16(_mm256_set1_epi16(static_cast<int16_t>(start)),
                                           _mm256_mullo_epi16(_mm256_set1_epi16(static_cast<int16_t>(b)), ramp));
@@ -275,7 +229,7 @@ void qor264_pred16x16_plane_avx2(uint8_t* dst, int stride) {
 }
 
 void qordec_chroma_pred_plane_avx2(uint8_t* cb, uint8_t* cr, int stride) {
-    const ChromaPlane pb = chroma_plane(cb, stride), pr = chroma_plane(cr, stride);
+    const PlaneParams pb = plane_params<8>(cb, stride), pr = plane_params<8>(cr, stride);
     const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i start = _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(pb.start)),
                                             _mm_set1_epi16(static_cast<int16_t>(pr.start)));
