@@ -140,6 +140,13 @@ void mb_update(Decoder* dec, int32_t n) {
     }
     MbRecord* records = m->records;
     m->cur = &records[n];
+    if (n + 2 < dec->mb_count) {
+        // The record two macroblocks on, last written a picture ago: fetched while this one decodes.
+        const char* next = reinterpret_cast<const char*>(&records[n + 2]);
+        for (size_t at = 0; at < sizeof(MbRecord); at += 64) {
+            __builtin_prefetch(next + at, 1);
+        }
+    }
     m->cur->transform8x8 = 0;
     m->avail = 0;
     for (int y = 1; y <= 4; ++y) {

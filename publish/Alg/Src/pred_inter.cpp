@@ -34,6 +34,15 @@ void mc_block(Decoder* dec, const PartDesc& d, int32_t ref_idx, const int16_t* m
     uint8_t* dst = cur->y + luma_at;
     const uint8_t* src = ref->y + luma_at + (mvx >> 2) + int64_t{mvy >> 2} * stride;
     const Qor264D_qpel_fn luma = k.qpel[16 * luma_class + 4 * (mvy & 3) + (mvx & 3)];
+    if (d.x == 0 && d.y == 0) {
+        // Four rows of the reference and of the picture one cache line ahead, the next four at the next
+        // macroblock: by the time decoding gets there, the lines its motion most likely reads are loaded.
+        const int64_t ahead = 64 + int64_t{4 * (m.mb_x & 3)} * stride;
+        for (int r = 0; r < 4; ++r) {
+            __builtin_prefetch(src + ahead + r * stride);
+            __builtin_prefetch(dst + ahead + r * stride, 1);
+        }
+    }
     luma(dst, src, stride);
     if (second_dx != 0 || second_dy != 0) {
         const int64_t step = second_dx + int64_t{second_dy} * stride;
