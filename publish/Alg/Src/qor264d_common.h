@@ -45,6 +45,8 @@ uint32_t PVAVCDecGetNALType(const uint8_t* nal, int32_t len, int32_t* nal_type, 
 int32_t ebsp_to_rbsp(uint8_t* bytes, int32_t len);
 void bs_init(BitStream* bs, uint8_t* payload, int32_t len);
 void bs_fill_cache(BitStream* bs);
+// Moves the reader to bit `consumed` of the RBSP (at most its end), as if that many bits had been read.
+void bs_seek(BitStream* bs, int64_t consumed);
 
 // Shifts that yield 0 for a count of 32, as the refill and read steps need.
 inline uint32_t shr(uint32_t v, int32_t n) { return n >= 32 ? 0 : v >> n; }

@@ -2,6 +2,7 @@
 // coded_block_pattern map) and the residual block decoding that reads them. Each code table is expanded once into a two-level lookup over a peeked window, so that
 // one peek and at most two loads from small tables decode a symbol; a window that starts no code reads as 0.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "qor264d_common.h"
@@ -160,16 +161,114 @@ const Tables kTables;
 
 inline const Tables& tables() { return kTables; }
 
+// The two bit readers the code tables decode from: the stream's own reader, and a reader over the RBSP bytes
+// with a 64-bit window that one residual block uses (its position goes back to the stream at the end). Both read
+// zeros past the end and stop there, reporting QOR264D_ERR_STREAM for a read that crosses it.
+struct StreamReader {
+    BitStream* bs;
+    uint32_t show(int32_t n) { return bs_show_bits(bs, n); }
+    uint32_t read(int32_t n, uint32_t* value) { return bs_read_n_bits(bs, n, value); }
+};
+
+struct BlockReader {
+    const uint8_t* data;
+    int64_t size;   // bytes
+    int64_t pos;    // bits read
+    int64_t limit;  // bits in the RBSP
+    explicit BlockReader(const BitStream* bs)
+        : data(bs->data), size(bs->size), pos(bs->consumed), limit(int64_t{8} * bs->size) {}
+    uint32_t show(int32_t n) {
+        if (n <= 0) {
+            return 0;
+        }
+        const int64_t byte = pos >> 3;
+        uint64_t w = 0;
+        if (byte + 8 <= size) {
+            std::memcpy(&w, data + byte, sizeof w);
+            w = __builtin_bswap64(w);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                w = (w << 8) | (byte + i < size ? data[byte + i] : 0u);
+            }
+        }
+        return static_cast<uint32_t>((w << (pos & 7)) >> (64 - n));
+    }
+    uint32_t read(int32_t n, uint32_t* value) {
+        if (n <= 0) {
+            *value = 0;
+            return 0;
+        }
+        *value = show(n);
+        pos += n;
+        if (pos > limit) {
+            pos = limit;
+            return QOR264D_ERR_STREAM;
+        }
+        return 0;
+    }
+};
+
 // Decodes one symbol; a window that starts no code fails.
-inline uint32_t lookup(BitStream* bs, const Lookup& l, int32_t* value) {
-    const uint16_t e = l.at(bs_show_bits(bs, l.bits));
+template <class R>
+inline uint32_t lookup(R& r, const Lookup& l, int32_t* value) {
+    const uint16_t e = l.at(r.show(l.bits));
     if (e == 0) {
         *value = 0;
         return QOR264D_ERR_STREAM;
     }
     uint32_t skipped = 0;
     *value = e & 0xFF;
-    return bs_read_n_bits(bs, e >> 8, &skipped);
+    return r.read(e >> 8, &skipped);
+}
+
+template <class R>
+inline uint32_t coeff_token(R& r, int32_t* trailing_ones, int32_t* total_coeff, int32_t nc) {
+    int32_t v = 0;
+    uint32_t rc = 0;
+    if (nc >= 8) {
+        uint32_t bits = 0;
+        rc = r.read(6, &bits);
+        if (bits == 3) {
+            *trailing_ones = 0;
+            *total_coeff = 0;
+        } else {
+            *trailing_ones = static_cast<int32_t>(bits & 3);
+            *total_coeff = static_cast<int32_t>(bits >> 2) + 1;
+            if (*trailing_ones > *total_coeff) {
+                return QOR264D_ERR_STREAM;
+            }
+        }
+        return rc;
+    }
+    const int t = nc < 0 ? 3 : nc < 2 ? 0 : nc < 4 ? 1 : 2;
+    rc = lookup(r, tables().token[t], &v);
+    *trailing_ones = v & 3;
+    *total_coeff = v >> 2;
+    return rc;
+}
+
+template <class R>
+inline uint32_t total_zeros(R& r, int32_t* zeros, int32_t total_coeff, int32_t chroma_dc) {
+    if (chroma_dc) {
+        if (total_coeff < 1 || total_coeff > 3) {
+            return QOR264D_ERR_STREAM;
+        }
+        return lookup(r, tables().chroma_total_zeros[total_coeff - 1], zeros);
+    }
+    if (total_coeff < 1 || total_coeff > 15) {
+        return QOR264D_ERR_STREAM;
+    }
+    return lookup(r, tables().total_zeros[total_coeff - 1], zeros);
+}
+
+template <class R>
+inline uint32_t run_before(R& r, int32_t* run, int32_t zeros_left) {
+    const int row = zeros_left > 7 ? 6 : zeros_left - 1;
+    if (row < 0) {
+        *run = 0;
+        return 0;
+    }
+    return lookup(r, tables().run[row], run);
 }
 
 }  // namespace
@@ -185,62 +284,31 @@ const uint8_t CBP_MAP[48][2] = {
 void init_vlc_tables() { (void)tables(); }
 
 uint32_t ce_TotalCoeffTrailingOnes(BitStream* bs, int32_t* trailing_ones, int32_t* total_coeff, int32_t nc) {
-    int32_t v = 0;
-    uint32_t rc = 0;
-    if (nc >= 8) {
-        uint32_t bits = 0;
-        rc = bs_read_n_bits(bs, 6, &bits);
-        if (bits == 3) {
-            *trailing_ones = 0;
-            *total_coeff = 0;
-        } else {
-            *trailing_ones = static_cast<int32_t>(bits & 3);
-            *total_coeff = static_cast<int32_t>(bits >> 2) + 1;
-            if (*trailing_ones > *total_coeff) {
-                return QOR264D_ERR_STREAM;
-            }
-        }
-        return rc;
-    }
-    const int t = nc < 0 ? 3 : nc < 2 ? 0 : nc < 4 ? 1 : 2;
-    rc = lookup(bs, tables().token[t], &v);
-    *trailing_ones = v & 3;
-    *total_coeff = v >> 2;
-    return rc;
+    StreamReader r{bs};
+    return coeff_token(r, trailing_ones, total_coeff, nc);
 }
 
-uint32_t ce_TotalZeros(BitStream* bs, int32_t* total_zeros, int32_t total_coeff, int32_t chroma_dc) {
-    if (chroma_dc) {
-        if (total_coeff < 1 || total_coeff > 3) {
-            return QOR264D_ERR_STREAM;
-        }
-        return lookup(bs, tables().chroma_total_zeros[total_coeff - 1], total_zeros);
-    }
-    if (total_coeff < 1 || total_coeff > 15) {
-        return QOR264D_ERR_STREAM;
-    }
-    return lookup(bs, tables().total_zeros[total_coeff - 1], total_zeros);
+uint32_t ce_TotalZeros(BitStream* bs, int32_t* zeros, int32_t total_coeff, int32_t chroma_dc) {
+    StreamReader r{bs};
+    return total_zeros(r, zeros, total_coeff, chroma_dc);
 }
 
 uint32_t ce_RunBefore(BitStream* bs, int32_t* run, int32_t zeros_left) {
-    const int row = zeros_left > 7 ? 6 : zeros_left - 1;
-    if (row < 0) {
-        *run = 0;
-        return 0;
-    }
-    return lookup(bs, tables().run[row], run);
+    StreamReader r{bs};
+    return run_before(r, run, zeros_left);
 }
 
 namespace {
 
 // Up to 32 bits, in pieces of at most 16.
-uint32_t read_bits(BitStream* bs, int32_t n, uint32_t* value) {
+template <class R>
+uint32_t read_bits(R& bs, int32_t n, uint32_t* value) {
     uint32_t v = 0;
     uint32_t rc = 0;
     while (n > 0) {
         const int32_t k = n > 16 ? 16 : n;
         uint32_t part = 0;
-        rc |= bs_read_n_bits(bs, k, &part);
+        rc |= bs.read(k, &part);
         v = (v << k) | part;
         n -= k;
     }
@@ -249,14 +317,15 @@ uint32_t read_bits(BitStream* bs, int32_t n, uint32_t* value) {
 }
 
 // Zero bits before the next 1, which is consumed too; a run of 32 or more zeros is refused.
-inline uint32_t level_prefix(BitStream* bs, int32_t* out) {
+template <class R>
+inline uint32_t level_prefix(R& bs, int32_t* out) {
     int32_t zeros = 0;
     for (;;) {
-        const uint32_t w = bs_show_bits(bs, 16);
+        const uint32_t w = bs.show(16);
         uint32_t skipped = 0;
         if (w == 0) {
             zeros += 16;
-            if (zeros >= 32 || bs_read_n_bits(bs, 16, &skipped) != 0) {
+            if (zeros >= 32 || bs.read(16, &skipped) != 0) {
                 return QOR264D_ERR_STREAM;
             }
             continue;
@@ -267,17 +336,15 @@ inline uint32_t level_prefix(BitStream* bs, int32_t* out) {
             return QOR264D_ERR_STREAM;
         }
         *out = zeros;
-        return bs_read_n_bits(bs, lz + 1, &skipped);
+        return bs.read(lz + 1, &skipped);
     }
 }
 
-}  // namespace
-
-uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
-                                     int32_t* total) {
+template <class R>
+uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at, int32_t* total) {
     int32_t t1 = 0;
     int32_t tc = 0;
-    uint32_t rc = ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
+    uint32_t rc = coeff_token(bs, &t1, &tc, nc);
     if (rc != 0 || tc > max_coeff) {
         return QOR264D_ERR_STREAM;
     }
@@ -288,9 +355,8 @@ uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coef
     int32_t suffix_len = tc > 10 && t1 < 3 ? 1 : 0;
     if (t1 > 0) {
         // The trailing ones' signs, first coefficient first.
-        const uint32_t signs = bs_show_bits(bs, t1);
-        uint32_t skipped = 0;
-        rc |= bs_read_n_bits(bs, t1, &skipped);
+        uint32_t signs = 0;
+        rc |= bs.read(t1, &signs);
         for (int32_t i = 0; i < t1; ++i) {
             level[i] = (signs >> (t1 - 1 - i)) & 1u ? -1 : 1;
         }
@@ -327,7 +393,7 @@ uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coef
     }
     int32_t zeros = 0;
     if (tc < max_coeff) {
-        if (ce_TotalZeros(bs, &zeros, tc, nc == -1) != 0) {
+        if (total_zeros(bs, &zeros, tc, nc == -1) != 0) {
             return QOR264D_ERR_STREAM;
         }
     }
@@ -342,7 +408,7 @@ uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coef
         at[i] = static_cast<uint8_t>(pos);
         int32_t run = 0;
         if (left > 0) {
-            if (ce_RunBefore(bs, &run, left) != 0 || run > left) {
+            if (run_before(bs, &run, left) != 0 || run > left) {
                 return QOR264D_ERR_STREAM;
             }
             left -= run;
@@ -350,6 +416,16 @@ uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coef
         pos -= run + 1;
     }
     at[tc - 1] = static_cast<uint8_t>(pos);
+    return rc;
+}
+
+}  // namespace
+
+uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total) {
+    BlockReader r(bs);
+    const uint32_t rc = residual_levels(r, nc, max_coeff, level, at, total);
+    bs_seek(bs, r.pos);
     return rc;
 }
 

@@ -163,6 +163,29 @@ TEST(BitReader, ByteAlign) {
     EXPECT_EQ(v, 0x5Au);
 }
 
+// A reader moved to any bit reads on as one that read its way there: the same bits, the same more_rbsp_data
+// answer, zeros and a refusal past the end.
+TEST(BitReader, SeekMatchesReadingThere) {
+    const Bytes data = {0x9C, 0x00, 0xF1, 0x23, 0x45, 0x67, 0x89, 0x80};
+    for (int32_t at = 0; at <= static_cast<int32_t>(8 * data.size()); ++at) {
+        SCOPED_TRACE(at);
+        Reader walked(data), moved(data);
+        uint32_t v = 0;
+        for (int32_t k = at; k > 0; k -= 16) {
+            bs_read_n_bits(walked.bs(), k > 16 ? 16 : k, &v);
+        }
+        bs_seek(moved.bs(), at);
+        EXPECT_EQ(moved.bs()->consumed, walked.bs()->consumed);
+        EXPECT_EQ(more_rbsp_data(moved.bs()), more_rbsp_data(walked.bs()));
+        for (int n : {5, 32, 1}) {
+            uint32_t a = 0, b = 0;
+            EXPECT_EQ(bs_read_n_bits(moved.bs(), n, &a), bs_read_n_bits(walked.bs(), n, &b));
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(moved.bs()->consumed, walked.bs()->consumed);
+        }
+    }
+}
+
 struct MoreDataCase {
     const char* name;
     Bytes rbsp;

@@ -131,6 +131,8 @@ TEST(ResidualBlock, DamagedCodesAreRefused) {
         {"more coefficients than the block holds", "111100" + std::string(64, '1'), 8, 15},
         // Sixteen zero bits start no coeff_token code.
         {"no coeff_token code", std::string(20, '0'), 0, 16},
+        // TotalCoeff 5, TrailingOnes 3 and their signs, then one level and the end of the data.
+        {"codes cut off by the end of the data", "0000100" "011", 0, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
