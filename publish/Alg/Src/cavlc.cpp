@@ -73,7 +73,20 @@ inline void place_levels(int16_t* block, const int32_t* level, const uint8_t* at
     }
 }
 
-uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
+// Levels of a DC block into coef by scanning position.
+uint32_t dc_levels(RbspReader& bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
+    int32_t level[16];
+    uint8_t at[16];
+    const uint32_t rc = residual_block_cavlc_levels(bs, nc, max_coeff, level, at, total);
+    if (rc == 0) {
+        for (int32_t i = 0; i < *total; ++i) {
+            coef[at[i]] = level[i];
+        }
+    }
+    return rc;
+}
+
+uint32_t cavlc_residual_blocks(Decoder* dec, RbspReader& bs) {
     MbContext& m = dec->mb;
     MbRecord& r = *m.cur;
     uint8_t* cc = m.count_cache;
@@ -103,7 +116,7 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     int32_t tc = 0;
     if (i16) {
         std::memset(coef, 0, sizeof(coef));
-        if (residual_block_cavlc(bs, nc_at(cc, pos(0, 0)), 16, coef, &tc) != 0) {
+        if (dc_levels(bs, nc_at(cc, pos(0, 0)), 16, coef, &tc) != 0) {
             return fail(dec, "cavlc_residual : i16x16 : residual_block_cavlc failed!\n");
         }
         if (tc > 0) {
@@ -154,7 +167,7 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     if (chroma_cbp >= 1) {
         for (int c = 0; c < 2; ++c) {
             std::memset(coef, 0, sizeof(coef));
-            if (residual_block_cavlc(bs, -1, 4, coef, &tc) != 0) {
+            if (dc_levels(bs, -1, 4, coef, &tc) != 0) {
                 return fail(dec, "cavlc_residual : chroma dc : residual_block_cavlc failed!\n");
             }
             if (tc > 0) {
@@ -179,6 +192,14 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
         }
     }
     return 0;
+}
+
+// The residual of one macroblock, read through one RbspReader.
+uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
+    RbspReader r(bs);
+    const uint32_t rc = cavlc_residual_blocks(dec, r);
+    r.finish(bs);
+    return rc;
 }
 
 }  // namespace

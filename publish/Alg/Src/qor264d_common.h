@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Qor264D_kernels.h"
 #include "Qor264Dec_Api.h"
@@ -47,6 +48,47 @@ void bs_init(BitStream* bs, uint8_t* payload, int32_t len);
 void bs_fill_cache(BitStream* bs);
 // Moves the reader to bit `consumed` of the RBSP (at most its end), as if that many bits had been read.
 void bs_seek(BitStream* bs, int64_t consumed);
+
+// A reader over the RBSP bytes with a 64-bit window, which the residual layer runs from the stream reader's
+// position and hands back by finish(). Reads zeros past the end and stops there; a read that crosses the end
+// gives QOR264D_ERR_STREAM.
+struct RbspReader {
+    const uint8_t* data;
+    int64_t size;   // bytes
+    int64_t pos;    // bits read
+    int64_t limit;  // bits in the RBSP
+    explicit RbspReader(const BitStream* bs)
+        : data(bs->data), size(bs->size), pos(bs->consumed), limit(int64_t{8} * bs->size) {}
+    void finish(BitStream* bs) const { bs_seek(bs, pos); }
+    uint32_t show(int32_t n) const {
+        if (n <= 0) {
+            return 0;
+        }
+        const int64_t byte = pos >> 3;
+        uint64_t w = 0;
+        if (byte + 8 <= size) {
+            std::memcpy(&w, data + byte, sizeof w);
+            w = __builtin_bswap64(w);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                w = (w << 8) | (byte + i < size ? data[byte + i] : 0u);
+            }
+        }
+        return static_cast<uint32_t>((w << (pos & 7)) >> (64 - n));
+    }
+    uint32_t skip(int32_t n) {
+        pos += n > 0 ? n : 0;
+        if (pos > limit) {
+            pos = limit;
+            return QOR264D_ERR_STREAM;
+        }
+        return 0;
+    }
+    uint32_t read(int32_t n, uint32_t* value) {
+        *value = show(n);
+        return skip(n);
+    }
+};
 
 // Shifts that yield 0 for a count of 32, as the refill and read steps need.
 inline uint32_t shr(uint32_t v, int32_t n) { return n >= 32 ? 0 : v >> n; }
@@ -602,6 +644,8 @@ uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value);
 uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
 // The same block as *total levels with their scanning positions at[] (level[i] at position at[i]).
 uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total);
+uint32_t residual_block_cavlc_levels(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
                                      int32_t* total);
 // Inter partitions shared by both entropy layers: the prediction, the cache and record writes of one
 // partition at 4x4 column x, row y, w by h blocks.

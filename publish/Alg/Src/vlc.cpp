@@ -2,7 +2,6 @@
 // coded_block_pattern map) and the residual block decoding that reads them. Each code table is expanded once into a two-level lookup over a peeked window, so that
 // one peek and at most two loads from small tables decode a symbol; a window that starts no code reads as 0.
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "qor264d_common.h"
@@ -161,50 +160,16 @@ const Tables kTables;
 
 inline const Tables& tables() { return kTables; }
 
-// The two bit readers the code tables decode from: the stream's own reader, and a reader over the RBSP bytes
-// with a 64-bit window that one residual block uses (its position goes back to the stream at the end). Both read
-// zeros past the end and stop there, reporting QOR264D_ERR_STREAM for a read that crosses it.
+// The two bit readers the code tables decode from: the stream's own reader, and the RbspReader of the
+// residual layer. Both read zeros past the end and stop there, reporting QOR264D_ERR_STREAM for a read that
+// crosses it.
 struct StreamReader {
     BitStream* bs;
     uint32_t show(int32_t n) { return bs_show_bits(bs, n); }
     uint32_t read(int32_t n, uint32_t* value) { return bs_read_n_bits(bs, n, value); }
-};
-
-struct BlockReader {
-    const uint8_t* data;
-    int64_t size;   // bytes
-    int64_t pos;    // bits read
-    int64_t limit;  // bits in the RBSP
-    explicit BlockReader(const BitStream* bs)
-        : data(bs->data), size(bs->size), pos(bs->consumed), limit(int64_t{8} * bs->size) {}
-    uint32_t show(int32_t n) {
-        if (n <= 0) {
-            return 0;
-        }
-        const int64_t byte = pos >> 3;
-        uint64_t w = 0;
-        if (byte + 8 <= size) {
-            std::memcpy(&w, data + byte, sizeof w);
-            w = __builtin_bswap64(w);
-        } else {
-            for (int i = 0; i < 8; ++i) {
-                w = (w << 8) | (byte + i < size ? data[byte + i] : 0u);
-            }
-        }
-        return static_cast<uint32_t>((w << (pos & 7)) >> (64 - n));
-    }
-    uint32_t read(int32_t n, uint32_t* value) {
-        if (n <= 0) {
-            *value = 0;
-            return 0;
-        }
-        *value = show(n);
-        pos += n;
-        if (pos > limit) {
-            pos = limit;
-            return QOR264D_ERR_STREAM;
-        }
-        return 0;
+    uint32_t skip(int32_t n) {
+        uint32_t v = 0;
+        return bs_read_n_bits(bs, n, &v);
     }
 };
 
@@ -216,9 +181,8 @@ inline uint32_t lookup(R& r, const Lookup& l, int32_t* value) {
         *value = 0;
         return QOR264D_ERR_STREAM;
     }
-    uint32_t skipped = 0;
     *value = e & 0xFF;
-    return r.read(e >> 8, &skipped);
+    return r.skip(e >> 8);
 }
 
 template <class R>
@@ -421,11 +385,16 @@ uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* level, u
 
 }  // namespace
 
+uint32_t residual_block_cavlc_levels(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total) {
+    return residual_levels(r, nc, max_coeff, level, at, total);
+}
+
 uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
                                      int32_t* total) {
-    BlockReader r(bs);
+    RbspReader r(bs);
     const uint32_t rc = residual_levels(r, nc, max_coeff, level, at, total);
-    bs_seek(bs, r.pos);
+    r.finish(bs);
     return rc;
 }
 
