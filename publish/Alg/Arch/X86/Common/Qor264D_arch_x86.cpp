@@ -3,8 +3,9 @@
 // kernels are written with SSE2 intrinsics and bind under the SSE2 bit, the six-tap and chroma kernels also in an
 // SSSE3 form under the SSSE3 bit; the MMX-era bits bind nothing of their own (every x86-64 processor has SSE2, so
 // nothing is lost). AVX2 forms replace the kernels whose work fills a 256-bit register: the six-tap positions of
-// sizes 16 and 8, 8-wide chroma, the four luma deblocking filters (16 lines at once), the 8x8 transform and the
-// plane predictors; the 4x4 kernels, the chroma filters (8 lines) and the copies keep their SSE forms. Slots
+// sizes 16 and 8, 8-wide chroma, the four luma deblocking filters (16 lines at once), the 4x4 and 8x8 transforms
+// and the plane predictors; the other 4x4 kernels, the chroma filters (8 lines) and the copies keep their SSE
+// forms. Slots
 // without a variant keep their portable kernels: luma size 2 (48-63), the DC transforms (77, 78), the 4x4
 // horizontal predictor (101) and the DC kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
 #include <initializer_list>
@@ -68,6 +69,7 @@ QOR264D_ARCH_API void Qor264D_InitIdctFxn(Qor264D_kernel_table* t, uint32_t flag
         t->idct8x8_add = qor264_h264_idct8_add_sse2;
     }
     if (flags & QOR264D_CPU_AVX2) {
+        t->idct4x4_add = qor264_h264_idct_add_avx2;
         t->idct8x8_add = qor264_h264_idct8_add_avx2;
     }
 }

@@ -1,7 +1,8 @@
 // AVX2 luma deblocking, inverse transforms and plane predictors; this file alone is compiled for AVX2 and bound
 // only when the processor reports it. The luma filters take all 16 lines of an edge in one register of 16-bit
-// lanes (the arithmetic shared with the SSE2 forms); the 8x8 transform keeps the SSE2 form's 32-bit precision
-// with a whole column per register; the plane predictors build a 16-sample row, or the Cb and the Cr row of a chroma
+// lanes (the arithmetic shared with the SSE2 forms); the transforms run their row pass in 16-bit lanes where that
+// wraps like the portable 16-bit store (4x4) or keep the SSE2 form's 32-bit precision with a whole column per
+// register (8x8), and their column pass in 32-bit lanes; the plane predictors build a 16-sample row, or the Cb and the Cr row of a chroma
 // block side by side, in one register. Every kernel reads and writes only what its portable kernel does.
 #ifndef __AVX2__
 #error "compile with AVX2 enabled"
@@ -194,6 +195,51 @@ void qor264_deblock_v_edge_luma_intra_avx2(uint8_t* q0, int stride, int alpha, i
 }
 
 // ---- Transforms ----
+
+void qor264_h264_idct_add_avx2(uint8_t* dst, int16_t* block, int stride) {
+    // Row pass in 16-bit lanes, which wrap exactly like the portable kernel's 16-bit store of each row result:
+    // x = columns 0 | 1 and y = columns 2 | 3 (four rows each), the second column of each pair halved where the
+    // butterfly halves it.
+    __m128i* const b = reinterpret_cast<__m128i*>(block);
+    const __m128i x = _mm_add_epi16(_mm_loadu_si128(b), _mm_cvtsi32_si128(32));
+    const __m128i y = _mm_loadu_si128(b + 1);
+    const __m128i xs = _mm_blend_epi16(x, _mm_srai_epi16(x, 1), 0xF0);  // c0 | c1 >> 1
+    const __m128i ys = _mm_blend_epi16(y, _mm_srai_epi16(y, 1), 0xF0);  // c2 | c3 >> 1
+    const __m128i e03 = _mm_add_epi16(x, ys);                           // e0 | e3
+    const __m128i e12 = _mm_sub_epi16(xs, y);                           // e1 | e2
+    const __m128i s03 = _mm_shuffle_epi32(e03, 0x4E), s12 = _mm_shuffle_epi32(e12, 0x4E);
+    const __m128i f01 = _mm_unpacklo_epi64(_mm_add_epi16(e03, s03), _mm_add_epi16(e12, s12));  // f0 | f1
+    const __m128i f23 = _mm_unpacklo_epi64(_mm_sub_epi16(e12, s12), _mm_sub_epi16(e03, s03));  // f2 | f3
+    _mm_storeu_si128(b, f01);
+    _mm_storeu_si128(b + 1, f23);
+    // Column pass in 32-bit lanes on the rows d0..d3 (lane x = column x): d0 | d1 and d2 | d3 per register.
+    const __m128i t0 = _mm_unpacklo_epi16(f01, _mm_srli_si128(f01, 8));  // f0[y] f1[y] pairs, rows 0-3
+    const __m128i t1 = _mm_unpacklo_epi16(f23, _mm_srli_si128(f23, 8));  // f2[y] f3[y]
+    const __m256i d01 = _mm256_cvtepi16_epi32(_mm_unpacklo_epi32(t0, t1));  // row 0 | row 1
+    const __m256i d23 = _mm256_cvtepi16_epi32(_mm_unpackhi_epi32(t0, t1));  // row 2 | row 3
+    const __m256i halve = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i a = _mm256_add_epi32(d01, _mm256_srav_epi32(d23, halve));  // e0 | e3
+    const __m256i c = _mm256_sub_epi32(_mm256_srav_epi32(d01, halve), d23);  // e1 | e2
+    const __m256i sa = _mm256_permute2x128_si256(a, a, 0x01), sc = _mm256_permute2x128_si256(c, c, 0x01);
+    const __m256i r03 = _mm256_permute2x128_si256(_mm256_add_epi32(a, sa), _mm256_sub_epi32(a, sa), 0x20);
+    const __m256i r12 = _mm256_permute2x128_si256(_mm256_add_epi32(c, sc), _mm256_sub_epi32(c, sc), 0x20);
+    // Rows 0 | 3 and 1 | 2 added to the prediction with Clip1.
+    auto add2 = [](uint8_t* p0, uint8_t* p1, __m256i r) {
+        int32_t w0, w1;
+        memcpy(&w0, p0, 4);
+        memcpy(&w1, p1, 4);
+        const __m256i px = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(w0), _mm_cvtsi32_si128(w1)));
+        const __m256i s = _mm256_add_epi32(px, _mm256_srai_epi32(r, 6));
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        w0 = _mm_cvtsi128_si32(bytes);
+        w1 = _mm_extract_epi32(bytes, 1);
+        memcpy(p0, &w0, 4);
+        memcpy(p1, &w1, 4);
+    };
+    add2(dst, dst + 3 * stride, r03);
+    add2(dst + stride, dst + 2 * stride, r12);
+}
 
 void qor264_h264_idct8_add_avx2(uint8_t* dst, int16_t* block, int stride) {
     __m128i* const b = reinterpret_cast<__m128i*>(block);

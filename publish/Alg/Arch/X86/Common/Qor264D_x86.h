@@ -93,13 +93,14 @@ void qordec_pred_4x4_vertical_sse2(uint8_t* dst, int stride, int flags);
 void qordec_intra_4x4_pred_dc_sse2(uint8_t* dst, int stride, int flags);
 
 // AVX2 forms (bound under QOR264D_CPU_AVX2): luma prediction of sizes 16 and 8 at the 15 fractional positions,
-// 8-wide chroma, the luma deblocking filters, the 8x8 transform and the plane predictors.
+// 8-wide chroma, the luma deblocking filters, the transforms and the plane predictors.
 void qor264_x86_qpel_row_avx2(Qor264D_qpel_fn* qpel, int size);
 void qor264_put_h264_chroma_mc8_avx2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 void qor264_deblock_v_edge_luma_avx2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
 void qor264_deblock_h_edge_luma_avx2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
 void qor264_deblock_v_edge_luma_intra_avx2(uint8_t* q0, int stride, int alpha, int beta);
 void qor264_deblock_h_edge_luma_intra_avx2(uint8_t* q0, int stride, int alpha, int beta);
+void qor264_h264_idct_add_avx2(uint8_t* dst, int16_t* block, int stride);
 void qor264_h264_idct8_add_avx2(uint8_t* dst, int16_t* block, int stride);
 void qor264_pred16x16_plane_avx2(uint8_t* dst, int stride);
 void qordec_chroma_pred_plane_avx2(uint8_t* cb, uint8_t* cr, int stride);

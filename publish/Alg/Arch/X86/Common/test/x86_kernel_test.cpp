@@ -304,7 +304,7 @@ std::set<int> ssse3_slots() {
 }
 
 std::set<int> avx2_slots() {
-    std::set<int> s = {64, 67, 69, 71, 73, 76, 82, 112};
+    std::set<int> s = {64, 67, 69, 71, 73, 75, 76, 82, 112};
     for (int n = 1; n < 32; ++n) {
         if (n != 16) s.insert(n);
     }
@@ -340,7 +340,8 @@ TEST(X86Kernels, BindingsFollowTheirBits) {
     EXPECT_EQ(both.qpel[16], qor264_put_h264_qpel8_mc00_sse2);
     EXPECT_EQ(both.qpel[33], qor264_put_h264_qpel4_mc10_sse2);
     EXPECT_EQ(both.chroma_mc[0], qor264_put_h264_chroma_mc8_ssse3);
-    // AVX2 binds last; the 4x4 sizes, the copies, the narrower chroma and the chroma filters keep their SSE forms.
+    // AVX2 binds last; the 4x4 predictions, the copies, the narrower chroma and the chroma filters keep their SSE
+    // forms.
     const Qor264D_kernel_table all = bound(0xFFFFFFFFu);
     EXPECT_EQ(all.qpel[1], qor264_put_h264_qpel16_mc10_avx2);
     EXPECT_EQ(all.qpel[31], qor264_put_h264_qpel8_mc33_avx2);
@@ -350,7 +351,7 @@ TEST(X86Kernels, BindingsFollowTheirBits) {
     EXPECT_EQ(all.chroma_mc[1], qor264_put_h264_chroma_mc4_ssse3);
     EXPECT_EQ(all.luma_v_edge, qor264_deblock_v_edge_luma_avx2);
     EXPECT_EQ(all.chroma_v_edge, qor264_deblock_v_edge_chroma_sse2);
-    EXPECT_EQ(all.idct4x4_add, qor264_h264_idct_add_sse2);
+    EXPECT_EQ(all.idct4x4_add, qor264_h264_idct_add_avx2);
     EXPECT_EQ(all.idct8x8_add, qor264_h264_idct8_add_avx2);
     // Slots the bindings never touch keep the portable kernels, slot 89 stays empty.
     EXPECT_EQ(slot(all, 89), nullptr);
