@@ -305,7 +305,7 @@ inline uint32_t level_prefix(R& bs, int32_t* out) {
 }
 
 template <class R>
-uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at, int32_t* total) {
+inline uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at, int32_t* total) {
     int32_t t1 = 0;
     int32_t tc = 0;
     uint32_t rc = coeff_token(bs, &t1, &tc, nc);
@@ -387,13 +387,17 @@ uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* level, u
 
 uint32_t residual_block_cavlc_levels(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
                                      int32_t* total) {
-    return residual_levels(r, nc, max_coeff, level, at, total);
+    // A copy whose address stays here, so that its position lives in a register across the stores of the levels.
+    RbspReader local = r;
+    const uint32_t rc = residual_levels(local, nc, max_coeff, level, at, total);
+    r.pos = local.pos;
+    return rc;
 }
 
 uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
                                      int32_t* total) {
     RbspReader r(bs);
-    const uint32_t rc = residual_levels(r, nc, max_coeff, level, at, total);
+    const uint32_t rc = residual_block_cavlc_levels(r, nc, max_coeff, level, at, total);
     r.finish(bs);
     return rc;
 }
