@@ -2,10 +2,10 @@
 // SSE2, SSSE3 and AVX2 in this order, each only when its one bit is set, later ones overwriting earlier ones. The
 // kernels are written with SSE2 intrinsics and bind under the SSE2 bit, the six-tap and chroma kernels also in an
 // SSSE3 form under the SSSE3 bit; the MMX-era bits bind nothing of their own (every x86-64 processor has SSE2, so
-// nothing is lost). AVX2 forms replace the kernels whose work fills a 256-bit register: the six-tap positions of
-// sizes 16 and 8, 8-wide chroma, the four luma deblocking filters (16 lines at once), the 4x4 and 8x8 transforms
-// and the plane predictors; the other 4x4 kernels, the chroma filters (8 lines) and the copies keep their SSE
-// forms. Slots
+// nothing is lost). AVX2 forms replace the kernels whose work fills a 256-bit register and measured faster: the
+// six-tap positions of size 16 and the vertically filtered ones of size 8, the four luma deblocking filters (16
+// lines at once), the 4x4 and 8x8 transforms and the plane predictors; chroma prediction, the other 4x4 and 8x8
+// kernels, the chroma filters (8 lines) and the copies keep their SSE forms. Slots
 // without a variant keep their portable kernels: luma size 2 (48-63), the DC transforms (77, 78), the 4x4
 // horizontal predictor (101) and the DC kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
 #include <initializer_list>
@@ -58,7 +58,6 @@ QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table* t, uint32_t flags)
     if (flags & QOR264D_CPU_AVX2) {
         qor264_x86_qpel_row_avx2(t->qpel + 0, 16);
         qor264_x86_qpel_row_avx2(t->qpel + 16, 8);
-        t->chroma_mc[0] = qor264_put_h264_chroma_mc8_avx2;
     }
 }
 

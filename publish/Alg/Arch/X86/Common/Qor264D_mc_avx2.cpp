@@ -1,7 +1,8 @@
-// AVX2 luma quarter-sample prediction of 16x16 and 8x8 blocks and chroma prediction of 8-wide blocks; this file
-// alone is compiled for AVX2 and bound only when the processor reports it. A 16-wide row fills one register in
-// 16-bit lanes; 8-wide blocks take two rows per register (row y in the low half, y + 1 in the high half). As in
-// the SSE2 and SSSE3 forms, every load is exactly as wide as the samples the portable filters read.
+// AVX2 luma quarter-sample prediction of 16x16 and 8x8 blocks; this file alone is compiled for AVX2 and bound
+// only when the processor reports it. A 16-wide row fills one register in 16-bit lanes; 8-wide blocks take two
+// rows per register (row y in the low half, y + 1 in the high half). As in the SSE2 and SSSE3 forms, every load
+// is exactly as wide as the samples the portable filters read. Chroma keeps its SSSE3 form: two 8-wide rows a
+// register measured no faster.
 #ifndef __AVX2__
 #error "compile with AVX2 enabled"
 #endif
@@ -226,16 +227,6 @@ void qpel(uint8_t* dst, const uint8_t* src, int stride) {
     }
 }
 
-// Bilinear weights of two neighbours per sample: (x * wx + y * wy) of the interleaved bytes.
-inline __m256i weigh(__m256i x_y, __m256i w) { return _mm256_maddubs_epi16(x_y, w); }
-
-// Two rows of 8 samples, p in the low half and p + stride in the high half, interleaved with their neighbours at
-// p + step and p + stride + step.
-inline __m256i interleave2(const uint8_t* p, int stride, int step) {
-    return pair(_mm_unpacklo_epi8(loadl(p), loadl(p + step)),
-                _mm_unpacklo_epi8(loadl(p + stride), loadl(p + stride + step)));
-}
-
 }  // namespace
 
 #define QOR264D_AVX2_QPEL_POS(N, X, Y) \
@@ -269,30 +260,26 @@ inline __m256i interleave2(const uint8_t* p, int stride, int step) {
         for (int i = 0; i < 16; ++i) q[i] = row[i];                                                                 \
     }
 QOR264D_AVX2_QPEL_DEFINE(16)
-QOR264D_AVX2_QPEL_DEFINE(8)
+// Size 8 gains only where its vertical filter takes two rows a register: the horizontal six-tap of an 8-wide row
+// is as fast in 128 bits.
+QOR264D_AVX2_QPEL_POS(8, 0, 1)
+QOR264D_AVX2_QPEL_POS(8, 0, 2)
+QOR264D_AVX2_QPEL_POS(8, 0, 3)
+QOR264D_AVX2_QPEL_POS(8, 1, 1)
+QOR264D_AVX2_QPEL_POS(8, 2, 2)
+QOR264D_AVX2_QPEL_POS(8, 3, 3)
+static void qpel_row8(Qor264D_qpel_fn* q) {
+    q[4] = qor264_put_h264_qpel8_mc01_avx2;
+    q[8] = qor264_put_h264_qpel8_mc02_avx2;
+    q[12] = qor264_put_h264_qpel8_mc03_avx2;
+    q[5] = qor264_put_h264_qpel8_mc11_avx2;
+    q[10] = qor264_put_h264_qpel8_mc22_avx2;
+    q[15] = qor264_put_h264_qpel8_mc33_avx2;
+}
 #undef QOR264D_AVX2_QPEL_DEFINE
 #undef QOR264D_AVX2_QPEL_POS
 
 void qor264_x86_qpel_row_avx2(Qor264D_qpel_fn* qpel, int size) {
     if (size == 16) qpel_row16(qpel);
     if (size == 8) qpel_row8(qpel);
-}
-
-void qor264_put_h264_chroma_mc8_avx2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac) {
-    const int a = (8 - xfrac) * (8 - yfrac), b = xfrac * (8 - yfrac), c = (8 - xfrac) * yfrac, d = xfrac * yfrac;
-    const __m256i round = _mm256_set1_epi16(32);
-    // The portable kernel's branches: with D, the four neighbours; otherwise one neighbour, down when C is not 0.
-    const int step = d ? 1 : (c ? stride : 1);
-    const __m256i w_first = _mm256_set1_epi16(static_cast<int16_t>(((d ? b : b + c) << 8) | a));
-    const __m256i w_below = _mm256_set1_epi16(static_cast<int16_t>((d << 8) | c));
-    int y = 0;
-    for (; y + 2 <= rows; y += 2, src += 2 * stride, dst += 2 * stride) {
-        __m256i s = weigh(interleave2(src, stride, step), w_first);
-        if (d) s = _mm256_add_epi16(s, weigh(interleave2(src + stride, stride, 1), w_below));
-        s = _mm256_srli_epi16(_mm256_add_epi16(s, round), 6);
-        const __m256i packed = _mm256_packus_epi16(s, s);
-        storel(dst, _mm256_castsi256_si128(packed));
-        storel(dst + stride, _mm256_extracti128_si256(packed, 1));
-    }
-    if (y < rows) qor264_put_h264_chroma_mc8_ssse3(dst, src, stride, rows - y, xfrac, yfrac);
 }

@@ -92,10 +92,10 @@ void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int flags);
 void qordec_pred_4x4_vertical_sse2(uint8_t* dst, int stride, int flags);
 void qordec_intra_4x4_pred_dc_sse2(uint8_t* dst, int stride, int flags);
 
-// AVX2 forms (bound under QOR264D_CPU_AVX2): luma prediction of sizes 16 and 8 at the 15 fractional positions,
-// 8-wide chroma, the luma deblocking filters, the transforms and the plane predictors.
+// AVX2 forms (bound under QOR264D_CPU_AVX2): luma prediction of size 16 at the 15 fractional positions and of
+// size 8 at six of them, the luma deblocking filters, the transforms and the plane predictors.
+// Writes the AVX2 position kernels of size N into qpel[0..15] (slot order), leaving the others as they are.
 void qor264_x86_qpel_row_avx2(Qor264D_qpel_fn* qpel, int size);
-void qor264_put_h264_chroma_mc8_avx2(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac);
 void qor264_deblock_v_edge_luma_avx2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
 void qor264_deblock_h_edge_luma_avx2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
 void qor264_deblock_v_edge_luma_intra_avx2(uint8_t* q0, int stride, int alpha, int beta);

@@ -304,10 +304,8 @@ std::set<int> ssse3_slots() {
 }
 
 std::set<int> avx2_slots() {
-    std::set<int> s = {64, 67, 69, 71, 73, 75, 76, 82, 112};
-    for (int n = 1; n < 32; ++n) {
-        if (n != 16) s.insert(n);
-    }
+    std::set<int> s = {20, 21, 24, 26, 28, 31, 67, 69, 71, 73, 75, 76, 82, 112};
+    for (int n = 1; n < 16; ++n) s.insert(n);
     return s;
 }
 std::set<int> joined(std::set<int> a, const std::set<int>& b) {
@@ -340,14 +338,15 @@ TEST(X86Kernels, BindingsFollowTheirBits) {
     EXPECT_EQ(both.qpel[16], qor264_put_h264_qpel8_mc00_sse2);
     EXPECT_EQ(both.qpel[33], qor264_put_h264_qpel4_mc10_sse2);
     EXPECT_EQ(both.chroma_mc[0], qor264_put_h264_chroma_mc8_ssse3);
-    // AVX2 binds last; the 4x4 predictions, the copies, the narrower chroma and the chroma filters keep their SSE
-    // forms.
+    // AVX2 binds last; the horizontal positions of size 8, the copies, chroma prediction, the 4x4 predictions and
+    // the chroma filters keep their SSE forms.
     const Qor264D_kernel_table all = bound(0xFFFFFFFFu);
     EXPECT_EQ(all.qpel[1], qor264_put_h264_qpel16_mc10_avx2);
     EXPECT_EQ(all.qpel[31], qor264_put_h264_qpel8_mc33_avx2);
     EXPECT_EQ(all.qpel[0], qor264_put_h264_qpel16_mc00_sse2);
     EXPECT_EQ(all.qpel[33], qor264_put_h264_qpel4_mc10_sse2);
-    EXPECT_EQ(all.chroma_mc[0], qor264_put_h264_chroma_mc8_avx2);
+    EXPECT_EQ(all.qpel[17], qor264_put_h264_qpel8_mc10_ssse3);
+    EXPECT_EQ(all.chroma_mc[0], qor264_put_h264_chroma_mc8_ssse3);
     EXPECT_EQ(all.chroma_mc[1], qor264_put_h264_chroma_mc4_ssse3);
     EXPECT_EQ(all.luma_v_edge, qor264_deblock_v_edge_luma_avx2);
     EXPECT_EQ(all.chroma_v_edge, qor264_deblock_v_edge_chroma_sse2);
