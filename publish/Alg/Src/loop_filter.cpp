@@ -82,11 +82,12 @@ struct Level {
 // brings other offsets.
 class Levels {
 public:
-    const Level& at(int qp_p, int qp_q, const MbRecord& q) {
+    // The levels for q's offsets (by average QP).
+    const Level* of(const MbRecord& q) {
         if (!built_ || q.filter_offset_a != offset_a_ || q.filter_offset_b != offset_b_) {
             build(q.filter_offset_a, q.filter_offset_b);
         }
-        return level_[(qp_p + qp_q + 1) >> 1];
+        return level_;
     }
 
 private:
@@ -138,9 +139,10 @@ struct EdgeFilter {
 };
 
 void edge_filter(const MbRecord& p, const MbRecord& q, Levels& levels, EdgeFilter* f) {
-    f->luma = &levels.at(p.qp, q.qp, q);
-    f->chroma[0] = &levels.at(p.qpc_cb, q.qpc_cb, q);
-    f->chroma[1] = &levels.at(p.qpc_cr, q.qpc_cr, q);
+    const Level* by_qp = levels.of(q);
+    f->luma = by_qp + ((p.qp + q.qp + 1) >> 1);
+    f->chroma[0] = by_qp + ((p.qpc_cb + q.qpc_cb + 1) >> 1);
+    f->chroma[1] = by_qp + ((p.qpc_cr + q.qpc_cr + 1) >> 1);
 }
 
 // Filters one edge e (0-3) of direction dir (0: vertical edges, 1: horizontal) with strengths bs (byte s =

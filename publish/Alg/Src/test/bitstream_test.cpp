@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,34 @@ TEST(Ebsp, Table) {
         Bytes b = c.in;
         const int32_t n = ebsp_to_rbsp(b.data(), static_cast<int32_t>(b.size()));
         EXPECT_EQ(Bytes(b.begin(), b.begin() + n), c.out);
+    }
+}
+
+// Long units, where whole words without a zero byte are moved at once: every position of an emulation-prevention
+// byte against the word boundaries, among runs of nonzero bytes, zeros and threes. The expected bytes come from
+// the rule itself: a 03 after exactly two zeros (counted from the last removed byte on) goes.
+TEST(Ebsp, LongUnitsMatchTheByteRule) {
+    std::mt19937 rng(104);
+    for (int iter = 0; iter < 4000; ++iter) {
+        const int len = static_cast<int>(rng() % 40);
+        Bytes in(static_cast<size_t>(len));
+        for (auto& v : in) {
+            const uint32_t r = rng() % 8;
+            v = static_cast<uint8_t>(r < 3 ? 0 : r == 3 ? 3 : 1 + rng() % 255);
+        }
+        Bytes want;
+        int zeros = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (zeros == 2 && in[i] == 3) {
+                zeros = 0;
+                continue;
+            }
+            want.push_back(in[i]);
+            zeros = in[i] == 0 ? zeros + 1 : 0;
+        }
+        Bytes got = in;
+        const int32_t n = ebsp_to_rbsp(got.data(), len);
+        ASSERT_EQ(Bytes(got.begin(), got.begin() + n), want) << "iteration " << iter;
     }
 }
 
