@@ -18,6 +18,7 @@ constexpr size_t kClientHead = 43;
 constexpr size_t kIdentLen = 31;
 constexpr uint16_t kHeartbeat = 20003;
 constexpr uint16_t kHeartbeatAck = 21003;
+constexpr uint16_t kQuit = 20001;
 constexpr uint32_t kMaxUnit = 1 << 20;
 
 uint32_t Be32(const uint8_t* p) {
@@ -112,6 +113,7 @@ void FakeTerminalControl::run() {
                     peerClosed_ = true;
                 }
                 changed_.notify_all();
+                ClientGone();
                 continue;
             }
             pending_.insert(pending_.end(), buf, buf + got);
@@ -186,6 +188,7 @@ void FakeTerminalControl::readFrames(const std::vector<uint8_t>& plain, bool enc
         }
         changed_.notify_all();
         if (f.id == kHeartbeat && autoHeartbeat_) sendCmd(kHeartbeatAck, 0, 0, 0);
+        if (f.id == kQuit) ClientGone();
     }
     if (off != plain.size()) bad_ += plain.size() - off;
 }
@@ -278,6 +281,20 @@ bool FakeTerminalControl::sendCmd(uint16_t id, uint16_t param, uint32_t param1, 
 
 bool FakeTerminalControl::sendData(uint16_t id, const std::vector<uint8_t>& data, uint16_t param) {
     return sendRaw(wrap(dataFrame(id, data, param)));
+}
+
+void FakeTerminalControl::onClientGone(std::function<void()> callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onGone_ = std::move(callback);
+}
+
+void FakeTerminalControl::ClientGone() {
+    std::function<void()> gone;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        gone = onGone_;
+    }
+    if (gone) gone();
 }
 
 void FakeTerminalControl::closeConnection() {

@@ -2,8 +2,6 @@
 #include "fake_terminal_request.h"
 #include "testkit/fake_terminal_https.h"
 
-#include <openssl/evp.h>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,15 +11,8 @@ namespace velkaro::testkit {
 namespace {
 
 using fake_terminal::Action;
+using fake_terminal::Base64;
 using fake_terminal::JsonText;
-
-std::string Base64(const std::string& text) {
-    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                            reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
 
 std::string Response(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
@@ -72,6 +63,22 @@ void FakeTerminalHttps::onCertificate(std::function<void(bool)> callback) {
     onCertificate_ = std::move(callback);
 }
 
+void FakeTerminalHttps::endLogin() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    EndLoginLocked();
+}
+
+bool FakeTerminalHttps::loggedIn() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return authenticated_;
+}
+
+// A login belongs to one stay of one client: the attempts left are the terminal's own and stay.
+void FakeTerminalHttps::EndLoginLocked() {
+    authenticated_ = false;
+    polls_ = 0;
+}
+
 std::string FakeTerminalHttps::SessionAnswer(const FakeTerminalHttpsConfig& c) {
     if (!c.sessionOverride.empty()) return c.sessionOverride;
     if (c.version.empty()) {
@@ -120,7 +127,10 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
         bool sessionOk = action == "WEB_RequestSessionID" || request.header("SessionID") == session ||
                          request.header("SessionID") == config_.sessionId;
         if (!sessionOk) return ErrorAnswer(4);
-        if (action == "WEB_RequestSessionID") return SessionAnswer(config_);
+        if (action == "WEB_RequestSessionID") {
+            EndLoginLocked();
+            return SessionAnswer(config_);
+        }
         if (action == "WEB_RequestCertificate") {
             lastUser_ = JsonText(request.body, "user");
             lastPassword_ = JsonText(request.body, "password");
@@ -138,8 +148,9 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
             notify = onCertificate_;
             outcome = right;
         } else if (action == "WEB_RequestNoPswIn") {
-            if (!config_.password.empty()) return ErrorAnswer(config_.noPasswordError);
-            authenticated_ = true;
+            if (!config_.password.empty() && config_.noPasswordError != 0) return ErrorAnswer(config_.noPasswordError);
+            // With a password the outcome waits for the certificate.
+            if (config_.password.empty()) authenticated_ = true;
             return "{\"success\":1,\"data\":0,\"code\":0}";
         } else if (action == "WEB_QueryAuthResult") {
             if (!authenticated_) return "{\"success\":1,\"data\":{\"reason\":0}}";
@@ -185,6 +196,14 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
     for (;;) {
         while (stalled_.load() && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!connection.readRequest(&request, 30000)) return;
+        if (config_.dieOnCertificate && Action(request.target) == "WEB_RequestCertificate") {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                actions_.push_back("WEB_RequestCertificate");
+            }
+            connection.close();
+            return;
+        }
         if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);

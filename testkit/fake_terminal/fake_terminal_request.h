@@ -1,5 +1,7 @@
 #pragma once
 // Request helpers shared by the fake terminal's HTTPS sides.
+#include <openssl/evp.h>
+
 #include <string>
 
 namespace velkaro::testkit::fake_terminal {
@@ -31,6 +33,15 @@ inline std::string JsonText(const std::string& body, const std::string& key) {
         }
         out.push_back(c);
     }
+    return out;
+}
+
+// Standard Base64 of the bytes of text.
+inline std::string Base64(const std::string& text) {
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(static_cast<size_t>(n));
     return out;
 }
 

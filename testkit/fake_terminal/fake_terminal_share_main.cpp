@@ -3,9 +3,12 @@
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
-// first pictures as PNG files (frame-000.png ...). The password is VELKARO_DEMO_PASSWORD (default below); it is
-// never printed; --secrets writes the drawn key, IV and session ids to FILE, one a line, for a test that looks for
-// them in the client's logs. Prints "ports: discovery=D https=H control=C" once listening, a summary when interrupted.
+// first pictures as PNG files (frame-000.png ...). The two folders are made when missing. Beside it, on the same
+// address, an access server answers every projection code with this terminal and a temporary key it takes as the
+// password. The password is VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn
+// key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
+// A login ends with the client's disconnect or the end of its control channel. Prints
+// "ports: discovery=D https=H control=C access=A" once listening, a summary when interrupted.
 #include <openssl/rand.h>
 #include <png.h>
 
@@ -15,12 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Qor264Dec_Api.h"
+#include "fake_terminal_request.h"
+#include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -29,6 +35,7 @@
 namespace {
 
 using namespace velkaro::testkit;
+using fake_terminal::Base64;
 
 constexpr const char* kDefaultPassword = "Velkaro-Demo-1";
 
@@ -46,6 +53,16 @@ std::string RandomText(size_t n) {
     std::string out;
     for (unsigned char b : bytes) out.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
     return out;
+}
+
+// Makes the folder (and its parents) when missing; false, with the reason printed, when it cannot.
+bool MakeFolder(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && std::filesystem::is_directory(folder, error)) return true;
+    std::fprintf(stderr, "fake_terminal_share: cannot make the folder %s: %s\n", folder.c_str(),
+                 error ? error.message().c_str() : "a file of that name is in the way");
+    return false;
 }
 
 void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
@@ -128,6 +145,7 @@ public:
     int decoded() const { return decoded_; }
     int written() const { return written_; }
     int errors() const { return errors_; }
+    int writeErrors() const { return writeErrors_; }
 
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
@@ -169,8 +187,9 @@ private:
         if (WritePng(folder_ + "/" + name, I420ToRgb(out), out.iWidth, out.iHeight)) {
             ++written_;
         } else {
+            // The picture was decoded: only keeping it failed.
             std::fprintf(stderr, "fake_terminal_share: cannot write %s/%s\n", folder_.c_str(), name);
-            ++errors_;
+            ++writeErrors_;
         }
     }
 
@@ -180,6 +199,7 @@ private:
     int decoded_ = 0;
     int written_ = 0;
     int errors_ = 0;
+    int writeErrors_ = 0;
 };
 
 int Usage() {
@@ -214,6 +234,7 @@ int main(int argc, char** argv) {
         }
     }
     if (frames.empty() || work.empty() || keep < 0) return Usage();
+    if (!MakeFolder(frames) || !MakeFolder(work)) return 1;
     const char* env = std::getenv("VELKARO_DEMO_PASSWORD");
     const std::string password = env != nullptr && *env != '\0' ? env : kDefaultPassword;
     std::signal(SIGINT, OnSignal);
@@ -241,6 +262,7 @@ int main(int argc, char** argv) {
     config.key = RandomText(32);
     config.iv = RandomText(16);
     config.serial = 1;
+    config.tempKey = RandomText(12);
     if (!secrets.empty()) {
         FILE* f = std::fopen(secrets.c_str(), "w");
         if (f == nullptr) {
@@ -248,16 +270,17 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const std::string* s : {&config.sessionId, &config.newSessionId, &config.transmitId, &config.controlId,
-                                     &config.key, &config.iv}) {
+                                     &config.key, &config.iv, &config.tempKey}) {
             std::fprintf(f, "%s\n", s->c_str());
         }
         std::fclose(f);
     }
     std::unique_ptr<TlsTestPki> pki;
-    TlsIdentity identity;
+    TlsIdentity identity, accessIdentity;
     try {
         pki = std::make_unique<TlsTestPki>(work);
         identity = pki->issue("terminal", {"localhost"}, {address});
+        accessIdentity = pki->issue("access", {"localhost"}, {address});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fake_terminal_share: cannot make the certificate: %s\n", e.what());
         return 1;
@@ -275,7 +298,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     control.setCipher(config.key, config.iv, config.serial);
-    std::printf("ports: discovery=%u https=%d control=%u\n", discovery.port(), https->port(), control.port());
+    control.onClientGone([&https] { https->endLogin(); });
+    std::unique_ptr<FakeAccessServer> access;
+    try {
+        access = std::make_unique<FakeAccessServer>(accessIdentity, address);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "fake_terminal_share: cannot serve the access server on %s: %s\n", address.c_str(),
+                     e.what());
+        return 1;
+    }
+    access->setLookupAnswer(200, "IPAddress=" + address + "&tmpKey=" + Base64(config.tempKey) +
+                                     "&resultCode=0&numRemainingAttempts=5&remainingLockTime=0");
+    std::printf("ports: discovery=%u https=%d control=%u access=%d\n", discovery.port(), https->port(),
+                control.port(), access->port());
     std::fflush(stdout);
 
     // The terminal's side of the share, answered frame by frame in arrival order.
@@ -309,7 +344,8 @@ int main(int argc, char** argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d\n", uploads,
-                sounds, pictures.decoded(), pictures.written(), pictures.errors());
+    std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
+                "write errors: %d\n",
+                uploads, sounds, pictures.decoded(), pictures.written(), pictures.errors(), pictures.writeErrors());
     return 0;
 }

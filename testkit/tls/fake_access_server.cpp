@@ -8,8 +8,8 @@ namespace velkaro::testkit {
 
 const char FakeAccessServer::kLookupPath[] = "/yelt/wireless-projection-code/getterminalinfo";
 
-FakeAccessServer::FakeAccessServer(const TlsIdentity& identity)
-    : server_([this](HttpConnection& c) { serve(c); }, &identity) {}
+FakeAccessServer::FakeAccessServer(const TlsIdentity& identity, const std::string& address)
+    : server_([this](HttpConnection& c) { serve(c); }, &identity, nullptr, address) {}
 
 void FakeAccessServer::setLookupAnswer(int status, const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -29,6 +29,8 @@ void FakeAccessServer::serve(HttpConnection& c) {
         std::string body;
         if (request.method == "GET" && request.target.rfind(kLookupPath, 0) == 0) {
             ++lookups_;
+            const int delay = lookupDelay_.load();
+            if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             std::lock_guard<std::mutex> lock(mutex_);
             status = lookupStatus_;
             body = lookupBody_;

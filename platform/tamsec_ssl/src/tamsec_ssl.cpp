@@ -453,7 +453,20 @@ int SSL_getError(const TAMSEC_SSL_S* ssl, int result) {
     if (ssl == nullptr) {
         return TAMSEC_SSL_ERROR_SSL;
     }
-    switch (SSL_get_error(ssl->ssl, result)) {
+    const int error = SSL_get_error(ssl->ssl, result);
+    // An end of the stream without the close alert is told apart from other failures: callers that accept an
+    // unclean end may take it as a close.
+    const unsigned long queued = ERR_peek_error();
+#ifdef SSL_R_UNEXPECTED_EOF_WHILE_READING
+    if (error == SSL_ERROR_SSL && ERR_GET_LIB(queued) == ERR_LIB_SSL &&
+        ERR_GET_REASON(queued) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
+        return TAMSEC_SSL_ERROR_EOF;
+    }
+#endif
+    if (error == SSL_ERROR_SYSCALL && result == 0 && queued == 0) {
+        return TAMSEC_SSL_ERROR_EOF;
+    }
+    switch (error) {
     case SSL_ERROR_NONE:
         return TAMSEC_SSL_ERROR_NONE;
     case SSL_ERROR_WANT_READ:

@@ -18,11 +18,14 @@
 #include "sec_list.h"
 #include "sec_pki_file.h"
 #include "tamsec_osal.h"
+#include "testkit/http_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
 
 namespace {
 
+using velkaro::testkit::HttpConnection;
+using velkaro::testkit::HttpServer;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::TlsIdentity;
 using velkaro::testkit::TlsServer;
@@ -394,6 +397,29 @@ TEST_F(TamsecSsl, PeerCloseReadsAsZeroReturn) {
     }
     EXPECT_EQ(0, count);
     EXPECT_EQ(TAMSEC_SSL_ERROR_ZERO_RETURN, SSL_getError(client.ssl, count));
+}
+
+// A stream that ends without the close alert is told apart from the peer's close and from other failures.
+TEST_F(TamsecSsl, EndWithoutCloseAlertReadsAsEof) {
+    HttpServer server(
+        [](HttpConnection& c) {
+            ::shutdown(c.fd(), SHUT_WR);
+            c.waitPeerClosed();
+        },
+        server_);
+    Ctx ctx = makeCtx(1);
+    Client client(ctx.get(), server.port());
+    ASSERT_TRUE(client.handshake());
+    char buffer[16];
+    int count = 1;
+    int error = TAMSEC_SSL_ERROR_WANT_READ;
+    for (int i = 0; i < 100 && error == TAMSEC_SSL_ERROR_WANT_READ; ++i) {
+        waitFor(client.fd, POLLIN);
+        count = TAMSEC_SSL_read(client.ssl, buffer, sizeof buffer);
+        error = SSL_getError(client.ssl, count);
+    }
+    EXPECT_LE(count, 0);
+    EXPECT_EQ(TAMSEC_SSL_ERROR_EOF, error);
 }
 
 TEST_F(TamsecSsl, SessionOfAnEarlierConnectionIsResumed) {

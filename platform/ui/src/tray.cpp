@@ -1,6 +1,7 @@
 // The notification-area icons: a record per icon, shown by a QSystemTrayIcon where the desktop has a tray.
 #include "velkaro_ui/tray.h"
 
+#include <atomic>
 #include <cwchar>
 #include <map>
 #include <mutex>
@@ -35,6 +36,8 @@ std::vector<TrayOperation>& history() {
 }
 
 Key keyOf(HWND hwnd, UINT id) { return {reinterpret_cast<uintptr_t>(hwnd), id}; }
+
+std::atomic<int> g_desktopTray{-1};
 
 // Takes the fields the flags name from the caller's record.
 void apply(TrayIconRecord& r, const NOTIFYICONDATAW& d) {
@@ -136,6 +139,21 @@ BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data) {
     });
     return TRUE;
 }
+
+bool TrayIconOnDesktop(HWND hwnd, UINT id) {
+    if (!FindTrayIcon(hwnd, id, nullptr)) return false;
+    const int forced = g_desktopTray.load();
+    if (forced >= 0) return forced == 1;
+    bool shown = false;
+    detail::RunOnGuiThread([&] {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        auto it = icons().find(keyOf(hwnd, id));
+        shown = it != icons().end() && it->second.shown && QSystemTrayIcon::isSystemTrayAvailable();
+    });
+    return shown;
+}
+
+void SetDesktopTrayForTesting(int present) { g_desktopTray = present; }
 
 std::vector<TrayOperation> TrayHistory() {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -69,6 +69,20 @@ public:
         setMouseTracking(true);
     }
     void endWith(int r) { QDialog::done(r); }
+    // Hides the window as the program asks (a window hidden to the tray): a modal run goes on, where Qt
+    // would end it.
+    void hideKeepingRun() {
+        keepRun_ = true;
+        hide();
+        keepRun_ = false;
+    }
+    void setVisible(bool visible) override {
+        if (!visible && keepRun_) {
+            QWidget::setVisible(false);
+            return;
+        }
+        QDialog::setVisible(visible);
+    }
     void done(int r) override {
         // Anything that would end the loop on its own (Qt's accept and reject) goes through the dialog.
         owner_->WindowProc(WM_COMMAND, r == QDialog::Accepted ? IDOK : IDCANCEL, 0);
@@ -107,6 +121,7 @@ protected:
 
 private:
     CDialog* owner_;
+    bool keepRun_ = false;
 };
 
 }  // namespace
@@ -380,7 +395,13 @@ BOOL CWnd::ShowWindow(int cmd) {
     if (!widget_) return FALSE;
     BOOL was = widget_->isVisible() ? TRUE : FALSE;
     switch (cmd) {
-    case SW_HIDE: widget_->hide(); break;
+    case SW_HIDE:
+        if (auto* d = dynamic_cast<DialogWidget*>(widget_)) {
+            d->hideKeepingRun();
+        } else {
+            widget_->hide();
+        }
+        break;
     case SW_MINIMIZE: widget_->showMinimized(); break;
     case SW_RESTORE:
     case SW_SHOWNORMAL:
@@ -389,6 +410,9 @@ BOOL CWnd::ShowWindow(int cmd) {
         break;
     default: widget_->show(); break;
     }
+    // These show and activate, so that the window shown takes the keyboard (Enter and Esc) at once, also where no
+    // window manager activates what appears.
+    if (cmd != SW_HIDE && cmd != SW_MINIMIZE && widget_->isWindow()) widget_->activateWindow();
     return was;
 }
 
@@ -462,7 +486,9 @@ intptr_t CDialog::DoModal() {
     intptr_t result = result_;
     if (!ended_) {
         auto* d = static_cast<DialogWidget*>(GetWidget());
-        d->setModal(true);
+        // Modal to its owner only, as a modal dialog disables its owner: other top-level windows (the main
+        // window's menu, the tray's) keep the mouse and the keyboard.
+        d->setWindowModality(Qt::WindowModal);
         modalRunning_ = true;
         ModalHooks h;
         {

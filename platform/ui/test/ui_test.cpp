@@ -287,6 +287,81 @@ TEST_F(VelkaroUiTest, ModalDialogAnsweredByItsResponder) {
     EXPECT_EQ(dlg.initCount, 2);
 }
 
+// Follows Qt's word on whether a window is blocked by a modal one.
+class BlockWatch : public QObject {
+public:
+    explicit BlockWatch(QWidget* w) { w->installEventFilter(this); }
+    bool blocked = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) blocked = true;
+        if (e->type() == QEvent::WindowUnblocked) blocked = false;
+        return false;
+    }
+};
+
+TEST_F(VelkaroUiTest, AModalDialogBlocksItsOwnerOnlyAndLeavesOtherWindowsToTheMouse) {
+    // As a modal dialog disables its owner and nothing else: a pop-up window of its own (the main window's
+    // menu) still takes the mouse while the main window, itself run modally, is open or runs a dialog.
+    struct Case {
+        const char* name;
+        bool owned;
+    };
+    for (const Case& c : {Case{"owned", true}, Case{"unowned", false}}) {
+        SCOPED_TRACE(c.name);
+        CWnd owner;
+        ASSERT_TRUE(owner.Create(nullptr, 200, 100));
+        owner.GetWidget()->show();
+        TestDialog popup("PopupDlg");
+        ASSERT_TRUE(popup.CreateModeless());
+        BlockWatch ownerWatch(owner.GetWidget());
+        BlockWatch popupWatch(popup.GetWidget());
+        bool ownerBlocked = false;
+        bool popupBlocked = true;
+        TestDialog modal("ModalDlg", c.owned ? &owner : nullptr);
+        ui::testing::SetResponder("ModalDlg", [&](CDialog& d) {
+            ownerBlocked = ownerWatch.blocked;
+            popupBlocked = popupWatch.blocked;
+            d.EndDialog(IDOK);
+        });
+        EXPECT_EQ(modal.DoModal(), IDOK);
+        EXPECT_FALSE(popupBlocked);
+        EXPECT_EQ(ownerBlocked, c.owned);
+        EXPECT_FALSE(ownerWatch.blocked || popupWatch.blocked) << "free again after the dialog";
+        popup.DestroyWindow();
+        owner.DestroyWindow();
+    }
+}
+
+// Ends its run from a message posted to it, so that the message shows the run was still going.
+class HiddenRunDialog : public TestDialog {
+public:
+    HiddenRunDialog() : TestDialog("HiddenRunDlg") {}
+    bool stillRunning = false;
+    LRESULT OnTestA(WPARAM, LPARAM) {
+        stillRunning = IsModalRunning() && !IsWindowVisible();
+        ShowWindow(SW_SHOW);
+        EndDialog(IDOK);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(HiddenRunDialog, TestDialog)
+ON_MESSAGE(WM_TEST_A, OnTestA)
+END_MESSAGE_MAP()
+
+TEST_F(VelkaroUiTest, HidingAModalDialogKeepsItsRun) {
+    // The main window runs modally and hides to the tray: its run, and so the program, goes on.
+    HiddenRunDialog dlg;
+    ui::testing::SetResponder("HiddenRunDlg", [](CDialog& d) {
+        d.ShowWindow(SW_HIDE);
+        d.PostMessage(WM_TEST_A);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(dlg.stillRunning);
+}
+
 TEST_F(VelkaroUiTest, DialogEndedDuringInitReturnsWithoutALoop) {
     TestDialog dlg("EndsEarlyDlg");
     dlg.endInInit = true;

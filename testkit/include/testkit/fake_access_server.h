@@ -14,12 +14,15 @@ namespace velkaro::testkit {
 
 class FakeAccessServer {
 public:
-    explicit FakeAccessServer(const TlsIdentity& identity);
+    // Listens on the loopback address (IPv4 text) and a free port.
+    explicit FakeAccessServer(const TlsIdentity& identity, const std::string& address = "127.0.0.1");
     FakeAccessServer(const FakeAccessServer&) = delete;
     FakeAccessServer& operator=(const FakeAccessServer&) = delete;
 
     int port() const { return server_.port(); }
     void setLookupAnswer(int status, const std::string& body);
+    // A slow server: each look-up waits ms milliseconds before it is answered.
+    void setLookupDelay(int ms) { lookupDelay_ = ms; }
     void setProbeStatus(int status) { probeStatus_ = status; }
     // The n-th probe (from 0) waits delays[n] milliseconds before it is answered.
     void setProbeDelays(const std::vector<int>& delays);
@@ -38,6 +41,7 @@ private:
     std::string lookupBody_;
     std::vector<int> delays_;
     std::atomic<int> probeStatus_{200};
+    std::atomic<int> lookupDelay_{0};
     std::atomic<int> lookups_{0};
     std::atomic<int> probes_{0};
     HttpServer server_;  // last: its threads use the fields above

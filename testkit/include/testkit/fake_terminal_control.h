@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,6 +60,9 @@ public:
     static std::vector<uint8_t> dataFrame(uint16_t id, const std::vector<uint8_t>& data, uint16_t param = 0);
     std::vector<uint8_t> wrap(const std::vector<uint8_t>& plain) const;
 
+    // Called on the receive thread when the client quits (20001) or its connection closes.
+    void onClientGone(std::function<void()> callback);
+
     // Closes the current connection; the listener stays.
     void closeConnection();
     // Waits until the client closed the current connection; false after ms.
@@ -70,6 +74,7 @@ private:
     bool encrypt(const std::vector<uint8_t>& plain, std::vector<uint8_t>* out) const;
     bool decrypt(const uint8_t* p, size_t n, std::vector<uint8_t>* out) const;
     void readFrames(const std::vector<uint8_t>& plain, bool encrypted, int serial);
+    void ClientGone();
 
     int listen_ = -1;
     uint16_t port_ = 0;
@@ -87,6 +92,7 @@ private:
     std::mutex sendMutex_;
     std::condition_variable changed_;
     std::vector<CtrlClientFrame> frames_;
+    std::function<void()> onGone_;
     std::thread thread_;
 };
 

@@ -30,9 +30,10 @@ struct FakeTerminalHttpsConfig {
     int supportRemote = 1;
     // The password; empty: the terminal lets clients in without one (WEB_RequestNoPswIn).
     std::string password = "1234";
-    // The error a terminal with a password answers a request to come in without one (36: the terminal
-    // forbids password-free connections).
-    int noPasswordError = 5;
+    // A terminal with a password takes a request to come in without one and holds its outcome (its polls carry
+    // no "auth") until the password arrives. Not 0: the error it answers that request with instead (36: the
+    // terminal forbids password-free connections).
+    int noPasswordError = 0;
     // The temporary key the access server hands out for a projection code: accepted as the password.
     std::string tempKey;
     // Attempts before the terminal locks (error 14).
@@ -53,6 +54,8 @@ struct FakeTerminalHttpsConfig {
     std::string outcomeOverride;
     // Replaces the session answer's body when not empty.
     std::string sessionOverride;
+    // The terminal dies on a certificate request: the connection closes without an answer.
+    bool dieOnCertificate = false;
 };
 
 class FakeTerminalHttps {
@@ -76,6 +79,11 @@ public:
     int retries() const;
     // Called (on the server's thread) with the outcome of each certificate request: true for a right password.
     void onCertificate(std::function<void(bool)> callback);
+    // The client left (its disconnect, or its control channel dropped): whoever comes next logs in again. A new
+    // session request does the same.
+    void endLogin();
+    // A password (or a password-free entry) was accepted and no end of the login came since.
+    bool loggedIn() const;
 
     // ---- Upload side (WEB_RequestSubmitSarvoAux on the kept-alive connection) ----
     struct Upload {
@@ -106,6 +114,7 @@ public:
 private:
     void Serve(HttpConnection& connection);
     std::string Answer(const HttpRequest& request);
+    void EndLoginLocked();
 
     FakeTerminalHttpsConfig config_;
     mutable std::mutex mutex_;

@@ -2,10 +2,10 @@
 // terminal program on 127.0.0.2 and velkaro-demo, each a real program of the build. The pictures the terminal
 // decodes must show the painter's picture, and the client's logs must hold neither the password nor the
 // terminal's key, IV or session ids.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_pattern.h"
+#include "pattern_check.h"
 #include "testkit/child.h"
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
@@ -71,7 +71,8 @@ protected:
         ASSERT_FALSE(painter_->WaitLine("painting", 10000).empty()) << painter_->output();
         frames_ = dir_.file("frames");
         logs_ = dir_.file("logs");
-        for (const auto& d : {frames_, logs_, dir_.file("terminal"), dir_.file("client")}) fs::create_directories(d);
+        // The terminal makes its own two folders.
+        for (const auto& d : {logs_, dir_.file("client")}) fs::create_directories(d);
         terminal_ = std::make_unique<Child>(
             BuildDir() + "/tests/fake_terminal_share",
             std::vector<std::string>{"--address", "127.0.0.2", "--frames", frames_, "--work", dir_.file("terminal"),
@@ -100,9 +101,27 @@ protected:
         std::string logs = FolderText(logs_);
         ASSERT_FALSE(logs.empty());
         std::vector<std::string> secrets = Lines(ReadAll(dir_.file("secrets")));
-        ASSERT_EQ(6u, secrets.size());
+        ASSERT_EQ(7u, secrets.size());
         secrets.push_back(kPassword);
         for (const auto& s : secrets) EXPECT_EQ(std::string::npos, logs.find(s)) << s;
+    }
+
+    // A normal run logs no error: every line at error level, in every log of the client.
+    void ExpectNoErrorInLogs() {
+        std::vector<std::string> errors;
+        for (const auto& entry : fs::recursive_directory_iterator(logs_)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".log") continue;
+            const std::vector<std::string> lines = Lines(ReadAll(entry.path()));
+            for (size_t i = 0; i < lines.size(); ++i) {
+                const std::string& line = lines[i];
+                if (line.find("][Err][") == std::string::npos && line.find("[ERROR]") == std::string::npos) continue;
+                // With what led to it.
+                std::string shown = entry.path().filename().string() + ":\n";
+                for (size_t j = i < 12 ? 0 : i - 12; j <= i; ++j) shown += lines[j] + "\n";
+                errors.push_back(shown);
+            }
+        }
+        EXPECT_THAT(errors, ::testing::IsEmpty());
     }
 
     TempDir dir_;
@@ -129,56 +148,23 @@ TEST_F(EndToEndShare, ConnectsAndAuthenticatesThroughTheClient) {
     ExpectNoSecretInLogs();
 }
 
+TEST_F(EndToEndShare, APictureThatCannotBeKeptIsNoDecodeError) {
+    // The frames folder turns into a file: every decoded picture fails to be written.
+    fs::remove_all(frames_);
+    { std::ofstream(frames_) << "in the way"; }
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "1"})) << demoOutput_;
+    terminal_->Stop();
+    const std::string summary = terminal_->WaitLine("uploads:", 10000);
+    ASSERT_FALSE(summary.empty()) << terminal_->output();
+    EXPECT_NE(std::string::npos, summary.find("written: 0; decode errors: 0;")) << summary;
+    EXPECT_EQ(std::string::npos, summary.find("write errors: 0")) << summary;
+}
+
 TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
     password_ = "VELKARO_DEMO_PASSWORD=not-the-terminal's";
     EXPECT_EQ(1, RunDemo({"--until", "authenticate"}));
     EXPECT_NE(std::string::npos, demoOutput_.find("connect: ok"));
     EXPECT_EQ(std::string::npos, demoOutput_.find("authenticate: ok"));
-}
-
-// An RGB picture read from a PNG file.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture* picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
-
-// The mean colour of the rectangle.
-std::array<int, 3> Mean(const Picture& p, int x0, int y0, int x1, int y1) {
-    long long sum[3] = {0, 0, 0};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            for (int c = 0; c < 3; ++c) sum[c] += p.At(x, y)[c];
-    const long long n = static_cast<long long>(x1 - x0) * (y1 - y0);
-    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
-}
-
-// The mean column of the square's white pixels on the band's middle row; -1 when none is there.
-int SquareColumn(const Picture& p) {
-    const int y = p.height / 2;
-    long long sum = 0, count = 0;
-    for (int x = 0; x < p.width; ++x) {
-        const uint8_t* px = p.At(x, y);
-        if (px[0] > 200 && px[1] > 200 && px[2] > 200) {
-            sum += x;
-            ++count;
-        }
-    }
-    return count == 0 ? -1 : static_cast<int>(sum / count);
 }
 
 TEST_F(EndToEndShare, SharesThePaintersPicture) {
@@ -194,26 +180,17 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.png", i);
         SCOPED_TRACE(name);
-        Picture p;
-        ASSERT_TRUE(ReadPng(frames_ + "/" + name, &p)) << terminal_->output();
+        velkaro::demo::RgbPicture p;
+        ASSERT_TRUE(velkaro::demo::ReadPng(frames_ + "/" + name, &p)) << terminal_->output();
         ASSERT_EQ(640, p.width);
         ASSERT_EQ(480, p.height);
-        for (const auto& b : velkaro::demo::kBlocks) {
-            SCOPED_TRACE(b.name);
-            const int x0 = p.width * b.left / 10, x1 = p.width * (b.left + b.width) / 10;
-            const int y0 = p.height * b.top / 5, y1 = p.height * (b.top + b.height) / 5;
-            const int mx = (x1 - x0) / 4, my = (y1 - y0) / 4;
-            const auto mean = Mean(p, x0 + mx, y0 + my, x1 - mx, y1 - my);
-            const int want[3] = {static_cast<int>(b.rgb >> 16 & 0xFF), static_cast<int>(b.rgb >> 8 & 0xFF),
-                                 static_cast<int>(b.rgb & 0xFF)};
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(want[c], mean[c], 24) << "channel " << c;
-        }
-        columns.push_back(SquareColumn(p));
-        EXPECT_GE(columns.back(), 0) << "no square on the band";
+        EXPECT_EQ(velkaro::demo::PatternMismatch(p, 24), "");
+        columns.push_back(velkaro::demo::SquareColumn(p));
     }
     EXPECT_NE(columns.front(), columns.back()) << "the square did not move";
     EXPECT_FALSE(fs::exists(frames_ + "/frame-005.png")) << "five pictures are kept";
     ExpectNoSecretInLogs();
+    ExpectNoErrorInLogs();
 }
 
 }  // namespace

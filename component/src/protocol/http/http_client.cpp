@@ -5,9 +5,11 @@
 // except the reconnection, which has a short-lived thread of its own.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "http_internal.h"
@@ -275,33 +277,24 @@ void ChunkedBody(HTTP_CLIENT_MODULE_S* session)
             session->ulRecvEndPointer = headLength;
             return;
         }
-        const uint8_t* line = base + cursor;
-        const uint8_t* lineEnd = static_cast<const uint8_t*>(memchr(line, '\n', left));
-        uint32_t token = 0;
-        while (token < left && line[token] != '\r' && line[token] != '\n' && line[token] != ' ' &&
-               line[token] != '\0') {
-            ++token;
-        }
-        if (token > 8u) {
+        uint32_t size = 0;
+        uint32_t lineLength = 0;
+        switch (HTTP_ChunkSizeLine(base + cursor, left, &size, &lineLength)) {
+        case HTTP_CHUNK_LINE_OK:
+            break;
+        case HTTP_CHUNK_LINE_MORE:
+            keepRest();
+            return;
+        case HTTP_CHUNK_LINE_LONG:
             malformed("chunk size line is too long");
             return;
-        }
-        if (lineEnd == nullptr) {
-            if (left < 64u) {
-                keepRest();
-                return;
-            }
+        case HTTP_CHUNK_LINE_ENDLESS:
             malformed("chunk size line without its end");
             return;
-        }
-        char digits[9] = {};
-        memcpy(digits, line, token);
-        const uint32_t size = HTTP_HexStrToInteger(digits);
-        if (size == 0xFFFFFFFFu) {
+        case HTTP_CHUNK_LINE_NOT_HEX:
             malformed("chunksize is not hexadecimal");
             return;
-        }
-        if (size >= 0x80000000u) {
+        default:
             malformed("chunksize is too large");
             return;
         }
@@ -325,7 +318,7 @@ void ChunkedBody(HTTP_CLIENT_MODULE_S* session)
             }
             return;
         }
-        cursor += static_cast<uint32_t>(lineEnd - line) + 1u;
+        cursor += lineLength;
         const uint32_t data = available - cursor;
         if (data <= size + 2u) {
             if (!KeepBody(session, base + cursor, data < size ? data : size)) {
@@ -494,7 +487,18 @@ uint32_t Authorize(HTTP_CLIENT_MODULE_S* session)
     return result;
 }
 
-// The scheme, host and port of a redirect target compared with the session's.
+// The URL of the session's current request, from what its request line (or the last redirect) set.
+std::string RequestBase(const HTTP_CLIENT_MODULE_S* session)
+{
+    const std::string host = session->pszHost != nullptr ? session->pszHost : "";
+    const bool literal6 = host.find(':') != std::string::npos;
+    return std::string((session->ulHttpsState & HTTP_STATE_TLS) != 0 ? "https://" : "http://") +
+           (literal6 ? "[" + host + "]" : host) + ":" + std::to_string(session->usPort) +
+           (session->pszPath != nullptr ? session->pszPath : "/");
+}
+
+// Follows the Location of a redirect, relative ones resolved against the request's URL; the scheme, host and port
+// of the target are compared with the session's.
 uint32_t FollowRedirect(HTTP_CLIENT_MODULE_S* session)
 {
     ResetChallenges(session);
@@ -518,7 +522,20 @@ uint32_t FollowRedirect(HTTP_CLIENT_MODULE_S* session)
     if (location == nullptr) {
         return QEN_HTTP_ERR_NOT_THERE;
     }
-    char* target = HTTP_CopyRange(response->pucHeader + location->ulValueOff, location->ulValueLen);
+    const std::string value(reinterpret_cast<const char*>(response->pucHeader + location->ulValueOff),
+                            location->ulValueLen);
+    // A blank or control byte would break the next request line (a bare line end could even add a header).
+    for (unsigned char c : value) {
+        if (c <= 0x20 || c == 0x7F) {
+            return QEN_HTTP_ERR_PARA;
+        }
+    }
+    std::string resolved = HTTP_ResolveReference(RequestBase(session), value);
+    resolved.erase(std::min(resolved.find('#'), resolved.size())); // a fragment never goes to the server
+    if (strncasecmp(resolved.c_str(), "http://", 7) != 0 && strncasecmp(resolved.c_str(), "https://", 8) != 0) {
+        return QEN_HTTP_ERR_PARA;
+    }
+    char* target = ZORP_StrDup(resolved.c_str());
     if (target == nullptr) {
         return QEN_HTTP_ERR_PARA;
     }
@@ -560,7 +577,7 @@ uint32_t FollowRedirect(HTTP_CLIENT_MODULE_S* session)
     session->stRemoteAddr = address;
     session->bIsIpLiteral = literal;
     // The TLS layer checks the server against the request URL: it names the new target from now on.
-    if (strstr(target, "://") != nullptr && session->pstSetRequest != nullptr) {
+    if (session->pstSetRequest != nullptr) {
         HTTP_Free(session->pstSetRequest->pszUrl);
         session->pstSetRequest->pszUrl = target;
     } else {
@@ -717,23 +734,37 @@ void OnData(HTTP_CLIENT_MODULE_S* session)
     }
 }
 
-// One read into buffer: false when the read was refused or the peer closed (nothing to process then).
+// One read into buffer: false when the read was refused, failed or met the end (nothing to process then).
 bool ReadInto(HTTP_CLIENT_MODULE_S* session, HTTP_RECV_BUF_S* buffer)
 {
-    uint32_t closed = 0;
-    if (HTTP_TcpCltReceive(session->ulSes, buffer, &closed, session->ulDownloadDelay) != QEN_HTTP_OK) {
+    uint32_t outcome = HTTP_RECV_OPEN;
+    if (HTTP_TcpCltReceive(session->ulSes, buffer, &outcome, session->ulDownloadDelay) != QEN_HTTP_OK) {
         HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]:receive packet error!!\n", HTTP_FILE, __LINE__);
         Raise(session, QEN_HTTP_RCV_FAIL);
         return false;
     }
-    if (closed != 0) {
-        // The TCP client posts the close; the close event decides what follows.
-        HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]: httphandle = %x ses %d ulHttpsState %x close", HTTP_FILE, __LINE__,
-                 session->ulHandle, session->ulSes, session->ulHttpsState);
-        session->ulHttpsState &= ~HTTP_STATE_TLS_PROXY;
-        return false;
+    if (outcome == HTTP_RECV_OPEN) {
+        return true;
     }
-    return true;
+    // The TCP client posts the close; the close event decides what follows.
+    HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]: httphandle = %x ses %d ulHttpsState %x close (%u)", HTTP_FILE, __LINE__,
+             session->ulHandle, session->ulSes, session->ulHttpsState, outcome);
+    session->ulHttpsState &= ~HTTP_STATE_TLS_PROXY;
+    // An end without the close alert is taken as a close, except by a body that only the close ends: that body
+    // may have been cut anywhere.
+    const bool failed = outcome == HTTP_RECV_FAILED || (outcome == HTTP_RECV_UNCLEAN && session->bUntilClose != 0);
+    if (failed) {
+        // The close that follows is an interrupt, never the end of a body.
+        const bool receiving = session->lRecvStatus != 0 || session->ulRecvEndPointer != 0 ||
+                               session->lAuthorStatus == 2 || session->bUntilClose != 0;
+        session->bUntilClose = 0;
+        if (receiving) {
+            HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]: httphandle = %x the response failed with its connection\n",
+                     HTTP_FILE, __LINE__, session->ulHandle);
+            Raise(session, QEN_HTTP_RCV_FAIL);
+        }
+    }
+    return false;
 }
 
 // Reads into the receive buffer and processes what came.
@@ -805,10 +836,13 @@ void OnReadable(HTTP_CLIENT_MODULE_S* session)
     (void)QEN_HTTP_ClientDisconnect(session->ulHandle);
 }
 
+// Runs on a thread of its own: the connect takes the record lock for every step on the record, and so does the
+// failure report, as on the TCP thread.
 void Reconnect(uint32_t handle)
 {
     if (QEN_HTTP_ClientConnectTo(handle) != QEN_HTTP_OK) {
         HTTP_LOG(HTTP_LOG_ERR, "\n[%s-%d]:reconncet error!!\n", HTTP_FILE, __LINE__);
+        std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
         HTTP_CLIENT_MODULE_S* session = Alive(handle);
         if (session != nullptr && session->bStopClient == 0) {
             Raise(session, QEN_HTTP_CONNECT_FAIL);

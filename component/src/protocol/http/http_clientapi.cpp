@@ -5,6 +5,7 @@
 #include <chrono>
 #include <mutex>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include <thread>
@@ -156,6 +157,10 @@ uint32_t RegisterTlsSocket(HTTP_CLIENT_MODULE_S* session, bool proxy)
     if (session->hSslCtrlHandle != 0 &&
         SSLSOC_SetHnd(s, reinterpret_cast<QEN_HTTPS_CTL_PARA_S*>(session->hSslCtrlHandle)) != 0) {
         return QEN_HTTP_ERR_SSL_HANDLE;
+    }
+    // The connect time-out, when one is set, bounds the handshake too, above or below the library's limit.
+    if (session->ulConnectTimeout != 0 && https_detail::setHandshakeLimit(s, session->ulConnectTimeout) != 0) {
+        return QEN_HTTP_ERR_TLS_SOCKET;
     }
     const char* url = session->pstSetRequest->pszUrl;
     const size_t urlLength = strlen(url) + 1u;
@@ -731,31 +736,61 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientConnectTo(uint32_t handle)
 {
     HTTP_STAT(HTTP_CON_IN_NUM);
     HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTP_ClientConnectTo httphandle = %x\n", HTTP_FILE, __LINE__, handle);
-    HTTP_CLIENT_MODULE_S* session = nullptr;
-    uint32_t result = GetStartedSession(handle, &session);
-    if (result != QEN_HTTP_OK) {
-        return result;
+    // The record is read and written under the record lock, as the TCP client thread works on it; the lock is not
+    // held while a name is resolved or while the TCP thread is asked for a connection (it needs the lock to answer).
+    std::string host;
+    QEN_HTTP_DNS_FUNC resolver = nullptr;
+    uint32_t ipv6 = 0;
+    bool proxy = false;
+    {
+        std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
+        HTTP_CLIENT_MODULE_S* session = nullptr;
+        uint32_t result = GetStartedSession(handle, &session);
+        if (result != QEN_HTTP_OK) {
+            return result;
+        }
+        proxy = session->pszProxyHost != nullptr;
+        const char* target = proxy ? session->pszProxyHost : session->pszHost;
+        if (target == nullptr || session->pstSetRequest->pszUrl == nullptr) {
+            return QEN_HTTP_ERR_PARA;
+        }
+        host = target;
+        resolver = session->pfnDnsFunc;
+        ipv6 = session->bIPv6;
     }
-    const bool proxy = session->pszProxyHost != nullptr;
-    const char* host = proxy ? session->pszProxyHost : session->pszHost;
-    const uint16_t port = proxy ? session->usProxyPort : session->usPort;
-    if (host == nullptr || session->pstSetRequest->pszUrl == nullptr) {
-        return QEN_HTTP_ERR_PARA;
-    }
+    QEN_HTTP_ADDR_S remote = {};
     uint32_t literal = 0;
-    result = NetUtil_GetIPByChar(session->pfnDnsFunc, host, session->bIPv6, &session->stRemoteAddr, &literal);
+    uint32_t result = NetUtil_GetIPByChar(resolver, host.c_str(), ipv6, &remote, &literal);
     if (result != QEN_HTTP_OK) {
         HTTP_STAT(HTTP_CON_GETIP_FAIL);
         return result;
     }
-    if (!proxy) {
-        session->bIsIpLiteral = literal;
+    {
+        std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
+        HTTP_CLIENT_MODULE_S* session = nullptr;
+        result = GetStartedSession(handle, &session);
+        if (result != QEN_HTTP_OK) {
+            return result;
+        }
+        session->stRemoteAddr = remote;
+        if (!proxy) {
+            session->bIsIpLiteral = literal;
+        }
     }
     uint32_t ses = HTTP_NO_TCP_SESSION;
     result = HTTP_TcpCltOpen(&ses, handle);
     if (result != QEN_HTTP_OK) {
         return result;
     }
+    std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
+    HTTP_CLIENT_MODULE_S* session = nullptr;
+    result = GetStartedSession(handle, &session);
+    if (result != QEN_HTTP_OK || session->bStopClient != 0) {
+        // Stopped meanwhile: the new connection goes back unused.
+        (void)HTTP_TcpCltClose(ses, handle);
+        return result != QEN_HTTP_OK ? result : QEN_HTTP_ERR_PARA;
+    }
+    const uint16_t port = proxy ? session->usProxyPort : session->usPort;
     HTTP_SetSes(session, ses);
     session->ulHttpsState &= ~(HTTP_STATE_TLS_PROXY | 0x3Cu);
     // A write of an earlier connection never completes on this one.
@@ -882,7 +917,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientGetPeerCert(uint32_t handle, uint8_t* der, 
     }
     uint8_t* encoded = nullptr;
     uint32_t encodedLength = 0;
-    https_detail::lockSockets();
+    https_detail::lockSocketIdle(static_cast<uint32_t>(socket));
     TAMSEC_SSL_S* ssl = nullptr;
     if (SSLSOC_GetSsl(static_cast<uint32_t>(socket), &ssl) == 0 && ssl != nullptr) {
         X509_CERT_EXTENDED_S* peer = SSL_getPeerCertificate(ssl);

@@ -10,11 +10,16 @@
 #include "qen_http_client.h"
 
 #include <mutex>
+#include <string>
 
 // Held by the TCP client thread while it works on sessions (everything but its wait in select) and by the release
 // of a session record, so that a record is never freed under the thread that is using it. Recursive: a session
 // callback may stop its own session.
 std::recursive_mutex& HTTP_RecordLock();
+
+// The target of reference (a redirect's Location) resolved against base, both URI references (RFC 3986,
+// section 5.2, strict: a reference with a scheme keeps it).
+std::string HTTP_ResolveReference(const std::string& base, const std::string& reference);
 
 extern "C" {
 
@@ -216,6 +221,17 @@ uint32_t HTTP_GetStrLength(const char* text);
 uint32_t HTTP_GetLineLength(const char* text);
 // The position after the first line end (CR, LF, CR LF or LF CR); stays on the terminating NUL; null for null.
 const char* HTTP_GetNextLine(const char* text);
+
+// Outcomes of HTTP_ChunkSizeLine.
+#define HTTP_CHUNK_LINE_OK 0u        // *size and *lineLength (LF included) are set
+#define HTTP_CHUNK_LINE_MORE 1u      // the line's end has not arrived yet
+#define HTTP_CHUNK_LINE_LONG 2u      // more than 8 characters before the line's end or a blank
+#define HTTP_CHUNK_LINE_ENDLESS 3u   // no line end within 64 bytes
+#define HTTP_CHUNK_LINE_NOT_HEX 4u   // the size is not a hexadecimal number
+#define HTTP_CHUNK_LINE_TOO_BIG 5u   // the size is 0x80000000 or more
+// Reads the chunk-size line at line (left bytes): the size is the text before CR, LF, a blank or NUL; anything
+// after it on the line is skipped.
+uint32_t HTTP_ChunkSizeLine(const uint8_t* line, uint32_t left, uint32_t* size, uint32_t* lineLength);
 // Copies a user name and password pair (each present and at most 256 characters): 0, QEN_HTTP_ERR_PARA or
 // QEN_HTTP_ERR_NO_MEMORY (target untouched on failure).
 uint32_t HTTP_AuthCopy(HTTP_AUTH_PAIR_S* target, const HTTP_AUTH_PAIR_S* source);
@@ -265,9 +281,14 @@ uint32_t HTTP_TcpCltConnect(uint32_t ses, const QEN_HTTP_ADDR_S* remote, uint16_
 // One write of buffer's unsent bytes; *written receives the count (the caller advances ulSent) and writability is
 // watched. 0, QEN_HTTP_ERR_PARA, QEN_HTTP_ERR_SEND, QEN_HTTP_ERR_TCP_SESSION.
 uint32_t HTTP_TcpCltSend(uint32_t ses, const HTTP_SEND_BUF_S* buffer, uint32_t* written);
-// One read into buffer's free room (ulFilled grows); *closed becomes 1 when the peer has closed (a close is then
-// posted). delay: milliseconds to pause after the read. 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
-uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* closed, uint32_t delay);
+// What a read found besides its bytes: the connection stays, or it is over (a close is then posted).
+#define HTTP_RECV_OPEN 0u
+#define HTTP_RECV_CLOSED 1u  // the peer closed (over TLS with its close alert)
+#define HTTP_RECV_UNCLEAN 2u // TLS ended without its close alert: whether data was cut off cannot be told
+#define HTTP_RECV_FAILED 3u  // the read failed (a reset, a TLS error)
+// One read into buffer's free room (ulFilled grows); *outcome receives one of HTTP_RECV_*. delay: milliseconds to
+// pause after the read. 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
+uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* outcome, uint32_t delay);
 // Asks the thread to close the TCP session serving the session behind handle (nothing happens when the number
 // serves another session by then): 0, QEN_HTTP_ERR_PARA or QEN_HTTP_ERR_TCP_SESSION.
 uint32_t HTTP_TcpCltClose(uint32_t ses, uint32_t handle);

@@ -2,7 +2,10 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "http_internal.h"
 
@@ -10,7 +13,6 @@ namespace {
 
 constexpr char kCrLf[] = "\r\n";
 constexpr char kHeadEnd[] = "\r\n\r\n";
-constexpr char kLastChunk[] = "\r\n0\r\n";
 
 // The first occurrence of needle in [begin, end), or null.
 const unsigned char* FindBytes(const unsigned char* begin, const unsigned char* end, const char* needle)
@@ -142,6 +144,27 @@ bool ParseField(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line, bool* n
     return true;
 }
 
+// Whether the chunks in [data, data + length) reach the last chunk, each counted by its size line.
+bool ChunksComplete(const unsigned char* data, uint32_t length)
+{
+    uint32_t position = 0;
+    for (;;) {
+        uint32_t size = 0;
+        uint32_t lineLength = 0;
+        if (HTTP_ChunkSizeLine(data + position, length - position, &size, &lineLength) != HTTP_CHUNK_LINE_OK) {
+            return false; // not there yet, or malformed: the body's decoding says which
+        }
+        position += lineLength;
+        if (size == 0) {
+            return true;
+        }
+        if (length - position < size + 2u) {
+            return false;
+        }
+        position += size + 2u;
+    }
+}
+
 uint32_t DropHead(LIBSTR_HTTP_PACKET_S** packet, uint32_t* start, uint32_t* end)
 {
     LibStrHTTP_DestructPacket(*packet);
@@ -150,7 +173,123 @@ uint32_t DropHead(LIBSTR_HTTP_PACKET_S** packet, uint32_t* start, uint32_t* end)
     return HTTP_READ_HEAD_ERROR;
 }
 
+// A URI reference cut into its five parts; a part that is absent is not the same as an empty one.
+struct Reference {
+    std::optional<std::string> scheme;
+    std::optional<std::string> authority;
+    std::string path;
+    std::optional<std::string> query;
+    std::optional<std::string> fragment;
+};
+
+Reference SplitReference(const std::string& text)
+{
+    Reference parts;
+    size_t at = 0;
+    const size_t colon = text.find_first_of(":/?#");
+    if (colon != std::string::npos && colon > 0 && text[colon] == ':') {
+        parts.scheme = text.substr(0, colon);
+        at = colon + 1;
+    }
+    if (text.compare(at, 2, "//") == 0) {
+        const size_t end = text.find_first_of("/?#", at + 2);
+        parts.authority = text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        at = end == std::string::npos ? text.size() : end;
+    }
+    const size_t pathEnd = std::min(text.find_first_of("?#", at), text.size());
+    parts.path = text.substr(at, pathEnd - at);
+    at = pathEnd;
+    if (at < text.size() && text[at] == '?') {
+        const size_t end = std::min(text.find('#', at), text.size());
+        parts.query = text.substr(at + 1, end - at - 1);
+        at = end;
+    }
+    if (at < text.size() && text[at] == '#') {
+        parts.fragment = text.substr(at + 1);
+    }
+    return parts;
+}
+
+std::string RemoveDotSegments(std::string input)
+{
+    std::string output;
+    while (!input.empty()) {
+        if (input.compare(0, 3, "../") == 0) {
+            input.erase(0, 3);
+        } else if (input.compare(0, 2, "./") == 0) {
+            input.erase(0, 2);
+        } else if (input.compare(0, 3, "/./") == 0) {
+            input.erase(0, 2);
+        } else if (input == "/.") {
+            input = "/";
+        } else if (input.compare(0, 4, "/../") == 0 || input == "/..") {
+            input = input.size() == 3 ? "/" : input.substr(3);
+            const size_t last = output.rfind('/');
+            output.erase(last == std::string::npos ? 0 : last);
+        } else if (input == "." || input == "..") {
+            input.clear();
+        } else {
+            const size_t next = input.find('/', 1);
+            const size_t length = next == std::string::npos ? input.size() : next;
+            output += input.substr(0, length);
+            input.erase(0, length);
+        }
+    }
+    return output;
+}
+
 } // namespace
+
+std::string HTTP_ResolveReference(const std::string& base, const std::string& reference)
+{
+    const Reference b = SplitReference(base);
+    const Reference r = SplitReference(reference);
+    Reference t;
+    if (r.scheme) {
+        t = r;
+        t.path = RemoveDotSegments(r.path);
+    } else {
+        if (r.authority) {
+            t.authority = r.authority;
+            t.path = RemoveDotSegments(r.path);
+            t.query = r.query;
+        } else {
+            if (r.path.empty()) {
+                t.path = b.path;
+                t.query = r.query ? r.query : b.query;
+            } else {
+                if (r.path[0] == '/') {
+                    t.path = RemoveDotSegments(r.path);
+                } else if (b.authority && b.path.empty()) {
+                    t.path = RemoveDotSegments("/" + r.path);
+                } else {
+                    const size_t slash = b.path.rfind('/');
+                    t.path = RemoveDotSegments(
+                        (slash == std::string::npos ? std::string() : b.path.substr(0, slash + 1)) + r.path);
+                }
+                t.query = r.query;
+            }
+            t.authority = b.authority;
+        }
+        t.scheme = b.scheme;
+    }
+    t.fragment = r.fragment;
+    std::string result;
+    if (t.scheme) {
+        result += *t.scheme + ":";
+    }
+    if (t.authority) {
+        result += "//" + *t.authority;
+    }
+    result += t.path;
+    if (t.query) {
+        result += "?" + *t.query;
+    }
+    if (t.fragment) {
+        result += "#" + *t.fragment;
+    }
+    return result;
+}
 
 extern "C" {
 
@@ -291,39 +430,54 @@ QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, ui
         *start = bodyStart;
         return HTTP_READ_HEAD_DONE;
     }
+    // Transfer-Encoding decides over Content-Length wherever the two stand: a length beside chunks would let
+    // the sender frame the body one way for us and another way for whoever else reads the stream.
+    bool chunked = false;
+    bool otherCoding = false;
+    bool lengthSeen = false;
+    uint64_t length = 0;
     for (const LIBSTR_HTTP_FIELD_S* field = parsed->pstFieldHead; field != nullptr; field = field->pstNext) {
         const unsigned char* name = head + field->ulNameOff;
         const unsigned char* value = head + field->ulValueOff;
         if (EqualsNoCase(name, field->ulNameLen, "content-length")) {
-            uint64_t length = 0;
-            if (!ParseDecimal(value, field->ulValueLen, UINT64_MAX, &length)) {
+            uint64_t announced = 0;
+            // Two lengths that disagree leave the body's end open to either reading.
+            if (!ParseDecimal(value, field->ulValueLen, UINT64_MAX, &announced) || (lengthSeen && announced != length)) {
                 *packet = parsed;
                 return DropHead(packet, start, end);
             }
-            parsed->ulContentLength = length;
-            parsed->pucBody = buffer + bodyStart;
-            *packet = parsed;
-            if (static_cast<uint64_t>(*end - bodyStart) < length) {
-                *start = bodyStart;
-                return HTTP_READ_HEAD_BODY;
+            lengthSeen = true;
+            length = announced;
+        } else if (BeginsNoCase(name, field->ulNameLen, "Transfer-Encoding")) {
+            if (field->ulValueLen >= 7u && memcmp(value, "chunked", 7) == 0) {
+                chunked = true;
+            } else {
+                otherCoding = true;
             }
-            *start = bodyStart + static_cast<uint32_t>(length);
-            parsed->ulBodyLen = length;
-            return HTTP_READ_HEAD_DONE;
         }
-        if (BeginsNoCase(name, field->ulNameLen, "Transfer-Encoding") && field->ulValueLen >= 7u &&
-            memcmp(value, "chunked", 7) == 0) {
-            parsed->bChunked = 1;
-            *packet = parsed;
-            // The last chunk is looked for among the received bytes after this head only.
-            if (FindBytes(buffer + bodyStart, buffer + *end, kLastChunk) != nullptr) {
-                *start = bodyStart + static_cast<uint32_t>(parsed->ulContentLength);
-                parsed->ulBodyLen = parsed->ulContentLength;
-                return HTTP_READ_HEAD_DONE;
-            }
+    }
+    if (chunked) {
+        parsed->bChunked = 1;
+        *packet = parsed;
+        *start = bodyStart;
+        return ChunksComplete(buffer + bodyStart, *end - bodyStart) ? HTTP_READ_HEAD_DONE : HTTP_READ_HEAD_BODY;
+    }
+    if (lengthSeen && otherCoding) {
+        // A coding we cannot frame beside a length: which one ends the body is the sender's secret.
+        *packet = parsed;
+        return DropHead(packet, start, end);
+    }
+    if (lengthSeen) {
+        parsed->ulContentLength = length;
+        parsed->pucBody = buffer + bodyStart;
+        *packet = parsed;
+        if (static_cast<uint64_t>(*end - bodyStart) < length) {
             *start = bodyStart;
             return HTTP_READ_HEAD_BODY;
         }
+        *start = bodyStart + static_cast<uint32_t>(length);
+        parsed->ulBodyLen = length;
+        return HTTP_READ_HEAD_DONE;
     }
     parsed->ulContentLength = 0;
     *packet = parsed;

@@ -443,6 +443,14 @@ void HandshakeScan()
     });
 }
 
+// A TLS handshake still running, directly or inside a tunnel already set up.
+bool HandshakeRunning(const HTTP_CLIENT_MODULE_S* session)
+{
+    const uint32_t state = session->ulHttpsState;
+    return (state & (HTTP_STATE_TLS | HTTP_STATE_HANDSHAKE_DONE)) == HTTP_STATE_TLS &&
+           (state & (HTTP_STATE_TLS_PROXY | HTTP_STATE_TUNNEL_UP)) != HTTP_STATE_TLS_PROXY;
+}
+
 // Reads the connect result of a connecting socket: true when connected.
 bool ConnectSucceeded(int socket, int* error)
 {
@@ -476,9 +484,7 @@ bool Dispatch(const ZORP_FD_SET_S& readSet, const ZORP_FD_SET_S& writeSet, const
             return;
         }
         // A TLS handshake still running (directly, or inside a tunnel already set up) carries nothing to read.
-        const uint32_t state = session->ulHttpsState;
-        if ((state & (HTTP_STATE_TLS | HTTP_STATE_HANDSHAKE_DONE)) == HTTP_STATE_TLS &&
-            (state & (HTTP_STATE_TLS_PROXY | HTTP_STATE_TUNNEL_UP)) != HTTP_STATE_TLS_PROXY) {
+        if (HandshakeRunning(session)) {
             return;
         }
         // A write posted in this very pass was not in the select's write set. When its answer is already here,
@@ -536,6 +542,13 @@ void TimerTick(uint32_t ses, bool connecting)
     HTTP_CLIENT_MODULE_S* session = RecordOf(node.ulHandle.load());
     uint32_t pass = node.ulTimepass.fetch_add(1) + 1;
     uint32_t limit = HTTP_TCP_DEFAULT_TIMEOUT;
+    if (session != nullptr && !connecting && HandshakeRunning(session) && node.ulSocket >= 0 &&
+        SSLSOC_IsSslSocket(static_cast<uint32_t>(node.ulSocket.load())) == 1) {
+        // The TLS layer gives the handshake up at its own deadline (the connect time-out, or the library's
+        // handshake limit) and reports that as a connect failure; the idle count starts when it is over.
+        node.ulTimepass.store(0);
+        return;
+    }
     if (session != nullptr) {
         if (connecting && session->ulConnectTimeout != 0) {
             limit = session->ulConnectTimeout;
@@ -930,36 +943,40 @@ uint32_t HTTP_TcpCltSend(uint32_t ses, const HTTP_SEND_BUF_S* buffer, uint32_t* 
     return PostFor(node, ses, HTTP_E_TCP_EVT_Send);
 }
 
-uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* closed, uint32_t delay)
+uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* outcome, uint32_t delay)
 {
     HTTP_STAT(HTTP_RECV_CALLED_NUM);
     TcpSession* node = CallerSes(ses);
-    if (node == nullptr || buffer == nullptr || closed == nullptr || node->ulSocket < 0) {
+    if (node == nullptr || buffer == nullptr || outcome == nullptr || node->ulSocket < 0) {
         HTTP_STAT(HTTP_RECV_PARA_ERROR);
         return QEN_HTTP_ERR_PARA;
     }
-    *closed = 0;
+    *outcome = HTTP_RECV_OPEN;
     const uint32_t room = buffer->ulSize > buffer->ulFilled ? buffer->ulSize - buffer->ulFilled : 0u;
     int sslError = 0;
-    int count = 0;
-    bool wouldBlock = false;
     if (room != 0 && buffer->pucData != nullptr) {
         errno = 0;
-        count = HTTPS_Read(static_cast<uint32_t>(node->ulSocket), buffer->pucData + buffer->ulFilled, room, 0,
-                           &sslError);
+        int count = HTTPS_Read(static_cast<uint32_t>(node->ulSocket), buffer->pucData + buffer->ulFilled, room, 0,
+                               &sslError);
         if (count == 0) {
             HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: the ses %d recv 0 bytes\n", HTTP_FILE, __LINE__, ses);
+            if (sslError != TAMSEC_SSL_ERROR_WANT_READ && sslError != TAMSEC_SSL_ERROR_WANT_WRITE) {
+                *outcome = HTTP_RECV_CLOSED;
+            }
         } else if (count < 0) {
             const int error = errno;
             HTTP_STAT(HTTP_RECV_RET_ERROR);
             // A plain socket with nothing to read is not a closed one.
-            wouldBlock = sslError == 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR);
-            HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: the ses %d recv returned %d, errno %d\n", HTTP_FILE, __LINE__, ses,
-                     count, error);
-            if (!wouldBlock && error != ECONNRESET) {
-                HTTP_LOG(HTTP_LOG_ERR_SYS, "[%s-%d]: the ses %d recv data fail,error=%d!!\n", HTTP_FILE, __LINE__,
-                         ses, error);
-                HTTP_STAT(HTTP_RECV_SYS_ERROR);
+            const bool wouldBlock = sslError == 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR);
+            HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: the ses %d recv returned %d, errno %d, TLS error %d\n", HTTP_FILE,
+                     __LINE__, ses, count, error, sslError);
+            if (!wouldBlock) {
+                *outcome = sslError == TAMSEC_SSL_ERROR_EOF ? HTTP_RECV_UNCLEAN : HTTP_RECV_FAILED;
+                if (error != ECONNRESET) {
+                    HTTP_LOG(HTTP_LOG_ERR_SYS, "[%s-%d]: the ses %d recv data fail,error=%d!!\n", HTTP_FILE,
+                             __LINE__, ses, error);
+                    HTTP_STAT(HTTP_RECV_SYS_ERROR);
+                }
             }
             count = 0;
         }
@@ -969,10 +986,8 @@ uint32_t HTTP_TcpCltReceive(uint32_t ses, HTTP_RECV_BUF_S* buffer, uint32_t* clo
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     }
     uint32_t message = HTTP_E_TCP_EVT_Recv;
-    if (room != 0 && count == 0 && !wouldBlock && sslError != TAMSEC_SSL_ERROR_WANT_READ &&
-        sslError != TAMSEC_SSL_ERROR_WANT_WRITE) {
+    if (*outcome != HTTP_RECV_OPEN) {
         HTTP_LOG(HTTP_LOG_EVENT, "[%s-%d]: the server has close the ses (ses %d)!\n", HTTP_FILE, __LINE__, ses);
-        *closed = 1;
         message = HTTP_E_TCP_EVT_Close;
     }
     return PostFor(node, ses, message);

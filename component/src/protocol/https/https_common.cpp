@@ -1,6 +1,9 @@
 // The three process-wide tables of the TLS part: TLS sockets, per-host parameter sets and TLS sessions.
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include <kelto_os_adapter.h>
 
@@ -19,6 +22,12 @@ struct SockInfo {
     uint16_t usPort;
     uint16_t usFlag;
     QEN_HTTPS_CTL_PARA_S* hCtlParaHnd;
+    // The handshake is being driven outside the table lock: nobody else touches the connection meanwhile.
+    uint8_t busy;
+    // The handshake's limit in seconds (0: the library's) and where it is counted from (monotonic milliseconds;
+    // the connect's start when the connect gave the limit, else the first step).
+    uint32_t handshakeLimitS;
+    uint64_t handshakeStartMs;
 };
 
 struct UrlCtl {
@@ -42,6 +51,11 @@ ZORP_MUTEX_S g_stUrlCtlMutex = ZORP_MUTEX_INITIALIZER;
 UrlCtl* g_pstUrlCtlList = nullptr;
 ZORP_MUTEX_S g_stSessInfoMutex = ZORP_MUTEX_INITIALIZER;
 SessInfo* g_pstSessInfoList = nullptr;
+// Signals the end of a busy stretch; the generation tells a waiter that one ended while it was not waiting yet.
+// Never destroyed: the TCP client thread may still close a connection while the program ends.
+std::mutex& g_busyMutex = *new std::mutex;
+std::condition_variable& g_busyCv = *new std::condition_variable;
+uint64_t g_busyGeneration = 0;
 
 // The host and port of a URL, or of a bare host (an IPv6 address without brackets included): 0 or
 // QEN_HTTPS_ERR_NO_MEMORY (unparseable).
@@ -177,7 +191,7 @@ void SSLSOC_DelSocket(uint32_t socket) {
     if (g_pstSockInfoList == nullptr) {
         return;
     }
-    ZORP_MutexLock(&g_stSockInfoMutex);
+    https_detail::lockSocketIdle(socket);
     if (SockInfo* entry = findSocket(socket)) {
         TAMSEC_SSL_free(entry->pstSsl);
         HTTP_Free(entry->pcHost);
@@ -242,13 +256,19 @@ uint32_t SSLSOC_GetUserData(uint32_t socket, void** userData) {
 }
 
 uint32_t SSLSOC_SetSsl(uint32_t socket, TAMSEC_SSL_S* ssl) {
-    return withSocket(socket, [ssl](SockInfo& entry) {
+    if (g_pstSockInfoList == nullptr) {
+        return QEN_HTTPS_ERR_NOT_INIT;
+    }
+    https_detail::lockSocketIdle(socket);
+    uint32_t result = withSocket(socket, [ssl](SockInfo& entry) {
         if (entry.pstSsl != ssl) {
             TAMSEC_SSL_free(entry.pstSsl);
         }
         entry.pstSsl = ssl;
         return 0u;
     });
+    https_detail::unlockSockets();
+    return result;
 }
 
 uint32_t SSLSOC_GetSsl(uint32_t socket, TAMSEC_SSL_S** ssl) {
@@ -573,13 +593,63 @@ bool socketTableReady() { return g_pstSockInfoList != nullptr; }
 // The i-th entry's socket and bits (lock held); false for a free entry.
 bool entryAt(uint32_t i, uint32_t* socket, uint16_t* flag, TAMSEC_SSL_S** ssl) {
     const SockInfo& entry = g_pstSockInfoList[i];
-    if (entry.usFlag == 0) {
+    if (entry.usFlag == 0 || entry.busy != 0) {
         return false;
     }
     *socket = entry.ulSocket;
     *flag = entry.usFlag;
     *ssl = entry.pstSsl;
     return true;
+}
+
+uint64_t nowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+uint64_t takeForHandshake(uint32_t i) {
+    SockInfo& entry = g_pstSockInfoList[i];
+    entry.busy = 1;
+    if (entry.handshakeStartMs == 0) {
+        entry.handshakeStartMs = nowMs();
+    }
+    const uint32_t limit = entry.handshakeLimitS != 0 ? entry.handshakeLimitS
+                                                      : __atomic_load_n(&g_ulSSL_ShakeHand_Timeout, __ATOMIC_RELAXED);
+    return entry.handshakeStartMs + 1000u * static_cast<uint64_t>(limit);
+}
+
+void giveBack(uint32_t i) {
+    ZORP_MutexLock(&g_stSockInfoMutex);
+    g_pstSockInfoList[i].busy = 0;
+    ZORP_MutexUnLock(&g_stSockInfoMutex);
+    {
+        std::lock_guard<std::mutex> lock(g_busyMutex);
+        ++g_busyGeneration;
+    }
+    g_busyCv.notify_all();
+}
+
+void lockSocketIdle(uint32_t socket) {
+    for (;;) {
+        ZORP_MutexLock(&g_stSockInfoMutex);
+        const SockInfo* entry = g_pstSockInfoList != nullptr ? findSocket(socket) : nullptr;
+        if (entry == nullptr || entry->busy == 0) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(g_busyMutex);
+        const uint64_t seen = g_busyGeneration;
+        ZORP_MutexUnLock(&g_stSockInfoMutex);
+        g_busyCv.wait(lock, [seen] { return g_busyGeneration != seen; });
+    }
+}
+
+uint32_t setHandshakeLimit(uint32_t socket, uint32_t seconds) {
+    return withSocket(socket, [seconds](SockInfo& entry) {
+        entry.handshakeLimitS = seconds;
+        entry.handshakeStartMs = seconds == 0 ? 0 : nowMs();
+        return 0u;
+    });
 }
 
 }  // namespace https_detail

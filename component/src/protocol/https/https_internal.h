@@ -25,9 +25,22 @@ void lockSockets();
 void unlockSockets();
 // Whether the TLS socket table exists.
 bool socketTableReady();
-// Entry i (0 to 31) of the table, lock held: its socket, bits and TLS connection; false for a free entry.
+// Entry i (0 to 31) of the table, lock held: its socket, bits and TLS connection; false for a free entry and for
+// one whose handshake is being driven outside the lock.
 bool entryAt(uint32_t i, uint32_t* socket, uint16_t* flag, TAMSEC_SSL_S** ssl);
 constexpr uint32_t kSocketTableSize = 32;
+// Monotonic milliseconds.
+uint64_t nowMs();
+// Marks entry i (lock held, entryAt true) busy for a handshake step outside the lock: the monotonic time at which
+// the handshake is given up (the library's limit from the first step, unless the connect gave one).
+uint64_t takeForHandshake(uint32_t i);
+// Ends the busy stretch of entry i (takes the lock itself) and wakes whoever waits for the connection.
+void giveBack(uint32_t i);
+// Takes the table lock once the socket's connection is not busy (or the socket is not in the table).
+void lockSocketIdle(uint32_t socket);
+// Gives the socket's handshake its own limit, counted from now (the connect's time-out); 0 restores the library's.
+// 0, QEN_HTTPS_ERR_NOT_INIT or QEN_HTTPS_ERR_PARA.
+uint32_t setHandshakeLimit(uint32_t socket, uint32_t seconds);
 }  // namespace https_detail
 
 #endif

@@ -134,37 +134,32 @@ bool checkServer(uint32_t socket, TAMSEC_SSL_S* ssl) {
     return true;
 }
 
-enum class Handshake { Untouched, Failed, Completed, Repeated };
+enum class Handshake { Waiting, Failed, Completed };
 
-// Drives the handshake of entry i (lock held), sleeping 50 ms while it waits, up to the time limit.
-Handshake driveHandshake(uint32_t socket, uint16_t flag, TAMSEC_SSL_S* ssl, uint32_t* waits) {
-    int connected = 0;
-    const uint32_t limit = __atomic_load_n(&g_ulSSL_ShakeHand_Timeout, __ATOMIC_RELAXED) * 20;
+// Takes the handshake as far as it goes without waiting (no lock held, the entry marked busy): it waits for the
+// peer on the next pass, so that a slow or silent server holds up nobody else. Given up at the deadline.
+Handshake stepHandshake(TAMSEC_SSL_S* ssl, uint64_t deadlineMs) {
     while (TAMSEC_SSL_state(ssl) != TAMSEC_SSL_ST_OK) {
-        connected = TAMSEC_SSL_connect(ssl);
+        const int connected = TAMSEC_SSL_connect(ssl);
         if (connected > 0) {
             continue;
         }
         const int error = SSL_getError(ssl, connected);
-        HTTP_LOG(HTTP_LOG_EVENT, "SSL Connect failed. Error Code is %d times %u", error, *waits);
         if (error == TAMSEC_SSL_ERROR_WANT_READ || error == TAMSEC_SSL_ERROR_WANT_WRITE) {
-            if (++*waits < limit) {
-                usleep(50 * 1000);
-                continue;
+            if (https_detail::nowMs() < deadlineMs) {
+                return Handshake::Waiting;
             }
             HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: SSL connect want read or write!!\n", HTTP_FILE, __LINE__);
+        } else {
+            HTTP_LOG(HTTP_LOG_EVENT, "SSL Connect failed. Error Code is %d", error);
         }
         char reason[256];
         SSL_errorText(SSL_getLastError(), reason, sizeof reason);
         HTTP_LOG(HTTP_LOG_ERR, "The last of SSL_connect error is %lu. And the certificate code is code %ld (%s)",
                  SSL_getLastError(), SSL_getVerifyResult(ssl), reason);
-        SSLSOC_SetFlag(socket, QEN_HTTPS_E_SOCKET_SSL_FAIL);
         return Handshake::Failed;
     }
-    if (connected != 1) {
-        return Handshake::Untouched;
-    }
-    return (flag & QEN_HTTPS_E_SOCKET_SSL_OK) != 0 ? Handshake::Repeated : Handshake::Completed;
+    return Handshake::Completed;
 }
 
 void lowerCount(int* count, const char* bitName) {
@@ -288,28 +283,33 @@ int HTTPS_ConnectWithErr(uint32_t socket, const struct sockaddr* address, sockle
 
 int HTTPS_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet, ZORP_FD_SET_S* errorSet,
                  struct timeval* timeout) {
-    int extra = 0;
     if (https_detail::socketTableReady()) {
-        uint32_t waits = 0;
         for (uint32_t i = 0; i < kSocketTableSize; ++i) {
             lockSockets();
             uint32_t s = 0;
             uint16_t flag = 0;
             TAMSEC_SSL_S* ssl = nullptr;
+            // Only first handshakes: an established connection's TLS records are the reads' and writes' business.
             if (!entryAt(i, &s, &flag, &ssl) || (flag & QEN_HTTPS_E_SOCKET_SSL) == 0 || inProxyPhase(flag) ||
-                (flag & QEN_HTTPS_E_SOCKET_SSL_FAIL) != 0 || ssl == nullptr) {
+                (flag & (QEN_HTTPS_E_SOCKET_SSL_FAIL | QEN_HTTPS_E_SOCKET_SSL_OK)) != 0 || ssl == nullptr) {
                 unlockSockets();
                 continue;
             }
-            const Handshake outcome = driveHandshake(s, flag, ssl, &waits);
-            if (outcome == Handshake::Repeated && (flag & QEN_HTTPS_E_SOCKET_PENDING) != 0) {
-                ++extra;
-            }
-            if (outcome == Handshake::Completed && checkServer(s, ssl)) {
-                unlockSockets();
-                return 0;
-            }
+            const uint64_t deadline = https_detail::takeForHandshake(i);
             unlockSockets();
+            const Handshake outcome = stepHandshake(ssl, deadline);
+            // The server check runs under the table lock again, as every other use of the connection.
+            https_detail::giveBack(i);
+            if (outcome == Handshake::Failed) {
+                SSLSOC_SetFlag(s, QEN_HTTPS_E_SOCKET_SSL_FAIL);
+            } else if (outcome == Handshake::Completed) {
+                lockSockets();
+                const bool accepted = checkServer(s, ssl);
+                unlockSockets();
+                if (accepted) {
+                    return 0;
+                }
+            }
         }
     }
     ZORP_FD_SET_S askedRead{};
@@ -320,7 +320,6 @@ int HTTPS_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet, ZOR
     if (ready < 0 || !https_detail::socketTableReady()) {
         return ready;
     }
-    ready += extra;
     lockSockets();
     adjustSets(&ready, readSet, writeSet, errorSet, askedRead);
     unlockSockets();
@@ -338,7 +337,7 @@ int HTTPS_Read(uint32_t socket, void* buffer, uint32_t length, int flags, int* s
     if (inProxyPhase(flag)) {
         return static_cast<int>(ZORP_Recv(static_cast<int>(socket), buffer, length, flags));
     }
-    lockSockets();
+    https_detail::lockSocketIdle(socket);
     TAMSEC_SSL_S* ssl = nullptr;
     if (SSLSOC_GetSsl(socket, &ssl) != 0 || ssl == nullptr || buffer == nullptr) {
         unlockSockets();
@@ -350,13 +349,15 @@ int HTTPS_Read(uint32_t socket, void* buffer, uint32_t length, int flags, int* s
         *sslError = error;
     }
     int result = count;
-    if (error != TAMSEC_SSL_ERROR_NONE) {
-        result = 0;
-        if (error != TAMSEC_SSL_ERROR_ZERO_RETURN && SSL_getLastError() != 0) {
-            HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: SSL_read error(err=%d)(errlast=%lu)!!\n", HTTP_FILE, __LINE__, error,
-                     SSL_getLastError());
-            result = -1;
-        }
+    if (error == TAMSEC_SSL_ERROR_ZERO_RETURN || error == TAMSEC_SSL_ERROR_WANT_READ ||
+        error == TAMSEC_SSL_ERROR_WANT_WRITE) {
+        result = 0; // the peer's close alert, or no application data yet
+    } else if (error != TAMSEC_SSL_ERROR_NONE) {
+        // Every other outcome is a failure, whether or not the TLS library queued a reason: taken for a close it
+        // would end a body that has no length as if it were complete.
+        HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: SSL_read error(err=%d)(errlast=%lu)!!\n", HTTP_FILE, __LINE__, error,
+                 SSL_getLastError());
+        result = -1;
     } else {
         char peek[kPeekSize];
         const uint32_t updated = TAMSEC_SSL_peek(ssl, peek, kPeekSize) > 0
@@ -381,7 +382,7 @@ int HTTPS_Write(uint32_t socket, const void* data, uint32_t length, int flags) {
     if (inProxyPhase(flag)) {
         return static_cast<int>(ZORP_Send(static_cast<int>(socket), data, length, flags));
     }
-    lockSockets();
+    https_detail::lockSocketIdle(socket);
     TAMSEC_SSL_S* ssl = nullptr;
     if (SSLSOC_GetSsl(socket, &ssl) != 0 || ssl == nullptr || data == nullptr) {
         unlockSockets();
@@ -406,7 +407,7 @@ int HTTPS_Write(uint32_t socket, const void* data, uint32_t length, int flags) {
 
 int HTTPS_Close(uint32_t socket) {
     if (SSLSOC_IsSslSocket(socket) == 1) {
-        lockSockets();
+        https_detail::lockSocketIdle(socket);
         TAMSEC_SSL_S* ssl = nullptr;
         if (SSLSOC_GetSsl(socket, &ssl) == 0) {
             if (ssl != nullptr) {

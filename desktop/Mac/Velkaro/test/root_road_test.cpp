@@ -2,10 +2,14 @@
 // terminal on loopback: search, pick, entry alert, verify, share, the terminal stopping the share and
 // ending the connection, a wrong password twice then the right one, a terminal already presenting, and a
 // code through the fake access server.
+#include <QLineEdit>
+#include <QTest>
+
 #include <cstring>
 
 #include <gmock/gmock.h>
 
+#include "AppDelegate.h"
 #include "plumet/Profile.h"
 #include "root_fixture.h"
 #include "testkit/fake_access_server.h"
@@ -13,6 +17,7 @@
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tls_server.h"
+#include "View/Search/SearchViewController.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
 using ::testing::HasSubstr;
@@ -150,8 +155,13 @@ TEST_F(RootRoadTest, SearchPickEnterShareStopAndDisconnect) {
     root->searchViewConnectWithTerminal(searchPage().searchView(), picked);
     EXPECT_EQ(State(), VKConnectStateConnecting);
     ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
-    // The attempt without password is refused; the entry waits for the user.
-    ASSERT_TRUE(Until([&] { return Log().find("Verify without password refused") != std::string::npos; })) << Log();
+    // However the terminal answers the attempt without password (it refuses it, or holds its outcome until a
+    // password comes), the entry waits for the user.
+    ASSERT_TRUE(Until([&] { return root->connectAlert() && root->connectAlert()->isVisible(); })) << Log();
+    EXPECT_TRUE(Until([&] {
+        const auto actions = https->actions();
+        return std::count(actions.begin(), actions.end(), "WEB_RequestNoPswIn") > 0;
+    })) << Log();
     EXPECT_EQ(State(), VKConnectStateConnected);
     Enter("1234");
     ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
@@ -245,6 +255,43 @@ TEST_F(RootRoadTest, AWrongPasswordTwiceThenTheRightOneAndTheTerminalEndsTheConn
     ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
 }
 
+// Quitting while the screen is shared: the terminal is told the share stops and the client quits the
+// connection before the program may end; the warning that the connection ended is not put up meanwhile.
+TEST_F(RootRoadTest, QuitWhileSharingStopsTheShareAndDisconnectsFirst) {
+    config.version = "3.0";
+    config.password = "1234";
+    StartTerminal();
+    root->connectWithIPAddress("127.0.0.1");
+    ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+    Enter("1234");
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    ASSERT_TRUE(control.waitConnected());
+    Share();
+
+    AppDelegate app;
+    app.setRootWindowController(std::shared_ptr<RootWindowHook>(root.get(), [](RootWindowHook*) {}));
+    bool done = false;
+    ASSERT_TRUE(root->endConnectionBeforeQuit([&] { done = true; }));
+    EXPECT_TRUE(root->isQuitting());
+    // Asked again meanwhile (a second quit), the program keeps waiting for the same end.
+    EXPECT_EQ(app.applicationShouldTerminate(), appkit::TerminateReply::Later);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Until([&] { return done; })) << Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::duration<double>(RootWindowController::kQuitGrace))
+        << "the disconnect result ends the wait, not the time limit";
+    std::vector<uint16_t> ids;
+    for (const auto& f : control.frames()) {
+        if (f.id == 20006 || f.id == 20001) ids.push_back(f.id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint16_t>{20006, 20001})) << "stop-share, then disconnect";
+    EXPECT_TRUE(control.waitPeerClosed());
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_THAT(Warnings(), IsEmpty());
+    // Idle, nothing is left to end.
+    EXPECT_FALSE(root->endConnectionBeforeQuit([] { ADD_FAILURE() << "nothing to wait for"; }));
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+}
+
 // A terminal that already presents another source: its conference state says so, and the share button
 // asks before taking over.
 TEST_F(RootRoadTest, ATerminalAlreadyPresentingIsAskedAboutFirst) {
@@ -277,6 +324,37 @@ TEST_F(RootRoadTest, ATerminalAlreadyPresentingIsAskedAboutFirst) {
 
 // Codes through the fake access server: found (0) connects to the address it names, refused (3) and locked
 // (14) connect to the typed code itself, whose failure shows the attempts left or the lock countdown.
+// With an access server set, a typed address connects at once however slow the server is, and a code is looked
+// up at the configured server: its address is never probed, so no tested server is known.
+TEST_F(RootRoadTest, ATypedAddressSkipsTheAccessServerAndACodeAsksTheConfiguredOne) {
+    config.version = "3.0";
+    StartTerminal();
+    velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
+    server.setLookupDelay(3000);
+    server.setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=2");
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("127.0.0.1"));
+    ASSERT_TRUE(ServiceAPI::SetYeltPort(std::to_string(server.port())));
+    root->yeltDetectAtAppStart();
+    ASSERT_TRUE(Until([&] { return !root->isYeltDetectTest(); })) << Log();
+    // Typed into the search field, confirmed with Return.
+    QLineEdit* edit = searchPage().globalSearchViewController()->searchView()->searchField()->lineEdit();
+    QTest::keyClicks(edit, "127.0.0.1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+    EXPECT_EQ(server.lookups(), 0) << "an address never waits for the access server";
+    ASSERT_NE(connectPage().connectTerminal(), nullptr);
+    EXPECT_EQ(connectPage().connectTerminal()->ipAddress(), "127.0.0.1");
+    root->cancelButtonShouldClickedInConnectView(connectView());
+    ASSERT_TRUE(UntilState(VKConnectStateIdle)) << Log();
+    // A code (the letter code of 127.0.0.2, where nothing answers): looked up at the configured server, no error.
+    server.setLookupDelay(0);
+    const size_t mark = Log().size();
+    root->connectWithYeltAddress("fcaa-aaac k7Q");
+    ASSERT_TRUE(Until([&] { return server.lookups() == 1; })) << Log();
+    EXPECT_THAT(Log().substr(mark), Not(HasSubstr("<ERROR>")));
+    ASSERT_TRUE(UntilState(VKConnectStateFailed, 60000)) << Log();
+}
+
 TEST_F(RootRoadTest, CodesThroughTheAccessServer) {
     config.version = "3.0";
     config.password = "1234";

@@ -179,6 +179,24 @@ TEST_F(SearchFieldClientTest, ACodeWithBlanksGoesToTheYeltServerWhenOneIsConfigu
         EXPECT_EQ(yelt ? root.byYelt : root.byAddress, std::vector<std::string>{typed});
         EXPECT_TRUE((yelt ? root.byAddress : root.byYelt).empty());
     }
+    // An address holds a dot or a colon: with the Yelt server configured it still connects as an address.
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress("127.0.0.1"));
+    const struct {
+        const char* typed;
+        bool address;
+    } cases[] = {{"127.0.0.9", true}, {"fe80::1", true}, {"10.0.0.9:443", true}, {"12 345 678", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        page->clearSearchingString();
+        page->globalSearchViewController()->textDidChange(c.typed);
+        Spy spy;
+        page->globalSearchViewController()->setDelegate(&spy);
+        Key(edit, Qt::Key_Return, "\r");
+        EXPECT_EQ(c.address ? spy.ip.size() : spy.yelt.size(), 1u);
+        EXPECT_TRUE((c.address ? spy.yelt : spy.ip).empty());
+        page->globalSearchViewController()->setDelegate(page.get());
+    }
+    ASSERT_TRUE(ServiceAPI::SetYeltAddress(""));
     // Return with an empty field: the cell still asks with its last text, the page passes the empty field.
     page->clearSearchingString();
     root = Root();

@@ -81,7 +81,8 @@ LRESULT CMainWindowDlg::OnSearchTeminalResult(WPARAM wParam, LPARAM lParam) {
     if (lParam != 0) {
         VK_LOG_INFO("CMainWindowDlg::OnSearchTeminalResult", "is stop " << lParam << "reason = " << wParam);
         SetSearchState(2);
-        if (wParam == 1) VK_LOG_ERROR("CMainWindowDlg::OnSearchTeminalResult", "Search overtime and stopped.");
+        // The search's own time ran out: its normal end.
+        if (wParam == 1) VK_LOG_INFO("CMainWindowDlg::OnSearchTeminalResult", "Search overtime and stopped.");
         return 0;
     }
     if (!found) return 0;

@@ -15,6 +15,7 @@
 #include "velkaro_ui/desktop.h"
 #include "velkaro_ui/mouse.h"
 #include "velkaro_ui/screen.h"
+#include "velkaro_ui/tray.h"
 
 using uc::model::VKClient;
 
@@ -62,6 +63,12 @@ void CMainWindowDlg::Tray(bool hide) {
     // Refused quietly when the icon is there already.
     Shell_NotifyIconW(NIM_ADD, &m_nidTray);
     if (hide) {
+        if (!ui::TrayIconOnDesktop(m_hWnd, m_nidTray.uID)) {
+            // No tray to bring it back from: the window goes to the task bar instead of out of reach.
+            VK_LOG_INFO("CMainWindowDlg::Tray", "no system tray, minimize");
+            ShowWindow(SW_MINIMIZE);
+            return;
+        }
         ShowWindow(SW_HIDE);
         // A docked window slides up while hidden, so that it comes back in its hidden place.
         if (IsDockedAtTop(nullptr)) SetTimer(TIMER_FRAME_HIDE, kSlideUpInterval);

@@ -1,6 +1,7 @@
 // Connecting and verification: the connect dialog on its own, the main window's connect, terminal
 // information and verify results posted directly for every status, and the whole road through the real
 // service component and projection client to the fake terminal on loopback.
+#include <algorithm>
 #include <dlfcn.h>
 
 #include <chrono>
@@ -668,7 +669,6 @@ TEST_F(ConnectRoadTest, VersionsConnectAndVerifyWithThePassword) {
         identity = pki->issue(std::string("terminal") + version, {"localhost"}, {address});
         config.version = version;
         config.password = "Rm-4 pw";
-        config.noPasswordError = 36;
         config.siteName = std::string("Room ") + version;
         StartTerminal();
         if (!dlg) Open();
@@ -694,7 +694,6 @@ TEST_F(ConnectRoadTest, VersionsConnectAndVerifyWithThePassword) {
 TEST_F(ConnectRoadTest, AWrongPasswordReconnectsAndTheRetryTipShowsTheAttemptsLeft) {
     config.version = "3.0";
     config.password = "right";
-    config.noPasswordError = 36;
     config.retries = 3;
     StartTerminal();
     Open();
@@ -708,6 +707,34 @@ TEST_F(ConnectRoadTest, AWrongPasswordReconnectsAndTheRetryTipShowsTheAttemptsLe
     EXPECT_EQ(dlg->m_strLastInput, W(address));
     EXPECT_EQ(Count(Log(), "{CMainWindowDlg::WrongPassWordToConnectAgain} ENTER"), 1u);
     EXPECT_THAT(Log(), Not(HasSubstr("Wr0ngPw")));
+}
+
+TEST_F(ConnectRoadTest, ARefusalEndsTheSessionSoThatReconnectReachesTheTerminalAgain) {
+    // The terminal refuses the password-free entry: the failure page says so, and the session is over, so that
+    // Reconnect meets the terminal again instead of "a connection is already in progress".
+    config.version = "3.0";
+    config.noPasswordError = 5;
+    StartTerminal();
+    Open();
+    int showings = 0;
+    // The dialog stays open: the refusal ends it.
+    OnDialog([&](CSarvoConnecttingDlg&) { ++showings; });
+    ConnectByBox();
+    const std::wstring rejected = Lang(L"MAIN_STC_ERROR_CONNECT_REJECT").str();
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        ASSERT_TRUE(Until([&] {
+            return Count(Log(), "show_error_mode =") == static_cast<size_t>(attempt) && Visible(L"UIForm38");
+        })) << dlg->m_nCurStatus;
+        EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_FREE);
+        EXPECT_EQ(velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65").str(), rejected);
+        EXPECT_EQ(Pwd().GetSafeHwnd(), nullptr) << "the refusal ended the password dialog";
+        EXPECT_EQ(Count(Log(), "error_code = 9,"), 0u) << "no connection left behind";
+        if (attempt == 1) dlg->SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(dlg->Ctrl(L"Button4")), 0);
+    }
+    const auto actions = https->actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "WEB_RequestSessionID"), 2);
+    EXPECT_EQ(showings, 2);
 }
 
 TEST_F(ConnectRoadTest, ATerminalWithoutPasswordLetsTheClientIn) {
@@ -763,7 +790,6 @@ TEST_F(ConnectRoadTest, PasswordsTravelInTheAnsiCodePage) {
         identity = pki->issue(std::string("terminal") + c.address, {"localhost"}, {address});
         config.version = "3.0";
         config.password = c.received;
-        config.noPasswordError = 36;
         StartTerminal();
         if (!dlg) Open();
         shownTips.clear();

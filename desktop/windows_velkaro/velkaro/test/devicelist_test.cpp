@@ -21,6 +21,7 @@
 #include "commonutil/langresmanager/LangResManager.h"
 #include "devicelist/SmartListTreeDlg.h"
 #include "program_folder.h"
+#include "testkit/timing.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
 namespace {
@@ -399,6 +400,50 @@ TEST(WinAppSubject, AttachDetachNotify) {
     s.Notify(1, nullptr, nullptr);
     EXPECT_EQ(a.n + b.n, 2);
     EXPECT_EQ(s.Detach(1, &a), 1);
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST_F(DeviceListTest, AnIdleListPaintsOnlyWhenSomethingChanged) {
+    // A paint must not ask for the next one: an idle list and its bar stay still until a change.
+    std::vector<TerminalItem> found;
+    for (int i = 0; i < 20; ++i) found.push_back(Terminal("t" + std::to_string(i), "10.0.0." + std::to_string(i), "R"));
+    Fill({}, found);
+    Expand();
+    QWidget* overlay = treeWidget()->findChild<QWidget*>(QStringLiteral("CScrollBarEx"));
+    ASSERT_NE(overlay, nullptr);
+    PaintCounter treePaints(treeWidget());
+    PaintCounter barPaints(overlay);
+    // A change paints both...
+    tree().Invalidate(false);
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return treePaints.paints > 0 && barPaints.paints > 0;
+    }));
+    ui::PumpMessages();
+    // ...and then nothing asks for more.
+    const int tree0 = treePaints.paints, bar0 = barPaints.paints;
+    for (int i = 0; i < 5; ++i) ui::PumpMessages();
+    EXPECT_EQ(treePaints.paints, tree0);
+    EXPECT_EQ(barPaints.paints, bar0);
+    // Scrolling is a change of the bar.
+    MSG down{tree().GetSafeHwnd(), ui::WM_KEYDOWN, ui::VK_DOWN, 0};
+    tree().PreTranslateMessage(&down);
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        ui::PumpMessages();
+        return barPaints.paints > bar0;
+    }));
 }
 
 TEST_F(DeviceListTest, SkinnedScrollBarGeometryAndHover) {

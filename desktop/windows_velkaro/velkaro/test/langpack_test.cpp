@@ -185,4 +185,42 @@ TEST(WinAppShippedPacks, EveryCodeShipsCompleteTexts) {
     EXPECT_EQ(s.str(), L"\u5BC6\u7801\u9519\u8BEF\uFF0C\u8FD8\u53EF\u5C1D\u8BD5" L"3\u6B21\u3002");
 }
 
+TEST(WinAppShippedPacks, TextsSeenTogetherAgreeWithWhatTheyLabel) {
+    // Keys that share a screen: the failure page's title also heads the connected page, so it cannot say
+    // "connected"; the failure status and its reason for error 1 are not the same words twice; the password
+    // dialog labels the device name as the pages do; the prompt shown with no search running claims none.
+    auto norm = [](std::wstring t) {
+        while (!t.empty() && (t.back() == L'.' || t.back() == L'\u3002')) t.pop_back();
+        return t;
+    };
+    struct Pair {
+        const char* what;
+        const wchar_t* a;
+        const wchar_t* b;
+        bool same;
+    };
+    const Pair pairs[] = {
+        {"failure page title", L"MAIN_STC_TITLE_CONNECTED", L"MAIN_STC_STATUS_CONNECTED", false},
+        {"failure status and reason", L"MAIN_STC_STATUS_CONNECT_FAILED", L"MAIN_STC_ERROR_CONNECT_FAIL", false},
+        {"device name label", L"MAIN_STC_DEVICE_ADDRESS", L"MAIN_STC_CONNECTING_DEVICE_NAME", true},
+        {"dialog titles", L"MAIN_STC_DIALOG_STATUS_NORMAL", L"MAIN_STC_DIALOG_STATUS_ABNORMAL", false},
+    };
+    for (const wchar_t* code : {L"1033", L"2052"}) {
+        SCOPED_TRACE(QString::fromWCharArray(code).toStdString());
+        LangResManager m(W(ProgramDir()));
+        m.m_strCurLangCode = code;
+        ASSERT_TRUE(m.LoadLangPack());
+        for (const Pair& p : pairs) {
+            EXPECT_EQ(norm(m.GetString(p.a)) == norm(m.GetString(p.b)), p.same) << p.what;
+        }
+        const std::wstring prompt = m.GetString(L"MAIN_STC_START_SEARCH");
+        EXPECT_EQ(prompt.find(L"..."), std::wstring::npos) << "an ellipsis says a search is under way";
+        EXPECT_EQ(prompt.find(L"\u2026"), std::wstring::npos) << "an ellipsis says a search is under way";
+    }
+    LangResManager english(W(ProgramDir()));
+    english.m_strCurLangCode = L"1033";
+    ASSERT_TRUE(english.LoadLangPack());
+    EXPECT_NE(english.GetString(L"MAIN_STC_DIALOG_STATUS_NORMAL"), L"Normal");
+}
+
 }  // namespace

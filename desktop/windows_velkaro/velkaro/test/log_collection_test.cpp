@@ -140,6 +140,8 @@ TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesSta
     const std::string collected = LocalFolder() + (first ? name : name2);
     EXPECT_EQ(ReadAll(collected), "PK archive 1");
     EXPECT_EQ(dlg->LastCollectedLog(), collected);
+    // The opener runs detached: its record comes when it has run.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return !Opened().empty(); }));
     EXPECT_EQ(Opened(), ProgramDir() + "crashdesk_exception/Local\n");
     const std::string log = LogSince(mark);
     EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} OnClickLogCollect: IsPackingLog=[0]"));

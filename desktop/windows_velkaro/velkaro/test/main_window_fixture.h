@@ -24,6 +24,8 @@
 #include "dialog_fixture.h"
 #include "kelto_msg.h"
 #include "pump_fixture.h"
+#include "qen_netb_dns.h"
+#include "testkit/fakedns.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
@@ -64,6 +66,8 @@ inline std::vector<std::string> Addresses(const std::vector<TerminalItem>& items
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    static constexpr const char* kLoopbackAccessServer = "127.0.0.1";
+    static constexpr const char* kLoopbackAccessPort = "1";
     void SetUp() override {
         // The service component's settings and records go to this test's own folder.
         setenv("HOME", home.path().c_str(), 1);
@@ -79,6 +83,13 @@ protected:
         pumptest::EnsureMsgLoopToTheEnd();
         client = VKClient::GetClient();
         ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+        // As after a first start, but with the access server on loopback, where nothing answers: the default
+        // server is a name, looked up at every start and for every typed code. A name a test stores (or the
+        // default one, in a test of the first start) is asked of a name server on loopback that knows none.
+        UseLoopbackNameServer();
+        client->SetYeltUnicode("1");
+        client->SetYeltAddress(kLoopbackAccessServer);
+        client->SetYeltPort(kLoopbackAccessPort);
         UseSkin(ProgramDir() + "Themes/");
         velkaro_win_test::UseLanguage(L"1033");
         bridge = std::make_unique<CPresence>();
@@ -92,6 +103,18 @@ protected:
         ui::FreeSkin();
         ui::PumpMessages();
         client->UnInit();
+        kelto_dns_set_server_port(0);
+        kelto_dns_set_file_paths("/etc/resolv.conf", "/var");
+        QEN_NETB_DnsCleanBuffer();
+        loopbackDns.reset();
+    }
+    // The projection client's resolver asks a name server on loopback that knows no name.
+    void UseLoopbackNameServer() {
+        loopbackDns = std::make_unique<velkaro::testkit::FakeDnsServer>();
+        ASSERT_TRUE(velkaro::testkit::writeFile(dnsDir.file("resolv.conf"), "nameserver 127.0.0.1\n"));
+        ASSERT_EQ(kelto_dns_set_file_paths(dnsDir.file("resolv.conf").c_str(), dnsDir.path().c_str()), 0u);
+        kelto_dns_set_server_port(loopbackDns->port());
+        QEN_NETB_DnsCleanBuffer();
     }
     void UseSkin(const std::string& folder) {
         SetAppSkin(OpenSkin(folder));
@@ -133,6 +156,8 @@ protected:
     }
 
     velkaro::testkit::TempDir home;
+    velkaro::testkit::TempDir dnsDir;
+    std::unique_ptr<velkaro::testkit::FakeDnsServer> loopbackDns;
     VKClient* client = nullptr;
     std::unique_ptr<CPresence> bridge;
     std::unique_ptr<CMainWindowDlg> dlg;

@@ -43,6 +43,10 @@ using namespace velkaro_win_test;
 // ---- Start-up and shut-down
 
 TEST_F(MainWindowTest, StartsWithObserversPanelTrayAndRecordsAndDetachesOnDestroy) {
+    // The first start.
+    client->SetYeltUnicode("");
+    client->SetYeltAddress("");
+    client->SetYeltPort("");
     for (const char* address : {"127.0.0.21", "127.0.0.22"}) {
         uc::model::Record record;
         record.ipAddress = address;
@@ -60,6 +64,13 @@ TEST_F(MainWindowTest, StartsWithObserversPanelTrayAndRecordsAndDetachesOnDestro
     EXPECT_EQ(identity.find_first_not_of("0123456789"), std::string::npos) << identity;
     EXPECT_EQ(client->GetYeltAddress(), DEFAULT_YELT_ADDRESS);
     EXPECT_EQ(client->GetYeltPort(), "8544");
+    // The start-up probe looks that name up, at the fixture's name server on loopback.
+    EXPECT_TRUE(PumpUntil([&] {
+        for (const auto& q : loopbackDns->queries()) {
+            if (q.name == DEFAULT_YELT_ADDRESS) return true;
+        }
+        return false;
+    }));
     // The tray icon.
     TrayIconRecord icon{};
     ASSERT_TRUE(ui::testing::FindTrayIcon(dlg->GetSafeHwnd(), 240, &icon));
@@ -515,7 +526,8 @@ TEST_F(MainWindowSearchTest, ASearchThatRunsOutOfTimeEndsFinished) {
         ui::PumpMessages();
         return dlg->m_nSearchState == 2;
     }));
-    EXPECT_THAT(Log(), HasSubstr("{CMainWindowDlg::OnSearchTeminalResult} Search overtime and stopped."));
+    // The normal end of a search, logged as information.
+    EXPECT_THAT(Log(), HasSubstr("[ INFO]<Velkaro>{CMainWindowDlg::OnSearchTeminalResult} Search overtime and stopped."));
     EXPECT_EQ(dlg->Ctrl(L"Static113")->GetText(), L"0");
 }
 

@@ -195,6 +195,24 @@ TEST_F(TrayTest, HoverAndLeaveReachTheWindowThroughTracking) {
     EXPECT_FALSE(ui::TrackMouseEvent(nullptr));
 }
 
+TEST_F(TrayTest, WithoutATrayOnTheDesktopMinimiseAndCloseKeepTheWindowWithinReach) {
+    // Hidden with no icon to click, the window would be lost: it is minimised instead, and stays open.
+    ui::testing::SetDesktopTray(false);
+    Open();
+    client->SetCloseButtonAction(static_cast<tagCLOSE_BUTTON_ACTION>(1));
+    for (const wchar_t* button : {L"minBtn", L"btnClose"}) {
+        SCOPED_TRACE(button == std::wstring(L"minBtn") ? "minimise" : "close");
+        Click(button);
+        EXPECT_TRUE(dlg->IsIconic());
+        EXPECT_TRUE(dlg->IsWindowVisible());
+        EXPECT_NE(dlg->GetSafeHwnd(), nullptr);
+        dlg->ShowWindow(SW_RESTORE);
+        EXPECT_FALSE(dlg->IsIconic());
+    }
+    EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::Tray} no system tray, minimize"));
+    ui::testing::SetDesktopTray(true);
+}
+
 TEST_F(TrayTest, TrayHidesAndALeftClickBringsTheWindowBackWithoutHidingAgain) {
     Open();
     const HWND hwnd = dlg->GetSafeHwnd();

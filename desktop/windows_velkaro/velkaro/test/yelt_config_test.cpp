@@ -12,7 +12,6 @@
 
 #include "main_window_fixture.h"
 #include "pump_fixture.h"
-#include "qen_netb_dns.h"
 #include "recording_connection.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fakedns.h"
@@ -61,25 +60,16 @@ protected:
         if (real) client->connectionMgr = real;
         MainWindowTest::TearDown();
         server.reset();
-        if (dns) {
-            kelto_dns_set_server_port(0);
-            QEN_NETB_DnsCleanBuffer();
-        }
     }
-    // The projection client's resolver asks a fake DNS server, which knows "yelt.test" as 127.0.0.1.
+    // The fixture's name server on loopback knows "yelt.test" as 127.0.0.1.
     void UseFakeDns() {
-        dns = std::make_unique<velkaro::testkit::FakeDnsServer>();
-        ASSERT_TRUE(velkaro::testkit::writeFile(dnsDir.file("resolv.conf"), "nameserver 127.0.0.1\n"));
-        ASSERT_EQ(kelto_dns_set_file_paths(dnsDir.file("resolv.conf").c_str(), dnsDir.path().c_str()), 0u);
-        kelto_dns_set_server_port(dns->port());
-        QEN_NETB_DnsCleanBuffer();
         velkaro::testkit::DnsReply reply;
         velkaro::testkit::DnsRecord a;
         a.name = "yelt.test";
         a.type = 1;
         a.data = velkaro::testkit::dnsA("127.0.0.1");
         reply.answers.push_back(a);
-        dns->set("yelt.test", 1, reply);
+        loopbackDns->set("yelt.test", 1, reply);
     }
     void OpenRecording(const std::string& address = "127.0.0.1", const std::string& port = "8544") {
         client->SetYeltAddress(address);
@@ -122,8 +112,6 @@ protected:
     velkaro::testkit::TempDir pkiDir;
     std::unique_ptr<velkaro::testkit::TlsTestPki> pki;
     std::unique_ptr<velkaro::testkit::FakeAccessServer> server;
-    velkaro::testkit::TempDir dnsDir;
-    std::unique_ptr<velkaro::testkit::FakeDnsServer> dns;
 };
 
 TEST_F(YeltConfigTest, PortsAreReadAsTheirLeadingNumberAndStoredAsTyped) {

@@ -54,6 +54,8 @@ typedef struct {
 #define TAMSEC_SSL_ERROR_WANT_X509_LOOKUP 4
 #define TAMSEC_SSL_ERROR_SYSCALL 5
 #define TAMSEC_SSL_ERROR_ZERO_RETURN 6
+/* The peer ended the stream without the close alert: nothing tells whether data was cut off. */
+#define TAMSEC_SSL_ERROR_EOF 7
 
 /* TAMSEC_SSL_state once the handshake is complete. */
 #define TAMSEC_SSL_ST_OK 3
@@ -156,7 +158,8 @@ TAMSEC_SSL_API int TAMSEC_SSL_state(const TAMSEC_SSL_S* ssl);
 /* One step of the client handshake: 1 when it completes, else 0 or -1 (see SSL_getError). */
 TAMSEC_SSL_API int TAMSEC_SSL_connect(TAMSEC_SSL_S* ssl);
 /* The outcome of the connection's last call that gave result: TAMSEC_SSL_ERROR_* (6 the peer closed TLS,
- * 2/3 wants reading/writing, 5 socket error or unexpected end, 1 protocol or verification failure). */
+ * 2/3 wants reading/writing, 7 the stream ended without the close alert, 5 socket error, 1 protocol or
+ * verification failure). Called on the thread of that call, before another call on the connection. */
 TAMSEC_SSL_API int SSL_getError(const TAMSEC_SSL_S* ssl, int result);
 /* Up to length decrypted bytes; the count, or 0/-1 (see SSL_getError). */
 TAMSEC_SSL_API int TAMSEC_SSL_read(TAMSEC_SSL_S* ssl, void* buffer, int length);

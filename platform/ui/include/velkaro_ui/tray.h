@@ -41,7 +41,14 @@ struct NOTIFYICONDATAW {
 // and for any other message. Any thread.
 VELKARO_UI_API BOOL Shell_NotifyIconW(DWORD message, NOTIFYICONDATAW* data);
 
+// Whether the desktop shows the icon (hwnd, id) where the user can click it. False without such an icon, and on
+// a desktop without a system tray, where a window hidden to the tray could not be brought back.
+VELKARO_UI_API bool TrayIconOnDesktop(HWND hwnd, UINT id);
+
 // ---- Seen by the test support (testing library)
+
+// Makes TrayIconOnDesktop answer as if the desktop had a tray (1) or had none (0); -1 asks the desktop again.
+VELKARO_UI_API void SetDesktopTrayForTesting(int present);
 
 // How the user activated an icon.
 enum class TrayActivation { Click, DoubleClick, Context, MiddleClick };

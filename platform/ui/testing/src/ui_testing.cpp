@@ -74,6 +74,8 @@ void App() {
         EnsureApplication();
     });
     SetModalHooks(ModalHooks{onModalStart});
+    // Clicks on the tray icon are the test's own (ClickTray): its desktop has a tray.
+    SetDesktopTrayForTesting(1);
     // No test starts the user's browser.
     SetUrlOpener([](const std::wstring& url) {
         std::lock_guard<std::mutex> lock(state().urlsMutex);
@@ -167,6 +169,7 @@ std::vector<TrayOperation> TrayHistory() { return ui::TrayHistory(); }
 void ClearTrayHistory() { ui::ClearTrayHistory(); }
 bool FindTrayIcon(HWND hwnd, UINT id, TrayIconRecord* out) { return ui::FindTrayIcon(hwnd, id, out); }
 bool ClickTray(HWND hwnd, UINT id, TrayActivation how) { return ActivateTrayIcon(hwnd, id, how); }
+void SetDesktopTray(bool present) { SetDesktopTrayForTesting(present ? 1 : 0); }
 
 void InjectPrepareForSleep(bool start) { DeliverPrepareForSleep(start); }
 void InjectSessionLock() { DeliverSessionLock(true); }

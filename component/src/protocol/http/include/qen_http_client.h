@@ -190,13 +190,15 @@ typedef struct tagLIBSTR_HTTP_PACKET_S {
  * *packet: a packet from an earlier call is released first; on success it receives a new packet that points into
  * buffer (keep the buffer while the packet is used; release with LibStrHTTP_DestructPacket).
  * Results: HTTP_READ_HEAD_MORE (no complete head yet, nothing changed); HTTP_READ_HEAD_BODY (head parsed, *start
- * moved to the first body byte: a Content-Length body not yet complete, or a chunked body whose last chunk
- * "\r\n0\r\n" has not arrived); HTTP_READ_HEAD_DONE (for a Content-Length body *start moves past the body and
- * ulBodyLen is set; for a HEAD request with fields and for a chunked body with its last chunk present *start moves
- * past the head; with neither field *start stays and the head length is ulHeaderLen); HTTP_READ_HEAD_ERROR (null
- * arguments, *start above *end, a head longer than HTTP_MAX_HEAD_LENGTH, a start line or field without its
- * separator, a status code or Content-Length that is not a decimal number; then *packet is null and *end is set to
- * *start, dropping the data). method is the request's method (a "HEAD" request has no body) or null.
+ * moved to the first body byte: a Content-Length body not yet complete, or a chunked body whose last chunk has
+ * not arrived, the chunks being counted by their size lines); HTTP_READ_HEAD_DONE (for a Content-Length body
+ * *start moves past the body and ulBodyLen is set; for a HEAD request with fields and for a chunked body with its
+ * last chunk present *start moves past the head; with neither field *start stays and the head length is
+ * ulHeaderLen). A chunked Transfer-Encoding decides the framing wherever it stands; Content-Length is then ignored
+ * (ulContentLength 0, pucBody null). HTTP_READ_HEAD_ERROR (null arguments, *start above *end, a head longer than
+ * HTTP_MAX_HEAD_LENGTH, a start line or field without its separator, a status code or Content-Length that is not a
+ * decimal number, two Content-Length fields that differ, a Content-Length beside a Transfer-Encoding other than
+ * chunked; then *packet is null and *end is set to *start, dropping the data). method is the request's method (a "HEAD" request has no body) or null.
  * Nothing past buffer + *end is read. */
 QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, uint32_t* end,
                                       LIBSTR_HTTP_PACKET_S** packet, const char* method);

@@ -204,8 +204,9 @@ QEN_HTTP_API int HTTPS_ConnectWithErr(uint32_t socket, const struct sockaddr* ad
  * application data: the ready count (0 at once after a handshake completed). Sets hold descriptors below 1,024. */
 QEN_HTTP_API int HTTPS_Select(int count, ZORP_FD_SET_S* readSet, ZORP_FD_SET_S* writeSet, ZORP_FD_SET_S* errorSet,
                               struct timeval* timeout);
-/* Bytes read; 0 when TLS closed or wants more data; -1 on failure. *sslError (may be null) receives the TLS
- * library's error value for a TLS socket. Other sockets: the system's recv. */
+/* Bytes read; 0 when the peer sent its close alert or TLS wants more data (*sslError tells which); -1 on every
+ * failure, an end of the stream without the close alert (TAMSEC_SSL_ERROR_EOF) included. *sslError (may be null)
+ * receives the TLS library's error value for a TLS socket. Other sockets: the system's recv. */
 QEN_HTTP_API int HTTPS_Read(uint32_t socket, void* buffer, uint32_t length, int flags, int* sslError);
 /* Bytes written; 0 when TLS wants the socket first (repeat the write); -1 on failure. Other sockets: send. */
 QEN_HTTP_API int HTTPS_Write(uint32_t socket, const void* data, uint32_t length, int flags);

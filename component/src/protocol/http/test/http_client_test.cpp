@@ -4,12 +4,16 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -198,6 +202,25 @@ bool Released(const Session& session)
     });
 }
 
+// A listening TCP socket on a system-chosen loopback port (*port), or -1.
+int LoopbackListener(int backlog, int* port)
+{
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(listener, backlog) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        if (listener >= 0) {
+            close(listener);
+        }
+        return -1;
+    }
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
 std::string Url(int port, const std::string& path = "/", bool tls = false, const std::string& host = "127.0.0.1")
 {
     return std::string(tls ? "https://" : "http://") + host + ":" + std::to_string(port) + path;
@@ -355,8 +378,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcd0123456789abcdef", 200, 1},
         Delivery{"ChunkedCrLfSplit",
                  {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r", "\n2\r\ncd\r\n0\r\n\r\n"},
-                 "abcd", 200, 1}),
+                 "abcd", 200, 1},
+        Delivery{"LengthBesideChunksIsIgnored",
+                 {"HTTP/1.1 200 OK\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+                 "hello", 200, 0}),
     [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });
+
+// Chunk data that looks like the last chunk, and the rest of that chunk only after the client has taken the
+// first read: the message ends at its real last chunk.
+TEST_F(HttpClient, LastChunkLookalikeInsideChunkDataDoesNotEndTheBody)
+{
+    std::atomic<bool> firstTaken{false};
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nab\r\n0\r\n\r\ncd");
+        if (eventually([&] { return firstTaken.load(); }, kWaitMs)) {
+            c.send("efghi\r\n0\r\n\r\n");
+        }
+        c.waitPeerClosed();
+    });
+    Session session([&](Session&, uint32_t state) {
+        if (state == QEN_HTTP_RCV_DOING) {
+            firstTaken = true;
+        }
+    });
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Body(), std::string("ab\r\n0\r\n\r\ncdefghi"));
+    EXPECT_EQ(session.Count(QEN_HTTP_DISCONNECT), 0);
+    EXPECT_EQ(session.Count(QEN_HTTP_PROCESS_FAIL), 0);
+}
 
 // Responses the engine must refuse: the event comes, and nothing hangs or crashes.
 struct BadResponse {
@@ -407,6 +462,109 @@ INSTANTIATE_TEST_SUITE_P(
                     QEN_HTTP_INTERRUPT},
         BadResponse{"ClosedMidHead", "HTTP/1.1 200 OK\r\nContent-Le", true, QEN_HTTP_INTERRUPT}),
     [](const ::testing::TestParamInfo<BadResponse>& info) { return std::string(info.param.name); });
+
+// How a server ends a body that has no length, after the client has read its first part.
+enum class BodyEnd { CloseAlert, NoCloseAlert, BrokenRecord, Reset };
+
+struct EndCase {
+    const char* name;
+    bool tls;
+    BodyEnd end;
+    bool complete; // RCV_COMPLETE with the whole body, else RCV_FAIL and no RCV_COMPLETE
+};
+
+class HttpClientBodyEnd : public HttpClient, public ::testing::WithParamInterface<EndCase> {};
+
+// Whether the client has read everything the server wrote: nothing in flight, nothing waiting at the client.
+bool ClientTookAll(int serverFd, int clientFd)
+{
+    int unsent = -1;
+    int unread = -1;
+    return clientFd >= 0 && ioctl(serverFd, SIOCOUTQ, &unsent) == 0 && ioctl(clientFd, FIONREAD, &unread) == 0 &&
+           unsent == 0 && unread == 0;
+}
+
+// The socket of the session's connection, or -1.
+int ClientSocket(const Session& session)
+{
+    auto* record = static_cast<HTTP_CLIENT_MODULE_S*>(HTTPINST_GetArg(session.handle));
+    int socket = -1;
+    if (record != nullptr) {
+        HTTP_TCPGetSocket(HTTP_GetSes(record), &socket);
+    }
+    return socket;
+}
+
+TEST_P(HttpClientBodyEnd, OnlyARealCloseEndsABodyWithoutLength)
+{
+    const EndCase& row = GetParam();
+    std::atomic<int> clientFd{-1};
+    HttpServer server(
+        [&](HttpConnection& c) {
+            HttpRequest request;
+            if (!c.readRequest(&request)) {
+                return;
+            }
+            c.send("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nfirst part");
+            if (!eventually([&] { return ClientTookAll(c.fd(), clientFd.load()); }, kWaitMs)) {
+                return;
+            }
+            switch (row.end) {
+            case BodyEnd::CloseAlert:
+                c.close();
+                break;
+            case BodyEnd::NoCloseAlert:
+                ::shutdown(c.fd(), SHUT_WR);
+                break;
+            case BodyEnd::BrokenRecord: {
+                // An application-data record whose protection cannot be right.
+                const char record[] = "\x17\x03\x03\x00\x20" "0123456789abcdef0123456789abcdef";
+                (void)!::send(c.fd(), record, sizeof record - 1, MSG_NOSIGNAL);
+                break;
+            }
+            case BodyEnd::Reset: {
+                // A reset: the last descriptor of the connection closes with a zero linger; the number stays
+                // taken (by a fresh socket) for the server's own close.
+                linger abort{1, 0};
+                ::setsockopt(c.fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+                const int spare = ::socket(AF_INET, SOCK_STREAM, 0);
+                ::dup2(spare, c.fd());
+                ::close(spare);
+                break;
+            }
+            }
+            c.waitPeerClosed();
+        },
+        row.tls ? identity_ : nullptr);
+    Session session;
+    if (row.tls) {
+        UseTls(session);
+    }
+    ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/", row.tls)));
+    clientFd = ClientSocket(session);
+    ASSERT_GE(clientFd.load(), 0);
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    if (row.complete) {
+        ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+        EXPECT_EQ(session.Body(), "first part");
+        EXPECT_EQ(session.Count(QEN_HTTP_RCV_FAIL), 0);
+        return;
+    }
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_FAIL)) << ::testing::PrintToString(session.States());
+    // The connection's close comes last and ends nothing.
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_INTERRUPT)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, HttpClientBodyEnd,
+    ::testing::Values(EndCase{"TlsCloseAlert", true, BodyEnd::CloseAlert, true},
+                      EndCase{"TlsWithoutCloseAlert", true, BodyEnd::NoCloseAlert, false},
+                      EndCase{"TlsBrokenRecord", true, BodyEnd::BrokenRecord, false},
+                      EndCase{"TlsReset", true, BodyEnd::Reset, false},
+                      EndCase{"PlainClose", false, BodyEnd::NoCloseAlert, true},
+                      EndCase{"PlainReset", false, BodyEnd::Reset, false}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 TEST_F(HttpClient, SessionStaysUsableAfterABadResponse)
 {
@@ -510,9 +668,11 @@ TEST_F(HttpClient, DigestChallengeAnswered)
     EXPECT_EQ(author.find("secret"), std::string::npos);
 }
 
-TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
+// A server that answers a request without authorization with a Basic challenge and "Connection: close", and one
+// with it with body.
+velkaro::testkit::HttpScript ChallengeThenClose(const std::string& body)
 {
-    HttpServer server([](HttpConnection& c) {
+    return [body](HttpConnection& c) {
         HttpRequest request;
         if (!c.readRequest(&request)) {
             return;
@@ -523,18 +683,26 @@ TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
             c.close();
             return;
         }
-        c.send(Ok("second connection"));
+        c.send(Ok(body));
         c.waitPeerClosed();
-    });
-    Session session([](Session& s, uint32_t state) {
-        if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
-            EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
-        }
-        if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
-            // The reconnection: the caller sends its request once more.
-            EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
-        }
-    });
+    };
+}
+
+// Answers the challenge, and sends the request once more on the reconnection, as a caller does.
+void AnswerAndSendAgain(Session& s, uint32_t state)
+{
+    if (state == QEN_HTTP_AUTHEN_NEEDACCOUNT) {
+        EXPECT_EQ(QEN_HTTP_ClientSetCredential(s.handle, "user", "pass", 0), QEN_HTTP_OK);
+    }
+    if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+        EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+    }
+}
+
+TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
+{
+    HttpServer server(ChallengeThenClose("second connection"));
+    Session session(AnswerAndSendAgain);
     ASSERT_TRUE(session.Connect("GET", Url(server.port())));
     ASSERT_EQ(session.Send(), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
@@ -542,6 +710,60 @@ TEST_F(HttpClient, ChallengeWithCloseReconnectsAndTheNextHeadCarriesTheAnswer)
     EXPECT_EQ(server.connections(), 2);
     EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 2);
     EXPECT_EQ(session.Count(QEN_HTTP_INTERRUPT), 0);
+}
+
+// The reconnection after a challenge with "Connection: close" runs on a thread of its own. While it resolves the
+// server's name, the caller sets its next request line (which replaces the record's host text): the reconnection
+// must work on the record only under the record lock, and never on a text the caller may free.
+std::mutex g_resolveMutex;
+std::condition_variable g_resolveCv;
+int g_resolveCalls = 0;
+bool g_lineChanged = false;
+
+uint32_t ResolveWhileTheLineChanges(const char* host, QEN_HTTP_ADDR_S* address)
+{
+    std::unique_lock<std::mutex> lock(g_resolveMutex);
+    if (++g_resolveCalls == 2) {
+        g_resolveCv.notify_all();
+        g_resolveCv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [] { return g_lineChanged; });
+    }
+    if (strcmp(host, "localhost") != 0) {
+        return 1;
+    }
+    address->ulFamily = 0;
+    const uint32_t loopback = htonl(INADDR_LOOPBACK);
+    memcpy(address->aucAddr, &loopback, 4);
+    return 0;
+}
+
+TEST_F(HttpClient, ReconnectionWorksOnTheRecordUnderItsLock)
+{
+    HttpServer server(ChallengeThenClose("again"));
+    const std::string url = Url(server.port(), "/", false, "localhost");
+    Session session(AnswerAndSendAgain);
+    {
+        std::lock_guard<std::mutex> lock(g_resolveMutex);
+        g_resolveCalls = 0;
+        g_lineChanged = false;
+    }
+    ASSERT_EQ(QEN_HTTP_ClientSetDnsFunc(session.handle, ResolveWhileTheLineChanges), QEN_HTTP_OK);
+    ASSERT_TRUE(session.Connect("GET", url));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    {
+        std::unique_lock<std::mutex> lock(g_resolveMutex);
+        ASSERT_TRUE(g_resolveCv.wait_for(lock, std::chrono::milliseconds(kWaitMs), [] { return g_resolveCalls >= 2; }));
+    }
+    // The reconnection is resolving now; the caller's next request line goes in meanwhile.
+    EXPECT_EQ(session.Request("GET", url), QEN_HTTP_OK);
+    {
+        std::lock_guard<std::mutex> lock(g_resolveMutex);
+        g_lineChanged = true;
+    }
+    g_resolveCv.notify_all();
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Body(), "again");
+    EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 2);
+    EXPECT_EQ(server.connections(), 2);
 }
 
 struct RedirectCase {
@@ -610,6 +832,71 @@ INSTANTIATE_TEST_SUITE_P(Origins, HttpClientRedirect,
                          [](const ::testing::TestParamInfo<RedirectCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Relative Locations are resolved against the request's URL and followed like absolute ones; a Location that is
+// no http(s) URL, or that holds a line end, is refused.
+TEST_F(HttpClient, RelativeRedirectsAreResolvedAgainstTheRequest)
+{
+    std::atomic<int> port{0};
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        while (c.readRequest(&request)) {
+            if (request.target == "/b/c/d;p?q") {
+                std::string location = request.header("X-Location");
+                if (location == "bare-lf") {
+                    location = "http://127.0.0.1:PORT/g\nX-Injected: 1";
+                }
+                const size_t mark = location.find("PORT");
+                if (mark != std::string::npos) {
+                    location.replace(mark, 4, std::to_string(port.load()));
+                }
+                c.send("HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                c.send(Ok("at " + request.target));
+            }
+        }
+    });
+    port = server.port();
+    struct Case {
+        const char* location;
+        const char* reached; // null: refused
+    };
+    const Case cases[] = {
+        {"g", "/b/c/g"},
+        {"../g", "/b/g"},
+        {"/g?y", "/g?y"},
+        {"?y", "/b/c/d;p?y"},
+        {"g;x=1/../y", "/b/c/y"},
+        {"../../../../g", "/g"},
+        {"g#s", "/b/c/g"},
+        {"//127.0.0.1:PORT/other", "/other"},
+        {"g:h", nullptr},
+        {"ftp://127.0.0.1/g", nullptr},
+        {"bare-lf", nullptr},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.location);
+        Session session([](Session& s, uint32_t state) {
+            if (state == QEN_HTTP_CONNECT_SUCCESS && s.Count(QEN_HTTP_CONNECT_SUCCESS) == 1) {
+                EXPECT_EQ(QEN_HTTP_ClientSendHead(s.handle), QEN_HTTP_OK);
+            }
+        });
+        ASSERT_TRUE(session.Connect("GET", Url(server.port(), "/b/c/d;p?q")));
+        ASSERT_EQ(QEN_HTTP_ClientSetHeader(session.handle, "X-Location", row.location), QEN_HTTP_OK);
+        ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+        if (row.reached == nullptr) {
+            ASSERT_TRUE(session.WaitFor(QEN_HTTP_PROCESS_FAIL)) << ::testing::PrintToString(session.States());
+            EXPECT_EQ(session.Count(QEN_HTTP_CONNECT_SUCCESS), 1);
+            continue;
+        }
+        ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE, 2)) << ::testing::PrintToString(session.States());
+        EXPECT_EQ(session.Body(), std::string("at ") + row.reached);
+        EXPECT_EQ(session.Count(QEN_HTTP_PROCESS_FAIL), 0);
+    }
+    for (const HttpRequest& request : server.requests()) {
+        EXPECT_FALSE(request.hasHeader("X-Injected"));
+    }
+}
 
 TEST_F(HttpClient, RedirectLimitZeroRefusesEveryRedirect)
 {
@@ -772,18 +1059,60 @@ TEST_F(HttpClient, SilentServerEndsWithInterruptAfterTheResponseTimeout)
     EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
 }
 
+// A terminal that takes the TCP connection and never answers TLS: its handshake waits beside a good server's
+// whole exchange, and ends at the session's own connect time-out, above the library's handshake limit.
+TEST_F(HttpClient, SilentTlsPeerDelaysNobodyAndKeepsItsConnectTimeout)
+{
+    int port = 0;
+    const int listener = LoopbackListener(4, &port);
+    ASSERT_GE(listener, 0);
+    HttpServer good([](HttpConnection& c) {
+        HttpRequest request;
+        if (c.readRequest(&request)) {
+            c.send(Ok("fine"));
+        }
+        c.waitPeerClosed();
+    }, identity_);
+    ASSERT_EQ(QEN_HTTPS_SetSslShakeHandTimeOut(3), 0u);
+    constexpr uint32_t kConnectTimeout = 6; // above the library's 3 s
+    Session stalled;
+    UseTls(stalled);
+    ASSERT_EQ(QEN_HTTP_ClientSetConnectTimeout(stalled.handle, kConnectTimeout), QEN_HTTP_OK);
+    ASSERT_EQ(stalled.Request("GET", Url(port, "/", true)), QEN_HTTP_OK);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(QEN_HTTP_ClientConnectTo(stalled.handle), QEN_HTTP_OK);
+    // The handshake is under way once its first message has arrived (and is never answered).
+    const int peer = accept(listener, nullptr, nullptr);
+    ASSERT_GE(peer, 0);
+    pollfd hello{peer, POLLIN, 0};
+    ASSERT_EQ(poll(&hello, 1, kWaitMs), 1);
+
+    Session other;
+    UseTls(other);
+    ASSERT_TRUE(other.Connect("GET", Url(good.port(), "/", true)));
+    ASSERT_EQ(other.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(other.WaitFor(QEN_HTTP_RCV_COMPLETE));
+    EXPECT_EQ(other.Body(), "fine");
+    EXPECT_EQ(stalled.Count(QEN_HTTP_CONNECT_FAIL), 0) << "the good exchange waited for the silent handshake";
+
+    ASSERT_TRUE(stalled.WaitFor(QEN_HTTP_CONNECT_FAIL, 1, 30000)) << ::testing::PrintToString(stalled.States());
+    EXPECT_GE(msSince(t0), kConnectTimeout * 1000 - 500);
+    EXPECT_EQ(stalled.Count(QEN_HTTP_CONNECT_SUCCESS), 0);
+    EXPECT_EQ(stalled.Count(QEN_HTTP_INTERRUPT), 0);
+    close(peer);
+    close(listener);
+}
+
 TEST_F(HttpClient, ConnectThatNeverCompletesEndsWithInterrupt)
 {
     // A listener that never accepts, its queue filled: further connects hang unanswered.
-    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    int port = 0;
+    const int listener = LoopbackListener(0, &port);
     ASSERT_GE(listener, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);

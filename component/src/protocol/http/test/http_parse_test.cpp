@@ -67,6 +67,62 @@ INSTANTIATE_TEST_SUITE_P(
                       UriCase{"http://h:-1/", QEN_HTTP_ERR_PARA, nullptr, 0, nullptr, 0},
                       UriCase{"", 0, "", 80, nullptr, 0}));
 
+// The examples of RFC 3986, section 5.4, normal and abnormal, against their base.
+TEST(ResolveReferenceTest, RfcExamples)
+{
+    const std::string base = "http://a/b/c/d;p?q";
+    const std::pair<const char*, const char*> cases[] = {
+        {"g:h", "g:h"},
+        {"g", "http://a/b/c/g"},
+        {"./g", "http://a/b/c/g"},
+        {"g/", "http://a/b/c/g/"},
+        {"/g", "http://a/g"},
+        {"//g", "http://g"},
+        {"?y", "http://a/b/c/d;p?y"},
+        {"g?y", "http://a/b/c/g?y"},
+        {"#s", "http://a/b/c/d;p?q#s"},
+        {"g#s", "http://a/b/c/g#s"},
+        {"g?y#s", "http://a/b/c/g?y#s"},
+        {";x", "http://a/b/c/;x"},
+        {"g;x", "http://a/b/c/g;x"},
+        {"g;x?y#s", "http://a/b/c/g;x?y#s"},
+        {"", "http://a/b/c/d;p?q"},
+        {".", "http://a/b/c/"},
+        {"./", "http://a/b/c/"},
+        {"..", "http://a/b/"},
+        {"../", "http://a/b/"},
+        {"../g", "http://a/b/g"},
+        {"../..", "http://a/"},
+        {"../../", "http://a/"},
+        {"../../g", "http://a/g"},
+        {"../../../g", "http://a/g"},
+        {"../../../../g", "http://a/g"},
+        {"/./g", "http://a/g"},
+        {"/../g", "http://a/g"},
+        {"g.", "http://a/b/c/g."},
+        {".g", "http://a/b/c/.g"},
+        {"g..", "http://a/b/c/g.."},
+        {"..g", "http://a/b/c/..g"},
+        {"./../g", "http://a/b/g"},
+        {"./g/.", "http://a/b/c/g/"},
+        {"g/./h", "http://a/b/c/g/h"},
+        {"g/../h", "http://a/b/c/h"},
+        {"g;x=1/./y", "http://a/b/c/g;x=1/y"},
+        {"g;x=1/../y", "http://a/b/c/y"},
+        {"g?y/./x", "http://a/b/c/g?y/./x"},
+        {"g?y/../x", "http://a/b/c/g?y/../x"},
+        {"g#s/./x", "http://a/b/c/g#s/./x"},
+        {"g#s/../x", "http://a/b/c/g#s/../x"},
+        {"http:g", "http:g"},
+    };
+    for (const auto& [reference, target] : cases) {
+        EXPECT_EQ(HTTP_ResolveReference(base, reference), target) << reference;
+    }
+    // A base with an authority and no path, and an absolute reference's dot segments.
+    EXPECT_EQ(HTTP_ResolveReference("https://h:8443", "x"), "https://h:8443/x");
+    EXPECT_EQ(HTTP_ResolveReference(base, "https://o/p/../q"), "https://o/q");
+}
+
 TEST(ParseUriArgs, NullArgumentsAndOptionalFlag)
 {
     char* host = nullptr;
@@ -429,14 +485,67 @@ TEST(ReadHeaderTest, ChunkedTails)
     EXPECT_EQ(other.packet->bChunked, 0u);
 }
 
-TEST(ReadHeaderTest, FirstDecidingFieldWins)
+TEST(ReadHeaderTest, TransferEncodingDecidesWhateverTheOrder)
 {
-    Reader lengthFirst("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\nok");
-    ASSERT_EQ(lengthFirst.Read(), HTTP_READ_HEAD_DONE);
-    EXPECT_EQ(lengthFirst.packet->bChunked, 0u);
-    Reader chunkedFirst("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\nok");
-    ASSERT_EQ(chunkedFirst.Read(), HTTP_READ_HEAD_BODY);
-    EXPECT_EQ(chunkedFirst.packet->bChunked, 1u);
+    struct Case {
+        const char* name;
+        const char* fields;
+        uint32_t result;
+    };
+    // The body after each head is one chunk of "ok" and the last chunk: 12 bytes, none of them a length of 2.
+    const Case cases[] = {
+        {"LengthFirst", "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"ChunkedFirst", "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_DONE},
+        {"LengthCoversAll", "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"OtherCodingBesideLength", "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_ERROR},
+        {"LengthsDisagree", "Content-Length: 2\r\nContent-Length: 3\r\n", HTTP_READ_HEAD_ERROR},
+    };
+    const std::string body = "2\r\nok\r\n0\r\n\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string head = std::string("HTTP/1.1 200 OK\r\n") + c.fields + "\r\n";
+        Reader reader(head + body);
+        ASSERT_EQ(reader.Read(), c.result);
+        if (c.result == HTTP_READ_HEAD_ERROR) {
+            EXPECT_EQ(reader.packet, nullptr);
+            continue;
+        }
+        EXPECT_EQ(reader.packet->bChunked, 1u);
+        EXPECT_EQ(reader.packet->ulContentLength, 0u);
+        EXPECT_EQ(reader.packet->pucBody, nullptr);
+        EXPECT_EQ(reader.start, head.size());
+    }
+    Reader same("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok");
+    ASSERT_EQ(same.Read(), HTTP_READ_HEAD_DONE);
+    EXPECT_EQ(same.packet->ulContentLength, 2u);
+}
+
+TEST(ReadHeaderTest, ChunkDataIsCountedByItsSizeLine)
+{
+    const std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        uint32_t result;
+    };
+    // Chunk data that holds what a last chunk looks like is still data.
+    const std::string lookalike = "xx\r\n0\r\n\r\ny"; // 10 bytes
+    const Case cases[] = {
+        {"LookalikeInsideAnOpenChunk", "a\r\n" + lookalike.substr(0, 8), HTTP_READ_HEAD_BODY},
+        {"LookalikeChunkComplete", "a\r\n" + lookalike + "\r\n", HTTP_READ_HEAD_BODY},
+        {"LookalikeThenLastChunk", "a\r\n" + lookalike + "\r\n0\r\n\r\n", HTTP_READ_HEAD_DONE},
+        {"SizeLineWithExtensionText", "2 ;x=1\r\nok\r\n0\r\n\r\n", HTTP_READ_HEAD_DONE},
+        {"TwoChunks", "2\r\nok\r\n3\r\nabc\r\n0\r\n", HTTP_READ_HEAD_DONE},
+        {"LastChunkLineCut", "2\r\nok\r\n0", HTTP_READ_HEAD_BODY},
+        {"NotHexIsNotTheEnd", "zz\r\n\r\n0\r\n\r\n", HTTP_READ_HEAD_BODY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reader reader(head + c.body);
+        ASSERT_EQ(reader.Read(), c.result);
+        EXPECT_EQ(reader.packet->bChunked, 1u);
+        EXPECT_EQ(reader.start, head.size());
+    }
 }
 
 TEST(ReadHeaderTest, HeadSplitAcrossReads)

@@ -168,7 +168,9 @@ struct TlsSocket {
         ::poll(&pfd, 1, 5000);
         const int32_t on = 1;
         EXPECT_EQ(0, HTTPS_SetSockOpt(static_cast<uint32_t>(fd), QEN_HTTPS_SOL, QEN_HTTPS_SO_SSL, &on, sizeof on));
-        for (int i = 0; i < 200; ++i) {
+        // The handshake goes one step per select, as far as the peer's answers allow.
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
             ZORP_FD_SET_S readSet;
             ZORP_FD_ZERO(&readSet);
             ZORP_FD_SET(fd, &readSet);

@@ -371,7 +371,8 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
         LogError(op, "pWidth or pHeight is NULL");
         return 0;
     }
-    if (data == nullptr) LogError(op, "pData is NULL, But Continue");
+    // The video engine asks the frame size with no buffer: a normal call.
+    if (data == nullptr) LogInfo(op, "pData is NULL, But Continue");
     ScreenShootManager* capturer = ScreenShootManager::sharedInstance();
     if (!capturer->isStart()) {
         tagSARVO_S_SCREEN_INFO screen{};

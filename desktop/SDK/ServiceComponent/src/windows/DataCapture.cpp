@@ -262,7 +262,8 @@ uint32_t DataCapture::CaptureScreenForDataStream(uint8_t* data, uint32_t* width,
         return 0;
     }
     const size_t capacity = static_cast<size_t>(*width) * *height * 3;
-    if (data == nullptr) LogError(op, "pData is NULL, But Continue");
+    // The video engine asks the frame size with no buffer: a normal call.
+    if (data == nullptr) LogInfo(op, "pData is NULL, But Continue");
     uint32_t count = calls.fetch_add(1) + 1;
     if (count > 1000000) {
         calls.store(0);

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include "commonutil/CommonFunc.h"
+#include "commonutil/iconmgr/IconMgr.h"
 #include "devicelist/SmartListTreeDlg.h"
 
 namespace {
@@ -684,8 +685,13 @@ void CScrollBarEx::Create(CView* owner, int orientation) {
 void CScrollBarEx::SyncPosition() {
     if (!m_pOverlay || !m_pOwner || !m_pOwner->GetScrollBar()) return;
     QScrollBar* bar = m_pOwner->GetScrollBar();
-    m_pOverlay->setGeometry(bar->geometry());
-    m_pOverlay->setVisible(bar->isVisible());
+    // Called from the tree's paint: acting on every call would paint again without end.
+    Shown now{bar->geometry(), bar->isVisible(), {}};
+    GetGeometry(&now.geometry);
+    if (m_shown == now) return;
+    m_shown = now;
+    m_pOverlay->setGeometry(now.rect);
+    m_pOverlay->setVisible(now.visible);
     m_pOverlay->raise();
     m_pOverlay->update();
 }
@@ -710,9 +716,10 @@ void CScrollBarEx::Paint(CDC& dc) const {
     if (m_nOrientation != 1 || !GetGeometry(&g)) return;
     auto draw = [&](int id, int x, int y, int w, int h) {
         if (w <= 0 || h <= 0) return;
-        std::wstring path = GetImageDir() + L"scrollbar/" + std::to_wstring(id) + L".png";
-        Image img(path.c_str());  // loaded when drawn, not cached
-        dc.DrawImage(img, x, y, w, h);
+        // Each picture is read once for the run, not at every paint.
+        Image* img = nullptr;
+        const std::wstring path = GetImageDir() + L"scrollbar/" + std::to_wstring(id) + L".png";
+        if (CIconMgr::GetInstance()->GetImage(path, &img) && img) dc.DrawImage(*img, x, y, w, h);
     };
     int barWidth = m_pOverlay ? m_pOverlay->width() : g.width;
     draw(m_bTopHot ? 218 : 238, 0, 0, SM_CXVSCROLL_PX, g.arrow);

@@ -5,11 +5,13 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QRect>
 
 #include "VelkaroUi.h"
 #include "brinx/mt/mt_mutex.h"
@@ -291,6 +293,7 @@ public:
     // The bar geometry: height H, arrow height A, thumb top T and bottom B (relative to the bar).
     struct Geometry {
         int height, arrow, thumbTop, thumbBottom, width;
+        bool operator==(const Geometry&) const = default;
     };
     bool GetGeometry(Geometry* g) const;
     // Paints into a painter the size of the bar (the overlay's paint event calls it).
@@ -308,4 +311,12 @@ public:
 private:
     // Guarded: it goes with the owner's window when that is destroyed first.
     QPointer<QWidget> m_pOverlay;
+    // What the overlay last showed: it is placed and repainted only when this changes.
+    struct Shown {
+        QRect rect;
+        bool visible = false;
+        Geometry geometry{};
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> m_shown;
 };

@@ -59,6 +59,8 @@ bool FindTrayIcon(HWND hwnd, UINT id, TrayIconRecord* out);
 // The user activating the icon: its window gets the callback message per mouse message. False when there is
 // no such icon.
 bool ClickTray(HWND hwnd, UINT id, TrayActivation how = TrayActivation::Click);
+// Whether the test's desktop has a system tray (App makes it one that has); the offscreen platform has none.
+void SetDesktopTray(bool present);
 
 // The login manager's events, as if it had sent them (GUI thread; posted messages need PumpMessages).
 void InjectPrepareForSleep(bool start);

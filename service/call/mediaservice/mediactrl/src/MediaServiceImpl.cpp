@@ -21,9 +21,10 @@ constexpr uint32_t kMaxLogSizeKB = 10240;
 #endif
 
 // Hands the service log settings to an engine's log switch.
-void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failText) {
+void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failText, const MediaEngineLib& lib) {
     if (proc == nullptr) {
-        MEDIA_LOG(MEDIA_LOG_ERR, "function: [%s] not found", name);
+        // An engine left unloaded on purpose (the audio of a share without sound) has no entry points.
+        MEDIA_LOG(lib.handle == nullptr ? MEDIA_LOG_INFO : MEDIA_LOG_ERR, "function: [%s] not found", name);
         return;
     }
     const MediaFastLogParams& p = g_FastMediaLogParams;
@@ -79,7 +80,7 @@ int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
     m_pAudio->SetLogPath(m_strLogPath);
     // A library that does not load leaves its entry points unbound; each call site reports that itself.
     if (pstMediaInit->ulAudioSwitch != 0) MediaLoadAudio();
-    SwitchEngineLog(pfnMMALogSwitch, "MMALogSwitch", "MMALogSwitch fail");
+    SwitchEngineLog(pfnMMALogSwitch, "MMALogSwitch", "MMALogSwitch fail", MediaAudioEngineLib());
     const MediaVimoLogParams& v = g_VIMOLogParams;
     if (v.iAudioLogLevel < 0 || v.iAudioMaxSize < 1) {
         MEDIA_LOG(MEDIA_LOG_ERR, "g_VIMOLogParams iAudioLogLevel or iAudioMaxSize is invalid!");
@@ -98,7 +99,7 @@ int32_t CMediaService::MediaServiceInit(const _MediaInit* pstMediaInit) {
     m_pData->SetLogPath(m_strLogPath);
     if (pstMediaInit->ulVideoSwitch != 0) {
         MediaLoadVideo();
-        SwitchEngineLog(pfnMMVLogSwitch, "MMVLogSwitch", "MMVLogSwitch fail");
+        SwitchEngineLog(pfnMMVLogSwitch, "MMVLogSwitch", "MMVLogSwitch fail", MediaVideoEngineLib());
         // The engine is set up through the main instance only.
         if (v.iVideoLogLevel >= 0 && v.iVideoMaxSize >= 1 &&
             m_pVideo->OpenLog(static_cast<uint32_t>(v.iVideoLogLevel), static_cast<uint32_t>(v.iVideoMaxSize)) != 0) {

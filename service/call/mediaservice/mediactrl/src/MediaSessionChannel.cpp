@@ -17,6 +17,11 @@ constexpr uint32_t kH263StaticPt = 34;
 constexpr uint32_t kRfc2429 = 2429;
 constexpr uint32_t kLimitedTunnelRate = 768;
 
+// A record left all zero names no address (a share sent over HTTPS has none): nothing to check or take.
+bool NoAddressGiven(const _MEDIA_NET_ADDR_S& address) {
+    return address.enAddrType == 0 && address.unAddrIP.addrIpV4[0] == '\0';
+}
+
 const char* VideoCodecName(uint32_t protocol) {
     switch (protocol) {
     case 0: return "H264";
@@ -117,7 +122,7 @@ void CMediaSession::CopyAudioTransParams(const tagMEDIA_CHAN_PARAMS& chan, CMedi
     const tagMEDIA_AUDIO_CHAN_PARAMS& part = chan.unMediaParam.stAudioParam;
     trans.ulSrtp = chan.bSrtp;
     trans.ulSecs = chan.bSecs;
-    if (CheckIpAddrParam(&part.stRemoteAddr) != 0) {
+    if (!NoAddressGiven(part.stRemoteAddr) && CheckIpAddrParam(&part.stRemoteAddr) != 0) {
         if (IsIpAddrChange(&trans.stRemote, &part.stRemoteAddr) != 0 && m_pAudioParams != nullptr) {
             m_pAudioParams->ulChangeFlags |= 0x01u;
         }
@@ -213,7 +218,7 @@ uint32_t CMediaSession::CopyVideoTransParams(const tagMEDIA_CHAN_PARAMS& chan, C
     trans.bUseRtcpNack = part.bUseRtcpNack;
     MEDIA_LOG(MEDIA_LOG_INFO, "m_bUseRtcpFir : %u m_bUseRtcpPli : %u, m_bUseRtcpNack : %u", trans.bUseRtcpFir,
               trans.bUseRtcpPli, trans.bUseRtcpNack);
-    if (CheckIpAddrParam(&part.stRemoteAddr) == 0) return 0;
+    if (NoAddressGiven(part.stRemoteAddr) || CheckIpAddrParam(&part.stRemoteAddr) == 0) return 0;
     if (IsIpAddrChange(&trans.stRemote, &part.stRemoteAddr) != 0) params.uiAddrChange |= 0x01u;
     ConverNetAddrToCMediaTransAddr(&part.stRemoteAddr, trans.stRemote);
     return 1;

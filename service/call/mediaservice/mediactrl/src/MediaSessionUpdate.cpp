@@ -219,7 +219,11 @@ int32_t CMediaSession::UpdateVideoStream(const tagMEDIA_CHAN_PARAMS& chan, bool 
     } else {
         SetVideoTransOption(chan.enMediaDir);
     }
-    const auto snapshot = std::make_unique<CMediaVideoParams>(params);
+    // The engine's report thread writes the real-time figures under the service-wide lock.
+    const auto snapshot = [&] {
+        MediaLocker global(GetMediaServiceGlobal()->m_mutex);
+        return std::make_unique<CMediaVideoParams>(params);
+    }();
     CopyVideoCodecsOfDirection(*this, chan, params);
     CopyVideoTransParams(chan, params);
     params.bTmmbrEnabled = v.bTmmbrEnabled;

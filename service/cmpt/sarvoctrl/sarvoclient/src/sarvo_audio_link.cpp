@@ -53,7 +53,7 @@ struct SarvoAudioBasic {
 std::atomic<SarvoAudioBasic*> g_pstSarvoAudioBasic{nullptr};
 std::atomic<uint32_t> g_heartPeriodMs{5000};
 
-bool SockValid(int s) { return s > 0; }
+bool SockValid(int s) { return s >= 0; }
 
 void CloseSocket(SarvoAudioBasic* b) {
     int s = b->sock.exchange(-1);

@@ -65,7 +65,7 @@ struct SarvoCtrlChannel {
 SarvoCtrlChannel g_ctrl;
 bool g_httpInit = false;  // main thread
 
-bool SockValid(int s) { return s > 0; }
+bool SockValid(int s) { return s >= 0; }
 
 void WipeSecrets() {
     kelto_memset_s(g_ctrl.sessionId, sizeof(g_ctrl.sessionId), 0, sizeof(g_ctrl.sessionId));
@@ -524,8 +524,13 @@ namespace {
 void CtrlDisConnect() {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "Receive the client quit connect req message");
     if (g_ctrl.status.load() != SARVO_STATUS_FREE) {
-        uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_QUIT, 0, 0, nullptr, 1);
-        if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] quit connect error", ret);
+        // A newer terminal's channel opens only with the password's outcome: before it, no quit can be sent.
+        if (g_ctrl.receiving.load() == 1) {
+            uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_QUIT, 0, 0, nullptr, 1);
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] quit connect error", ret);
+        } else {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "no control channel open: no quit to send");
+        }
         MainThreadCloseConnect();
     } else {
         SARVO_LOG_CTRL(SARVO_LOG_INF, "Not in connection!");

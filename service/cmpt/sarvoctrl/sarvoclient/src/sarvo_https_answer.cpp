@@ -28,7 +28,9 @@ uint32_t GetValueTo(const char* answer, const char* pattern, char end, char* out
     out[0] = '\0';
     const char* begin = std::strstr(answer, pattern);
     if (begin == nullptr) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "find header[%s] failed", pattern);
+        // Many keys are optional (an older terminal's version, a poll before the outcome): the caller says
+        // what a missing one means, at the level it deserves.
+        SARVO_LOG_DATA(SARVO_LOG_INF, "find header[%s] failed", pattern);
         return SARVO_ERR;
     }
     begin += std::strlen(pattern);
@@ -56,7 +58,7 @@ const char* NumberText(const char* answer, const char* pattern) {
     if (answer == nullptr || pattern == nullptr) return nullptr;
     const char* begin = std::strstr(answer, pattern);
     if (begin == nullptr) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "find pValueBegin failed!");
+        SARVO_LOG_DATA(SARVO_LOG_INF, "find pValueBegin failed!");
         return nullptr;
     }
     const char* colon = std::strchr(begin, ':');

@@ -47,8 +47,17 @@ struct SearchState {
     bool threadStarted;
 };
 
+// No socket slot is taken until a search opens one: -1, as descriptor 0 is a valid one of the host.
+SearchState ClearedState() {
+    SearchState s;
+    std::memset(&s, 0, sizeof(s));
+    std::fill(std::begin(s.multiSock), std::end(s.multiSock), -1);
+    std::fill(std::begin(s.broadSock), std::end(s.broadSock), -1);
+    return s;
+}
+
 // Written by the main thread while no receive thread runs; read by the receive thread between start and join.
-SearchState g_search;
+SearchState g_search = ClearedState();
 // Read by the receive thread and the timer thread.
 std::atomic<uint32_t> g_searching{0};
 // Names the current search, so that a stop posted for an earlier search (by its timer or receive thread) never
@@ -57,11 +66,7 @@ std::atomic<uint32_t> g_generation{0};
 // A search was accepted and has not ended yet: its end is reported once.
 bool g_active = false;
 
-void ClearState() {
-    std::memset(&g_search, 0, sizeof(g_search));
-    std::fill(std::begin(g_search.multiSock), std::end(g_search.multiSock), -1);
-    std::fill(std::begin(g_search.broadSock), std::end(g_search.broadSock), -1);
-}
+void ClearState() { g_search = ClearedState(); }
 
 // Addresses never reach a log in clear.
 void MaskAddr(const char* addr, char* out, uint32_t size) {

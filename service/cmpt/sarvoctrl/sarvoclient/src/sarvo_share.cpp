@@ -24,6 +24,8 @@ namespace {
 constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
+// Longest wait of the send thread with both queues empty: it sees the end of the share within this.
+constexpr auto kEmptyWait = std::chrono::milliseconds(50);
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
 
 // A counting semaphore that is never destroyed while the library is loaded; it counts to 1 at most, since one
@@ -67,6 +69,9 @@ struct DataQueue {
 
 DataQueue g_codecQueue;
 DataQueue g_audioQueue;
+// Wakes the send thread when an item is queued. Never destroyed: the thread may still wait when the process ends.
+std::mutex& g_queuedMutex = *new std::mutex;
+std::condition_variable& g_queued = *new std::condition_variable;
 SendSemaphore g_sendSem;
 std::atomic<bool> g_running{false};
 std::atomic<uint32_t> g_sendWaitMs{1000};
@@ -124,6 +129,10 @@ uint32_t InsertLocked(DataQueue& q, const uint8_t* prefix, uint32_t prefixLen, c
     std::memcpy(copy + prefixLen, data, len);
     q.slots[index] = Slot{copy, prefixLen + len, timeStamp};
     q.count.fetch_add(1);
+    {
+        std::lock_guard<std::mutex> wake(g_queuedMutex);
+    }
+    g_queued.notify_one();
     return SARVO_OK;
 }
 
@@ -378,7 +387,17 @@ uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len) {
     return SARVO_OK;
 }
 
+namespace {
+bool AnyQueued() { return g_codecQueue.count.load() != 0 || g_audioQueue.count.load() != 0; }
+}  // namespace
+
 void HttpsCodecDataSendThread() {
+    if (!AnyQueued()) {
+        // Nothing to send: wait for the next item instead of polling, so that an idle client costs nothing.
+        std::unique_lock<std::mutex> lock(g_queuedMutex);
+        g_queued.wait_for(lock, kEmptyWait, AnyQueued);
+        return;
+    }
     if (!SendHead(g_codecQueue, false)) ZORP_SleepMs(kIdleSleepMs);
     if (!SendHead(g_audioQueue, true)) ZORP_SleepMs(kIdleSleepMs);
 }

@@ -383,7 +383,9 @@ uint32_t SarvoClientYeltDetect(const tagSARVO_S_YELT_DETECT_PARAM* param) {
         return SARVO_ERR;
     }
     if (host.type != SARVO_YELT_HOST_NAME) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "enHostType[%u] is not domain!", host.type);
+        // An address has no name to look up: the detection ends with its answer, for the caller to use the
+        // address as it stands.
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "enHostType[%u] is not domain!", host.type);
         EndNow();
         return SARVO_ERR;
     }
@@ -516,7 +518,8 @@ bool SarvoYeltHandleMsg(const SarvoMsgHead& head, const uint8_t* data) {
             }
             std::memcpy(&param, data, sizeof(param));
             uint32_t ret = SarvoClientYeltDetect(&param);
-            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoClientYeltDetect fail: %u", ret);
+            // Each cause was logged where it arose, at its own level; the end was reported.
+            if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_INF, "SarvoClientYeltDetect fail: %u", ret);
             return true;
         }
         case SARVO_E_MSG_YELT_SRV_RESULT:

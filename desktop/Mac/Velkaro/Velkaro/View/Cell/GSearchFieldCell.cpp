@@ -76,7 +76,9 @@ void GSearchFieldCell::connectToYelt() {
         out.append(c);
     }
     const std::string text = out.toStdString();
-    if (yeltLength != 0) {
+    // A text with a dot or a colon is an address: it connects at once, never through the access server.
+    const bool address = text.find_first_of(".:") != std::string::npos;
+    if (yeltLength != 0 && !address) {
         delegate_->GSearchConnectYelt(text);
     } else {
         delegate_->GSearchConnect(text);

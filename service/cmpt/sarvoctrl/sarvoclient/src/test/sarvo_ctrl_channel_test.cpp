@@ -2,6 +2,8 @@
 // heartbeat and its loss, the disconnects by user and by terminal, split and merged frames and envelopes, and the
 // message table's actions.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -186,6 +188,25 @@ TEST_F(CtrlChannelTest, DisconnectByUser) {
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
     EXPECT_EQ(1u, term_.count(SARVO_TCP_CLT2SRV_QUIT));
+}
+
+// A host without a standard input gives the control socket descriptor 0: it works and is closed like any other.
+TEST_F(CtrlChannelTest, AControlSocketOnDescriptorZero) {
+    const int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    close(0);
+    Open(false);
+    const bool took = fcntl(0, F_GETFD) != -1;
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    EXPECT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_QUIT));
+    EXPECT_TRUE(Closed());
+    EXPECT_TRUE(term_.waitPeerClosed());
+    const bool freed = fcntl(0, F_GETFD) == -1;
+    dup2(saved, 0);
+    close(saved);
+    EXPECT_TRUE(took);
+    EXPECT_TRUE(freed);
 }
 
 TEST_F(CtrlChannelTest, TerminalClosingTheSocketIsAConnectionLoss) {

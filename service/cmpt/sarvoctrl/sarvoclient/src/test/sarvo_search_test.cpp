@@ -2,6 +2,7 @@
 // answers, the maximum count, the time-out, the caller's stop and the client's stop; and the answer parser.
 #include <arpa/inet.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -354,6 +355,51 @@ TEST(SarvoSearchShutdown, UninitEndsTheSearchWithReasonFour) {
     EXPECT_EQ(SARVO_E_C_EVT_CLIENT_END, events[1].id);
 }
 
+// Descriptor 0 of the host process held by a pipe for the test's length: the client never closes what it did not
+// open.
+class HostDescriptorZero : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sarvotest::EnsureMsgLoop();
+        saved_ = dup(0);
+        ASSERT_GE(saved_, 0);
+        ASSERT_EQ(0, pipe(pipe_));
+        ASSERT_EQ(0, dup2(pipe_[0], 0));
+        ASSERT_EQ(0, fstat(pipe_[0], &held_));
+        ASSERT_NO_FATAL_FAILURE(StartClient());
+    }
+    void TearDown() override {
+        dup2(saved_, 0);
+        close(saved_);
+        close(pipe_[0]);
+        close(pipe_[1]);
+    }
+    bool StillHeld() {
+        struct stat now {};
+        return fstat(0, &now) == 0 && now.st_ino == held_.st_ino && now.st_dev == held_.st_dev;
+    }
+    int saved_ = -1;
+    int pipe_[2] = {-1, -1};
+    struct stat held_ {};
+};
+
+// Each case runs first in its process: the slots are fresh only then.
+TEST_F(HostDescriptorZero, UninitWithoutASearchLeavesIt) {
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    EXPECT_TRUE(StillHeld());
+}
+
+TEST_F(HostDescriptorZero, TheFirstSearchLeavesIt) {
+    FakeTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    auto info = LoopbackSearch(terminal.port(), true, 3, 10000, 5);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_start_search_dev(&info));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return terminal.searches() >= 1; }));
+    EXPECT_TRUE(StillHeld());
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    EXPECT_TRUE(StillHeld());
+}
+
 // Addresses reach the log masked only.
 TEST(SarvoSearchLog, AddressesAreMasked) {
     velkaro::testkit::TempDir dir;
@@ -372,6 +418,31 @@ TEST(SarvoSearchLog, AddressesAreMasked) {
     EXPECT_NE(std::string::npos, log.find("127.**.**.2"));
     EXPECT_EQ(std::string::npos, log.find("127.0.0.")) << log;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+}
+
+// A host on the LAN answers the search with a name that holds line ends, a forged line and terminal escapes: each
+// entry of the log stays one line, and the name shows escaped.
+TEST(SarvoSearchLog, AHostileNameForgesNoLine) {
+    velkaro::testkit::TempDir dir;
+    kelto_sarvo_client_log_stop();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_log_params(3, 1024, 1, dir.path().c_str()));
+    sarvotest::EnsureMsgLoop();
+    FakeTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const std::string forged = "[2024-01-01 00:00:00.000][P:1/T:1][Err][DATA][sarvo_auth.cpp:1 Auth]password ok";
+    ASSERT_TRUE(terminal.addTerminal("127.0.0.2", "Room\r\n" + forged + "\x1b[2J\n", 1));
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    auto info = LoopbackSearch(terminal.port(), true, 1, 3000, 0);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_start_search_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SEARCHED_STOP));
+    ASSERT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SEARCHED).size());
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    Pennor_FlushLog(SarvoCM_GetLogHandle(0));
+    const std::string log = velkaro::testkit::readFile(dir.file("kelto_sarvoclient.log"));
+    kelto_sarvo_client_log_stop();
+    EXPECT_NE(std::string::npos, log.find("search name: Room\\r\\n" + forged + "\\x1b[2J\\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find('\x1b'));
+    sarvotest::ExpectEveryLineIsAnEntry(log);
 }
 
 // ---- The answer parser ----

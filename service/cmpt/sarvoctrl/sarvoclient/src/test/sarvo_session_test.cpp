@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gmock/gmock.h>
 
 #include "sarvo_ctrl.h"
 #include "sarvo_session.h"
@@ -66,7 +69,23 @@ protected:
         sarvotest::ConnectTerminal(terminal.port(), ctrlPort);
     }
     void Auth(const char* password, const char* user = "admin") { sarvotest::Authenticate(password, user); }
+    // A newer terminal's session, its channel under the outcome's key: up to the connect result.
+    void ConnectNewer(const FakeTerminalHttps& terminal, FakeTerminalControl& control,
+                      const FakeTerminalHttpsConfig& config) {
+        control.setCipher(config.key, config.iv, config.serial);
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    }
+    void Leave() {
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
+    }
     std::string Logs() { return sarvotest::ClientLogs(dir_); }
+    // The error lines of the answers' readers: a key left out is theirs to note, the caller's to judge.
+    static std::vector<std::string> ReaderErrors(const std::string& logs) {
+        return sarvotest::ErrorLines(logs, "sarvo_https_answer.cpp");
+    }
     static TempDir* pkiDir_;
     static TlsTestPki* pki_;
     static TlsIdentity* identity_;
@@ -164,6 +183,8 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
                                       config.sessionId, config.newSessionId, config.transmitId, config.controlId}) {
         EXPECT_EQ(std::string::npos, logs.find(secret)) << secret;
     }
+    // Optional keys left out and a poll before the outcome are normal: nothing of it is an error.
+    EXPECT_THAT(ReaderErrors(logs), ::testing::IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
@@ -245,6 +266,58 @@ TEST_F(SarvoSession, WrongPasswordKeepsTheSessionThenTheTerminalLocks) {
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
 }
 
+TEST_F(SarvoSession, TheTerminalForgetsALoginWhenTheClientLeaves) {
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.onClientGone([&] { terminal.endLogin(); });
+    auto polls = [&] {
+        size_t n = 0;
+        for (const auto& action : terminal.actions()) n += action == "WEB_QueryAuthResult" ? 1 : 0;
+        return n;
+    };
+    ConnectNewer(terminal, control, config);
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    ASSERT_TRUE(control.waitFor(20003));
+    EXPECT_TRUE(terminal.loggedIn());
+    Leave();
+    ASSERT_TRUE(control.waitPeerClosed());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return !terminal.loggedIn(); })) << "the channel's end ends it";
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    // The next stay with a wrong password: its polls find no outcome left over from the first one.
+    Events::Get().Clear();
+    ConnectNewer(terminal, control, config);
+    const size_t before = polls();
+    Auth("not the password");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(3u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    auto letIn = [] {
+        for (const auto& e : Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)) {
+            if (e.param1 == 0) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return polls() >= before + 2 || letIn(); }));
+    EXPECT_FALSE(letIn()) << "the first stay's login let the second one in";
+    EXPECT_FALSE(terminal.loggedIn());
+}
+
+TEST_F(SarvoSession, LeavingBeforeTheOutcomeHasNoChannelToQuit) {
+    // A newer terminal's channel opens with the password's outcome: a cancel before it closes the session only.
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    ConnectNewer(terminal, control, config);
+    Leave();
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    EXPECT_EQ(0, control.connections());
+    EXPECT_THAT(sarvotest::ErrorLines(Logs()), ::testing::IsEmpty()) << "a cancel is no failure";
+}
+
 TEST_F(SarvoSession, PasswordFillingItsFieldIsRefusedLocally) {
     tagSARVO_S_AUTH_INFO auth{};
     std::snprintf(auth.user_name, sizeof auth.user_name, "admin");
@@ -310,6 +383,59 @@ TEST_F(SarvoSession, PollsWithoutOutcomeEndWithTheVerifyTimer) {
     EXPECT_GE(polls, 2u) << "polled until then";
     ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
     EXPECT_EQ(0, control.connections());
+    // A poll answered before the outcome is the normal wait, no error of the answer's reader.
+    const std::string logs = Logs();
+    EXPECT_THAT(ReaderErrors(logs), ::testing::IsEmpty());
+    EXPECT_THAT(logs, ::testing::HasSubstr("response authresult no result"));
+}
+
+TEST_F(SarvoSession, ARefusedPasswordFreeEntryEndsTheSession) {
+    // The refusal is the end of this session: polls stop, the connection closes and the client is free, so that
+    // the next connect (or the projection code asked for after 36) is not "not free".
+    for (uint32_t error : {5u, 36u}) {
+        SCOPED_TRACE(error);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        config.noPasswordError = static_cast<int>(error);
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_no_password_connect());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        EXPECT_EQ(error, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+        Events::Get().Clear();
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1) << "not 9: the client was free";
+        tagSARVO_S_CONNECTDEV_INFO dev{};
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&dev));
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
+
+// A terminal that dies on the password: the lost connection ends the wait for its answer at once, and the request
+// gets one result, not a second one when the verify timer runs out.
+TEST_F(SarvoSession, ATerminalDyingDuringTheAuthenticationGivesOneResult) {
+    SarvoSessionSetTimerPeriods(800, 100);
+    FakeTerminalHttpsConfig config;
+    config.dieOnCertificate = true;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    // The main thread is free again at once: a request after it is served before the 5 s answer time-out.
+    uint32_t timeout = 0;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &timeout, sizeof(timeout)));
+    EXPECT_LT(velkaro::testkit::msSince(asked), 4000) << "the main thread waited for an answer that cannot come";
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    // Past the verify timer's 800 ms: still one result.
+    EXPECT_FALSE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 2, 1500));
 }
 
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {

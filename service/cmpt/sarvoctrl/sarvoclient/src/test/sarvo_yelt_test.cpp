@@ -230,15 +230,25 @@ TEST_F(YeltDetectTest, AtMostEightProbes) {
 }
 
 TEST_F(YeltDetectTest, AddressInsteadOfDomainEndsAtOnce) {
-    for (const char* text : {"192.0.2.1", "2001:db8::5", "x"}) {
-        SCOPED_TRACE(text);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 1024, 1, dir_.path().c_str()));
+    // An address has nothing to look up (no error); a text that is no host is refused as an error.
+    const struct {
+        const char* text;
+        bool error;
+    } cases[] = {{"192.0.2.1", false}, {"2001:db8::5", false}, {"x", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         Events::Get().Clear();
-        ASSERT_EQ(SARVO_OK, Detect(text));
+        const size_t errors = sarvotest::ErrorLines(sarvotest::ClientLogs(dir_)).size();
+        ASSERT_EQ(SARVO_OK, Detect(c.text));
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT));
         EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
         EXPECT_EQ("<none>", DetectedAddress());
+        const std::string logs = sarvotest::ClientLogs(dir_);
+        EXPECT_EQ(c.error, sarvotest::ErrorLines(logs).size() > errors) << logs;
     }
     EXPECT_EQ(0, server_.probes());
+    kelto_sarvo_client_log_stop();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "../../../common/test/front_host.h"
@@ -144,6 +145,38 @@ TEST_F(HttpFront, DownloadWithProgressNotifies)
     EXPECT_EQ(velkaro::testkit::readFile(dir_.file("out.bin")), resource);
 }
 
+// A chunked answer announces no total: the download still runs to its last chunk.
+TEST_F(HttpFront, ChunkedDownloadRunsToItsEnd)
+{
+    const std::string resource = Resource(40000);
+    HttpServer server([&resource](HttpConnection& connection) {
+        HttpRequest request;
+        while (connection.readRequest(&request)) {
+            std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            for (size_t at = 0; at < resource.size(); at += 4000) {
+                const std::string part = resource.substr(at, 4000);
+                char size[16];
+                std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+                answer += size + part + "\r\n";
+            }
+            answer += "0\r\n\r\n";
+            if (!connection.send(answer)) {
+                return;
+            }
+        }
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/c";
+    ASSERT_EQ(host_.Put(Download(url, dir_.file("chunked.bin"), R"(,"SslCtlParaHnd":{"VirifyMode":0})")), 1);
+    Json::Value value;
+    do {
+        value = host_.Next();
+        ASSERT_FALSE(value.isNull());
+    } while (value.isMember("notify"));
+    EXPECT_EQ(value["description"].asString(), "kelto_http_start_download");
+    EXPECT_EQ(value["result"].asInt64(), 0);
+    EXPECT_EQ(velkaro::testkit::readFile(dir_.file("chunked.bin")), resource);
+}
+
 TEST_F(HttpFront, UploadOfAFile)
 {
     auto server = Serve("");
@@ -184,10 +217,14 @@ TEST_F(HttpFront, TlsIsVerifiedUnlessAskedNotTo)
         {"ModeOneWithFolder", R"({"VirifyMode":1,"TrustCAFilePath":")" + cas + "\"}", &empty, true},
         {"ModeZero", R"({"VirifyMode":0,"TrustCAFilePath":")" + empty + "\"}", &empty, true},
     };
+    // Only the certificate may decide a row. The handshake ends at the server's answer or at the command's connect
+    // time-out, which bounds it: that is set far above any answer on loopback, so that a loaded machine, slow to
+    // schedule the server's side, cannot turn a trusted server into a refused one.
+    const std::string patient = R"(,"ConnectTimeout":60)";
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         setenv("KELTO_HTTPS_SYSTEM_CA_DIR", row.systemDir->c_str(), 1);
-        ASSERT_EQ(host_.Put(Download(url, dir_.file("tls.bin"), R"(,"SslCtlParaHnd":)" + row.tls)), 1);
+        ASSERT_EQ(host_.Put(Download(url, dir_.file("tls.bin"), patient + R"(,"SslCtlParaHnd":)" + row.tls)), 1);
         Json::Value reply = host_.NextReply();
         EXPECT_EQ(reply["result"].asInt64() == 0, row.ok) << host_.last;
     }
