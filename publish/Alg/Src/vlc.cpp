@@ -308,24 +308,63 @@ template <class R>
 inline uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at, int32_t* total) {
     int32_t t1 = 0;
     int32_t tc = 0;
-    uint32_t rc = coeff_token(bs, &t1, &tc, nc);
-    if (rc != 0 || tc > max_coeff) {
-        return QOR264D_ERR_STREAM;
+    uint32_t rc = 0;
+    uint32_t signs = 0;
+    if (nc >= 8) {
+        rc = coeff_token(bs, &t1, &tc, nc);
+        if (rc != 0 || tc > max_coeff) {
+            return QOR264D_ERR_STREAM;
+        }
+        if (t1 > 0) {
+            rc |= bs.read(t1, &signs);
+        }
+    } else {
+        // The token and the trailing ones' signs after it from one window.
+        static constexpr uint8_t kTokenTable[9] = {3, 0, 0, 1, 1, 2, 2, 2, 2};  // by nC + 1
+        const Lookup& l = tables().token[kTokenTable[nc < 0 ? 0 : nc + 1]];
+        const uint32_t w = bs.show(32);
+        const uint16_t e = l.at(w >> (32 - l.bits));
+        if (e == 0) {
+            return QOR264D_ERR_STREAM;
+        }
+        const int32_t len = e >> 8;
+        t1 = e & 3;
+        tc = (e & 0xFF) >> 2;
+        if (tc > max_coeff) {
+            return QOR264D_ERR_STREAM;
+        }
+        signs = static_cast<uint32_t>((uint64_t{w} << len) >> (32 - t1)) & ((1u << t1) - 1);
+        rc = bs.skip(len + t1);
     }
     *total = tc;
     if (tc == 0) {
-        return 0;
+        return rc;
     }
     int32_t suffix_len = tc > 10 && t1 < 3 ? 1 : 0;
-    if (t1 > 0) {
-        // The trailing ones' signs, first coefficient first.
-        uint32_t signs = 0;
-        rc |= bs.read(t1, &signs);
-        for (int32_t i = 0; i < t1; ++i) {
-            level[i] = (signs >> (t1 - 1 - i)) & 1u ? -1 : 1;
-        }
+    // The trailing ones' signs, first coefficient first; entries from t1 on are overwritten below or unused.
+    const uint32_t s3 = signs << (3 - t1);
+    for (int32_t i = 0; i < 3; ++i) {
+        level[i] = 1 - 2 * static_cast<int32_t>((s3 >> (2 - i)) & 1u);
     }
     for (int32_t i = t1; i < tc; ++i) {
+        // Short prefixes (the common case) and their suffix come out of one window.
+        const uint32_t w = bs.show(32);
+        if (w >= (1u << 18)) {
+            const int32_t lz = __builtin_clz(w);
+            const uint32_t suffix = suffix_len > 0 ? (w << (lz + 1)) >> (32 - suffix_len) : 0;
+            const int32_t code = (lz << suffix_len) + static_cast<int32_t>(suffix) + (i == t1 && t1 < 3 ? 2 : 0);
+            rc |= bs.skip(lz + 1 + suffix_len);
+            const int32_t odd = -(code & 1);
+            const int32_t v = (((code + 2) >> 1) ^ odd) - odd;
+            level[i] = v;
+            if (suffix_len == 0) {
+                suffix_len = 1;
+            }
+            if ((v < 0 ? -v : v) > (3 << (suffix_len - 1)) && suffix_len < 6) {
+                ++suffix_len;
+            }
+            continue;
+        }
         int32_t prefix = 0;
         if (level_prefix(bs, &prefix) != 0) {
             return QOR264D_ERR_STREAM;
