@@ -78,14 +78,11 @@ void add_chroma_residual(Decoder* dec) {
     const int32_t cstride = cur->pitch / 2;
     const uint32_t mask = m.cur->coded_block_mask;
     const int64_t at = int64_t{8} * m.mb_y * cstride + 8 * m.mb_x;
-    for (int b = 0; b < 4; ++b) {
-        const int32_t off = m.d8x8[b].chroma_offset;
-        if (mask & (1u << (16 + b))) {
-            dec->arch.table.idct4x4_add(cur->u + at + off, m.p_residual + 256 + 16 * b, cstride);
-        }
-        if (mask & (1u << (20 + b))) {
-            dec->arch.table.idct4x4_add(cur->v + at + off, m.p_residual + 320 + 16 * b, cstride);
-        }
+    // Only the coded blocks, found bit by bit: bits 0-3 Cb, 4-7 Cr.
+    for (uint32_t bits = (mask >> 16) & 0xFFu; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        uint8_t* plane = j < 4 ? cur->u : cur->v;
+        dec->arch.table.idct4x4_add(plane + at + m.d8x8[j & 3].chroma_offset, m.p_residual + 256 + 16 * j, cstride);
     }
 }
 
@@ -94,11 +91,10 @@ void add_luma_residual_4x4(Decoder* dec) {
     const Picture* cur = dec->state->current_picture;
     const int32_t stride = cur->pitch;
     uint8_t* origin = cur->y + int64_t{16} * m.mb_y * stride + 16 * m.mb_x;
-    for (int k = 0; k < 16; ++k) {
-        if (m.cur->coded_block_mask & (1u << k)) {
-            dec->arch.table.idct4x4_add(origin + BLK_4x4_SCAN_XY[k][0] + int64_t{BLK_4x4_SCAN_XY[k][1]} * stride,
-                                        m.p_residual + 16 * k, stride);
-        }
+    for (uint32_t bits = m.cur->coded_block_mask & 0xFFFFu; bits != 0; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        dec->arch.table.idct4x4_add(origin + BLK_4x4_SCAN_XY[k][0] + int64_t{BLK_4x4_SCAN_XY[k][1]} * stride,
+                                    m.p_residual + 16 * k, stride);
     }
 }
 
