@@ -405,18 +405,37 @@ inline uint32_t residual_levels(R& bs, int32_t nc, int32_t max_coeff, int32_t* l
     }
     // Scanning positions from the last coefficient (highest frequency) down: each run_before counts the zeros
     // below its coefficient.
+    // The codes come out of one window, refilled before it could run short of the longest code (11 bits); the
+    // reader moves once at the end.
     int32_t left = zeros;
     int32_t pos = tc + zeros - 1;
-    for (int32_t i = 0; i < tc - 1; ++i) {
+    int32_t i = 0;
+    uint32_t w = left > 0 && tc > 1 ? bs.show(32) : 0;
+    int32_t used = 0;
+    for (; i < tc - 1 && left > 0; ++i) {
         at[i] = static_cast<uint8_t>(pos);
-        int32_t run = 0;
-        if (left > 0) {
-            if (run_before(bs, &run, left) != 0 || run > left) {
+        if (used > 21) {
+            if (bs.skip(used) != 0) {
                 return QOR264D_ERR_STREAM;
             }
-            left -= run;
+            w = bs.show(32);
+            used = 0;
         }
+        const Lookup& l = tables().run[left > 7 ? 6 : left - 1];
+        const uint16_t e = l.at((w << used) >> (32 - l.bits));
+        const int32_t run = e & 0xFF;
+        if (e == 0 || run > left) {
+            return QOR264D_ERR_STREAM;
+        }
+        used += e >> 8;
+        left -= run;
         pos -= run + 1;
+    }
+    if (used > 0 && bs.skip(used) != 0) {
+        return QOR264D_ERR_STREAM;
+    }
+    for (; i < tc - 1; ++i) {
+        at[i] = static_cast<uint8_t>(pos--);
     }
     at[tc - 1] = static_cast<uint8_t>(pos);
     return rc;
