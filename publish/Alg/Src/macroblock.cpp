@@ -146,6 +146,13 @@ void mb_update(Decoder* dec, int32_t n) {
         for (size_t at = 0; at < sizeof(MbRecord); at += 64) {
             __builtin_prefetch(next + at, 1);
         }
+        // And its upper neighbour, a row of records back and likely out of the first-level cache.
+        if (n + 2 >= width) {
+            const char* above = reinterpret_cast<const char*>(&records[n + 2 - width]);
+            for (size_t at = 0; at < sizeof(MbRecord); at += 64) {
+                __builtin_prefetch(above + at, 0);
+            }
+        }
     }
     m->cur->transform8x8 = 0;
     m->avail = 0;
