@@ -73,19 +73,6 @@ inline void place_levels(int16_t* block, const int32_t* level, const uint8_t* at
     }
 }
 
-// Levels of a DC block into coef by scanning position.
-uint32_t dc_levels(RbspReader& bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
-    int32_t level[16];
-    uint8_t at[16];
-    const uint32_t rc = residual_block_cavlc_levels(bs, nc, max_coeff, level, at, total);
-    if (rc == 0) {
-        for (int32_t i = 0; i < *total; ++i) {
-            coef[at[i]] = level[i];
-        }
-    }
-    return rc;
-}
-
 uint32_t cavlc_residual_blocks(Decoder* dec, RbspReader& bs) {
     MbContext& m = dec->mb;
     MbRecord& r = *m.cur;
@@ -116,7 +103,7 @@ uint32_t cavlc_residual_blocks(Decoder* dec, RbspReader& bs) {
     int32_t tc = 0;
     if (i16) {
         std::memset(coef, 0, sizeof(coef));
-        if (dc_levels(bs, nc_at(cc, pos(0, 0)), 16, coef, &tc) != 0) {
+        if (residual_block_cavlc(bs, nc_at(cc, pos(0, 0)), 16, coef, &tc) != 0) {
             return fail(dec, "cavlc_residual : i16x16 : residual_block_cavlc failed!\n");
         }
         if (tc > 0) {
@@ -167,7 +154,7 @@ uint32_t cavlc_residual_blocks(Decoder* dec, RbspReader& bs) {
     if (chroma_cbp >= 1) {
         for (int c = 0; c < 2; ++c) {
             std::memset(coef, 0, sizeof(coef));
-            if (dc_levels(bs, -1, 4, coef, &tc) != 0) {
+            if (residual_block_cavlc(bs, -1, 4, coef, &tc) != 0) {
                 return fail(dec, "cavlc_residual : chroma dc : residual_block_cavlc failed!\n");
             }
             if (tc > 0) {

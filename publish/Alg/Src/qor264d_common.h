@@ -642,6 +642,7 @@ uint32_t decode_intra_pcm(Decoder* dec, BitStream* bs);
 uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value);
 // One residual block (clause 9.2), nC -1 for chroma DC: coef receives the levels by scanning position from 0.
 uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
+uint32_t residual_block_cavlc(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
 // The same block as *total levels with their scanning positions at[] (level[i] at position at[i]).
 uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
                                      int32_t* total);

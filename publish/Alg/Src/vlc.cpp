@@ -460,15 +460,22 @@ uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coef
     return rc;
 }
 
-uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
+uint32_t residual_block_cavlc(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
     int32_t level[16];
     uint8_t at[16];
-    const uint32_t rc = residual_block_cavlc_levels(bs, nc, max_coeff, level, at, total);
+    const uint32_t rc = residual_block_cavlc_levels(r, nc, max_coeff, level, at, total);
     if (rc == 0) {
         for (int32_t i = 0; i < *total; ++i) {
             coef[at[i]] = level[i];
         }
     }
+    return rc;
+}
+
+uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
+    RbspReader r(bs);
+    const uint32_t rc = residual_block_cavlc(r, nc, max_coeff, coef, total);
+    r.finish(bs);
     return rc;
 }
 
