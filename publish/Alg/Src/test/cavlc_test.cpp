@@ -31,16 +31,40 @@ struct Bits {
 };
 
 TEST(ResidualBlock, LevelsAndRunsLandAtTheirScanningPositions) {
-    // TotalCoeff 5, TrailingOnes 3 (nC 0), signs +,-,-, levels +1 and +3, total_zeros 3, runs 1,0,0,1.
-    Bits b("0000100" "011" "1" "0010" "111" "10" "1" "1" "01");
-    int32_t coef[16] = {};
-    int32_t total = -1;
-    ASSERT_EQ(qor264d::residual_block_cavlc(&b.bs, 0, 16, coef, &total), 0u);
-    EXPECT_EQ(total, 5);
-    const int32_t want[16] = {0, 3, 0, 1, -1, -1, 0, 1};
-    for (int i = 0; i < 16; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(coef[i], want[i]);
+    struct Case {
+        const char* what;
+        std::string bits;
+        int32_t nc;
+        int32_t total;
+        int32_t want[16];
+    };
+    auto repeat = [](const char* code, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += code;
+        }
+        return s;
+    };
+    const Case cases[] = {
+        // TotalCoeff 5, TrailingOnes 3 (nC 0), signs +,-,-, levels +1 and +3, total_zeros 3, runs 1,0,0,1.
+        {"short codes", "0000100" "011" "1" "0010" "111" "10" "1" "1" "01", 0, 5, {0, 3, 0, 1, -1, -1, 0, 1}},
+        // TotalCoeff 13 without trailing ones (nC 8, fixed length), levels +2 then twelve +1, total_zeros 3,
+        // eleven runs of 0 and one of 2: the run codes outgrow a 32-bit window.
+        {"run codes longer than a window", "110000" + repeat("10", 13) + "01" + repeat("11", 11) + "01", 8, 13,
+         {0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits b(c.bits);
+        int32_t coef[16] = {};
+        int32_t total = -1;
+        ASSERT_EQ(qor264d::residual_block_cavlc(&b.bs, c.nc, 16, coef, &total), 0u);
+        EXPECT_EQ(total, c.total);
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(coef[i], c.want[i]);
+        }
+        EXPECT_EQ(b.bs.consumed, static_cast<int64_t>(c.bits.size()));
     }
 }
 
