@@ -547,7 +547,7 @@ void cabac_residual(Decoder* dec) {
     if (m.cbp == 0 && !i16) {
         return;
     }
-    std::memset(m.p_residual, 0, 384 * sizeof(int16_t));
+    clear_residual(m, i16, luma_cbp, chroma_cbp);
     const bool intra = r.mb_mode == kMbINxN || i16;
     const int32_t qp = dec->qp;
     const uint32_t* dq4 = dec->dequant4_tab[intra ? 0 : 3][qp];

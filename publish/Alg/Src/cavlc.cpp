@@ -43,6 +43,23 @@ void clear_count_cache(MbContext& m) {
     }
 }
 
+void clear_residual(MbContext& m, bool i16, int luma_cbp, int chroma_cbp) {
+    // Only the regions this macroblock may write are cleared: the residual adds read no block whose coded bit
+    // stays clear.
+    if (i16) {
+        std::memset(m.p_residual, 0, 256 * sizeof(int16_t));
+    } else {
+        for (int b8 = 0; b8 < 4; ++b8) {
+            if (luma_cbp & (1 << b8)) {
+                std::memset(m.p_residual + 64 * b8, 0, 64 * sizeof(int16_t));
+            }
+        }
+    }
+    if (chroma_cbp != 0) {
+        std::memset(m.p_residual + 256, 0, 128 * sizeof(int16_t));
+    }
+}
+
 void put_luma_dc(Decoder* dec, const int32_t* coef, const uint32_t* dq4) {
     for (int i = 0; i < 16; ++i) {
         dec->mb.p_residual[LUMA_DC_ZIGZAG_SCAN[i]] = sat16(coef[i]);
@@ -79,20 +96,7 @@ uint32_t cavlc_residual_blocks(Decoder* dec, RbspReader& bs) {
     uint8_t* cc = m.count_cache;
     r.coded_block_mask = 0;
     const bool i16 = r.mb_mode == kMbI16x16;
-    // Only the regions this macroblock may write are cleared: the residual adds read no block whose coded bit
-    // stays clear.
-    if (i16) {
-        std::memset(m.p_residual, 0, 256 * sizeof(int16_t));
-    } else {
-        for (int b8 = 0; b8 < 4; ++b8) {
-            if (m.cbp & (1 << b8)) {
-                std::memset(m.p_residual + 64 * b8, 0, 64 * sizeof(int16_t));
-            }
-        }
-    }
-    if (m.cbp >> 4) {
-        std::memset(m.p_residual + 256, 0, 128 * sizeof(int16_t));
-    }
+    clear_residual(m, i16, m.cbp & 15, m.cbp >> 4);
     clear_count_cache(m);
     const bool intra = r.mb_mode == kMbINxN || r.mb_mode == kMbI16x16;
     const int32_t qp = dec->qp;

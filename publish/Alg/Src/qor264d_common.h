@@ -656,6 +656,8 @@ void save_inter_record(Decoder* dec);
 // Pieces of the macroblock layer both entropy paths share (cavlc.cpp).
 extern const uint16_t LUMA_DC_ZIGZAG_SCAN[16];
 void clear_count_cache(MbContext& m);
+// Zeroes the coefficient blocks a macroblock with these patterns may write (all luma for Intra_16x16).
+void clear_residual(MbContext& m, bool i16, int luma_cbp, int chroma_cbp);
 // The DC blocks: undequantised levels through their kernels, and the coded-block mask bits they set.
 void put_luma_dc(Decoder* dec, const int32_t* coef, const uint32_t* dq4);
 void put_chroma_dc(Decoder* dec, int c, const int32_t* coef, bool intra);
