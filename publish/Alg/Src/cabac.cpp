@@ -62,15 +62,21 @@ uint32_t fail(Decoder* dec, const char* msg) {
 }
 
 // The state after an MPS and after an LPS, by pStateIdx * 2 + valMPS.
+// Also the LPS range by quarter of the range and state: range_lps[(range & 0xC0) * 2 + state], one index step
+// fewer than the table by pStateIdx.
 struct Transitions {
     uint8_t mps[128];
     uint8_t lps[128];
-    Transitions() : mps(), lps() {
+    uint8_t range_lps[4 * 128];
+    Transitions() : mps(), lps(), range_lps() {
         for (int s = 0; s < 128; ++s) {
             const int state = s >> 1;
             const int val = s & 1;
             mps[s] = static_cast<uint8_t>(state < 62 ? s + 2 : s);
             lps[s] = static_cast<uint8_t>(H264_LPS_NEXT[state] * 2 + (state == 0 ? !val : val));
+            for (int q = 0; q < 4; ++q) {
+                range_lps[q * 128 + s] = H264_LPS_RANGE[state][q];
+            }
         }
     }
 };
@@ -112,7 +118,7 @@ template <class E>
 inline int decide(E* c, uint8_t* states, int ctx) {
     uint8_t& s = states[ctx];
     const uint8_t st = s;
-    const uint32_t lps = H264_LPS_RANGE[st >> 1][(c->range >> 6) & 3];
+    const uint32_t lps = kNext.range_lps[(c->range & 0xC0) * 2 + st];
     c->range -= lps;
     int bin;
     if (c->low < static_cast<int32_t>(c->range << 17)) {
