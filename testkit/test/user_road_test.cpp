@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 #include "testkit/tempdir.h"
@@ -110,6 +111,54 @@ TEST_F(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
         EXPECT_EQ(syms, c.syms);
         EXPECT_EQ(state, c.state);
     }
+}
+
+// A click gives the keyboard focus to the top-level window it lands in, as a window manager would: keys then
+// reach that window, not one that took the focus earlier. Menus and tips (override-redirect) never take it.
+TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
+    Xvfb x{640, 480};
+    ASSERT_TRUE(x.ok()) << x.error();
+    xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto make = [&](int16_t left, bool overrideRedirect) {
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, left, 0, 200, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, w);
+        return w;
+    };
+    const xcb_window_t a = make(0, false), b = make(220, false);
+    make(440, true);
+    auto focus = [&] {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t f = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return f;
+    };
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, a, XCB_CURRENT_TIME);
+    ASSERT_EQ(focus(), a);
+    XInput input(x.display());
+    ASSERT_TRUE(input.ok());
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+        xcb_window_t focused;
+    };
+    const Case cases[] = {
+        {"a click in the other window", [&] { input.Click(300, 100); }, b},
+        {"a click in a menu", [&] { input.Click(500, 100); }, b},
+        {"a double click back in the first", [&] { input.DoubleClick(100, 100); }, a},
+        {"a press in the other window", [&] { input.Move(300, 50); input.Press(1); input.Release(1); }, b},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.click();
+        EXPECT_EQ(focus(), k.focused);
+    }
+    xcb_disconnect(c);
 }
 
 TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {
