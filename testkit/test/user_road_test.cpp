@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
+#include <vector>
 
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
@@ -159,6 +165,37 @@ TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
         EXPECT_EQ(focus(), k.focused);
     }
     xcb_disconnect(c);
+}
+
+// A program whose GUI thread accepts no probe connection: once its backlog is full the probe still gives up by
+// its deadline, it never waits in connect.
+TEST(RoadProbe, AProgramThatAcceptsNothingIsGivenUpOnByTheDeadline) {
+    TempDir dir;
+    const std::string path = dir.file("probe.sock");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> queued;  // what fills the backlog
+    for (int i = 0; i < 16; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    UiProbe probe(path);
+    auto asked = std::async(std::launch::async, [&] { return probe.Ping(300); });
+    const bool returned = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the probe still waits in connect";
+    // Closing the listener ends a connect that waits, so the case ends either way.
+    close(listener);
+    EXPECT_FALSE(asked.get());
+    for (int fd : queued) close(fd);
 }
 
 TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {
