@@ -194,6 +194,9 @@ void SarvoCtrlFreeConnectTimer();
 void SarvoYeltStopDetectTimer();
 // The password outcome of an older terminal (message 21001), carried out by the session.
 void MsgProcCertificate(uint16_t auth, uint32_t reason);
+// Whether the connected terminal announced remote support in its session answer: its input (36102) is handed to
+// the receiver below only then, and only while this computer's screen is shared to it. Cleared by the close.
+void SarvoCtrlSetRemoteSupport(bool on);
 // The receiver of the terminal's input through the dongle, when registered.
 SARVO_HID_RECV_FUNC SarvoGetHidRecv();
 

@@ -196,6 +196,39 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
                                            Generation{"v2_temp_key", "2.0", "tempkey"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The fixture plays a terminal that drives the shared screen: its input reaches the host only when its session
+// answer announced remote support, the field left out counting as announced.
+TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    const struct {
+        const char* name;
+        int supportRemote;
+        bool taken;
+    } cases[] = {{"announced", 1, true}, {"refused", 0, false}, {"not said", -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        sarvotest::InputRecords::Clear();
+        FakeTerminalHttpsConfig config;
+        config.supportRemote = c.supportRemote;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        ConnectNewer(terminal, control, config);
+        Auth("1234");
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        ASSERT_TRUE(control.waitFor(20003));
+        ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+        ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+        ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 7)));
+        ASSERT_TRUE(control.sendCmd(21014, 0, 1, 0));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+        EXPECT_EQ(c.taken ? 1u : 0u, sarvotest::InputRecords::All().size());
+        Leave();
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
+
 TEST_F(SarvoSession, OldTerminalSpeaksThePlainControlProtocol) {
     FakeTerminalHttpsConfig config;
     config.version = "";
