@@ -409,7 +409,7 @@ uint32_t CHttpsClient::ConnectForNet(const char* url, uint32_t timeoutMs) {
     uint32_t ret = SetRequestLine("POST", url, "HTTP/1.1");
     if (ret != SARVO_OK) return ret;
     peer_.clear();
-    SarvoTrustPeerOfUrl(url, &peer_);
+    SarvoTrustPeerOfUrl(url, peerKind_, &peer_);
     peerRefused_ = 0;
     enConnectionStatus = 0;
     ret = QEN_HTTP_ClientConnectTo(m_hHttpHandle.load());

@@ -770,7 +770,7 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
     std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);
     client->CloseClientSession();
-    uint32_t ret = SarvoTrustCreateSession(client);
+    uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::AccessServer);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
         LookupFailed(SARVO_ERR);

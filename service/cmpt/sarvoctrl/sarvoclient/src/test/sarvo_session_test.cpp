@@ -514,33 +514,49 @@ TEST_F(SarvoSession, OverLongKeyOrBadSerialRefusesTheOutcome) {
     }
 }
 
-TEST_F(SarvoSession, ChangedTerminalCertificateIsRefused) {
+// The fixture plays an impostor on another port of a terminal that was pinned, as on the compatible port the
+// service component tries after a failed connect: one terminal, one pin, so it is refused and gets nothing.
+TEST_F(SarvoSession, AnImpostorOnAnotherPortOfAPinnedTerminalIsRefused) {
     FakeTerminalHttpsConfig config;
     FakeTerminalControl control;
-    {
-        FakeTerminalHttps terminal(*identity_, config);
-        Connect(terminal, control.port());
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
-        tagSARVO_S_CONNECTDEV_INFO info{};
-        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
-        // The impostor takes the place of the terminal: same address, same port, another certificate.
-        std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
-        std::string peer = "127.0.0.1:" + std::to_string(terminal.port());
-        ASSERT_NE(std::string::npos, pins.find(peer));
-        FakeTerminalHttps impostor(*other_, config);
-        std::string moved = pins;
-        moved.replace(moved.find(peer), peer.size(), "127.0.0.1:" + std::to_string(impostor.port()));
-        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), moved));
-        Events::Get().Clear();
-        Connect(impostor, control.port());
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
-        EXPECT_TRUE(impostor.actions().empty()) << "not one request reached it";
-        EXPECT_NE(std::string::npos, Logs().find("differs from the one pinned"));
-    }
+    FakeTerminalHttps terminal(*identity_, config);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Leave();
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    const std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
+    FakeTerminalHttps impostor(*other_, config);
+    ASSERT_NE(terminal.port(), impostor.port());
+    Events::Get().Clear();
+    Connect(impostor, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(impostor.actions().empty()) << "not one request reached it";
+    EXPECT_NE(std::string::npos, Logs().find("differs from the one pinned"));
+    EXPECT_EQ(pins, velkaro::testkit::readFile(dir_.file("pins"))) << "the impostor is not pinned";
+    // The terminal itself still answers on its own port.
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    Events::Get().Clear();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+// A pin file that does not parse refuses the terminal as an unreadable one does, before any request, and keeps
+// every byte of the file.
+TEST_F(SarvoSession, APinFileThatDoesNotParseRefusesAndStaysAsItIs) {
+    const std::string broken = "127.0.0.1 0123456789abcdef\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), broken));
+    FakeTerminalHttpsConfig config;
+    FakeTerminalControl control;
+    FakeTerminalHttps terminal(*identity_, config);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(terminal.actions().empty());
+    EXPECT_EQ(broken, velkaro::testkit::readFile(dir_.file("pins")));
+    EXPECT_NE(std::string::npos, Logs().find("does not parse at line 1"));
 }
 
 }  // namespace

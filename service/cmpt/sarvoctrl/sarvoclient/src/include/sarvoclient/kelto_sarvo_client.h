@@ -649,9 +649,11 @@ SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32
 
 /* Trust in the TLS certificates of terminals and of the access server, for the connections made after the call.
  * caFile (PEM; null or "" = none): peers must present a certificate of that CA. Without a CA file each peer's
- * certificate is pinned on first use (its SHA-256, per host:port, in pinFile; null or "" = "peer_pins" in the
- * support folder, $XDG_DATA_HOME/<program name>/), and a later certificate that differs is refused (the connect
- * fails with code 30 and a log line naming the pin file). checkOff 1 turns every check off (compatibility with
+ * certificate is pinned on first use (its SHA-256 in pinFile; null or "" = "peer_pins" in the support folder,
+ * $XDG_DATA_HOME/<program name>/): a terminal per address, whatever port it is reached on, the access server per
+ * host and port. A later certificate that differs is refused, and so is every peer while the pin file cannot be
+ * read or does not parse (the file is then left as it is): the connect fails with code 30 and a log line naming
+ * the pin file and the line to remove. checkOff 1 turns every check off (compatibility with
  * installations that replace terminal certificates freely); 0 checks. 0, or 18 for checkOff above 1 or a path of
  * 4,096 characters or more. Any thread. */
 SARVO_API uint32_t kelto_sarvo_set_tls_trust(const char* caFile, const char* pinFile, uint32_t checkOff);
