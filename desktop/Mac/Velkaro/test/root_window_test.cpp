@@ -475,7 +475,9 @@ TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailureP
         int32_t minutes;
         int32_t stateAfterFailure;
     } cases[] = {{0, 0, 107}, {1, 1, 109}, {60, 1, 109}, {61, 2, 109}, {9000, 150, 109},
-                 {2147483648u, 35791395, 109}, {4294967295u, 71582789, 109}};
+                 {2147483647u, 35791395, 109},
+                 // Negative on the wire: no lock time, never about 71.6 million minutes.
+                 {2147483648u, 0, 107}, {4294967295u, 0, 107}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         root = std::make_unique<RootWindowController>();

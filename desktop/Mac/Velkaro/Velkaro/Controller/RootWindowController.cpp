@@ -922,7 +922,9 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
     const std::string address = d->value<std::string>(VKNotifyKeyYeltAdress, "");
     const uint32_t resultCode = d->value(VKNotifyKeyResultCode, uint32_t(0));
     remain_time_ = clampToInt32(d->value(VKNotifyKeyRemainTimes, uint32_t(0)));
-    const uint64_t lockSeconds = d->value(VKNotifyKeyRemainLockTime, uint32_t(0));
+    // A negative time from the server arrives as a number above 2^31 (about 71.6 million minutes): clamped to none.
+    const uint32_t wireSeconds = d->value(VKNotifyKeyRemainLockTime, uint32_t(0));
+    const uint64_t lockSeconds = static_cast<int32_t>(wireSeconds) < 0 ? 0 : wireSeconds;
     VKLog("search code result = %u, resultCode = %u, remain_time = %d, remain_locktime = %llu s", result, resultCode,
           remain_time_, static_cast<unsigned long long>(lockSeconds));
     // Any started minute counts.

@@ -240,8 +240,9 @@ bool ConnectionMgrImpl::processUpgradeInfoNotify(const davo::framework::MsgItem&
     UpgradeInfo info;
     info.version = xml.Text("version");
     info.location = xml.Text("location");
+    // The location's query (and fragment) may carry tokens of the download server: not logged.
     LogInfo(op, "[ConnectionMgr] processUpgradeInfoNotify: version = " + info.version + ", location = " +
-                    info.location);
+                    info.location.substr(0, info.location.find_first_of("?#")));
     const std::string own = client != nullptr ? client->GetClientVersion() : std::string();
     const int32_t compared = VKUtil::compareVer(own.c_str(), info.version.c_str());
     // The dongle edition follows the terminal's version either way; the others only move up.

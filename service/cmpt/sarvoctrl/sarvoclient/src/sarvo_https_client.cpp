@@ -102,7 +102,10 @@ extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line) {
         SARVO_LOG("HTTP", SARVO_LOG_INF, "no return after session");
         return;
     }
-    SARVO_LOG("HTTP", SARVO_LOG_INF, "%s", masked.c_str());
+    // The library's own line end would show as an escape: the log line ends here anyway.
+    const size_t keep = masked.find_last_not_of("\r\n");
+    SARVO_LOG("HTTP", SARVO_LOG_INF, "%.*s", static_cast<int>(keep == std::string::npos ? 0 : keep + 1),
+              masked.c_str());
     kelto_memset_s(masked.data(), masked.size(), 0, masked.size());
 }
 

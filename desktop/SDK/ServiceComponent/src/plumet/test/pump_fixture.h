@@ -26,7 +26,9 @@ namespace pumptest {
 // The message layer's loop, run once per test program as a host library would run it.
 inline void EnsureMsgLoop() {
     static std::once_flag once;
-    static std::thread loop;
+    // Never destroyed: a test process that ends by exit() with the loop still running must not meet a joinable
+    // thread object among the static destructors.
+    static std::thread& loop = *new std::thread;
     std::call_once(once, [] {
         if (ZORP_MSGP_IsRuning() != 0) return;
         loop = std::thread([] { ZORP_MSGP_Main(); });

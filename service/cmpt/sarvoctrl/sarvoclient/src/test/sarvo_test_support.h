@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdarg>
@@ -15,6 +16,7 @@
 #include <string>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -219,6 +221,21 @@ private:
         return lines;
     }
 };
+// Every line of a client log (split at each LF) is the header or an entry of this process, ends with its CR and
+// holds no other CR: nothing a peer sent started a line of its own.
+inline void ExpectEveryLineIsAnEntry(const std::string& log) {
+    const std::string time = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\])";
+    const std::regex entry("(Pennor\\(v3\\.0\\) Begin Time:.*|" + time + "\\[P:" + std::to_string(getpid()) +
+                           "/T:\\d+\\].*)\r");
+    size_t start = 0;
+    for (size_t end = log.find('\n'); end != std::string::npos; end = log.find('\n', start)) {
+        const std::string line = log.substr(start, end - start);
+        EXPECT_TRUE(std::regex_match(line, entry)) << line;
+        EXPECT_EQ(line.find('\r'), line.size() - 1) << line;
+        start = end + 1;
+    }
+    EXPECT_EQ(start, log.size()) << "the log ends with a line end";
+}
 
 // The host's receiver of the terminal's input (kelto_register_hid_recv_func(InputRecords::Receive)): the bodies it
 // was handed, in order.
