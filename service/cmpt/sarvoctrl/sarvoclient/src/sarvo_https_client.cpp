@@ -415,6 +415,8 @@ uint32_t CHttpsClient::ConnectForNet(const char* url, uint32_t timeoutMs) {
     SarvoTrustPeerOfUrl(url, peerKind_, &peer_);
     peerRefused_ = 0;
     enConnectionStatus = 0;
+    // The configured wait bounds the TLS handshake too, above or below the library's own handshake limit.
+    if (timeoutMs != 0) QEN_HTTP_ClientSetConnectTimeout(m_hHttpHandle.load(), (timeoutMs + 999) / 1000);
     ret = QEN_HTTP_ClientConnectTo(m_hHttpHandle.load());
     if (ret != SARVO_OK) return ret;
     if (timeoutMs == 0) return SARVO_OK;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qen_http_client.h"
@@ -349,6 +350,47 @@ TEST_F(SarvoHttpsClient, ChangedCertificateRefusedOnEveryPortPinnedOneAcceptedAf
     EXPECT_EQ(0u, client_->Connect(Url(first).c_str(), 5000));
     EXPECT_EQ(0u, client_->PeerRefused());
     EXPECT_EQ(pins, velkaro::testkit::readFile(pins_.file("pins")));
+}
+
+// The configured connect time-out bounds the TLS handshake, below and above the library's 9 s handshake limit: a
+// peer that accepts TCP and stays silent is given up at the configured 2 s by the library as well, and a good peer
+// is reached at once after it; a peer that takes 9.5 s over its handshake is still reached within 12 s.
+TEST_F(SarvoHttpsClient, TheConfiguredTimeOutBoundsTheHandshake) {
+    std::atomic<bool> release{false};
+    HttpServer silent([&](HttpConnection&) { velkaro::testkit::eventually([&] { return release.load(); }, 20000); });
+    HttpServer good(
+        [](HttpConnection& c) {
+            HttpRequest request;
+            c.readRequest(&request, 2000);
+        },
+        first_);
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(1u, client_->Connect(Url(silent).c_str(), 2000));
+    // The library's own end of the handshake: at the time-out and one idle round of its thread, not after 9 s.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return events_.Has(QEN_HTTP_CONNECT_FAIL); }, 10000));
+    EXPECT_LT(velkaro::testkit::msSince(t0), 6000);
+    client_->CloseClientSession();
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, client_->Connect(Url(good).c_str(), 2000));
+    EXPECT_LT(velkaro::testkit::msSince(t0), 1500);
+    client_->CloseClientSession();
+    release = true;
+
+    // The peer's slowness is what is tested: its handshake starts after 9.5 s.
+    HttpServer slow(
+        [](HttpConnection& c) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(9500));
+            if (!c.startTls()) return;
+            HttpRequest request;
+            c.readRequest(&request, 2000);
+        },
+        nullptr, first_);
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, client_->Connect(Url(slow).c_str(), 12000));
+    EXPECT_GE(velkaro::testkit::msSince(t0), 9000);
 }
 
 TEST_F(SarvoHttpsClient, CaFileVerifiesAndCheckOffAcceptsAnything) {
