@@ -24,7 +24,9 @@
 #include "sarvo_trust.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/http_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "testkit/tls_server.h"
 
 namespace {
@@ -541,6 +543,39 @@ TEST_F(SarvoSession, AnImpostorOnAnotherPortOfAPinnedTerminalIsRefused) {
     Connect(terminal, control.port());
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+// A terminal that accepts TCP and never starts TLS: while the client waits on it, the configuration is read at
+// once, the connect fails at the configured time-out, and a good terminal is reached right after.
+TEST_F(SarvoSession, AStalledTerminalHoldsNeitherTheCallerNorTheNextConnect) {
+    uint32_t timeout = 4000;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &timeout));
+    std::atomic<bool> release{false};
+    velkaro::testkit::HttpServer stalled(
+        [&](velkaro::testkit::HttpConnection&) { velkaro::testkit::eventually([&] { return release.load(); }, 20000); });
+    FakeTerminalControl control;
+    auto t0 = std::chrono::steady_clock::now();
+    sarvotest::ConnectTerminal(stalled.port(), control.port());
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return stalled.connections() > 0; }));
+    const auto read0 = std::chrono::steady_clock::now();
+    uint32_t value = 0;
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
+    EXPECT_EQ(timeout, value);
+    EXPECT_LT(velkaro::testkit::msSince(read0), 1000) << "the read waited for the connect";
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 15000));
+    EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_GE(velkaro::testkit::msSince(t0), 3900);
+    release = true;
+
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    Events::Get().Clear();
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    t0 = std::chrono::steady_clock::now();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_LT(velkaro::testkit::msSince(t0), 3000) << "the stalled terminal delayed the next one";
 }
 
 // A pin file that does not parse refuses the terminal as an unreadable one does, before any request, and keeps

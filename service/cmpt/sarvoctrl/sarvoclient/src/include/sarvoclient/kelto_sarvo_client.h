@@ -644,7 +644,8 @@ SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue
  * terminator, integers as uint32_t, records whole; a frame table as its count and a pointer to the client's rows,
  * valid until the table changes; the audio device of the slot (0 or 1) the caller puts in the buffer's first
  * word. 0; 18 for a null buffer, size 0 or an unknown id; 1 for a buffer too small or an item that stores nothing
- * (ratio mode, NetATE mode); otherwise the message layer's code, as kelto_sarvo_client_set_cfg. */
+ * (ratio mode, NetATE mode); ZORP_MSG_ERR_NOMODULE when the client is not running. Read on the caller's thread
+ * without waiting for the main thread (which may be waiting on a terminal); any thread. */
 SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
 
 /* Trust in the TLS certificates of terminals and of the access server, for the connections made after the call.
