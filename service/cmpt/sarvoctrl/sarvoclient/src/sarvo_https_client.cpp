@@ -281,6 +281,9 @@ thread_local bool t_inHttpCallback = false;
 }  // namespace
 
 uint32_t CHttpsClient::StopSession(uint32_t handle) {
+    // A failed connect stops the session and the close stops it again: the library ends it once, and a second
+    // stop it takes before that raises nothing.
+    if (handle != 0 && stoppedHandle_.exchange(handle) == handle) return SARVO_OK;
     {
         std::lock_guard<std::mutex> hold(stopLock_);
         ++stopsPending_;
@@ -288,6 +291,8 @@ uint32_t CHttpsClient::StopSession(uint32_t handle) {
     uint32_t ret = QEN_HTTP_ClientStop(handle);
     // Only a stop handed to the library's thread (0) raises its end event.
     if (ret != SARVO_OK) {
+        uint32_t refused = handle;
+        stoppedHandle_.compare_exchange_strong(refused, 0);
         std::lock_guard<std::mutex> hold(stopLock_);
         --stopsPending_;
         stopsDone_.notify_all();
@@ -390,6 +395,9 @@ uint32_t CHttpsClient::CreatClientSessionForNet(uint8_t verify, const char* caFi
     const char* step = "QEN_HTTP_ClientCreat";
     ret = QEN_HTTP_ClientCreat(&handle, HttpCallback, this);
     if (ret == SARVO_OK) {
+        // The library may hand out the number of a session it has ended.
+        uint32_t ended = handle;
+        stoppedHandle_.compare_exchange_strong(ended, 0);
         m_hHttpHandle = handle;
         step = "QEN_HTTP_ClientSetSslCtrlHandle";
         ret = QEN_HTTP_ClientSetSslCtrlHandle(handle, hCtlParaHnd.load());

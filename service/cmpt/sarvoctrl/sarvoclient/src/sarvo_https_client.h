@@ -180,6 +180,8 @@ private:
     std::mutex stopLock_;
     std::condition_variable stopsDone_;
     uint32_t stopsPending_ = 0;
+    // The session last handed to the library's stop.
+    std::atomic<uint32_t> stoppedHandle_{0};
 
     // ---- USB variant ----
     SarvoUsbAnswers usbAnswers_;

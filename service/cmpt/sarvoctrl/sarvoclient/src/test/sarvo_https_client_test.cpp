@@ -393,6 +393,26 @@ TEST_F(SarvoHttpsClient, TheConfiguredTimeOutBoundsTheHandshake) {
     EXPECT_GE(velkaro::testkit::msSince(t0), 9000);
 }
 
+// A failed connect stops the session, and closing the client stops it again: the library ends it once, so the
+// client must not wait for a second end that never comes.
+TEST_F(SarvoHttpsClient, ASessionStoppedTwiceIsWaitedForOnce) {
+    std::atomic<bool> release{false};
+    HttpServer refusing([&](HttpConnection&) { velkaro::testkit::eventually([&] { return release.load(); }, 20000); });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+        EXPECT_EQ(1u, client_->Connect(Url(refusing).c_str(), 1000));
+        client_->stop();
+        client_->CloseClientSession();
+        auto t0 = std::chrono::steady_clock::now();
+        client_->UnInit();
+        EXPECT_LT(velkaro::testkit::msSince(t0), 3000) << "waited for an end the library never raises";
+        client_ = std::make_unique<CHttpsClient>();
+        ASSERT_EQ(0u, client_->Init());
+    }
+    release = true;
+}
+
 TEST_F(SarvoHttpsClient, CaFileVerifiesAndCheckOffAcceptsAnything) {
     auto serve = [](HttpConnection& c) {
         HttpRequest request;
