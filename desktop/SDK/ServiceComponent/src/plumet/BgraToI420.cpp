@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "bgra_rows_avx2.h"
+
 namespace plumet {
 namespace {
 
@@ -99,69 +101,27 @@ void ChromaRowSse2(const uint8_t* __restrict src, uint8_t* __restrict u, uint8_t
     ChromaRowPortable(src + x * 8, u + x, v + x, pairs - x, 0);
 }
 
-// ---- AVX2: 32 pixels at a time, the weighted sums by byte multiplies ----
-//
-// vpmaddubsw multiplies unsigned bytes by signed bytes and adds neighbours into signed 16-bit sums, so every weight
-// must fit a signed byte and every pair sum a signed 16-bit word. Luma splits 129·G over both words of a pixel:
-// (25·B + 80·G) + (49·G + 66·R), each at most 29,325; the pixel's bytes are first laid out as B, G, G, R. Chroma
-// words are (112·B − 74·G) + (−38·R) and (−18·B − 94·G) + (112·R), each within ±28,560. vpmaddwd then adds the two
-// words of a pixel into its exact 32-bit sum.
-
-__attribute__((target("avx2"))) inline __m256i LumaSums8(const uint8_t* src) {
-    const __m256i spread = _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14,  //
-                                            0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
-    const __m256i weights = _mm256_setr_epi8(25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66,  //
-                                             25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66);
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i words = _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, spread), weights);
-    const __m256i sums = _mm256_madd_epi16(words, _mm256_set1_epi16(1));
-    return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(4224)), 8);
-}
+// ---- AVX2: 32 pixels at a time, the weighted sums by byte multiplies (the shared pieces) ----
 
 __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict y,
                                                  size_t count) {
     size_t x = 0;
-    // The two packs interleave the 128-bit halves; the permute puts the groups of four pixels back in order.
-    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
     for (; x + 32 <= count; x += 32) {
-        const uint8_t* p = src + x * 4;
-        const __m256i low = _mm256_packs_epi32(LumaSums8(p), LumaSums8(p + 32));
-        const __m256i high = _mm256_packs_epi32(LumaSums8(p + 64), LumaSums8(p + 96));
-        const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), order);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), velkaro_bgra::luma32(src + x * 4));
     }
     LumaRowSse2(src + x * 4, y + x, count - x);
-}
-
-// U and V of the four pairs in 8 pixels, as 32-bit values U0, V0, U1, V1 per 128-bit half.
-__attribute__((target("avx2"))) inline __m256i ChromaOf4Pairs(const uint8_t* src) {
-    const __m256i topLeft = _mm256_setr_epi8(0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11,  //
-                                             0, 1, 2, 3, 0, 1, 2, 3, 8, 9, 10, 11, 8, 9, 10, 11);
-    const __m256i weights = _mm256_setr_epi8(112, -74, -38, 0, -18, -94, 112, 0, 112, -74, -38, 0, -18, -94, 112, 0,
-                                             112, -74, -38, 0, -18, -94, 112, 0, 112, -74, -38, 0, -18, -94, 112, 0);
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i words = _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, topLeft), weights);
-    const __m256i sums = _mm256_madd_epi16(words, _mm256_set1_epi16(1));
-    return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(32896)), 8);
 }
 
 __attribute__((target("avx2"))) void ChromaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict u,
                                                    uint8_t* __restrict v, size_t pairs, size_t pixels) {
     size_t x = 0;
-    // After the packs each 128-bit half holds U, V byte pairs of pairs {0, 1, 4, 5, 8, 9, 12, 13} (low half) and
-    // {2, 3, 6, 7, ...} (high half); the shuffle gathers the U bytes before the V bytes of each half, and the
-    // 16-bit unpacks of the two halves give U and V in pair order.
-    const __m256i split = _mm256_setr_epi8(0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15,  //
-                                           0, 2, 4, 6, 8, 10, 12, 14, 1, 3, 5, 7, 9, 11, 13, 15);
+    const __m256i bias = _mm256_set1_epi32(32896);
+    auto topLeft = [bias](const uint8_t* p) __attribute__((target("avx2"))) {
+        return velkaro_bgra::chroma4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), bias);
+    };
     for (; x + 16 <= pairs && (x + 16) * 2 <= pixels; x += 16) {
         const uint8_t* p = src + x * 8;
-        const __m256i low = _mm256_packs_epi32(ChromaOf4Pairs(p), ChromaOf4Pairs(p + 32));
-        const __m256i high = _mm256_packs_epi32(ChromaOf4Pairs(p + 64), ChromaOf4Pairs(p + 96));
-        const __m256i grouped = _mm256_shuffle_epi8(_mm256_packus_epi16(low, high), split);
-        const __m128i a = _mm256_castsi256_si128(grouped);
-        const __m128i b = _mm256_extracti128_si256(grouped, 1);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(u + x), _mm_unpacklo_epi16(a, b));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(v + x), _mm_unpackhi_epi16(a, b));
+        velkaro_bgra::store_chroma16(topLeft(p), topLeft(p + 32), topLeft(p + 64), topLeft(p + 96), u + x, v + x);
     }
     ChromaRowSse2(src + x * 8, u + x, v + x, pairs - x, pixels - x * 2);
 }
