@@ -126,12 +126,36 @@ function(velkaro_test library)
     PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
 endfunction()
 
-# velkaro_fuzz(<name> SOURCES ... [LINKS ...]): a libFuzzer target, built only with VELKARO_FUZZ on clang.
+# velkaro_fuzz(<name> SOURCES ... [LINKS ...] [INCLUDES ...] [SEEDS <folder>...]): a libFuzzer target, built only
+# with VELKARO_FUZZ on clang. Its seeds are kept beside its tests: without SEEDS, in fuzz_seeds/<name> of the test
+# folder beside the folder of its first source (or of the test folder that holds it). A seed folder in the source
+# tree must hold at least one input; one under the build tree is made by the build.
 function(velkaro_fuzz name)
   if(NOT VELKARO_FUZZ OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LINKS;INCLUDES;SEEDS" ${ARGN})
+  if(NOT A_SEEDS)
+    list(GET A_SOURCES 0 first)
+    cmake_path(ABSOLUTE_PATH first NORMALIZE)
+    get_filename_component(parent "${first}" DIRECTORY)
+    get_filename_component(parent "${parent}" DIRECTORY)
+    get_filename_component(parent_name "${parent}" NAME)
+    if(parent_name STREQUAL "test")
+      set(A_SEEDS "${parent}/fuzz_seeds/${name}")
+    else()
+      set(A_SEEDS "${parent}/test/fuzz_seeds/${name}")
+    endif()
+  endif()
+  foreach(dir ${A_SEEDS})
+    string(FIND "${dir}" "${CMAKE_SOURCE_DIR}/" in_source)
+    if(in_source EQUAL 0)
+      file(GLOB seed_files "${dir}/*")
+      if(NOT seed_files)
+        message(SEND_ERROR "fuzz target ${name}: seed folder ${dir} is missing or empty")
+      endif()
+    endif()
+  endforeach()
   add_executable(${name} ${A_SOURCES})
   # Folders of seed inputs, one per line, which scripts/fuzz hands to the target beside its own corpus.
   list(JOIN A_SEEDS "\n" seeds)

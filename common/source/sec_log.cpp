@@ -6,6 +6,7 @@
 #include <string>
 #include <ctime>
 
+#include "logtext/log_text.h"
 #include "sec_internal.h"
 #include "sec_log.h"
 #include "sec_sys.h"
@@ -19,6 +20,17 @@ int boundedFormat(char* dest, size_t destMax, size_t count, const char* format, 
     return tamsec_vsnprintf_s(dest, destMax, count, format, args);
 }
 
+// The caller's text of a line: as boundedFormat, with the arguments escaped, since a peer's names and answers
+// reach these lines. A text that does not fit keeps its first count characters.
+int messageFormat(char* dest, size_t destMax, size_t count, const char* format, va_list args) {
+    if (dest == nullptr || destMax == 0 || format == nullptr) {
+        return -1;
+    }
+    const size_t room = count < destMax ? count + 1 : destMax;
+    const int n = logtext::vformat(dest, room, format, args);
+    return n >= 0 && static_cast<size_t>(n) < room ? n : -1;
+}
+
 int boundedFormatf(char* dest, size_t destMax, size_t count, const char* format, ...) {
     va_list args;
     va_start(args, format);
@@ -30,6 +42,7 @@ int boundedFormatf(char* dest, size_t destMax, size_t count, const char* format,
 }  // namespace tamsec_rt
 
 using tamsec_rt::boundedFormat;
+using tamsec_rt::messageFormat;
 using tamsec_rt::boundedFormatf;
 
 namespace {
@@ -160,7 +173,7 @@ int writeLineToFile(uint32_t level, const char* file, uint32_t line, const char*
     int header = formatHeader(g_logbuf, sizeof(g_logbuf), sizeof(g_logbuf) - 1, level, shortFile, line, when);
     if (header >= 0) {
         size_t used = static_cast<size_t>(header);
-        boundedFormat(g_logbuf + used, sizeof(g_logbuf) - used, sizeof(g_logbuf) - used - 1, format, args);
+        messageFormat(g_logbuf + used, sizeof(g_logbuf) - used, sizeof(g_logbuf) - used - 1, format, args);
     }
     // A line that does not fit is cut so that it fills the buffer exactly, its last byte the newline.
     size_t length = strnlen(g_logbuf, sizeof(g_logbuf) - 1);
@@ -277,7 +290,7 @@ int SEC_log(uint32_t level, const char* file, uint32_t line, const char* format,
     int result = underLogLocks([&] {
         if (SEC_LOG_CB callback = g_logcb.load(); callback != nullptr) {
             // The callback filters by itself: it sees every line.
-            boundedFormat(g_logbuf, sizeof(g_logbuf), sizeof(g_logbuf) - 2, format, args);
+            messageFormat(g_logbuf, sizeof(g_logbuf), sizeof(g_logbuf) - 2, format, args);
             size_t length = strnlen(g_logbuf, sizeof(g_logbuf) - 2);
             g_logbuf[length] = '\n';
             g_logbuf[length + 1] = '\0';

@@ -285,6 +285,8 @@ const unsigned char kOid317[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x3C,
 const unsigned char kOid318[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x3C, 0x02, 0x01, 0x02};  // 1.3.6.1.4.1.311.60.2.1.2
 const unsigned char kOid319[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x82, 0x37, 0x3C, 0x02, 0x01, 0x03};  // 1.3.6.1.4.1.311.60.2.1.3
 const unsigned char kOid320[] = {0x2B, 0x06, 0x01, 0x05, 0x05, 0x08, 0x01, 0x02};  // 1.3.6.1.5.5.8.1.2
+const unsigned char kOid321[] = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x03, 0x01};  // 2.16.840.1.101.3.4.3.1
+const unsigned char kOid322[] = {0x60, 0x86, 0x48, 0x01, 0x65, 0x03, 0x04, 0x03, 0x02};  // 2.16.840.1.101.3.4.3.2
 
 struct OidRow {
     SEC_AsnOid_S oid;
@@ -615,6 +617,8 @@ const OidRow g_astOIDTable[CID_COUNT] = {
     {{11, kOid318}, "CID_JD_STATEORPROVINCENAME", "CID_JD_STATEORPROVINCENAME"},  // 318 1.3.6.1.4.1.311.60.2.1.2
     {{11, kOid319}, "CID_JD_COUNTRYNAME", "CID_JD_COUNTRYNAME"},  // 319 1.3.6.1.4.1.311.60.2.1.3
     {{8, kOid320}, "CID_HMAC_SHA1_DIGEST", "CID_HMAC_SHA1_DIGEST"},  // 320 1.3.6.1.5.5.8.1.2
+    {{9, kOid321}, "CID_DSAWITHSHA224", "CID_DSAWITHSHA224"},  // 321 2.16.840.1.101.3.4.3.1
+    {{9, kOid322}, "CID_DSAWITHSHA256", "CID_DSAWITHSHA256"},  // 322 2.16.840.1.101.3.4.3.2
 };
 
 bool validCid(SEC_CID cid) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "logtext/log_text.h"
 #include "pennor_internal.h"
 
 namespace pennor {
@@ -165,7 +166,7 @@ void WriteLog(LogPrintFunc print, const _LogBasicInfo* info, ...) {
     }
     va_list args;
     va_start(args, info);
-    const int m = std::vsnprintf(line + n, sizeof line - static_cast<size_t>(n), info->format, args);
+    const int m = logtext::vformat(line + n, sizeof line - static_cast<size_t>(n), info->format, args);
     va_end(args);
     if (m <= 0) {
         return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kelto_os_adapter.h"
+#include "logtext/log_text.h"
 #include "pennor_internal.h"
 
 namespace {
@@ -330,7 +331,8 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
     }
     va_list copy;
     va_copy(copy, args);
-    int m = std::vsnprintf(m_line + n, kLineSize - static_cast<size_t>(n), format, copy);
+    // Arguments carry outside text (names, answers): escaped, so that a line stays one line.
+    int m = logtext::vformat(m_line + n, kLineSize - static_cast<size_t>(n), format, copy);
     va_end(copy);
     // The line with its "\r\n" and terminator must fit whole; a longer one is dropped.
     if (m < 0 || static_cast<size_t>(n) + static_cast<size_t>(m) + 3 > kLineSize) {
@@ -358,9 +360,9 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
     std::vector<wchar_t> wide(kLineSize);
     va_list copy;
     va_copy(copy, args);
-    int w = std::vswprintf(wide.data(), wide.size(), format, copy);
+    int w = logtext::vformat(wide.data(), wide.size(), format, copy);
     va_end(copy);
-    if (w < 0) {
+    if (w < 0 || static_cast<size_t>(w) >= wide.size()) {
         return;
     }
     size_t needed = 0;

@@ -196,6 +196,14 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
     for (;;) {
         while (stalled_.load() && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!connection.readRequest(&request, 30000)) return;
+        if (config_.dieOnCertificate && Action(request.target) == "WEB_RequestCertificate") {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                actions_.push_back("WEB_RequestCertificate");
+            }
+            connection.close();
+            return;
+        }
         if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);

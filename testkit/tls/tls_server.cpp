@@ -50,10 +50,9 @@ X509* makeCert(EVP_PKEY* key, const std::string& commonName, X509* issuer, EVP_P
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);
     if (oddAttribute) {
-        ASN1_OBJECT* odd = OBJ_txt2obj("1.3.6.1.4.1.55555.7.1", 1);
-        X509_NAME_add_entry_by_OBJ(name, odd, MBSTRING_ASC, reinterpret_cast<const unsigned char*>("odd"), -1, -1,
-                                   0);
-        ASN1_OBJECT_free(odd);
+        // A PrintableString may not hold '*': written as it is, OpenSSL reads it and the PKI library refuses it.
+        X509_NAME_add_entry_by_txt(name, "OU", V_ASN1_PRINTABLESTRING, reinterpret_cast<const unsigned char*>("odd*unit"),
+                                   -1, -1, 0);
     }
     X509_set_issuer_name(cert, issuer != nullptr ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer != nullptr ? issuer : cert;

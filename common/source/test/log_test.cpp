@@ -222,6 +222,23 @@ TEST_F(SecLog, ThreadsNeverInterleaveLines) {
 }
 
 // Logging threads race a thread that opens and closes the shared file: every line that reached the file is whole.
+TEST_F(SecLog, PeerTextInArgumentsStaysOnItsLine) {
+    ASSERT_EQ(SEC_setLogFile(path().c_str()), 0);
+    const char* subject = "CN=x\n[Wed Jun 30 21:49:08 1993]:[FATAL]:[0]:forged\x1b[2J";
+    EXPECT_EQ(SEC_log(SEC_LOG_ERROR, "f.c", 3, "peer %s refused\n", subject), 0);
+    SEC_closeLogFile();
+    const std::string text = readFile(path());
+    EXPECT_NE(text.find("]:[f.c:3]:peer CN=x\\n[Wed Jun 30 21:49:08 1993]:[FATAL]:[0]:forged\\x1b[2J refused\n\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("\n[Wed"), std::string::npos);
+
+    SEC_setLogCallback(recordLine);
+    EXPECT_EQ(SEC_log(SEC_LOG_INFO, "g.c", 4, "%s", "a\rb"), 0);
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].text, "a\\rb\n");
+}
+
 TEST_F(SecLog, OpeningAndClosingWhileOthersLog) {
     std::atomic<bool> stop{false};
     std::vector<pthread_t> threads(3);

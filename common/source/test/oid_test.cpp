@@ -298,6 +298,8 @@ const Dotted kDotted[] = {
     {CID_JD_STATEORPROVINCENAME, "1.3.6.1.4.1.311.60.2.1.2"},
     {CID_JD_COUNTRYNAME, "1.3.6.1.4.1.311.60.2.1.3"},
     {CID_HMAC_SHA1_DIGEST, "1.3.6.1.5.5.8.1.2"},
+    {CID_DSAWITHSHA224, "2.16.840.1.101.3.4.3.1"},
+    {CID_DSAWITHSHA256, "2.16.840.1.101.3.4.3.2"},
 };
 
 std::vector<unsigned char> rowBytes(SEC_CID cid) {
@@ -496,8 +498,8 @@ TEST(OidTable, EdgeCases) {
     EXPECT_EQ(SEC_getOID(299), nullptr);
     EXPECT_EQ(SEC_getOID(0), nullptr);
     EXPECT_TRUE(g_reports.empty());
-    EXPECT_EQ(SEC_getOID(321), nullptr);
-    EXPECT_EQ(SEC_getLongOIDName(321), nullptr);
+    EXPECT_EQ(SEC_getOID(CID_COUNT), nullptr);
+    EXPECT_EQ(SEC_getLongOIDName(CID_COUNT), nullptr);
     EXPECT_EQ(SEC_getShortOIDName(0xFFFFFFFF), nullptr);
     SEC_setLogCallback(nullptr);
     EXPECT_EQ(g_reports, (std::vector<std::string>(3, "Invalid CID\n")));

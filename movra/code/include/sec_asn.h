@@ -269,6 +269,7 @@ TAMSEC_MOVRA_API extern const ASN_FUNC_S g_stAsnFuncBigInt;
 TAMSEC_MOVRA_API extern const ASN_FUNC_S g_stAsnFuncSignedBigInt;
 TAMSEC_MOVRA_API extern const ASN_FUNC_S g_stAsnFuncBool;
 TAMSEC_MOVRA_API extern const ASN_FUNC_S g_stAsnFuncNull;
+TAMSEC_MOVRA_API extern const ASN_FUNC_S g_stAsnFuncAnyTlv;
 
 /* Primitive items (universal tag in the name's comment); the octets items hold SEC_AsnOcts_S values. */
 TAMSEC_MOVRA_API extern const ASN_ITEM_S stAsnItemInt;          /* 2, SEC_AsnInt */
@@ -294,6 +295,17 @@ TAMSEC_MOVRA_API extern const ASN_ITEM_S stAsnItemBMPStr;       /* 30 */
 
 /* The ANY target entry of NULL parameters (also used for the older HMAC identifiers). */
 TAMSEC_MOVRA_API extern const ASN_TEMPL_S AsnNull_any_templ;
+
+/* A value kept as it came: a SEC_AsnOcts_S holding one whole TLV (tag, length and contents), written back
+ * unchanged. An ANY map row keyed by &g_stAsnAnyOtherKey with AsnAnyTlv_any_templ takes every identifier the
+ * other rows do not name, so values of types this library does not know survive a decode and a re-encode. */
+TAMSEC_MOVRA_API extern const ASN_ITEM_S stAsnItemAnyTlv;
+TAMSEC_MOVRA_API extern const ASN_TEMPL_S AsnAnyTlv_any_templ;
+TAMSEC_MOVRA_API extern const SEC_AsnOid_S g_stAsnAnyOtherKey;
+
+/* The parameters of a NULL kind that a decoded value carried no parameters for point here: such a value encodes
+ * again without them. Never written or freed. */
+TAMSEC_MOVRA_API extern const SEC_AsnNull g_stAsnNullAbsent;
 
 /* Values of absent DEFAULT fields: INTEGER 0 and 1, BOOLEAN FALSE. */
 TAMSEC_MOVRA_API extern const SEC_AsnInt g_iAsnIntDeflt0;
@@ -377,6 +389,9 @@ TAMSEC_MOVRA_API uint32_t DEncNull(GenBuf* buffer, void* value, const ASN_TEMPL_
 TAMSEC_MOVRA_API uint32_t DDecNull(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry,
                                    uint32_t depth);
 TAMSEC_MOVRA_API void freeNull(void* value, const ASN_TEMPL_S* entry);
+TAMSEC_MOVRA_API uint32_t DEncAnyTlv(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth);
+TAMSEC_MOVRA_API uint32_t DDecAnyTlv(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry,
+                                     uint32_t depth);
 TAMSEC_MOVRA_API uint32_t DEncOct(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth);
 TAMSEC_MOVRA_API uint32_t DDecOct(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry,
                                   uint32_t depth);

@@ -81,7 +81,8 @@ typedef struct {
 
 /* CertificateList. refCount, the store's cache and the received bytes are not encoded: pucReceived holds the
  * whole CRL as it was decoded (null for one built or changed here), its to-be-signed part at uiTbsOffset for
- * uiTbsLength bytes; the signature is checked over those bytes. */
+ * uiTbsLength bytes; the signature is checked over those bytes. uiReceivedRevoked is the number of revoked entries
+ * the received bytes hold: X509CRL_delCert only sees the list, so a count that no longer matches drops them. */
 typedef struct {
     X509_CRLINFO_S* tbsCertList;
     SEC_ALG_IDENTIFIER_S* signatureAlgorithm;
@@ -92,6 +93,7 @@ typedef struct {
     uint32_t uiReceivedLength;
     uint32_t uiTbsOffset;
     uint32_t uiTbsLength;
+    uint32_t uiReceivedRevoked;
 } X509_CRL_S;
 
 /* Item of X509_CRL_S. */

@@ -41,6 +41,8 @@ ASN_ANY_MAP_S SEC_ALG_IDENTIFIER_S_ASNANY_map[] = {
     {{SEC_getOID(CID_SHA512WITHRSAENCRYPTION)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_DSAWITHSHA1)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_DSAWITHSHA1_2)}, &AsnNull_any_templ},
+    {{SEC_getOID(CID_DSAWITHSHA224)}, &AsnNull_any_templ},
+    {{SEC_getOID(CID_DSAWITHSHA256)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_ECDSAWITHSHA1)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_ECDSAWITHSHA224)}, &AsnNull_any_templ},
     {{SEC_getOID(CID_ECDSAWITHSHA256)}, &AsnNull_any_templ},
@@ -159,7 +161,7 @@ int32_t X509_getCIDFromAlgId(const SEC_ALG_IDENTIFIER_S* algId) {
 }
 
 void* X509_getParamFromAlgId(const SEC_ALG_IDENTIFIER_S* algId) {
-    return algId == nullptr ? nullptr : algId->parameters;
+    return algId == nullptr || algId->parameters == &g_stAsnNullAbsent ? nullptr : algId->parameters;
 }
 
 int sec_cmpAlgId(const SEC_ALG_IDENTIFIER_S* a, const SEC_ALG_IDENTIFIER_S* b) {

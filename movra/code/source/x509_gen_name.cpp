@@ -38,7 +38,7 @@ const ASN_TEMPL_S kGenNameTempl[] = {
     {&stAsnItemOid, 8, ASN_IMPLICIT, ASN_POINTER, kValue, 0, nullptr},
 };
 const ASN_TEMPL_S kGenNameElement = {&SEC_GEN_NAME_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
-const ASN_ITEM_S kOtherNameAnyItem = {SEC_OTHER_NAME_S_ASNANY_map, &g_stAsnFuncAsnAny, 0, 0, 0, 1, sizeof(void*)};
+const ASN_ITEM_S kOtherNameAnyItem = {SEC_OTHER_NAME_S_ASNANY_map, &g_stAsnFuncAsnAny, 0, 0, 0, 2, sizeof(void*)};
 const ASN_TEMPL_S kOtherNameTempl[] = {
     {&stAsnItemOid, 0, ASN_UNTAGGED, 0, offsetof(SEC_OTHER_NAME_S, typeId), 0, nullptr},
     {&kOtherNameAnyItem, 0, ASN_EXPLICIT, ASN_ANY_BY_OID, offsetof(SEC_OTHER_NAME_S, value),
@@ -51,6 +51,8 @@ extern "C" {
 
 ASN_ANY_MAP_S SEC_OTHER_NAME_S_ASNANY_map[] = {
     {{SEC_getOID(CID_ON_PERMANENTIDENTIFIER)}, &kPermanentAny},
+    // Other types of other-name are kept as they came.
+    {{&g_stAsnAnyOtherKey}, &AsnAnyTlv_any_templ},
 };
 
 const ASN_ITEM_S X509_PERMANENT_IDENTIFIER_S_item = {kPermanentTempl, &g_stAsnFuncSeq, 0, 0x20, 16, 2,

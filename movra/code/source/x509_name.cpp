@@ -11,6 +11,7 @@
 #include "sec_pkcs7.h"
 #include "sec_validity.h"
 #include "tamsec_osal.h"
+#include "x509_received.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ SET_OF(kSetOfTime, SEC_TIME_S_item);
 SET_OF(kSetOfSignerInfo, PKCS7_SIGNER_INFO_S_item);
 SET_OF(kSetOfExtensions, SeqOf_SEC_EXTN_S_item);
 
-constexpr uint8_t kAtvRows = 33;
+constexpr uint8_t kAtvRows = 34;
 constexpr uint8_t kAttrRows = 22;
 
 const ASN_TEMPL_S kAtvElement = {&SEC_ATTR_TYPE_AND_VALUE_S_item, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
@@ -128,6 +129,8 @@ ASN_ANY_MAP_S SEC_ATTR_TYPE_AND_VALUE_S_ASNANY_map[] = {
     {{SEC_getOID(CID_REGCTRL_OLDCERTID)}, &kCertIdAny},
     {{SEC_getOID(CID_REGCTRL_PROTOCOLENCRKEY)}, &kPubKeyInfoAny},
     {{SEC_getOID(CID_REGINFO_CERTREQ)}, &kCertRequestAny},
+    // Any other attribute (description, organizationIdentifier, ...) is kept as it came.
+    {{&g_stAsnAnyOtherKey}, &AsnAnyTlv_any_templ},
 };
 static_assert(sizeof(SEC_ATTR_TYPE_AND_VALUE_S_ASNANY_map) / sizeof(ASN_ANY_MAP_S) == kAtvRows, "rows");
 
@@ -250,33 +253,6 @@ X509_DIRECTORY_STRING_S* newDirectoryString(uint32_t stringType, SEC_AsnOcts_S* 
 
 // ---- Comparison ----------------------------------------------------------------------------------------------
 
-// A new NUL-terminated copy without leading and trailing spaces and with inner runs of spaces made one.
-char* foldSpaces(const SEC_AsnOcts_S* text) {
-    if (text->uiLength > SEC_getMaxMovraBuffSize()) {
-        return nullptr;
-    }
-    auto* out = static_cast<char*>(ASN_Malloc(text->uiLength + 1));
-    if (out == nullptr) {
-        return nullptr;
-    }
-    uint32_t at = 0;
-    bool pendingSpace = false;
-    for (uint32_t i = 0; i < text->uiLength; ++i) {
-        char c = static_cast<char>(text->pucData[i]);
-        if (c == ' ') {
-            pendingSpace = at > 0;
-            continue;
-        }
-        if (pendingSpace) {
-            out[at++] = ' ';
-            pendingSpace = false;
-        }
-        out[at++] = c;
-    }
-    out[at] = '\0';
-    return out;
-}
-
 bool sameIgnoringCase(const uint8_t* a, const uint8_t* b, uint32_t length) {
     for (uint32_t i = 0; i < length; ++i) {
         if (std::tolower(a[i]) != std::tolower(b[i])) {
@@ -284,21 +260,6 @@ bool sameIgnoringCase(const uint8_t* a, const uint8_t* b, uint32_t length) {
         }
     }
     return true;
-}
-
-uint32_t x509_cmpPrintableString(const SEC_AsnOcts_S* a, const SEC_AsnOcts_S* b) {
-    if (a == nullptr || b == nullptr || a->pucData == nullptr || b->pucData == nullptr) {
-        return SEC_ERR_INVALID_ARGUMENT;
-    }
-    char* foldedA = foldSpaces(a);
-    char* foldedB = foldSpaces(b);
-    uint32_t result = SEC_ERR_DATA_COPY_FAILED;
-    if (foldedA != nullptr && foldedB != nullptr) {
-        result = strcasecmp(foldedA, foldedB) == 0 ? 0 : SEC_ERR_STRING_MISMATCH;
-    }
-    tamsec_free(foldedA);
-    tamsec_free(foldedB);
-    return result;
 }
 
 bool bytesEqual(const SEC_AsnOcts_S* a, const SEC_AsnOcts_S* b) {
@@ -310,14 +271,204 @@ bool caseInsensitiveEqual(const SEC_AsnOcts_S* a, const SEC_AsnOcts_S* b) {
            b->pucData != nullptr && sameIgnoringCase(a->pucData, b->pucData, a->uiLength);
 }
 
-uint32_t x509_compareDirStr(const X509_DIRECTORY_STRING_S* a, const X509_DIRECTORY_STRING_S* b) {
-    if (a == nullptr || b == nullptr || a->choiceId != b->choiceId || a->choiceId > X509_STRING_BMP) {
-        return SEC_ERR_INVALID_ATTRIBUTE;
+// ---- Prepared comparison -------------------------------------------------------------------------------------
+// Directory strings compare as RFC 5280 (section 7.1) asks through RFC 4518: whatever string type each side was
+// written in, characters that carry nothing are left out, white space is SPACE, case is folded, and leading,
+// trailing and repeated spaces do not count. A CA that moved from PrintableString to UTF8String, or wrote a name
+// in another case, still issues the same name.
+
+constexpr uint32_t kSpace = 0x20;
+
+// Code points of text written in string type type (the choice numbers, 7 for IA5String); false when the bytes
+// are not of that form. out has room for text->uiLength code points.
+bool decodeText(uint32_t type, const SEC_AsnOcts_S* text, uint32_t* out, uint32_t* count) {
+    const uint8_t* p = text->pucData;
+    const uint32_t n = text->uiLength;
+    uint32_t at = 0;
+    switch (type) {
+        case X509_STRING_TELETEX:  // read as Latin-1, as the issuers that still write it mean it
+        case X509_STRING_PRINTABLE:
+        case X509_STRING_IA5:
+            for (uint32_t i = 0; i < n; ++i) {
+                out[at++] = p[i];
+            }
+            break;
+        case X509_STRING_UNIVERSAL:
+            if (n % 4 != 0) {
+                return false;
+            }
+            for (uint32_t i = 0; i < n; i += 4) {
+                out[at++] = (uint32_t{p[i]} << 24) | (uint32_t{p[i + 1]} << 16) | (uint32_t{p[i + 2]} << 8) | p[i + 3];
+            }
+            break;
+        case X509_STRING_BMP:
+            if (n % 2 != 0) {
+                return false;
+            }
+            for (uint32_t i = 0; i < n; i += 2) {
+                out[at++] = (uint32_t{p[i]} << 8) | p[i + 1];
+            }
+            break;
+        case X509_STRING_UTF8:
+            for (uint32_t i = 0; i < n;) {
+                uint32_t c = p[i];
+                uint32_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+                if (more == 4 || more >= n - i) {
+                    return false;
+                }
+                c = more == 0 ? c : c & (0x3F >> more);
+                for (uint32_t k = 1; k <= more; ++k) {
+                    if ((p[i + k] & 0xC0) != 0x80) {
+                        return false;
+                    }
+                    c = (c << 6) | (p[i + k] & 0x3F);
+                }
+                out[at++] = c;
+                i += more + 1;
+            }
+            break;
+        default:
+            return false;
     }
-    if (a->choiceId == X509_STRING_PRINTABLE) {
-        return x509_cmpPrintableString(a->text, b->text) == 0 ? 0 : SEC_ERR_INVALID_ATTRIBUTE;
+    *count = at;
+    return true;
+}
+
+// RFC 4518 section 2.2: 0 for a code point mapped to nothing, SPACE for white space, else the code point.
+uint32_t mapped(uint32_t c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+        c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000) {
+        return kSpace;
     }
-    return caseInsensitiveEqual(a->text, b->text) ? 0 : SEC_ERR_INVALID_ATTRIBUTE;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x34F || c == 0x1806 ||
+        (c >= 0x180B && c <= 0x180E) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+        (c >= 0x2060 && c <= 0x2064) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF || c == 0xFFFC) {
+        return 0;
+    }
+    return c;
+}
+
+// Simple case folding of the Latin, Greek and Cyrillic letters.
+uint32_t folded(uint32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F)) {
+        return c + 0x20;
+    }
+    if (c >= 0x400 && c <= 0x40F) {
+        return c + 0x50;
+    }
+    if (c == 0x130) {
+        return 'i';
+    }
+    if (c == 0x178) {
+        return 0xFF;
+    }
+    if (c == 0x3C2) {
+        return 0x3C3;
+    }
+    bool evenUpper = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if ((evenUpper && c % 2 == 0) || (oddUpper && c % 2 == 1)) {
+        return c + 1;
+    }
+    return c;
+}
+
+// A text of string type type prepared for comparison (a new block of *count code points), or null when the
+// bytes are not of their type or memory is short.
+uint32_t* preparedText(uint32_t type, const SEC_AsnOcts_S* text, uint32_t* count) {
+    if (text == nullptr || (text->pucData == nullptr && text->uiLength != 0) ||
+        text->uiLength > SEC_getMaxMovraBuffSize()) {
+        return nullptr;
+    }
+    auto* out = static_cast<uint32_t*>(ASN_Malloc((text->uiLength + 1) * sizeof(uint32_t)));
+    uint32_t decoded = 0;
+    if (out == nullptr || !decodeText(type, text, out, &decoded)) {
+        tamsec_free(out);
+        return nullptr;
+    }
+    uint32_t at = 0;
+    bool pendingSpace = false;
+    for (uint32_t i = 0; i < decoded; ++i) {
+        uint32_t c = folded(mapped(out[i]));
+        if (c == 0) {
+            continue;
+        }
+        if (c == kSpace) {
+            pendingSpace = at > 0;
+            continue;
+        }
+        if (pendingSpace) {
+            out[at++] = kSpace;
+            pendingSpace = false;
+        }
+        out[at++] = c;
+    }
+    *count = at;
+    return out;
+}
+
+bool preparedEqual(uint32_t typeA, const SEC_AsnOcts_S* a, uint32_t typeB, const SEC_AsnOcts_S* b) {
+    uint32_t countA = 0;
+    uint32_t countB = 0;
+    uint32_t* x = preparedText(typeA, a, &countA);
+    uint32_t* y = preparedText(typeB, b, &countB);
+    bool equal = x != nullptr && y != nullptr && countA == countB &&
+                 (countA == 0 || std::memcmp(x, y, countA * sizeof(uint32_t)) == 0);
+    tamsec_free(x);
+    tamsec_free(y);
+    return equal;
+}
+
+bool dirStrEqual(const X509_DIRECTORY_STRING_S* a, const X509_DIRECTORY_STRING_S* b) {
+    return a != nullptr && b != nullptr && a->choiceId <= X509_STRING_BMP && b->choiceId <= X509_STRING_BMP &&
+           preparedEqual(a->choiceId, a->text, b->choiceId, b->text);
+}
+
+// The string type of a kept TLV's tag, or -1 for a value that is no directory string.
+int32_t stringTypeOfTag(uint8_t tag) {
+    switch (tag) {
+        case 0x14: return X509_STRING_TELETEX;
+        case 0x13: return X509_STRING_PRINTABLE;
+        case 0x1C: return X509_STRING_UNIVERSAL;
+        case 0x0C: return X509_STRING_UTF8;
+        case 0x1E: return X509_STRING_BMP;
+        default: return -1;
+    }
+}
+
+// Values of attribute types outside the map are kept whole: a directory string among them compares prepared,
+// anything else byte for byte.
+bool keptValuesEqual(const SEC_AsnOcts_S* a, const SEC_AsnOcts_S* b) {
+    if (a == nullptr || b == nullptr || a->pucData == nullptr || b->pucData == nullptr) {
+        return false;
+    }
+    size_t contentA = 0;
+    size_t contentB = 0;
+    bool indefinite = false;
+    size_t headerA = movra_received::parseHeader(a->pucData, a->uiLength, &contentA, &indefinite);
+    bool plainA = headerA != 0 && !indefinite && headerA + contentA == a->uiLength;
+    size_t headerB = movra_received::parseHeader(b->pucData, b->uiLength, &contentB, &indefinite);
+    bool plainB = headerB != 0 && !indefinite && headerB + contentB == b->uiLength;
+    int32_t typeA = plainA ? stringTypeOfTag(a->pucData[0]) : -1;
+    int32_t typeB = plainB ? stringTypeOfTag(b->pucData[0]) : -1;
+    if (typeA < 0 || typeB < 0) {
+        return bytesEqual(a, b);
+    }
+    SEC_AsnOcts_S textA = {static_cast<uint32_t>(contentA), a->pucData + headerA};
+    SEC_AsnOcts_S textB = {static_cast<uint32_t>(contentB), b->pucData + headerB};
+    return preparedEqual(static_cast<uint32_t>(typeA), &textA, static_cast<uint32_t>(typeB), &textB);
+}
+
+bool keptAsItCame(const SEC_AsnOcts_S& type) {
+    for (const ASN_ANY_MAP_S& row : SEC_ATTR_TYPE_AND_VALUE_S_ASNANY_map) {
+        const SEC_AsnOid_S* oid = row.key.oid;
+        if (oid != &g_stAsnAnyOtherKey && oid != nullptr && oid->uiLength == type.uiLength &&
+            std::memcmp(oid->pucData, type.pucData, type.uiLength) == 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isDirectoryNameType(SEC_CID cid) {
@@ -330,16 +481,13 @@ bool attributesEqual(const SEC_ATTR_TYPE_AND_VALUE_S* a, const SEC_ATTR_TYPE_AND
         SEC_cmpAsnOcts(&a->type, &b->type) != 0) {
         return false;
     }
+    if (keptAsItCame(a->type)) {
+        return keptValuesEqual(static_cast<const SEC_AsnOcts_S*>(a->value), static_cast<const SEC_AsnOcts_S*>(b->value));
+    }
     SEC_AsnOid_S oid = {a->type.uiLength, a->type.pucData};
     SEC_CID cid = SEC_getCID(&oid);
     if (isDirectoryNameType(cid)) {
-        const auto* x = static_cast<const X520_NAME_S*>(a->value);
-        const auto* y = static_cast<const X520_NAME_S*>(b->value);
-        if (x->choiceId != y->choiceId || x->choiceId > X509_STRING_BMP) {
-            return false;
-        }
-        return x->choiceId == X509_STRING_PRINTABLE ? x509_cmpPrintableString(x->text, y->text) == 0
-                                                    : bytesEqual(x->text, y->text);
+        return dirStrEqual(static_cast<const X520_NAME_S*>(a->value), static_cast<const X520_NAME_S*>(b->value));
     }
     const auto* x = static_cast<const SEC_AsnOcts_S*>(a->value);
     const auto* y = static_cast<const SEC_AsnOcts_S*>(b->value);
@@ -347,23 +495,30 @@ bool attributesEqual(const SEC_ATTR_TYPE_AND_VALUE_S* a, const SEC_ATTR_TYPE_AND
         case CID_AT_DNQUALIFIER:
         case CID_AT_COUNTRYNAME:
         case CID_JD_COUNTRYNAME:
-            return x509_cmpPrintableString(x, y) == 0;
         case CID_AT_SERIALNUMBER:
+            return preparedEqual(X509_STRING_PRINTABLE, x, X509_STRING_PRINTABLE, y);
         case CID_DOMAINCOMPONENT:
         case CID_EMAILADDRESS:
             return caseInsensitiveEqual(x, y);
         case CID_UNSTRUCTURED_NAME: {
             const auto* p = static_cast<const PKCS9_STRING_S*>(a->value);
             const auto* q = static_cast<const PKCS9_STRING_S*>(b->value);
-            if (p->choiceId != q->choiceId) {
-                return false;
+            if (p->choiceId == 0 && q->choiceId == 0) {
+                return caseInsensitiveEqual(p->u.ia5String, q->u.ia5String);
             }
-            return p->choiceId == 0 ? caseInsensitiveEqual(p->u.ia5String, q->u.ia5String)
-                                    : x509_compareDirStr(p->u.directoryString, q->u.directoryString) == 0;
+            if (p->choiceId == 1 && q->choiceId == 1) {
+                return dirStrEqual(p->u.directoryString, q->u.directoryString);
+            }
+            const PKCS9_STRING_S* ia5 = p->choiceId == 0 ? p : q;
+            const PKCS9_STRING_S* dir = p->choiceId == 0 ? q : p;
+            return dir->choiceId == 1 && dir->u.directoryString != nullptr &&
+                   dir->u.directoryString->choiceId <= X509_STRING_BMP &&
+                   preparedEqual(X509_STRING_IA5, ia5->u.ia5String, dir->u.directoryString->choiceId,
+                                 dir->u.directoryString->text);
         }
         case CID_UNSTRUCTURED_ADDRESS:
-            return x509_compareDirStr(static_cast<const X509_DIRECTORY_STRING_S*>(a->value),
-                                      static_cast<const X509_DIRECTORY_STRING_S*>(b->value)) == 0;
+            return dirStrEqual(static_cast<const X509_DIRECTORY_STRING_S*>(a->value),
+                               static_cast<const X509_DIRECTORY_STRING_S*>(b->value));
         default:
             return false;
     }

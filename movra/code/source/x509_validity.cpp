@@ -10,6 +10,7 @@
 namespace {
 
 constexpr uint32_t kConvertFailed = 0x73010007U;
+constexpr uint32_t kInvalidArgument = 0x73010021U;
 constexpr uint16_t kFirstGeneralizedYear = 2050;
 constexpr int kFirstLater = 3;
 
@@ -22,6 +23,20 @@ const ASN_TEMPL_S kValidityTempl[] = {
     {&SEC_TIME_S_item, 0, ASN_UNTAGGED, ASN_POINTER, offsetof(SEC_VALIDITY_S, notAfter), 0, nullptr},
 };
 
+// The text conversions would carry month 13 or 31 April into the next unit: a certificate must not get a time
+// its issuer never asked for.
+bool fieldsInRange(const SEC_DATETIME_S& date) {
+    static const uint8_t kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (date.ucMonth < 1 || date.ucMonth > 12 || date.ucDay < 1 || date.ucDay > kDays[date.ucMonth - 1]) {
+        return false;
+    }
+    bool leap = (date.uwYear % 4 == 0 && date.uwYear % 100 != 0) || date.uwYear % 400 == 0;
+    if (date.ucMonth == 2 && date.ucDay == 29 && !leap) {
+        return false;
+    }
+    return date.ucHour <= 23 && date.ucMinute <= 59 && date.ucSecond <= 59;
+}
+
 }  // namespace
 
 static_assert(offsetof(SEC_TIME_S, value) == 8, "a CHOICE's value follows its 32-bit position");
@@ -33,6 +48,10 @@ const ASN_ITEM_S SEC_VALIDITY_S_item = {kValidityTempl, &g_stAsnFuncSeq, 0, 0x20
 
 SEC_TIME_S* X509_createTime(const SEC_DATETIME_S* date) {
     if (date == nullptr) {
+        return nullptr;
+    }
+    if (!fieldsInRange(*date)) {
+        SEC_reportError(__FILE__, __LINE__, kInvalidArgument, 0, 0);
         return nullptr;
     }
     SEC_DATETIME_S copy = *date;  // the UTCTime conversion clears a field of its argument

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -137,9 +138,27 @@ struct Watch {
     std::thread thread;
 };
 
+std::atomic<Watch*> g_watch{nullptr};
+
 Watch& W() {
-    static Watch* watch = new Watch;
+    static Watch* watch = [] {
+        auto* made = new Watch;
+        g_watch = made;
+        return made;
+    }();
     return *watch;
+}
+
+// Freed with the library when its thread is not running (see the engine's registries).
+__attribute__((destructor)) void FreeWatchAtUnload() {
+    if (!EngineIdleAtUnload()) return;
+    Watch* w = g_watch.exchange(nullptr);
+    if (w == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(w->lock);
+        if (w->thread.joinable()) return;
+    }
+    delete w;
 }
 
 void Announce(const Camera& camera) {

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -97,13 +98,33 @@ struct DecoderObject {
     }
 };
 
+using DecoderTable = std::map<VIMO_V_HANDLE, std::shared_ptr<DecoderObject>>;
+std::atomic<std::mutex*> g_tableLock{nullptr};
+std::atomic<DecoderTable*> g_table{nullptr};
+
 std::mutex& TableLock() {
-    static std::mutex* lock = new std::mutex;
+    static std::mutex* lock = [] {
+        auto* made = new std::mutex;
+        g_tableLock = made;
+        return made;
+    }();
     return *lock;
 }
-std::map<VIMO_V_HANDLE, std::shared_ptr<DecoderObject>>& Table() {
-    static auto* table = new std::map<VIMO_V_HANDLE, std::shared_ptr<DecoderObject>>;
+DecoderTable& Table() {
+    static DecoderTable* table = [] {
+        auto* made = new DecoderTable;
+        g_table = made;
+        return made;
+    }();
     return *table;
+}
+
+// The table and its lock go with the library when no decoder is left (see the engine's registries).
+__attribute__((destructor)) void FreeTableAtUnload() {
+    DecoderTable* table = g_table.load();
+    if (!EngineIdleAtUnload() || (table != nullptr && !table->empty())) return;
+    delete g_table.exchange(nullptr);
+    delete g_tableLock.exchange(nullptr);
 }
 
 std::shared_ptr<DecoderObject> Find(VIMO_V_HANDLE handle) {

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -28,9 +29,20 @@ using Clock = std::chrono::steady_clock;
 
 // Feeds hold it shared from finding the encoder to the end of the copy; a delete takes it alone after the handle
 // is gone, so no capture thread still holds the encoder it frees.
+std::atomic<std::shared_mutex*> g_feedLock{nullptr};
+
 std::shared_mutex& FeedLock() {
-    static std::shared_mutex* lock = new std::shared_mutex;
+    static std::shared_mutex* lock = [] {
+        auto* made = new std::shared_mutex;
+        g_feedLock = made;
+        return made;
+    }();
     return *lock;
+}
+
+// Goes with the library when the engine is idle (see the engine's registries): no capture feeds an encoder then.
+__attribute__((destructor)) void FreeFeedLockAtUnload() {
+    if (EngineIdleAtUnload()) delete g_feedLock.exchange(nullptr);
 }
 
 struct EncoderObject {
@@ -133,7 +145,13 @@ public:
         layer.iMaxSpatialBitrate = ext.iMaxBitrate;
         layer.uiProfileIdc = main ? PRO_MAIN : PRO_BASELINE;
         const uint32_t packet = p.uiMaxPacketLength != 0 ? p.uiMaxPacketLength : kDefaultPacket;
-        const uint32_t slice = h264.uiSliceSize != 0 ? h264.uiSliceSize : (h264.uiPacketMode == 0 ? packet : 0);
+        uint32_t slice = h264.uiSliceSize;
+        if (h264.uiPacketMode == 0) {
+            // Mode 0 sends every NAL unit whole in one packet (no fragments): no slice may outgrow the payload a
+            // packet has behind its RTP header, whatever slice size was asked for.
+            const uint32_t payload = packet > RtpPacketizer::kHeaderBytes + 1 ? packet - RtpPacketizer::kHeaderBytes : 1;
+            slice = slice != 0 ? std::min(slice, payload) : payload;
+        }
         if (slice != 0) {
             // Size-limited slices keep each NAL unit within the limit, so single NAL packets fit.
             layer.sSliceArgument.uiSliceMode = SM_SIZELIMITED_SLICE;
@@ -243,10 +261,11 @@ void SendRtp(void* context, const uint8_t* packet, size_t length) {
 
 // The access unit as RTP to the packet callback, and a sender report at most once a second.
 void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::vector<std::pair<size_t, size_t>>& nals,
-                 uint64_t timeMs, const VIMO_V_ENCODER_PARAMS& params) {
+                 uint64_t timeMs, const VIMO_V_ENCODER_PARAMS& params, uint32_t packetMode) {
     std::lock_guard<std::recursive_mutex> hold(e->pktLock);
     if (e->pktCallback == nullptr) return;
     PacketTarget target{e->pktCallback, e->pktUser, e->srtp, e->srtcp, e->noRtcp};
+    e->rtp.SetSingleNalOnly(packetMode == 0);
     e->rtp.PacketizeNals(unit.data(), nals, timeMs, params.uiPayloadType, params.uiMaxPacketLength, SendRtp, &target);
     const uint64_t now = NowMs();
     if (e->reported && now - e->lastReportMs < 1000) return;
@@ -319,7 +338,7 @@ void CoderLoop(EncoderObject* e) {
             VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
             CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
             RecorderFeed(e->handle, unit.data(), unit.size(), idr);
-            SendPackets(e, unit, nals, frame.timestampMs, params);
+            SendPackets(e, unit, nals, frame.timestampMs, params, h264.uiPacketMode);
         }
 
         hold.lock();

@@ -5,6 +5,7 @@
 // user value points at as soon as the removal returns.
 #include <string.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -55,9 +56,35 @@ struct Engine {
     VIMO_V_HANDLE nextHandle = 0x1000;
 };
 
+std::atomic<Engine*> g_engine{nullptr};
+
 Engine& E() {
-    static Engine* engine = new Engine;  // outlives every static destructor that might still post
+    // Outlives every static destructor that might still post; freed when the library is unloaded.
+    static Engine* engine = [] {
+        auto* made = new Engine;
+        g_engine = made;
+        return made;
+    }();
     return *engine;
+}
+
+// Set when the library went while the engine was still in use (a process ending with channels open).
+std::atomic<bool> g_busyAtUnload{false};
+
+// A host that unloads the engine (the media service does at every stop) gets its registries back. Runs at the
+// library's unload, after every static destructor at the process's end; an engine still in use is left alone.
+__attribute__((destructor)) void FreeEngineAtUnload() {
+    Engine* e = g_engine.load();
+    if (e == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(e->lock);
+        if (e->started || !e->handles.empty() || !e->messages.empty() || !e->hooks.empty()) {
+            g_busyAtUnload = true;
+            return;
+        }
+    }
+    g_engine = nullptr;
+    delete e;
 }
 
 // Marks slot removed and waits until no other thread runs it. Called with the lock held.
@@ -211,6 +238,13 @@ void DropObjectRegistrations(VIMO_V_HANDLE object) {
         }
     }
     for (auto& slot : retired) RetireSlot(hold, slot);
+}
+
+bool EngineIdleAtUnload() {
+    Engine* e = g_engine.load();
+    if (e == nullptr) return !g_busyAtUnload.load();
+    std::lock_guard<std::mutex> hold(e->lock);
+    return !e->started && e->handles.empty();
 }
 
 }  // namespace vimo

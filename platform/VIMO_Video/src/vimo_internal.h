@@ -32,6 +32,8 @@ void PostMessage(uint32_t type, VIMO_V_HANDLE object, void* data);
 void CallHook(VIMO_V_HANDLE object, uint32_t point, VIMO_V_FRAME* frame);
 // Drops every registration (engine stop), waiting for calls in flight on other threads.
 void DropRegistrations();
+// At the library's unload: true when the engine was stopped with nothing registered (its registries may go).
+bool EngineIdleAtUnload();
 // Drops the registrations of one object.
 void DropObjectRegistrations(VIMO_V_HANDLE object);
 
@@ -92,7 +94,11 @@ constexpr int32_t kColorYuyv = 2, kColorUyvy = 3, kColorRgb24 = 8;
 class RtpPacketizer {
 public:
     using PacketSink = void (*)(void* context, const uint8_t* packet, size_t length);
+    static constexpr uint32_t kHeaderBytes = 12;
     RtpPacketizer();
+    // Packetisation mode 0 (RFC 6184 6.2): every NAL unit goes whole into one packet, never as FU-A fragments; a
+    // unit larger than the payload (which the encoder's slices do not make) is sent whole, over the packet length.
+    void SetSingleNalOnly(bool on) { singleNalOnly_ = on; }
     // Sends the RTP packets of one Annex-B access unit, each at most mtu bytes (0: 1200), to sink.
     void Packetize(const uint8_t* unit, size_t length, uint64_t timeMs, uint32_t payloadType, uint32_t mtu,
                    PacketSink sink, void* context);
@@ -117,6 +123,7 @@ private:
         ++packets_;
         octets_ += static_cast<uint32_t>(payload);
     }
+    bool singleNalOnly_ = false;
     uint32_t ssrc_ = 0, timeBase_ = 0, packets_ = 0, octets_ = 0;
     uint16_t sequence_ = 0;
     char cname_[32] = {};

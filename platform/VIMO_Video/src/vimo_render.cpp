@@ -207,9 +207,27 @@ struct Registry {
     std::vector<std::shared_ptr<RenderObject>> renders;
 };
 
+std::atomic<Registry*> g_registry{nullptr};
+
 Registry& R() {
-    static Registry* registry = new Registry;
+    static Registry* registry = [] {
+        auto* made = new Registry;
+        g_registry = made;
+        return made;
+    }();
     return *registry;
+}
+
+// Freed with the library when no render is left (see the engine's registries).
+__attribute__((destructor)) void FreeRegistryAtUnload() {
+    if (!EngineIdleAtUnload()) return;
+    Registry* r = g_registry.exchange(nullptr);
+    if (r == nullptr) return;
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        if (!r->renders.empty()) return;
+    }
+    delete r;
 }
 
 std::shared_ptr<RenderObject> Find(VIMO_V_HANDLE handle) {

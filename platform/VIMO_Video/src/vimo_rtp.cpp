@@ -11,7 +11,7 @@
 namespace vimo {
 namespace {
 
-constexpr size_t kRtpHeader = 12;
+constexpr size_t kRtpHeader = RtpPacketizer::kHeaderBytes;
 constexpr uint8_t kFuA = 28;
 constexpr uint32_t kNtpEpochOffset = 2208988800u;  // seconds from 1900 to 1970
 
@@ -98,7 +98,11 @@ void RtpPacketizer::PacketizeNals(const uint8_t* unit, const std::vector<std::pa
         const size_t size = nals[n].second - nals[n].first;
         if (size == 0) continue;
         const bool lastNal = n + 1 == nals.size();
-        if (size <= maxPayload) {
+        if (size <= maxPayload || singleNalOnly_) {
+            if (kRtpHeader + size > buffer_.size()) {
+                buffer_.resize(kRtpHeader + size);
+                p = buffer_.data();
+            }
             Header(p, payloadType, lastNal, timestamp);
             memcpy(p + kRtpHeader, nal, size);
             Sent(size);

@@ -209,6 +209,44 @@ TEST(VimoDepacketize, MalformedPackets) {
     }
 }
 
+// Inputs of the depacketising fuzz target that once read past a packet, in its framing (a kind byte, whose low bit
+// marks RTCP, and a 16-bit length ahead of each packet); each packet is copied at its exact size so that the
+// sanitizer sees any overread.
+TEST(VimoDepacketize, InputsFoundByFuzzing) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> input;
+        uint32_t dropped;
+    } cases[] = {
+        // Padding with eight CSRCs in a 13-byte packet: the padding count was read at the CSRC list's end.
+        {"crash-ad32308e514c5556db10b2d0d059220991f76866",
+         {0x00, 0x00, 0x0d, 0xb8, 0x01, 0xf0, 0x59, 0x00, 0x29, 0xff, 0x64, 0xe2, 0x70, 0x08, 0x00, 0x63, 0x00, 0x00,
+          0xff, 0xff, 0xff, 0x00, 0x0d, 0x01, 0x01, 0x00, 0x00, 0x0d, 0x01, 0x1a, 0x59, 0x00, 0x01, 0x00, 0x01, 0xf9,
+          0x0a, 0x00, 0x0d, 0x01, 0x01, 0x00, 0x00, 0x0d, 0x01, 0x1a, 0x59, 0x00, 0x29, 0xff, 0xff, 0xff, 0xff, 0x00,
+          0x0d, 0x01, 0x01, 0x00, 0x00, 0x0d, 0x01, 0x1a, 0x59, 0x00, 0x01, 0x00, 0x20, 0xff, 0xff, 0x00, 0x0d, 0x01,
+          0x01, 0x1a, 0x00, 0x20, 0x59, 0xff, 0x0e, 0x00, 0x20, 0xff, 0xff, 0x00, 0x0d, 0x01, 0x01},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint8_t>> packets;
+        for (size_t at = 0; at + 3 <= c.input.size();) {
+            const size_t length = static_cast<size_t>(c.input[at + 1]) << 8 | c.input[at + 2];
+            const bool rtcp = (c.input[at] & 1) != 0;
+            at += 3;
+            if (length > c.input.size() - at) break;
+            if (!rtcp) packets.emplace_back(c.input.begin() + static_cast<std::ptrdiff_t>(at),
+                                            c.input.begin() + static_cast<std::ptrdiff_t>(at + length));
+            at += length;
+        }
+        RtpDepacketizer d;
+        d.SetPayloadTypes({96});
+        const auto got = PushAll(d, packets);
+        EXPECT_TRUE(got.units.empty());
+        EXPECT_EQ(got.result.dropped, c.dropped);
+    }
+}
+
 // ---- Settings ----
 
 class VimoDecoder : public ::testing::Test {

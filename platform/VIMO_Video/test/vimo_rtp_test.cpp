@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -226,6 +227,107 @@ std::vector<std::string> Hashes(const std::string& path) {
     }
     return out;
 }
+
+TEST(VimoRtp, ModeZeroSendsEveryUnitWholeEvenOverThePacketLength) {
+    vimo::RtpPacketizer rtp;
+    rtp.SetSingleNalOnly(true);
+    std::vector<std::vector<uint8_t>> nals, packets;
+    const std::vector<uint8_t> au = Unit({20, 3000, 1188}, &nals);
+    rtp.Packetize(au.data(), au.size(), 1000, 96, 1200, Collect, &packets);
+    ASSERT_EQ(packets.size(), 3u) << "no FU-A in mode 0";
+    for (size_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::vector<uint8_t>(packets[i].begin() + 12, packets[i].end()), nals[i]);
+        EXPECT_EQ((packets[i][1] & 0x80) != 0, i == 2);
+    }
+}
+
+// Noise the encoder cannot compress, at a high rate, in mode 0 with the slice size the call library asks for:
+// every NAL unit fits the payload of one packet, so no packet carries a fragment or outgrows the packet length.
+std::vector<std::vector<uint8_t>> g_modeZeroPackets;
+std::mutex g_modeZeroLock;
+void OnModeZeroPacket(uint64_t, uint32_t kind, uint8_t* packet, uint32_t length, int32_t) {
+    if (kind != 0) return;
+    std::lock_guard<std::mutex> hold(g_modeZeroLock);
+    g_modeZeroPackets.emplace_back(packet, packet + length);
+}
+int g_modeZeroUnits = 0;
+std::condition_variable g_modeZeroUnit;
+void OnModeZeroUnit(uint64_t, uint32_t, VIMO_V_FRAME*) {
+    std::lock_guard<std::mutex> hold(g_modeZeroLock);
+    ++g_modeZeroUnits;
+    g_modeZeroUnit.notify_all();
+}
+
+// The slice size asked for and the packet length: 1,200 both (the projection stream), a packet length below the
+// slice size (a smaller MTU), and no slice size (the packet length decides).
+struct ModeZeroCase {
+    uint32_t mtu;
+    uint32_t slice;
+};
+
+class VimoRtpModeZero : public ::testing::TestWithParam<ModeZeroCase> {};
+
+TEST_P(VimoRtpModeZero, SlicesFitOnePacketEach) {
+    const ModeZeroCase c = GetParam();
+    tagMMVENGINELOGPARAMS log{};
+    ASSERT_EQ(VIMO_V_Engine_Init(&log), VIMO_V_OK);
+    constexpr uint32_t kWidth = 640, kHeight = 368;
+    {
+        std::lock_guard<std::mutex> hold(g_modeZeroLock);
+        g_modeZeroPackets.clear();
+        g_modeZeroUnits = 0;
+    }
+    VIMO_V_HANDLE capture = 0, encoder = 0;
+    ASSERT_EQ(VIMO_V_Capture_Create(&capture, nullptr, 0), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_Create(&encoder, 1, 0), VIMO_V_OK);
+    ASSERT_TRUE(vimotest::Configure(encoder, kWidth, kHeight, 66, 0));
+    VIMO_V_ENCODER_PARAMS p{};
+    ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder, &p), VIMO_V_OK);
+    p.uiBitRate = 8000;
+    p.uiMaxBitRate = 8000;
+    p.uiMaxPacketLength = c.mtu;
+    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder, &p), VIMO_V_OK);
+    VIMO_V_ENCODER_H264_PARAMS h264{};
+    h264.uiPacketMode = 0;
+    h264.uiProfile = 66;
+    h264.uiSliceSize = c.slice;
+    h264.uiContentKind = 4;
+    h264.uiAlwaysOne = 1;
+    ASSERT_EQ(VIMO_V_Encoder_SetH264Params(encoder, &h264), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_DFX_SetHookCallback(encoder, 1, VIMO_V_HOOK_ENCODER_OUTPUT, OnModeZeroUnit), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_SetPktCallBack(encoder, 7, OnModeZeroPacket), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Encoder_Start(encoder), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Capture_Connect(capture, encoder), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Capture_Start(capture), VIMO_V_OK);
+    std::mt19937 random(5);
+    std::vector<uint8_t> picture(kWidth * kHeight * 3 / 2);
+    for (int i = 0; i < 6; ++i) {
+        for (uint8_t& b : picture) b = static_cast<uint8_t>(random());
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, kWidth, kHeight, picture.data(), static_cast<uint32_t>(picture.size())};
+        ASSERT_EQ(VIMO_V_Capture_InputData(capture, &f), VIMO_V_OK);
+        std::unique_lock<std::mutex> hold(g_modeZeroLock);
+        ASSERT_TRUE(g_modeZeroUnit.wait_for(hold, 20s, [&] { return g_modeZeroUnits > i; }));
+    }
+    VIMO_V_Capture_Delete(capture);
+    VIMO_V_Encoder_Delete(encoder);
+    VIMO_V_Engine_Exit();
+    std::lock_guard<std::mutex> hold(g_modeZeroLock);
+    ASSERT_GT(g_modeZeroPackets.size(), 6u * 10u) << "the noise fills many packets";
+    size_t fragments = 0, over = 0;
+    for (const auto& packet : g_modeZeroPackets) {
+        if ((packet[12] & 0x1F) == 28) ++fragments;
+        if (packet.size() > c.mtu) ++over;
+    }
+    EXPECT_EQ(fragments, 0u);
+    EXPECT_EQ(over, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PacketLengths, VimoRtpModeZero,
+                         ::testing::Values(ModeZeroCase{1200, 1200}, ModeZeroCase{800, 1200}, ModeZeroCase{1000, 0}),
+                         [](const ::testing::TestParamInfo<ModeZeroCase>& info) {
+                             return "Mtu" + std::to_string(info.param.mtu) + "Slice" + std::to_string(info.param.slice);
+                         });
 
 struct Sender {
     std::mutex lock;

@@ -26,6 +26,10 @@ std::atomic<bool> g_messageReady{false};
 std::atomic<bool> g_messageBusy{false};
 std::atomic<int> g_entered{0};
 char g_altStack[64 * 1024];
+// The installing thread's alternate stack before ours: it comes back with the handlers, so that no signal is
+// taken on a stack that goes with this library.
+stack_t g_previousStack{};
+bool g_stackSet = false;
 
 // ---- Output without allocation
 
@@ -241,7 +245,7 @@ bool InstallCrashHandler(const std::string& folder) {
     stack_t stack{};
     stack.ss_sp = g_altStack;
     stack.ss_size = sizeof g_altStack;
-    ::sigaltstack(&stack, nullptr);
+    g_stackSet = ::sigaltstack(&stack, &g_previousStack) == 0;
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
@@ -267,6 +271,16 @@ void SetCrashMessage(const ui::PreparedCopyData& message) {
 void RemoveCrashHandler() {
     if (!g_installed) return;
     for (int i = 0; i < kSignalCount; ++i) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+    stack_t current{};
+    if (g_stackSet && ::sigaltstack(nullptr, &current) == 0 && current.ss_sp == g_altStack) {
+        stack_t previous = g_previousStack;
+        if ((previous.ss_flags & SS_DISABLE) != 0 || previous.ss_sp == nullptr) {
+            previous = stack_t{};
+            previous.ss_flags = SS_DISABLE;
+        }
+        ::sigaltstack(&previous, nullptr);
+    }
+    g_stackSet = false;
     g_installed = false;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -222,6 +223,9 @@ public:
 
     bool IsConnected() override { return reporter_ != nullptr; }
 
+    // Started and not stopped: its window and crash handler are in use.
+    bool Running() { return window_.GetSafeHwnd() != nullptr; }
+
     // The process that may name the reporter's window: the reporter this plug-in started.
     pid_t ReporterPid() const { return reporterPid_; }
 
@@ -323,7 +327,25 @@ ui::LRESULT PluginWindow::OnHeartbeat(ui::WPARAM, ui::LPARAM) {
 
 }  // namespace crashdesk_plugin
 
+namespace {
+
+std::atomic<crashdesk_plugin::Plugin*> g_plugin{nullptr};
+
+// A program may unload the plug-in and load it again: a stopped plug-in goes with the library. Runs at the
+// library's unload (and after every static destructor at the program's end); a running one is left alone.
+__attribute__((destructor)) void FreePluginAtUnload() {
+    crashdesk_plugin::Plugin* plugin = g_plugin.exchange(nullptr);
+    if (plugin != nullptr && !plugin->Running()) delete plugin;
+}
+
+}  // namespace
+
 extern "C" ICrashdeskPlugin* GetPluginInterface() {
-    static crashdesk_plugin::Plugin* plugin = new crashdesk_plugin::Plugin();
+    // Outlives the program's static destructors, which may still report.
+    static crashdesk_plugin::Plugin* plugin = [] {
+        auto* made = new crashdesk_plugin::Plugin();
+        g_plugin = made;
+        return made;
+    }();
     return plugin;
 }

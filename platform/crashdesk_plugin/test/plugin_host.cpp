@@ -4,9 +4,13 @@
 //   collect  asks for a log report and waits until its archive and description are in crashdesk_exception/Local/;
 //   manual   asks for a manual report (without the dialog) and ends with the plug-in stopped;
 //   hang     stops handling messages (the reporter's heartbeats go unanswered) until an archive and its
-//            description are in crashdesk_exception/Local/, then runs again and ends with the plug-in stopped.
-// Exit codes: 0 done, 2 usage, 3 no plug-in, 4 the reporter did not connect or the archive did not come in time.
+//            description are in crashdesk_exception/Local/, then runs again and ends with the plug-in stopped;
+//   twice    loads, starts (until the reporter is connected), stops and unloads the plug-in two times, then looks
+//            for leaks.
+// Exit codes: 0 done, 2 usage, 3 no plug-in, 4 the reporter did not connect or the archive did not come in time,
+// 5 memory left unreachable, 6 a signal stack left in the unloaded plug-in.
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -21,6 +25,10 @@
 
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "velkaro_ui/window.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -42,6 +50,44 @@ bool archived(const std::filesystem::path& local) {
     return false;
 }
 
+// The plug-in loaded from the folder, as the programs load it; null when it is not there.
+ICrashdeskPlugin* openPlugin(const std::string& folder, void** library) {
+    *library = ::dlopen((folder + "/libcrashdesk_plugin.so").c_str(), RTLD_NOW);
+    if (!*library) return nullptr;
+    using Entry = ICrashdeskPlugin* (*)();
+    auto entry = reinterpret_cast<Entry>(::dlsym(*library, "GetPluginInterface"));
+    return entry ? entry() : nullptr;
+}
+
+// One load of the plug-in: started until the reporter is connected, stopped and unloaded. The exit code.
+int loadOnce(const std::string& folder) {
+    stack_t before{};
+    ::sigaltstack(nullptr, &before);
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
+    if (!plugin) return 3;
+    plugin->SetAppInfo(L"host", L"tester");
+    if (!plugin->Start()) return 4;
+    const auto started = std::chrono::steady_clock::now();
+    int code = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) code = 4;
+        if (code == 0 && !plugin->IsConnected()) return;
+        QCoreApplication::exit(0);
+    });
+    timer.start(20);
+    QCoreApplication::exec();
+    plugin->Stop();
+    ::dlclose(library);
+    // The signal stack the plug-in took is given back: none may lie in the unloaded library.
+    stack_t after{};
+    ::sigaltstack(nullptr, &after);
+    if (code == 0 && (after.ss_sp != before.ss_sp || (after.ss_flags & SS_DISABLE) != (before.ss_flags & SS_DISABLE)))
+        code = 6;
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,11 +96,17 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!ui::EnsureApplication()) return 3;
     const std::string folder = ownFolder();
-    void* library = ::dlopen((folder + "/libcrashdesk_plugin.so").c_str(), RTLD_NOW);
-    if (!library) return 3;
-    using Entry = ICrashdeskPlugin* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(library, "GetPluginInterface"));
-    ICrashdeskPlugin* plugin = entry ? entry() : nullptr;
+    if (mode == "twice") {
+        for (int round = 0; round < 2; ++round) {
+            if (const int code = loadOnce(folder); code != 0) return code;
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        if (__lsan_do_recoverable_leak_check() != 0) return 5;
+#endif
+        return 0;
+    }
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
     if (!plugin) return 3;
     plugin->SetLanguage(L"en");
     plugin->SetAppInfo(L"host", L"tester");

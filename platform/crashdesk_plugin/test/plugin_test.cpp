@@ -69,8 +69,9 @@ protected:
                   "\r\n[OTHER]\r\nmanualcount=5\r\n");
     }
 
-    // Runs the host in mode and returns its wait status (-1 when it did not end within a minute).
-    int runHost(const std::string& mode) {
+    // Runs the host in mode and returns its wait status (-1 when it did not end within a minute); leaks are
+    // looked for only where the host asks for it.
+    int runHost(const std::string& mode, bool leaks = false) {
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
@@ -82,7 +83,7 @@ protected:
         const char* asan = std::getenv("ASAN_OPTIONS");
         env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
                       ":handle_segv=0:handle_abort=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"
-                      ":allow_user_segv_handler=1:detect_leaks=0");
+                      ":allow_user_segv_handler=1" + (leaks ? ":detect_leaks=1" : ":detect_leaks=0"));
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
@@ -286,5 +287,14 @@ TEST_F(PluginTest, LogCollectionLeavesItsArchiveInLocal) {
 }
 
 TEST_F(PluginTest, ManualReportAskedBeforeStopIsMade) { EXPECT_FALSE(runToLocalArchive("manual").empty()); }
+
+// A program may load the plug-in, unload it and load it again: each load works, and nothing of it is left.
+TEST_F(PluginTest, LoadsAgainAfterAnUnloadThatFreedEverything) {
+    const int status = runHost("twice", true);
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    // Each load started a reporter of its own: both end, and neither is left for a later test to take.
+    EXPECT_TRUE(reporterEnded());
+    EXPECT_TRUE(reporterEnded());
+}
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that a slow receiver loses the oldest reports, never the newest.
 #include "hidapi_callback/hidapi_callback.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <atomic>
@@ -135,4 +136,28 @@ extern "C" HIDAPI_CALLBACK_API int hid_set_read_callbackptr(hid_device* device, 
     }
     if (raced) Stop(raced);  // Two registrations at once: the last one stays.
     return 0;
+}
+
+namespace {
+
+// hidapi's own close, found past this library: the first definition in the process unless that is this one.
+using CloseFunction = void (*)(hid_device*);
+CloseFunction NextClose() {
+    static const CloseFunction next = [] {
+        Dl_info own{}, found{};
+        auto first = reinterpret_cast<CloseFunction>(dlsym(RTLD_DEFAULT, "hid_close"));
+        const bool ours = first != nullptr && dladdr(reinterpret_cast<void*>(&NextClose), &own) != 0 &&
+                          dladdr(reinterpret_cast<void*>(first), &found) != 0 && own.dli_fbase == found.dli_fbase;
+        return first != nullptr && !ours ? first : reinterpret_cast<CloseFunction>(dlsym(RTLD_NEXT, "hid_close"));
+    }();
+    return next;
+}
+
+}  // namespace
+
+// A caller that closes a registered device without removing the registration first would leave a reader on a
+// closed device: the close stops and joins it, then hidapi closes the device.
+extern "C" HIDAPI_CALLBACK_API void hid_close(hid_device* device) {
+    if (device != nullptr) hid_set_read_callbackptr(device, nullptr);
+    if (CloseFunction next = NextClose(); next != nullptr) next(device);
 }

@@ -1,6 +1,7 @@
 // The read-callback layer against the fake dongle: order, zero-filled buffers, the 31-report list, stopping.
 #include "hidapi_callback/hidapi_callback.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fake_dongle.h"
+#include "testkit/timing.h"
 
 namespace fd = velkaro::testkit::fake_dongle;
 using namespace std::chrono_literals;
@@ -212,3 +214,24 @@ TEST_F(HidReadCallback, AnUnpluggedDeviceEndsTheReaderAndStaysRemovable) {
 }
 
 }  // namespace
+
+// A caller that closes the device with its registration still in place: this layer's hid_close (which a program
+// gets by linking the layer before hidapi; this program's own fake comes first, so the layer's is asked for by
+// name) stops and joins the reader before the device is closed, so the closed device is never read.
+TEST_F(HidReadCallback, CloseStopsTheReaderFirst) {
+    void* layer = dlopen("libhidapi_callback.so", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(layer, nullptr) << dlerror();
+    auto close = reinterpret_cast<void (*)(hid_device*)>(dlsym(layer, "hid_close"));
+    ASSERT_NE(close, nullptr);
+    EXPECT_NE(close, &hid_close) << "the layer's own, not the fake";
+    ASSERT_EQ(hid_set_read_callbackptr(device_, Record), 0);
+    fd::PushReport(Report(8, 1));
+    ASSERT_TRUE(WaitDelivered(1));
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return fd::ReadsInProgress() == 1; }));
+    close(device_);
+    EXPECT_EQ(fd::CloseCount(), 1) << "hidapi closed the device";
+    EXPECT_EQ(fd::ReadsInProgress(), 0) << "the reader was joined first";
+    // A reader left on the closed device would fail its next read and report it with a length of 0.
+    EXPECT_FALSE(WaitDelivered(2, 500ms));
+    dlclose(layer);
+}

@@ -6,8 +6,10 @@
 #include <time.h>
 
 #include <mutex>
+#include <string>
 
 #include "kelto_mask_keyword.h"
+#include "logtext/log_text.h"
 
 namespace callaudio {
 
@@ -109,9 +111,11 @@ void LogWrite(LogLevel level, const char* function, const char* format, ...) {
     int n = fprintf(s.file, "%04d-%02d-%02d %02d:%02d:%02d.%03ld [%s] %s: ", parts.tm_year + 1900, parts.tm_mon + 1,
                     parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, now.tv_nsec / 1000000, kNames[level],
                     function);
+    std::string text;
     va_list args;
     va_start(args, format);
-    int m = vfprintf(s.file, format, args);
+    int m = logtext::vformat(text, format, args) ? fputs(text.c_str(), s.file) : -1;
+    m = m >= 0 ? static_cast<int>(text.size()) : -1;
     va_end(args);
     fputc('\n', s.file);
     s.written += static_cast<uint64_t>((n > 0 ? n : 0) + (m > 0 ? m : 0) + 1);

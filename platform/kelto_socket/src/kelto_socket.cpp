@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "poll_sets.h"
+#include "logtext/log_text.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void Log(int level, const char* format, ...) {
     char text[256];
     va_list args;
     va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
+    logtext::vformat(text, sizeof text, format, args);
     va_end(args);
     out(level, text);
 }

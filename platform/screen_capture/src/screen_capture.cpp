@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -105,7 +106,14 @@ extern "C" {
 
 sc_display* sc_open(const char* name, int* error) {
     int screenNumber = 0;
-    xcb_connection_t* conn = xcb_connect(name, &screenNumber);
+    xcb_connection_t* conn = nullptr;
+    {
+        // The connect reads the authority file through libXau, whose file name lives in one static buffer:
+        // two opens at once (the capture thread and the media thread asking the screen's size) race on it.
+        static std::mutex connecting;
+        std::lock_guard<std::mutex> one(connecting);
+        conn = xcb_connect(name, &screenNumber);
+    }
     if (conn == nullptr || xcb_connection_has_error(conn) != 0) {
         if (conn != nullptr) xcb_disconnect(conn);
         if (error != nullptr) *error = SC_ERR_NO_DISPLAY;

@@ -5,10 +5,12 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "screen_capture/screen_capture.h"
@@ -75,6 +77,24 @@ TEST(ScreenCaptureLayerNoDisplay, OpeningFailsClearly) {
     sc_close(nullptr);
     EXPECT_STREQ("no such window on this screen", sc_strerror(SC_ERR_NO_WINDOW));
     EXPECT_STREQ("unknown result", sc_strerror(99));
+}
+
+// Threads open, measure and close displays at the same time, as the capture thread and the media thread do.
+TEST_F(ScreenCaptureLayer, DisplaysOpenFromSeveralThreadsAtOnce) {
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                sc_display* d = sc_open(xvfb_.display().c_str(), nullptr);
+                uint32_t w = 0, h = 0;
+                if (d == nullptr || sc_screen_size(d, &w, &h) != SC_OK || w != uint32_t(kWidth)) ++failures;
+                sc_close(d);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(ScreenCaptureLayer, RootPictureShowsThePaintedColours) {

@@ -15,6 +15,8 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QDBusVariant>
+#include <QStringList>
+#include <QVariantMap>
 
 #include "internal.h"
 #include "velkaro_ui/window.h"
@@ -73,6 +75,25 @@ public slots:
     }
     void lock() { DeliverSessionLock(true); }
     void unlock() { DeliverSessionLock(false); }
+    // A desktop that locks by itself only sets the session's LockedHint and sends no Lock: each change of the
+    // hint is delivered as a lock or an unlock.
+    void propertiesChanged(const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+        if (interface != kSession) return;
+        bool hint = false;
+        if (auto it = changed.find(QStringLiteral("LockedHint")); it != changed.end()) {
+            hint = it->toBool();
+        } else if (invalidated.contains(QStringLiteral("LockedHint"))) {
+            QDBusConnection bus = QDBusConnection::systemBus();
+            QVariant value = readProperty(bus, sessionPath(), QStringLiteral("LockedHint"), nullptr);
+            if (!value.isValid()) return;
+            hint = value.toBool();
+        } else {
+            return;
+        }
+        if (hint == lockedHint_) return;
+        lockedHint_ = hint;
+        DeliverSessionLock(hint);
+    }
 
 private:
     void connectBus() {
@@ -96,6 +117,9 @@ private:
         QString path = reply.value().path();
         bus.connect(kService, path, kSession, QStringLiteral("Lock"), this, SLOT(lock()));
         bus.connect(kService, path, kSession, QStringLiteral("Unlock"), this, SLOT(unlock()));
+        bus.connect(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("PropertiesChanged"),
+                    this, SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+        lockedHint_ = readProperty(bus, path, QStringLiteral("LockedHint"), nullptr).toBool();
         bool numeric = false;
         qlonglong number = readProperty(bus, path, QStringLiteral("Id"), nullptr).toString().toLongLong(&numeric);
         sessionNumber_ = numeric ? static_cast<LPARAM>(number) : 0;
@@ -134,6 +158,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<LPARAM> sessionNumber_{0};
     QString sessionPath_;  // under g_mutex
+    bool lockedHint_ = false;  // the last LockedHint seen; GUI thread
     QDBusUnixFileDescriptor sleepDelay_;  // GUI thread
 };
 

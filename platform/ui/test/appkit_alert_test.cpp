@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QTest>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/controls.h"
+#include "velkaro_ui/appkit/menu.h"
 #include "velkaro_ui/appkit/power.h"
 #include "velkaro_ui/awake.h"
 #include "velkaro_ui_testing/ui_testing.h"
@@ -85,6 +87,36 @@ public:
         if (own) own->reset();
     }
 };
+
+// The window that carries a main menu gives the bar its top: the content view starts below the bar and
+// keeps its size, the window grows by the bar; without the menu the window is as before.
+TEST_F(AppKitAlertTest, AWindowsMenuBarTakesItsTopAndTheContentKeepsItsSize) {
+    appkit::Window w(appkit::MakeRect(30, 40, 400, 300));
+    w.setContentView(new appkit::View(appkit::MakeRect(0, 0, 400, 300)));
+    w.makeKeyAndOrderFront();
+    appkit::Menu submenu("Program");
+    submenu.addItem(std::make_shared<appkit::MenuItem>("Quit", nullptr, ""));
+    appkit::Menu menu("");
+    auto item = std::make_shared<appkit::MenuItem>("", nullptr, "");
+    item->setSubmenu(&submenu);
+    menu.addItem(item);
+    appkit::SetMainMenu(&w, &menu);
+    QMenuBar* bar = appkit::MainMenuBar(&w);
+    ASSERT_NE(bar, nullptr);
+    const double h = bar->height();
+    ASSERT_GT(h, 0);
+    EXPECT_EQ(w.contentTopInset(), h);
+    EXPECT_EQ(w.contentView()->frame(), appkit::MakeRect(0, h, 400, 300));
+    EXPECT_EQ(w.frame(), appkit::MakeRect(30, 40, 400, 300 + h));
+    // A new frame keeps the bar's room.
+    w.setFrame(appkit::MakeRect(30, 40, 400, 200 + h));
+    EXPECT_EQ(w.contentView()->frame(), appkit::MakeRect(0, h, 400, 200));
+    appkit::SetMainMenu(&w, nullptr);
+    EXPECT_EQ(appkit::MainMenuBar(&w), nullptr);
+    EXPECT_EQ(w.contentTopInset(), 0);
+    EXPECT_EQ(w.contentView()->frame(), appkit::MakeRect(0, 0, 400, 200));
+    EXPECT_EQ(w.frame(), appkit::MakeRect(30, 40, 400, 200));
+}
 
 TEST_F(AppKitAlertTest, CloseTellsTheDelegateFirstAndOnlyHides) {
     Window w(MakeRect(0, 0, 100, 100));

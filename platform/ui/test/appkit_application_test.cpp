@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +104,59 @@ TEST_F(AppkitApplicationTest, TerminateDuringLaunchStillRunsTheQuitRoad) {
     appkit::Application::sharedApplication()->terminate();
     EXPECT_EQ(Run(early), 0);
     EXPECT_EQ(early.calls, (std::vector<std::string>{"launched", "terminate"}));
+}
+
+// The delegate decides when a quit asked after launch happens: at once, never, or when it answers (the
+// program first ends what it holds open); the quit hook runs once either way.
+TEST_F(AppkitApplicationTest, TheDelegateAnswersTheQuitRequest) {
+    struct AnsweringDelegate : RecordingDelegate {
+        appkit::TerminateReply reply = appkit::TerminateReply::Now;
+        int asked = 0;
+        appkit::TerminateReply applicationShouldTerminate() override {
+            ++asked;
+            calls.push_back("asked");
+            return reply;
+        }
+    };
+    auto* app = appkit::Application::sharedApplication();
+    struct Case {
+        const char* name;
+        appkit::TerminateReply reply;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"now", appkit::TerminateReply::Now, {"launched", "asked", "terminate"}},
+        {"later", appkit::TerminateReply::Later, {"launched", "asked", "answered", "terminate"}},
+        {"cancel, then now", appkit::TerminateReply::Cancel, {"launched", "asked", "cancelled", "asked", "terminate"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweringDelegate d;
+        d.reply = c.reply;
+        // Asked after launch, so that the delegate is asked.
+        d.onLaunch = [&] { QTimer::singleShot(0, [app] { app->terminate(); }); };
+        if (c.reply == appkit::TerminateReply::Later) {
+            // Asked again while the answer is awaited: nothing more happens until the answer.
+            QTimer::singleShot(50, [app] { app->terminate(); });
+            QTimer::singleShot(100, [app, &d] {
+                EXPECT_TRUE(app->isTerminating());
+                d.calls.push_back("answered");
+                app->replyToApplicationShouldTerminate(true);
+            });
+        } else if (c.reply == appkit::TerminateReply::Cancel) {
+            QTimer::singleShot(100, [app, &d] {
+                EXPECT_FALSE(app->isTerminating());
+                d.calls.push_back("cancelled");
+                d.reply = appkit::TerminateReply::Now;
+                app->terminate();
+            });
+        }
+        EXPECT_EQ(Run(d), 0);
+        EXPECT_EQ(d.calls, c.calls);
+        EXPECT_FALSE(app->isTerminating());
+    }
+    // An answer nobody waits for changes nothing.
+    app->replyToApplicationShouldTerminate(true);
+    EXPECT_FALSE(app->isTerminating());
 }
 
 TEST_F(AppkitApplicationTest, MainQueueKeepsOrderFromAnyThread) {

@@ -7,6 +7,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QStringList>
+#include <QThread>
+#include <QVariantMap>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "private_bus.h"
+#include "testkit/tempdir.h"
+#include "testkit/timing.h"
+
 #include "velkaro_ui/session.h"
 #include "velkaro_ui/tray.h"
 #include "velkaro_ui/window.h"
@@ -328,4 +344,103 @@ TEST(TraySessionNoBus, NoEventsAndOneLine) {
     EXPECT_EXIT(registerWithoutBus(), ::testing::ExitedWithCode(0), "checked");
 }
 
+const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
+
+// The login manager as the layer asks it: the session of this process, and nothing else.
+class FakeLoginManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
+};
+
+// A session whose screen locker sets LockedHint and sends no Lock signal.
+class FakeLoginSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(QString Id READ id)
+    Q_PROPERTY(bool LockedHint READ lockedHint)
+public:
+    QString id() const { return QStringLiteral("31"); }
+    bool lockedHint() const { return hint.load(); }
+    std::atomic<bool> hint{false};
+};
+
+// A desktop that locks by itself: only the session's LockedHint changes. The window hears a lock and an unlock, as
+// from the Lock and Unlock signals, and the lock state reads locked in between. Run in a process of its own, so
+// that the layer opens this bus as its system bus.
+[[noreturn]] void lockedHintOnly() {
+    ui::testing::App();
+    velkaro::testkit::TempDir folder;
+    velkaro_ui_test::PrivateBus bus(folder.path());
+    if (!bus.ok()) {
+        std::fprintf(stderr, "checked: dbus-daemon could not be started");
+        std::_Exit(0);
+    }
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    QThread serviceThread;
+    serviceThread.start();
+    FakeLoginManager manager;
+    FakeLoginSession session;
+    manager.moveToThread(&serviceThread);
+    session.moveToThread(&serviceThread);
+    QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "fake-logind");
+    bool ok = service.registerService(QStringLiteral("org.freedesktop.login1")) &&
+              service.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager, QDBusConnection::ExportAllSlots) &&
+              service.registerObject(kSessionPath, &session, QDBusConnection::ExportAllProperties);
+    EventWnd wnd;
+    ok = ok && wnd.Create(nullptr) && WTSRegisterSessionNotification(wnd.GetSafeHwnd(), NOTIFY_FOR_THIS_SESSION);
+    // The changed properties as the login manager announces them; with invalidated set, the value is not sent.
+    auto announce = [&](bool hint, bool invalidated) {
+        session.hint = hint;
+        QDBusMessage changed = QDBusMessage::createSignal(kSessionPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("PropertiesChanged"));
+        QVariantMap values;
+        if (!invalidated) values.insert(QStringLiteral("LockedHint"), hint);
+        values.insert(QStringLiteral("Active"), true);
+        changed << QStringLiteral("org.freedesktop.login1.Session") << values
+                << (invalidated ? QStringList{QStringLiteral("LockedHint")} : QStringList{});
+        service.send(changed);
+    };
+    // Announced again while the window waits: the layer's subscription may still be on its way to the bus.
+    auto hear = [&](bool hint, bool invalidated, WPARAM expected) {
+        return velkaro::testkit::eventually(
+            [&] {
+                announce(hint, invalidated);
+                for (int i = 0; i < 20; ++i) {
+                    PumpMessages();
+                    for (const Seen& s : wnd.seen) {
+                        if (std::get<1>(s) == expected) return true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                return false;
+            },
+            20000);
+    };
+    ok = ok && hear(true, false, WTS_SESSION_LOCK) && PP_IsWorkStationLocked();
+    const size_t afterLock = wnd.seen.size();
+    // The same value again is no new lock.
+    announce(true, false);
+    ok = ok && hear(false, true, WTS_SESSION_UNLOCK) && !PP_IsWorkStationLocked();
+    const std::vector<Seen> expected = {{WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 31},
+                                        {WM_WTSSESSION_CHANGE, WTS_SESSION_UNLOCK, 31}};
+    ok = ok && afterLock == 1 && wnd.seen == expected;
+    service.unregisterObject(kSessionPath);
+    service.unregisterObject(QStringLiteral("/org/freedesktop/login1"));
+    QDBusConnection::disconnectFromBus("fake-logind");
+    serviceThread.quit();
+    serviceThread.wait();
+    std::fprintf(stderr, "%s (%zu messages)", ok ? "checked" : "failed", wnd.seen.size());
+    std::fflush(stderr);
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(TraySessionLockedHint, ALockWithoutTheLockSignalIsDelivered) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(lockedHintOnly(), ::testing::ExitedWithCode(0), "checked");
+}
+
 }  // namespace
+
+#include "tray_session_test.moc"

@@ -31,8 +31,10 @@ public:
     void raise(const keltoException& record) {
         const std::string text = record.toJson();
         kelto_exception::enqueue(text);
-        // The text is an argument, never the format: a caller's per-cent sign is logged as it stands.
-        log("%s", text.c_str());
+        // The text is an argument, never the format: a caller's per-cent sign is logged as it stands. Arguments
+        // reach the log escaped, so the record's own line end is given by the format.
+        const size_t length = !text.empty() && text.back() == '\n' ? text.size() - 1 : text.size();
+        log("%.*s\n", static_cast<int>(length), text.c_str());
     }
 
     void store(std::unique_ptr<keltoException> record) {

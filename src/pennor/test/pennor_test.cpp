@@ -373,6 +373,33 @@ TEST(Pennor, LongLinesAndWideText) {
     EXPECT_EQ(got[3].find("MediaService"), std::string::npos);
 }
 
+TEST(Pennor, OutsideTextCannotStartALine) {
+    TempDir dir;
+    const std::string path = dir.file("forged.log");
+    const int n = start(path);
+    const char* forged = "Room\r\n[2024-01-01 00:00:00.000][P:1/T:1][Err][DATA][x.c:1 f]forged\x1b[2K";
+    output(n, "DATA", LOG_LEVEL_INF, "Search", "s.c", 1, "name:%s status:%d", forged, 1);
+    {
+        PennorImpl wide(dir.file("forged_wide.log").c_str());
+        wide.TraceOut("M", "f", "f.c", 1, 2, L"site:%ls", L"a\nb");
+        const auto wideLines = lines(dir.file("forged_wide.log"));
+        ASSERT_EQ(wideLines.size(), 2u);
+        EXPECT_NE(wideLines[1].find("Content:site:a\\nb"), std::string::npos) << wideLines[1];
+    }
+    Pennor_CloseLog(n);
+    const auto got = lines(path);
+    ASSERT_EQ(got.size(), 2u) << readFile(path);
+    EXPECT_NE(got[1].find("]name:Room\\r\\n[2024-01-01 00:00:00.000][P:1/T:1][Err][DATA][x.c:1 f]forged\\x1b[2K status:1"),
+              std::string::npos)
+        << got[1];
+
+    g_printed.clear();
+    _LogBasicInfo info{"answer %s", "MediaService", "Operate", 7, 6};
+    WriteLog(collect, &info, "a\nb");
+    ASSERT_EQ(g_printed.size(), 1u);
+    EXPECT_NE(g_printed[0].text.find("answer a\\nb"), std::string::npos) << g_printed[0].text;
+}
+
 TEST(Pennor, ThreadsShareALoggerThroughRotations) {
     TempDir dir;
     const int n = start(dir.file("threads.log"), 1, 3);

@@ -54,6 +54,8 @@ struct FakeTerminalHttpsConfig {
     std::string outcomeOverride;
     // Replaces the session answer's body when not empty.
     std::string sessionOverride;
+    // The terminal dies on a certificate request: the connection closes without an answer.
+    bool dieOnCertificate = false;
 };
 
 class FakeTerminalHttps {

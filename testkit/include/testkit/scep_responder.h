@@ -52,6 +52,9 @@ public:
         strangerKey_ = key;
     }
     void setMode(Mode mode) { mode_ = mode; }
+    // Issued certificates name their subject in UTF8String whatever string types the request used, as many CAs
+    // write it (the country stays a PrintableString).
+    void setUtf8Names(bool on) { utf8Names_ = on; }
     void setCaps(uint32_t caps) { caps_ = caps; }
     void setChallenge(const std::string& challenge) { challenge_ = challenge; }
     // Number of certificates of a success answer to GetCert and enrolment (1: the issued one; more: CA copies;
@@ -176,8 +179,13 @@ private:
         }
         tamsec_free(der);
         const uint64_t serial = 5000 + ++issued_;
+        const std::string subject =
+            utf8Names_ ? " -subj \"$(openssl req -inform DER -in responder.csr -noout -subject -nameopt compat | "
+                         "sed 's/^subject=//')\""
+                       : "";
         if (!run("openssl x509 -req -inform DER -in responder.csr -CA " + caName_ + ".crt -CAkey " + caName_ +
-                 ".pem -set_serial " + std::to_string(serial) + " -days 30 -sha256 -outform DER -out responder.crt")) {
+                 ".pem -set_serial " + std::to_string(serial) + " -days 30 -sha256" + subject +
+                 " -outform DER -out responder.crt")) {
             return nullptr;
         }
         lastIssued_ = readFile(dir_ + "/responder.crt");
@@ -375,6 +383,7 @@ private:
     SEC_PKEY_S* strangerKey_ = nullptr;
     std::vector<X509_CERT_S*> extra_;
     Mode mode_ = Mode::kIssue;
+    bool utf8Names_ = false;
     uint32_t caps_ = SCEP_CAP_GETNEXTCACERT | SCEP_CAP_SHA256 | SCEP_CAP_DES3;
     std::string challenge_;
     int answerCerts_ = 1;

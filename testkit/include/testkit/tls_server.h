@@ -33,7 +33,8 @@ public:
     const std::string& caPfx() const { return caPfx_; }
     const std::string& otherCaPem() const { return otherCaPem_; }
     // A server certificate of the trusted CA (or of the untrusted one) for these DNS names and IP addresses,
-    // written as <name>.pem and <name>.key. oddAttribute adds a subject attribute of a private object identifier.
+    // written as <name>.pem and <name>.key. oddAttribute adds a subject attribute that OpenSSL reads and the PKI
+    // library refuses (a PrintableString holding a character outside that type).
     TlsIdentity issue(const std::string& name, const std::vector<std::string>& dnsNames,
                       const std::vector<std::string>& addresses, bool byOtherCa = false,
                       bool oddAttribute = false) const;

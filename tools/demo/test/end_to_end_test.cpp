@@ -4,9 +4,8 @@
 // terminal's key, IV or session ids.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_pattern.h"
+#include "pattern_check.h"
 #include "testkit/child.h"
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
@@ -168,51 +167,6 @@ TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
     EXPECT_EQ(std::string::npos, demoOutput_.find("authenticate: ok"));
 }
 
-// An RGB picture read from a PNG file.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-bool ReadPng(const std::string& path, Picture* picture) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
-    image.format = PNG_FORMAT_RGB;
-    picture->width = static_cast<int>(image.width);
-    picture->height = static_cast<int>(image.height);
-    picture->rgb.resize(PNG_IMAGE_SIZE(image));
-    const bool ok = png_image_finish_read(&image, nullptr, picture->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
-
-// The mean colour of the rectangle.
-std::array<int, 3> Mean(const Picture& p, int x0, int y0, int x1, int y1) {
-    long long sum[3] = {0, 0, 0};
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            for (int c = 0; c < 3; ++c) sum[c] += p.At(x, y)[c];
-    const long long n = static_cast<long long>(x1 - x0) * (y1 - y0);
-    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
-}
-
-// The mean column of the square's white pixels on the band's middle row; -1 when none is there.
-int SquareColumn(const Picture& p) {
-    const int y = p.height / 2;
-    long long sum = 0, count = 0;
-    for (int x = 0; x < p.width; ++x) {
-        const uint8_t* px = p.At(x, y);
-        if (px[0] > 200 && px[1] > 200 && px[2] > 200) {
-            sum += x;
-            ++count;
-        }
-    }
-    return count == 0 ? -1 : static_cast<int>(sum / count);
-}
-
 TEST_F(EndToEndShare, SharesThePaintersPicture) {
     ASSERT_EQ(0, RunDemo({"--share-seconds", "3"})) << demoOutput_;
     for (const char* step : {"share: ok", "stop: ok", "disconnect: ok", "uninit: ok"}) {
@@ -226,22 +180,12 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.png", i);
         SCOPED_TRACE(name);
-        Picture p;
-        ASSERT_TRUE(ReadPng(frames_ + "/" + name, &p)) << terminal_->output();
+        velkaro::demo::RgbPicture p;
+        ASSERT_TRUE(velkaro::demo::ReadPng(frames_ + "/" + name, &p)) << terminal_->output();
         ASSERT_EQ(640, p.width);
         ASSERT_EQ(480, p.height);
-        for (const auto& b : velkaro::demo::kBlocks) {
-            SCOPED_TRACE(b.name);
-            const int x0 = p.width * b.left / 10, x1 = p.width * (b.left + b.width) / 10;
-            const int y0 = p.height * b.top / 5, y1 = p.height * (b.top + b.height) / 5;
-            const int mx = (x1 - x0) / 4, my = (y1 - y0) / 4;
-            const auto mean = Mean(p, x0 + mx, y0 + my, x1 - mx, y1 - my);
-            const int want[3] = {static_cast<int>(b.rgb >> 16 & 0xFF), static_cast<int>(b.rgb >> 8 & 0xFF),
-                                 static_cast<int>(b.rgb & 0xFF)};
-            for (int c = 0; c < 3; ++c) EXPECT_NEAR(want[c], mean[c], 24) << "channel " << c;
-        }
-        columns.push_back(SquareColumn(p));
-        EXPECT_GE(columns.back(), 0) << "no square on the band";
+        EXPECT_EQ(velkaro::demo::PatternMismatch(p, 24), "");
+        columns.push_back(velkaro::demo::SquareColumn(p));
     }
     EXPECT_NE(columns.front(), columns.back()) << "the square did not move";
     EXPECT_FALSE(fs::exists(frames_ + "/frame-005.png")) << "five pictures are kept";

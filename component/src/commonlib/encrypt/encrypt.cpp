@@ -9,6 +9,7 @@
 #include "kelto_os_file.h"
 #include "kelto_os_mem.h"
 #include "kelto_os_thread.h"
+#include "logtext/log_text.h"
 #include "sec_cid.h"
 #include "sec_cipher.h"
 #include "sec_drbg.h"
@@ -136,7 +137,7 @@ extern "C" void encrypt_log(const char* format, ...) {
     va_list args;
     va_start(args, format);
     // Cut to the buffer rather than refused: a long line still reaches the sink.
-    const int n = std::vsnprintf(line, sizeof(line), format, args);
+    const int n = logtext::vformat(line, sizeof(line), format, args);
     va_end(args);
     if (n >= 0) {
         sink(line);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "http_internal.h"
+#include "logtext/log_text.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ void HTTP_LOG_PRINT(uint32_t level, const char* function, const char* file, uint
     va_list arguments;
     va_start(arguments, format);
     // A line that does not fit is cut, never dropped.
-    (void)kelto_vsnprintf_s(text, sizeof(text), sizeof(text) - 1, format, arguments);
+    // Outside text in the arguments is escaped, so that one line stays one line.
+    (void)logtext::vformat(text, sizeof(text), format, arguments);
     va_end(arguments);
     if (extended != nullptr) {
         extended(level, text);

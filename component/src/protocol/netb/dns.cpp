@@ -13,6 +13,7 @@
 #include <new>
 
 #include "dns_internal.h"
+#include "logtext/log_text.h"
 
 // ---- Log ----
 
@@ -26,7 +27,8 @@ void DNS_LOG(uint32_t level, const char* format, ...) {
     char text[4096];
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(text, sizeof text, format, args);
+    // Names in the arguments come from DNS answers: escaped.
+    const int n = logtext::vformat(text, sizeof text, format, args);
     va_end(args);
     if (n < 0) return;
     QEN_NETB_DNS_LOG_FUNC fn = g_fnDnsLogFunc.load();

@@ -689,8 +689,10 @@ uint32_t CRYPT_getHashFromSignId(uint32_t signId) {
         case CID_SM2DSAWITHSHA1:
             return CID_SHA1;
         case CID_ECDSAWITHSHA224:
+        case CID_DSAWITHSHA224:
             return CID_SHA224;
         case CID_ECDSAWITHSHA256:
+        case CID_DSAWITHSHA256:
         case CID_ECDSA192WITHSHA256:
         case CID_SHA256WITHRSAENCRYPTION:
         case CID_SM2DSAWITHSHA256:
@@ -719,6 +721,8 @@ uint32_t CRYPT_getAsymFromSignId(uint32_t signId) {
             return CID_RSA;
         case CID_DSAWITHSHA1:
         case CID_DSAWITHSHA1_2:
+        case CID_DSAWITHSHA224:
+        case CID_DSAWITHSHA256:
             return CID_DSA;
         case CID_ECDSAWITHSHA1:
         case CID_ECDSAWITHSHA224:
@@ -746,6 +750,8 @@ uint32_t CRYPT_getSignFromHashAndAsymId(uint32_t asymId, uint32_t hashId) {
         {CID_RSA, CID_SHA384, CID_SHA384WITHRSAENCRYPTION},
         {CID_RSA, CID_SHA512, CID_SHA512WITHRSAENCRYPTION},
         {CID_DSA, CID_SHA1, CID_DSAWITHSHA1},
+        {CID_DSA, CID_SHA224, CID_DSAWITHSHA224},
+        {CID_DSA, CID_SHA256, CID_DSAWITHSHA256},
         {CID_ECKEY, CID_SHA1, CID_ECDSAWITHSHA1},
         {CID_ECKEY, CID_SHA224, CID_ECDSAWITHSHA224},
         {CID_ECKEY, CID_SHA256, CID_ECDSAWITHSHA256},

@@ -44,6 +44,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
 }
 
+appkit::TerminateReply AppDelegate::applicationShouldTerminate() {
+    if (!rootWindowController_) return appkit::TerminateReply::Now;
+    const bool waiting = rootWindowController_->endConnectionBeforeQuit(
+        [] { appkit::Application::sharedApplication()->replyToApplicationShouldTerminate(true); });
+    return waiting ? appkit::TerminateReply::Later : appkit::TerminateReply::Now;
+}
+
 void AppDelegate::applicationWillTerminate() {
     VKLog("Velkaro Switch AudioDevice To Defalut");
     BuiltInAudioSwitch audioSwitch;

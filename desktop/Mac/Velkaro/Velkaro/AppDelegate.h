@@ -12,6 +12,12 @@ class RootWindowHook {
 public:
     virtual ~RootWindowHook() = default;
     virtual void showWindow() = 0;
+    // Before the program quits: ends a share and the connection with the terminal, then calls done. False,
+    // done not called, when nothing is to be ended.
+    virtual bool endConnectionBeforeQuit(std::function<void()> done) {
+        (void)done;
+        return false;
+    }
 };
 
 class AppDelegate : public appkit::ApplicationDelegate {
@@ -20,6 +26,8 @@ public:
     // (another instance quits this one through the normal quit road), the service facade, the activity,
     // the root window.
     void applicationDidFinishLaunching() override;
+    // A quit waits until the root window has ended the share and the connection.
+    appkit::TerminateReply applicationShouldTerminate() override;
     // Makes the built-in output the default output device and logs the result.
     void applicationWillTerminate() override;
 

@@ -2,6 +2,8 @@
 #include "AppDelegate.h"
 #include "Common/CommonUIKIT/CommonUIKIT.h"
 #include "Controller/RootWindowController.h"
+#include "Manager/LumoraLogger.h"
+#include "Service/ServiceAPI.h"
 #include "velkaro_ui/appkit/application.h"
 
 int main() {
@@ -13,5 +15,8 @@ int main() {
     app->setDelegate(&delegate);
     const int code = app->run();
     app->setDelegate(nullptr);
+    // No thread of the service component may outlive main: the statics it uses go with the exit.
+    ServiceAPI::uninitSDK();
+    if (LumoraLogger* logger = LumoraLogger::shared()) logger->flush();
     return code;
 }

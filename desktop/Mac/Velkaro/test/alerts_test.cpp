@@ -298,7 +298,7 @@ TEST_F(AlertsTest, AnEmptyProjectionCodeWarnsAndKeepsTheAlertOpen) {
     EXPECT_TRUE(alert->okButton()->isEnabled());
     std::string warned;
     appkit::SetModalRunObserver([&](appkit::Window& w) {
-        warned = w.contentView()->subviewNamed<appkit::TextField>("messageLabel")->stringValue();
+        warned = w.contentView()->subviewNamed<appkit::Label>("messageLabel")->stringValue();
         w.close();
     });
     alert->okButton()->performClick();
@@ -448,10 +448,12 @@ TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyWebAddresses) {
         const double v = appkit::StringWidth(version, alert->versionLabel()->font());
         const double f = appkit::StringWidth(LocalizedString("VELKARO_ST_NEW_DEVICE"), appkit::Font::SystemFont(16));
         const double vCut = std::min(v, 285.0);
-        const double x0 = (alert->window()->frame().width() - vCut - f) / 2;
+        // The first label is as wide as its text and the margins a field keeps around it.
+        const double fw = f + UpgradeAlert::kFieldTextMargins;
+        const double x0 = (alert->window()->frame().width() - vCut - fw) / 2;
         EXPECT_NEAR(alert->freshVersionLabel()->frame().minX(), x0, 1);
-        EXPECT_NEAR(alert->freshVersionLabel()->frame().width(), f, 1);
-        EXPECT_NEAR(alert->versionLabel()->frame().minX(), x0 + f, 1);
+        EXPECT_NEAR(alert->freshVersionLabel()->frame().width(), fw, 1);
+        EXPECT_NEAR(alert->versionLabel()->frame().minX(), x0 + fw, 1);
         EXPECT_NEAR(alert->versionLabel()->frame().width(), vCut + 5, 1);
         if (version == longName) {
             EXPECT_NEAR(alert->versionLabel()->frame().width(), 290, 1);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "Common/CommonUIKIT/CommonUIKIT.h"
+#include "Common/CommonUIKIT/Palette.h"
 #include "Model/ErrorcodeTransform.h"
 #include "Model/StateManager.h"
 #include "View/ConnectView.h"
@@ -55,13 +56,15 @@ protected:
     std::unique_ptr<appkit::Window> window;  // goes first: it owns the view
 };
 
-// What the table of states sets, as one comparable row.
+// What the table of states sets, as one comparable row. A hidden line reads as "(hidden)".
 struct Shown {
     bool onConnect, failure, success, reconnect, reconnectEnabled, cd, cdEnabled, ret, statusBg;
     double infoY;
-    std::string cdTitle, title, sharingTitle;
+    std::string cdTitle, title, sharingTitle, shareEnd, terminalState;
     bool operator==(const Shown&) const = default;
 };
+
+std::string visibleText(appkit::View* v, const std::string& text) { return v->isHidden() ? "(hidden)" : text; }
 
 Shown shown(ConnectView& v) {
     return Shown{!v.onConnectView()->isHidden(),
@@ -76,38 +79,51 @@ Shown shown(ConnectView& v) {
                  v.connectDevInfoView()->frame().minY(),
                  v.cancelOrDisconnectButton()->title(),
                  v.connectTitleLabel()->stringValue(),
-                 v.connectSharingTitleLabel()->stringValue()};
+                 visibleText(v.connectSharingTitleLabel(), v.connectSharingTitleLabel()->stringValue()),
+                 visibleText(v.shareEndDiscInfoLabel(), v.shareEndDiscInfoLabel()->stringValue()),
+                 v.connectMeetingLabel()->stringValue()};
 }
 
 std::ostream& operator<<(std::ostream& o, const Shown& s) {
     return o << "{connect " << s.onConnect << " failure " << s.failure << " success " << s.success << " reconnect "
              << s.reconnect << "/" << s.reconnectEnabled << " cd " << s.cd << "/" << s.cdEnabled << " return " << s.ret
              << " bg " << s.statusBg << " y " << s.infoY << " '" << s.cdTitle << "' '" << s.title << "' '"
-             << s.sharingTitle << "'}";
+             << s.sharingTitle << "' '" << s.shareEnd << "' '" << s.terminalState << "'}";
 }
 
+// Until the terminal has let the user in nothing says "connected", Cancel works while the entry waits, a
+// failure page is headed as one, the share-end message shows only once a share has ended, and while the
+// screen is shared the terminal's state says it shows it.
 TEST_F(ConnectViewTest, EachStateShowsItsPanelsButtonsAndTitles) {
     const std::string cancel = LocalizedString("VELKARO_BTN_CANCEL");
     const std::string disconnect = LocalizedString("VELKARO_BTN_CANCEL_CONNECT");
     const std::string connecting = LocalizedString("VELKARO_LB_CONNECTTING");
     const std::string connected = LocalizedString("VELKARO_LB_CONNECT");
+    const std::string notConnected = LocalizedString("VELKARO_LB_CONNECT_FAILED");
+    const std::string waiting = LocalizedString("VELKARO_LB_CONNECT_WAIT_VERIFY");
+    const std::string verifying = LocalizedString("VELKARO_LB_CONNECT_VERIFYING");
     const std::string success = LocalizedString("VELKARO_LB_CONNECT_SUCCESS");
     const std::string sharing = LocalizedString("VELKARO_LB_CONNECT_SHARING");
-    const std::string fail = LocalizedString("VELKARO_CODESTR_VK_E_ERROR_CONNECT_FAIL");
-    const std::string locked = LocalizedString("VELKARO_CODESTR_VK_E_ERROR_CONNECT_14");
+    const std::string ended = LocalizedString("VELKARO_ST_SHAREEND_DISCONNECT_MES");
+    const std::string idle = LocalizedString("VELKARO_ST_CONNECT_FREE");
+    const std::string presenting = LocalizedString("VELKARO_ST_CONNECT_PRESENTING");
+    const std::string hidden = "(hidden)";
     // In the order the road goes through them; each row's "unchanged" parts come from the row before.
     struct Case {
         int32_t state;
         Shown expect;
     } cases[] = {
-        {101, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, sharing}},
-        {102, {true, false, false, false, true, true, false, false, false, 80, cancel, connecting, success}},
-        {103, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, success}},
-        {104, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, success}},
-        {106, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, sharing}},
-        {107, {false, true, false, true, true, false, true, true, false, 65, disconnect, connected, fail}},
-        {109, {false, true, false, true, false, false, true, true, false, 65, disconnect, connected, locked}},
-        {101, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, locked}},
+        {101, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, hidden, hidden, idle}},
+        {102, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, waiting, hidden, idle}},
+        {103, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, verifying, hidden, idle}},
+        {104, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, success, hidden, idle}},
+        {106, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, sharing, hidden, presenting}},
+        {104, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, success, ended, idle}},
+        {106, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, sharing, hidden, presenting}},
+        {107, {false, true, false, true, true, false, true, true, false, 65, disconnect, notConnected, hidden, hidden, presenting}},
+        {109, {false, true, false, true, false, false, true, true, false, 65, disconnect, notConnected, hidden, hidden, presenting}},
+        {101, {true, false, false, false, true, true, true, false, false, 80, cancel, connecting, hidden, hidden, idle}},
+        {104, {false, false, true, false, true, true, true, false, true, 65, disconnect, connected, success, hidden, idle}},
     };
     std::set<int32_t> pictured;
     for (const Case& c : cases) {
@@ -117,10 +133,25 @@ TEST_F(ConnectViewTest, EachStateShowsItsPanelsButtonsAndTitles) {
         if (pictured.insert(c.state).second)
             ui::testing::ScreenshotWidget(window->widget(), "ConnectViewController-" + std::to_string(c.state));
     }
+    EXPECT_EQ(view->cancelOrDisconnectButton()->normalImage().name(), "btn_disconnect_default");
+    show(101);
     EXPECT_EQ(view->cancelOrDisconnectButton()->normalImage().name(), "btn_Secondary_default");
     show(104);
     EXPECT_EQ(view->cancelOrDisconnectButton()->normalImage().name(), "btn_disconnect_default");
-    EXPECT_EQ(view->cancelOrDisconnectButton()->attributedTitle().color, (appkit::Color{249, 101, 101}));
+    EXPECT_EQ(view->cancelOrDisconnectButton()->attributedTitle().color, palette::kDisconnect);
+}
+
+// The texts with a count read right for one as well as for more.
+TEST_F(ConnectViewTest, CountsReadRightForOne) {
+    for (const char* key : {"VELKARO_ST_CONNECT_INFO_PASSWORD_ERROR_EX", "VELKARO_ST_CONNECT_INFO_PASSWORD_EXPIRE_EX",
+                            "VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_ERROR_EX",
+                            "VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE_EX", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"}) {
+        SCOPED_TRACE(key);
+        const std::string one = appkit::StringWithFormatArgs(LocalizedString(key), 1);
+        EXPECT_NE(one.find('1'), std::string::npos) << one;
+        for (const char* plural : {"1 attempts", "1 minutes", "1 times", "1 tries"})
+            EXPECT_EQ(one.find(plural), std::string::npos) << one;
+    }
 }
 
 TEST_F(ConnectViewTest, StatesWithoutARowOnlyEnableTheReconnectButton) {

@@ -5,11 +5,14 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
 #include "Model/StateManager.h"
 #include "Service/ServiceAPI.h"
+#include "Service/ServiceSlotsContainer.h"
 #include "mac_fixture.h"
 
 using ::testing::HasSubstr;
@@ -38,6 +41,36 @@ struct NoManager {
     T*& field_;
     T* saved_;
 };
+
+// The threads of this process by name.
+std::vector<std::string> ThreadNames() {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::string name = mactest::ReadAll(t.path().string() + "/comm");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        out.push_back(name);
+    }
+    return out;
+}
+
+// The end of the process: the projection client's threads end with the facade's uninit, so that none runs
+// while the process's statics go; the slots have left the managers.
+TEST_F(FacadeTest, TheEndLeavesNoThreadOfTheProjectionClient) {
+    // The media service unloads the video engine at the end; mapped, its tables stay reachable for the leak check.
+    ASSERT_TRUE(pumptest::KeepVideoEngineMapped());
+    ServiceAPI* api = ServiceAPI::sharedInstance();
+    ASSERT_NE(api, nullptr);
+    const auto before = ThreadNames();
+    ASSERT_THAT(before, ::testing::Contains("sarvo_main"));
+    ServiceAPI::uninitSDK();
+    const auto after = ThreadNames();
+    for (const char* name : {"sarvo_main", "sarvo_codec", "sarvo_notify"})
+        EXPECT_THAT(after, Not(::testing::Contains(name))) << name;
+    EXPECT_EQ(ServiceSlotsContainer::slotCount(), 0u);
+    EXPECT_EQ(client->connectionMgr->observer, nullptr);
+    EXPECT_THAT(Log(), HasSubstr("Service component ended"));
+}
 
 TEST_F(FacadeTest, WithoutTheManagerEachOperationFailsWithItsEntry) {
     struct Case {

@@ -1,8 +1,8 @@
 // Log collection into the test's own support folder: the crash reports of the program copied into
 // log/systemLog (only files directly in the report folder whose names begin with the program's name), the log
 // folder packed by the zip tool into Velkarolog_<yyyyMMddHHmmss>.zip beside it, the archive handed to the
-// desktop (a recording xdg-open on PATH, no session bus), and the warning closed on the main thread when the
-// work is done, also when the user closed it first. A file in place of the log folder gives no archive and no reveal.
+// desktop (a recording xdg-open on PATH, no session bus), and the user told where the archive went once the work
+// is done. A file in place of the log folder gives no archive and no reveal.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -171,10 +171,11 @@ TEST_F(LogCollectionTest, AFailingArchiveToolShowsNothing) {
     EXPECT_NE(Log().find("packing"), std::string::npos) << Log();
 }
 
-// The menu item shows the warning without a modal run and returns; the warning closes once the archive is
-// made, also when the user closed it first; two collections back to back each close their own.
-TEST_F(LogCollectionTest, TheWarningClosesWhenTheCollectionEnds) {
-    WriteLogs();
+// The menu item shows the warning without a modal run and returns; once the archive is made the user is
+// told where it is: in the collecting warning while it is up, else in a new one (the user closed it first);
+// of two collections back to back the last answer stays. Without a log folder the warning says there is
+// no archive.
+TEST_F(LogCollectionTest, TheWarningSaysWhereTheArchiveWent) {
     appkit::Window main(appkit::MakeRect(100, 100, 600, 400));
     SystemMainMenu* menus = SystemMainMenu::shareInstance();
     appkit::SetMainMenu(&main, menus->systemMenu());
@@ -187,12 +188,22 @@ TEST_F(LogCollectionTest, TheWarningClosesWhenTheCollectionEnds) {
         const char* name;
         int collections;
         bool userClosesFirst;
-    } cases[] = {{"one", 1, false}, {"closed by the user first", 1, true}, {"two back to back", 2, false}};
+        bool logFolder;
+    } cases[] = {{"one", 1, false, true},
+                 {"closed by the user first", 1, true, true},
+                 {"two back to back", 2, false, true},
+                 {"no log folder", 1, false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::error_code ec;
         for (const std::string& a : Archives()) fs::remove(support + "/" + a, ec);
+        fs::remove_all(support + "/log", ec);
         fs::remove(bin.file("opened"), ec);
+        if (c.logFolder) {
+            WriteLogs();
+        } else {
+            ASSERT_TRUE(writeFile(support + "/log", "a file\n"));
+        }
         for (int i = 0; i < c.collections; ++i) collect->performAction();
         EXPECT_EQ(appkit::ModalWindow(), nullptr);
         std::vector<AWarningAlert*> shown = ShownWarnings();
@@ -201,7 +212,7 @@ TEST_F(LogCollectionTest, TheWarningClosesWhenTheCollectionEnds) {
             EXPECT_EQ(alert->warningMessage(), appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECTING"));
             EXPECT_EQ(alert->okButtonMessage(), appkit::LocalizedString("VELKARO_BTN_ENSURE"));
         }
-        if (c.collections == 1 && !c.userClosesFirst) {
+        if (c.collections == 1 && !c.userClosesFirst && c.logFolder) {
             const appkit::Rect f = shown.front()->window()->frame();
             const appkit::Rect m = main.frame();
             EXPECT_NEAR(f.minX() + f.width() / 2, m.minX() + m.width() / 2, 1);
@@ -209,13 +220,31 @@ TEST_F(LogCollectionTest, TheWarningClosesWhenTheCollectionEnds) {
             ui::testing::ScreenshotWidget(shown.front()->window()->widget(), "SystemMainMenu-log-collecting");
         }
         if (c.userClosesFirst) shown.front()->onOkButtonAction();
-        EXPECT_TRUE(eventually(
+        const std::string collecting = appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECTING");
+        ASSERT_TRUE(eventually(
             [&] {
                 ui::PumpMessages();
-                return ShownWarnings().empty() && Opened().size() == static_cast<size_t>(c.collections);
+                const auto now = ShownWarnings();
+                // The archive goes to the desktop by a program of its own: it may come after the answer.
+                const size_t reveals = c.logFolder ? static_cast<size_t>(c.collections) : 0;
+                return now.size() == 1 && now.front()->warningMessage() != collecting && Opened().size() == reveals;
             },
             20000));
-        EXPECT_FALSE(Archives().empty());
+        AWarningAlert* told = ShownWarnings().front();
+        if (c.logFolder) {
+            ASSERT_EQ(Archives().size(), 1u);
+            const std::string archive = support + "/" + Archives().front();
+            EXPECT_EQ(told->warningMessage(),
+                      appkit::StringWithFormatArgs(appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECTED"), archive));
+            EXPECT_NE(told->messageLabel()->stringValue().find(archive), std::string::npos);
+            if (c.collections == 1 && !c.userClosesFirst)
+                ui::testing::ScreenshotWidget(told->window()->widget(), "SystemMainMenu-log-collected");
+        } else {
+            EXPECT_TRUE(Archives().empty());
+            EXPECT_EQ(told->warningMessage(), appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECT_FAILED"));
+        }
+        told->onOkButtonAction();
+        EXPECT_TRUE(ShownWarnings().empty());
     }
     appkit::SetMainMenu(&main, nullptr);
 }

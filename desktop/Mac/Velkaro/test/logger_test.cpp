@@ -224,4 +224,16 @@ TEST_F(LoggerTest, NoSharedLoggerMeansNoOutputAndInitLogIsOnce) {
     LumoraLogger::setShared(previous);
 }
 
+TEST_F(LoggerTest, ArgumentsFromPeersCannotStartALine) {
+    LumoraLogger logger(Options(dir.file("log")));
+    LumoraLogger* previous = LumoraLogger::setShared(&logger);
+    VKLog("terminal name: %s, code %d\n", "Room\r\n2024-02-29 13:05:09:009 forged\x1b[2J", 7);
+    LumoraLogger::setShared(previous);
+    const std::string text = mactest::ReadAll(logger.currentLogFilePath());
+    EXPECT_NE(text.find("<INFO> terminal name: Room\\r\\n2024-02-29 13:05:09:009 forged\\x1b[2J, code 7\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
 }  // namespace

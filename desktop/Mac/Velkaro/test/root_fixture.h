@@ -69,6 +69,17 @@ inline Dictionary DetectResult(uint32_t code, const std::string& address) {
 inline void Post(const char* name, const Dictionary& d) {
     appkit::NotificationCenter::defaultCenter()->postNotification(name, d);
 }
+
+// The search reports a terminal, as the slot posts it.
+inline void PostFound(const std::string& address, const std::string& name) {
+    auto t = std::make_shared<VKTerminal>();
+    t->setIpAddress(address);
+    t->setTerminalName(name);
+    Dictionary d;
+    d.set(VKNotifyKeyStopped, false);
+    d.set(VKNotifyKeyInfo, t);
+    Post(VKSearchResultNotify, d);
+}
 inline void PostBare(const char* name) { appkit::NotificationCenter::defaultCenter()->postNotification(name); }
 
 inline int32_t State() { return StateManager::instance()->connectState(); }
@@ -154,15 +165,16 @@ protected:
             int32_t state;
             bool onConnect, failure, success;
             const char* title;
+            const char* sharingTitle;  // null: the line is hidden
         };
         static const Look kLooks[] = {
-            {VKConnectStateConnecting, true, false, false, "VELKARO_LB_CONNECTTING"},
-            {VKConnectStateConnected, true, false, false, "VELKARO_LB_CONNECTTING"},
-            {VKConnectStateVerifying, true, false, false, "VELKARO_LB_CONNECTTING"},
-            {VKConnectStateVerified, false, false, true, "VELKARO_LB_CONNECT"},
-            {VKConnectStateSharing, false, false, true, "VELKARO_LB_CONNECT"},
-            {VKConnectStateFailed, false, true, false, "VELKARO_LB_CONNECT"},
-            {VKConnectStateCodeLocked, false, true, false, "VELKARO_LB_CONNECT"},
+            {VKConnectStateConnecting, true, false, false, "VELKARO_LB_CONNECTTING", nullptr},
+            {VKConnectStateConnected, true, false, false, "VELKARO_LB_CONNECTTING", "VELKARO_LB_CONNECT_WAIT_VERIFY"},
+            {VKConnectStateVerifying, true, false, false, "VELKARO_LB_CONNECTTING", "VELKARO_LB_CONNECT_VERIFYING"},
+            {VKConnectStateVerified, false, false, true, "VELKARO_LB_CONNECT", "VELKARO_LB_CONNECT_SUCCESS"},
+            {VKConnectStateSharing, false, false, true, "VELKARO_LB_CONNECT", "VELKARO_LB_CONNECT_SHARING"},
+            {VKConnectStateFailed, false, true, false, "VELKARO_LB_CONNECT_FAILED", nullptr},
+            {VKConnectStateCodeLocked, false, true, false, "VELKARO_LB_CONNECT_FAILED", nullptr},
         };
         // ShareRequested and Cancelling keep the picture they find.
         const bool keepsPicture = State() == VKConnectStateShareRequested || State() == VKConnectStateCancelling;
@@ -170,11 +182,12 @@ protected:
             return !v.onConnectView()->isHidden() == l.onConnect && !v.connectFailureView()->isHidden() == l.failure &&
                    !v.connectSuccessView()->isHidden() == l.success &&
                    v.connectTitleLabel()->stringValue() == appkit::LocalizedString(l.title) &&
+                   v.connectSharingTitleLabel()->isHidden() == !l.sharingTitle &&
+                   (!l.sharingTitle || v.connectSharingTitleLabel()->stringValue() == appkit::LocalizedString(l.sharingTitle)) &&
                    (l.state != VKConnectStateSharing || v.shareButton()->isSharing()) &&
                    (l.state != VKConnectStateVerified || !v.shareButton()->isSharing()) &&
-                   (l.state != VKConnectStateConnected || !v.cancelOrDisconnectButton()->isEnabled()) &&
-                   (l.state == VKConnectStateConnected || l.state == VKConnectStateFailed ||
-                    l.state == VKConnectStateCodeLocked || v.cancelOrDisconnectButton()->isEnabled()) &&
+                   (l.state == VKConnectStateFailed || l.state == VKConnectStateCodeLocked ||
+                    v.cancelOrDisconnectButton()->isEnabled()) &&
                    (l.state != VKConnectStateFailed || v.reConnectButton()->isEnabled()) &&
                    (l.state != VKConnectStateCodeLocked || !v.reConnectButton()->isEnabled());
         };

@@ -163,6 +163,49 @@ TEST_F(RootNotificationsTest, AWrongPasswordReconnectsAndAsksAgainWithTheAttempt
               appkit::StringWithFormatArgs(appkit::LocalizedString("VELKARO_ST_CONNECT_INFO_PASSWORD_ERROR_EX"), 2u));
 }
 
+// The attempt without password goes out at the connect result, and the user types a password meanwhile. A
+// terminal that holds that attempt's outcome answers only the password: its answer is taken, whatever the
+// attempt still waits for. A refusal of the attempt itself (coming late) is left aside.
+TEST_F(RootNotificationsTest, TheAnswerToTheTypedPasswordIsTakenWhileTheAttemptWithoutOneWaits) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, uint32_t>> results;  // in the order they arrive
+        int32_t state;
+        int32_t lastVerifyResult;
+        bool reconnects;
+    } cases[] = {
+        {"wrong password", {{false, 3}}, VKConnectStateVerifying, 1, true},
+        {"expired password", {{false, 23}}, VKConnectStateVerifying, 2, true},
+        {"the right one", {{true, 0}}, VKConnectStateVerified, 0, false},
+        {"the attempt's refusal first", {{false, 5}, {false, 3}}, VKConnectStateVerifying, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = std::make_unique<RootWindowController>();
+        OnConnectPage("127.0.0.93", "Room 9", VKConnectStateConnecting);
+        const size_t mark = Log().size();
+        Post(VKClientConnectResultNotify, Result(true, 0));
+        ASSERT_THAT(LogSince(mark), HasSubstr("requestVerifyWithoutPassword] <INFO> SDK method invoke result -> 1"));
+        ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+        TypePassword(*root->connectAlert(), "4321");
+        root->connectAlert()->onOkButtonAction();
+        ASSERT_EQ(State(), VKConnectStateVerifying);
+        for (const auto& [success, error] : c.results) Post(VKVerifyResultNotify, Verify(success, error, 2));
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(root->lastVerifyResult(), c.lastVerifyResult);
+        if (c.reconnects) {
+            EXPECT_TRUE(eventually([&] {
+                ui::PumpMessages();
+                return LogSince(mark).find("Trigger delay connect.") != std::string::npos;
+            }, 8000)) << "the wrong password's road: a new connection for the next try";
+        } else {
+            EXPECT_EQ(ShownState(), VKConnectStateVerified);
+        }
+        root.reset();
+        ServiceAPI::removeRecordWithIPAddress("127.0.0.93");
+    }
+}
+
 TEST_F(RootNotificationsTest, DisconnectResultsByState) {
     struct Case {
         int32_t state;

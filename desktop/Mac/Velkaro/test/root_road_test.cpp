@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include "AppDelegate.h"
 #include "plumet/Profile.h"
 #include "root_fixture.h"
 #include "testkit/fake_access_server.h"
@@ -154,8 +155,13 @@ TEST_F(RootRoadTest, SearchPickEnterShareStopAndDisconnect) {
     root->searchViewConnectWithTerminal(searchPage().searchView(), picked);
     EXPECT_EQ(State(), VKConnectStateConnecting);
     ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
-    // The attempt without password is refused; the entry waits for the user.
-    ASSERT_TRUE(Until([&] { return Log().find("Verify without password refused") != std::string::npos; })) << Log();
+    // However the terminal answers the attempt without password (it refuses it, or holds its outcome until a
+    // password comes), the entry waits for the user.
+    ASSERT_TRUE(Until([&] { return root->connectAlert() && root->connectAlert()->isVisible(); })) << Log();
+    EXPECT_TRUE(Until([&] {
+        const auto actions = https->actions();
+        return std::count(actions.begin(), actions.end(), "WEB_RequestNoPswIn") > 0;
+    })) << Log();
     EXPECT_EQ(State(), VKConnectStateConnected);
     Enter("1234");
     ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
@@ -246,6 +252,43 @@ TEST_F(RootRoadTest, AWrongPasswordTwiceThenTheRightOneAndTheTerminalEndsTheConn
     EXPECT_EQ(ShownState(), VKConnectStateFailed);
     EXPECT_EQ(ErrorText(), ErrorTextFor(6));
     EXPECT_FALSE(root->sharingBoundWindowCtrl()->isVisible());
+    ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
+}
+
+// Quitting while the screen is shared: the terminal is told the share stops and the client quits the
+// connection before the program may end; the warning that the connection ended is not put up meanwhile.
+TEST_F(RootRoadTest, QuitWhileSharingStopsTheShareAndDisconnectsFirst) {
+    config.version = "3.0";
+    config.password = "1234";
+    StartTerminal();
+    root->connectWithIPAddress("127.0.0.1");
+    ASSERT_TRUE(UntilState(VKConnectStateConnected)) << Log();
+    Enter("1234");
+    ASSERT_TRUE(UntilState(VKConnectStateVerified)) << Log();
+    ASSERT_TRUE(control.waitConnected());
+    Share();
+
+    AppDelegate app;
+    app.setRootWindowController(std::shared_ptr<RootWindowHook>(root.get(), [](RootWindowHook*) {}));
+    bool done = false;
+    ASSERT_TRUE(root->endConnectionBeforeQuit([&] { done = true; }));
+    EXPECT_TRUE(root->isQuitting());
+    // Asked again meanwhile (a second quit), the program keeps waiting for the same end.
+    EXPECT_EQ(app.applicationShouldTerminate(), appkit::TerminateReply::Later);
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Until([&] { return done; })) << Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::duration<double>(RootWindowController::kQuitGrace))
+        << "the disconnect result ends the wait, not the time limit";
+    std::vector<uint16_t> ids;
+    for (const auto& f : control.frames()) {
+        if (f.id == 20006 || f.id == 20001) ids.push_back(f.id);
+    }
+    EXPECT_EQ(ids, (std::vector<uint16_t>{20006, 20001})) << "stop-share, then disconnect";
+    EXPECT_TRUE(control.waitPeerClosed());
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_THAT(Warnings(), IsEmpty());
+    // Idle, nothing is left to end.
+    EXPECT_FALSE(root->endConnectionBeforeQuit([] { ADD_FAILURE() << "nothing to wait for"; }));
     ServiceAPI::removeRecordWithIPAddress("127.0.0.1");
 }
 

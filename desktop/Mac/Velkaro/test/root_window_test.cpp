@@ -324,7 +324,8 @@ TEST_F(RootWindowTest, StoppingAShareKeepsTheStateUntilTheResult) {
     conf.set(VKNotifyKeyConfState, uint32_t(1));
     conf.set(VKNotifyKeyAuxState, uint32_t(1));
     Post(VKServerConfStateNotify, conf);
-    EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_MEETING"));
+    // While this screen is shared the terminal is showing it, whatever its conference state.
+    EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_PRESENTING"));
     root->sharingButtonShouldClickedInConnectView(connectView());
     EXPECT_EQ(State(), VKConnectStateSharing);
     EXPECT_EQ(root->auxState(), 0);
@@ -333,6 +334,7 @@ TEST_F(RootWindowTest, StoppingAShareKeepsTheStateUntilTheResult) {
     Post(VKClientStopAuxResultNotify, Result(true, 0));
     EXPECT_EQ(State(), VKConnectStateVerified);
     EXPECT_EQ(ShownState(), VKConnectStateVerified);
+    EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_MEETING"));
 }
 
 TEST_F(RootWindowTest, DisconnectAsksByStateAndItsOkMarksTheDisconnectAsTheUsers) {
@@ -440,6 +442,31 @@ TEST_F(RootWindowTest, CancelSuppressesThePendingAutomaticReconnection) {
     EXPECT_EQ(State(), VKConnectStateVerifying);
 }
 
+// While the entry waits for the password, the page's Cancel button (outside the entry) cancels: the entry
+// goes without asking anything more, and the disconnect result brings the search page back.
+TEST_F(RootWindowTest, CancelWorksWhileTheEntryWaits) {
+    root->showWindow();
+    OnConnectPage("127.0.0.72", "Lab", VKConnectStateConnecting);
+    Post(VKClientConnectResultNotify, Result(true, 0));
+    ASSERT_EQ(State(), VKConnectStateConnected);
+    ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+    CKHoverButton* cancel = connectView().cancelOrDisconnectButton();
+    ASSERT_FALSE(cancel->isHidden());
+    EXPECT_EQ(cancel->title(), appkit::LocalizedString("VELKARO_BTN_CANCEL"));
+    EXPECT_TRUE(cancel->isEnabled());
+    const size_t mark = Log().size();
+    cancel->performClick();
+    EXPECT_EQ(State(), VKConnectStateCancelling);
+    EXPECT_FALSE(root->connectAlert()->isVisible());
+    const std::string log = LogSince(mark);
+    EXPECT_THAT(log, HasSubstr("Cancel Button Clicked"));
+    EXPECT_THAT(log, Not(HasSubstr("ConnectAuth Close Nomal"))) << "one disconnect, not a second one from the entry";
+    Post(VKClientDisconnectResultNotify, Result(true, 0));
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_TRUE(root->isSearchPageShown());
+    EXPECT_THAT(Warnings(), IsEmpty());
+}
+
 // A locked code: the lock time in whole minutes, shown at the failure and then each minute from 99 down;
 // at 0 the failure page comes back with its reconnect button.
 TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailurePage) {
@@ -448,7 +475,9 @@ TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailureP
         int32_t minutes;
         int32_t stateAfterFailure;
     } cases[] = {{0, 0, 107}, {1, 1, 109}, {60, 1, 109}, {61, 2, 109}, {9000, 150, 109},
-                 {2147483648u, 35791395, 109}, {4294967295u, 71582789, 109}};
+                 {2147483647u, 35791395, 109},
+                 // Negative on the wire: no lock time, never about 71.6 million minutes.
+                 {2147483648u, 0, 107}, {4294967295u, 0, 107}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         root = std::make_unique<RootWindowController>();
@@ -466,6 +495,10 @@ TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailureP
         EXPECT_EQ(root->isLockCountdownRunning(), c.minutes != 0);
         if (c.minutes == 0) continue;
         EXPECT_EQ(ErrorText(), CodeErrorTextFor(2003, static_cast<uint32_t>(c.minutes)));
+        // The lock page says what it is: no "connected" heading, no advice about the network.
+        EXPECT_EQ(connectView().connectTitleLabel()->stringValue(), appkit::LocalizedString("VELKARO_LB_CONNECT_FAILED"));
+        EXPECT_TRUE(connectView().connectSharingTitleLabel()->isHidden());
+        EXPECT_THAT(ErrorText(), Not(HasSubstr("network")));
         if (c.minutes > 200) continue;
         // The minutes above 99 are counted without being shown.
         for (int32_t left = c.minutes - 1; left > 0; --left) {
@@ -578,13 +611,7 @@ TEST_F(RootWindowTest, Screenshots) {
     shoot("Searching");
     for (const auto& [address, name] : std::vector<std::pair<std::string, std::string>>{
              {"192.0.2.10", "Board Room"}, {"192.0.2.11", "会议室"}, {"192.0.2.12", ""}}) {
-        auto t = std::make_shared<VKTerminal>();
-        t->setIpAddress(address);
-        t->setTerminalName(name);
-        Dictionary d;
-        d.set(VKNotifyKeyStopped, false);
-        d.set(VKNotifyKeyInfo, t);
-        Post(VKSearchResultNotify, d);
+        PostFound(address, name);
     }
     Dictionary stopped;
     stopped.set(VKNotifyKeyStopped, true);

@@ -6,6 +6,7 @@
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
 #include "Common/CommonUIKIT/CommonUIKIT.h"
+#include "Common/CommonUIKIT/Palette.h"
 #include "Controller/AboutWindowController.h"
 #include "Controller/RootWindowController.h"
 #include "Controller/SettingWindowController.h"
@@ -136,11 +137,11 @@ TEST_F(SettingsWindowsTest, TheSettingsWindowIsCentredOnTheMainWindowWithItsText
     EXPECT_EQ(w.closeMatrix->numberOfRows(), 1u);
     EXPECT_EQ(w.closeMatrix->numberOfColumns(), 2u);
     EXPECT_EQ(w.closeAndQuit->title(), appkit::LocalizedString("VELKARO_ST_CLOSE_AND_QUIT"));
-    EXPECT_EQ(w.closeAndMin->attributedTitle().color, (Color{102, 102, 102}));
+    EXPECT_EQ(w.closeAndMin->attributedTitle().color, palette::kNeutral);
     EXPECT_EQ(w.windowHiddenButton->title(), appkit::LocalizedString("VELKARO_ST_CLOSE_AUTO"));
     EXPECT_EQ(w.closeTitleLabel->stringValue(), appkit::LocalizedString("VELKARO_ST_CLOSE_BTN_TITLR"));
     EXPECT_EQ(w.sendSucceedLabel->stringValue(), appkit::LocalizedString("VELKARO_ST_SEND_SUCCESS"));
-    EXPECT_EQ(w.okButton->attributedTitle().color, (Color{0, 150, 255}));
+    EXPECT_EQ(w.okButton->attributedTitle().color, palette::kPositive);
     EXPECT_EQ(w.cancelButton->title(), appkit::LocalizedString("VELKARO_BTN_CANCEL"));
     EXPECT_FALSE(w.okButton->normalImage().isNull());
     // One window for the process.
@@ -151,7 +152,7 @@ TEST_F(SettingsWindowsTest, TheSettingsWindowIsCentredOnTheMainWindowWithItsText
 }
 
 TEST(AboutVersionLine, ColoursTheVersionAndTheWordWhereTheyOccur) {
-    const Color blue{32, 100, 168}, grey{102, 102, 102};
+    const Color blue{32, 100, 168}, grey = palette::kNeutral;
     struct Case {
         const char* format;
         const char* version;

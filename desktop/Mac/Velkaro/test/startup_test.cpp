@@ -121,6 +121,9 @@ TEST_F(AppDelegateTest, BuildDateActivityAndTheQuitStep) {
 
 // ---- The real program
 
+// The last line of every quit: the service component ended after the quit step, before the process exits.
+const std::string kServiceEnded = "<INFO> Service component ended (projection client: 0)";
+
 // One velkaro-mac process with its own environment; killed when the object goes.
 class Program {
 public:
@@ -261,7 +264,8 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
                                          LinesOf(second.pid()).at(1),
                                          "<INFO> Velkaro have start in another process, this app will terminate!",
                                          "<INFO> Velkaro Switch AudioDevice To Defalut",
-                                         "<INFO> Velkaro Switch AudioDevice ret =" + result}));
+                                         "<INFO> Velkaro Switch AudioDevice ret =" + result,
+                                         kServiceEnded}));
     EXPECT_TRUE(first.running()) << "the first instance goes on";
     if (pulse) {
         EXPECT_EQ(defaultSink(), builtIn) << "the second start's quit switched the output while the first runs";
@@ -277,7 +281,8 @@ TEST_F(ProgramTest, ASecondStartQuitsThroughTheQuitRoadAndEachQuitSwitchesTheOut
     const auto lines = LinesOf(first.pid());
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "<INFO> ======================Velkaro start======================");
-    EXPECT_EQ(lines.back(), "<INFO> Velkaro Switch AudioDevice ret =" + result);
+    EXPECT_EQ(lines[lines.size() - 2], "<INFO> Velkaro Switch AudioDevice ret =" + result);
+    EXPECT_EQ(lines.back(), kServiceEnded);
     if (pulse) {
         EXPECT_EQ(defaultSink(), builtIn);
     }
@@ -317,7 +322,10 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
     ASSERT_TRUE(p.running()) << mactest::ReadAll(out.file("desktop.txt"));
     ASSERT_EQ(kill(p.pid(), SIGINT), 0);
     EXPECT_EQ(p.waitExit(60000), 0);
-    EXPECT_EQ(LinesOf(p.pid()).back(), "<INFO> Velkaro Switch AudioDevice ret =1");
+    const auto lines = LinesOf(p.pid());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "<INFO> Velkaro Switch AudioDevice ret =1");
+    EXPECT_EQ(lines.back(), kServiceEnded);
 }
 
 }  // namespace

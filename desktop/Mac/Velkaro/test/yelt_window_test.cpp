@@ -1,17 +1,21 @@
 // The Yelt server settings window: its look, the port and address rules of Save, the stored settings,
 // the server test through the real service against the fake access server, and the close rule.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <gmock/gmock.h>
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "Controller/AboutWindowController.h"
+#include "Controller/SettingWindowController.h"
 #include "Controller/yelt.h"
 #include "root_fixture.h"
 #include "testkit/fake_access_server.h"
@@ -273,6 +277,57 @@ TEST_F(YeltWindowTest, ARefusedTestRequestLeavesTheWindowClosable) {
     w.window()->widget()->close();
     ui::PumpMessages();
     EXPECT_FALSE(w.isVisible());
+}
+
+// Cancel and Escape close the window, also while a test of an unreachable server runs (the close box waits
+// for the answer); what was typed is not stored.
+TEST_F(YeltWindowTest, CancelAndEscapeCloseItEvenWhileAServerTestRuns) {
+    struct Case {
+        const char* name;
+        std::function<void(yelt&)> leave;
+    } cases[] = {
+        {"Cancel", [](yelt& w) { w.cancelButton()->performClick(); }},
+        {"Escape", [](yelt& w) { QTest::keyClick(w.adrTextField()->lineEdit(), Qt::Key_Escape); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        yelt& w = Open();
+        ASSERT_NE(w.cancelButton(), nullptr);
+        EXPECT_EQ(w.cancelButton()->title(), LocalizedString("VELKARO_BTN_CANCEL"));
+        EXPECT_TRUE(w.cancelButton()->isEnabled());
+        // Nothing listens there: the test waits for its answer.
+        Type(w, "127.0.0.1", "1");
+        w.okButton()->performClick();
+        ASSERT_TRUE(yelt::yeltDetectState());
+        w.window()->widget()->close();
+        ui::PumpMessages();
+        EXPECT_TRUE(w.isVisible()) << "the close box waits for the test";
+        Type(w, "typed.example.test", "99");
+        c.leave(w);
+        ui::PumpMessages();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), "127.0.0.1") << "Cancel stores nothing";
+        yelt::setYeltDetectState(false);
+    }
+}
+
+// The menus open one small window at a time: a window opened puts away the one shown before, so that About
+// never stacks on the access-server window that waits for its test.
+TEST_F(YeltWindowTest, OneSmallWindowAtATime) {
+    yelt& w = Open();
+    yelt::setYeltDetectState(true);
+    AboutWindowController::openAboutWindow();
+    AboutWindowController* about = AboutWindowController::sharedInstance();
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_FALSE(w.isVisible());
+    SettingWindowController::openSettingWindowController();
+    EXPECT_TRUE(SettingWindowController::sharedInstance()->isVisible());
+    EXPECT_FALSE(about->isVisible());
+    Open();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(SettingWindowController::sharedInstance()->isVisible());
+    yelt::setYeltDetectState(false);
 }
 
 // The start-up test's looks: opened while it waits, the test tip; the failure look brings Save back and

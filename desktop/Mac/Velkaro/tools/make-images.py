@@ -19,24 +19,27 @@ _spec.loader.exec_module(_windows)
 Canvas = _windows.Canvas
 
 WHITE = (255, 255, 255, 255)
-BLUE = (0, 150, 255, 255)
+# The program's palette (Common/CommonUIKIT/Palette.h): titles in BLUE or RED on white, and white titles on a
+# BLUE, RED or PRESSED fill, all reach a contrast of 4.5:1.
+BLUE = (0, 110, 200, 255)
 GREY = (199, 199, 199, 255)
-RED = (249, 101, 101, 255)
+RED = (200, 40, 40, 255)
+PRESSED = (110, 110, 110, 255)
 
 # Each look: size, and per state (fill, outline); titles are drawn by the program over the picture.
 LOOKS = {
     "btn_Auth_positive": ((120, 36), {"default": (WHITE, BLUE), "Glide": ((232, 244, 255, 255), BLUE), "Click": (BLUE, BLUE)}),
     "btn_Auth_Secondary": ((120, 36), {"default": (WHITE, GREY), "Glide": ((244, 244, 244, 255), (160, 160, 160, 255)),
-                                       "Click": ((160, 160, 160, 255), (160, 160, 160, 255))}),
+                                       "Click": (PRESSED, PRESSED)}),
     "btn_Auth_negative": ((120, 36), {"default": (WHITE, RED), "Glide": ((255, 238, 238, 255), RED), "Click": (RED, RED)}),
     "btn_positive": ((140, 40), {"default": (WHITE, BLUE), "Glide": ((232, 244, 255, 255), BLUE), "Click": (BLUE, BLUE)}),
     "btn_Secondary": ((140, 40), {"default": (WHITE, GREY), "Glide": ((244, 244, 244, 255), (160, 160, 160, 255)),
-                                  "Click": ((160, 160, 160, 255), (160, 160, 160, 255))}),
+                                  "Click": (PRESSED, PRESSED)}),
     "btn_research": ((160, 40), {"default": (WHITE, GREY), "Glide": ((244, 244, 244, 255), (160, 160, 160, 255)),
-                                 "Click": ((160, 160, 160, 255), (160, 160, 160, 255))}),
+                                 "Click": (PRESSED, PRESSED)}),
     "btn_disconnect": ((140, 40), {"default": (WHITE, RED), "Glide": ((255, 238, 238, 255), RED), "Click": (RED, RED)}),
-    "btn_share": ((200, 36), {"default": (BLUE, BLUE), "Glide": ((40, 170, 255, 255), (40, 170, 255, 255)),
-                              "Click": ((0, 120, 210, 255), (0, 120, 210, 255))}),
+    "btn_share": ((200, 36), {"default": (BLUE, BLUE), "Glide": ((0, 95, 180, 255), (0, 95, 180, 255)),
+                              "Click": ((0, 80, 160, 255), (0, 80, 160, 255))}),
 }
 
 

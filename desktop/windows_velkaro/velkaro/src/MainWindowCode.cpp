@@ -53,8 +53,10 @@ LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
     }
     m_nCodeResult = static_cast<int32_t>(result->ResultCode);
     m_nRemainTimes = static_cast<int32_t>(result->RemainTimes);
-    // A countdown under way is never lengthened by a later answer.
-    if (m_nRemainLockTime == 0 || result->RemainLockTime < m_nRemainLockTime) {
+    // A negative time from the server (about 71.6 million minutes read unsigned) is no time: the plain lock text
+    // shows, and a countdown under way goes on. A countdown under way is never lengthened by a later answer.
+    const bool knownLockTime = static_cast<int32_t>(result->RemainLockTime) >= 0;
+    if (knownLockTime && (m_nRemainLockTime == 0 || result->RemainLockTime < m_nRemainLockTime)) {
         m_nRemainLockTime = result->RemainLockTime;
     }
     VK_LOG_INFO("CMainWindowDlg::OnSearchCodeResult", "m_bTestingSearchCode = " << m_bTestingSearchCode);

@@ -24,6 +24,7 @@ LRESULT CMainWindowDlg::OnCancelConnect(WPARAM, LPARAM) {
         // While a projection-code lookup runs, its answer goes on with the connect.
         if (!m_bIsSearchingCode) {
             m_nCurStatus = SARVO_STATUS_CANCELING;
+            SetTimer(TIMER_DISCONNECT_WAIT, m_nDisconnectWaitMs);
             if (m_pPresence) m_pPresence->CancelConnectReq();
         }
         return 0;
@@ -44,11 +45,13 @@ LRESULT CMainWindowDlg::OnStatusDisconnectBtn(WPARAM, LPARAM) {
     case SARVO_STATUS_SENDING:
     case SARVO_STATUS_STOPPING:
         m_nCurStatus = SARVO_STATUS_DISCONNECTING;
+        SetTimer(TIMER_DISCONNECT_WAIT, m_nDisconnectWaitMs);
         if (m_pPresence) m_pPresence->QuitConnect();
         break;
     case SARVO_STATUS_CONNECTING:
     case SARVO_STATUS_VERIFYING:
         m_nCurStatus = SARVO_STATUS_CANCELING;
+        SetTimer(TIMER_DISCONNECT_WAIT, m_nDisconnectWaitMs);
         if (m_pPresence) m_pPresence->CancelConnectReq();
         break;
     default:
@@ -63,6 +66,7 @@ LRESULT CMainWindowDlg::OnDisConnectRsp(WPARAM wParam, LPARAM) {
     const auto error = static_cast<int32_t>(wParam);
     VK_LOG_INFO("CMainWindowDlg::OnDisConnectRsp", "m_nCurStatus = " << m_nCurStatus);
     m_auxState = 0;
+    KillTimer(TIMER_DISCONNECT_WAIT);
     if (m_nCurStatus == SARVO_STATUS_FREE) {
         VK_LOG_ERROR("CMainWindowDlg::OnDisConnectRsp", "m_nCurStatus = " << m_nCurStatus << " is  SARVO_STATUS_FREE");
         return 0;
@@ -90,6 +94,7 @@ LRESULT CMainWindowDlg::OnDisConnectRsp(WPARAM wParam, LPARAM) {
 LRESULT CMainWindowDlg::OnDisConnectInd(WPARAM wParam, LPARAM) {
     VK_TRACE("CMainWindowDlg::OnDisConnectInd");
     const auto error = static_cast<int32_t>(wParam);
+    KillTimer(TIMER_DISCONNECT_WAIT);
     if (m_nCurStatus == SARVO_STATUS_FREE) {
         VK_LOG_ERROR("CMainWindowDlg::OnDisConnectInd", "m_nCurStatus = " << m_nCurStatus << " is  SARVO_STATUS_FREE");
         return 0;
@@ -109,6 +114,19 @@ LRESULT CMainWindowDlg::OnDisConnectInd(WPARAM wParam, LPARAM) {
     }
     SetTimer(TIMER_TRIM_WORKING_SET, 1500);
     return 0;
+}
+
+void CMainWindowDlg::OnDisconnectWaitTimer() {
+    KillTimer(TIMER_DISCONNECT_WAIT);
+    // Another road (a connect result, say) has left the wait already.
+    if (m_nCurStatus != SARVO_STATUS_CANCELING && m_nCurStatus != SARVO_STATUS_DISCONNECTING) return;
+    VK_LOG_ERROR("CMainWindowDlg::OnDisconnectWaitTimer",
+                 "no disconnect result after " << m_nDisconnectWaitMs << " ms, m_nCurStatus = " << m_nCurStatus);
+    CancelAndDisConnToMainView();
+    m_nCurStatus = SARVO_STATUS_FREE;
+    m_IsDisConnByUI = 0;
+    ShowFailedReason(0, VK_E_ERROR_SYSTEM_ABNORMITY, 255);
+    SetTimer(TIMER_TRIM_WORKING_SET, 1500);
 }
 
 void CMainWindowDlg::CancelAndDisConnToMainView() {

@@ -67,6 +67,8 @@ enum : UINT_PTR {
     TIMER_YELT_DETECT = 106,
     TIMER_TRIM_WORKING_SET = 1000,
     TIMER_TESTING_SEARCH_CODE = 1001,
+    // The disconnect result awaited in status 4 or 5.
+    TIMER_DISCONNECT_WAIT = 1002,
 };
 
 // The access-server address stored at the first start.
@@ -153,6 +155,9 @@ public:
     int32_t m_auxState = 0;
     int m_IsDisConnByUI = 0;
     int32_t m_nCurStatus = SARVO_STATUS_FREE;
+    // How long a cancel or a disconnect waits for its result before the window goes back to the search page
+    // with the failure shown: a refused request never gets one. Tests shorten it.
+    UINT m_nDisconnectWaitMs = 10000;
 
     // Cancel, disconnect and the return to the search page; the failure page and its reasons; the upgrade
     // notice, the terminal state and the keys.
@@ -238,6 +243,8 @@ public:
     // Timer 103: one second of the lock countdown. Timer 104: the access-server dialog closes confirmed.
     void OnYeltLockTimer();
     void OnYeltDialogCloseTimer();
+    // Timer 1002: no disconnect result came in time.
+    void OnDisconnectWaitTimer();
     CYELTConfigDlg m_YeltConfigDlg;
     CYeltTipDlg m_yeltTipDlg;
 

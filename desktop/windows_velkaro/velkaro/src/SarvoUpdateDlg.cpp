@@ -8,6 +8,12 @@
 #include "velkaro_ui/desktop.h"
 
 namespace {
+// The download location as the log shows it: a query (and a fragment) may carry tokens of the download server.
+std::wstring WithoutQuery(const CString& location) {
+    const std::wstring& text = location.str();
+    return text.substr(0, text.find_first_of(L"?#"));
+}
+
 const CSkinDialog::ControlSpec kControls[] = {
     {L"UIForm19", nullptr},     {L"Button9", L"UIForm19"},  {L"Static11", L"UIForm19"},
     {L"Static15", L"UIForm19"}, {L"Button17", L"UIForm19"}, {L"Button16", L"UIForm19"},
@@ -43,15 +49,16 @@ void CSarvoUpdateDlg::OnControlClick(CtrlBase* ctrl) {
     if (ctrl == Ctrl(L"Button9") || ctrl == Ctrl(L"Button16")) {
         OnCancel();
     } else if (ctrl == Ctrl(L"Button17")) {
-        VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp", "strFilePath = " << brinx::iwstr(m_strFilePath));
+        VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp", "strFilePath = " << brinx::iwstr(WithoutQuery(m_strFilePath)));
         if (m_strFilePath.IsEmpty()) return;
         if (!IsWebDownloadUrl(m_strFilePath)) {
             VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp",
-                         "download location ignored, not an http or https address: " << brinx::iwstr(m_strFilePath));
+                         "download location ignored, not an http or https address: "
+                             << brinx::iwstr(WithoutQuery(m_strFilePath)));
             return;
         }
         if (!ui::OpenUrl(m_strFilePath)) {
-            VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp", "the desktop could not open " << brinx::iwstr(m_strFilePath));
+            VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp", "the desktop could not open " << brinx::iwstr(WithoutQuery(m_strFilePath)));
         }
     }
 }

@@ -262,21 +262,26 @@ TEST_F(CodeLookupTest, LockTimesAtTheEdges) {
     OpenRecording();
     struct Case {
         const char* name;
+        uint32_t running;  // the countdown under way when the answer comes
         uint32_t lock;
+        uint32_t kept;
         std::string shown;
     } cases[] = {
-        {"none", 0, PlainLockText()},
-        {"one minute", 60, LockText(1)},
-        {"largest positive", 0x7FFFFFFFu, LockText(35791395)},
-        {"negative on the wire", 0xFFFFFFFFu, LockText(71582789)},
+        {"none", 0, 0, 0, PlainLockText()},
+        {"one minute", 0, 60, 60, LockText(1)},
+        {"largest positive", 0, 0x7FFFFFFFu, 0x7FFFFFFFu, LockText(35791395)},
+        // A negative time is no time: never about 71.6 million minutes.
+        {"negative on the wire", 0, 0xFFFFFFFFu, 0, PlainLockText()},
+        {"most negative", 0, 0x80000000u, 0, PlainLockText()},
+        {"negative during a countdown", 125, 0xFFFFFFF6u, 125, LockText(3)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        dlg->m_nRemainLockTime = 0;
+        dlg->m_nRemainLockTime = c.running;
         dlg->m_nCurStatus = SARVO_STATUS_FREE;
         ConnectByBox(L"480517");
         Answer(kLocked, "", "", c.lock);
-        EXPECT_EQ(dlg->m_nRemainLockTime, c.lock);
+        EXPECT_EQ(dlg->m_nRemainLockTime, c.kept);
         Tick();
         EXPECT_EQ(LockTip(), c.shown);
     }
@@ -368,6 +373,7 @@ TEST_F(CodeRoadTest, ServerAnswersOtherThanFoundFallBackAndALockCountsDown) {
         bool locked;
     } cases[] = {
         {"locked", 423, "resultCode=602070002&remainingLockTime=125", true},
+        {"locked, time negative", 423, "resultCode=602070002&remainingLockTime=-5", true},
         {"unauthorised", 401, "", false},
         {"no key", 200, "IPAddress=127.0.0.94&resultCode=0", false},
     };
@@ -383,11 +389,15 @@ TEST_F(CodeRoadTest, ServerAnswersOtherThanFoundFallBackAndALockCountsDown) {
         ASSERT_TRUE(Until([&] { return server->lookups() == lookups + 1 && !dlg->m_bIsSearchingCode; }));
         EXPECT_EQ(dlg->m_bYeltLocked, c.locked);
         EXPECT_GT(Count("{CMainWindowDlg::BeginConnectToEndPoint} ENTER"), fallbacks) << "the ordinary road";
-        if (c.locked) {
+        if (c.locked && c.body.find("=-") == std::string::npos) {
             EXPECT_EQ(dlg->m_nRemainLockTime, 125u);
             Tick();
             EXPECT_EQ(LockTip(), LockText(3));
             EXPECT_EQ(dlg->m_nRemainLockTime, 124u);
+        } else if (c.locked) {
+            EXPECT_EQ(dlg->m_nRemainLockTime, 0u);
+            Tick();
+            EXPECT_EQ(LockTip(), PlainLockText()) << "the time is unknown";
         }
         // The ordinary road's connect of the code fails: back to the search page for the next case.
         Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_FREE; }, 8000);

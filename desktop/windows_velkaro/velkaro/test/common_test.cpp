@@ -1,4 +1,5 @@
 // The program folder, the conversions, ReplaceAll, the log and the picture caches.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -140,6 +141,14 @@ TEST(WinAppProgramLog, BannerLevelsTraceAndRolling) {
     }
     fs::remove(ProgramDir() + "log_config.ini");
     ASSERT_TRUE(init());
+
+    // A text from a terminal cannot start a line of its own.
+    size_t before = ReadAll(logFile).size();
+    VK_LOG_INFO("CTest::Name", "name = " << "Room\r\n2024-01-01 00:00:00,000(1    )[ INFO]<Velkaro>forged\x1b[2J");
+    const std::string added = ReadAll(logFile).substr(before);
+    EXPECT_THAT(added, ::testing::EndsWith(
+                           "{CTest::Name} name = Room\\r\\n2024-01-01 00:00:00,000(1    )[ INFO]<Velkaro>forged\\x1b[2J\n"));
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
 
     // Past 2 MiB the file rolls; two backups at most.
     std::string line(1000, 'x');

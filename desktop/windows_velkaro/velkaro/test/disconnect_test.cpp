@@ -244,6 +244,56 @@ TEST_F(DisconnectTest, ResultsArriveThroughTheServiceSignalsAndTheBridge) {
     EXPECT_THAT(warnings, ::testing::ElementsAre(Lang(L"MAIN_STC_ERROR_TIP_DISCONNECTE")));
 }
 
+// Nothing is connected, so the service component refuses the disconnect at once and no result will ever come:
+// the window does not stay in status 4 or 5, it goes back to the search page with the failure shown. A result that
+// comes in time stops the wait; one that comes late finds the window free.
+TEST_F(DisconnectTest, ARefusedDisconnectTimesOutBackToTheSearchPageWithTheFailure) {
+    dlg->m_nDisconnectWaitMs = 200;
+    struct Case {
+        const char* name;
+        int32_t status;
+        UINT message;
+        int32_t waiting;
+    };
+    const Case cases[] = {
+        {"disconnect", SARVO_STATUS_CONNECT, WM_MAIN_DISCONNECT_BTN, SARVO_STATUS_DISCONNECTING},
+        {"disconnect while connecting", SARVO_STATUS_CONNECTING, WM_MAIN_DISCONNECT_BTN, SARVO_STATUS_CANCELING},
+        {"cancel", SARVO_STATUS_VERIFYING, WM_MAIN_CANCEL_CONNECT, SARVO_STATUS_CANCELING},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowPage(L"UIForm9");
+        dlg->m_nCurStatus = c.status;
+        dlg->m_IsDisConnByUI = 1;
+        warnings.clear();
+        const size_t mark = Log().size();
+        dlg->SendMessage(c.message, 0, 0);
+        EXPECT_EQ(dlg->m_nCurStatus, c.waiting);
+        EXPECT_THAT(LogSince(mark), HasSubstr("failed")) << "the manager refused";
+        ASSERT_TRUE(Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_FREE; }));
+        EXPECT_TRUE(OnSearchPage());
+        EXPECT_THAT(warnings, ::testing::ElementsAre(Lang(L"MAIN_STC_ERROR_SYSTEM_ABNORMITY")));
+        EXPECT_EQ(dlg->m_IsDisConnByUI, 0);
+        // The result that finally comes finds nothing awaited.
+        const size_t late = Log().size();
+        dlg->SendMessage(WM_MAIN_DISCONNECT_RSP, 0, 0);
+        EXPECT_THAT(LogSince(late), HasSubstr("m_nCurStatus = 0 is  SARVO_STATUS_FREE"));
+    }
+
+    // The end of the wait acts only while the window still waits: after a result, or once another road (a new
+    // connect) has taken over, a tick changes nothing.
+    dlg->m_nDisconnectWaitMs = 60000;
+    warnings.clear();
+    for (int32_t status : {SARVO_STATUS_FREE, SARVO_STATUS_CONNECTING, SARVO_STATUS_CONNECT}) {
+        SCOPED_TRACE(status);
+        dlg->m_nCurStatus = status;
+        dlg->SendMessage(WM_TIMER, TIMER_DISCONNECT_WAIT, 0);
+        EXPECT_EQ(dlg->m_nCurStatus, status);
+    }
+    EXPECT_THAT(warnings, ::testing::IsEmpty());
+    dlg->m_nCurStatus = SARVO_STATUS_FREE;
+}
+
 TEST_F(DisconnectTest, BackButtonReturnsToTheSearchPageAndLeavesTheStatus) {
     dlg->m_SarvoPassWordDlg.m_nErrorMode = 23;
     dlg->m_SarvoPassWordDlg.m_bInputFromBox = true;

@@ -112,7 +112,9 @@ TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyWebAddresses) {
     };
     const Case cases[] = {
         {L"https://dl.example.test/velkaro/setup-2.1.exe", true},
-        {L"http://127.0.0.1:8080/pkg?v=2&lang=en", true},
+        {L"http://127.0.0.1:8080/pkg?v=2&token=Tk9sEcReT", true},
+        {L"https://dl.example.test/a#Tk9sEcReT", true},
+        {L"file:///etc/passwd?Tk9sEcReT", false},
         {L"HTTPS://Dl.Example.TEST/x", true},
         {L"/usr/bin/xterm", false},
         {L"C:\\Windows\\System32\\cmd.exe", false},
@@ -140,14 +142,17 @@ TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyWebAddresses) {
         });
         EXPECT_EQ(dlg.DoModal(), IDCANCEL);
         std::string log = NewLog();
-        EXPECT_THAT(log, HasSubstr("{CSarvoUpdateDlg::OnSMLButtonUp} strFilePath = " + Utf8(c.location)));
+        // The log shows the location without its query or fragment.
+        const std::string shown = Utf8(c.location).substr(0, Utf8(c.location).find_first_of("?#"));
+        EXPECT_THAT(log, HasSubstr("{CSarvoUpdateDlg::OnSMLButtonUp} strFilePath = " + shown + "\n"));
+        EXPECT_THAT(log, Not(HasSubstr("Tk9sEcReT")));
         if (c.opened) {
             EXPECT_EQ(ui::testing::OpenedUrls(), std::vector<std::wstring>{c.location});
             EXPECT_THAT(log, Not(HasSubstr("ignored")));
         } else {
             EXPECT_TRUE(ui::testing::OpenedUrls().empty());
             EXPECT_THAT(log, HasSubstr("[ERROR]<Velkaro>{CSarvoUpdateDlg::OnSMLButtonUp} download location ignored, "
-                                       "not an http or https address: " + Utf8(c.location)));
+                                       "not an http or https address: " + shown));
         }
     }
 }

@@ -279,6 +279,45 @@ protected:
     std::vector<pid_t> running_;
 };
 
+// The processes running the program file at path, by their executable.
+std::vector<pid_t> ProcessesOf(const fs::path& path) {
+    std::vector<pid_t> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code readError;
+        if (fs::read_symlink(entry.path() / "exe", readError) == path) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// The restart after a language change: the main window takes the request (WM_MAIN_RESTART_APP, as the settings
+// dialog posts it), closes, and the exit starts the program again with "Logout". The first process ends; the
+// second comes up as the one instance with its window.
+TEST_F(ProgramProcess, ARestartStartsASecondProcessAndTheFirstEnds) {
+    std::ofstream(folder_ / "crashdesk-restart.txt") << "restart once\n";
+    const pid_t first = Start();
+    EXPECT_EQ(Wait(first, 120000), 0) << Log();
+    ASSERT_TRUE(eventually([&] { return WindowsUp() == 2; }, 120000)) << Log();
+    const fs::path program = folder_ / "velkaro-win";
+    const std::vector<pid_t> running = ProcessesOf(program);
+    ASSERT_EQ(running.size(), 1u) << Log();
+    const pid_t second = running[0];
+    EXPECT_NE(second, first);
+    const std::string arguments = ReadAll("/proc/" + std::to_string(second) + "/cmdline");
+    EXPECT_EQ(arguments, program.string() + std::string(1, '\0') + "Logout" + std::string(1, '\0'));
+    const std::string log = Log();
+    EXPECT_THAT(log, HasSubstr("{CVelkaroApp::ExitInstance} StartProcess : " + program.string() + "\n"));
+    EXPECT_FALSE(fs::exists(folder_ / "crashdesk-restart.txt")) << "taken by the first start";
+    // Both started the plug-in; the second restarts nothing.
+    EXPECT_EQ(ReadAll((folder_ / "crashdesk-calls.txt").string()).find("0;6:zh_CN;5:,TEST;0;6:zh_CN;5:,TEST;"), 0u);
+    EXPECT_EQ(ProcessesOf(program), std::vector<pid_t>{second});
+    // Not a child of this test: ended here, reaped by whoever adopted it.
+    kill(second, SIGKILL);
+    EXPECT_TRUE(eventually([&] { return ProcessesOf(program).empty(); }, 30000));
+}
+
 TEST_F(ProgramProcess, OneInstancePerUserAndAKilledOneDoesNotBlockTheNext) {
     const pid_t first = Start();
     ASSERT_TRUE(eventually([&] { return WindowsUp() == 1; }, 120000)) << Log();

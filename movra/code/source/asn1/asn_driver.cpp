@@ -56,6 +56,11 @@ PRIMITIVE_ITEM(stAsnItemBMPStr, g_stAsnFuncOct, 30, SEC_AsnOcts_S);
 
 const ASN_TEMPL_S AsnNull_any_templ = {&stAsnItemNull, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
 
+const SEC_AsnOid_S g_stAsnAnyOtherKey = {0, nullptr};
+const SEC_AsnNull g_stAsnNullAbsent = 0;
+const ASN_ITEM_S stAsnItemAnyTlv = {nullptr, &g_stAsnFuncAnyTlv, 0, 0, 0, 0, sizeof(SEC_AsnOcts_S)};
+const ASN_TEMPL_S AsnAnyTlv_any_templ = {&stAsnItemAnyTlv, 0, ASN_UNTAGGED, ASN_POINTER, 0, 0, nullptr};
+
 const SEC_AsnInt g_iAsnIntDeflt0 = 0;
 const SEC_AsnInt g_iAsnIntDeflt1 = 1;
 const SEC_AsnBool g_cAsnBoolDefltFalse = 0;
@@ -172,17 +177,20 @@ const ASN_TEMPL_S* anyRow(const void* parent, const ASN_TEMPL_S* entry, bool all
     if (oid->pucData == nullptr) {
         return nullptr;
     }
+    const ASN_TEMPL_S* other = nullptr;
     for (uint32_t i = 0; i < item->count; ++i) {
         const SEC_AsnOid_S* rowOid = rows[i].key.oid;
-        if (rowOid != nullptr && rowOid->uiLength == oid->uiLength &&
-            std::memcmp(rowOid->pucData, oid->pucData, oid->uiLength) == 0) {
+        if (rowOid == &g_stAsnAnyOtherKey) {
+            other = rows[i].entry;
+        } else if (rowOid != nullptr && rowOid->uiLength == oid->uiLength &&
+                   std::memcmp(rowOid->pucData, oid->pucData, oid->uiLength) == 0) {
             return rows[i].entry;
         }
     }
     if (allowOlderHmac && SEC_getKDFAlgID_byOldOID(oid) != CID_UNKNOWN) {
         return &AsnNull_any_templ;
     }
-    return nullptr;
+    return other;
 }
 
 // The entry an ANY value is coded with: the row's entry, or for a tagged ANY a copy carrying the ANY's tag.
@@ -196,9 +204,28 @@ ASN_TEMPL_S effectiveAnyEntry(const ASN_TEMPL_S* any, const ASN_TEMPL_S* row) {
     return use;
 }
 
+bool signatureWithoutParameters(const SEC_AsnOid_S* oid);
+
+// Parameters of a NULL kind that arrived absent: kept as absent, so the identifier encodes as it came (writing
+// NULL for them would change the bytes a signature or a hash was made over).
+void* absentNull() {
+    return const_cast<SEC_AsnNull*>(&g_stAsnNullAbsent);
+}
+
+void markAbsentNull(void* parent, const ASN_TEMPL_S* entry) {
+    const ASN_TEMPL_S* row = anyRow(parent, entry, true);
+    void*& pointer = pointerAt(parent, entry->offset);
+    if (row != nullptr && row->item == &stAsnItemNull && pointer == nullptr &&
+        ((entry->flags & ASN_ANY_BY_OID) == 0 ||
+         !signatureWithoutParameters(reinterpret_cast<const SEC_AsnOid_S*>(fieldAt(parent, entry->keyOffset))))) {
+        pointer = absentNull();
+    }
+}
+
 // The signature algorithms whose identifiers carry no parameters.
 bool signatureWithoutParameters(const SEC_AsnOid_S* oid) {
-    static const SEC_CID kNoParams[] = {CID_DSAWITHSHA1,        CID_DSAWITHSHA1_2,     CID_ECDSAWITHSHA1,
+    static const SEC_CID kNoParams[] = {CID_DSAWITHSHA1,        CID_DSAWITHSHA1_2,     CID_DSAWITHSHA224,
+                                        CID_DSAWITHSHA256,      CID_ECDSAWITHSHA1,
                                         CID_ECDSAWITHSHA224,    CID_ECDSAWITHSHA256,   CID_ECDSAWITHSHA384,
                                         CID_ECDSAWITHSHA512,    CID_ECDSA192WITHSHA256, CID_SM2DSAWITHSM3,
                                         CID_SM2DSAWITHSHA1,     CID_SM2DSAWITHSHA256};
@@ -512,6 +539,9 @@ uint32_t DDecSeq(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_
                 // map reads when it carries no parameters.
                 for (uint32_t k = i; k < item->count; ++k) {
                     ok = ok && isOptionalOrDefault(&fields[k]);
+                    if (ok && isAnyEntry(&fields[k])) {
+                        markAbsentNull(value, &fields[k]);
+                    }
                 }
                 break;
             }
@@ -900,6 +930,9 @@ uint32_t DEncAsnAnyDef(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, ui
     }
     ASN_TEMPL_S use = effectiveAnyEntry(entry, row);
     uint32_t written = 0;
+    if (target == absentNull()) {
+        return 0;
+    }
     if (target == nullptr) {
         if (row->item != &stAsnItemNull) {
             return (entry->flags & ASN_OPTIONAL) != 0 ? 0 : kEncFail;
@@ -986,6 +1019,9 @@ void FreeAsnAnyDef(void* value, const ASN_TEMPL_S* entry) {
     }
     const ASN_TEMPL_S* row = anyRow(value, entry, true);
     void*& pointer = pointerAt(value, entry->offset);
+    if (pointer == absentNull()) {
+        pointer = nullptr;
+    }
     if (row == nullptr || pointer == nullptr) {
         return;
     }

@@ -2,6 +2,7 @@
 // checked string types.
 #include <cstring>
 
+#include "../x509_received.h"
 #include "asn_internal.h"
 #include "sec_common.h"
 #include "sec_error.h"
@@ -469,6 +470,45 @@ uint32_t DDecNull(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN
 }
 
 void freeNull(void*, const ASN_TEMPL_S*) {}
+
+uint32_t DEncAnyTlv(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth) {
+    if (!commonEncodeChecks(buffer, entry, depth)) {
+        return kEncFail;
+    }
+    auto* tlv = static_cast<const SEC_AsnOcts_S*>(value);
+    if (tlv == nullptr || tlv->pucData == nullptr || tlv->uiLength == 0) {
+        return absentValue(entry);
+    }
+    buffer->putSegRvs(buffer->bufInfo, tlv->pucData, tlv->uiLength);
+    return buffer->writeError(buffer->bufInfo) == 0 ? tlv->uiLength : kEncFail;
+}
+
+uint32_t DDecAnyTlv(GenBuf* buffer, void* value, uint32_t* bytesDecoded, const ASN_TEMPL_S* entry, uint32_t depth) {
+    if (!commonDecodeChecks(buffer, value, bytesDecoded, entry, depth)) {
+        return kDecFail;
+    }
+    uint32_t avail = 0xFFFFFFFFU;
+    const uint8_t* start = buffer->peekSeg(buffer->bufInfo, &avail);
+    size_t size = start == nullptr ? 0 : movra_received::tlvSize(start, avail, depth);
+    if (size == 0 || size > maxAsnSize()) {
+        return kDecFail;
+    }
+    auto* tlv = static_cast<SEC_AsnOcts_S*>(value);
+    void* block = nullptr;
+    if (tamsec_malloc(&block, static_cast<uint32_t>(size)) != 0 || block == nullptr) {
+        return kDecFail;
+    }
+    if (!takeBytes(buffer, static_cast<uint8_t*>(block), static_cast<uint32_t>(size))) {
+        tamsec_free(block);
+        return kDecFail;
+    }
+    tlv->pucData = static_cast<uint8_t*>(block);
+    tlv->uiLength = static_cast<uint32_t>(size);
+    *bytesDecoded += static_cast<uint32_t>(size);
+    return 0;
+}
+
+const ASN_FUNC_S g_stAsnFuncAnyTlv = {DEncAnyTlv, DDecAnyTlv, freeOct};
 
 uint32_t DEncOct(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth) {
     return encodeOctsKind(buffer, static_cast<SEC_AsnOcts_S*>(value), entry, depth);

@@ -48,6 +48,19 @@ void report(uint32_t code) {
 
 void forget(X509_CRL_S* crl) {
     movra_received::forget(crl);
+    crl->uiReceivedRevoked = 0;
+}
+
+uint32_t revokedCount(const X509_CRL_S* crl) {
+    const SEC_List_S* list = crl->tbsCertList == nullptr ? nullptr : crl->tbsCertList->revokedCertificates;
+    return list == nullptr ? 0 : static_cast<uint32_t>(list->count);
+}
+
+// The received bytes stand for the fields only while the revoked list keeps the entries they were decoded with.
+void forgetIfChanged(X509_CRL_S* crl) {
+    if (crl->pucReceived != nullptr && revokedCount(crl) != crl->uiReceivedRevoked) {
+        forget(crl);
+    }
 }
 
 // A changed CRL is encoded and verified from its fields again.
@@ -90,7 +103,20 @@ uint32_t decodeCrlKind(GenBuf* buffer, void* value, uint32_t* bytesDecoded, cons
     if (value != nullptr) {
         static_cast<X509_CRL_S*>(value)->pstCrlCache = nullptr;
     }
-    return movra_received::decodeKeeping<X509_CRL_S>(buffer, value, bytesDecoded, entry, depth, badVersionOrTime);
+    uint32_t result =
+        movra_received::decodeKeeping<X509_CRL_S>(buffer, value, bytesDecoded, entry, depth, badVersionOrTime);
+    if (result == 0) {
+        auto* crl = static_cast<X509_CRL_S*>(value);
+        crl->uiReceivedRevoked = revokedCount(crl);
+    }
+    return result;
+}
+
+uint32_t encodeCrlKind(GenBuf* buffer, void* value, const ASN_TEMPL_S* entry, uint32_t depth) {
+    if (value != nullptr) {
+        forgetIfChanged(static_cast<X509_CRL_S*>(value));
+    }
+    return movra_received::encodeKept<X509_CRL_S>(buffer, value, entry, depth);
 }
 
 void freeCrlKind(void* value, const ASN_TEMPL_S* entry) {
@@ -103,7 +129,7 @@ void freeCrlKind(void* value, const ASN_TEMPL_S* entry) {
     g_stAsnFuncSeq.free(value, entry);
 }
 
-const ASN_FUNC_S kCrlFuncs = {movra_received::encodeKept<X509_CRL_S>, decodeCrlKind, freeCrlKind};
+const ASN_FUNC_S kCrlFuncs = {encodeCrlKind, decodeCrlKind, freeCrlKind};
 
 const ASN_TEMPL_S kRevokedTempl[] = {
     {&stAsnItemSignedBigInt, 0, ASN_UNTAGGED, 0, offsetof(X509_REVOKED_S, userCertificate), 0, nullptr},
@@ -420,6 +446,7 @@ uint32_t sortRevoked(X509_CRL_S* crl, SEC_LIST_SORT_FUNC compare) {
 // The DER of the to-be-signed part: the received bytes when the CRL is unchanged, else a new encoding (*owned).
 const uint8_t* tbsBytes(X509_CRL_S* crl, uint32_t* length, uint8_t** owned) {
     *owned = nullptr;
+    forgetIfChanged(crl);
     if (crl->pucReceived != nullptr) {
         *length = crl->uiTbsLength;
         return crl->pucReceived + crl->uiTbsOffset;

@@ -1,5 +1,6 @@
 // Decodes arbitrary bytes as OCSP requests and responses (and service-locator values): what decodes encodes,
 // decodes and encodes again to the same bytes, is copied, read and checked against the certificates it carries.
+// The same bytes are also read as a request followed by its response, which are then matched.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,49 @@ void response(const uint8_t* data, size_t size) {
     OCSP_freeOCSPResp(resp);
 }
 
+// A request and the response to it, as a client holds them: the first two bytes give the request's length. The
+// nonces are compared, and each single request is looked up in the response under the certificate the responder
+// sent, checked for freshness, and its status read.
+void pair(const uint8_t* data, size_t size) {
+    if (size < 2) {
+        return;
+    }
+    const size_t length = static_cast<size_t>(data[0]) << 8 | data[1];
+    if (length > size - 2) {
+        return;
+    }
+    uint32_t used = 0;
+    OCSP_REQUEST_S* req = OCSP_decodeOCSPReq(data + 2, static_cast<uint32_t>(length), &used);
+    OCSP_RESP_S* resp = req == nullptr ? nullptr
+                                       : OCSP_decodeOCSPResp(data + 2 + length, static_cast<uint32_t>(size - 2 - length),
+                                                             &used);
+    OCSP_BASIC_RESP_S* basic = resp == nullptr ? nullptr : OCSP_extractBasicRespFromOCSPResp(resp);
+    if (basic != nullptr) {
+        (void)OCSP_checkNonce(req, basic);
+        SEC_List_S* certs = OCSP_getSignCertListFromBasicResp(basic);
+        auto* issuer = certs == nullptr || certs->first == nullptr ? nullptr : static_cast<X509_CERT_S*>(certs->first->data);
+        for (uint32_t i = 0; i < 8 && issuer != nullptr; ++i) {
+            OCSP_SINGLE_REQ_S* singleReq = OCSP_getSingleReqFromOCSPReq(req, i);
+            SEC_BIGINT_S* serial = singleReq == nullptr ? nullptr : OCSP_getSerialNumFromSingleReq(singleReq);
+            if (serial == nullptr) {
+                break;
+            }
+            OCSP_SINGLE_RESP_S* single = OCSP_getSingleRespFromBasicResp(basic, serial, issuer);
+            if (single == nullptr) {
+                continue;
+            }
+            (void)OCSP_validateResp(singleReq, single, 0xFFFFFFFFu);
+            (void)OCSP_getCertStatusFromSingleResp(single);
+            tamsec_free(OCSP_extractRevTimeFromRevInfo(OCSP_getRevInfoFromSingleResp(single)));
+            tamsec_free(OCSP_extractThisUpdFromSingleResp(single));
+            tamsec_free(OCSP_extractNextUpdFromSingleResp(single));
+        }
+        OCSP_freeBasicResp(basic);
+    }
+    OCSP_freeOCSPResp(resp);
+    OCSP_freeOCSPReq(req);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     roundTrip(data, size, &OCSP_RESP_S_item);
     roundTrip(data, size, &OCSP_BASIC_RESP_S_item);
     response(data, size);
+    pair(data, size);
     uint32_t used = 0;
     OCSP_REQUEST_S* req = OCSP_decodeOCSPReq(data, static_cast<uint32_t>(size), &used);
     if (req == nullptr) {

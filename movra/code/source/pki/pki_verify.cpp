@@ -422,6 +422,7 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
     }
     // Phase D: extensions of the certificates from the peer's side.
     uint32_t flags = ctx->pstParam->uiFlags;
+    int32_t below = 0;
     for (int32_t i = 0; i < ctx->iLastUntrusted; ++i) {
         SEC_PKI_X509_CERT_EXTND_S* cert = chainAt(ctx->pstChain, i);
         if (cert == nullptr) {
@@ -457,9 +458,20 @@ int32_t verifyAfterPeers(SEC_PKI_X509_STORE_CTX_S* ctx, SEC_PKI_X509_CERT_EXTND_
                 return 0;
             }
         }
-        if (i >= 2 && cert->iPathLen != -1 && i > cert->iPathLen + 1 &&
+        // The limit counts the intermediates below this one that are not self-issued: a CA's key-rollover
+        // certificates take no part of it.
+        if (i >= 2 && cert->iPathLen != -1 && below > cert->iPathLen &&
             report(ctx, SEC_PKI_V_ERR_PATH_LENGTH_EXCEEDED, i, cert) == 0) {
             return 0;
+        }
+        if (i >= 1) {
+            // Self-issued by name alone (RFC 5280, section 6.1): a rollover certificate is signed by the old key.
+            int32_t names =
+                movra_pki::compareNames(X509_getIssuerName(cert->pstCert), X509_getSubjectName(cert->pstCert));
+            if (names == -2) {
+                return 0;
+            }
+            below += names == 0 ? 0 : 1;
         }
     }
     // Phase E: revocation.

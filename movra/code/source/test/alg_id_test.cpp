@@ -7,6 +7,7 @@
 #include "asn_test_util.h"
 #include "sec_alg_id.h"
 #include "sec_key_enc.h"
+#include "sec_ocsp.h"
 
 using namespace movra_test;
 
@@ -25,6 +26,13 @@ TEST(AlgorithmIdentifier, DecodeByMap) {
         {"sha256WithRSAEncryption NULL", "30 0D 06 09 2A 86 48 86 F7 0D 01 01 0B 05 00", true,
          CID_SHA256WITHRSAENCRYPTION, true},
         {"ecdsa-with-SHA256 absent", "30 0A 06 08 2A 86 48 CE 3D 04 03 02", true, CID_ECDSAWITHSHA256, false},
+        // NULL rows whose parameters arrived absent stay absent, so the identifier keeps its bytes.
+        {"sha256WithRSAEncryption absent", "30 0B 06 09 2A 86 48 86 F7 0D 01 01 0B", true, CID_SHA256WITHRSAENCRYPTION,
+         false},
+        {"rsaEncryption absent", "30 0B 06 09 2A 86 48 86 F7 0D 01 01 01", true, CID_RSA, false},
+        {"sha1 absent", "30 07 06 05 2B 0E 03 02 1A", true, CID_SHA1, false},
+        {"sha256 absent", "30 0B 06 09 60 86 48 01 65 03 04 02 01", true, CID_SHA256, false},
+        {"dsa-with-SHA256 absent", "30 0B 06 09 60 86 48 01 65 03 04 03 02", true, CID_DSAWITHSHA256, false},
         {"sha1 NULL", "30 09 06 05 2B 0E 03 02 1A 05 00", true, CID_SHA1, true},
         {"aes-128-cbc IV",
          "30 1D 06 09 60 86 48 01 65 03 04 01 02 04 10 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F", true,
@@ -88,6 +96,25 @@ TEST(AlgorithmIdentifier, CreateCopiesParameters) {
     X509_freeAlgId(des);
     X509_freeAlgId(ecdsa);
     X509_freeAlgId(sha);
+}
+
+// A CertID whose hash identifier came without NULL parameters encodes to the bytes it came in; one built here
+// still writes them.
+TEST(AlgorithmIdentifier, AbsentNullKeepsTheObjectsBytes) {
+    const char* certId =
+        "30 1F 30 07 06 05 2B 0E 03 02 1A 04 04 01 02 03 04 04 04 05 06 07 08 02 08 01 23 45 67 89 AB CD EF";
+    Decoded id(hex(certId), &OCSP_CERT_ID_S_item);
+    ASSERT_TRUE(id.ok());
+    EXPECT_EQ(id.reencoded(), certId);
+    OCSP_CERT_ID_S* copy = static_cast<OCSP_CERT_ID_S*>(AllDup(id.as<OCSP_CERT_ID_S>(), &OCSP_CERT_ID_S_item, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(encodeHex(copy, &OCSP_CERT_ID_S_item), certId);
+    AllFree(copy, &OCSP_CERT_ID_S_item, 0);
+    tamsec_free(copy);
+    SEC_ALG_IDENTIFIER_S* made = X509_createAlgId(CID_SHA1, nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(encodeHex(made, &SEC_ALG_IDENTIFIER_S_item), "30 09 06 05 2B 0E 03 02 1A 05 00");
+    X509_freeAlgId(made);
 }
 
 }  // namespace

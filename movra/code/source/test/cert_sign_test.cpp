@@ -352,3 +352,57 @@ TEST_F(CertSigning, Sm2BothWays) {
                          pem + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(verify.c_str()), 0) << verify;
 }
+
+// DSA with SHA-224 and SHA-256: certificates the openssl tool signed verify here, and one signed here with the
+// same key verifies there.
+TEST_F(CertSigning, DsaWithSha2BothWays) {
+    const std::string params = base("dsa.params"), keyFile = base("dsa.key");
+    std::string command = "(openssl genpkey -genparam -algorithm DSA -pkeyopt dsa_paramgen_bits:2048 -pkeyopt "
+                          "dsa_paramgen_q_bits:256 -out '" + params + "' && openssl genpkey -paramfile '" + params +
+                          "' -out '" + keyFile + "')";
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0);
+    Bytes keyDer = openssl("dsakey", "dsa -in '" + keyFile + "' -outform DER -out OUT");
+    uint32_t used = 0;
+    Key priv(SEC_decodePrivKey(CID_DSA, keyDer.data(), static_cast<uint32_t>(keyDer.size()), &used));
+    ASSERT_NE(priv, nullptr);
+    struct Case {
+        const char* digest;
+        SEC_CID cid;
+        const char* oid;
+    };
+    const Case cases[] = {{"sha224", CID_DSAWITHSHA224, "60 86 48 01 65 03 04 03 01"},
+                          {"sha256", CID_DSAWITHSHA256, "60 86 48 01 65 03 04 03 02"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.digest);
+        Bytes der = openssl(std::string("dsa-") + c.digest, "req -x509 -new -key '" + keyFile + "' -" + c.digest +
+                                                                " -subj /CN=dsa -days 10 -outform DER -out OUT");
+        Cert theirs(X509_decodeCert(der.data(), static_cast<uint32_t>(der.size()), &used));
+        ASSERT_NE(theirs, nullptr);
+        EXPECT_EQ(X509_getCIDFromAlgId(X509_getSignAlgId(theirs.get())), c.cid);
+        Key pub(X509_extractPublicKey(theirs.get()));
+        ASSERT_NE(pub, nullptr);
+        EXPECT_EQ(X509_verifySignature(theirs.get(), pub.get()), 0U);
+        uint32_t length = 0;
+        uint8_t* again = X509_encodeCert(theirs.get(), &length);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(Bytes(again, again + length), der);
+        tamsec_free(again);
+        // The last byte of the signature changed: refused.
+        der.back() ^= 0x01;
+        Cert tampered(X509_decodeCert(der.data(), static_cast<uint32_t>(der.size()), &used));
+        ASSERT_NE(tampered, nullptr);
+        EXPECT_EQ(X509_verifySignature(tampered.get(), pub.get()), 0x73010045U);
+
+        Cert ours = build(2, c.cid, "dsa", "dsa", pub.get());
+        ASSERT_NE(ours, nullptr);
+        EXPECT_EQ(toHex(X509_getSignAlgId(ours.get())->algorithm.pucData,
+                        X509_getSignAlgId(ours.get())->algorithm.uiLength),
+                  c.oid);
+        EXPECT_EQ(X509_signCertificate(ours.get(), priv.get()), 0U);
+        EXPECT_EQ(X509_verifySignature(ours.get(), pub.get()), 0U);
+        std::string pem = writePem(std::string("ours-") + c.digest, ours.get());
+        ASSERT_FALSE(pem.empty());
+        std::string verify = "openssl verify -attime 1893456000 -CAfile '" + pem + "' '" + pem + "' >/dev/null 2>&1";
+        EXPECT_EQ(std::system(verify.c_str()), 0) << verify;
+    }
+}

@@ -295,17 +295,17 @@ TEST_F(OpensslChain, GettersVerificationAndFingerprints) {
     Made leaf = makeCert("leaf", leafKey, "/C=DE/O=Velkaro Test/CN=room.example", mid.pem, midKey, kLeafExt, "-sha384");
     Made big = makeCert("big", bigKey, "/CN=P-521 leaf", ca.pem, caKey, kLeafExt, "-sha512");
     Made dsa = makeCert("dsa", dsaKey, "/CN=DSA leaf", ca.pem, caKey, kLeafExt);
-    // The OID table knows DSA signatures with SHA-1 only.
     Made dsaSelf = makeCert("dsaself", dsaKey, "/CN=DSA root", "", "", kCaExt, "-sha1");
+    // openssl signs with DSA and SHA-256 by default: the identifier has its row and carries no parameters.
     Made dsaSha256 = makeCert("dsasha256", dsaKey, "/CN=DSA root", "", "", kCaExt);
-    Cert unknownAlg = decode(dsaSha256.der);
-    ASSERT_NE(unknownAlg, nullptr);
-    EXPECT_EQ(X509_getCIDFromAlgId(X509_getSignAlgId(unknownAlg.get())), 0);
-    EXPECT_EQ(encoded(unknownAlg.get()), dsaSha256.der);
-    EXPECT_EQ(fieldEncoding(unknownAlg.get()), dsaSha256.der);
-    Key dsaPub(X509_extractPublicKey(unknownAlg.get()));
+    Cert dsa256 = decode(dsaSha256.der);
+    ASSERT_NE(dsa256, nullptr);
+    EXPECT_EQ(X509_getCIDFromAlgId(X509_getSignAlgId(dsa256.get())), static_cast<int32_t>(CID_DSAWITHSHA256));
+    EXPECT_EQ(encoded(dsa256.get()), dsaSha256.der);
+    EXPECT_EQ(fieldEncoding(dsa256.get()), dsaSha256.der);
+    Key dsaPub(X509_extractPublicKey(dsa256.get()));
     ASSERT_NE(dsaPub, nullptr);
-    EXPECT_EQ(X509_verifySignature(unknownAlg.get(), dsaPub.get()), 0x73010045U);
+    EXPECT_EQ(X509_verifySignature(dsa256.get(), dsaPub.get()), 0U);
     struct Case {
         const char* name;
         Made* cert;
@@ -738,8 +738,6 @@ TEST(CertCodec, DamagedCertificates) {
     const Case cases[] = {
         // The signature BIT STRING (03 82 01 01 00 ...) claims 8 unused bits.
         {"unused bits", "03 82 01 01 00", 4, 0x08},
-        // countryName 2.5.4.6 becomes 2.5.4.127, which the attribute map does not know.
-        {"unknown attribute", "06 03 55 04 06", 4, 0x7F},
         // The certificate's outer length one byte too short.
         {"short outer length", "30 82", 3, 0x00},
     };
@@ -752,6 +750,27 @@ TEST(CertCodec, DamagedCertificates) {
         uint32_t used = 0;
         EXPECT_EQ(X509_decodeCert(bad.data(), static_cast<uint32_t>(bad.size()), &used), nullptr);
         EXPECT_EQ(used, 0U);
+    }
+
+    // countryName 2.5.4.6 become 2.5.4.127, which the attribute map does not know: the certificate reads, keeps the
+    // attribute as it came and encodes, from its fields too, to the same bytes.
+    {
+        Bytes unknown = good;
+        size_t at = find(hex("06 03 55 04 06"));
+        ASSERT_NE(at, std::string::npos);
+        unknown[at + 4] = 0x7F;
+        uint32_t used = 0;
+        Cert cert(X509_decodeCert(unknown.data(), static_cast<uint32_t>(unknown.size()), &used));
+        ASSERT_NE(cert, nullptr);
+        EXPECT_EQ(used, unknown.size());
+        uint32_t type = 0;
+        EXPECT_EQ(X509_getAttrFromName(CID_AT_COUNTRYNAME, X509_getIssuerName(cert.get()), &type), nullptr);
+        X509_forgetReceivedBytes(cert.get());
+        uint32_t length = 0;
+        uint8_t* der = X509_encodeCert(cert.get(), &length);
+        ASSERT_NE(der, nullptr);
+        EXPECT_EQ(Bytes(der, der + length), unknown);
+        tamsec_free(der);
     }
 
     // notBefore 100101083000Z with a letter for a digit still reads, but gives no date.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -24,6 +26,8 @@
 #include "sec_pki_file.h"
 #include "sec_pkey.h"
 #include "tamsec_osal.h"
+#include "testkit/cmp_responder.h"
+#include "testkit/http_server.h"
 
 using namespace movra_test;
 
@@ -137,15 +141,22 @@ protected:
     }
     // Starts openssl's mock server (srv's key and certificate, issuing new's) on a free loopback port for one
     // message and posts ask to it: the DER of the answer, empty when none came.
-    static Bytes exchange(const Bytes& ask) {
+    static Bytes exchange(const Bytes& ask) { return post(startMockServer(1), ask); }
+    // Starts openssl's mock server for that many messages; its port, 0 when it could not be started.
+    static int startMockServer(int messages) {
         const int port = freeLoopbackPort();
         if (port == 0) {
-            return {};
+            return 0;
         }
         std::string start = "cd '" + path("") + "' && (timeout 60 openssl cmp -port " + std::to_string(port) +
-                            " -max_msgs 1 -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
+                            " -max_msgs " + std::to_string(messages) +
+                            " -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
                             "> server.log 2>&1 &)";
-        if (std::system(start.c_str()) != 0) {
+        return std::system(start.c_str()) == 0 ? port : 0;
+    }
+    // Posts ask to the server on port: the DER of the answer, empty when none came.
+    static Bytes post(int port, const Bytes& ask) {
+        if (port == 0) {
             return {};
         }
         std::string reply = httpPost(port, "application/pkixcmp", std::string(ask.begin(), ask.end()));
@@ -169,6 +180,77 @@ protected:
         Msg back = decode(der);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(encode(back.get()), der);
+    }
+    // A message from signer to srv in transaction "transaction-0002" around a copy of content in a body of type,
+    // naming recipNonce when given, protected by signer's signature with its certificate in extraCerts.
+    static Msg signedRequest(uint32_t type, void* content, const std::string& signer,
+                             const SEC_AsnOcts_S* recipNonce = nullptr) {
+        Name sender = nameOf(signer);
+        Name recipient = nameOf("srv");
+        Hdr header(CMP_createPKIHdr(2, sender.get(), recipient.get()));
+        const uint8_t tid[] = "transaction-0002";
+        const uint8_t nonce[] = "sender-nonce-002";
+        if (header == nullptr ||
+            CMP_setProtectionAlg(header.get(), signer == "new" ? CID_ECDSAWITHSHA256 : CID_SHA256WITHRSAENCRYPTION) != 0 ||
+            CMP_setTID(header.get(), tid, 16) != 0 ||
+            (recipNonce != nullptr ? CMP_setNonces(header.get(), nonce, 16, recipNonce->pucData, recipNonce->uiLength)
+                                   : CMP_setNonces(header.get(), nonce, 16, nonce, 16)) != 0) {
+            return nullptr;
+        }
+        Body body(CMP_createPKIBody(type, content));
+        if (body == nullptr) {
+            return nullptr;
+        }
+        Msg msg(CMP_createPKIMsg_ex(header.release(), body.release()));
+        Cert signerCert = cert(signer);
+        Key key = privateKey(signer);
+        SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
+        SEC_LIST_addElement(certs, signerCert.get(), SEC_LIST_POS_END);
+        bool ok = msg != nullptr && CMP_addExtraCerts(msg.get(), certs) == 0 &&
+                  CMP_genProtection(msg.get(), nullptr, 0, key.get(), nullptr) == 0;
+        SEC_LIST_deleteAll(certs, [](void*) {});
+        tamsec_free(certs);
+        return ok ? std::move(msg) : nullptr;
+    }
+    // CertReqMessages of one request (id 0) for /CN=new and new's key, proved by new's signature; naming the
+    // certificate it updates in an oldCertID control when updating.
+    static SEC_List_S* newKeyRequest(bool updating) {
+        Cert newCert = cert("new");
+        Key newKey = privateKey("new");
+        X509_DN_ENTRY_S cn = {CID_AT_COMMONNAME, "new", X509_STRING_UTF8};
+        SEC_NAME_S* subject = X509_createDN(1, &cn);
+        CRMF_CERT_TEMPLATE_S* wanted = CRMF_createCertTemplate_ex(0);
+        CRMF_CERT_REQ_MSG_S* request = nullptr;
+        if (subject != nullptr && wanted != nullptr && CRMF_addSubjectName(wanted, subject) == 0 &&
+            CRMF_addPublickeyInfo(wanted, newCert->tbsCertificate->subjectPublicKeyInfo) == 0) {
+            request = CRMF_createCertReqMsg(0, wanted);
+        }
+        if (request != nullptr && updating) {
+            SEC_GEN_NAME_S* issuer = X509_createGenNameFromName(X509_getIssuerName(newCert.get()));
+            CRMF_CERT_ID_S* old = issuer != nullptr ? CMP_createCertID(newCert.get(), issuer) : nullptr;
+            SEC_ATTR_TYPE_AND_VALUE_S* control =
+                old != nullptr ? CRMF_createAttrTypeAndValForCntrl(CID_REGCTRL_OLDCERTID, 0, nullptr, old) : nullptr;
+            if (control == nullptr || CRMF_addControls(request, control) != 0) {
+                AllFree(request, &CRMF_CERT_REQ_MSG_S_item, 0);
+                tamsec_free(request);
+                request = nullptr;
+            }
+            X509_freeAttrTypeAndValue(control);
+            AllFree(old, &CRMF_CERT_ID_S_item, 0);
+            tamsec_free(old);
+            freeName(issuer);
+        }
+        SEC_List_S* messages = nullptr;
+        if (request != nullptr &&
+            CRMF_addPOPSigningKey(CID_SHA256, newKey.get(), 3, nullptr, 0, nullptr, 0, 0, 0, request) == 0) {
+            messages = CRMF_createCertReq(request);
+        }
+        AllFree(request, &CRMF_CERT_REQ_MSG_S_item, 0);
+        tamsec_free(request);
+        AllFree(wanted, &CRMF_CERT_TEMPLATE_S_item, 0);
+        tamsec_free(wanted);
+        X509_freeName(subject);
+        return messages;
     }
     // A p10cr message from cli to srv over new's request, with the protection algorithm set.
     static Msg p10crMessage(uint32_t protectionCid) {
@@ -218,8 +300,9 @@ TEST_F(CmpFrame, OpensslMessagesDecodeEncodeAgainAndTheirSignaturesHold) {
         Bytes der = bytes(c.file);
         Msg msg = decode(der);
         ASSERT_NE(msg, nullptr);
-        // Our encoding is stable (RSA signature identifiers get their NULL parameters, which openssl leaves out).
+        // Our encoding is the received one: identifiers that came without parameters are written without them.
         Bytes ours = encode(msg.get());
+        EXPECT_EQ(ours, der);
         Msg again = decode(ours);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(encode(again.get()), ours);
@@ -247,8 +330,8 @@ TEST_F(CmpFrame, OpensslMessagesDecodeEncodeAgainAndTheirSignaturesHold) {
         ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
         EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, signer.get(), nullptr), 0U);
         EXPECT_NE(CMP_checkProtection_int(&encoded, nullptr, 0, stranger.get(), nullptr), 0U);
-        // Over our own encoding alone only the EC message (no parameters either way) verifies.
-        EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, signer.get(), nullptr) == 0, ec);
+        // Over our own encoding too.
+        EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, signer.get(), nullptr), 0U);
         // Other extraCerts do not matter: they are outside the protection.
         SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
         Cert ca = cert("ca");
@@ -629,21 +712,173 @@ TEST_F(CmpFrame, KeptProtectedPartIsWhatWasSent) {
     ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
     ASSERT_EQ(CMP_storeEncodedCMPMsg(&encoded, der.data(), static_cast<uint32_t>(der.size())), 0U);
     // The kept part is SEQUENCE { header, body } as openssl wrote it (the header's length 113 at offset 4 of the
-    // message); our encoding differs in the RSA algorithm's NULL parameters, so only the kept part verifies.
+    // message); our encoding of the decoded parts is the same, so both verify.
     ASSERT_GT(encoded.encodedProtPartLen, 10U);
     EXPECT_EQ(Bytes(encoded.encodedProtPart + 4, encoded.encodedProtPart + 6), Bytes(der.begin() + 4, der.begin() + 6));
     CMP_PKIMSG_S part{msg->header, msg->body, {}, nullptr};
     uint32_t length = 0;
     uint8_t* ours = AllEncode(&part, &length, &CMP_PKIMSG_S_item, 0);
-    EXPECT_EQ(length, encoded.encodedProtPartLen + 2);
+    EXPECT_EQ(length, encoded.encodedProtPartLen);
     tamsec_free(ours);
     Key cli = publicKey("cli");
+    EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 0U);
+    EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 0U);
+    // Where the fields no longer encode to what was signed (here a changed sender nonce stands for a sender's
+    // non-DER form), the kept part still verifies; received bytes that were not what was signed do not help.
+    auto* nonce = const_cast<SEC_AsnOcts_S*>(CMP_getSenderNonce(CMP_getPKIHdr(msg.get())));
+    nonce->pucData[0] ^= 1;
     EXPECT_EQ(CMP_checkProtection(msg.get(), nullptr, 0, cli.get(), nullptr), 1U);
     EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 0U);
-    // Received bytes that were not what was signed do not help.
     encoded.encodedProtPart[encoded.encodedProtPartLen - 1] ^= 1;
     EXPECT_EQ(CMP_checkProtection_int(&encoded, nullptr, 0, cli.get(), nullptr), 1U);
     CMP_freeEncodedCMPMsg(&encoded);
+}
+
+// Every kind of request built here goes to openssl's mock server, which checks its signature protection (and a
+// CRMF request's proof of possession) and answers with its kind: ir, cr and kur with ip, cp and kup for new's
+// certificate; rr with rp; and the certConf that confirms the ip, in the ip's transaction, with pkiConf.
+TEST_F(CmpFrame, OpensslMockServerAcceptsEveryRequestBuiltHere) {
+    struct Case {
+        uint32_t type;
+        const char* signer;
+        uint32_t answer;
+    } cases[] = {{CMP_BODY_IR, "cli", CMP_BODY_IP}, {CMP_BODY_CR, "cli", CMP_BODY_CP},
+                 {CMP_BODY_KUR, "new", CMP_BODY_KUP}, {CMP_BODY_RR, "cli", CMP_BODY_RP}};
+    Key srv = publicKey("srv");
+    Cert newCert = cert("new");
+    auto check = [&](const Bytes& der, uint32_t answerType) -> Msg {
+        Msg answer = decode(der);
+        EXPECT_NE(answer, nullptr) << file("server.log");
+        if (answer == nullptr) {
+            return nullptr;
+        }
+        if (CMP_getPKIBodyType(answer->body) != answerType) {
+            ADD_FAILURE() << "answered with " << CMP_getPKIBodyType(answer->body) << ": " << file("server.log");
+            return nullptr;
+        }
+        EXPECT_EQ(CMP_checkProtection(answer.get(), nullptr, 0, srv.get(), nullptr), 0U);
+        EXPECT_EQ(std::memcmp(CMP_getTID(answer->header)->pucData, "transaction-0002", 16), 0);
+        EXPECT_EQ(std::memcmp(CMP_getRecipientNonce(answer->header)->pucData, "sender-nonce-002", 16), 0);
+        return answer;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Msg ask;
+        if (c.type == CMP_BODY_RR) {
+            // rr names new's certificate by a template of every field of it.
+            CRMF_CERT_TEMPLATE_S* all =
+                CRMF_createCertTemplate(1, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, newCert.get());
+            CMP_REVDETAILS_S* details = all != nullptr ? CMP_createRevocationDetail(all, nullptr, nullptr) : nullptr;
+            SEC_List_S* request = CMP_createRevocationReq();
+            ASSERT_TRUE(details != nullptr && request != nullptr && CMP_addRevDetail(details, request) == 0);
+            ask = signedRequest(c.type, request, c.signer);
+            CMP_freeRevReqContent(request);
+            CMP_freeRevDetails(details);
+            AllFree(all, &CRMF_CERT_TEMPLATE_S_item, 0);
+            tamsec_free(all);
+        } else {
+            SEC_List_S* messages = newKeyRequest(c.type == CMP_BODY_KUR);
+            ASSERT_NE(messages, nullptr);
+            ask = signedRequest(c.type, messages, c.signer);
+            AllFree(messages, &SeqOf_CRMF_CERT_REQ_MSG_S_item, 0);
+            tamsec_free(messages);
+        }
+        ASSERT_NE(ask, nullptr);
+        const bool confirm = c.type == CMP_BODY_IR;
+        const int port = startMockServer(confirm ? 2 : 1);
+        Msg answer = check(post(port, encode(ask.get())), c.answer);
+        ASSERT_NE(answer, nullptr);
+        if (c.type == CMP_BODY_RR) {
+            auto* rep = static_cast<CMP_REVOKERESP_S*>(answer->body->value);
+            EXPECT_EQ(CMP_getFirstStatus(rep)->status, 0);
+            continue;
+        }
+        auto* rep = static_cast<CMP_CERTRESPMSG_S*>(answer->body->value);
+        auto* response = static_cast<CMP_CERTRESP_S*>(SEC_LIST_first(rep->response));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->status->status, 0) << file("server.log");
+        if (!confirm) {
+            continue;
+        }
+        // certConf for the certificate the ip carries, naming the ip's nonce.
+        auto* issued = static_cast<X509_CERT_S*>(CMP_getCMPCert(response->certifiedKeyPair->certOrEncCert));
+        ASSERT_NE(issued, nullptr);
+        SEC_List_S* conf = CMPV2_createConfMsg(CMPv2_createConfContent(issued, 0, nullptr));
+        ASSERT_NE(conf, nullptr);
+        Msg confirmation = signedRequest(CMP_BODY_CERTCONF, conf, "cli", CMP_getSenderNonce(answer->header));
+        CMPV2_freeCertConfMsg(conf);
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_NE(check(post(port, encode(confirmation.get())), CMP_BODY_CONF), nullptr);
+    }
+}
+
+// openssl's CMP client against the responder fixture on a loopback port: every kind of request it makes is read
+// here with its signature protection checked, and every answer built here (ip, cp, kup, rp, genp, pkiConf) is
+// accepted by it, signature protection, nonces and issued certificate included.
+TEST_F(CmpFrame, OpensslClientTakesTheAnswersBuiltHere) {
+    Cert ca = cert("ca");
+    Key caKey = privateKey("ca");
+    Cert srv = cert("srv");
+    Key srvKey = privateKey("srv");
+    ASSERT_TRUE(ca && caKey && srv && srvKey);
+    velkaro::testkit::CmpResponder responder(ca.get(), caKey.get(), srv.get(), srvKey.get());
+    std::mutex lock;
+    velkaro::testkit::HttpServer server([&](velkaro::testkit::HttpConnection& connection) {
+        velkaro::testkit::HttpRequest request;
+        while (connection.readRequest(&request)) {
+            Bytes answer;
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                answer = responder.answer(request.body);
+            }
+            connection.send("HTTP/1.1 200 OK\r\nContent-Type: application/pkixcmp\r\nContent-Length: " +
+                            std::to_string(answer.size()) + "\r\n\r\n" + std::string(answer.begin(), answer.end()));
+        }
+    });
+    using Pair = std::pair<uint32_t, uint32_t>;
+    struct Case {
+        const char* args;
+        std::vector<Pair> exchanges;  // request and answer body types
+        bool issues;
+    };
+    const Case cases[] = {
+        {"-cmd ir -subject /CN=new -newkey new.key",
+         {{CMP_BODY_IR, CMP_BODY_IP}, {CMP_BODY_CERTCONF, CMP_BODY_CONF}}, true},
+        {"-cmd cr -subject /CN=new -newkey new.key", {{CMP_BODY_CR, CMP_BODY_CP}, {CMP_BODY_CERTCONF, CMP_BODY_CONF}},
+         true},
+        {"-cmd p10cr -csr new.csr", {{CMP_BODY_P10CR, CMP_BODY_CP}, {CMP_BODY_CERTCONF, CMP_BODY_CONF}}, true},
+        {"-cmd kur -newkey new.key", {{CMP_BODY_KUR, CMP_BODY_KUP}, {CMP_BODY_CERTCONF, CMP_BODY_CONF}}, true},
+        {"-cmd rr -oldcert new.pem", {{CMP_BODY_RR, CMP_BODY_RP}}, false},
+        {"-cmd genm -infotype signKeyPairTypes", {{CMP_BODY_GENM, CMP_BODY_GENP}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const size_t before = responder.exchanges().size();
+        std::remove(path("ours.pem").c_str());
+        // kur is signed with the certificate it updates; the others with cli's.
+        const std::string identity =
+            std::string(c.args).find("kur") != std::string::npos ? "-cert new.pem -key new.key" : "-cert cli.pem -key cli.key";
+        const std::string command = "cd '" + path("") + "' && timeout 60 openssl cmp -server 127.0.0.1:" +
+                                    std::to_string(server.port()) + " -path pkix/ " + identity +
+                                    " -trusted ca.pem -recipient /CN=srv -certout ours.pem " + c.args +
+                                    " > client.log 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << file("client.log");
+        std::vector<velkaro::testkit::CmpResponder::Exchange> seen;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            seen.assign(responder.exchanges().begin() + static_cast<long>(before), responder.exchanges().end());
+        }
+        ASSERT_EQ(seen.size(), c.exchanges.size()) << file("client.log");
+        for (size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(Pair(seen[i].requestType, seen[i].answerType), c.exchanges[i]) << i;
+            EXPECT_TRUE(seen[i].protectionHeld) << i;
+        }
+        if (c.issues) {
+            ASSERT_FALSE(seen[0].issued.empty());
+            std::string got = commandOutput("openssl x509 -in '" + path("ours.pem") + "' -outform DER");
+            EXPECT_EQ(Bytes(got.begin(), got.end()), seen[0].issued);
+        }
+    }
 }
 
 // openssl's mock server on a loopback port answers our signed p10cr with a cp for new's certificate, signed by

@@ -9,6 +9,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "sec_key_enc.h"
 #include "sec_name.h"
 #include "sec_pkcs8.h"
+#include "sec_pubkey_info.h"
 #include "sec_x509.h"
 #include "tamsec_osal.h"
 
@@ -217,6 +220,189 @@ TEST(CrlPublished, PkitsDecodeReencodeAndVerifyAsOpenSslDoes) {
     }
     EXPECT_GT(compared, 140);
     EXPECT_GT(verified, 140);
+}
+
+// Every PKITS CRL is verified here and by OpenSSL with the key of each certificate that names its issuer, and both
+// agree on every one of the 173. Certificates and CRLs are paired by issuer name: the file names of the rows below
+// do not tell their signer, so a pairing by file name ("<issuer>CRL.crl" with "<issuer>Cert.crt", the test above)
+// finds a certificate for 154 of them and leaves the first 19 rows out. A DSA key that inherits its parameters
+// (DSAParametersInheritedCACert, which the test above skips) takes them from the DSA CA above it, as a path passes
+// them down; OpenSSL gets the same completed key.
+struct SignerRow {
+    const char* crl;
+    const char* signer;  // the certificate whose key verifies it; "" for none
+    const char* why;
+};
+const SignerRow kSignersByName[] = {
+    {"BasicSelfIssuedCRLSigningKeyCRLCertCRL", "BasicSelfIssuedCRLSigningKeyCACert",
+     "the CA's old key signs the CRL that covers its own CRL-signing certificate"},
+    {"BasicSelfIssuedOldKeySelfIssuedCertCRL", "BasicSelfIssuedOldKeyCACert",
+     "the old key signs the CRL that covers the self-issued new-with-old certificate"},
+    {"NameOrderCACRL", "NameOrderingCACert", "the CA's file is named NameOrdering"},
+    {"PoliciesP123subsubCAP2P2CRL", "PoliciesP123subsubCAP12P2Cert", "the issuer is subsubCAP12P2"},
+    {"SeparateCertificateandCRLKeysCA2CRL", "SeparateCertificateandCRLKeysCA2CRLSigningCert",
+     "a CRL-signing certificate of its own signs it"},
+    {"SeparateCertificateandCRLKeysCRL", "SeparateCertificateandCRLKeysCRLSigningCert",
+     "a CRL-signing certificate of its own signs it"},
+    {"TwoCRLsCABadCRL", "", "named for the Two CRLs CA, issued under a name no certificate holds"},
+    {"TwoCRLsCAGoodCRL", "TwoCRLsCACert", "one of two CRLs of one CA"},
+    {"deltaCRLCA1deltaCRL", "deltaCRLCA1Cert", "a delta CRL of its CA"},
+    {"deltaCRLCA2deltaCRL", "deltaCRLCA2Cert", "a delta CRL of its CA"},
+    {"deltaCRLCA3deltaCRL", "deltaCRLCA3Cert", "a delta CRL of its CA"},
+    {"onlySomeReasonsCA1compromiseCRL", "onlySomeReasonsCA1Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA1otherreasonsCRL", "onlySomeReasonsCA1Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA2CRL1", "onlySomeReasonsCA2Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA2CRL2", "onlySomeReasonsCA2Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA3compromiseCRL", "onlySomeReasonsCA3Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA3otherreasonsCRL", "onlySomeReasonsCA3Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA4compromiseCRL", "onlySomeReasonsCA4Cert", "one of a CA's CRLs split by reason"},
+    {"onlySomeReasonsCA4otherreasonsCRL", "onlySomeReasonsCA4Cert", "one of a CA's CRLs split by reason"},
+    // Named after a certificate whose key does not sign it: both libraries refuse it under that key.
+    {"BadCRLIssuerNameCACRL", "", "issued under a name no certificate holds"},
+    {"BadCRLSignatureCACRL", "", "its signature is bad: no key verifies it"},
+    {"BasicSelfIssuedCRLSigningKeyCACRL", "BasicSelfIssuedCRLSigningKeyCRLCert",
+     "the CA signs its CRLs with a second key, carried by a self-issued certificate"},
+    {"BasicSelfIssuedOldKeyCACRL", "BasicSelfIssuedOldKeyNewWithOldCACert",
+     "signed with the CA's new key, which the new-with-old certificate carries"},
+    {"WrongCRLCACRL", "TrustAnchorRootCertificate", "the trust anchor's CRL filed under another CA"},
+};
+
+TEST(CrlPublished, EveryPkitsCrlVerifiesAsOpenSslDoes) {
+    const std::string dir = kVectors + "PKITS_data/";
+    struct Signer {
+        std::string name;
+        Bytes der;
+        X509_CERT_S* ours;
+        X509* theirs;
+    };
+    std::vector<Signer> certs;
+    for (const std::string& file : filesIn(dir + "certs", ".crt")) {
+        Signer s{file.substr(0, file.size() - 4), readFile(dir + "certs/" + file), nullptr, nullptr};
+        uint32_t used = 0;
+        s.ours = X509_decodeCert(s.der.data(), static_cast<uint32_t>(s.der.size()), &used);
+        const uint8_t* p = s.der.data();
+        s.theirs = d2i_X509(nullptr, &p, static_cast<long>(s.der.size()));
+        if (s.ours != nullptr && s.theirs != nullptr) {
+            certs.push_back(std::move(s));
+        } else {
+            X509_freeCert(s.ours);
+            X509_free(s.theirs);
+        }
+    }
+    if (certs.empty()) {
+        GTEST_SKIP() << "python3-cryptography-vectors is not installed";
+    }
+    const Signer* dsaCa = nullptr;
+    for (const Signer& s : certs) {
+        dsaCa = s.name == "DSACACert" ? &s : dsaCa;
+    }
+    ASSERT_NE(dsaCa, nullptr);
+    Key dsaCaKey;
+    dsaCaKey.p = X509_extractPublicKey(dsaCa->ours);
+    ASSERT_NE(dsaCaKey.p, nullptr);
+    int compared = 0;
+    std::set<std::string> byName;
+    for (const std::string& file : filesIn(dir + "crls", ".crl")) {
+        const std::string name = file.substr(0, file.size() - 4);
+        SCOPED_TRACE(name);
+        Bytes der = readFile(dir + "crls/" + file);
+        Crl crl{X509CRL_decode(der.data(), static_cast<int32_t>(der.size()), nullptr)};
+        ASSERT_NE(crl.p, nullptr);
+        const uint8_t* p = der.data();
+        X509_CRL* theirs = d2i_X509_CRL(nullptr, &p, static_cast<long>(der.size()));
+        ASSERT_NE(theirs, nullptr);
+        std::string oursSigner, theirSigner;
+        for (const Signer& s : certs) {
+            const bool named = X509_NAME_cmp(X509_get_subject_name(s.theirs), X509_CRL_get_issuer(theirs)) == 0;
+            // Both pick the same certificates by name.
+            EXPECT_EQ(X509_compareName(X509_getSubjectName(s.ours), X509CRL_getIssuer(crl.p)) == 0, named) << s.name;
+            if (!named) {
+                continue;
+            }
+            Key key;
+            key.p = X509_extractPublicKey(s.ours);
+            EVP_PKEY* evp = X509_get_pubkey(s.theirs);
+            if (key.p == nullptr) {
+                // A DSA key without parameters: those of the DSA CA above it.
+                SEC_PUBKEY_INFO_S info = *s.ours->tbsCertificate->subjectPublicKeyInfo;
+                SEC_ALG_PUB_IDENTIFIER_S algorithm = *info.algorithm;
+                algorithm.parameters = dsaCa->ours->tbsCertificate->subjectPublicKeyInfo->algorithm->parameters;
+                info.algorithm = &algorithm;
+                key.p = X509_extractPublicKeyFromInfo(&info);
+                // OpenSSL reads no DSA key without parameters: it gets the completed key.
+                EXPECT_EQ(evp, nullptr);
+                EVP_PKEY_free(evp);
+                uint32_t length = 0;
+                uint8_t* spki = AllEncode(&info, &length, &SEC_PUBKEY_INFO_S_item, 0);
+                const uint8_t* q = spki;
+                evp = spki == nullptr ? nullptr : d2i_PUBKEY(nullptr, &q, static_cast<long>(length));
+                tamsec_free(spki);
+            }
+            ASSERT_NE(evp, nullptr) << s.name;
+            ASSERT_NE(key.p, nullptr) << s.name;
+            if (X509CRL_verify(key.p, crl.p) == 0) {
+                oursSigner += s.name + " ";
+            }
+            if (X509_CRL_verify(theirs, evp) == 1) {
+                theirSigner += s.name + " ";
+            }
+            EVP_PKEY_free(evp);
+        }
+        X509_CRL_free(theirs);
+        EXPECT_EQ(oursSigner, theirSigner);
+        ++compared;
+        const std::string issuer = name.substr(0, name.size() - 3);
+        const std::string byFile = issuer == "TrustAnchorRoot" ? "TrustAnchorRootCertificate" : issuer + "Cert";
+        if (oursSigner != byFile + " ") {
+            byName.insert(name);
+            const SignerRow* row = nullptr;
+            for (const SignerRow& r : kSignersByName) {
+                row = name == r.crl ? &r : row;
+            }
+            EXPECT_NE(row, nullptr) << "signed by " << oursSigner;
+            if (row == nullptr) {
+                continue;
+            }
+            EXPECT_EQ(oursSigner, row->signer[0] == '\0' ? std::string() : std::string(row->signer) + " ") << row->why;
+        }
+    }
+    EXPECT_EQ(compared, 173);
+    for (const SignerRow& r : kSignersByName) {
+        EXPECT_EQ(byName.count(r.crl), 1U) << r.crl << " is signed as its file name says";
+    }
+    for (Signer& s : certs) {
+        X509_freeCert(s.ours);
+        X509_free(s.theirs);
+    }
+}
+
+// Dropping an entry from a decoded CRL changes what it encodes to and what its signature is checked over,
+// whether the entry is named by serial on the revoked list or by index on the CRL.
+TEST(CrlPublished, DroppedEntryIsReencoded) {
+    const std::string dir = kVectors + "PKITS_data/";
+    const Bytes der = readFile(dir + "crls/GoodCACRL.crl");
+    ASSERT_FALSE(der.empty());
+    Key key;
+    key.p = publicKeyOfCert(readFile(dir + "certs/GoodCACert.crt"));
+    ASSERT_NE(key.p, nullptr);
+    SEC_BIGINT_S serial = serialOf({0x0E});
+    for (bool bySerial : {true, false}) {
+        SCOPED_TRACE(bySerial ? "X509CRL_delCert" : "X509CRL_delRevokedByIndex");
+        Crl crl{X509CRL_decode(der.data(), static_cast<int32_t>(der.size()), nullptr)};
+        ASSERT_NE(crl.p, nullptr);
+        ASSERT_EQ(X509CRL_verify(key.p, crl.p), 0U);
+        ASSERT_EQ(bySerial ? X509CRL_delCert(&serial, X509CRL_getRevokedCertificates(crl.p))
+                           : X509CRL_delRevokedByIndex(crl.p, 0),
+                  0U);
+        Bytes changed = encode(crl.p);
+        ASSERT_FALSE(changed.empty());
+        EXPECT_LT(changed.size(), der.size());
+        Crl back{X509CRL_decode(changed.data(), static_cast<int32_t>(changed.size()), nullptr)};
+        ASSERT_NE(back.p, nullptr);
+        EXPECT_EQ(X509CRL_getRevoked(back.p, &serial), nullptr);
+        EXPECT_EQ(X509CRL_getRevokedCertificates(back.p)->count, 1);
+        EXPECT_EQ(X509CRL_verify(key.p, crl.p), 0x73010045U);
+    }
 }
 
 TEST(CrlPublished, CustomCrls) {

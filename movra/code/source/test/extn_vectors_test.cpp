@@ -124,8 +124,6 @@ TEST(ExtensionVectors, CustomCertificates) {
     const std::set<std::string> expected = {
         // A policy qualifier other than CPS and user notice: the qualifier map has no row for it.
         "cp_invalid:178",
-        // An other-name whose type is not the permanent identifier: the other-name map has only that row.
-        "san_other_name:181",
     };
     for (const std::string& refused : outcome.refused) {
         EXPECT_TRUE(expected.count(refused) != 0) << "refused: " << refused;

@@ -85,12 +85,46 @@ TEST(GeneralName, EveryAlternativeRoundTrips) {
     X509_freeGeneralNameList(copy);
 }
 
+// An other-name of a type without a row of its own (here a UPN and a made-up type) is kept with its type and the
+// value as it came: the list around it reads, re-encodes unchanged and compares.
+TEST(GeneralName, OtherNamesOfUnknownTypesAreKept) {
+    struct Case {
+        const char* conf;
+        const char* type;   // hex of the type OID
+        const char* value;  // hex of the kept value: the TLV inside [0]
+    };
+    const Case cases[] = {
+        {"t = OID:1.3.6.1.4.1.311.20.2.3\nv = EXPLICIT:0,UTF8String:room7@example.org", "2B 06 01 04 01 82 37 14 02 03",
+         "0C 11 72 6F 6F 6D 37 40 65 78 61 6D 70 6C 65 2E 6F 72 67"},
+        {"t = OID:1.2.3.4\nv = EXPLICIT:0,SEQUENCE:s\n[s]\ni = INTEGER:7\nb = BOOLEAN:TRUE", "2A 03 04",
+         "30 06 02 01 07 01 01 FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.conf);
+        std::vector<uint8_t> der = generate(std::string("asn1 = SEQUENCE:n\n[n]\nd = IMPLICIT:2,IA5STRING:room.example\n"
+                                                        "o = IMPLICIT:0,SEQUENCE:o\n[o]\n") + c.conf + "\n");
+        ASSERT_FALSE(der.empty());
+        Decoded names(der, &SeqOf_SEC_GEN_NAME_S_item);
+        ASSERT_TRUE(names.ok());
+        auto* list = names.as<SEC_List_S>();
+        ASSERT_EQ(list->count, 2);
+        auto* other = static_cast<SEC_GEN_NAME_S*>(list->last->data);
+        ASSERT_EQ(other->choiceId, static_cast<uint32_t>(SEC_GEN_NAME_OTHER));
+        auto* value = static_cast<SEC_OTHER_NAME_S*>(other->value);
+        EXPECT_EQ(toHex(value->typeId.pucData, value->typeId.uiLength), c.type);
+        auto* kept = static_cast<SEC_AsnOcts_S*>(value->value);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(toHex(kept->pucData, kept->uiLength), c.value);
+        EXPECT_EQ(names.reencoded(), toHex(der.data(), static_cast<uint32_t>(der.size())));
+        SEC_List_S* copy = SEC_dupGeneralNames(list);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(encodeHex(copy, &SeqOf_SEC_GEN_NAME_S_item), names.reencoded());
+        X509_freeGeneralNameList(copy);
+    }
+}
+
 TEST(GeneralName, RefusedAlternatives) {
-    // An other-name type outside its map, and an x400Address that is no ORAddress, fail the whole list.
-    std::vector<uint8_t> unknownOther = generate(
-        "asn1 = SEQUENCE:n\n[n]\no = IMPLICIT:0,SEQUENCE:o\n[o]\nt = OID:1.2.3.4\nv = EXPLICIT:0,UTF8String:x\n");
-    ASSERT_FALSE(unknownOther.empty());
-    EXPECT_FALSE(Decoded(unknownOther, &SeqOf_SEC_GEN_NAME_S_item).ok());
+    // An x400Address that is no ORAddress fails the whole list.
     std::vector<uint8_t> x400 = generate("asn1 = SEQUENCE:n\n[n]\nx = IMPLICIT:3,SEQUENCE:x\n[x]\na = NULL\n");
     ASSERT_FALSE(x400.empty());
     EXPECT_FALSE(Decoded(x400, &SeqOf_SEC_GEN_NAME_S_item).ok());

@@ -151,18 +151,75 @@ TEST(X509Name, PrintableStringsCompareFoldedAndUtf8ByteForByte) {
     NameHolder a(X509_createDN(1, &spaced));
     NameHolder b(X509_createDN(1, &plain));
     EXPECT_EQ(X509_compareName(a.name, b.name), 0U);
-    spaced.stringType = X509_STRING_UTF8;
-    plain.stringType = X509_STRING_UTF8;
-    NameHolder c(X509_createDN(1, &spaced));
-    NameHolder d(X509_createDN(1, &plain));
-    EXPECT_EQ(X509_compareName(c.name, d.name), 0x7301003EU);
-    EXPECT_EQ(X509_compareName(a.name, c.name), 0x7301003EU);  // different choices
 
     X509_DN_ENTRY_S serial1 = {CID_AT_SERIALNUMBER, "AB12", X509_STRING_PRINTABLE};
     X509_DN_ENTRY_S serial2 = {CID_AT_SERIALNUMBER, "ab12", X509_STRING_PRINTABLE};
     NameHolder s1(X509_createDN(1, &serial1));
     NameHolder s2(X509_createDN(1, &serial2));
     EXPECT_EQ(X509_compareName(s1.name, s2.name), 0U);
+}
+
+// Directory strings compare after preparation: whatever string type each side was written in, case and
+// insignificant white space fold away; other differences stay.
+TEST(X509Name, DirectoryStringsComparePrepared) {
+    struct Side {
+        uint32_t type;
+        const char* hexText;
+    };
+    struct Case {
+        const char* why;
+        Side a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"UTF8String, case and spaces", {X509_STRING_UTF8, "45 78 61 6D 70 6C 65 20 20 4F 72 67 20"},
+         {X509_STRING_UTF8, "20 65 78 61 6D 70 6C 65 20 6F 72 67"}, true},
+        {"PrintableString rolled over to UTF8String", {X509_STRING_PRINTABLE, "47 6F 6F 64 20 43 41"},
+         {X509_STRING_UTF8, "47 6F 6F 64 20 43 41"}, true},
+        {"BMPString and UTF8String", {X509_STRING_BMP, "00 47 00 6F 00 6F 00 64"}, {X509_STRING_UTF8, "67 6F 6F 64"},
+         true},
+        {"UniversalString and PrintableString", {X509_STRING_UNIVERSAL, "00 00 00 41 00 00 00 42"},
+         {X509_STRING_PRINTABLE, "61 62"}, true},
+        {"TeletexString as Latin-1 and UTF8String", {X509_STRING_TELETEX, "C4 72 7A 74 65"},
+         {X509_STRING_UTF8, "C3 A4 72 7A 74 65"}, true},
+        {"non-ASCII letters fold", {X509_STRING_UTF8, "C3 84 D0 96 CE A3"}, {X509_STRING_UTF8, "C3 A4 D0 B6 CF 83"},
+         true},
+        {"tab and no-break space are spaces", {X509_STRING_UTF8, "61 09 C2 A0 62"}, {X509_STRING_UTF8, "61 20 62"},
+         true},
+        {"a soft hyphen carries nothing", {X509_STRING_UTF8, "61 C2 AD 62"}, {X509_STRING_UTF8, "61 62"}, true},
+        {"inner space still counts", {X509_STRING_UTF8, "61 62"}, {X509_STRING_UTF8, "61 20 62"}, false},
+        {"other letters differ", {X509_STRING_UTF8, "47 6F 6F 64"}, {X509_STRING_PRINTABLE, "47 6F 6F 66"}, false},
+        {"invalid UTF-8 equals nothing", {X509_STRING_UTF8, "C3"}, {X509_STRING_UTF8, "C3"}, false},
+    };
+    auto name = [](const Side& side) {
+        std::vector<uint8_t> text = hex(side.hexText);
+        text.push_back(0);
+        SEC_NAME_S* made = nullptr;
+        // Built as TeletexString, which the builder does not check, then given its type: invalid bytes can be
+        // tried too.
+        SEC_ATTR_TYPE_AND_VALUE_S* attr =
+            X509_createAttrTypeAndValue(CID_AT_ORGANIZATIONNAME, X509_STRING_TELETEX, static_cast<uint32_t>(text.size() - 1),
+                                        reinterpret_cast<const char*>(text.data()));
+        if (attr != nullptr) {
+            static_cast<X520_NAME_S*>(attr->value)->choiceId = side.type;
+            X509_DN_ENTRY_S one = {CID_AT_ORGANIZATIONNAME, "x", X509_STRING_UTF8};
+            made = X509_createDN(1, &one);
+            auto* rdn = static_cast<SEC_List_S*>(made->rdnSequence->first->data);
+            X509_freeAttrTypeAndValue(static_cast<SEC_ATTR_TYPE_AND_VALUE_S*>(rdn->first->data));
+            rdn->first->data = attr;
+        }
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        NameHolder a(name(c.a));
+        NameHolder b(name(c.b));
+        ASSERT_NE(a.name, nullptr);
+        ASSERT_NE(b.name, nullptr);
+        EXPECT_EQ(X509_compareName(a.name, b.name), c.equal ? 0U : 0x7301003EU);
+        EXPECT_EQ(X509_compareName(b.name, a.name), c.equal ? 0U : 0x7301003EU);
+        EXPECT_EQ(X509_compareName_ex(a.name, b.name), c.equal ? 0U : 0x7301003EU);
+    }
 }
 
 TEST(X509Name, OrderCountsForOneComparisonOnly) {
@@ -205,12 +262,46 @@ TEST(X509Name, MultiValuedRdnsAndTypesOutsideTheRules) {
     ASSERT_NE(tokenCopy.name, nullptr);
     EXPECT_EQ(X509_compareName(withToken.name, tokenCopy.name), 0x7301003EU);
 
-    // A type outside the map fails the whole Name.
-    std::vector<uint8_t> unknown = opensslName(
-        "asn1 = SEQUENCE:name\n[name]\nr = SET:r\n[r]\na = SEQUENCE:a\n[a]\nt = OID:1.2.3.4\nv = UTF8String:x\n");
-    ASSERT_FALSE(unknown.empty());
-    EXPECT_EQ(X509_decodeName(unknown.data(), static_cast<uint32_t>(unknown.size()), &used), nullptr);
-    EXPECT_EQ(used, 0U);
+    // Types outside the map are kept with their OID and the value as it came, and encode unchanged: a directory
+    // string among them compares prepared, anything else byte for byte.
+    struct Kept {
+        const char* conf;
+        const char* same;   // an equal value in another form
+        const char* other;  // a different value
+    };
+    const Kept kept[] = {
+        {"t = OID:description\nv = UTF8String:Room  Seven", "t = OID:description\nv = PRINTABLESTRING:room seven",
+         "t = OID:description\nv = UTF8String:Room Eight"},
+        {"t = OID:organizationIdentifier\nv = UTF8String:VATDE-123", "t = OID:organizationIdentifier\nv = UTF8String:vatde-123",
+         "t = OID:organizationIdentifier\nv = UTF8String:VATDE-124"},
+        {"t = OID:1.2.3.4\nv = SEQUENCE:s\n[s]\ni = INTEGER:7", "t = OID:1.2.3.4\nv = SEQUENCE:s\n[s]\ni = INTEGER:7",
+         "t = OID:1.2.3.4\nv = SEQUENCE:s\n[s]\ni = INTEGER:8"},
+    };
+    auto decodeOne = [](const std::string& attribute) {
+        std::vector<uint8_t> bytes = opensslName("asn1 = SEQUENCE:name\n[name]\nr = SET:r\n[r]\na = SEQUENCE:a\n[a]\n" +
+                                                 attribute + "\n");
+        uint32_t consumed = 0;
+        return std::make_pair(bytes, X509_decodeName(bytes.data(), static_cast<uint32_t>(bytes.size()), &consumed));
+    };
+    for (const Kept& k : kept) {
+        SCOPED_TRACE(k.conf);
+        auto [bytes, decoded] = decodeOne(k.conf);
+        NameHolder first(decoded);
+        ASSERT_NE(first.name, nullptr);
+        uint32_t length = 0;
+        uint8_t* again = X509_encodeName(first.name, &length);
+        EXPECT_EQ(toHex(again, length), toHex(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        tamsec_free(again);
+        NameHolder copy(SEC_dupName(first.name));
+        ASSERT_NE(copy.name, nullptr);
+        EXPECT_EQ(X509_compareName(first.name, copy.name), 0U);
+        NameHolder same(decodeOne(k.same).second);
+        NameHolder other(decodeOne(k.other).second);
+        ASSERT_TRUE(same.name != nullptr && other.name != nullptr);
+        EXPECT_EQ(X509_compareName(first.name, same.name), 0U);
+        EXPECT_EQ(X509_compareName(first.name, other.name), 0x7301003EU);
+        EXPECT_EQ(X509_getAttrFromName(CID_AT_COMMONNAME, first.name, &type), nullptr);
+    }
 }
 
 TEST(X509Name, AttributesWithValueSets) {

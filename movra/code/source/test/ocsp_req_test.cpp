@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "asn_test_util.h"
 #include "cert_test_util.h"
@@ -13,6 +14,7 @@
 #include "openssl_tool.h"
 #include "sec_cid.h"
 #include "sec_error.h"
+#include "sec_gen_name.h"
 #include "sec_ocsp.h"
 #include "sec_pem.h"
 #include "tamsec_osal.h"
@@ -253,6 +255,77 @@ TEST_F(OcspRequest, SignsByTheTable) {
         std::string text = commandOutput("openssl ocsp -reqin '" + path("ours.der") + "' -req_text");
         EXPECT_NE(text.find(c.algorithmText), std::string::npos) << text;
         EXPECT_NE(text.find("Serial Number: 1234"), std::string::npos) << text;
+    }
+}
+
+// Every form of request built here reads in openssl: CertIDs of SHA-1 and SHA-256, several requests in one, a
+// requestor name, a nonce, and a signature with its certificates.
+TEST_F(OcspRequest, EveryFormBuiltHereReadsInOpenssl) {
+    struct Case {
+        const char* what;
+        SEC_CID hash;
+        int singles;
+        bool requestor, nonce, sign;
+        std::vector<std::string> lines;  // what openssl prints for it
+    };
+    const Case cases[] = {
+        {"plain", CID_SHA1, 1, false, false, false, {"Hash Algorithm: sha1", "Serial Number: 1234"}},
+        {"two SHA-256 CertIDs", CID_SHA256, 2, false, false, false, {"Hash Algorithm: sha256"}},
+        {"requestor and nonce", CID_SHA1, 1, true, true, false, {"Requestor Name: DirName:CN = leaf", "OCSP Nonce"}},
+        {"signed with its certificate", CID_SHA256, 1, true, true, true,
+         {"Signature Algorithm: sha256WithRSAEncryption", "Subject: CN=OCSP-CA"}},
+    };
+    Cert ca = cert("ca");
+    Cert leaf = cert("leaf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Req req(OCSP_createOCSPReq(0));
+        ASSERT_NE(req, nullptr);
+        for (int i = 0; i < c.singles; ++i) {
+            // One request per serial: 1234, 1235, ...
+            SEC_BIGINT_S serial = *X509_getSN(leaf.get());
+            serial.aVal[serial.uiLength - 1] = static_cast<uint8_t>(serial.aVal[serial.uiLength - 1] + i);
+            Single single(OCSP_createSingleReq(&serial, ca.get(), c.hash));
+            ASSERT_NE(single, nullptr);
+            ASSERT_EQ(OCSP_addSingleReqToOCSPReq(single.get(), req.get()), 0U);
+        }
+        if (c.requestor) {
+            SEC_GEN_NAME_S* name = X509_createGenNameFromName(X509_getSubjectName(leaf.get()));
+            ASSERT_EQ(OCSP_setRequestorToOCSPReq(name, req.get()), 0U);
+            AllFree(name, &SEC_GEN_NAME_S_item, 0);
+            tamsec_free(name);
+        }
+        if (c.nonce) {
+            SEC_AsnOcts_S value = {8, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>("nonce-02"))};
+            SEC_List_S* extensions = SEC_LIST_new(sizeof(SEC_EXTN_S));
+            SEC_LIST_addElement(extensions, X509_createExtn(CID_PKIX_OCSP_NONCE, 0, &value), SEC_LIST_POS_END);
+            ASSERT_EQ(OCSP_setReqExtnsToOCSPReq(extensions, req.get()), 0U);
+            SEC_LIST_deleteAll(extensions, [](void* e) { X509_freeExtension(static_cast<SEC_EXTN_S*>(e)); });
+            tamsec_free(extensions);
+        }
+        if (c.sign) {
+            Key rsa = key("rsa", CID_RSA);
+            SEC_List_S* certs = SEC_LIST_new(sizeof(X509_CERT_S));
+            SEC_LIST_addElement(certs, ca.get(), SEC_LIST_POS_END);
+            ASSERT_EQ(OCSP_signOCSPReq(CID_SHA256, rsa.get(), certs, req.get()), 0U);
+            SEC_LIST_deleteAll(certs, [](void*) {});
+            tamsec_free(certs);
+        }
+        writeFile(path("form.der"), encode(req.get()));
+        std::string text = commandOutput("openssl ocsp -reqin '" + path("form.der") + "' -req_text");
+        ASSERT_NE(text.find("OCSP Request Data:"), std::string::npos) << text;
+        size_t ids = 0;
+        for (size_t at = text.find("Certificate ID:"); at != std::string::npos; at = text.find("Certificate ID:", at + 1)) {
+            ++ids;
+        }
+        EXPECT_EQ(ids, static_cast<size_t>(c.singles)) << text;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        }
+        // And back here, byte for byte.
+        Req back = decode(encode(req.get()));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(encode(back.get()), encode(req.get()));
     }
 }
 

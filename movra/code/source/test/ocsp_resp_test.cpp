@@ -83,6 +83,13 @@ protected:
         uint32_t used = 0;
         return Resp(OCSP_decodeOCSPResp(der.data(), static_cast<uint32_t>(der.size()), &used));
     }
+    static Bytes encodedResp(OCSP_RESP_S* resp) {
+        uint32_t length = 0;
+        uint8_t* der = OCSP_encodeOCSPResp(resp, &length);
+        Bytes out(der, der + (der != nullptr ? length : 0));
+        tamsec_free(der);
+        return out;
+    }
     static Req decodeReq(const Bytes& der) {
         uint32_t used = 0;
         return Req(OCSP_decodeOCSPReq(der.data(), static_cast<uint32_t>(der.size()), &used));
@@ -212,6 +219,37 @@ TEST_F(OcspResponse, OpensslsAnswerIsCheckedHere) {
     }
 }
 
+// The forms of answer openssl's responder writes (responder by name or by key hash, with or without its
+// certificate, SHA-1 or SHA-256 signatures) read here, verify, and encode again to the bytes openssl wrote.
+TEST_F(OcspResponse, OpensslAnswerFormsReadAndEncodeAsWritten) {
+    Cert ca = cert("ca");
+    struct Case {
+        const char* options;
+        uint32_t responderType;
+        bool certs;
+    } cases[] = {
+        {"", OCSP_RESPID_BY_NAME, true},
+        {"-resp_key_id", OCSP_RESPID_BY_KEY, true},
+        {"-resp_no_certs -rmd sha1", OCSP_RESPID_BY_NAME, false},
+        {"-resp_key_id -resp_no_certs -rmd sha256", OCSP_RESPID_BY_KEY, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_TRUE(openssl(std::string("ocsp -index index.txt -CA ca.pem -rsigner ca.pem -rkey ca.key -reqin theirs.req "
+                                        "-respout form.resp -ndays 1 ") + c.options));
+        const Bytes der = bytesOf(file("form.resp"));
+        Resp resp = decodeResp(der);
+        ASSERT_NE(resp, nullptr);
+        EXPECT_EQ(encodedResp(resp.get()), der);
+        Basic basic(OCSP_extractBasicRespFromOCSPResp(resp.get()));
+        ASSERT_NE(basic, nullptr);
+        EXPECT_EQ(OCSP_getResponderTypeFromBasicResp(basic.get()), c.responderType);
+        EXPECT_EQ(OCSP_checkBasicRespResponderId(basic.get(), ca.get()), 0U);
+        EXPECT_EQ(OCSP_verifyBasicResp(basic.get(), ca.get()), 0U);
+        EXPECT_EQ(OCSP_getSignCertListFromBasicResp(basic.get()) != nullptr, c.certs);
+    }
+}
+
 struct Published {
     const char* file;
     uint32_t status;
@@ -226,7 +264,7 @@ TEST_F(OcspResponse, PublishedResponses) {
         {"resp-revoked-reason.der", 0, true},
         {"resp-revoked-no-next-update.der", 0, true},
         {"resp-single-extension-reason.der", 0, true},
-        {"resp-delegate-unknown-cert.der", 0, false},
+        {"resp-delegate-unknown-cert.der", 0, true},
         {"resp-unauthorized.der", 6, false},
         {"resp-successful-no-response-bytes.der", 7, false},
         {"resp-response-type-unknown-oid.der", 0, false},
@@ -266,11 +304,11 @@ TEST_F(OcspResponse, PublishedResponses) {
     EXPECT_EQ(OCSP_getRespStatusFromOCSPResp(unknownStatus.get()), 7U);
 }
 
-// Three samples carry a basic response that does not decode here, each for one reason: an OID outside the
-// library's maps makes the enclosing value fail (an AlgorithmIdentifier whose OID is neither in the parameter map
-// nor among the older OIDs; an attribute type outside the 33-row attribute map). Each is pinned at the very bytes
-// that fail, and the response is shown to decode once only those OIDs are replaced by mapped ones of equal length.
-TEST_F(OcspResponse, SamplesWithUnmappedOidsDoNotDecode) {
+// Two samples carry a basic response that does not decode here: an AlgorithmIdentifier whose OID is neither in
+// the parameter map nor among the older OIDs makes the enclosing value fail. Each is pinned at the very bytes that
+// fail, and the response is shown to decode once only those OIDs are replaced by mapped ones of equal length. A
+// third, whose responder certificate names attributes outside the attribute map, reads as it is.
+TEST_F(OcspResponse, SamplesWithUnmappedOids) {
     // The offset of the first occurrence of pattern in der (the samples are fixed files).
     auto find = [](const Bytes& der, const Bytes& pattern) {
         auto at = std::search(der.begin(), der.end(), pattern.begin(), pattern.end());
@@ -323,22 +361,26 @@ TEST_F(OcspResponse, SamplesWithUnmappedOidsDoNotDecode) {
     }
     {
         SCOPED_TRACE("responder certificate with description and organizationIdentifier attributes");
-        Bytes der = readFile(kVectors + "resp-delegate-unknown-cert.der");
+        // Attributes outside the map are kept with their OID and value: the response reads as it is and encodes
+        // to the same bytes, the responder certificate's too.
+        const Bytes der = readFile(kVectors + "resp-delegate-unknown-cert.der");
         size_t first = find(der, description);
         size_t second = find(der, organizationId);
         ASSERT_NE(first, std::string::npos);
         ASSERT_NE(second, std::string::npos);
-        EXPECT_FALSE(decodesAt(der, first, &SEC_ATTR_TYPE_AND_VALUE_S_item));
-        EXPECT_FALSE(decodesAt(der, second, &SEC_ATTR_TYPE_AND_VALUE_S_item));
-        EXPECT_EQ(basicOf(der), nullptr);
-        der[first + 6] = 0x0B;   // organizationalUnitName
-        EXPECT_EQ(basicOf(der), nullptr);  // the second attribute alone still fails it
-        der[second + 6] = 0x0A;  // organizationName
         EXPECT_TRUE(decodesAt(der, first, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        EXPECT_TRUE(decodesAt(der, second, &SEC_ATTR_TYPE_AND_VALUE_S_item));
+        Resp resp = decodeResp(der);
+        ASSERT_NE(resp, nullptr);
+        EXPECT_EQ(encodedResp(resp.get()), der);
         Basic basic = basicOf(der);
         ASSERT_NE(basic, nullptr);
         ASSERT_NE(basic->certs, nullptr);
         EXPECT_EQ(basic->certs->count, 1);
+        auto* responder = static_cast<X509_CERT_S*>(basic->certs->first->data);
+        X509_forgetReceivedBytes(responder);
+        Bytes fields = encoded(responder, &X509_CERT_S_item);
+        EXPECT_NE(std::search(der.begin(), der.end(), fields.begin(), fields.end()), der.end());
         auto* single = static_cast<OCSP_SINGLE_RESP_S*>(
             SEC_LIST_getData(SEC_LIST_firstNode(basic->tbsResponseData->responses)));
         EXPECT_EQ(OCSP_getCertStatusFromSingleResp(single), 2U);  // unknown

@@ -313,8 +313,14 @@ TEST(Pkcs7Other, DigestedAndEncryptedData) {
     SEC_AsnOcts_S* text = PKCS7_getDataFromSimpleData(plain.p);
     EXPECT_EQ(std::string(text->pucData, text->pucData + text->uiLength), kText);
     const uint8_t wrong[16] = {};
+    // A wrong key mostly breaks the padding; about one time in 256 the padding holds by chance (CBC has no check
+    // of its own), and then the text must still not come out.
     Msg none{PKCS7_decryptEncrypted(encBack.p, wrong, 16)};
-    EXPECT_EQ(none.p, nullptr);
+    if (none.p != nullptr) {
+        SEC_AsnOcts_S* garbage = PKCS7_getDataFromSimpleData(none.p);
+        EXPECT_TRUE(garbage == nullptr ||
+                    std::string(garbage->pucData, garbage->pucData + garbage->uiLength) != kText);
+    }
 
     for (uint32_t pbe : {uint32_t{CID_PBE_SHAWITH3KEY_TRIPLE_DESCBC}, uint32_t{CID_PBE_SHAWITH40BIT_RC2CBC}}) {
         SCOPED_TRACE(pbe);

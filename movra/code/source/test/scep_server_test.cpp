@@ -333,19 +333,37 @@ TEST(ScepResponderOverHttp, CapabilitiesAndEnrolmentOverLoopback) {
     TAMSEC_SCEP_CA_RA_CERTS_S cas{nullptr, ca.get()};
     ASSERT_EQ(TAMSEC_SCEP_ObjLoadCARACert(object, &cas), 0);
     Key reqKey = pki.key("req");
-    TAMSEC_SCEP_ENROLL_REQ_S input{};
-    input.subject = X509_getSubjectName(client.get());
-    input.publicKey = reqKey.get();
-    input.privateKey = reqKey.get();
-    TAMSEC_SCEP_ENROLL_CERT_OBJ_S* enrolment = nullptr;
-    PKCS10_REQ_S* request = nullptr;
-    ASSERT_EQ(TAMSEC_SCEP_ObjClientDoEnrollCertReq(object, 810002, &input, &enrolment, &request), 0);
-    TAMSEC_SCEP_RESP_S issued{};
-    EXPECT_EQ(handle(&issued), 0) << ::testing::PrintToString(ringValues());
-    EXPECT_EQ(issued.respKind, TAMSEC_SCEP_RESP_CERT);
-    TAMSEC_SCEP_FreeRespMsg(issued.respKind, issued.data);
-    TAMSEC_SCEP_freeEnrollCertObj(enrolment);
-    PKCS10_freeCertReq(request);
+    // The subject asked for in PrintableString; the CA writes it back as it is, or in UTF8String: either way the
+    // issued certificate names the subject that was asked for.
+    X509_DN_ENTRY_S entries[] = {{CID_AT_COUNTRYNAME, "DE", X509_STRING_PRINTABLE},
+                                 {CID_AT_ORGANIZATIONNAME, "Velkaro Test", X509_STRING_PRINTABLE},
+                                 {CID_AT_COMMONNAME, "room7", X509_STRING_PRINTABLE}};
+    SEC_NAME_S* asked = X509_createDN(3, entries);
+    ASSERT_NE(asked, nullptr);
+    uint32_t id = 810002;
+    for (bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF8String names" : "names as requested");
+        responder.setUtf8Names(utf8);
+        TAMSEC_SCEP_ENROLL_REQ_S input{};
+        input.subject = asked;
+        input.publicKey = reqKey.get();
+        input.privateKey = reqKey.get();
+        TAMSEC_SCEP_ENROLL_CERT_OBJ_S* enrolment = nullptr;
+        PKCS10_REQ_S* request = nullptr;
+        ASSERT_EQ(TAMSEC_SCEP_ObjClientDoEnrollCertReq(object, id++, &input, &enrolment, &request), 0);
+        TAMSEC_SCEP_RESP_S issued{};
+        EXPECT_EQ(handle(&issued), 0) << ::testing::PrintToString(ringValues());
+        ASSERT_EQ(issued.respKind, TAMSEC_SCEP_RESP_CERT);
+        SEC_NAME_S* subject = X509_getSubjectName(static_cast<X509_CERT_S*>(issued.data));
+        uint32_t type = 0;
+        ASSERT_NE(X509_getAttrFromName(CID_AT_COMMONNAME, subject, &type), nullptr);
+        EXPECT_EQ(type, utf8 ? X509_STRING_UTF8 : X509_STRING_PRINTABLE);
+        EXPECT_EQ(X509_compareName(subject, asked), 0U);
+        TAMSEC_SCEP_FreeRespMsg(issued.respKind, issued.data);
+        TAMSEC_SCEP_freeEnrollCertObj(enrolment);
+        PKCS10_freeCertReq(request);
+    }
+    X509_freeName(asked);
     TAMSEC_SCEP_ObjFree(object);
     EXPECT_GE(server.requests().size(), 2U);
 }

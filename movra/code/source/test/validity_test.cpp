@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "asn_test_util.h"
+#include "sec_error.h"
+#include "sec_log.h"
 #include "sec_validity.h"
 
 using namespace movra_test;
@@ -69,6 +72,57 @@ TEST(CertTime, ValidityOrder) {
     EXPECT_EQ(X509_createTime(nullptr), nullptr);
     X509_freeTime(nullptr);
     X509_freeValidity(nullptr);
+}
+
+std::vector<std::string> g_lines;
+
+int keepLine(uint32_t, const char*, uint32_t, const char* text) {
+    g_lines.push_back(text);
+    return 0;
+}
+
+// A field out of its range is refused with the invalid-argument code, never carried into the next unit.
+TEST(CertTime, OutOfRangeFieldsAreRefused) {
+    struct Case {
+        const char* what;
+        uint16_t year;
+        uint8_t month, day, hour, minute, second;
+    };
+    const Case refused[] = {
+        {"month 13", 2024, 13, 1, 0, 0, 0},     {"month 0", 2024, 0, 1, 0, 0, 0},
+        {"day 0", 2024, 1, 0, 0, 0, 0},         {"31 April", 2030, 4, 31, 0, 0, 0},
+        {"29 February 2023", 2023, 2, 29, 0, 0, 0}, {"29 February 2100", 2100, 2, 29, 0, 0, 0},
+        {"hour 24", 2024, 1, 1, 24, 0, 0},      {"minute 60", 2060, 1, 1, 0, 60, 0},
+        {"second 60", 2024, 1, 1, 0, 0, 60},
+    };
+    const char* invalidArgument = SEC_getSECErrorText(0x73010021U);
+    ASSERT_NE(invalidArgument, nullptr);
+    TAMSEC_register_report_error_func(SEC_getSECErrorText);
+    SEC_setLogCallback(keepLine);
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        g_lines.clear();
+        SEC_DATETIME_S d = date(c.year, c.month, c.day);
+        d.ucHour = c.hour;
+        d.ucMinute = c.minute;
+        d.ucSecond = c.second;
+        SEC_TIME_S* time = X509_createTime(&d);
+        EXPECT_EQ(time, nullptr);
+        X509_freeTime(time);
+        bool reported = false;
+        for (const std::string& line : g_lines) {
+            reported = reported || line.find(invalidArgument) != std::string::npos;
+        }
+        EXPECT_TRUE(reported);
+    }
+    SEC_setLogCallback(nullptr);
+    TAMSEC_register_report_error_func(nullptr);
+    const SEC_DATETIME_S accepted[] = {date(2024, 2, 29), date(2000, 2, 29), date(2049, 12, 31), date(2050, 1, 1)};
+    for (const SEC_DATETIME_S& d : accepted) {
+        SEC_TIME_S* time = X509_createTime(&d);
+        EXPECT_NE(time, nullptr) << d.uwYear << "-" << int(d.ucMonth) << "-" << int(d.ucDay);
+        X509_freeTime(time);
+    }
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
  * it into a zeroed 1,024-byte buffer and calls the function with the buffer and the report's length. When more
  * than HID_CALLBACK_MAX_WAITING reports wait (the function is slower than the device), the oldest is dropped.
  * A read error (the device was unplugged) ends the reader after one last call of the function with a length of
- * 0, which follows the reports still waiting; the registration stays until it is replaced or removed. */
+ * 0, which follows the reports still waiting; the registration stays until it is replaced, removed or the device
+ * is closed. */
 #include <hidapi/hidapi.h>
 
 #define HIDAPI_CALLBACK_API __attribute__((visibility("default")))
@@ -33,9 +34,12 @@ typedef void (*hid_read_callback)(hid_device* device, unsigned char* report, uns
  * device's threads are stopped and joined before the call returns (at most about 100 ms, the read time-out), so
  * no call of the function is running or follows. Called from the function itself, the registration is removed
  * without waiting for the delivery thread (it ends after the function returns).
- * Returns 0, or -1 for a null device or when a thread cannot be started (then nothing is registered).
- * WARNING: remove the registration before hid_close; a closed device must not be read. */
+ * Returns 0, or -1 for a null device or when a thread cannot be started (then nothing is registered). */
 HIDAPI_CALLBACK_API int hid_set_read_callbackptr(hid_device* device, hid_read_callback callback);
+
+/* hidapi's hid_close, taken in its place by linking this layer before hidapi: a registration left on the device
+ * is removed first (its threads stopped and joined, as above), so a closed device is never read. */
+HIDAPI_CALLBACK_API void hid_close(hid_device* device);
 
 #ifdef __cplusplus
 }

@@ -5,7 +5,8 @@
 //   with PBT_APMRESUMEAUTOMATIC, to every window registered by RegisterPowerSettingNotification;
 // - the session's Lock and Unlock signals post WM_WTSSESSION_CHANGE with WTS_SESSION_LOCK or
 //   WTS_SESSION_UNLOCK (lParam the session number, 0 when the session's id is not a number) to every window
-//   registered by WTSRegisterSessionNotification.
+//   registered by WTSRegisterSessionNotification; so does each change of the session's LockedHint (true a lock,
+//   false an unlock), since a desktop that locks by itself changes only that.
 // The bus is opened on the first registration or lock query. Without a system bus (or without a login
 // session) one line says so on standard error and no event ever arrives; the registrations still succeed,
 // as the windows simply see a system that never sleeps or locks.

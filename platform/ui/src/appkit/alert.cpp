@@ -1,5 +1,6 @@
 #include "velkaro_ui/appkit/alert.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -201,9 +202,19 @@ void Window::setContentView(View* view) {
     content_ = view;
     if (view) {
         frameView_->addSubview(view);
-        view->setFrame(frameView_->bounds());
+        const Rect b = frameView_->bounds();
+        view->setFrame(MakeRect(0, contentTop_, b.width(), std::max(0.0, b.height() - contentTop_)));
     }
     delete old;
+}
+
+void Window::setContentTopInset(double inset) {
+    inset = std::max(0.0, inset);
+    if (inset == contentTop_) return;
+    Rect f = frame();
+    f.size.height = std::max(0.0, f.height() + inset - contentTop_);
+    contentTop_ = inset;
+    setFrame(f, false);
 }
 
 Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Rect{}; }
@@ -211,7 +222,7 @@ Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Re
 void Window::setFrame(const Rect& frame, bool display, bool) {
     if (!frameView_) return;
     frameView_->setFrame(frame);  // the frame view's widget is the top-level one
-    if (content_) content_->setFrame(MakeRect(0, 0, frame.width(), frame.height()));
+    if (content_) content_->setFrame(MakeRect(0, contentTop_, frame.width(), std::max(0.0, frame.height() - contentTop_)));
     if (display) this->display();
 }
 

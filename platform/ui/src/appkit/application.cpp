@@ -31,6 +31,14 @@ ApplicationDelegate* g_delegate = nullptr;
 std::atomic<bool> g_terminating{false};
 std::atomic<bool> g_running{false};
 std::atomic<bool> g_launched{false};  // the launch hook of the running loop has run
+bool g_awaitingReply = false;          // the delegate answered Later (GUI thread only)
+bool g_ending = false;                 // the running loop was told to end (GUI thread only)
+
+// Ends the running loop once (GUI thread).
+void endLoop() {
+    g_ending = true;
+    QCoreApplication::exit(0);
+}
 
 // The quit signals reach the loop through this pipe: a signal handler may only write.
 int g_signalPipe[2] = {-1, -1};
@@ -83,6 +91,7 @@ int Application::run() {
     ui::detail::Dispatcher::instance();
     g_running = true;
     g_launched = false;
+    g_ending = false;
     // Quit signals while the loop runs: written to a pipe the GUI thread watches.
     std::unique_ptr<QSocketNotifier> notifier;
     struct sigaction saved[3] = {};
@@ -104,7 +113,7 @@ int Application::run() {
     QTimer::singleShot(0, QCoreApplication::instance(), [this] {
         if (ApplicationDelegate* d = delegate()) d->applicationDidFinishLaunching();
         g_launched = true;
-        if (g_terminating) QCoreApplication::exit(0);
+        if (g_terminating) endLoop();
     });
     const int code = QCoreApplication::exec();
     if (ApplicationDelegate* d = delegate()) d->applicationWillTerminate();
@@ -114,6 +123,7 @@ int Application::run() {
     }
     g_running = false;
     g_terminating = false;
+    g_awaitingReply = false;
     return code;
 }
 
@@ -122,7 +132,30 @@ void Application::terminate() {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         // Before the launch hook has run, the launch step ends the loop once the hook is done.
         QMetaObject::invokeMethod(
-            app, [] { if (g_running && g_launched) QCoreApplication::exit(0); }, Qt::QueuedConnection);
+            app,
+            [this] {
+                if (!g_running || !g_launched || g_awaitingReply || g_ending) return;
+                ApplicationDelegate* d = delegate();
+                const TerminateReply reply = d ? d->applicationShouldTerminate() : TerminateReply::Now;
+                if (reply == TerminateReply::Now) {
+                    endLoop();
+                } else if (reply == TerminateReply::Later) {
+                    g_awaitingReply = true;
+                } else {
+                    g_terminating = false;
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void Application::replyToApplicationShouldTerminate(bool shouldTerminate) {
+    if (!g_awaitingReply) return;
+    g_awaitingReply = false;
+    if (shouldTerminate && g_running) {
+        endLoop();
+    } else {
+        g_terminating = false;
     }
 }
 

@@ -104,6 +104,8 @@ public:
             i = j;
         }
         setTextFormat(Qt::RichText);
+        // A text longer than the label's width goes on the next line instead of being cut off.
+        setWordWrap(true);
         setText(html);
         Qt::Alignment a = Qt::AlignVCenter;
         a |= value.alignment == TextAlignment::Left ? Qt::AlignLeft

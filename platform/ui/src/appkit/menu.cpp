@@ -105,7 +105,10 @@ QMenuBar* MainMenuBar(Window* window) {
 void SetMainMenu(Window* window, Menu* menu) {
     if (!window || !window->widget()) return;
     delete MainMenuBar(window);
-    if (!menu) return;
+    if (!menu) {
+        window->setContentTopInset(0);
+        return;
+    }
     auto* bar = new QMenuBar(window->widget());
     bar->setObjectName(QLatin1String(kMainMenuBarName));
     // Linux has no screen-wide bar: the window carries it.
@@ -118,7 +121,10 @@ void SetMainMenu(Window* window, Menu* menu) {
             bar->addAction(item->action());
         }
     }
-    bar->setGeometry(0, 0, window->widget()->width(), bar->sizeHint().height());
+    // The bar takes the window's top: the content goes below it, keeping its size.
+    const int height = bar->sizeHint().height();
+    window->setContentTopInset(height);
+    bar->setGeometry(0, 0, window->widget()->width(), height);
     bar->raise();
     bar->show();
     LastBar() = bar;

@@ -445,13 +445,22 @@ typedef struct tagMEDIA_SVC_RENDER_ITEM {
     uint32_t auiReserved[3];
 } tagMEDIA_SVC_RENDER_ITEM;
 
+/* The on-screen-display block (60 bytes), as the caller gives it and the service keeps it. */
+typedef struct tagMEDIA_VIDEO_OSD {
+    uint32_t bEnable;
+    uint32_t ulStartX;
+    uint32_t ulStartY;
+    uint32_t aulReserved[3];
+    char acOsdString[36];
+} tagMEDIA_VIDEO_OSD;
+
 /* The main video settings of a session (iSsd 0: the common ones); device mask 0x100 the render table, 0x200 the
- * 60-byte on-screen-display block; top mask 0x1 the device part. */
+ * on-screen-display block; top mask 0x1 the device part. */
 typedef struct tagMEDIA_VIDEO_CAPS {
     uint32_t iSsd;
     tagMEDIA_VIDEO_DEVICE stVideoDevice;
     tagMEDIA_SVC_RENDER_ITEM astRender[7];
-    uint8_t aucOsd[60];
+    tagMEDIA_VIDEO_OSD stOsd;
     uint32_t uiUniDeviceID;
     uint32_t uiParamMask;
 } tagMEDIA_VIDEO_CAPS;
@@ -2044,6 +2053,8 @@ MEDIA_API int32_t MEDIA_GetVideoHandle(void);
 MEDIA_API int32_t MEDIA_GetSecondVideoHandle(void);
 
 #ifdef __cplusplus
+static_assert(sizeof(tagMEDIA_VIDEO_OSD) == 60, "on-screen-display block");
+static_assert(offsetof(tagMEDIA_VIDEO_OSD, acOsdString) == 24, "text after six words");
 static_assert(sizeof(_MEDIA_NET_ADDR_S) == 52, "network address");
 static_assert(sizeof(tagMEDIA_AUDIO_CHAN_PARAMS) == 996, "audio part");
 static_assert(sizeof(tagMEDIA_VIDEO_CHAN_PARAMS) == 996, "video part");

@@ -36,8 +36,20 @@ typedef struct tagMMVRENDER {
     uint32_t uiRotate;
 } tagMMVRENDER;
 
-/* Frame source of the projection auxiliary stream. */
-typedef void* (*PFN_MMV_SARVO_AUX_SEND)(void* pUser);
+/* What the call-video library hands the projection stream's send function with each encoded frame; the upload
+ * reads the time stamp (9000 ticks a frame). */
+typedef struct tagSarvoCM_S_ENC_HOOK_PARAM {
+    uint32_t uiReserved1;
+    uint32_t uiWidth;
+    uint32_t uiHeight;
+    uint32_t uiReserved2;
+    uint32_t uiTimeStamp;
+} tagSarvoCM_S_ENC_HOOK_PARAM;
+
+/* The projection stream's send function, as the call-video library calls it: encoded bytes, length, the hook
+ * record, null; 0 when the frame was taken. */
+typedef int32_t (*PFN_MMV_SARVO_AUX_SEND)(const uint8_t* pData, uint32_t uiLength,
+                                          tagSarvoCM_S_ENC_HOOK_PARAM* pstParam, void* pReserved);
 
 /* Capture device: uiFlag 1 camera, 4 picture or media file, 16 data source, other values no capture. */
 typedef struct tagMMVDEVICE {

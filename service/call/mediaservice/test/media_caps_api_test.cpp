@@ -139,7 +139,7 @@ TEST_F(MediaCapsApiVideo, FifteenResolutionsWithTheNinthAs720p) {
     EXPECT_EQ(2, MEDIA_GetVideoCaps(&info));
 }
 
-void* SendBlock(void*) { return nullptr; }
+int32_t SendBlock(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) { return 0; }
 int g_captureTarget = 0;
 
 TEST_F(MediaCapsApiVideo, SecondVideoTakesTheProjectionClientsFunctions) {
@@ -190,12 +190,22 @@ TEST_F(MediaCapsApiVideo, MainVideoSettings) {
     caps.astRender[2].uiRender = 5;
     caps.astRender[2].uiSsrc = 77;
     caps.astRender[3].uiRender = 6; // no SSRC: not taken
-    memcpy(caps.aucOsd + 24, "hello", 5);
+    caps.stOsd.bEnable = 1;
+    caps.stOsd.ulStartX = 16;
+    caps.stOsd.ulStartY = 32;
+    caps.stOsd.aulReserved[2] = 9;
+    memcpy(caps.stOsd.acOsdString, "hello", 5);
     EXPECT_EQ(0, MEDIA_SetVideoCaps(&caps));
     CMediaVideoParams& video = *m_service->GetVideoParamsPtr();
     EXPECT_EQ(77u, video.astSvcRender[2].uiSsrc);
     EXPECT_EQ(0u, video.astSvcRender[3].uiRender);
-    EXPECT_EQ(0, memcmp(&video.stOsd, caps.aucOsd, sizeof(caps.aucOsd))) << "the block copied whole";
+    EXPECT_EQ(0, memcmp(&video.stOsd, &caps.stOsd, sizeof(caps.stOsd))) << "the block copied whole";
+    // Read field by field as the caller wrote it: the text is the text, the switch is the switch.
+    EXPECT_EQ(1u, video.stOsd.bEnable);
+    EXPECT_EQ(16u, video.stOsd.ulStartX);
+    EXPECT_EQ(32u, video.stOsd.ulStartY);
+    EXPECT_STREQ("hello", video.stOsd.acOsdString);
+    EXPECT_TRUE(HostLog::Get().Has("set OSD param, acOsdString:hello, bEnable:1"));
 }
 
 TEST_F(MediaCapsApiAudio, AudioPreviewIndexesAndEnd) {

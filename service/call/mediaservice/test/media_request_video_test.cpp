@@ -212,7 +212,7 @@ TEST_F(MediaRequestRecordVideo, VideoCapsPairsAndOsd) {
 
 TEST_F(MediaRequestRecordVideo, DataCapsFunctions) {
     int resolution = 0;
-    auto send = [](void*) -> void* { return nullptr; };
+    auto send = [](const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) -> int32_t { return 0; };
     target.stDevice.pResolutionFunc = &marker;
     CSetDataCaps caps;
     caps.stParams.stDevice.uiFlag = 16;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MediaServiceGlobal.h"
@@ -125,6 +127,29 @@ TEST_F(MediaStatistics, BadCallsAnswerTheirCodes) {
     EXPECT_EQ(2, MEDIA_CheckNeedLastQosNotify(id, &qos, &flag));
     EXPECT_EQ(3u, HostLog::Get().With("media has not init!").size()) << "the quality calls write no line";
     EXPECT_EQ(0, MEDIA_GetSessSvcVideoStatistic(id, &video)) << "goes to the service before MEDIA_Init";
+}
+
+// The engine's threads store their real-time reports (under the global lock, as the video callbacks take it)
+// while the projection client reads the statistics on its own thread.
+TEST_F(MediaStatistics, ReportsStoredWhileTheStatisticsAreRead) {
+    tagMMVRTREPORT report;
+    memset(&report, 0, sizeof(report));
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        for (uint32_t i = 0; !stop.load(); ++i) {
+            snprintf(report.acSendFramesize, sizeof(report.acSendFramesize), "%ux%u", 640 + i % 7, 480);
+            report.uiSendFramerate = 15 + i % 3;
+            MediaLocker hold(GetMediaServiceGlobal()->m_mutex);
+            Session().SessionSaveSecondVideoRTParam(&report, sizeof(report));
+        }
+    });
+    for (int i = 0; i < 2000; ++i) {
+        _SessVideoStatistic out;
+        ASSERT_EQ(0, MEDIA_GetSessVideoStatistic(id, &out));
+        ASSERT_GE(out.stData.uiEncFramerate, 0u);
+    }
+    stop = true;
+    engine.join();
 }
 
 TEST_F(MediaStatistics, VideoBlocksCarryTheStoredFigures) {

@@ -337,11 +337,14 @@ TEST_F(MediaVideoAdapter, SynchronousCallsOfModuleTwo) {
     strcpy(record.acFileName, "/tmp/rec.mp4");
     record.uiConst = 1;
     engine->SetOutWord("MMVRecordEx", 0, 0x99); // the engine writes the record's first word
+    engine->SetOutWord("MMVRecordEx", 1, 0x77); // and its stream function through the second argument
     engine->SetRecordSize("MMVRecordEx", 0, sizeof(record));
-    int user = 0;
+    int user = 5;
     EXPECT_EQ(0, video.RecordEx(&record, &user));
     auto rec = Only("MMVRecordEx");
-    EXPECT_EQ(reinterpret_cast<uint64_t>(&user), rec.args[1]);
+    EXPECT_NE(0u, rec.args[1]) << "a place for the stream function";
+    EXPECT_NE(reinterpret_cast<uint64_t>(&user), rec.args[1]) << "never the caller's user value";
+    EXPECT_EQ(5, user);
     EXPECT_NE(reinterpret_cast<uint64_t>(&record), rec.args[0]) << "the media thread works on its own copy";
     auto bytes = engine->Record(CallIndex("MMVRecordEx"), 0);
     ASSERT_EQ(sizeof(record), bytes.size());

@@ -30,6 +30,12 @@ CCrashdeskClient* CUIApp::GetCrashdeskClient() {
     return m_client.get();
 }
 
+std::wstring ReporterCommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
+    return Vexalo::FString::Utf8ToWide(line);
+}
+
 int32_t ReadWindowNumber(const wchar_t* text) {
     while (*text == L' ' || (*text >= L'\t' && *text <= L'\r')) ++text;
     bool negative = false;
@@ -88,11 +94,8 @@ int RunReporter(int argc, char** argv, const std::function<void()>& started) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!ui::EnsureApplication()) return 1;
     InstallLinuxSysInfo();
-    // The command line as one text, program path included.
-    std::string line;
-    for (int i = 0; i < argc; ++i) line += (i ? " " : "") + std::string(argv[i]);
     int code = 1;
-    if (theApp.InitInstance(Vexalo::FString::Utf8ToWide(line))) {
+    if (theApp.InitInstance(ReporterCommandLine(argc, argv))) {
         if (started) started();
         code = ui::RunMessageLoop();
         theApp.ExitInstance();

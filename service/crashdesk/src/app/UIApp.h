@@ -47,6 +47,9 @@ extern CUIApp theApp;
 // shutdown. Returns the exit code: 1 when start-up fails, else the loop's.
 int RunReporter(int argc, char** argv, const std::function<void()>& started = {});
 
+// The command line as the reporter reads it: the arguments (UTF-8, program path first) joined by single blanks.
+std::wstring ReporterCommandLine(int argc, char** argv);
+
 // The number after "-MsgWndId:" read as atoi does (blanks, a sign, digits up to the first other character,
 // 0 without digits), as a signed 32-bit value.
 int32_t ReadWindowNumber(const wchar_t* text);

@@ -63,7 +63,8 @@ const RaiseCase kRaiseCases[] = {
     {"per-cent signs", [] { kelto_exception_raise_param_null_ptr("100% %s %n %d", "f%%", "m"); },
      "{\"function\":\"f%%\",\"module\":\"m\",\"param\":\"100% %s %n %d\",\"time\":\"@\",\"type\":0}\n"},
     {"control characters", [] { kelto_exception_raise_server_reason_code("a\"b\\c\b\f\n\r\t\x01\x1f\x7f", 0); },
-     "{\"reason\":0,\"stage\":\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\",\"time\":\"@\",\"type\":2}\n"},
+     // The JSON text keeps DEL as it is; the log line shows it escaped, as every control character.
+     "{\"reason\":0,\"stage\":\"a\\\"b\\\\c\\b\\f\\n\\r\\t\\u0001\\u001f\\x7f\",\"time\":\"@\",\"type\":2}\n"},
     {"non-ASCII", [] { kelto_exception_raise_component_err("\xc3\xa9\xe4\xb8\xad\xf0\x9f\x98\x80", 1); },
      "{\"code\":1,\"module\":\"\\u00e9\\u4e2d\\ud83d\\ude00\",\"time\":\"@\",\"type\":3}\n"},
     {"bytes that are not UTF-8", [] { kelto_exception_raise_component_err("a\xff" "b", 1); },

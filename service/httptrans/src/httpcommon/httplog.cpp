@@ -12,6 +12,7 @@
 
 #include "httptrans/http_common.h"
 #include "httptrans/http_log.h"
+#include "logtext/log_text.h"
 
 namespace {
 
@@ -152,9 +153,11 @@ extern "C" uint32_t HTTP_LogPrint(uint32_t level, const char* file, int line, co
     std::fprintf(g_file, "%s [P:%04lu/T:%04lu] [%s] [%s:%d  %s()] ---", now, process, thread, levelName,
                  baseName(file), line, function != nullptr ? function : "");
     if (format != nullptr) {
+        // Escaped: arguments carry answers from the network, which must not start lines of their own.
+        std::string text;
         va_list args;
         va_start(args, format);
-        std::vfprintf(g_file, format, args);
+        if (logtext::vformat(text, format, args)) std::fputs(text.c_str(), g_file);
         va_end(args);
     }
     std::fputs("\r\n", g_file);

@@ -19,9 +19,11 @@ namespace {
 constexpr uint32_t kAttachWaitMs = 10000;
 constexpr uint32_t kPollMs = 10;
 
-std::shared_mutex g_modMutex;     // guards g_modules and g_system; look-ups share it
-std::list<ModulePtr> g_modules;   // newest first
-ModulePtr g_system;
+std::shared_mutex g_modMutex;  // guards g_modules and g_system; look-ups share it
+// The host's module threads run until the process ends, also while its exit destroys statics: the registry is
+// made once and never destroyed, so that a late look-up never walks a freed list.
+std::list<ModulePtr>& g_modules = *new std::list<ModulePtr>;  // newest first
+ModulePtr& g_system = *new ModulePtr;
 std::mutex g_attachMutex;  // one attach or detach at a time, never held by the system module's thread
 
 uintptr_t SamePointer(void* key, void* item) { return key == item ? 0 : 1; }

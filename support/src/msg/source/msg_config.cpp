@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "msg_internal.h"
+#include "logtext/log_text.h"
 
 #define MSG_SRC_FILE "support/src/msg/source/msg_config"
 
@@ -29,7 +30,8 @@ uint32_t g_msg_Config[kCfgCount] = {16, 16, 12, 16, 32, 16384, 1024, 16, 10, 600
 // matched on them, can never reach another live thread.
 constexpr uint32_t kMaxThreadNumber = 0xFFFE;
 std::mutex g_numMutex;
-std::vector<uint32_t> g_freeNumbers;
+// Threads that end while the process exits give their numbers back here: never destroyed.
+std::vector<uint32_t>& g_freeNumbers = *new std::vector<uint32_t>;
 uint32_t g_nextNumber = 1;
 
 struct ThreadNumberHolder {
@@ -107,7 +109,7 @@ void LogF(uint32_t level, uint32_t code, const char* file, uint32_t line, const 
     char text[256];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(text, sizeof text, fmt, ap);
+    logtext::vformat(text, sizeof text, fmt, ap);
     va_end(ap);
     ZORP_MSG_Log(level, code, file, line, text);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "Common/CommonUIKIT/Palette.h"
 #include "Controller/SmallWindowPlacement.h"
 #include "Manager/LumoraLogger.h"
 #include "Service/ServiceAPI.h"
@@ -29,6 +30,7 @@ void AboutWindowController::openAboutWindow() {
     RegisterSmallWindowClasses();
     if (!shared()) shared() = std::make_unique<AboutWindowController>();
     AboutWindowController* c = shared().get();
+    CloseOtherSmallWindows(c->window());
     CenterOnMainWindow(c->window());
     c->showWindow();
 }
@@ -42,13 +44,13 @@ appkit::AttributedText AboutWindowController::versionLine(const std::string& for
     line.font = appkit::Font::SystemFont(16);
     line.alignment = appkit::TextAlignment::Center;
     line.addAttributesToFirst(version, appkit::Color{32, 100, 168}, appkit::Font::SystemFont(16));
-    line.addAttributesToFirst(word, appkit::Color{102, 102, 102}, appkit::Font::SystemFont(16));
+    line.addAttributesToFirst(word, palette::kNeutral, appkit::Font::SystemFont(16));
     return line;
 }
 
 void AboutWindowController::windowDidLoad() {
     appkit::Window* w = window();
-    w->setBackgroundColor(appkit::Color{199, 229, 249});
+    w->setBackgroundColor(palette::kBackground);
     std::string version = ServiceAPI::getClientVersion().value_or("");
     VKLog("AppFullVersion : %s", version.c_str());
     if (version.empty()) version = "1.0.0.0";
@@ -65,7 +67,7 @@ void AboutWindowController::windowDidLoad() {
                                                                appkit::LocalizedString("VELKARO_ST_VERSION_WORD_RANGE")));
     if (okButton) {
         okButton->setStateImagesWithPrefixName("btn_Auth_positive");
-        okButton->updateButtonTitleWithString(appkit::LocalizedString("VELKARO_BTN_ENSURE"), appkit::Color{0, 150, 255});
+        okButton->updateButtonTitleWithString(appkit::LocalizedString("VELKARO_BTN_ENSURE"), palette::kPositive);
         okButton->setAction([this](appkit::Button& b) { onOKButtonClicked(&b); });
     }
 }

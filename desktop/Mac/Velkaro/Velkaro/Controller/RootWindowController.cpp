@@ -83,6 +83,7 @@ RootWindowController::~RootWindowController() {
     appkit::NotificationCenter::defaultCenter()->removeObserver(this);
     cancelPreviousPerformRequests();
     if (detectCheck_) detectCheck_->invalidate();
+    if (quitDeadline_) quitDeadline_->invalidate();
     stopTimer();
     // The mark lets the display sleep again as it goes.
     if (sharingBoundWindowCtrl_) hideSharingMark();
@@ -152,6 +153,43 @@ void RootWindowController::showWindow() {
     rootWindow_->makeKeyAndOrderFront();
 }
 
+bool RootWindowController::endConnectionBeforeQuit(std::function<void()> done) {
+    if (quitDone_) return true;
+    const int32_t s = state();
+    if (s == VKConnectStateIdle) return false;
+    VKLog("Quit: ending the connection, current state : %d", s);
+    quitting_ = true;
+    // Nothing may start again meanwhile: no reconnection, no lock countdown, no alert waiting for the user.
+    cancelPreviousPerformRequests();
+    stopTimer();
+    if (connectAlert_) connectAlert_->setCloseType(2);
+    for (const auto& alert : std::initializer_list<std::shared_ptr<AlertWindowController>>{
+             confirmAuth_, upgradeAlert_, connectAlert_, sharingConfirmAlert_}) {
+        if (isShown(alert)) alert->close();
+    }
+    if (s == VKConnectStateShareRequested || s == VKConnectStateSharing) ServiceAPI::requestStopShare();
+    isManualDisconnect_ = true;
+    if (!ServiceAPI::requestDisconnect()) {
+        VKLogError("Quit: the disconnect was refused");
+        quitting_ = false;
+        return false;
+    }
+    quitDone_ = std::move(done);
+    quitDeadline_ = appkit::PerformAfterDelay(kQuitGrace, [this] {
+        VKLogError("Quit: no disconnect result in %.0f s", kQuitGrace);
+        finishQuit();
+    });
+    return true;
+}
+
+void RootWindowController::finishQuit() {
+    if (quitDeadline_) quitDeadline_->invalidate();
+    quitDeadline_.reset();
+    std::function<void()> done = std::move(quitDone_);
+    quitDone_ = nullptr;
+    if (done) done();
+}
+
 // ---- Helpers
 
 int32_t RootWindowController::state() const { return StateManager::instance()->connectState(); }
@@ -179,6 +217,11 @@ bool RootWindowController::isSearchPageShown() const { return shownPage_ == sear
 bool RootWindowController::isConnectPageShown() const { return shownPage_ == connectViewController_.get(); }
 
 void RootWindowController::showWarningText(const std::string& message) {
+    // A warning's modal run would hold the quit up until someone answers it.
+    if (quitting_) {
+        VKLog("Quit: warning not shown: %s", message.c_str());
+        return;
+    }
     std::shared_ptr<AWarningAlert> alert = AWarningAlert::authWithMessageText(message, text("VELKARO_BTN_ENSURE"));
     if (alert) alert->runModalAlignCenterToWindow(mainWindow());
 }
@@ -326,6 +369,11 @@ void RootWindowController::cancelButtonShouldClickedInConnectView(ConnectView&) 
     VKLog("Cancel Button Clicked");
     setState(VKConnectStateCancelling);
     cancelPreviousPerformRequests();
+    // The entry goes with the attempt; closed by the program, it asks for nothing more.
+    if (isShown(connectAlert_)) {
+        connectAlert_->setCloseType(2);
+        connectAlert_->close();
+    }
     ServiceAPI::requestDisconnect();
 }
 
@@ -580,7 +628,10 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     // A refusal only says the terminal wants the password or code the user types (or has typed already).
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
-    if (!success && answersAttemptWithoutPassword) {
+    // A terminal that holds that attempt's outcome until a password comes answers nothing to it, and errors 3
+    // and 23 only ever answer a password: those are the answer to the one the user typed meanwhile.
+    const bool answersPassword = error == kVerifyWrongPassword || error == kVerifyExpired;
+    if (!success && answersAttemptWithoutPassword && !answersPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
     }
@@ -632,6 +683,7 @@ void RootWindowController::OnVKClientDisconnectResultNotify(const appkit::Notifi
     const int32_t s = state();
     if (s == VKConnectStateIdle || s == VKConnectStateVerifying || s == VKConnectStateFailed) {
         VKLog("Leave, with current state : %d", s);
+        if (quitDone_) finishQuit();
         return;
     }
     const bool wasConnected = s == VKConnectStateConnected || s == VKConnectStateVerified ||
@@ -644,6 +696,7 @@ void RootWindowController::OnVKClientDisconnectResultNotify(const appkit::Notifi
         showWarning("VELKARO_CODESTR_VK_E_ERROR_CONNECT_INTERUPT");
     }
     VKLog("Leave, with current state : %d", state());
+    if (quitDone_) finishQuit();
 }
 
 void RootWindowController::OnVKServerDisconnectNotify(const appkit::Notification& n) {
@@ -668,6 +721,7 @@ void RootWindowController::OnVKServerDisconnectNotify(const appkit::Notification
         VKLog("Server Disconnect Succeed");
     }
     VKLog("Leave, with current state : %d", state());
+    if (quitDone_) finishQuit();
 }
 
 void RootWindowController::OnVKTerminalSolutionVersionResultNotify(const appkit::Notification& n) {
@@ -868,7 +922,9 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
     const std::string address = d->value<std::string>(VKNotifyKeyYeltAdress, "");
     const uint32_t resultCode = d->value(VKNotifyKeyResultCode, uint32_t(0));
     remain_time_ = clampToInt32(d->value(VKNotifyKeyRemainTimes, uint32_t(0)));
-    const uint64_t lockSeconds = d->value(VKNotifyKeyRemainLockTime, uint32_t(0));
+    // A negative time from the server arrives as a number above 2^31 (about 71.6 million minutes): clamped to none.
+    const uint32_t wireSeconds = d->value(VKNotifyKeyRemainLockTime, uint32_t(0));
+    const uint64_t lockSeconds = static_cast<int32_t>(wireSeconds) < 0 ? 0 : wireSeconds;
     VKLog("search code result = %u, resultCode = %u, remain_time = %d, remain_locktime = %llu s", result, resultCode,
           remain_time_, static_cast<unsigned long long>(lockSeconds));
     // Any started minute counts.

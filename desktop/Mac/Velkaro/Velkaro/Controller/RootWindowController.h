@@ -4,6 +4,7 @@
 // which only this class writes) and answers the service's notifications. It is the delegate of both pages
 // and of every alert. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,13 @@ public:
     RootWindowController& operator=(const RootWindowController&) = delete;
 
     void showWindow() override;
+    // The quit road: a share is stopped and the terminal asked to disconnect; done runs once the disconnect
+    // result (or the terminal's own disconnect) has come, or kQuitGrace later. False, done not kept, when
+    // no connection is held (idle) or the request cannot be sent.
+    bool endConnectionBeforeQuit(std::function<void()> done) override;
+    // How long a quit waits for the disconnect result, in seconds.
+    static constexpr double kQuitGrace = 5.0;
+    bool isQuitting() const { return quitting_; }
 
     // ---- Search page
     void searchButtonClickedWithSearchView(SearchView* view) override;
@@ -159,6 +167,8 @@ private:
     int32_t state() const;
     void performAfterDelay(double seconds, void (RootWindowController::*call)());
     void cancelPreviousPerformRequests();
+    // Runs and forgets the quit's done, once.
+    void finishQuit();
     // Hides the mark with an empty rectangle (the hide every road uses).
     void hideSharingMark();
     void showSharingMarkAround(const appkit::Rect& screen);
@@ -203,4 +213,8 @@ private:
     // The delayed calls still pending (reconnection, minimising); the 10 s check apart, as cancel leaves it.
     std::vector<std::shared_ptr<appkit::Timer>> delayed_;
     std::shared_ptr<appkit::Timer> detectCheck_;
+    // The quit road: under way; what to run once the connection has ended; its time limit.
+    bool quitting_ = false;
+    std::function<void()> quitDone_;
+    std::shared_ptr<appkit::Timer> quitDeadline_;
 };

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "Common/CommonUIKIT/Palette.h"
 #include "Controller/SmallWindowPlacement.h"
 #include "Service/ServiceAPI.h"
 #include "View/ComView.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-constexpr appkit::Color kGrey{102, 102, 102};
-constexpr appkit::Color kBlue{0, 150, 255};
+constexpr appkit::Color kGrey = palette::kNeutral;
+constexpr appkit::Color kBlue = palette::kPositive;
 constexpr int kKeyReturn = 36;
 constexpr int kKeyEscape = 53;
 constexpr int kKeyEnter = 76;
@@ -65,6 +66,7 @@ void SettingWindowController::openSettingWindowController() {
     if (!shared()) shared() = std::make_unique<SettingWindowController>();
     SettingWindowController* c = shared().get();
     appkit::Window* w = c->window();
+    CloseOtherSmallWindows(w);
     CenterOnMainWindow(w);
     c->takeSettings();
     c->showWindow();

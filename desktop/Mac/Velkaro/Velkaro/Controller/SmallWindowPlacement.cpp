@@ -2,8 +2,10 @@
 
 #include <mutex>
 
+#include "Controller/AboutWindowController.h"
 #include "Controller/RootWindowController.h"
 #include "Controller/SettingWindowController.h"
+#include "Controller/yelt.h"
 #include "View/Cell/SettingSourceCell.h"
 #include "View/SettingSourceView.h"
 
@@ -14,6 +16,16 @@ void CenterOnMainWindow(appkit::Window* window) {
         if (appkit::Window* w = root->rootWindow()) main = w->frame();
     const appkit::Rect own = window->frame();
     window->setFrameOrigin({main.minX() + main.width() / 2 - own.width() / 2, main.minY() + main.height() / 2 - own.height() / 2});
+}
+
+void CloseOtherSmallWindows(appkit::Window* keep) {
+    appkit::WindowController* controllers[] = {AboutWindowController::sharedInstance(),
+                                               SettingWindowController::sharedInstance(), yelt::yeltWindCtr()};
+    for (appkit::WindowController* c : controllers) {
+        if (!c || !c->isWindowLoaded()) continue;
+        appkit::Window* w = c->window();
+        if (w != keep && w->isVisible()) w->close();
+    }
 }
 
 void RegisterSmallWindowClasses() {

@@ -5,6 +5,7 @@
 #include "Common/CommonUIKIT/CKHoverButton.h"
 #include "Common/Util/InputFormatters.h"
 #include "Controller/RootWindowController.h"
+#include "Controller/SmallWindowPlacement.h"
 #include "Manager/LumoraLogger.h"
 #include "Model/YeltCodeParem.h"
 #include "Service/ServiceAPI.h"
@@ -53,6 +54,7 @@ void yelt::openYeltWindow() { openYeltWindow(RootWindowController::sharedInstanc
 void yelt::openYeltWindow(appkit::Window* mainWindow) {
     if (!g_yeltWindCtr) g_yeltWindCtr = new yelt();
     appkit::Window* own = g_yeltWindCtr->window();
+    CloseOtherSmallWindows(own);
     const appkit::Rect main = mainWindow ? mainWindow->frame() : appkit::Rect{};
     const appkit::Rect mine = own ? own->frame() : appkit::Rect{};
     if (own) {
@@ -78,15 +80,18 @@ void yelt::windowDidLoad() {
     w->setTitle(LocalizedString("VELKARO_ST_MENU_YELT"));
     appkit::View* c = w->contentView();
     okButton_ = c->subviewNamed<CKHoverButton>("okButton");
+    cancelButton_ = c->subviewNamed<CKHoverButton>("cancelButton");
     adrTextField_ = c->subviewNamed<appkit::TextField>("adrTextField");
     portTextField_ = c->subviewNamed<appkit::TextField>("portTextField");
     portLable_ = c->subviewNamed<appkit::TextField>("portLable");
     adrLable_ = c->subviewNamed<appkit::TextField>("adrLable");
-    tipLable_ = c->subviewNamed<appkit::TextField>("tipLable");
+    tipLable_ = c->subviewNamed<appkit::Label>("tipLable");
     tipImage_ = c->subviewNamed<appkit::ImageView>("tipImage");
 
     SetAlertButtonLook(okButton_, "btn_Auth_positive", LocalizedString("VELKARO_ST_YELT_SAVE"), alertcolor::kPositive);
     if (okButton_) okButton_->setAction([this](appkit::Button&) { onOKButtonClicked(); });
+    SetAlertButtonLook(cancelButton_, "btn_Auth_Secondary", LocalizedString("VELKARO_BTN_CANCEL"), alertcolor::kNeutral);
+    if (cancelButton_) cancelButton_->setAction([this](appkit::Button&) { onCancelButtonClicked(); });
     setTip("VELKARO_ST_YELT_CONNECT_TIP");
     if (adrLable_) adrLable_->setStringValue(LocalizedString("VELKARO_ST_YELT_ADRESS"));
     if (portLable_) portLable_->setStringValue(LocalizedString("VELKARO_ST_YELT_PORT"));
@@ -220,3 +225,14 @@ void yelt::showFailDlg() {
 }
 
 bool yelt::windowShouldClose(appkit::Window&) { return !g_yeltDetectState; }
+
+void yelt::onCancelButtonClicked() {
+    // Also while a test runs: an unreachable server may take long to answer, and its answer still reaches
+    // the shared state when it comes.
+    VKLog("yelt window cancelled");
+    close();
+}
+
+void yelt::keyUp(const appkit::KeyEvent& event) {
+    if (AlertKeyAnswer(event) < 0) onCancelButtonClicked();
+}

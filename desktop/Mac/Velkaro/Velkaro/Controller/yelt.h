@@ -6,6 +6,7 @@
 #include <string>
 
 #include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/choice.h"
 #include "velkaro_ui/appkit/controls.h"
 
 class CKHoverButton;
@@ -33,6 +34,9 @@ public:
     void showWindow();
     // Save: checks the port, stores both values and starts the server test.
     void onOKButtonClicked();
+    // Cancel and Escape: the window closes, a running test or not; nothing typed is stored.
+    void onCancelButtonClicked();
+    void keyUp(const appkit::KeyEvent& event) override;
 
     bool getIsYeltSaveFlag() const;
     void setIsYeltSaveFlag(bool on);
@@ -56,11 +60,12 @@ public:
     void setDelegate(const void* delegate) { delegate_ = delegate; }
 
     CKHoverButton* okButton() const { return okButton_; }
+    CKHoverButton* cancelButton() const { return cancelButton_; }
     appkit::TextField* adrTextField() const { return adrTextField_; }
     appkit::TextField* portTextField() const { return portTextField_; }
     appkit::TextField* portLable() const { return portLable_; }
     appkit::TextField* adrLable() const { return adrLable_; }
-    appkit::TextField* tipLable() const { return tipLable_; }
+    appkit::Label* tipLable() const { return tipLable_; }
     appkit::ImageView* tipImage() const { return tipImage_; }
 
     // Whether a port text reads wholly as one decimal number from 1 to 65534 (a sign and blanks around
@@ -76,11 +81,12 @@ private:
     void setTipShown(bool shown);
 
     CKHoverButton* okButton_ = nullptr;
+    CKHoverButton* cancelButton_ = nullptr;
     appkit::TextField* adrTextField_ = nullptr;
     appkit::TextField* portTextField_ = nullptr;
     appkit::TextField* portLable_ = nullptr;
     appkit::TextField* adrLable_ = nullptr;
-    appkit::TextField* tipLable_ = nullptr;
+    appkit::Label* tipLable_ = nullptr;
     appkit::ImageView* tipImage_ = nullptr;
     const void* delegate_ = nullptr;
 };

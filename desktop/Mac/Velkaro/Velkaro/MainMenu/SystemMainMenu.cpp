@@ -28,6 +28,13 @@ std::set<std::shared_ptr<AWarningAlert>>& collectingAlerts() {
     return alerts;
 }
 
+// The warning that tells where the last collection's archive went, kept until the next one replaces it. Never
+// destroyed: its window must not outlive the application.
+std::shared_ptr<AWarningAlert>& resultAlert() {
+    static auto* alert = new std::shared_ptr<AWarningAlert>();
+    return *alert;
+}
+
 }  // namespace
 
 SystemMainMenu* SystemMainMenu::shareInstance() {
@@ -123,13 +130,30 @@ void SystemMainMenu::collectLog(appkit::MenuItem*) {
         alert->runAlignCenterToWindow(appkit::MainMenuWindow());
     }
     std::weak_ptr<AWarningAlert> weak = alert;
-    appkit::DispatchAsyncBackground([] { packLogs(); },
-                                    [weak] {
+    auto archive = std::make_shared<std::string>();
+    appkit::DispatchAsyncBackground([archive] { *archive = packLogs(); },
+                                    [weak, archive] {
                                         std::shared_ptr<AWarningAlert> shown = weak.lock();
-                                        if (!shown) return;
-                                        shown->close();
-                                        collectingAlerts().erase(shown);
+                                        if (shown) collectingAlerts().erase(shown);
+                                        // The user learns where the archive went (or that there is none),
+                                        // in the warning that told of the collection when it is still up.
+                                        const std::string message = collectedMessage(*archive);
+                                        std::shared_ptr<AWarningAlert>& kept = resultAlert();
+                                        if (kept && kept != shown && kept->isVisible()) kept->close();
+                                        if (shown && shown->isVisible()) {
+                                            shown->setWarningMessage(message);
+                                            kept = shown;
+                                            return;
+                                        }
+                                        kept = AWarningAlert::authWithMessageText(
+                                            message, appkit::LocalizedString("VELKARO_BTN_ENSURE"));
+                                        kept->runAlignCenterToWindow(appkit::MainMenuWindow());
                                     });
+}
+
+std::string SystemMainMenu::collectedMessage(const std::string& archive) {
+    if (archive.empty()) return appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECT_FAILED");
+    return appkit::StringWithFormatArgs(appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECTED"), archive);
 }
 
 std::string SystemMainMenu::packLogs() {

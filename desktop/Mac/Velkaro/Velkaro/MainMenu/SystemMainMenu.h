@@ -23,9 +23,11 @@ public:
     void showSettingWindow(appkit::MenuItem* sender);
     void openYeltWindow(appkit::MenuItem* sender);
     // Shows the collecting warning without a modal run and returns; the logs are packed on a background
-    // thread, and the warning closes on the main thread when that is done, whether or not the user closed
-    // it first.
+    // thread, and when that is done the warning (or a new one, when the user closed it first) says where the
+    // archive is, or that there is none.
     void collectLog(appkit::MenuItem* sender);
+    // What the user is told once packing ends, given packLogs's answer.
+    static std::string collectedMessage(const std::string& archive);
     void openAboutWindow(appkit::MenuItem* sender);
     void closeApp(appkit::MenuItem* sender);
 

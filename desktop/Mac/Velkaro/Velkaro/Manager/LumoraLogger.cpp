@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Manager/VKSupportFileManager.h"
+#include "logtext/log_text.h"
 #include "velkaro_ui/appkit/application.h"
 
 namespace fs = std::filesystem;
@@ -281,17 +282,11 @@ void LumoraLogger::write(const Entry& e) {
 void LumoraLog(int flag, const char* file, int line, const char* function, const char* format, ...) {
     LumoraLogger* logger = LumoraLogger::shared();
     if (!logger || !format) return;
+    // Arguments carry terminal names and server answers: escaped, so that a message stays on its line.
+    std::string message;
     va_list args;
     va_start(args, format);
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string message;
-    if (n > 0) {
-        message.resize(static_cast<size_t>(n));
-        std::vsnprintf(message.data(), message.size() + 1, format, args);
-    }
+    logtext::vformat(message, format, args);
     va_end(args);
     logger->log(flag, file, line, function, std::move(message));
 }

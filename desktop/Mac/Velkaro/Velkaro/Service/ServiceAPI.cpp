@@ -1,5 +1,6 @@
 #include "Service/ServiceAPI.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "Service/ServiceSlotsContainer.h"
 #include "brinx/util/util_shared.h"
 #include "plumet/ServiceModel.h"
+#include "sarvoclient/kelto_sarvo_client.h"
 
 #include "Common/Util/IPTool.h"
 
@@ -94,13 +96,25 @@ bool ServiceAPI::initSDK() {
     return c->Init(static_cast<tagPRODUCT_TYPE>(0));
 }
 
+namespace {
+std::atomic<ServiceAPI*> g_facade{nullptr};
+}  // namespace
+
 ServiceAPI* ServiceAPI::sharedInstance() {
     static ServiceAPI* api = [] {
         auto* a = new ServiceAPI();  // lives until the process ends
         a->registerSlots();
+        g_facade.store(a);
         return a;
     }();
     return api;
+}
+
+void ServiceAPI::uninitSDK() {
+    if (ServiceAPI* api = g_facade.load()) api->unregisterSlots();
+    if (VKClient* c = client()) c->UnInit();
+    const uint32_t ret = kelto_sarvo_client_uninit();
+    VKLog("Service component ended (projection client: %u)", ret);
 }
 
 void ServiceAPI::registerSlots() {

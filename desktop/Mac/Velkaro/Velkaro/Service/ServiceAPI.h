@@ -20,6 +20,10 @@ public:
     static bool initSDK();
     // The one facade object, made on the first call: making it registers and connects the message slots.
     static ServiceAPI* sharedInstance();
+    // The end of the process, once its main loop has ended: the slots leave the managers, the client stops
+    // its pump and the projection client its threads, so that none of them still runs while the process's
+    // statics are destroyed. Nothing may be asked of the facade afterwards.
+    static void uninitSDK();
 
     // Adds the three message slots to the container and connects them; unregisterSlots disconnects and
     // removes them (also when the object goes).

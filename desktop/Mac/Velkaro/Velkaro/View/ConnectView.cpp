@@ -1,5 +1,6 @@
 #include "View/ConnectView.h"
 
+#include "Common/CommonUIKIT/Palette.h"
 #include "Manager/LumoraLogger.h"
 #include "Model/ErrorcodeTransform.h"
 #include "Model/StateManager.h"
@@ -10,9 +11,9 @@ using appkit::LocalizedString;
 
 namespace {
 
-constexpr appkit::Color kGrey{102, 102, 102};
-constexpr appkit::Color kRed{249, 101, 101};
-constexpr appkit::Color kBlue{0, 150, 255};
+constexpr appkit::Color kGrey = palette::kNeutral;
+constexpr appkit::Color kRed = palette::kDisconnect;
+constexpr appkit::Color kBlue = palette::kPositive;
 constexpr double kAnimationInterval = 0.1;
 
 int g_connectFrame = 0;
@@ -22,7 +23,8 @@ void setText(appkit::TextField* label, const char* key) {
     if (label) label->setStringValue(LocalizedString(key));
 }
 
-void setTextAndTip(appkit::TextField* label, const std::string& text) {
+template <class Field>
+void setTextAndTip(Field* label, const std::string& text) {
     if (!label) return;
     label->setStringValue(text);
     label->setToolTip(text);
@@ -72,7 +74,7 @@ void SharingButton::drawRect(const appkit::Rect& dirtyRect) {
     if (!g) return;
     g->drawImage(appkit::Image::Named(isSharing_ ? "icon_Stop-Sharing" : "icon_Share-your-desktop"), appkit::MakeRect(31, 6, 24, 24));
     g->drawString(LocalizedString(isSharing_ ? "VELKARO_BTN_STOP_SHARE" : "VELKARO_BTN_START_SHARE"), appkit::Point{63, 8},
-                  appkit::Font::SystemFont(16), kGrey);
+                  appkit::Font::SystemFont(16), titleColor());
 }
 
 // ---- ConnectAnimationView
@@ -144,8 +146,8 @@ void ConnectView::awakeFromNib() {
     connectTerminalNameLabel_ = subviewNamed<appkit::TextField>("connectTerminalNameLabel");
     connectDeviceNameLabel_ = subviewNamed<appkit::TextField>("connectDeviceNameLabel");
     connectTerminalIPLabel_ = subviewNamed<appkit::TextField>("connectTerminalIPLabel");
-    shareEndDiscInfoLabel_ = subviewNamed<appkit::TextField>("shareEndDiscInfoLabel");
-    errorcodeLabel_ = subviewNamed<appkit::TextField>("errorcodeLabel");
+    shareEndDiscInfoLabel_ = subviewNamed<appkit::Label>("shareEndDiscInfoLabel");
+    errorcodeLabel_ = subviewNamed<appkit::Label>("errorcodeLabel");
     sharingAnimationView_ = subviewNamed<SharingAnimationView>("sharingAnimationView");
     connectStatusBgView_ = viewWithName("connectStatusBgView");
     connectAnimationView_ = subviewNamed<ConnectAnimationView>("connectAnimationView");
@@ -177,7 +179,14 @@ void ConnectView::updateWindow() {
     const std::string message = LocalizedString("VELKARO_ST_SHAREEND_DISCONNECT_MES");
     const std::string button = LocalizedString("VELKARO_BTN_CANCEL_CONNECT");
     shareEndRedPart_ = !button.empty() && message.find(button) != std::string::npos ? button : std::string();
-    if (shareEndDiscInfoLabel_) shareEndDiscInfoLabel_->setStringValue(message);
+    if (shareEndDiscInfoLabel_) {
+        appkit::AttributedText styled;
+        styled.text = message;
+        styled.alignment = appkit::TextAlignment::Center;
+        if (!shareEndRedPart_.empty()) styled.addAttributesToFirst(shareEndRedPart_, kRed, styled.font);
+        shareEndDiscInfoLabel_->setAttributedStringValue(styled);
+    }
+    hide(shareEndDiscInfoLabel_, true);
 }
 
 void ConnectView::drawRect(const appkit::Rect& dirtyRect) {
@@ -201,16 +210,18 @@ void ConnectView::updateViewWithState(int32_t state) {
         bool cdEnabled, reconnectEnabled;
         int cdLook;  // 0 unchanged, 1 cancel, 2 disconnect
         const char* title;
-        const char* sharingTitle;  // null: unchanged
+        const char* sharingTitle;  // empty: the line is hidden
     };
+    // Until the terminal has let the user in, nothing says "connected": a failure page is headed as one, and
+    // Cancel works while the entry waits (the entry alert's own close is not the only way out).
     static const Row kRows[] = {
-        {101, 0, true, false, false, false, true, false, false, true, true, 1, "VELKARO_LB_CONNECTTING", nullptr},
-        {102, -1, true, false, false, false, true, false, false, false, true, 0, "VELKARO_LB_CONNECTTING", "VELKARO_LB_CONNECT_SUCCESS"},
-        {103, -1, true, false, false, false, true, false, false, true, true, 1, "VELKARO_LB_CONNECTTING", nullptr},
+        {101, 0, true, false, false, false, true, false, false, true, true, 1, "VELKARO_LB_CONNECTTING", ""},
+        {102, -1, true, false, false, false, true, false, false, true, true, 1, "VELKARO_LB_CONNECTTING", "VELKARO_LB_CONNECT_WAIT_VERIFY"},
+        {103, -1, true, false, false, false, true, false, false, true, true, 1, "VELKARO_LB_CONNECTTING", "VELKARO_LB_CONNECT_VERIFYING"},
         {104, 1, false, false, true, false, true, false, true, true, true, 2, "VELKARO_LB_CONNECT", "VELKARO_LB_CONNECT_SUCCESS"},
         {106, -1, false, false, true, false, true, false, true, true, true, 2, "VELKARO_LB_CONNECT", "VELKARO_LB_CONNECT_SHARING"},
-        {107, 1, false, true, false, true, false, true, false, true, true, 0, "VELKARO_LB_CONNECT", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_FAIL"},
-        {109, 1, false, true, false, true, false, true, false, true, false, 0, "VELKARO_LB_CONNECT", "VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"},
+        {107, 1, false, true, false, true, false, true, false, true, true, 0, "VELKARO_LB_CONNECT_FAILED", ""},
+        {109, 1, false, true, false, true, false, true, false, true, false, 0, "VELKARO_LB_CONNECT_FAILED", ""},
     };
     const Row* row = nullptr;
     for (const Row& r : kRows) {
@@ -230,12 +241,22 @@ void ConnectView::updateViewWithState(int32_t state) {
     if (row->cdLook == 1) setButton(cancelOrDisconnectButton_, "btn_Secondary", "VELKARO_BTN_CANCEL", kGrey);
     if (row->cdLook == 2) setButton(cancelOrDisconnectButton_, "btn_disconnect", "VELKARO_BTN_CANCEL_CONNECT", kRed);
     setText(connectTitleLabel_, row->title);
-    if (row->sharingTitle) setText(connectSharingTitleLabel_, row->sharingTitle);
+    hide(connectSharingTitleLabel_, !*row->sharingTitle);
+    if (*row->sharingTitle) setText(connectSharingTitleLabel_, row->sharingTitle);
+    // The share-end message belongs to a connection whose share has ended, not to one that never shared.
+    if (state == 104) {
+        shareEnded_ = shareEnded_ || lastShownState_ == 106;
+    } else if (state != 106) {
+        shareEnded_ = false;
+    }
+    hide(shareEndDiscInfoLabel_, !(state == 104 && shareEnded_));
+    lastShownState_ = state;
 
     switch (state) {
     case 101:
         if (connectAnimationView_) connectAnimationView_->startSearchAnimation();
-        setText(connectMeetingLabel_, "VELKARO_ST_CONNECT_FREE");
+        confStateKey_ = "VELKARO_ST_CONNECT_FREE";
+        setText(connectMeetingLabel_, confStateKey_);
         hide(confStateImageView_, true);
         break;
     case 103:
@@ -245,11 +266,14 @@ void ConnectView::updateViewWithState(int32_t state) {
         if (shareButton_) shareButton_->setIsSharing(false);
         if (sharingAnimationView_) sharingAnimationView_->stopSharingAnimation();
         if (connectAnimationView_) connectAnimationView_->stopSearchAnimation();
+        setText(connectMeetingLabel_, confStateKey_);
         break;
     case 106:
         if (shareButton_) shareButton_->setIsSharing(true);
         if (sharingAnimationView_) sharingAnimationView_->startSharingAnimation();
         if (connectAnimationView_) connectAnimationView_->stopSearchAnimation();
+        // The terminal shows this screen now, whatever its conference state says.
+        setText(connectMeetingLabel_, "VELKARO_ST_CONNECT_PRESENTING");
         break;
     default:  // 102, 107, 109
         if (connectAnimationView_) connectAnimationView_->stopSearchAnimation();
@@ -260,15 +284,18 @@ void ConnectView::updateViewWithState(int32_t state) {
 void ConnectView::updateViewWithConfState(int32_t confState) {
     switch (confState) {
     case 0:
-        setText(connectMeetingLabel_, "VELKARO_ST_CONNECT_FREE");
+        confStateKey_ = "VELKARO_ST_CONNECT_FREE";
+        setText(connectMeetingLabel_, confStateKey_);
         hide(confStateImageView_, true);
         break;
     case 1:
-        setText(connectMeetingLabel_, "VELKARO_ST_CONNECT_MEETING");
+        confStateKey_ = "VELKARO_ST_CONNECT_MEETING";
+        setText(connectMeetingLabel_, confStateKey_);
         hide(confStateImageView_, false);
         break;
     case 2:
-        setText(connectMeetingLabel_, "VELKARO_ST_CONNECT_BUTT");
+        confStateKey_ = "VELKARO_ST_CONNECT_BUTT";
+        setText(connectMeetingLabel_, confStateKey_);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
 #include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/choice.h"
 #include "velkaro_ui/appkit/application.h"
 
 // The share button: draws its icon and title over the hover button's picture.
@@ -17,6 +18,8 @@ public:
     bool isSharing() const { return isSharing_; }
     void setIsSharing(bool sharing);
     void drawRect(const appkit::Rect& dirtyRect) override;
+    // The colour of the title it draws over its filled picture.
+    static appkit::Color titleColor() { return appkit::Color::White(); }
 
 private:
     bool isSharing_ = false;
@@ -93,8 +96,8 @@ public:
     appkit::TextField* connectTerminalNameLabel() const { return connectTerminalNameLabel_; }
     appkit::TextField* connectDeviceNameLabel() const { return connectDeviceNameLabel_; }
     appkit::TextField* connectTerminalIPLabel() const { return connectTerminalIPLabel_; }
-    appkit::TextField* shareEndDiscInfoLabel() const { return shareEndDiscInfoLabel_; }
-    appkit::TextField* errorcodeLabel() const { return errorcodeLabel_; }
+    appkit::Label* shareEndDiscInfoLabel() const { return shareEndDiscInfoLabel_; }
+    appkit::Label* errorcodeLabel() const { return errorcodeLabel_; }
     SharingAnimationView* sharingAnimationView() const { return sharingAnimationView_; }
     appkit::View* connectStatusBgView() const { return connectStatusBgView_; }
     ConnectAnimationView* connectAnimationView() const { return connectAnimationView_; }
@@ -121,8 +124,8 @@ private:
     appkit::TextField* connectTerminalNameLabel_ = nullptr;
     appkit::TextField* connectDeviceNameLabel_ = nullptr;
     appkit::TextField* connectTerminalIPLabel_ = nullptr;
-    appkit::TextField* shareEndDiscInfoLabel_ = nullptr;
-    appkit::TextField* errorcodeLabel_ = nullptr;
+    appkit::Label* shareEndDiscInfoLabel_ = nullptr;
+    appkit::Label* errorcodeLabel_ = nullptr;
     SharingAnimationView* sharingAnimationView_ = nullptr;
     appkit::View* connectStatusBgView_ = nullptr;
     ConnectAnimationView* connectAnimationView_ = nullptr;
@@ -134,4 +137,9 @@ private:
     appkit::TextField* connectingLabel_ = nullptr;
     appkit::View* connectDevInfoView_ = nullptr;
     std::string shareEndRedPart_;
+    // The state shown last, and whether this connection's share has ended (the share-end message shows).
+    int32_t lastShownState_ = 0;
+    bool shareEnded_ = false;
+    // The text key of the terminal's last conference state, shown again once a share ends.
+    const char* confStateKey_ = "VELKARO_ST_CONNECT_FREE";
 };

@@ -82,6 +82,11 @@ public:
 
 private:
     static void* ThreadFunc_For_Deal_Kelto_Msg(void* argument);
+    // Stops accepting events, drops the queued ones and ends the pump thread (joined, or detached on itself).
+    void StopWorker();
+    // Run at exit, before the queue and the maps are destroyed: the programs never stop their client, so the
+    // running pump's thread would still read them.
+    static void StopRunningPumpAtExit();
     // Frees every queued entry, wiping its body.
     static void CleanKeltoMsgCBParamList();
     static void FreeEntry(KELTO_MSG_NOTIFY_PARAM_tag* entry);

@@ -2,9 +2,13 @@
 // The interfaces through which the graphical programs use the service component (client, managers, observers,
 // in slot order), the model records and enumerations that cross them. Request operations of the managers return
 // true when the request was handed on; results arrive later as signals (plumet/sigslot.h).
+#include <string.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plumet/RecordMgr.h"
@@ -130,10 +134,46 @@ struct UpgradeInfo {
     std::string location;
 };
 
+// A text that is a secret (a temporary key serves as a password): it wipes its whole buffer before the buffer is
+// overwritten or freed, in every copy. Otherwise it is the text it derives from.
+class SecretText : public std::string {
+public:
+    using std::string::string;
+    SecretText() = default;
+    SecretText(const std::string& text) : std::string(text) {}
+    SecretText(std::string&& text) noexcept : std::string(std::move(text)) {}
+    SecretText(const SecretText&) = default;
+    // The source keeps nothing readable: its own end wipes what a short text left in it.
+    SecretText(SecretText&&) noexcept = default;
+    SecretText& operator=(const SecretText& other) { return Take(other); }
+    SecretText& operator=(SecretText&& other) noexcept { return Take(std::move(other)); }
+    SecretText& operator=(const std::string& other) { return Take(other); }
+    SecretText& operator=(std::string&& other) noexcept { return Take(std::move(other)); }
+    SecretText& operator=(const char* other) { return Take(std::string_view(other)); }
+    ~SecretText() { Wipe(); }
+
+    // Overwrites the whole buffer and empties the text.
+    void Wipe() noexcept {
+        resize(capacity());
+        explicit_bzero(data(), size());
+        clear();
+    }
+
+private:
+    template <class Source>
+    SecretText& Take(Source&& source) {
+        if (static_cast<const void*>(&source) != static_cast<const void*>(this)) {
+            Wipe();
+            std::string::operator=(std::forward<Source>(source));
+        }
+        return *this;
+    }
+};
+
 struct SearchProjectionCodeResult {
     uint32_t Result = 0;
     std::string TermIpAddress;
-    std::string TempKey;
+    SecretText TempKey;
     uint32_t ResultCode = 0;
     uint32_t RemainTimes = 0;
     uint32_t RemainLockTime = 0;

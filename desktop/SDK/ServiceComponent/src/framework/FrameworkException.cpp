@@ -1,5 +1,7 @@
 #include "framework/FrameworkException.h"
 
+#include "logtext/log_text.h"
+
 #include <ios>
 #include <ostream>
 #include <sstream>
@@ -20,9 +22,11 @@ FrameworkRuntimeException& FrameworkRuntimeException::operator=(const FrameworkR
 FrameworkRuntimeException::~FrameworkRuntimeException() = default;
 
 void FrameworkRuntimeException::dump(std::ostream& os) const {
+    // The report keeps its own lines: a message that carries a peer's text cannot add one.
     os << "{\n"
-       << " EXCEPTION: " << name_ << " " << message_ << function_ << "\n"
-       << "(" << file_ << ": " << line_ << ")"
+       << " EXCEPTION: " << logtext::escaped(name_) << " " << logtext::escaped(message_) << logtext::escaped(function_)
+       << "\n"
+       << "(" << logtext::escaped(file_) << ": " << line_ << ")"
        << "\n}";
 }
 

@@ -6,12 +6,15 @@
 #include <typeinfo>
 
 #include "framework/FrameworkException.h"
+#include "logtext/log_text.h"
 
 namespace davo::framework::detail {
 
 void logError(const char* operation, const std::string& text);
 void logInfo(const char* operation, const std::string& text);
 void logDebug(const char* operation, const std::string& text);
+// A report in a layout of its own (several lines): written as it is, so its maker escapes the parts it took in.
+void logReport(const char* operation, const std::string& text);
 
 // Runs f; a FrameworkRuntimeException or other std::exception is logged at ERROR and swallowed; anything
 // else passes on.
@@ -20,9 +23,9 @@ void callGuarded(const char* operation, F&& f) {
     try {
         f();
     } catch (const FrameworkRuntimeException& e) {
-        logError(operation, e.what());
+        logReport(operation, e.what());
     } catch (const std::exception& e) {
-        logError(operation, std::string("Caught: ") + e.what() + "\r\nType: " + typeid(e).name());
+        logReport(operation, std::string("Caught: ") + logtext::escaped(e.what()) + "\r\nType: " + typeid(e).name());
     }
 }
 

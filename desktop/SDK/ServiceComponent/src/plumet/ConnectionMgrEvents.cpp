@@ -240,8 +240,9 @@ bool ConnectionMgrImpl::processUpgradeInfoNotify(const davo::framework::MsgItem&
     UpgradeInfo info;
     info.version = xml.Text("version");
     info.location = xml.Text("location");
+    // The location's query (and fragment) may carry tokens of the download server: not logged.
     LogInfo(op, "[ConnectionMgr] processUpgradeInfoNotify: version = " + info.version + ", location = " +
-                    info.location);
+                    info.location.substr(0, info.location.find_first_of("?#")));
     const std::string own = client != nullptr ? client->GetClientVersion() : std::string();
     const int32_t compared = VKUtil::compareVer(own.c_str(), info.version.c_str());
     // The dongle edition follows the terminal's version either way; the others only move up.
@@ -304,12 +305,13 @@ bool ConnectionMgrImpl::processSearchProjectionResult(const davo::framework::Msg
     result.RemainTimes = xml.Number("RemainTimes", 0);
     result.RemainLockTime = xml.Number("RemainLockTime", 0);
     LogInfo("ConnectionMgrImpl::processSearchProjectionResult", "iResult : " + std::to_string(result.Result));
-    SearchCodeResultSignal.emit(result);
+    // Stored first: a handler connects with the key at once.
     if (result.Result == 0) {
         m_bConnectCode = true;
         explicit_bzero(m_strConnectCode.data(), m_strConnectCode.size());
         m_strConnectCode = result.TempKey;
     }
+    SearchCodeResultSignal.emit(result);
     explicit_bzero(result.TempKey.data(), result.TempKey.size());
     return true;
 }

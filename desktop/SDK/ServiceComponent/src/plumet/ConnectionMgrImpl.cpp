@@ -29,6 +29,12 @@ constexpr const char* kCategory = "QorQX";
 // A typed projection code ends with the verification code: logs show only its length.
 std::string Masked(const std::string& text) { return std::string(text.size(), '*'); }
 
+// What is connected to as the log shows it: a text without "." or ":" is a typed code that did not decode (after
+// a terminal refused a password-free connection, say), masked like every other code.
+std::string LoggableAddress(const std::string& address) {
+    return address.find_first_of(".:") == std::string::npos ? Masked(address) : address;
+}
+
 std::string Bounded(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 void Wipe(std::string& text) {
@@ -264,7 +270,7 @@ bool ConnectionMgrImpl::ConnectTerminal(Terminal terminal, uint32_t ctrlPort, ui
     info.ctrl_port = ctrlPort;
     info.data_port = httpsPort;
     const uint32_t ret = kelto_sarvo_connect_dev(&info);
-    LogInfo(op, "[ConnectionMgr]ConnectTerminal with ip -> " + terminal.ipAddress + ", tcp port -> " +
+    LogInfo(op, "[ConnectionMgr]ConnectTerminal with ip -> " + LoggableAddress(terminal.ipAddress) + ", tcp port -> " +
                     std::to_string(ctrlPort) + ", https port -> " + std::to_string(httpsPort) +
                     ", kelto_sarvo_connect_dev ret = " + std::to_string(ret));
     return ret == 0;
@@ -321,7 +327,7 @@ bool ConnectionMgrImpl::DisconnectTermianl() {
     info.data_port = static_cast<uint32_t>(m_connectedTerminal.httpsPort);
     const uint32_t ret = kelto_sarvo_disconnect_dev(&info);
     LogInfo(op, "[ConnectionMgr]DisconnectTermianl, kelto_sarvo_disconnect_dev with ip -> " +
-                    m_connectedTerminal.ipAddress + ", ret = " + std::to_string(ret));
+                    LoggableAddress(m_connectedTerminal.ipAddress) + ", ret = " + std::to_string(ret));
     return ret == 0;
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <new>
 #include <string>
@@ -45,6 +46,22 @@ public:
     void Text(const char* name, const char* field, size_t size) {
         std::string text = FieldText(field, size);
         Child(name) << text;
+        // The reader drops the white space a text starts with, and takes a text that starts with "]" without
+        // decoding it: those first characters are written as character references, the rest escaped as before.
+        const size_t lead = text.find_first_not_of(" \t\r\n");
+        if (!text.empty() && (lead != 0 || text[0] == ']')) {
+            std::string written;
+            for (size_t i = 0; i < text.size(); ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (i < lead || (i == lead && c == ']')) written += "&#" + std::to_string(c) + ";";
+                else if (c == '<') written += "&lt;";
+                else if (c == '>') written += "&gt;";
+                else if (c == '&') written += "&amp;";
+                else written += static_cast<char>(c);
+            }
+            root_.child(brinx::istr(name)).cdata(brinx::istr(written), false);
+            explicit_bzero(written.data(), written.size());
+        }
         explicit_bzero(text.data(), text.size());
     }
     // A text that must not outlive the document: its element's text is overwritten in place when the
@@ -97,7 +114,7 @@ void terminalSearchResultMI(uint32_t, uint32_t, uint32_t, void* body, davo::fram
     tagSARVO_E_IP_PROTOCOL_TYPE type = SARVO_E_IPV4;
     VKUtil::scmIP2strIP(text, type, address);
     Doc doc("VKTerminalSearchResultMsg");
-    doc.Number("iptype", static_cast<uint32_t>(type));
+    doc.Number("iptype", address.type);
     doc.Text("ipaddress", text.c_str(), text.size());
     doc.Port("port", notify->dev_port);
     doc.Text("name", notify->dev_name, sizeof(notify->dev_name));
@@ -525,12 +542,20 @@ bool KELTOManager::QX_KeltoFrameInit() {
         return false;
     }
     m_bThreadStarted = true;
+    // Registered after the statics the thread uses are made, so that it runs at exit before they are destroyed
+    // (statics are destroyed in the reverse order of their making, handlers interleaved). The message counter of
+    // the framework is made at the first item: an item is made here first.
+    static std::once_flag atExit;
+    std::call_once(atExit, [] {
+        const davo::framework::MsgItem first;
+        (void)first;
+        std::atexit(&KELTOManager::StopRunningPumpAtExit);
+    });
     LogInfo("QX_KeltoFrameInit", "QX_KeltoFrameInit Success!");
     return true;
 }
 
-void KELTOManager::QX_KeltoFrameUnInit() {
-    if (s_pRunningPump.load() != this) return;
+void KELTOManager::StopWorker() {
     QX_MutexLock(s_KeltoThreadDealMutex);
     s_bAcceptKeltoMsg = false;
     QX_MutexUnlock(s_KeltoThreadDealMutex);
@@ -545,6 +570,15 @@ void KELTOManager::QX_KeltoFrameUnInit() {
     }
     m_bThreadStarted = false;
     m_hThread = pthread_t{};
+}
+
+void KELTOManager::StopRunningPumpAtExit() {
+    if (KELTOManager* pump = s_pRunningPump.load()) pump->StopWorker();
+}
+
+void KELTOManager::QX_KeltoFrameUnInit() {
+    if (s_pRunningPump.load() != this) return;
+    StopWorker();
     s_pDispatchClient.store(nullptr);
 
     KeltoMsgProcFuncMap.clear();
@@ -556,9 +590,15 @@ void KELTOManager::QX_KeltoFrameUnInit() {
 void KELTOManager::QX_KeltoMsgNotifyCB(uint32_t msgId, uint32_t param1, uint32_t param2, void* body) {
     // The projection client's last event: whoever stopped it, a later pump must start it again.
     if (msgId == SARVO_E_C_EVT_CLIENT_END) s_bKeltoClientStarted.store(false);
+    // A stopped pump (also one stopped at exit, when the maps may be gone) takes nothing.
+    // The size table is read under the lock that stops the pump: at exit the table may be gone once it stopped.
+    QX_MutexLock(s_KeltoThreadDealMutex);
+    const bool accepting = s_bAcceptKeltoMsg;
+    const int32_t size = accepting ? GetMsgInfoBodySizeByMsgId(msgId, param1, param2) : 0;
+    QX_MutexUnlock(s_KeltoThreadDealMutex);
+    if (!accepting) return;
     auto* entry = new (std::nothrow) KELTO_MSG_NOTIFY_PARAM_tag{msgId, param1, param2, nullptr};
     if (entry == nullptr) return;
-    const int32_t size = GetMsgInfoBodySizeByMsgId(msgId, param1, param2);
     if (size > 0) {
         entry->pBody = std::calloc(1, static_cast<size_t>(size));
         if (entry->pBody == nullptr) {
@@ -571,7 +611,13 @@ void KELTOManager::QX_KeltoMsgNotifyCB(uint32_t msgId, uint32_t param1, uint32_t
     const bool accepted = s_bAcceptKeltoMsg;
     if (accepted) s_lstKeltoMsgNotifyParam.push_back(entry);
     QX_MutexUnlock(s_KeltoThreadDealMutex);
-    if (!accepted) FreeEntry(entry);
+    if (accepted) return;
+    // Stopped meanwhile: freed with the size known here, without the table.
+    if (entry->pBody != nullptr) {
+        explicit_bzero(entry->pBody, static_cast<size_t>(size));
+        std::free(entry->pBody);
+    }
+    delete entry;
 }
 
 void KELTOManager::FreeEntry(KELTO_MSG_NOTIFY_PARAM_tag* entry) {

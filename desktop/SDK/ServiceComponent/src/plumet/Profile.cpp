@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "brinx/base/base_func.h"
@@ -220,5 +221,8 @@ void Profile::ReadAllYeltItems() {
 }
 
 bool Profile::SaveConfgData(const std::string& section, const std::string& key, const std::string& value) const {
+    // A first start has no support folder yet; the writer creates the file, not its folder.
+    std::error_code ec;
+    std::filesystem::create_directories(brinx::getApplicationSupportPath().c_str(), ec);
     return brinx::writeStringToIniFileWithSection(section, key, value, SupportFile(kConfigName));
 }

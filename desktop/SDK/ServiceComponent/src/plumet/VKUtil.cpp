@@ -1,4 +1,5 @@
 // Address, version and sequence-number routines, and the QX mutex and thread wrappers.
+#include "logtext/log_text.h"
 #include "plumet/VKUtil.h"
 
 #include <arpa/inet.h>
@@ -37,7 +38,7 @@ void Parts(const char* text, long out[4]) {
 
 void LogInfo(const std::string& text) {
     davo::util::LogFactory::Instance();
-    davo::util::LogFactory::GetLogInstance("QorQX").info("[getLocalIPsOnMac] %s", text.c_str());
+    davo::util::LogFactory::GetLogInstance("QorQX").info("[getLocalIPsOnMac] %s", logtext::escaped(text).c_str());
 }
 
 }  // namespace
@@ -55,7 +56,8 @@ void VKUtil::strIP2scmIP(std::string text, tagSARVO_E_IP_PROTOCOL_TYPE type, tag
 }
 
 void VKUtil::scmIP2strIP(std::string& text, tagSARVO_E_IP_PROTOCOL_TYPE& type, tagSARVO_S_IP_ADDR& addr) {
-    type = static_cast<tagSARVO_E_IP_PROTOCOL_TYPE>(addr.type);
+    // The word comes from outside: one past the enumeration's range is not loaded into it.
+    type = addr.type <= SARVO_E_IP_TYPE_MAX ? static_cast<tagSARVO_E_IP_PROTOCOL_TYPE>(addr.type) : SARVO_E_IP_TYPE_MAX;
     char buf[INET6_ADDRSTRLEN] = {};
     if (addr.type == SARVO_E_IPV6) {
         if (inet_ntop(AF_INET6, addr.addr, buf, sizeof(buf)) != nullptr) text = buf;

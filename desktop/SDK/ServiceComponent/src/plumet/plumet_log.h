@@ -5,6 +5,7 @@
 #include <string>
 
 #include "davocommon/LogFactory.h"
+#include "logtext/log_text.h"
 
 namespace plumet {
 
@@ -13,10 +14,13 @@ inline log4cpp::Category& Log() {
     return davo::util::LogFactory::GetLogInstance("QorQX");
 }
 
-inline void LogInfo(const char* operation, const std::string& text) { Log().info("{%s} %s", operation, text.c_str()); }
+// Texts carry names and answers of terminals: their control characters are escaped, one line stays one line.
+inline void LogInfo(const char* operation, const std::string& text) {
+    Log().info("{%s} %s", operation, logtext::escaped(text).c_str());
+}
 
 inline void LogError(const char* operation, const std::string& text) {
-    Log().error("{%s} %s", operation, text.c_str());
+    Log().error("{%s} %s", operation, logtext::escaped(text).c_str());
 }
 
 }  // namespace plumet

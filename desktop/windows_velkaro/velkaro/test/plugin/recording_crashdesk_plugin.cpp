@@ -4,6 +4,8 @@
 // As the crash reporter would, a report request (3) writes "<base>.zip" and then "<base>.xml" into
 // crashdesk_exception/Local/ beside the library, when crashdesk-report.txt there says
 // "<delay in ms> <1: write the description, 0: never>"; the files come on a thread of the plug-in's after the delay.
+// When crashdesk-restart.txt lies beside the library at the start, the plug-in takes it away and asks the main
+// window, once it runs, to restart the program, as the settings dialog does after a language change.
 #include <dlfcn.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "crashdesk_plugin/crashdesk_plugin.h"
+#include "velkaro_ui/window.h"
 
 namespace {
 
@@ -51,12 +54,31 @@ void WriteReport(int delayMs, bool description, int number) {
     if (description) std::ofstream(base + ".xml") << "<report/>";
 }
 
+// A hook set by this library runs its code: it goes before the library is unloaded.
+struct ModalHookOwner {
+    bool set = false;
+    ~ModalHookOwner() {
+        if (set) ui::SetModalHooks({});
+    }
+} g_modalHook;
+
 class RecordingPlugin : public ICrashdeskPlugin {
 public:
     ~RecordingPlugin() {
         if (writer_.joinable()) writer_.join();
     }
-    bool Start() override { return Note("0"), true; }
+    bool Start() override {
+        Note("0");
+        std::error_code ec;
+        if (std::filesystem::remove(OwnFolder() + "/crashdesk-restart.txt", ec)) {
+            g_modalHook.set = true;
+            ui::SetModalHooks({[](ui::CDialog& dialog) {
+                // The main window (its template 193) posts WM_MAIN_RESTART_APP to itself.
+                if (dialog.GetTemplateId() == 193) ui::PostMessage(dialog.GetSafeHwnd(), 0x4AB, 0, 0);
+            }});
+        }
+        return true;
+    }
     void Stop() override { Note("1"); }
     bool ManualReport(bool, const wchar_t* description) override { return Note("2:" + Narrow(description)), true; }
     bool RequestReport() override {
@@ -84,6 +106,7 @@ private:
 };
 
 RecordingPlugin g_plugin;
+
 
 }  // namespace
 

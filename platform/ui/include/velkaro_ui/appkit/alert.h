@@ -62,9 +62,14 @@ public:
     static Window* FromWidget(QWidget* widget);
     QWidget* widget() const;
 
-    // The content view fills the window; setContentView takes ownership (the earlier one is deleted).
+    // The content view fills the window below its top inset; setContentView takes ownership (the earlier
+    // one is deleted).
     View* contentView() const { return content_; }
     void setContentView(View* view);
+    // Room kept above the content view (the window's own menu bar): the window grows or shrinks by the
+    // change, so that the content keeps its size. Negative counts as 0.
+    double contentTopInset() const { return contentTop_; }
+    void setContentTopInset(double inset);
 
     Rect frame() const;
     // display redraws at once; animate is accepted and the change is immediate (a test sees the result).
@@ -132,6 +137,7 @@ private:
 
     std::unique_ptr<View> frameView_;
     View* content_ = nullptr;
+    double contentTop_ = 0;
     QObject* events_ = nullptr;
     unsigned styleMask_;
     bool zoomHidden_ = false;

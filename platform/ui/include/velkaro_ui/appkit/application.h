@@ -14,11 +14,17 @@ namespace appkit {
 
 // ---- The application and its delegate
 
+// The delegate's answer to a quit request.
+enum class TerminateReply { Now, Cancel, Later };
+
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
     // Once, on the main thread, from the main loop right after it started.
     virtual void applicationDidFinishLaunching() {}
+    // On the main thread when terminate is carried out after launch: Now ends the loop, Cancel keeps it
+    // running, Later keeps it running until replyToApplicationShouldTerminate.
+    virtual TerminateReply applicationShouldTerminate() { return TerminateReply::Now; }
     // Once, on the main thread, whatever ended the loop: terminate, the loop's own quit, SIGTERM, SIGINT or
     // SIGHUP from the system.
     virtual void applicationWillTerminate() {}
@@ -47,10 +53,15 @@ public:
     // launch hook first, then the quit hook, and returns the loop's exit code. The signals SIGTERM, SIGINT
     // and SIGHUP end the loop through terminate while it runs.
     int run();
-    // Asks the running loop to end through the quit road (any thread; queued: the caller returns first).
-    // Before run it makes the next run end right after the launch hook.
+    // Asks the running loop to end through the quit road (any thread; queued: the caller returns first):
+    // the delegate's applicationShouldTerminate decides. Before run, or before the launch hook has run, the
+    // next run ends right after the launch hook without asking. A request while an answer is awaited
+    // changes nothing.
     void terminate();
-    // True from terminate until run returns.
+    // The delegate's answer after Later (main thread): true ends the loop, false keeps it running. Nothing
+    // when no answer is awaited.
+    void replyToApplicationShouldTerminate(bool shouldTerminate);
+    // True from terminate until run returns (or the quit is cancelled).
     bool isTerminating() const;
 
     // The running programs of this user (the processes this user owns), by process id; the

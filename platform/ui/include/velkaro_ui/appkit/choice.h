@@ -101,7 +101,8 @@ public:
 
 class LabelWidget;
 
-// A label showing plain or attributed text. The text is shown as it stands: markup in it is not read.
+// A label showing plain or attributed text, wrapped at word boundaries when it is wider than the label. The
+// text is shown as it stands: markup in it is not read.
 class VELKARO_UI_API Label : public View {
 public:
     explicit Label(const Rect& frame = {});

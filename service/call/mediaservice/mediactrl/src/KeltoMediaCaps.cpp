@@ -424,8 +424,7 @@ extern "C" int32_t MEDIA_SetVideoCaps(tagMEDIA_VIDEO_CAPS* pstVideoCaps) {
                 }
             }
             if ((dev.uiParamMask & 0x200) != 0) {
-                static_assert(sizeof(caps.aucOsd) == sizeof(CMediaVideoOsd), "the OSD block");
-                memcpy(&req.stParams.stOsd, caps.aucOsd, sizeof(caps.aucOsd));
+                req.stParams.stOsd = caps.stOsd;
                 req.stParams.uiOsdSwitch = 1;
             }
             return true;

@@ -62,6 +62,7 @@ int32_t FillData(const Site& site, uint32_t id, _SessVideoStatistic* out) {
 extern "C" int32_t MEDIA_GetSessAudioStatistic(uint32_t ulSsd, _SessAudioStatistic* pstStatistic) {
     const Site site = MEDIA_SITE;
     if (const int32_t refused = RecordRefused(site, true, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
+    MediaLocker hold(GetMediaServiceGlobal()->m_mutex);
     CSessStatistic req;
     req.uiSessionId = ulSsd;
     int32_t result = MEDIA_OK;
@@ -100,6 +101,8 @@ extern "C" int32_t MEDIA_GetSessAudioStatistic(uint32_t ulSsd, _SessAudioStatist
 extern "C" int32_t MEDIA_GetSessVideoStatistic(uint32_t ulSsd, _SessVideoStatistic* pstStatistic) {
     const Site site = MEDIA_SITE;
     if (const int32_t refused = RecordRefused(site, true, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
+    // The engine's reports are stored by its threads under the global lock: they are read under it too.
+    MediaLocker hold(GetMediaServiceGlobal()->m_mutex);
     CSessVideoStatistic video;
     video.uiSessionId = ulSsd;
     const int32_t ret = Service().GetSessVideoStatistic(0, &video);
@@ -115,6 +118,7 @@ extern "C" int32_t MEDIA_GetSessVideoStatistic(uint32_t ulSsd, _SessVideoStatist
 extern "C" int32_t MEDIA_GetSessSvcVideoStatistic(uint32_t ulSsd, _SessVideoStatistic* pstStatistic) {
     const Site site = MEDIA_SITE;
     if (const int32_t refused = RecordRefused(site, false, pstStatistic, "pstStatistic is null!"); refused >= 0) return refused;
+    MediaLocker hold(GetMediaServiceGlobal()->m_mutex);
     const int32_t ret = Service().GetSessSvcVideoStatistic(ulSsd, pstStatistic);
     if (ret != 0) MEDIA_FRAME_LOG(site, MEDIA_LOG_ERR, "GetSessVideoStatistic fail, iRet %d", static_cast<int>(ret));
     return FillData(site, ulSsd, pstStatistic);

@@ -9,6 +9,7 @@
 #include "MediaMsg.h"
 #include "MediaServiceImpl.h"
 #include "kelto_os_mem.h"
+#include "logtext/log_text.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void MediaLogWrite(const char* function, const char* file, int line, unsigned in
         char text[4096];
         va_list args;
         va_start(args, format);
-        vsnprintf(text, sizeof(text), format, args);
+        logtext::vformat(text, sizeof(text), format, args);
         va_end(args);
         // The host sees the operation's name where the logging library puts the source file.
         _LogBasicInfo info{"%s", kModule, function, line, CallerLevel(level)};

@@ -37,8 +37,9 @@ public:
     CMediaMsg* m_pMediaMsg = nullptr;
     MediaMutex m_mutex;
     Pennor* m_pLog = nullptr;
-    LogPrintFunc m_pfnLog = nullptr;
-    int32_t m_iLogMode = 0;
+    // Read by every trace on any thread while the host switches the log.
+    std::atomic<LogPrintFunc> m_pfnLog{nullptr};
+    std::atomic<int32_t> m_iLogMode{0};
     uint32_t m_ulDisconnectReason = 0;
     // The TC state the audio engine last reported (its events 67 and 68).
     std::atomic<uint32_t> m_ulTcState{0};

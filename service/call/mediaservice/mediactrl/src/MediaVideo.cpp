@@ -74,11 +74,13 @@ void VideoControlRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
     CMediaMsg::MediaMsgSendResp(pstMsg, 0, static_cast<uint32_t>(ret), 0, 0, 0, nullptr, 0, MEDIA_MSG_PRIORITY_RESP);
 }
 
-// Message 124: a recording record carried by value; the answer carries the engine's copy back.
+// Message 124: a recording record carried by value; the answer carries the engine's copy back. The engine writes
+// its stream function through its second argument: a place of this thread's, never the caller's user value.
 void RecordExRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
     tagMMVRECORDEXPARAMS record = {};
     if (view.ulBodyLen >= sizeof(record)) memcpy(&record, view.pBody, sizeof(record));
-    int32_t ret = MMV_CALL(MMVRecordEx, &record, record.pUserData);
+    void* streamProc = nullptr;
+    int32_t ret = MMV_CALL(MMVRecordEx, &record, &streamProc);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "%s return failed.[%u].", "MMVRecordEx", static_cast<uint32_t>(ret));
     CMediaMsg::MediaMsgSendResp(pstMsg, 0, static_cast<uint32_t>(ret), 0, 0, 0, &record, sizeof(record),
                                 MEDIA_MSG_PRIORITY_RESP);

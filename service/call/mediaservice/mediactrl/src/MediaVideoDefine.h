@@ -10,6 +10,7 @@
 
 #include "MediaAudioRecords.h"
 #include "MediaRecords.h"
+#include "kelto_call_mediaservice.h"
 #include "kelto_mmv_records.h"
 
 class CMediaVideoRect {
@@ -214,10 +215,8 @@ struct CMediaVideoSvcRender {
 };
 
 // The on-screen-display block (60 bytes).
-struct CMediaVideoOsd {
-    char acOsdString[56];
-    uint32_t bEnable;
-};
+// The caller's record itself: the block is kept as it was given.
+using CMediaVideoOsd = tagMEDIA_VIDEO_OSD;
 static_assert(sizeof(CMediaVideoOsd) == 60);
 
 // The caller's change-codec function: (target bit rate, maximum size, in/out width, height, frame rate, bit rate);

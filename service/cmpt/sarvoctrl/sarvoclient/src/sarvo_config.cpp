@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "sarvo_audio.h"
@@ -56,8 +57,16 @@ constexpr tagSARVO_S_AUXFRAME_ADJ_ROW g_astAuxFrameDefaultSet[20] = {
 };
 
 SarvoGlobalCfg* g_pstSarvoGlobleCfg = nullptr;
-tagSARVO_S_AUXFRAME_ADJ_TABLE g_stSarvoAuxFrameAdjParamsTable{};
-tagSARVO_S_AUXFRAME_ADJ_TABLE g_stSarvoAuxSkipFrameRateTable{};
+// The tables are replaced on the main thread while flow control reads them on the control channel's receive
+// thread: each change publishes a new set of rows, and a reader keeps the set it took until it is done.
+std::mutex g_tableMutex;
+std::shared_ptr<const SarvoFrameRows> g_stSarvoAuxFrameAdjParamsTable;
+std::shared_ptr<const SarvoFrameRows> g_stSarvoAuxSkipFrameRateTable;
+
+std::shared_ptr<const SarvoFrameRows> Current(const std::shared_ptr<const SarvoFrameRows>& table) {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    return table;
+}
 
 uint32_t TypeOf(uint32_t id) { return (id >> 16) & 0xFFu; }
 
@@ -69,7 +78,7 @@ const CfgEntry* FindEntry(uint32_t id) {
 }
 
 // Replaces a table with a copy of the caller's rows; a refused table leaves the previous one in place.
-uint32_t sarvoConfigSetFrameAdjustParamTable(tagSARVO_S_AUXFRAME_ADJ_TABLE* pstDst,
+uint32_t sarvoConfigSetFrameAdjustParamTable(std::shared_ptr<const SarvoFrameRows>* pstDst,
                                              const tagSARVO_S_AUXFRAME_ADJ_TABLE* pstSrc, bool logRows) {
     if (pstSrc == nullptr || pstSrc->pstTableParamsSet == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Invalid param, pstSrc->pstTableParamsSet NULL !");
@@ -80,16 +89,21 @@ uint32_t sarvoConfigSetFrameAdjustParamTable(tagSARVO_S_AUXFRAME_ADJ_TABLE* pstD
                        pstSrc->uiTableRowNum, SARVO_FRAME_TABLE_MAX_ROWS);
         return SARVO_ERR_INVALID_PARAM;
     }
-    auto* rows = static_cast<tagSARVO_S_AUXFRAME_ADJ_ROW*>(
-        std::malloc(sizeof(tagSARVO_S_AUXFRAME_ADJ_ROW) * pstSrc->uiTableRowNum));
-    if (rows == nullptr) return SARVO_ERR_NO_MEMORY;
-    std::memcpy(rows, pstSrc->pstTableParamsSet, sizeof(tagSARVO_S_AUXFRAME_ADJ_ROW) * pstSrc->uiTableRowNum);
-    std::free(pstDst->pstTableParamsSet);
-    pstDst->pstTableParamsSet = rows;
-    pstDst->uiTableRowNum = pstSrc->uiTableRowNum;
+    std::shared_ptr<const SarvoFrameRows> fresh;
+    try {
+        fresh = std::make_shared<const SarvoFrameRows>(pstSrc->pstTableParamsSet,
+                                                       pstSrc->pstTableParamsSet + pstSrc->uiTableRowNum);
+    } catch (const std::bad_alloc&) {
+        return SARVO_ERR_NO_MEMORY;
+    }
+    const SarvoFrameRows& rows = *fresh;
+    {
+        std::lock_guard<std::mutex> lock(g_tableMutex);
+        pstDst->swap(fresh);
+    }
     if (logRows) {
-        SARVO_LOG_DATA(SARVO_LOG_INF, "frame table size:%u", pstDst->uiTableRowNum);
-        for (uint32_t i = 0; i < pstDst->uiTableRowNum; ++i) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "frame table size:%u", static_cast<uint32_t>(rows.size()));
+        for (uint32_t i = 0; i < rows.size(); ++i) {
             SARVO_LOG_DATA(SARVO_LOG_INF, "row:%u, uiPicMBs:%u, uiBandWidth:%u, uiFrameRate:%u", i, rows[i].uiPicMBs,
                            rows[i].uiBandWidth, rows[i].uiFrameRate);
         }
@@ -97,10 +111,10 @@ uint32_t sarvoConfigSetFrameAdjustParamTable(tagSARVO_S_AUXFRAME_ADJ_TABLE* pstD
     return SARVO_OK;
 }
 
-void FreeTable(tagSARVO_S_AUXFRAME_ADJ_TABLE* table) {
-    std::free(table->pstTableParamsSet);
-    table->pstTableParamsSet = nullptr;
-    table->uiTableRowNum = 0;
+void FreeTable(std::shared_ptr<const SarvoFrameRows>* table) {
+    std::shared_ptr<const SarvoFrameRows> gone;
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    table->swap(gone);
 }
 
 void CopyText(char* dst, size_t size, const char* src) { std::snprintf(dst, size, "%s", src); }
@@ -288,8 +302,11 @@ uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize)
         case SARVO_D_CFG_MEDIA_AUXFRAME_TABLE:
         case SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE:
             // The rows stay the client's; the caller gets the count and a pointer valid until the next change.
-            table = cfgId == SARVO_D_CFG_MEDIA_AUXFRAME_TABLE ? g_stSarvoAuxFrameAdjParamsTable
-                                                              : g_stSarvoAuxSkipFrameRateTable;
+            if (auto rows = Current(cfgId == SARVO_D_CFG_MEDIA_AUXFRAME_TABLE ? g_stSarvoAuxFrameAdjParamsTable
+                                                                              : g_stSarvoAuxSkipFrameRateTable)) {
+                table.uiTableRowNum = static_cast<uint32_t>(rows->size());
+                table.pstTableParamsSet = const_cast<tagSARVO_S_AUXFRAME_ADJ_ROW*>(rows->data());
+            }
             src = &table;
             len = sizeof(table);
             break;
@@ -328,6 +345,10 @@ uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize) {
     return SARVO_OK;
 }
 
-const tagSARVO_S_AUXFRAME_ADJ_TABLE* SarvoConfigGetFrameAdjustTable() { return &g_stSarvoAuxFrameAdjParamsTable; }
+std::shared_ptr<const SarvoFrameRows> SarvoConfigGetFrameAdjustTable() {
+    return Current(g_stSarvoAuxFrameAdjParamsTable);
+}
 
-const tagSARVO_S_AUXFRAME_ADJ_TABLE* SarvoConfigGetSkipFrameAdjustTable() { return &g_stSarvoAuxSkipFrameRateTable; }
+std::shared_ptr<const SarvoFrameRows> SarvoConfigGetSkipFrameAdjustTable() {
+    return Current(g_stSarvoAuxSkipFrameRateTable);
+}

@@ -102,7 +102,10 @@ extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line) {
         SARVO_LOG("HTTP", SARVO_LOG_INF, "no return after session");
         return;
     }
-    SARVO_LOG("HTTP", SARVO_LOG_INF, "%s", masked.c_str());
+    // The library's own line end would show as an escape: the log line ends here anyway.
+    const size_t keep = masked.find_last_not_of("\r\n");
+    SARVO_LOG("HTTP", SARVO_LOG_INF, "%.*s", static_cast<int>(keep == std::string::npos ? 0 : keep + 1),
+              masked.c_str());
     kelto_memset_s(masked.data(), masked.size(), 0, masked.size());
 }
 
@@ -175,6 +178,12 @@ uint32_t CHttpsClient::CloseClientSession() {
 }
 
 uint32_t CHttpsClient::Connect(const char* url, uint32_t timeoutMs) {
+    {
+        // Confirmations of an earlier connection's sends never come on this one.
+        std::lock_guard<std::mutex> hold(sendLock_);
+        sendsOwed_ = 0;
+        staleSends_ = 0;
+    }
     return UsbMode() ? ConnectForUsb(url, timeoutMs) : ConnectForNet(url, timeoutMs);
 }
 
@@ -431,31 +440,48 @@ void CHttpsClient::WipeBody() {
 }
 
 uint32_t CHttpsClient::SendForNet(const uint8_t* data, uint32_t length) {
+    {
+        std::lock_guard<std::mutex> hold(sendLock_);
+        staleSends_ += sendsOwed_;
+        // The head's confirmation may come before the send returns.
+        sendsOwed_ = 1;
+    }
     WipeBody();
     bodyLength_ = 0;
     remaining_ = 0;
     sentOffset_ = 0;
-    if (length > kSendBufferSize) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "ulDataLength[%u] is over 1M , return err", length);
+    if (length > kSendBufferSize || sendBuffer_ == nullptr) {
+        if (length > kSendBufferSize) SARVO_LOG_DATA(SARVO_LOG_ERR, "ulDataLength[%u] is over 1M , return err", length);
+        std::lock_guard<std::mutex> hold(sendLock_);
+        sendsOwed_ = 0;
         return SARVO_ERR;
     }
-    if (sendBuffer_ == nullptr) return SARVO_ERR;
     if (data != nullptr && length != 0) {
         std::memcpy(sendBuffer_, data, length);
         bodyLength_ = length;
         remaining_ = length;
     }
     uint32_t ret = QEN_HTTP_ClientSendHead(m_hHttpHandle.load());
-    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTP_ClientSendHead return failed!ulRet = 0x%x", ret);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTP_ClientSendHead return failed!ulRet = 0x%x", ret);
+        std::lock_guard<std::mutex> hold(sendLock_);
+        sendsOwed_ = 0;
+    }
     return ret;
 }
 
 uint32_t CHttpsClient::SendBodyForNet() {
     uint32_t sent = 0;
     uint32_t left = remaining_.load();
+    {
+        std::lock_guard<std::mutex> hold(sendLock_);
+        ++sendsOwed_;
+    }
     uint32_t ret = QEN_HTTP_ClientSendBody(m_hHttpHandle.load(), sendBuffer_ + sentOffset_.load(), left, &sent);
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTP_ClientSendBody return failed!ulRet = 0x%x", ret);
+        std::lock_guard<std::mutex> hold(sendLock_);
+        if (sendsOwed_ > 0) --sendsOwed_;
         return ret;
     }
     sentOffset_ += sent;
@@ -505,6 +531,23 @@ void CHttpsClient::Raise(uint32_t eventId, uint32_t handle, int state) {
     if (callback != nullptr) callback(handle, s.userData.load(), state);
 }
 
+// True when the confirmation is the current request's; one of a replaced request, or of no send at all, is
+// dropped.
+bool CHttpsClient::TakeSendConfirmation() {
+    std::lock_guard<std::mutex> hold(sendLock_);
+    if (staleSends_ > 0) {
+        --staleSends_;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "send confirmation of a replaced request dropped");
+        return false;
+    }
+    if (sendsOwed_ == 0) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "send confirmation of no request dropped");
+        return false;
+    }
+    --sendsOwed_;
+    return true;
+}
+
 void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
     lastState_ = static_cast<uint32_t>(state);
     switch (state) {
@@ -523,6 +566,7 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             break;
         case QEN_HTTP_SEND_SUCCESS:
             if (enConnectionStatus.load() != 1) break;
+            if (!TakeSendConfirmation()) break;
             if (remaining_ != 0) {
                 SendBody();
             } else {

@@ -129,6 +129,7 @@ private:
     uint32_t SendBodyForNet();
     uint32_t GetBodyForNet();
     void HttpCallbackForNet(uint32_t handle, int state);
+    bool TakeSendConfirmation();
     void Raise(uint32_t eventId, uint32_t handle, int state);
     // The states both variants handle alike (1, 12, 14, 15): false for the others.
     bool RaiseSharedState(uint32_t handle, int state);
@@ -154,6 +155,11 @@ private:
     std::atomic<uint32_t> receivedLength_{0};
     std::atomic<uint32_t> remaining_{0};
     std::atomic<uint32_t> sentOffset_{0};
+    // Each send the library confirms belongs to a request: the current one's sends not confirmed yet, and those of
+    // requests replaced before their confirmations came (which then confirm nothing of the current one).
+    std::mutex sendLock_;
+    uint32_t sendsOwed_ = 0;
+    uint32_t staleSends_ = 0;
     std::atomic<uint32_t> httpStatus_{0};
     std::atomic<uint32_t> endFlag_{0};
     std::atomic<uint32_t> m_hHttpHandle{0};

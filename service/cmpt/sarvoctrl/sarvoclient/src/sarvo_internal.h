@@ -3,6 +3,8 @@
 // Internals shared by the projection client's sources.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "kelto_msg.h"
 #include "sarvoclient/kelto_sarvo_client.h"
@@ -81,8 +83,10 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue);
 uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
 const SarvoGlobalCfg* SarvoConfigGetGlobelParams();
 uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize);
-const tagSARVO_S_AUXFRAME_ADJ_TABLE* SarvoConfigGetFrameAdjustTable();
-const tagSARVO_S_AUXFRAME_ADJ_TABLE* SarvoConfigGetSkipFrameAdjustTable();
+// The current rows of a frame table (none before init or after uninit); the set stays valid while held.
+using SarvoFrameRows = std::vector<tagSARVO_S_AUXFRAME_ADJ_ROW>;
+std::shared_ptr<const SarvoFrameRows> SarvoConfigGetFrameAdjustTable();
+std::shared_ptr<const SarvoFrameRows> SarvoConfigGetSkipFrameAdjustTable();
 
 // ---- Messages of the main thread (queue "process") ----
 enum SarvoMsgId : uint32_t {

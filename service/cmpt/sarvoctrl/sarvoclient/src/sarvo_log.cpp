@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "httptrans/http_log.h"
 #include "httptrans/kelto_http.h"
 #include "pennor/Pennor.h"
 #include "sarvo_internal.h"
@@ -117,11 +118,15 @@ void SarvoCM_UpdateLogParams(uint32_t level, uint32_t maxSizeKB) {
     }
 }
 
+// The HTTP transport's log that the log start opened: it ends with the client's logs.
+std::atomic<bool> g_httpLogStarted{false};
+
 void SarvoCM_LogStop() {
     for (auto& slot : g_aiLogMode) {
         int handle = slot.exchange(0);
         if (handle != 0) Pennor_CloseLog(handle);
     }
+    if (g_httpLogStarted.exchange(false)) HTTP_LogExit();
 }
 
 extern "C" {
@@ -145,6 +150,7 @@ SARVO_API uint32_t kelto_sarvo_client_set_log_params(uint32_t level, uint32_t ma
         SARVO_LOG_API(SARVO_LOG_ERR, "set httptrans log error");
         return SARVO_ERR_INVALID_PARAM;
     }
+    g_httpLogStarted = true;
     SARVO_LOG_API(SARVO_LOG_INF, "kelto_http_setlog OK");
     return SARVO_OK;
 }

@@ -1,5 +1,7 @@
 // The client's threads: the message layer's loop, the main thread that owns all connection state and dispatches
 // the requests of queue "process", and the codec send thread; the message head and the posting functions.
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,10 +33,8 @@ constexpr uint32_t kMsgpWaits = 500;    // 5 s in steps of 10 ms
 // stopping thread only.
 struct SarvoClientMng {
     uint32_t moduleType = 0;
-    ZORP_THREAD_ID msgThread{};
     ZORP_THREAD_ID stMainThread{};
     ZORP_THREAD_ID stCodecSendThread{};
-    bool msgThreadStarted = false;
     bool mainThreadStarted = false;
     bool codecThreadStarted = false;
     std::atomic<uint32_t> bIsRuning{0};
@@ -48,10 +48,14 @@ struct SarvoClientMng {
 SarvoClientMng g_stSarvoClientMng;
 std::atomic<uint32_t> g_bStartMsgProc{1};
 
+// The message layer's loop runs at most once per process: the one this library started is kept across uninit
+// and init, and stopped when the library goes.
+ZORP_THREAD_ID g_msgThread{};
+bool g_msgThreadStarted = false;
+
 
 void ResetMng() {
     g_stSarvoClientMng.moduleType = 0;
-    g_stSarvoClientMng.msgThreadStarted = false;
     g_stSarvoClientMng.mainThreadStarted = false;
     g_stSarvoClientMng.codecThreadStarted = false;
     g_stSarvoClientMng.bIsRuning = 0;
@@ -189,7 +193,9 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_CLIENT_END");
             g_stSarvoClientMng.mainEnd = true;
             break;
-        case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK: SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg"); break;
+        case SARVO_E_MSG_MEDIA_SERVICE_CALLBACK:
+            SARVO_LOG_DATA(SARVO_LOG_INF, "media service callback msg, type:%u, buffer:%u", head.param1, head.param2);
+            break;
         case SARVO_E_MSG_CONNECT_DEV:
             if (moduleType != 0 && moduleType != 2) {
                 AnswerUnavailable(head.msgId);
@@ -216,7 +222,8 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
             }
             break;
         case SARVO_E_MSG_REQUEST_AUTH_RESULT: MainThreadRequestAuthResult(); break;
-        case SARVO_E_MSG_SCREEN_SIZE_CHANGE: MainThreadUpdateEncoderResolution(); break;
+        case SARVO_E_MSG_SCREEN_SIZE_CHANGE:
+        case SARVO_E_MSG_FORCE_REFRESH_CAP: MainThreadUpdateEncoderResolution(); break;
         case SARVO_E_MSG_WEB_CTRL_CREATE_CHN:
             WebCtrlCreateChannel(data != nullptr && head.dataLen >= sizeof(tagSARVO_S_WEB_CTRL_CHN)
                                      ? reinterpret_cast<const tagSARVO_S_WEB_CTRL_CHN*>(data)
@@ -257,7 +264,6 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
         }
         case SARVO_E_MSG_SEND_ENC_PARAMS: SendEncParamsToTerminal(SARVO_ENC_PARAMS_REALTIME, head.param1); break;
         case SARVO_E_MSG_REG_USB_CALLBACK:
-        case SARVO_E_MSG_FORCE_REFRESH_CAP:
         case SARVO_E_MSG_SHARING_PPT:
         case SARVO_E_MSG_HTTP_DETECT_NOTIFY:
         case SARVO_E_MSG_YELT_SRV_RESULT:
@@ -394,6 +400,28 @@ void Join(bool& started, ZORP_THREAD_ID thread, const char* name) {
     if (ZORP_PthreadJoin(thread, nullptr) != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "join %s thread fail", name);
 }
 
+// A host may stop the loop under the client and end the process while the client's main thread winds down (its
+// media service's stop among the rest): the library ends the client first, before the libraries it uses go. A
+// client whose loop still runs is left as it is at the process's end, and so is its loop. Made at the first init,
+// so it runs before the statics that existed by then are destroyed.
+void RegisterExitStop() {
+    struct ExitStop {
+        ~ExitStop() {
+            if (g_stSarvoClientMng.mainThreadStarted) {
+                const bool onMain = pthread_equal(pthread_self(), g_stSarvoClientMng.stMainThread) != 0;
+                if (onMain || ZORP_MSGP_IsRuning() != 0) return;
+                SarvoClientUninit();
+            }
+            // The loop outlived the client: it goes with the library.
+            if (g_msgThreadStarted) {
+                ZORP_MSGP_Uninit();
+                Join(g_msgThreadStarted, g_msgThread, "msgp");
+            }
+        }
+    };
+    static ExitStop stop;
+}
+
 }  // namespace
 
 bool SarvoReadMsg(const tagMSG_S_Block* block, SarvoMsgHead* head, const uint8_t** data) {
@@ -518,15 +546,16 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
     // Type 2 runs its control sockets and HTTPS requests through the dongle; set before any thread uses them.
     SetVelkaroModule(moduleType == 2 ? 1 : 0);
     CHttpsClient::SetHttpClientModule(moduleType == 2 ? 1 : 0);
-    // A loop that another library of the process runs is left to it.
-    if (g_bStartMsgProc.load() == 1 && ZORP_MSGP_IsRuning() == 0) {
-        int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.msgThread, nullptr, SarvoClientMsgProcThread, nullptr);
+    // A loop that another library of the process runs is left to it; the one started here stays for later inits.
+    if (g_bStartMsgProc.load() == 1 && ZORP_MSGP_IsRuning() == 0 && !g_msgThreadStarted) {
+        int ret = ZORP_PthreadCreate(&g_msgThread, nullptr, SarvoClientMsgProcThread, nullptr);
         if (ret != 0) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate MsgPthread failed : %x", ret);
             return SARVO_ERR;
         }
-        g_stSarvoClientMng.msgThreadStarted = true;
+        g_msgThreadStarted = true;
     }
+    RegisterExitStop();
     int ret = ZORP_PthreadCreate(&g_stSarvoClientMng.stMainThread, nullptr, SarvoClientMainProcess, nullptr);
     if (ret != 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "ZORP_PthreadCreate MainThread failed : %x", ret);
@@ -558,30 +587,29 @@ uint32_t SarvoClientInit(uint32_t moduleType) {
 }
 
 void SarvoClientUninit() {
-    if (g_stSarvoClientMng.bIsRuning.load() == 0) {
+    if (!g_stSarvoClientMng.mainThreadStarted && !g_stSarvoClientMng.codecThreadStarted) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "g_stSarvoClientMng.bIsRuning is false");
         return;
     }
-    SarvoClientStopSearchDev(SARVO_SEARCH_STOP_CLIENT_END);
+    // A loop stopped under the client has ended its main thread's dispatch already: the thread winds down by
+    // itself and is joined all the same, so that nothing of it runs once uninit returned.
+    const bool running = g_stSarvoClientMng.bIsRuning.load() != 0;
     // The main thread handles the search stop before the end message (same priority, posted first), and the
     // notify thread keeps running until the main thread has ended, so the search's end event reaches the caller
     // before event 22.
+    if (running) SarvoClientStopSearchDev(SARVO_SEARCH_STOP_CLIENT_END);
     g_stSarvoClientMng.bIsRuning = 0;
     g_stSarvoClientMng.codecSend = 0;
     // The encoder hook and the sound insert stop holding their items back.
     SarvoShareSetRunning(false);
-    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0);
+    uint32_t ret = running ? SarvoPostRequest(SARVO_E_MSG_CLIENT_END, 0, 0, nullptr, 0) : SARVO_ERR;
     if (ret != SARVO_OK) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
+        if (running) SARVO_LOG_DATA(SARVO_LOG_ERR, "post client end msg fail: 0x%x", ret);
         g_stSarvoClientMng.mainEnd = true;
     }
     Join(g_stSarvoClientMng.codecThreadStarted, g_stSarvoClientMng.stCodecSendThread, "codec send");
     Join(g_stSarvoClientMng.mainThreadStarted, g_stSarvoClientMng.stMainThread, "main");
     SarvoClientNotifyStop();
-    if (g_stSarvoClientMng.msgThreadStarted) {
-        ZORP_MSGP_Uninit();
-        Join(g_stSarvoClientMng.msgThreadStarted, g_stSarvoClientMng.msgThread, "msgp");
-    }
     ResetMng();
     SarvoCipherListFree();
 }

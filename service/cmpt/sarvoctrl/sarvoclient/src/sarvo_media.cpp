@@ -242,17 +242,17 @@ void RunPolicy(SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, SarvoDataChannel* data
 // Lowers the frame rate to what the table allows for the picture size and bandwidth, never above the base rate.
 void AdjustByTable(const SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, uint32_t baseFrameRate) {
     SARVO_LOG_DATA(SARVO_LOG_INF, "skip frame:%u", b->insertSkip);
-    const tagSARVO_S_AUXFRAME_ADJ_TABLE* table =
+    const std::shared_ptr<const SarvoFrameRows> table =
         b->insertSkip != 0 ? SarvoConfigGetSkipFrameAdjustTable() : SarvoConfigGetFrameAdjustTable();
-    if (table == nullptr || table->pstTableParamsSet == nullptr || table->uiTableRowNum == 0) {
+    if (table == nullptr || table->empty()) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "pstFrameAdjTable null");
         return;
     }
     tagMEDIA_VIDEO_CHAN_PARAMS& v = Video(*chan);
     const uint64_t mbs = static_cast<uint64_t>(v.uiFrameWidth) * v.uiFrameHeight / 256u;
     const uint64_t bw = static_cast<uint64_t>(chan->uiBandwidth) * 1000u;
-    for (uint32_t i = 0; i < table->uiTableRowNum; ++i) {
-        const tagSARVO_S_AUXFRAME_ADJ_ROW& row = table->pstTableParamsSet[i];
+    for (uint32_t i = 0; i < table->size(); ++i) {
+        const tagSARVO_S_AUXFRAME_ADJ_ROW& row = (*table)[i];
         if (row.uiPicMBs > mbs) continue;
         if (row.uiBandWidth > bw) {
             v.uiFrameRate = row.uiFrameRate < baseFrameRate ? row.uiFrameRate : baseFrameRate;
@@ -264,15 +264,19 @@ void AdjustByTable(const SarvoBasic* b, tagMEDIA_CHAN_PARAMS* chan, uint32_t bas
                    static_cast<unsigned long long>(bw), static_cast<unsigned long long>(mbs));
 }
 
-uint32_t SetSecondVideoCaps(uint32_t mask, void* capture, SARVO_AUX_DATA_FUNC hook) {
+// The common settings (session 0) serve sessions created later; the open session, made from the common
+// settings of its time, takes them too. Called with the block's lock held.
+uint32_t SetSecondVideoCaps(const SarvoBasic* b, uint32_t mask, void* capture, SARVO_AUX_DATA_FUNC hook) {
     tagMEDIA_SECOND_VIDEO_CAPS caps{};
     caps.uiParamMask = 1;
     caps.stSecondVideoDevice.uiParamMask = mask;
     caps.stSecondVideoDevice.pCaptureFunc = capture;
-    // The service stores the hook under its generic pointer type and calls it with the hook's own signature.
-    caps.stSecondVideoDevice.pSarvoAuxSendFunc =
-        reinterpret_cast<PFN_MMV_SARVO_AUX_SEND>(reinterpret_cast<void (*)()>(hook));
+    caps.stSecondVideoDevice.pSarvoAuxSendFunc = hook;
     int32_t ret = MEDIA_SetSecondVideoCaps(&caps);
+    if (ret == 0 && b->sessCreated) {
+        caps.m_uiSsd = b->sessId;
+        ret = MEDIA_SetSecondVideoCaps(&caps);
+    }
     if (ret != 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_SetSecondVideoCaps failed[%d]!", ret);
         return static_cast<uint32_t>(ret);
@@ -471,7 +475,7 @@ uint32_t SarvoCM_SetLocalCaps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps) {
     static_assert(sizeof(tagSARVO_S_USER_SET_MEDIA_CAPS) == 548, "user capabilities are 548 bytes");
     std::memcpy(&b->localCaps, caps, sizeof(b->localCaps));
     ConvertToTransport(b->localCaps, &b->transCaps);
-    return SetSecondVideoCaps(0x40, reinterpret_cast<void*>(caps->pCaptureCallBack), nullptr);
+    return SetSecondVideoCaps(b, 0x40, reinterpret_cast<void*>(caps->pCaptureCallBack), nullptr);
 }
 
 uint32_t SarvoCM_SetLocalCapsEX(uint32_t isNew) {
@@ -496,17 +500,18 @@ uint32_t SarvoCM_SetLocalCapsEX(uint32_t isNew) {
                    caps.data_cap.frame_rate);
     b->localCaps = caps;
     ConvertToTransport(b->localCaps, &b->transCaps);
-    return SetSecondVideoCaps(0x40, reinterpret_cast<void*>(b->callbacks.pCaptureCallBack), nullptr);
+    return SetSecondVideoCaps(b, 0x40, reinterpret_cast<void*>(b->callbacks.pCaptureCallBack), nullptr);
 }
 
 uint32_t SarvoCM_RegisterSarvoAuxDataCallback(SARVO_AUX_DATA_FUNC hook) {
     std::lock_guard<std::mutex> lock(g_blockMutex);
-    if (BlockOrLog() == nullptr) return SARVO_ERR;
+    SarvoBasic* b = BlockOrLog();
+    if (b == nullptr) return SARVO_ERR;
     if (hook == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "no encoder hook");
         return SARVO_ERR;
     }
-    return SetSecondVideoCaps(0x80, nullptr, hook);
+    return SetSecondVideoCaps(b, 0x80, nullptr, hook);
 }
 
 uint32_t SarvoCM_GetLocalCaps(uint32_t, tagSARVOIN_S_LOCAL_VIDEO_CAP* out) {
@@ -1032,6 +1037,45 @@ void MediaCallBackFunc(void*, _CallBackParams* params) {
         }
         default: break;
     }
+}
+
+uint32_t SarvoCM_RegisterNotifyCallback() {
+    int32_t ret = MEDIA_SetNotifyCallback(SarvoCM_NotifyCallBack, nullptr);
+    if (ret != 0) SARVO_LOG_DATA(SARVO_LOG_ERR, "MEDIA_SetNotifyCallback failed[%d]!", ret);
+    return ret == 0 ? SARVO_OK : SARVO_ERR;
+}
+
+void SarvoCM_NotifyCallBack(void*, _CallBackParams* params) {
+    if (params == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "invalid input param!");
+        return;
+    }
+    // The record and what it points to live only during this call: the main thread gets a copy of both.
+    const void* buffer = nullptr;
+    uint32_t bufferLen = 0;
+    if (params->notifyType == MEDIA_NTF_RAW_DATA && params->auWord[3] != 0) {
+        buffer = reinterpret_cast<const void*>(params->auWord[3]);
+        bufferLen = static_cast<uint32_t>(params->auWord[4]);
+    }
+    if (bufferLen > SARVO_MSG_MAX_DATA - sizeof(_CallBackParams)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "media event buffer too large: %u", bufferLen);
+        bufferLen = 0;
+    }
+    const uint32_t len = static_cast<uint32_t>(sizeof(_CallBackParams)) + bufferLen;
+    auto* data = new (std::nothrow) uint8_t[len];
+    if (data == nullptr) {
+        if (bufferLen == 0) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "SarvoCM_MediaCallbackNotify malloc err");
+        } else {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "malloc pucBuffer fail");
+        }
+        return;
+    }
+    std::memcpy(data, params, sizeof(_CallBackParams));
+    if (bufferLen != 0) std::memcpy(data + sizeof(_CallBackParams), buffer, bufferLen);
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_MEDIA_SERVICE_CALLBACK, params->notifyType, bufferLen, data, len);
+    if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "post media event %u fail: 0x%x", params->notifyType, ret);
+    delete[] data;
 }
 
 // ---- Audio process ----

@@ -73,17 +73,9 @@ static_assert(offsetof(tagSARVOIN_S_LOCAL_VIDEO_CAP, entry) == 400, "entries at 
 static_assert(offsetof(tagSARVOIN_S_LOCAL_VIDEO_CAP, reverse_ctrl) == 480, "reverse ctrl at 480");
 static_assert(offsetof(tagSARVOIN_S_LOCAL_VIDEO_CAP, data_cap) == 484, "data cap at 484");
 
-// What the media service hands the encoder hook with each encoded frame; the upload reads the time stamp.
-struct tagSarvoCM_S_ENC_HOOK_PARAM {
-    uint32_t uiReserved1;
-    uint32_t uiWidth;
-    uint32_t uiHeight;
-    uint32_t uiReserved2;
-    uint32_t uiTimeStamp;
-};
-// The encoder hook: (encoded frame, length, hook record, user pointer) → 0 when the frame was taken.
-typedef int32_t (*SARVO_AUX_DATA_FUNC)(const uint8_t* data, uint32_t len, tagSarvoCM_S_ENC_HOOK_PARAM* param,
-                                       void* user);
+// The encoder hook: (encoded frame, length, hook record, user pointer) → 0 when the frame was taken; the media
+// service's own send-function type, so that it is stored and called as it is.
+typedef PFN_MMV_SARVO_AUX_SEND SARVO_AUX_DATA_FUNC;
 
 // The encoding parameters of control message 20007 (ten u32 in this order; the control channel sends them
 // big-endian). kind 0 real time, 1 policy.
@@ -229,6 +221,12 @@ uint32_t SarvoCM_SetDataEncQuality(uint32_t quality);
 // The media service's notify function (its notify thread): hands audio and data events back to the service and
 // resets the output device once after a playback error report.
 void MediaCallBackFunc(void* user, _CallBackParams* params);
+// Makes SarvoCM_NotifyCallBack the media service's notify function in place of MediaCallBackFunc. 0, or 1 when
+// the media service refused it.
+uint32_t SarvoCM_RegisterNotifyCallback();
+// A notify function that copies each event (a data event with its buffer, when it fits a message) and posts it to
+// the main thread as message 42, which logs it.
+void SarvoCM_NotifyCallBack(void* user, _CallBackParams* params);
 
 // ---- The share encoder of a connection (main thread; the control channel's open and close of the encoder) ----
 

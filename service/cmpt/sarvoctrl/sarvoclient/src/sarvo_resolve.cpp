@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "qen_netb_dns.h"
 #include "sarvo_session.h"
@@ -26,12 +27,19 @@ uint32_t FillFromBytes(bool v6, const void* bytes, uint16_t port, tagSARVO_S_ADD
     return GetSarvoAddrInfo(&ip, port, out);
 }
 
+// A name as the log shows it: one without "." or ":" is a typed code that did not decode into an address (the
+// service component passes such input on as typed), so only its length is shown, as for every other code.
+std::string Loggable(const char* name) {
+    const std::string text(name);
+    return text.find_first_of(".:") == std::string::npos ? std::string(text.size(), '*') : text;
+}
+
 }  // namespace
 
 uint32_t GetAddrNotHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out) {
     if (text == nullptr || out == nullptr) return SARVO_ERR;
     std::memset(out, 0, sizeof(*out));
-    SARVO_LOG_DATA(SARVO_LOG_INF, "Input Addr: %s", text);
+    SARVO_LOG_DATA(SARVO_LOG_INF, "Input Addr: %s", Loggable(text).c_str());
     uint8_t bytes[16];
     if (inet_pton(AF_INET6, text, bytes) == 1) {
         if (FillFromBytes(true, bytes, port, out) != SARVO_OK) return SARVO_ERR;
@@ -94,7 +102,7 @@ void SarvoDnsAnswer(uint32_t ret, const char* name, const void* addresses, uint3
     } else if (ret != 0 || count == 0) {
         SARVO_LOG_DATA(SARVO_LOG_ERR,
                        "DNS Query for domain(%s) type:%u(0,A; 1,AAAA) record failed! the record num: %u, ret: 0x%x",
-                       name, inquiry->family == AF_INET6 ? 1u : 0u, count, ret);
+                       Loggable(name).c_str(), inquiry->family == AF_INET6 ? 1u : 0u, count, ret);
         inquiry->errorCode = SARVO_ERR_DNS_FAILED;
     } else {
         const QEN_NETB_IP_ADDR& first = list[0];
@@ -141,6 +149,6 @@ uint32_t DnsAsynGetAddrByHostName(uint32_t family, const char* name, SarvoDnsInq
         SARVO_LOG_DATA(SARVO_LOG_ERR, "QEN_NETB_DnsGetIpByAsynResolve failed: 0x%x", ret);
         return ret;
     }
-    SARVO_LOG_DATA(SARVO_LOG_INF, "Start %u(0,A; 1,AAAA; 2,A/AAAA) dns Query!domain=%s", type, name);
+    SARVO_LOG_DATA(SARVO_LOG_INF, "Start %u(0,A; 1,AAAA; 2,A/AAAA) dns Query!domain=%s", type, Loggable(name).c_str());
     return SARVO_OK;
 }

@@ -75,8 +75,25 @@ uint32_t StartTimer(std::atomic<ZORP_RELTIMER_HANDLE>& timer, ZORP_TIMER_PROC_FU
     return SARVO_OK;
 }
 
+// An answer awaited on the main thread fails at once (the connection is gone, the time is up): the wait ends with
+// code instead of running out.
+void FailAwaitedAnswer(uint32_t code) {
+    SarvoSessionState& s = S();
+    if (s.HttpResponseType.load(std::memory_order_acquire) == SARVO_HTTP_RSP_NONE) return;
+    s.errorCode = code;
+    s.nHttpsResponseStatus = 1;
+    s.HttpResponseType.store(SARVO_HTTP_RSP_NONE, std::memory_order_release);
+}
+
+// Reports once: the timer is taken by whoever ends the authentication first.
 void VerifyExpired(void*) {
+    SarvoSessionState& s = S();
+    ZORP_RELTIMER_HANDLE timer = s.verifyTimer.exchange(nullptr);
+    if (timer == nullptr) return;
+    ZORP_FreeRelTimer(timer);
+    s.verifyExpired = true;
     SARVO_LOG_DATA(SARVO_LOG_ERR, "verify overtime.");
+    FailAwaitedAnswer(SARVO_ERR);
     SarvoCtrlPostClose();
     SarvoClientNotifyAuthRst(SARVO_ERR, SARVO_RETRY_UNKNOWN);
 }
@@ -212,6 +229,7 @@ uint32_t RequestCertificate(const tagSARVO_S_AUTH_INFO* info) {
     std::snprintf(length, sizeof length, "%u", bodyLen);
     const char* const headers[][2] = {{"SessionID", s.acSessionID}, {"Content-Length", length}};
     s.retryCount = SARVO_RETRY_UNKNOWN;
+    s.verifyExpired = false;
     ret = bodyLen == 0 ? SARVO_ERR_NOT_READY
                        : SendRequest("WEB_RequestCertificate", SARVO_HTTP_RSP_CERTIFICATE, headers, 2, body, bodyLen);
     Wipe(body, kBodySize);
@@ -515,7 +533,7 @@ int OnHttpsReceive(uint32_t, void*, int state) {
     SarvoSessionState& s = S();
     if (state == QEN_HTTP_RCV_FAIL) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the wrong response!");
-        s.HttpResponseType.store(SARVO_HTTP_RSP_NONE, std::memory_order_release);
+        FailAwaitedAnswer(SARVO_ERR);
         return 0;
     }
     // Zeroed, with a zero after the longest body, so that every search ends inside.
@@ -523,7 +541,7 @@ int OnHttpsReceive(uint32_t, void*, int state) {
     int32_t n = s.pDataHttpsClient->Recv(reinterpret_cast<uint8_t*>(answer), kAnswerSize);
     if (n < 1) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the wrong response");
-        s.HttpResponseType.store(SARVO_HTTP_RSP_NONE, std::memory_order_release);
+        FailAwaitedAnswer(SARVO_ERR);
         return 0;
     }
     HandleAnswer(s.HttpResponseType.load(std::memory_order_acquire), answer);
@@ -559,6 +577,8 @@ int OnDataHttpInterrupt(uint32_t, void*, int state) {
     SarvoShareClearFrameNo();
     // An upload cut off here never completes: the next one is not held back for it.
     SarvoShareSendDone();
+    // Nor does an answer awaited on the main thread: a terminal gone during the authentication fails it now.
+    FailAwaitedAnswer(SARVO_ERR);
     return 0;
 }
 
@@ -790,6 +810,9 @@ void SarvoClientCtrlAuth(const tagSARVO_S_AUTH_INFO* info) {
     }
     uint32_t ret = RequestCertificate(info);
     if (ret == SARVO_OK) return;
+    // The verify timer may have ended this request already, with its own result.
+    FreeTimer(s.verifyTimer);
+    if (s.verifyExpired.exchange(false)) return;
     if (ret == SARVO_ERR_LOCKED) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Client is locked");
         uint32_t result = SARVO_ERR_LOCKED;

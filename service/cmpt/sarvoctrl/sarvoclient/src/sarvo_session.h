@@ -48,6 +48,8 @@ constexpr size_t SARVO_IV_LEN = 17;   // 16 characters: the IV as it stands
 struct SarvoSessionState {
     CHttpsClient* pDataHttpsClient = nullptr;
     std::atomic<ZORP_RELTIMER_HANDLE> verifyTimer{nullptr};
+    // The verify timer ran out and reported the authentication's result: the request gets no other.
+    std::atomic<bool> verifyExpired{false};
     std::atomic<ZORP_RELTIMER_HANDLE> authResultTimer{nullptr};
     std::atomic<uint32_t> reason{0};
     std::atomic<uint32_t> retryCount{SARVO_RETRY_UNKNOWN};

@@ -38,6 +38,12 @@ struct tagSARVO_S_WEB_CTRL_CONN {
     std::mutex answerLock;
     std::atomic<uint32_t> connected{0};
     std::atomic<CHttpsClient*> client{nullptr};
+    // Answers come in the order of the requests on the connection: the requests sent, the answers read and the
+    // place of the last request. An answer whose place is before it belongs to a request given up already.
+    std::atomic<uint64_t> sent{0};
+    std::atomic<uint64_t> answered{0};
+    std::atomic<uint64_t> sendsDone{0};
+    std::atomic<uint64_t> lastRequest{0};
 };
 
 namespace {
@@ -295,11 +301,16 @@ uint32_t SendWebRequest(Conn& c, const char* actionId, const char* body, uint32_
         std::snprintf(length, sizeof length, "%u", bodyLen);
         if (client->SetHeader("Content-Length", length) != SARVO_OK) return SARVO_ERR_NOT_READY;
     }
+    // Placed before the send: its answer may come before the send returns.
+    const uint64_t place = c.sent.load() + 1;
+    c.lastRequest = place;
     ret = client->Send(reinterpret_cast<const uint8_t*>(body), body != nullptr ? bodyLen : 0);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "http send failed: 0x%x", ret);
+        c.lastRequest = place - 1;
         return SARVO_ERR;
     }
+    c.sent = place;
     return SARVO_OK;
 }
 
@@ -639,6 +650,11 @@ uint32_t ConnectOne(Conn& c) {
     // Each connect makes the session and its TLS set anew, with the trust rule of the moment.
     client->CloseClientSession();
     client->WaitForStops();
+    // Answers of the old connection never come on the new one.
+    c.sent = 0;
+    c.answered = 0;
+    c.sendsDone = 0;
+    c.lastRequest = 0;
     uint32_t ret = SarvoTrustCreateSession(client);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: 0x%x", ret);
@@ -1074,6 +1090,14 @@ SARVO_API int OnWebHTTPSReceive(uint32_t handle, void* userData, int state) {
     }
     std::memset(buffer, 0, kAnswerLen + 1);
     int32_t n = client->Recv(reinterpret_cast<uint8_t*>(buffer), kAnswerLen);
+    // An answer of a request given up before the last one was sent is not the last one's: it is read as one
+    // nobody waits for.
+    if (const uint64_t place = c->answered.fetch_add(1) + 1; place < c->lastRequest.load()) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "late answer %llu of an earlier request, the last is %llu",
+                       static_cast<unsigned long long>(place), static_cast<unsigned long long>(c->lastRequest.load()));
+        pending = (pending & ~0xFFFFFFFFull) | kKindNone;
+        kind = kKindNone;
+    }
     int result = 0;
     bool unreadable = n < 1 || static_cast<uint32_t>(n) >= kAnswerLen;
     if (kind == kKindSession) {
@@ -1132,6 +1156,11 @@ SARVO_API int OnWebHTTPSSend(uint32_t handle, void* userData, int state) {
     }
     Conn* c = ConnOf(handle, userData);
     if (c == nullptr) return -1;
+    // The sending of a request given up before the last one was sent ends nothing of the last one.
+    if (const uint64_t place = c->sendsDone.fetch_add(1) + 1; place < c->lastRequest.load()) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "send of an earlier request done: %llu", static_cast<unsigned long long>(place));
+        return 0;
+    }
     uint32_t kind = KindOf(c->pending.load());
     switch (kind) {
         case 7:

@@ -18,6 +18,7 @@
 #include "Vexalo/FString.h"
 #include "Vexalo/ReporterThread.h"
 #include "private_profile/private_profile.h"
+#include "logtext/log_text.h"
 
 namespace {
 
@@ -142,7 +143,8 @@ std::wstring linePrefix() {
 void writeLine(Log& log, const std::wstring& prefix, const wchar_t* message) {
     if (!log.open.load()) return;
     try {
-        const std::wstring msg = message != nullptr ? message : L"";
+        // Messages carry the report server's answers and file names: escaped, one message one line.
+        const std::wstring msg = logtext::escaped(std::wstring_view(message != nullptr ? message : L""));
         const std::string text = Vexalo::FString::WideToUtf8(prefix + L"  " + msg) + "\r\n";
         Vexalo::ReporterMutexLock lock(&log.mutex);
         backupLogIfFull(log);

@@ -228,7 +228,8 @@ ZipResult ZipWriter::Add(const char* storedName, const char* sourcePath, bool fo
         entry.dosDateTime = ZipDosDateTimeFromFileTime(timegm(&local), 0);
         entry.lastWrite = entry.lastAccess = entry.creation = static_cast<uint32_t>(now);
     } else {
-        source_ = ::open(sourcePath ? sourcePath : "", O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK a named pipe would hold the open until a writer comes; it is refused below.
+        source_ = ::open(sourcePath ? sourcePath : "", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (source_ < 0) return ZR_CANNOT_OPEN;
         // Another process writing the file holds a write lock that refuses this read lock.
         struct flock lock {};

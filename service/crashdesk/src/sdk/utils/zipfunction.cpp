@@ -84,9 +84,18 @@ bool RecursiveAddFile(ZipHandle* zip, const char* current, const char* root) {
             }
             continue;
         }
-        int attempt = 1;
-        while (ZipAddFile(zip, relative.c_str(), full.c_str()) != ZR_OK) {
-            if (attempt++ == kAttempts) return false;
+        // Only regular files are packed: a pipe, socket or device has no contents to keep.
+        if (!S_ISREG(info.st_mode)) {
+            WriteTraceLog((L"skipped special file " + Vexalo::FString::Utf8ToWide(full)).c_str(), "RecursiveAddFile",
+                          __FILE__, __LINE__);
+            continue;
+        }
+        // A file another process writes may be free a moment later; a refused name or a failed archive write
+        // stays as it is, and another attempt would only add unreferenced bytes to the archive.
+        for (int attempt = 1;; ++attempt) {
+            const ZipResult added = ZipAddFile(zip, relative.c_str(), full.c_str());
+            if (added == ZR_OK) break;
+            if (added != ZR_CANNOT_OPEN || attempt == kAttempts) return false;
             std::this_thread::sleep_for(kRetryPause);
         }
     }

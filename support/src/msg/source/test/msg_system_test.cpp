@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "msg_fixture.h"
 
@@ -563,6 +564,32 @@ void StopChild() {
 TEST(MsgStop, StopWhileModulesAreAttached) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(StopChild(), ::testing::ExitedWithCode(0), "");
+}
+
+// A host that ends (a program returning from main) while its modules' threads still dispatch, as the programs do:
+// the threads' look-ups must never meet the registry destroyed by the exit. The sanitizers' report would change
+// the exit code; run in a process of its own.
+[[noreturn]] void ExitWhileModulesDispatch() {
+    std::thread([] { ZORP_MSGP_Main(); }).detach();
+    for (int i = 0; i < 500 && ZORP_MSGP_IsRuning() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ZORP_MSGP_IsRuning() == 0) std::_Exit(3);
+    static std::atomic<int> lookups{0};
+    for (const char* name : {"exitA", "exitB", "exitC"}) {
+        if (ZORP_MSG_Init(name, 100000, 10) != 0) std::_Exit(4);
+        std::thread([name] {
+            for (;;) {
+                ZORP_MSG_GetAndDispatchByName(name, 1);
+                lookups.fetch_add(1);
+            }
+        }).detach();
+    }
+    while (lookups.load() < 1000) std::this_thread::yield();
+    std::exit(0);
+}
+
+TEST(MsgSystemExit, AnExitWhileModulesDispatchEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ExitWhileModulesDispatch(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "kelto_os_thread.h"
 #include "tmr_internal.h"
 #include "tmr_wheel.h"
+#include "logtext/log_text.h"
 
 namespace kelto_os::timer {
 
@@ -115,7 +116,7 @@ void trace(const char* format, ...) {
     char text[512];
     va_list args;
     va_start(args, format);
-    int n = kelto_vsprintf_s(text, sizeof text, format, args);
+    int n = logtext::vformat(text, sizeof text, format, args);
     va_end(args);
     if (n >= 0) {
         f(text);

@@ -212,8 +212,9 @@ uint32_t Progress(uint32_t handle, uintptr_t, uint32_t event)
     uint32_t total = 0;
     (void)QEN_HTTP_ClientGetDownloadedFileSize(handle, &downloaded);
     (void)QEN_HTTP_ClientGetTotalFileSizeOfDownload(handle, &total);
+    // An unknown total (a chunked answer) is not the end: the download runs to its last chunk, unreported.
     if (total == 0) {
-        return 0;
+        return 1;
     }
     const auto percent = static_cast<uint32_t>(static_cast<double>(downloaded) * 100.0 / total);
     bool queued = false;

@@ -12,7 +12,7 @@ void ConfirmAlertBase::windowDidLoad() {
     appkit::View* c = w->contentView();
     cancelButton_ = c->subviewNamed<CKHoverButton>("cancelButton");
     okButton_ = c->subviewNamed<CKHoverButton>("okButton");
-    disconnectLabel_ = c->subviewNamed<appkit::TextField>("disconnectLabel");
+    disconnectLabel_ = c->subviewNamed<appkit::Label>("disconnectLabel");
     w->setTitle(*look_.windowTitle ? LocalizedString(look_.windowTitle) : std::string(" "));
     SetAlertButtonLook(okButton_, look_.okImages, LocalizedString(look_.okTitle), look_.okColor);
     SetAlertButtonLook(cancelButton_, "btn_Auth_Secondary", LocalizedString("VELKARO_BTN_CANCEL"), alertcolor::kNeutral);

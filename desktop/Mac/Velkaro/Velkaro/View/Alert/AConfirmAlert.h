@@ -6,6 +6,7 @@
 #include <string>
 
 #include "View/Alert/AlertWindowController.h"
+#include "velkaro_ui/appkit/choice.h"
 
 class CKHoverButton;
 class AConfirmAlert;
@@ -35,7 +36,7 @@ public:
     void setTitleBarHidden(bool hidden);
     const std::shared_ptr<void>& userObj() const { return userObj_; }
     void setUserObj(std::shared_ptr<void> obj) { userObj_ = std::move(obj); }
-    appkit::TextField* disconnectLabel() const { return disconnectLabel_; }
+    appkit::Label* disconnectLabel() const { return disconnectLabel_; }
     CKHoverButton* okButton() const { return okButton_; }
     CKHoverButton* cancelButton() const { return cancelButton_; }
     const std::string& disconnectLabelStr() const { return disconnectLabelStr_; }
@@ -65,7 +66,7 @@ private:
     std::string title_;
     bool titleBarHidden_ = false;
     std::shared_ptr<void> userObj_;
-    appkit::TextField* disconnectLabel_ = nullptr;
+    appkit::Label* disconnectLabel_ = nullptr;
     std::string disconnectLabelStr_;
 };
 

@@ -24,7 +24,8 @@ std::string removeBlanksAndDashes(const std::string& text) {
     return out;
 }
 
-void setTextAndTip(appkit::TextField* label, const std::string& text) {
+template <class Field>
+void setTextAndTip(Field* label, const std::string& text) {
     if (!label) return;
     label->setStringValue(text);
     label->setToolTip(text);
@@ -76,7 +77,7 @@ void AConnectAlert::windowDidLoad() {
     terminalIPLabel_ = c->subviewNamed<appkit::TextField>("terminalIPLabel");
     okButton_ = c->subviewNamed<CKHoverButton>("okButton");
     connectInfoImage_ = c->subviewNamed<appkit::ImageView>("connectInfoImage");
-    connectInfoLabel_ = c->subviewNamed<appkit::TextField>("connectInfoLabel");
+    connectInfoLabel_ = c->subviewNamed<appkit::Label>("connectInfoLabel");
     secureTextFieldView_ = c->subviewNamed<ASecureTextFieldView>("secureTextFieldView");
     connectIPAddressLabel_ = c->subviewNamed<appkit::TextField>("connectIPAddressLabel");
     connectDeviceAddressLabel_ = c->subviewNamed<appkit::TextField>("connectDeviceAddressLabel");

@@ -9,6 +9,7 @@
 
 #include "Model/VKTerminal.h"
 #include "View/Alert/AlertWindowController.h"
+#include "velkaro_ui/appkit/choice.h"
 
 class AConnectAlert;
 class ASecureTextFieldView;
@@ -67,7 +68,7 @@ public:
     appkit::TextField* terminalIPLabel() const { return terminalIPLabel_; }
     CKHoverButton* okButton() const { return okButton_; }
     appkit::ImageView* connectInfoImage() const { return connectInfoImage_; }
-    appkit::TextField* connectInfoLabel() const { return connectInfoLabel_; }
+    appkit::Label* connectInfoLabel() const { return connectInfoLabel_; }
     ASecureTextFieldView* secureTextFieldView() const { return secureTextFieldView_; }
     appkit::TextField* connectIPAddressLabel() const { return connectIPAddressLabel_; }
     appkit::TextField* connectDeviceAddressLabel() const { return connectDeviceAddressLabel_; }
@@ -98,7 +99,7 @@ private:
     appkit::TextField* terminalIPLabel_ = nullptr;
     CKHoverButton* okButton_ = nullptr;
     appkit::ImageView* connectInfoImage_ = nullptr;
-    appkit::TextField* connectInfoLabel_ = nullptr;
+    appkit::Label* connectInfoLabel_ = nullptr;
     ASecureTextFieldView* secureTextFieldView_ = nullptr;
     std::string title_;
     bool titleBarHidden_ = false;

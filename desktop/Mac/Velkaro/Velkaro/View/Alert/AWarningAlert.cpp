@@ -15,10 +15,15 @@ void AWarningAlert::windowDidLoad() {
     hideZoomAndMinimise();
     w->setBackgroundColor(appkit::Color::White());
     appkit::View* content = w->contentView();
-    messageLabel_ = content->subviewNamed<appkit::TextField>("messageLabel");
+    messageLabel_ = content->subviewNamed<appkit::Label>("messageLabel");
     okButton_ = content->subviewNamed<CKHoverButton>("okButton");
     SetAlertButtonLook(okButton_, "btn_Auth_positive", okButtonMessage_, alertcolor::kPositive);
     if (okButton_) okButton_->setAction([this](appkit::Button&) { onOkButtonAction(); });
+    if (messageLabel_) messageLabel_->setStringValue(warningMessage_);
+}
+
+void AWarningAlert::setWarningMessage(const std::string& message) {
+    warningMessage_ = message;
     if (messageLabel_) messageLabel_->setStringValue(warningMessage_);
 }
 

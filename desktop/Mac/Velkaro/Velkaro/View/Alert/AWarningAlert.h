@@ -5,6 +5,7 @@
 #include <string>
 
 #include "View/Alert/AlertWindowController.h"
+#include "velkaro_ui/appkit/choice.h"
 
 class CKHoverButton;
 
@@ -15,11 +16,13 @@ public:
                                                              const std::optional<std::string>& okButton);
     AWarningAlert() : AlertWindowController("AWarningAlert") {}
 
-    appkit::TextField* messageLabel() const { return messageLabel_; }
+    appkit::Label* messageLabel() const { return messageLabel_; }
     CKHoverButton* okButton() const { return okButton_; }
     const std::string& warningMessage() const { return warningMessage_; }
     const std::string& okButtonMessage() const { return okButtonMessage_; }
 
+    // Replaces the message, also while the warning shows.
+    void setWarningMessage(const std::string& message);
     void onOkButtonAction();
     void keyUp(const appkit::KeyEvent& event) override;
 
@@ -27,7 +30,7 @@ protected:
     void windowDidLoad() override;
 
 private:
-    appkit::TextField* messageLabel_ = nullptr;
+    appkit::Label* messageLabel_ = nullptr;
     CKHoverButton* okButton_ = nullptr;
     std::string warningMessage_;
     std::string okButtonMessage_;

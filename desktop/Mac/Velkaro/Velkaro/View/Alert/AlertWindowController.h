@@ -3,6 +3,7 @@
 // alert's class, with the placement and modal-run operations. Main thread only.
 #include <string>
 
+#include "Common/CommonUIKIT/Palette.h"
 #include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/controls.h"
 
@@ -10,10 +11,10 @@ class CKHoverButton;
 
 // The alerts' colours.
 namespace alertcolor {
-constexpr appkit::Color kBackground{199, 229, 249};
-constexpr appkit::Color kPositive{0, 150, 255};
-constexpr appkit::Color kNeutral{102, 102, 102};
-constexpr appkit::Color kDisconnect{249, 101, 101};
+constexpr appkit::Color kBackground = palette::kBackground;
+constexpr appkit::Color kPositive = palette::kPositive;
+constexpr appkit::Color kNeutral = palette::kNeutral;
+constexpr appkit::Color kDisconnect = palette::kDisconnect;
 }  // namespace alertcolor
 
 class AlertWindowController : public appkit::WindowController {

@@ -51,11 +51,13 @@ void UpgradeAlert::changeLabelsFrameCenteredFitToWindow() {
     const double v = appkit::StringWidth(versionLabel_->stringValue(), versionLabel_->font());
     const double f = appkit::StringWidth(freshVersionLabel_->stringValue(), freshVersionLabel_->font());
     const double vCut = std::min(v, kVersionWidthLimit);
-    const double x0 = (w->frame().width() - vCut - f) / 2;
+    // A field shows its text inside margins of its own: without them the label's end is cut off.
+    const double fw = f + kFieldTextMargins;
+    const double x0 = (w->frame().width() - vCut - fw) / 2;
     const appkit::Rect ff = freshVersionLabel_->frame();
-    freshVersionLabel_->setFrame(appkit::MakeRect(x0, ff.minY(), f, ff.height()));
+    freshVersionLabel_->setFrame(appkit::MakeRect(x0, ff.minY(), fw, ff.height()));
     const appkit::Rect vf = versionLabel_->frame();
-    versionLabel_->setFrame(appkit::MakeRect(x0 + f, vf.minY(), vCut + 5, vf.height()));
+    versionLabel_->setFrame(appkit::MakeRect(x0 + fw, vf.minY(), vCut + 5, vf.height()));
 }
 
 void UpgradeAlert::onUpgradeButtonClicked() {

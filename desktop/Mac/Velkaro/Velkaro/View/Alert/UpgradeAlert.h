@@ -11,6 +11,9 @@ class CKHoverButton;
 class UpgradeAlert : public AlertWindowController {
 public:
     static std::shared_ptr<UpgradeAlert> authWithVersionName(const std::string& versionName, const std::string& url);
+    // What a one-line field needs beside its text's width: 2 points inside each side, and a point each for
+    // the rounding of the measures.
+    static constexpr double kFieldTextMargins = 6;
     UpgradeAlert() : AlertWindowController("UpgradeAlert") {}
 
     // Centres the notice on window and only shows it; without a window as runModal.

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "Common/CommonUIKIT/Palette.h"
 #include "View/ComView.h"
 #include "velkaro_ui/appkit/strings.h"
 #include "velkaro_ui/cstring.h"
@@ -100,7 +101,7 @@ void SearchAnimationView::drawRect(const appkit::Rect& dirtyRect) {
     }
     g->drawImage(appkit::Image::Named("round"), bounds());
     QPainter* p = g->painter();
-    const QColor grey = Rgb(153, 153, 153);
+    const QColor grey = Rgb(palette::kSecondaryText.red, palette::kSecondaryText.green, palette::kSecondaryText.blue);
     if (!isHadSearch_) {
         DrawCentred(p, FromBottom(bounds().height(), 17, 24, 50, 35), QString::fromStdString(appkit::LocalizedString("VELKARO_ST_PLEASE_SEARCH")),
                     SystemFont(12), grey);
@@ -118,7 +119,7 @@ void SearchAnimationView::drawRect(const appkit::Rect& dirtyRect) {
         QColor color;
     };
     const Run runs[] = {{text.left(at), SystemFont(12), grey},
-                        {text.mid(at, len), SystemFont(20), Rgb(0, 150, 255)},
+                        {text.mid(at, len), SystemFont(20), Rgb(palette::kPositive.red, palette::kPositive.green, palette::kPositive.blue)},
                         {text.mid(at + len), SystemFont(12), grey}};
     double width = 0;
     for (const Run& r : runs) width += QFontMetricsF(r.font).horizontalAdvance(r.s);

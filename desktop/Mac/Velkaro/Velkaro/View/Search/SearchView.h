@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "Common/CommonUIKIT/Palette.h"
 #include "velkaro_ui/appkit/application.h"
 #include "velkaro_ui/appkit/controls.h"
 
@@ -51,7 +52,7 @@ private:
 
 class SearchView : public appkit::View {
 public:
-    static constexpr appkit::Color kTitleGrey{102, 102, 102};
+    static constexpr appkit::Color kTitleGrey = palette::kNeutral;
 
     explicit SearchView(appkit::Coder& coder);
 

@@ -1,5 +1,7 @@
 #include "View/Search/SearchViewController.h"
 
+#include <algorithm>
+
 #include "Common/CommonUIKIT/AutoLayout.h"
 #include "Common/CommonUIKIT/CKHoverButton.h"
 #include "View/ComView.h"
@@ -21,10 +23,15 @@ void SearchViewController::viewDidLoad() {
     searchResultController_ = std::make_unique<SearchResultController>();
     searchResultController_->setDelegate(this);
     if (appkit::View* list = searchResultController_->view()) {
-        // At the bottom of the page (the origin is the top-left corner here).
-        const double height = searchView_->bounds().height();
-        list->setFrame(appkit::MakeRect(0, height - kListHeight, kListWidth, kListHeight));
+        const appkit::Rect page = searchView_->bounds();
+        list->setFrame(appkit::MakeRect(0, kListTop, page.width(), std::max(0.0, page.height() - kListTop)));
         searchView_->addSubview(list);
+        list->setTranslatesAutoresizingMaskIntoConstraints(false);
+        using A = appkit::LayoutAttribute;
+        searchView_->addConstraints({{list, A::Top, searchView_, A::Top, 1, kListTop},
+                                     {list, A::Bottom, searchView_, A::Bottom, 1, 0},
+                                     {list, A::Leading, searchView_, A::Leading, 1, 0},
+                                     {list, A::Trailing, searchView_, A::Trailing, 1, 0}});
     }
 
     globalSearchViewController_ = std::make_unique<GlobalSearchViewController>();

@@ -22,9 +22,9 @@ class SearchViewController : public appkit::ViewController,
                              public GlobalSearchViewControllerDelegate,
                              public SearchResultControllerDelegate {
 public:
-    // The list's size at the bottom of the page.
-    static constexpr double kListWidth = 340;
-    static constexpr double kListHeight = 318;
+    // Where the list begins: below the search field, the status and the search button. It fills the rest
+    // of the page, edge to edge, whatever the page's size.
+    static constexpr double kListTop = 142;
 
     SearchViewController();
     ~SearchViewController() override;

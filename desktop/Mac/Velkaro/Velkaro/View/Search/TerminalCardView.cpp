@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
+#include "Common/CommonUIKIT/Palette.h"
 #include "velkaro_ui/appkit/strings.h"
 
 void MakeRowLabel(appkit::TextField* field) {
@@ -29,9 +30,22 @@ void TerminalCardView::awakeFromNib() {
     if (terminalNameField_) terminalNameField_->setFont(appkit::Font::SystemFont(14));
     if (ipAddressField_) {
         ipAddressField_->setFont(appkit::Font::SystemFont(12));
-        ipAddressField_->setTextColor(appkit::Color{153, 153, 153});
+        ipAddressField_->setTextColor(palette::kSecondaryText);
     }
     if (connectButton_) connectButton_->setAction([this](appkit::Button&) { terminalConnect(); });
+    // The card is as wide as the list: the texts widen and the connect button keeps to the right edge.
+    const double width = bounds().width();
+    using A = appkit::LayoutAttribute;
+    for (appkit::TextField* field : {terminalNameField_, ipAddressField_}) {
+        if (!field) continue;
+        field->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addConstraints({{field, A::Leading, this, A::Leading, 1, field->frame().minX()},
+                        {field, A::Trailing, this, A::Trailing, 1, field->frame().maxX() - width}});
+    }
+    if (connectButton_) {
+        connectButton_->setTranslatesAutoresizingMaskIntoConstraints(false);
+        addConstraint({connectButton_, A::Trailing, this, A::Trailing, 1, connectButton_->frame().maxX() - width});
+    }
     beSelected_ = false;
     backgroundColor_ = appkit::Color::White();
 }

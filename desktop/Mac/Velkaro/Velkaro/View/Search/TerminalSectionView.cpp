@@ -1,5 +1,6 @@
 #include "View/Search/TerminalSectionView.h"
 
+#include "Common/CommonUIKIT/Palette.h"
 #include "View/Search/TerminalCardView.h"
 #include "velkaro_ui/appkit/strings.h"
 
@@ -10,7 +11,7 @@ void TerminalSectionView::awakeFromNib() {
     MakeRowLabel(headTitleField_);
     if (headTitleField_) {
         headTitleField_->setFont(appkit::Font::SystemFont(13));
-        headTitleField_->setTextColor(appkit::Color{102, 102, 102});
+        headTitleField_->setTextColor(palette::kNeutral);
     }
     setTitle(appkit::LocalizedString("VELKARO_ST_DEVICE_RECORD"));
 }

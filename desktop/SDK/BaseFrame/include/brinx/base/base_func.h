@@ -97,8 +97,9 @@ BRINX_API String getProgramDir();
 BRINX_API String getApplicationSupportPath();
 // The first *.pem / *.PEM under <support>/cert/, or the folder itself when there is none.
 BRINX_API String getCertFullPath();
-// Sets key=value in a section of an existing settings file; false (file unchanged) on failure, also for a
-// section, key or value holding a carriage return or line feed.
+// Sets key=value in a section of a settings file, creating the file (not its folder) and appending the section
+// when missing; false (file unchanged) on failure, also for a section, key or value holding a carriage return or
+// line feed.
 BRINX_API bool writeStringToIniFileWithSection(const std::string& section, const std::string& key,
                                                const std::string& value, const std::string& file);
 

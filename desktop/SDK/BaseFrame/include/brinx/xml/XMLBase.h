@@ -155,6 +155,8 @@ private:
     explicit XMLNode(NullTag);
     void write(std::string& out, bool layout, unsigned depth) const;
     void writeText(std::string& out) const;
+    // At least the length of str(layout, depth).
+    size_t sizeBound(bool layout, unsigned depth) const;
     void copyFrom(const XMLNode& other);
 
     String name_;

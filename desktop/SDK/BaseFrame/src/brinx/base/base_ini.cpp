@@ -1,4 +1,6 @@
-// The settings-file writer: sets key=value inside a section of an existing INI file.
+// The settings-file writer: sets key=value inside a section of an INI file, creating the file or the section
+// when it is missing.
+#include <errno.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -106,6 +108,8 @@ bool writeStringToIniFileWithSection(const std::string& section, const std::stri
     }
 
     FILE* f = fopen(file.c_str(), "r+b");
+    // A first save has no file yet: it is created, never truncated when it appeared meanwhile.
+    if (f == nullptr && errno == ENOENT) f = fopen(file.c_str(), "w+bx");
     if (f == nullptr) return false;
     std::string content;
     char chunk[4096];
@@ -161,6 +165,11 @@ bool writeStringToIniFileWithSection(const std::string& section, const std::stri
         if (!ok) break;
     }
     if (ok && found && !written) emit(keyLine);
+    // A missing section is added at the end, so that a save never answers true without writing.
+    if (ok && !found) {
+        emit("[" + section + "]");
+        emit(keyLine);
+    }
     if (!ok) {
         fclose(f);
         return false;

@@ -8,6 +8,7 @@
 #include "brinx/base/base_type_stringref.h"
 #include "brinx/log/tracer.h"
 #include "brinx/mt/mt_simplethread.h"
+#include "logtext/log_text.h"
 
 namespace brinx {
 
@@ -66,12 +67,16 @@ std::string siteAndStack(const char* file, unsigned line, const char* function) 
 
 std::string text(const char* s) { return s ? s : ""; }
 
+// A caller's text (a message, an exception's text, a condition) may carry what a peer sent: escaped, so that
+// it cannot end the line or the report and forge one of its own. The framework's own line breaks stay.
+std::string outside(const char* s) { return s ? logtext::escaped(s) : ""; }
+
 }  // namespace
 
 void writeInfoLog(logger& log, const char*, unsigned, const char*, const char* message, const char* type) {
     std::string line = lineHead(log, type);
     line += " ";
-    line += text(message);
+    line += outside(message);
     line += "\n";
     log.writeAndPrint(istr(line));
     log.flush();
@@ -80,7 +85,7 @@ void writeInfoLog(logger& log, const char*, unsigned, const char*, const char* m
 void writeEntryLog(logger& log, const char* prefix, const char* body, const char* suffix, char fill) {
     std::string built = text(prefix);
     built += " ";
-    built += text(body);
+    built += outside(body);
     const std::string tail = text(suffix);
     std::string line;
     if (built.size() + tail.size() < kWidth) {
@@ -126,21 +131,21 @@ void writeLog(logger& log, const char* title, const char* label, const char* bod
 
 void writeErrorLog(logger& log, const char* file, unsigned line, const char* function, const char* message,
                    const char* type) {
-    const std::string body = "     CAUSE: " + text(message) + siteAndStack(file, line, function);
+    const std::string body = "     CAUSE: " + outside(message) + siteAndStack(file, line, function);
     writeLog(log, "", type, body.c_str(), "", "");
 }
 
 void writeExcptLog(logger& log, const char* file, unsigned line, const char* function, const char* message) {
     const std::string body =
-        "     CAUSE: catch a exception." + siteAndStack(file, line, function) + "\n" + text(message);
+        "     CAUSE: catch a exception." + siteAndStack(file, line, function) + "\n" + outside(message);
     writeLog(log, "", "EXCEPTION", body.c_str(), "", "");
 }
 
 namespace {
 void conditionReport(logger& log, const char* label, const char* condition, const char* file, unsigned line,
                      const char* function, const char* action) {
-    std::string body = " CONDITION: " + text(condition) + siteAndStack(file, line, function);
-    if (action != nullptr && *action != 0) body += "\n   WILL DO: " + text(action);
+    std::string body = " CONDITION: " + outside(condition) + siteAndStack(file, line, function);
+    if (action != nullptr && *action != 0) body += "\n   WILL DO: " + outside(action);
     writeLog(log, "", label, body.c_str(), "", "");
 }
 }  // namespace
@@ -156,7 +161,7 @@ void ensureFailure(logger& log, const char* condition, const char* file, unsigne
 }
 
 void exceptionThrown(logger& log, const char* file, unsigned line, const char* function, const char* message) {
-    const std::string body = "     CAUSE: " + text(message) + siteAndStack(file, line, function);
+    const std::string body = "     CAUSE: " + outside(message) + siteAndStack(file, line, function);
     writeLog(log, "", "THROWING", body.c_str(), "", "");
 }
 

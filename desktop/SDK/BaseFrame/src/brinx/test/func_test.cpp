@@ -250,7 +250,10 @@ TEST(IniWriter, Table) {
         {"replace", "[A]\nk=1\n[B]\n", "A", "k", "2", true, "[A]\nk=2\n[B]\n"},
         {"add at section end", "[A]\nk=1\n[B]\n", "A", "j", "3", true, "[A]\nk=1\nj=3\n[B]\n"},
         {"add at file end", "[A]\nk=1\n[B]", "B", "j", "3", true, "[A]\nk=1\n[B]\nj=3\n"},
-        {"missing section", "[A]\nk=1\n[B]\n", "C", "j", "3", true, "[A]\nk=1\n[B]\n"},
+        {"missing section appended", "[A]\nk=1\n[B]\n", "C", "j", "3", true, "[A]\nk=1\n[B]\n[C]\nj=3\n"},
+        {"missing section after a last line without line feed", "[A]\nk=1", "C", "j", "3", true,
+         "[A]\nk=1\n[C]\nj=3\n"},
+        {"empty file", "", "C", "j", "3", true, "[C]\nj=3\n"},
         {"section names match exactly", "[AB]\nk=1\n[A]\n", "A", "k", "2", true, "[AB]\nk=1\n[A]\nk=2\n"},
         {"blanks inside brackets", "[ A ]\nk=1\n", "A", "k", "2", true, "[ A ]\nk=2\n"},
         {"key compared whole", "[S]\nServerPort=1\n", "S", "Port", "8", true, "[S]\nServerPort=1\nPort=8\n"},
@@ -282,10 +285,13 @@ TEST(IniWriter, Table) {
     }
 }
 
-TEST(IniWriter, FileMustExistAndLongLinesFail) {
+TEST(IniWriter, MissingFileIsCreatedAndLongLinesFail) {
     TempDir dir;
-    EXPECT_FALSE(writeStringToIniFileWithSection("A", "k", "1", dir.file("missing.ini")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("missing.ini")));
+    EXPECT_TRUE(writeStringToIniFileWithSection("A", "k", "1", dir.file("missing.ini")));
+    EXPECT_EQ(readFile(dir.file("missing.ini")), "[A]\nk=1\n");
+    // The folder is the caller's: a file in a missing one is a failure, and nothing is made.
+    EXPECT_FALSE(writeStringToIniFileWithSection("A", "k", "1", dir.file("none/missing.ini")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("none")));
     EXPECT_FALSE(writeStringToIniFileWithSection("A", "k", "1", ""));
     const std::string file = dir.file("long.ini");
     const std::string before = "[A]\nk=1\n";

@@ -58,6 +58,24 @@ TEST_F(ReportTest, InfoLine) {
     EXPECT_EQ(l[2].substr(l[2].size() - 9), "[REPORT] ");
 }
 
+TEST_F(ReportTest, CallersTextsKeepToTheirLines) {
+    // A message may carry what a peer sent: its control characters are escaped, the report's own lines stay.
+    const char* hostile = "name\r\n2024-01-01 00:00:00 [REPORT][INFO] forged\x1b[2J";
+    writeInfoLog(log_, __FILE__, __LINE__, "f", hostile, "INFO");
+    writeErrorLog(log_, "a.cpp", 1, "f", hostile, "<ERROR>");
+    writeExcptLog(log_, "a.cpp", 1, "f", hostile);
+    writeEntryLog(log_, "head", hostile, "", '.');
+    log_.flush();
+    const std::string text = written();
+    const std::string shown = "name\\r\\n2024-01-01 00:00:00 [REPORT][INFO] forged\\x1b[2J";
+    EXPECT_NE(text.find("[REPORT][INFO] " + shown + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n     CAUSE: " + shown + "\n        AT: f(a.cpp:1)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n" + shown + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("head " + shown + " ."), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n2024-01-01"), std::string::npos);
+    EXPECT_EQ(text.find_first_of("\r\x1b"), std::string::npos);
+}
+
 TEST_F(ReportTest, EntryLines) {
     writeEntryLog(log_, "head", "text", "", '.');
     writeEntryLog(log_, "head", "text", "end", '-');

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "xml/xml_wipe.h"
+
 namespace brinx {
 namespace xml {
 
@@ -45,7 +47,10 @@ XMLNode& XMLNode::operator+=(const XMLNode& other) {
 
 void XMLNode::append(const XMLNode& other) { addChildNode(new XMLNode(other)); }
 
-XMLNode::~XMLNode() { clearNodes(); }
+XMLNode::~XMLNode() {
+    clearNodes();
+    detail::wipe(cdata_.str());
+}
 
 const XMLNode& XMLNode::null() {
     static const XMLNode nullNode{NullTag{}};
@@ -64,6 +69,16 @@ void XMLNode::name(const istr& n) {
 }
 
 namespace {
+// The length of text with "<", ">" and "&" as entities.
+size_t escapedSize(const char* text, size_t size) {
+    size_t n = size;
+    for (size_t i = 0; i < size; ++i) {
+        if (text[i] == '<' || text[i] == '>') n += 3;
+        if (text[i] == '&') n += 4;
+    }
+    return n;
+}
+
 // "<", ">" and "&" as entities, every other character unchanged; quotes stay.
 void appendEscaped(std::string& out, const char* text, size_t size) {
     for (size_t i = 0; i < size; ++i) {
@@ -81,18 +96,22 @@ void appendEscaped(std::string& out, const char* text, size_t size) {
 void XMLNode::cdata(const istr& text, bool escape) {
     plainText_ = false;
     if (!escape) {
+        detail::wipe(cdata_.str());
         cdata_ = text;
         return;
     }
     size_t size = 0;
     while (size < text.size() && text.data()[size] != 0) ++size;
+    // Sized once: a growing buffer would leave freed copies of the text behind.
     std::string out;
-    out.reserve(size);
+    out.reserve(escapedSize(text.data(), size));
     appendEscaped(out, text.data(), size);
+    detail::wipe(cdata_.str());
     cdata_ = String(std::move(out));
 }
 
 void XMLNode::plainText(const istr& text) {
+    detail::wipe(cdata_.str());
     cdata_ = text;
     plainText_ = true;
 }
@@ -178,9 +197,22 @@ void XMLNode::clearNodes() {
 }
 
 String XMLNode::str(bool layout, unsigned depth) const {
+    // Sized once, above what the text can need: a growing buffer would leave freed copies of the texts (session
+    // ids, keys) behind.
     std::string out;
+    out.reserve(sizeBound(layout, depth));
     write(out, layout, depth);
     return String(std::move(out));
+}
+
+size_t XMLNode::sizeBound(bool layout, unsigned depth) const {
+    if (isNull()) return 0;
+    size_t n = 2 * name_.size() + 6 + (plainText_ ? escapedSize(cdata_.data(), cdata_.size()) : cdata_.size());
+    for (const auto& a : attrMap_) n += a.first.size() + a.second.str().size() + 4;
+    // Per node: its indentation before the text and the closing tag, and three line ends.
+    if (layout) n += 2 * (depth + 1) * (sizeof kIndent - 1) + 3;
+    for (const XMLNode* c : children_) n += c->sizeBound(layout, depth + 1) + (layout ? (depth + 1) * (sizeof kIndent - 1) + 1 : 0);
+    return n;
 }
 
 void XMLNode::write(std::string& out, bool layout, unsigned depth) const {

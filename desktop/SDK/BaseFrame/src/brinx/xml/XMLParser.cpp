@@ -6,6 +6,8 @@
 #include <ostream>
 #include <string>
 
+#include "xml/xml_wipe.h"
+
 namespace brinx {
 namespace xml {
 
@@ -17,10 +19,13 @@ XMLParser::XMLParser(const istr& text) : XMLParser() { parse(text); }
 
 XMLParser::XMLParser(std::istream& in) : XMLParser() { parse(in); }
 
-XMLParser::~XMLParser() { clearNodes(); }
+XMLParser::~XMLParser() {
+    clearNodes();
+    detail::wipe(text_.str());
+}
 
 void XMLParser::init() {
-    text_.clear();
+    detail::wipe(text_.str());
     length_ = 0;
     cursor_ = 0;
     tokenStart_ = 0;
@@ -50,6 +55,7 @@ XMLNode* XMLParser::release() {
 
 void XMLParser::parse(const istr& text) {
     clearNodes();
+    detail::wipe(text_.str());
     text_ = String(text);
     length_ = text_.size();
     cursor_ = 0;
@@ -67,7 +73,9 @@ void XMLParser::parse(std::istream& in) {
         all += line;
         all += "\n";
     }
+    detail::wipe(line);
     parse(istr(all));
+    detail::wipe(all);
 }
 
 size_t XMLParser::skipSpace(size_t pos) const {
@@ -103,6 +111,7 @@ void XMLParser::appendText(const String& run) {
     String joined = current_->cdata();
     joined += run;
     current_->plainText(joined);
+    detail::wipe(joined.str());
     if (callback_) callback_->onCDATAFound(this, current_);
 }
 
@@ -129,8 +138,11 @@ bool XMLParser::nextNode() {
                 String joined = current_->cdata();
                 joined += run;
                 current_->plainText(joined);
+                detail::wipe(joined.str());
             } else {
-                appendText(decodeText(run));
+                String decoded = decodeText(run);
+                appendText(decoded);
+                detail::wipe(decoded.str());
             }
         }
         cursor_ = lt;
@@ -280,6 +292,8 @@ String XMLParser::decodeText(const istr& text) const {
     const char* s = text.data();
     const size_t n = text.size();
     std::string out;
+    // Entities only shorten the text as a rule; sized once, so that no grown copy is left behind.
+    out.reserve(n);
     size_t prev = 0;
     size_t mark = npos;
     bool replaced = false;

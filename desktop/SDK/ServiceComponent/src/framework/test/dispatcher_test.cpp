@@ -144,12 +144,15 @@ TEST_F(DispatcherTest, CallbackExceptionsAreLoggedAndTheThreadGoesOn) {
         bool handle(MsgItem& item) override {
             if (item.content == "fw") throw TimeOutException("cb.cpp", 9, "handle", "late");
             if (item.content == "std") throw std::out_of_range("index 4");
+            // Texts a peer could have put into an exception: the reports keep their own lines only.
+            if (item.content == "fw-nl") throw TimeOutException("cb.cpp", 9, "handle", "late\n}\n[ERROR] forged");
+            if (item.content == "std-nl") throw std::out_of_range("index\r\n[ERROR] forged");
             return rec.handle(item);
         }
         Recorder rec;
     } thrower;
     Dispacher::instance().regcallback(MSGTYPE_MAILBOX_DATA, &thrower);
-    for (const char* c : {"fw", "std", "after"}) {
+    for (const char* c : {"fw", "std", "fw-nl", "std-nl", "after"}) {
         MsgItem m;
         m.type = MSGTYPE_MAILBOX_DATA;
         m.content = c;
@@ -163,6 +166,11 @@ TEST_F(DispatcherTest, CallbackExceptionsAreLoggedAndTheThreadGoesOn) {
               std::string::npos)
         << log;
     EXPECT_NE(log.find("[ERROR]{onThreadWork} Caught: index 4\r\nType: St12out_of_range"), std::string::npos) << log;
+    EXPECT_NE(log.find("{\n EXCEPTION: uc.TimeOutException late\\n}\\n[ERROR] forgedhandle\n(cb.cpp: 9)\n}"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Caught: index\\r\\n[ERROR] forged\r\nType:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("\n[ERROR] forged"), std::string::npos) << log;
     Dispacher::instance().unregcallback(MSGTYPE_MAILBOX_DATA);
 }
 

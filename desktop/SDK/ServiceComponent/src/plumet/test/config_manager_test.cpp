@@ -267,7 +267,8 @@ TEST_F(BasicConfigurationSettings, EachSetterStoresAndWritesAtOnce) {
 }
 
 TEST_F(BasicConfigurationSettings, AFailedWriteKeepsTheNewValueAndReportsFalse) {
-    fs::remove(file_);  // the writer only updates an existing file
+    fs::remove(file_);
+    fs::create_directory(file_);  // a folder in the file's place cannot be written
     EXPECT_FALSE(config_.SetYeltPort("7000"));
     EXPECT_EQ("7000", config_.GetYeltPort());
     EXPECT_FALSE(config_.SetYeltAddress("a"));
@@ -276,5 +277,34 @@ TEST_F(BasicConfigurationSettings, AFailedWriteKeepsTheNewValueAndReportsFalse) 
     EXPECT_EQ("b", config_.GetYeltUnicode());
     config_.SetCloseButtonAction(static_cast<tagCLOSE_BUTTON_ACTION>(0));
     EXPECT_EQ(0, config_.GetCloseButtonAction());
-    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_TRUE(fs::is_directory(file_));
+    fs::remove(file_);
+}
+
+// A save writes or reports failure: a first start has no support folder and no file, and an older file may lack
+// the section.
+TEST_F(BasicConfigurationSettings, ASaveCreatesTheFileAndTheSection) {
+    struct Case {
+        const char* name;
+        bool removeFolder;
+        const char* before;
+    } cases[] = {
+        {"empty home", true, nullptr},
+        {"no file", false, nullptr},
+        {"file without the section", false, "[SYSTEM]\nclose-button-action=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(c.removeFolder ? support_ : file_);
+        if (c.before != nullptr) {
+            ASSERT_TRUE(velkaro::testkit::writeFile(file_, c.before));
+        }
+        EXPECT_TRUE(config_.SetYeltAddress("yelt.example.test"));
+        EXPECT_TRUE(config_.SetYeltPort("9000"));
+        EXPECT_EQ("yelt.example.test", Stored("YELT", "yelt-address"));
+        EXPECT_EQ("9000", Stored("YELT", "yelt-port"));
+        if (c.before != nullptr) {
+            EXPECT_EQ("1", Stored("SYSTEM", "close-button-action"));
+        }
+    }
 }

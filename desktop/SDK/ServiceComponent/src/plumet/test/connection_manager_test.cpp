@@ -26,6 +26,7 @@
 #include "plumet/ScreenShootManager.h"
 #include "pump_fixture.h"
 #include "testkit/fake_terminal.h"
+#include "testkit/freed_memory.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tempdir.h"
@@ -340,6 +341,19 @@ protected:
     bool UntilSignal(const std::string& prefix, size_t n = 1, int ms = 8000) {
         return Until([&] { return signals_.Count(prefix) >= n; }, ms);
     }
+    // Starts a search towards the fake terminals on loopback for at most max terminals; the settings are put back.
+    bool SearchOnLoopback(const velkaro::testkit::FakeTerminal& terminals, int32_t max) {
+        const auto saved = std::make_tuple(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address,
+                                           gProfile.groupPort, gProfile.searchMaxTerminalNum);
+        gProfile.multicastIpv4Address = "127.0.0.1";
+        gProfile.broadcastIpv4Address = "127.0.0.1";
+        gProfile.groupPort = terminals.port();
+        gProfile.searchMaxTerminalNum = max;
+        const bool started = client_.manager.StartSearchTerminals();
+        std::tie(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address, gProfile.groupPort,
+                 gProfile.searchMaxTerminalNum) = saved;
+        return started;
+    }
     // Runs an item on the main thread as the observer would.
     bool Run(davo::framework::msgtype type, const std::string& xml) {
         return client_.manager.HandleConnectionNotify(Item(type, xml));
@@ -353,13 +367,17 @@ protected:
     }
     // A newer terminal (HTTPS side and encrypted control channel) on loopback.
     struct FakeTerminal {
-        FakeTerminal(const std::string& version, const std::string& password) : config(Config(version, password)) {
+        using Adjust = std::function<void(velkaro::testkit::FakeTerminalHttpsConfig&)>;
+        FakeTerminal(const std::string& version, const std::string& password, const Adjust& adjust = nullptr)
+            : config(Config(version, password, adjust)) {
             control.setCipher(config.key, config.iv, config.serial);
         }
-        static velkaro::testkit::FakeTerminalHttpsConfig Config(const std::string& version, const std::string& pw) {
+        static velkaro::testkit::FakeTerminalHttpsConfig Config(const std::string& version, const std::string& pw,
+                                                                const Adjust& adjust) {
             velkaro::testkit::FakeTerminalHttpsConfig c;
             c.version = version;
             c.password = pw;
+            if (adjust) adjust(c);
             return c;
         }
         // Makes the settings' ports lead to it.
@@ -492,6 +510,27 @@ TEST_F(ConnectionManager, HandlersWithTheirDefaults) {
     EXPECT_TRUE(m.HasConnectCode());
 }
 
+// A handler of the look-up's result finds the new key already stored: it may connect with it at once.
+TEST_F(ConnectionManager, TheKeyIsStoredBeforeTheResultIsSignalled) {
+    struct Reader : sigslot::has_slots {
+        explicit Reader(ConnectionMgrImpl& m) : manager(m) { m.SearchCodeResultSignal.connect(this, &Reader::Read); }
+        ~Reader() override { disconnect_all(); }
+        void Read(uc::model::SearchProjectionCodeResult) {
+            codeMode = manager.ConnectCodeMode();
+            hasKey = manager.HasConnectCode();
+        }
+        ConnectionMgrImpl& manager;
+        bool codeMode = false;
+        bool hasKey = false;
+    };
+    ConnectionMgrImpl& m = client_.manager;
+    Reader reader(m);
+    EXPECT_TRUE(Run(davo::framework::MSGTYPE_SEARCH_PROJECTION_CODE_RESULT,
+                    Doc({{"Result", "0"}, {"TermIpAddress", "10.0.0.1"}, {"TempKey", "K7"}})));
+    EXPECT_TRUE(reader.codeMode);
+    EXPECT_TRUE(reader.hasKey);
+}
+
 struct InfoCase {
     const char* version;
     tagVK_SOLUTION_VERSION parsed;
@@ -529,6 +568,42 @@ TEST_F(ConnectionManager, UpgradeIsOfferedByProductType) {
         EXPECT_TRUE(Run(davo::framework::MSGTYPE_UPGRADE_INFO, Doc({{"version", c.offered}, {"location", "L"}})));
         EXPECT_EQ(c.fires ? 1u : 0u, signals_.Count("Upgrade " + std::string(c.offered) + " L"));
     }
+}
+
+// The temporary key of a look-up crosses the pump, the item's XML and the signal's copies by value on its way to
+// the program: none of those buffers is freed still holding it.
+TEST_F(ConnectionManager, TheTemporaryKeyIsWipedInEveryCopy) {
+    if (!velkaro::testkit::FreedMarkerWatch::available()) GTEST_SKIP() << "the free hook needs a sanitizer build";
+    static constexpr char kKey[] = "Tk7Q2-wipe-me-now";
+    struct Receiver : sigslot::has_slots {
+        // By value, as the programs take it; the copy is compared in place.
+        void OnCode(uc::model::SearchProjectionCodeResult r) { seen += r.TempKey == kKey ? 1 : 0; }
+        std::atomic<int> seen{0};
+    } receiver;
+    client_.manager.SearchCodeResultSignal.disconnect(&signals_);
+    client_.manager.SearchCodeResultSignal.connect(&receiver, &Receiver::OnCode);
+    {
+        velkaro::testkit::FreedMarkerWatch watch(kKey);
+        tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT record{};
+        std::memcpy(record.acTempKey, kKey, sizeof kKey);
+        record.uiRemainLockTime = 60;
+        // 14: the code is locked, so the manager keeps no key of its own for a verification.
+        KELTOManager::QX_KeltoMsgNotifyCB(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT, 14, 0, &record);
+        explicit_bzero(&record, sizeof record);
+        ASSERT_TRUE(Until([&] { return receiver.seen.load() == 1; }));
+        // The pump has finished with its item once it takes the next one.
+        EXPECT_EQ(0, watch.hits()) << "blocks freed with the key still in them";
+    }
+    client_.manager.SearchCodeResultSignal.disconnect(&receiver);
+}
+
+TEST_F(ConnectionManager, AnOfferedLocationIsLoggedWithoutItsQuery) {
+    const std::string location = "https://dl.example.test/setup.exe?user=7&token=Tk9sEcReT#Tk9sEcReT";
+    EXPECT_TRUE(Run(davo::framework::MSGTYPE_UPGRADE_INFO, Doc({{"version", "v9.0.0"}, {"location", location}})));
+    EXPECT_EQ(1u, signals_.Count("Upgrade v9.0.0 " + location)) << "the program gets the whole location";
+    const std::string log = pumptest::ServiceLog();
+    EXPECT_NE(std::string::npos, log.find("location = https://dl.example.test/setup.exe\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("Tk9sEcReT"));
 }
 
 TEST_F(ConnectionManager, SharingNeedsATokenFromAVersion3TerminalAndARefusedOneSendsNothing) {
@@ -601,16 +676,7 @@ TEST_F(ConnectionManager, SearchFindsSeveralTerminals) {
     ASSERT_TRUE(terminal.addTerminal("127.0.0.2", "Room A", 1));
     ASSERT_TRUE(terminal.addTerminal("127.0.0.3", "Room B", 0, 20));
     ASSERT_TRUE(terminal.addTerminal("127.0.0.4", "Room C", 0, 40));
-    const auto saved = std::make_tuple(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address,
-                                       gProfile.groupPort, gProfile.searchMaxTerminalNum);
-    gProfile.multicastIpv4Address = "127.0.0.1";
-    gProfile.broadcastIpv4Address = "127.0.0.1";
-    gProfile.groupPort = terminal.port();
-    gProfile.searchMaxTerminalNum = 3;
-    const bool started = client_.manager.StartSearchTerminals();
-    std::tie(gProfile.multicastIpv4Address, gProfile.broadcastIpv4Address, gProfile.groupPort,
-             gProfile.searchMaxTerminalNum) = saved;
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(SearchOnLoopback(terminal, 3));
     ASSERT_TRUE(UntilSignal("Search true"));
     std::vector<std::string> names;
     for (const Terminal& t : signals_.found) names.push_back(t.ipAddress + " " + t.terminalName);
@@ -826,6 +892,52 @@ TEST_F(ConnectionManager, TypedCodesAndPasswordsStayOutOfTheLogs) {
     pump_.QX_KeltoFrameUnInit();
 
     pumptest::ExpectNoSecretInLogs({"Zq9Zq9", "Zq9 Zq9", "Wq7Wq7Wq7", "Pw5Pw5Pw5"});
+}
+
+// A terminal that forbids password-free connections answers 36; the user then types a projection code, which
+// does not decode here and goes to the connect as typed. It reaches no log in clear.
+TEST_F(ConnectionManager, ACodeTypedAfterAnswer36IsMasked) {
+    FakeTerminal terminal("3.0", "1234", [](velkaro::testkit::FakeTerminalHttpsConfig& c) { c.noPasswordError = 36; });
+    terminal.UsePorts();
+    ConnectionMgrImpl& m = client_.manager;
+    ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
+    ASSERT_TRUE(UntilSignal("Connect true"));
+    ASSERT_TRUE(m.NoPassWordVerifyConnection());
+    ASSERT_TRUE(UntilSignal("Verify "));
+    ASSERT_EQ(1u, signals_.Count("Verify false 36")) << signals_.Last();
+    const std::string typed = "q7Z3x";
+    const std::string address = m.ParserInputInfo(typed);
+    ASSERT_EQ(typed, address) << "a code that does not decode goes on as typed";
+    m.ConnectTerminal(At(address));
+    EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("ConnectTerminal with ip -> *****,"));
+    pump_.QX_KeltoFrameUnInit();
+    pumptest::ExpectNoSecretInLogs({typed});
+}
+
+// Names from the network (a discovery answer, the session answer's site name) hold line ends, a forged line and
+// terminal escapes: the service log shows them escaped, and no line of its own starts with them.
+TEST_F(ConnectionManager, HostileNamesForgeNoLogLine) {
+    const std::string forged = "2024-01-01 00:00:00,000(1    )[ INFO]{ConnectionMgrImpl::VerifyConnection} verified";
+    velkaro::testkit::FakeTerminal discovery;
+    ASSERT_TRUE(discovery.ok());
+    ASSERT_TRUE(discovery.addTerminal("127.0.0.2", "Room A\r\n" + forged + "\x1b[2J", 1));
+    ASSERT_TRUE(SearchOnLoopback(discovery, 1));
+    ASSERT_TRUE(UntilSignal("Search true"));
+
+    FakeTerminal terminal("3.0", "1234", [&](velkaro::testkit::FakeTerminalHttpsConfig& c) {
+        c.siteName = "Room B\n" + forged + "\x1b]0;title\x07";
+    });
+    terminal.UsePorts();
+    ASSERT_TRUE(client_.manager.ConnectTerminal(At("127.0.0.1")));
+    ASSERT_TRUE(UntilSignal("Connect true"));
+    ASSERT_TRUE(client_.manager.DisconnectTermianl());
+    ASSERT_TRUE(UntilSignal("Disconnect true"));
+
+    const std::string log = pumptest::ServiceLog();
+    EXPECT_NE(std::string::npos, log.find("Room A\\r\\n" + forged + "\\x1b[2J")) << log;
+    EXPECT_NE(std::string::npos, log.find("Room B\\n" + forged + "\\x1b]0;title\\x07")) << log;
+    EXPECT_EQ(std::string::npos, log.find("\n" + forged));
+    EXPECT_EQ(std::string::npos, log.find_first_of("\r\x1b\x07"));
 }
 
 }  // namespace

@@ -164,9 +164,14 @@ TEST_F(VKConfig, TheBandwidthIsWrittenBackToTheSupportFile) {
     CIniFileAdapter reread;
     ASSERT_EQ(0, reread.LoadIniFile("VKConfig.ini"));
     EXPECT_EQ("4096", reread.getString("CONNECTION", "default-bandwidth", ""));
+    // A section the file lacks is added; a file that is gone is made again.
     EXPECT_TRUE(gProfile.SaveConfgData("YELT", "yelt-port", "9000"));
+    ASSERT_EQ(0, reread.LoadIniFile("VKConfig.ini"));
+    EXPECT_EQ("9000", reread.getString("YELT", "yelt-port", ""));
     std::remove(file.c_str());
-    EXPECT_FALSE(gProfile.SaveConfgData("YELT", "yelt-port", "9001"));  // the writer changes only existing files
+    EXPECT_TRUE(gProfile.SaveConfgData("YELT", "yelt-port", "9001"));
+    ASSERT_EQ(0, reread.LoadIniFile("VKConfig.ini"));
+    EXPECT_EQ("9001", reread.getString("YELT", "yelt-port", ""));
     EXPECT_NE(nullptr, g_mDataCaptureMutex);
 }
 

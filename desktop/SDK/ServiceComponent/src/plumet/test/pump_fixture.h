@@ -26,7 +26,9 @@ namespace pumptest {
 // The message layer's loop, run once per test program as a host library would run it.
 inline void EnsureMsgLoop() {
     static std::once_flag once;
-    static std::thread loop;
+    // Never destroyed: a test process that ends by exit() with the loop still running must not meet a joinable
+    // thread object among the static destructors.
+    static std::thread& loop = *new std::thread;
     std::call_once(once, [] {
         if (ZORP_MSGP_IsRuning() != 0) return;
         loop = std::thread([] { ZORP_MSGP_Main(); });
@@ -43,15 +45,16 @@ inline void EnsureMsgLoop() {
     ASSERT_NE(0u, ZORP_MSGP_IsRuning());
 }
 
-// The message layer's loop, started once per test program and left running to the end: the projection client's
-// threads may still use it while the process ends (stopping it while its main process thread winds down races
-// that thread's media shut-down).
+// The same loop for the desktop programs' tests, which keep the projection client running between cases: when the
+// loop stops at the program's end, the client's main thread winds down (its media service stop unloads the
+// engines) and the library ends it before the media service goes. NSS and NSPR under the engine's libsrtp2 live
+// as long as the process and nothing frees them: that third-party library stays loaded, as in a host's process.
 inline void EnsureMsgLoopToTheEnd() {
+    EnsureMsgLoop();
     static std::once_flag once;
     std::call_once(once, [] {
-        if (ZORP_MSGP_IsRuning() != 0) return;
-        std::thread([] { ZORP_MSGP_Main(); }).detach();
-        velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+        void* srtp = dlopen("libsrtp2.so.1", RTLD_NOW | RTLD_NODELETE);
+        if (srtp != nullptr) dlclose(srtp);
     });
 }
 

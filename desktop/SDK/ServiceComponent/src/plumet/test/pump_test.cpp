@@ -245,7 +245,10 @@ TEST(MessagePumpConverters, EveryEventWritesItsTypeAndExactDocument) {
 }
 
 TEST(MessagePumpConverters, MarkupInNamesReadsBackUnchanged) {
-    const std::vector<std::string> names = {"a<b", "R&D", "\"quoted\" 'single'", "<![CDATA[x]]>", "&amp;", "x>y"};
+    // " " is the name of the pump events fuzz target's crash-46d136ac327ba35b4eda4cf29d1114502d806696 (minimised):
+    // the reader dropped the white space a text starts with.
+    const std::vector<std::string> names = {"a<b",   "R&D",   "\"quoted\" 'single'", "<![CDATA[x]]>", "&amp;", "x>y",
+                                            " ",     " Room", "\t\r\nx ",            "]&amp;",        "]",     " ]<"};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         tagSARVO_S_SEARCHDEV_NOTIFY search{};
@@ -257,6 +260,18 @@ TEST(MessagePumpConverters, MarkupInNamesReadsBackUnchanged) {
         item = Convert(15, 0, 0, &terminal);
         EXPECT_EQ(name, ReadBack(item.content, "devName"));
     }
+}
+
+// The pump events fuzz target's crash-29aa6efe572f69f79d43cd1358fae61caf3e5358: a search result whose address type
+// word lies past the type's range is written with that word, no address, and the rest of the record.
+TEST(MessagePumpConverters, AddressTypesPastTheirRangeAreWrittenAsNumbers) {
+    tagSARVO_S_SEARCHDEV_NOTIFY search{};
+    search.dev_ip.type = 0xFFFF3E3Eu;
+    Put(search.dev_name, "Room");
+    const MsgItem item = Convert(1, 0, 0, &search);
+    EXPECT_EQ("4294917694", ReadBack(item.content, "iptype"));
+    EXPECT_EQ("", ReadBack(item.content, "ipaddress"));
+    EXPECT_EQ("Room", ReadBack(item.content, "name"));
 }
 
 TEST(MessagePumpConverters, TextsFillingTheirFieldsStopAtTheFieldsEnd) {
@@ -519,6 +534,34 @@ TEST_F(MessagePump, StoppingInTheMiddleOfABurstDropsTheRestAndLeavesNothingBehin
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     EXPECT_EQ(handled, client_.connection.Count());
     EXPECT_LT(handled, sent.load());
+}
+
+// The process ends (a program returns from main) while its pump runs and events keep coming, as the programs do:
+// they never stop the client. The pump's worker and the event callback must not touch the pump's queue and tables
+// once those are destroyed. Run in a process of its own; the sanitizer's report would change the exit code.
+pumptest::Client* g_exitClient = nullptr;
+KELTOManager* g_exitPump = nullptr;
+
+[[noreturn]] void exitWhileThePumpRuns() {
+    pumptest::EnsureMsgLoopToTheEnd();
+    kelto_sarvo_client_test_mode();
+    g_ProductType = VK_E_PRODUCT_NORMAL;
+    // Never deleted, as the programs' client is not.
+    g_exitClient = new pumptest::Client;
+    g_exitPump = new KELTOManager(g_exitClient);
+    if (!g_exitPump->QX_KeltoFrameInit()) std::_Exit(3);
+    for (int i = 0; i < 2; ++i) {
+        std::thread([] {
+            for (uint32_t n = 0;; ++n) KELTOManager::QX_KeltoMsgNotifyCB(SARVO_E_C_EVT_DEV_SEARCHED_STOP, 0, n, nullptr);
+        }).detach();
+    }
+    if (!g_exitClient->connection.WaitFor(200, 20000)) std::_Exit(4);
+    std::exit(0);
+}
+
+TEST(MessagePumpAtExit, AProcessEndingWhileEventsArriveEndsCleanly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileThePumpRuns(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MessagePump, ReceiversWithoutAManagerOrWithoutTheMessageSideGetNothing) {

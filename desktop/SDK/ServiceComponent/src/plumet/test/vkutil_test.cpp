@@ -50,6 +50,11 @@ TEST(VKUtil, AddressRecordToText) {
     VKUtil::scmIP2strIP(text, type, a);
     EXPECT_EQ("kept", text);
     EXPECT_EQ(2, static_cast<int>(type));
+    // A type word past the enumeration's range, as a fuzzed search result held it.
+    a.type = 0xFFFF3E3Eu;
+    VKUtil::scmIP2strIP(text, type, a);
+    EXPECT_EQ("kept", text);
+    EXPECT_EQ(SARVO_E_IP_TYPE_MAX, type);
 }
 
 TEST(VKUtil, CompareVersionsAsWritten) {

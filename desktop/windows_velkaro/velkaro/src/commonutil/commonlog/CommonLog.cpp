@@ -7,6 +7,7 @@
 #include <log4cpp/RollingFileAppender.hh>
 
 #include "brinx/base/base_memleak.h"
+#include "logtext/log_text.h"
 #include "commonutil/Singleton.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/Constants.h"
@@ -59,6 +60,14 @@ bool LogFactory::InitLog(const std::string& categoryName, const std::string& fil
 log4cpp::Category& Log() {
     LogFactory::Instance();
     return log4cpp::Category::getInstance(kCategory);
+}
+
+Line::~Line() {
+    try {
+        if (category_.isPriorityEnabled(priority_)) category_.log(priority_, logtext::escaped(stream_.str()));
+    } catch (...) {
+        // A line that cannot be written is lost; the statement that logged it goes on.
+    }
 }
 
 FunctionTrace::FunctionTrace(const char* name, log4cpp::Category& category) : name_(name ? name : ""), category_(category) {

@@ -1,9 +1,11 @@
 #pragma once
 // The program's own log: the log4cpp category "Velkaro" writing to "log/Velkaro.log" in the program folder,
 // and the scope object that writes a routine's ENTER and LEAVE lines.
+#include <sstream>
 #include <string>
 
 #include <log4cpp/Category.hh>
+#include <log4cpp/Priority.hh>
 
 #include "brinx/base/base_type_str.h"
 
@@ -39,10 +41,32 @@ private:
 // The program's category, after making sure the factory (and so the folder) exists.
 log4cpp::Category& Log();
 
+// One message line: collects what is streamed into it and writes it at the end of the statement, with its
+// control characters escaped (the texts come from terminals and servers; a line break would forge a line).
+class Line {
+public:
+    Line(log4cpp::Category& category, log4cpp::Priority::Value priority) : category_(category), priority_(priority) {}
+    ~Line();
+    Line(const Line&) = delete;
+    Line& operator=(const Line&) = delete;
+
+    template <class T>
+    Line& operator<<(const T& value) {
+        stream_ << value;
+        return *this;
+    }
+
+private:
+    log4cpp::Category& category_;
+    log4cpp::Priority::Value priority_;
+    std::ostringstream stream_;
+};
+
 }  // namespace CommonLog
 
 // A traced routine: VK_TRACE("CClass::Method");
 #define VK_TRACE(name) CommonLog::FunctionTrace vk_function_trace_(name, CommonLog::Log())
 // A message line "{<name>} <text>" where text is a stream expression ("a" << n << brinx::iwstr(w)).
-#define VK_LOG_INFO(name, text) CommonLog::Log().infoStream() << "{" << name << "} " << text
-#define VK_LOG_ERROR(name, text) CommonLog::Log().errorStream() << "{" << name << "} " << text
+#define VK_LOG_INFO(name, text) CommonLog::Line(CommonLog::Log(), log4cpp::Priority::INFO) << "{" << name << "} " << text
+#define VK_LOG_ERROR(name, text) \
+    CommonLog::Line(CommonLog::Log(), log4cpp::Priority::ERROR) << "{" << name << "} " << text

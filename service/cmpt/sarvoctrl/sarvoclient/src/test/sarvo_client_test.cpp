@@ -3,13 +3,20 @@
 // build cannot carry out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sarvo_test_support.h"
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 
 using sarvotest::ClientTest;
@@ -19,6 +26,11 @@ using sarvotest::Events;
 namespace {
 
 void Ignore(uint32_t, uint32_t, uint32_t, void*) {}
+
+std::atomic<int> g_mainThreadEnds{0};
+void CountMainThreadEnd(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list) {
+    if (std::strcmp(format, "SarvoClientMainProcess leave") == 0) g_mainThreadEnds.fetch_add(1);
+}
 
 }  // namespace
 
@@ -31,12 +43,13 @@ TEST(SarvoClientLifecycle, ModuleTypeFiveStartsNothing) {
     EXPECT_LT(velkaro::testkit::msSince(t0), 1000);
 }
 
-// The client starts and stops the message layer's loop itself when nothing else of the process runs it. The loop
-// runs once per process, so this runs in a child process of its own.
-TEST(SarvoClientLifecycle, StartsAndStopsTheLoopItself) {
+// The client starts the message layer's loop itself when nothing else of the process runs it. The loop runs once
+// per process: it stays for the next init, and goes when the library does. So this runs in a child process.
+TEST(SarvoClientLifecycle, StartsTheLoopItselfAndKeepsItForTheNextInit) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            sarvotest::KeepVideoEngineMapped();
             int failures = ZORP_MSGP_IsRuning() != 0 ? 100 : 0;
             failures += kelto_sarvo_client_init(3) == SARVO_OK ? 0 : 1;
             failures += ZORP_MSGP_IsRuning() != 0 ? 0 : 1;
@@ -45,14 +58,51 @@ TEST(SarvoClientLifecycle, StartsAndStopsTheLoopItself) {
             failures += kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &timer, sizeof(timer)) == SARVO_OK
                             ? 0
                             : 1;
-            failures += timer == 1000 ? 0 : 1;
+            failures += timer == 1000 ? 0 : 10;
             failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
-            failures += ZORP_MSGP_IsRuning() == 0 ? 0 : 1;
             failures += Events::Get().Of(SARVO_E_C_EVT_CLIENT_END).size() == 1 ? 0 : 1;
+            // Init, uninit and init again: the kept loop serves the second start.
+            for (uint32_t type : {0u, 3u}) {
+                Events::Get().Clear();
+                const uint32_t init = kelto_sarvo_client_init(type);
+                std::fprintf(stderr, "init %u: %u\n", type, init);
+                failures += init == SARVO_OK ? 0 : 1000;
+                failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+                failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+                failures += Events::Get().Of(SARVO_E_C_EVT_CLIENT_END).size() == 1 ? 0 : 1;
+            }
             std::fprintf(stderr, "failures:%d\n", failures);
             std::exit(failures);
         },
         ::testing::ExitedWithCode(0), "failures:0");
+}
+
+// The host's loop stopped while the client runs: its main thread winds down by itself (ending the media
+// service's logs), and neither an uninit nor the process's end overlaps it.
+TEST(SarvoClientLifecycle, ALoopStoppedUnderTheClient) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (bool uninit : {true, false}) {
+        SCOPED_TRACE(uninit ? "uninit" : "exit");
+        EXPECT_EXIT(
+            {
+                std::thread loop([] { ZORP_MSGP_Main(); });
+                velkaro::testkit::eventually([] { return ZORP_MSGP_IsRuning() != 0; });
+                kelto_sarvo_client_test_mode();
+                int failures = kelto_sarvo_client_init(0) == SARVO_OK ? 0 : 1;
+                failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+                ZORP_MSGP_Uninit();
+                loop.join();
+                if (uninit) {
+                    kelto_sarvo_client_register_logfun(CountMainThreadEnd);
+                    failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+                    // Returned after the main thread's end.
+                    failures += g_mainThreadEnds.load() == 1 ? 0 : 10;
+                }
+                std::fprintf(stderr, "failures:%d\n", failures);
+                std::exit(failures);
+            },
+            ::testing::ExitedWithCode(0), "failures:0");
+    }
 }
 
 TEST(SarvoClientLifecycle, InitAndUninitRepeatForEveryModuleType) {
@@ -433,4 +483,75 @@ TEST(SarvoClientRecords, KeepTheirSizes) {
     EXPECT_EQ(264u, sizeof(tagSARVO_S_AUDIO_DEVICE));
     EXPECT_EQ(1024u, sizeof(tagSARVO_USB_MSG));
     EXPECT_EQ(60u, sizeof(SarvoMsgHead));
+}
+
+namespace {
+
+// The descriptors of this process open on files under the folder.
+std::vector<std::string> OpenFilesUnder(const std::string& folder) {
+    std::vector<std::string> open;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code link;
+        const std::string target = std::filesystem::read_symlink(it->path(), link).string();
+        if (!link && target.rfind(folder, 0) == 0) open.push_back(target);
+    }
+    return open;
+}
+
+// The names of this process's threads but those named as the process (its main thread, and a sanitizer's own
+// thread, which takes that name).
+std::vector<std::string> ThreadNames() {
+    std::string self;
+    std::getline(std::ifstream("/proc/self/comm") >> std::ws, self);
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
+        std::ifstream in(it->path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        if (name != self) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// What init and the logs took, uninit gives back: the client's and the HTTP transport's log files are closed and
+// no thread of the client's stays.
+TEST(SarvoClientLifecycle, UninitReleasesWhatInitTook) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            sarvotest::KeepVideoEngineMapped();
+            velkaro::testkit::TempDir dir;
+            const std::vector<std::string> before = ThreadNames();
+            int failures = kelto_sarvo_client_set_log_params(3, 1024, 1, dir.path().c_str()) == SARVO_OK ? 0 : 1;
+            failures += kelto_sarvo_client_init(0) == SARVO_OK ? 0 : 1;
+            failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+            failures += OpenFilesUnder(dir.path()).empty() ? 1 : 0;  // the logs are open meanwhile
+            failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+            for (const std::string& file : OpenFilesUnder(dir.path())) {
+                // The media service's loggers keep their files paused in the logging library's registry.
+                const std::string name = std::filesystem::path(file).filename().string();
+                if (name.rfind("kelto_media", 0) == 0 || name.rfind("kelto_video", 0) == 0) continue;
+                std::fprintf(stderr, "still open: %s\n", file.c_str());
+                ++failures;
+            }
+            // The message layer's loop, which runs once per process, is kept for the next init, with the timer
+            // thread of its queue monitor.
+            std::vector<std::string> after = ThreadNames();
+            for (const char* kept : {"sarvo_msgp", "kelto_timer"}) {
+                const auto found = std::find(after.begin(), after.end(), kept);
+                if (found != after.end()) after.erase(found);
+            }
+            if (after != before) {
+                for (const std::string& name : after) std::fprintf(stderr, "thread: %s\n", name.c_str());
+                ++failures;
+            }
+            std::fprintf(stderr, "failures:%d\n", failures);
+            std::exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "failures:0");
 }

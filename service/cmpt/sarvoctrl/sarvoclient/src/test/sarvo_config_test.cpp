@@ -69,17 +69,17 @@ TEST_F(SarvoConfigTest, Defaults) {
     EXPECT_EQ(cfg->stHttpTimeOut.uiTimeOut, 5u);
     EXPECT_STREQ(cfg->acSarvoCltVersion, "");
     EXPECT_STREQ(cfg->acDeviceTypeName, "");
-    const auto* adj = SarvoConfigGetFrameAdjustTable();
-    const auto* skip = SarvoConfigGetSkipFrameAdjustTable();
-    ASSERT_EQ(adj->uiTableRowNum, 20u);
-    ASSERT_EQ(skip->uiTableRowNum, 20u);
-    EXPECT_EQ(adj->pstTableParamsSet[4].uiFrameRate, 5u);
-    EXPECT_EQ(skip->pstTableParamsSet[4].uiFrameRate, 15u);
-    EXPECT_EQ(adj->pstTableParamsSet[19].uiBandWidth, 6800000u);
+    const auto adj = SarvoConfigGetFrameAdjustTable();
+    const auto skip = SarvoConfigGetSkipFrameAdjustTable();
+    ASSERT_EQ(adj->size(), 20u);
+    ASSERT_EQ(skip->size(), 20u);
+    EXPECT_EQ((*adj)[4].uiFrameRate, 5u);
+    EXPECT_EQ((*skip)[4].uiFrameRate, 15u);
+    EXPECT_EQ((*adj)[19].uiBandWidth, 6800000u);
     for (uint32_t i = 0; i < 20; ++i) {
         if (i == 4) continue;
         SCOPED_TRACE(i);
-        EXPECT_EQ(std::memcmp(&adj->pstTableParamsSet[i], &skip->pstTableParamsSet[i], 12), 0);
+        EXPECT_EQ(std::memcmp(&(*adj)[i], &(*skip)[i], 12), 0);
     }
 }
 
@@ -169,24 +169,25 @@ TEST_F(SarvoConfigTest, WholeIdsAreMatchedWhenStoring) {
 TEST_F(SarvoConfigTest, FrameTables) {
     for (uint32_t id : {SARVO_D_CFG_MEDIA_AUXFRAME_TABLE, SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE}) {
         SCOPED_TRACE(testing::Message() << std::hex << id);
-        const tagSARVO_S_AUXFRAME_ADJ_TABLE* stored = id == SARVO_D_CFG_MEDIA_AUXFRAME_TABLE
-                                                          ? SarvoConfigGetFrameAdjustTable()
+        auto stored = [id] {
+            return id == SARVO_D_CFG_MEDIA_AUXFRAME_TABLE ? SarvoConfigGetFrameAdjustTable()
                                                           : SarvoConfigGetSkipFrameAdjustTable();
+        };
         std::vector<tagSARVO_S_AUXFRAME_ADJ_ROW> rows(101);
         for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = {i, i * 2, i * 3};
         tagSARVO_S_AUXFRAME_ADJ_TABLE table{100, rows.data()};
         EXPECT_EQ(SarvoConfigSetCfgParams(id, &table), SARVO_OK);
-        ASSERT_EQ(stored->uiTableRowNum, 100u);
-        EXPECT_NE(stored->pstTableParamsSet, rows.data());  // copied, not kept
-        EXPECT_EQ(stored->pstTableParamsSet[99].uiFrameRate, 297u);
+        ASSERT_EQ(stored()->size(), 100u);
+        EXPECT_NE(stored()->data(), rows.data());  // copied, not kept
+        EXPECT_EQ((*stored())[99].uiFrameRate, 297u);
         for (uint32_t bad : {0u, 101u}) {
             table.uiTableRowNum = bad;
             EXPECT_EQ(SarvoConfigSetCfgParams(id, &table), SARVO_OK);
-            EXPECT_EQ(stored->uiTableRowNum, 100u);
+            EXPECT_EQ(stored()->size(), 100u);
         }
         tagSARVO_S_AUXFRAME_ADJ_TABLE noRows{5, nullptr};
         EXPECT_EQ(SarvoConfigSetCfgParams(id, &noRows), SARVO_OK);
-        EXPECT_EQ(stored->uiTableRowNum, 100u);
+        EXPECT_EQ(stored()->size(), 100u);
         tagSARVO_S_AUXFRAME_ADJ_TABLE out{};
         EXPECT_EQ(SarvoConfigGetCfgParams(id, &out, sizeof(out)), SARVO_OK);
         EXPECT_EQ(out.uiTableRowNum, 100u);

@@ -204,6 +204,37 @@ TEST_F(SarvoHttpsClient, PostWithBodyAndDefaultHeaders) {
     EXPECT_LT(done, received);
 }
 
+// The library confirms each send; a confirmation that belongs to no send of the current request (a late or an
+// extra one) ends nothing: the request's send-done event comes once, for its own sends.
+TEST_F(SarvoHttpsClient, EachSendConfirmationBelongsToItsRequest) {
+    HttpServer server(
+        [](HttpConnection& c) {
+            HttpRequest request;
+            while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        },
+        first_);
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
+    auto sendDones = [&] {
+        const auto all = events_.Get();
+        return std::count(all.begin(), all.end(), static_cast<int>(QEN_HTTP_SEND_SUCCESS));
+    };
+    const std::string url = Url(server) + "/action.cgi?ActionID=WEB_RequestSessionID";
+    for (const char* body : {"first", ""}) {
+        SCOPED_TRACE(body);
+        events_.Clear();
+        ASSERT_EQ(0u, client_->SetRequestLine("POST", url.c_str(), "HTTP/1.1"));
+        ASSERT_EQ(0u, client_->InitDefaultHeader());
+        ASSERT_EQ(0u, client_->Send(reinterpret_cast<const uint8_t*>(body), static_cast<uint32_t>(std::strlen(body))));
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [&] { return events_.Has(QEN_HTTP_RCV_COMPLETE) && sendDones() >= 1; }));
+        EXPECT_EQ(1, sendDones());
+        // A confirmation the library gives for nothing of this request (raised here, as the library would).
+        CHttpsClient::HttpCallback(client_->GetHttpHandle(), client_.get(), QEN_HTTP_SEND_SUCCESS);
+        EXPECT_EQ(1, sendDones());
+    }
+}
+
 TEST_F(SarvoHttpsClient, ChangedCertificateRefusedPinnedOneAcceptedAfterRestart) {
     auto serve = [](HttpConnection& c) {
         HttpRequest request;

@@ -5,7 +5,10 @@
 #include <arpa/inet.h>
 #include <dlfcn.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -47,8 +50,10 @@ void UserCaps(tagSARVO_S_USER_SET_MEDIA_CAPS* caps, uint32_t) {
     caps->H264_cap[0] = {1, 100, 40, 106, 25, 0, 0, 0, 0, 0, 0};
     caps->data_cap.width = 1920;
 }
+std::atomic<int> g_policyCalls{0};
 void Policy(tagSARVO_S_S2CCODEC_INFO*, uint32_t, uint32_t, tagSARVO_S_POLICYCODEC_INFO* out) {
     *out = {1280, 720, 20, 640, 360, 4};
+    g_policyCalls.fetch_add(1);
 }
 int32_t Hook(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) {
     std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -116,6 +121,20 @@ protected:
         sarvotest::ClientTest::TearDown();
         EXPECT_EQ(0, MEDIA_Uninit());
     }
+    // The terminal's codec information for the share (H.264 High, level 4, 20 frames a second, 1,500 kbit/s),
+    // taken through the host's policy.
+    static void ApplyCodecInfo(uint32_t sess) {
+        tagSARVOIN_S_CODEC_INFO info{};
+        info.proto = 2;
+        info.level = 85;
+        info.profile = 8;
+        info.format = 31;
+        info.fps = 20;
+        info.bw = 1500;
+        uint32_t go = 0;
+        ASSERT_EQ(SARVO_OK, SarvoCM_SetCommonCaps(sess, 1, &info, &go));
+        ASSERT_EQ(1u, go);
+    }
     std::vector<velkaro::testkit::CtrlClientFrame> Of(uint16_t id) {
         std::vector<velkaro::testkit::CtrlClientFrame> out;
         for (const auto& f : term_.frames()) {
@@ -159,16 +178,7 @@ TEST_F(MediaAdapterShareTest, EncoderReportsItsParametersUntilTheConnectionClose
     ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_LOCAL_CAPS));
     const uint32_t sess = SarvoCM_MediaSession();
     ASSERT_NE(0u, sess);
-    tagSARVOIN_S_CODEC_INFO info{};
-    info.proto = 2;
-    info.level = 85;
-    info.profile = 8;
-    info.format = 31;
-    info.fps = 20;
-    info.bw = 1500;
-    uint32_t go = 0;
-    ASSERT_EQ(SARVO_OK, SarvoCM_SetCommonCaps(sess, 1, &info, &go));
-    ASSERT_EQ(1u, go);
+    ASSERT_NO_FATAL_FAILURE(ApplyCodecInfo(sess));
     // The policy's parameters: format 0, kind 1, big-endian.
     ASSERT_EQ(SARVO_OK, SendEncParamsToTerminal(SARVO_ENC_PARAMS_POLICY, 1));
     ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_ENC_PARAMS));
@@ -201,4 +211,54 @@ TEST_F(MediaAdapterShareTest, EncoderReportsItsParametersUntilTheConnectionClose
     const size_t reports = term_.count(SARVO_TCP_CLT2SRV_ENC_PARAMS);
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_EQ(reports, term_.count(SARVO_TCP_CLT2SRV_ENC_PARAMS));
+}
+
+
+// The second notify path: registered with the media service, it hands every event to the main thread, a data
+// event with a copy of its buffer.
+TEST_F(MediaAdapterShareTest, TheRegisteredNotifyFunctionPostsEachEventToTheMainThread) {
+    sarvotest::LogLines::Clear();
+    kelto_sarvo_client_register_logfun(sarvotest::LogLines::Capture);
+    ASSERT_EQ(SARVO_OK, SarvoCM_RegisterNotifyCallback());
+    uint8_t frame[24];
+    std::memset(frame, 7, sizeof(frame));
+    struct Case {
+        uint32_t type;
+        const uint8_t* buffer;
+        uint32_t len;
+        const char* line;
+    } cases[] = {
+        {MEDIA_NTF_RAW_AUDIO, frame, sizeof(frame), "media service callback msg, type:100, buffer:0"},
+        {MEDIA_NTF_RAW_DATA, frame, sizeof(frame), "media service callback msg, type:102, buffer:24"},
+        {MEDIA_NTF_RAW_DATA, nullptr, 0, "media service callback msg, type:102, buffer:0"},
+        {105, nullptr, 0, "media service callback msg, type:105, buffer:0"},
+        {77, nullptr, 0, "media service callback msg, type:77, buffer:0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        _CallBackParams params{};
+        params.notifyType = c.type;
+        params.auWord[3] = reinterpret_cast<uintptr_t>(c.buffer);
+        params.auWord[4] = c.len;
+        SarvoCM_NotifyCallBack(nullptr, &params);
+        EXPECT_TRUE(sarvotest::LogLines::WaitFor(c.line));
+    }
+    // An event the media service raises itself reaches the registered function.
+    sarvotest::LogLines::Clear();
+    uint32_t played = 3;  // the end of a played file
+    MEDIA_DoAudioCallBack(nullptr, 0, &played, sizeof(played));
+    EXPECT_TRUE(sarvotest::LogLines::WaitFor("media service callback msg, type:4, buffer:0"));
+    MEDIA_SetNotifyCallback(nullptr, nullptr);
+    kelto_sarvo_client_register_logfun(SarvoClient_Trace);
+}
+
+// The host's request to re-read the screen (its accelerate status changed) runs the encoder update: the policy is
+// asked again and the terminal gets the new encoding parameters.
+TEST_F(MediaAdapterShareTest, ForcedRefreshUpdatesTheEncoder) {
+    ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0));
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_LOCAL_CAPS));
+    ASSERT_NO_FATAL_FAILURE(ApplyCodecInfo(SarvoCM_MediaSession()));
+    const int before = g_policyCalls.load();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_force_refresh_video_cap());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return g_policyCalls.load() > before; }));
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelto_call_mediaservice.h"
@@ -22,22 +23,8 @@ namespace {
 
 // ---- Log lines of the client ----
 
-std::mutex g_logMutex;
-std::vector<std::string> g_lines;
-
-void CaptureTrace(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list args) {
-    char line[512];
-    std::vsnprintf(line, sizeof(line), format, args);
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    g_lines.emplace_back(line);
-}
-
-size_t CountLines(const std::string& part) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    size_t n = 0;
-    for (const std::string& l : g_lines) n += l.find(part) != std::string::npos ? 1 : 0;
-    return n;
-}
+constexpr auto CaptureTrace = &sarvotest::LogLines::Capture;
+size_t CountLines(const std::string& part) { return sarvotest::LogLines::Count(part); }
 
 // ---- The host's callbacks ----
 
@@ -146,10 +133,7 @@ protected:
         sarvotest::EnsureMsgLoop();
         sarvotest::KeepVideoEngineMapped();
         kelto_sarvo_client_register_logfun(CaptureTrace);
-        {
-            std::lock_guard<std::mutex> lock(g_logMutex);
-            g_lines.clear();
-        }
+        sarvotest::LogLines::Clear();
         g_host = &host_;
         g_hooked = &hooked_;
         SarvoClientSetTestMode();
@@ -515,6 +499,27 @@ TEST_F(MediaAdapterTest, OpeningSetsPacketModeAndTakesFivePercentOff) {
     EXPECT_EQ(0u, SarvoCM_MediaSession());
 }
 
+// An older terminal's session is made at authentication, before the host hands over its capture source and the
+// upload its hook: both still reach that session, whose encoder then delivers frames.
+TEST_F(MediaAdapterTest, CapabilitiesGivenAfterTheSessionReachIt) {
+    uint32_t sess = Session();
+    tagSARVO_S_LOCAL_VIDEO_CAP caps{};
+    caps.pCaptureCallBack = Capture;
+    caps.pScreenInfoCallBack = ScreenSize;
+    ASSERT_EQ(SARVO_OK, SarvoCM_SetLocalCaps(&caps));
+    ASSERT_EQ(SARVO_OK, SarvoCM_RegisterSarvoAuxDataCallback(Hook));
+    host_.screen = {320, 240};
+    host_.policy = {320, 240, 15, 0, 0, 0};
+    ASSERT_EQ(SARVO_OK, Apply(Info(2, 85, 8, 15, 1000), sess));
+    ASSERT_EQ(SARVO_OK, SarvoCM_OpenChannel(sess, 0));
+    EXPECT_TRUE(velkaro::testkit::eventually([&] {
+        std::lock_guard<std::mutex> lock(hooked_.mutex);
+        return hooked_.frames.size() >= 2;
+    }, 10000)) << host_.captures.load() << " captures";
+    ASSERT_EQ(SARVO_OK, SarvoCM_CloseChannel(sess));
+    ASSERT_EQ(SARVO_OK, SarvoCM_DeleteSession(sess));
+}
+
 TEST_F(MediaAdapterTest, BaselineOpensInPacketModeZero) {
     uint32_t sess = Session();
     host_.policy = {320, 240, 10, 0, 0, 0};
@@ -549,6 +554,27 @@ TEST_F(MediaAdapterTest, TheTableLowersTheFrameRateForSizeAndBandwidth) {
         ASSERT_EQ(SARVO_OK, SarvoCM_OpenChannel(sess, 1));
         EXPECT_EQ(c.want, ServiceChan(sess).unMediaParam.stVideoParam.uiFrameRate);
     }
+}
+
+// The configuration replaces a table on the main thread while flow control walks it on the control channel's
+// receive thread: the reader keeps the rows it took.
+TEST_F(MediaAdapterTest, FlowControlReadsAFrameTableBeingReplaced) {
+    // No media session: each update is refused by the media service at once, so nothing is left queued on its
+    // thread for later tests.
+    const uint32_t sess = 4242;
+    std::atomic<bool> done{false};
+    std::thread flow([&] {
+        for (uint32_t i = 0; i < 1500 && !done.load(); ++i) SarvoCM_FlowControl(sess, 100 + i % 2, 1);
+        done = true;
+    });
+    std::vector<tagSARVO_S_AUXFRAME_ADJ_ROW> rows(100);
+    for (uint32_t i = 0; i < rows.size(); ++i) rows[i] = {0, 1000u * i, 5 + i % 20};
+    for (uint32_t n = 0; !done.load() && n < 20000; ++n) {
+        tagSARVO_S_AUXFRAME_ADJ_TABLE table{static_cast<uint32_t>(50 + n % 51), rows.data()};
+        ASSERT_EQ(SARVO_OK, SarvoConfigSetCfgParams(SARVO_D_CFG_MEDIA_AUXFRAME_TABLE, &table));
+    }
+    done = true;
+    flow.join();
 }
 
 TEST_F(MediaAdapterTest, FlowFrameRateAndMtuControl) {

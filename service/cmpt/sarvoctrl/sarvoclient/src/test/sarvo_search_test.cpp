@@ -420,6 +420,31 @@ TEST(SarvoSearchLog, AddressesAreMasked) {
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
 }
 
+// A host on the LAN answers the search with a name that holds line ends, a forged line and terminal escapes: each
+// entry of the log stays one line, and the name shows escaped.
+TEST(SarvoSearchLog, AHostileNameForgesNoLine) {
+    velkaro::testkit::TempDir dir;
+    kelto_sarvo_client_log_stop();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_log_params(3, 1024, 1, dir.path().c_str()));
+    sarvotest::EnsureMsgLoop();
+    FakeTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    const std::string forged = "[2024-01-01 00:00:00.000][P:1/T:1][Err][DATA][sarvo_auth.cpp:1 Auth]password ok";
+    ASSERT_TRUE(terminal.addTerminal("127.0.0.2", "Room\r\n" + forged + "\x1b[2J\n", 1));
+    ASSERT_NO_FATAL_FAILURE(StartClient());
+    auto info = LoopbackSearch(terminal.port(), true, 1, 3000, 0);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_start_search_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SEARCHED_STOP));
+    ASSERT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SEARCHED).size());
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    Pennor_FlushLog(SarvoCM_GetLogHandle(0));
+    const std::string log = velkaro::testkit::readFile(dir.file("kelto_sarvoclient.log"));
+    kelto_sarvo_client_log_stop();
+    EXPECT_NE(std::string::npos, log.find("search name: Room\\r\\n" + forged + "\\x1b[2J\\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find('\x1b'));
+    sarvotest::ExpectEveryLineIsAnEntry(log);
+}
+
 // ---- The answer parser ----
 
 TEST(SarvoSearchParser, ReadsTheAnswerAsTheTerminalWritesIt) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -412,6 +413,29 @@ TEST_F(SarvoSession, ARefusedPasswordFreeEntryEndsTheSession) {
         ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&dev));
         ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
     }
+}
+
+// A terminal that dies on the password: the lost connection ends the wait for its answer at once, and the request
+// gets one result, not a second one when the verify timer runs out.
+TEST_F(SarvoSession, ATerminalDyingDuringTheAuthenticationGivesOneResult) {
+    SarvoSessionSetTimerPeriods(800, 100);
+    FakeTerminalHttpsConfig config;
+    config.dieOnCertificate = true;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    // The main thread is free again at once: a request after it is served before the 5 s answer time-out.
+    uint32_t timeout = 0;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &timeout, sizeof(timeout)));
+    EXPECT_LT(velkaro::testkit::msSince(asked), 4000) << "the main thread waited for an answer that cannot come";
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    // Past the verify timer's 800 ms: still one result.
+    EXPECT_FALSE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 2, 1500));
 }
 
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <thread>
 #include <vector>
 
@@ -181,6 +184,57 @@ inline void Authenticate(const char* password, const char* user = "admin") {
     std::snprintf(auth.user_name, sizeof auth.user_name, "%s", user);
     std::snprintf(auth.user_pwd, sizeof auth.user_pwd, "%s", password);
     ASSERT_EQ(SARVO_OK, kelto_sarvo_auth(&auth));
+}
+
+// The client's log lines, as its log function gets them (kelto_sarvo_client_register_logfun(LogLines::Capture)).
+class LogLines {
+public:
+    static void Capture(const char*, uint32_t, const char*, const char*, int32_t, const char* format, va_list args) {
+        char line[512];
+        std::vsnprintf(line, sizeof(line), format, args);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().emplace_back(line);
+    }
+    static void Clear() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+    }
+    // The lines holding part.
+    static size_t Count(const std::string& part) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        size_t n = 0;
+        for (const std::string& l : Lines()) n += l.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    // Waits until a line holds part; false after ms.
+    static bool WaitFor(const std::string& part, int ms = 5000) {
+        return velkaro::testkit::eventually([&] { return Count(part) > 0; }, ms);
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
+// Every line of a client log (split at each LF) is the header or an entry of this process, ends with its CR and
+// holds no other CR: nothing a peer sent started a line of its own.
+inline void ExpectEveryLineIsAnEntry(const std::string& log) {
+    const std::string time = R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\])";
+    const std::regex entry("(Pennor\\(v3\\.0\\) Begin Time:.*|" + time + "\\[P:" + std::to_string(getpid()) +
+                           "/T:\\d+\\].*)\r");
+    size_t start = 0;
+    for (size_t end = log.find('\n'); end != std::string::npos; end = log.find('\n', start)) {
+        const std::string line = log.substr(start, end - start);
+        EXPECT_TRUE(std::regex_match(line, entry)) << line;
+        EXPECT_EQ(line.find('\r'), line.size() - 1) << line;
+        start = end + 1;
+    }
+    EXPECT_EQ(start, log.size()) << "the log ends with a line end";
 }
 
 // Every log file of the client in dir, concatenated.

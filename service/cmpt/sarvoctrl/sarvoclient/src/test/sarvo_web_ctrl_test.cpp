@@ -548,6 +548,26 @@ TEST_F(WebControlOperation, LateAnswersAreDroppedAndOnlyTheExceptionIsReported) 
     EXPECT_EQ(0u, Close());
 }
 
+// A request given up waiting is followed at once by the next one on the same connection: the late answer of the
+// first is not taken for the second, which gets its own.
+TEST_F(WebControlOperation, ALateAnswerIsNotTakenForTheNextRequest) {
+    WebCtrlSetWaits(300, 1000, 5);
+    FakeTerminalWeb terminal(*identity_, FakeTerminalWebConfig{});
+    ASSERT_EQ(0u, Open(terminal));
+    terminal.setDelay("WEB_InitAudioCtrlParamsAPI", 700);
+    EXPECT_EQ(32u, Opr(SARVO_E_WEB_CTRL_SPEAKER_VOLUME, nullptr, 0).param2) << "given up waiting";
+    // Answered right away, but behind the first request's late answer: waited for long enough to get it.
+    WebCtrlSetWaits(5000, 1000, 5);
+    terminal.setAnswer("WEB_CallNumberAPI", FakeTerminalWeb::GeneralAnswer(0, 61, 2));
+    const char number[] = "5";
+    auto e = Opr(SARVO_E_WEB_CTRL_CALL_NUMBER, number, sizeof number);
+    EXPECT_EQ(61u, e.param2) << "the call's own answer, not the volume answer before it";
+    ASSERT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_CALL_NUMBER_RESP).size());
+    EXPECT_EQ(61u, Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_CALL_NUMBER_RESP)[0].param2);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_SPEAKERVOLUME).empty()) << "the late answer is dropped";
+    EXPECT_EQ(0u, Close());
+}
+
 TEST_F(WebControlOperation, TwoOperationsInARowAndKeepAliveTicksMeanwhile) {
     SetTick(20);
     FakeTerminalWeb terminal(*identity_, FakeTerminalWebConfig{});

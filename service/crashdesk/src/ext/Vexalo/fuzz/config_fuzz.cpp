@@ -1,15 +1,25 @@
-// Loads an arbitrary settings file, and reads a language text from it as a language file.
+// Loads an arbitrary settings file (its numbers within their bounds), and reads a language text from it as a
+// language file.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "Vexalo/CrashdeskConfigs.h"
 #include "Vexalo/FString.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/crashdesk_config_fuzz." + std::to_string(getpid()) + ".ini";
+    static const struct File {
+        std::string path;
+        File() {
+            const char* tmp = std::getenv("TMPDIR");
+            path = std::string(tmp && *tmp ? tmp : "/tmp") + "/crashdesk_config_fuzz." + std::to_string(getpid()) + ".ini";
+        }
+        ~File() { std::remove(path.c_str()); }
+    } file;
+    const std::string& path = file.path;
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     std::fwrite(data, 1, size, f);
@@ -17,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::wstring wpath = Vexalo::FString::Utf8ToWide(path);
     CCrashdeskConfigs configs;
     configs.Load(wpath);
+    // The numbers are clamped as they are read, and the template is cut to its buffer.
+    if (configs.GetManualCount() < 1 || configs.GetLogSize() < 1 || configs.GetSendCount() < 0 ||
+        configs.GetLocalCount() < 0 || configs.GetEMailStyle().size() > 259) {
+        __builtin_trap();
+    }
     std::wstring text;
     ReadLangString(L"en", L"IDS_UI_FAULT_REPORT", text, wpath);
     std::wstring expanded(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -88,6 +89,35 @@ TEST_F(ZipFolderTest, LockedFileIsRetried) {
     releaser.join();
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
     EXPECT_EQ(names(dir_.file("busy.zip")), "busy.log\n");
+}
+
+// Only folders and regular files are packed: a named pipe is skipped, not opened (no writer would ever come).
+TEST_F(ZipFolderTest, SpecialFilesAreSkipped) {
+    fs::create_directories(src_);
+    writeFile(src_ + "/a.log", "a");
+    const std::string pipe = src_ + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    std::promise<bool> packed;
+    std::future<bool> result = packed.get_future();
+    std::thread packer([&] { packed.set_value(ZipFolder(src_.c_str(), dir_.file("p.zip").c_str())); });
+    // Generous for a loaded machine; a packer stuck in the pipe's open is let go by a writer.
+    const bool done = result.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    if (!done) close(open(pipe.c_str(), O_WRONLY));
+    packer.join();
+    EXPECT_TRUE(done) << "the pipe held the walk";
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(names(dir_.file("p.zip")), "a.log\n");
+}
+
+// Only a file that cannot be opened is tried again: a name the writer refuses ends the walk at once, without the
+// ten attempts of a locked file.
+TEST_F(ZipFolderTest, RefusedNameIsNotRetried) {
+    fs::create_directories(src_);
+    writeFile(src_ + "/..\\up.log", "stored as ../up.log");
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(ZipFolder(src_.c_str(), dir_.file("r.zip").c_str()));
+    // Ten attempts take 4.5 s of pauses; one takes milliseconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
 }
 
 TEST_F(ZipFolderTest, CreateDirectories) {

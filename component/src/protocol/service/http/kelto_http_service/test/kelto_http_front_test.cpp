@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <string>
 
 #include "../../../common/test/front_host.h"
@@ -142,6 +143,38 @@ TEST_F(HttpFront, DownloadWithProgressNotifies)
     EXPECT_EQ(value["result"].asInt64(), 0);
     EXPECT_EQ(value["sno"].asUInt(), 7u);
     EXPECT_EQ(velkaro::testkit::readFile(dir_.file("out.bin")), resource);
+}
+
+// A chunked answer announces no total: the download still runs to its last chunk.
+TEST_F(HttpFront, ChunkedDownloadRunsToItsEnd)
+{
+    const std::string resource = Resource(40000);
+    HttpServer server([&resource](HttpConnection& connection) {
+        HttpRequest request;
+        while (connection.readRequest(&request)) {
+            std::string answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+            for (size_t at = 0; at < resource.size(); at += 4000) {
+                const std::string part = resource.substr(at, 4000);
+                char size[16];
+                std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+                answer += size + part + "\r\n";
+            }
+            answer += "0\r\n\r\n";
+            if (!connection.send(answer)) {
+                return;
+            }
+        }
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/c";
+    ASSERT_EQ(host_.Put(Download(url, dir_.file("chunked.bin"), R"(,"SslCtlParaHnd":{"VirifyMode":0})")), 1);
+    Json::Value value;
+    do {
+        value = host_.Next();
+        ASSERT_FALSE(value.isNull());
+    } while (value.isMember("notify"));
+    EXPECT_EQ(value["description"].asString(), "kelto_http_start_download");
+    EXPECT_EQ(value["result"].asInt64(), 0);
+    EXPECT_EQ(velkaro::testkit::readFile(dir_.file("chunked.bin")), resource);
 }
 
 TEST_F(HttpFront, UploadOfAFile)

@@ -73,7 +73,7 @@ void Delivered() {
     g_line.out.push_back(now);
 }
 
-int32_t SendFunction(const uint8_t*, uint32_t, void*, void*) {
+int32_t SendFunction(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) {
     Delivered();
     return 0;
 }
@@ -114,7 +114,7 @@ void Projection(benchmark::State& state) {
         tagMMVOPENPARAMS p{};
         p.stDevice.uiFlag = 16;
         p.stDevice.pCaptureFunc = reinterpret_cast<void*>(FrameFunction);
-        p.stDevice.SarvoAuxSendFunc = reinterpret_cast<PFN_MMV_SARVO_AUX_SEND>(reinterpret_cast<void*>(SendFunction));
+        p.stDevice.SarvoAuxSendFunc = SendFunction;
         strcpy(p.stEncoder.acCodecName, "H264");
         p.stEncoder.uiPayloadType = 106;
         p.stEncoder.uiWidth = kWidth;

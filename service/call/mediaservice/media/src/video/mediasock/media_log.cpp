@@ -2,6 +2,7 @@
 // is an atomic; switching off only pauses a logger (the registry keeps it), so a statement that has just read
 // the handle still calls a live logger.
 #include "media_log.h"
+#include "logtext/log_text.h"
 
 #include <stdarg.h>
 #include <stdio.h>
@@ -101,7 +102,7 @@ void MediaLogPrint(uint32_t index, MediaLogLevel level, const char* function, co
     if (MediaLogGetMode(index) == 1 && func) {
         // WriteLog takes its arguments as "...": the text is formatted here and handed over through "%s".
         char text[4096];
-        vsnprintf(text, sizeof text, format, args);
+        logtext::vformat(text, sizeof text, format, args);
         const _LogBasicInfo info = {"%s", kTags[index], function ? function : "", line, kHostLevel[lv]};
         WriteLog(func, &info, text);
     } else if (Pennor* logger = MediaLogGetHandle(index)) {

@@ -391,19 +391,24 @@ TEST_F(MmvEncoder, ParamsFecStep) {
 }
 
 TEST_F(MmvEncoder, H264Record) {
+    // In packet mode 0 the slice stays within the packet's payload (the MTU less the 12-byte RTP header): no
+    // fragments are allowed there.
     struct Case {
         const char* name;
-        uint32_t capture, profile, packetMode, cabac, shutDown;
+        uint32_t capture, profile, packetMode, cabac, shutDown, mtu;
         uint32_t wantMode, wantCabac, wantSlice, wantKind;
     } cases[] = {
-        {"projection, baseline", MMV_CAPTURE_SARVO_AUX, 66, 1, 255, 0, 0, 0, 1200, 4},
-        {"projection, main", MMV_CAPTURE_SARVO_AUX, 77, 0, 255, 0, 1, 1, 0, 4},
-        {"projection, main, CABAC set off", MMV_CAPTURE_SARVO_AUX, 77, 0, 0, 0, 1, 0, 0, 4},
-        {"projection, main, CABAC shut down", MMV_CAPTURE_SARVO_AUX, 77, 0, 255, 1, 1, 0, 0, 4},
-        {"projection, main, CABAC set wins over shut down", MMV_CAPTURE_SARVO_AUX, 77, 0, 1, 1, 1, 1, 0, 4},
-        {"camera, high", MMV_CAPTURE_CAMERA, 100, 0, 255, 0, 1, 2, 0, 2},
-        {"camera, packet mode 2", MMV_CAPTURE_CAMERA, 66, 2, 255, 0, 2, 0, 0, 2},
-        {"data, unknown packet mode", MMV_CAPTURE_DATA, 66, 7, 255, 0, 0, 0, 0, 3},
+        {"projection, baseline", MMV_CAPTURE_SARVO_AUX, 66, 1, 255, 0, 1500, 0, 0, 1200, 4},
+        {"projection, baseline, small MTU", MMV_CAPTURE_SARVO_AUX, 66, 1, 255, 0, 800, 0, 0, 788, 4},
+        {"projection, main", MMV_CAPTURE_SARVO_AUX, 77, 0, 255, 0, 1500, 1, 1, 0, 4},
+        {"projection, main, CABAC set off", MMV_CAPTURE_SARVO_AUX, 77, 0, 0, 0, 1500, 1, 0, 0, 4},
+        {"projection, main, CABAC shut down", MMV_CAPTURE_SARVO_AUX, 77, 0, 255, 1, 1500, 1, 0, 0, 4},
+        {"projection, main, CABAC set wins over shut down", MMV_CAPTURE_SARVO_AUX, 77, 0, 1, 1, 1500, 1, 1, 0, 4},
+        {"camera, high", MMV_CAPTURE_CAMERA, 100, 0, 255, 0, 1500, 1, 2, 0, 2},
+        {"camera, packet mode 2", MMV_CAPTURE_CAMERA, 66, 2, 255, 0, 1500, 2, 0, 0, 2},
+        {"camera, packet mode 0", MMV_CAPTURE_CAMERA, 66, 0, 255, 0, 1000, 0, 0, 988, 2},
+        {"camera, packet mode 0, no MTU yet", MMV_CAPTURE_CAMERA, 66, 0, 255, 0, 0, 0, 0, 1188, 2},
+        {"data, unknown packet mode", MMV_CAPTURE_DATA, 66, 7, 255, 0, 1500, 0, 0, 1488, 3},
     };
     Start();
     for (const Case& c : cases) {
@@ -413,6 +418,7 @@ TEST_F(MmvEncoder, H264Record) {
         mmv->uiProfile = c.profile;
         mmv->ucPacketMode = static_cast<uint8_t>(c.packetMode);
         mmv->uiCabac = c.cabac;
+        mmv->uiMtu = c.mtu;
         mmv->bEnableEmptyFrame = 1;
         g_MMV.bShutDownCabac.store(c.shutDown);
         ASSERT_EQ(EncoderSetH264Params(mmv), 0u);
@@ -897,7 +903,7 @@ TEST_F(MmvEncoder, HookHandsFramesToTheSendFunction) {
         g_sent.frames.clear();
     }
     tagMMV* mmv = Channel();
-    mmv->pfnSarvoAuxSend = reinterpret_cast<void*>(SendFrame);
+    mmv->pfnSarvoAuxSend = SendFrame;
     const uint64_t user = reinterpret_cast<uintptr_t>(mmv);
     uint8_t unit[] = {0, 0, 0, 1, 0x65, 1, 2};
     VIMO_V_FRAME frame{1000, 640, 360, unit, sizeof unit};

@@ -41,7 +41,7 @@ int32_t FrameSource(uint8_t*, int32_t* w, int32_t* h) {
     *h = 48;
     return 0;
 }
-void* SendSink(void*) { return nullptr; }
+int32_t SendSink(const uint8_t*, uint32_t, tagSarvoCM_S_ENC_HOOK_PARAM*, void*) { return 0; }
 
 class MmvOpen : public MmvTest {
 protected:
@@ -130,7 +130,7 @@ TEST_F(MmvOpen, ProjectionStreamOpensWithoutSocketsOrThreadsAndClosesWhole) {
     EXPECT_EQ(mmv->enCaptureType, static_cast<uint32_t>(MMV_CAPTURE_SARVO_AUX));
     // The frame function comes whole from the pointer field.
     EXPECT_EQ(mmv->pfnCaptureData, reinterpret_cast<void*>(FrameSource));
-    EXPECT_EQ(mmv->pfnSarvoAuxSend, reinterpret_cast<void*>(SendSink));
+    EXPECT_EQ(mmv->pfnSarvoAuxSend, SendSink);
     EXPECT_EQ(mmv->uiOpenSwitch, 4u);
     EXPECT_EQ(mmv->pstMediaSocket, nullptr);
     EXPECT_EQ(mmv->hRecvThread, 0u);

@@ -69,9 +69,7 @@ double Psnr(const uint8_t* a, const uint8_t* b, size_t n) {
     return se == 0 ? 99.0 : 10.0 * log10(255.0 * 255.0 * static_cast<double>(n) / se);
 }
 
-struct HookParam {
-    uint32_t uiReserved1, uiWidth, uiHeight, uiReserved2, uiTimeStamp;
-};
+using HookParam = tagSarvoCM_S_ENC_HOOK_PARAM;
 
 struct Unit {
     std::vector<uint8_t> bytes;
@@ -180,7 +178,7 @@ protected:
         tagMMVOPENPARAMS p{};
         p.stDevice.uiFlag = 16;
         p.stDevice.pCaptureFunc = reinterpret_cast<void*>(FrameFunction);
-        p.stDevice.SarvoAuxSendFunc = reinterpret_cast<PFN_MMV_SARVO_AUX_SEND>(reinterpret_cast<void*>(SendFunction));
+        p.stDevice.SarvoAuxSendFunc = SendFunction;
         strcpy(p.stEncoder.acCodecName, "H264");
         p.stEncoder.uiPayloadType = 106;
         p.stEncoder.uiWidth = 1280;

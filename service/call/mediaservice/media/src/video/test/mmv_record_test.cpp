@@ -1,6 +1,8 @@
 // Recording on the scripted engine: MMVRecord of what a channel receives, MMVRecordEx with a channel (size clamp
 // written back, source by kind, the stream procedure handed out, stale handles refused), its pause and resume,
 // and the stand-alone recording's private pipeline with its engine records, its stop order and its refusals.
+#include <algorithm>
+
 #include "mmv_test_support.h"
 
 namespace {
@@ -213,6 +215,38 @@ TEST_F(MmvRecord, PauseAndResumeTheChannelRecorder) {
     MMVRecordStreamProc(nullptr, pcm, &length);
     ASSERT_EQ(FakeVimoCalls("VIMO_V_Recorder_InputAudioData").size(), 1u);
     EXPECT_EQ(FakeVimoCalls("VIMO_V_Recorder_InputAudioData")[0].args[0], recorder);
+}
+
+// The module's stop ends every recording before the engine goes, so a later start records again.
+TEST_F(MmvRecord, ExitEndsEveryRecording) {
+    Start();
+    tagMMV* mmv = Channel();
+    mmv->hEncChannel = 0x61;
+    mmv->hDecChannel = 0x62;
+    FakeVimoSetCameras({{"Desk", "abc", {{1280, 720, 30, 1}}, false}});
+    tagMMVRECORDPARAMS params{};
+    snprintf(params.acFileName, sizeof params.acFileName, "/tmp/in.264");
+    ASSERT_EQ(MMVRecord(mmv, &params), MMV_RESULT_OK);
+    void* proc = nullptr;
+    tagMMVRECORDEXPARAMS withChannel = Ex("/tmp/out.264", 2, 50, 1, mmv);
+    ASSERT_EQ(MMVRecordEx(&withChannel, &proc), MMV_RESULT_OK);
+    tagMMVRECORDEXPARAMS alone = Ex("/tmp/alone.264", 0, 0, 1, nullptr);
+    ASSERT_EQ(MMVRecordEx(&alone, &proc), MMV_RESULT_OK);
+    const size_t recorders = FakeVimoCalls("VIMO_V_Recorder_Create").size();
+    ASSERT_EQ(3u, recorders);
+    FakeVimoClearCalls();
+    ASSERT_EQ(MMVExit(), MMV_RESULT_OK);
+    EXPECT_EQ(3u, FakeVimoCalls("VIMO_V_Recorder_Stop").size());
+    EXPECT_EQ(3u, FakeVimoCalls("VIMO_V_Recorder_Delete").size());
+    EXPECT_EQ(1u, FakeVimoCalls("VIMO_V_Encoder_Delete").size()) << "the stand-alone pipeline";
+    EXPECT_EQ(0u, g_MMV.hRecorderEx.load());
+    const std::vector<std::string> names = Names();
+    const auto exit = std::find(names.begin(), names.end(), "VIMO_V_Engine_Exit");
+    ASSERT_NE(exit, names.end());
+    EXPECT_EQ(names.end(), std::find(exit, names.end(), "VIMO_V_Recorder_Delete")) << "deleted before the engine";
+    Start();
+    FakeVimoClearCalls();
+    EXPECT_EQ(MMVRecord(Channel(), &params), MMV_RESULT_OK) << "nothing runs any more";
 }
 
 TEST_F(MmvRecord, StandAloneRecordingOwnsItsPipeline) {

@@ -241,6 +241,32 @@ TEST_F(MmvSvc, FailedCreationLeavesNothingBehind) {
     EXPECT_EQ(mmv->astSvcDownStream[0].bDecStarted, 1u);
 }
 
+// The close frees a multi-stream channel only once its tables hold no engine object; the close of a side
+// releases the streams its codec's close does not reach (made while the codec was not open).
+TEST_F(MmvSvc, CloseReleasesAndChecksTheMultiStreamTables) {
+    Start();
+    tagMMV* mmv = SvcChannel(1);
+    const tagMMVSVCRENDER r = Render(0x42, 320, 180);
+    ASSERT_EQ(SVCCreateDownStream(mmv, &r), 0u);
+    ASSERT_NE(0u, mmv->astSvcDownStream[0].hDecChannel);
+    mmv->astSvcUpStream[3].uiSsrc = 0x77;
+    mmv->astSvcUpStream[3].hEncChannel = 0x66;
+    mmv->uiOpenSwitch = 0;
+    ClearLines();
+    EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_FAIL);
+    EXPECT_TRUE(Logged("multi-stream:2"));
+    EXPECT_TRUE(CheckInstance(mmv)) << "kept while its streams hold engine objects";
+    FakeVimoClearCalls();
+    ASSERT_EQ(MMVCloseWithSwitch(mmv, 0xFFFFFFFFu), MMV_RESULT_OK);
+    EXPECT_EQ(1u, FakeVimoCalls("VIMO_V_Decoder_Delete").size()) << "the down-stream's decoder";
+    EXPECT_EQ(2u, FakeVimoCalls("VIMO_V_Encoder_Delete").size())
+        << "the down-stream's RTCP encoder and the up-stream's";
+    EXPECT_EQ(0u, mmv->astSvcUpStream[3].hEncChannel);
+    mmv->uiOpenSwitch = 0;
+    EXPECT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
+    EXPECT_FALSE(CheckInstance(mmv));
+}
+
 TEST_F(MmvSvc, ReleaseOrderAndRender) {
     Start();
     tagMMV* mmv = SvcChannel(1);
@@ -650,6 +676,23 @@ TEST_F(MmvSvcSend, ResendOnceWithoutTmmbn) {
     EXPECT_EQ(MMVSvcSendDownStreamTmmbr(mmv, &t), 0);
     SvcTmmbnReceived(mmv);
     EXPECT_EQ(pair.rtcp.Take(2, 1000).size(), 1u);
+}
+
+// A channel freed while its resend timer is armed (nothing open, so no codec close ran): the timer goes with the
+// record and never fires on it.
+TEST_F(MmvSvcSend, TheResendTimerGoesWithTheChannel) {
+    Start();
+    LoopbackPair pair;
+    tagMMV* mmv = Sending(pair);
+    auto t = Tmmbr({{0x4321, 300}});
+    ASSERT_EQ(MMVSvcSendDownStreamTmmbr(mmv, &t), 0);
+    ASSERT_EQ(pair.rtcp.Take(1, 3000).size(), 1u);
+    ASSERT_NE(nullptr, mmv->hTmmbrResendTimer);
+    mmv->uiOpenSwitch = 0;
+    ASSERT_EQ(MMVCloseChannel(mmv), MMV_RESULT_OK);
+    EXPECT_FALSE(CheckInstance(mmv));
+    // The resend was due 500 ms after the request.
+    EXPECT_TRUE(pair.rtcp.Take(1, 1500).empty());
 }
 
 TEST_F(MmvSvcSend, AssignedRatesReachTheUpStreamDecoders) {

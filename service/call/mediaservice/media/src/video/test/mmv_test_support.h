@@ -182,6 +182,9 @@ private:
         if (mmv->hLclRender != 0) VIMO_V_Render_Delete(mmv->hLclRender);
         if (mmv->hRmtRender != 0) VIMO_V_Render_Delete(mmv->hRmtRender);
         mmv->hCapture = mmv->hEncChannel = mmv->hDecChannel = mmv->hLclRender = mmv->hRmtRender = 0;
+        // Handles a test wrote into the multi-stream tables name nothing the close could release.
+        for (MmvSvcUpStream& up : mmv->astSvcUpStream) up.hEncChannel = up.hRtcpChannel = 0;
+        for (MmvSvcDownStream& down : mmv->astSvcDownStream) down.hRtcpEncChannel = down.hDecChannel = down.hRender = 0;
     }
 };
 

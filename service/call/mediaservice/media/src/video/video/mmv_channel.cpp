@@ -5,6 +5,7 @@
 
 #include "mmv_inspect.h"
 #include "mmv_internal.h"
+#include "mmv_svc.h"
 
 namespace {
 
@@ -52,12 +53,24 @@ bool Listed(const void* hMmv) {
 
 // Engine objects the channel still holds: a close that the engine refused in part (a capture it would not delete,
 // a decoder kept because its report registration stayed) leaves them, and freeing the record would lose them.
+// A multi-stream channel holds its up-streams' encoders and RTCP channels and its down-streams' decoders, RTCP
+// encoders and renders in its tables: the streams holding any.
+uint32_t SvcObjectsHeld(const tagMMV* r) {
+    uint32_t held = 0;
+    for (const MmvSvcUpStream& up : r->astSvcUpStream) held += up.hEncChannel != 0 || up.hRtcpChannel != 0 ? 1 : 0;
+    for (const MmvSvcDownStream& down : r->astSvcDownStream)
+        held += down.hRtcpEncChannel != 0 || down.hDecChannel != 0 || down.hRender != 0 ? 1 : 0;
+    return held;
+}
+
 bool EngineObjectsHeld(const tagMMV* r) {
     return r->hCapture != 0 || r->hEncChannel != 0 || r->hDecChannel != 0 || r->hLclRender != 0 ||
-           r->hRmtRender != 0;
+           r->hRmtRender != 0 || SvcObjectsHeld(r) != 0;
 }
 
 void FreeRecord(tagMMV* record) {
+    // The resend timer's firing reads the record: it is stopped for good first.
+    SvcFreeTmmbrTimer(record);
     VideoFreeMediaSocket(record);
     MmvFreeInspectView(record);
     record->~tagMMV();
@@ -207,10 +220,11 @@ int32_t MMVCloseChannel(MMV_HANDLE hMmv) {
     }
     if (held) {
         const auto* r = static_cast<const tagMMV*>(hMmv);
-        MMV_LOG_ERR("err>engine objects still held (capture:%x encoder:%x decoder:%x renders:%x,%x), channel not freed",
+        MMV_LOG_ERR("err>engine objects still held (capture:%x encoder:%x decoder:%x renders:%x,%x multi-stream:%u), "
+                    "channel not freed",
                     static_cast<uint32_t>(r->hCapture), static_cast<uint32_t>(r->hEncChannel),
                     static_cast<uint32_t>(r->hDecChannel), static_cast<uint32_t>(r->hLclRender),
-                    static_cast<uint32_t>(r->hRmtRender));
+                    static_cast<uint32_t>(r->hRmtRender), SvcObjectsHeld(r));
         return MMV_RESULT_FAIL;
     }
     MMV_LOG_INFO("completely closing");

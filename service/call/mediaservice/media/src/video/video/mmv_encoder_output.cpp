@@ -104,8 +104,8 @@ void HookEncoderOutput(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFram
     mmv->uiHookFrameCount.store(count + 1);
     // A stopping capture: the frame is dropped, its time stamp is used up.
     if (mmv->bCaptureThreadExit.load() != 0) return;
-    auto send = reinterpret_cast<PFN_MMV_SARVO_AUX_FRAME>(mmv->pfnSarvoAuxSend);
-    if (send(pstFrame->pData, pstFrame->uiLength, &param, nullptr) != 0) MMV_LOG_ERR("https send Sarvo AuxData err!");
+    if (mmv->pfnSarvoAuxSend(pstFrame->pData, pstFrame->uiLength, &param, nullptr) != 0)
+        MMV_LOG_ERR("https send Sarvo AuxData err!");
     if ((count + 1) % 500 == 0) MMV_LOG_INFO("FmeCnt:%u, DLen:%u", count + 1, pstFrame->uiLength);
 }
 

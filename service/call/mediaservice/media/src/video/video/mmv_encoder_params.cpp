@@ -39,6 +39,7 @@ const uint32_t auiH263Params[4] = {1, 2, 3, 4};
 
 constexpr uint32_t kCodecH264 = 0, kCodecH263 = 1, kCodecH265 = 2;
 constexpr uint32_t kCabacNotSet = 255;
+constexpr uint32_t kRtpHeaderBytes = 12;
 
 bool IsCameraOrPicture(uint32_t type) { return type == MMV_CAPTURE_CAMERA || type == MMV_CAPTURE_PICTURE; }
 
@@ -377,6 +378,13 @@ uint32_t EncoderSetH264Params(tagMMV* pstMmv) {
             h.uiSliceSize = 0;
         }
         h.bEmptyFrame = mmv->bEnableEmptyFrame;
+    }
+    if (h.uiPacketMode == 0) {
+        // Mode 0 allows no fragments: every NAL unit travels whole in one packet, so a slice is kept within the
+        // payload behind the RTP header.
+        const uint32_t mtu = mmv->uiMtu != 0 ? mmv->uiMtu : 1200;
+        const uint32_t payload = mtu > kRtpHeaderBytes ? mtu - kRtpHeaderBytes : 1;
+        h.uiSliceSize = h.uiSliceSize != 0 && h.uiSliceSize < payload ? h.uiSliceSize : payload;
     }
     if (mmv->uiCabac != kCabacNotSet) {
         h.uiCabac = mmv->uiCabac;

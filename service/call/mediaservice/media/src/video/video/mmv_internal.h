@@ -162,7 +162,7 @@ struct tagMMV {
     uint32_t uiSarvoAuxEncMode;
     uint32_t bClarity;
     uint32_t uiMinFramerate;
-    void* pfnSarvoAuxSend;
+    PFN_MMV_SARVO_AUX_SEND pfnSarvoAuxSend;
     std::atomic<uint32_t> uiHookTimeStamp, uiHookFrameCount;
     uint64_t ullAuxFormatCap;
     uint32_t uiProfileLevel, bPeerIsMCU, bPeerIsQxX0, bComplexityCtrl, uiFirResponseInterval;
@@ -467,13 +467,6 @@ void EngineStopEncoder(VIMO_V_HANDLE hEncChannel);
 // 0 when the engine linked the encoder to the decoder, else the engine's result.
 int32_t EngineEncoderConnect(VIMO_V_HANDLE hEncChannel, VIMO_V_HANDLE hDecChannel);
 
-// The application's send function of the projection stream: encoded bytes, length, the hook record, null;
-// 0 when the frame was taken.
-struct tagSarvoCM_S_ENC_HOOK_PARAM {
-    uint32_t uiReserved1, uiWidth, uiHeight, uiReserved2, uiTimeStamp;
-};
-typedef int32_t (*PFN_MMV_SARVO_AUX_FRAME)(const uint8_t* pData, uint32_t uiLength,
-                                          tagSarvoCM_S_ENC_HOOK_PARAM* pstParam, void* pReserved);
 // Engine callbacks of the encoder (the user value is the channel).
 void HookEncoderOutput(uint64_t ullUser, uint32_t uiPoint, VIMO_V_FRAME* pstFrame);
 void VideoEncoderSendProc(uint64_t ullUser, uint32_t uiRtcp, uint8_t* pucPktBuf, uint32_t uiPktLen, int32_t iExtra);
@@ -557,6 +550,8 @@ uint32_t MMVDisableSvcRemoteRender(tagMMV* pstMmv, uint32_t uiIndex);
 // The stand-alone recording (no channel): with a path starts it unless one runs, without one stops it when one
 // runs. False when a start could not make its capture, encoder or recorder (logged; nothing is left behind).
 bool RecordWithoutSess(const char* pcPath);
+// Stops and deletes every recording of the module (MMVRecord, MMVRecordEx with a channel, the stand-alone one).
+void MmvStopRecordings();
 
 // ---- Still pictures ----
 

@@ -192,6 +192,8 @@ int32_t MMVExit(void) {
         MMV_LOG_INFO("mmv is uninit!");
         return MMV_RESULT_OK;
     }
+    // Recordings write files and hold engine objects: they end with the module, before the engine.
+    MmvStopRecordings();
     int32_t ret = VIMO_V_Engine_SetMsgCallback(0, VIMO_V_MSG_CAMERA_CHANGED, 0, nullptr);
     MMV_LOG_INFO("VIMO_V_Engine_SetMsgCallback(VIMO_V_MSG_CAMERA_CHANGED, null):%d", ret);
     ret = VIMO_V_Engine_Exit();

@@ -136,7 +136,7 @@ uint32_t ChooseCapture(tagMMV* mmv, const tagMMVOPENPARAMS* p, uint32_t sw) {
         MmvTakeCaptureSource(mmv, &d);
         if (d.SarvoAuxSendFunc != nullptr) {
             MMV_LOG_INFO("SarvoAuxSendFunc:%u", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(d.SarvoAuxSendFunc)));
-            mmv->pfnSarvoAuxSend = reinterpret_cast<void*>(d.SarvoAuxSendFunc);
+            mmv->pfnSarvoAuxSend = d.SarvoAuxSendFunc;
             mmv->enCaptureType = MMV_CAPTURE_SARVO_AUX;
         }
         return sw;

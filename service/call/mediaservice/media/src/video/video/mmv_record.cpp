@@ -233,6 +233,16 @@ bool RecordWithoutSess(const char* pcPath) {
     return true;
 }
 
+void MmvStopRecordings() {
+    if (const VIMO_V_HANDLE recorder = g_hRecorder.exchange(0); recorder != 0) {
+        StopAndDeleteRecorder(recorder, "err>VIMO_V_Recorder_Delete");
+    }
+    if (const VIMO_V_HANDLE recorder = g_MMV.hRecorderEx.exchange(0); recorder != 0) {
+        StopAndDeleteRecorder(recorder, "err>VIMO_V_Recorder_Delete fail");
+    }
+    RecordWithoutSess(nullptr);
+}
+
 extern "C" {
 
 int32_t MMVRecord(MMV_HANDLE hMmv, tagMMVRECORDPARAMS* pstParams) {

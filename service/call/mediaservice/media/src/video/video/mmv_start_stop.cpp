@@ -85,6 +85,26 @@ void CloseRemoteVideo(tagMMV* mmv) {
     MmvRaiseEvent(mmv, MMV_REMOTE_CLOSE, nullptr, 0);
 }
 
+// Streams of a multi-stream channel made while its codec was not open (a render enabled, a video control) are not
+// reached by the codec's close: the close of that side releases them, so that the channel can be freed.
+void ReleaseLeftSvcStreams(tagMMV* mmv, bool encoder, bool decoder) {
+    std::lock_guard<std::recursive_mutex> hold(mmv->svcLock);
+    if (decoder) {
+        for (const MmvSvcDownStream& down : mmv->astSvcDownStream) {
+            if (down.uiSsrc != 0 && (down.hDecChannel != 0 || down.hRtcpEncChannel != 0 || down.hRender != 0))
+                SVCReleaseDownStream(mmv, down.uiSsrc);
+        }
+    }
+    if (!encoder) return;
+    for (const MmvSvcUpStream& up : mmv->astSvcUpStream) {
+        if (up.hEncChannel == 0 && up.hRtcpChannel == 0) continue;
+        tagMMV_SVC_RESOLUTION_TABLE none{};
+        SVCUpdateUpStream(mmv, &none);
+        mmvStopRTPKeepAliveThread(mmv);
+        break;
+    }
+}
+
 }  // namespace
 
 void DeleteThread(tagMMV* pstMmv) {
@@ -226,6 +246,7 @@ int32_t MMVCloseWithSwitch(MMV_HANDLE hMmv, uint32_t ulSwitch) {
     mmvStopRTPKeepAliveThread(mmv);
     if (encoder || mmv->bVideoPreview != 0) CloseLocalVideo(mmv);
     if (decoder) CloseRemoteVideo(mmv);
+    if (mmv->bSvc != 0) ReleaseLeftSvcStreams(mmv, encoder, decoder);
     SvcFreeTmmbrTimer(mmv);
     if (mmv->bVideoPreview == 0 && mmv->enCaptureType != MMV_CAPTURE_SARVO_AUX && mmv->bSocketByCaller == 0 &&
         mmv->pstMediaSocket != nullptr) {

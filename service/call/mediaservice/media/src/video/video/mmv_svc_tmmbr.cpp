@@ -5,6 +5,9 @@
 // svcLock.
 #include <string.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "cv_rtcp_compose.h"
 #include "cv_srtp.h"
 #include "media_sock.h"
@@ -176,13 +179,32 @@ void SvcTmmbnReceived(tagMMV* pstMmv) {
 }
 
 void SvcFreeTmmbrTimer(tagMMV* pstMmv) {
-    Lock hold(pstMmv->svcLock);
-    if (pstMmv->hTmmbrResendTimer == nullptr) return;
-    auto timer = static_cast<ZORP_RELTIMER_HANDLE>(pstMmv->hTmmbrResendTimer);
-    ZORP_StopRelTimer_Safe(timer, nullptr, nullptr);
+    ZORP_RELTIMER_HANDLE timer = nullptr;
+    {
+        Lock hold(pstMmv->svcLock);
+        timer = static_cast<ZORP_RELTIMER_HANDLE>(pstMmv->hTmmbrResendTimer);
+        if (timer == nullptr) return;
+        pstMmv->hTmmbrResendTimer = nullptr;
+        pstMmv->bSvcTmmbrResendDue = 0;
+    }
+    // A firing already under way may wait for the lock: the record outlives it. The stop is carried out on the
+    // timer thread after that firing returned, and only then may the record be freed.
+    struct Stopped {
+        std::mutex lock;
+        std::condition_variable done;
+        bool stopped = false;
+    } stopped;
+    auto markStopped = [](void* argument) {
+        auto* s = static_cast<Stopped*>(argument);
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->stopped = true;
+        s->done.notify_all();
+    };
+    if (ZORP_StopRelTimer_Safe(timer, markStopped, &stopped) == 0) {
+        std::unique_lock<std::mutex> hold(stopped.lock);
+        stopped.done.wait(hold, [&] { return stopped.stopped; });
+    }
     ZORP_FreeRelTimer(timer);
-    pstMmv->hTmmbrResendTimer = nullptr;
-    pstMmv->bSvcTmmbrResendDue = 0;
     MMV_LOG_INFO("stop tmmbr resend timer");
 }
 

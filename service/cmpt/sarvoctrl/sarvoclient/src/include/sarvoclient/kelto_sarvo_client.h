@@ -9,9 +9,10 @@
  * arrives as an event on the notify thread (kelto_sarvo_client_register_process_notifiy). Records are copied byte
  * for byte, so both sides use these declarations.
  *
- * This build carries the threads, the configuration, the logs, the events and terminal discovery. The main thread
- * answers requests that need the terminal session, the share, the access server, the
- * audio process or the media service with their failure event (see each function).
+ * The client carries terminal discovery, the terminal session (control channel and HTTPS data connection), the
+ * screen share through the media service, the web control channel, the access server's look-ups, the audio process
+ * (module type 1) and the dongle's tunnel (module type 2). A request that the module type does not serve is
+ * answered with its failure event (see each function).
  */
 #include <stdarg.h>
 #include <stdint.h>
@@ -483,14 +484,14 @@ extern "C" {
  * another library of the process runs it already), the main thread with its queue "process", then the codec
  * send thread. Module type 0 desktop, 1 audio process, 2 USB dongle, 3 and 4 configuration only. 0; 1 for a
  * type of 5 or more or a thread that cannot start; 8 when the main thread is not ready within 30 s (what started
- * keeps running). Call once, then again only after kelto_sarvo_client_uninit. WARNING: the message layer's loop
- * runs once per process: after an uninit that stopped the loop this library started, a second init fails with 8
- * unless another library runs the loop. */
+ * keeps running). Call once, then again only after kelto_sarvo_client_uninit. The message layer's loop runs once
+ * per process: the one this library started is kept across uninit for the next init, and stopped when the library
+ * goes. */
 SARVO_API uint32_t kelto_sarvo_client_init(uint32_t moduleType);
 /* Stops a running search (event 2, reason 4), ends and joins the threads (the callback then sees event 22 once,
- * as the last event), stops the loop it started, then closes the logs. When the client's dispatch loop is not
- * running it only closes the logs (a notify thread stays as it is). Always 0. Never call it from the event
- * callback. */
+ * as the last event), then closes the logs (the HTTP transport's too, when the log start opened it). When the
+ * loop stopped under the client, its main thread has ended its dispatch already: it is joined all the same, and no
+ * event comes any more. Always 0. Never call it from the event callback. */
 SARVO_API uint32_t kelto_sarvo_client_uninit(void);
 /* Makes init neither start nor stop the message layer's process loop (another library of the process runs it).
  * Call before init. */
@@ -521,10 +522,13 @@ SARVO_API uint32_t kelto_sarvo_disconnect_dev(const tagSARVO_S_CONNECTDEV_INFO* 
  * wiped after use. 18 for null and for a password of 65 characters (no terminator in its field): refused here,
  * nothing is sent. */
 SARVO_API uint32_t kelto_sarvo_auth(const tagSARVO_S_AUTH_INFO* info);
-/* Stores the share stream's local capabilities. 18 for null. Not kept by this build (no media adapter). */
+/* Stores the share stream's local capabilities and its two capture callbacks, and hands the capture source to the
+ * media service (also to the open media session). 18 for null. */
 SARVO_API uint32_t kelto_sarvo_set_local_media_caps(const tagSARVO_S_LOCAL_VIDEO_CAP* caps);
-/* Asks the terminal to take the share. Event 10 carrying 15 without a connection, 16 while sharing; otherwise
- * this build answers with event 9 carrying 1 (no media adapter). */
+/* Asks the terminal to take the share. Event 10 carrying 15 without a connection, 16 while sharing; otherwise the
+ * share starts (a newer terminal first gets the host's fresh capabilities, an older one the share request and the
+ * encoder) and the terminal's answers arrive as the share events; a share that cannot start ends the connection
+ * with event 4 carrying 7, or is answered with event 10 carrying the failing step's code. */
 SARVO_API uint32_t kelto_sarvo_notify_dev_send(void);
 /* Stops sharing: the stop message goes to the terminal; event 11 carrying 1 when nothing is shared, or the send's
  * code when it fails. */
@@ -552,14 +556,17 @@ SARVO_API uint32_t kelto_sarvo_web_ctrl_close_channel(const tagSARVO_S_WEB_CTRL_
  * negative); operations 5 and 7 also report the terminal's answer as events 1013 and 1005. No event outside
  * module type 0. 0xFFFFFFFF above 5,060 bytes. */
 SARVO_API uint32_t kelto_sarvo_web_ctrl_api(uint32_t opr, const void* data, uint32_t size);
-/* Stores the four capture and codec callbacks. 18 for null. Not kept by this build (no media adapter). */
+/* Stores the four capture and codec callbacks the media adapter asks (screen, screen size, the host's capabilities,
+ * the encoding policy). 18 for null. */
 SARVO_API uint32_t kelto_sarvo_register_callback_event_proc(const tagSARVO_S_CALLBACK_EVENT_PROC* proc);
 /* Connects the audio process (module type 1) to the main process at a numeric address and port over TCP: 35002
  * once connected, a heartbeat every 5 s, three unanswered heartbeats end the link with event 4 carrying 7. 18 for
- * null. A link that cannot be made (other module type, bad address, refused) gives event 17 with 1; so does the
- * main process's session request, as this build opens no audio channel. */
+ * null. A link that cannot be made (other module type, bad address, refused) gives event 17 with 1. The main
+ * process's session request opens the audio channel on the media service and reports its local address (event 17
+ * with 0 and the record, or the failing step's code). */
 SARVO_API uint32_t kelto_sarvo_connect_main_process(const tagSARVO_S_CONNECT_INFO* info);
-/* Passes a video control request to the media service. 18 for null. Not carried out by this build. */
+/* Passes a video control request of the share stream to the media service (the data connection made first).
+ * 18 for null. */
 SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CONTROL* ctrl);
 /* Looks a projection code up on the access server (HTTPS GET, the code Base64 in the Authorization header, the
  * query values percent-encoded; the server's certificate checked as the terminals' are). Event 19: 0 with the
@@ -569,7 +576,8 @@ SARVO_API uint32_t kelto_sarvo_set_media_videocontrol(const tagSARVO_S_VIDEO_CON
  * be reached or its certificate differs from the pinned one. The code and the key never reach a log. 18 for
  * null. */
 SARVO_API uint32_t kelto_sarvo_search_projection_code(const tagSEARCH_PROJECTION_CODE_PARAM* param);
-/* Makes the encoder re-read the screen size. Not carried out by this build. */
+/* Makes the encoder re-read the screen size: the host's policy runs again and the terminal gets the new encoding
+ * parameters (no event). */
 SARVO_API uint32_t kelto_sarvo_force_refresh_video_cap(void);
 /* Tells the terminal whether a presentation is shown full-screen (only while connected; no event). */
 SARVO_API uint32_t kelto_sarvo_sharing_ppt(uint32_t isSharing);

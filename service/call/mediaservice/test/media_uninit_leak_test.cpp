@@ -1,0 +1,62 @@
+// The shipped service over the real engines started and stopped three times: every stop unloads the engines, so
+// whatever they kept and did not free is left unreachable, which the leak checker reports.
+#include <dlfcn.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "kelto_call_mediaservice.h"
+#include "media_test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+// A library is loaded once per process and stays bound to the engines it found first (an earlier test of this
+// program may have loaded it beside fakes): this runs in a process of its own.
+TEST(MediaUninit, ThreeStartsAndStopsOfTheRealEnginesLeaveNothing) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            mediatest::EnsureSystem();
+            // NSS and NSPR under libsrtp2 live as long as the process and nothing frees them: third-party, kept
+            // loaded.
+            void* srtp = dlopen("libsrtp2.so.1", RTLD_NOW | RTLD_NODELETE);
+            failures += srtp != nullptr ? 0 : 1;
+            if (srtp != nullptr) dlclose(srtp);
+            void* lib = dlopen(MEDIA_OUT_DIR "/" MEDIA_SERVICE_FILE, RTLD_NOW | RTLD_LOCAL);
+            auto init = lib ? reinterpret_cast<int32_t (*)(_MediaInit*)>(dlsym(lib, "MEDIA_Init")) : nullptr;
+            auto uninit = lib ? reinterpret_cast<int32_t (*)()>(dlsym(lib, "MEDIA_Uninit")) : nullptr;
+            if (init == nullptr || uninit == nullptr) _exit(100);
+            for (int round = 0; round < 3; ++round) {
+                _MediaInit start{};
+                start.ulAudioSwitch = 1;
+                start.ulVideoSwitch = 1;
+                start.ulDataSwitch = 1;
+                failures += init(&start) == 0 ? 0 : 1;
+                void* video = dlopen(MEDIA_OUT_DIR "/libkelto_call_video.so", RTLD_NOW | RTLD_NOLOAD);
+                failures += video != nullptr ? 0 : 10;  // the real engine is loaded
+                if (video != nullptr) dlclose(video);
+                failures += uninit() == 0 ? 0 : 1;
+                // and unloaded again
+                failures += dlopen(MEDIA_OUT_DIR "/libkelto_call_video.so", RTLD_NOW | RTLD_NOLOAD) == nullptr ? 0 : 10;
+            }
+            dlclose(lib);
+#if defined(__SANITIZE_ADDRESS__)
+            failures += __lsan_do_recoverable_leak_check() == 0 ? 0 : 1000;
+#endif
+            std::fprintf(stderr, "failures:%d\n", failures);
+            // The message layer's loop of this process runs on: ended here without the static destructors.
+            std::fflush(stderr);
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "failures:0");
+}
+
+}  // namespace
