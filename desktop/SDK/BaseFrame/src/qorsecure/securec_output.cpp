@@ -77,24 +77,26 @@ enum Flag : unsigned {
     kUpperExp = 1u << 11,
 };
 
-// Copies n bytes; the short runs between and inside directives are copied inline, with two overlapping moves.
+// Copies n bytes, sizeof(W) <= n <= 2 * sizeof(W), with two overlapping moves of a W.
+template <class W>
+inline void copyTwoWords(unsigned char* d, const unsigned char* s, size_t n) {
+    W head, tail;
+    std::memcpy(&head, s, sizeof(W));
+    std::memcpy(&tail, s + n - sizeof(W), sizeof(W));
+    std::memcpy(d, &head, sizeof(W));
+    std::memcpy(d + n - sizeof(W), &tail, sizeof(W));
+}
+
+// Copies n bytes; the short runs between and inside directives are copied inline.
 inline void copyBytes(void* dest, const void* src, size_t n) {
     auto* d = static_cast<unsigned char*>(dest);
     const auto* s = static_cast<const unsigned char*>(src);
     if (n > 16) {
         std::memcpy(d, s, n);
     } else if (n >= 8) {
-        uint64_t head, tail;
-        std::memcpy(&head, s, 8);
-        std::memcpy(&tail, s + n - 8, 8);
-        std::memcpy(d, &head, 8);
-        std::memcpy(d + n - 8, &tail, 8);
+        copyTwoWords<uint64_t>(d, s, n);
     } else if (n >= 4) {
-        uint32_t head, tail;
-        std::memcpy(&head, s, 4);
-        std::memcpy(&tail, s + n - 4, 4);
-        std::memcpy(d, &head, 4);
-        std::memcpy(d + n - 4, &tail, 4);
+        copyTwoWords<uint32_t>(d, s, n);
     } else {
         for (size_t k = 0; k < n; ++k) d[k] = s[k];
     }
