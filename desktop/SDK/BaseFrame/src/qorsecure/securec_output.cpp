@@ -1,6 +1,7 @@
 // Bounded formatted output: one table-driven formatter over 8-bit and wide format text, with its own
 // integer and floating-point conversions so that the text never depends on the C library's printf.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -97,8 +98,10 @@ inline void copyBytes(void* dest, const void* src, size_t n) {
         copyTwoWords<uint64_t>(d, s, n);
     } else if (n >= 4) {
         copyTwoWords<uint32_t>(d, s, n);
-    } else {
-        for (size_t k = 0; k < n; ++k) d[k] = s[k];
+    } else if (n >= 2) {
+        copyTwoWords<uint16_t>(d, s, n);
+    } else if (n == 1) {
+        *d = *s;
     }
 }
 
@@ -170,6 +173,16 @@ struct Text {
     const wchar_t* wide = nullptr;
     size_t length = 0;  // in source elements
 };
+
+// "00" to "99", the two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
 
 // Accumulates a decimal field, saturating instead of overflowing.
 int accumulate(int value, int digit) {
@@ -700,9 +713,20 @@ void Formatter<C>::integer(C type, va_list& ap) {
     int wanted = precision_;
     // A constant base in each loop: the divisions become multiplications and shifts.
     if (base == 10) {
-        while (wanted-- > 0 || magnitude != 0) {
-            *--p = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
+        // Two digits per division, then the zeros the precision asks for (none for a zero of precision 0).
+        while (magnitude >= 100) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs.data() + 2 * (magnitude % 100), 2);
+            magnitude /= 100;
+        }
+        if (magnitude >= 10) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs.data() + 2 * magnitude, 2);
+        } else if (magnitude != 0) {
+            *--p = static_cast<char>('0' + magnitude);
+        }
+        while (end - p < wanted) {
+            *--p = '0';
         }
     } else if (base == 16) {
         while (wanted-- > 0 || magnitude != 0) {
