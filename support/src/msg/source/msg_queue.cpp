@@ -46,9 +46,10 @@ struct Queue {
     Node* first[kOtherTypes + 1] = {};
     Node* last[kOtherTypes + 1] = {};
     std::mutex mutex;
-    // Calls working on the queue; raised under the list mutex (shared), lowered without it.
+    // Calls working on the queue (raised under the list mutex, shared, lowered without it) and kRemoved once the
+    // queue is removed, in one word: the call that lowers the count to zero learns in the same step whether the
+    // queue is removed, and never looks at a queue another call may delete meanwhile.
     std::atomic<uint32_t> openCount{0};
-    std::atomic<bool> deleted{false};
     uint64_t bytes = 0;
     uint64_t count = 0;
     uint64_t capacity = kDefaultCapacity;
@@ -63,6 +64,9 @@ struct Queue {
     Queue* next = nullptr;
     Queue* prev = nullptr;
 };
+
+constexpr uint32_t kRemoved = 1u << 31;
+bool Removed(const Queue* q) { return (q->openCount.load(std::memory_order_acquire) & kRemoved) != 0; }
 
 // Held shared to find a queue by id and open it, exclusively to change the list.
 std::shared_mutex g_listMutex;
@@ -131,15 +135,13 @@ Queue* Open(int32_t id) {
 }
 
 void Close(Queue* q) {
-    if (q->openCount.fetch_sub(1, std::memory_order_acq_rel) != 1 || !q->deleted.load(std::memory_order_acquire)) {
-        return;
-    }
+    if (q->openCount.fetch_sub(1, std::memory_order_acq_rel) != (kRemoved | 1)) return;
     // The last call on a removed queue deletes it, unless another call opened it meanwhile (that one's close
     // deletes it then) or such a call has deleted it already: q is only looked at once found in the list.
     std::unique_lock<std::shared_mutex> lock(g_listMutex);
     for (Queue* e = g_queues; e != nullptr; e = e->next) {
         if (e != q) continue;
-        if (q->openCount.load(std::memory_order_acquire) == 0) UnlinkLocked(q);
+        if (q->openCount.load(std::memory_order_acquire) == kRemoved) UnlinkLocked(q);
         return;
     }
 }
@@ -203,7 +205,7 @@ Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t
             if (!consumed) ++q->debt[cls];
             return Look::kTaken;
         }
-        result = q->deleted ? Look::kGone : Look::kNone;
+        result = Removed(q) ? Look::kGone : Look::kNone;
         if (consumed) {
             if (q->debt[cls] > 0 && result == Look::kNone) {
                 --q->debt[cls];
@@ -220,7 +222,7 @@ Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t
 // milliseconds (0: no limit).
 void WaitForChange(Queue* q, uint64_t seen, uint64_t ms) {
     std::unique_lock<std::mutex> lock(q->mutex);
-    auto changed = [&] { return q->generation != seen || q->deleted; };
+    auto changed = [&] { return q->generation != seen || Removed(q); };
     if (ms == 0) {
         q->changed.wait(lock, changed);
     } else {
@@ -256,7 +258,7 @@ extern "C" int32_t ZORP_MsgGet(int32_t lKey, int32_t lFlags) {
     std::unique_lock<std::shared_mutex> lock(g_listMutex);
     if (lKey != 0) {
         for (Queue* e = g_queues; e != nullptr; e = e->next) {
-            if (e->key == lKey && !e->deleted.load()) {
+            if (e->key == lKey && !Removed(e)) {
                 DestroyQueue(q);
                 bool excl = (lFlags & ZORP_MSG_IPC_CREAT) && (lFlags & ZORP_MSG_IPC_EXCL);
                 return excl ? -1 : e->id;
@@ -402,8 +404,7 @@ extern "C" int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo
         std::lock_guard<std::mutex> lock(q->mutex);
         switch (lCmd) {
             case ZORP_MSG_IPC_RMID:
-                wake = !q->deleted;
-                q->deleted = true;
+                wake = (q->openCount.fetch_or(kRemoved, std::memory_order_acq_rel) & kRemoved) == 0;
                 ++q->generation;
                 break;
             case ZORP_MSG_IPC_SET:
