@@ -4,34 +4,33 @@
 // the capture's conversion and the colour-space library (which differ in how they pick each block's chroma
 // pixel). Callers check that the processor runs AVX2.
 //
-// vpmaddubsw multiplies unsigned bytes by signed bytes and adds neighbours into signed 16-bit sums, so every weight
-// must fit a signed byte and every pair sum a signed 16-bit word. Luma splits 129·G over both words of a pixel:
-// (25·B + 80·G) + (49·G + 66·R), each at most 29,325, with the pixel's bytes first laid out as B, G, G, R. Chroma
-// words are (112·B − 74·G) + (−38·R) and (−18·B − 94·G) + (112·R), each within ±28,560. vpmaddwd then adds the two
-// words of a pixel into its exact 32-bit sum.
+// vpmaddubsw multiplies unsigned bytes by signed bytes and adds neighbours into signed 16-bit sums, so every pair
+// sum must fit a signed 16-bit word. Chroma words are (112·B − 74·G) + (−38·R) and (−18·B − 94·G) + (112·R), each
+// within ±28,560; vpmaddwd then adds the two words of a pixel into its exact 32-bit sum.
 #include <immintrin.h>
 #include <stdint.h>
 
 namespace velkaro_bgra {
 
-// (66·R + 129·G + 25·B + 4,224) >> 8 of 8 pixels (32 bytes at src), as 32-bit values in pixel order.
-__attribute__((target("avx2"))) inline __m256i luma8(const uint8_t* src) {
-    const __m256i spread = _mm256_setr_epi8(0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14,  //
-                                            0, 1, 1, 2, 4, 5, 5, 6, 8, 9, 9, 10, 12, 13, 13, 14);
-    const __m256i weights = _mm256_setr_epi8(25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66,  //
-                                             25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66, 25, 80, 49, 66);
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-    const __m256i words = _mm256_maddubs_epi16(_mm256_shuffle_epi8(p, spread), weights);
-    const __m256i sums = _mm256_madd_epi16(words, _mm256_set1_epi16(1));
-    return _mm256_srli_epi32(_mm256_add_epi32(sums, _mm256_set1_epi32(4224)), 8);
-}
-
-// The luma bytes of 32 pixels (128 bytes at src), in order.
+// The luma bytes of 32 pixels (128 bytes at src), in order: (66·R + 129·G + 25·B + 4,224) >> 8 each.
 __attribute__((target("avx2"))) inline __m256i luma32(const uint8_t* src) {
-    // The two packs interleave the 128-bit halves; the permute puts the groups of four pixels back in order.
-    const __m256i low = _mm256_packs_epi32(luma8(src), luma8(src + 32));
-    const __m256i high = _mm256_packs_epi32(luma8(src + 64), luma8(src + 96));
-    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(low, high), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    // Here the weights are the unsigned operand and the pixels, less 128, the signed one (129 fits no signed byte):
+    // pair sums 25·B + 129·G and 66·R stay within ±19,712, the 16-bit pixel sum within ±28,160, and adding back
+    // 128·220 + 4,224 gives the exact sum, 4,224 to 60,324, as an unsigned 16-bit word.
+    const __m256i weights = _mm256_set1_epi32(25 | 129 << 8 | 66 << 16);
+    const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i bias = _mm256_set1_epi16(static_cast<short>(128 * 220 + 4224));
+    auto pairs = [&](const uint8_t* p) __attribute__((target("avx2"))) {
+        const __m256i v = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), flip);
+        return _mm256_maddubs_epi16(weights, v);
+    };
+    // Each add of neighbours works per 128-bit half: words of pixels 0-3, 8-11 | 4-7, 12-15 (and 16-31 alike).
+    const __m256i first = _mm256_hadd_epi16(pairs(src), pairs(src + 32));
+    const __m256i second = _mm256_hadd_epi16(pairs(src + 64), pairs(src + 96));
+    const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(first, bias), 8);
+    const __m256i b = _mm256_srli_epi16(_mm256_add_epi16(second, bias), 8);
+    // After the pack each half holds groups of four pixels 0, 2, 4, 6 | 1, 3, 5, 7; the permute orders them.
+    return _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
 
 // U and V of four pixel pairs whose chroma pixel is the even one of each pair (pixels 0, 2, 4, 6 of the 8 in
