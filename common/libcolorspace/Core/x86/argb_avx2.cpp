@@ -11,26 +11,24 @@
 namespace vimo_cs {
 namespace {
 
-// The averaged pixels of 4 blocks (8 pixels of each row), in the even pixels of the result.
+// The averaged pixels of 8 blocks (16 pixels of each row), in the order of even_pixels.
 __attribute__((target("avx2"))) inline __m256i block_means(const uint8_t* upper, const uint8_t* lower) {
-    const __m256i rows = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper)),
-                                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower)));
-    return _mm256_avg_epu8(rows, _mm256_srli_epi64(rows, 32));
+    const __m256i first = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper)),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower)));
+    const __m256i second = _mm256_avg_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 32)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 32)));
+    return _mm256_avg_epu8(velkaro_bgra::even_pixels(first, second), velkaro_bgra::odd_pixels(first, second));
 }
 
 __attribute__((target("avx2"))) void pair_rows_avx2(const uint8_t* upper, const uint8_t* lower, uint8_t* y0,
                                                     uint8_t* y1, uint8_t* u, uint8_t* v, int width) {
-    const __m256i bias = _mm256_set1_epi32(32768);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const uint8_t* a = upper + 4 * x;
         const uint8_t* b = lower + 4 * x;
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + x), velkaro_bgra::luma32(a));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + x), velkaro_bgra::luma32(b));
-        velkaro_bgra::store_chroma16(velkaro_bgra::chroma4(block_means(a, b), bias),
-                                     velkaro_bgra::chroma4(block_means(a + 32, b + 32), bias),
-                                     velkaro_bgra::chroma4(block_means(a + 64, b + 64), bias),
-                                     velkaro_bgra::chroma4(block_means(a + 96, b + 96), bias), u + x / 2, v + x / 2);
+        velkaro_bgra::store_chroma16(block_means(a, b), block_means(a + 64, b + 64), 32768, u + x / 2, v + x / 2);
     }
     // The rest (any width) by libyuv's C rows, whose bytes the vector part repeats.
     if (x < width) {

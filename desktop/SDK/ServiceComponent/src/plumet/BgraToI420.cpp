@@ -115,13 +115,13 @@ __attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict src, 
 __attribute__((target("avx2"))) void ChromaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict u,
                                                    uint8_t* __restrict v, size_t pairs, size_t pixels) {
     size_t x = 0;
-    const __m256i bias = _mm256_set1_epi32(32896);
-    auto topLeft = [bias](const uint8_t* p) __attribute__((target("avx2"))) {
-        return velkaro_bgra::chroma4(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), bias);
-    };
     for (; x + 16 <= pairs && (x + 16) * 2 <= pixels; x += 16) {
+        // The chroma pixel of each pair is its top-left (even) one.
         const uint8_t* p = src + x * 8;
-        velkaro_bgra::store_chroma16(topLeft(p), topLeft(p + 32), topLeft(p + 64), topLeft(p + 96), u + x, v + x);
+        __m256i q[4];
+        for (int k = 0; k < 4; ++k) q[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
+        velkaro_bgra::store_chroma16(velkaro_bgra::even_pixels(q[0], q[1]), velkaro_bgra::even_pixels(q[2], q[3]),
+                                     32896, u + x, v + x);
     }
     ChromaRowSse2(src + x * 8, u + x, v + x, pairs - x, pixels - x * 2);
 }
