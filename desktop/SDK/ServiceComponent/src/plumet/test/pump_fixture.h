@@ -168,7 +168,9 @@ private:
     std::vector<Received> items_;
 };
 
-class Connection : public Recorder, public virtual uc::model::connection::ConnectionMgr {
+// Managers that answer every request with "no" and free the items handed to them: the base of the recording
+// managers, and enough for tests that only need the managers' signals.
+class PlainConnection : public virtual uc::model::connection::ConnectionMgr {
 public:
     // The item is the manager's, whatever it decides.
     bool HandleConnectionNotify(void* item) override {
@@ -203,7 +205,9 @@ public:
     std::string GetSolutionVersion() override { return std::string(); }
 };
 
-class WebChannel : public Recorder, public virtual uc::model::webchannel::WebControlChannelMgr {
+class Connection : public Recorder, public PlainConnection {};
+
+class PlainWebChannel : public virtual uc::model::webchannel::WebControlChannelMgr {
 public:
     // The item is the manager's, whatever it decides.
     bool HandleWebControlChannelNotify(void* item) override {
@@ -224,7 +228,8 @@ public:
     }
 };
 
-// A call control manager without the side that takes items.
+class WebChannel : public Recorder, public PlainWebChannel {};
+
 class PlainCallControl : public virtual uc::model::webchannel::CallControlMgr {
 public:
     // The item is the manager's, whatever it decides.
