@@ -3,6 +3,7 @@
 #include "testkit/fake_terminal_https.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <thread>
 
@@ -167,6 +168,12 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
 std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return uploads_;
+}
+
+std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploadsFrom(size_t first) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first >= uploads_.size()) return {};
+    return std::vector<Upload>(uploads_.begin() + static_cast<std::ptrdiff_t>(first), uploads_.end());
 }
 
 size_t FakeTerminalHttps::uploadCount() const {

@@ -95,6 +95,8 @@ public:
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;
+    // The uploads from the index first on (none when there are not more), without copying the earlier ones.
+    std::vector<Upload> uploadsFrom(size_t first) const;
     size_t uploadCount() const;
     // Waits until count uploads arrived; false after ms.
     bool waitUploads(size_t count, int ms = 5000) const;
