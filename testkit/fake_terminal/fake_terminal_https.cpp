@@ -95,7 +95,7 @@ std::string FakeTerminalHttps::SessionAnswer(const FakeTerminalHttpsConfig& c) {
     if (!c.siteNameBase64.empty()) body += ",\"sitenameBase64\":\"" + Base64(c.siteNameBase64) + "\"";
     if (c.verifyMode >= 0) body += ",\"verifymode\":" + std::to_string(c.verifyMode);
     body += ",\"auxsending\":" + std::to_string(c.auxSending);
-    body += ",\"supportRemote\":" + std::to_string(c.supportRemote);
+    if (c.supportRemote >= 0) body += ",\"supportRemote\":" + std::to_string(c.supportRemote);
     return body + ",\"sessionID\":\"" + c.sessionId + "\"}}";
 }
 

@@ -27,6 +27,7 @@ struct FakeTerminalHttpsConfig {
     // -1: the field is left out of the session answer.
     int verifyMode = 0;
     int auxSending = 0;
+    // -1: the field is left out of the session answer.
     int supportRemote = 1;
     // The password; empty: the terminal lets clients in without one (WEB_RequestNoPswIn).
     std::string password = "1234";

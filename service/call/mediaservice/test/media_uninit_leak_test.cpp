@@ -27,11 +27,7 @@ TEST(MediaUninit, ThreeStartsAndStopsOfTheRealEnginesLeaveNothing) {
         {
             int failures = 0;
             mediatest::EnsureSystem();
-            // NSS and NSPR under libsrtp2 live as long as the process and nothing frees them: third-party, kept
-            // loaded.
-            void* srtp = dlopen("libsrtp2.so.1", RTLD_NOW | RTLD_NODELETE);
-            failures += srtp != nullptr ? 0 : 1;
-            if (srtp != nullptr) dlclose(srtp);
+            // libsrtp2 (and NSS and NSPR under it) is loaded only by the video engine: the engine keeps it.
             void* lib = dlopen(MEDIA_OUT_DIR "/" MEDIA_SERVICE_FILE, RTLD_NOW | RTLD_LOCAL);
             auto init = lib ? reinterpret_cast<int32_t (*)(_MediaInit*)>(dlsym(lib, "MEDIA_Init")) : nullptr;
             auto uninit = lib ? reinterpret_cast<int32_t (*)()>(dlsym(lib, "MEDIA_Uninit")) : nullptr;

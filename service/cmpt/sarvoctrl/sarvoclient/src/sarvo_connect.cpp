@@ -150,7 +150,7 @@ uint32_t CreateConnectResource() {
     s.pDataHttpsClient->WaitForStops();
     s.dataConnected = 0;
     SarvoDataRequestsRestart();
-    uint32_t ret = SarvoTrustCreateSession(s.pDataHttpsClient);
+    uint32_t ret = SarvoTrustCreateSession(s.pDataHttpsClient, SarvoPeerKind::Terminal);
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
         return SARVO_ERR_NOT_READY;

@@ -341,6 +341,7 @@ bool ParseResponseSsdInfo(const char* answer) {
         }
     }
     ReadTerminalNumbers(answer, &info);
+    SarvoCtrlSetRemoteSupport(info.is_support_remote_ctrl != 0);
     SarvoClientNotifySrvVersion(&info);
     if (s.newVersion.load() == 1) {
         if (GetHeaderStrValue(answer, "\"sessionID\":\"", s.acSessionID, sizeof s.acSessionID) != SARVO_OK) {

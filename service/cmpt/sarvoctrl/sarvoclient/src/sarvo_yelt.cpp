@@ -338,7 +338,7 @@ uint32_t DetectThroughDongle(const char* name) {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "acDetectIP[%s], acYeltUrl[%s] through the usb dongle", name, req.acYeltUrl);
     bool reached = false;
     client->CloseClientSession();
-    uint32_t ret = SarvoTrustCreateSession(client);
+    uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::AccessServer);
     if (ret == SARVO_OK) ret = client->Connect(base.c_str(), cfg->uiConnectionTimeOut);
     if (ret == SARVO_OK) {
         g_dongleProbe = 0;
@@ -849,7 +849,7 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
     std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
     std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);
     client->CloseClientSession();
-    uint32_t ret = SarvoTrustCreateSession(client);
+    uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::AccessServer);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
         LookupFailed(SARVO_ERR);

@@ -270,9 +270,11 @@ TEST_F(ClientTest, RequestsThatOnlyStoreArePostedAndAnswerNothing) {
     EXPECT_EQ(SARVO_OK, kelto_sarvo_sharing_ppt(1));
     EXPECT_EQ(SARVO_OK, kelto_sarvo_set_proxy(&proxy));
     EXPECT_EQ(SARVO_OK, kelto_sarvo_stop_search_dev());
-    // A synchronous round trip after them: the main thread has handled them all by its answer.
+    // A synchronous round trip after them (a setting, which the main thread stores): it has handled them all by
+    // its answer.
     uint32_t value = 0;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(Events::Get().All().empty());
 }
@@ -285,8 +287,10 @@ protected:
 TEST_F(AudioProcessTest, DisconnectIsIgnored) {
     tagSARVO_S_CONNECTDEV_INFO dev{};
     EXPECT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&dev));
+    // A synchronous round trip through the main thread.
     uint32_t value = 0;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
 }

@@ -251,6 +251,33 @@ TEST_F(SarvoUsbSession, SendsWhileTheReceiveThreadPollsAndTheTerminalEndingIt) {
     EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kTcp, 3), 1u) << "the dongle was asked for its error";
 }
 
+// Through the dongle the terminal's input follows the same rule: dropped while nothing is shared, taken once the
+// terminal shows this computer's screen.
+TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyWhileShared) {
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    sarvotest::InputRecords::Clear();
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(control.waitFor(20003));
+    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 1)));
+    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 1));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 1));
+    EXPECT_TRUE(sarvotest::InputRecords::All().empty());
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 2)));
+    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 2));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    auto taken = sarvotest::InputRecords::All();
+    ASSERT_EQ(1u, taken.size());
+    EXPECT_EQ(2, taken[0][0]);
+}
+
 // A poll of the outcome gets no answer in time and is given up; the answer it had comes with the next poll's,
 // just before it. Each answer is taken for its own request: the late one is dropped, the outcome is read.
 TEST_F(SarvoUsbSession, ALateAnswerIsNotTakenForTheNextRequest) {
