@@ -71,7 +71,9 @@ TEST(VelkaroUiAwakeTest, TheSessionScreenSaverInhibitIsHeldOnceAndGivenBack) {
     // The service answers on a thread of its own while the layer's call blocks.
     QThread serviceThread;
     serviceThread.start();
-    FakeScreenSaver saver;
+    // Lives as long as the process: Qt's D-Bus thread still reads it while it drops the connection, after
+    // disconnectFromBus has returned.
+    static FakeScreenSaver& saver = *new FakeScreenSaver;
     saver.moveToThread(&serviceThread);
     {
         QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "fake-saver");
