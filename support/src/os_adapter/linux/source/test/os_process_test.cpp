@@ -346,7 +346,16 @@ TEST(OsRunStat, MemoryTotalsAndPerProcessSizes) {
     uint32_t count = 0;
     ZORP_PROC_STAT_S* list = nullptr;
     ASSERT_EQ(ZORP_OS_GetMEMAllocRate(&total, &free, &count, &list), 0u);
-    EXPECT_GT(total, 0u);
+    // The total is the system's, in KB, as /proc/meminfo gives it.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long memTotal = 0;
+    while (meminfo >> key && key != "MemTotal:") {
+        meminfo.ignore(256, '\n');
+    }
+    meminfo >> memTotal;
+    ASSERT_GT(memTotal, 0u);
+    EXPECT_EQ(total, memTotal);
     EXPECT_LE(free, total);
     ASSERT_NE(list, nullptr);
     bool found = false;
