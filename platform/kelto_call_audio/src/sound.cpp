@@ -8,47 +8,17 @@
 
 #include "kelto_call_audio.h"
 #include "log.h"
+#include "system_sound/pulse_loop_lock.h"
 
 namespace callaudio {
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-// The loop's lock is a mutex inside libpulse, which the race check leaves out: each side that takes it tells the
-// check, so that it sees the order the lock gives (callers against the loop thread's callbacks).
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-char g_loopLockMark;
-void LoopLockTaken() { __tsan_acquire(&g_loopLockMark); }
-void LoopLockGiven() { __tsan_release(&g_loopLockMark); }
-#else
-void LoopLockTaken() {}
-void LoopLockGiven() {}
-#endif
-
-void LoopLock(pa_threaded_mainloop* loop) {
-    pa_threaded_mainloop_lock(loop);
-    LoopLockTaken();
-}
-
-void LoopUnlock(pa_threaded_mainloop* loop) {
-    LoopLockGiven();
-    pa_threaded_mainloop_unlock(loop);
-}
-
-void LoopWait(pa_threaded_mainloop* loop) {
-    LoopLockGiven();
-    pa_threaded_mainloop_wait(loop);
-    LoopLockTaken();
-}
-
-// Held by a callback, which the loop thread runs with the loop's lock held.
-struct InLoop {
-    InLoop() { LoopLockTaken(); }
-    ~InLoop() { LoopLockGiven(); }
-    InLoop(const InLoop&) = delete;
-    InLoop& operator=(const InLoop&) = delete;
-};
+using system_sound::InLoop;
+using system_sound::LoopLock;
+using system_sound::LoopLockTaken;
+using system_sound::LoopUnlock;
+using system_sound::LoopWait;
 
 // One connection to the server with its own thread, made on first use.
 struct Server {

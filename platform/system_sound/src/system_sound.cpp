@@ -2,6 +2,7 @@
 // record streams through the blocking simple interface, addressed to the server the context reached so that
 // none ever spawns a server of its own.
 #include "system_sound/system_sound.h"
+#include "system_sound/pulse_loop_lock.h"
 
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
@@ -32,35 +33,11 @@ struct ss_record {
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-// The loops' locks are mutexes inside libpulse, which the race check leaves out: each side that takes one tells
-// the check, so that it sees the order the lock gives (callers against the loop thread's callbacks). One mark
-// stands for every loop, as a callback cannot read which loop it runs on before it is ordered.
-extern "C" void __tsan_acquire(void* addr);
-extern "C" void __tsan_release(void* addr);
-char g_loopLockMark;
-void LoopLockTaken() { __tsan_acquire(&g_loopLockMark); }
-void LoopLockGiven() { __tsan_release(&g_loopLockMark); }
-#else
-void LoopLockTaken() {}
-void LoopLockGiven() {}
-#endif
+using system_sound::InLoop;
+using system_sound::LoopLockGiven;
+using system_sound::LoopLockTaken;
 
-// Waits for a signal of the loop thread, the loop's lock released meanwhile.
-void LoopWait(ss_context* c) {
-    LoopLockGiven();
-    pa_threaded_mainloop_wait(c->loop);
-    LoopLockTaken();
-}
-
-// Held by a callback, which the loop thread runs with the loop's lock held.
-class InLoop {
-public:
-    InLoop() { LoopLockTaken(); }
-    ~InLoop() { LoopLockGiven(); }
-    InLoop(const InLoop&) = delete;
-    InLoop& operator=(const InLoop&) = delete;
-};
+void LoopWait(ss_context* c) { system_sound::LoopWait(c->loop); }
 
 int FromPaFormat(pa_sample_format_t f) {
     switch (f) {
