@@ -1,7 +1,9 @@
 // The crypto library's public calls against OpenSSL's EVP, HMAC and BN calls on the same data.
 #include <openssl/bn.h>
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <vector>
@@ -36,6 +38,12 @@ const uint8_t* key() {
 const uint8_t* iv() {
     static const std::vector<uint8_t> bytes = randomBytes(16);
     return bytes.data();
+}
+
+// One of 16 keys of 32 bytes, by message number.
+const uint8_t* messageKey(size_t i) {
+    static const std::vector<uint8_t> bytes = randomBytes(16 * 32);
+    return bytes.data() + (i % 16) * 32;
 }
 
 void setBytes(benchmark::State& state, size_t n) {
@@ -99,6 +107,40 @@ void hmacCases() {
                 setBytes(state, length);
             });
     }
+    // A key per message, as a receiver checking packets of many peers does: the peer keeps one MAC context and
+    // keys it again for each message.
+    pair(
+        "hmac.sha256.64.key_per_message",
+        [](benchmark::State& state) {
+            uint8_t out[64];
+            uint32_t n = 0;
+            size_t i = 0;
+            for (auto _ : state) {
+                CRYPT_hmac(CID_HMAC_SHA256, messageKey(i++), 32, data().data(), 64, out, &n);
+                benchmark::DoNotOptimize(out);
+            }
+            setBytes(state, 64);
+        },
+        [](benchmark::State& state) {
+            EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+            EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
+            char digest[] = "SHA256";
+            const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                         OSSL_PARAM_construct_end()};
+            EVP_MAC_CTX_set_params(ctx, params);
+            uint8_t out[64];
+            size_t n = 0;
+            size_t i = 0;
+            for (auto _ : state) {
+                EVP_MAC_init(ctx, messageKey(i++), 32, nullptr);
+                EVP_MAC_update(ctx, data().data(), 64);
+                EVP_MAC_final(ctx, out, &n, sizeof out);
+                benchmark::DoNotOptimize(out);
+            }
+            EVP_MAC_CTX_free(ctx);
+            EVP_MAC_free(mac);
+            setBytes(state, 64);
+        });
 }
 
 void cbcCases() {
@@ -139,12 +181,30 @@ void cbcCases() {
     }
 }
 
+void ctrCase(const char* name, uint32_t cid, uint32_t keyLength, const EVP_CIPHER* (*cipher)());
+void gcmCase();
+
 // Counter mode and GCM keep their session; each message sets its IV, as a sender of packets does.
 void ctrGcmCases() {
+    struct Case {
+        const char* name;
+        uint32_t cid;
+        uint32_t keyLength;
+        const EVP_CIPHER* (*cipher)();
+    };
+    static const Case ctrCases[] = {{"session.aes128ctr.16k", CID_AES128_CTR, 16, EVP_aes_128_ctr},
+                                    {"session.aes256ctr.16k", CID_AES256_CTR, 32, EVP_aes_256_ctr}};
+    for (const Case& c : ctrCases) {
+        ctrCase(c.name, c.cid, c.keyLength, c.cipher);
+    }
+    gcmCase();
+}
+
+void ctrCase(const char* name, uint32_t cid, uint32_t keyLength, const EVP_CIPHER* (*cipher)()) {
     pair(
-        "session.aes128ctr.16k",
-        [](benchmark::State& state) {
-            CRYPT_SESSION_INIT_S init{CID_AES128_CTR, 0, key(), 16};
+        name,
+        [cid, keyLength](benchmark::State& state) {
+            CRYPT_SESSION_INIT_S init{cid, 0, key(), keyLength};
             CRYPT_SYM_CTX_S* session = nullptr;
             if (CRYPT_symInitSession(&session, &init, nullptr) != 0) {
                 state.SkipWithError("no counter-mode session");
@@ -157,11 +217,12 @@ void ctrGcmCases() {
                 CRYPT_symOp(&op, data().data(), 16384, out.data(), &n);
                 benchmark::DoNotOptimize(out.data());
             }
+            CRYPT_symRemoveSession(session);
             setBytes(state, 16384);
         },
-        [](benchmark::State& state) {
+        [cipher](benchmark::State& state) {
             EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-            EVP_EncryptInit_ex(ctx, EVP_aes_128_ctr(), nullptr, key(), nullptr);
+            EVP_EncryptInit_ex(ctx, cipher(), nullptr, key(), nullptr);
             std::vector<uint8_t> out(16384);
             for (auto _ : state) {
                 int n = 0;
@@ -172,6 +233,9 @@ void ctrGcmCases() {
             EVP_CIPHER_CTX_free(ctx);
             setBytes(state, 16384);
         });
+}
+
+void gcmCase() {
     pair(
         "session.aes256gcm.16k",
         [](benchmark::State& state) {

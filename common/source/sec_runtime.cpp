@@ -1,9 +1,12 @@
 // The crypto library's runtime: multithread switch, thread-record tree, wiping, byte helpers, object root,
 // system time, version and debug switch.
+#include <emmintrin.h>
+
 #include <atomic>
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "sec_error.h"
 #include "sec_internal.h"
@@ -23,6 +26,24 @@ using namespace tamsec_rt;
 namespace {
 
 std::atomic<unsigned char> g_tamsec_cleanse_data_ctr{0};
+
+// The wipe's counter steps by 17 plus the low four bits of the next byte's address. kWipeSteps[phase][k]: the sum
+// of the first k steps (modulo 256) for a buffer whose address has those low four bits; kWipeRun: any 16 steps.
+constexpr uintptr_t kWipeRun = 16 * 17 + 120;
+struct WipeSteps {
+    alignas(16) unsigned char row[16][16];
+    constexpr WipeSteps() : row{} {
+        for (unsigned phase = 0; phase < 16; ++phase) {
+            unsigned sum = 0;
+            for (unsigned k = 0; k < 16; ++k) {
+                row[phase][k] = static_cast<unsigned char>(sum);
+                sum += 17 + ((phase + k + 1) & 15);
+            }
+        }
+    }
+};
+constexpr WipeSteps kWipeStepTable;
+constexpr const unsigned char (&kWipeSteps)[16][16] = kWipeStepTable.row;
 uint32_t gulSecDebugSwitch = 0;
 
 int32_t height(const TAMSEC_ERR_STACK_NODE_S* node) {
@@ -225,12 +246,28 @@ void TAMSEC_delete_tree(TAMSEC_ERR_STACK_NODE_S* root) {
 void tamsec_cleanseData(void* buffer, size_t length) {
     // Each byte depends on the previous wipe and on the buffer's address, and the final search reads the result
     // back, so the compiler cannot prove the stores dead.
-    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(buffer);
-    uintptr_t c = g_tamsec_cleanse_data_ctr.load(std::memory_order_relaxed);
-    for (size_t i = 0; i < length; ++i) {
-        bytes[i] = static_cast<unsigned char>(c);
-        c += 17 + (reinterpret_cast<uintptr_t>(bytes + i + 1) & 15);
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    const auto start = static_cast<unsigned char>(g_tamsec_cleanse_data_ctr.load(std::memory_order_relaxed));
+    // Only the counter's low byte is ever written or kept, so the rule works modulo 256. Byte k of a run of 16 is
+    // the start plus the steps before it, which depend only on where the buffer starts within 16 bytes (a table
+    // row); any 16 consecutive steps add 16 x 17 plus the residues 0 to 15, 392 in all, so each run of 16 is the
+    // one before it raised by 392.
+    const unsigned char* steps = kWipeSteps[reinterpret_cast<uintptr_t>(bytes) & 15];
+    __m128i pattern = _mm_add_epi8(_mm_set1_epi8(static_cast<char>(start)),
+                                   _mm_load_si128(reinterpret_cast<const __m128i*>(steps)));
+    const __m128i run = _mm_set1_epi8(static_cast<char>(kWipeRun & 255));
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + i), pattern);
+        pattern = _mm_add_epi8(pattern, run);
     }
+    if (i < length) {
+        alignas(16) unsigned char last[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(last), pattern);
+        std::memcpy(bytes + i, last, length - i);
+    }
+    __asm__ __volatile__("" : : "r"(bytes) : "memory");
+    uintptr_t c = static_cast<uintptr_t>(start) + (length / 16) * kWipeRun + steps[length % 16];
     if (length > 0) {
         void* found = tamsec_memchr(buffer, static_cast<int>(c & 255), length);
         if (found != nullptr) {

@@ -116,8 +116,18 @@ Pennor* Pennor_Open(const char* name) {
     }
     Locker lock(pennor::pennorMutex());
     LogManager* manager = LogManager::instance();
-    const int number = manager->PutLogPtr(name, new PennorImpl(name));
-    Pennor* logger = manager->GetLogPtr(number);
+    int number = -1;
+    Pennor* logger = manager->GetLogPtr(name, &number);
+    if (logger == nullptr) {
+        // A logger of this name closed for good comes back, so that closing and opening again costs nothing.
+        PennorImpl* made = manager->TakeRetiredLogPtr(name);
+        if (made != nullptr) {
+            made->Reopen(name);
+        } else {
+            made = new PennorImpl(name);
+        }
+        logger = manager->GetLogPtr(manager->PutLogPtr(name, made));
+    }
     if (logger != nullptr) {
         logger->Resume();
     }
@@ -147,6 +157,17 @@ void Pennor_Close(const char* name) {
     if (Pennor* logger = LogManager::instance()->GetLogPtr(name, &number)) {
         logger->Pause();
     }
+}
+
+void Pennor_Release(Pennor*& logger) {
+    if (logger == nullptr) {
+        return;
+    }
+    Locker lock(pennor::pennorMutex());
+    if (pennor::g_bLogManagerInit.load()) {
+        LogManager::instance()->RetireLogPtr(logger);
+    }
+    logger = nullptr;
 }
 
 // ---- Callback logging ----

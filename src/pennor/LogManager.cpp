@@ -28,6 +28,8 @@ struct LogManager::Entries {
         std::string name;
     };
     std::vector<Entry> list;
+    // Loggers closed for good while other threads may still hold them; the number is the one they last had.
+    std::vector<Entry> retired;
 };
 
 LogManager* LogManager::m_instance = nullptr;
@@ -135,6 +137,47 @@ void LogManager::DelLogPtr(const char* name) {
     }
 }
 
+bool LogManager::RetireLogPtr(Pennor* logger) {
+    if (logger == nullptr) {
+        return false;
+    }
+    Locker lock(pennor::pennorMutex());
+    auto& list = m_entries->list;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->logger != logger) {
+            continue;
+        }
+        if (m_current == logger) {
+            m_current = nullptr;
+        }
+        m_entries->retired.push_back(std::move(*it));
+        list.erase(it);
+        if (auto* impl = dynamic_cast<PennorImpl*>(logger)) {
+            impl->CloseForGood();
+        } else {
+            logger->Pause();
+        }
+        return true;
+    }
+    return false;
+}
+
+PennorImpl* LogManager::TakeRetiredLogPtr(const char* name) {
+    if (name == nullptr) {
+        return nullptr;
+    }
+    Locker lock(pennor::pennorMutex());
+    auto& retired = m_entries->retired;
+    for (auto it = retired.begin(); it != retired.end(); ++it) {
+        auto* impl = dynamic_cast<PennorImpl*>(it->logger);
+        if (impl != nullptr && it->name == name) {
+            retired.erase(it);
+            return impl;
+        }
+    }
+    return nullptr;
+}
+
 bool LogManager::IsLogExist(const char* name) {
     int number = -1;
     return GetLogPtr(name, &number) != nullptr;
@@ -176,5 +219,9 @@ void LogManager::teardown() {
         delete e.logger;
     }
     m_entries->list.clear();
+    for (auto& e : m_entries->retired) {
+        delete e.logger;
+    }
+    m_entries->retired.clear();
     m_current = nullptr;
 }

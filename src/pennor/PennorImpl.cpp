@@ -284,14 +284,35 @@ PennorImpl::PennorImpl(const char* name) {
     m_line = static_cast<char*>(ZORP_MemMallocS(kLineSize, 0, __LINE__, __FILE__));
 }
 
-PennorImpl::~PennorImpl() {
+PennorImpl::~PennorImpl() { CloseForGood(); }
+
+void PennorImpl::CloseForGood() {
     Locker lock(pennor::pennorMutex());
+    m_closed = true;
     if (m_file != nullptr) {
         std::fclose(m_file);
         m_file = nullptr;
     }
     ZORP_MemFreeD(m_line, __LINE__, __FILE__);
     m_line = nullptr;
+}
+
+void PennorImpl::Reopen(const char* name) {
+    Location loc = resolve(name);
+    Locker lock(pennor::pennorMutex());
+    CloseForGood();
+    copyName(m_folder, loc.folder);
+    copyName(m_fileName, loc.file);
+    m_paused = false;
+    m_headerPending = true;
+    m_size = 0;
+    m_printLevel = LOG_LEVEL_DBG;
+    m_maxSize = 5242880;
+    m_fileCount = 1;
+    m_tag[0] = '\0';
+    m_strategy = 1;
+    m_line = static_cast<char*>(ZORP_MemMallocS(kLineSize, 0, __LINE__, __FILE__));
+    m_closed = false;
 }
 
 void PennorImpl::TraceOut(const char* module, const char* function, const char* file, int line, unsigned int level,
@@ -318,11 +339,12 @@ void PennorImpl::TraceOut(const char* module, const char* function, const char* 
 
 void PennorImpl::TraceOutV(const char* module, const char* function, const char* file, int line, unsigned int level,
                            const char* format, va_list args) {
-    if (!pennor::g_bLogManagerInit.load() || format == nullptr || m_line == nullptr) {
+    if (!pennor::g_bLogManagerInit.load() || format == nullptr) {
         return;
     }
     Locker lock(pennor::pennorMutex());
-    if (m_paused) {
+    // Closed for good, or without a line buffer: a caller on another thread may still hold the logger.
+    if (m_paused || m_closed || m_line == nullptr) {
         return;
     }
     const int n = Internal::startLine(*this, level, module, file, line, function);
@@ -343,11 +365,11 @@ void PennorImpl::TraceOutV(const char* module, const char* function, const char*
 
 void PennorImpl::TraceOutV(const char* module, const char* function, const char* file, int line, unsigned int level,
                            const wchar_t* format, va_list args) {
-    if (!pennor::g_bLogManagerInit.load() || format == nullptr || m_line == nullptr) {
+    if (!pennor::g_bLogManagerInit.load() || format == nullptr) {
         return;
     }
     Locker lock(pennor::pennorMutex());
-    if (m_paused) {
+    if (m_paused || m_closed || m_line == nullptr) {
         return;
     }
     const int n = Internal::startLine(*this, level, module, file, line, function);
@@ -382,7 +404,7 @@ void PennorImpl::FTraceOut(const char* module, const char* function, const char*
         return;
     }
     Locker lock(pennor::pennorMutex());
-    if (m_paused) {
+    if (m_paused || m_closed) {
         return;
     }
     Internal::prepare(*this);

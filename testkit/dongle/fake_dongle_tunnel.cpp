@@ -176,6 +176,11 @@ void FakeDongleTunnel::failWrites(uint16_t type, int times) {
     failWrites_[type] += times;
 }
 
+void FakeDongleTunnel::mapHost(const std::string& name, const std::string& address) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    hosts_[name] = address;
+}
+
 void FakeDongleTunnel::inject(Message message) {
     std::lock_guard<std::mutex> hold(mutex_);
     outgoing_.push_back(Outgoing{NowMs(), std::move(message)});
@@ -351,7 +356,12 @@ bool FakeDongleTunnel::httpConnect(const std::string& url, int timeoutMs) {
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICSERV;
     addrinfo* list = nullptr;
-    if (getaddrinfo(host_.c_str(), std::to_string(port_).c_str(), &hints, &list) != 0) return false;
+    std::string address = host_;
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        if (auto mapped = hosts_.find(host_); mapped != hosts_.end()) address = mapped->second;
+    }
+    if (getaddrinfo(address.c_str(), std::to_string(port_).c_str(), &hints, &list) != 0) return false;
     int fd = socket(list->ai_family, SOCK_STREAM, 0);
     bool ok = fd >= 0 && ConnectBounded(fd, list->ai_addr, list->ai_addrlen, connectTimeoutMs_) == 0;
     freeaddrinfo(list);

@@ -3,6 +3,7 @@
 #include "testkit/fake_terminal_https.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <thread>
 
@@ -94,7 +95,7 @@ std::string FakeTerminalHttps::SessionAnswer(const FakeTerminalHttpsConfig& c) {
     if (!c.siteNameBase64.empty()) body += ",\"sitenameBase64\":\"" + Base64(c.siteNameBase64) + "\"";
     if (c.verifyMode >= 0) body += ",\"verifymode\":" + std::to_string(c.verifyMode);
     body += ",\"auxsending\":" + std::to_string(c.auxSending);
-    body += ",\"supportRemote\":" + std::to_string(c.supportRemote);
+    if (c.supportRemote >= 0) body += ",\"supportRemote\":" + std::to_string(c.supportRemote);
     return body + ",\"sessionID\":\"" + c.sessionId + "\"}}";
 }
 
@@ -167,6 +168,12 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
 std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return uploads_;
+}
+
+std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploadsFrom(size_t first) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first >= uploads_.size()) return {};
+    return std::vector<Upload>(uploads_.begin() + static_cast<std::ptrdiff_t>(first), uploads_.end());
 }
 
 size_t FakeTerminalHttps::uploadCount() const {

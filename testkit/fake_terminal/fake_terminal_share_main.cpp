@@ -1,5 +1,6 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
+//                       [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -7,7 +8,10 @@
 // address, an access server answers every projection code with this terminal and a temporary key it takes as the
 // password. The password is VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn
 // key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
-// A login ends with the client's disconnect or the end of its control channel. Prints
+// --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
+// below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
+// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
+// and the bytes of the upload it came in. A login ends with the client's disconnect or the end of its control channel. Prints
 // "ports: discovery=D https=H control=C access=A" once listening, a summary when interrupted.
 #include <openssl/rand.h>
 #include <png.h>
@@ -26,11 +30,13 @@
 
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
+#include "sarvoclient/sarvo_formats.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tls_server.h"
+#include "time_code.h"
 
 namespace {
 
@@ -69,20 +75,35 @@ void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
 }
 
-// The terminal's codec information (80 bytes, little-endian): H.264 Baseline, level 3.1, 15 frames a second,
-// 4 Mbit/s, the data stream of the same size.
-std::vector<uint8_t> CodecInfo() {
+// What the terminal asks the share for; by default H.264 Baseline, level 3.1, 640x480 (format 14), 15 frames a
+// second, 4 Mbit/s.
+struct CodecAsk {
+    uint32_t level = 71;
+    uint32_t format = 14;
+    uint32_t fps = 15;
+    uint32_t kbps = 4000;
+};
+
+// The terminal's codec information (80 bytes, little-endian), the data stream of the same size.
+std::vector<uint8_t> CodecInfo(const CodecAsk& ask) {
+    uint32_t width = 0, height = 0;
+    for (const SarvoFmtPixel& row : g_astH264FmtPixel) {
+        if (row.format == ask.format) {
+            width = row.width;
+            height = row.height;
+        }
+    }
     std::vector<uint8_t> v(80, 0);
-    PutLe32(v, 0, 2);      // H.264
-    PutLe32(v, 4, 71);     // H.241 level of 3.1
-    PutLe32(v, 8, 64);     // Baseline
-    PutLe32(v, 12, 14);    // 640x480
-    PutLe32(v, 16, 15);    // frames a second
-    PutLe32(v, 20, 4000);  // kbit/s
+    PutLe32(v, 0, 2);  // H.264
+    PutLe32(v, 4, ask.level);
+    PutLe32(v, 8, 64);  // Baseline
+    PutLe32(v, 12, ask.format);
+    PutLe32(v, 16, ask.fps);
+    PutLe32(v, 20, ask.kbps);
     std::memcpy(&v[36], "1.0", 3);
-    PutLe32(v, 52, 640);
-    PutLe32(v, 56, 480);
-    PutLe32(v, 60, 15);
+    PutLe32(v, 52, width);
+    PutLe32(v, 56, height);
+    PutLe32(v, 60, ask.fps);
     return v;
 }
 
@@ -134,7 +155,7 @@ void QorLog(uintptr_t, uintptr_t, int32_t, const char*, ...) {}
 // Decodes the uploaded access units in order and keeps the first pictures as PNG files.
 class Pictures {
 public:
-    Pictures(std::string folder, int keep) : folder_(std::move(folder)), keep_(keep) {
+    Pictures(std::string folder, int keep, FILE* stamps) : folder_(std::move(folder)), keep_(keep), stamps_(stamps) {
         IQOR264D_INIT_PARAM_S init{0, 0, 15, QorMalloc, QorFree, QorLog};
         if (IQor264D_Create(&decoder_, &init) != QOR264D_OK) decoder_ = nullptr;
     }
@@ -149,6 +170,7 @@ public:
 
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
+        unitBytes_ = unit.size();
         std::vector<std::pair<size_t, size_t>> nals;  // payload start, end
         size_t i = 0, start = std::string::npos;
         const size_t n = unit.size();
@@ -181,6 +203,15 @@ public:
 private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
+        if (stamps_ != nullptr) {
+            const uint64_t now = velkaro::demo::MonotonicMicros();
+            uint32_t code = 0;
+            if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
+                std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
+            } else {
+                std::fprintf(stamps_, "- %llu %zu\n", static_cast<unsigned long long>(now), unitBytes_);
+            }
+        }
         if (written_ >= keep_) return;
         char name[32];
         std::snprintf(name, sizeof name, "frame-%03d.png", written_);
@@ -195,6 +226,8 @@ private:
 
     std::string folder_;
     int keep_;
+    FILE* stamps_;
+    size_t unitBytes_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
     int written_ = 0;
@@ -205,15 +238,23 @@ private:
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
-                 "[--secrets FILE]\n");
+                 "[--secrets FILE] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]\n");
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address = "127.0.0.2", frames, work, secrets, name = "Velkaro Demo Room";
+    std::string address = "127.0.0.2", frames, work, secrets, stamps, name = "Velkaro Demo Room";
     int keep = 5;
+    CodecAsk ask;
+    auto number = [](const char* text, uint32_t* out) {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(text, &end, 10);
+        if (end == text || *end != '\0' || value == 0 || value > 1000000) return false;
+        *out = static_cast<uint32_t>(value);
+        return true;
+    };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -229,6 +270,12 @@ int main(int argc, char** argv) {
             secrets = argv[++i];
         } else if (arg == "--pictures") {
             keep = std::atoi(argv[++i]);
+        } else if (arg == "--stamps") {
+            stamps = argv[++i];
+        } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
+            uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
+                              : arg == "--fps" ? &ask.fps : &ask.kbps;
+            if (!number(argv[++i], field)) return Usage();
         } else {
             return Usage();
         }
@@ -240,7 +287,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    Pictures pictures(frames, keep);
+    FILE* stampFile = nullptr;
+    if (!stamps.empty() && (stampFile = std::fopen(stamps.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
+        return 1;
+    }
+    Pictures pictures(frames, keep, stampFile);
     if (!pictures.ok()) {
         std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
         return 1;
@@ -314,7 +366,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     // The terminal's side of the share, answered frame by frame in arrival order.
-    const std::vector<uint8_t> codec = CodecInfo();
+    const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0, handledUploads = 0;
     int uploads = 0, sounds = 0;
     while (g_stop == 0) {
@@ -331,18 +383,21 @@ int main(int argc, char** argv) {
                 default: break;
             }
         }
-        if (https->uploadCount() > handledUploads) {
-            std::vector<FakeTerminalHttps::Upload> got = https->uploads();
-            for (; handledUploads < got.size(); ++handledUploads) {
-                if (got[handledUploads].sound) {
-                    ++sounds;
-                    continue;
-                }
-                ++uploads;
-                pictures.Feed(got[handledUploads].request.body);
+        // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
+        if (!https->waitUploads(handledUploads + 1, 20)) continue;
+        for (const FakeTerminalHttps::Upload& upload : https->uploadsFrom(handledUploads)) {
+            ++handledUploads;
+            if (upload.sound) {
+                ++sounds;
+                continue;
             }
+            ++uploads;
+            pictures.Feed(upload.request.body);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (stampFile != nullptr && std::fclose(stampFile) != 0) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
+        return 1;
     }
     std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
                 "write errors: %d\n",

@@ -36,4 +36,15 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::vector<std::string> openFilesUnder(const std::string& folder) {
+    std::vector<std::string> open;
+    std::error_code ec;
+    for (fs::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code link;
+        const std::string target = fs::read_symlink(it->path(), link).string();
+        if (!link && target.rfind(folder, 0) == 0) open.push_back(target);
+    }
+    return open;
+}
+
 }  // namespace velkaro::testkit

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "testkit/program.h"
 
@@ -67,7 +68,10 @@ Xvfb::Xvfb(int width, int height) {
         pid_ = -1;
         return;
     }
-    display_ = ":" + number.substr(0, end);
+    // Built in place: g++ 12 warns falsely (-Wrestrict) on ":" + text in optimised builds.
+    number.resize(end);
+    number.insert(number.begin(), ':');
+    display_ = std::move(number);
 }
 
 Xvfb::~Xvfb() {

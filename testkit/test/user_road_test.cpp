@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <optional>
+#include <vector>
 
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
@@ -110,6 +117,85 @@ TEST_F(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
         EXPECT_EQ(syms, c.syms);
         EXPECT_EQ(state, c.state);
     }
+}
+
+// A click gives the keyboard focus to the top-level window it lands in, as a window manager would: keys then
+// reach that window, not one that took the focus earlier. Menus and tips (override-redirect) never take it.
+TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
+    Xvfb x{640, 480};
+    ASSERT_TRUE(x.ok()) << x.error();
+    xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(c), 0);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    auto make = [&](int16_t left, bool overrideRedirect) {
+        const xcb_window_t w = xcb_generate_id(c);
+        const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, left, 0, 200, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(c, w);
+        return w;
+    };
+    const xcb_window_t a = make(0, false), b = make(220, false);
+    make(440, true);
+    auto focus = [&] {
+        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        const xcb_window_t f = r ? r->focus : XCB_NONE;
+        std::free(r);
+        return f;
+    };
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, a, XCB_CURRENT_TIME);
+    ASSERT_EQ(focus(), a);
+    XInput input(x.display());
+    ASSERT_TRUE(input.ok());
+    struct Case {
+        const char* what;
+        std::function<void()> click;
+        xcb_window_t focused;
+    };
+    const Case cases[] = {
+        {"a click in the other window", [&] { input.Click(300, 100); }, b},
+        {"a click in a menu", [&] { input.Click(500, 100); }, b},
+        {"a double click back in the first", [&] { input.DoubleClick(100, 100); }, a},
+        {"a press in the other window", [&] { input.Move(300, 50); input.Press(1); input.Release(1); }, b},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        k.click();
+        EXPECT_EQ(focus(), k.focused);
+    }
+    xcb_disconnect(c);
+}
+
+// A program whose GUI thread accepts no probe connection: once its backlog is full the probe still gives up by
+// its deadline, it never waits in connect.
+TEST(RoadProbe, AProgramThatAcceptsNothingIsGivenUpOnByTheDeadline) {
+    TempDir dir;
+    const std::string path = dir.file("probe.sock");
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    std::vector<int> queued;  // what fills the backlog
+    for (int i = 0; i < 16; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    UiProbe probe(path);
+    auto asked = std::async(std::launch::async, [&] { return probe.Ping(300); });
+    const bool returned = asked.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the probe still waits in connect";
+    // Closing the listener ends a connect that waits, so the case ends either way.
+    close(listener);
+    EXPECT_FALSE(asked.get());
+    for (int fd : queued) close(fd);
 }
 
 TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {

@@ -1,4 +1,5 @@
 // The probe's records parsed, and the socket that asks for them.
+#include <errno.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -185,7 +186,9 @@ std::string UiSnapshot::dump() const {
 
 std::string UiProbe::Ask(const std::string& command, const std::string& end, int ms) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking: a program whose GUI thread does not accept fills the probe's backlog, and a blocking
+    // connect would then wait past every deadline of the test.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return {};
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -195,7 +198,13 @@ std::string UiProbe::Ask(const std::string& command, const std::string& end, int
     }
     std::memcpy(addr.sun_path, path_.c_str(), path_.size() + 1);
     std::string answer;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    bool connected = false;
+    for (;;) {
+        connected = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (connected || errno != EAGAIN || std::chrono::steady_clock::now() >= until) break;
+        poll(nullptr, 0, 10);  // the backlog is full: again until the deadline
+    }
+    if (connected) {
         const std::string line = command + "\n";
         if (send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
             for (;;) {

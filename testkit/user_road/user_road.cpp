@@ -107,7 +107,13 @@ UserRoad::~UserRoad() {
                 }
             }
         }
-        std::fprintf(stderr, "---- the program's output\n%s\n%s", tail(Output(), 12000).c_str(), logs.c_str());
+        // Every start's output: a second start's end says nothing of the first's.
+        std::string output;
+        for (int start = 1; start <= starts_; ++start) {
+            const std::string text = readFile(temp_->file("program-" + std::to_string(start) + ".out"));
+            if (!text.empty()) output += "-- start " + std::to_string(start) + "\n" + tail(text, 12000) + "\n";
+        }
+        std::fprintf(stderr, "---- the program's output\n%s\n%s", output.c_str(), logs.c_str());
     }
     // What the program left in its group goes with it.
     for (int round = 0; round < 2; ++round) {

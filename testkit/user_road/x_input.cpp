@@ -90,8 +90,24 @@ void XInput::Move(int x, int y) {
     Sync();
 }
 
+void XInput::FocusUnderPointer() {
+    xcb_query_pointer_reply_t* at = xcb_query_pointer_reply(c(conn_), xcb_query_pointer(c(conn_), root_), nullptr);
+    if (!at) return;
+    const xcb_window_t top = at->child;
+    std::free(at);
+    if (top == XCB_NONE) return;
+    // Menus and tips (override-redirect) are never given the focus, as by a window manager.
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(c(conn_), xcb_get_window_attributes(c(conn_), top), nullptr);
+    if (!a) return;
+    const bool focusable = !a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(a);
+    if (focusable) xcb_set_input_focus(c(conn_), XCB_INPUT_FOCUS_POINTER_ROOT, top, XCB_CURRENT_TIME);
+}
+
 void XInput::Press(int button) {
     if (!conn_) return;
+    FocusUnderPointer();
     Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
     Sync();
 }
@@ -105,6 +121,7 @@ void XInput::Release(int button) {
 void XInput::Click(int x, int y, int button) {
     if (!conn_) return;
     Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    FocusUnderPointer();
     Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
     Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
     Sync();
@@ -114,6 +131,7 @@ void XInput::DoubleClick(int x, int y) {
     if (!conn_) return;
     // In one batch: the server stamps both clicks within the double-click time however loaded the machine.
     Fake(XCB_MOTION_NOTIFY, 0, x, y);
+    FocusUnderPointer();
     for (int i = 0; i < 2; ++i) {
         Fake(XCB_BUTTON_PRESS, 1);
         Fake(XCB_BUTTON_RELEASE, 1);

@@ -166,6 +166,36 @@ TEST(Bytes, WipeOverwritesWithChangingPatterns) {
     EXPECT_NE(secret, first);
 }
 
+// The wipe's bytes follow from the stored counter and the buffer's addresses, and the counter carries on to the next
+// wipe: every length and alignment around the 16-byte runs gives the bytes of the one-byte rule.
+TEST(Bytes, WipePatternFollowsTheCounterRule) {
+    alignas(16) static unsigned char area[4096 + 64];
+    std::vector<size_t> lengths = {100, 4096 + 7};
+    for (size_t length = 1; length <= 40; ++length) lengths.push_back(length);
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t length : lengths) {
+            SCOPED_TRACE(std::to_string(offset) + "/" + std::to_string(length));
+            unsigned char* buffer = area + offset;
+            std::memset(buffer, 0xA5, length);
+            tamsec_cleanseData(buffer, length);
+            uint8_t c = buffer[0];  // the counter the wipe started from
+            std::vector<uint8_t> expect(length);
+            for (size_t i = 0; i < length; ++i) {
+                expect[i] = c;
+                c = static_cast<uint8_t>(c + 17 + (reinterpret_cast<uintptr_t>(buffer + i + 1) & 15));
+            }
+            ASSERT_EQ(std::vector<uint8_t>(buffer, buffer + length), expect);
+            void* found = std::memchr(buffer, c, length);
+            if (found != nullptr) {
+                c = static_cast<uint8_t>(c + 63 + reinterpret_cast<uintptr_t>(found));
+            }
+            unsigned char next = 0;
+            tamsec_cleanseData(&next, 1);
+            EXPECT_EQ(next, c);
+        }
+    }
+}
+
 TEST(Timer, ExpiresAfterItsTicks) {
     tamsecTimer timer;
     std::memset(&timer, 0xFF, sizeof(timer));

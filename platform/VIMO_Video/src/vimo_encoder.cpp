@@ -107,6 +107,14 @@ float FrameRate(const VIMO_V_ENCODER_PARAMS& p) {
     return p.fFrameRate > 0.5f && p.fFrameRate <= static_cast<float>(kMaxRate) ? p.fFrameRate : 30.0f;
 }
 
+// Threads coding one picture: a single one codes a large picture too slowly for the frame interval and adds its
+// whole coding time to the delay, so pictures from 720p up are split among up to four.
+int CoderThreads(uint32_t w, uint32_t h) {
+    if (static_cast<uint64_t>(w) * h < 1280u * 720u) return 1;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
 // One openh264 coder set up for a size and the settings in force.
 class Coder {
 public:
@@ -132,7 +140,7 @@ public:
         ext.uiIntraPeriod = p.iKeyFrameInterval > 0 ? static_cast<unsigned>(p.iKeyFrameInterval) : 0;
         ext.iSpatialLayerNum = 1;
         ext.iTemporalLayerNum = 1;
-        ext.iMultipleThreadIdc = 1;
+        ext.iMultipleThreadIdc = CoderThreads(w, h);
         ext.eSpsPpsIdStrategy = CONSTANT_ID;
         ext.bPrefixNalAddingCtrl = false;
         const bool main = h264.uiProfile == 77 || h264.uiProfile == 100;

@@ -260,10 +260,13 @@ void OnModeZeroUnit(uint64_t, uint32_t, VIMO_V_FRAME*) {
 }
 
 // The slice size asked for and the packet length: 1,200 both (the projection stream), a packet length below the
-// slice size (a smaller MTU), and no slice size (the packet length decides).
+// slice size (a smaller MTU), and no slice size (the packet length decides); and a picture large enough to be coded
+// by several threads, each slicing its own part.
 struct ModeZeroCase {
     uint32_t mtu;
     uint32_t slice;
+    uint32_t width = 640;
+    uint32_t height = 368;
 };
 
 class VimoRtpModeZero : public ::testing::TestWithParam<ModeZeroCase> {};
@@ -272,7 +275,7 @@ TEST_P(VimoRtpModeZero, SlicesFitOnePacketEach) {
     const ModeZeroCase c = GetParam();
     tagMMVENGINELOGPARAMS log{};
     ASSERT_EQ(VIMO_V_Engine_Init(&log), VIMO_V_OK);
-    constexpr uint32_t kWidth = 640, kHeight = 368;
+    const uint32_t width = c.width, height = c.height;
     {
         std::lock_guard<std::mutex> hold(g_modeZeroLock);
         g_modeZeroPackets.clear();
@@ -281,7 +284,7 @@ TEST_P(VimoRtpModeZero, SlicesFitOnePacketEach) {
     VIMO_V_HANDLE capture = 0, encoder = 0;
     ASSERT_EQ(VIMO_V_Capture_Create(&capture, nullptr, 0), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Encoder_Create(&encoder, 1, 0), VIMO_V_OK);
-    ASSERT_TRUE(vimotest::Configure(encoder, kWidth, kHeight, 66, 0));
+    ASSERT_TRUE(vimotest::Configure(encoder, width, height, 66, 0));
     VIMO_V_ENCODER_PARAMS p{};
     ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder, &p), VIMO_V_OK);
     p.uiBitRate = 8000;
@@ -301,10 +304,10 @@ TEST_P(VimoRtpModeZero, SlicesFitOnePacketEach) {
     ASSERT_EQ(VIMO_V_Capture_Connect(capture, encoder), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Capture_Start(capture), VIMO_V_OK);
     std::mt19937 random(5);
-    std::vector<uint8_t> picture(kWidth * kHeight * 3 / 2);
+    std::vector<uint8_t> picture(width * height * 3 / 2);
     for (int i = 0; i < 6; ++i) {
         for (uint8_t& b : picture) b = static_cast<uint8_t>(random());
-        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, kWidth, kHeight, picture.data(), static_cast<uint32_t>(picture.size())};
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, width, height, picture.data(), static_cast<uint32_t>(picture.size())};
         ASSERT_EQ(VIMO_V_Capture_InputData(capture, &f), VIMO_V_OK);
         std::unique_lock<std::mutex> hold(g_modeZeroLock);
         ASSERT_TRUE(g_modeZeroUnit.wait_for(hold, 20s, [&] { return g_modeZeroUnits > i; }));
@@ -324,9 +327,11 @@ TEST_P(VimoRtpModeZero, SlicesFitOnePacketEach) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PacketLengths, VimoRtpModeZero,
-                         ::testing::Values(ModeZeroCase{1200, 1200}, ModeZeroCase{800, 1200}, ModeZeroCase{1000, 0}),
+                         ::testing::Values(ModeZeroCase{1200, 1200}, ModeZeroCase{800, 1200}, ModeZeroCase{1000, 0},
+                                           ModeZeroCase{1200, 1200, 1280, 720}),
                          [](const ::testing::TestParamInfo<ModeZeroCase>& info) {
-                             return "Mtu" + std::to_string(info.param.mtu) + "Slice" + std::to_string(info.param.slice);
+                             return "Mtu" + std::to_string(info.param.mtu) + "Slice" + std::to_string(info.param.slice) +
+                                    "Size" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
 struct Sender {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 
 namespace {
 
+using velkaro::testkit::openFilesUnder;
 using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
@@ -265,6 +267,84 @@ TEST(Pennor, CloseAndReopen) {
     EXPECT_EQ(lines(path).size(), 1u);
     LogManager::instance()->DelLogPtr(path.c_str());
     EXPECT_EQ(Pennor_Open(nullptr), nullptr);
+}
+
+TEST(Pennor, ReleaseClosesTheFileForGood) {
+    TempDir dir;
+    const std::string path = dir.file("media.log");
+    Pennor* logger = Pennor_Open(path.c_str());
+    ASSERT_NE(logger, nullptr);
+    logger->SetPrintLevel(LOG_LEVEL_ERR);
+    logger->TraceOut("M", "f", "f.c", 1, 0, "%s", "one");
+    ASSERT_EQ(openFilesUnder(dir.path()).size(), 1u);
+    Pennor* stale = logger;
+    Pennor_Release(logger);
+    EXPECT_EQ(logger, nullptr);
+    EXPECT_TRUE(openFilesUnder(dir.path()).empty()) << "the file is closed";
+    EXPECT_FALSE(LogManager::instance()->IsLogExist(path.c_str())) << "and the logger unregistered";
+    // A thread that still holds the logger writes nothing, and opens nothing.
+    stale->TraceOut("M", "f", "f.c", 1, 0, "%s", "after release");
+    stale->FTraceOut("M", "f", "f.c", 1, true);
+    stale->Resume();
+    stale->TraceOut("M", "f", "f.c", 1, 0, "%s", "after resume");
+    EXPECT_EQ(lines(path).size(), 2u);
+    EXPECT_TRUE(openFilesUnder(dir.path()).empty());
+    Pennor_Release(logger);  // null: nothing
+
+    // Opened again, the name gets a logger with the default settings and a new header.
+    Pennor* again = Pennor_Open(path.c_str());
+    ASSERT_NE(again, nullptr);
+    again->TraceOut("M", "f", "f.c", 1, 3, "%s", "debug passes the default level");
+    auto got = lines(path);
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_TRUE(std::regex_match(got[2], kHeader)) << got[2];
+    EXPECT_NE(got[3].find("debug passes"), std::string::npos);
+    Pennor_Release(again);
+    EXPECT_TRUE(openFilesUnder(dir.path()).empty());
+
+    // A logger of another kind, or one the registry does not know, is left as it is.
+    PennorImpl own(dir.file("own.log").c_str());
+    Pennor* ownPointer = &own;
+    Pennor_Release(ownPointer);
+    EXPECT_EQ(ownPointer, nullptr);
+    own.TraceOut("M", "f", "f.c", 1, 0, "%s", "still writes");
+    EXPECT_EQ(lines(dir.file("own.log")).size(), 2u);
+}
+
+// Writers on other threads reach the logger through a shared slot while its owner opens and closes it for good:
+// a writer that read the slot just before a close still calls a live object.
+TEST(Pennor, ReleaseWhileOtherThreadsWrite) {
+    TempDir dir;
+    const std::string path = dir.file("busy.log");
+    std::atomic<Pennor*> slot{nullptr};
+    std::atomic<bool> stop{false};
+    std::atomic<int> calls{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t) {
+        writers.emplace_back([&] {
+            while (!stop.load()) {
+                Pennor* logger = slot.load();
+                FunctionTrace trace(&logger, "M", "work", "w.c", 1, nullptr, 0, "tag");
+                if (logger != nullptr) logger->TraceOut("M", "work", "w.c", 2, 0, "%s", "busy");
+                calls.fetch_add(1);
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        slot.store(Pennor_Open(path.c_str()));
+        const int seen = calls.load();
+        while (calls.load() < seen + 3) std::this_thread::yield();
+        Pennor* logger = slot.exchange(nullptr);
+        Pennor_Release(logger);
+    }
+    stop = true;
+    for (auto& w : writers) w.join();
+    EXPECT_TRUE(openFilesUnder(dir.path()).empty());
+    for (const std::string& line : lines(path)) {
+        EXPECT_TRUE(std::regex_match(line, kHeader) || line.find("busy") != std::string::npos ||
+                    line.find("[Enter]") != std::string::npos || line.find("[Leave]") != std::string::npos)
+            << line;
+    }
 }
 
 TEST(Pennor, EnterAndLeaveOnlyAtDebug) {

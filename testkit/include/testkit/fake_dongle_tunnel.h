@@ -45,6 +45,8 @@ public:
     void failWrites(uint16_t type, int times = 1);
     // Sends a message from the dongle thread now (after what is queued).
     void inject(Message message);
+    // The dongle resolves this name to this address (IPv4 or IPv6 text) instead of asking the system.
+    void mapHost(const std::string& name, const std::string& address);
 
     // ---- What happened ----
     // The messages the client wrote, in order, of one type.
@@ -112,6 +114,7 @@ private:
     std::atomic<int> tlsConnects_{0};
     std::atomic<int> lastVerify_{-1};
     std::string lastCaPath_;
+    std::map<std::string, std::string> hosts_;  // under mutex_
     std::thread thread_;
 
     // HTTPS side (dongle thread only, except the CA path under mutex_).

@@ -27,6 +27,7 @@ struct FakeTerminalHttpsConfig {
     // -1: the field is left out of the session answer.
     int verifyMode = 0;
     int auxSending = 0;
+    // -1: the field is left out of the session answer.
     int supportRemote = 1;
     // The password; empty: the terminal lets clients in without one (WEB_RequestNoPswIn).
     std::string password = "1234";
@@ -95,6 +96,8 @@ public:
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;
+    // The uploads from the index first on (none when there are not more), without copying the earlier ones.
+    std::vector<Upload> uploadsFrom(size_t first) const;
     size_t uploadCount() const;
     // Waits until count uploads arrived; false after ms.
     bool waitUploads(size_t count, int ms = 5000) const;

@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder for one test, removed with everything in it when the object goes.
 #include <string>
+#include <vector>
 
 namespace velkaro::testkit {
 
@@ -23,5 +24,7 @@ private:
 bool writeFile(const std::string& path, const std::string& bytes);
 // The whole content of a file, or an empty string when it cannot be read.
 std::string readFile(const std::string& path);
+// The files under folder (a path prefix) that this process holds open, as /proc/self/fd names them.
+std::vector<std::string> openFilesUnder(const std::string& folder);
 
 }  // namespace velkaro::testkit

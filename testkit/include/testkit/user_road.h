@@ -116,7 +116,8 @@ public:
     XInput& operator=(const XInput&) = delete;
     bool ok() const { return conn_ != nullptr; }
 
-    // Each call returns once the X server has carried the events out.
+    // Each call returns once the X server has carried the events out. A press gives the keyboard focus to the
+    // top-level window under the pointer first, as a desktop's window manager does (the test's X server has none).
     void Move(int x, int y);
     // Button 1 left, 2 middle, 3 right, 4/5 wheel up/down.
     void Click(int x, int y, int button = 1);
@@ -139,6 +140,7 @@ private:
     void Fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
     void Sync();
     void LoadMapping();
+    void FocusUnderPointer();
 
     void* conn_ = nullptr;  // xcb_connection_t
     uint32_t root_ = 0;

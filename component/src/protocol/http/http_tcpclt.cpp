@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -251,6 +252,9 @@ void SesAlloc(uint32_t handle)
     if (s >= 0) {
         int on = 1;
         (void)ZORP_SetSockOpt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        // A request goes out as head and body in separate writes: with Nagle's algorithm the body's last partial
+        // segment would wait for the peer's delayed acknowledgement (some 40 ms) before it leaves.
+        (void)ZORP_SetSockOpt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         if (session->ulTcpRcvBufLen != 0) {
             int size = static_cast<int>(session->ulTcpRcvBufLen);
             HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: ZORP_SO_RCVBUF TcpRcvBufLen %d\n", HTTP_FILE, __LINE__, size);

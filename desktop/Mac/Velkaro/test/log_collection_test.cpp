@@ -142,7 +142,9 @@ TEST_F(LogCollectionTest, PacksTheLogFolderWithTheCrashReportsAndShowsTheArchive
     const std::vector<std::string> expected = {"log/Velkaro-0A1B2C.log", "log/older/Velkaro-0A1B2C 1.log",
                                                "log/systemLog/" + own + "_2026-12-19.crash"};
     EXPECT_EQ(entries, expected);
-    // No session bus: the folder goes to xdg-open as one argument.
+    // No session bus: the folder goes to xdg-open as one argument. The opener runs detached: its record comes
+    // when it has run, which on a loaded machine may be after the collection returned.
+    EXPECT_TRUE(eventually([&] { return !Opened().empty(); }));
     EXPECT_EQ(Opened(), std::vector<std::string>{support});
 }
 

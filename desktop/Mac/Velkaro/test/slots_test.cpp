@@ -292,6 +292,31 @@ TEST_F(SlotsTest, ObserversHopToTheMainThreadInOrder) {
     ui::PumpMessages();
 }
 
+// The main thread takes items while the pump thread still posts: a hop the main thread ran first is freed by
+// the pump thread's last hold on it (the race check sees the hand-over of the item between the two).
+TEST_F(SlotsTest, ItemsTakenWhileThePumpStillPostsAreFreedOnce) {
+    Recorder r;
+    auto* observer = connection().observer;
+    ASSERT_NE(observer, nullptr);
+    constexpr int kBurst = 300;
+    std::atomic<bool> done{false};
+    std::thread pump([&] {
+        for (int i = 0; i < kBurst; ++i) {
+            auto* item = new MsgItem;
+            item->type = davo::framework::MSGTYPE_SERVER_CONF_STATE;
+            item->content = "<Msg><confstate>" + std::to_string(i) + "</confstate><auxstate>1</auxstate></Msg>";
+            observer->OnConnectionNotification(item);
+        }
+        done = true;
+    });
+    ASSERT_TRUE(eventually([&] {
+        ui::PumpMessages();
+        return done && r.named(VKServerConfStateNotify).size() >= static_cast<size_t>(kBurst);
+    }));
+    pump.join();
+    EXPECT_EQ(r.named(VKServerConfStateNotify).size(), static_cast<size_t>(kBurst));
+}
+
 TEST_F(SlotsTest, ItemsArrivingAfterTheManagerIsGoneAreFreed) {
     Recorder r;
     auto* observer = connection().observer;

@@ -14,6 +14,7 @@
 #include "commonutil/langresmanager/LangResManager.h"
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "plumet/ServiceModel.h"
+#include "sarvoclient/kelto_sarvo_client.h"
 #include "velkaro_ui/desktop.h"
 
 int g_nSystemVersion = 0;
@@ -163,6 +164,7 @@ BOOL CVelkaroApp::InitInstance() {
 
     uc::model::VKClient* client = uc::model::VKClient::GetClient();
     client->Init(static_cast<tagPRODUCT_TYPE>(0));
+    m_bClientStarted = true;
     g_nSystemVersion = client->getCurrentSystemVersion();
     if (g_nSystemVersion == 7) LoadDWMAPIDLL();
 
@@ -191,6 +193,16 @@ BOOL CVelkaroApp::InitInstance() {
     return FALSE;
 }
 
+void CVelkaroApp::EndServiceClient() {
+    if (!m_bClientStarted) return;
+    m_bClientStarted = false;
+    // Their threads would otherwise run on into the exit's teardown of the statics they use. The observers and
+    // the bridge's slots are gone by now: nothing they report reaches a window.
+    if (uc::model::VKClient* client = uc::model::VKClient::GetClient()) client->UnInit();
+    kelto_sarvo_client_uninit();
+    VK_LOG_INFO("CVelkaroApp::ExitInstance", "the service client ended");
+}
+
 int CVelkaroApp::ExitInstance() {
     const char* op = "CVelkaroApp::ExitInstance";
     VK_TRACE(op);
@@ -207,6 +219,7 @@ int CVelkaroApp::ExitInstance() {
     }
     delete m_pPresence;
     m_pPresence = nullptr;
+    EndServiceClient();
     ui::FreeSkin();
     m_hSkin = nullptr;
     if (m_bRestartApp) {

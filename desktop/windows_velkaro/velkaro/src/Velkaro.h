@@ -49,9 +49,12 @@ private:
     // On the GUI thread, for the watcher: restores and raises the main window once it exists, then resets the
     // event; with no window yet the event stays set.
     void BringMainWindowForward();
+    // Ends the service client and the projection client that start-up started (nothing when it did not).
+    void EndServiceClient();
 
     ui::CWinThread* m_pWatcher = nullptr;
     std::atomic<bool> m_bForwardQueued{false};
+    bool m_bClientStarted = false;
 };
 
 // The watcher thread of the single-instance event; param is the application.

@@ -737,6 +737,36 @@ TEST_F(ConnectRoadTest, ARefusalEndsTheSessionSoThatReconnectReachesTheTerminalA
     EXPECT_EQ(showings, 2);
 }
 
+// An impostor answers on the address of a terminal met before, with a certificate of its own: the failure page
+// says the certificate changed (and how to trust a new one), and no password reaches the impostor.
+TEST_F(ConnectRoadTest, AChangedCertificateIsRefusedWithItsOwnText) {
+    config.version = "3.0";
+    config.password = "right";
+    StartTerminal();
+    Open();
+    Answer({L"right"});
+    ConnectByBox();
+    ASSERT_TRUE(Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_CONNECT; })) << dlg->m_nCurStatus;
+    ASSERT_NO_FATAL_FAILURE(DisconnectAndStop());
+
+    identity = pki->issue("impostor", {"localhost"}, {address});
+    StartTerminal();
+    int showings = 0;
+    OnDialog([&](CSarvoConnecttingDlg& d) {
+        ++showings;
+        d.EndDialog(IDCANCEL);
+    });
+    ConnectByBox();
+    ASSERT_TRUE(Until([&] { return Count(Log(), "show_error_mode =") == 1u && Visible(L"UIForm38"); }))
+        << dlg->m_nCurStatus;
+    const std::wstring text = velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65").str();
+    EXPECT_EQ(text, Lang(L"MAIN_STC_ERROR_CERTIFICATE_CHANGED").str());
+    EXPECT_NE(text.find(L"peer_pins"), std::wstring::npos);
+    EXPECT_EQ(showings, 0) << "no password asked for the impostor";
+    EXPECT_TRUE(https->lastPassword().empty());
+    EXPECT_EQ(dlg->m_nCurStatus, SARVO_STATUS_FREE);
+}
+
 TEST_F(ConnectRoadTest, ATerminalWithoutPasswordLetsTheClientIn) {
     config.version = "3.0";
     config.password = "";

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "MediaFrame.h"
 #include "kelto_call_mediaservice.h"
@@ -68,7 +70,7 @@ TEST_F(MediaLogTest, CallerFunctionGetsEveryLineWithItsLevel) {
     MEDIA_LOG(MEDIA_LOG_ERR, "after off");
     EXPECT_TRUE(HostLog::Get().Lines().empty());
     EXPECT_EQ(1, GetMediaServiceGlobal()->m_iLogMode);
-    EXPECT_EQ(nullptr, GetMediaServiceGlobal()->m_pLog);
+    EXPECT_EQ(nullptr, GetMediaServiceGlobal()->m_pLog.load());
 }
 
 TEST_F(MediaLogTest, ServiceLogFileInTheCallersFolder) {
@@ -87,7 +89,35 @@ TEST_F(MediaLogTest, ServiceLogFileInTheCallersFolder) {
         EXPECT_NE(std::string::npos, text.find("Open log sucess!"));
         _MediaSetLog off = Record(0, 0, nullptr, "");
         ASSERT_EQ(0, MEDIA_SetLog(&off));
+        EXPECT_TRUE(velkaro::testkit::openFilesUnder(dir.path()).empty()) << "switched off, the file is closed";
     }
+}
+
+// Traces on another thread go on while the host switches the file log on and off: each reads the log as the
+// switch leaves it, and a trace that read it just before it closed writes nothing.
+TEST_F(MediaLogTest, TracesRunWhileTheLogIsSwitched) {
+    velkaro::testkit::TempDir dir;
+    std::atomic<bool> stop{false};
+    std::atomic<int> traces{0};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            MediaTrace trace(__func__, __FILE__, __LINE__);
+            MEDIA_LOG(MEDIA_LOG_ERR, "busy %d", traces.fetch_add(1));
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        _MediaSetLog on = Record(1, 0, nullptr, dir.path());
+        on.cLevel = 3;
+        ASSERT_EQ(0, MEDIA_SetLog(&on));
+        const int seen = traces.load();
+        ASSERT_TRUE(mediatest::WaitFor([&] { return traces.load() > seen + 2; }));
+        _MediaSetLog off = Record(0, 0, nullptr, "");
+        ASSERT_EQ(0, MEDIA_SetLog(&off));
+    }
+    stop = true;
+    writer.join();
+    EXPECT_TRUE(velkaro::testkit::openFilesUnder(dir.path()).empty());
+    EXPECT_NE(std::string::npos, ReadFile(dir.path() + "/kelto_mediaservice.log").find("busy"));
 }
 
 TEST_F(MediaLogTest, SetLogDefaultsSizesAndLevels) {

@@ -1,5 +1,6 @@
 // The shipped service over the real engines started and stopped three times: every stop unloads the engines, so
-// whatever they kept and did not free is left unreachable, which the leak checker reports.
+// whatever they kept and did not free is left unreachable, which the leak checker reports. Every stop also closes
+// the log files that the start opened.
 #include <dlfcn.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "kelto_call_mediaservice.h"
 #include "media_test_support.h"
+#include "testkit/tempdir.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -25,11 +27,7 @@ TEST(MediaUninit, ThreeStartsAndStopsOfTheRealEnginesLeaveNothing) {
         {
             int failures = 0;
             mediatest::EnsureSystem();
-            // NSS and NSPR under libsrtp2 live as long as the process and nothing frees them: third-party, kept
-            // loaded.
-            void* srtp = dlopen("libsrtp2.so.1", RTLD_NOW | RTLD_NODELETE);
-            failures += srtp != nullptr ? 0 : 1;
-            if (srtp != nullptr) dlclose(srtp);
+            // libsrtp2 (and NSS and NSPR under it) is loaded only by the video engine: the engine keeps it.
             void* lib = dlopen(MEDIA_OUT_DIR "/" MEDIA_SERVICE_FILE, RTLD_NOW | RTLD_LOCAL);
             auto init = lib ? reinterpret_cast<int32_t (*)(_MediaInit*)>(dlsym(lib, "MEDIA_Init")) : nullptr;
             auto uninit = lib ? reinterpret_cast<int32_t (*)()>(dlsym(lib, "MEDIA_Uninit")) : nullptr;
@@ -53,6 +51,53 @@ TEST(MediaUninit, ThreeStartsAndStopsOfTheRealEnginesLeaveNothing) {
 #endif
             std::fprintf(stderr, "failures:%d\n", failures);
             // The message layer's loop of this process runs on: ended here without the static destructors.
+            std::fflush(stderr);
+            _exit(failures);
+        },
+        ::testing::ExitedWithCode(0), "failures:0");
+}
+
+// The service's own log and the engines' logs, opened by the start, are closed by the stop (the next start opens
+// them again). Its own process, for the reason above.
+TEST(MediaUninit, TheLogsOfTheServiceAndTheEnginesCloseWithIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int failures = 0;
+            mediatest::EnsureSystem();
+            velkaro::testkit::TempDir dir;
+            void* lib = dlopen(MEDIA_OUT_DIR "/" MEDIA_SERVICE_FILE, RTLD_NOW | RTLD_LOCAL);
+            auto init = lib ? reinterpret_cast<int32_t (*)(_MediaInit*)>(dlsym(lib, "MEDIA_Init")) : nullptr;
+            auto uninit = lib ? reinterpret_cast<int32_t (*)()>(dlsym(lib, "MEDIA_Uninit")) : nullptr;
+            auto setLog = lib ? reinterpret_cast<int32_t (*)(_MediaSetLog*)>(dlsym(lib, "MEDIA_SetLog")) : nullptr;
+            if (init == nullptr || uninit == nullptr || setLog == nullptr) _exit(100);
+            for (int round = 0; round < 2; ++round) {
+                _MediaSetLog log{};
+                log.ulSwitch = 1;
+                log.cLevel = 2;
+                std::snprintf(log.acPath, sizeof log.acPath, "%s", dir.path().c_str());
+                failures += setLog(&log) == 0 ? 0 : 1;
+                _MediaInit start{};
+                start.ulAudioSwitch = 1;
+                start.ulVideoSwitch = 1;
+                start.ulDataSwitch = 1;
+                failures += init(&start) == 0 ? 0 : 1;
+                std::string names;
+                for (const std::string& file : velkaro::testkit::openFilesUnder(dir.path())) names += file + " ";
+                for (const char* name : {"kelto_mediaservice.log", "kelto_video.log", "kelto_videotrace.log"}) {
+                    if (names.find(name) == std::string::npos) {
+                        std::fprintf(stderr, "round %d: %s not open\n", round, name);
+                        failures += 10;
+                    }
+                }
+                failures += uninit() == 0 ? 0 : 1;
+                for (const std::string& file : velkaro::testkit::openFilesUnder(dir.path())) {
+                    std::fprintf(stderr, "round %d: still open: %s\n", round, file.c_str());
+                    failures += 100;
+                }
+            }
+            dlclose(lib);
+            std::fprintf(stderr, "failures:%d\n", failures);
             std::fflush(stderr);
             _exit(failures);
         },

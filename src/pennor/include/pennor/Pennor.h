@@ -123,6 +123,11 @@ PENNOR_API Pennor* Pennor_Open(const char* name);
 PENNOR_API void Pennor_Close(Pennor*& logger);
 /* Pauses the logger registered under name; nothing for a null, empty or unknown name. */
 PENNOR_API void Pennor_Close(const char* name);
+/* Closes the logger for good and clears the caller's pointer: it leaves the registry, its file is closed and its
+ * line buffer freed. A thread that still holds the pointer may go on calling it: it writes nothing, as the library
+ * keeps the object (until the process ends) and makes it the logger of the next Pennor_Open of the same name.
+ * Nothing for a null pointer, a logger that is not registered, or after the registry has been torn down. */
+PENNOR_API void Pennor_Release(Pennor*& logger);
 
 /* Formats "[time][T:thread][file:line]" and the text into at most 4,096 bytes and calls print with the record's
  * level, its module, "%s" and the line. Nothing when print, the record, or its file, format or module is null. */
@@ -233,10 +238,16 @@ public:
     const char* Folder() const { return m_folder; }
     const char* FileName() const { return m_fileName; }
 
+    /* Closes the file and frees the line buffer: from now on the logger writes nothing, until Reopen. */
+    void CloseForGood();
+    /* Starts again as a new logger of name would: default settings, the file opened at the first line. */
+    void Reopen(const char* name);
+
 private:
     struct Internal;
     friend struct Internal;
 
+    bool m_closed = false;
     bool m_paused = false;
     bool m_headerPending = true;
     char m_fileName[260] = {};
@@ -266,6 +277,11 @@ public:
     void DelLogPtr(int number);
     void DelLogPtr(Pennor* logger);
     void DelLogPtr(const char* name);
+    /* Removes a registered logger without deleting it and closes it for good (Pennor_Release): the object is kept
+     * until the process ends, since other threads may still hold it. False for a logger that is not registered. */
+    bool RetireLogPtr(Pennor* logger);
+    /* A retired file logger of name, taken out of the kept ones to be reopened; null when there is none. */
+    PennorImpl* TakeRetiredLogPtr(const char* name);
     bool IsLogExist(const char* name);
     void SetCurrentLog(int number);
     void SetCurrentLog(Pennor* logger);

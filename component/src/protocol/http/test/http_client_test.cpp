@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -1356,6 +1357,27 @@ TEST_F(HttpClient, ManySessionsAtOnce)
     for (int i = 0; i < kSessions; ++i) {
         ASSERT_TRUE(sessions[i]->WaitFor(QEN_HTTP_RCV_COMPLETE)) << i;
         EXPECT_EQ(sessions[i]->Body(), "for /n" + std::to_string(i));
+    }
+}
+
+// A request is written as head and body apart; with Nagle's algorithm on, the body's last partial segment would
+// wait for the server's delayed acknowledgement before leaving. Every connection has it off, plain and over TLS.
+TEST_F(HttpClient, ConnectionsSendSmallSegmentsAtOnce)
+{
+    for (bool tls : {false, true}) {
+        SCOPED_TRACE(tls ? "https" : "http");
+        HttpServer server([](HttpConnection& c) { c.waitPeerClosed(); }, tls ? identity_ : nullptr);
+        Session session;
+        if (tls) {
+            UseTls(session);
+        }
+        ASSERT_TRUE(session.Connect("POST", Url(server.port(), "/", tls)));
+        const int socket = ClientSocket(session);
+        ASSERT_GE(socket, 0);
+        int noDelay = 0;
+        socklen_t length = sizeof noDelay;
+        ASSERT_EQ(getsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        EXPECT_NE(noDelay, 0);
     }
 }
 

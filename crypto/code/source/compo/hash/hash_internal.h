@@ -102,6 +102,35 @@ void blockUpdate(State* state, const uint8_t* data, uint64_t length, void (*comp
     }
 }
 
+// blockUpdate with the whole blocks of the caller's data run straight from it: a started block is completed
+// through the buffer, then blocks(hash, data, count, raw = true) takes the whole ones, and the rest is buffered.
+template <class State, class Scratch, class Word>
+void blockUpdateDirect(State* state, const uint8_t* data, uint64_t length, void (*compress)(State*, Scratch*),
+                       void (*blocks)(Word*, const void*, size_t, bool)) {
+    constexpr size_t kBlock = sizeof(state->wbuf);
+    if (length < kBlock) {
+        blockUpdate(state, data, length, compress);
+        return;
+    }
+    const size_t p = static_cast<size_t>(state->count[0] % kBlock);
+    if (p != 0) {
+        const size_t take = kBlock - p;
+        blockUpdate(state, data, take, compress);
+        data += take;
+        length -= take;
+    }
+    const uint64_t whole = length / kBlock;
+    if (whole > 0) {
+        addByteCount(state->count, whole * kBlock);
+        blocks(state->hash, data, static_cast<size_t>(whole), true);
+        data += whole * kBlock;
+        length -= whole * kBlock;
+    }
+    if (length > 0) {
+        blockUpdate(state, data, length, compress);
+    }
+}
+
 // Pads the message (0x80, zeros, the bit length in two words) of a hash over blocks of 16 big-endian words (SHA-256
 // and SM3 with 32-bit words, SHA-512 with 64-bit ones), compresses the last block(s) and writes the first words
 // words of the chaining value big-endian. The state's count[0..1] counts bytes (low, high).

@@ -313,6 +313,60 @@ uint32_t Hmac_SM3_creat(tamsecHmacCtx** ctx, const uint8_t* key, uint32_t keyLen
     return create(ctx, key, keyLength, CID_HMAC_SM3, tamsecHmacSm3_ctor, tamsecHmacSm3_setKey);
 }
 
+}  // extern "C"
+
+namespace {
+
+// A one-shot MAC keys objects of the frame instead of a context from the creator: the same steps and the same
+// wipes, without the four allocations.
+struct MacKind {
+    uint32_t cid;
+    const tamsecHashVTable* mac;
+    const tamsecHashVTable* hash;
+};
+
+const MacKind kMacKinds[] = {
+    {CID_HMAC_MD4, &CP_tamsecHmacMd4VTABLE, &CP_tamsecMd4VTABLE},
+    {CID_HMAC_MD5, &CP_tamsecHmacMd5VTABLE, &CP_tamsecMd5VTABLE},
+    {CID_HMAC_SHA1, &CP_tamsecHmacSha1VTABLE, &CP_tamsecSha1VTABLE},
+    {CID_HMAC_SHA224, &CP_tamsecHmacSha224VTABLE, &CP_tamsecSha224VTABLE},
+    {CID_HMAC_SHA256, &CP_tamsecHmacSha256VTABLE, &CP_tamsecSha256VTABLE},
+    {CID_HMAC_SHA384, &CP_tamsecHmacSha384VTABLE, &CP_tamsecSha384VTABLE},
+    {CID_HMAC_SHA512, &CP_tamsecHmacSha512VTABLE, &CP_tamsecSha512VTABLE},
+    {CID_HMAC_SM3, &CP_tamsecHmacSm3VTABLE, &CP_tamsecSm3VTABLE},
+};
+
+const MacKind* macKind(uint32_t cid) {
+    for (const MacKind& kind : kMacKinds) {
+        if (kind.cid == cid) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+void oneShot(const MacKind& kind, const uint8_t* key, uint32_t keyLength, const uint8_t* data, uint32_t length,
+             uint8_t* mac, uint32_t* macLength) {
+    AnyHash inner;
+    AnyHash outer;
+    inner.base.vtbl = kind.hash;
+    outer.base.vtbl = kind.hash;
+    kind.hash->reset(&inner.base);
+    kind.hash->reset(&outer.base);
+    tamsecHmac hmac{kind.mac, &inner.base, &outer.base};
+    setKey(&hmac, key, keyLength);
+    auto* self = reinterpret_cast<tamsecHash*>(&hmac);
+    append(self, data, length);
+    hash(self, mac);
+    *macLength = hashSize(self);
+    kind.hash->xtor(&inner.base);
+    kind.hash->xtor(&outer.base);
+}
+
+}  // namespace
+
+extern "C" {
+
 const TAMSEC_HMAC_ROW_S g_hmac_table[9] = {
     {CID_HMAC_MD4, Hmac_Md4_creat},       {CID_HMAC_MD5, Hmac_Fast_Md5_creat},  {CID_HMAC_SHA1, Hmac_Fast_Sha1_creat},
     {CID_HMAC_SHA224, Hmac_Sha224_creat}, {CID_HMAC_SHA256, Hmac_Sha256_creat}, {CID_HMAC_SHA384, Hmac_Sha384_creat},
@@ -374,6 +428,13 @@ uint32_t CRYPT_hmac(uint32_t algId, const uint8_t* key, uint32_t keyLength, cons
     if (data == nullptr && length > 0) {
         SEC_log(SEC_LOG_ERROR, __FILE__, __LINE__, "CRYPT_hmac - Null pucData ");
         return SEC_ERR_INVALID_ARGUMENT;
+    }
+    if (key == nullptr && keyLength > 0) {
+        return SEC_ERR_INVALID_ARGUMENT;  // as CRYPT_hmacInit refuses it
+    }
+    if (const MacKind* kind = macKind(algId)) {
+        oneShot(*kind, key, keyLength, data != nullptr ? data : kEmpty, length, mac, macLength);
+        return SEC_SUCCESS;
     }
     tamsecHmacCtx* ctx = nullptr;
     uint32_t result = CRYPT_hmacInit(&ctx, algId, key, keyLength);

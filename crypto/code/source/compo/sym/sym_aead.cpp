@@ -1,9 +1,11 @@
-// GCM and CCM over OpenSSL's 128-bit cores, with the engine object as their block function.
+// GCM and CCM over OpenSSL's 128-bit cores, with the engine object as their block function, and GCM on the
+// processor's carry-less multiply where it has it.
 #include <openssl/crypto.h>
 #include <openssl/modes.h>
 
 #include <cstring>
 
+#include "gcm_core.h"
 #include "sec_sys.h"
 #include "sym_internal.h"
 #include "tamsec_osal.h"
@@ -50,6 +52,13 @@ void gcmCtr32(const unsigned char* in, unsigned char* out, size_t blocks, const 
     tamsec_cleanseData(stream, sizeof(stream));
 }
 
+// The counter runs of the own GCM core: the engine's AES runs, one block at a time for another engine.
+void engineCtr32(const void* key, const uint8_t* ivec, uint8_t* out, const uint8_t* in, size_t blocks) {
+    gcmCtr32(in, out, blocks, key, ivec);
+}
+
+void engineBlockOf(const void* key, const uint8_t* in, uint8_t* out) { engineBlock128(in, out, key); }
+
 void abstractXtor(tamsecAead*) { abstractSlot(); }
 uint32_t abstractBlkSize(const tamsecAead*) { abstractSlot(); }
 int abstractProcess(tamsecAead*, uint8_t*, const uint8_t*, uint64_t) { abstractSlot(); }
@@ -61,22 +70,37 @@ int abstractTag(tamsecAead*, uint8_t*, uint32_t) { abstractSlot(); }
 uint32_t aeadBlkSize(const tamsecAead*) { return kTag; }
 
 // ---- GCM ----
+// Where the processor has the AES and carry-less multiply instructions the state is the core of gcm_core, else
+// OpenSSL's GCM128 context; the choice is the process's, so a state is always read by the core that made it.
 
 using Gcm = tamsecGcmEnc;
 
+bool ownCore() {
+    static const bool own = tamsec_gcm::available();
+    return own;
+}
+
 GCM128_CONTEXT* gcmState(tamsecAead* self) { return static_cast<GCM128_CONTEXT*>(reinterpret_cast<Gcm*>(self)->pGcm); }
+tamsec_gcm::State* ownState(tamsecAead* self) {
+    return static_cast<tamsec_gcm::State*>(reinterpret_cast<Gcm*>(self)->pGcm);
+}
 
 int gcmSetIv(tamsecAead* self, const uint8_t* nonce, uint64_t length) {
     // GCM bounds the IV at 2^64 - 1 bits.
     if (length == 0 || length > (uint64_t{1} << 61)) {
         return TAMSEC_AEAD_TOO_LONG;
     }
-    CRYPTO_gcm128_setiv(gcmState(self), nonce, static_cast<size_t>(length));
+    if (ownCore()) {
+        tamsec_gcm::setIv(ownState(self), nonce, static_cast<size_t>(length));
+    } else {
+        CRYPTO_gcm128_setiv(gcmState(self), nonce, static_cast<size_t>(length));
+    }
     return TAMSEC_AEAD_OK;
 }
 
 int gcmSetAad(tamsecAead* self, const uint8_t* aad, uint64_t length) {
-    const int r = CRYPTO_gcm128_aad(gcmState(self), aad, static_cast<size_t>(length));
+    const int r = ownCore() ? tamsec_gcm::aad(ownState(self), aad, static_cast<size_t>(length))
+                            : CRYPTO_gcm128_aad(gcmState(self), aad, static_cast<size_t>(length));
     if (r == -2) {
         return TAMSEC_AEAD_AAD_AFTER_DATA;
     }
@@ -89,22 +113,28 @@ int gcmEncProcess(tamsecAead* self, uint8_t* out, const uint8_t* in, uint64_t le
     if (length == 0) {
         return TAMSEC_AEAD_OK;
     }
-    return CRYPTO_gcm128_encrypt_ctr32(gcmState(self), in, out, static_cast<size_t>(length), gcmCtr32) == 0
-               ? TAMSEC_AEAD_OK
-               : TAMSEC_AEAD_TOO_LONG;
+    const int r = ownCore() ? tamsec_gcm::encrypt(ownState(self), in, out, static_cast<size_t>(length))
+                            : CRYPTO_gcm128_encrypt_ctr32(gcmState(self), in, out, static_cast<size_t>(length),
+                                                          gcmCtr32);
+    return r == 0 ? TAMSEC_AEAD_OK : TAMSEC_AEAD_TOO_LONG;
 }
 
 int gcmDecProcess(tamsecAead* self, uint8_t* out, const uint8_t* in, uint64_t length) {
     if (length == 0) {
         return TAMSEC_AEAD_OK;
     }
-    return CRYPTO_gcm128_decrypt_ctr32(gcmState(self), in, out, static_cast<size_t>(length), gcmCtr32) == 0
-               ? TAMSEC_AEAD_OK
-               : TAMSEC_AEAD_TOO_LONG;
+    const int r = ownCore() ? tamsec_gcm::decrypt(ownState(self), in, out, static_cast<size_t>(length))
+                            : CRYPTO_gcm128_decrypt_ctr32(gcmState(self), in, out, static_cast<size_t>(length),
+                                                          gcmCtr32);
+    return r == 0 ? TAMSEC_AEAD_OK : TAMSEC_AEAD_TOO_LONG;
 }
 
 int gcmGenTag(tamsecAead* self, uint8_t* tag, uint32_t length) {
-    CRYPTO_gcm128_tag(gcmState(self), tag, length < kTag ? length : kTag);
+    if (ownCore()) {
+        tamsec_gcm::tag(ownState(self), tag, length < kTag ? length : kTag);
+    } else {
+        CRYPTO_gcm128_tag(gcmState(self), tag, length < kTag ? length : kTag);
+    }
     return TAMSEC_AEAD_OK;
 }
 
@@ -112,16 +142,24 @@ int gcmVerifyTag(tamsecAead* self, uint8_t* tag, uint32_t length) {
     if (tag == nullptr || length == 0 || length > kTag) {
         return TAMSEC_AEAD_TAG_MISMATCH;
     }
-    // The core compares in constant time.
-    return CRYPTO_gcm128_finish(gcmState(self), tag, length) == 0 ? TAMSEC_AEAD_OK : TAMSEC_AEAD_TAG_MISMATCH;
+    // Both cores compare in constant time.
+    const int r = ownCore() ? tamsec_gcm::finish(ownState(self), tag, length)
+                            : CRYPTO_gcm128_finish(gcmState(self), tag, length);
+    return r == 0 ? TAMSEC_AEAD_OK : TAMSEC_AEAD_TAG_MISMATCH;
 }
 
 void gcmXtor(tamsecAead* self) {
     auto* gcm = reinterpret_cast<Gcm*>(self);
-    if (gcm->pGcm != nullptr) {
-        CRYPTO_gcm128_release(static_cast<GCM128_CONTEXT*>(gcm->pGcm));  // wipes the state
-        gcm->pGcm = nullptr;
+    if (gcm->pGcm == nullptr) {
+        return;
     }
+    if (ownCore()) {
+        tamsec_cleanseData(gcm->pGcm, sizeof(tamsec_gcm::State));
+        tamsec_free(gcm->pGcm);
+    } else {
+        CRYPTO_gcm128_release(static_cast<GCM128_CONTEXT*>(gcm->pGcm));  // wipes the state
+    }
+    gcm->pGcm = nullptr;
 }
 
 void gcmCtor(Gcm* self, const tamsecAeadVTable* table) {
@@ -137,6 +175,16 @@ int gcmCtor1(Gcm* self, const tamsecAeadVTable* table, tamsecBlkCiph* engine, co
     }
     self->pEngine = engine;
     // The hash key is the encryption of the zero block, computed here.
+    if (ownCore()) {
+        void* state = allocRecord(sizeof(tamsec_gcm::State), who);
+        if (state == nullptr) {
+            return -1;
+        }
+        const tamsec_gcm::Cipher cipher{engine, engineBlockOf, engineCtr32};
+        tamsec_gcm::init(static_cast<tamsec_gcm::State*>(state), cipher, tamsec_gcm::wideAvailable());
+        self->pGcm = state;
+        return 1;
+    }
     self->pGcm = CRYPTO_gcm128_new(engine, engineBlock128);
     if (self->pGcm == nullptr) {
         TAMSEC_SYM_LOG(SEC_LOG_FATAL, "%s:Memory allocation fail", who);

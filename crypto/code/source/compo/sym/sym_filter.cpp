@@ -89,10 +89,34 @@ int32_t status(BlkFilter* f) {
     return TAMSEC_FILTER_NEED_INPUT;
 }
 
+// With nothing held, the whole units that the caller's contiguous input and output spans allow go through the mode
+// straight from one to the other: the same bytes as through the internal storages, without the two copies. The
+// spans must be the same bytes (in place; the encryption modes read each unit before writing it) or apart.
+void runDirect(BlkFilter* f, uint32_t u) {
+    if (!ringEmpty(intIn(f)) || !ringEmpty(intOut(f)) || ringEmpty(f->pIn) || ringFull(f->pOut)) {
+        return;
+    }
+    const Span data = ringData(f->pIn);
+    const Span room = ringRoom(f->pOut);
+    const uint32_t units = (data.size < room.size ? data.size : room.size) / u;
+    if (units == 0) {
+        return;
+    }
+    const uint32_t n = units * u;
+    const bool apart = data.addr + n <= room.addr || room.addr + n <= data.addr;
+    if (!apart && data.addr != room.addr) {
+        return;
+    }
+    f->pMode->vtbl->process(f->pMode, room.addr, data.addr, units);
+    ringTake(f->pIn, n);
+    ringGive(f->pOut, n);
+}
+
 int32_t esProcess(tamsecFilter* self) {
     auto* f = reinterpret_cast<BlkFilter*>(self);
     const uint32_t u = unitOf(f);
     const uint32_t t = u * f->uiUnits;
+    runDirect(f, u);
     while (!ringEmpty(f->pIn) && !ringFull(f->pOut)) {
         copy(f);
         if (!ringFull(intIn(f)) || !ringEmpty(intOut(f))) {

@@ -13,13 +13,13 @@ uint32_t engineBlock(tamsecBlkCiph* engine);
 void engineCrypt(tamsecBlkCiph* engine, uint8_t* out, const uint8_t* in);
 // count consecutive blocks through the engine (ECB over a run), in one call where the engine allows it.
 void engineCryptBlocks(tamsecBlkCiph* engine, uint8_t* out, const uint8_t* in, uint32_t count);
-// Counter mode over an AES encryption engine on the processor's AES instructions: blocks blocks from counter (a
-// 128-bit big-endian count, advanced past them), XORed with in into out. false (nothing done) for any other engine
-// or processor. The Ctr32 form counts in the last 32 bits only (GCM) and leaves ivec as it is.
+// Counter mode over an AES encryption engine, in the best form of the processor: blocks blocks from counter (a
+// 128-bit big-endian count, advanced past them), XORed with in into out. false (nothing done) for any other engine.
+// The Ctr32 form counts in the last 32 bits only (GCM) and leaves ivec as it is.
 bool aesCtrBlocks(tamsecBlkCiph* engine, uint8_t* counter, uint8_t* out, const uint8_t* in, size_t blocks);
 bool aesCtr32Blocks(tamsecBlkCiph* engine, const uint8_t* ivec, uint8_t* out, const uint8_t* in, size_t blocks);
-// CBC over an AES engine of that direction on the instructions: chain is the 16-byte chaining value, replaced by the
-// last ciphertext block. false (nothing done) for any other engine or processor. in and out may be the same.
+// CBC over an AES engine of that direction: chain is the 16-byte chaining value, replaced by the last ciphertext
+// block. false (nothing done) for any other engine. in and out may be the same.
 bool aesCbcBlocks(tamsecBlkCiph* engine, bool encrypt, uint8_t* chain, uint8_t* out, const uint8_t* in, size_t blocks);
 // xtor (wipes the key schedule) and free; null is ignored.
 void engineDestroy(tamsecBlkCiph* engine);

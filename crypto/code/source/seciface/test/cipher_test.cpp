@@ -357,6 +357,60 @@ TEST(ControlChannel, InPlaceAgreesWithOpenSsl) {
     }
 }
 
+// Whole blocks go from the caller's input to its output without passing the context's storages: every AES key
+// size and mode, buffers off their alignment, in place, and Updates that mix held and passed-through blocks must
+// give OpenSSL's bytes.
+TEST(Filter, BlocksPassedThroughAgreeWithOpenSsl) {
+    struct Mode {
+        int offset;  // ECB, CBC, OFB, CFB within a key-size group
+        const EVP_CIPHER* (*cipher[3])();
+    };
+    const Mode modes[] = {{0, {EVP_aes_128_ecb, EVP_aes_192_ecb, EVP_aes_256_ecb}},
+                          {1, {EVP_aes_128_cbc, EVP_aes_192_cbc, EVP_aes_256_cbc}},
+                          {2, {EVP_aes_128_ofb, EVP_aes_192_ofb, EVP_aes_256_ofb}},
+                          {3, {EVP_aes_128_cfb128, EVP_aes_192_cfb128, EVP_aes_256_cfb128}}};
+    for (int bits : {128, 192, 256}) {
+        for (const Mode& m : modes) {
+            const uint32_t cid = aesCid(bits, m.offset);
+            Bytes key(static_cast<size_t>(bits / 8));
+            Bytes iv(m.offset == 0 ? 0 : 16);
+            RAND_bytes(key.data(), static_cast<int>(key.size()));
+            if (!iv.empty()) RAND_bytes(iv.data(), 16);
+            for (size_t blocks : {1u, 8u, 17u, 129u, 300u}) {
+                SCOPED_TRACE(std::to_string(cid) + "/" + std::to_string(blocks));
+                Bytes plain(16 * blocks);
+                RAND_bytes(plain.data(), static_cast<int>(plain.size()));
+                EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+                Bytes theirs(plain.size() + 16);
+                int n1 = 0, n2 = 0;
+                EVP_EncryptInit_ex(ctx, m.cipher[(bits - 128) / 64](), nullptr, key.data(), ptr(iv));
+                EVP_CIPHER_CTX_set_padding(ctx, 0);
+                EVP_EncryptUpdate(ctx, theirs.data(), &n1, plain.data(), static_cast<int>(plain.size()));
+                EVP_EncryptFinal_ex(ctx, theirs.data() + n1, &n2);
+                EVP_CIPHER_CTX_free(ctx);
+                theirs.resize(static_cast<size_t>(n1 + n2));
+                // One-shot at odd offsets, apart and in place.
+                for (size_t offset : {1u, 7u}) {
+                    Bytes in(plain.size() + 32), out(plain.size() + 32);
+                    std::copy(plain.begin(), plain.end(), in.begin() + static_cast<long>(offset));
+                    uint32_t n = 0;
+                    ASSERT_EQ(CRYPT_encrypt(kPadNone | cid, key.data(), key.size(), ptr(iv), iv.size(),
+                                            in.data() + offset, plain.size(), out.data() + offset + 2, &n),
+                              0u);
+                    EXPECT_EQ(toHex(out.data() + offset + 2, n), toHex(theirs));
+                    ASSERT_EQ(CRYPT_encrypt(kPadNone | cid, key.data(), key.size(), ptr(iv), iv.size(),
+                                            in.data() + offset, plain.size(), in.data() + offset, &n),
+                              0u);
+                    EXPECT_EQ(toHex(in.data() + offset, n), toHex(theirs)) << "in place";
+                }
+                const Outcome chunks = crypt(true, kPadNone | cid, key, iv, plain, Feed::Chunks);
+                ASSERT_EQ(chunks.code, 0u);
+                EXPECT_EQ(toHex(chunks.out), toHex(theirs)) << "chunks";
+            }
+        }
+    }
+}
+
 TEST(ControlChannel, OneShotRefusalsLeaveNothingBehind) {
     constexpr uint32_t kAlg = 0x1001B;
     const Bytes key(32, 0x21);

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <utility>
 
 #include "Manager/LumoraLogger.h"
@@ -18,17 +19,19 @@ namespace ServiceSlots {
 namespace {
 
 // The item between the pump thread and the main queue: freed, its text wiped (it may hold a temporary
-// key), unless the manager's handler took it.
+// key), unless the manager's handler took it. The main queue takes it while the pump thread may still hold the
+// hop, whose last holder frees it: the hand-over is atomic.
 struct HeldItem {
     explicit HeldItem(void* p) : item(static_cast<davo::framework::MsgItem*>(p)) {}
     ~HeldItem() {
-        if (!item) return;
-        explicit_bzero(item->content.data(), item->content.size());
-        delete item;
+        davo::framework::MsgItem* left = item.exchange(nullptr);
+        if (!left) return;
+        explicit_bzero(left->content.data(), left->content.size());
+        delete left;
     }
     HeldItem(const HeldItem&) = delete;
     HeldItem& operator=(const HeldItem&) = delete;
-    davo::framework::MsgItem* item;
+    std::atomic<davo::framework::MsgItem*> item;
 };
 
 template <class Manager>
@@ -39,7 +42,7 @@ bool hopToMain(void* item, Manager* VKClient::*member, bool (Manager::*handler)(
         VKClient* client = VKClient::GetClient();
         Manager* manager = client ? client->*member : nullptr;
         if (!manager) return;  // dropped: freed with the hop
-        (manager->*handler)(std::exchange(held->item, nullptr));
+        (manager->*handler)(held->item.exchange(nullptr));
     });
 }
 

@@ -3,6 +3,7 @@
 // queues capture operations on one serial worker; each takes a picture of the whole screen (window 0) or of one
 // X window, converts it to I420 and keeps it in a one-frame slot that the media engine's capture callback empties.
 // Starting and stopping the capture resumes and pauses the system-sound forwarding.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -49,6 +50,11 @@ public:
     // Takes the newest frame out of the slot: an I420 buffer of width × height × 3 / 2 bytes that the caller frees
     // with free(). False, outputs untouched, when the slot is empty (or an output is null).
     bool fetchCacheImageData(uint8_t** data, uint32_t* width, uint32_t* height);
+    // For a consumer that pulls frames at its own rate (the media engine's capture callback): while the capture
+    // runs (started, not paused) the screen is captured now, on the calling thread, and that frame handed out, so
+    // it is as new as it can be and a pull between two ticks never finds the slot empty; the timer's own captures
+    // rest while pulls keep coming. Otherwise, or when that capture yields nothing, as fetchCacheImageData.
+    bool fetchFreshImageData(uint8_t** data, uint32_t* width, uint32_t* height);
     // Puts a frame (a malloc'd buffer, owned by the slot from now on) in the slot, freeing an older one not taken.
     // False for a null buffer or a width or height of 0 (the buffer is then not taken).
     bool recordCacheImageData(uint8_t* data, uint32_t width, uint32_t height);
@@ -98,6 +104,8 @@ private:
     uint32_t windowId_ = 0;
     std::thread timer_;
     bool operationPending_ = false;
+    // When the last pull through fetchFreshImageData came (none yet: the epoch).
+    std::chrono::steady_clock::time_point lastPull_{};
     bool quit_ = false;
     std::thread operations_;
 

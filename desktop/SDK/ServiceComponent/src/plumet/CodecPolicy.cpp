@@ -383,7 +383,9 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
     }
     uint8_t* frame = nullptr;
     uint32_t frameWidth = 0, frameHeight = 0;
-    if (!capturer->fetchCacheImageData(&frame, &frameWidth, &frameHeight)) return 0;
+    // The frame of this very moment: the engine pulls at the encoding rate, and a frame captured on a timer of
+    // its own would wait for the pull, or be missing when the pull falls between two captures.
+    if (!capturer->fetchFreshImageData(&frame, &frameWidth, &frameHeight)) return 0;
     const bool fits = frameWidth <= *width && frameHeight <= *height;
     *width = frameWidth;
     *height = frameHeight;

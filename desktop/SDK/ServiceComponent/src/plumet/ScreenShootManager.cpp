@@ -195,9 +195,14 @@ bool ScreenShootManager::tickProceeds(uint64_t count, int32_t rate) {
 
 void ScreenShootManager::OnTimer() {
     const uint64_t count = g_tickCount.fetch_add(1) + 1;
-    if (!tickProceeds(count, g_currentFrameRate.load())) return;
+    const int32_t rate = g_currentFrameRate.load();
+    if (!tickProceeds(count, rate)) return;
     {
         std::lock_guard<std::mutex> guard(stateMutex_);
+        // A consumer that pulls fresh frames captures its own: a tick would only repeat its work. Pulls come once
+        // per frame interval of the encoding rate; two intervals without one hand the capturing back to the ticks.
+        const auto quiet = std::chrono::milliseconds(2000 / std::max<int32_t>(rate, 1));
+        if (std::chrono::steady_clock::now() - lastPull_ < quiet) return;
         // A capture slower than the ticks would pile operations up: one waiting is enough.
         if (operationPending_) return;
         operationPending_ = true;
@@ -411,6 +416,18 @@ bool ScreenShootManager::fetchCacheImageData(uint8_t** data, uint32_t* width, ui
     frameWidth_ = 0;
     frameHeight_ = 0;
     return true;
+}
+
+bool ScreenShootManager::fetchFreshImageData(uint8_t** data, uint32_t* width, uint32_t* height) {
+    if (data == nullptr || width == nullptr || height == nullptr) return false;
+    bool running = false;
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        running = timerRunning_ && !paused_ && isStart_;
+        if (running) lastPull_ = std::chrono::steady_clock::now();
+    }
+    if (running) captureOnce();
+    return fetchCacheImageData(data, width, height);
 }
 
 void ScreenShootManager::clearCacheImageBuffer() {

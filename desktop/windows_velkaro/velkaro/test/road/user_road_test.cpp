@@ -399,15 +399,20 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
 
 // The crash reporter's report window, which a log collection opens beside the program (a program of its own,
 // which the probe does not see): centred on the screen, 580 by 400, its OK button in the lower right corner.
-void ConfirmReport(UserRoad& road) {
+// Up once its title bar covers the empty screen above the middle (nothing else of the road is there).
+void WaitReportWindow(UserRoad& road) {
     const RoadOptions& o = road.options();
     const int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
-    // Up once its title bar covers the empty screen above the middle (nothing else of the road is there).
     ASSERT_TRUE(velkaro::testkit::eventually(
         [&] { return velkaro::testkit::GrabScreen(road.display()).At(cx + 200, cy - 192) != 0x000000; },
         velkaro::testkit::kRoadWaitMs))
         << "the crash reporter's report window did not show";
-    road.ClickAt(cx + 235, cy + 171);
+}
+
+void ConfirmReport(UserRoad& road) {
+    ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road));
+    const RoadOptions& o = road.options();
+    road.ClickAt(o.screenWidth / 2 + 235, o.screenHeight / 2 + 171);
 }
 
 // Collect logs from the menu: its wait window shows; closer (a button's name, "" for Esc, null for none) closes
@@ -431,6 +436,9 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
         road.Click(*button);
         ASSERT_TRUE(road.WaitGoneText(kWaitText));
     } else if (closer) {
+        // The report window takes the keyboard as it shows: an Esc meant for the wait window would close the
+        // report instead, and the collection would wait for an archive that never comes. So it is up first.
+        ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road));
         road.Click(*text);
         road.Key(keysym::Escape);
         ASSERT_TRUE(road.WaitGoneText(kWaitText));

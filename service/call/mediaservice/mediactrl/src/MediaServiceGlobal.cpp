@@ -42,8 +42,8 @@ CMediaServiceGlobal::~CMediaServiceGlobal() {
     m_pMediaService = nullptr;
     delete m_pMediaMsg;
     m_pMediaMsg = nullptr;
-    if (m_pLog != nullptr) Pennor_Close(m_pLog);
-    m_pLog = nullptr;
+    Pennor* log = m_pLog.exchange(nullptr);
+    Pennor_Release(log);
     m_pfnLog = nullptr;
     m_ulDisconnectReason = 0;
 }
@@ -64,7 +64,7 @@ void MediaLogWrite(const char* function, const char* file, int line, unsigned in
         WriteLog(print, &info, text);
         return;
     }
-    Pennor* log = global->m_pLog;
+    Pennor* log = global->m_pLog.load();
     if (log == nullptr) return;
     va_list args;
     va_start(args, format);
@@ -73,7 +73,8 @@ void MediaLogWrite(const char* function, const char* file, int line, unsigned in
 }
 
 MediaTrace::MediaTrace(const char* function, const char* file, int line)
-    : m_trace(&GetMediaServiceGlobal()->m_pLog, kModule, function, file, line, GetMediaServiceGlobal()->m_pfnLog,
+    : m_log(GetMediaServiceGlobal()->m_pLog.load()),
+      m_trace(&m_log, kModule, function, file, line, GetMediaServiceGlobal()->m_pfnLog,
               GetMediaServiceGlobal()->m_iLogMode, kModule) {}
 
 void MediaWipeFree(void* block, size_t size) {

@@ -36,8 +36,9 @@ public:
     CMediaService* m_pMediaService = nullptr;
     CMediaMsg* m_pMediaMsg = nullptr;
     MediaMutex m_mutex;
-    Pennor* m_pLog = nullptr;
-    // Read by every trace on any thread while the host switches the log.
+    // Read by every trace on any thread while the host switches the log: a trace that read it just before the
+    // log was closed for good still calls a live logger (the logging library keeps it), which writes nothing.
+    std::atomic<Pennor*> m_pLog{nullptr};
     std::atomic<LogPrintFunc> m_pfnLog{nullptr};
     std::atomic<int32_t> m_iLogMode{0};
     uint32_t m_ulDisconnectReason = 0;
@@ -66,6 +67,8 @@ public:
     MediaTrace(const char* function, const char* file, int line);
 
 private:
+    // The service log as the operation found it: its Leave line goes where its Enter line went.
+    Pennor* m_log;
     FunctionTrace m_trace;
 };
 

@@ -33,6 +33,13 @@ void SwitchEngineLog(MediaEngineProc proc, const char* name, const char* failTex
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_WARN, "%s", failText);
 }
 
+// Closes an engine's logs, which its log switch opened at the start-up.
+void SwitchEngineLogOff(MediaEngineProc proc) {
+    if (proc == nullptr) return;
+    MediaEngineCall<int32_t>(proc, 0u, static_cast<const char*>(""), 0u, 0u, -1, -1, static_cast<LogPrintFunc>(nullptr),
+                             0u);
+}
+
 } // namespace
 
 CMediaService::CMediaService()
@@ -120,6 +127,9 @@ int32_t CMediaService::StopStartUp() {
     CAudio::SetAudioITMSGCallback(nullptr);
     if (m_pVideo != nullptr && m_pConfig->uiVideoSwitch != 0) ret |= m_pVideo->Finish();
     CVideo::SetVideoITMSGCallback(nullptr);
+    // The engines' logs end with the start-up that began them, before their libraries go.
+    SwitchEngineLogOff(pfnMMALogSwitch);
+    SwitchEngineLogOff(pfnMMVLogSwitch);
     MediaunLoadAudio();
     MediaunLoadVideo();
     return ret;
@@ -213,10 +223,11 @@ int32_t CMediaService::MediaServiceUnInit() {
     MEDIA_TRACE();
     int32_t ret = StopStartUp();
     CMediaServiceGlobal* global = GetMediaServiceGlobal();
-    if (global->m_pLog != nullptr) {
+    if (global->m_pLog.load() != nullptr) {
         MEDIA_LOG(MEDIA_LOG_INFO, "UnInitialize Close log");
-        Pennor_Close(global->m_pLog);
-        global->m_pLog = nullptr;
+        // Closed for good: its file goes with the uninit.
+        Pennor* log = global->m_pLog.exchange(nullptr);
+        Pennor_Release(log);
     }
     return ret;
 }
@@ -250,10 +261,10 @@ int32_t CMediaService::OnLogSwitch(const CMediaLogSwitch* pPrs) {
 
     CMediaServiceGlobal* global = GetMediaServiceGlobal();
     if (pPrs->uiSwitch == 0) {
-        if (global->m_pLog != nullptr) {
+        if (global->m_pLog.load() != nullptr) {
             MEDIA_LOG(MEDIA_LOG_INFO, "Close log");
-            Pennor_Close(global->m_pLog);
-            global->m_pLog = nullptr;
+            Pennor* log = global->m_pLog.exchange(nullptr);
+            Pennor_Release(log);
         }
         global->m_pfnLog = nullptr;
         return 0;
@@ -264,14 +275,14 @@ int32_t CMediaService::OnLogSwitch(const CMediaLogSwitch* pPrs) {
         return 0;
     }
     global->m_iLogMode = 0;
-    if (global->m_pLog != nullptr) {
+    if (Pennor* open = global->m_pLog.load(); open != nullptr) {
         MEDIA_LOG(MEDIA_LOG_INFO, "Change log param");
-        if (pPrs->iLevel != -1) global->m_pLog->SetPrintLevel(static_cast<unsigned>(pPrs->iLevel));
+        if (pPrs->iLevel != -1) open->SetPrintLevel(static_cast<unsigned>(pPrs->iLevel));
         if (pPrs->iPause != -1) {
             if (pPrs->iPause == 1) {
-                global->m_pLog->Pause();
+                open->Pause();
             } else {
-                global->m_pLog->Resume();
+                open->Resume();
             }
         }
         return 0;
@@ -285,7 +296,7 @@ int32_t CMediaService::OnLogSwitch(const CMediaLogSwitch* pPrs) {
     log->SetMaxSizeKB(pPrs->uiMaxSizeKB);
     log->SetFileCount(static_cast<int>(pPrs->uiFileCount));
     log->SetPrintTag("MediaService");
-    global->m_pLog = log;
+    global->m_pLog.store(log);
     if (pPrs->iLevel == -1) {
         MEDIA_LOG(MEDIA_LOG_INFO, "CMediaServiceManager::E_LOG_INFO");
         log->SetPrintLevel(LOG_LEVEL_INF);
@@ -308,19 +319,20 @@ void CMediaService::OnLogUpdateParams(int32_t iLevel, int32_t iMaxSizeKB) {
         MEDIA_LOG(MEDIA_LOG_ERR, "input param is invalid!");
         return;
     }
-    if (global->m_pLog == nullptr) {
+    Pennor* log = global->m_pLog.load();
+    if (log == nullptr) {
         MEDIA_LOG(MEDIA_LOG_INFO, "g_Pennor is null, can not upd log params!");
         return;
     }
     uint32_t size = static_cast<uint32_t>(iMaxSizeKB) > kMaxLogSizeKB ? kMaxLogSizeKB : static_cast<uint32_t>(iMaxSizeKB);
     MEDIA_LOG(MEDIA_LOG_INFO, "log params has been changed to [loglevel:%d maxsize:%d KB]", iLevel,
               static_cast<int>(size));
-    global->m_pLog->SetPrintLevel(static_cast<unsigned>(iLevel));
-    global->m_pLog->SetMaxSizeKB(size);
+    log->SetPrintLevel(static_cast<unsigned>(iLevel));
+    log->SetMaxSizeKB(size);
 }
 
 void CMediaService::OnLogFlush() {
-    Pennor* log = GetMediaServiceGlobal()->m_pLog;
+    Pennor* log = GetMediaServiceGlobal()->m_pLog.load();
     if (log != nullptr) log->FlushLogToFile();
 }
 

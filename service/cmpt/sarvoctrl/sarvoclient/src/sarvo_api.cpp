@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
@@ -112,11 +113,17 @@ SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32
         return SARVO_ERR_INVALID_PARAM;
     }
     uint32_t size = ulBufSize > SARVO_MSG_MAX_DATA ? SARVO_MSG_MAX_DATA : ulBufSize;
-    // The first word selects the audio device slot; the rest of the buffer carries nothing to the main thread.
-    uint32_t inLen = size < sizeof(uint32_t) ? size : static_cast<uint32_t>(sizeof(uint32_t));
-    uint32_t outLen = size;
-    uint32_t ret = SarvoClientMsgSynSend(SARVO_E_MSG_GET_CFG, cfgId, size, 0, pBuf, inLen, pBuf, &outLen);
-    if (ret != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "SarvoClientMsgSynSend error:%u", ret);
+    // Read here, under the record's lock: the main thread may be waiting on a terminal, and a caller (a window's
+    // thread) must not wait with it.
+    // As the main thread's answer had it: the value in a zeroed buffer of the caller's size (its first word selects
+    // the audio device slot), the caller's buffer untouched on failure.
+    // No record: the client is not running, as the message layer would have told.
+    if (!SarvoConfigPresent()) return ZORP_MSG_ERR_NOMODULE;
+    std::vector<uint8_t> value(size, 0);
+    std::memcpy(value.data(), pBuf, size < sizeof(uint32_t) ? size : sizeof(uint32_t));
+    uint32_t ret = SarvoConfigGetCfgParams(cfgId, value.data(), size);
+    if (ret == SARVO_OK) std::memcpy(pBuf, value.data(), size);
+    if (ret != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "get cfg id 0x%x error:%u", cfgId, ret);
     return ret;
 }
 

@@ -57,6 +57,10 @@ constexpr tagSARVO_S_AUXFRAME_ADJ_ROW g_astAuxFrameDefaultSet[20] = {
 };
 
 SarvoGlobalCfg* g_pstSarvoGlobleCfg = nullptr;
+// The record is written on the main thread only, and read there freely; the configuration getter reads it on its
+// caller's thread (it must not wait for a main thread busy with a peer), so the record's start, end and writes
+// are made under this lock as well.
+std::mutex g_cfgMutex;
 // The tables are replaced on the main thread while flow control reads them on the control channel's receive
 // thread: each change publishes a new set of rows, and a reader keeps the set it took until it is done.
 std::mutex g_tableMutex;
@@ -177,14 +181,18 @@ uint32_t SarvoConfigCheck(uint32_t cfgId, const void* pValue, uint32_t* pulDataL
 
 uint32_t SarvoConfigInit() {
     if (g_pstSarvoGlobleCfg != nullptr) SarvoConfigUnInit();
-    g_pstSarvoGlobleCfg = static_cast<SarvoGlobalCfg*>(std::calloc(1, sizeof(SarvoGlobalCfg)));
-    if (g_pstSarvoGlobleCfg == nullptr) return SARVO_ERR_NO_MEMORY;
-    CopyText(g_pstSarvoGlobleCfg->acSarvoCltName, SARVO_CLIENT_NAME_LEN, "appclient default");
-    g_pstSarvoGlobleCfg->uiConnectionTimeOut = 9000;
-    g_pstSarvoGlobleCfg->uiWebContinueTimer = 1000;
-    CopyText(g_pstSarvoGlobleCfg->stSrv.acService, SARVO_SRV_NAME_LEN, "https");
-    CopyText(g_pstSarvoGlobleCfg->stSrv.acProtocol, SARVO_SRV_NAME_LEN, "tcp");
-    g_pstSarvoGlobleCfg->stHttpTimeOut = {3, 5};
+    auto* cfg = static_cast<SarvoGlobalCfg*>(std::calloc(1, sizeof(SarvoGlobalCfg)));
+    if (cfg == nullptr) return SARVO_ERR_NO_MEMORY;
+    CopyText(cfg->acSarvoCltName, SARVO_CLIENT_NAME_LEN, "appclient default");
+    cfg->uiConnectionTimeOut = 9000;
+    cfg->uiWebContinueTimer = 1000;
+    CopyText(cfg->stSrv.acService, SARVO_SRV_NAME_LEN, "https");
+    CopyText(cfg->stSrv.acProtocol, SARVO_SRV_NAME_LEN, "tcp");
+    cfg->stHttpTimeOut = {3, 5};
+    {
+        std::lock_guard<std::mutex> lock(g_cfgMutex);
+        g_pstSarvoGlobleCfg = cfg;
+    }
 
     tagSARVO_S_AUXFRAME_ADJ_ROW rows[20];
     std::memcpy(rows, g_astAuxFrameDefaultSet, sizeof(rows));
@@ -200,8 +208,13 @@ uint32_t SarvoConfigInit() {
 }
 
 void SarvoConfigUnInit() {
-    std::free(g_pstSarvoGlobleCfg);
-    g_pstSarvoGlobleCfg = nullptr;
+    SarvoGlobalCfg* cfg = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_cfgMutex);
+        cfg = g_pstSarvoGlobleCfg;
+        g_pstSarvoGlobleCfg = nullptr;
+    }
+    std::free(cfg);
     FreeTable(&g_stSarvoAuxFrameAdjParamsTable);
     FreeTable(&g_stSarvoAuxSkipFrameRateTable);
 }
@@ -214,6 +227,8 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
     }
     uint32_t value = 0;
     if (TypeOf(cfgId) == kTypeInt || TypeOf(cfgId) == kTypeBool) std::memcpy(&value, pValue, sizeof(value));
+    // The record's writes are made under the lock; what is handed on to other parts is done after it.
+    std::unique_lock<std::mutex> lock(g_cfgMutex);
     // Whole ids are matched here: an id with a low byte set passed the caller's check but stores nothing.
     switch (cfgId) {
         case SARVO_D_CFG_CLIENT_NAME:
@@ -226,6 +241,7 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
             if (value < 9) {
                 cfg->uiDeviceType = value;
                 CopyText(cfg->acDeviceTypeName, SARVO_DEVICE_NAME_LEN, kDeviceNames[value]);
+                lock.unlock();
                 SarvoCM_SetDeviceType(value);
             }
             break;
@@ -243,7 +259,8 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
         case SARVO_D_CFG_WEBCONTINUE_TIMER: cfg->uiWebContinueTimer = value; break;
         case SARVO_D_CFG_DATA_HDACCELERATE:
             std::memcpy(cfg->aucHdAccelerate, pValue, 8);
-            SarvoCM_SetAuxHDAccelerate(cfg->aucHdAccelerate);
+            lock.unlock();
+            SarvoCM_SetAuxHDAccelerate(static_cast<const uint8_t*>(pValue));
             break;
         case SARVO_D_CFG_MEDIA_DATA_RATIO_MODE: break;
         case SARVO_D_CFG_MEDIA_AUDIO_DEVICE: {
@@ -255,21 +272,28 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
                 break;
             }
             std::memcpy(cfg->aucAudioDevice[deviceType], pValue, SARVO_AUDIO_DEVICE_SIZE);
+            lock.unlock();
             tagSARVO_S_AUDIO_DEVICE device;
             std::memcpy(&device, pValue, sizeof device);
             SarvoAudioDeviceSetting(&device);
             break;
         }
-        case SARVO_D_CFG_MEDIA_NETATE_MODE: SarvoCM_EnableNetAte(value); break;
+        case SARVO_D_CFG_MEDIA_NETATE_MODE:
+            lock.unlock();
+            SarvoCM_EnableNetAte(value);
+            break;
         case SARVO_D_CFG_MEDIA_AUXFRAME_TABLE:
+            lock.unlock();
             sarvoConfigSetFrameAdjustParamTable(&g_stSarvoAuxFrameAdjParamsTable,
                                                 static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);
             break;
         case SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY:
             cfg->uiEncQuality = value;
+            lock.unlock();
             SarvoCM_SetDataEncQuality(value);
             break;
         case SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE:
+            lock.unlock();
             sarvoConfigSetFrameAdjustParamTable(&g_stSarvoAuxSkipFrameRateTable,
                                                 static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);
             break;
@@ -279,8 +303,9 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
 }
 
 uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize) {
-    const SarvoGlobalCfg* cfg = g_pstSarvoGlobleCfg;
     if (pBuf == nullptr || ulBufSize == 0) return SARVO_ERR_INVALID_PARAM;
+    std::lock_guard<std::mutex> lock(g_cfgMutex);
+    const SarvoGlobalCfg* cfg = g_pstSarvoGlobleCfg;
     if (cfg == nullptr) return SARVO_ERR;
     const void* src = nullptr;
     size_t len = 0;
@@ -330,6 +355,11 @@ uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize)
 }
 
 const SarvoGlobalCfg* SarvoConfigGetGlobelParams() { return g_pstSarvoGlobleCfg; }
+
+bool SarvoConfigPresent() {
+    std::lock_guard<std::mutex> lock(g_cfgMutex);
+    return g_pstSarvoGlobleCfg != nullptr;
+}
 
 uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize) {
     if (pcBuf == nullptr || ulSize == 0) {

@@ -145,8 +145,12 @@ uint32_t CreateConnectResource() {
         s.pDataHttpsClient->CloseClientSession();
         s.httpsStopped = 1;
     }
+    // The library may hand the stopped session's slot, and its handle, to the new one: it must have raised the
+    // old one's last event first, so that nothing of the old session reaches the new one's requests.
+    s.pDataHttpsClient->WaitForStops();
     s.dataConnected = 0;
-    uint32_t ret = SarvoTrustCreateSession(s.pDataHttpsClient);
+    SarvoDataRequestsRestart();
+    uint32_t ret = SarvoTrustCreateSession(s.pDataHttpsClient, SarvoPeerKind::Terminal);
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
         return SARVO_ERR_NOT_READY;

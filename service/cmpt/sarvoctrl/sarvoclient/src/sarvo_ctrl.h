@@ -19,8 +19,9 @@ constexpr uint32_t SARVO_CTRL_MSG_ID_MIN = 20000;
 constexpr uint32_t SARVO_CTRL_MSG_ID_MAX = 35005;
 constexpr uint32_t SARVO_CTRL_KEY_LEN = 32;
 constexpr uint32_t SARVO_CTRL_IV_LEN = 16;
-// The largest frame or envelope the receive buffer waits for; a longer one is taken as a broken stream.
-constexpr uint32_t SARVO_CTRL_MAX_UNIT = 64 * 1024;
+// The largest frame or envelope a terminal sends: the terminal writes each within one receive of the channel.
+// A head that states more is not a head at all, and the receive buffer looks for the next one instead.
+constexpr uint32_t SARVO_CTRL_MAX_UNIT = 4096;
 
 // Writes a client frame (43 + len bytes) into out: "dddd", id, parameter, len + 31, the first 31 bytes of ident
 // (zero-padded; ident may be null) and the payload. out must hold 43 + len bytes.
@@ -50,7 +51,9 @@ uint32_t SarvoBuildCtrlWire(uint16_t id, uint16_t param, const char* ident, cons
                             const uint8_t* key, const uint8_t* iv, uint32_t serial, std::vector<uint8_t>* wire);
 
 // Receive side of one connection. Plain streams hand on each run of whole frames; encrypted streams the plain
-// text of each whole envelope (one or more frames). A partial frame or envelope waits for the next receive.
+// text of each whole envelope (one or more frames). A partial frame or envelope waits for the next receive. Bytes
+// that cannot start a unit (a bad magic or envelope tag, a length no unit can have, an envelope that does not
+// decrypt) are skipped up to the next place where one can start, so that one bad head never swallows what follows.
 class SarvoCtrlReceiver {
 public:
     using Sink = void (*)(const uint8_t* bytes, size_t len, void* ctx);
@@ -65,17 +68,21 @@ public:
     void SetCipher(const uint8_t key[SARVO_CTRL_KEY_LEN], const uint8_t iv[SARVO_CTRL_IV_LEN]);
     bool Encrypted() const { return encrypted_; }
     size_t Pending() const { return buf_.size(); }
-    // Appends received bytes and hands on what is whole. The number of units (frame runs or envelopes) that could
-    // not be read: a bad magic or a frame or envelope above SARVO_CTRL_MAX_UNIT drops everything pending; an
-    // envelope that does not unwrap or decrypt is dropped alone (its length keeps the stream in step).
+    // Appends received bytes and hands on what is whole. The number of bad heads met (each followed by a skip to
+    // the next possible head); one log line when the stream goes out of step and one when it is back.
     uint32_t Feed(const uint8_t* bytes, size_t len, Sink sink, void* ctx);
 
 private:
     uint32_t FeedPlain(Sink sink, void* ctx);
     uint32_t FeedEncrypted(Sink sink, void* ctx);
     void Drop(size_t n);
+    // Counts a bad head at off and gives the next place at or after from where a unit can start.
+    size_t Skip(size_t off, size_t from, const char* what, size_t stated);
+    void BackInStep();
 
     bool encrypted_ = false;
+    bool outOfStep_ = false;
+    size_t skipped_ = 0;
     uint8_t key_[SARVO_CTRL_KEY_LEN] = {};
     uint8_t iv_[SARVO_CTRL_IV_LEN] = {};
     std::vector<uint8_t> buf_;
@@ -187,6 +194,9 @@ void SarvoCtrlFreeConnectTimer();
 void SarvoYeltStopDetectTimer();
 // The password outcome of an older terminal (message 21001), carried out by the session.
 void MsgProcCertificate(uint16_t auth, uint32_t reason);
+// Whether the connected terminal announced remote support in its session answer: its input (36102) is handed to
+// the receiver below only then, and only while this computer's screen is shared to it. Cleared by the close.
+void SarvoCtrlSetRemoteSupport(bool on);
 // The receiver of the terminal's input through the dongle, when registered.
 SARVO_HID_RECV_FUNC SarvoGetHidRecv();
 

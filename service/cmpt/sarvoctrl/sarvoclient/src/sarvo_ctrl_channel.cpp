@@ -25,7 +25,9 @@
 
 namespace {
 
-constexpr uint32_t kRecvBytes = 4096;
+constexpr uint32_t kRecvBytes = 4096;       // one receive through the dongle
+constexpr size_t kRecvChunk = 16384;        // one read of the network socket
+constexpr size_t kRecvPassBytes = 262144;   // read in one pass before the receiving flag is looked at again
 constexpr uint32_t kRecvPollMs = 50;
 constexpr uint32_t kConnectWaits = 5;
 constexpr uint32_t kSendWaitMs = 3000;  // a send that cannot complete within this is a failed send
@@ -58,8 +60,9 @@ struct SarvoCtrlChannel {
     ZORP_THREAD_ID recvThread{};                   // written before recvThreadStarted is set
     std::atomic<bool> recvThreadStarted{false};
     std::atomic<uint32_t> receiving{0};
-    uint32_t idlePolls = 0;  // receive thread only
-    SarvoCtrlReceiver rx;    // set up before the receive thread starts, then its own
+    uint32_t idlePolls = 0;         // receive thread only
+    std::vector<uint8_t> recvBuf;   // receive thread only
+    SarvoCtrlReceiver rx;           // set up before the receive thread starts, then its own
 };
 
 SarvoCtrlChannel g_ctrl;
@@ -140,12 +143,14 @@ void ParseSink(const uint8_t* bytes, size_t len, void*) {
     ParseCtrlReceive(bytes, static_cast<int32_t>(len));
 }
 
+// One pass over the network socket: waits up to one poll period for data, then reads all the socket has (up to
+// kRecvPassBytes), so that a burst is taken at the speed it comes.
 uint32_t RecvCtrlPacketForVelkaro() {
     int sock = g_ctrl.sock;  // stays valid while the thread runs: the close joins the thread first
     ZORP_FD_SET_S readSet;
     ZORP_FD_ZERO(&readSet);
     ZORP_FD_SET(sock, &readSet);
-    timeval tv{0, 0};
+    timeval tv{0, static_cast<suseconds_t>(kRecvPollMs) * 1000};
     int n = ZORP_Select(sock + 1, &readSet, nullptr, nullptr, &tv);
     if (n < 0) {
         if (errno == EINTR) return SARVO_OK;
@@ -159,30 +164,39 @@ uint32_t RecvCtrlPacketForVelkaro() {
         }
         return SARVO_OK;
     }
-    uint8_t buf[kRecvBytes];
-    ssize_t got = ZORP_Recv(sock, buf, sizeof(buf), 0);
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return SARVO_OK;
-    if (got < 1) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong message, nRecLen: %zd, errCode: 0x%x", got, errno);
-        return RecvClose();
+    std::vector<uint8_t>& buf = g_ctrl.recvBuf;
+    buf.resize(kRecvChunk);
+    for (size_t taken = 0; taken < kRecvPassBytes && g_ctrl.receiving.load() == 1;) {
+        ssize_t got = ZORP_Recv(sock, buf.data(), buf.size(), 0);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
+        if (got < 1) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong message, nRecLen: %zd, errCode: 0x%x", got, errno);
+            return RecvClose();
+        }
+        g_ctrl.idlePolls = 0;
+        g_ctrl.rx.Feed(buf.data(), static_cast<size_t>(got), ParseSink, nullptr);
+        kelto_memset_s(buf.data(), static_cast<size_t>(got), 0, static_cast<size_t>(got));
+        taken += static_cast<size_t>(got);
     }
-    g_ctrl.idlePolls = 0;
-    g_ctrl.rx.Feed(buf, static_cast<size_t>(got), ParseSink, nullptr);
-    kelto_memset_s(buf, sizeof(buf), 0, sizeof(buf));
     return SARVO_OK;
 }
+
+// One receive through the dongle: 0 and the byte count in *got, or the close's result.
+uint32_t RecvCtrlPacketOverDongle(int* got);
 
 void* RecvTcpPackThread(void*) {
     ZORP_PthreadSetName("sarvo_ctrl_rx");
     SarvoCtrlClearCapsReceived();
     bool usb = bIsVelkaroKey() == 1;
     while (g_ctrl.receiving.load() == 1) {
-        uint32_t ret = usb ? RecvCtrlPacketForVelkaroKey() : RecvCtrlPacketForVelkaro();
+        int got = 0;
+        uint32_t ret = usb ? RecvCtrlPacketOverDongle(&got) : RecvCtrlPacketForVelkaro();
         if (ret != SARVO_OK) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "RecvCtrlPacket fail: 0x%x", ret);
             break;
         }
-        ZORP_SleepMs(kRecvPollMs);
+        // The dongle answers at once, data or not: it is asked again at once while data comes, else after a pause.
+        if (usb && got == 0) ZORP_SleepMs(kRecvPollMs);
     }
     SARVO_LOG_CTRL(SARVO_LOG_INF, "[thread]delete RecvTcpPack thread");
     return nullptr;
@@ -242,7 +256,10 @@ bool SarvoSocketSendAll(int sock, const uint8_t* p, size_t n) {
 
 // ---- Receive step over the dongle ----
 
-extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
+namespace {
+
+uint32_t RecvCtrlPacketOverDongle(int* got) {
+    *got = 0;
     auto* buf = static_cast<uint8_t*>(std::malloc(kRecvBytes));
     if (buf == nullptr) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "ReceiveBuffer malloc failed");
@@ -257,6 +274,7 @@ extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
         }
         kelto_memset_s(buf, kRecvBytes, 0, kRecvBytes);
         std::free(buf);
+        *got = len;
         return SARVO_OK;
     }
     int err = USB_ZORP_GetLastSocketErr();
@@ -264,6 +282,13 @@ extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
     kelto_memset_s(buf, kRecvBytes, 0, kRecvBytes);
     std::free(buf);
     return RecvClose();
+}
+
+}  // namespace
+
+extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
+    int got = 0;
+    return RecvCtrlPacketOverDongle(&got);
 }
 
 // ---- State shared with the session ----

@@ -124,6 +124,8 @@ uint32_t SarvoBuildCtrlWire(uint16_t id, uint16_t param, const char* ident, cons
 
 void SarvoCtrlReceiver::Reset() {
     encrypted_ = false;
+    outOfStep_ = false;
+    skipped_ = 0;
     kelto_memset_s(key_, sizeof(key_), 0, sizeof(key_));
     kelto_memset_s(iv_, sizeof(iv_), 0, sizeof(iv_));
     Wipe(buf_);
@@ -151,54 +153,99 @@ uint32_t SarvoCtrlReceiver::Feed(const uint8_t* bytes, size_t len, Sink sink, vo
     return encrypted_ ? FeedEncrypted(sink, ctx) : FeedPlain(sink, ctx);
 }
 
+namespace {
+
+// Whether the n bytes at p (n may be short of a whole head) can begin a terminal frame: "cccc" or "dddd".
+bool MagicStart(const uint8_t* p, size_t n) {
+    if (p[0] != 'c' && p[0] != 'd') return false;
+    for (size_t i = 1; i < n && i < 4; ++i) {
+        if (p[i] != p[0]) return false;
+    }
+    return true;
+}
+
+// Whether the n bytes at p can begin an envelope: "[", two digits, "]", then a ciphertext length that is whole
+// blocks and fits one unit.
+bool EnvelopeStart(const uint8_t* p, size_t n) {
+    auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+    if (p[0] != '[' || (n > 1 && !digit(p[1])) || (n > 2 && !digit(p[2])) || (n > 3 && p[3] != ']')) return false;
+    if (n < SARVO_ENVELOPE_HEAD_LEN) return true;
+    uint32_t stated = GetLe32(p + 4);
+    return stated != 0 && stated % 16 == 0 && stated <= SARVO_CTRL_MAX_UNIT - SARVO_ENVELOPE_HEAD_LEN;
+}
+
+}  // namespace
+
+size_t SarvoCtrlReceiver::Skip(size_t off, size_t from, const char* what, size_t stated) {
+    if (!outOfStep_) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt<-srv: %s (%zu bytes stated), looking for the next head", what, stated);
+        outOfStep_ = true;
+    }
+    const uint8_t* p = buf_.data();
+    size_t n = buf_.size();
+    size_t next = from;
+    while (next < n && !(encrypted_ ? EnvelopeStart(p + next, n - next) : MagicStart(p + next, n - next))) ++next;
+    skipped_ += next - off;
+    return next;
+}
+
+void SarvoCtrlReceiver::BackInStep() {
+    if (!outOfStep_) return;
+    SARVO_LOG_CTRL(SARVO_LOG_WAR, "[tcp]clt<-srv: back in step after %zu bytes skipped", skipped_);
+    outOfStep_ = false;
+    skipped_ = 0;
+}
+
 uint32_t SarvoCtrlReceiver::FeedPlain(Sink sink, void* ctx) {
-    size_t whole = 0;
+    const size_t n = buf_.size();
+    size_t off = 0;
+    size_t run = 0;  // start of the run of whole frames not handed on yet
     uint32_t bad = 0;
-    bool dropAll = false;
-    while (whole < buf_.size()) {
+    while (off < n) {
         SarvoTermFrame frame;
-        SarvoFrameRead r = SarvoReadTermFrame(buf_.data() + whole, buf_.size() - whole, &frame);
-        if (r == SarvoFrameRead::Whole) {
-            whole += frame.frameLen;
+        SarvoFrameRead r = SarvoReadTermFrame(buf_.data() + off, n - off, &frame);
+        if (r != SarvoFrameRead::BadMagic && frame.frameLen <= SARVO_CTRL_MAX_UNIT) {
+            if (r == SarvoFrameRead::Short) break;
+            BackInStep();
+            off += frame.frameLen;
             continue;
         }
-        if (r == SarvoFrameRead::BadMagic) {
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt<-srv: unsupport msg!");
-            dropAll = true;
-            ++bad;
-        } else if (frame.frameLen > SARVO_CTRL_MAX_UNIT) {
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt<-srv: frame of %zu bytes refused", frame.frameLen);
-            dropAll = true;
-            ++bad;
-        }
-        break;
+        if (off > run) sink(buf_.data() + run, off - run, ctx);
+        ++bad;
+        off = Skip(off, off + 1, r == SarvoFrameRead::BadMagic ? "unsupport msg!" : "frame too long refused",
+                   frame.frameLen);
+        run = off;
     }
-    if (whole != 0) sink(buf_.data(), whole, ctx);
-    Drop(dropAll ? buf_.size() : whole);
+    if (off > run) sink(buf_.data() + run, off - run, ctx);
+    Drop(off);
     return bad;
 }
 
 uint32_t SarvoCtrlReceiver::FeedEncrypted(Sink sink, void* ctx) {
+    const size_t n = buf_.size();
     size_t off = 0;
     uint32_t bad = 0;
     std::vector<uint8_t> plain;
-    while (buf_.size() - off >= SARVO_ENVELOPE_HEAD_LEN) {
-        uint32_t stated = GetLe32(buf_.data() + off + 4);
-        if (stated > SARVO_CTRL_MAX_UNIT) {
-            SARVO_LOG_CTRL(SARVO_LOG_ERR, "decode failed ulRet:%u (envelope of %u bytes refused)", SARVO_ERR, stated);
+    while (off < n) {
+        if (!EnvelopeStart(buf_.data() + off, n - off)) {
             ++bad;
-            off = buf_.size();
-            break;
+            uint32_t stated = n - off >= SARVO_ENVELOPE_HEAD_LEN ? GetLe32(buf_.data() + off + 4) : 0;
+            off = Skip(off, off + 1, "not an envelope", stated);
+            continue;
         }
-        size_t unit = SARVO_ENVELOPE_HEAD_LEN + static_cast<size_t>(stated);
-        if (buf_.size() - off < unit) break;
+        if (n - off < SARVO_ENVELOPE_HEAD_LEN) break;
+        size_t unit = SARVO_ENVELOPE_HEAD_LEN + static_cast<size_t>(GetLe32(buf_.data() + off + 4));
+        if (n - off < unit) break;
         uint32_t ret = DecodeOnePack(buf_.data() + off, unit, key_, iv_, &plain);
         if (ret != SARVO_OK) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "decode failed ulRet:%u", ret);
             ++bad;
-        } else if (!plain.empty()) {
-            sink(plain.data(), plain.size(), ctx);
+            Wipe(plain);
+            off = Skip(off, off + 1, "envelope that does not decrypt", unit - SARVO_ENVELOPE_HEAD_LEN);
+            continue;
         }
+        BackInStep();
+        if (!plain.empty()) sink(plain.data(), plain.size(), ctx);
         Wipe(plain);
         off += unit;
     }

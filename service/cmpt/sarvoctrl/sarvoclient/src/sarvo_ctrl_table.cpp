@@ -19,6 +19,10 @@ std::atomic<uint32_t> g_confState{0};
 std::atomic<uint32_t> g_hbAnswered{0};
 std::atomic<uint32_t> g_missedHb{0};
 std::atomic<uint32_t> g_authReason{0};
+// The terminal's session answer announced remote support ("supportRemote", 1 when it says nothing).
+std::atomic<bool> g_remoteSupport{false};
+// Why the last dropped input was dropped (logged once per reason until input is taken again).
+std::atomic<uint32_t> g_inputDropLogged{0};
 
 enum : uint16_t {
     SRV2CLT_CONNECT_ACK = 21000,
@@ -43,6 +47,24 @@ enum : uint16_t {
     SRV2CLT_ICP_AUDIO_END_CALL = 36007,
     SRV2CLT_HID_DATA = 36102,
 };
+
+enum InputRefusal : uint32_t { kInputTaken = 0, kInputNotSharing = 1, kInputNoRemoteSupport = 2 };
+
+// The terminal drives this computer only while it shows this computer's screen and said it supports remote
+// control; anything else is dropped, with one log line per reason.
+bool InputAllowed() {
+    uint32_t why = SarvoCtrlGetStatus() != SARVO_STATUS_SEND ? kInputNotSharing
+                   : !g_remoteSupport.load()                 ? kInputNoRemoteSupport
+                                                             : kInputTaken;
+    uint32_t logged = g_inputDropLogged.exchange(why);
+    if (why == kInputTaken) return true;
+    if (logged != why) {
+        SARVO_LOG_CTRL(SARVO_LOG_WAR, "terminal input dropped: %s",
+                       why == kInputNotSharing ? "this computer's screen is not shared to the terminal"
+                                               : "the terminal did not announce remote support");
+    }
+    return false;
+}
 
 // What an action says about the rest of the buffer and the heartbeat.
 struct Outcome {
@@ -178,7 +200,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
         }
         case SRV2CLT_HID_DATA: {
             SARVO_HID_RECV_FUNC hid = SarvoGetHidRecv();
-            if (hid != nullptr) {
+            if (hid != nullptr && InputAllowed()) {
                 int ret = hid(f.data, f.dataLen);
                 if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "g_hidDataToVelkaro ret %d!", ret);
             }
@@ -210,7 +232,10 @@ void SarvoCtrlResetFlags() {
     g_hbAnswered = 0;
     g_missedHb = 0;
     g_authReason = 0;
+    g_remoteSupport = false;
+    g_inputDropLogged = kInputTaken;
 }
+void SarvoCtrlSetRemoteSupport(bool on) { g_remoteSupport = on; }
 void SarvoCtrlClearCapsReceived() { g_encCapsReceived = 0; }
 void SarvoCtrlSetCmdAsHeartbeat(bool on) { g_cmdAsHeartbeat = on ? 1 : 0; }
 void SarvoCtrlSetFirstCapSent(bool on) { g_firstCapSent = on ? 1 : 0; }

@@ -281,6 +281,9 @@ thread_local bool t_inHttpCallback = false;
 }  // namespace
 
 uint32_t CHttpsClient::StopSession(uint32_t handle) {
+    // A failed connect stops the session and the close stops it again: the library ends it once, and a second
+    // stop it takes before that raises nothing.
+    if (handle != 0 && stoppedHandle_.exchange(handle) == handle) return SARVO_OK;
     {
         std::lock_guard<std::mutex> hold(stopLock_);
         ++stopsPending_;
@@ -288,6 +291,8 @@ uint32_t CHttpsClient::StopSession(uint32_t handle) {
     uint32_t ret = QEN_HTTP_ClientStop(handle);
     // Only a stop handed to the library's thread (0) raises its end event.
     if (ret != SARVO_OK) {
+        uint32_t refused = handle;
+        stoppedHandle_.compare_exchange_strong(refused, 0);
         std::lock_guard<std::mutex> hold(stopLock_);
         --stopsPending_;
         stopsDone_.notify_all();
@@ -390,6 +395,9 @@ uint32_t CHttpsClient::CreatClientSessionForNet(uint8_t verify, const char* caFi
     const char* step = "QEN_HTTP_ClientCreat";
     ret = QEN_HTTP_ClientCreat(&handle, HttpCallback, this);
     if (ret == SARVO_OK) {
+        // The library may hand out the number of a session it has ended.
+        uint32_t ended = handle;
+        stoppedHandle_.compare_exchange_strong(ended, 0);
         m_hHttpHandle = handle;
         step = "QEN_HTTP_ClientSetSslCtrlHandle";
         ret = QEN_HTTP_ClientSetSslCtrlHandle(handle, hCtlParaHnd.load());
@@ -412,9 +420,11 @@ uint32_t CHttpsClient::ConnectForNet(const char* url, uint32_t timeoutMs) {
     uint32_t ret = SetRequestLine("POST", url, "HTTP/1.1");
     if (ret != SARVO_OK) return ret;
     peer_.clear();
-    SarvoTrustPeerOfUrl(url, &peer_);
+    SarvoTrustPeerOfUrl(url, peerKind_, &peer_);
     peerRefused_ = 0;
     enConnectionStatus = 0;
+    // The configured wait bounds the TLS handshake too, above or below the library's own handshake limit.
+    if (timeoutMs != 0) QEN_HTTP_ClientSetConnectTimeout(m_hHttpHandle.load(), (timeoutMs + 999) / 1000);
     ret = QEN_HTTP_ClientConnectTo(m_hHttpHandle.load());
     if (ret != SARVO_OK) return ret;
     if (timeoutMs == 0) return SARVO_OK;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "sarvo_trust.h"
 #include "sarvo_usb.h"
 
 // Events a user subscribes (tagHTTP_EVENT_ID).
@@ -77,6 +78,8 @@ public:
     uint32_t GetHttpResponse();
     // 1 when the last connect was refused because the peer's certificate differs from the pinned one.
     uint32_t PeerRefused() const { return peerRefused_.load(); }
+    // Who the peers of the next connects are, for their pins (the caller's thread, before Connect).
+    void SetPeerKind(SarvoPeerKind kind) { peerKind_ = kind; }
     static void SetHttpClientModule(uint32_t module) { m_ulModule = module; }
     static uint32_t GetHttpClientModule() { return m_ulModule.load(); }
 
@@ -168,7 +171,8 @@ private:
     std::atomic<uintptr_t> hCtlParaHnd{0};
     // The TLS set verifies against a CA file (no pinning then).
     bool caVerify_ = false;
-    // "host:port" of the current connect, the key of its pin.
+    SarvoPeerKind peerKind_ = SarvoPeerKind::Terminal;
+    // The pin key of the current connect's peer.
     std::string peer_;
     std::atomic<uint32_t> peerRefused_{0};
 
@@ -176,6 +180,8 @@ private:
     std::mutex stopLock_;
     std::condition_variable stopsDone_;
     uint32_t stopsPending_ = 0;
+    // The session last handed to the library's stop.
+    std::atomic<uint32_t> stoppedHandle_{0};
 
     // ---- USB variant ----
     SarvoUsbAnswers usbAnswers_;

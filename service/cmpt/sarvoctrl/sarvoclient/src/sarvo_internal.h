@@ -81,6 +81,8 @@ uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue);
 // Copies the stored value of a whole id into pBuf: 0, 18 for a null buffer or unknown id, 1 for a buffer too small
 // or an item that stores nothing.
 uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
+// Whether the configuration record exists (the client runs); any thread.
+bool SarvoConfigPresent();
 const SarvoGlobalCfg* SarvoConfigGetGlobelParams();
 uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize);
 // The current rows of a frame table (none before init or after uninit); the set stays valid while held.

@@ -21,7 +21,6 @@ SarvoSessionState g_stSarvoSession;
 
 namespace {
 
-constexpr uint32_t kAnswerWaits = 1000;  // 5,000 ms in steps of 5 ms
 constexpr uint32_t kAnswerStepMs = 5;
 constexpr uint32_t kAnswerSize = CHttpsClient::kRecvBufferSize;
 constexpr size_t kBodySize = 4097;
@@ -36,11 +35,15 @@ constexpr int32_t kSerialMax = 99;
 
 std::atomic<uint32_t> g_verifyMs{5000};
 std::atomic<uint32_t> g_authResultMs{500};
+std::atomic<uint32_t> g_answerWaitMs{5000};
 
 SarvoSessionState& S() { return g_stSarvoSession; }
 
 // Held while the dongle's thread hands the data client a message, and while the client is set or released.
 std::mutex g_usbRecvLock;
+
+// The receive function of whoever borrowed the data client (main thread), else null.
+std::atomic<int (*)(uint32_t, void*, int)> g_lentReceive{nullptr};
 
 void Wipe(void* p, size_t n) { kelto_memset_s(p, n, 0, n); }
 
@@ -145,9 +148,11 @@ uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*ex
         }
     }
     s.HttpResponseType.store(type, std::memory_order_release);
+    const SarvoDataRequest request = SarvoDataRequestBegin(true);
     uint32_t ret = client->Send(reinterpret_cast<const uint8_t*>(body), bodyLen);
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "http send failed: 0x%x", ret);
+        SarvoDataRequestFailed(request);
         s.HttpResponseType = SARVO_HTTP_RSP_NONE;
         return SARVO_ERR;
     }
@@ -158,7 +163,8 @@ uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*ex
 // given up).
 uint32_t WaitAnswer(uint32_t type, uint32_t timeoutCode, const char* timeoutText) {
     SarvoSessionState& s = S();
-    for (uint32_t i = 0; i < kAnswerWaits && s.HttpResponseType.load(std::memory_order_acquire) == type; ++i) {
+    const uint32_t waits = g_answerWaitMs.load() / kAnswerStepMs;
+    for (uint32_t i = 0; i < waits && s.HttpResponseType.load(std::memory_order_acquire) == type; ++i) {
         ZORP_SleepMs(kAnswerStepMs);
     }
     uint32_t expected = type;
@@ -335,6 +341,7 @@ bool ParseResponseSsdInfo(const char* answer) {
         }
     }
     ReadTerminalNumbers(answer, &info);
+    SarvoCtrlSetRemoteSupport(info.is_support_remote_ctrl != 0);
     SarvoClientNotifySrvVersion(&info);
     if (s.newVersion.load() == 1) {
         if (GetHeaderStrValue(answer, "\"sessionID\":\"", s.acSessionID, sizeof s.acSessionID) != SARVO_OK) {
@@ -529,8 +536,22 @@ void HandleAnswer(uint32_t type, const char* answer) {
     }
 }
 
-int OnHttpsReceive(uint32_t, void*, int state) {
+// Counts one answer (or failed receive) of the data connection: false when it belongs to a request given up before
+// the awaited one was sent, which nobody waits for.
+bool AnswerOfTheAwaitedRequest() {
     SarvoSessionState& s = S();
+    const uint64_t place = s.answersRead.fetch_add(1) + 1;
+    const uint64_t awaited = s.awaitedRequest.load();
+    if (place >= awaited) return true;
+    SARVO_LOG_DATA(SARVO_LOG_INF, "late answer %llu of an earlier request dropped, the awaited one is %llu",
+                   static_cast<unsigned long long>(place), static_cast<unsigned long long>(awaited));
+    return false;
+}
+
+int OnHttpsReceive(uint32_t handle, void* userData, int state) {
+    SarvoSessionState& s = S();
+    if (auto lent = g_lentReceive.load(); lent != nullptr) return lent(handle, userData, state);
+    if (!AnswerOfTheAwaitedRequest()) return 0;
     if (state == QEN_HTTP_RCV_FAIL) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Receive the wrong response!");
         FailAwaitedAnswer(SARVO_ERR);
@@ -632,6 +653,28 @@ void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs) {
     g_authResultMs = authResultMs;
 }
 
+void SarvoSessionSetAnswerWaitMs(uint32_t ms) { g_answerWaitMs = ms; }
+
+SarvoDataRequest SarvoDataRequestBegin(bool awaited) {
+    SarvoSessionState& s = S();
+    const uint64_t place = s.requestsSent.fetch_add(1) + 1;
+    const uint64_t previous = awaited ? s.awaitedRequest.exchange(place) : s.awaitedRequest.load();
+    return SarvoDataRequest{place, previous, awaited};
+}
+
+void SarvoDataRequestFailed(const SarvoDataRequest& request) {
+    SarvoSessionState& s = S();
+    s.requestsSent.fetch_sub(1);
+    if (request.awaited) s.awaitedRequest = request.previousAwaited;
+}
+
+void SarvoDataRequestsRestart() {
+    SarvoSessionState& s = S();
+    s.requestsSent = 0;
+    s.answersRead = 0;
+    s.awaitedRequest = 0;
+}
+
 uint32_t SarvoSessionInit() {
     SarvoSessionUninit();
     SarvoSessionState& s = S();
@@ -693,6 +736,20 @@ uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len) {
     return client->recvFromUsb(msg, len);
 }
 
+CHttpsClient* SarvoSessionLendDataClient(int (*onReceive)(uint32_t handle, void* userData, int state)) {
+    CHttpsClient* client = S().pDataHttpsClient;
+    if (client == nullptr || onReceive == nullptr) return nullptr;
+    if (SarvoCtrlGetStatus() != SARVO_STATUS_FREE) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "the data client is held by the terminal connection (status %u)",
+                       SarvoCtrlGetStatus());
+        return nullptr;
+    }
+    g_lentReceive = onReceive;
+    return client;
+}
+
+void SarvoSessionReturnDataClient() { g_lentReceive = nullptr; }
+
 void SarvoSessionOnClose() {
     SarvoSessionState& s = S();
     FreeTimer(s.verifyTimer);
@@ -725,6 +782,8 @@ uint32_t DataHttpConnect() {
         return SARVO_ERR_INVALID_PARAM;
     }
     SarvoReconnectTarget target{s.dataPort, s.stTerminalAddr};
+    // A connection made anew carries no answer of the old one.
+    if (s.dataConnected.load() == 0) SarvoDataRequestsRestart();
     uint32_t ret = CheckAndReConnectHttps(s.pDataHttpsClient, &s.dataConnected, &target);
     if (ret == SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_INF, "Data Http connect status: %u[0:disconnect;1:connect]", s.dataConnected.load());

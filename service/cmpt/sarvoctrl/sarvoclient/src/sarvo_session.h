@@ -72,6 +72,12 @@ struct SarvoSessionState {
     std::atomic<uint32_t> httpsStopped{0};
     // Raised for every name look-up of a connect, so that an older look-up's answer is told apart.
     std::atomic<uint32_t> dnsInquiryNumber{0};
+    // Answers come on the data connection in the order of its requests: the requests sent, the answers read and
+    // the place of the last request whose answer the main thread waits for. An answer placed before that one
+    // belongs to a request given up already. Restarted with each connection.
+    std::atomic<uint64_t> requestsSent{0};
+    std::atomic<uint64_t> answersRead{0};
+    std::atomic<uint64_t> awaitedRequest{0};
 };
 extern SarvoSessionState g_stSarvoSession;
 
@@ -81,6 +87,12 @@ uint32_t SarvoSessionInit();
 void SarvoSessionUninit();
 // Hands one HTTPS tunnel message of the dongle to the data client (its recvFromUsb): 1 when there is none.
 uint32_t SarvoSessionUsbRecv(const uint8_t* msg, uint32_t len);
+// Over the dongle only the data client gets answers, and the dongle holds one HTTPS session: the access server's
+// requests borrow the data client while no terminal connection is under way (main thread). The answers raised
+// meanwhile go to onReceive instead of the session. Null when the client is held or absent.
+CHttpsClient* SarvoSessionLendDataClient(int (*onReceive)(uint32_t handle, void* userData, int state));
+// The borrower is done (its own session closed): the answers go to the session again.
+void SarvoSessionReturnDataClient();
 // The session's part of the close procedure: frees the verify and auth-result timers, closes the data HTTPS
 // session (HTTPS stopped), clears the ports, the address and the flags and wipes the identifiers, key and IV.
 void SarvoSessionOnClose();
@@ -88,6 +100,22 @@ void SarvoSessionOnClose();
 void SarvoSessionFreeVerifyTimer();
 // Periods of the verify and auth-result timers (5,000 and 500 ms); for tests, before a connection.
 void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs);
+// How long the main thread waits for the answer of a session request (5,000 ms); for tests.
+void SarvoSessionSetAnswerWaitMs(uint32_t ms);
+
+// One request on the data connection: its place, and the awaited place it replaced.
+struct SarvoDataRequest {
+    uint64_t place;
+    uint64_t previousAwaited;
+    bool awaited;
+};
+// Takes the next place on the data connection, before the request is sent (its answer may come before the send
+// returns); awaited: the main thread waits for its answer, and the answers of earlier requests are late from now.
+SarvoDataRequest SarvoDataRequestBegin(bool awaited);
+// The request was not sent: its place is given back.
+void SarvoDataRequestFailed(const SarvoDataRequest& request);
+// A new connection: no answer of an earlier one comes on it.
+void SarvoDataRequestsRestart();
 // Connects the data HTTPS client to the terminal unless the data connected flag is set: 0, 1, 18, 22, or
 // SARVO_ERR_PEER_CERT when the terminal's certificate differs from the pinned one.
 uint32_t DataHttpConnect();

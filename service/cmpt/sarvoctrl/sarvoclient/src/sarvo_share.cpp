@@ -204,8 +204,11 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     s.HttpResponseType.store(SARVO_HTTP_RSP_SHARE_DATA, std::memory_order_release);
     SARVO_LOG_DATA(SARVO_LOG_DBG, "Before http send data len: %u, time: %u", len, timeStamp);
     g_inFlight = true;
+    // Nobody waits for an upload's answer: it takes its place on the connection only.
+    const SarvoDataRequest request = SarvoDataRequestBegin(false);
     ret = client->Send(data, len);
     if (ret != SARVO_OK) {
+        SarvoDataRequestFailed(request);
         g_inFlight = false;
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call Send return failed, nRtn = 0x%x", ret);
         return ret;

@@ -1,16 +1,17 @@
-// The trust rule of TLS peers and the pin file: one line per peer, "<host:port> <64 hex digits>", rewritten whole
+// The trust rule of TLS peers and the pin file: one line per peer, "<key> <64 hex digits>", rewritten whole
 // through a temporary file so that a crash never leaves half a file.
 #include "sarvo_trust.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <map>
+#include <iterator>
+#include <vector>
 #include <mutex>
-#include <sstream>
 
 #include "app_bundle/app_bundle.h"
 #include "sarvo_https_client.h"
@@ -53,27 +54,111 @@ bool MakeParents(const std::string& path) {
     return true;
 }
 
-// Reads the pins; false when the file exists but cannot be read.
-bool ReadPins(const std::string& path, std::map<std::string, std::string>* pins) {
-    std::ifstream in(path);
-    if (!in.is_open()) return errno == ENOENT;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string peer;
-        std::string fingerprint;
-        if (fields >> peer >> fingerprint && fingerprint.size() == 64) (*pins)[peer] = fingerprint;
+constexpr char kAccessPrefix[] = "access/";
+constexpr size_t kFingerprintLen = 64;
+
+struct Pin {
+    std::string key;
+    std::string fingerprint;  // lower case
+};
+
+enum class PinRead { Ok, Unreadable, Corrupt };
+
+// A key is printable ASCII without blanks.
+bool KeyText(const std::string& key) {
+    if (key.empty()) return false;
+    for (unsigned char c : key) {
+        if (c <= 0x20 || c >= 0x7F) return false;
     }
-    return !in.bad();
+    return true;
 }
 
-bool WritePins(const std::string& path, const std::map<std::string, std::string>& pins) {
+// Reads every line of the pin file (a missing file holds none). Corrupt, with the line's number and what is wrong
+// with it, for anything but "<key> <64 hex digits>" lines ended by a line feed (empty lines aside).
+PinRead ReadPins(const std::string& path, std::vector<Pin>* pins, size_t* badLine, const char** why) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return errno == ENOENT ? PinRead::Ok : PinRead::Unreadable;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return PinRead::Unreadable;
+    size_t begin = 0;
+    size_t number = 0;
+    while (begin < text.size()) {
+        ++number;
+        *badLine = number;
+        size_t end = text.find('\n', begin);
+        if (end == std::string::npos) {
+            *why = "the last line has no end (the file was cut)";
+            return PinRead::Corrupt;
+        }
+        std::string line = text.substr(begin, end - begin);
+        begin = end + 1;
+        if (line.empty()) continue;
+        size_t blank = line.find(' ');
+        if (blank == std::string::npos || !KeyText(line.substr(0, blank))) {
+            *why = "no key, or a key with a control character or a blank";
+            return PinRead::Corrupt;
+        }
+        std::string fingerprint = line.substr(blank + 1);
+        if (fingerprint.size() != kFingerprintLen) {
+            *why = "the fingerprint is not 64 hexadecimal digits";
+            return PinRead::Corrupt;
+        }
+        for (char& c : fingerprint) {
+            if (!std::isxdigit(static_cast<unsigned char>(c))) {
+                *why = "the fingerprint holds a character that is not a hexadecimal digit";
+                return PinRead::Corrupt;
+            }
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        pins->push_back(Pin{line.substr(0, blank), fingerprint});
+    }
+    return PinRead::Ok;
+}
+
+// The host of an older "host:port" key, or "" when the key has no port.
+std::string HostOfPortKey(const std::string& key) {
+    size_t colon = key.rfind(':');
+    if (colon == std::string::npos || colon + 1 == key.size() || key.size() - colon - 1 > 5) return {};
+    for (size_t i = colon + 1; i < key.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(key[i]))) return {};
+    }
+    std::string host = key.substr(0, colon);
+    bool bracketed = !host.empty() && host.front() == '[' && host.back() == ']';
+    if (host.empty() || (!bracketed && host.find(':') != std::string::npos)) return {};
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return host;
+}
+
+// The pin that decides for peer: its own line, else (a terminal) the first line of the older form for its host,
+// else (the access server) the older line of the same host and port. Other lines of the same peer that differ
+// are logged, the first one is kept.
+const Pin* FindPin(const std::vector<Pin>& pins, const std::string& peer) {
+    const bool access = peer.rfind(kAccessPrefix, 0) == 0;
+    const std::string older = access ? peer.substr(sizeof(kAccessPrefix) - 1) : std::string();
+    const Pin* found = nullptr;
+    for (int pass = 0; pass < 2 && found == nullptr; ++pass) {
+        for (const Pin& pin : pins) {
+            bool match = pass == 0 ? pin.key == peer : access ? pin.key == older : HostOfPortKey(pin.key) == peer;
+            if (!match) continue;
+            if (found == nullptr) {
+                found = &pin;
+            } else if (found->fingerprint != pin.fingerprint) {
+                SARVO_LOG_DATA(SARVO_LOG_WAR, "peer %s: the pin line %s (sha256 %s) is not used, %s (sha256 %s) is",
+                               peer.c_str(), pin.key.c_str(), pin.fingerprint.c_str(), found->key.c_str(),
+                               found->fingerprint.c_str());
+            }
+        }
+    }
+    return found;
+}
+
+bool WritePins(const std::string& path, const std::vector<Pin>& pins) {
     if (!MakeParents(path)) return false;
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::trunc);
         if (!out.is_open()) return false;
-        for (const auto& [peer, fingerprint] : pins) out << peer << ' ' << fingerprint << '\n';
+        for (const Pin& pin : pins) out << pin.key << ' ' << pin.fingerprint << '\n';
         out.flush();
         if (!out.good()) return false;
     }
@@ -118,12 +203,12 @@ bool SarvoTrustPinning() {
     return !g_checkOff && g_caFile.empty();
 }
 
-bool SarvoTrustPeerOfUrl(const char* url, std::string* peer) {
+bool SarvoTrustPeerOfUrl(const char* url, SarvoPeerKind kind, std::string* peer) {
     if (url == nullptr || peer == nullptr) return false;
     std::string text(url);
     size_t scheme = text.find("://");
     size_t start = scheme == std::string::npos ? 0 : scheme + 3;
-    size_t end = text.find('/', start);
+    size_t end = text.find_first_of("/?#", start);
     std::string hostPort = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (hostPort.empty()) return false;
     // A port follows the last colon, after the bracket of an IPv6 host.
@@ -132,7 +217,13 @@ bool SarvoTrustPeerOfUrl(const char* url, std::string* peer) {
     bool hasPort = colon != std::string::npos &&
                    (bracket == std::string::npos ? hostPort.find(':') == colon : colon > bracket);
     if (hasPort && colon == 0) return false;
-    *peer = hasPort ? hostPort : hostPort + ":443";
+    std::string host = hasPort ? hostPort.substr(0, colon) : hostPort;
+    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (kind == SarvoPeerKind::Terminal) {
+        *peer = host;
+    } else {
+        *peer = kAccessPrefix + host + ":" + (hasPort ? hostPort.substr(colon + 1) : std::string("443"));
+    }
     return true;
 }
 
@@ -144,15 +235,25 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
         SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: no support folder for the certificate pins", peer.c_str());
         return SARVO_ERR;
     }
-    std::map<std::string, std::string> pins;
-    if (!ReadPins(path, &pins)) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be read", peer.c_str(), path.c_str());
-        return SARVO_ERR;
+    std::vector<Pin> pins;
+    size_t badLine = 0;
+    const char* why = "";
+    switch (ReadPins(path, &pins, &badLine, &why)) {
+        case PinRead::Unreadable:
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be read", peer.c_str(), path.c_str());
+            return SARVO_ERR;
+        case PinRead::Corrupt:
+            SARVO_LOG_DATA(SARVO_LOG_ERR,
+                           "peer %s refused: pin file %s does not parse at line %zu (%s); it is left as it is, "
+                           "remove or mend it to connect again",
+                           peer.c_str(), path.c_str(), badLine, why);
+            return SARVO_ERR;
+        case PinRead::Ok: break;
     }
     std::string fingerprint = Hex(sha256, 32);
-    auto found = pins.find(peer);
-    if (found == pins.end()) {
-        pins[peer] = fingerprint;
+    const Pin* found = FindPin(pins, peer);
+    if (found == nullptr) {
+        pins.push_back(Pin{peer, fingerprint});
         if (!WritePins(path, pins)) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be written", peer.c_str(),
                            path.c_str());
@@ -162,16 +263,17 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
                        fingerprint.c_str());
         return SARVO_OK;
     }
-    if (found->second == fingerprint) return SARVO_OK;
+    if (found->fingerprint == fingerprint) return SARVO_OK;
     SARVO_LOG_DATA(SARVO_LOG_ERR,
-                   "peer %s refused: its certificate (sha256 %s) differs from the one pinned (sha256 %s); remove its "
-                   "line from %s if the peer's certificate was really replaced",
-                   peer.c_str(), fingerprint.c_str(), found->second.c_str(), path.c_str());
+                   "peer %s refused: its certificate (sha256 %s) differs from the one pinned (sha256 %s); remove the "
+                   "line %s from %s if the peer's certificate was really replaced",
+                   peer.c_str(), fingerprint.c_str(), found->fingerprint.c_str(), found->key.c_str(), path.c_str());
     return SARVO_ERR_PEER_CERT;
 }
 
-uint32_t SarvoTrustCreateSession(CHttpsClient* client) {
+uint32_t SarvoTrustCreateSession(CHttpsClient* client, SarvoPeerKind kind) {
     if (client == nullptr) return SARVO_ERR;
+    client->SetPeerKind(kind);
     std::string ca = SarvoTrustCaFile();
     bool off = SarvoTrustCheckOff();
     if (!off && !ca.empty()) return client->CreatClientSession(1, ca.c_str());

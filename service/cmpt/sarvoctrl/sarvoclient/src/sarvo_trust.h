@@ -2,8 +2,13 @@
 #define SARVOCLIENT_SARVO_TRUST_H
 // Trust in the TLS peers of the client (terminals, the access server). Terminals carry self-signed certificates,
 // so: with a CA file set, the TLS layer verifies against it; without one, each peer's certificate is pinned on
-// first use (SHA-256 of the DER, kept per "host:port" in a file of the support folder) and a later certificate
-// that differs is refused; an explicit setting turns both off for old installations.
+// first use (SHA-256 of the DER, kept in a file of the support folder) and a later certificate that differs is
+// refused; an explicit setting turns both off for old installations. A terminal is one peer on every port it is
+// reached on: its pin is keyed by its address alone. The access server is keyed by "access/host:port".
+//
+// The pin file holds one line per peer, "<key> <64 hex digits>\n". Lines keyed "host:port" (the older form, one
+// pin per port) are still read: a terminal without a pin of its own takes the first such line of its host. A file
+// that does not parse is never used to grant trust and never rewritten.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,15 +32,19 @@ bool SarvoTrustCheckOff();
 // Whether peers are pinned: no CA file and checking on.
 bool SarvoTrustPinning();
 
-// The pin key of a URL "scheme://host[:port][/...]" ("host:port", the port 443 when none): false when the URL has
-// no host.
-bool SarvoTrustPeerOfUrl(const char* url, std::string* peer);
-// Checks the certificate fingerprint of peer: 0 when pinning is off, the pin matches, or the peer had no pin (the
-// fingerprint is then stored); SARVO_ERR_PEER_CERT when it differs (logged); 1 when the pin file cannot be read
-// or written (the peer is refused too: trust is never granted on a guess).
+// Who a TLS peer is.
+enum class SarvoPeerKind : uint8_t { Terminal, AccessServer };
+
+// The pin key of a URL "scheme://host[:port][/...]": a terminal's host in lower case ("10.0.0.5", "[fe80::1]"),
+// the access server's "access/host:port" (the port 443 when none). false when the URL has no host.
+bool SarvoTrustPeerOfUrl(const char* url, SarvoPeerKind kind, std::string* peer);
+// Checks the certificate fingerprint of peer (a key of SarvoTrustPeerOfUrl): 0 when pinning is off, the pin
+// matches, or the peer had no pin (the fingerprint is then stored); SARVO_ERR_PEER_CERT when it differs (logged);
+// 1 when the pin file cannot be read, does not parse or cannot be written (the peer is refused too: trust is
+// never granted on a guess).
 uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]);
 // Makes client's session with the trust rule: verify against the CA file when one is set, else no verification
-// by the TLS layer (the client pins at connect, unless checking is off).
-uint32_t SarvoTrustCreateSession(CHttpsClient* client);
+// by the TLS layer (the client pins the peer of that kind at connect, unless checking is off).
+uint32_t SarvoTrustCreateSession(CHttpsClient* client, SarvoPeerKind kind);
 
 #endif

@@ -655,7 +655,7 @@ uint32_t ConnectOne(Conn& c) {
     c.answered = 0;
     c.sendsDone = 0;
     c.lastRequest = 0;
-    uint32_t ret = SarvoTrustCreateSession(client);
+    uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::Terminal);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: 0x%x", ret);
         return SARVO_ERR_NOT_READY;

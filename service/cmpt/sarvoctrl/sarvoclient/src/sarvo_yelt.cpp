@@ -1,7 +1,8 @@
 // The access server: the projection-code look-up (one HTTPS GET on the main thread) and the reachability
 // detection (SRV and A look-ups, at most eight probes through the HTTP transport, one event 21 per detection).
 // Resolver and transport threads only post messages to the main thread; every message of a detection carries the
-// detection's number, and answers of a detection that has ended are dropped.
+// detection's number, and answers of a detection that has ended are dropped. Over the USB dongle both go through
+// the data client, which the dongle answers, while no terminal connection holds it.
 #include <arpa/inet.h>
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "sarvo_ctrl.h"
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
+#include "sarvo_session.h"
 #include "sarvo_trust.h"
 #include "sarvo_yelt.h"
 #include "sarvo_usb.h"
@@ -309,6 +311,63 @@ void EndDetection() {
 
 bool Current(uint32_t detection) { return detection != 0 && g_yelt.running.load() == detection; }
 
+// The probe through the dongle: 0 waiting, 1 answered, 2 the receive failed.
+std::atomic<uint32_t> g_dongleProbe{0};
+constexpr uint32_t kDongleProbePollMs = 5;
+
+int OnDongleProbeReceive(uint32_t, void*, int state) {
+    g_dongleProbe = state == QEN_HTTP_RCV_FAIL ? 2 : 1;
+    return 0;
+}
+
+// Over the dongle the client has no network of its own: the dongle resolves the name and carries one probe
+// through the borrowed data client. Its reports carry no status line, so an answer that came counts as reached.
+// Ends the detection with its event 21 (the name when it answered).
+uint32_t DetectThroughDongle(const char* name) {
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const tagSARVO_S_YELT_DETECT_PARAM& req = g_yelt.req;
+    CHttpsClient* client = SarvoSessionLendDataClient(OnDongleProbeReceive);
+    if (client == nullptr || cfg == nullptr || req.acYeltUrl[0] == '\0') {
+        if (client != nullptr) SarvoSessionReturnDataClient();
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "detect through the usb dongle: no data client, configuration or path");
+        EndNow();
+        return SARVO_ERR;
+    }
+    const std::string base = std::string("https://") + name + ":" + std::to_string(req.uiServerPort);
+    const std::string url = base + "/" + req.acYeltUrl;
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "acDetectIP[%s], acYeltUrl[%s] through the usb dongle", name, req.acYeltUrl);
+    bool reached = false;
+    client->CloseClientSession();
+    uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::AccessServer);
+    if (ret == SARVO_OK) ret = client->Connect(base.c_str(), cfg->uiConnectionTimeOut);
+    if (ret == SARVO_OK) {
+        g_dongleProbe = 0;
+        ret = client->SetRequestLine("POST", url.c_str(), "HTTP/1.1");
+        if (ret == SARVO_OK) ret = client->Send(nullptr, 0);
+        uint32_t waited = 0;
+        const uint32_t limit = SarvoYeltDetectPeriod();
+        while (ret == SARVO_OK && g_dongleProbe.load() == 0 && waited < limit) {
+            ZORP_SleepMs(kDongleProbePollMs);
+            waited += kDongleProbePollMs;
+        }
+        reached = ret == SARVO_OK && g_dongleProbe.load() == 1;
+        client->DisConnect();
+    }
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "httpclientIdx:0 bDetectResult:%d ip[%s] (ret %u)", reached ? 1 : 0, name, ret);
+    client->CloseClientSession();
+    SarvoSessionReturnDataClient();
+    tagSARVO_S_CTRL_DETECT_INFO info{};
+    if (reached) std::snprintf(info.detect_ip, sizeof(info.detect_ip), "%s", name);
+    {
+        std::lock_guard<std::mutex> lock(g_yelt.mutex);
+        ClearSlots();
+        g_yelt.dns = DnsResult{};
+        g_yelt.running = 0;
+    }
+    SarvoClientNotifyYeltDetectRst(reached ? SARVO_OK : SARVO_ERR, &info);
+    return SARVO_OK;
+}
+
 }  // namespace
 
 // ---- Host parse ----
@@ -389,6 +448,7 @@ uint32_t SarvoClientYeltDetect(const tagSARVO_S_YELT_DETECT_PARAM* param) {
         EndNow();
         return SARVO_ERR;
     }
+    if (bIsVelkaroKey() == 1) return DetectThroughDongle(host.name);
     void* user = reinterpret_cast<void*>(static_cast<uintptr_t>(detection));
     // Both look-ups may answer before the timer exists: their messages are handled on this thread afterwards.
     uint32_t srvRet = QEN_NETB_DnsGetSrvByAsynResolve(cfg->stSrv.acService, cfg->stSrv.acProtocol, host.name,
@@ -698,15 +758,18 @@ constexpr uint32_t kResultUnauthorised = 602070001;
 constexpr uint32_t kResultLocked = 602070004;
 
 // The normal HTTPS client and the record its answer fills (written by the socket thread before the end flag).
+// `active` is the client of the look-up under way: the normal one, or over the dongle the borrowed data client.
 struct LookupState {
     CHttpsClient* client = nullptr;
+    std::atomic<CHttpsClient*> active{nullptr};
     tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT result{};
     std::atomic<uint32_t> refused{0};
+    std::atomic<uint32_t> answered{0};  // a response came (a failed receive leaves it 0)
 };
 LookupState g_lookup;
 
 int OnLookupReceive(uint32_t, void*, int state) {
-    CHttpsClient* client = g_lookup.client;
+    CHttpsClient* client = g_lookup.active.load();
     if (client == nullptr) return 0;
     if (state == QEN_HTTP_RCV_FAIL) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response!");
@@ -716,6 +779,7 @@ int OnLookupReceive(uint32_t, void*, int state) {
     client->GetHttpResponse();
     char buf[CHttpsClient::kRecvBufferSize + 1] = {};
     int32_t n = client->Recv(reinterpret_cast<uint8_t*>(buf), CHttpsClient::kRecvBufferSize);
+    g_lookup.answered = 1;
     if (n < 1) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response");
         g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
@@ -733,7 +797,7 @@ void LookupFailed(uint32_t result) { SarvoClientNotifySearchProjectCodeRst(resul
 
 uint32_t SarvoYeltLookupInit() {
     if (g_lookup.client != nullptr) return SARVO_OK;
-    // Over the dongle only the data client receives tunnelled answers: the look-up is not offered there.
+    // Over the dongle only the data client receives tunnelled answers: the look-up borrows that one.
     if (bIsVelkaroKey() == 1) return SARVO_OK;
     auto* client = new (std::nothrow) CHttpsClient();
     if (client == nullptr) return SARVO_ERR;
@@ -753,30 +817,45 @@ void SarvoYeltLookupUninit() {
     g_lookup.client = nullptr;
 }
 
+namespace {
+
+uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PROJECTION_CODE_PARAM* param);
+
+}  // namespace
+
 uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) {
-    if (bIsVelkaroKey() == 1) {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code: not available through the usb dongle");
-        LookupFailed(SARVO_ERR);
-        return SARVO_ERR;
-    }
-    CHttpsClient* client = g_lookup.client;
+    // Over the dongle only the data client gets answers: the look-up borrows it.
+    const bool usb = bIsVelkaroKey() == 1;
     const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    CHttpsClient* client = nullptr;
+    if (param != nullptr && cfg != nullptr) client = usb ? SarvoSessionLendDataClient(OnLookupReceive) : g_lookup.client;
     if (param == nullptr || client == nullptr || cfg == nullptr) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code: no request, client or configuration");
         LookupFailed(SARVO_ERR);
         return SARVO_ERR;
     }
+    g_lookup.active = client;
+    uint32_t ret = SearchProjectionCode(client, usb, param);
+    g_lookup.active = nullptr;
+    if (usb) SarvoSessionReturnDataClient();
+    return ret;
+}
+
+namespace {
+
+uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PROJECTION_CODE_PARAM* param) {
+    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
     char server[sizeof(param->acServerIp) + 1] = {};
     std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
     std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);
     client->CloseClientSession();
-    uint32_t ret = SarvoTrustCreateSession(client);
+    uint32_t ret = SarvoTrustCreateSession(client, SarvoPeerKind::AccessServer);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: %u", ret);
         LookupFailed(SARVO_ERR);
         return SARVO_ERR_NOT_READY;
     }
-    if (client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnLookupReceive, nullptr) != 1) {
+    if (!usb && client->SubscribeEvent(HTTP_EVENT_RECEIVE, OnLookupReceive, nullptr) != 1) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Subscribe OnHttpsReceive event fail.");
         client->CloseClientSession();
         LookupFailed(SARVO_ERR);
@@ -818,6 +897,7 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     if (result == SARVO_OK) {
         g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
         g_lookup.refused = 0;
+        g_lookup.answered = 0;
         client->InitReturnCode();
         client->SetEndFlag(0);
         ret = client->Send(nullptr, 0);
@@ -839,9 +919,12 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "search projection code timeout !");
             result = 26;
         } else {
-            uint32_t status = client->GetReturnCode();
+            // The dongle's reports carry no status line: over it an answer that came stands for 200.
+            uint32_t status = usb ? (g_lookup.answered.load() == 1 ? 200 : 0) : client->GetReturnCode();
             if (client->GetEndFlag() == 0) status = 401;
-            if (status == 401) {
+            if (status == 0) {
+                result = SARVO_ERR;  // the receive failed: no answer to map
+            } else if (status == 401) {
                 result = 3;
             } else if (status == 423) {
                 result = 14;
@@ -863,3 +946,5 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
     if (client->CloseClientSession() != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "Normal Http stop fail");
     return result;
 }
+
+}  // namespace

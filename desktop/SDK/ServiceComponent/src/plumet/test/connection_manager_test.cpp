@@ -301,8 +301,10 @@ protected:
         pkiDir_ = new velkaro::testkit::TempDir;
         pki_ = new velkaro::testkit::TlsTestPki(pkiDir_->path());
         identity_ = new velkaro::testkit::TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
+        impostor_ = new velkaro::testkit::TlsIdentity(pki_->issue("impostor", {"localhost"}, {"127.0.0.1"}));
     }
     static void TearDownTestSuite() {
+        delete impostor_;
         delete identity_;
         delete pki_;
         delete pkiDir_;
@@ -393,6 +395,7 @@ protected:
     static velkaro::testkit::TempDir* pkiDir_;
     static velkaro::testkit::TlsTestPki* pki_;
     static velkaro::testkit::TlsIdentity* identity_;
+    static velkaro::testkit::TlsIdentity* impostor_;
     Client client_;
     QueueObserver observer_;
     Signals signals_{client_.manager};
@@ -402,6 +405,7 @@ protected:
 velkaro::testkit::TempDir* ConnectionManager::pkiDir_ = nullptr;
 velkaro::testkit::TlsTestPki* ConnectionManager::pki_ = nullptr;
 velkaro::testkit::TlsIdentity* ConnectionManager::identity_ = nullptr;
+velkaro::testkit::TlsIdentity* ConnectionManager::impostor_ = nullptr;
 
 Terminal At(const std::string& address) {
     Terminal t;
@@ -753,6 +757,33 @@ TEST_F(ConnectionManager, AFailedConnectIsRetriedOnceOnTheCompatiblePorts) {
     ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
     ASSERT_TRUE(UntilSignal("Connect "));
     EXPECT_EQ(1u, signals_.Count("Connect false 1")) << signals_.Last();
+}
+
+// The fixture plays an impostor on the compatible port of a terminal this computer connected to before: the
+// configured port fails, the retry reaches the impostor, whose certificate is not the terminal's. Refused with 30,
+// and not one request (a password least of all) reaches it.
+TEST_F(ConnectionManager, AnImpostorOnTheCompatiblePortIsRefusedAndGetsNoPassword) {
+    FakeTerminal terminal("3.0", "1234");
+    terminal.UsePorts();
+    ConnectionMgrImpl& m = client_.manager;
+    ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
+    ASSERT_TRUE(UntilSignal("Connect "));
+    ASSERT_EQ(1u, signals_.Count("Connect true 0")) << signals_.Last();
+    ASSERT_TRUE(m.DisconnectTermianl());
+    ASSERT_TRUE(UntilSignal("Disconnect true"));
+
+    velkaro::testkit::FakeTerminalHttps impostor(*impostor_, terminal.config);
+    gProfile.httpsPort = 1;
+    gProfile.tcpPort = 1;
+    gProfile.compatibleHttpsPort = impostor.port();
+    gProfile.compatibleTcpPort = terminal.control.port();
+    signals_.Clear();
+    ASSERT_TRUE(m.ConnectTerminal(At("127.0.0.1")));
+    ASSERT_TRUE(UntilSignal("Connect "));
+    EXPECT_EQ(1u, signals_.Count("Connect false 30")) << signals_.Last();
+    EXPECT_EQ(0, m.RetryCount()) << "the retry is what reached the impostor";
+    EXPECT_TRUE(impostor.actions().empty());
+    EXPECT_TRUE(impostor.lastPassword().empty());
 }
 
 TEST_F(ConnectionManager, RetryRulesOfTheConnectResult) {

@@ -320,6 +320,35 @@ TEST_F(ScreenShoot, PauseStopsTheFramesAndResumeBringsThemBack) {
     EXPECT_FALSE(m_->isStart());
 }
 
+// A pull of a fresh frame while the capture runs gets the screen as it is at that moment, however soon after the
+// last pull and wherever between two ticks it falls; paused or stopped, it gets what the slot holds.
+TEST_F(ScreenShoot, AFreshPullTakesTheScreenOfThatMoment) {
+    m_->startScreenShootWithWindowID(0);
+    for (uint32_t rgb : {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFFFFu, 0x000000u, 0x808080u}) {
+        SCOPED_TRACE(rgb);
+        painter_->FillRoot(rgb);
+        painter_->Sync();
+        uint8_t* data = nullptr;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(m_->fetchFreshImageData(&data, &w, &h));
+        const Yuv want = Formula(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+        EXPECT_EQ(1376u, w);
+        EXPECT_EQ(768u, h);
+        EXPECT_EQ(want.y, data[0]);
+        EXPECT_EQ(want.y, data[static_cast<size_t>(w) * h - 1]);
+        EXPECT_EQ(want.u, data[static_cast<size_t>(w) * h]);
+        std::free(data);
+    }
+    m_->pauseScreenShoot();
+    m_->clearCacheImageBuffer();
+    uint8_t* data = nullptr;
+    uint32_t w = 0, h = 0;
+    EXPECT_FALSE(m_->fetchFreshImageData(&data, &w, &h));
+    m_->closeScreenShoot();
+    EXPECT_FALSE(m_->fetchFreshImageData(&data, &w, &h));
+    EXPECT_FALSE(m_->fetchFreshImageData(nullptr, &w, &h));
+}
+
 TEST_F(ScreenShoot, ALowEncodingRateCapturesEveryOtherTick) {
     // Over about a second the timer ticks 33 times; at rate 10 about half of them capture.
     g_currentFrameRate = 10;

@@ -270,9 +270,11 @@ TEST_F(ClientTest, RequestsThatOnlyStoreArePostedAndAnswerNothing) {
     EXPECT_EQ(SARVO_OK, kelto_sarvo_sharing_ppt(1));
     EXPECT_EQ(SARVO_OK, kelto_sarvo_set_proxy(&proxy));
     EXPECT_EQ(SARVO_OK, kelto_sarvo_stop_search_dev());
-    // A synchronous round trip after them: the main thread has handled them all by its answer.
+    // A synchronous round trip after them (a setting, which the main thread stores): it has handled them all by
+    // its answer.
     uint32_t value = 0;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(Events::Get().All().empty());
 }
@@ -285,8 +287,10 @@ protected:
 TEST_F(AudioProcessTest, DisconnectIsIgnored) {
     tagSARVO_S_CONNECTDEV_INFO dev{};
     EXPECT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&dev));
+    // A synchronous round trip through the main thread.
     uint32_t value = 0;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
 }
@@ -487,18 +491,6 @@ TEST(SarvoClientRecords, KeepTheirSizes) {
 
 namespace {
 
-// The descriptors of this process open on files under the folder.
-std::vector<std::string> OpenFilesUnder(const std::string& folder) {
-    std::vector<std::string> open;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code link;
-        const std::string target = std::filesystem::read_symlink(it->path(), link).string();
-        if (!link && target.rfind(folder, 0) == 0) open.push_back(target);
-    }
-    return open;
-}
-
 // The names of this process's threads but those named as the process (its main thread, and a sanitizer's own
 // thread, which takes that name).
 std::vector<std::string> ThreadNames() {
@@ -518,38 +510,52 @@ std::vector<std::string> ThreadNames() {
 
 }  // namespace
 
-// What init and the logs took, uninit gives back: the client's and the HTTP transport's log files are closed and
-// no thread of the client's stays.
+// What init and the logs took, uninit gives back: every log file (the client's, the HTTP transport's, the media
+// service's and the video engine's) is closed and no thread of the client's stays; a second round opens the logs
+// again and leaves exactly the threads the first one left.
 TEST(SarvoClientLifecycle, UninitReleasesWhatInitTook) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             sarvotest::KeepVideoEngineMapped();
             velkaro::testkit::TempDir dir;
-            const std::vector<std::string> before = ThreadNames();
-            int failures = kelto_sarvo_client_set_log_params(3, 1024, 1, dir.path().c_str()) == SARVO_OK ? 0 : 1;
-            failures += kelto_sarvo_client_init(0) == SARVO_OK ? 0 : 1;
-            failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
-            failures += OpenFilesUnder(dir.path()).empty() ? 1 : 0;  // the logs are open meanwhile
-            failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
-            for (const std::string& file : OpenFilesUnder(dir.path())) {
-                // The media service's loggers keep their files paused in the logging library's registry.
-                const std::string name = std::filesystem::path(file).filename().string();
-                if (name.rfind("kelto_media", 0) == 0 || name.rfind("kelto_video", 0) == 0) continue;
-                std::fprintf(stderr, "still open: %s\n", file.c_str());
-                ++failures;
-            }
-            // The message layer's loop, which runs once per process, is kept for the next init, with the timer
-            // thread of its queue monitor.
-            std::vector<std::string> after = ThreadNames();
-            for (const char* kept : {"sarvo_msgp", "kelto_timer"}) {
-                const auto found = std::find(after.begin(), after.end(), kept);
-                if (found != after.end()) after.erase(found);
-            }
-            if (after != before) {
+            int failures = 0;
+            auto round = [&] {
+                failures += kelto_sarvo_client_set_log_params(3, 1024, 1, dir.path().c_str()) == SARVO_OK ? 0 : 1;
+                failures += kelto_sarvo_client_init(0) == SARVO_OK ? 0 : 1;
+                failures += kelto_sarvo_client_register_process_notifiy(Events::Callback) == SARVO_OK ? 0 : 1;
+                std::string open;
+                for (const std::string& file : velkaro::testkit::openFilesUnder(dir.path())) open += file + " ";
+                for (const char* name : {"kelto_http.log", "kelto_mediaservice.log", "kelto_video.log"}) {
+                    if (open.find(name) == std::string::npos) {
+                        std::fprintf(stderr, "not open meanwhile: %s\n", name);
+                        ++failures;
+                    }
+                }
+                failures += kelto_sarvo_client_uninit() == SARVO_OK ? 0 : 1;
+                for (const std::string& file : velkaro::testkit::openFilesUnder(dir.path())) {
+                    std::fprintf(stderr, "still open: %s\n", file.c_str());
+                    ++failures;
+                }
+            };
+            auto compare = [&](const std::vector<std::string>& before, std::vector<std::string> after) {
+                if (after == before) return;
                 for (const std::string& name : after) std::fprintf(stderr, "thread: %s\n", name.c_str());
                 ++failures;
+            };
+            const std::vector<std::string> before = ThreadNames();
+            round();
+            // The message layer's loop, which runs once per process, is kept for the next init, and with it the
+            // timer thread that the loop's start began for its queue monitor (the client's timers use it too).
+            std::vector<std::string> kept = ThreadNames();
+            std::vector<std::string> after = kept;
+            for (const char* loop : {"sarvo_msgp", "kelto_timer"}) {
+                const auto found = std::find(after.begin(), after.end(), loop);
+                if (found != after.end()) after.erase(found);
             }
+            compare(before, after);
+            round();
+            compare(kept, ThreadNames());
             std::fprintf(stderr, "failures:%d\n", failures);
             std::exit(failures);
         },

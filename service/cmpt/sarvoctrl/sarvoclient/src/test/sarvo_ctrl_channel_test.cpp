@@ -249,6 +249,78 @@ TEST_F(CtrlChannelTest, EnvelopeSplitAndMergedOverTcp) {
     EXPECT_EQ(5u, Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT)[0].param1);
 }
 
+// The fixture plays a terminal gone wrong: a head stating 65,536 bytes and a frame in plain text on a channel of
+// envelopes, then a real frame. The bad bytes are skipped at once, and the real frame is read as it comes.
+TEST_F(CtrlChannelTest, ABogusLengthIsSkippedAndTheNextFrameArrivesAtOnce) {
+    Open(true);
+    Bytes bogus = {'[', '0', '7', ']', 0, 0, 1, 0};
+    Bytes plainText = FakeTerminalControl::cmdFrame(21003, 0, 0, 0);
+    bogus.insert(bogus.end(), plainText.begin(), plainText.end());
+    ASSERT_TRUE(term_.sendRaw(bogus));
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(term_.sendCmd(21014, 0, 1, 5));
+    // Two seconds leave room for a loaded machine; a receiver that waits for the bogus length never gets there.
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 1, 2000));
+    EXPECT_LT(velkaro::testkit::msSince(t0), 2000);
+    EXPECT_EQ(5u, Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE)[0].param2);
+    EXPECT_NE(SARVO_STATUS_FREE, SarvoCtrlGetStatus()) << "the channel stays open";
+}
+
+// A flood of a mebibyte is read at the speed it comes: the frame behind it is not held up for seconds.
+TEST_F(CtrlChannelTest, AFloodIsReadAsFastAsItComes) {
+    Open(false);
+    const Bytes one = FakeTerminalControl::cmdFrame(21003, 0, 0, 0);
+    Bytes flood;
+    flood.reserve(one.size() * 65536 + one.size());
+    for (int i = 0; i < 65536; ++i) flood.insert(flood.end(), one.begin(), one.end());
+    const Bytes last = FakeTerminalControl::cmdFrame(21014, 0, 1, 6);
+    flood.insert(flood.end(), last.begin(), last.end());
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(term_.sendRaw(flood));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 1, 5000));
+    // At 4 KB every 50 ms this took thirteen seconds; five leave room for a loaded machine under a sanitizer.
+    EXPECT_LT(velkaro::testkit::msSince(t0), 5000);
+    EXPECT_EQ(6u, Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE)[0].param2);
+}
+
+// The fixture plays a terminal that sends input records (36102) whatever the state: only those that come while
+// this computer's screen is shared to it, after it announced remote support, reach the host's receiver, and each
+// reason for dropping the rest is logged once, not once per record.
+TEST_F(CtrlChannelTest, TerminalInputReachesTheHostOnlyWhileSharedWithRemoteSupport) {
+    sarvotest::InputRecords::Clear();
+    sarvotest::LogLines::Clear();
+    kelto_sarvo_client_register_logfun(sarvotest::LogLines::Capture);
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    Open(true);
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);  // as a positive authentication leaves it
+    SarvoCtrlSetRemoteSupport(true);
+    uint32_t marker = 0;
+    // Input records tagged in their first byte, then a conference-state marker: once the marker's event came, the
+    // records before it have been dealt with.
+    auto input = [&](uint8_t tag, int times) {
+        Bytes record(204, 0);
+        record[0] = tag;
+        for (int i = 0; i < times; ++i) ASSERT_TRUE(term_.sendData(36102, record));
+        ASSERT_TRUE(term_.sendCmd(21014, 0, 1, ++marker));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
+    };
+    input(1, 20);                                 // connected, nothing shared
+    ASSERT_TRUE(term_.sendCmd(21010, 0, 0, 0));   // the share request answered
+    ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));   // the terminal shows this computer's screen
+    input(2, 1);
+    ASSERT_TRUE(term_.sendCmd(21007, 0, 0, 0));   // and stops
+    input(3, 20);
+    ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));
+    SarvoCtrlSetRemoteSupport(false);
+    input(4, 20);                                 // shared, without remote support
+    kelto_sarvo_client_register_logfun(SarvoClient_Trace);
+    auto taken = sarvotest::InputRecords::All();
+    ASSERT_EQ(1u, taken.size());
+    EXPECT_EQ(204u, taken[0].size());
+    EXPECT_EQ(2, taken[0][0]);
+    EXPECT_EQ(3u, sarvotest::LogLines::Count("terminal input dropped"));
+}
+
 TEST_F(CtrlChannelTest, RequestsOnTheChannel) {
     // Without a connection: the share request reports 15, the others are refused silently.
     ASSERT_EQ(SARVO_OK, SarvoPostRequest(SARVO_E_MSG_SHARE_DATA, 0, 0, nullptr, 0));

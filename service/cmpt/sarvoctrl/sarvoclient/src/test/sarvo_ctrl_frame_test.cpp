@@ -343,4 +343,49 @@ TEST(SarvoCtrlReceiver, EncryptedFailures) {
     EXPECT_EQ(0u, rx.Pending());
 }
 
+// A head that no frame or envelope of a terminal can have is skipped at once: the real unit behind it is handed on
+// in the same receive, whether it comes with the bad bytes or after them, and nothing waits for the bogus length.
+TEST(SarvoCtrlReceiver, BadHeadsAreSkippedToTheNextUnit) {
+    const Bytes real = Cmd(21014, 0, 1, 5);
+    const Bytes plainTextFrame = Cmd(21003, 0, 0, 0);
+    struct Case {
+        const char* name;
+        bool encrypted;
+        Bytes bad;
+    } cases[] = {
+        {"plain: junk", false, {'x', 'y', 'z', 'w', 1, 2}},
+        {"plain: a false start", false, {'c', 'c', 'x', 'd', 'd'}},
+        {"plain: data length 65536", false, {'d', 'd', 'd', 'd', 0x8d, 0x06, 0, 0, 0, 1, 0, 0}},
+        {"plain: one byte above the unit", false, {'d', 'd', 'd', 'd', 0x8d, 0x06, 0, 0, 0, 0, 0x0f, 0xf5}},
+        {"envelope: length 65536 then a plain-text frame", true,
+         Cat({Bytes{'[', '0', '7', ']', 0, 0, 1, 0}, plainTextFrame})},
+        {"envelope: a plain-text frame", true, plainTextFrame},
+        {"envelope: length not whole blocks", true, {'[', '0', '1', ']', 17, 0, 0, 0, 1, 2, 3}},
+        {"envelope: one block above the unit", true, {'[', '0', '1', ']', 0x00, 0x10, 0, 0}},
+        {"envelope: a bad tag", true, {'[', '0', 'x', ']', 16, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (bool together : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (together ? ", one receive" : ", two receives"));
+            SarvoCtrlReceiver rx;
+            if (c.encrypted) rx.SetCipher(kKey, kIv);
+            const Bytes unit = c.encrypted ? Envelope(7, real) : real;
+            Sunk sunk;
+            uint32_t bad = 0;
+            if (together) {
+                Bytes stream = Cat({c.bad, unit});
+                bad = rx.Feed(stream.data(), stream.size(), Sunk::Sink, &sunk);
+            } else {
+                bad = rx.Feed(c.bad.data(), c.bad.size(), Sunk::Sink, &sunk);
+                EXPECT_LT(rx.Pending(), 4u) << "only what may start a head is kept";
+                bad += rx.Feed(unit.data(), unit.size(), Sunk::Sink, &sunk);
+            }
+            EXPECT_GE(bad, 1u);
+            ASSERT_FALSE(sunk.units.empty());
+            EXPECT_EQ(real, sunk.units.back());
+            EXPECT_EQ(0u, rx.Pending());
+        }
+    }
+}
+
 }  // namespace

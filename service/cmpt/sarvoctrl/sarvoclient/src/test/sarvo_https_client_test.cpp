@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qen_http_client.h"
@@ -30,20 +32,26 @@ using velkaro::testkit::TlsTestPki;
 TEST(SarvoTrust, PeerOfUrl) {
     const struct {
         const char* url;
+        SarvoPeerKind kind;
         bool ok;
         const char* peer;
     } cases[] = {
-        {"https://10.0.0.1:8443", true, "10.0.0.1:8443"},
-        {"https://10.0.0.1:8443/action.cgi?x=1", true, "10.0.0.1:8443"},
-        {"https://term.example", true, "term.example:443"},
-        {"https://[fe80::1]:443/", true, "[fe80::1]:443"},
-        {"https://[fe80::1]/", true, "[fe80::1]:443"},
-        {"https://", false, ""},
+        {"https://10.0.0.1:8443", SarvoPeerKind::Terminal, true, "10.0.0.1"},
+        {"https://10.0.0.1:8443/action.cgi?x=1", SarvoPeerKind::Terminal, true, "10.0.0.1"},
+        {"https://10.0.0.1", SarvoPeerKind::Terminal, true, "10.0.0.1"},
+        {"https://Term.Example", SarvoPeerKind::Terminal, true, "term.example"},
+        {"https://[FE80::1]:443/", SarvoPeerKind::Terminal, true, "[fe80::1]"},
+        {"https://[fe80::1]/", SarvoPeerKind::Terminal, true, "[fe80::1]"},
+        {"https://yelt.example:8443/yelt/x", SarvoPeerKind::AccessServer, true, "access/yelt.example:8443"},
+        {"https://yelt.example", SarvoPeerKind::AccessServer, true, "access/yelt.example:443"},
+        {"https://[fe80::1]/", SarvoPeerKind::AccessServer, true, "access/[fe80::1]:443"},
+        {"https://", SarvoPeerKind::Terminal, false, ""},
+        {"https://:443", SarvoPeerKind::Terminal, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         std::string peer;
-        EXPECT_EQ(c.ok, SarvoTrustPeerOfUrl(c.url, &peer));
+        EXPECT_EQ(c.ok, SarvoTrustPeerOfUrl(c.url, c.kind, &peer));
         if (c.ok) {
             EXPECT_EQ(c.peer, peer);
         }
@@ -56,36 +64,110 @@ protected:
         SarvoTrustSetCaFile(nullptr);
         SarvoTrustSetCheckOff(false);
         SarvoTrustSetPinFile(dir_.file("support/pins").c_str());
+        std::filesystem::create_directories(dir_.file("support"));
     }
     void TearDown() override { SarvoTrustSetPinFile(nullptr); }
+    // The file's text of a fingerprint made of 32 times the byte.
+    static std::string Fingerprint(uint8_t byte) {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string all;
+        for (int i = 0; i < 32; ++i) all += {kDigits[byte >> 4], kDigits[byte & 15]};
+        return all;
+    }
+    std::string File() { return velkaro::testkit::readFile(dir_.file("support/pins")); }
     TempDir dir_;
 };
 
-TEST_F(SarvoTrustPins, FirstUsePinsThenOnlyThatCertificate) {
+TEST_F(SarvoTrustPins, FirstUsePinsThenOnlyThatCertificateOnEveryPort) {
     uint8_t a[32];
     uint8_t b[32];
     std::memset(a, 0xA1, sizeof a);
     std::memset(b, 0xB2, sizeof b);
-    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1:443", a));
-    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1:443", a));
-    EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer("10.0.0.1:443", b));
-    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.2:443", b)) << "pinned per address";
-    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1:8443", b)) << "and per port";
-    std::string file = velkaro::testkit::readFile(dir_.file("support/pins"));
-    std::string a1;
-    for (int i = 0; i < 32; ++i) a1 += "a1";
-    EXPECT_NE(std::string::npos, file.find("10.0.0.1:443 " + a1 + "\n"));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", a));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", a));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer("10.0.0.1", b));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.2", b)) << "pinned per address";
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("access/10.0.0.1:443", b)) << "an access server is a peer of its own";
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer("access/10.0.0.1:443", a));
+    EXPECT_EQ("10.0.0.1 " + Fingerprint(0xA1) + "\n10.0.0.2 " + Fingerprint(0xB2) + "\naccess/10.0.0.1:443 " +
+                  Fingerprint(0xB2) + "\n",
+              File());
     // Checking off accepts anything; a CA file leaves the check to the TLS layer.
     SarvoTrustSetCheckOff(true);
-    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1:443", b));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", b));
     EXPECT_FALSE(SarvoTrustPinning());
     SarvoTrustSetCheckOff(false);
     SarvoTrustSetCaFile("/some/ca.pem");
     EXPECT_FALSE(SarvoTrustPinning());
-    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1:443", b));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", b));
     SarvoTrustSetCaFile("");
     EXPECT_TRUE(SarvoTrustPinning());
-    EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer("10.0.0.1:443", b));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, SarvoTrustCheckPeer("10.0.0.1", b));
+}
+
+// A pin file of the older form, one line per host and port: a terminal is checked against the first line of its
+// host on every port, the access server against the line of its own port; the lines stay as they are.
+TEST_F(SarvoTrustPins, OlderLinesPerPortAreReadPerTerminal) {
+    const std::string older = "10.0.0.1:443 " + Fingerprint(0xA1) + "\n10.0.0.1:8443 " + Fingerprint(0xB2) +
+                              "\n[fe80::1]:443 " + Fingerprint(0xC3) + "\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("support/pins"), older));
+    uint8_t a[32], b[32], c[32], d[32];
+    std::memset(a, 0xA1, 32);
+    std::memset(b, 0xB2, 32);
+    std::memset(c, 0xC3, 32);
+    std::memset(d, 0xD4, 32);
+    const struct {
+        const char* peer;
+        const uint8_t* fingerprint;
+        uint32_t result;
+    } cases[] = {
+        {"10.0.0.1", a, 0},                       // the first line of the host
+        {"10.0.0.1", b, SARVO_ERR_PEER_CERT},     // the line of another port decides nothing
+        {"10.0.0.1", d, SARVO_ERR_PEER_CERT},
+        {"[fe80::1]", c, 0},
+        {"[fe80::1]", a, SARVO_ERR_PEER_CERT},
+        {"access/10.0.0.1:8443", b, 0},           // the access server keeps its port's line
+        {"access/10.0.0.1:8443", a, SARVO_ERR_PEER_CERT},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.peer);
+        EXPECT_EQ(row.result, SarvoTrustCheckPeer(row.peer, row.fingerprint));
+    }
+    EXPECT_EQ(older, File()) << "known peers write nothing";
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.9", d));
+    EXPECT_EQ(older + "10.0.0.9 " + Fingerprint(0xD4) + "\n", File()) << "older lines are kept as they are";
+}
+
+// A pin file that does not parse grants no trust and is never written: the connect fails as with an unreadable
+// one, and the file keeps every byte, whatever peer is asked for.
+TEST_F(SarvoTrustPins, APinFileThatDoesNotParseIsRefusedAndKept) {
+    const std::string good = "10.0.0.1 " + Fingerprint(0xA1) + "\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"a fingerprint cut short", "10.0.0.1 " + Fingerprint(0xA1).substr(0, 40) + "\n"},
+        {"binary garbage", std::string("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\n", 14)},
+        {"cut in the middle of a line", good + "10.0.0.2 " + Fingerprint(0xB2).substr(0, 17)},
+        {"the last line without its end", good + "10.0.0.2 " + Fingerprint(0xB2)},
+        {"a NUL inside the hex", good.substr(0, 20) + std::string(1, '\0') + good.substr(21)},
+        {"a character that is not hex", "10.0.0.1 " + Fingerprint(0xA1).replace(10, 1, "g") + "\n"},
+        {"two blanks", "10.0.0.1  " + Fingerprint(0xA1) + "\n"},
+        {"a control character in the key", "10.0.\x1b.1 " + Fingerprint(0xA1) + "\n"},
+        {"no fingerprint", "10.0.0.1\n"},
+    };
+    uint8_t a[32];
+    std::memset(a, 0xA1, sizeof a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("support/pins"), c.text));
+        EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.7", a)) << "no first use on a broken file";
+        EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.1", a));
+        EXPECT_EQ(c.text, File());
+    }
+    // Empty lines are no harm.
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("support/pins"), "\n" + good + "\n"));
+    EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.1", a));
 }
 
 TEST_F(SarvoTrustPins, UnreadablePinFileRefuses) {
@@ -93,7 +175,7 @@ TEST_F(SarvoTrustPins, UnreadablePinFileRefuses) {
     ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("x"), ""));
     SarvoTrustSetPinFile(dir_.file("x/pins").c_str());
     uint8_t a[32] = {};
-    EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.1:443", a));
+    EXPECT_EQ(1u, SarvoTrustCheckPeer("10.0.0.1", a));
 }
 
 // Events of one object, in order.
@@ -177,7 +259,7 @@ TEST_F(SarvoHttpsClient, PostWithBodyAndDefaultHeaders) {
             }
         },
         first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
     EXPECT_EQ(1u, client_->GetConnectionStatus());
     std::string url = Url(server) + "/action.cgi?ActionID=WEB_RequestCertificate";
@@ -213,7 +295,7 @@ TEST_F(SarvoHttpsClient, EachSendConfirmationBelongsToItsRequest) {
             while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
         },
         first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
     auto sendDones = [&] {
         const auto all = events_.Get();
@@ -235,43 +317,100 @@ TEST_F(SarvoHttpsClient, EachSendConfirmationBelongsToItsRequest) {
     }
 }
 
-TEST_F(SarvoHttpsClient, ChangedCertificateRefusedPinnedOneAcceptedAfterRestart) {
+// The second server answers on another port of the address the first one was pinned for, with another
+// certificate: one terminal, one pin, so it is refused, at once and as a failed connect.
+TEST_F(SarvoHttpsClient, ChangedCertificateRefusedOnEveryPortPinnedOneAcceptedAfterRestart) {
     auto serve = [](HttpConnection& c) {
         HttpRequest request;
         c.readRequest(&request, 2000);
     };
     HttpServer first(serve, first_);
     HttpServer second(serve, second_);
-    std::string firstPeer = "127.0.0.1:" + std::to_string(first.port());
-    std::string secondPeer = "127.0.0.1:" + std::to_string(second.port());
-    // First use pins the first server's certificate.
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    // First use pins the first server's certificate, for the address.
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     ASSERT_EQ(0u, client_->Connect(Url(first).c_str(), 5000));
     client_->CloseClientSession();
-    std::string pins = velkaro::testkit::readFile(pins_.file("pins"));
-    size_t line = pins.find(firstPeer + " ");
-    ASSERT_NE(std::string::npos, line);
-    std::string fingerprint = pins.substr(line + firstPeer.size() + 1, 64);
-    // The second server's address was pinned with the first certificate: the machine there now shows another
-    // one. Refused, and reported as a failed connect.
-    ASSERT_TRUE(velkaro::testkit::writeFile(pins_.file("pins"), pins + secondPeer + " " + fingerprint + "\n"));
+    const std::string pins = velkaro::testkit::readFile(pins_.file("pins"));
+    ASSERT_EQ(0u, pins.rfind("127.0.0.1 ", 0)) << pins;
     events_.Clear();
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(1u, client_->Connect(Url(second).c_str(), 5000));
     EXPECT_EQ(1u, client_->PeerRefused());
     EXPECT_LT(velkaro::testkit::msSince(t0), 4000) << "refused at once, not by the time-out";
     EXPECT_TRUE(events_.Has(QEN_HTTP_CONNECT_FAIL));
     EXPECT_FALSE(events_.Has(QEN_HTTP_CONNECT_SUCCESS));
+    EXPECT_TRUE(second.requests().empty());
     client_->CloseClientSession();
     // A restarted client (a new object, the pins read from the file) accepts the pinned certificate.
     client_->UnInit();
     client_ = std::make_unique<CHttpsClient>();
     ASSERT_EQ(0u, client_->Init());
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     EXPECT_EQ(0u, client_->Connect(Url(first).c_str(), 5000));
     EXPECT_EQ(0u, client_->PeerRefused());
-    EXPECT_EQ(velkaro::testkit::readFile(pins_.file("pins")), pins + secondPeer + " " + fingerprint + "\n");
+    EXPECT_EQ(pins, velkaro::testkit::readFile(pins_.file("pins")));
+}
+
+// The configured connect time-out bounds the TLS handshake, below and above the library's 9 s handshake limit: a
+// peer that accepts TCP and stays silent is given up at the configured 2 s by the library as well, and a good peer
+// is reached at once after it; a peer that takes 9.5 s over its handshake is still reached within 12 s.
+TEST_F(SarvoHttpsClient, TheConfiguredTimeOutBoundsTheHandshake) {
+    std::atomic<bool> release{false};
+    HttpServer silent([&](HttpConnection&) { velkaro::testkit::eventually([&] { return release.load(); }, 20000); });
+    HttpServer good(
+        [](HttpConnection& c) {
+            HttpRequest request;
+            c.readRequest(&request, 2000);
+        },
+        first_);
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(1u, client_->Connect(Url(silent).c_str(), 2000));
+    // The library's own end of the handshake: at the time-out and one idle round of its thread, not after 9 s.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return events_.Has(QEN_HTTP_CONNECT_FAIL); }, 10000));
+    EXPECT_LT(velkaro::testkit::msSince(t0), 6000);
+    client_->CloseClientSession();
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, client_->Connect(Url(good).c_str(), 2000));
+    EXPECT_LT(velkaro::testkit::msSince(t0), 1500);
+    client_->CloseClientSession();
+    release = true;
+
+    // The peer's slowness is what is tested: its handshake starts after 9.5 s.
+    HttpServer slow(
+        [](HttpConnection& c) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(9500));
+            if (!c.startTls()) return;
+            HttpRequest request;
+            c.readRequest(&request, 2000);
+        },
+        nullptr, first_);
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(0u, client_->Connect(Url(slow).c_str(), 12000));
+    EXPECT_GE(velkaro::testkit::msSince(t0), 9000);
+}
+
+// A failed connect stops the session, and closing the client stops it again: the library ends it once, so the
+// client must not wait for a second end that never comes.
+TEST_F(SarvoHttpsClient, ASessionStoppedTwiceIsWaitedForOnce) {
+    std::atomic<bool> release{false};
+    HttpServer refusing([&](HttpConnection&) { velkaro::testkit::eventually([&] { return release.load(); }, 20000); });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+        EXPECT_EQ(1u, client_->Connect(Url(refusing).c_str(), 1000));
+        client_->stop();
+        client_->CloseClientSession();
+        auto t0 = std::chrono::steady_clock::now();
+        client_->UnInit();
+        EXPECT_LT(velkaro::testkit::msSince(t0), 3000) << "waited for an end the library never raises";
+        client_ = std::make_unique<CHttpsClient>();
+        ASSERT_EQ(0u, client_->Init());
+    }
+    release = true;
 }
 
 TEST_F(SarvoHttpsClient, CaFileVerifiesAndCheckOffAcceptsAnything) {
@@ -282,22 +421,22 @@ TEST_F(SarvoHttpsClient, CaFileVerifiesAndCheckOffAcceptsAnything) {
     TlsIdentity other = pki_->issue("other", {"localhost"}, {"127.0.0.1"}, true);
     HttpServer untrusted(serve, &other);
     SarvoTrustSetCaFile(pki_->caPem().c_str());
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     EXPECT_EQ(1u, client_->Connect(Url(untrusted).c_str(), 5000)) << "not signed by the CA";
     client_->CloseClientSession();
     HttpServer trusted(serve, first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     EXPECT_EQ(0u, client_->Connect(Url(trusted).c_str(), 5000));
     client_->CloseClientSession();
     SarvoTrustSetCaFile(nullptr);
     SarvoTrustSetCheckOff(true);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     EXPECT_EQ(0u, client_->Connect(Url(untrusted).c_str(), 5000));
     EXPECT_EQ("", velkaro::testkit::readFile(pins_.file("pins"))) << "nothing pinned while checking is off";
 }
 
 TEST_F(SarvoHttpsClient, LimitsAndSubscriptions) {
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     std::vector<uint8_t> big(CHttpsClient::kSendBufferSize + 1, 'x');
     EXPECT_EQ(1u, client_->Send(big.data(), static_cast<uint32_t>(big.size())));
     EXPECT_EQ(0u, client_->SubscribeEvent(8, Recorder::On, &events_));
@@ -317,7 +456,7 @@ TEST_F(SarvoHttpsClient, RedirectKeepsTheStatusAndSendsTheBodyAgain) {
             c.send("HTTP/1.1 304 Not Modified\r\nContent-Length: 0\r\n\r\n");
         },
         first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get()));
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
     ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
     ASSERT_EQ(0u, client_->Send(nullptr, 0));
     ASSERT_TRUE(velkaro::testkit::eventually([&] { return client_->GetReturnCode() == 200; }));

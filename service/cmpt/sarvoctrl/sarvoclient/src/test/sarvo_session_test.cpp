@@ -24,7 +24,9 @@
 #include "sarvo_trust.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/http_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "testkit/tls_server.h"
 
 namespace {
@@ -195,6 +197,39 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
                                            Generation{"v2_no_password", "2.0", "none"},
                                            Generation{"v2_temp_key", "2.0", "tempkey"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The fixture plays a terminal that drives the shared screen: its input reaches the host only when its session
+// answer announced remote support, the field left out counting as announced.
+TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    const struct {
+        const char* name;
+        int supportRemote;
+        bool taken;
+    } cases[] = {{"announced", 1, true}, {"refused", 0, false}, {"not said", -1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        sarvotest::InputRecords::Clear();
+        FakeTerminalHttpsConfig config;
+        config.supportRemote = c.supportRemote;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        ConnectNewer(terminal, control, config);
+        Auth("1234");
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        ASSERT_TRUE(control.waitFor(20003));
+        ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+        ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+        ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 7)));
+        ASSERT_TRUE(control.sendCmd(21014, 0, 1, 0));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+        EXPECT_EQ(c.taken ? 1u : 0u, sarvotest::InputRecords::All().size());
+        Leave();
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
 
 TEST_F(SarvoSession, OldTerminalSpeaksThePlainControlProtocol) {
     FakeTerminalHttpsConfig config;
@@ -481,33 +516,82 @@ TEST_F(SarvoSession, OverLongKeyOrBadSerialRefusesTheOutcome) {
     }
 }
 
-TEST_F(SarvoSession, ChangedTerminalCertificateIsRefused) {
+// The fixture plays an impostor on another port of a terminal that was pinned, as on the compatible port the
+// service component tries after a failed connect: one terminal, one pin, so it is refused and gets nothing.
+TEST_F(SarvoSession, AnImpostorOnAnotherPortOfAPinnedTerminalIsRefused) {
     FakeTerminalHttpsConfig config;
     FakeTerminalControl control;
-    {
-        FakeTerminalHttps terminal(*identity_, config);
-        Connect(terminal, control.port());
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-        EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
-        tagSARVO_S_CONNECTDEV_INFO info{};
-        std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
-        // The impostor takes the place of the terminal: same address, same port, another certificate.
-        std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
-        std::string peer = "127.0.0.1:" + std::to_string(terminal.port());
-        ASSERT_NE(std::string::npos, pins.find(peer));
-        FakeTerminalHttps impostor(*other_, config);
-        std::string moved = pins;
-        moved.replace(moved.find(peer), peer.size(), "127.0.0.1:" + std::to_string(impostor.port()));
-        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), moved));
-        Events::Get().Clear();
-        Connect(impostor, control.port());
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
-        EXPECT_TRUE(impostor.actions().empty()) << "not one request reached it";
-        EXPECT_NE(std::string::npos, Logs().find("differs from the one pinned"));
-    }
+    FakeTerminalHttps terminal(*identity_, config);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Leave();
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+    const std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
+    FakeTerminalHttps impostor(*other_, config);
+    ASSERT_NE(terminal.port(), impostor.port());
+    Events::Get().Clear();
+    Connect(impostor, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(impostor.actions().empty()) << "not one request reached it";
+    EXPECT_NE(std::string::npos, Logs().find("differs from the one pinned"));
+    EXPECT_EQ(pins, velkaro::testkit::readFile(dir_.file("pins"))) << "the impostor is not pinned";
+    // The terminal itself still answers on its own port.
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    Events::Get().Clear();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+// A terminal that accepts TCP and never starts TLS: while the client waits on it, the configuration is read at
+// once, the connect fails at the configured time-out, and a good terminal is reached right after.
+TEST_F(SarvoSession, AStalledTerminalHoldsNeitherTheCallerNorTheNextConnect) {
+    uint32_t timeout = 4000;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &timeout));
+    std::atomic<bool> release{false};
+    velkaro::testkit::HttpServer stalled(
+        [&](velkaro::testkit::HttpConnection&) { velkaro::testkit::eventually([&] { return release.load(); }, 20000); });
+    FakeTerminalControl control;
+    auto t0 = std::chrono::steady_clock::now();
+    sarvotest::ConnectTerminal(stalled.port(), control.port());
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return stalled.connections() > 0; }));
+    const auto read0 = std::chrono::steady_clock::now();
+    uint32_t value = 0;
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
+    EXPECT_EQ(timeout, value);
+    EXPECT_LT(velkaro::testkit::msSince(read0), 1000) << "the read waited for the connect";
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 15000));
+    EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_GE(velkaro::testkit::msSince(t0), 3900);
+    release = true;
+
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    Events::Get().Clear();
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    t0 = std::chrono::steady_clock::now();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_LT(velkaro::testkit::msSince(t0), 3000) << "the stalled terminal delayed the next one";
+}
+
+// A pin file that does not parse refuses the terminal as an unreadable one does, before any request, and keeps
+// every byte of the file.
+TEST_F(SarvoSession, APinFileThatDoesNotParseRefusesAndStaysAsItIs) {
+    const std::string broken = "127.0.0.1 0123456789abcdef\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), broken));
+    FakeTerminalHttpsConfig config;
+    FakeTerminalControl control;
+    FakeTerminalHttps terminal(*identity_, config);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    EXPECT_TRUE(terminal.actions().empty());
+    EXPECT_EQ(broken, velkaro::testkit::readFile(dir_.file("pins")));
+    EXPECT_NE(std::string::npos, Logs().find("does not parse at line 1"));
 }
 
 }  // namespace

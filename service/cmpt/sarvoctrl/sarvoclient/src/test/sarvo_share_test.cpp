@@ -383,7 +383,8 @@ TEST_F(ShareUpload, UpgradeRecordIsCopiedBoundedAndTerminated) {
         const char* name;
         size_t len;
     };
-    const Case cases[] = {{"short", 10}, {"exact", sizeof(tagSARVO_S_APP_VER_INFO)}, {"long", 5000}};
+    // "long" stays within one unit of the channel: a frame above it is no frame at all (the receive buffer's tests).
+    const Case cases[] = {{"short", 10}, {"exact", sizeof(tagSARVO_S_APP_VER_INFO)}, {"long", 4000}};
     size_t seen = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -237,6 +237,35 @@ inline void ExpectEveryLineIsAnEntry(const std::string& log) {
     EXPECT_EQ(start, log.size()) << "the log ends with a line end";
 }
 
+// The host's receiver of the terminal's input (kelto_register_hid_recv_func(InputRecords::Receive)): the bodies it
+// was handed, in order.
+class InputRecords {
+public:
+    static int Receive(const uint8_t* data, uint32_t length) {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Bodies().emplace_back(data, data + length);
+        return 0;
+    }
+    static void Clear() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        Bodies().clear();
+    }
+    static std::vector<std::vector<uint8_t>> All() {
+        std::lock_guard<std::mutex> lock(Mutex());
+        return Bodies();
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::vector<uint8_t>>& Bodies() {
+        static std::vector<std::vector<uint8_t>> bodies;
+        return bodies;
+    }
+};
+
 // Every log file of the client in dir, concatenated.
 inline std::string ClientLogs(const velkaro::testkit::TempDir& dir) {
     std::string all;

@@ -1,10 +1,11 @@
 // Module type 2 end to end: every HTTPS request and every control-channel socket call of the client goes through
 // the dongle's far side, which carries them to the fake terminal over real TLS and TCP. Connect, authenticate
 // (old, "2.0" and "3.0" terminals), heartbeats, sends while the receive thread polls, the terminal ending the
-// connection, disconnects repeated without leaking a descriptor, and the look-up that the dongle does not carry.
+// connection, disconnects repeated without leaking a descriptor, and the access server's look-up and detection.
 #include <arpa/inet.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "sarvo_test_support.h"
 #include "sarvo_trust.h"
 #include "sarvo_usb.h"
+#include "testkit/fake_access_server.h"
 #include "testkit/fake_dongle_tunnel.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
@@ -28,6 +30,7 @@
 namespace {
 
 using sarvotest::Events;
+using velkaro::testkit::FakeAccessServer;
 using velkaro::testkit::FakeDongleTunnel;
 using velkaro::testkit::FakeTerminalControl;
 using velkaro::testkit::FakeTerminalHttps;
@@ -85,6 +88,7 @@ protected:
         kelto_sarvo_client_log_stop();
         SarvoTrustSetPinFile(nullptr);
         SarvoSessionSetTimerPeriods(5000, 500);
+        SarvoSessionSetAnswerWaitMs(5000);
     }
     void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
         sarvotest::ConnectTerminal(terminal.port(), ctrlPort);
@@ -247,18 +251,198 @@ TEST_F(SarvoUsbSession, SendsWhileTheReceiveThreadPollsAndTheTerminalEndingIt) {
     EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kTcp, 3), 1u) << "the dongle was asked for its error";
 }
 
-TEST_F(SarvoUsbSession, TheLookUpIsRefusedAtOnce) {
-    tagSEARCH_PROJECTION_CODE_PARAM param{};
-    std::snprintf(param.acProjectionCode, sizeof param.acProjectionCode, "ABC123");
-    std::snprintf(param.acServerIp, sizeof param.acServerIp, "127.0.0.1");
-    param.uiServerPort = 443;
-    auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(SARVO_OK, kelto_sarvo_search_projection_code(&param));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT));
-    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT)[0].param1);
-    EXPECT_FALSE(Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT)[0].hasData);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_TRUE(dongle_.written(FakeDongleTunnel::kHttp).size() <= 1u) << "only the data client's init went out";
+// Through the dongle the terminal's input follows the same rule: dropped while nothing is shared, taken once the
+// terminal shows this computer's screen.
+TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyWhileShared) {
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    sarvotest::InputRecords::Clear();
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(control.waitFor(20003));
+    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 1)));
+    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 1));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 1));
+    EXPECT_TRUE(sarvotest::InputRecords::All().empty());
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 2)));
+    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 2));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    auto taken = sarvotest::InputRecords::All();
+    ASSERT_EQ(1u, taken.size());
+    EXPECT_EQ(2, taken[0][0]);
+}
+
+// A poll of the outcome gets no answer in time and is given up; the answer it had comes with the next poll's,
+// just before it. Each answer is taken for its own request: the late one is dropped, the outcome is read.
+TEST_F(SarvoUsbSession, ALateAnswerIsNotTakenForTheNextRequest) {
+    FakeTerminalHttpsConfig config;
+    config.pendingPolls = 1 << 30;  // the terminal itself never gives the outcome
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    control.setCipher(config.key, config.iv, config.serial);
+    SarvoSessionSetAnswerWaitMs(300);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        auto a = terminal.actions();
+        return std::count(a.begin(), a.end(), "WEB_QueryAuthResult") >= 1;
+    }));
+    constexpr uint16_t kOpSend = 13;
+    constexpr uint16_t kHandle = 0x2001;
+    auto report = [](const std::string& body) {
+        return FakeDongleTunnel::httpReport(kHandle, 10, 0, 0, static_cast<uint16_t>(body.size()),
+                                            reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    };
+    const std::string pending = "{\"success\":1,\"data\":{\"pending\":1}}";
+    const std::string outcome = FakeTerminalHttps::OutcomeAnswer(config);
+    ASSERT_LT(outcome.size(), 1000u);
+    dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend, {});
+    dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend,
+                         {FakeDongleTunnel::httpAnswer(kOpSend, 0), FakeDongleTunnel::httpReport(kHandle, 2, 0, 0, 0),
+                          report(pending), report(outcome)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 1, 10000));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    EXPECT_TRUE(control.waitFor(20000)) << "the channel opens with the outcome's key";
+    EXPECT_NE(std::string::npos, Logs().find("late answer")) << Logs();
+}
+
+// The access server over the dongle: the look-up and the detection borrow the data client, whose requests the
+// dongle carries to the fake access server over real TLS, resolving the server's name itself.
+TEST_F(SarvoUsbSession, AccessServerLookUpGoesThroughTheDongle) {
+    FakeAccessServer server(*identity_);
+    auto lookUp = [&](int port) {
+        Events::Get().Clear();
+        tagSEARCH_PROJECTION_CODE_PARAM param{};
+        std::snprintf(param.acProjectionCode, sizeof param.acProjectionCode, "ab@cd$12");
+        std::snprintf(param.acUniCode, sizeof param.acUniCode, "uni");
+        std::snprintf(param.acServerIp, sizeof param.acServerIp, "127.0.0.1");
+        param.uiServerPort = static_cast<uint32_t>(port);
+        EXPECT_EQ(SARVO_OK, kelto_sarvo_search_projection_code(&param));
+        EXPECT_TRUE(Events::Get().WaitFor(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT, 1, 20000));
+        auto events = Events::Get().Of(SARVO_E_C_SEARCH_PROJECTON_CODE_RESULT);
+        return events.empty() ? sarvotest::Event{} : events[0];
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        uint32_t result;
+    } cases[] = {
+        {"found", "IPAddress=192.0.2.5&tmpKey=c2VjcmV0LWtleQ==&resultCode=0&numRemainingAttempts=5", 0},
+        {"wrong code", "resultCode=602070001&numRemainingAttempts=2", 3},
+        {"locked", "resultCode=602070004&remainingLockTime=60", 14},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setLookupAnswer(200, c.body);
+        sarvotest::Event e = lookUp(server.port());
+        EXPECT_EQ(c.result, e.param1);
+        ASSERT_TRUE(e.hasData);
+        if (c.result == 0) {
+            tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT r;
+            std::memcpy(&r, e.data.data(), sizeof(r));
+            EXPECT_STREQ("192.0.2.5", r.acTermIpAddress);
+            EXPECT_STREQ("secret-key", r.acTempKey);
+        }
+    }
+    EXPECT_EQ(3, server.lookups());
+    EXPECT_GE(dongle_.tlsConnects(), 3);
+    auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ("GET", requests[0].method);
+    EXPECT_NE(std::string::npos, requests[0].header("Authorization").find("Basic YWJAY2QkMTI="));
+
+    // Nobody listens: 1 and no record.
+    int closedPort;
+    {
+        FakeAccessServer gone(*identity_);
+        closedPort = gone.port();
+    }
+    sarvotest::Event e = lookUp(closedPort);
+    EXPECT_EQ(1u, e.param1);
+    EXPECT_FALSE(e.hasData);
+
+    // The dongle reports a failed receive: 1, not a success without an answer.
+    constexpr uint16_t kOpSend = 13;
+    dongle_.scriptAnswer(FakeDongleTunnel::kHttp, kOpSend,
+                         {FakeDongleTunnel::httpAnswer(kOpSend, 0), FakeDongleTunnel::httpReport(0x2001, 11, 0, 0, 0)});
+    e = lookUp(server.port());
+    EXPECT_EQ(1u, e.param1);
+
+    // The data client serves the terminal connection afterwards as before.
+    FakeTerminalHttps terminal(*identity_, FakeTerminalHttpsConfig{});
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+TEST_F(SarvoUsbSession, AccessServerDetectionGoesThroughTheDongle) {
+    FakeAccessServer server(*identity_);
+    dongle_.mapHost("yelt.test", "127.0.0.1");  // a name nobody else resolves: only the dongle reaches it
+    int closedPort;
+    {
+        FakeAccessServer gone(*identity_);
+        closedPort = gone.port();
+    }
+    const struct {
+        const char* name;
+        int port;
+        uint32_t result;
+        const char* detected;
+    } cases[] = {
+        {"answers", server.port(), 0, "yelt.test"},
+        {"nobody listens", closedPort, 1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        tagSARVO_S_YELT_DETECT_PARAM p{};
+        std::snprintf(p.acYeltUrl, sizeof p.acYeltUrl, "yelt/ping");
+        std::snprintf(p.acServerDomain, sizeof p.acServerDomain, "yelt.test");
+        p.uiServerPort = static_cast<uint32_t>(c.port);
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_yelt_detect(&p));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+        auto e = Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0];
+        EXPECT_EQ(c.result, e.param1);
+        ASSERT_TRUE(e.hasData);
+        tagSARVO_S_CTRL_DETECT_INFO info;
+        std::memcpy(&info, e.data.data(), sizeof(info));
+        EXPECT_STREQ(c.detected, info.detect_ip);
+    }
+    // One probe, carried by the dongle (its connect went out as op 6 with the name).
+    EXPECT_EQ(1, server.probes());
+    auto requests = server.requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ("POST", requests[0].method);
+    EXPECT_EQ("/yelt/ping", requests[0].target);
+    constexpr uint16_t kOpConnect = 6;
+    EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kHttp, kOpConnect), 2u);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT).size());
+
+    // While a terminal connection holds the data client the detection ends at once, and the connection stays.
+    FakeTerminalHttps terminal(*identity_, FakeTerminalHttpsConfig{});
+    FakeTerminalControl control;
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Events::Get().Clear();
+    tagSARVO_S_YELT_DETECT_PARAM p{};
+    std::snprintf(p.acYeltUrl, sizeof p.acYeltUrl, "yelt/ping");
+    std::snprintf(p.acServerDomain, sizeof p.acServerDomain, "yelt.test");
+    p.uiServerPort = static_cast<uint32_t>(server.port());
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_yelt_detect(&p));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_YELT_DETECT_RESULT, 1, 20000));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_YELT_DETECT_RESULT)[0].param1);
+    EXPECT_EQ(1, server.probes());
+    EXPECT_NE(SARVO_STATUS_FREE, SarvoCtrlGetStatus());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS).empty()) << "nothing reported about the connection";
 }
 
 // The share upload through the dongle, with the USB path's own counters.

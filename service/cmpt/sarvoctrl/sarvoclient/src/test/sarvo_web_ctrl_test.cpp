@@ -282,25 +282,18 @@ TEST_F(WebControlChannel, UnreachableTerminalFailsTheOpen) {
     EXPECT_EQ(1u, Close()) << "a channel that never opened closes with 1";
 }
 
+// The impostor answers on another port of the terminal's address with another certificate: the terminal's pin
+// holds there too.
 TEST_F(WebControlChannel, ChangedCertificateFailsTheOpenBeforeThePasswordTravels) {
     FakeTerminalWeb first(*identity_, FakeTerminalWebConfig{});
-    const std::string firstKey = "127.0.0.1:" + std::to_string(first.port());
     ASSERT_EQ(0u, Open(first));
     EXPECT_EQ(0u, Close());
-    std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
-    size_t at = pins.find(firstKey);
-    ASSERT_NE(std::string::npos, at);
-    // The impostor's address and port carry the first terminal's pin, as if its certificate had changed.
+    const std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
+    ASSERT_EQ(0u, pins.rfind("127.0.0.1 ", 0)) << pins;
     FakeTerminalWeb impostor(*other_, FakeTerminalWebConfig{});
-    pins.replace(at, firstKey.size(), "127.0.0.1:" + std::to_string(impostor.port()));
-    {
-        FILE* f = std::fopen(dir_.file("pins").c_str(), "w");
-        ASSERT_NE(nullptr, f);
-        std::fputs(pins.c_str(), f);
-        std::fclose(f);
-    }
     EXPECT_EQ(SARVO_ERR_PEER_CERT, Open(impostor));
     EXPECT_TRUE(impostor.requests().empty()) << "nothing goes to a terminal whose certificate changed";
+    EXPECT_EQ(pins, velkaro::testkit::readFile(dir_.file("pins")));
 }
 
 TEST_F(WebControlChannel, KeepAliveReportsTheMailboxState) {

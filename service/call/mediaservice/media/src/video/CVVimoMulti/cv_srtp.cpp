@@ -2,6 +2,7 @@
 // roll-over estimate that feeds them.
 #include "cv_srtp.h"
 
+#include <dlfcn.h>
 #include <srtp2/crypto_types.h>
 #include <srtp2/srtp.h>
 #include <stdio.h>
@@ -199,6 +200,12 @@ void Free(Block* block, Lock* lock) {
 }  // namespace
 
 uint32_t VIMO_SvcSrtpInit() {
+    // libsrtp2's crypto (NSS over NSPR) keeps process-life tables that nothing frees, and NSPR cannot be
+    // unloaded: the SRTP library stays loaded when this library is unloaded after an exit.
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&srtp_init), &info) != 0 && info.dli_fname != nullptr) {
+        if (void* pinned = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(pinned);
+    }
     const uint32_t ret = static_cast<uint32_t>(srtp_init());
     ClearTable();
     return ret;

@@ -1,6 +1,6 @@
 // The media log table. The entries are read by every logging thread while the host's calls switch them, so each
-// is an atomic; switching off only pauses a logger (the registry keeps it), so a statement that has just read
-// the handle still calls a live logger.
+// is an atomic; switching off closes a logger for good, and the logging library keeps the object, so a statement
+// that has just read the handle still calls a live logger (which writes nothing).
 #include "media_log.h"
 #include "logtext/log_text.h"
 
@@ -43,7 +43,7 @@ int32_t MediaLogSwitch(uint32_t index, bool on, const char* folder, uint32_t max
     if (index >= kLogCount) return -1;
     if (!on) {
         Pennor* logger = g_apLogHandle[index].exchange(nullptr);
-        if (logger) Pennor_Close(logger);
+        Pennor_Release(logger);
         g_apLogFunc[index].store(nullptr);
         return 0;
     }

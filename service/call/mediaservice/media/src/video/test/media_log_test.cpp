@@ -3,6 +3,8 @@
 #include "media_log.h"
 
 #include <gtest/gtest.h>
+
+#include "testkit/tempdir.h"
 #include <stdarg.h>
 #include <stdlib.h>
 
@@ -83,6 +85,16 @@ TEST_F(MediaLog, FileModeOpensTheIndexFileUnderTheFolder) {
     EXPECT_EQ(video.find("debug line hidden"), std::string::npos);
     EXPECT_NE(trace.find("trace line x"), std::string::npos) << trace;
     EXPECT_EQ(g_host_lines.size(), 0u);
+    // Switched off, both files are closed; switched on again, the lines go on in the same files.
+    ASSERT_EQ(velkaro::testkit::openFilesUnder(dir_.string()).size(), 2u);
+    for (uint32_t i : {1u, 2u}) ASSERT_EQ(MediaLogSwitch(i, false, nullptr, 0, 0, -1, -1, nullptr, 0), 0);
+    EXPECT_TRUE(velkaro::testkit::openFilesUnder(dir_.string()).empty());
+    ASSERT_EQ(MediaLogSwitch(1, true, folder.c_str(), 1024, 2, -1, -1, nullptr, 0), 0);
+    MEDIA_LOG(1, MediaLogLevel::Info, "video line %d", 42);
+    MediaLogFlushLogToFile(1);
+    const std::string again = read_file(dir_ / "kelto_video.log");
+    EXPECT_NE(again.find("video line 41"), std::string::npos) << again;
+    EXPECT_NE(again.find("video line 42"), std::string::npos) << again;
 }
 
 TEST_F(MediaLog, LevelMinusOneKeepsTheLevelOfAnOpenLogger) {

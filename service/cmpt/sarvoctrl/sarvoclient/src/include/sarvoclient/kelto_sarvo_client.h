@@ -644,14 +644,17 @@ SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue
  * terminator, integers as uint32_t, records whole; a frame table as its count and a pointer to the client's rows,
  * valid until the table changes; the audio device of the slot (0 or 1) the caller puts in the buffer's first
  * word. 0; 18 for a null buffer, size 0 or an unknown id; 1 for a buffer too small or an item that stores nothing
- * (ratio mode, NetATE mode); otherwise the message layer's code, as kelto_sarvo_client_set_cfg. */
+ * (ratio mode, NetATE mode); ZORP_MSG_ERR_NOMODULE when the client is not running. Read on the caller's thread
+ * without waiting for the main thread (which may be waiting on a terminal); any thread. */
 SARVO_API uint32_t kelto_sarvo_client_get_cfg(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
 
 /* Trust in the TLS certificates of terminals and of the access server, for the connections made after the call.
  * caFile (PEM; null or "" = none): peers must present a certificate of that CA. Without a CA file each peer's
- * certificate is pinned on first use (its SHA-256, per host:port, in pinFile; null or "" = "peer_pins" in the
- * support folder, $XDG_DATA_HOME/<program name>/), and a later certificate that differs is refused (the connect
- * fails with code 30 and a log line naming the pin file). checkOff 1 turns every check off (compatibility with
+ * certificate is pinned on first use (its SHA-256 in pinFile; null or "" = "peer_pins" in the support folder,
+ * $XDG_DATA_HOME/<program name>/): a terminal per address, whatever port it is reached on, the access server per
+ * host and port. A later certificate that differs is refused, and so is every peer while the pin file cannot be
+ * read or does not parse (the file is then left as it is): the connect fails with code 30 and a log line naming
+ * the pin file and the line to remove. checkOff 1 turns every check off (compatibility with
  * installations that replace terminal certificates freely); 0 checks. 0, or 18 for checkOff above 1 or a path of
  * 4,096 characters or more. Any thread. */
 SARVO_API uint32_t kelto_sarvo_set_tls_trust(const char* caFile, const char* pinFile, uint32_t checkOff);
