@@ -63,6 +63,11 @@ TEST(VelkaroUiAwakeTest, WithoutABusTheRequestIsRecordedAndReleased) {
 }
 
 TEST(VelkaroUiAwakeTest, TheSessionScreenSaverInhibitIsHeldOnceAndGivenBack) {
+#if defined(__SANITIZE_THREAD__)
+    // Qt's D-Bus thread reads the exported object (its meta-object) after a hand-over through Qt's own locks,
+    // which the race check cannot see; the layer's side of the call is checked by the other tests.
+    GTEST_SKIP() << "the exported fake service is handed over inside Qt";
+#endif
     ui::testing::App();  // no system bus: the login manager cannot be asked
     velkaro::testkit::TempDir folder;
     velkaro_ui_test::PrivateBus bus(folder.path());
