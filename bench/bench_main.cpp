@@ -2,8 +2,11 @@
 #include "bench_main.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace velkaro::bench {
@@ -20,7 +23,9 @@ public:
             if (aggregate && run.aggregate_name != "median") continue;
             if (!aggregate && sawAggregates_) continue;
             sawAggregates_ = sawAggregates_ || aggregate;
-            std::string name = run.run_name.str();
+            // The case's own name: options such as a minimum time or an iteration count are not part of it.
+            std::string name = run.run_name.function_name;
+            if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
             std::string side;
             for (const char* tag : {"@ours", "@peer"}) {
                 const size_t at = name.find(tag);
@@ -32,18 +37,29 @@ public:
             if (side.empty()) continue;
             const double ns = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
             (side == "ours" ? table_[name].ours : table_[name].peer) = ns;
-            if (std::find(order_.begin(), order_.end(), name) == order_.end()) order_.push_back(name);
+            // Registration order, also when the runs were interleaved.
+            const auto known = family_.find(name);
+            if (known == family_.end() || run.family_index < known->second) family_[name] = run.family_index;
         }
     }
 
     void printRatios() const {
         std::printf("\n%-48s %14s %14s %12s %12s\n", "case", "ours ns", "peer ns", "time o/p", "speed o/p");
-        for (const std::string& name : order_) {
+        std::vector<std::string> order;
+        for (const auto& [name, family] : family_) order.push_back(name);
+        std::sort(order.begin(), order.end(),
+                  [this](const std::string& a, const std::string& b) { return family_.at(a) < family_.at(b); });
+        double logSum = 0;
+        int rows = 0;
+        for (const std::string& name : order) {
             const Pair& p = table_.at(name);
             if (p.ours <= 0 || p.peer <= 0) continue;
             std::printf("%-48s %14.1f %14.1f %12.3f %12.3f\n", name.c_str(), p.ours, p.peer, p.ours / p.peer,
                         p.peer / p.ours);
+            logSum += std::log(p.peer / p.ours);
+            ++rows;
         }
+        if (rows > 1) std::printf("%-48s %53.3f\n", "geometric mean", std::exp(logSum / rows));
     }
 
 private:
@@ -52,7 +68,7 @@ private:
         double peer = 0;
     };
     std::map<std::string, Pair> table_;
-    std::vector<std::string> order_;
+    std::map<std::string, int64_t> family_;
     bool sawAggregates_ = false;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // Shared main of the benchmark programs: every case is registered twice, "<case>@ours" and "<case>@peer"; after
 // the runs (median of repetitions) a table prints each pair with the time ratio ours / peer and its inverse, the
-// speed ratio. A time ratio below 1 (a speed ratio above 1) means ours is faster.
+// speed ratio, then the geometric mean of the speed ratios. A time ratio below 1 (a speed ratio above 1) means ours
+// is faster.
 #include <benchmark/benchmark.h>
 
 #include <string>

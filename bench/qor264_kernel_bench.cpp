@@ -1,6 +1,8 @@
 // The H.264 decoder's kernels, one case per slot that the processor bindings change: the bound x86 kernel
 // ("ours") against the portable kernel of the same slot ("peer"), on the same random blocks inside a picture-like
-// plane. Deblocking and transform cases restore their block before each call on both sides.
+// plane; then, on processors with AVX2, one case per slot the AVX2 bindings change, named .../avx2, against the
+// SSE2/SSSE3 kernel that slot holds without them. Deblocking and transform cases restore their block before each
+// call on both sides.
 #include <string.h>
 
 #include <random>
@@ -47,25 +49,38 @@ Qor264D_kernel_table table(bool bound) {
     return arch.table;
 }
 
-// Registers one slot; run(table, state) performs one call of the slot's kernel.
+// The detected bindings without their AVX2 forms.
+Qor264D_kernel_table sse_table() {
+    Qor264D_kernel_table t = table(false);
+    const uint32_t flags = Qor264D_cpu_detect() & ~QOR264D_CPU_AVX2;
+    Qor264D_InitDeblockFxn(&t, flags);
+    Qor264D_InitMcFxn(&t, flags);
+    Qor264D_InitIdctFxn(&t, flags);
+    Qor264D_InitPredictFxn(&t, flags);
+    return t;
+}
+
+// Registers one slot; run(table) performs one call of the slot's kernel from the detected table and from peer.
 template <class Run>
-void slot_case(const std::string& name, Run run) {
-    const Qor264D_kernel_table simd = table(true), portable = table(false);
+void slot_case(const std::string& name, const Qor264D_kernel_table& peer, Run run) {
+    const Qor264D_kernel_table simd = table(true);
     pair(
         name,
         [simd, run](benchmark::State& state) {
             for (auto _ : state) run(simd);
         },
-        [portable, run](benchmark::State& state) {
-            for (auto _ : state) run(portable);
+        [peer, run](benchmark::State& state) {
+            for (auto _ : state) run(peer);
         });
 }
 
-void register_all() {
-    const Qor264D_kernel_table simd = table(true), portable = table(false);
+// The cases of every slot in which the detected table differs from peer; suffix ends each name.
+void register_all(const Qor264D_kernel_table& peer, const std::string& suffix) {
+    const Qor264D_kernel_table simd = table(true);
     auto changed = [&](int n) {
-        return reinterpret_cast<void* const*>(&simd)[n] != reinterpret_cast<void* const*>(&portable)[n];
+        return reinterpret_cast<void* const*>(&simd)[n] != reinterpret_cast<void* const*>(&peer)[n];
     };
+    auto slot_case = [&](const std::string& name, auto run) { ::slot_case(name + suffix, peer, run); };
     static const char* const kSize[3] = {"16", "8", "4"};
     for (int n = 0; n < 48; ++n) {
         if (!changed(n)) continue;
@@ -170,6 +185,7 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    register_all();
+    register_all(table(false), "");
+    if (Qor264D_cpu_detect() & QOR264D_CPU_AVX2) register_all(sse_table(), "/avx2");
     return velkaro::bench::runAll(argc, argv);
 }

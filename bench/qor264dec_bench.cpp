@@ -4,7 +4,9 @@
 // our decoder changes its input in place, so each run decodes a fresh copy made outside the timed region. The
 // outputs are compared picture by picture before timing. Three ratios (libavcodec time / ours, above 1 = ours
 // faster): our detected kernels against libavcodec's defaults, against libavcodec capped to SSSE3, and our
-// portable kernels against libavcodec without SIMD. Median of five runs after a warm-up.
+// portable kernels against libavcodec without SIMD. After a warm-up, five rounds each run all five decodings one
+// after the other, so that a change of load on a shared machine reaches both sides of a ratio alike; the times
+// and the ratios are the medians over the rounds.
 // Usage: qor264dec_bench [frames per stream, default 300]; other arguments are ignored. Streams our decoder does
 // not decode yet (or decodes to other pictures) are listed and left out of the ratios.
 #include <sched.h>
@@ -216,13 +218,9 @@ Result decode_lav(const std::vector<Bytes>& aus, int cpu_flags, bool hash) {
     return r;
 }
 
-template <class Run>
-double median_of_five(Run run) {
-    run();  // warm-up
-    std::vector<double> t;
-    for (int i = 0; i < 5; ++i) t.push_back(run());
-    std::sort(t.begin(), t.end());
-    return t[2];
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -260,14 +258,29 @@ int main(int argc, char** argv) {
                    ours.hashes.size() == ref.hashes.size() && !ours.errors ? " (pictures differ)" : "");
             continue;
         }
-        const double t_ours = median_of_five([&] { return decode_ours(units, false, false).seconds; });
-        const double t_lav = median_of_five([&] { return decode_lav(aus, -1, false).seconds; });
-        const double t_lav3 = median_of_five([&] { return decode_lav(aus, ssse3, false).seconds; });
-        const double t_port = median_of_five([&] { return decode_ours(units, true, false).seconds; });
-        const double t_lav0 = median_of_five([&] { return decode_lav(aus, 0, false).seconds; });
-        r_default.push_back(t_lav / t_ours);
-        r_ssse3.push_back(t_lav3 / t_ours);
-        r_portable.push_back(t_lav0 / t_port);
+        // Warm-up, then rounds of the five decodings side by side.
+        auto run_all = [&](double* t) {
+            t[0] = decode_ours(units, false, false).seconds;
+            t[1] = decode_lav(aus, -1, false).seconds;
+            t[2] = decode_lav(aus, ssse3, false).seconds;
+            t[3] = decode_ours(units, true, false).seconds;
+            t[4] = decode_lav(aus, 0, false).seconds;
+        };
+        double t[5];
+        run_all(t);
+        std::vector<double> times[5], rd, r3, rp;
+        for (int round = 0; round < 5; ++round) {
+            run_all(t);
+            for (int k = 0; k < 5; ++k) times[k].push_back(t[k]);
+            rd.push_back(t[1] / t[0]);
+            r3.push_back(t[2] / t[0]);
+            rp.push_back(t[4] / t[3]);
+        }
+        const double t_ours = median(times[0]), t_lav = median(times[1]), t_lav3 = median(times[2]);
+        const double t_port = median(times[3]), t_lav0 = median(times[4]);
+        r_default.push_back(median(rd));
+        r_ssse3.push_back(median(r3));
+        r_portable.push_back(median(rp));
         printf("%-24s %7zu %10.1f %10.1f %10.1f %10.1f %10.1f %8.3f %8.3f %8.3f\n", s.name, ref.hashes.size(),
                1e3 * t_ours, 1e3 * t_lav, 1e3 * t_lav3, 1e3 * t_port, 1e3 * t_lav0, r_default.back(), r_ssse3.back(),
                r_portable.back());

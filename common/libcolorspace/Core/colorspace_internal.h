@@ -37,6 +37,15 @@ void rgb24_to_I420_simd(const uint8_t* src, int src_stride, uint8_t* y, int y_st
 void rgb24_to_I420_sse2(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
                         uint8_t* v, int v_stride, int width, int height);
 
+// ARGB to I420 with AVX2, reading each row pair once; libyuv's bytes. The processor must run AVX2; any width.
+void argb_to_i420_avx2(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
+                       uint8_t* v, int v_stride, int width, int height);
+
+// YUY2 (uyvy false) or UYVY to I420 with AVX2, reading each row pair once; libyuv's bytes. The processor must run
+// AVX2; any even width.
+void packed422_to_i420_avx2(const uint8_t* src, int src_stride, uint8_t* y, int y_stride, uint8_t* u, int u_stride,
+                            uint8_t* v, int v_stride, int width, int height, bool uyvy);
+
 // Rounded average of two rows: dst[i] = (top[i] + top[i + stride] + 1) >> 1; width a multiple of 16.
 void HalfRow_SSE2(const uint8_t* top, ptrdiff_t stride, uint8_t* dst, int width);
 // 2 x 2 box: dst[i] = (a + b + c + d + 2) >> 2 over columns 2i, 2i + 1 of two rows; dst_width a multiple of 16.
@@ -72,6 +81,11 @@ using I422RowFn = void (*)(const uint8_t*, const uint8_t*, const uint8_t*, uint8
 void i420_to_packed_rows(I422RowFn row, const uint8_t* y, int y_stride, const uint8_t* u, int u_stride,
                          const uint8_t* v, int v_stride, uint8_t* dst, int dst_stride, int width, int height,
                          bool flip);
+
+// memcpy_s(dst, dst_size, src, count) with the same results; the copy itself by copy_bytes.
+int copy_plane_s(uint8_t* dst, size_t dst_size, const uint8_t* src, size_t count);
+// Copies n bytes between buffers that do not overlap with ordinary (cached) vector stores.
+void copy_bytes(uint8_t* dst, const uint8_t* src, size_t n);
 
 // The chroma sample count the I422 and I444 drivers write per row.
 int planar_chroma_count(int width, int src_u_stride, int src_v_stride, int dst_u_stride, int dst_v_stride,

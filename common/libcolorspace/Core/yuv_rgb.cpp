@@ -92,6 +92,20 @@ void box_chroma_row_alone(const uint8_t* row, ptrdiff_t, uint8_t* out, int count
     ScaleRowDown2Box_SSE2_tail(row, 0, out, count);
 }
 
+int copy_plane_s(uint8_t* dst, size_t dst_size, const uint8_t* src, size_t count) {
+    // memcpy_s decides every refusal (and clears what it clears); a copy it would make is made with plain vector
+    // stores, which leave the plane in the cache for whoever reads it next. The C library's copy of a whole plane
+    // bypasses the cache from some size on, and its string-move instruction is slow on some processors for some
+    // distances between the planes.
+    const bool overlap = dst != src && dst < src + count && src < dst + count;
+    if (count == 0 || count > dst_size || dst == nullptr || src == nullptr || dst == src || overlap ||
+        memcpy_s(dst, dst_size, src, 0) != 0) {
+        return memcpy_s(dst, dst_size, src, count);
+    }
+    copy_bytes(dst, src, count);
+    return 0;
+}
+
 int planar_chroma_count(int width, int src_u_stride, int src_v_stride, int dst_u_stride, int dst_v_stride,
                         bool full_width_source) {
     // A row never reaches past its own stride, so odd widths cannot run into the next row or plane.
@@ -157,7 +171,7 @@ void half_row_c(const uint8_t* row, ptrdiff_t stride, uint8_t* out, int count) {
 
 // The Y plane of a planar frame: one copy of width * height bytes.
 int copy_luma(uint8_t* dst_y, size_t dst_size, const uint8_t* src_y, int width, int height) {
-    return memcpy_s(dst_y, dst_size, src_y, static_cast<size_t>(width) * static_cast<size_t>(height)) == 0 ? 0 : -1;
+    return copy_plane_s(dst_y, dst_size, src_y, static_cast<size_t>(width) * static_cast<size_t>(height)) == 0 ? 0 : -1;
 }
 
 }  // namespace

@@ -1,16 +1,13 @@
-// Times each entry point against the same libyuv function at 640x360, 1280x720 and 1920x1080, with libyuv at
-// its default processor flags and masked to SSSE3, and ends with "ratio vs libyuv: R" (geometric mean of
-// libyuv's time over ours; above 1 means faster).
-#include <benchmark/benchmark.h>
+// Times each entry point against the same libyuv function at 640x360, 1280x720 and 1920x1080, libyuv at its
+// default processor flags (its own best dispatch). The shared table prints the median of the repetitions per row
+// and the geometric mean of the speed ratios (libyuv's time over ours; above 1 means faster).
 #include <libyuv.h>
 
-#include <cmath>
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench_main.h"
 #include "colorspace_api.h"
 
 namespace {
@@ -61,78 +58,43 @@ Conversion planar(const char* name, int32_t code, int chroma_div,
             }};
 }
 
-std::vector<Conversion> all_conversions() {
-    return {to_i420("YUY2ToI420", 2, 2, libyuv::YUY2ToI420, false),
-            to_i420("UYVYToI420", 3, 2, libyuv::UYVYToI420, false),
-            to_i420("ARGBToI420", 12, 4, libyuv::ARGBToI420, false),
-            to_i420("RGB24ToI420", 8, 3, libyuv::RGB24ToI420, true),
-            planar("I422ToI420", 15, 2, libyuv::I422ToI420),
-            planar("I444ToI420", 16, 1, libyuv::I444ToI420),
-            from_i420("I420ToARGB", 12, 4, libyuv::I420ToARGB, false),
-            from_i420("I420ToRGBA", 13, 4, libyuv::I420ToRGBA, false),
-            from_i420("I420ToRGB24", 8, 3, libyuv::I420ToRGB24, true)};
+const std::vector<Conversion>& all_conversions() {
+    static const std::vector<Conversion> all = {to_i420("YUY2ToI420", 2, 2, libyuv::YUY2ToI420, false),
+                                                to_i420("UYVYToI420", 3, 2, libyuv::UYVYToI420, false),
+                                                to_i420("ARGBToI420", 12, 4, libyuv::ARGBToI420, false),
+                                                to_i420("RGB24ToI420", 8, 3, libyuv::RGB24ToI420, true),
+                                                planar("I422ToI420", 15, 2, libyuv::I422ToI420),
+                                                planar("I444ToI420", 16, 1, libyuv::I444ToI420),
+                                                from_i420("I420ToARGB", 12, 4, libyuv::I420ToARGB, false),
+                                                from_i420("I420ToRGBA", 13, 4, libyuv::I420ToRGBA, false),
+                                                from_i420("I420ToRGB24", 8, 3, libyuv::I420ToRGB24, true)};
+    return all;
 }
 
 const int kSizes[][2] = {{640, 360}, {1280, 720}, {1920, 1080}};
-constexpr int kSsse3Flags = libyuv::kCpuInitialized | libyuv::kCpuHasX86 | libyuv::kCpuHasSSE2 | libyuv::kCpuHasSSSE3;
 
-void run(benchmark::State& state, const Call& call, size_t src_num, size_t dst_num, int w, int h, int libyuv_flags) {
+void run(benchmark::State& state, const Call& call, size_t src_num, size_t dst_num, int w, int h) {
     std::vector<uint8_t> src(static_cast<size_t>(w) * h * src_num / 2), dst(static_cast<size_t>(w) * h * dst_num / 2);
     for (size_t k = 0; k < src.size(); ++k) src[k] = static_cast<uint8_t>(k * 37 + (k >> 7));
-    libyuv::MaskCpuFlags(libyuv_flags);
     for (auto _ : state) {
         call(src.data(), dst.data(), w, h);
         benchmark::DoNotOptimize(dst.data());
         benchmark::ClobberMemory();
     }
-    libyuv::MaskCpuFlags(-1);
 }
-
-// Keeps each run's time per iteration by name, to form the ratios after the console output.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<Conversion> conversions = all_conversions();
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const Conversion& c : conversions) {
+    for (const Conversion& c : all_conversions()) {
         for (const auto& s : kSizes) {
-            const std::string size = std::to_string(s[0]) + "x" + std::to_string(s[1]);
-            const std::string ours = "ours/" + c.name + "/" + size;
-            benchmark::RegisterBenchmark(ours.c_str(), [&c, s](benchmark::State& st) {
-                run(st, c.ours, c.src_size_num, c.dst_size_num, s[0], s[1], -1);
-            });
-            for (const auto& [mode, flags] : {std::pair<const char*, int>{"default", -1}, {"ssse3", kSsse3Flags}}) {
-                const std::string theirs = "libyuv_" + std::string(mode) + "/" + c.name + "/" + size;
-                benchmark::RegisterBenchmark(theirs.c_str(), [&c, s, flags = flags](benchmark::State& st) {
-                    run(st, c.theirs, c.src_size_num, c.dst_size_num, s[0], s[1], flags);
-                });
-                pairs.emplace_back(ours, theirs);
-            }
+            const int w = s[0], h = s[1];
+            velkaro::bench::pair(
+                c.name + "/" + std::to_string(w) + "x" + std::to_string(h),
+                [&c, w, h](benchmark::State& st) { run(st, c.ours, c.src_size_num, c.dst_size_num, w, h); },
+                [&c, w, h](benchmark::State& st) { run(st, c.theirs, c.src_size_num, c.dst_size_num, w, h); },
+                [](benchmark::internal::Benchmark* b) { b->MinTime(0.2)->Unit(benchmark::kMicrosecond); });
         }
     }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double log_sum = 0;
-    int n = 0;
-    for (const auto& [ours, theirs] : pairs) {
-        const auto a = reporter.times.find(ours), b = reporter.times.find(theirs);
-        if (a == reporter.times.end() || b == reporter.times.end() || a->second <= 0) continue;
-        const double ratio = b->second / a->second;
-        std::printf("%-40s %6.3f\n", theirs.c_str(), ratio);
-        log_sum += std::log(ratio);
-        ++n;
-    }
-    std::printf("ratio vs libyuv: %.3f\n", n ? std::exp(log_sum / n) : 0.0);
-    benchmark::Shutdown();
-    return 0;
+    return velkaro::bench::runAll(argc, argv);
 }

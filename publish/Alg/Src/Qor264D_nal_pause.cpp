@@ -55,6 +55,18 @@ int32_t ebsp_to_rbsp(uint8_t* bytes, int32_t len) {
     int32_t out = 0;
     int32_t i = 0;
     while (i < len) {
+        if (zeros == 0 && len - i >= 8) {
+            // Eight bytes without a zero after a nonzero one: none of them can be an emulation-prevention byte,
+            // and they move as one word.
+            uint64_t w;
+            std::memcpy(&w, bytes + i, sizeof w);
+            if (((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) == 0) {
+                std::memcpy(bytes + out, &w, sizeof w);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
         if (zeros == 2 && bytes[i] == 0x03) {
             ++i;  // drop the emulation-prevention byte
             if (i >= len) {

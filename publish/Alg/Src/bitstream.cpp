@@ -63,6 +63,22 @@ void bs_fill_cache(BitStream* bs) {
     bs->nextValid = 0;
 }
 
+void bs_seek(BitStream* bs, int64_t consumed) {
+    bs->pos = static_cast<int32_t>(consumed >> 3);
+    bs->cache = 0;
+    bs->next = 0;
+    bs->valid = 0;
+    bs->nextValid = 0;
+    bs->consumed = static_cast<int32_t>(consumed & ~int64_t{7});
+    bs_fill_cache(bs);
+    const int32_t k = static_cast<int32_t>(consumed & 7);
+    if (k > 0) {
+        bs->cache = shl(bs->cache, k);
+        bs->valid -= k;
+        bs->consumed += k;
+    }
+}
+
 void bs_byte_align(BitStream* bs, int32_t fill) {
     const int32_t k = static_cast<int32_t>(static_cast<uint32_t>(-bs->consumed) & 7u);
     if (k == 0) {

@@ -61,9 +61,48 @@ uint32_t fail(Decoder* dec, const char* msg) {
     return kErr;
 }
 
+// The state after an MPS and after an LPS, by pStateIdx * 2 + valMPS.
+// Also the LPS range by quarter of the range and state: range_lps[(range & 0xC0) * 2 + state], one index step
+// fewer than the table by pStateIdx.
+struct Transitions {
+    uint8_t mps[128];
+    uint8_t lps[128];
+    uint8_t range_lps[4 * 128];
+    Transitions() : mps(), lps(), range_lps() {
+        for (int s = 0; s < 128; ++s) {
+            const int state = s >> 1;
+            const int val = s & 1;
+            mps[s] = static_cast<uint8_t>(state < 62 ? s + 2 : s);
+            lps[s] = static_cast<uint8_t>(H264_LPS_NEXT[state] * 2 + (state == 0 ? !val : val));
+            for (int q = 0; q < 4; ++q) {
+                range_lps[q * 128 + s] = H264_LPS_RANGE[state][q];
+            }
+        }
+    }
+};
+const Transitions kNext;
+
+// The engine's registers in locals of the caller, so that the context writes (bytes, which may alias anything)
+// do not force them back to memory between bins; written back by save().
+struct Engine {
+    int32_t low;
+    uint32_t range;
+    const uint8_t* cur;
+    const uint8_t* end;
+    uint32_t error;
+    explicit Engine(const CabacEngine* c) : low(c->low), range(c->range), cur(c->cur), end(c->end), error(c->error) {}
+    void save(CabacEngine* c) const {
+        c->low = low;
+        c->range = range;
+        c->cur = cur;
+        c->error = error;
+    }
+};
+
 // Two bytes more below the look-ahead; bytes at or past the end read as 0, and the engine stops loading two
 // bytes beyond it.
-inline void refill(CabacEngine* c, int shift) {
+template <class E>
+inline void refill(E* c, int shift) {
     if (c->cur > c->end + 2) {
         c->error = 1;
         return;
@@ -75,23 +114,21 @@ inline void refill(CabacEngine* c, int shift) {
     c->cur += 2;
 }
 
-inline int decode_decision(CabacEngine* c, int ctx) {
-    uint8_t& s = c->states[ctx];
-    const uint32_t lps = H264_LPS_RANGE[s >> 1][(c->range >> 6) & 3];
+template <class E>
+inline int decide(E* c, uint8_t* states, int ctx) {
+    uint8_t& s = states[ctx];
+    const uint8_t st = s;
+    const uint32_t lps = kNext.range_lps[(c->range & 0xC0) * 2 + st];
     c->range -= lps;
     int bin;
     if (c->low < static_cast<int32_t>(c->range << 17)) {
-        bin = s & 1;
-        if ((s >> 1) < 62) {
-            s = static_cast<uint8_t>(s + 2);
-        }
+        bin = st & 1;
+        s = kNext.mps[st];
     } else {
         c->low -= static_cast<int32_t>(c->range << 17);
         c->range = lps;
-        bin = !(s & 1);
-        const int state = s >> 1;
-        const int mps = state == 0 ? !(s & 1) : (s & 1);
-        s = static_cast<uint8_t>(H264_LPS_NEXT[state] * 2 + mps);
+        bin = !(st & 1);
+        s = kNext.lps[st];
     }
     const int n = kNorm.v[c->range];
     c->range <<= n;
@@ -104,7 +141,8 @@ inline int decode_decision(CabacEngine* c, int ctx) {
     return bin;
 }
 
-inline int decode_bypass(CabacEngine* c) {
+template <class E>
+inline int bypass(E* c) {
     c->low = static_cast<int32_t>(static_cast<uint32_t>(c->low) << 1);
     if (!(c->low & 0xFFFF)) {
         refill(c, 0);
@@ -117,6 +155,9 @@ inline int decode_bypass(CabacEngine* c) {
     QOR264D_CABAC_TRACE_CALL(bin(CabacTrace::kBypass, 1));
     return 1;
 }
+
+inline int decode_decision(CabacEngine* c, int ctx) { return decide(c, c->states, ctx); }
+inline int decode_bypass(CabacEngine* c) { return bypass(c); }
 
 // Bits the standard's engine has read so far: the loaded bytes less the look-ahead bits left.
 int64_t bits_read(const CabacEngine* c) {
@@ -418,60 +459,84 @@ uint32_t cabac_get_p8x8_ref_mvd(Decoder* dec) {
 
 // ---- Residual ----
 
-// Decodes one block; coef receives the levels by scanning position. Returns the number of coefficients.
-int decode_cabac_residual_internal(Decoder* dec, int cat, int cbf_ctx_inc, int max, int32_t* coef) {
-    CabacEngine* c = &dec->cabac;
-    if (cat != 5 && !decode_decision(c, 85 + 4 * cat + cbf_ctx_inc)) {
-        return 0;
-    }
-    int sig[64];
+// The significance map of one block: the scanning positions of its coefficients, in increasing order.
+template <bool k8x8>
+inline int significance_map(Engine& e, uint8_t* st, int so, int lo, int max, uint8_t* sig) {
     int n = 0;
-    const int so = SIGNIFICANT_COEFF_FLAG_OFFSET[cat];
-    const int lo = LAST_COEFF_FLAG_OFFSET[cat];
     int i = 0;
     for (; i < max - 1; ++i) {
-        const int sinc = cat == 5 ? SIGNIFICANT_COEFF_FLAG_OFFSET_8x8[i] : i;
-        if (decode_decision(c, so + sinc)) {
-            sig[n++] = i;
-            const int linc = cat == 5 ? LAST_COEFF_FLAG_OFFSET_8x8[i] : i;
-            if (decode_decision(c, lo + linc)) {
-                break;
+        if (decide(&e, st, so + (k8x8 ? SIGNIFICANT_COEFF_FLAG_OFFSET_8x8[i] : i))) {
+            sig[n++] = static_cast<uint8_t>(i);
+            if (decide(&e, st, lo + (k8x8 ? LAST_COEFF_FLAG_OFFSET_8x8[i] : i))) {
+                return n;
             }
         }
     }
-    if (i == max - 1) {
-        sig[n++] = i;
+    sig[n++] = static_cast<uint8_t>(i);
+    return n;
+}
+
+// Decodes one block and hands each coefficient to put(scanning position, level). Returns the number of
+// coefficients.
+template <class Put>
+int decode_cabac_residual_internal(Decoder* dec, int cat, int cbf_ctx_inc, int max, Put put) {
+    CabacEngine* c = &dec->cabac;
+    uint8_t* st = c->states;
+    Engine e(c);
+    if (cat != 5 && !decide(&e, st, 85 + 4 * cat + cbf_ctx_inc)) {
+        e.save(c);
+        return 0;
     }
+    uint8_t sig[64];
+    const int n = cat == 5 ? significance_map<true>(e, st, SIGNIFICANT_COEFF_FLAG_OFFSET[5], LAST_COEFF_FLAG_OFFSET[5],
+                                                     max, sig)
+                           : significance_map<false>(e, st, SIGNIFICANT_COEFF_FLAG_OFFSET[cat],
+                                                     LAST_COEFF_FLAG_OFFSET[cat], max, sig);
     const int ao = COEFF_ABS_LEVEL_M1_OFFSET[cat];
     int node = 0;
     for (int k = n - 1; k >= 0; --k) {
         int32_t level;
-        if (!decode_decision(c, ao + COEFF_ABS_LEVEL1_CTX[node])) {
+        if (!decide(&e, st, ao + COEFF_ABS_LEVEL1_CTX[node])) {
             level = 1;
             node = COEFF_ABS_LEVEL_TRANSITION[0][node];
         } else {
             level = 2;
             const int ctx = ao + COEFF_ABS_LEVEL1GT1_CTX[node];
-            while (level < 15 && !c->error && decode_decision(c, ctx)) {
+            while (level < 15 && !e.error && decide(&e, st, ctx)) {
                 ++level;
             }
             if (level >= 15) {
                 int j = 0;
                 // Levels of 8-bit video need j <= 15; a longer prefix only bounds the damage.
-                while (j < 24 && !c->error && decode_bypass(c)) {
+                while (j < 24 && !e.error && bypass(&e)) {
                     ++j;
                 }
                 int32_t bits = 0;
                 for (int b = 0; b < j; ++b) {
-                    bits = (bits << 1) | decode_bypass(c);
+                    bits = (bits << 1) | bypass(&e);
                 }
                 level = 14 + (1 << j) + bits;
             }
             node = COEFF_ABS_LEVEL_TRANSITION[1][node];
         }
-        coef[sig[k]] = decode_bypass(c) ? -level : level;
+        put(sig[k], bypass(&e) ? -level : level);
     }
+    e.save(c);
     return n;
+}
+
+// Levels into a coefficient array by scanning position (the DC blocks, which their kernels dequantise).
+inline int decode_levels(Decoder* dec, int cat, int cbf_ctx_inc, int max, int32_t* coef) {
+    return decode_cabac_residual_internal(dec, cat, cbf_ctx_inc, max, [coef](int p, int32_t v) { coef[p] = v; });
+}
+
+// Levels dequantised straight into a column-order block: scan maps scanning positions to block entries.
+inline int decode_block(Decoder* dec, int cat, int cbf_ctx_inc, int max, int16_t* block, const uint8_t* scan,
+                        const uint32_t* dq) {
+    return decode_cabac_residual_internal(dec, cat, cbf_ctx_inc, max, [block, scan, dq](int p, int32_t v) {
+        const int idx = scan[p];
+        block[idx] = sat16((int64_t{v} * dq[idx] + 32) >> 6);
+    });
 }
 
 int cbf_inc(const MbContext& m, int p) { return (m.count_cache[p - 1] != 0) + 2 * (m.count_cache[p - 16] != 0); }
@@ -488,15 +553,15 @@ void cabac_residual(Decoder* dec) {
     if (m.cbp == 0 && !i16) {
         return;
     }
-    std::memset(m.p_residual, 0, 384 * sizeof(int16_t));
+    clear_residual(m, i16, luma_cbp, chroma_cbp);
     const bool intra = r.mb_mode == kMbINxN || i16;
     const int32_t qp = dec->qp;
     const uint32_t* dq4 = dec->dequant4_tab[intra ? 0 : 3][qp];
-    int32_t coef[64];
+    int32_t coef[16];
     if (i16) {
         std::fill_n(coef, 16, 0);
         const int inc = ((m.left->cbp >> 8) & 1) + 2 * ((m.top->cbp >> 8) & 1);
-        if (decode_cabac_residual_internal(dec, 0, inc, 16, coef) > 0) {
+        if (decode_levels(dec, 0, inc, 16, coef) > 0) {
             m.cbp |= 0x100;
             put_luma_dc(dec, coef, dq4);
         }
@@ -506,12 +571,11 @@ void cabac_residual(Decoder* dec) {
             continue;
         }
         if (r.transform8x8) {
-            std::memset(coef, 0, sizeof(coef));
-            const int n = decode_cabac_residual_internal(dec, 5, 0, 64, coef);
+            const int n = decode_block(dec, 5, 0, 64, m.p_residual + 64 * b8, kZigzag8x8Transposed,
+                                       dec->dequant8_tab[intra ? 0 : 1][qp]);
             const int p = pos(2 * (b8 & 1), 2 * (b8 >> 1));
             cc[p] = cc[p + 1] = cc[p + 16] = cc[p + 17] = static_cast<uint8_t>(n);
             if (n > 0) {
-                place8x8(m.p_residual + 64 * b8, coef, dec->dequant8_tab[intra ? 0 : 1][qp]);
                 r.coded_block_mask |= 0xFu << (4 * b8);
             }
             continue;
@@ -519,12 +583,11 @@ void cabac_residual(Decoder* dec) {
         for (int k = 0; k < 4; ++k) {
             const int blk = 4 * b8 + k;
             const int p = pos(BLK_4x4_SCAN_XY[blk][0] / 4, BLK_4x4_SCAN_XY[blk][1] / 4);
-            std::fill_n(coef, 16, 0);
-            const int n = decode_cabac_residual_internal(dec, i16 ? 1 : 2, cbf_inc(m, p), i16 ? 15 : 16, coef);
+            const int n = decode_block(dec, i16 ? 1 : 2, cbf_inc(m, p), i16 ? 15 : 16, m.p_residual + 16 * blk,
+                                       kZigzag4x4Transposed + (i16 ? 1 : 0), dq4);
             cc[p] = static_cast<uint8_t>(n);
             if (n > 0) {
                 r.coded_block_mask |= 1u << blk;
-                place4x4(m.p_residual + 16 * blk, coef, i16 ? 1 : 0, i16 ? 15 : 16, dq4);
             }
         }
     }
@@ -532,7 +595,7 @@ void cabac_residual(Decoder* dec) {
         for (int c = 0; c < 2; ++c) {
             std::fill_n(coef, 4, 0);
             const int inc = ((m.left->cbp >> (6 + c)) & 1) + 2 * ((m.top->cbp >> (6 + c)) & 1);
-            if (decode_cabac_residual_internal(dec, 3, inc, 4, coef) > 0) {
+            if (decode_levels(dec, 3, inc, 4, coef) > 0) {
                 m.cbp |= static_cast<uint16_t>(0x40 << c);
                 put_chroma_dc(dec, c, coef, intra);
             }
@@ -543,12 +606,11 @@ void cabac_residual(Decoder* dec) {
             const uint32_t* dqc = dec->dequant4_tab[(intra ? 0 : 3) + 1 + c][dec->qpc[c]];
             for (int k = 0; k < 4; ++k) {
                 const int p = chroma_pos(c, k & 1, k >> 1);
-                std::fill_n(coef, 16, 0);
-                const int n = decode_cabac_residual_internal(dec, 4, cbf_inc(m, p), 15, coef);
+                const int n = decode_block(dec, 4, cbf_inc(m, p), 15, m.p_residual + 256 + 64 * c + 16 * k,
+                                           kZigzag4x4Transposed + 1, dqc);
                 cc[p] = static_cast<uint8_t>(n);
                 if (n > 0) {
                     r.coded_block_mask |= 1u << (16 + 4 * c + k);
-                    place4x4(m.p_residual + 256 + 64 * c + 16 * k, coef, 1, 15, dqc);
                 }
             }
         }

@@ -19,20 +19,6 @@ constexpr uint32_t kErr = QOR264D_ERR_STREAM;
 
 int16_t sat16(int64_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 
-uint32_t read_bits(BitStream* bs, int32_t n, uint32_t* value) {
-    uint32_t v = 0;
-    uint32_t rc = 0;
-    while (n > 0) {
-        const int32_t k = n > 16 ? 16 : n;
-        uint32_t part = 0;
-        rc |= bs_read_n_bits(bs, k, &part);
-        v = (v << k) | part;
-        n -= k;
-    }
-    *value = v;
-    return rc;
-}
-
 // nC from the counts left of and above cache position p; 128 marks an unavailable neighbour.
 int32_t nc_at(const uint8_t* cache, int p) {
     const int32_t a = cache[p - 1] + cache[p - 16];
@@ -46,35 +32,31 @@ uint32_t fail(Decoder* dec, const char* msg) {
 
 }  // namespace
 
-// 4x4 block: levels from scanning position `start` dequantised into the column-order block.
-void place4x4(int16_t* block, const int32_t* coef, int32_t start, int32_t n, const uint32_t* dq) {
-    for (int32_t i = 0; i < n; ++i) {
-        if (coef[i] != 0) {
-            const int idx = kZigzag4x4Transposed[start + i];
-            block[idx] = sat16((int64_t{coef[i]} * dq[idx] + 32) >> 6);
-        }
-    }
-}
-
-void place8x8(int16_t* block, const int32_t* coef, const uint32_t* dq) {
-    for (int j = 0; j < 64; ++j) {
-        if (coef[j] != 0) {
-            const int idx = kZigzag8x8Transposed[j];
-            block[idx] = sat16((int64_t{coef[j]} * dq[idx] + 32) >> 6);
-        }
-    }
-}
-
 void clear_count_cache(MbContext& m) {
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            m.count_cache[pos(x, y)] = 0;
-        }
+        std::memset(m.count_cache + pos(0, y), 0, 4);
     }
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            m.count_cache[chroma_pos(c, k & 1, k >> 1)] = 0;
+        for (int y = 0; y < 2; ++y) {
+            std::memset(m.count_cache + chroma_pos(c, 0, y), 0, 2);
         }
+    }
+}
+
+void clear_residual(MbContext& m, bool i16, int luma_cbp, int chroma_cbp) {
+    // Only the regions this macroblock may write are cleared: the residual adds read no block whose coded bit
+    // stays clear.
+    if (i16) {
+        std::memset(m.p_residual, 0, 256 * sizeof(int16_t));
+    } else {
+        for (int b8 = 0; b8 < 4; ++b8) {
+            if (luma_cbp & (1 << b8)) {
+                std::memset(m.p_residual + 64 * b8, 0, 64 * sizeof(int16_t));
+            }
+        }
+    }
+    if (chroma_cbp != 0) {
+        std::memset(m.p_residual + 256, 0, 128 * sizeof(int16_t));
     }
 }
 
@@ -98,31 +80,30 @@ void put_chroma_dc(Decoder* dec, int c, const int32_t* coef, bool intra) {
 
 namespace {
 
-uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
+// Levels of one block dequantised straight into the column-order block: scan maps scanning positions to block
+// entries.
+inline void place_levels(int16_t* block, const int32_t* level, const uint8_t* at, int32_t n, const uint8_t* scan,
+                         const uint32_t* dq) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int idx = scan[at[i]];
+        block[idx] = sat16((int64_t{level[i]} * dq[idx] + 32) >> 6);
+    }
+}
+
+uint32_t cavlc_residual_blocks(Decoder* dec, RbspReader& bs) {
     MbContext& m = dec->mb;
     MbRecord& r = *m.cur;
     uint8_t* cc = m.count_cache;
     r.coded_block_mask = 0;
     const bool i16 = r.mb_mode == kMbI16x16;
-    // Only the regions this macroblock may write are cleared: the residual adds read no block whose coded bit
-    // stays clear.
-    if (i16) {
-        std::memset(m.p_residual, 0, 256 * sizeof(int16_t));
-    } else {
-        for (int b8 = 0; b8 < 4; ++b8) {
-            if (m.cbp & (1 << b8)) {
-                std::memset(m.p_residual + 64 * b8, 0, 64 * sizeof(int16_t));
-            }
-        }
-    }
-    if (m.cbp >> 4) {
-        std::memset(m.p_residual + 256, 0, 128 * sizeof(int16_t));
-    }
+    clear_residual(m, i16, m.cbp & 15, m.cbp >> 4);
     clear_count_cache(m);
     const bool intra = r.mb_mode == kMbINxN || r.mb_mode == kMbI16x16;
     const int32_t qp = dec->qp;
     const uint32_t* dq4 = dec->dequant4_tab[intra ? 0 : 3][qp];
     int32_t coef[16];
+    int32_t level[16];
+    uint8_t at[16];
     int32_t tc = 0;
     if (i16) {
         std::memset(coef, 0, sizeof(coef));
@@ -138,23 +119,24 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
             continue;
         }
         if (r.transform8x8) {
-            int32_t c8[64] = {};
+            // Four interleaved 4x4 scans: coefficient i of the k-th goes to position 4 i + k of the 8x8 scan.
+            int16_t* block = m.p_residual + 64 * b8;
+            const uint32_t* dq8 = dec->dequant8_tab[intra ? 0 : 1][qp];
             bool any = false;
             for (int k = 0; k < 4; ++k) {
                 const int blk = 4 * b8 + k;
                 const int p = pos(BLK_4x4_SCAN_XY[blk][0] / 4, BLK_4x4_SCAN_XY[blk][1] / 4);
-                std::memset(coef, 0, sizeof(coef));
-                if (residual_block_cavlc(bs, nc_at(cc, p), 16, coef, &tc) != 0) {
+                if (residual_block_cavlc_levels(bs, nc_at(cc, p), 16, level, at, &tc) != 0) {
                     return fail(dec, "cavlc_residual : dct8x8 : residual_block_cavlc failed in sub4x4 part!\n");
                 }
                 cc[p] = static_cast<uint8_t>(tc);
                 any = any || tc > 0;
-                for (int i = 0; i < 16; ++i) {
-                    c8[4 * i + k] = coef[i];
+                for (int32_t i = 0; i < tc; ++i) {
+                    at[i] = static_cast<uint8_t>(4 * at[i] + k);
                 }
+                place_levels(block, level, at, tc, kZigzag8x8Transposed, dq8);
             }
             if (any) {
-                place8x8(m.p_residual + 64 * b8, c8, dec->dequant8_tab[intra ? 0 : 1][qp]);
                 r.coded_block_mask |= 0xFu << (4 * b8);
             }
             continue;
@@ -162,14 +144,13 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
         for (int k = 0; k < 4; ++k) {
             const int blk = 4 * b8 + k;
             const int p = pos(BLK_4x4_SCAN_XY[blk][0] / 4, BLK_4x4_SCAN_XY[blk][1] / 4);
-            std::memset(coef, 0, sizeof(coef));
-            if (residual_block_cavlc(bs, nc_at(cc, p), i16 ? 15 : 16, coef, &tc) != 0) {
+            if (residual_block_cavlc_levels(bs, nc_at(cc, p), i16 ? 15 : 16, level, at, &tc) != 0) {
                 return fail(dec, "cavlc_residual : dct4x4 : residual_block_cavlc failed!\n");
             }
             cc[p] = static_cast<uint8_t>(tc);
             if (tc > 0) {
                 r.coded_block_mask |= 1u << blk;
-                place4x4(m.p_residual + 16 * blk, coef, i16 ? 1 : 0, i16 ? 15 : 16, dq4);
+                place_levels(m.p_residual + 16 * blk, level, at, tc, kZigzag4x4Transposed + (i16 ? 1 : 0), dq4);
             }
         }
     }
@@ -190,14 +171,13 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
             const uint32_t* dqc = dec->dequant4_tab[(intra ? 0 : 3) + 1 + c][dec->qpc[c]];
             for (int k = 0; k < 4; ++k) {
                 const int p = chroma_pos(c, k & 1, k >> 1);
-                std::memset(coef, 0, sizeof(coef));
-                if (residual_block_cavlc(bs, nc_at(cc, p), 15, coef, &tc) != 0) {
+                if (residual_block_cavlc_levels(bs, nc_at(cc, p), 15, level, at, &tc) != 0) {
                     return fail(dec, "cavlc_residual : chroma ac : residual_block_cavlc failed!\n");
                 }
                 cc[p] = static_cast<uint8_t>(tc);
                 if (tc > 0) {
                     r.coded_block_mask |= 1u << (16 + 4 * c + k);
-                    place4x4(m.p_residual + 256 + 64 * c + 16 * k, coef, 1, 15, dqc);
+                    place_levels(m.p_residual + 256 + 64 * c + 16 * k, level, at, tc, kZigzag4x4Transposed + 1, dqc);
                 }
             }
         }
@@ -205,31 +185,35 @@ uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
     return 0;
 }
 
+// The residual of one macroblock, read through one RbspReader.
+uint32_t cavlc_residual(Decoder* dec, BitStream* bs) {
+    RbspReader r(bs);
+    const uint32_t rc = cavlc_residual_blocks(dec, r);
+    r.finish(bs);
+    return rc;
+}
+
 }  // namespace
 
 void save_counts(MbContext& m) {
     MbRecord& r = *m.cur;
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            r.luma_counts[y * 4 + x] = m.count_cache[pos(x, y)];
-        }
+        std::memcpy(r.luma_counts + 4 * y, m.count_cache + pos(0, y), 4);
     }
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            r.chroma_counts[4 * c + k] = m.count_cache[chroma_pos(c, k & 1, k >> 1)];
+        for (int y = 0; y < 2; ++y) {
+            std::memcpy(r.chroma_counts + 4 * c + 2 * y, m.count_cache + chroma_pos(c, 0, y), 2);
         }
     }
 }
 
 void set_all_counts(MbContext& m, uint8_t v) {
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            m.count_cache[pos(x, y)] = v;
-        }
+        std::memset(m.count_cache + pos(0, y), v, 4);
     }
     for (int c = 0; c < 2; ++c) {
-        for (int k = 0; k < 4; ++k) {
-            m.count_cache[chroma_pos(c, k & 1, k >> 1)] = v;
+        for (int y = 0; y < 2; ++y) {
+            std::memset(m.count_cache + chroma_pos(c, 0, y), v, 2);
         }
     }
     save_counts(m);
@@ -535,108 +519,6 @@ uint32_t decode_inter_mb_cavlc(Decoder* dec, BitStream* bs, uint32_t mb_type) {
 
 }  // namespace
 
-// Zero bits before the next 1, which is consumed too; a run of 32 or more zeros is refused.
-static uint32_t level_prefix(BitStream* bs, int32_t* out) {
-    int32_t zeros = 0;
-    for (;;) {
-        const uint32_t w = bs_show_bits(bs, 16);
-        uint32_t skipped = 0;
-        if (w == 0) {
-            zeros += 16;
-            if (zeros >= 32 || bs_read_n_bits(bs, 16, &skipped) != 0) {
-                return kErr;
-            }
-            continue;
-        }
-        const int32_t lz = __builtin_clz(w) - 16;
-        zeros += lz;
-        if (zeros >= 32) {
-            return kErr;
-        }
-        *out = zeros;
-        return bs_read_n_bits(bs, lz + 1, &skipped);
-    }
-}
-
-// One residual block (clause 9.2): coef receives the levels by scanning position from 0.
-uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total) {
-    int32_t t1 = 0;
-    int32_t tc = 0;
-    uint32_t rc = ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
-    if (rc != 0 || tc > max_coeff) {
-        return kErr;
-    }
-    *total = tc;
-    if (tc == 0) {
-        return 0;
-    }
-    int32_t level[16];
-    int32_t suffix_len = tc > 10 && t1 < 3 ? 1 : 0;
-    for (int32_t i = 0; i < tc; ++i) {
-        if (i < t1) {
-            uint32_t sign = 0;
-            rc |= bs_read_n_bits(bs, 1, &sign);
-            level[i] = sign ? -1 : 1;
-            continue;
-        }
-        int32_t prefix = 0;
-        if (level_prefix(bs, &prefix) != 0) {
-            return kErr;
-        }
-        const int32_t size = prefix == 14 && suffix_len == 0 ? 4 : prefix >= 15 ? prefix - 3 : suffix_len;
-        int64_t code = int64_t{prefix < 15 ? prefix : 15} << suffix_len;
-        if (size > 0) {
-            uint32_t suffix = 0;
-            rc |= read_bits(bs, size, &suffix);
-            code += suffix;
-        }
-        if (prefix >= 15 && suffix_len == 0) {
-            code += 15;
-        }
-        if (prefix >= 16) {
-            code += (int64_t{1} << (prefix - 3)) - 4096;
-        }
-        if (i == t1 && t1 < 3) {
-            code += 2;
-        }
-        const int64_t v = (code & 1) == 0 ? (code + 2) >> 1 : (-code - 1) >> 1;
-        level[i] = static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-        if (suffix_len == 0) {
-            suffix_len = 1;
-        }
-        if ((v < 0 ? -v : v) > (int64_t{3} << (suffix_len - 1)) && suffix_len < 6) {
-            ++suffix_len;
-        }
-    }
-    int32_t zeros = 0;
-    if (tc < max_coeff) {
-        if (ce_TotalZeros(bs, &zeros, tc, nc == -1) != 0) {
-            return kErr;
-        }
-    }
-    if (tc + zeros > max_coeff) {
-        return kErr;
-    }
-    int32_t run[16];
-    int32_t left = zeros;
-    for (int32_t i = 0; i < tc - 1; ++i) {
-        run[i] = 0;
-        if (left > 0) {
-            if (ce_RunBefore(bs, &run[i], left) != 0 || run[i] > left) {
-                return kErr;
-            }
-            left -= run[i];
-        }
-    }
-    run[tc - 1] = left;
-    int32_t at = -1;
-    for (int32_t i = tc - 1; i >= 0; --i) {
-        at += run[i] + 1;
-        coef[at] = level[i];
-    }
-    return rc;
-}
-
 uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value) {
     if (range < 2) {
         uint32_t bit = 0;
@@ -649,12 +531,12 @@ uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value) {
 
 void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy) {
     MbContext& m = dec->mb;
+    const int16_t mv[2] = {static_cast<int16_t>(mvx), static_cast<int16_t>(mvy)};
     for (int j = y; j < y + h; ++j) {
-        for (int i = x; i < x + w; ++i) {
-            const int p = pos(i, j);
-            m.ref_cache[p] = static_cast<int8_t>(ref);
-            m.mv_cache[p][0] = static_cast<int16_t>(mvx);
-            m.mv_cache[p][1] = static_cast<int16_t>(mvy);
+        const int p = pos(x, j);
+        std::memset(m.ref_cache + p, static_cast<int8_t>(ref), static_cast<size_t>(w));
+        for (int i = 0; i < w; ++i) {
+            std::memcpy(m.mv_cache[p + i], mv, sizeof mv);
         }
     }
 }
@@ -668,10 +550,7 @@ void save_inter_record(Decoder* dec) {
         r.ref_pic[b] = ref >= 0 && ref < dec->list0_len ? dec->list0[ref] : nullptr;
     }
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            r.mv[y * 4 + x][0] = m.mv_cache[pos(x, y)][0];
-            r.mv[y * 4 + x][1] = m.mv_cache[pos(x, y)][1];
-        }
+        std::memcpy(r.mv[y * 4], m.mv_cache[pos(0, y)], sizeof r.mv[0] * 4);
     }
 }
 

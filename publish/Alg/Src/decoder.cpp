@@ -415,6 +415,10 @@ uint32_t decode_slice(Decoder* dec) {
         st->mbs_left--;
         st->last_decoded_mb = n;
         ++n;
+        if (n % dec->width_mbs == 0) {
+            // Row n / width - 1 is complete: the one above it is final and can be deblocked while it is in cache.
+            deblock_rows(dec, n / dec->width_mbs - 1);
+        }
         if (cabac) {
             // end_of_slice_flag; an engine run past the data ends the slice too.
             if (cabac_terminate(&dec->cabac) || dec->cabac.error || n >= dec->mb_count) {

@@ -1,5 +1,7 @@
 // Dequantisation tables: the scaling matrices in force for a slice (sequence and picture lists with their
 // defaults and fall-back rules) and their multipliers for every QP.
+#include <cstring>
+
 #include "qor264d_common.h"
 
 namespace qor264d {
@@ -103,7 +105,9 @@ void CalculateQuant8x8Param(Decoder* dec) {
     }
 }
 
-void init_dequant_tables(Decoder* dec) {
+namespace {
+
+void flat_lists(Decoder* dec) {
     for (auto& l : dec->scaling4) {
         for (auto& v : l) {
             v = 16;
@@ -114,8 +118,31 @@ void init_dequant_tables(Decoder* dec) {
             v = 16;
         }
     }
-    CalculateQuant4x4Param(dec);
-    CalculateQuant8x8Param(dec);
+}
+
+// The multipliers follow the matrices; a slice whose matrices equal those the tables were made from (the
+// common case: every slice of a stream) keeps them.
+void update_tables(Decoder* dec, bool with8x8) {
+    DequantSource& src = dec->dequant_source;
+    if (!src.valid4 || std::memcmp(src.scaling4, dec->scaling4, sizeof src.scaling4) != 0) {
+        CalculateQuant4x4Param(dec);
+        std::memcpy(src.scaling4, dec->scaling4, sizeof src.scaling4);
+        src.valid4 = 1;
+    }
+    if (with8x8 && (!src.valid8 || std::memcmp(src.scaling8, dec->scaling8, sizeof src.scaling8) != 0)) {
+        CalculateQuant8x8Param(dec);
+        std::memcpy(src.scaling8, dec->scaling8, sizeof src.scaling8);
+        src.valid8 = 1;
+    }
+}
+
+}  // namespace
+
+void init_dequant_tables(Decoder* dec) {
+    flat_lists(dec);
+    dec->dequant_source.valid4 = 0;
+    dec->dequant_source.valid8 = 0;
+    update_tables(dec, true);
 }
 
 void assign_quant_params(Decoder* dec) {
@@ -124,7 +151,8 @@ void assign_quant_params(Decoder* dec) {
     const bool seq = sps != nullptr && sps->seq_scaling_matrix_present_flag;
     const bool pic = pps != nullptr && pps->pic_scaling_matrix_present_flag;
     if (!seq && !pic) {
-        init_dequant_tables(dec);
+        flat_lists(dec);
+        update_tables(dec, true);
         return;
     }
     if (seq) {
@@ -135,10 +163,7 @@ void assign_quant_params(Decoder* dec) {
         build_lists(dec, pps->pic_scaling_list_present_flag, pps->scaling_list_4x4, pps->scaling_list_8x8,
                     pps->use_default_scaling_matrix_flag, seq);
     }
-    CalculateQuant4x4Param(dec);
-    if (pps != nullptr && pps->transform_8x8_mode_flag) {
-        CalculateQuant8x8Param(dec);
-    }
+    update_tables(dec, pps != nullptr && pps->transform_8x8_mode_flag);
 }
 
 }  // namespace qor264d

@@ -68,22 +68,211 @@ inline uint8_t inter_strength(const MbRecord& p, int pb, uint32_t p_coded, const
     return abs16(a[0] - b[0]) >= 4 || abs16(a[1] - b[1]) >= 4 ? 1 : 0;
 }
 
-struct EdgeParams {
+// The filter parameters of one average QP under one slice's offsets: alpha, beta (0 when the edge is left alone)
+// and tC0 by strength 0-3, for luma (-1 for strength 0) and for chroma (tC0 + 1, 0 for strength 0).
+struct Level {
+    bool on;
     int alpha;
     int beta;
-    int index_a;
+    int8_t luma_tc[4];
+    int8_t chroma_tc[4];
 };
 
-bool edge_params(int qp_p, int qp_q, const MbRecord& q, EdgeParams* e) {
-    const int av = (qp_p + qp_q + 1) >> 1;
-    e->index_a = clip51(av + q.filter_offset_a);
-    const int index_b = clip51(av + q.filter_offset_b);
-    e->alpha = ALPHA_TABLE[e->index_a];
-    e->beta = BETA_TABLE[index_b];
-    return e->alpha != 0 && e->beta != 0;
+// Levels by average QP for the offsets of the slice being filtered; rebuilt when a macroblock of another slice
+// brings other offsets.
+class Levels {
+public:
+    // The levels for q's offsets (by average QP).
+    const Level* of(const MbRecord& q) {
+        if (!built_ || q.filter_offset_a != offset_a_ || q.filter_offset_b != offset_b_) {
+            build(q.filter_offset_a, q.filter_offset_b);
+        }
+        return level_;
+    }
+
+private:
+    void build(int offset_a, int offset_b) {
+        for (int av = 0; av < 52; ++av) {
+            Level& l = level_[av];
+            const int index_a = clip51(av + offset_a);
+            l.alpha = ALPHA_TABLE[index_a];
+            l.beta = BETA_TABLE[clip51(av + offset_b)];
+            l.on = l.alpha != 0 && l.beta != 0;
+            l.luma_tc[0] = -1;
+            l.chroma_tc[0] = 0;
+            for (int b = 1; b < 4; ++b) {
+                l.luma_tc[b] = static_cast<int8_t>(TC0_TABLE[index_a][b - 1]);
+                l.chroma_tc[b] = static_cast<int8_t>(TC0_TABLE[index_a][b - 1] + 1);
+            }
+        }
+        offset_a_ = offset_a;
+        offset_b_ = offset_b;
+        built_ = true;
+    }
+    bool built_ = false;
+    int offset_a_ = 0;
+    int offset_b_ = 0;
+    Level level_[52];
+};
+
+// The four strengths of one edge, segment s in byte s.
+inline uint32_t splat_bs(uint8_t v) { return v * 0x01010101u; }
+inline uint8_t bs_at(uint32_t word, int s) { return static_cast<uint8_t>(word >> (8 * s)); }
+
+// Whether two vectors (x in the low, y in the high 16 bits) differ by four quarter samples or more in x or y.
+inline bool far_apart(uint32_t a, uint32_t b) {
+    const int dx = static_cast<int16_t>(a) - static_cast<int16_t>(b);
+    const int dy = static_cast<int16_t>(a >> 16) - static_cast<int16_t>(b >> 16);
+    return static_cast<unsigned>(dx + 3) > 6u || static_cast<unsigned>(dy + 3) > 6u;
 }
 
-void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
+inline uint32_t mv_word(const MbRecord& r, int b) {
+    uint32_t v;
+    std::memcpy(&v, r.mv[b], sizeof v);
+    return v;
+}
+
+// The parameters of one edge between p and q: luma, Cb, Cr.
+struct EdgeFilter {
+    const Level* luma;
+    const Level* chroma[2];
+};
+
+void edge_filter(const MbRecord& p, const MbRecord& q, Levels& levels, EdgeFilter* f) {
+    const Level* by_qp = levels.of(q);
+    f->luma = by_qp + ((p.qp + q.qp + 1) >> 1);
+    f->chroma[0] = by_qp + ((p.qpc_cb + q.qpc_cb + 1) >> 1);
+    f->chroma[1] = by_qp + ((p.qpc_cr + q.qpc_cr + 1) >> 1);
+}
+
+// Filters one edge e (0-3) of direction dir (0: vertical edges, 1: horizontal) with strengths bs (byte s =
+// segment s); chroma edges are the even ones.
+template <int dir>
+void filter_edge(const Qor264D_kernel_table& k, uint8_t* luma, uint8_t* const chroma[2], int stride, int cstride,
+                 int e, uint32_t bs, const EdgeFilter& f) {
+    const Level& l = *f.luma;
+    if (l.on) {
+        uint8_t* q0 = dir == 0 ? luma + 4 * e : luma + int64_t{4} * e * stride;
+        if (bs == splat_bs(4)) {
+            (dir == 0 ? k.luma_v_edge_strong : k.luma_h_edge_strong)(q0, stride, l.alpha, l.beta);
+        } else {
+            const int8_t tc0[4] = {l.luma_tc[bs_at(bs, 0)], l.luma_tc[bs_at(bs, 1)], l.luma_tc[bs_at(bs, 2)],
+                                   l.luma_tc[bs_at(bs, 3)]};
+            (dir == 0 ? k.luma_v_edge : k.luma_h_edge)(q0, stride, l.alpha, l.beta, tc0);
+        }
+    }
+    if (e & 1) {
+        return;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const Level& cl = *f.chroma[c];
+        if (!cl.on) {
+            continue;
+        }
+        uint8_t* q0 = dir == 0 ? chroma[c] + 2 * e : chroma[c] + int64_t{2} * e * cstride;
+        if (bs == splat_bs(4)) {
+            (dir == 0 ? k.chroma_v_edge_strong : k.chroma_h_edge_strong)(q0, cstride, cl.alpha, cl.beta);
+        } else {
+            const int8_t* t = cl.chroma_tc;
+            const int8_t tc[4] = {t[bs_at(bs, 0)], t[bs_at(bs, 1)], t[bs_at(bs, 2)], t[bs_at(bs, 3)]};
+            (dir == 0 ? k.chroma_v_edge : k.chroma_h_edge)(q0, cstride, cl.alpha, cl.beta, tc);
+        }
+    }
+}
+
+// The coded bits of the four blocks along edge position e of a macroblock (its column e for vertical edges, its
+// row e for horizontal ones), segment s in bit s.
+template <int dir>
+inline uint32_t coded4(uint32_t coded, int e) {
+    if (dir == 0) {
+        const uint32_t x = (coded >> e) & 0x1111u;
+        return (x & 1u) | ((x >> 3) & 2u) | ((x >> 6) & 4u) | ((x >> 9) & 8u);
+    }
+    return (coded >> (4 * e)) & 0xFu;
+}
+
+// Bit s of bits as byte s (0 or 1).
+inline uint32_t spread4(uint32_t bits) { return (bits * 0x00204081u) & 0x01010101u; }
+
+// Raster index of segment s on edge e (block q side) and of the block before it (p side, in the neighbour for
+// edge 0).
+template <int dir>
+constexpr int q_block(int e, int s) {
+    return dir == 0 ? s * 4 + e : e * 4 + s;
+}
+
+// Whether every 4x4 block of an inter macroblock has one vector and one reference picture, by its type alone.
+inline bool one_piece(const MbRecord& r) { return r.mb_mode == kMbP16x16 || r.mb_mode == kMbPSkip; }
+
+// The strengths of edge e between inter macroblocks p (the neighbour for e = 0, else q itself) and q; uniform
+// says both move as one piece each.
+template <int dir>
+uint32_t inter_edge(const MbRecord& p, uint32_t p_coded, const MbRecord& q, uint32_t q_coded, int e, bool uniform) {
+    const int pe = e == 0 ? 3 : e - 1;
+    const uint32_t coded = coded4<dir>(q_coded, e) | coded4<dir>(p_coded, pe);
+    uint32_t bs = spread4(coded) * 2;
+    const uint32_t rest = ~coded & 0xFu;
+    if (rest == 0) {
+        return bs;
+    }
+    if (uniform) {
+        if (p.ref_pic[0] != q.ref_pic[0] || far_apart(mv_word(p, 0), mv_word(q, 0))) {
+            bs |= spread4(rest);
+        }
+        return bs;
+    }
+    for (int s = 0; s < 4; ++s) {
+        if (!((rest >> s) & 1u)) {
+            continue;
+        }
+        const int qb = q_block<dir>(e, s);
+        const int pb = q_block<dir>(pe, s);
+        const bool ref_differs = (e == 0 || e == 2) && p.ref_pic[(pb >> 3) * 2 + ((pb & 3) >> 1)] !=
+                                                           q.ref_pic[(qb >> 3) * 2 + ((qb & 3) >> 1)];
+        if (ref_differs || far_apart(mv_word(p, pb), mv_word(q, qb))) {
+            bs |= 1u << (8 * s);
+        }
+    }
+    return bs;
+}
+
+// How a macroblock's inner edges get their strengths.
+enum class Inner { kIntra, kStill, kUniform, kGeneral };
+
+template <int dir>
+void deblock_dir(const Decoder* dec, const MbRecord& q, const MbRecord* nb, uint8_t* luma, uint8_t* const chroma[2],
+                 int stride, int cstride, Inner inner, uint32_t q_coded, Levels& levels, EdgeFilter& f) {
+    const Qor264D_kernel_table& k = dec->arch.table;
+    const bool q_intra = inner == Inner::kIntra;
+    if (nb != nullptr) {
+        uint32_t bs;
+        if (q_intra || is_intra(*nb)) {
+            bs = splat_bs(4);
+        } else {
+            bs = inter_edge<dir>(*nb, raster_coded(*nb), q, q_coded, 0, inner != Inner::kGeneral && one_piece(*nb));
+        }
+        if (bs != 0) {
+            EdgeFilter outer;
+            edge_filter(*nb, q, levels, &outer);
+            filter_edge<dir>(k, luma, chroma, stride, cstride, 0, bs, outer);
+        }
+    }
+    if (inner == Inner::kStill) {
+        return;  // no coefficients and one motion: the inner edges all have strength 0
+    }
+    const int step = q.transform8x8 ? 2 : 1;
+    for (int e = step; e < 4; e += step) {
+        const uint32_t bs = q_intra ? splat_bs(3) : inter_edge<dir>(q, q_coded, q, q_coded, e, inner == Inner::kUniform);
+        if (bs != 0) {
+            if (f.luma == nullptr) {
+                edge_filter(q, q, levels, &f);
+            }
+            filter_edge<dir>(k, luma, chroma, stride, cstride, e, bs, f);
+        }
+    }
+}
+
+void deblock_mb(Decoder* dec, int mb_x, int mb_y, Levels& levels) {
     const MbRecord* records = dec->mb.records;
     const MbRecord& q = records[mb_y * dec->width_mbs + mb_x];
     if (q.deblock_idc == 1) {
@@ -95,95 +284,18 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y) {
     const int stride = cur->pitch;
     const int cstride = stride / 2;
     uint8_t* luma = cur->y + int64_t{16} * mb_y * stride + 16 * mb_x;
-    uint8_t* chroma[2] = {cur->u + int64_t{8} * mb_y * cstride + 8 * mb_x,
-                          cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
-    const Qor264D_kernel_table& k = dec->arch.table;
+    uint8_t* const chroma[2] = {cur->u + int64_t{8} * mb_y * cstride + 8 * mb_x,
+                                cur->v + int64_t{8} * mb_y * cstride + 8 * mb_x};
     const bool q_intra = is_intra(q);
     const uint32_t q_coded = q_intra ? 0 : raster_coded(q);
-    const bool q_uniform = !q_intra && q_coded == 0 && uniform_motion(q);
-    for (int dir = 0; dir < 2; ++dir) {
-        const bool first_edge = dir == 0 ? left : top;
-        const MbRecord& nb = dir == 0 ? records[mb_y * dec->width_mbs + mb_x - (left ? 1 : 0)]
-                                      : records[(mb_y - (top ? 1 : 0)) * dec->width_mbs + mb_x];
-        uint8_t bs[4][4];
-        if (q_intra) {
-            // Every edge of an intra macroblock is filtered at 3, its own boundary at 4.
-            std::memset(bs, 3, sizeof bs);
-            std::memset(bs[0], first_edge ? 4 : 0, sizeof bs[0]);
-        } else {
-            // Inter macroblock: only its boundary can meet an intra neighbour; the other tests read the coded
-            // blocks as raster bits, so the strengths of both directions come from the same masks.
-            std::memset(bs, 0, sizeof bs);
-            const bool nb_intra = first_edge && is_intra(nb);
-            if (nb_intra) {
-                std::memset(bs[0], 4, sizeof bs[0]);
-            }
-            const uint32_t nb_coded = first_edge && !nb_intra ? raster_coded(nb) : 0;
-            // Edges that are not filtered (odd ones of an 8x8 transform) and inner edges of a macroblock without
-            // coefficients that moves as one piece keep 0.
-            const int last = q_coded == 0 && q_uniform ? 1 : 4;
-            for (int e = first_edge && !nb_intra ? 0 : 1; e < last; ++e) {
-                if (q.transform8x8 && (e & 1)) {
-                    continue;
-                }
-                const MbRecord& p = e == 0 ? nb : q;
-                const uint32_t p_coded = e == 0 ? nb_coded : q_coded;
-                for (int s = 0; s < 4; ++s) {
-                    const int qb = dir == 0 ? s * 4 + e : e * 4 + s;
-                    const int pb = dir == 0 ? s * 4 + (e == 0 ? 3 : e - 1) : (e == 0 ? 3 : e - 1) * 4 + s;
-                    bs[e][s] = inter_strength(p, pb, p_coded, q, qb, q_coded);
-                }
-            }
-        }
-        for (int e = 0; e < 4; ++e) {
-            if ((e == 0 && !first_edge) || (q.transform8x8 && (e & 1))) {
-                continue;
-            }
-            if ((bs[e][0] | bs[e][1] | bs[e][2] | bs[e][3]) == 0) {
-                continue;
-            }
-            const MbRecord& p = e == 0 ? nb : q;
-            EdgeParams ep{};
-            if (!edge_params(p.qp, q.qp, q, &ep)) {
-                continue;
-            }
-            uint8_t* q0 = dir == 0 ? luma + 4 * e : luma + int64_t{4} * e * stride;
-            if (bs[e][0] == 4) {
-                (dir == 0 ? k.luma_v_edge_strong : k.luma_h_edge_strong)(q0, stride, ep.alpha, ep.beta);
-            } else {
-                int8_t tc0[4];
-                for (int s = 0; s < 4; ++s) {
-                    tc0[s] = static_cast<int8_t>(bs[e][s] ? TC0_TABLE[ep.index_a][bs[e][s] - 1] : -1);
-                }
-                (dir == 0 ? k.luma_v_edge : k.luma_h_edge)(q0, stride, ep.alpha, ep.beta, tc0);
-            }
-        }
-        for (int ce = 0; ce < 2; ++ce) {
-            const int e = 2 * ce;
-            if ((e == 0 && !first_edge) || (bs[e][0] | bs[e][1] | bs[e][2] | bs[e][3]) == 0) {
-                continue;
-            }
-            const MbRecord& p = e == 0 ? nb : q;
-            for (int c = 0; c < 2; ++c) {
-                const int qpc_p = c == 0 ? p.qpc_cb : p.qpc_cr;
-                const int qpc_q = c == 0 ? q.qpc_cb : q.qpc_cr;
-                EdgeParams ep{};
-                if (!edge_params(qpc_p, qpc_q, q, &ep)) {
-                    continue;
-                }
-                uint8_t* q0 = dir == 0 ? chroma[c] + 4 * ce : chroma[c] + int64_t{4} * ce * cstride;
-                if (bs[e][0] == 4) {
-                    (dir == 0 ? k.chroma_v_edge_strong : k.chroma_h_edge_strong)(q0, cstride, ep.alpha, ep.beta);
-                } else {
-                    int8_t tc[4];
-                    for (int s = 0; s < 4; ++s) {
-                        tc[s] = static_cast<int8_t>(bs[e][s] ? TC0_TABLE[ep.index_a][bs[e][s] - 1] + 1 : 0);
-                    }
-                    (dir == 0 ? k.chroma_v_edge : k.chroma_h_edge)(q0, cstride, ep.alpha, ep.beta, tc);
-                }
-            }
-        }
+    Inner inner = Inner::kIntra;
+    if (!q_intra) {
+        inner = !(one_piece(q) || uniform_motion(q)) ? Inner::kGeneral : q_coded == 0 ? Inner::kStill : Inner::kUniform;
     }
+    EdgeFilter f{};  // the inner edges' parameters, made when the first inner edge is filtered
+    deblock_dir<0>(dec, q, left ? &q - 1 : nullptr, luma, chroma, stride, cstride, inner, q_coded, levels, f);
+    deblock_dir<1>(dec, q, top ? &q - dec->width_mbs : nullptr, luma, chroma, stride, cstride, inner, q_coded, levels,
+                   f);
 }
 
 // Replicates the outer samples of a plane into its border of `pad` samples on every side.
@@ -211,12 +323,19 @@ uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int 
     return inter_strength(p, py * 4 + px, raster_coded(p), q, qy * 4 + qx, raster_coded(q));
 }
 
-uint32_t deblock_pictrure(Decoder* dec) {
-    for (int y = 0; y < dec->height_mbs; ++y) {
+void deblock_rows(Decoder* dec, int32_t rows) {
+    DecState* st = dec->state;
+    Levels levels;
+    for (int y = st->deblocked_rows; y < rows && y < dec->height_mbs; ++y) {
         for (int x = 0; x < dec->width_mbs; ++x) {
-            deblock_mb(dec, x, y);
+            deblock_mb(dec, x, y, levels);
         }
+        st->deblocked_rows = y + 1;
     }
+}
+
+uint32_t deblock_pictrure(Decoder* dec) {
+    deblock_rows(dec, dec->height_mbs);
     const Picture* cur = dec->state->current_picture;
     pad_plane(cur->y, dec->luma_width, dec->luma_height, cur->pitch, 32);
     pad_plane(cur->u, dec->chroma_width, dec->chroma_height, cur->pitch / 2, 16);

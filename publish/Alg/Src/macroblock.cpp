@@ -1,5 +1,6 @@
 // Macroblock context: the per-macroblock records, the neighbour caches filled before and saved after every
 // macroblock, the intra availability codes, the partition descriptors and motion-vector prediction.
+#include <cstring>
 #include <initializer_list>
 
 #include "qor264d_common.h"
@@ -83,7 +84,10 @@ uint32_t mb_init(Decoder* dec) {
     return 0;
 }
 
-void mb_reset(Decoder* dec) { dec->state->last_decoded_mb = -1; }
+void mb_reset(Decoder* dec) {
+    dec->state->last_decoded_mb = -1;
+    dec->state->deblocked_rows = 0;
+}
 
 void block_init(Decoder* dec) {
     MbContext* m = &dec->mb;
@@ -136,6 +140,20 @@ void mb_update(Decoder* dec, int32_t n) {
     }
     MbRecord* records = m->records;
     m->cur = &records[n];
+    if (n + 2 < dec->mb_count) {
+        // The record two macroblocks on, last written a picture ago: fetched while this one decodes.
+        const char* next = reinterpret_cast<const char*>(&records[n + 2]);
+        for (size_t at = 0; at < sizeof(MbRecord); at += 64) {
+            __builtin_prefetch(next + at, 1);
+        }
+        // And its upper neighbour, a row of records back and likely out of the first-level cache.
+        if (n + 2 >= width) {
+            const char* above = reinterpret_cast<const char*>(&records[n + 2 - width]);
+            for (size_t at = 0; at < sizeof(MbRecord); at += 64) {
+                __builtin_prefetch(above + at, 0);
+            }
+        }
+    }
     m->cur->transform8x8 = 0;
     m->avail = 0;
     for (int y = 1; y <= 4; ++y) {
@@ -200,14 +218,12 @@ void mb_update(Decoder* dec, int32_t n) {
     if (n - width >= first) {
         m->avail |= kAvailB;
         const MbRecord* t = m->top = &records[n - width];
-        for (int x = 0; x < 4; ++x) {
-            const int p = 8 + x;
-            m->intra_cache[p] = t->intra_modes[12 + x];
-            m->ref_cache[p] = t->ref_idx[x < 2 ? 2 : 3];
-            set_mv(m->mv_cache, p, t->mv[12 + x]);
-            set_mv(m->mvd_cache, p, t->mvd[12 + x]);
-            m->count_cache[p] = t->luma_counts[12 + x];
-        }
+        std::memcpy(m->intra_cache + 8, t->intra_modes + 12, 4);
+        m->ref_cache[8] = m->ref_cache[9] = t->ref_idx[2];
+        m->ref_cache[10] = m->ref_cache[11] = t->ref_idx[3];
+        std::memcpy(m->mv_cache[8], t->mv[12], sizeof t->mv[0] * 4);
+        std::memcpy(m->mvd_cache[8], t->mvd[12], sizeof t->mvd[0] * 4);
+        std::memcpy(m->count_cache + 8, t->luma_counts + 12, 4);
         for (int x = 0; x < 2; ++x) {
             m->count_cache[4 + x] = t->chroma_counts[2 + x];
             m->count_cache[3 * 16 + 4 + x] = t->chroma_counts[6 + x];
@@ -271,8 +287,10 @@ void mb_save(Decoder* dec) {
     r->qpc_cb = m->mb_qpc[0];
     r->qpc_cr = m->mb_qpc[1];
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            r->intra_modes[y * 4 + x] = r->mb_mode == kMbINxN ? m->intra_cache[pos(x, y)] : 2;
+        if (r->mb_mode == kMbINxN) {
+            std::memcpy(r->intra_modes + 4 * y, m->intra_cache + pos(0, y), 4);
+        } else {
+            std::memset(r->intra_modes + 4 * y, 2, 4);
         }
     }
     const bool intra = r->mb_mode >= 0 && r->mb_mode <= 3;

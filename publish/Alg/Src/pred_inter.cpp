@@ -1,5 +1,7 @@
 // Inter reconstruction: motion compensation of P_Skip and partitioned macroblocks through the kernel table,
 // then the residual of the coded blocks.
+#include <initializer_list>
+
 #include "qor264d_common.h"
 
 namespace qor264d {
@@ -34,6 +36,15 @@ void mc_block(Decoder* dec, const PartDesc& d, int32_t ref_idx, const int16_t* m
     uint8_t* dst = cur->y + luma_at;
     const uint8_t* src = ref->y + luma_at + (mvx >> 2) + int64_t{mvy >> 2} * stride;
     const Qor264D_qpel_fn luma = k.qpel[16 * luma_class + 4 * (mvy & 3) + (mvx & 3)];
+    if (d.x == 0 && d.y == 0) {
+        // Four rows of the reference and of the picture one cache line ahead, the next four at the next
+        // macroblock: by the time decoding gets there, the lines its motion most likely reads are loaded.
+        const int64_t ahead = 64 + int64_t{4 * (m.mb_x & 3)} * stride;
+        for (int r = 0; r < 4; ++r) {
+            __builtin_prefetch(src + ahead + r * stride);
+            __builtin_prefetch(dst + ahead + r * stride, 1);
+        }
+    }
     luma(dst, src, stride);
     if (second_dx != 0 || second_dy != 0) {
         const int64_t step = second_dx + int64_t{second_dy} * stride;
@@ -42,6 +53,15 @@ void mc_block(Decoder* dec, const PartDesc& d, int32_t ref_idx, const int16_t* m
     const int64_t chroma_at = int64_t{8} * m.mb_y * cstride + 8 * m.mb_x + d.chroma_offset;
     const int64_t chroma_mv = (mvx >> 3) + int64_t{mvy >> 3} * cstride;
     const Qor264D_chroma_mc_fn chroma = k.chroma_mc[d.chroma_class];
+    if (d.x == 0 && d.y == 0) {
+        // Likewise for chroma: a cache line holds eight macroblocks, two rows each time cover them in four.
+        const int64_t ahead = 64 + int64_t{2 * (m.mb_x & 3)} * cstride;
+        for (const uint8_t* plane : {cur->u, cur->v, ref->u, ref->v}) {
+            const uint8_t* at = plane + chroma_at + (plane == ref->u || plane == ref->v ? chroma_mv : 0) + ahead;
+            __builtin_prefetch(at);
+            __builtin_prefetch(at + cstride);
+        }
+    }
     chroma(cur->u + chroma_at, ref->u + chroma_at + chroma_mv, cstride, d.height / 2, mvx & 7, mvy & 7);
     chroma(cur->v + chroma_at, ref->v + chroma_at + chroma_mv, cstride, d.height / 2, mvx & 7, mvy & 7);
 }
@@ -58,14 +78,11 @@ void add_chroma_residual(Decoder* dec) {
     const int32_t cstride = cur->pitch / 2;
     const uint32_t mask = m.cur->coded_block_mask;
     const int64_t at = int64_t{8} * m.mb_y * cstride + 8 * m.mb_x;
-    for (int b = 0; b < 4; ++b) {
-        const int32_t off = m.d8x8[b].chroma_offset;
-        if (mask & (1u << (16 + b))) {
-            dec->arch.table.idct4x4_add(cur->u + at + off, m.p_residual + 256 + 16 * b, cstride);
-        }
-        if (mask & (1u << (20 + b))) {
-            dec->arch.table.idct4x4_add(cur->v + at + off, m.p_residual + 320 + 16 * b, cstride);
-        }
+    // Only the coded blocks, found bit by bit: bits 0-3 Cb, 4-7 Cr.
+    for (uint32_t bits = (mask >> 16) & 0xFFu; bits != 0; bits &= bits - 1) {
+        const int j = __builtin_ctz(bits);
+        uint8_t* plane = j < 4 ? cur->u : cur->v;
+        dec->arch.table.idct4x4_add(plane + at + m.d8x8[j & 3].chroma_offset, m.p_residual + 256 + 16 * j, cstride);
     }
 }
 
@@ -74,11 +91,10 @@ void add_luma_residual_4x4(Decoder* dec) {
     const Picture* cur = dec->state->current_picture;
     const int32_t stride = cur->pitch;
     uint8_t* origin = cur->y + int64_t{16} * m.mb_y * stride + 16 * m.mb_x;
-    for (int k = 0; k < 16; ++k) {
-        if (m.cur->coded_block_mask & (1u << k)) {
-            dec->arch.table.idct4x4_add(origin + BLK_4x4_SCAN_XY[k][0] + int64_t{BLK_4x4_SCAN_XY[k][1]} * stride,
-                                        m.p_residual + 16 * k, stride);
-        }
+    for (uint32_t bits = m.cur->coded_block_mask & 0xFFFFu; bits != 0; bits &= bits - 1) {
+        const int k = __builtin_ctz(bits);
+        dec->arch.table.idct4x4_add(origin + BLK_4x4_SCAN_XY[k][0] + int64_t{BLK_4x4_SCAN_XY[k][1]} * stride,
+                                    m.p_residual + 16 * k, stride);
     }
 }
 

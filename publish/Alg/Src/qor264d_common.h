@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "Qor264D_kernels.h"
 #include "Qor264Dec_Api.h"
@@ -45,6 +46,49 @@ uint32_t PVAVCDecGetNALType(const uint8_t* nal, int32_t len, int32_t* nal_type, 
 int32_t ebsp_to_rbsp(uint8_t* bytes, int32_t len);
 void bs_init(BitStream* bs, uint8_t* payload, int32_t len);
 void bs_fill_cache(BitStream* bs);
+// Moves the reader to bit `consumed` of the RBSP (at most its end), as if that many bits had been read.
+void bs_seek(BitStream* bs, int64_t consumed);
+
+// A reader over the RBSP bytes with a 64-bit window, which the residual layer runs from the stream reader's
+// position and hands back by finish(). Reads zeros past the end and stops there; a read that crosses the end
+// gives QOR264D_ERR_STREAM.
+struct RbspReader {
+    const uint8_t* data;
+    int64_t size;   // bytes
+    int64_t pos;    // bits read
+    int64_t limit;  // bits in the RBSP
+    explicit RbspReader(const BitStream* bs)
+        : data(bs->data), size(bs->size), pos(bs->consumed), limit(int64_t{8} * bs->size) {}
+    void finish(BitStream* bs) const { bs_seek(bs, pos); }
+    uint32_t show(int32_t n) const {
+        if (n <= 0) {
+            return 0;
+        }
+        const int64_t byte = pos >> 3;
+        uint64_t w = 0;
+        if (byte + 8 <= size) {
+            std::memcpy(&w, data + byte, sizeof w);
+            w = __builtin_bswap64(w);
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                w = (w << 8) | (byte + i < size ? data[byte + i] : 0u);
+            }
+        }
+        return static_cast<uint32_t>((w << (pos & 7)) >> (64 - n));
+    }
+    uint32_t skip(int32_t n) {
+        pos += n > 0 ? n : 0;
+        if (pos > limit) {
+            pos = limit;
+            return QOR264D_ERR_STREAM;
+        }
+        return 0;
+    }
+    uint32_t read(int32_t n, uint32_t* value) {
+        *value = show(n);
+        return skip(n);
+    }
+};
 
 // Shifts that yield 0 for a count of 32, as the refill and read steps need.
 inline uint32_t shr(uint32_t v, int32_t n) { return n >= 32 ? 0 : v >> n; }
@@ -322,6 +366,7 @@ struct DecState {
     int32_t prev_frame_num;
     int32_t expected_first_mb;  // -1 accepts any first macroblock
     int32_t last_decoded_mb;    // -1 at picture start
+    int32_t deblocked_rows;     // macroblock rows of the current picture already deblocked
     int32_t slices_in_picture;
     int64_t picture_count;
     int32_t picture_error;
@@ -490,6 +535,14 @@ extern CabacTrace* g_cabac_trace;
 #else
 #define QOR264D_CABAC_TRACE_CALL(call) ((void)0)
 #endif
+// The matrices the dequantisation tables were last computed from.
+struct DequantSource {
+    int32_t scaling4[6][16];
+    int32_t scaling8[2][64];
+    int32_t valid4;
+    int32_t valid8;
+};
+
 // ---- The instance ----
 struct Decoder {
     uintptr_t user0;
@@ -535,6 +588,7 @@ struct Decoder {
     int32_t scaling8[2][64];
     uint32_t dequant4_tab[6][52][16];
     uint32_t dequant8_tab[2][52][64];
+    DequantSource dequant_source;
     MbContext mb;
     CabacEngine cabac;
 };
@@ -575,7 +629,7 @@ uint32_t intra_mb_reconstrut(Decoder* dec);
 void add_luma_residual_4x4(Decoder* dec);
 void add_chroma_residual(Decoder* dec);
 
-// CAVLC code tables (vlc.cpp): coded_block_pattern by codeNum, [0] for I_NxN, [1] for inter macroblocks.
+// CAVLC code tables and residual blocks (vlc.cpp): coded_block_pattern by codeNum, [0] for I_NxN, [1] for inter macroblocks.
 extern const uint8_t CBP_MAP[48][2];
 void init_vlc_tables();
 uint32_t ce_TotalCoeffTrailingOnes(BitStream* bs, int32_t* trailing_ones, int32_t* total_coeff, int32_t nc);
@@ -588,6 +642,12 @@ uint32_t decode_intra_pcm(Decoder* dec, BitStream* bs);
 uint32_t te_v(BitStream* bs, uint32_t range, uint32_t* value);
 // One residual block (clause 9.2), nC -1 for chroma DC: coef receives the levels by scanning position from 0.
 uint32_t residual_block_cavlc(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
+uint32_t residual_block_cavlc(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* coef, int32_t* total);
+// The same block as *total levels with their scanning positions at[] (level[i] at position at[i]).
+uint32_t residual_block_cavlc_levels(BitStream* bs, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total);
+uint32_t residual_block_cavlc_levels(RbspReader& r, int32_t nc, int32_t max_coeff, int32_t* level, uint8_t* at,
+                                     int32_t* total);
 // Inter partitions shared by both entropy layers: the prediction, the cache and record writes of one
 // partition at 4x4 column x, row y, w by h blocks.
 void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int32_t ref, int32_t mvx, int32_t mvy);
@@ -595,9 +655,9 @@ void save_inter_record(Decoder* dec);
 
 // Pieces of the macroblock layer both entropy paths share (cavlc.cpp).
 extern const uint16_t LUMA_DC_ZIGZAG_SCAN[16];
-void place4x4(int16_t* block, const int32_t* coef, int32_t start, int32_t n, const uint32_t* dq);
-void place8x8(int16_t* block, const int32_t* coef, const uint32_t* dq);
 void clear_count_cache(MbContext& m);
+// Zeroes the coefficient blocks a macroblock with these patterns may write (all luma for Intra_16x16).
+void clear_residual(MbContext& m, bool i16, int luma_cbp, int chroma_cbp);
 // The DC blocks: undequantised levels through their kernels, and the coded-block mask bits they set.
 void put_luma_dc(Decoder* dec, const int32_t* coef, const uint32_t* dq4);
 void put_chroma_dc(Decoder* dec, int c, const int32_t* coef, bool intra);
@@ -613,8 +673,13 @@ void start_decoding_cabac_slice(Decoder* dec);
 uint32_t cabac_decode_mb(Decoder* dec);
 // The terminate bin (end_of_slice_flag).
 int32_t cabac_terminate(CabacEngine* c);
-// Deblocking and border padding of the completed picture (loop_filter.cpp).
+// Deblocking and border padding of the completed picture (loop_filter.cpp): the rows not deblocked yet, then the
+// borders.
 uint32_t deblock_pictrure(Decoder* dec);
+// Deblocks the macroblock rows from the first not deblocked yet up to (not including) row `rows`. A row can be
+// deblocked once the row below it is decoded: that row's intra prediction reads the unfiltered samples above it,
+// and the filter of a row changes only that row and the three sample rows above it.
+void deblock_rows(Decoder* dec, int32_t rows);
 // Boundary strength between 4x4 block (px, py) of p and (qx, qy) of q.
 uint8_t edge_strength(const MbRecord& p, int px, int py, const MbRecord& q, int qx, int qy, bool mb_edge);
 

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <libyuv.h>
 
+#include <algorithm>
+#include <array>
+
 #include "colorspace_api.h"
 #include "colorspace_internal.h"
 #include "colorspace_test_util.h"
@@ -387,6 +390,77 @@ TEST(OwnRows, HalfAndBoxRowsEqualTheirFormulas) {
         EXPECT_EQ(out, half_want);
         vimo_cs::ScaleRowDown2Box_AVX2(src.data(), stride, out.data(), width);
         EXPECT_EQ(out, box_want);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The packed vector drivers against libyuv's whole-frame functions (its own dispatch) and against libyuv's C rows
+// row pair by row pair (the portable reference), over widths around every vector block, odd widths and heights,
+// strides beyond the picture, and frames of random, extreme and near-extreme bytes. Nothing outside the planes
+// changes.
+TEST(VectorDrivers, PackedDriversGiveLibyuvBytes) {
+    struct Format {
+        const char* name;
+        int bpp;
+        int (*ours)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
+        int (*theirs)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
+        void (*uv_row)(const uint8_t*, int, uint8_t*, uint8_t*, int);
+        void (*y_row)(const uint8_t*, uint8_t*, int);
+    };
+    const Format formats[] = {
+        {"ARGB", 4, convert_argb_to_i420_x86, libyuv::ARGBToI420, libyuv::ARGBToUVRow_C, libyuv::ARGBToYRow_C},
+        {"YUY2", 2, convert_yuy2_to_i420_x86, libyuv::YUY2ToI420, libyuv::YUY2ToUVRow_C, libyuv::YUY2ToYRow_C},
+        {"UYVY", 2, convert_uyvy_to_i420_x86, libyuv::UYVYToI420, libyuv::UYVYToUVRow_C, libyuv::UYVYToYRow_C},
+    };
+    struct Size {
+        int w, h, extra;  // extra: pixels of stride beyond the width
+    };
+    const Size sizes[] = {{16, 2, 0},  {17, 3, 1},  {31, 4, 0},  {32, 2, 0},  {33, 5, 3},   {63, 2, 0},
+                          {64, 6, 0},  {65, 2, 7},  {96, 4, 0},  {127, 3, 0}, {130, 4, 2},  {1920, 4, 0},
+                          {1366, 2, 10}};
+    uint32_t seed = 3;
+    for (const Format& f : formats) {
+        for (const Size& s : sizes) {
+            for (int content = 0; content < 3; ++content) {
+                SCOPED_TRACE(::testing::Message() << f.name << " " << s.w << "x" << s.h << " +" << s.extra << " "
+                                                  << content);
+                const int stride = (s.w + s.extra) * f.bpp;
+                std::vector<uint8_t> src = random_bytes(static_cast<size_t>(stride) * s.h, seed++);
+                for (uint8_t& b : src) {
+                    if (content == 1) b = (b & 1) ? 255 : 0;
+                    if (content == 2) b = static_cast<uint8_t>(b % 2 ? 255 - b % 5 : b % 5);
+                }
+                const int ys = s.w + 5, cs = (s.w + 1) / 2 + 3, ch = (s.h + 1) / 2;
+                const size_t ysize = static_cast<size_t>(ys) * s.h, csize = static_cast<size_t>(cs) * ch;
+                std::vector<uint8_t> ours(ysize + 2 * csize, 0xA5), theirs = ours, rows = ours;
+                auto planes = [&](std::vector<uint8_t>& b) {
+                    return std::array<uint8_t*, 3>{b.data(), b.data() + ysize, b.data() + ysize + csize};
+                };
+                const auto o = planes(ours), t = planes(theirs), r = planes(rows);
+                ASSERT_EQ(0, f.ours(src.data(), stride, o[0], ys, o[1], cs, o[2], cs, s.w, s.h));
+                ASSERT_EQ(0, f.theirs(src.data(), stride, t[0], ys, t[1], cs, t[2], cs, s.w, s.h));
+                for (int i = 0; i + 1 < s.h; i += 2) {
+                    const uint8_t* row = src.data() + static_cast<size_t>(i) * stride;
+                    f.uv_row(row, stride, r[1] + (i / 2) * cs, r[2] + (i / 2) * cs, s.w);
+                    f.y_row(row, r[0] + i * ys, s.w);
+                    f.y_row(row + stride, r[0] + (i + 1) * ys, s.w);
+                }
+                // libyuv's whole-frame functions also convert an odd last row, which the drivers leave alone.
+                if (s.h % 2 != 0) {
+                    std::copy(ours.begin() + static_cast<ptrdiff_t>(s.h - 1) * ys,
+                              ours.begin() + static_cast<ptrdiff_t>(s.h) * ys,
+                              theirs.begin() + static_cast<ptrdiff_t>(s.h - 1) * ys);
+                    for (int p = 1; p < 3; ++p)
+                        std::copy(planes(ours)[p] + (ch - 1) * cs, planes(ours)[p] + ch * cs,
+                                  planes(theirs)[p] + (ch - 1) * cs);
+                }
+                ASSERT_EQ(rows, ours);
+                ASSERT_EQ(theirs, ours);
+            }
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-// The vectorised drivers: libyuv's SIMD rows (AVX2 where the processor has it, else SSE2/SSSE3) behind the
-// feature test and the conditions of each driver.
+// The vectorised drivers: libyuv's SIMD rows (AVX2 where the processor has it, else SSE2/SSSE3), or our own AVX2
+// rows with libyuv's bytes, behind the feature test and the conditions of each driver.
 #include <libyuv/convert_argb.h>
 #include <libyuv/row.h>
 
@@ -67,12 +67,13 @@ COLORSPACE_API int convert_argb_to_i420_x86(const uint8_t* src, int src_stride, 
                                             int u_stride, uint8_t* v, int v_stride, int width, int height) {
     if (!cpu_has(is_support_ssse3, velkaro_x86::kSsse3)) return -1;
     if (width <= 0 || height <= 0 || any_null({src, y, u, v}) || width < 16) return -1;
-    const bool avx2 = cpu_has_avx2();
-    packed_to_i420(avx2 ? pick(width, libyuv::ARGBToYRow_AVX2, libyuv::ARGBToYRow_Any_AVX2)
-                        : pick(width, libyuv::ARGBToYRow_SSSE3, libyuv::ARGBToYRow_Any_SSSE3),
-                   avx2 ? pick(width, libyuv::ARGBToUVRow_AVX2, libyuv::ARGBToUVRow_Any_AVX2)
-                        : pick(width, libyuv::ARGBToUVRow_SSSE3, libyuv::ARGBToUVRow_Any_SSSE3),
-                   src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height);
+    if (cpu_has_avx2()) {
+        argb_to_i420_avx2(src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height);
+        return 0;
+    }
+    packed_to_i420(pick(width, libyuv::ARGBToYRow_SSSE3, libyuv::ARGBToYRow_Any_SSSE3),
+                   pick(width, libyuv::ARGBToUVRow_SSSE3, libyuv::ARGBToUVRow_Any_SSSE3), src, src_stride, y,
+                   y_stride, u, u_stride, v, v_stride, width, height);
     return 0;
 }
 
@@ -80,11 +81,12 @@ COLORSPACE_API int convert_yuy2_to_i420_x86(const uint8_t* src, int src_stride, 
                                             int u_stride, uint8_t* v, int v_stride, int width, int height) {
     if (!cpu_has(is_support_ssse2, velkaro_x86::kSse2)) return -1;
     if (width <= 0 || height <= 0 || any_null({src, y, u, v}) || width < 16) return -1;
-    const bool avx2 = cpu_has_avx2();
-    packed_to_i420(avx2 ? pick(width, libyuv::YUY2ToYRow_AVX2, libyuv::YUY2ToYRow_Any_AVX2)
-                        : pick(width, libyuv::YUY2ToYRow_SSE2, libyuv::YUY2ToYRow_Any_SSE2),
-                   avx2 ? pick(width, libyuv::YUY2ToUVRow_AVX2, libyuv::YUY2ToUVRow_Any_AVX2)
-                        : pick(width, libyuv::YUY2ToUVRow_SSE2, libyuv::YUY2ToUVRow_Any_SSE2),
+    if (cpu_has_avx2()) {
+        packed422_to_i420_avx2(src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height, false);
+        return 0;
+    }
+    packed_to_i420(pick(width, libyuv::YUY2ToYRow_SSE2, libyuv::YUY2ToYRow_Any_SSE2),
+                   pick(width, libyuv::YUY2ToUVRow_SSE2, libyuv::YUY2ToUVRow_Any_SSE2),
                    src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height);
     return 0;
 }
@@ -93,11 +95,12 @@ COLORSPACE_API int convert_uyvy_to_i420_x86(const uint8_t* src, int src_stride, 
                                             int u_stride, uint8_t* v, int v_stride, int width, int height) {
     if (!cpu_has(is_support_ssse2, velkaro_x86::kSse2)) return -1;
     if (width <= 0 || height <= 0 || any_null({src, y, u, v}) || width < 16) return -1;
-    const bool avx2 = cpu_has_avx2();
-    packed_to_i420(avx2 ? pick(width, libyuv::UYVYToYRow_AVX2, libyuv::UYVYToYRow_Any_AVX2)
-                        : pick(width, libyuv::UYVYToYRow_SSE2, libyuv::UYVYToYRow_Any_SSE2),
-                   avx2 ? pick(width, libyuv::UYVYToUVRow_AVX2, libyuv::UYVYToUVRow_Any_AVX2)
-                        : pick(width, libyuv::UYVYToUVRow_SSE2, libyuv::UYVYToUVRow_Any_SSE2),
+    if (cpu_has_avx2()) {
+        packed422_to_i420_avx2(src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height, true);
+        return 0;
+    }
+    packed_to_i420(pick(width, libyuv::UYVYToYRow_SSE2, libyuv::UYVYToYRow_Any_SSE2),
+                   pick(width, libyuv::UYVYToUVRow_SSE2, libyuv::UYVYToUVRow_Any_SSE2),
                    src, src_stride, y, y_stride, u, u_stride, v, v_stride, width, height);
     return 0;
 }
@@ -151,7 +154,7 @@ COLORSPACE_API int convert_i422_to_i420_x86(const uint8_t* src_y, int, const uin
         return -1;
     }
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (memcpy_s(dst_y, area, src_y, area) != 0) return -1;
+    if (copy_plane_s(dst_y, area, src_y, area) != 0) return -1;
     HalfRow.store(cpu_has_avx2() ? HalfRow_AVX2 : HalfRow_SSE2, std::memory_order_relaxed);
     const HalfRowFn half = HalfRow.load(std::memory_order_relaxed);
     halve_chroma(src_u, src_u_stride, src_v, src_v_stride, dst_u, dst_u_stride, dst_v, dst_v_stride, height,
@@ -167,7 +170,7 @@ COLORSPACE_API int convert_i444_to_i420_x86(const uint8_t* src_y, int, const uin
         return -1;
     }
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
-    if (memcpy_s(dst_y, area, src_y, area) != 0) return -1;
+    if (copy_plane_s(dst_y, area, src_y, area) != 0) return -1;
     ScaleRowDown2.store(cpu_has_avx2() ? ScaleRowDown2Box_AVX2 : ScaleRowDown2Box_SSE2, std::memory_order_relaxed);
     const ScaleRowDown2Fn box = ScaleRowDown2.load(std::memory_order_relaxed);
     halve_chroma(src_u, src_u_stride, src_v, src_v_stride, dst_u, dst_u_stride, dst_v, dst_v_stride, height,

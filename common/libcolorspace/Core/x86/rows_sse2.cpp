@@ -1,5 +1,6 @@
 // Own SSE2 and AVX2 rows where the installed libyuv has none; each gives exactly the bytes of its C formula.
 #include <immintrin.h>
+#include <string.h>
 #include <libyuv/scale_row.h>
 
 #include "colorspace_internal.h"
@@ -47,24 +48,52 @@ __attribute__((target("avx2"))) void HalfRow_AVX2(const uint8_t* top, ptrdiff_t 
 
 __attribute__((target("avx2"))) void ScaleRowDown2Box_AVX2(const uint8_t* src, ptrdiff_t stride, uint8_t* dst,
                                                            int dst_width) {
-    const __m256i low = _mm256_set1_epi16(0x00FF);
+    // Each pair of neighbours summed by a byte multiply with 1 (at most 510 per 16-bit lane), the two rows added,
+    // then (sum + 2) >> 2.
+    const __m256i ones = _mm256_set1_epi8(1);
     const __m256i two = _mm256_set1_epi16(2);
     int x = 0;
     for (; x + 32 <= dst_width; x += 32) {
-        __m256i sums[2];
+        __m256i means[2];
         for (int half = 0; half < 2; ++half) {
             const uint8_t* p = src + 2 * x + 32 * half;
             const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + stride));
-            const __m256i s = _mm256_add_epi16(_mm256_add_epi16(_mm256_and_si256(a, low), _mm256_srli_epi16(a, 8)),
-                                               _mm256_add_epi16(_mm256_and_si256(b, low), _mm256_srli_epi16(b, 8)));
-            sums[half] = _mm256_srli_epi16(_mm256_add_epi16(s, two), 2);
+            const __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(a, ones), _mm256_maddubs_epi16(b, ones));
+            means[half] = _mm256_srli_epi16(_mm256_add_epi16(sum, two), 2);
         }
         // The pack works per 128-bit lane; the permute puts the four quarters back in order.
-        const __m256i packed = _mm256_packus_epi16(sums[0], sums[1]);
+        const __m256i packed = _mm256_packus_epi16(means[0], means[1]);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), _mm256_permute4x64_epi64(packed, 0xD8));
     }
     if (x < dst_width) ScaleRowDown2Box_SSE2(src + 2 * x, stride, dst + x, dst_width - x);
+}
+
+namespace {
+
+__attribute__((target("avx2"))) void copy_bytes_avx2(uint8_t* dst, const uint8_t* src, size_t n) {
+    size_t k = 0;
+    for (; k + 128 <= n; k += 128) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 64));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + k + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k + 96), d);
+    }
+    if (k < n) memcpy(dst + k, src + k, n - k);
+}
+
+}  // namespace
+
+void copy_bytes(uint8_t* dst, const uint8_t* src, size_t n) {
+    if (cpu_has_avx2()) {
+        copy_bytes_avx2(dst, src, n);
+    } else {
+        memcpy(dst, src, n);
+    }
 }
 
 void ScaleRowDown2Box_SSE2_tail(const uint8_t* src, ptrdiff_t stride, uint8_t* dst, int dst_width) {

@@ -67,11 +67,13 @@ typedef struct Qor264D_kernel_table {
 #define QOR264D_CPU_MMXEXT 0x10u
 #define QOR264D_CPU_SSE2 0x40u
 #define QOR264D_CPU_SSSE3 0x400u
+/* AVX2 with the system's AVX state enabled: a bit of the decoder's own, outside the detection's other bits. */
+#define QOR264D_CPU_AVX2 0x800000u
 
 /*
  * The processor's capability word: cache-line bits 0x1/0x2, MMX 0x8, MMXEXT 0x10, SSE 0x20, SSE2 0x40, SSE3
- * 0x200, SSSE3 0x400, SSE4.1 0x2000, SSE4.2 0x4000, AVX 0x400000 and the vendor and model hints. 0 without
- * CPUID, without basic leaves or without MMX. WARNING: on a processor that supports misaligned SSE operands
+ * 0x200, SSSE3 0x400, SSE4.1 0x2000, SSE4.2 0x4000, AVX 0x400000, AVX2 0x800000 and the vendor and model hints.
+ * 0 without CPUID, without basic leaves or without MMX. WARNING: on a processor that supports misaligned SSE operands
  * (an AMD feature) it switches the calling thread's MXCSR to allow them.
  */
 QOR264D_ARCH_API uint32_t Qor264D_cpu_detect(void);
@@ -89,8 +91,9 @@ QOR264D_ARCH_API void Qor264D_stack_align(Qor264D_loop_filter_fn fn, uint8_t* q0
 /*
  * Overwrite the slots of one group (deblocking 67-74, motion compensation 0-66, transforms 75-78, intra
  * prediction 79-116) with processor-specific equivalents by the flag bits above, which give the same samples as
- * the portable kernels. The variants need SSE2 and are bound when flags has QOR264D_CPU_SSE2; the other bits bind
- * nothing. Slots without a variant keep what they hold. A null table is ignored.
+ * the portable kernels. The variants need SSE2 and are bound when flags has QOR264D_CPU_SSE2, some in SSSE3 and
+ * AVX2 forms that QOR264D_CPU_SSSE3 and QOR264D_CPU_AVX2 bind over them; the other bits bind nothing. Slots
+ * without a variant keep what they hold. A null table is ignored.
  */
 QOR264D_ARCH_API void Qor264D_InitDeblockFxn(Qor264D_kernel_table* table, uint32_t flags);
 QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table* table, uint32_t flags);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,34 @@ TEST(Ebsp, Table) {
         Bytes b = c.in;
         const int32_t n = ebsp_to_rbsp(b.data(), static_cast<int32_t>(b.size()));
         EXPECT_EQ(Bytes(b.begin(), b.begin() + n), c.out);
+    }
+}
+
+// Long units, where whole words without a zero byte are moved at once: every position of an emulation-prevention
+// byte against the word boundaries, among runs of nonzero bytes, zeros and threes. The expected bytes come from
+// the rule itself: a 03 after exactly two zeros (counted from the last removed byte on) goes.
+TEST(Ebsp, LongUnitsMatchTheByteRule) {
+    std::mt19937 rng(104);
+    for (int iter = 0; iter < 4000; ++iter) {
+        const int len = static_cast<int>(rng() % 40);
+        Bytes in(static_cast<size_t>(len));
+        for (auto& v : in) {
+            const uint32_t r = rng() % 8;
+            v = static_cast<uint8_t>(r < 3 ? 0 : r == 3 ? 3 : 1 + rng() % 255);
+        }
+        Bytes want;
+        int zeros = 0;
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (zeros == 2 && in[i] == 3) {
+                zeros = 0;
+                continue;
+            }
+            want.push_back(in[i]);
+            zeros = in[i] == 0 ? zeros + 1 : 0;
+        }
+        Bytes got = in;
+        const int32_t n = ebsp_to_rbsp(got.data(), len);
+        ASSERT_EQ(Bytes(got.begin(), got.begin() + n), want) << "iteration " << iter;
     }
 }
 
@@ -161,6 +190,29 @@ TEST(BitReader, ByteAlign) {
     EXPECT_EQ(r.bs()->consumed, 8);
     bs_read_n_bits(r.bs(), 8, &v);
     EXPECT_EQ(v, 0x5Au);
+}
+
+// A reader moved to any bit reads on as one that read its way there: the same bits, the same more_rbsp_data
+// answer, zeros and a refusal past the end.
+TEST(BitReader, SeekMatchesReadingThere) {
+    const Bytes data = {0x9C, 0x00, 0xF1, 0x23, 0x45, 0x67, 0x89, 0x80};
+    for (int32_t at = 0; at <= static_cast<int32_t>(8 * data.size()); ++at) {
+        SCOPED_TRACE(at);
+        Reader walked(data), moved(data);
+        uint32_t v = 0;
+        for (int32_t k = at; k > 0; k -= 16) {
+            bs_read_n_bits(walked.bs(), k > 16 ? 16 : k, &v);
+        }
+        bs_seek(moved.bs(), at);
+        EXPECT_EQ(moved.bs()->consumed, walked.bs()->consumed);
+        EXPECT_EQ(more_rbsp_data(moved.bs()), more_rbsp_data(walked.bs()));
+        for (int n : {5, 32, 1}) {
+            uint32_t a = 0, b = 0;
+            EXPECT_EQ(bs_read_n_bits(moved.bs(), n, &a), bs_read_n_bits(walked.bs(), n, &b));
+            EXPECT_EQ(a, b);
+            EXPECT_EQ(moved.bs()->consumed, walked.bs()->consumed);
+        }
+    }
 }
 
 struct MoreDataCase {

@@ -2,6 +2,8 @@
 // the slice's active count, and boundary strengths that compare the pictures references denote.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,16 +31,111 @@ struct Bits {
 };
 
 TEST(ResidualBlock, LevelsAndRunsLandAtTheirScanningPositions) {
-    // TotalCoeff 5, TrailingOnes 3 (nC 0), signs +,-,-, levels +1 and +3, total_zeros 3, runs 1,0,0,1.
-    Bits b("0000100" "011" "1" "0010" "111" "10" "1" "1" "01");
-    int32_t coef[16] = {};
-    int32_t total = -1;
-    ASSERT_EQ(qor264d::residual_block_cavlc(&b.bs, 0, 16, coef, &total), 0u);
-    EXPECT_EQ(total, 5);
-    const int32_t want[16] = {0, 3, 0, 1, -1, -1, 0, 1};
-    for (int i = 0; i < 16; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(coef[i], want[i]);
+    struct Case {
+        const char* what;
+        std::string bits;
+        int32_t nc;
+        int32_t total;
+        int32_t want[16];
+    };
+    auto repeat = [](const char* code, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s += code;
+        }
+        return s;
+    };
+    const Case cases[] = {
+        // TotalCoeff 5, TrailingOnes 3 (nC 0), signs +,-,-, levels +1 and +3, total_zeros 3, runs 1,0,0,1.
+        {"short codes", "0000100" "011" "1" "0010" "111" "10" "1" "1" "01", 0, 5, {0, 3, 0, 1, -1, -1, 0, 1}},
+        // TotalCoeff 13 without trailing ones (nC 8, fixed length), levels +2 then twelve +1, total_zeros 3,
+        // eleven runs of 0 and one of 2: the run codes outgrow a 32-bit window.
+        {"run codes longer than a window", "110000" + repeat("10", 13) + "01" + repeat("11", 11) + "01", 8, 13,
+         {0, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bits b(c.bits);
+        int32_t coef[16] = {};
+        int32_t total = -1;
+        ASSERT_EQ(qor264d::residual_block_cavlc(&b.bs, c.nc, 16, coef, &total), 0u);
+        EXPECT_EQ(total, c.total);
+        for (int i = 0; i < 16; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(coef[i], c.want[i]);
+        }
+        EXPECT_EQ(b.bs.consumed, static_cast<int64_t>(c.bits.size()));
+    }
+}
+
+// Every window of bits decodes to one code of its table: the windows that share a decoded code's bits give the
+// same value and length, each table yields exactly its number of distinct values, and windows that start no code
+// are refused. Covers the coefficient tokens of every nC class and the chroma DC, total_zeros and run_before.
+TEST(CodeTables, EveryWindowDecodesOneCodeOfItsTable) {
+    using Decode = std::function<uint32_t(qor264d::BitStream*, int32_t*)>;
+    struct Table {
+        std::string what;
+        int bits;     // window width enumerated
+        int values;   // distinct values the table codes
+        Decode decode;
+    };
+    std::vector<Table> tables;
+    const int token_nc[4] = {0, 2, 4, -1};
+    for (int nc : token_nc) {
+        tables.push_back({"coeff_token nC " + std::to_string(nc), 16, nc < 0 ? 14 : 62,
+                          [nc](qor264d::BitStream* bs, int32_t* v) {
+                              int32_t t1 = 0, tc = 0;
+                              const uint32_t rc = qor264d::ce_TotalCoeffTrailingOnes(bs, &t1, &tc, nc);
+                              *v = tc * 4 + t1;
+                              return rc != 0 || t1 > 3 || t1 > tc || tc > (nc < 0 ? 4 : 16) ? 1u : 0u;
+                          }});
+    }
+    for (int tc = 1; tc <= 15; ++tc) {
+        tables.push_back({"total_zeros TotalCoeff " + std::to_string(tc), 12, 17 - tc,
+                          [tc](qor264d::BitStream* bs, int32_t* v) {
+                              return qor264d::ce_TotalZeros(bs, v, tc, 0) != 0 || *v > 16 - tc ? 1u : 0u;
+                          }});
+    }
+    for (int tc = 1; tc <= 3; ++tc) {
+        tables.push_back({"chroma DC total_zeros TotalCoeff " + std::to_string(tc), 12, 5 - tc,
+                          [tc](qor264d::BitStream* bs, int32_t* v) {
+                              return qor264d::ce_TotalZeros(bs, v, tc, 1) != 0 || *v > 4 - tc ? 1u : 0u;
+                          }});
+    }
+    for (int zl = 1; zl <= 8; ++zl) {
+        tables.push_back({"run_before zerosLeft " + std::to_string(zl), 12, zl < 7 ? zl + 1 : 15,
+                          [zl](qor264d::BitStream* bs, int32_t* v) {
+                              return qor264d::ce_RunBefore(bs, v, zl) != 0 || *v > (zl < 7 ? zl : 14) ? 1u : 0u;
+                          }});
+    }
+    for (const Table& t : tables) {
+        SCOPED_TRACE(t.what);
+        std::map<int32_t, std::pair<uint32_t, int>> codes;  // value -> (code bits, length)
+        int refused = 0;
+        for (uint32_t w = 0; w < (1u << t.bits); ++w) {
+            // The window, then ones: no emulation prevention byte can occur.
+            const uint32_t word = (w << (32 - t.bits)) | ((1u << (32 - t.bits)) - 1);
+            uint8_t raw[8] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                              static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word), 0xFF, 0xFF, 0xFF, 0xFF};
+            qor264d::BitStream bs{};
+            qor264d::bs_init(&bs, raw, sizeof raw);
+            int32_t v = -1;
+            if (t.decode(&bs, &v) != 0) {
+                ++refused;
+                continue;
+            }
+            const int len = static_cast<int>(bs.consumed);
+            ASSERT_GT(len, 0);
+            ASSERT_LE(len, t.bits) << "window " << w;
+            const uint32_t code = w >> (t.bits - len);
+            auto [it, fresh] = codes.emplace(v, std::make_pair(code, len));
+            ASSERT_TRUE(fresh || it->second == std::make_pair(code, len)) << "window " << w << " value " << v;
+        }
+        EXPECT_EQ(static_cast<int>(codes.size()), t.values);
+        // What the codes do not cover is refused, window by window.
+        uint64_t covered = 0;
+        for (const auto& [v, c] : codes) covered += uint64_t{1} << (t.bits - c.second);
+        EXPECT_EQ(covered + static_cast<uint64_t>(refused), uint64_t{1} << t.bits);
     }
 }
 
@@ -58,6 +155,8 @@ TEST(ResidualBlock, DamagedCodesAreRefused) {
         {"more coefficients than the block holds", "111100" + std::string(64, '1'), 8, 15},
         // Sixteen zero bits start no coeff_token code.
         {"no coeff_token code", std::string(20, '0'), 0, 16},
+        // TotalCoeff 5, TrailingOnes 3 and their signs, then one level and the end of the data.
+        {"codes cut off by the end of the data", "0000100" "011", 0, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,6 +6,7 @@
 #include <list>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <thread>
 
 #include "msg_internal.h"
@@ -18,7 +19,7 @@ namespace {
 constexpr uint32_t kAttachWaitMs = 10000;
 constexpr uint32_t kPollMs = 10;
 
-std::mutex g_modMutex;  // guards g_modules and g_system
+std::shared_mutex g_modMutex;  // guards g_modules and g_system; look-ups share it
 // The host's module threads run until the process ends, also while its exit destroys statics: the registry is
 // made once and never destroyed, so that a late look-up never walks a freed list.
 std::list<ModulePtr>& g_modules = *new std::list<ModulePtr>;  // newest first
@@ -29,12 +30,12 @@ uintptr_t SamePointer(void* key, void* item) { return key == item ? 0 : 1; }
 void FreeClone(void* item) { WipeFree(item, kHeadLen + 4); }
 
 void RemoveRecord(const ModulePtr& m) {
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::unique_lock<std::shared_mutex> lock(g_modMutex);
     g_modules.remove(m);
 }
 
 ModulePtr FindInList(const char* name) {
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::shared_lock<std::shared_mutex> lock(g_modMutex);
     for (const ModulePtr& m : g_modules) {
         if (NameEq(m->name, name)) return m;
     }
@@ -190,7 +191,7 @@ uint32_t InitImplLocked(const char* name, uint32_t cap, uint32_t limit) {
     }
     m->attachCount = 1;
     try {
-        std::lock_guard<std::mutex> lock(g_modMutex);
+        std::unique_lock<std::shared_mutex> lock(g_modMutex);
         g_modules.push_front(m);
     } catch (const std::bad_alloc&) {
         m->shm = nullptr;
@@ -305,7 +306,7 @@ void ModuleRelease(Module& m) {
 
 ModulePtr FindModule(const char* name) {
     if (name == nullptr) return nullptr;
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::shared_lock<std::shared_mutex> lock(g_modMutex);
     if (NameEq(name, "msg")) return g_system;
     for (const ModulePtr& m : g_modules) {
         if (NameEq(m->name, name)) return m;
@@ -314,22 +315,22 @@ ModulePtr FindModule(const char* name) {
 }
 
 ModulePtr LastAttached() {
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::shared_lock<std::shared_mutex> lock(g_modMutex);
     return g_modules.empty() ? nullptr : g_modules.front();
 }
 
 ModulePtr FirstAttached() {
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::shared_lock<std::shared_mutex> lock(g_modMutex);
     return g_modules.empty() ? nullptr : g_modules.back();
 }
 
 ModulePtr SystemModule() {
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::shared_lock<std::shared_mutex> lock(g_modMutex);
     return g_system;
 }
 
 void SetSystemModule(ModulePtr m) {
-    std::lock_guard<std::mutex> lock(g_modMutex);
+    std::unique_lock<std::shared_mutex> lock(g_modMutex);
     g_system = std::move(m);
 }
 
@@ -499,7 +500,7 @@ extern "C" uint32_t ZORP_MSG_GetAndDispatchByName(const char* pcName, uint32_t u
     if (m == nullptr) return err;
     int32_t qid;
     {
-        std::lock_guard<std::mutex> lock(m->Reg().RegMutex());
+        BriefLock lock(m->Reg().RegMutex());
         qid = m->entry->queueId;
     }
     return GetAndDispatch(m, qid, ulNoWait);

@@ -23,6 +23,29 @@ namespace kelto::msg {
 void LogF(uint32_t level, uint32_t code, const char* file, uint32_t line, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
 
+// ---- Short locks ----
+
+// The mutexes of the send and receive path are held for a few instructions: a thread that finds one taken tries a
+// little longer before it sleeps on it, which spares both threads a system call each time they meet there.
+inline void LockBriefly(std::mutex& m) {
+    for (int i = 0; i < 64; ++i) {
+        if (m.try_lock()) return;
+        __builtin_ia32_pause();
+    }
+    m.lock();
+}
+
+class BriefLock {
+public:
+    explicit BriefLock(std::mutex& m) : m_(m) { LockBriefly(m_); }
+    ~BriefLock() { m_.unlock(); }
+    BriefLock(const BriefLock&) = delete;
+    BriefLock& operator=(const BriefLock&) = delete;
+
+private:
+    std::mutex& m_;
+};
+
 // ---- Settings ----
 
 enum ConfigIndex : uint32_t {
@@ -78,6 +101,11 @@ uint32_t ThreadNumber();
 // Zeroes and frees a heap buffer.
 void WipeFree(void* p, size_t len);
 void* ZAlloc(size_t len);
+
+// Buffers of queued messages: from the block pool when len fits one of its sizes, else from the heap (null when
+// memory cannot be obtained). PoolPut wipes the first `used` bytes and gives back a buffer of PoolGet(len).
+void* PoolGet(size_t len);
+void PoolPut(void* p, size_t len, size_t used);
 
 // Name checks: 1 to 11 characters.
 inline bool NameOk(const char* n) {
@@ -319,15 +347,21 @@ struct SendArgs {
     int64_t type = 0;
     uint32_t flags = 0;
     uint32_t* seq = nullptr;  // in with ZORP_MSG_FLAG_KEEPSEQ, else out
+    const ModulePtr* sender = nullptr;  // SenderModule(src) when the caller has looked it up already
 };
 uint32_t Send(const SendArgs& a);
 uint32_t NextSeq(const Registry& reg);
 
 // Queues one block (header + payload of n bytes) into a queue without waiting: 0 or -1.
 int32_t QueueBlock(int32_t qid, BlockHead* blk, uint32_t payloadLen);
+// The same with the block's payload elsewhere: the header and the payload are copied into the queue in one go.
+int32_t QueueBlockFrom(int32_t qid, const BlockHead* blk, const void* payload, uint32_t payloadLen);
+// ZORP_MsgSnd of a message whose data comes in two parts (head, then body), without copying them together first.
+int32_t QueueSend(int32_t id, int64_t type, const void* head, uint32_t headLen, const void* body, uint32_t bodyLen);
 
 // Dispatches a whole message (buffer of 64 + length bytes) for the module whose queue held it.
-uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handledBy);
+// statsOn (optional) tells whether the handling module's statistics may count the message.
+uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handledBy, bool* statsOn = nullptr);
 uint32_t GetAndDispatch(const ModulePtr& m, int32_t qid, uint32_t noWait);
 
 // Acknowledges a synchronous message or kept context: result in the first payload word, to the sender's queue.

@@ -1,5 +1,6 @@
 // Receiving: one whole message from a module's queue, put together again when it came in blocks, dispatched to
 // its handler and acknowledged when it was synchronous.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -82,7 +83,8 @@ Assembly Reassemble(const BlockHead* b, uint32_t chunk, BlockHead** out, uint32_
         r.trace = (b->msg.ulFlags & ZORP_MSG_FLAG_TRACE) != 0;
         r.len = len;
         r.missing = len;
-        r.buf = static_cast<BlockHead*>(ZAlloc(static_cast<size_t>(kHeadLen) + len));
+        // Only the header needs setting: the payload is complete, every byte written, before it is dispatched.
+        r.buf = static_cast<BlockHead*>(malloc(static_cast<size_t>(kHeadLen) + len));
         if (r.buf == nullptr) {
             *err = ZORP_MSG_ERR_NOMEM;
             return Assembly::kFailed;
@@ -144,8 +146,9 @@ ZORP_MSG_PROC_FUNC HandlerAt(const Module& m, uint32_t slot) {
 
 }  // namespace
 
-uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handledBy) {
+uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handledBy, bool* statsOn) {
     tagMSG_S_Block* m = &msg->msg;
+    if (statsOn != nullptr) *statsOn = true;
     // A trace copy goes to the tracer: the module whose queue held it.
     if (m->ulFlags & ZORP_MSG_FLAG_TRACE) {
         if (handledBy != nullptr) *handledBy = queueOwner;
@@ -177,8 +180,9 @@ uint32_t Dispatch(const ModulePtr& queueOwner, BlockHead* msg, ModulePtr* handle
     }
     uint32_t slot;
     {
-        std::lock_guard<std::mutex> lock(reg.RegMutex());
+        BriefLock lock(reg.RegMutex());
         slot = reg.MidSlot(target->entry, m->ulDstMid);
+        if (statsOn != nullptr) *statsOn = (target->entry->flags & kFlagStat) != 0;
     }
     ZORP_MSG_PROC_FUNC f = HandlerAt(*target, slot != kNoSlot ? slot : 0);
     if (f == nullptr) return ZORP_MSG_ERR_NOHANDLER;
@@ -211,8 +215,9 @@ uint32_t SendAck(const BlockHead* ctxt, uint32_t result, bool logFailure) {
 }
 
 uint32_t GetAndDispatch(const ModulePtr& mod, int32_t qid, uint32_t noWait) {
-    unsigned char* buf = static_cast<unsigned char*>(malloc(kBlockMax));
-    if (buf == nullptr) return ZORP_MSG_ERR_NOMEM;
+    // The receive buffer is one block on the stack; what blocks were written into it is wiped at the end.
+    alignas(BlockHead) unsigned char buf[kBlockMax];
+    size_t written = 0;
     BlockHead* blk = reinterpret_cast<BlockHead*>(buf);
     BlockHead* msg = nullptr;
     uint32_t result = 0;
@@ -221,9 +226,10 @@ uint32_t GetAndDispatch(const ModulePtr& mod, int32_t qid, uint32_t noWait) {
         if (rc < 0) {
             int e = ZORP_GetLastErr();
             if (e == EINTR) continue;
-            WipeFree(buf, kBlockMax);
+            explicit_bzero(buf, written);
             return e == ENOMSG ? ZORP_MSG_ERR_NOMSG : ZORP_MSG_ERR_QRECV;
         }
+        written = std::max(written, std::min<size_t>(kBlockMax, 8 + static_cast<size_t>(rc)));
         if (static_cast<uint32_t>(rc) < kQueueHeadLen) continue;  // not a block of this layer
         uint32_t chunk = static_cast<uint32_t>(rc) - kQueueHeadLen;
         if (blk->fullBlocks == 0 && blk->offset == 0) {
@@ -238,15 +244,16 @@ uint32_t GetAndDispatch(const ModulePtr& mod, int32_t qid, uint32_t noWait) {
     }
     BlockHead* ctxt = msg != nullptr ? msg : blk;
     ModulePtr handledBy = mod;
-    if (msg != nullptr) result = Dispatch(mod, msg, &handledBy);
+    bool statsOn = true;
+    if (msg != nullptr) result = Dispatch(mod, msg, &handledBy, &statsOn);
     bool sync = (ctxt->msg.ulFlags & ZORP_MSG_FLAG_SYNC) != 0;
-    CountRecv(handledBy, ctxt->msg.ulDstMid, sync, result == 0);
+    if (statsOn) CountRecv(handledBy, ctxt->msg.ulDstMid, sync, result == 0);
     if (sync && !(ctxt->msg.ulFlags & ZORP_MSG_FLAG_CLONED)) {
         uint32_t ack = SendAck(ctxt, result, false);
         if (ack != ZORP_MSG_ERR_NODEST) result = ack;
     }
     if (msg != nullptr && msg != blk) WipeFree(msg, static_cast<size_t>(kHeadLen) + msg->msg.ulLength);
-    WipeFree(buf, kBlockMax);
+    explicit_bzero(buf, written);
     return result;
 }
 

@@ -1,5 +1,6 @@
 // Sending: the common path that cuts a message into blocks and delivers them to a module, a multicast group or
 // every module, the asynchronous sends, and the synchronous send with its acknowledgement and response.
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -48,13 +49,14 @@ void AddUnique(std::vector<int32_t>& v, int32_t q) {
 
 // Queues one block to a module: straight into its queue for a response, else into its listen group's queue when
 // it belongs to one. Returns 0, -1 (not queued) or -2 (listen group missing).
-int32_t DeliverToModule(const Registry& reg, const Target& t, BlockHead* blk, uint32_t chunk, bool direct) {
+int32_t DeliverToModule(const Registry& reg, const Target& t, const BlockHead* blk, const unsigned char* payload,
+                        uint32_t chunk, bool direct) {
     int32_t qid = t.queueId;
     if (!direct && t.group[0] != '\0') {
         qid = ListenQueueOf(reg, t.group);
         if (qid < 0) return -2;
     }
-    return QueueBlock(qid, blk, chunk) == 0 ? 0 : -1;
+    return QueueBlockFrom(qid, blk, payload, chunk) == 0 ? 0 : -1;
 }
 
 uint64_t NowMs() {
@@ -65,13 +67,14 @@ uint64_t NowMs() {
 // Takes this thread's response to request seq out of the own queue, without waiting; responses of earlier
 // requests (answered after their sender gave up) are dropped on the way.
 BlockHead* CollectResponse(int32_t qid, uint32_t thread, uint32_t seq) {
-    unsigned char* buf = static_cast<unsigned char*>(malloc(kBlockMax));
-    if (buf == nullptr) return nullptr;
+    alignas(BlockHead) unsigned char buf[kBlockMax];
+    size_t written = 0;
     BlockHead* out = nullptr;
     uint32_t total = 0, got = 0;
     for (;;) {
         int32_t rc = ZORP_MsgRcv(qid, buf, kBlockMax - 8, RespType(thread), 0, ZORP_MSG_IPC_NOWAIT);
         if (rc < 0) break;
+        written = std::max(written, std::min<size_t>(kBlockMax, 8 + static_cast<size_t>(rc)));
         BlockHead* b = reinterpret_cast<BlockHead*>(buf);
         if (b->seq != seq || static_cast<uint32_t>(rc) < kQueueHeadLen) continue;
         uint32_t chunk = static_cast<uint32_t>(rc) - kQueueHeadLen;
@@ -88,13 +91,13 @@ BlockHead* CollectResponse(int32_t qid, uint32_t thread, uint32_t seq) {
         if (got >= total) {
             out->fullBlocks = 0;
             out->offset = 0;
-            WipeFree(buf, kBlockMax);
+            explicit_bzero(buf, written);
             return out;
         }
     }
     // Nothing, or an answer that never arrived whole.
     if (out != nullptr) WipeFree(out, static_cast<size_t>(kHeadLen) + total);
-    WipeFree(buf, kBlockMax);
+    explicit_bzero(buf, written);
     return nullptr;
 }
 
@@ -103,6 +106,12 @@ BlockHead* CollectResponse(int32_t qid, uint32_t thread, uint32_t seq) {
 int32_t QueueBlock(int32_t qid, BlockHead* blk, uint32_t payloadLen) {
     if (qid < 0) return -1;
     return ZORP_MsgSnd(qid, blk, kQueueHeadLen + payloadLen, ZORP_MSG_IPC_NOWAIT) == 0 ? 0 : -1;
+}
+
+int32_t QueueBlockFrom(int32_t qid, const BlockHead* blk, const void* payload, uint32_t payloadLen) {
+    if (qid < 0) return -1;
+    const unsigned char* head = reinterpret_cast<const unsigned char*>(blk) + 8;
+    return QueueSend(qid, blk->type, head, kQueueHeadLen, payload, payloadLen) == 0 ? 0 : -1;
 }
 
 uint32_t NextSeq(const Registry& reg) {
@@ -141,16 +150,23 @@ namespace {
 uint32_t SendImpl(const SendArgs& a) {
     uint32_t r = CheckArgs(a);
     if (r != 0) return r;
-    ModulePtr sender = SenderModule(a.src);
+    const ModulePtr sender = a.sender != nullptr ? *a.sender : SenderModule(a.src);
     if (sender == nullptr || sender->entry == nullptr) return ZORP_MSG_ERR_NOMODULE;
     Registry reg = sender->Reg();
     bool sync = (a.flags & ZORP_MSG_FLAG_SYNC) != 0;
+    const bool keepSeq = (a.flags & ZORP_MSG_FLAG_KEEPSEQ) && a.seq != nullptr;
     std::vector<int32_t> tracers;
+    // The one destination module of a plain send, or the modules of a broadcast or multicast.
+    Target single{};
     std::vector<Target> targets;
     Mode mode = Mode::kModule;
+    uint32_t seq = 0;
+    bool haveSeq = false;
+    bool statsOn = false;
     {
-        std::lock_guard<std::mutex> lock(reg.RegMutex());
+        BriefLock lock(reg.RegMutex());
         ModEntry* se = sender->entry;
+        statsOn = (se->flags & kFlagStat) != 0;
         if (se->flags & kFlagTrace) {
             se->flags &= ~kFlagTrace;
             uint32_t* idx = reg.TraceIdx(se);
@@ -181,11 +197,14 @@ uint32_t SendImpl(const SendArgs& a) {
                 targets.push_back(t);
             }
         } else if (ModEntry* e = reg.FindEntry(a.dst)) {
-            Target t{};
-            memcpy(t.name, e->name, kNameLen);
-            memcpy(t.group, e->group, kNameLen);
-            t.queueId = e->queueId;
-            targets.push_back(t);
+            memcpy(single.name, e->name, kNameLen);
+            memcpy(single.group, e->group, kNameLen);
+            single.queueId = e->queueId;
+            // The sequence number comes from the counter behind this same mutex.
+            if (!keepSeq) {
+                seq = ++reg.Head()->seq;
+                haveSeq = true;
+            }
         } else if (!sync) {
             mode = Mode::kGroup;
         } else {
@@ -212,14 +231,14 @@ uint32_t SendImpl(const SendArgs& a) {
         }
     }
 
-    size_t bufLen = static_cast<size_t>(kHeadLen) + (a.len > kBlockData ? kBlockData : a.len);
-    BlockHead* blk = static_cast<BlockHead*>(ZAlloc(bufLen));
-    if (blk == nullptr) return ZORP_MSG_ERR_NOMEM;
+    // The header of the block being sent; each block's payload goes from the caller's bytes into the queue.
+    BlockHead head{};
+    BlockHead* blk = &head;
     blk->type = a.type;
-    if ((a.flags & ZORP_MSG_FLAG_KEEPSEQ) && a.seq != nullptr) {
+    if (keepSeq) {
         blk->seq = *a.seq;
     } else {
-        blk->seq = NextSeq(reg);
+        blk->seq = haveSeq ? seq : NextSeq(reg);
         if (a.seq != nullptr) *a.seq = blk->seq;
     }
     blk->msg.ulSenderThread = ThreadNumber();
@@ -237,18 +256,18 @@ uint32_t SendImpl(const SendArgs& a) {
         more = remaining > kBlockData;
         blk->offset = offset;
         blk->fullBlocks = remaining / kBlockData;
-        memcpy(DataOf(blk), payload + offset, chunk);
+        const unsigned char* part = payload + offset;
         // Every block of a trace copy names the send's destination: a broadcast or multicast leaves the last
         // copy's module name here, and blocks of one message with different names never come together again.
         blk->groupRow = 0;
         NameSet(blk->msg.acDstName, a.dst);
         blk->msg.ulFlags = ZORP_MSG_FLAG_TRACE;
-        for (int32_t q : tracers) QueueBlock(q, blk, chunk);
+        for (int32_t q : tracers) QueueBlockFrom(q, blk, part, chunk);
         blk->msg.ulFlags = a.flags;
         bool direct = (a.flags & ZORP_MSG_FLAG_KEEPSEQ) != 0;
         switch (mode) {
             case Mode::kModule:
-                if (DeliverToModule(reg, targets[0], blk, chunk, direct) != 0) {
+                if (DeliverToModule(reg, single, blk, part, chunk, direct) != 0) {
                     r = ZORP_MSG_ERR_QSEND;
                     more = false;
                 }
@@ -256,7 +275,7 @@ uint32_t SendImpl(const SendArgs& a) {
             case Mode::kBroadcast:
                 for (const Target& t : targets) {
                     NameSet(blk->msg.acDstName, t.name);
-                    int32_t d = DeliverToModule(reg, t, blk, chunk, false);
+                    int32_t d = DeliverToModule(reg, t, blk, part, chunk, false);
                     if (d == -2) {
                         r = ZORP_MSG_ERR_QSEND;
                         more = false;
@@ -269,7 +288,7 @@ uint32_t SendImpl(const SendArgs& a) {
                 for (const Target& t : targets) {
                     NameSet(blk->msg.acDstName, t.name);
                     blk->groupRow = t.rowPos;
-                    int32_t d = DeliverToModule(reg, t, blk, chunk, false);
+                    int32_t d = DeliverToModule(reg, t, blk, part, chunk, false);
                     // A failed copy is kept as the result even when later copies go through.
                     if (d != 0 && r == 0) r = d == -2 ? ZORP_MSG_ERR_QSEND : ZORP_MSG_ERR_GRP_COPY;
                 }
@@ -277,18 +296,20 @@ uint32_t SendImpl(const SendArgs& a) {
         }
         offset += chunk;
     }
-    switch (mode) {
-        case Mode::kModule:
-            CountSend(sender, a.srcMid, sync ? kSyncSent : kAsyncSent, r == 0);
-            break;
-        case Mode::kBroadcast:
-            CountSend(sender, a.srcMid, kBcastSent, r == 0);
-            break;
-        case Mode::kGroup:
-            CountSend(sender, a.srcMid, kMcastSent, r == 0);
-            break;
+    if (statsOn) {
+        switch (mode) {
+            case Mode::kModule:
+                CountSend(sender, a.srcMid, sync ? kSyncSent : kAsyncSent, r == 0);
+                break;
+            case Mode::kBroadcast:
+                CountSend(sender, a.srcMid, kBcastSent, r == 0);
+                break;
+            case Mode::kGroup:
+                CountSend(sender, a.srcMid, kMcastSent, r == 0);
+                break;
+        }
     }
-    WipeFree(blk, bufLen);
+    explicit_bzero(&head, sizeof head);
     return r;
 }
 }  // namespace
@@ -301,13 +322,15 @@ namespace {
 
 uint32_t AsyncSend(const void* pPayload, uint32_t ulLen, const char* pcSrc, uint32_t ulSrcMid, const char* pcDst,
                    uint32_t ulDstMid, uint32_t ulPriority) {
+    ModulePtr m;
     if (pcSrc != nullptr) {
-        ModulePtr m = SenderModule(pcSrc);
+        m = SenderModule(pcSrc);
         if (m == nullptr) return ZORP_MSG_ERR_NOMODULE;
         if (m->attachCount == 0) return ZORP_MSG_ERR_NOTATTACHED;
     }
     if (ulPriority > 4 || ulPriority == 1) return ZORP_MSG_ERR_PARA;
     SendArgs a;
+    if (m != nullptr) a.sender = &m;
     a.payload = pPayload;
     a.len = ulLen;
     a.src = pcSrc;

@@ -2,9 +2,11 @@
 // a byte capacity per queue and optional time-outs. Every module queue of the layer lives here.
 #include <cerrno>
 #include <chrono>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 
 #include "msg_internal.h"
 
@@ -21,22 +23,33 @@ constexpr int32_t kLastCounterId = 0xfffd;
 // everything else (acknowledgements and responses) on the reply semaphore.
 enum SemClass { kDispatch = 0, kReply = 1 };
 
+// A message: this record with its private copy of the data right behind it, in one buffer of the block pool.
 struct Node {
     int32_t type;
     uint32_t len;
-    unsigned char* data;
     Node* next;
     Node* prev;
+    unsigned char* data() { return reinterpret_cast<unsigned char*>(this + 1); }
 };
+static_assert(sizeof(Node) % alignof(Node) == 0, "the data follows the record");
+
+size_t NodeSize(uint32_t len) { return sizeof(Node) + len; }
+
+// Messages are kept in arrival order per type, one list for each type 0 to 5 (which a lowest-type receive takes,
+// the oldest of the lowest type first) and one list for every other type.
+constexpr uint32_t kOtherTypes = 6;
+uint32_t ListOf(int32_t type) { return static_cast<uint32_t>(type) <= 5 ? static_cast<uint32_t>(type) : kOtherTypes; }
 
 struct Queue {
     int32_t key = 0;
     int32_t id = 0;
-    Node* first = nullptr;
-    Node* last = nullptr;
+    Node* first[kOtherTypes + 1] = {};
+    Node* last[kOtherTypes + 1] = {};
     std::mutex mutex;
-    uint32_t openCount = 0;
-    bool deleted = false;
+    // Calls working on the queue (raised under the list mutex, shared, lowered without it) and kRemoved once the
+    // queue is removed, in one word: the call that lowers the count to zero learns in the same step whether the
+    // queue is removed, and never looks at a queue another call may delete meanwhile.
+    std::atomic<uint32_t> openCount{0};
     uint64_t bytes = 0;
     uint64_t count = 0;
     uint64_t capacity = kDefaultCapacity;
@@ -52,7 +65,11 @@ struct Queue {
     Queue* prev = nullptr;
 };
 
-std::mutex g_listMutex;
+constexpr uint32_t kRemoved = 1u << 31;
+bool Removed(const Queue* q) { return (q->openCount.load(std::memory_order_acquire) & kRemoved) != 0; }
+
+// Held shared to find a queue by id and open it, exclusively to change the list.
+std::shared_mutex g_listMutex;
 Queue* g_queues = nullptr;
 uint32_t g_queueCount = 0;
 int32_t g_idCounter = 1;
@@ -83,14 +100,15 @@ int32_t NewIdLocked() {
 }
 
 void FreeMessages(Queue* q) {
-    Node* n = q->first;
-    while (n != nullptr) {
-        Node* next = n->next;
-        WipeFree(n->data, n->len);
-        free(n);
-        n = next;
+    for (uint32_t l = 0; l <= kOtherTypes; ++l) {
+        Node* n = q->first[l];
+        while (n != nullptr) {
+            Node* next = n->next;
+            PoolPut(n, NodeSize(n->len), NodeSize(n->len));
+            n = next;
+        }
+        q->first[l] = q->last[l] = nullptr;
     }
-    q->first = q->last = nullptr;
 }
 
 void DestroyQueue(Queue* q) {
@@ -110,49 +128,65 @@ void UnlinkLocked(Queue* q) {
 }
 
 Queue* Open(int32_t id) {
-    std::lock_guard<std::mutex> lock(g_listMutex);
+    std::shared_lock<std::shared_mutex> lock(g_listMutex);
     Queue* q = FindLocked(id);
-    if (q != nullptr) ++q->openCount;
+    if (q != nullptr) q->openCount.fetch_add(1, std::memory_order_relaxed);
     return q;
 }
 
 void Close(Queue* q) {
-    std::lock_guard<std::mutex> lock(g_listMutex);
-    if (--q->openCount == 0 && q->deleted) UnlinkLocked(q);
+    if (q->openCount.fetch_sub(1, std::memory_order_acq_rel) != (kRemoved | 1)) return;
+    // The last call on a removed queue deletes it, unless another call opened it meanwhile (that one's close
+    // deletes it then) or such a call has deleted it already: q is only looked at once found in the list.
+    std::unique_lock<std::shared_mutex> lock(g_listMutex);
+    for (Queue* e = g_queues; e != nullptr; e = e->next) {
+        if (e != q) continue;
+        if (q->openCount.load(std::memory_order_acquire) == kRemoved) UnlinkLocked(q);
+        return;
+    }
 }
 
 // The wanted message: exact type, or the lowest type not above |type| (as unsigned), the oldest on a tie.
 Node* Wanted(Queue* q, int64_t type) {
     if (type > 0) {
-        for (Node* n = q->first; n != nullptr; n = n->next) {
+        if (type <= 5) return q->first[type];
+        for (Node* n = q->first[kOtherTypes]; n != nullptr; n = n->next) {
             if (static_cast<int64_t>(n->type) == type) return n;
         }
         return nullptr;
     }
-    uint32_t limit = static_cast<uint32_t>(-type);
-    Node* best = nullptr;
-    for (Node* n = q->first; n != nullptr; n = n->next) {
-        uint32_t t = static_cast<uint32_t>(n->type);
-        if (t <= limit && (best == nullptr || t < static_cast<uint32_t>(best->type))) best = n;
+    const uint32_t limit = static_cast<uint32_t>(-type);
+    for (uint32_t t = 0; t <= limit; ++t) {
+        if (q->first[t] != nullptr) return q->first[t];
     }
-    return best;
+    return nullptr;
 }
 
 int32_t Take(Queue* q, Node* n, unsigned char* buf, uint32_t size) {
     int64_t type = n->type;
     memcpy(buf, &type, sizeof type);
     uint32_t copy = size < n->len ? size : n->len;
-    if (copy > 0) memcpy(buf + 8, n->data, copy);
+    if (copy > 0) memcpy(buf + 8, n->data(), copy);
     q->count -= 1;
     q->bytes -= n->len;
+    const uint32_t l = ListOf(n->type);
     if (n->prev != nullptr) n->prev->next = n->next;
     if (n->next != nullptr) n->next->prev = n->prev;
-    if (q->first == n) q->first = n->next;
-    if (q->last == n) q->last = n->prev;
+    if (q->first[l] == n) q->first[l] = n->next;
+    if (q->last[l] == n) q->last[l] = n->prev;
     int32_t len = static_cast<int32_t>(n->len);
-    WipeFree(n->data, n->len);
-    free(n);
+    PoolPut(n, NodeSize(n->len), NodeSize(n->len));
     return len;
+}
+
+// A receiver that serves a busy queue finds the next message within a moment: it looks a few times before it
+// sleeps on the semaphore, so that the sender need not wake it. True when a count was taken.
+bool WaitBriefly(ZORP_SEM_S* sem) {
+    for (int i = 0; i < 256; ++i) {
+        if (ZORP_SemWaitTimeOut(sem, 0) == 0) return true;
+        __builtin_ia32_pause();
+    }
+    return false;
 }
 
 enum class Look { kTaken, kNone, kGone };
@@ -163,7 +197,7 @@ Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t
     bool postBack = false;
     Look result;
     {
-        std::lock_guard<std::mutex> lock(q->mutex);
+        BriefLock lock(q->mutex);
         *generation = q->generation;
         Node* n = Wanted(q, type);
         if (n != nullptr) {
@@ -171,7 +205,7 @@ Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t
             if (!consumed) ++q->debt[cls];
             return Look::kTaken;
         }
-        result = q->deleted ? Look::kGone : Look::kNone;
+        result = Removed(q) ? Look::kGone : Look::kNone;
         if (consumed) {
             if (q->debt[cls] > 0 && result == Look::kNone) {
                 --q->debt[cls];
@@ -188,7 +222,7 @@ Look LookOnce(Queue* q, SemClass cls, int64_t type, unsigned char* buf, uint32_t
 // milliseconds (0: no limit).
 void WaitForChange(Queue* q, uint64_t seen, uint64_t ms) {
     std::unique_lock<std::mutex> lock(q->mutex);
-    auto changed = [&] { return q->generation != seen || q->deleted; };
+    auto changed = [&] { return q->generation != seen || Removed(q); };
     if (ms == 0) {
         q->changed.wait(lock, changed);
     } else {
@@ -221,10 +255,10 @@ extern "C" int32_t ZORP_MsgGet(int32_t lKey, int32_t lFlags) {
         delete q;
         return -1;
     }
-    std::lock_guard<std::mutex> lock(g_listMutex);
+    std::unique_lock<std::shared_mutex> lock(g_listMutex);
     if (lKey != 0) {
         for (Queue* e = g_queues; e != nullptr; e = e->next) {
-            if (e->key == lKey && !e->deleted) {
+            if (e->key == lKey && !Removed(e)) {
                 DestroyQueue(q);
                 bool excl = (lFlags & ZORP_MSG_IPC_CREAT) && (lFlags & ZORP_MSG_IPC_EXCL);
                 return excl ? -1 : e->id;
@@ -247,38 +281,34 @@ extern "C" int32_t ZORP_MsgGet(int32_t lKey, int32_t lFlags) {
     return q->id;
 }
 
-extern "C" int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize, int32_t /*lFlags*/) {
-    if (pBuf == nullptr) return -1;
+int32_t kelto::msg::QueueSend(int32_t lId, int64_t type64, const void* head, uint32_t headLen, const void* body,
+                              uint32_t bodyLen) {
     Queue* q = Open(lId);
     if (q == nullptr) return -1;
-    const unsigned char* src = static_cast<const unsigned char*>(pBuf);
-    int64_t type64;
-    memcpy(&type64, src, sizeof type64);
-    int32_t type = static_cast<int32_t>(type64);
-    Node* n = static_cast<Node*>(calloc(1, sizeof(Node)));
-    unsigned char* data = static_cast<unsigned char*>(malloc(ulSize > 0 ? ulSize : 1));
-    if (n == nullptr || data == nullptr) {
-        free(n);
-        free(data);
+    const int32_t type = static_cast<int32_t>(type64);
+    const uint32_t ulSize = headLen + bodyLen;
+    Node* n = static_cast<Node*>(PoolGet(NodeSize(ulSize)));
+    if (n == nullptr) {
         Close(q);
         return -1;
     }
-    if (ulSize > 0) memcpy(data, src + 8, ulSize);
+    if (headLen > 0) memcpy(n->data(), head, headLen);
+    if (bodyLen > 0) memcpy(n->data() + headLen, body, bodyLen);
     n->type = type;
     n->len = ulSize;
-    n->data = data;
+    n->next = nullptr;
     {
-        std::lock_guard<std::mutex> lock(q->mutex);
+        BriefLock lock(q->mutex);
         if (q->bytes + ulSize > (q->capacity & 0xFFFFFFFFu)) {
-            WipeFree(data, ulSize);
-            free(n);
+            PoolPut(n, NodeSize(ulSize), NodeSize(ulSize));
             Close(q);
             return -1;
         }
-        n->prev = q->last;
-        if (q->last != nullptr) q->last->next = n;
-        q->last = n;
-        if (q->first == nullptr) q->first = n;
+        const uint32_t l = ListOf(type);
+        n->prev = q->last[l];
+        if (q->last[l] != nullptr) q->last[l]->next = n;
+        q->last[l] = n;
+        if (q->first[l] == nullptr) q->first[l] = n;
         q->count += 1;
         q->bytes += ulSize;
         ++q->generation;
@@ -289,6 +319,14 @@ extern "C" int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize, i
     }
     Close(q);
     return 0;
+}
+
+extern "C" int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize, int32_t /*lFlags*/) {
+    if (pBuf == nullptr) return -1;
+    const unsigned char* src = static_cast<const unsigned char*>(pBuf);
+    int64_t type64;
+    memcpy(&type64, src, sizeof type64);
+    return QueueSend(lId, type64, src + 8, ulSize, nullptr, 0);
 }
 
 extern "C" int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t llType, uint32_t ulTimeOut,
@@ -311,7 +349,7 @@ extern "C" int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t
 
     if (!noWait && ulTimeOut == 0) {
         for (;;) {
-            if (ZORP_SemWait(sem) != 0) continue;  // interrupted: wait again
+            if (!WaitBriefly(sem) && ZORP_SemWait(sem) != 0) continue;  // interrupted: wait again
             uint64_t seen = 0;
             Look r = LookOnce(q, cls, llType, buf, ulSize, true, &len, &seen);
             if (r == Look::kTaken) break;
@@ -366,8 +404,7 @@ extern "C" int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo
         std::lock_guard<std::mutex> lock(q->mutex);
         switch (lCmd) {
             case ZORP_MSG_IPC_RMID:
-                wake = !q->deleted;
-                q->deleted = true;
+                wake = (q->openCount.fetch_or(kRemoved, std::memory_order_acq_rel) & kRemoved) == 0;
                 ++q->generation;
                 break;
             case ZORP_MSG_IPC_SET:

@@ -12,6 +12,10 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <type_traits>
 
 namespace securec_detail {
 
@@ -32,14 +36,20 @@ bool rangesOverlap(const C* a, size_t na, const C* b, size_t nb) {
     return (a < b && b < a + na) || (b < a && a < b + nb) || (a == b && na > 0 && nb > 0);
 }
 
-// Length of s, but at most limit.
+// Length of s, but at most limit (the C library's vector scans for bytes and wide characters).
 template <class C>
 size_t boundedLength(const C* s, size_t limit) {
-    size_t n = 0;
-    while (n < limit && s[n] != C(0)) {
-        ++n;
+    if constexpr (std::is_same_v<C, char>) {
+        return limit == SIZE_MAX ? std::strlen(s) : strnlen(s, limit);
+    } else if constexpr (std::is_same_v<C, wchar_t>) {
+        return limit == SIZE_MAX ? std::wcslen(s) : wcsnlen(s, limit);
+    } else {
+        size_t n = 0;
+        while (n < limit && s[n] != C(0)) {
+            ++n;
+        }
+        return n;
     }
-    return n;
 }
 
 }  // namespace securec_detail

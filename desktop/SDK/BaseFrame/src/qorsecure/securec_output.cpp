@@ -1,5 +1,7 @@
 // Bounded formatted output: one table-driven formatter over 8-bit and wide format text, with its own
 // integer and floating-point conversions so that the text never depends on the C library's printf.
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -35,6 +37,9 @@ constexpr unsigned char kClassTable['x' - ' ' + 1] = {
 
 enum State { kNormal, kPercent, kFlag, kWidth, kDot, kPrecision, kSize, kType, kInvalid };
 
+// The class of the conversion characters.
+constexpr int kTypeClass = 8;
+
 // Next state by [class][current state].
 constexpr unsigned char kNextState[9][9] = {
     {0, 8, 8, 8, 8, 8, 8, 0, 0},  // other
@@ -47,6 +52,10 @@ constexpr unsigned char kNextState[9][9] = {
     {0, 6, 6, 6, 6, 6, 6, 0, 0},  // size
     {0, 7, 7, 7, 7, 7, 7, 0, 0},  // type
 };
+
+// The next '%' or the terminator of a format text.
+inline const char* nextDirective(const char* s) { return strchrnul(s, '%'); }
+inline const wchar_t* nextDirective(const wchar_t* s) { return wcschrnul(s, L'%'); }
 
 template <class C>
 int classOf(C ch) {
@@ -68,6 +77,33 @@ enum Flag : unsigned {
     kNegative = 1u << 10,
     kUpperExp = 1u << 11,
 };
+
+// Copies n bytes, sizeof(W) <= n <= 2 * sizeof(W), with two overlapping moves of a W.
+template <class W>
+inline void copyTwoWords(unsigned char* d, const unsigned char* s, size_t n) {
+    W head, tail;
+    std::memcpy(&head, s, sizeof(W));
+    std::memcpy(&tail, s + n - sizeof(W), sizeof(W));
+    std::memcpy(d, &head, sizeof(W));
+    std::memcpy(d + n - sizeof(W), &tail, sizeof(W));
+}
+
+// Copies n bytes; the short runs between and inside directives are copied inline.
+inline void copyBytes(void* dest, const void* src, size_t n) {
+    auto* d = static_cast<unsigned char*>(dest);
+    const auto* s = static_cast<const unsigned char*>(src);
+    if (n > 16) {
+        std::memcpy(d, s, n);
+    } else if (n >= 8) {
+        copyTwoWords<uint64_t>(d, s, n);
+    } else if (n >= 4) {
+        copyTwoWords<uint32_t>(d, s, n);
+    } else if (n >= 2) {
+        copyTwoWords<uint16_t>(d, s, n);
+    } else if (n == 1) {
+        *d = *s;
+    }
+}
 
 // Counting sink: stops at the first character that does not fit.
 template <class C>
@@ -96,15 +132,25 @@ public:
             fit = remaining_ > 0 ? static_cast<size_t>(remaining_) : 0;
             overflow_ = true;
         }
-        std::memcpy(pos_, s, fit * sizeof(C));
+        copyBytes(pos_, s, fit * sizeof(C));
         pos_ += fit;
         count_ += static_cast<int>(fit);
         remaining_ = overflow_ ? -1 : remaining_ - static_cast<long long>(fit);
     }
+    // Writes ch n times as put would one by one, in a single fill.
     void putRepeated(C ch, long long n) {
-        for (; n > 0 && !overflow_; --n) {
-            put(ch);
+        if (overflow_ || n <= 0) {
+            return;
         }
+        long long fit = n;
+        if (n > remaining_) {
+            fit = remaining_ > 0 ? remaining_ : 0;
+            overflow_ = true;
+        }
+        std::fill_n(pos_, fit, ch);
+        pos_ += fit;
+        count_ += static_cast<int>(fit);
+        remaining_ = overflow_ ? -1 : remaining_ - fit;
     }
     bool overflow() const { return overflow_; }
     bool roomForTerminator() const { return remaining_ > 0; }
@@ -127,6 +173,16 @@ struct Text {
     const wchar_t* wide = nullptr;
     size_t length = 0;  // in source elements
 };
+
+// "00" to "99", the two digits of each number below 100.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int k = 0; k < 100; ++k) {
+        pairs[2 * k] = static_cast<char>('0' + k / 10);
+        pairs[2 * k + 1] = static_cast<char>('0' + k % 10);
+    }
+    return pairs;
+}();
 
 // Accumulates a decimal field, saturating instead of overflowing.
 int accumulate(int value, int digit) {
@@ -433,20 +489,33 @@ int Formatter<C>::run(const C* format, va_list& ap) {
         switch (state) {
             case kNormal: {
                 // Literal text runs to the next '%' without leaving this state: copy it whole.
-                const C* end = f + 1;
-                while (*end != C(0) && *end != C('%')) {
-                    ++end;
-                }
+                const C* end = nextDirective(f + 1);
                 sink_.putRun(f, static_cast<size_t>(end - f));
                 f = end - 1;
                 break;
             }
-            case kPercent:
+            case kPercent: {
                 flags_ = 0;
                 width_ = 0;
                 precision_ = -1;
                 prefix_[0] = '\0';
+                // The usual directives, a conversion right after the '%' or after l or ll, take the steps the table
+                // would take without a turn of the walk per character.
+                const C* type = f + 1;
+                if (*type == C('l')) {
+                    const bool twice = type[1] == C('l');
+                    type += twice ? 2 : 1;
+                    if (classOf(*type) == kTypeClass) flags_ |= twice ? kInt64 : kLong;
+                }
+                if (classOf(*type) == kTypeClass) {
+                    f = type;
+                    state = kType;
+                    if (convert(*type, ap) != 0) {
+                        return -1;
+                    }
+                }
                 break;
+            }
             case kFlag:
                 switch (static_cast<int>(ch)) {
                     case ' ':
@@ -642,9 +711,33 @@ void Formatter<C>::integer(C type, va_list& ap) {
     char* p = end;
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     int wanted = precision_;
-    while (wanted-- > 0 || magnitude != 0) {
-        *--p = digits[magnitude % base];
-        magnitude /= base;
+    // A constant base in each loop: the divisions become multiplications and shifts.
+    if (base == 10) {
+        // Two digits per division, then the zeros the precision asks for (none for a zero of precision 0).
+        while (magnitude >= 100) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs.data() + 2 * (magnitude % 100), 2);
+            magnitude /= 100;
+        }
+        if (magnitude >= 10) {
+            p -= 2;
+            std::memcpy(p, kDigitPairs.data() + 2 * magnitude, 2);
+        } else if (magnitude != 0) {
+            *--p = static_cast<char>('0' + magnitude);
+        }
+        while (end - p < wanted) {
+            *--p = '0';
+        }
+    } else if (base == 16) {
+        while (wanted-- > 0 || magnitude != 0) {
+            *--p = digits[magnitude & 15];
+            magnitude >>= 4;
+        }
+    } else {
+        while (wanted-- > 0 || magnitude != 0) {
+            *--p = static_cast<char>('0' + (magnitude & 7));
+            magnitude >>= 3;
+        }
     }
     if (base == 8 && (flags_ & kAlternate) != 0 && (p == end || *p != '0')) {
         *--p = '0';
@@ -872,6 +965,11 @@ void Formatter<C>::emitText(const Text& text) {
 
 template <class C>
 bool Formatter<C>::output(const Text& text) {
+    if (width_ == 0 && prefix_[0] == '\0' && (text.kind == TextKind::Ascii || (sizeof(C) == 1 && text.kind == TextKind::Narrow))) {
+        // Nothing to pad or prefix, nothing to convert.
+        emitText(text);
+        return true;
+    }
     const long long len = measure(text);
     if (len < 0) {
         return false;

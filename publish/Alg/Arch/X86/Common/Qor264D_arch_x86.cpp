@@ -1,10 +1,13 @@
 // The processor-specific bindings of the kernel table. Each Init function applies the bindings of MMX, MMXEXT,
-// SSE2 and SSSE3 in this order, each only when its one bit is set, later ones overwriting earlier ones. The
+// SSE2, SSSE3 and AVX2 in this order, each only when its one bit is set, later ones overwriting earlier ones. The
 // kernels are written with SSE2 intrinsics and bind under the SSE2 bit, the six-tap and chroma kernels also in an
 // SSSE3 form under the SSSE3 bit; the MMX-era bits bind nothing of their own (every x86-64 processor has SSE2, so
-// nothing is lost). Slots without a variant keep their portable
-// kernels: luma size 2 (48-63), the DC transforms (77, 78), the 4x4 vertical, horizontal and DC predictors
-// (100-102), and the DC kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
+// nothing is lost). AVX2 forms replace the kernels whose work fills a 256-bit register and measured faster: the
+// six-tap positions of size 16 and the vertically filtered ones of size 8, the four luma deblocking filters (16
+// lines at once), the 4x4 and 8x8 transforms and the plane predictors; chroma prediction, the other 4x4 and 8x8
+// kernels, the chroma filters (8 lines) and the copies keep their SSE forms. Slots
+// without a variant keep their portable kernels: luma size 2 (48-63), the DC transforms (77, 78), the 4x4
+// horizontal predictor (101) and the DC kernels of partial neighbourhoods (83, 84, 86, 96, 97, 114, 116).
 #include <initializer_list>
 
 #include "Qor264D_x86.h"
@@ -22,6 +25,12 @@ QOR264D_ARCH_API void Qor264D_InitDeblockFxn(Qor264D_kernel_table* t, uint32_t f
         t->chroma_h_edge_strong = qor264_deblock_h_edge_chroma_intra_sse2;
         t->luma_v_edge_strong = qor264_deblock_v_edge_luma_intra_sse2;
         t->chroma_v_edge_strong = qor264_deblock_v_edge_chroma_intra_sse2;
+    }
+    if (flags & QOR264D_CPU_AVX2) {
+        t->luma_v_edge = qor264_deblock_v_edge_luma_avx2;
+        t->luma_h_edge = qor264_deblock_h_edge_luma_avx2;
+        t->luma_h_edge_strong = qor264_deblock_h_edge_luma_intra_avx2;
+        t->luma_v_edge_strong = qor264_deblock_v_edge_luma_intra_avx2;
     }
 }
 
@@ -46,6 +55,10 @@ QOR264D_ARCH_API void Qor264D_InitMcFxn(Qor264D_kernel_table* t, uint32_t flags)
         t->chroma_mc[1] = qor264_put_h264_chroma_mc4_ssse3;
         t->chroma_mc[2] = qor264_put_h264_chroma_mc2_ssse3;
     }
+    if (flags & QOR264D_CPU_AVX2) {
+        qor264_x86_qpel_row_avx2(t->qpel + 0, 16);
+        qor264_x86_qpel_row_avx2(t->qpel + 16, 8);
+    }
 }
 
 QOR264D_ARCH_API void Qor264D_InitIdctFxn(Qor264D_kernel_table* t, uint32_t flags) {
@@ -53,6 +66,10 @@ QOR264D_ARCH_API void Qor264D_InitIdctFxn(Qor264D_kernel_table* t, uint32_t flag
     if (flags & QOR264D_CPU_SSE2) {
         t->idct4x4_add = qor264_h264_idct_add_sse2;
         t->idct8x8_add = qor264_h264_idct8_add_sse2;
+    }
+    if (flags & QOR264D_CPU_AVX2) {
+        t->idct4x4_add = qor264_h264_idct_add_avx2;
+        t->idct8x8_add = qor264_h264_idct8_add_avx2;
     }
 }
 
@@ -79,12 +96,18 @@ QOR264D_ARCH_API void Qor264D_InitPredictFxn(Qor264D_kernel_table* t, uint32_t f
         t->pred8x8l[8] = qordec_pred8x8l_horizontal_up_sse2;
         t->pred8x8l[11] = qordec_pred8x8l_top_dc_sse2;
         t->pred8x8l[12] = qordec_pred8x8l_dc_sse2;
+        t->pred4x4[0] = qordec_pred_4x4_vertical_sse2;
+        t->pred4x4[2] = qordec_intra_4x4_pred_dc_sse2;
         t->pred4x4[3] = qordec_pred_4x4_diagonal_down_left_sse2;
         t->pred4x4[4] = qordec_pred_4x4_diagonal_down_right_sse2;
         t->pred4x4[5] = qordec_pred_4x4_diagonal_vertical_right_sse2;
         t->pred4x4[6] = qordec_pred_4x4_diagonal_horizontal_down_sse2;
         t->pred4x4[7] = qordec_pred_4x4_vertical_left_sse2;
         t->pred4x4[8] = qordec_pred_4x4_horizontal_up_sse2;
+    }
+    if (flags & QOR264D_CPU_AVX2) {
+        t->pred16x16[3] = qor264_pred16x16_plane_avx2;
+        t->pred_chroma[3] = qordec_chroma_pred_plane_avx2;
     }
 }
 

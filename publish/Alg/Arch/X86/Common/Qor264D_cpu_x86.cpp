@@ -5,7 +5,10 @@
 
 extern "C" {
 
-QOR264D_ARCH_API uint32_t Qor264D_cpu_detect(void) { return velkaro_x86::detect(velkaro_x86::native_source()); }
+QOR264D_ARCH_API uint32_t Qor264D_cpu_detect(void) {
+    const uint32_t flags = velkaro_x86::detect(velkaro_x86::native_source());
+    return flags | (flags != 0 && velkaro_x86::native_has_avx2() ? QOR264D_CPU_AVX2 : 0u);
+}
 
 QOR264D_ARCH_API void Qor264D_emms(void) { velkaro_x86::native_emms(); }
 

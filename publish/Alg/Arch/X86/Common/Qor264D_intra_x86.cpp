@@ -1,4 +1,6 @@
-// SSE2 intra prediction for 8x8 and 4x4 luma blocks. The neighbours are laid out in one line (left column
+// SSE2 intra prediction for 8x8 and 4x4 luma blocks (the 4x4 vertical and DC modes as whole-row stores, the DC
+// sum through PSADBW; the 4x4 horizontal mode stays portable: four byte loads and four word stores are all it
+// takes, and a vector form of it measured slower). The neighbours are laid out in one line (left column
 // bottom-up, the corner, the top row), so that the reference-sample filter of the 8x8 modes and the diagonal
 // predictions become the same three-tap filter over shifted copies of that line; each row of a diagonal mode is
 // then a byte shift of one filtered vector. (a + 2b + c + 2) >> 2 is computed exactly as
@@ -16,6 +18,11 @@ inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__
 inline void store4(uint8_t* p, __m128i v) {
     const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
     memcpy(p, &w, 4);
+}
+inline uint32_t load32(const uint8_t* p) {
+    uint32_t w;
+    memcpy(&w, p, 4);
+    return w;
 }
 
 inline __m128i f3(__m128i a, __m128i b, __m128i c) {
@@ -300,4 +307,40 @@ void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int) {
     const __m128i v1 = _mm_srli_si128(v, 1);
     const __m128i i = _mm_unpacklo_epi8(_mm_avg_epu8(v, v1), f3(v, v1, _mm_srli_si128(v, 2)));
     rows4(dst, stride, i, _mm_srli_si128(i, 2), _mm_srli_si128(i, 4), _mm_srli_si128(i, 6));
+}
+
+void qordec_pred_4x4_vertical_sse2(uint8_t* dst, int stride, int) {
+    const __m128i t = _mm_cvtsi32_si128(static_cast<int>(load32(dst - stride)));
+    rows4(dst, stride, t, t, t, t);
+}
+
+namespace {
+
+// L0..L3 in the low four bytes.
+inline uint32_t left4(const uint8_t* dst, int stride) {
+    return dst[-1] | uint32_t{dst[stride - 1]} << 8 | uint32_t{dst[2 * stride - 1]} << 16 |
+           uint32_t{dst[3 * stride - 1]} << 24;
+}
+
+}  // namespace
+
+void qordec_intra_4x4_pred_dc_sse2(uint8_t* dst, int stride, int flags) {
+    // The available sides' samples side by side, summed by PSADBW; a side's sum is read only when it is there.
+    uint64_t samples = 0;
+    int shift = 0;
+    if (flags & 2) {
+        samples = load32(dst - stride);
+        shift = 2;
+    }
+    if (flags & 1) {
+        samples |= static_cast<uint64_t>(left4(dst, stride)) << 32;
+        shift = shift ? 3 : 2;
+    }
+    int dc = 128;
+    if (shift) {
+        const __m128i s = _mm_sad_epu8(_mm_cvtsi64_si128(static_cast<long long>(samples)), _mm_setzero_si128());
+        dc = (_mm_cvtsi128_si32(s) + (1 << (shift - 1))) >> shift;
+    }
+    const __m128i v = _mm_set1_epi8(static_cast<char>(dc));
+    rows4(dst, stride, v, v, v, v);
 }

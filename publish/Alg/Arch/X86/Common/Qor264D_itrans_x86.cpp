@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "Qor264D_x86.h"
+#include "Qor264D_x86_shared.h"
 
 namespace {
 
@@ -79,25 +80,6 @@ inline void transpose4(__m128i v[4]) {
     v[3] = _mm_unpackhi_epi64(t2, t3);
 }
 
-inline void transpose8x16(__m128i v[8]) {
-    const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
-    const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
-    const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
-    const __m128i a6 = _mm_unpacklo_epi16(v[6], v[7]), a7 = _mm_unpackhi_epi16(v[6], v[7]);
-    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-    v[0] = _mm_unpacklo_epi64(b0, b4);
-    v[1] = _mm_unpackhi_epi64(b0, b4);
-    v[2] = _mm_unpacklo_epi64(b1, b5);
-    v[3] = _mm_unpackhi_epi64(b1, b5);
-    v[4] = _mm_unpacklo_epi64(b2, b6);
-    v[5] = _mm_unpackhi_epi64(b2, b6);
-    v[6] = _mm_unpacklo_epi64(b3, b7);
-    v[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
 }  // namespace
 
 void qor264_h264_idct_add_sse2(uint8_t* dst, int16_t* block, int stride) {
@@ -136,7 +118,7 @@ void qor264_h264_idct8_add_sse2(uint8_t* dst, int16_t* block, int stride) {
         _mm_storeu_si128(b + x, col[x]);
     }
     // Column pass: after the transpose, lane x of row[y] holds row y's result for column x.
-    transpose8x16(col);
+    transpose8x8_16(col);
     __m128i rlo[8], rhi[8];
     for (int y = 0; y < 8; ++y) {
         dlo[y] = lo32(col[y]);

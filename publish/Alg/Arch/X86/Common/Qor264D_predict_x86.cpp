@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "Qor264D_x86.h"
+#include "Qor264D_x86_shared.h"
 
 namespace {
 
@@ -86,16 +87,8 @@ void plane_rows(uint8_t* dst, int stride, int start, int b, int c) {
 }
 
 void chroma_plane(uint8_t* dst, int stride) {
-    const uint8_t* top = dst - stride;
-    auto L = [&](int y) { return static_cast<int>(dst[y * stride - 1]); };
-    int h = 0, v = 0;
-    for (int i = 0; i < 4; ++i) {
-        h += (i + 1) * (top[4 + i] - top[2 - i]);
-        v += (i + 1) * (L(4 + i) - L(2 - i));
-    }
-    const int b = (17 * h + 16) >> 5;
-    const int c = (17 * v + 16) >> 5;
-    plane_rows<8>(dst, stride, 16 * (L(7) + top[7]) - 3 * b - 3 * c + 16, b, c);
+    const PlaneParams p = plane_params<8>(dst, stride);
+    plane_rows<8>(dst, stride, p.start, p.b, p.c);
 }
 
 }  // namespace
@@ -114,16 +107,8 @@ void qor264_pred16x16_dc_sse2(uint8_t* dst, int stride) {
 }
 
 void qor264_pred16x16_plane_sse2(uint8_t* dst, int stride) {
-    const uint8_t* top = dst - stride;
-    auto L = [&](int y) { return static_cast<int>(dst[y * stride - 1]); };
-    int h = 0, v = 0;
-    for (int i = 0; i < 8; ++i) {
-        h += (i + 1) * (top[8 + i] - top[6 - i]);
-        v += (i + 1) * (L(8 + i) - L(6 - i));
-    }
-    const int b = (5 * h + 32) >> 6;
-    const int c = (5 * v + 32) >> 6;
-    plane_rows<16>(dst, stride, 16 * (L(15) + top[15]) - 7 * b - 7 * c + 16, b, c);
+    const PlaneParams p = plane_params<16>(dst, stride);
+    plane_rows<16>(dst, stride, p.start, p.b, p.c);
 }
 
 void qordec_chroma_pred_horizontal_sse2(uint8_t* cb, uint8_t* cr, int stride) {

@@ -1,6 +1,6 @@
 #ifndef QOR264D_X86_H
 #define QOR264D_X86_H
-// The decoder's x86 kernels (SSE2 and SSSE3 intrinsics), internal to the decoder library. Each takes its slot's
+// The decoder's x86 kernels (SSE2, SSSE3 and AVX2 intrinsics), internal to the decoder library. Each takes its slot's
 // arguments and gives the samples of the portable kernel of that slot, reading and writing no sample the portable
 // kernel does not touch.
 #include <stdint.h>
@@ -31,6 +31,8 @@
     QOR264D_X86_QPEL_DECLARE_ISA(4, ISA)
 QOR264D_X86_QPEL_DECLARE(sse2)
 QOR264D_X86_QPEL_DECLARE(ssse3)
+QOR264D_X86_QPEL_DECLARE_ISA(16, avx2)
+QOR264D_X86_QPEL_DECLARE_ISA(8, avx2)
 #undef QOR264D_X86_QPEL_DECLARE
 #undef QOR264D_X86_QPEL_DECLARE_ISA
 
@@ -87,5 +89,20 @@ void qordec_pred_4x4_diagonal_vertical_right_sse2(uint8_t* dst, int stride, int 
 void qordec_pred_4x4_diagonal_horizontal_down_sse2(uint8_t* dst, int stride, int flags);
 void qordec_pred_4x4_vertical_left_sse2(uint8_t* dst, int stride, int topright);
 void qordec_pred_4x4_horizontal_up_sse2(uint8_t* dst, int stride, int flags);
+void qordec_pred_4x4_vertical_sse2(uint8_t* dst, int stride, int flags);
+void qordec_intra_4x4_pred_dc_sse2(uint8_t* dst, int stride, int flags);
+
+// AVX2 forms (bound under QOR264D_CPU_AVX2): luma prediction of size 16 at the 15 fractional positions and of
+// size 8 at six of them, the luma deblocking filters, the transforms and the plane predictors.
+// Writes the AVX2 position kernels of size N into qpel[0..15] (slot order), leaving the others as they are.
+void qor264_x86_qpel_row_avx2(Qor264D_qpel_fn* qpel, int size);
+void qor264_deblock_v_edge_luma_avx2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
+void qor264_deblock_h_edge_luma_avx2(uint8_t* q0, int stride, int alpha, int beta, const int8_t* tc0);
+void qor264_deblock_v_edge_luma_intra_avx2(uint8_t* q0, int stride, int alpha, int beta);
+void qor264_deblock_h_edge_luma_intra_avx2(uint8_t* q0, int stride, int alpha, int beta);
+void qor264_h264_idct_add_avx2(uint8_t* dst, int16_t* block, int stride);
+void qor264_h264_idct8_add_avx2(uint8_t* dst, int16_t* block, int stride);
+void qor264_pred16x16_plane_avx2(uint8_t* dst, int stride);
+void qordec_chroma_pred_plane_avx2(uint8_t* cb, uint8_t* cr, int stride);
 
 #endif

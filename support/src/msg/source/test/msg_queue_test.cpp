@@ -116,6 +116,84 @@ TEST(MsgQueue, ExactTypeSkipsOthersAndLeavesThem) {
     EXPECT_EQ("two", Take(q.id, 2).data);
 }
 
+// Random traffic of many types and of sizes on both sides of every buffer size the store keeps, taken by exact and
+// lowest-type receives, against a plain model of the rules: each message comes back whole, in its order, once.
+TEST(MsgQueue, RandomTrafficFollowsTheOrderRules) {
+    struct Held {
+        int32_t type;
+        std::string data;
+    };
+    TestQueue q;
+    std::vector<Held> model;  // arrival order
+    uint32_t seed = 4242;
+    auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 8; };
+    const int32_t types[] = {0, 1, 2, 3, 4, 5, 6, 7, 11, -3};
+    const size_t sizes[] = {0, 1, 100, 231, 232, 233, 4152, 4199, 4200, 4201, 9000};
+    for (int round = 0; round < 1500; ++round) {
+        SCOPED_TRACE(round);
+        if (next() % 3 != 0 || model.empty()) {
+            const int32_t type = types[next() % (sizeof types / sizeof *types)];
+            std::string data(sizes[next() % (sizeof sizes / sizeof *sizes)], '\0');
+            for (char& c : data) c = static_cast<char>('a' + next() % 26);
+            ASSERT_EQ(0, Put(q.id, type, data));
+            model.push_back({type, data});
+            continue;
+        }
+        // Half exact receives (of a type that may be missing), half lowest-type receives from -1 to -5.
+        const bool exact = next() % 2 == 0;
+        const int64_t want = exact ? types[next() % (sizeof types / sizeof *types)] : -static_cast<int64_t>(1 + next() % 5);
+        auto it = model.end();
+        if (want > 0) {
+            it = std::find_if(model.begin(), model.end(), [&](const Held& h) { return h.type == want; });
+        } else if (want < 0) {
+            for (auto m = model.begin(); m != model.end(); ++m) {
+                const uint32_t t = static_cast<uint32_t>(m->type);
+                if (t <= static_cast<uint32_t>(-want) && (it == model.end() || t < static_cast<uint32_t>(it->type))) {
+                    it = m;
+                }
+            }
+        }
+        const Got g = want == 0 ? Got{-1, 0, {}} : Take(q.id, want, 9000);
+        if (it == model.end()) {
+            EXPECT_EQ(-1, g.rc) << want;
+            continue;
+        }
+        ASSERT_EQ(static_cast<int32_t>(it->data.size()), g.rc) << want;
+        EXPECT_EQ(it->type, g.type);
+        EXPECT_EQ(it->data, g.data);
+        model.erase(it);
+        ASSERT_EQ(model.size(), Count(q.id));
+    }
+}
+
+// Calls on a queue from several threads while it is removed: each call works on the queue or finds no queue, and
+// the queue goes once the last call is done (the address and thread checkers watch the record).
+TEST(MsgQueue, CallsRacingARemovalEndCleanly) {
+    for (int round = 0; round < 20; ++round) {
+        const int32_t id = ZORP_MsgGet(0, 1023);
+        ASSERT_GT(id, 0);
+        std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                while (!go.load()) std::this_thread::yield();
+                for (int k = 0; k < 200; ++k) {
+                    if (t % 2 == 0) {
+                        Put(id, 1 + k % 5, "racing");
+                    } else {
+                        Take(id, -5, 64, 1, 0);
+                    }
+                }
+            });
+        }
+        go = true;
+        std::this_thread::yield();
+        EXPECT_EQ(0, ZORP_MsgCtl(id, ZORP_MSG_IPC_RMID, nullptr));
+        for (std::thread& t : threads) t.join();
+        EXPECT_EQ(-1, Put(id, 1, "after"));
+    }
+}
+
 TEST(MsgQueue, NegativeTypesComeBackSignExtended) {
     TestQueue q;
     ASSERT_EQ(0, Put(q.id, -3, "neg"));

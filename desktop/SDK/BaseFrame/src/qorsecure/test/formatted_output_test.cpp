@@ -305,6 +305,76 @@ TEST(FormattedFloating, AgreesWithTheCLibraryOnRandomDoubles) {
     EXPECT_GT(compared, 30000);
 }
 
+// A table of formats and values against the C library where the rules agree: every integer conversion with its
+// flags, widths, precisions and sizes, strings and characters, and the floating conversions in the C library's
+// form with our three exponent digits (exact halves left out, see above). Each text is also cut at every length
+// by snprintf_s, which keeps the same first characters as the C library's cut.
+TEST(FormattedTable, AgreesWithTheCLibrary) {
+    std::vector<std::pair<std::string, std::string>> texts;  // format, the C library's text
+    auto add = [&texts](const char* format, auto... values) {
+        char theirs[512];
+        std::snprintf(theirs, sizeof theirs, format, values...);
+        char ours[512];
+        std::memset(ours, 'x', sizeof ours);
+        ASSERT_EQ(static_cast<int>(std::strlen(theirs)), qor::snprintf_s(ours, sizeof ours, sizeof ours - 1, format, values...))
+            << format;
+        ASSERT_EQ(std::string(theirs), std::string(ours)) << format;
+        texts.emplace_back(format, theirs);
+        for (size_t cut = 0; cut < std::strlen(theirs); ++cut) {
+            char part[512];
+            ASSERT_EQ(-1, ::snprintf_s(part, sizeof part, cut, format, values...)) << format << " cut " << cut;
+            ASSERT_EQ(std::string(theirs, cut), std::string(part)) << format << " cut " << cut;
+        }
+    };
+    const char* intFormats[] = {"%d", "%i", "%u", "%x", "%X", "%o", "%5d|", "%-5d|", "%05d", "%+d", "% d",
+                                "%.3d", "%.0d", "%8.3d", "%-8.3x|", "%#x", "%#X", "%#o", "%#5o", "%+05d",
+                                "%-+6d|", "% 07i", "%#08x", "%.10u", "%20d", "%-20X|", "%hd", "%hu", "%hx", "%ho"};
+    const int ints[] = {0, 1, -1, 7, 42, -42, 255, 65535, 65536, INT_MAX, INT_MIN, 123456789, -987654321};
+    for (const char* f : intFormats)
+        for (int v : ints) add(f, v);
+    const char* longFormats[] = {"%ld", "%lu", "%lx", "%lX", "%lo", "%#lx", "%22ld", "%-22lu|", "%.19ld", "%+ld",
+                                 "%lld", "%llu", "%llx", "%#llo", "%024lld", "%-+24lli|"};
+    const long long longs[] = {0, 1, -1, 4294967296LL, -4294967297LL, LLONG_MAX, LLONG_MIN, 0x123456789abcdefLL};
+    for (const char* f : longFormats)
+        for (long long v : longs) add(f, v);
+    const char* strings[] = {"", "a", "hello", "a somewhat longer text of forty-one chars", "tab\there"};
+    for (const char* f : {"%s", "%10s|", "%-10s|", "%.3s", "%10.2s|", "%-10.0s|", "<%s><%s>", "%.50s", "%45s"})
+        for (const char* v : strings) add(f, v, v);
+    for (const char* f : {"%c", "%3c|", "%-3c|", "%c%c"})
+        for (int v : {'a', 'Z', ' ', '%'}) add(f, v, v);
+    // Literal runs of every length around a directive.
+    for (int n = 0; n <= 40; ++n) {
+        const std::string run(static_cast<size_t>(n), 'r');
+        const std::string format = run + "%d" + run + "%s" + run;
+        add(format.c_str(), n, run.c_str());
+    }
+    add("[%s][T:%lu][%s:%d] session %u connected to %s:%d in %d ms", "2026-12-17 22:00:00.123", 140234UL,
+        "session.cpp", 321, 42u, "192.0.2.10", 443, 12);
+    const double doubles[] = {0.5,    1.0,    -2.25,   3.14159265358979, 1e-7, 123456.789, 9.99999, 1e21,
+                              2e-310, 0.1,    1.0 / 3, -7e15,            6.02214076e23,   1.5e-5,  99.5, 1234.5678};
+    for (const char* f : {"%e", "%.3e", "%E", "%.0e", "%12.4e|", "%f", "%.0f", "%.10f", "%10.3f|", "%-12.4f|",
+                          "%+f", "% f", "%010.2f", "%.20e", "%.15f"}) {
+        for (double v : doubles) {
+            char theirs[512];
+            std::snprintf(theirs, sizeof theirs, f, v);
+            const char type = f[std::strlen(f) - (f[std::strlen(f) - 1] == '|' ? 2 : 1)];
+            int precision = 6;
+            if (const char* dot = std::strchr(f, '.')) precision = std::atoi(dot + 1);
+            if (exactHalf(v, static_cast<char>(std::tolower(type)), precision)) continue;
+            char ours[512];
+            ASSERT_GE(qor::snprintf_s(ours, sizeof ours, sizeof ours - 1, f, v), 0);
+            // Widths count our longer exponent: compare the texts without their padding.
+            std::string want = ourForm(theirs), got = ours;
+            auto trim = [](std::string t) {
+                const size_t a = t.find_first_not_of(' '), b = t.find_last_not_of(" |");
+                return a == std::string::npos ? t : t.substr(a, b - a + 1);
+            };
+            ASSERT_EQ(trim(want), trim(got)) << f << " of " << theirs;
+        }
+    }
+    EXPECT_GT(texts.size(), 600u);
+}
+
 // "%.17g" of any double reads back as the same double.
 TEST(FormattedFloating, SeventeenDigitsReadBack) {
     std::mt19937_64 random(7);

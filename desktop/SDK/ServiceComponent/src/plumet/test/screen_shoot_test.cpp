@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "BgraToI420.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/ScreenShootManager.h"
 #include "testkit/timing.h"
@@ -183,6 +184,55 @@ TEST(ScreenShootConversion, RandomPicturesOfManyWidthsFollowTheFormulas) {
             }
     }
     ScreenShootManager::destory();
+}
+
+// Every vector kernel this processor runs gives the portable kernel's bytes, on pictures with and without padding,
+// wider than the frame, with row strides beyond the picture, and with an odd last row; the portable kernel itself
+// follows the formulas (above). Bytes outside the frame are never written.
+TEST(ScreenShootConversion, VectorKernelsGiveThePortableBytes) {
+    struct Case {
+        uint32_t pictureWidth, strideExtra, width, height;
+    };
+    const Case cases[] = {{1920, 0, 1920, 8},  {1366, 0, 1376, 6}, {1921, 0, 1936, 4}, {16, 0, 16, 2},
+                          {31, 0, 32, 3},      {33, 3, 48, 5},     {47, 1, 48, 4},     {63, 0, 64, 6},
+                          {64, 0, 64, 7},      {65, 0, 80, 2},     {100, 0, 96, 4},    {200, 7, 208, 3},
+                          {1, 0, 16, 2},       {95, 2, 96, 10},    {97, 0, 112, 2},    {127, 0, 128, 4}};
+    uint32_t seed = 99;
+    for (plumet::I420Kernel kernel : {plumet::I420Kernel::kSse2, plumet::I420Kernel::kAvx2}) {
+        if (!plumet::I420KernelRuns(kernel)) continue;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(kernel)) + ": picture " + std::to_string(c.pictureWidth) +
+                         " frame " + std::to_string(c.width) + "x" + std::to_string(c.height));
+            const uint32_t stride = (c.pictureWidth + c.strideExtra) * 4;
+            std::vector<uint8_t> bgra(size_t(stride) * c.height);
+            for (auto& b : bgra) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+            // Extremes of every channel, where a sum would leave its lane first.
+            for (size_t k = 0; k < bgra.size() / 4; k += 3) bgra[k * 4 + (k % 3)] = (k & 1) ? 255 : 0;
+            const size_t frame = size_t(c.width) * c.height + 2 * size_t(c.width / 2) * (c.height / 2);
+            std::vector<uint8_t> want(frame + 32, 0xA5), got(frame + 32, 0xA5);
+            plumet::BgraToI420(bgra.data(), stride, c.pictureWidth, want.data(), c.width, c.height,
+                               plumet::I420Kernel::kPortable);
+            plumet::BgraToI420(bgra.data(), stride, c.pictureWidth, got.data(), c.width, c.height, kernel);
+            ASSERT_EQ(want, got);
+            for (size_t k = frame; k < got.size(); ++k) ASSERT_EQ(0xA5, got[k]) << k;
+        }
+    }
+}
+
+// The frame of a fixed 1920 x 1080 picture, by its digest: the capture hands the encoder the same bytes as before.
+TEST(ScreenShootConversion, FullHdFrameKeepsItsBytes) {
+    constexpr uint64_t kFullHdDigest = 0x7e2aeee0b8a6b9deull;
+    constexpr uint32_t kWidth = 1920, kHeight = 1080;
+    std::vector<uint8_t> bgra(size_t(kWidth) * kHeight * 4);
+    uint32_t seed = 12345;
+    for (auto& b : bgra) b = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    std::vector<uint8_t> yuv(size_t(kWidth) * kHeight * 3 / 2);
+    ScreenShootManager* m = ScreenShootManager::sharedInstance();
+    m->ConvertRGBAtoYUV420_A(bgra.data(), yuv.data(), kWidth, kHeight);
+    ScreenShootManager::destory();
+    uint64_t digest = 14695981039346656037ull;  // FNV-1a
+    for (uint8_t b : yuv) digest = (digest ^ b) * 1099511628211ull;
+    EXPECT_EQ(kFullHdDigest, digest);
 }
 
 TEST(ScreenShootSlot, NewestFrameWinsAndTheTakerOwnsIt) {

@@ -284,12 +284,13 @@ std::set<int> changed(const Qor264D_kernel_table& t) {
     return out;
 }
 
-// The slots the SSE2 and the SSSE3 bindings change.
+// The slots the SSE2, the SSSE3 and the AVX2 bindings change.
 std::set<int> sse2_slots() {
     std::set<int> s;
     for (int n = 0; n < 48; ++n) s.insert(n);
-    for (int n : {64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 79, 80, 81, 82, 85, 87, 88, 90, 91, 92, 93,
-                  94, 95, 98, 99, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113, 115}) {
+    for (int n : {64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  79,  80,  81,  82,  85,  87,  88,
+                  90,  91,  92,  93,  94,  95,  98,  99,  100, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113,
+                  115}) {
         s.insert(n);
     }
     return s;
@@ -302,21 +303,32 @@ std::set<int> ssse3_slots() {
     return s;
 }
 
+std::set<int> avx2_slots() {
+    std::set<int> s = {20, 21, 24, 26, 28, 31, 67, 69, 71, 73, 75, 76, 82, 112};
+    for (int n = 1; n < 16; ++n) s.insert(n);
+    return s;
+}
+std::set<int> joined(std::set<int> a, const std::set<int>& b) {
+    a.insert(b.begin(), b.end());
+    return a;
+}
+
 TEST(X86Kernels, DetectionReportsWhatTheProcessorRuns) {
     const uint32_t flags = Qor264D_cpu_detect();
     __builtin_cpu_init();
     EXPECT_EQ((flags & QOR264D_CPU_MMX) != 0, __builtin_cpu_supports("mmx") != 0);
     EXPECT_EQ((flags & QOR264D_CPU_SSE2) != 0, __builtin_cpu_supports("sse2") != 0);
     EXPECT_EQ((flags & QOR264D_CPU_SSSE3) != 0, __builtin_cpu_supports("ssse3") != 0);
+    EXPECT_EQ((flags & QOR264D_CPU_AVX2) != 0, __builtin_cpu_supports("avx2") != 0);
 }
 
 TEST(X86Kernels, BindingsFollowTheirBits) {
     for (uint32_t flags : {0u, QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_MMX | QOR264D_CPU_MMXEXT}) {
         EXPECT_TRUE(changed(bound(flags)).empty()) << "flags " << flags;
     }
-    for (uint32_t flags : {QOR264D_CPU_SSSE3, ~QOR264D_CPU_SSE2}) {
-        EXPECT_EQ(changed(bound(flags)), ssse3_slots()) << "flags " << flags;
-    }
+    EXPECT_EQ(changed(bound(QOR264D_CPU_SSSE3)), ssse3_slots());
+    EXPECT_EQ(changed(bound(QOR264D_CPU_AVX2)), avx2_slots());
+    EXPECT_EQ(changed(bound(~QOR264D_CPU_SSE2)), joined(ssse3_slots(), avx2_slots()));
     for (uint32_t flags : {QOR264D_CPU_SSE2, QOR264D_CPU_SSE2 | QOR264D_CPU_MMX, 0xFFFFFFFFu}) {
         EXPECT_EQ(changed(bound(flags)), sse2_slots()) << "flags " << flags;
     }
@@ -326,8 +338,21 @@ TEST(X86Kernels, BindingsFollowTheirBits) {
     EXPECT_EQ(both.qpel[16], qor264_put_h264_qpel8_mc00_sse2);
     EXPECT_EQ(both.qpel[33], qor264_put_h264_qpel4_mc10_sse2);
     EXPECT_EQ(both.chroma_mc[0], qor264_put_h264_chroma_mc8_ssse3);
-    // Slots the bindings never touch keep the portable kernels, slot 89 stays empty.
+    // AVX2 binds last; the horizontal positions of size 8, the copies, chroma prediction, the 4x4 predictions and
+    // the chroma filters keep their SSE forms.
     const Qor264D_kernel_table all = bound(0xFFFFFFFFu);
+    EXPECT_EQ(all.qpel[1], qor264_put_h264_qpel16_mc10_avx2);
+    EXPECT_EQ(all.qpel[31], qor264_put_h264_qpel8_mc33_avx2);
+    EXPECT_EQ(all.qpel[0], qor264_put_h264_qpel16_mc00_sse2);
+    EXPECT_EQ(all.qpel[33], qor264_put_h264_qpel4_mc10_sse2);
+    EXPECT_EQ(all.qpel[17], qor264_put_h264_qpel8_mc10_ssse3);
+    EXPECT_EQ(all.chroma_mc[0], qor264_put_h264_chroma_mc8_ssse3);
+    EXPECT_EQ(all.chroma_mc[1], qor264_put_h264_chroma_mc4_ssse3);
+    EXPECT_EQ(all.luma_v_edge, qor264_deblock_v_edge_luma_avx2);
+    EXPECT_EQ(all.chroma_v_edge, qor264_deblock_v_edge_chroma_sse2);
+    EXPECT_EQ(all.idct4x4_add, qor264_h264_idct_add_avx2);
+    EXPECT_EQ(all.idct8x8_add, qor264_h264_idct8_add_avx2);
+    // Slots the bindings never touch keep the portable kernels, slot 89 stays empty.
     EXPECT_EQ(slot(all, 89), nullptr);
     EXPECT_EQ(all.pred16x16[2], all.pred16x16[6]);
     Qor264D_InitDeblockFxn(nullptr, QOR264D_CPU_SSE2);
@@ -344,29 +369,34 @@ TEST(X86Kernels, DetectedTableEqualsTheBindingsOfTheFlagWord) {
     EXPECT_EQ(memcmp(&detected.table, &expect, sizeof expect), 0);
 }
 
-// Thousands of cases per bound kernel: the SSE2 bindings, then those of the detected flag word (the SSSE3 ones
-// where the processor has SSSE3).
+// Thousands of cases per bound kernel: the SSE2 bindings, then those of the detected flag word (the SSSE3 and AVX2
+// ones where the processor has them).
 TEST(X86Kernels, EveryBoundVariantMatchesItsPortableKernel) {
     const Qor264D_kernel_table ref = portable_table().table;
     std::set<void*> verified;
     check_changed_slots(ref, bound(QOR264D_CPU_SSE2), 3000, verified);
     EXPECT_EQ(verified.size(), sse2_slots().size() - 1);  // 81 and 85 share one kernel
     const uint32_t detected = Qor264D_cpu_detect();
+    check_changed_slots(ref, bound(detected & ~QOR264D_CPU_AVX2), 3000, verified);
     check_changed_slots(ref, bound(detected), 3000, verified);
-    if (detected & QOR264D_CPU_SSSE3) {
-        EXPECT_EQ(verified.size(), sse2_slots().size() - 1 + ssse3_slots().size());
-    }
+    size_t expect = sse2_slots().size() - 1;
+    if (detected & QOR264D_CPU_SSSE3) expect += ssse3_slots().size();
+    if (detected & QOR264D_CPU_AVX2) expect += avx2_slots().size();
+    EXPECT_EQ(verified.size(), expect);
 }
 
 // Each capability bit masked off in turn: whatever stays bound still matches.
 TEST(X86Kernels, EachBitMaskedOffKeepsTheSamples) {
     const Qor264D_kernel_table ref = portable_table().table;
     const uint32_t detected = Qor264D_cpu_detect();
-    for (uint32_t bit : {QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSE2, QOR264D_CPU_SSSE3}) {
+    for (uint32_t bit : {QOR264D_CPU_MMX, QOR264D_CPU_MMXEXT, QOR264D_CPU_SSE2, QOR264D_CPU_SSSE3, QOR264D_CPU_AVX2}) {
         SCOPED_TRACE(bit);
         const Qor264D_kernel_table t = bound(detected & ~bit);
         if (bit == QOR264D_CPU_SSE2) {
-            EXPECT_EQ(changed(t), (detected & QOR264D_CPU_SSSE3) ? ssse3_slots() : std::set<int>());
+            std::set<int> want;
+            if (detected & QOR264D_CPU_SSSE3) want = joined(want, ssse3_slots());
+            if (detected & QOR264D_CPU_AVX2) want = joined(want, avx2_slots());
+            EXPECT_EQ(changed(t), want);
         }
         std::set<void*> verified;
         check_changed_slots(ref, t, 200, verified);
@@ -385,12 +415,14 @@ TEST(X86Kernels, EdgeInputs) {
     static const uint8_t kHigh[6] = {0, 255, 255, 255, 0, 0};
     for (int i = 0; i < 21 * 21; ++i) src[i] = kHigh[i % 6];
     uint8_t a[21 * 21] = {}, b[21 * 21] = {};
-    for (int n = 0; n < 48; ++n) {
-        const int N = kLumaSize[n / 16];
-        ref.qpel[n](a, src + 2 * 21 + 2, 21);
-        Qor264D_kernel_table var = bound(QOR264D_CPU_SSE2);
-        var.qpel[n](b, src + 2 * 21 + 2, 21);
-        for (int y = 0; y < N; ++y) EXPECT_EQ(memcmp(a + y * 21, b + y * 21, N), 0) << "slot " << n;
+    for (uint32_t flags : {QOR264D_CPU_SSE2, Qor264D_cpu_detect()}) {
+        const Qor264D_kernel_table var = bound(flags);
+        for (int n = 0; n < 48; ++n) {
+            const int N = kLumaSize[n / 16];
+            ref.qpel[n](a, src + 2 * 21 + 2, 21);
+            var.qpel[n](b, src + 2 * 21 + 2, 21);
+            for (int y = 0; y < N; ++y) EXPECT_EQ(memcmp(a + y * 21, b + y * 21, N), 0) << "slot " << n;
+        }
     }
     uint8_t px[16 * 6], py[16 * 6];
     for (int i = 0; i < 16 * 6; ++i) px[i] = py[i] = static_cast<uint8_t>((i % 6) < 3 ? 90 : 96);
