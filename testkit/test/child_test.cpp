@@ -13,6 +13,16 @@
 namespace velkaro::testkit {
 namespace {
 
+// A read error (a folder, a /proc file of a process that ended after the open) is an empty text, never an
+// exception out of the stream's buffer that would end the test program.
+TEST(TestFiles, WhatCannotBeReadIsEmpty) {
+    TempDir dir;
+    ASSERT_TRUE(writeFile(dir.file("a.txt"), std::string("one\0two", 7)));
+    EXPECT_EQ(std::string("one\0two", 7), readFile(dir.file("a.txt")));
+    EXPECT_EQ("", readFile(dir.file("missing")));
+    EXPECT_EQ("", readFile(dir.path()));
+}
+
 TEST(ChildProcess, OwnGroupOutputFileAndEnvironment) {
     setenv("CHILD_TEST_GONE", "there", 1);
     TempDir dir;

@@ -46,8 +46,8 @@ struct ProcStat {
 };
 
 bool readStat(const std::string& path, ProcStat* out) {
-    std::ifstream in(path);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The process may end between the open and the read: that reads as no process.
+    const std::string text = readFile(path);
     const size_t open = text.find('(');
     const size_t close = text.rfind(')');
     if (open == std::string::npos || close == std::string::npos || close < open) return false;

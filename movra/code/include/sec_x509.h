@@ -12,8 +12,9 @@
  * WARNING: code that changes the fields of a decoded certificate directly, not through those functions, must
  * call X509_forgetReceivedBytes, or the certificate keeps encoding as it was received.
  *
- * Certificates are used by one thread at a time; refCount is a plain counter (reference and free under the
- * caller's lock when sharing between threads). The two switches are process-wide words meant for start-up.
+ * A certificate's fields are changed by one thread at a time; refCount is counted atomically, so that threads
+ * may reference and free a certificate they share (validating at once). The two switches are process-wide words
+ * meant for start-up.
  */
 #include <stdint.h>
 

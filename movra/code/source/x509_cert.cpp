@@ -1,6 +1,7 @@
 // X.509 certificates: records and codec, getters, construction, verification, digests and lists. A decoded
 // certificate keeps the bytes it came in: signatures are made over exact bytes, and the decoder also reads
 // non-DER forms, so re-encoding what was received could change what was signed.
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 
@@ -289,7 +290,7 @@ X509_CERT_S* SEC_dupCertificate(X509_CERT_S* cert) {
 
 X509_CERT_S* SEC_refCertificate(X509_CERT_S* cert) {
     if (cert != nullptr) {
-        ++cert->refCount;
+        std::atomic_ref<int32_t>(cert->refCount).fetch_add(1);
     }
     return cert;
 }
@@ -298,8 +299,8 @@ void X509_freeCert(X509_CERT_S* cert) {
     if (cert == nullptr) {
         return;
     }
-    if (cert->refCount > 1) {
-        --cert->refCount;
+    // Counted atomically: threads validating at once reference and free the certificates they share.
+    if (std::atomic_ref<int32_t>(cert->refCount).fetch_sub(1) > 1) {
         return;
     }
     freeWith(cert, &X509_CERT_S_item);

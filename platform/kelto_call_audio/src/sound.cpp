@@ -8,10 +8,17 @@
 
 #include "kelto_call_audio.h"
 #include "log.h"
+#include "system_sound/pulse_loop_lock.h"
 
 namespace callaudio {
 
 namespace {
+
+using system_sound::InLoop;
+using system_sound::LoopLock;
+using system_sound::LoopLockTaken;
+using system_sound::LoopUnlock;
+using system_sound::LoopWait;
 
 // One connection to the server with its own thread, made on first use.
 struct Server {
@@ -28,10 +35,12 @@ Server& S() {
 }
 
 void ContextState(pa_context*, void* userdata) {
+    InLoop in;
     pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
 }
 
 void Subscription(pa_context*, pa_subscription_event_type_t type, uint32_t, void*) {
+    InLoop in;
     const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const unsigned kind = type & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
     if (kind == PA_SUBSCRIPTION_EVENT_CHANGE) return; // volume and port changes are not device changes
@@ -44,6 +53,7 @@ void Subscription(pa_context*, pa_subscription_event_type_t type, uint32_t, void
 void Disconnect(Server& s) {
     if (s.loop == nullptr) return;
     pa_threaded_mainloop_stop(s.loop);
+    LoopLockTaken();  // the loop thread has ended: what its callbacks did is ordered before what follows
     if (s.context != nullptr) {
         pa_context_disconnect(s.context);
         pa_context_unref(s.context);
@@ -65,7 +75,7 @@ bool Connect(Server& s) {
         Disconnect(s);
         return false;
     }
-    pa_threaded_mainloop_lock(s.loop);
+    LoopLock(s.loop);
     pa_context_set_state_callback(s.context, ContextState, s.loop);
     bool ok = pa_context_connect(s.context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
     timespec start {};
@@ -83,7 +93,7 @@ bool Connect(Server& s) {
             ok = false;
             break;
         }
-        pa_threaded_mainloop_wait(s.loop);
+        LoopWait(s.loop);
     }
     if (ok) {
         pa_context_set_subscribe_callback(s.context, Subscription, nullptr);
@@ -92,7 +102,7 @@ bool Connect(Server& s) {
             nullptr, nullptr);
         if (op != nullptr) pa_operation_unref(op);
     }
-    pa_threaded_mainloop_unlock(s.loop);
+    LoopUnlock(s.loop);
     if (!ok) {
         CA_LOG(kLogError, "sound server not reachable");
         Disconnect(s);
@@ -103,7 +113,7 @@ bool Connect(Server& s) {
 // Waits for an operation with the loop locked.
 void Await(Server& s, pa_operation* op) {
     if (op == nullptr) return;
-    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) pa_threaded_mainloop_wait(s.loop);
+    while (pa_operation_get_state(op) == PA_OPERATION_RUNNING) LoopWait(s.loop);
     pa_operation_unref(op);
 }
 
@@ -116,6 +126,7 @@ struct ListJob {
 
 template <class Info>
 void ListOne(const Info* info, int eol, void* userdata) {
+    InLoop in;
     ListJob* job = static_cast<ListJob*>(userdata);
     if (eol != 0 || info == nullptr) {
         pa_threaded_mainloop_signal(job->loop, 0);
@@ -142,7 +153,10 @@ void ListLocked(Server& s, bool input, std::vector<SoundDevice>* devices, std::v
     Await(s, op);
 }
 
-void Done(pa_context*, int, void* userdata) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0); }
+void Done(pa_context*, int, void* userdata) {
+    InLoop in;
+    pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(userdata), 0);
+}
 
 struct ServerInfoJob {
     std::string source;
@@ -151,6 +165,7 @@ struct ServerInfoJob {
 };
 
 void ServerInfo(pa_context*, const pa_server_info* info, void* userdata) {
+    InLoop in;
     ServerInfoJob* job = static_cast<ServerInfoJob*>(userdata);
     if (info != nullptr) {
         job->source = info->default_source_name != nullptr ? info->default_source_name : "";
@@ -163,10 +178,10 @@ class Locked {
 public:
     Locked() : m_hold(S().lock) {
         m_ok = Connect(S());
-        if (m_ok) pa_threaded_mainloop_lock(S().loop);
+        if (m_ok) LoopLock(S().loop);
     }
     ~Locked() {
-        if (m_ok) pa_threaded_mainloop_unlock(S().loop);
+        if (m_ok) LoopUnlock(S().loop);
     }
     bool ok() const { return m_ok; }
 
@@ -268,9 +283,9 @@ int32_t SoundGetMute(bool input, const std::string& name, bool* mute) {
 void SoundWatch(std::function<void(bool input)> onChange) {
     Server& s = S();
     std::lock_guard<std::mutex> hold(s.lock);
-    if (s.loop != nullptr) pa_threaded_mainloop_lock(s.loop);
+    if (s.loop != nullptr) LoopLock(s.loop);
     s.onChange = std::move(onChange);
-    if (s.loop != nullptr) pa_threaded_mainloop_unlock(s.loop);
+    if (s.loop != nullptr) LoopUnlock(s.loop);
 }
 
 void SoundShutdown() {

@@ -2,6 +2,7 @@
 // record streams through the blocking simple interface, addressed to the server the context reached so that
 // none ever spawns a server of its own.
 #include "system_sound/system_sound.h"
+#include "system_sound/pulse_loop_lock.h"
 
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
@@ -31,6 +32,12 @@ struct ss_record {
 };
 
 namespace {
+
+using system_sound::InLoop;
+using system_sound::LoopLockGiven;
+using system_sound::LoopLockTaken;
+
+void LoopWait(ss_context* c) { system_sound::LoopWait(c->loop); }
 
 int FromPaFormat(pa_sample_format_t f) {
     switch (f) {
@@ -107,6 +114,7 @@ void Signal(Query* q) {
 }
 
 void OnSink(pa_context*, const pa_sink_info* i, int eol, void* user) {
+    InLoop in;
     auto* q = static_cast<Query*>(user);
     if (eol < 0) q->ok = false;
     if (eol != 0) return Signal(q);
@@ -114,6 +122,7 @@ void OnSink(pa_context*, const pa_sink_info* i, int eol, void* user) {
 }
 
 void OnSource(pa_context*, const pa_source_info* i, int eol, void* user) {
+    InLoop in;
     auto* q = static_cast<Query*>(user);
     if (eol < 0) q->ok = false;
     if (eol != 0) return Signal(q);
@@ -121,6 +130,7 @@ void OnSource(pa_context*, const pa_source_info* i, int eol, void* user) {
 }
 
 void OnServer(pa_context*, const pa_server_info* i, void* user) {
+    InLoop in;
     auto* q = static_cast<Query*>(user);
     if (i == nullptr) {
         q->ok = false;
@@ -133,6 +143,7 @@ void OnServer(pa_context*, const pa_server_info* i, void* user) {
 }
 
 void OnSuccess(pa_context*, int success, void* user) {
+    InLoop in;
     auto* q = static_cast<Query*>(user);
     q->ok = success != 0;
     Signal(q);
@@ -149,7 +160,7 @@ bool Wait(Query& q, pa_operation* op) {
             pa_operation_unref(op);
             return false;
         }
-        pa_threaded_mainloop_wait(q.c->loop);
+        LoopWait(q.c);
     }
     pa_operation_unref(op);
     return true;
@@ -157,8 +168,14 @@ bool Wait(Query& q, pa_operation* op) {
 
 class Lock {
 public:
-    explicit Lock(ss_context* c) : c_(c) { pa_threaded_mainloop_lock(c_->loop); }
-    ~Lock() { pa_threaded_mainloop_unlock(c_->loop); }
+    explicit Lock(ss_context* c) : c_(c) {
+        pa_threaded_mainloop_lock(c_->loop);
+        LoopLockTaken();
+    }
+    ~Lock() {
+        LoopLockGiven();
+        pa_threaded_mainloop_unlock(c_->loop);
+    }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
@@ -197,6 +214,7 @@ int Find(ss_context* c, int kind, const char* name, ss_device_info* out) {
 }
 
 void OnDefaultServerInfo(pa_context*, const pa_server_info* i, void* user) {
+    InLoop in;
     auto* c = static_cast<ss_context*>(user);
     if (i == nullptr || c->watchFn == nullptr) return;
     const std::string now = i->default_sink_name != nullptr ? i->default_sink_name : "";
@@ -206,13 +224,18 @@ void OnDefaultServerInfo(pa_context*, const pa_server_info* i, void* user) {
 }
 
 void OnEvent(pa_context* ctx, pa_subscription_event_type_t, uint32_t, void* user) {
+    InLoop in;
     auto* c = static_cast<ss_context*>(user);
     if (c->watchFn == nullptr) return;
     pa_operation* op = pa_context_get_server_info(ctx, OnDefaultServerInfo, c);
     if (op != nullptr) pa_operation_unref(op);
 }
 
-void OnState(pa_context*, void* user) { pa_threaded_mainloop_signal(static_cast<ss_context*>(user)->loop, 0); }
+void OnState(pa_context*, void* user) {
+    InLoop in;
+    auto* c = static_cast<ss_context*>(user);
+    pa_threaded_mainloop_signal(c->loop, 0);
+}
 
 bool ValidKind(int kind) { return kind == SS_OUTPUT || kind == SS_INPUT; }
 
@@ -248,7 +271,7 @@ int ss_open(ss_context** out) {
                 break;
             }
             if (!PA_CONTEXT_IS_GOOD(s)) break;
-            pa_threaded_mainloop_wait(c->loop);
+            LoopWait(c);
         }
         if (ready) {
             const char* server = pa_context_get_server(c->ctx);
@@ -265,7 +288,10 @@ int ss_open(ss_context** out) {
 
 void ss_close(ss_context* context) {
     if (context == nullptr) return;
-    if (context->loop != nullptr) pa_threaded_mainloop_stop(context->loop);
+    if (context->loop != nullptr) {
+        pa_threaded_mainloop_stop(context->loop);
+        LoopLockTaken();  // the loop thread has ended: what its callbacks did is ordered before what follows
+    }
     if (context->ctx != nullptr) {
         pa_context_set_state_callback(context->ctx, nullptr, nullptr);
         pa_context_set_subscribe_callback(context->ctx, nullptr, nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 // Shared inside the UI layer: the GUI-thread dispatcher that posted messages and cross-thread sends go to.
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include <QEvent>
@@ -14,21 +16,20 @@ class QWidget;
 
 namespace ui::detail {
 
-// One posted message on its way to the GUI thread.
-class MessageEvent : public QEvent {
-public:
-    static QEvent::Type type();
-    MessageEvent(HWND h, UINT m, WPARAM w, LPARAM l) : QEvent(type()), msg{h, m, w, l} {}
-    MSG msg;
-};
-
-// Lives on the GUI thread and delivers MessageEvents to the windows still in the table.
+// Lives on the GUI thread and runs, in order, what other threads hand to it (posted messages, queued and
+// waited-for calls). The tasks pass through a queue under a lock of ours and the Qt event is a bare wake-up:
+// Qt's own hand-over is ordered by locks the race check cannot see.
 class Dispatcher : public QObject {
 public:
     static Dispatcher* instance();
+    void post(std::function<void()> task);
 
 protected:
     void customEvent(QEvent* e) override;
+
+private:
+    std::mutex mutex_;
+    std::deque<std::function<void()>> tasks_;
 };
 
 // Runs fn on the GUI thread: at once there, else queued and waited for (the deadlock warning of

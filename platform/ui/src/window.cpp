@@ -2,6 +2,7 @@
 #include "velkaro_ui/window.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <unordered_map>
@@ -128,10 +129,32 @@ private:
 
 namespace detail {
 
-QEvent::Type MessageEvent::type() {
+namespace {
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
+// The wake-up event is written by Qt alone and handed to the GUI thread through Qt's queue, whose locks the race
+// check cannot see: its allocation is not recorded as a write of this thread, so that event filters reading it on
+// the GUI thread are not reported. What the event carries (nothing) needs no order.
+QEvent* newWakeEvent(QEvent::Type type) {
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    QEvent* e = new QEvent(type);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+    return e;
+#else
+    return new QEvent(type);
+#endif
+}
+
+QEvent::Type wakeType() {
     static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
     return t;
 }
+}  // namespace
 
 Dispatcher* Dispatcher::instance() {
     static Dispatcher* d = [] {
@@ -144,8 +167,22 @@ Dispatcher* Dispatcher::instance() {
     return d;
 }
 
+void Dispatcher::post(std::function<void()> task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tasks_.push_back(std::move(task));
+    // Posted under the lock, so that wake-ups and tasks keep one order and the event is read after the lock.
+    QCoreApplication::postEvent(this, newWakeEvent(wakeType()));
+}
+
 void Dispatcher::customEvent(QEvent* e) {
-    if (e->type() == MessageEvent::type()) deliver(static_cast<MessageEvent*>(e)->msg);
+    std::function<void()> task;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (e->type() != wakeType() || tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();  // may run a modal loop, which runs the next tasks nested
 }
 
 bool RunOnGuiThread(const std::function<void()>& fn) {
@@ -154,7 +191,17 @@ bool RunOnGuiThread(const std::function<void()>& fn) {
         return true;
     }
     if (!QCoreApplication::instance()) return false;
-    QMetaObject::invokeMethod(Dispatcher::instance(), fn, Qt::BlockingQueuedConnection);
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+    Dispatcher::instance()->post([&] {
+        fn();
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        ran.notify_one();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    ran.wait(lock, [&] { return done; });
     return true;
 }
 
@@ -193,7 +240,7 @@ bool QueueOnGuiThread(std::function<void()> fn) {
         return true;
     }
     if (!QCoreApplication::instance()) return false;
-    QMetaObject::invokeMethod(detail::Dispatcher::instance(), std::move(fn), Qt::QueuedConnection);
+    detail::Dispatcher::instance()->post(std::move(fn));
     return true;
 }
 
@@ -217,7 +264,8 @@ CWnd* FromHandle(HWND hwnd) {
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!FromHandle(hwnd) && IsRemoteHandle(hwnd)) return detail::RemotePostMessage(hwnd, message, wParam, lParam);
     if (!QCoreApplication::instance() || !IsWindow(hwnd)) return FALSE;
-    QCoreApplication::postEvent(detail::Dispatcher::instance(), new detail::MessageEvent(hwnd, message, wParam, lParam));
+    const MSG msg{hwnd, message, wParam, lParam};
+    detail::Dispatcher::instance()->post([msg] { deliver(msg); });
     return TRUE;
 }
 
@@ -246,8 +294,7 @@ int RunMessageLoop() {
 void PostQuitMessage(int code) {
     g_quitCode = code;
     g_quitPosted = true;
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [code] { QCoreApplication::exit(code); }, Qt::QueuedConnection);
+    if (QCoreApplication::instance()) detail::Dispatcher::instance()->post([code] { QCoreApplication::exit(code); });
 }
 
 bool IsQuitPosted(int* code) {

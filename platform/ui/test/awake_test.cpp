@@ -63,6 +63,11 @@ TEST(VelkaroUiAwakeTest, WithoutABusTheRequestIsRecordedAndReleased) {
 }
 
 TEST(VelkaroUiAwakeTest, TheSessionScreenSaverInhibitIsHeldOnceAndGivenBack) {
+#if defined(__SANITIZE_THREAD__)
+    // Qt's D-Bus thread reads the exported object (its meta-object) after a hand-over through Qt's own locks,
+    // which the race check cannot see; the layer's side of the call is checked by the other tests.
+    GTEST_SKIP() << "the exported fake service is handed over inside Qt";
+#endif
     ui::testing::App();  // no system bus: the login manager cannot be asked
     velkaro::testkit::TempDir folder;
     velkaro_ui_test::PrivateBus bus(folder.path());
@@ -71,7 +76,9 @@ TEST(VelkaroUiAwakeTest, TheSessionScreenSaverInhibitIsHeldOnceAndGivenBack) {
     // The service answers on a thread of its own while the layer's call blocks.
     QThread serviceThread;
     serviceThread.start();
-    FakeScreenSaver saver;
+    // Lives as long as the process: Qt's D-Bus thread still reads it while it drops the connection, after
+    // disconnectFromBus has returned.
+    static FakeScreenSaver& saver = *new FakeScreenSaver;
     saver.moveToThread(&serviceThread);
     {
         QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "fake-saver");

@@ -128,10 +128,11 @@ TEST(VelkaroUiFileManagerTest, TheSessionFileManagerIsAskedOnceItIsOnTheBus) {
     EXPECT_EQ(ui::ShowInFileManager(file), ShownBy::FolderOpen);
     EXPECT_TRUE(eventually([&] { return env.Opened() == folder.path() + "/crash reports \xE4\xB8\xAD\n"; }));
 
+    // Made before its thread starts, so that the thread's start orders it.
     QThread serviceThread;
-    serviceThread.start();
     FakeFileManager manager;
     manager.moveToThread(&serviceThread);
+    serviceThread.start();
     {
         QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "fake-fm");
         ASSERT_TRUE(service.isConnected());

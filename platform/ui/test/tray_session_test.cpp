@@ -378,12 +378,13 @@ public:
         std::_Exit(0);
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    // The service objects are made before their thread starts, so that the thread's start orders them.
     QThread serviceThread;
-    serviceThread.start();
     FakeLoginManager manager;
     FakeLoginSession session;
     manager.moveToThread(&serviceThread);
     session.moveToThread(&serviceThread);
+    serviceThread.start();
     QDBusConnection service = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "fake-logind");
     bool ok = service.registerService(QStringLiteral("org.freedesktop.login1")) &&
               service.registerObject(QStringLiteral("/org/freedesktop/login1"), &manager, QDBusConnection::ExportAllSlots) &&

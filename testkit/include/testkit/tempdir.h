@@ -22,7 +22,7 @@ private:
 
 // Writes bytes to a file, replacing it; returns false when the file cannot be written.
 bool writeFile(const std::string& path, const std::string& bytes);
-// The whole content of a file, or an empty string when it cannot be read.
+// The whole content of a file, or an empty string when it cannot be opened or read.
 std::string readFile(const std::string& path);
 // The files under folder (a path prefix) that this process holds open, as /proc/self/fd names them.
 std::vector<std::string> openFilesUnder(const std::string& folder);

@@ -120,6 +120,40 @@ Entry* firstWithHost(Entry* table, uint32_t from, const char* host) {
     return nullptr;
 }
 
+// Copies one field of the socket's entry out under the table lock (see withSocket).
+template <typename T>
+uint32_t readField(uint32_t socket, T* out, T SockInfo::*field) {
+    if (out == nullptr) {
+        return QEN_HTTPS_ERR_PARA;
+    }
+    return withSocket(socket, [out, field](SockInfo& entry) {
+        *out = entry.*field;
+        return 0u;
+    });
+}
+
+// Runs work(host, port) on the parsed host of url under the table's lock: its result, QEN_HTTPS_ERR_NO_MEMORY
+// (unparseable) or QEN_HTTPS_ERR_NOT_INIT. work may take the host (leaving it null); what is left is freed.
+template <typename Entry, typename Work>
+uint32_t withHost(const char* url, ZORP_MUTEX_S& mutex, Entry* const& table, Work work) {
+    char* host = nullptr;
+    uint16_t port = 0;
+    if (parseHost(url, &host, &port) != 0) {
+        return QEN_HTTPS_ERR_NO_MEMORY;
+    }
+    ZORP_MutexLock(&mutex);
+    const uint32_t result = table == nullptr ? QEN_HTTPS_ERR_NOT_INIT : work(host, port);
+    ZORP_MutexUnLock(&mutex);
+    HTTP_Free(host);
+    return result;
+}
+
+// The default parameter set (entry 0 of the per-host table), or null; lock held.
+QEN_HTTPS_CTL_PARA_S* defaultSet() {
+    const UrlCtl& entry = g_pstUrlCtlList[0];
+    return entry.usUsed != 0 ? entry.hCtlParaHnd : nullptr;
+}
+
 void clearSession(SessInfo& entry) {
     SSL_sessionFree(entry.pstSession);
     HTTP_Free(entry.pcHost);
@@ -228,15 +262,7 @@ uint32_t SSLSOC_SetUrl(uint32_t socket, const char* url) {
     });
 }
 
-uint32_t SSLSOC_GetUrl(uint32_t socket, char** host) {
-    if (host == nullptr) {
-        return QEN_HTTPS_ERR_PARA;
-    }
-    return withSocket(socket, [host](SockInfo& entry) {
-        *host = entry.pcHost;
-        return 0u;
-    });
-}
+uint32_t SSLSOC_GetUrl(uint32_t socket, char** host) { return readField(socket, host, &SockInfo::pcHost); }
 
 uint32_t SSLSOC_SetUserData(uint32_t socket, void* userData) {
     return withSocket(socket, [userData](SockInfo& entry) {
@@ -246,13 +272,7 @@ uint32_t SSLSOC_SetUserData(uint32_t socket, void* userData) {
 }
 
 uint32_t SSLSOC_GetUserData(uint32_t socket, void** userData) {
-    if (userData == nullptr) {
-        return QEN_HTTPS_ERR_PARA;
-    }
-    return withSocket(socket, [userData](SockInfo& entry) {
-        *userData = entry.pUserData;
-        return 0u;
-    });
+    return readField(socket, userData, &SockInfo::pUserData);
 }
 
 uint32_t SSLSOC_SetSsl(uint32_t socket, TAMSEC_SSL_S* ssl) {
@@ -271,25 +291,9 @@ uint32_t SSLSOC_SetSsl(uint32_t socket, TAMSEC_SSL_S* ssl) {
     return result;
 }
 
-uint32_t SSLSOC_GetSsl(uint32_t socket, TAMSEC_SSL_S** ssl) {
-    if (ssl == nullptr) {
-        return QEN_HTTPS_ERR_PARA;
-    }
-    return withSocket(socket, [ssl](SockInfo& entry) {
-        *ssl = entry.pstSsl;
-        return 0u;
-    });
-}
+uint32_t SSLSOC_GetSsl(uint32_t socket, TAMSEC_SSL_S** ssl) { return readField(socket, ssl, &SockInfo::pstSsl); }
 
-uint32_t SSLSOC_GetFlag(uint32_t socket, uint16_t* flag) {
-    if (flag == nullptr) {
-        return QEN_HTTPS_ERR_PARA;
-    }
-    return withSocket(socket, [flag](SockInfo& entry) {
-        *flag = entry.usFlag;
-        return 0u;
-    });
-}
+uint32_t SSLSOC_GetFlag(uint32_t socket, uint16_t* flag) { return readField(socket, flag, &SockInfo::usFlag); }
 
 uint32_t SSLSOC_SetFlag(uint32_t socket, uint16_t bits) {
     return withSocket(socket, [bits](SockInfo& entry) {
@@ -381,7 +385,7 @@ uint32_t URLCTL_SetDefaultHnd(QEN_HTTPS_CTL_PARA_S* set) {
     uint32_t result = 0;
     if (g_pstUrlCtlList == nullptr) {
         result = QEN_HTTPS_ERR_NOT_INIT;
-    } else if (g_pstUrlCtlList[0].usUsed != 0 && g_pstUrlCtlList[0].hCtlParaHnd != nullptr) {
+    } else if (defaultSet() != nullptr) {
         HTTP_LOG(HTTP_LOG_ERR, "[%s-%d]: URLCTL_SetDefaultHnd default g_pstUrlCtlList[0] is exist!!\n", HTTP_FILE,
                  __LINE__);
         result = QEN_HTTPS_ERR_EXISTS;
@@ -397,31 +401,20 @@ uint32_t URLCTL_SetUrlHnd(const char* url, QEN_HTTPS_CTL_PARA_S* set) {
     if (url == nullptr || set == nullptr) {
         return QEN_HTTPS_ERR_PARA;
     }
-    char* host = nullptr;
-    uint16_t port = 0;
-    if (parseHost(url, &host, &port) != 0) {
-        return QEN_HTTPS_ERR_NO_MEMORY;
-    }
-    ZORP_MutexLock(&g_stUrlCtlMutex);
-    uint32_t result = QEN_HTTPS_ERR_URL_FULL;
-    if (g_pstUrlCtlList == nullptr) {
-        result = QEN_HTTPS_ERR_NOT_INIT;
-    } else {
+    return withHost(url, g_stUrlCtlMutex, g_pstUrlCtlList, [set](char*& host, uint16_t port) {
         // A second set for a host would never be found: refused.
         if (firstWithHost(g_pstUrlCtlList, 1, host) != nullptr) {
-            result = QEN_HTTPS_ERR_EXISTS;
+            return QEN_HTTPS_ERR_EXISTS;
         }
-        for (uint32_t i = 1; i < kTableSize && result == QEN_HTTPS_ERR_URL_FULL; ++i) {
+        for (uint32_t i = 1; i < kTableSize; ++i) {
             if (g_pstUrlCtlList[i].usUsed == 0) {
                 g_pstUrlCtlList[i] = UrlCtl{set, host, port, 1};
                 host = nullptr;
-                result = 0;
+                return 0u;
             }
         }
-    }
-    ZORP_MutexUnLock(&g_stUrlCtlMutex);
-    HTTP_Free(host);
-    return result;
+        return QEN_HTTPS_ERR_URL_FULL;
+    });
 }
 
 uint32_t URLCTL_GetDefaultHnd(QEN_HTTPS_CTL_PARA_S** set) {
@@ -432,8 +425,8 @@ uint32_t URLCTL_GetDefaultHnd(QEN_HTTPS_CTL_PARA_S** set) {
     uint32_t result = QEN_HTTPS_ERR_NOT_FOUND;
     if (g_pstUrlCtlList == nullptr) {
         result = QEN_HTTPS_ERR_NOT_INIT;
-    } else if (g_pstUrlCtlList[0].usUsed != 0 && g_pstUrlCtlList[0].hCtlParaHnd != nullptr) {
-        *set = g_pstUrlCtlList[0].hCtlParaHnd;
+    } else if (QEN_HTTPS_CTL_PARA_S* fallback = defaultSet()) {
+        *set = fallback;
         result = 0;
     }
     ZORP_MutexUnLock(&g_stUrlCtlMutex);
@@ -444,28 +437,17 @@ uint32_t URLCTL_GetHndByUrl(const char* url, QEN_HTTPS_CTL_PARA_S** set) {
     if (url == nullptr || set == nullptr) {
         return QEN_HTTPS_ERR_PARA;
     }
-    char* host = nullptr;
-    uint16_t port = 0;
-    if (parseHost(url, &host, &port) != 0) {
-        return QEN_HTTPS_ERR_NO_MEMORY;
-    }
-    ZORP_MutexLock(&g_stUrlCtlMutex);
-    uint32_t result = QEN_HTTPS_ERR_NOT_FOUND;
-    if (g_pstUrlCtlList == nullptr) {
-        result = QEN_HTTPS_ERR_NOT_INIT;
-    } else {
+    return withHost(url, g_stUrlCtlMutex, g_pstUrlCtlList, [set](char*& host, uint16_t) {
         if (const UrlCtl* entry = firstWithHost(g_pstUrlCtlList, 1, host)) {
             *set = entry->hCtlParaHnd;
-            result = 0;
+            return 0u;
         }
-        if (result != 0 && g_pstUrlCtlList[0].usUsed != 0 && g_pstUrlCtlList[0].hCtlParaHnd != nullptr) {
-            *set = g_pstUrlCtlList[0].hCtlParaHnd;
-            result = 0;
+        if (QEN_HTTPS_CTL_PARA_S* fallback = defaultSet()) {
+            *set = fallback;
+            return 0u;
         }
-    }
-    ZORP_MutexUnLock(&g_stUrlCtlMutex);
-    HTTP_Free(host);
-    return result;
+        return QEN_HTTPS_ERR_NOT_FOUND;
+    });
 }
 
 void URLCTL_RemoveHnd(QEN_HTTPS_CTL_PARA_S* set) {
@@ -532,22 +514,13 @@ uint32_t SSLSES_GetSession(const char* url, TAMSEC_SSL_SESSION_S** session) {
     if (url == nullptr || session == nullptr) {
         return QEN_HTTPS_ERR_PARA;
     }
-    char* host = nullptr;
-    uint16_t port = 0;
-    if (parseHost(url, &host, &port) != 0) {
-        return QEN_HTTPS_ERR_NO_MEMORY;
-    }
-    ZORP_MutexLock(&g_stSessInfoMutex);
-    uint32_t result = QEN_HTTPS_ERR_NOT_FOUND;
-    if (g_pstSessInfoList == nullptr) {
-        result = QEN_HTTPS_ERR_NOT_INIT;
-    } else if (const SessInfo* entry = firstWithHost(g_pstSessInfoList, 0, host)) {
-        *session = entry->pstSession;
-        result = 0;
-    }
-    ZORP_MutexUnLock(&g_stSessInfoMutex);
-    HTTP_Free(host);
-    return result;
+    return withHost(url, g_stSessInfoMutex, g_pstSessInfoList, [session](char*& host, uint16_t) {
+        if (const SessInfo* entry = firstWithHost(g_pstSessInfoList, 0, host)) {
+            *session = entry->pstSession;
+            return 0u;
+        }
+        return QEN_HTTPS_ERR_NOT_FOUND;
+    });
 }
 
 TAMSEC_SSL_SESSION_S* SSLSES_TakeSessionFor(const char* host, const QEN_HTTPS_CTL_PARA_S* set) {

@@ -12,6 +12,7 @@
 #include "commonutil/commonlog/CommonLog.h"
 #include "devicelist/QorFTItems.h"
 #include "program_folder.h"
+#include "pump_fixture.h"
 #include "velkaro_ui_testing/ui_testing.h"
 
 using uc::model::VKClient;
@@ -20,64 +21,14 @@ using velkaro_win_test::ReadAll;
 
 namespace {
 
-// Managers that only carry their signals: the bridge uses nothing else of them.
-class StubConnectionMgr : public uc::model::connection::ConnectionMgr {
+// Managers that only carry their signals: the bridge uses nothing else of them but the input parsing, which
+// hands the text back.
+class StubConnectionMgr : public pumptest::PlainConnection {
 public:
-    bool HandleConnectionNotify(void*) override { return false; }
-    bool Init() override { return false; }
-    void UnInit() override {}
-    bool StartSearchTerminals() override { return false; }
-    bool StopSearchTerminals() override { return false; }
-    bool PairIpReq() override { return false; }
-    bool PairPSCReq() override { return false; }
-    bool PairESNReq() override { return false; }
-    bool GetWifiStateReq() override { return false; }
-    bool ConnectTerminal(uc::model::Terminal) override { return false; }
-    bool NotifyConnected() override { return false; }
-    bool NoPassWordVerifyConnection() override { return false; }
-    bool PPTIsFullScreenConnection(bool) override { return false; }
-    bool VerifyConnection(const char*) override { return false; }
-    bool DisconnectTermianl() override { return false; }
-    bool NotifyDisConnected() override { return false; }
-    bool SendAux() override { return false; }
-    bool NotifySendAuxStarted() override { return false; }
-    bool StopAux() override { return false; }
-    bool NotifyAuxStoped() override { return false; }
-    bool RequestUpgradeInfo(tagVK_DEV_TYPE) override { return false; }
-    void DisconObserver() override {}
     std::string ParserInputInfo(std::string input) override { return input; }
-    bool SearchProjectCode(const tagSEARCH_PROJECTION_CODE_PARAM*) override { return false; }
-    bool ClinetTestYeltHttpDetect(const tagSARVO_HTTP_DETECT_PARAM*) override { return false; }
-    uint8_t GetServerConfState() override { return 0; }
-    std::string GetSolutionVersion() override { return {}; }
 };
-
-class StubWebControlChannelMgr : public uc::model::webchannel::WebControlChannelMgr {
-public:
-    bool HandleWebControlChannelNotify(void*) override { return false; }
-    bool Init() override { return false; }
-    void DisconObserver() override {}
-    bool CreateVirtualRemoteControlChannel(std::string) override { return false; }
-    bool CloseVirtualRemoteControlChannel(std::string) override { return false; }
-    bool MicControl(bool) override { return false; }
-    bool SendEditContent(std::string) override { return false; }
-    bool SetSpeakerVolume(uint32_t) override { return false; }
-    bool GetSpeakerInitVolume() override { return false; }
-    bool CameraControl(tagVK_WEB_CTRL_CAMCTRL_COMMAND, tagVK_WEB_CTRL_CAMCTRL_STATE) override { return false; }
-    bool VirtualRemoteControlWithKeyValue(tagVK_WEB_CTRL_KEYVALUE, tagVK_WEB_CTRL_KEYSTATE) override { return false; }
-};
-
-class StubCallControlMgr : public uc::model::webchannel::CallControlMgr {
-public:
-    bool HandleCallControlNotify(void*) override { return false; }
-    bool Init() override { return false; }
-    void DisconObserver() override {}
-    bool Call(std::string) override { return false; }
-    bool CancelCall(uint32_t) override { return false; }
-    bool SecondDial(std::string) override { return false; }
-    bool HangUpCall(uint32_t) override { return false; }
-    bool EndConf() override { return false; }
-};
+using StubWebControlChannelMgr = pumptest::PlainWebChannel;
+using StubCallControlMgr = pumptest::PlainCallControl;
 
 // The main window's side: every WM_MAIN_* message as text, heap records read and freed as the handlers do.
 class MainWnd : public CWnd {

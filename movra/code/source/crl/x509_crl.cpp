@@ -1,6 +1,7 @@
 // Certificate revocation lists: records and codec (the received bytes are kept, so a decoded CRL re-encodes and
 // verifies over exactly what its issuer signed), setters and getters, revoked entries, extension lists with the
 // CRL and entry rules, status queries, validity at a date, signing and verification.
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
@@ -598,8 +599,7 @@ void X509CRL_free(X509_CRL_S* crl) {
     if (crl == nullptr) {
         return;
     }
-    if (crl->refCount > 1) {
-        --crl->refCount;
+    if (std::atomic_ref<int32_t>(crl->refCount).fetch_sub(1) > 1) {
         return;
     }
     freeWith(crl, &X509_CRL_S_item);

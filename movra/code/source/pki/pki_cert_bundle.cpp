@@ -1,6 +1,7 @@
 // Certificate bundles: entries with their hashes, building, taking out shared certificate and CRL lists, and the
 // DER codec. An entry is coded through the certificate and CRL codecs with only the outer tag changed, so the
 // bytes each object was received in (and signed over) travel unchanged.
+#include <atomic>
 #include <cstring>
 
 #include "../x509_received.h"
@@ -375,7 +376,7 @@ SEC_List_S* SEC_PKI_GetCrlsFromCertBundle(SEC_List_S* bundle) {
             SEC_PKI_push_error(kFuncGetCrls, kReasonCrlListInsert);
             return nullptr;
         }
-        ++crl->refCount;
+        std::atomic_ref<int32_t>(crl->refCount).fetch_add(1);
     }
     return crls;
 }

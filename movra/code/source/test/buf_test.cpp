@@ -90,7 +90,7 @@ TEST(AsnLength, DecodesWithinTheInputAndTheLimit) {
         {"80", SEC_ASN_INDEFINITE_LEN, 1},         // indefinite marker
         {"06 01 02", SEC_ASN_DECODE_FAILED, 1},    // short form beyond the input
         {"82 01 00 00", SEC_ASN_DECODE_FAILED, 3}, // long form beyond the input
-        {"84 80 00 00 00", SEC_ASN_DECODE_FAILED, 5},  // above the decode size limit
+        {"84 80 00 00 00", SEC_ASN_DECODE_FAILED, 5},  // far beyond the input
         {"85 00 00 00 00 01", SEC_ASN_DECODE_FAILED, 1},
         {"82 01", SEC_ASN_DECODE_FAILED, 1},       // truncated
         {"", SEC_ASN_DECODE_FAILED, 0},
@@ -104,6 +104,23 @@ TEST(AsnLength, DecodesWithinTheInputAndTheLimit) {
             EXPECT_EQ(counted, c.counted);
         }
     }
+
+    // Lengths the input holds: at the decode size limit accepted, one byte above it refused.
+    const uint32_t saved = SEC_getMaxASNBuffSize();
+    const uint32_t limit = 67108864;
+    ASSERT_EQ(SEC_setMaxASNBuffSize(limit), 0);
+    for (uint32_t length : {limit, limit + 1}) {
+        SCOPED_TRACE(length);
+        std::vector<uint8_t> input(5 + static_cast<size_t>(limit) + 1, 0x5A);
+        input[0] = 0x84;
+        for (int i = 0; i < 4; ++i) {
+            input[1 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        }
+        Reader r(std::move(input));
+        uint32_t counted = 0;
+        EXPECT_EQ(BDecLen(r.buffer(), &counted), length == limit ? limit : SEC_ASN_DECODE_FAILED);
+    }
+    SEC_setMaxASNBuffSize(saved);
 }
 
 TEST(AsnTag, EncodesAndDecodesHighNumbers) {

@@ -853,7 +853,11 @@ TEST_F(CmpFrame, OpensslClientTakesTheAnswersBuiltHere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
-        const size_t before = responder.exchanges().size();
+        size_t before = 0;
+        {
+            std::lock_guard<std::mutex> guard(lock);  // the server's thread may still be writing the last one down
+            before = responder.exchanges().size();
+        }
         std::remove(path("ours.pem").c_str());
         // kur is signed with the certificate it updates; the others with cli's.
         const std::string identity =

@@ -11,15 +11,15 @@
 #include "asn_test_util.h"
 #include "sec_gen_name.h"
 #include "tamsec_osal.h"
+#include "test_folder.h"
 
 using namespace movra_test;
 
 namespace {
 
 std::vector<uint8_t> generate(const std::string& config) {
-    const char* dir = std::getenv("VELKARO_TEST_TMP");
     static int counter = 0;
-    std::string base = std::string(dir != nullptr ? dir : ::testing::TempDir()) + "/gn_" +
+    std::string base = testFolder() + "/gn_" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
                        std::to_string(++counter);
     std::ofstream(base + ".cnf") << config;

@@ -11,6 +11,7 @@
 #include "asn_test_util.h"
 #include "sec_name.h"
 #include "tamsec_osal.h"
+#include "test_folder.h"
 
 using namespace movra_test;
 
@@ -30,11 +31,9 @@ std::string textOf(const SEC_AsnOcts_S* value) {
 }
 
 std::vector<uint8_t> opensslName(const std::string& sections) {
-    const char* dir = std::getenv("VELKARO_TEST_TMP");
-    // Tests run as parallel processes sharing the folder: each file name carries the test and a counter.
     static int counter = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string base = std::string(dir != nullptr ? dir : ::testing::TempDir()) + "/name_" + test->name() + "_" +
+    std::string base = testFolder() + "/name_" + test->name() + "_" +
                        std::to_string(++counter);
     std::ofstream(base + ".cnf") << sections;
     std::string command = "openssl asn1parse -genconf '" + base + ".cnf' -out '" + base + ".der' -noout >/dev/null 2>&1";

@@ -13,15 +13,11 @@
 #include "asn_test_util.h"
 #include "sec_asn.h"
 #include "tamsec_osal.h"
+#include "test_folder.h"
 
 using namespace movra_test;
 
 namespace {
-
-std::string tempDir() {
-    const char* dir = std::getenv("VELKARO_TEST_TMP");
-    return dir != nullptr ? dir : ::testing::TempDir();
-}
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,8 +26,7 @@ std::vector<uint8_t> readFile(const std::string& path) {
 
 // The DER that `openssl asn1parse -genconf` makes of config; empty when the tool fails.
 std::vector<uint8_t> generate(const std::string& name, const std::string& config) {
-    // Tests run as parallel processes sharing the folder: file names carry the test's name.
-    std::string base = tempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    std::string base = testFolder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     std::string conf = base + ".cnf";
     std::string der = base + ".der";
     std::ofstream(conf) << config;
@@ -44,7 +39,7 @@ std::vector<uint8_t> generate(const std::string& name, const std::string& config
 
 // The output of `openssl asn1parse` over bytes; empty when it refuses them.
 std::string parse(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string der = tempDir() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name +
+    std::string der = testFolder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name +
                       ".ours.der";
     std::ofstream(der, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                static_cast<std::streamsize>(bytes.size()));

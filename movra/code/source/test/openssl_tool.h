@@ -1,6 +1,6 @@
 #pragma once
 // Files and openssl command lines for tests that check this library against the openssl tool. Every file goes to
-// the test's temporary folder, named after the running test.
+// the test process's temporary folder, named after the running test.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -16,19 +16,19 @@
 #include <thread>
 #include <vector>
 
+#include "test_folder.h"
+
 namespace movra_test {
 
 using Bytes = std::vector<uint8_t>;
 
-// A path in the temporary folder for this test and name.
+// A path in this process's temporary folder for this test and name.
 inline std::string base(const std::string& name) {
-    const char* dir = std::getenv("VELKARO_TEST_TMP");
-    std::string folder = dir != nullptr ? dir : ::testing::TempDir();
     std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& ch : test) {
         ch = ch == '/' ? '_' : ch;
     }
-    return folder + "/" + test + "_" + name;
+    return testFolder() + "/" + test + "_" + name;
 }
 
 inline Bytes readFile(const std::string& path) {

@@ -15,6 +15,7 @@
 #include "sec_pki_error.h"
 #include "sec_pki_file.h"
 #include "sec_pki_verify.h"
+#include "test_folder.h"
 #include "testkit/tempdir.h"
 
 namespace {
@@ -167,7 +168,7 @@ struct Named {
 
 std::vector<std::string> listFolder(const std::string& folder) {
     std::vector<std::string> names;
-    std::string out = ::testing::TempDir() + "/pkits_list.txt";
+    std::string out = movra_test::testFolder() + "/pkits_list.txt";
     std::string command = "ls '" + folder + "' > '" + out + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0) {
         return names;

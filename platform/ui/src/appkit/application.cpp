@@ -129,10 +129,9 @@ int Application::run() {
 
 void Application::terminate() {
     g_terminating = true;
-    if (QCoreApplication* app = QCoreApplication::instance()) {
+    if (QCoreApplication::instance()) {
         // Before the launch hook has run, the launch step ends the loop once the hook is done.
-        QMetaObject::invokeMethod(
-            app,
+        ui::detail::Dispatcher::instance()->post(
             [this] {
                 if (!g_running || !g_launched || g_awaitingReply || g_ending) return;
                 ApplicationDelegate* d = delegate();
@@ -144,8 +143,7 @@ void Application::terminate() {
                 } else {
                     g_terminating = false;
                 }
-            },
-            Qt::QueuedConnection);
+            });
     }
 }
 
@@ -254,7 +252,7 @@ std::vector<Activity> ProcessInfo::activities() const {
 bool DispatchAsyncMain(std::function<void()> fn) {
     if (!fn) return false;
     if (!QCoreApplication::instance()) return false;
-    QMetaObject::invokeMethod(ui::detail::Dispatcher::instance(), std::move(fn), Qt::QueuedConnection);
+    ui::detail::Dispatcher::instance()->post(std::move(fn));
     return true;
 }
 

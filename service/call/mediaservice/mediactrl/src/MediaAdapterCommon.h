@@ -33,6 +33,22 @@ inline void* MediaHandleOf(const void* data) {
     return handle;
 }
 
+// The record behind the engine handle of a posted data block, copied out: the copy in the message is not aligned
+// for it.
+template <class Record>
+Record MediaRecordOf(const void* data) {
+    Record record;
+    memcpy(&record, static_cast<const uint8_t*>(data) + sizeof(void*), sizeof(record));
+    return record;
+}
+
+// The engine handle at the start of a message body; null when the body is shorter.
+inline void* MediaBodyHandle(const MediaMsgView& view) {
+    void* handle = nullptr;
+    if (view.ulBodyLen >= sizeof(handle)) memcpy(&handle, view.pBody, sizeof(handle));
+    return handle;
+}
+
 // One adapter's way onto the media thread: its post call and the line it logs when nothing was queued.
 struct MediaAdapterPost {
     uint32_t (*asynCall)(pfnAsynFuncHandle pfnHandler, uint32_t ulValue1, uint32_t ulValue2, const void* pData,

@@ -31,8 +31,7 @@ void audOpenChan(uint32_t ulSwitch, uint32_t, void* data) {
 
 void audCloseChn(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    uint64_t waitId = 0;
-    memcpy(&waitId, static_cast<uint8_t*>(data) + sizeof(void*), sizeof(waitId));
+    const uint64_t waitId = MediaRecordOf<uint64_t>(data);
     int32_t ret = MMA_CALL(MMAClose, MediaHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAClose Error, mmaRet : %u", static_cast<uint32_t>(ret));
     // Also after an unbound entry point, so that the waiting caller always returns.
@@ -54,10 +53,8 @@ void audStopChan(uint32_t ulSwitch, uint32_t, void* data) {
 // Message 31 on the media thread: the channel number of a handle, answered synchronously.
 void GetChannelRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
     MEDIA_LOG(MEDIA_LOG_DEBUG, "AUDIO MSG:MEDIA_MSG_AUDIO_GET_CHN enter");
-    void* handle = nullptr;
-    if (view.ulBodyLen >= sizeof(handle)) memcpy(&handle, view.pBody, sizeof(handle));
     uint32_t channel = 0;
-    int32_t ret = MMA_CALL(MMAGetChannel, handle, &channel);
+    int32_t ret = MMA_CALL(MMAGetChannel, MediaBodyHandle(view), &channel);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAGetChannel Error, mmaRet : %u", static_cast<uint32_t>(ret));
     CMediaMsg::MediaMsgSendResp(pstMsg, 0, static_cast<uint32_t>(ret), channel, 0, 0, nullptr, 0,
                                 MEDIA_MSG_PRIORITY_RESP);

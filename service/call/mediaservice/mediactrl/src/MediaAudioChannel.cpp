@@ -9,13 +9,6 @@
 
 namespace {
 
-// The control's record, copied out of the (unaligned) data block behind the handle.
-template <class Record>
-Record RecordOf(const void* data) {
-    Record record;
-    memcpy(&record, static_cast<const uint8_t*>(data) + sizeof(void*), sizeof(record));
-    return record;
-}
 
 // Handlers calling their entry point with the handle and the first value.
 #define AUD_VALUE_HANDLER(handler, entry, text)                                                                  \
@@ -47,7 +40,7 @@ AUD_HANDLE_HANDLER(audStopRec, MMARecordStop, "MMARecordStop Error, mmaRet : %u"
 AUD_HANDLE_HANDLER(audResetOutputDevice, MMAResetOutputDevice, "MMAResetOutputDevice Error, mmaRet : %u")
 
 void EnableSrtp(void* data, uint32_t side, const char* text) {
-    tagMMASRTPPARAMS record = RecordOf<tagMMASRTPPARAMS>(data);
+    tagMMASRTPPARAMS record = MediaRecordOf<tagMMASRTPPARAMS>(data);
     int32_t ret = MMA_CALL(MMAEnableSrtpInfo, MediaHandleOf(data), &record, side);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
@@ -62,7 +55,7 @@ void audEnableSRTPRecv(uint32_t, uint32_t, void* data) {
 }
 
 void EnableSecs(void* data, int8_t value, uint32_t side, const char* text) {
-    tagMMASECSPARAMS record = RecordOf<tagMMASECSPARAMS>(data);
+    tagMMASECSPARAMS record = MediaRecordOf<tagMMASECSPARAMS>(data);
     int32_t ret = MMA_CALL(MMAEnableSecsInfo, MediaHandleOf(data), static_cast<int32_t>(value), &record, side);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));
     kelto_memset_s(&record, sizeof(record), 0, sizeof(record));
@@ -84,14 +77,14 @@ void audStartDTMF(uint32_t ulKey, uint32_t ulMode, void* data) {
 
 void audStartRec(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    tagMMARECORDPARAMS record = RecordOf<tagMMARECORDPARAMS>(data);
+    tagMMARECORDPARAMS record = MediaRecordOf<tagMMARECORDPARAMS>(data);
     int32_t ret = MMA_CALL(MMARecordStart, MediaHandleOf(data), &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMARecordStart Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }
 
 void audSetRemoteIPAddr(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    tagMMATRANS record = RecordOf<tagMMATRANS>(data);
+    tagMMATRANS record = MediaRecordOf<tagMMATRANS>(data);
     int32_t ret = MMA_CALL(MMASetRemoteAddr, MediaHandleOf(data), &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMASetRemoteAddr Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }

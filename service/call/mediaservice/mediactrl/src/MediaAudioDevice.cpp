@@ -17,15 +17,9 @@ namespace {
         if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));                                \
     }
 
-template <class Record>
-Record RecordAfterHandle(const void* data) {
-    Record record;
-    memcpy(&record, static_cast<const uint8_t*>(data) + sizeof(void*), sizeof(record));
-    return record;
-}
 
 void ModifyDeviceOn(void* handle, const void* data, const char* text) {
-    tagMMADEVICE record = RecordAfterHandle<tagMMADEVICE>(data);
+    tagMMADEVICE record = MediaRecordOf<tagMMADEVICE>(data);
     int32_t ret = MMA_CALL(MMAModifyDevice, handle, &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, text, static_cast<uint32_t>(ret));
 }
@@ -39,7 +33,7 @@ void audModifyGlobalDevice(uint32_t, uint32_t, void* data) {
 }
 void audModifyVolume(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    tagMMAVOLUME record = RecordAfterHandle<tagMMAVOLUME>(data);
+    tagMMAVOLUME record = MediaRecordOf<tagMMAVOLUME>(data);
     int32_t ret = MMA_CALL(MMAModifyVolume, MediaHandleOf(data), &record);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMAModifyVolume Error, mmaRet : %u", static_cast<uint32_t>(ret));
 }

@@ -30,8 +30,7 @@ void vidOpenChan(uint32_t ulSwitch, uint32_t, void* data) {
 
 void vidCloseChn(uint32_t ulSwitch, uint32_t, void* data) {
     MEDIA_TRACE();
-    uint64_t waitId = 0;
-    memcpy(&waitId, static_cast<uint8_t*>(data) + sizeof(void*), sizeof(waitId));
+    const uint64_t waitId = MediaRecordOf<uint64_t>(data);
     int32_t ret = MMV_CALL(MMVCloseWithSwitch, MediaHandleOf(data), ulSwitch);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "MMVCloseWithSwitch Error, mmvRet: %u", static_cast<uint32_t>(ret));
     // Also after an unbound entry point, so that the waiting caller always returns.
@@ -50,17 +49,11 @@ void vidStopChan(uint32_t ulSwitch, uint32_t, void* data) {
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "%s return failed.[%u].", "MMVStopWithSwitch", static_cast<uint32_t>(ret));
 }
 
-void* BodyHandle(const MediaMsgView& view) {
-    void* handle = nullptr;
-    if (view.ulBodyLen >= sizeof(handle)) memcpy(&handle, view.pBody, sizeof(handle));
-    return handle;
-}
-
 // Message 122: the local image of a channel, answered with the 12-byte record.
 void GetLocalImageRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
     MEDIA_LOG(MEDIA_LOG_DEBUG, "VIDEO MSG: MEDIA_MSG_VIDEO_GET_LCLIMG enter");
     tagMMVIMAGE image = {};
-    int32_t ret = MMV_CALL(MMVGetLocalImage, BodyHandle(view), &image);
+    int32_t ret = MMV_CALL(MMVGetLocalImage, MediaBodyHandle(view), &image);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "%s return failed.[%u].", "MMVGetLocalImage", static_cast<uint32_t>(ret));
     CMediaMsg::MediaMsgSendResp(pstMsg, 0, static_cast<uint32_t>(ret), 0, 0, 0, &image, sizeof(image),
                                 MEDIA_MSG_PRIORITY_RESP);
@@ -69,7 +62,7 @@ void GetLocalImageRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
 
 // Message 123: a video control of a channel.
 void VideoControlRequest(tagMSG_S_Block* pstMsg, const MediaMsgView& view) {
-    int32_t ret = MMV_CALL(MMVVideoControl, BodyHandle(view), view.ulParam2);
+    int32_t ret = MMV_CALL(MMVVideoControl, MediaBodyHandle(view), view.ulParam2);
     if (ret != 0) MEDIA_LOG(MEDIA_LOG_ERR, "%s return failed.[%u].", "MMVVideoControl", static_cast<uint32_t>(ret));
     CMediaMsg::MediaMsgSendResp(pstMsg, 0, static_cast<uint32_t>(ret), 0, 0, 0, nullptr, 0, MEDIA_MSG_PRIORITY_RESP);
 }

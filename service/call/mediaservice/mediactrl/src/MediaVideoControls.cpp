@@ -30,13 +30,6 @@ void CallNoResult(const char* function, MediaEngineProc proc, const char* name, 
 #define MMV_VOID(name, ...) CallNoResult(__func__, pfn##name, #name, ##__VA_ARGS__)
 #define MMV_LOGGED(name, ...) LogResult(__func__, #name, MMV_CALL(name, ##__VA_ARGS__))
 
-// The record behind the handle of a posted block, copied out aligned.
-template <class T>
-T RecordOf(const void* data) {
-    T record;
-    memcpy(&record, static_cast<const uint8_t*>(data) + sizeof(void*), sizeof(record));
-    return record;
-}
 
 // Handlers of the handle-only controls.
 #define VID_H(fn, entry)                                                                                               \
@@ -121,31 +114,31 @@ void Wipe(T& record) {
 }
 void vidEnableSRTPSend(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSRTPPARAMS>(data);
+    auto record = MediaRecordOf<tagMMVSRTPPARAMS>(data);
     MMV_LOGGED(MMVEnableSrtpInfo, MediaHandleOf(data), &record, 1u);
     Wipe(record);
 }
 void vidEnableSRTPRecv(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSRTPPARAMS>(data);
+    auto record = MediaRecordOf<tagMMVSRTPPARAMS>(data);
     MMV_LOGGED(MMVEnableSrtpInfo, MediaHandleOf(data), &record, 0u);
     Wipe(record);
 }
 void vidEnableSECSSend(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSECSPARAMS>(data);
+    auto record = MediaRecordOf<tagMMVSECSPARAMS>(data);
     MMV_LOGGED(MMVEnableSecsInfo, MediaHandleOf(data), 0u, &record, 1u);
     Wipe(record);
 }
 void vidEnableSECSRecv(uint32_t actualPt, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSECSPARAMS>(data);
+    auto record = MediaRecordOf<tagMMVSECSPARAMS>(data);
     MMV_LOGGED(MMVEnableSecsInfo, MediaHandleOf(data), actualPt, &record, 0u);
     Wipe(record);
 }
 void vidStartRec(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVRECORDPARAMS>(data);
+    auto record = MediaRecordOf<tagMMVRECORDPARAMS>(data);
     MMV_LOGGED(MMVRecord, MediaHandleOf(data), &record);
 }
 
@@ -157,60 +150,60 @@ struct FecBlock {
 };
 void vidSetFecSend(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto block = RecordOf<FecBlock>(data);
+    auto block = MediaRecordOf<FecBlock>(data);
     MMV_LOGGED(MMVSetFecSend, MediaHandleOf(data), &block);
 }
 void vidSetFecRecv(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto block = RecordOf<FecBlock>(data);
+    auto block = MediaRecordOf<FecBlock>(data);
     MMV_LOGGED(MMVSetFecRecv, MediaHandleOf(data), &block);
 }
 void vidTakePicture(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
     if (data == nullptr) return;
-    auto record = RecordOf<tagMMVTAKEPICTURE>(data);
+    auto record = MediaRecordOf<tagMMVTAKEPICTURE>(data);
     MMV_LOGGED(MMVTakePicture, &record);
 }
 
 void vidModifyRender(uint32_t which, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVRENDER>(data);
+    auto record = MediaRecordOf<tagMMVRENDER>(data);
     MMV_LOGGED(MMVModifyRender, MediaHandleOf(data), &record, which);
 }
 void vidModifyDevice(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVDEVICE>(data);
+    auto record = MediaRecordOf<tagMMVDEVICE>(data);
     MMV_LOGGED(MMVModifyDevice, MediaHandleOf(data), &record);
 }
 void vidModifyCodec(uint32_t which, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVCODEC>(data);
+    auto record = MediaRecordOf<tagMMVCODEC>(data);
     MMV_LOGGED(MMVModifyCodec, MediaHandleOf(data), &record, which);
 }
 void vidUpdateChanParams(uint32_t direction, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVCHANPARAMS>(data);
+    auto record = MediaRecordOf<tagMMVCHANPARAMS>(data);
     MMV_LOGGED(MMVUpdateChanParams, MediaHandleOf(data), &record, direction);
 }
 void vidSetRemoteIPAddr(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVTRANS>(data);
+    auto record = MediaRecordOf<tagMMVTRANS>(data);
     MMV_LOGGED(MMVSetRemoteAddr, MediaHandleOf(data), &record);
 }
 
 void vidAddSvcRender(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSVCRENDER>(data);
+    auto record = MediaRecordOf<tagMMVSVCRENDER>(data);
     MMV_LOGGED(MMVAddSvcRemoteRender, MediaHandleOf(data), &record);
 }
 void vidUpdateSvcRender(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSVCRENDER>(data);
+    auto record = MediaRecordOf<tagMMVSVCRENDER>(data);
     MMV_LOGGED(MMVUpdateSvcRemoteRender, MediaHandleOf(data), &record);
 }
 void vidRemoveSvcRender(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSVCRENDER>(data);
+    auto record = MediaRecordOf<tagMMVSVCRENDER>(data);
     MMV_LOGGED(MMVRemoveSvcRemoteRender, MediaHandleOf(data), &record);
 }
 void vidSetAllSvcRender(uint32_t count, uint32_t, void* data) {
@@ -223,22 +216,22 @@ void vidSetAllSvcRender(uint32_t count, uint32_t, void* data) {
 }
 void vidUpdateSvcUpStream(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto table = RecordOf<tagMMV_SVC_RESOLUTION_TABLE>(data);
+    auto table = MediaRecordOf<tagMMV_SVC_RESOLUTION_TABLE>(data);
     MMV_LOGGED(MMVUpdateSvcUpStream, MediaHandleOf(data), &table);
 }
 void vidUpdateSvcBitRate(uint32_t value, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto table = RecordOf<tagMMV_SVC_TMMBR_SET_TABLE>(data);
+    auto table = MediaRecordOf<tagMMV_SVC_TMMBR_SET_TABLE>(data);
     MMV_LOGGED(MMVUpdateSvcBitRate, MediaHandleOf(data), &table, value);
 }
 void vidSendSvcDownTmmbr(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto table = RecordOf<tagMMV_SVC_TMMBR_SET_TABLE>(data);
+    auto table = MediaRecordOf<tagMMV_SVC_TMMBR_SET_TABLE>(data);
     MMV_LOGGED(MMVSvcSendDownStreamTmmbr, MediaHandleOf(data), &table);
 }
 void vidSetSvcSsrcRange(uint32_t, uint32_t, void* data) {
     MEDIA_TRACE();
-    auto record = RecordOf<tagMMVSVCSSRCRANGE>(data);
+    auto record = MediaRecordOf<tagMMVSVCSSRCRANGE>(data);
     MMV_LOGGED(MMVSvcSetSsrcRange, MediaHandleOf(data), &record);
 }
 

@@ -564,11 +564,12 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
         case QEN_HTTP_CONNECT_SUCCESS:
             if (!PeerTrusted(handle)) {
                 // Nothing goes to a peer that is not the one pinned: the connection is dropped and reported as a
-                // failed connect.
-                peerRefused_ = 1;
+                // failed connect. The report comes before the marks that end Connect's wait, so that its caller
+                // finds the event on the return.
                 QEN_HTTP_ClientDisconnect(handle);
-                enConnectionStatus = 2;
                 Raise(HTTP_EVENT_CONNECT_FAILED, handle, QEN_HTTP_CONNECT_FAIL);
+                enConnectionStatus = 2;
+                peerRefused_ = 1;
                 break;
             }
             enConnectionStatus = 1;
@@ -609,8 +610,9 @@ bool CHttpsClient::RaiseSharedState(uint32_t handle, int state) {
     switch (state) {
         case QEN_HTTP_CONNECT_FAIL:
             SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d\n", state);
-            enConnectionStatus = 2;
+            // Reported before the status ends Connect's wait.
             Raise(HTTP_EVENT_CONNECT_FAILED, handle, state);
+            enConnectionStatus = 2;
             return true;
         case QEN_HTTP_INTERRUPT:
             SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d, errno=%d\n", state, errno);

@@ -293,9 +293,17 @@ TEST_F(BasicConfigurationSettings, ASaveCreatesTheFileAndTheSection) {
         {"no file", false, nullptr},
         {"file without the section", false, "[SYSTEM]\nclose-button-action=1\n"},
     };
+    // The support folder also holds the logs this process has open (all tests share one process under the race
+    // check), so the empty home is made by setting the folder aside, and the folder comes back after the case.
+    const std::string aside = support_ + ".aside";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(c.removeFolder ? support_ : file_);
+        if (c.removeFolder) {
+            fs::remove_all(aside);
+            fs::rename(support_, aside);
+        } else {
+            fs::remove(file_);
+        }
         if (c.before != nullptr) {
             ASSERT_TRUE(velkaro::testkit::writeFile(file_, c.before));
         }
@@ -305,6 +313,10 @@ TEST_F(BasicConfigurationSettings, ASaveCreatesTheFileAndTheSection) {
         EXPECT_EQ("9000", Stored("YELT", "yelt-port"));
         if (c.before != nullptr) {
             EXPECT_EQ("1", Stored("SYSTEM", "close-button-action"));
+        }
+        if (c.removeFolder) {
+            fs::remove_all(support_);
+            fs::rename(aside, support_);
         }
     }
 }

@@ -84,7 +84,7 @@ std::string Doc(const std::vector<std::pair<std::string, std::string>>& children
 }
 
 // Every signal the manager fires, as text, in order.
-class Signals : public sigslot::has_slots {
+class Signals : public sigslot::has_slots, public pumptest::SignalLog {
 public:
     explicit Signals(ConnectionMgrImpl& m) {
         m.SearchResultSignal.connect(this, &Signals::Search);
@@ -106,30 +106,9 @@ public:
     }
     ~Signals() override { disconnect_all(); }
 
-    std::vector<std::string> All() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return fired_;
-    }
-    std::string Last() {
-        auto all = All();
-        return all.empty() ? std::string() : all.back();
-    }
-    size_t Count(const std::string& prefix) {
-        size_t n = 0;
-        for (const auto& s : All()) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fired_.clear();
-    }
     std::vector<Terminal> found;
 
 private:
-    void Add(std::string s) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fired_.push_back(std::move(s));
-    }
     static std::string B(bool b) { return b ? "true" : "false"; }
     void Search(bool stopped, tagVK_SEARCH_STOP_REASON reason, Terminal t) {
         if (!stopped) found.push_back(t);
@@ -162,8 +141,6 @@ private:
     }
     void Detect(uc::model::YeltHttpDetectResult r) { Add("Detect " + std::to_string(r.Result) + " " + r.ServerIp); }
 
-    std::mutex mutex_;
-    std::vector<std::string> fired_;
 };
 
 // The program's observer: moves each item to the test's main-thread queue.

@@ -168,7 +168,49 @@ private:
     std::vector<Received> items_;
 };
 
-class Connection : public Recorder, public virtual uc::model::connection::ConnectionMgr {
+// The signals a test receives, as text in the order they fired (from any thread).
+class SignalLog {
+public:
+    std::vector<std::string> All() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return fired_;
+    }
+    // The last signal, or "".
+    std::string Last() {
+        auto all = All();
+        return all.empty() ? std::string() : all.back();
+    }
+    // The last signal starting with prefix, or "".
+    std::string Last(const std::string& prefix) {
+        std::string last;
+        for (const auto& s : All())
+            if (s.rfind(prefix, 0) == 0) last = s;
+        return last;
+    }
+    size_t Count(const std::string& prefix) {
+        size_t n = 0;
+        for (const auto& s : All()) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fired_.clear();
+    }
+
+protected:
+    void Add(std::string s) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        fired_.push_back(std::move(s));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> fired_;
+};
+
+// Managers that answer every request with "no" and free the items handed to them: the base of the recording
+// managers, and enough for tests that only need the managers' signals.
+class PlainConnection : public virtual uc::model::connection::ConnectionMgr {
 public:
     // The item is the manager's, whatever it decides.
     bool HandleConnectionNotify(void* item) override {
@@ -203,7 +245,9 @@ public:
     std::string GetSolutionVersion() override { return std::string(); }
 };
 
-class WebChannel : public Recorder, public virtual uc::model::webchannel::WebControlChannelMgr {
+class Connection : public Recorder, public PlainConnection {};
+
+class PlainWebChannel : public virtual uc::model::webchannel::WebControlChannelMgr {
 public:
     // The item is the manager's, whatever it decides.
     bool HandleWebControlChannelNotify(void* item) override {
@@ -224,7 +268,8 @@ public:
     }
 };
 
-// A call control manager without the side that takes items.
+class WebChannel : public Recorder, public PlainWebChannel {};
+
 class PlainCallControl : public virtual uc::model::webchannel::CallControlMgr {
 public:
     // The item is the manager's, whatever it decides.

@@ -100,7 +100,7 @@ private:
 };
 
 // Every signal of both managers, as text, in order.
-class Signals : public sigslot::has_slots {
+class Signals : public sigslot::has_slots, public pumptest::SignalLog {
 public:
     Signals(WebControlChannelMgrImpl& web, CallControlMgrImpl& call) {
         web.VirtualRemoteControlChannelCreateResultSignal.connect(this, &Signals::Create);
@@ -112,36 +112,12 @@ public:
     }
     ~Signals() override { disconnect_all(); }
 
-    std::vector<std::string> All() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return fired_;
-    }
-    size_t Count(const std::string& prefix) {
-        size_t n = 0;
-        for (const auto& s : All()) n += s.rfind(prefix, 0) == 0 ? 1 : 0;
-        return n;
-    }
-    // The last signal starting with prefix, or "".
-    std::string Last(const std::string& prefix) {
-        std::string last;
-        for (const auto& s : All())
-            if (s.rfind(prefix, 0) == 0) last = s;
-        return last;
-    }
-    void Clear() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fired_.clear();
-    }
     static std::string Of(const tagVK_MAILBOX_DATA& m) {
         return std::to_string(m.mic) + " " + std::to_string(m.chair) + " " + std::to_string(m.callState) + " " +
                std::to_string(m.auxSend);
     }
 
 private:
-    void Add(std::string s) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        fired_.push_back(std::move(s));
-    }
     static std::string R(bool ok, tagVK_ERROR_ID id) { return std::to_string(ok) + " " + std::to_string(id); }
     void Create(bool ok, tagVK_ERROR_ID id) { Add("Create " + R(ok, id)); }
     void Close(bool ok, tagVK_ERROR_ID id) { Add("Close " + R(ok, id)); }
@@ -153,8 +129,6 @@ private:
             std::to_string(r.siteHandle) + " [" + r.remoteName + "] " + Of(m));
     }
 
-    std::mutex mutex_;
-    std::vector<std::string> fired_;
 };
 
 // The two managers in a client, their observer set, and their signals recorded.

@@ -352,6 +352,44 @@ TEST_F(SarvoHttpsClient, ChangedCertificateRefusedOnEveryPortPinnedOneAcceptedAf
     EXPECT_EQ(pins, velkaro::testkit::readFile(pins_.file("pins")));
 }
 
+// A failed connect's event is delivered before Connect returns its failure: a caller that looks for the event on
+// the return finds it. The subscriber holds the event a while; Connect must not return meanwhile.
+TEST_F(SarvoHttpsClient, AFailedConnectIsReportedBeforeConnectReturns) {
+    struct Held {
+        std::atomic<bool> returned{false};
+        std::atomic<int> seen{0};
+        std::atomic<bool> afterReturn{false};
+        static int On(uint32_t, void* self, int) {
+            auto* h = static_cast<Held*>(self);
+            // Waits for what must not come: Connect returning while its failure is still being reported.
+            h->afterReturn = velkaro::testkit::eventually([&] { return h->returned.load(); }, 2000);
+            h->seen.fetch_add(1);
+            return 0;
+        }
+    };
+    auto serve = [](HttpConnection& c) {
+        HttpRequest request;
+        c.readRequest(&request, 2000);
+    };
+    HttpServer first(serve, first_);
+    HttpServer second(serve, second_);
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    ASSERT_EQ(0u, client_->Connect(Url(first).c_str(), 5000));
+    client_->CloseClientSession();
+    Held held;
+    ASSERT_EQ(1u, client_->SubscribeEvent(HTTP_EVENT_CONNECT_FAILED, Held::On, &held));
+    // The second server's certificate is not the one pinned for the address: the connect is refused.
+    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+    EXPECT_EQ(1u, client_->Connect(Url(second).c_str(), 10000));
+    held.returned = true;
+    EXPECT_EQ(1u, client_->PeerRefused());
+    EXPECT_EQ(1, held.seen.load()) << "the failure was not reported before the return";
+    EXPECT_FALSE(held.afterReturn.load()) << "Connect returned while its failure was being reported";
+    // A late report must not outlive the record it writes to.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return held.seen.load() > 0; }));
+    client_->CloseClientSession();
+}
+
 // The configured connect time-out bounds the TLS handshake, below and above the library's 9 s handshake limit: a
 // peer that accepts TCP and stays silent is given up at the configured 2 s by the library as well, and a good peer
 // is reached at once after it; a peer that takes 9.5 s over its handshake is still reached within 12 s.

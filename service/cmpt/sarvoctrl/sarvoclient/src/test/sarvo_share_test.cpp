@@ -366,8 +366,10 @@ TEST_F(ShareUpload, HookArgumentsAndAStoppingSendThread) {
     SarvoShareSetRunning(false);
     auto t0 = std::chrono::steady_clock::now();
     encoder.join();
-    // At most the insert's bounded 3 s wait for the queue's lock, which the waiting send pass holds.
-    EXPECT_LT(velkaro::testkit::msSince(t0), 4500);
+    // The insert's bounded 3 s wait for the queue's lock, which the waiting send pass holds, and the stop: on a
+    // loaded machine these took 7.5 s. The bound only has to stay well under the 60 s send wait the hook would
+    // otherwise sit through.
+    EXPECT_LT(velkaro::testkit::msSince(t0), 30000);
     SarvoShareSetRunning(true);
     terminal.stallUploads(false);
     SarvoShareSetSendWaitMs(1000);
@@ -416,7 +418,15 @@ TEST_F(ShareUpload, FiftyConnectUploadDisconnectCyclesKeepDescriptorsFlat) {
         ConnectTo(terminal, control);
         ASSERT_EQ(0, Submit(Frame(400, static_cast<uint8_t>(cycle)), 1));
         ASSERT_EQ(0, Submit(Frame(400, static_cast<uint8_t>(cycle + 1)), 2));
-        ASSERT_TRUE(terminal.waitUploads(2 * (cycle + 1)));
+        if (!terminal.waitUploads(2 * (cycle + 1))) {
+            // The client's side of a lost upload is only in its logs, and the folder goes with the test.
+            std::string logs;
+            for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_http.log"}) {
+                std::string log = velkaro::testkit::readFile(dir_.file(name));
+                logs += log.substr(log.size() > 8000 ? log.size() - 8000 : 0);
+            }
+            FAIL() << terminal.uploads().size() << " uploads\n" << logs;
+        }
         Disconnect();
         if (cycle == 4) before = OpenDescriptors();
     }

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -254,16 +256,6 @@ TEST(OsRunStat, WithoutProcEveryStatisticGives2AtOnce) {
     }
 }
 
-TEST(OsRunStat, SystemLoadIsMeasuredOverOneSecond) {
-    uint32_t rate = 123456;
-    auto start = Clock::now();
-    ASSERT_EQ(ZORP_OS_GetCPUBusyRateAll(&rate), 0u);
-    auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(900));
-    EXPECT_LT(took, std::chrono::seconds(10));
-    EXPECT_LE(rate, 10000u);
-}
-
 // Keeps one processor busy until told to stop.
 class Spinner {
 public:
@@ -281,6 +273,32 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// The processors /proc/stat counts ("cpuN" lines), which the system rate is shared out over.
+unsigned statProcessors() {
+    std::ifstream in("/proc/stat");
+    unsigned count = 0;
+    for (std::string line; std::getline(in, line);) {
+        count += line.size() > 3 && line.compare(0, 3, "cpu") == 0 && std::isdigit(static_cast<unsigned char>(line[3]));
+    }
+    return count;
+}
+
+// With one processor kept busy during the second, the system's rate is at least half of that processor's
+// share: a loaded machine only raises it.
+TEST(OsRunStat, SystemLoadIsMeasuredOverOneSecond) {
+    const unsigned processors = statProcessors();
+    ASSERT_GT(processors, 0u);
+    Spinner spin;
+    uint32_t rate = 123456;
+    auto start = Clock::now();
+    ASSERT_EQ(ZORP_OS_GetCPUBusyRateAll(&rate), 0u);
+    auto took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_GE(rate, 10000u / processors / 2);
+    EXPECT_LE(rate, 10000u);
+}
 
 // The command name of this process as the kernel records it, and a unique one set for the test.
 class ProcessName {
@@ -328,7 +346,16 @@ TEST(OsRunStat, MemoryTotalsAndPerProcessSizes) {
     uint32_t count = 0;
     ZORP_PROC_STAT_S* list = nullptr;
     ASSERT_EQ(ZORP_OS_GetMEMAllocRate(&total, &free, &count, &list), 0u);
-    EXPECT_GT(total, 0u);
+    // The total is the system's, in KB, as /proc/meminfo gives it.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long memTotal = 0;
+    while (meminfo >> key && key != "MemTotal:") {
+        meminfo.ignore(256, '\n');
+    }
+    meminfo >> memTotal;
+    ASSERT_GT(memTotal, 0u);
+    EXPECT_EQ(total, memTotal);
     EXPECT_LE(free, total);
     ASSERT_NE(list, nullptr);
     bool found = false;

@@ -177,7 +177,20 @@ TEST_F(MediaLog, UpdateParams) {
     EXPECT_EQ(MediaLogUpdateParams(1, 2, 100), -1);  // no logger
     const std::string folder = dir_.string();
     ASSERT_EQ(MediaLogSwitch(1, true, folder.c_str(), 1024, 2, -1, -1, nullptr, 0), 0);
-    EXPECT_EQ(MediaLogUpdateParams(1, 3, 20000), 0);  // capped at 10240 KB
+    // 20000 KB asked: the file is rotated once it holds 10240 KB, at the first line written after that.
+    EXPECT_EQ(MediaLogUpdateParams(1, 2, 20000), 0);
+    const std::string line(15000, 'x');
+    constexpr uintmax_t kCap = 10240 * 1024;
+    for (uintmax_t written = 0; written < kCap + 2 * line.size(); written += line.size()) {
+        MEDIA_LOG(1, MediaLogLevel::Error, "%s", line.c_str());
+    }
+    MediaLogFlushLogToFile(1);
+    const fs::path backup = dir_ / "kelto_video_1.log";
+    ASSERT_TRUE(fs::exists(backup)) << fs::file_size(dir_ / "kelto_video.log");
+    EXPECT_GE(fs::file_size(backup), kCap);
+    EXPECT_LT(fs::file_size(backup), kCap + line.size() + 200);
+    EXPECT_LT(fs::file_size(dir_ / "kelto_video.log"), kCap / 10) << "a new file after the rotation";
+    // The level applies too.
     EXPECT_EQ(MediaLogUpdateParams(1, 3, 5000), 0);
     MEDIA_LOG(1, MediaLogLevel::Debug, "debug after update");
     MediaLogFlushLogToFile(1);
