@@ -48,7 +48,7 @@ protected:
         });
     }
     void TearDown() override {
-        if (real) client->connectionMgr = real;
+        if (real) SwapConnectionManager(real);
         MainWindowTest::TearDown();
     }
     // The window over the recording manager, the access server at 127.0.0.1:8544.
@@ -57,7 +57,7 @@ protected:
         client->SetYeltPort("8544");
         Open();
         real = client->connectionMgr;
-        client->connectionMgr = &recording;
+        SwapConnectionManager(&recording);
     }
     void ConnectByBox(const std::wstring& input) {
         dlg->Ctrl(L"IPEditText")->SetText(input.c_str());

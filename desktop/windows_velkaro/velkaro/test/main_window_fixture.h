@@ -3,6 +3,7 @@
 // initialised, the shipped skin and the English pack, a bridge, and the window made modeless and registered
 // as the application's main window.
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +67,11 @@ inline std::vector<std::string> Addresses(const std::vector<TerminalItem>& items
 
 class MainWindowTest : public ::testing::Test {
 protected:
+    // The pump thread reads the client's manager as it dispatches: a swap in mid-run is an atomic store.
+    void SwapConnectionManager(uc::model::connection::ConnectionMgr* manager) {
+        std::atomic_ref<uc::model::connection::ConnectionMgr*>(client->connectionMgr)
+            .store(manager, std::memory_order_release);
+    }
     static constexpr const char* kLoopbackAccessServer = "127.0.0.1";
     static constexpr const char* kLoopbackAccessPort = "1";
     void SetUp() override {

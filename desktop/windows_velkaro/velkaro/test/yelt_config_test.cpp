@@ -57,7 +57,7 @@ protected:
             const std::string log = Log();
             std::cerr << log.substr(log.size() > 8000 ? log.size() - 8000 : 0) << "\n";
         }
-        if (real) client->connectionMgr = real;
+        if (real) SwapConnectionManager(real);
         MainWindowTest::TearDown();
         server.reset();
     }
@@ -76,7 +76,7 @@ protected:
         client->SetYeltPort(port);
         Open();
         real = client->connectionMgr;
-        client->connectionMgr = &recording;
+        SwapConnectionManager(&recording);
     }
     void StartServer() {
         pki = std::make_unique<velkaro::testkit::TlsTestPki>(pkiDir.path());

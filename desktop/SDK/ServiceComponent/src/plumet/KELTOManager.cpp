@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <cstring>
@@ -691,8 +692,11 @@ namespace {
 template <class Manager>
 void HandTo(Manager* VKClient::*member, davo::framework::MsgItem& item) {
     VKClient* client = KELTOManager::DispatchClient();
-    if (client == nullptr || client->*member == nullptr) return;
-    auto* callback = dynamic_cast<davo::framework::BusinessMsgCallback*>(client->*member);
+    if (client == nullptr) return;
+    // Read once, atomically: the programs' tests put a recording manager in place while the pump runs.
+    Manager* manager = std::atomic_ref<Manager*>(client->*member).load(std::memory_order_acquire);
+    if (manager == nullptr) return;
+    auto* callback = dynamic_cast<davo::framework::BusinessMsgCallback*>(manager);
     if (callback != nullptr) callback->handle(item);
 }
 
