@@ -692,6 +692,15 @@ int main(int argc, char** argv) {
         work = pattern;
         temporary = true;
     }
+    // A temporary work folder goes on every way out, after what runs in it has ended (declared after this).
+    struct Removal {
+        const std::string& folder;
+        bool on;
+        ~Removal() {
+            std::error_code error;
+            if (on) fs::remove_all(folder, error);
+        }
+    } removal{work, temporary};
     std::error_code made;
     fs::create_directories(work + "/home", made);
     fs::create_directories(work + "/terminal", made);
@@ -935,7 +944,6 @@ int main(int argc, char** argv) {
     terminal.Stop();
     close(spareInput);
     if (!soak.failures.empty()) missed.push_back("failures: " + FailureText(soak.failures));
-    if (temporary) fs::remove_all(work, made);
     if (missed.empty()) {
         std::printf("goals: met\n");
         return 0;
