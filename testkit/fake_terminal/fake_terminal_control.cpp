@@ -35,7 +35,7 @@ void PutBe32(std::vector<uint8_t>& v, uint32_t x) {
 
 }  // namespace
 
-FakeTerminalControl::FakeTerminalControl(const std::string& address) {
+FakeTerminalControl::FakeTerminalControl(const std::string& address, uint16_t port) {
     bool v6 = address.find(':') != std::string::npos;
     int s = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     if (s < 0) return;
@@ -46,11 +46,13 @@ FakeTerminalControl::FakeTerminalControl(const std::string& address) {
     if (v6) {
         auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
         a->sin6_family = AF_INET6;
+        a->sin6_port = htons(port);
         inet_pton(AF_INET6, address.c_str(), &a->sin6_addr);
         len = sizeof(*a);
     } else {
         auto* a = reinterpret_cast<sockaddr_in*>(&ss);
         a->sin_family = AF_INET;
+        a->sin_port = htons(port);
         inet_pton(AF_INET, address.c_str(), &a->sin_addr);
         len = sizeof(*a);
     }
@@ -332,6 +334,12 @@ size_t FakeTerminalControl::count(uint16_t id) const {
 std::vector<CtrlClientFrame> FakeTerminalControl::frames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return frames_;
+}
+
+std::vector<CtrlClientFrame> FakeTerminalControl::framesFrom(size_t first) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (first >= frames_.size()) return {};
+    return std::vector<CtrlClientFrame>(frames_.begin() + static_cast<std::ptrdiff_t>(first), frames_.end());
 }
 
 }  // namespace velkaro::testkit

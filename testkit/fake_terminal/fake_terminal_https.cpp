@@ -25,7 +25,7 @@ std::string Response(const std::string& body) {
 FakeTerminalHttps::FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHttpsConfig config)
     : config_(std::move(config)) {
     server_ = std::make_unique<HttpServer>([this](HttpConnection& c) { Serve(c); }, &identity, nullptr,
-                                           config_.address);
+                                           config_.address, config_.port);
 }
 
 FakeTerminalHttps::~FakeTerminalHttps() {
@@ -168,6 +168,16 @@ std::string FakeTerminalHttps::Answer(const HttpRequest& request) {
 std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploads() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return uploads_;
+}
+
+std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::takeUploads() {
+    std::vector<Upload> taken;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        taken.swap(uploads_);
+    }
+    server_->forgetRequests();
+    return taken;
 }
 
 std::vector<FakeTerminalHttps::Upload> FakeTerminalHttps::uploadsFrom(size_t first) const {

@@ -1,18 +1,21 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
-//                       [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
+//                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
-// first pictures as PNG files (frame-000.png ...). The two folders are made when missing. Beside it, on the same
+// first pictures as PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the
+// work folder by an earlier run is served again, as a terminal keeps its own across restarts; --ports listens on
+// the discovery, HTTPS and control ports given (a restarted terminal is found where it was). Beside it, on the same
 // address, an access server answers every projection code with this terminal and a temporary key it takes as the
 // password. The password is VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn
 // key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
 // --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
 // below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
 // (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
-// and the bytes of the upload it came in. A login ends with the client's disconnect or the end of its control channel. Prints
-// "ports: discovery=D https=H control=C access=A" once listening, a summary when interrupted.
+// and the bytes of the upload it came in. A login ends with the client's disconnect or the end of its control
+// channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
+// D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
 #include <openssl/rand.h>
 #include <png.h>
 
@@ -238,8 +241,27 @@ private:
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
-                 "[--secrets FILE] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]\n");
+                 "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
+                 "[--stamps FILE]\n");
     return 2;
+}
+
+// "D,H,C": three ports from 1 to 65535.
+bool ParsePorts(const std::string& text, int ports[3]) {
+    return std::sscanf(text.c_str(), "%d,%d,%d", &ports[0], &ports[1], &ports[2]) == 3 && ports[0] > 0 &&
+           ports[0] <= 65535 && ports[1] > 0 && ports[1] <= 65535 && ports[2] > 0 && ports[2] <= 65535;
+}
+
+// The identity a run before this one issued into the work folder, when both its files are there.
+bool Kept(const std::string& work, const std::string& name, TlsIdentity* identity) {
+    std::error_code error;
+    const TlsIdentity kept{work + "/" + name + ".pem", work + "/" + name + ".key"};
+    if (!std::filesystem::is_regular_file(kept.certFile, error) ||
+        !std::filesystem::is_regular_file(kept.keyFile, error)) {
+        return false;
+    }
+    *identity = kept;
+    return true;
 }
 
 }  // namespace
@@ -247,6 +269,7 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, name = "Velkaro Demo Room";
     int keep = 5;
+    int ports[3] = {0, 0, 0};
     CodecAsk ask;
     auto number = [](const char* text, uint32_t* out) {
         char* end = nullptr;
@@ -270,6 +293,8 @@ int main(int argc, char** argv) {
             secrets = argv[++i];
         } else if (arg == "--pictures") {
             keep = std::atoi(argv[++i]);
+        } else if (arg == "--ports") {
+            if (!ParsePorts(argv[++i], ports)) return Usage();
         } else if (arg == "--stamps") {
             stamps = argv[++i];
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
@@ -297,13 +322,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
         return 1;
     }
-    FakeTerminal discovery(address);
+    FakeTerminal discovery(address, static_cast<uint16_t>(ports[0]));
     if (!discovery.ok() || !discovery.addTerminal(address, name, 1)) {
         std::fprintf(stderr, "fake_terminal_share: cannot answer discovery on %s\n", address.c_str());
         return 1;
     }
     FakeTerminalHttpsConfig config;
     config.address = address;
+    config.port = ports[1];
     config.version = "3.0";
     config.siteName = name;
     config.password = password;
@@ -330,9 +356,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<TlsTestPki> pki;
     TlsIdentity identity, accessIdentity;
     try {
-        pki = std::make_unique<TlsTestPki>(work);
-        identity = pki->issue("terminal", {"localhost"}, {address});
-        accessIdentity = pki->issue("access", {"localhost"}, {address});
+        if (!Kept(work, "terminal", &identity) || !Kept(work, "access", &accessIdentity)) {
+            pki = std::make_unique<TlsTestPki>(work);
+            identity = pki->issue("terminal", {"localhost"}, {address});
+            accessIdentity = pki->issue("access", {"localhost"}, {address});
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fake_terminal_share: cannot make the certificate: %s\n", e.what());
         return 1;
@@ -344,7 +372,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_terminal_share: cannot serve HTTPS on %s: %s\n", address.c_str(), e.what());
         return 1;
     }
-    FakeTerminalControl control(address);
+    FakeTerminalControl control(address, static_cast<uint16_t>(ports[2]));
     if (!control.ok()) {
         std::fprintf(stderr, "fake_terminal_share: cannot listen for the control channel on %s\n", address.c_str());
         return 1;
@@ -365,34 +393,42 @@ int main(int argc, char** argv) {
                 control.port(), access->port());
     std::fflush(stdout);
 
-    // The terminal's side of the share, answered frame by frame in arrival order.
+    // The terminal's side of the share, answered frame by frame in arrival order. What was handled is forgotten:
+    // a long run keeps no history.
     const std::vector<uint8_t> codec = CodecInfo(ask);
-    size_t handledFrames = 0, handledUploads = 0;
+    size_t handledFrames = 0;
     int uploads = 0, sounds = 0;
     while (g_stop == 0) {
-        std::vector<CtrlClientFrame> got = control.frames();
-        for (; handledFrames < got.size(); ++handledFrames) {
-            switch (got[handledFrames].id) {
+        bool stopped = false;
+        for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
+            ++handledFrames;
+            switch (frame.id) {
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
                 case 20005:                                               // share request: taken
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
                     break;
-                case 20006: control.sendCmd(21007, 0, 0, 0); break;       // stop share: stopped
+                case 20006:                                               // stop share: stopped
+                    control.sendCmd(21007, 0, 0, 0);
+                    stopped = true;
+                    break;
                 default: break;
             }
         }
         // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
-        if (!https->waitUploads(handledUploads + 1, 20)) continue;
-        for (const FakeTerminalHttps::Upload& upload : https->uploadsFrom(handledUploads)) {
-            ++handledUploads;
+        if (!stopped && !https->waitUploads(1, 20)) continue;
+        for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
             if (upload.sound) {
                 ++sounds;
                 continue;
             }
             ++uploads;
             pictures.Feed(upload.request.body);
+        }
+        if (stopped) {
+            std::printf("share stopped: %d video uploads, %d pictures decoded\n", uploads, pictures.decoded());
+            std::fflush(stdout);
         }
     }
     if (stampFile != nullptr && std::fclose(stampFile) != 0) {

@@ -250,6 +250,11 @@ std::vector<HttpRequest> HttpServer::requests() const {
     return requests_;
 }
 
+void HttpServer::forgetRequests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
 void HttpServer::record(const HttpRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);

@@ -9,24 +9,21 @@
 // (default below), never printed. Each step prints "<step>: ok"; the first that fails prints
 // "velkaro-demo: <step> failed: <why>" and the program exits with 1 (2 for bad arguments).
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "brinx/base/base_func.h"
-#include "framework/MsgItem.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/ServiceModel.h"
 #include "sarvoclient/kelto_sarvo_client.h"
+
+#include "main_queue.h"
 
 namespace {
 
@@ -34,55 +31,9 @@ constexpr const char* kDefaultPassword = "Velkaro-Demo-1";
 
 using uc::model::VKClient;
 using uc::model::connection::ConnectionMgr;
-
-// The program's main-thread queue: the pump hands items over on its thread, the main thread runs them, so the
-// connection manager's signals fire here.
-class MainQueue : public uc::model::connection::ConnectionUiObserver {
-public:
-    bool OnConnectionNotification(void* item) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        items_.push_back(item);
-        changed_.notify_all();
-        return true;
-    }
-    // Runs queued items until done() holds; false after ms.
-    bool RunUntil(ConnectionMgr& manager, const std::function<bool()>& done, int ms) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!done()) {
-            void* item = nullptr;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                if (!changed_.wait_until(lock, until, [&] { return !items_.empty(); })) return done();
-                item = items_.front();
-                items_.pop_front();
-            }
-            manager.HandleConnectionNotify(item);
-        }
-        return true;
-    }
-    void Drop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (void* item : items_) delete static_cast<davo::framework::MsgItem*>(item);
-        items_.clear();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<void*> items_;
-};
-
-// What the connection manager reported, for the steps to wait on.
-struct Outcome {
-    bool done = false;
-    bool ok = false;
-    int32_t error = 0;
-    void Set(bool success, int32_t id) {
-        done = true;
-        ok = success;
-        error = id;
-    }
-};
+using velkaro::demo::MainQueue;
+using velkaro::demo::NoSound;
+using velkaro::demo::Outcome;
 
 class Receiver : public sigslot::has_slots {
 public:
@@ -115,12 +66,6 @@ public:
     Outcome connect, verify, share, stop, disconnect;
     bool serverEnded = false;
     int32_t serverError = 0;
-};
-
-// The demonstration shares no sound: the capture's start and stop have no sound forwarding to pause.
-class NoSound : public ScreenShootAudioControl {
-public:
-    void setAudioPauseFlag(bool) override {}
 };
 
 VKClient* g_client = nullptr;
@@ -230,16 +175,7 @@ int main(int argc, char** argv) {
 
     ConnectionMgr& manager = *g_client->connectionMgr;
     Receiver receiver;
-    manager.SearchResultSignal.connect(&receiver, &Receiver::Search);
-    manager.ClientConnectResultSignal.connect(&receiver, &Receiver::Connect);
-    manager.VerifyResultSignal.connect(&receiver, &Receiver::Verify);
-    manager.ClientSendAuxResultSignal.connect(&receiver, &Receiver::SendAux);
-    manager.ClientSendDataResultSignal.connect(&receiver, &Receiver::SendData);
-    manager.ClientStopAuxResultSignal.connect(&receiver, &Receiver::StopAux);
-    manager.ServerSendAuxNotifySignal.connect(&receiver, &Receiver::ServerSendAux);
-    manager.ServerStopAuxNotifySignal.connect(&receiver, &Receiver::ServerStopAux);
-    manager.ClientDisconnectResultSignal.connect(&receiver, &Receiver::Disconnect);
-    manager.ServerDisconnectNotifySignal.connect(&receiver, &Receiver::ServerDisconnect);
+    velkaro::demo::ConnectRoad(manager, receiver);
     manager.SetObserver(&g_queue);
 
     if (!manager.StartSearchTerminals()) Fail("search", "the client refused the search");

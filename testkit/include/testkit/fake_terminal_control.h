@@ -26,8 +26,8 @@ struct CtrlClientFrame {
 
 class FakeTerminalControl {
 public:
-    // Listens on the address (IPv4 or IPv6 text) and a free port.
-    explicit FakeTerminalControl(const std::string& address = "127.0.0.1");
+    // Listens on the address (IPv4 or IPv6 text) and the port (0: a free one).
+    explicit FakeTerminalControl(const std::string& address = "127.0.0.1", uint16_t port = 0);
     ~FakeTerminalControl();
     FakeTerminalControl(const FakeTerminalControl&) = delete;
     FakeTerminalControl& operator=(const FakeTerminalControl&) = delete;
@@ -46,6 +46,8 @@ public:
     bool waitFor(uint16_t id, size_t count = 1, int ms = 5000);
     size_t count(uint16_t id) const;
     std::vector<CtrlClientFrame> frames() const;
+    // The frames from the first-th on (a long run reads only what is new).
+    std::vector<CtrlClientFrame> framesFrom(size_t first) const;
     // Bytes received that formed no valid frame or envelope.
     size_t badBytes() const { return bad_.load(); }
     int connections() const { return connections_.load(); }

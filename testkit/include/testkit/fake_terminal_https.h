@@ -19,6 +19,8 @@ namespace velkaro::testkit {
 struct FakeTerminalHttpsConfig {
     // The loopback address (IPv4 text) listened on.
     std::string address = "127.0.0.1";
+    // The port listened on, 0 for a free one.
+    int port = 0;
     // "" for an old terminal, else "2.0", "3.0" or another version text.
     std::string version = "3.0";
     std::string siteName = "Room 4";
@@ -96,6 +98,9 @@ public:
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;
+    // The uploads read since the last take, then forgotten with the record of every request read so far (a long run
+    // keeps no history); uploadCount and waitUploads count only what was not taken.
+    std::vector<Upload> takeUploads();
     // The uploads from the index first on (none when there are not more), without copying the earlier ones.
     std::vector<Upload> uploadsFrom(size_t first) const;
     size_t uploadCount() const;

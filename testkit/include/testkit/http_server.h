@@ -90,6 +90,8 @@ public:
     int connections() const { return accepted_.load(); }
     // Every request the scripts read, in the order read.
     std::vector<HttpRequest> requests() const;
+    // Forgets the requests read so far (a long run keeps no history).
+    void forgetRequests();
     // Connections whose script has returned.
     int finished() const { return finished_.load(); }
     void record(const HttpRequest& request);

@@ -374,18 +374,26 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
     // The video engine asks the frame size with no buffer: a normal call.
     if (data == nullptr) LogInfo(op, "pData is NULL, But Continue");
     ScreenShootManager* capturer = ScreenShootManager::sharedInstance();
-    if (!capturer->isStart()) {
+    auto screenSize = [&] {
         tagSARVO_S_SCREEN_INFO screen{};
         CaptureScreenInfoCallback(&screen);
         *width = screen.width;
         *height = screen.height;
+    };
+    if (!capturer->isStart()) {
+        screenSize();
         return 0;
     }
     uint8_t* frame = nullptr;
     uint32_t frameWidth = 0, frameHeight = 0;
     // The frame of this very moment: the engine pulls at the encoding rate, and a frame captured on a timer of
     // its own would wait for the pull, or be missing when the pull falls between two captures.
-    if (!capturer->fetchFreshImageData(&frame, &frameWidth, &frameHeight)) return 0;
+    if (!capturer->fetchFreshImageData(&frame, &frameWidth, &frameHeight)) {
+        // A capture just started has no frame yet: the engine's size question (no buffer) still gets the screen's
+        // size, where 0 x 0 would start its capture with no buffer and an error.
+        if (data == nullptr) screenSize();
+        return 0;
+    }
     const bool fits = frameWidth <= *width && frameHeight <= *height;
     *width = frameWidth;
     *height = frameHeight;

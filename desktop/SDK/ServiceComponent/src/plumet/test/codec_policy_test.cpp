@@ -475,6 +475,11 @@ TEST_F(CodecPolicyCaptureTest, CallbackFrames) {
     EXPECT_EQ(0, CConfigManager::CaptureScreenForDataStreamCallback(buffer.data(), &width, &height));
     EXPECT_EQ(64u, width);
     EXPECT_EQ(32u, height);
+    // The engine's size question as its capture starts (no buffer, no size): the screen's, not 0 x 0.
+    width = 0, height = 0;
+    EXPECT_EQ(0, CConfigManager::CaptureScreenForDataStreamCallback(nullptr, &width, &height));
+    EXPECT_EQ(640u, width);
+    EXPECT_EQ(480u, height);
 
     struct Case {
         const char* name;

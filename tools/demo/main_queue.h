@@ -1,0 +1,90 @@
+// What a program driving the service component's connection manager without a graphical toolkit needs: a
+// main-thread queue for the pump's items, the outcome of a step, the road's signals, and a capture with no sound
+// to pause. Shared by
+// velkaro-demo and velkaro-soak.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+#include "framework/MsgItem.h"
+#include "plumet/ScreenShootManager.h"
+#include "plumet/ServiceModel.h"
+
+namespace velkaro::demo {
+
+// The pump hands items over on its thread, the main thread runs them, so the connection manager's signals fire
+// there.
+class MainQueue : public uc::model::connection::ConnectionUiObserver {
+public:
+    bool OnConnectionNotification(void* item) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        items_.push_back(item);
+        changed_.notify_all();
+        return true;
+    }
+    // Runs queued items until done() holds; false after ms.
+    bool RunUntil(uc::model::connection::ConnectionMgr& manager, const std::function<bool()>& done, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            void* item = nullptr;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!changed_.wait_until(lock, until, [&] { return !items_.empty(); })) return done();
+                item = items_.front();
+                items_.pop_front();
+            }
+            manager.HandleConnectionNotify(item);
+        }
+        return true;
+    }
+    void Drop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (void* item : items_) delete static_cast<davo::framework::MsgItem*>(item);
+        items_.clear();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<void*> items_;
+};
+
+// What the connection manager reported for one step.
+struct Outcome {
+    bool done = false;
+    bool ok = false;
+    int32_t error = 0;
+    void Set(bool success, int32_t id) {
+        done = true;
+        ok = success;
+        error = id;
+    }
+};
+
+// Connects the connection manager's signals of a road (search to disconnect) to the receiver's slots of these names.
+template <class Receiver>
+void ConnectRoad(uc::model::connection::ConnectionMgr& manager, Receiver& receiver) {
+    manager.SearchResultSignal.connect(&receiver, &Receiver::Search);
+    manager.ClientConnectResultSignal.connect(&receiver, &Receiver::Connect);
+    manager.VerifyResultSignal.connect(&receiver, &Receiver::Verify);
+    manager.ClientSendAuxResultSignal.connect(&receiver, &Receiver::SendAux);
+    manager.ClientSendDataResultSignal.connect(&receiver, &Receiver::SendData);
+    manager.ClientStopAuxResultSignal.connect(&receiver, &Receiver::StopAux);
+    manager.ServerSendAuxNotifySignal.connect(&receiver, &Receiver::ServerSendAux);
+    manager.ServerStopAuxNotifySignal.connect(&receiver, &Receiver::ServerStopAux);
+    manager.ClientDisconnectResultSignal.connect(&receiver, &Receiver::Disconnect);
+    manager.ServerDisconnectNotifySignal.connect(&receiver, &Receiver::ServerDisconnect);
+}
+
+// These programs share no sound: the capture's start and stop have no sound forwarding to pause.
+class NoSound : public ScreenShootAudioControl {
+public:
+    void setAudioPauseFlag(bool) override {}
+};
+
+}  // namespace velkaro::demo

@@ -1,0 +1,953 @@
+// velkaro-soak: long use of the service component in one process. The client is started once, then runs cycles of
+// search, connect, authenticate, share, stop and disconnect against the fake terminal program on 127.0.0.2, on an
+// Xvfb screen of its own with the demonstration's painter; then it ends. At cycles 1, 10, 100, 1000, every 1000
+// after and the last it prints resident memory, open descriptors, threads, the log folder's size, the time per
+// cycle and the failures by kind, and at the end whether the goals were met:
+//   memory grows by less than 5 % after cycle 100; descriptors and threads are at the last cycle what they were at
+//   cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the logs is
+//   one); descriptor 0 of the host stays its own (through a start and end of the projection client with no search
+//   first, and a control socket that once lands on it); after the end no log file, socket or thread of the client
+//   is left but the message layer's loop.
+// With --restarts each cycle stops the terminal (SIGKILL) while connecting, authenticating, connected or sharing,
+// in turn: the client must report the loss, and once the terminal is back on the same ports connect, share and
+// disconnect again with nothing left over.
+//   velkaro-soak [--cycles N] [--restarts] [--share-seconds S] [--work DIR]
+// N defaults to 1000 (20 with --restarts), S to 2. The work folder (made when missing; a temporary one by default,
+// removed at the end) holds the client's settings and logs and the terminal's files. Exit status 0 when every
+// goal was met, 1 when one was missed, 2 for bad arguments.
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "brinx/base/base_func.h"
+#include "davocommon/LogFactory.h"
+#include "plumet/ConfigManager.h"
+#include "plumet/ScreenShootManager.h"
+#include "plumet/ServiceModel.h"
+#include "sarvoclient/kelto_sarvo_client.h"
+#include "testkit/child.h"
+#include "testkit/xvfb.h"
+
+#include "main_queue.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using uc::model::VKClient;
+using uc::model::connection::ConnectionMgr;
+using velkaro::demo::MainQueue;
+using velkaro::demo::NoSound;
+using velkaro::demo::Outcome;
+using velkaro::testkit::Child;
+using velkaro::testkit::ChildOptions;
+using velkaro::testkit::Xvfb;
+
+constexpr const char* kAddress = "127.0.0.2";
+constexpr const char* kPassword = "Velkaro-Soak-1";
+// Generous for a loaded machine: a step that has not answered by then never will.
+constexpr int kStepMs = 20000;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// ---- What the process holds ----
+
+struct Reading {
+    long rssKb = 0;
+    int descriptors = 0;
+    int threads = 0;
+    uintmax_t logBytes = 0;
+};
+
+long StatusField(const char* key) {
+    std::ifstream in("/proc/self/status");
+    const std::string want = std::string(key) + ":";
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, want.size(), want) == 0) return std::atol(line.c_str() + want.size());
+    }
+    return -1;
+}
+
+// Each open descriptor and what it points at ("socket:[123]", a path, ...), the listing's own left out.
+std::map<int, std::string> Descriptors() {
+    std::map<int, std::string> out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return out;
+    const int own = dirfd(dir);
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const int fd = std::atoi(e->d_name);
+        if (fd == own) continue;
+        char target[512];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), target, sizeof target - 1);
+        out[fd] = n > 0 ? std::string(target, static_cast<size_t>(n)) : "?";
+    }
+    closedir(dir);
+    return out;
+}
+
+// The threads by name.
+std::multiset<std::string> Threads() {
+    std::multiset<std::string> out;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::ifstream in(task.path() / "comm");
+        std::string name;
+        std::getline(in, name);
+        out.insert(name);
+    }
+    return out;
+}
+
+uintmax_t FolderBytes(const std::string& folder) {
+    uintmax_t total = 0;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code sizeError;
+        if (it->is_regular_file(sizeError)) total += it->file_size(sizeError);
+    }
+    return total;
+}
+
+Reading Read(const std::string& logs) {
+    Reading r;
+    r.rssKb = StatusField("VmRSS");
+    r.descriptors = static_cast<int>(Descriptors().size());
+    r.threads = static_cast<int>(StatusField("Threads"));
+    r.logBytes = FolderBytes(logs);
+    return r;
+}
+
+// Closing and ending may finish on the client's threads just after its last answer: polls until the descriptors
+// and threads are those of want, and gives the last reading.
+Reading Settle(const std::string& logs, const Reading& want, int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        Reading now = Read(logs);
+        if ((now.descriptors == want.descriptors && now.threads == want.threads) || Clock::now() >= until) return now;
+        usleep(20 * 1000);
+    }
+}
+
+// ---- Logs and their rotation ----
+
+// A log and its numbered backups: each file at most maxKb (and one line), at most backups of them beside it.
+struct LogLimit {
+    const char* name;
+    uintmax_t maxKb;
+    int backups;
+};
+
+// The limits the service component sets for the logs it starts.
+constexpr LogLimit kLogLimits[] = {
+    {"QorQX.log", 3072, 2},
+    {"kelto_sarvoclient.log", 3072, 3},
+    {"kelto_sarvoclient_api.log", 3072, 3},
+    {"kelto_sarvoclient_control.log", 3072, 3},
+    {"kelto_sarvoclient_http.log", 3072, 3},
+    {"kelto_http.log", 5120, 1},
+    {"kelto_mediaservice.log", 3072, 3},
+    {"kelto_video.log", 3072, 3},
+    {"kelto_videotrace.log", 3072, 3},
+};
+// A line written as a file reached its limit lands in it all the same.
+constexpr uintmax_t kLineSlack = 16 * 1024;
+
+// The log a file name belongs to: the name itself, a backup "stem_N.ext" or "name.N"; null for none.
+const LogLimit* LimitOf(const std::string& file) {
+    for (const LogLimit& limit : kLogLimits) {
+        const std::string name = limit.name;
+        if (file == name) return &limit;
+        const std::string stem = name.substr(0, name.rfind('.')), ext = name.substr(name.rfind('.'));
+        auto digits = [](const std::string& s) {
+            return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (file.size() > stem.size() + 1 + ext.size() && file.compare(0, stem.size() + 1, stem + "_") == 0 &&
+            file.compare(file.size() - ext.size(), ext.size(), ext) == 0 &&
+            digits(file.substr(stem.size() + 1, file.size() - stem.size() - 1 - ext.size()))) {
+            return &limit;
+        }
+        if (file.size() > name.size() + 1 && file.compare(0, name.size() + 1, name + ".") == 0 &&
+            digits(file.substr(name.size() + 1))) {
+            return &limit;
+        }
+    }
+    return nullptr;
+}
+
+// What breaks a rotation limit in the log folder, one text each.
+std::vector<std::string> LogsOverTheirLimits(const std::string& logs) {
+    std::vector<std::string> out;
+    std::map<const LogLimit*, int> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(logs, error), end; !error && it != end; it.increment(error)) {
+        std::error_code e;
+        if (!it->is_regular_file(e)) continue;
+        const std::string name = it->path().filename().string();
+        const LogLimit* limit = LimitOf(name);
+        if (limit == nullptr) {
+            out.push_back(name + " is no log of a known limit");
+            continue;
+        }
+        ++files[limit];
+        const uintmax_t size = it->file_size(e);
+        if (size > limit->maxKb * 1024 + kLineSlack) {
+            out.push_back(name + " holds " + std::to_string(size / 1024) + " KB, over " +
+                          std::to_string(limit->maxKb) + " KB");
+        }
+    }
+    for (const auto& [limit, count] : files) {
+        if (count > limit->backups + 1) {
+            out.push_back(std::string(limit->name) + " has " + std::to_string(count - 1) + " backups, over " +
+                          std::to_string(limit->backups));
+        }
+    }
+    return out;
+}
+
+// The error lines the logs gained since the last look: each file is read from where the last look stopped (from
+// its start once it is new or was rotated).
+class LogErrors {
+public:
+    std::vector<std::string> New(const std::string& logs) {
+        std::vector<std::string> out;
+        std::error_code error;
+        for (fs::recursive_directory_iterator it(logs, error), end; !error && it != end; it.increment(error)) {
+            std::error_code e;
+            if (!it->is_regular_file(e)) continue;
+            const std::string path = it->path().string();
+            const uintmax_t size = it->file_size(e);
+            uintmax_t& read = read_[path];
+            if (size < read) read = 0;
+            std::ifstream in(path, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(read));
+            for (std::string line; std::getline(in, line);) {
+                if (in.eof()) break;  // not whole yet
+                read += line.size() + 1;
+                if (line.find("][Err][") != std::string::npos || line.find("[ERROR]") != std::string::npos) {
+                    out.push_back(it->path().filename().string() + ": " + line.substr(0, 300));
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    std::map<std::string, uintmax_t> read_;
+};
+
+// ---- The client's side ----
+
+// What the connection manager reported in the current road, and the authentication results of the whole run.
+class Receiver : public sigslot::has_slots {
+public:
+    void Search(bool stopped, tagVK_SEARCH_STOP_REASON, uc::model::Terminal found) {
+        if (!stopped && !this->found) {
+            this->found = true;
+            terminal = found;
+        }
+        if (stopped) searchEnded = true;
+    }
+    void Connect(bool ok, tagVK_ERROR_ID id) { connect.Set(ok, id); }
+    void Verify(bool ok, tagVK_ERROR_ID id, uint32_t) {
+        ++verifyResults;
+        verify.Set(ok, id);
+    }
+    void SendAux(bool ok, tagVK_ERROR_ID id) { share.Set(ok, id); }
+    void ServerSendAux() { share.Set(true, 0); }
+    void SendData(bool ok, tagVK_ERROR_ID id) {
+        if (!ok) sendFailed.Set(false, id);
+    }
+    void StopAux(bool ok, tagVK_ERROR_ID id) { stop.Set(ok, id); }
+    void ServerStopAux() { stop.Set(true, 0); }
+    void Disconnect(bool ok, tagVK_ERROR_ID id) { disconnect.Set(ok, id); }
+    void ServerDisconnect(bool, tagVK_ERROR_ID id) {
+        serverEnded = true;
+        serverError = id;
+    }
+    // The connection ended without a disconnect asked for: the terminal's end, or a loss the client reports as the
+    // result of a disconnect.
+    bool Ended() const { return serverEnded || disconnect.done; }
+    int32_t EndError() const { return serverEnded ? serverError : disconnect.error; }
+    void NewRoad() {
+        found = searchEnded = serverEnded = false;
+        serverError = 0;
+        connect = verify = share = sendFailed = stop = disconnect = Outcome{};
+    }
+
+    bool found = false;
+    bool searchEnded = false;
+    uc::model::Terminal terminal;
+    Outcome connect, verify, share, sendFailed, stop, disconnect;
+    bool serverEnded = false;
+    int32_t serverError = 0;
+    int verifyRequests = 0;
+    int verifyResults = 0;
+};
+
+// ---- The fake terminal program ----
+
+class Terminal {
+public:
+    Terminal(std::string program, std::string work) : program_(std::move(program)), work_(std::move(work)) {}
+
+    // Starts it (on the ports of its first start once it had one); false with the reason in why.
+    bool Start(std::string* why) {
+        std::vector<std::string> args = {"--address", kAddress, "--frames", work_ + "/frames", "--work", work_,
+                                         "--pictures", "0"};
+        if (ports_[0] != 0) {
+            args.push_back("--ports");
+            args.push_back(std::to_string(ports_[0]) + "," + std::to_string(ports_[1]) + "," +
+                           std::to_string(ports_[2]));
+        }
+        output_ = work_ + "/terminal-" + std::to_string(++starts_) + ".log";
+        read_ = 0;
+        ChildOptions options;
+        options.outputFile = output_;
+        child_ = std::make_unique<Child>(program_, args,
+                                         std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword},
+                                         options);
+        const std::string line = NextLine("ports:", 30000);
+        int got[3] = {0, 0, 0};
+        if (line.empty() || std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d", &got[0], &got[1],
+                                        &got[2]) != 3) {
+            *why = "no ports from the terminal (see " + output_ + ")";
+            return false;
+        }
+        if (ports_[0] != 0 && (got[0] != ports_[0] || got[1] != ports_[1] || got[2] != ports_[2])) {
+            *why = "the terminal came back on other ports";
+            return false;
+        }
+        std::copy(got, got + 3, ports_);
+        return true;
+    }
+    // The terminal dies at once, as one switched off does.
+    void Kill() {
+        if (child_ && child_->pid() > 0) ::kill(child_->pid(), SIGKILL);
+        child_.reset();
+    }
+    // Interrupted: it ends by itself and prints its summary.
+    void Stop() {
+        if (child_) child_->Stop();
+        child_.reset();
+    }
+    // The next line of its output holding text, within ms; "" when none came.
+    std::string NextLine(const std::string& text, int ms) {
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            std::ifstream in(output_, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(read_));
+            for (std::string line; std::getline(in, line);) {
+                if (in.eof()) break;  // not whole yet
+                read_ += line.size() + 1;
+                if (line.find(text) != std::string::npos) return line;
+            }
+            if (Clock::now() >= until) return "";
+            usleep(20 * 1000);
+        }
+    }
+    int port(int i) const { return ports_[i]; }
+    const std::string& output() const { return output_; }
+
+private:
+    std::string program_;
+    std::string work_;
+    std::unique_ptr<Child> child_;
+    std::string output_;
+    size_t read_ = 0;
+    int starts_ = 0;
+    int ports_[3] = {0, 0, 0};
+};
+
+// ---- The run ----
+
+// Where the terminal is stopped in a road.
+enum class StopAt { kNever, kConnecting, kAuthenticating, kConnected, kSharing };
+const char* Name(StopAt at) {
+    switch (at) {
+        case StopAt::kConnecting: return "connecting";
+        case StopAt::kAuthenticating: return "authenticating";
+        case StopAt::kConnected: return "connected";
+        case StopAt::kSharing: return "sharing";
+        default: return "never";
+    }
+}
+
+class Soak {
+public:
+    Soak(ConnectionMgr& manager, MainQueue& queue, Receiver& receiver, Terminal& terminal, std::string logs,
+         int shareSeconds)
+        : manager_(manager),
+          queue_(queue),
+          r_(receiver),
+          terminal_(terminal),
+          logs_(std::move(logs)),
+          shareSeconds_(shareSeconds) {}
+
+    std::map<std::string, int> failures;
+    // Runs once the authentication went through.
+    std::function<void()> afterAuthentication;
+
+    void Fail(int cycle, const std::string& kind, const std::string& detail = "") {
+        ++failures[kind];
+        std::printf("cycle %d: %s%s%s\n", cycle, kind.c_str(), detail.empty() ? "" : ": ", detail.c_str());
+        std::fflush(stdout);
+    }
+
+    // One road; true when every step went through. A step that fails is counted by kind, and a client left
+    // connected is disconnected. With a stop point the terminal is killed there and the road must end in a
+    // reported loss instead, within a bound.
+    bool Road(int cycle, StopAt stopAt = StopAt::kNever) {
+        r_.NewRoad();
+        stopAt_ = stopAt;
+        killedAt_ = Clock::time_point{};
+        connected_ = false;
+        const bool whole = Steps(cycle);
+        if (stopAt != StopAt::kNever) {
+            if (whole) Fail(cycle, "loss not reported", std::string("terminal stopped while ") + Name(stopAt));
+        } else if (connected_) {
+            EndConnection(cycle);
+        }
+        return whole;
+    }
+
+    // A new terminal counts its pictures from 0.
+    void TerminalStarted() { decoded_ = 0; }
+
+    // The verify results beyond one per request.
+    int ExtraVerifyResults() const { return std::max(0, r_.verifyResults - r_.verifyRequests); }
+
+private:
+    // "refused 3001", "the terminal ended the connection (7)" or "no answer": why a step failed.
+    bool Await(int cycle, const char* step, const Outcome& outcome, int ms = kStepMs) {
+        const bool answered = queue_.RunUntil(manager_, [&] { return outcome.done || r_.Ended(); }, ms);
+        CheckVerifyResults(cycle);
+        if (answered && outcome.done && outcome.ok) return true;
+        if (stopAt_ != StopAt::kNever && killedAt_ != Clock::time_point{}) {
+            Lost(cycle, step, answered);
+            return false;
+        }
+        if (!answered) {
+            Fail(cycle, std::string(step) + ": no answer");
+        } else if (!outcome.done) {
+            Fail(cycle, std::string(step) + ": the connection ended", std::to_string(r_.EndError()));
+        } else {
+            Fail(cycle, std::string(step) + ": refused", std::to_string(outcome.error));
+        }
+        return false;
+    }
+
+    // The loss after a stop is a step's failure or the terminal's end, reported at once: a client that blocks on a
+    // dead terminal reports only when its own time-out ends (5 s and more).
+    void Lost(int cycle, const char* step, bool answered) {
+        const long long ms = MsSince(killedAt_);
+        if (!answered) {
+            Fail(cycle, "loss not reported", std::string("terminal stopped while ") + Name(stopAt_) + ", " + step +
+                                                 " waited " + std::to_string(ms) + " ms");
+        } else if (ms > kLossReportMs) {
+            Fail(cycle, "loss reported late", std::string(Name(stopAt_)) + ": " + std::to_string(ms) + " ms");
+        }
+        lossMs_ = std::max(lossMs_, ms);
+    }
+
+    void CheckVerifyResults(int cycle) {
+        if (r_.verifyResults > r_.verifyRequests + reportedExtra_) {
+            reportedExtra_ = r_.verifyResults - r_.verifyRequests;
+            Fail(cycle, "authentication answered twice");
+        }
+    }
+
+    void Kill(StopAt at) {
+        if (stopAt_ != at) return;
+        terminal_.Kill();
+        killedAt_ = Clock::now();
+    }
+
+    bool Steps(int cycle) {
+        if (!manager_.StartSearchTerminals()) {
+            Fail(cycle, "search: refused");
+            return false;
+        }
+        queue_.RunUntil(manager_, [&] { return r_.found; }, kStepMs);
+        if (!r_.found) {
+            Fail(cycle, "search: no terminal");
+            return false;
+        }
+        // The search ends by itself once it found the one terminal asked for.
+        if (!queue_.RunUntil(manager_, [&] { return r_.searchEnded; }, kStepMs)) {
+            Fail(cycle, "search: did not end");
+            return false;
+        }
+
+        // Each outcome counts from its request on: a result of the road before (a request the loss ended) may
+        // still come in.
+        r_.connect = Outcome{};
+        if (!manager_.ConnectTerminal(r_.terminal)) {
+            Fail(cycle, "connect: refused by the client");
+            return false;
+        }
+        Kill(StopAt::kConnecting);
+        if (!Await(cycle, "connect", r_.connect)) return false;
+        connected_ = true;
+
+        ++r_.verifyRequests;
+        r_.verify = Outcome{};
+        if (!manager_.VerifyConnection(kPassword)) {
+            Fail(cycle, "authenticate: refused by the client");
+            return false;
+        }
+        Kill(StopAt::kAuthenticating);
+        if (!Await(cycle, "authenticate", r_.verify)) return false;
+        if (afterAuthentication) afterAuthentication();
+        Kill(StopAt::kConnected);
+
+        r_.share = r_.sendFailed = Outcome{};
+        if (!manager_.SendAux()) {
+            Fail(cycle, "share: refused by the client");
+            return false;
+        }
+        if (!Await(cycle, "share", r_.share)) return false;
+        const auto shareEnd = Clock::now() + std::chrono::seconds(shareSeconds_);
+        const auto half = Clock::now() + std::chrono::milliseconds(shareSeconds_ * 500);
+        if (stopAt_ == StopAt::kSharing) {
+            queue_.RunUntil(manager_, [&] { return r_.Ended() || Clock::now() >= half; }, shareSeconds_ * 500);
+            Kill(StopAt::kSharing);
+        }
+        // The share runs while the main thread goes on taking the pump's items.
+        queue_.RunUntil(manager_, [&] { return r_.Ended() || r_.sendFailed.done || Clock::now() >= shareEnd; },
+                        shareSeconds_ * 1000 + 100);
+        if (r_.Ended() || r_.sendFailed.done) {
+            if (killedAt_ != Clock::time_point{}) {
+                Lost(cycle, "share", true);
+            } else if (r_.Ended()) {
+                Fail(cycle, "share: the connection ended", std::to_string(r_.EndError()));
+            } else {
+                Fail(cycle, "share: sending failed", std::to_string(r_.sendFailed.error));
+            }
+            return false;
+        }
+        r_.stop = Outcome{};
+        if (!manager_.StopAux()) {
+            Fail(cycle, "stop: refused by the client");
+            return false;
+        }
+        if (!Await(cycle, "stop", r_.stop)) return false;
+        if (killedAt_ == Clock::time_point{}) {
+            // The terminal saw pictures in this share.
+            const std::string line = terminal_.NextLine("share stopped:", 10000);
+            int uploads = 0, decoded = 0;
+            if (line.empty() || std::sscanf(line.c_str(), "share stopped: %d video uploads, %d pictures decoded",
+                                            &uploads, &decoded) != 2) {
+                Fail(cycle, "share: the terminal did not report it");
+            } else if (decoded <= decoded_) {
+                Fail(cycle, "share: no picture reached the terminal");
+            }
+            decoded_ = std::max(decoded_, decoded);
+        }
+
+        if (!manager_.DisconnectTermianl()) {
+            Fail(cycle, "disconnect: refused by the client");
+            return false;
+        }
+        const bool ended = Await(cycle, "disconnect", r_.disconnect);
+        connected_ = false;
+        return ended;
+    }
+
+    // A failed road leaves no connection behind.
+    void EndConnection(int cycle) {
+        if (r_.Ended()) return;
+        if (!manager_.DisconnectTermianl()) {
+            Fail(cycle, "disconnect after a failure: refused by the client");
+            return;
+        }
+        if (!queue_.RunUntil(manager_, [&] { return r_.Ended(); }, kStepMs)) {
+            Fail(cycle, "disconnect after a failure: no answer");
+        }
+    }
+
+public:
+    long long lossMs_ = 0;
+
+private:
+    // A client that waits on a dead terminal for a time-out of its own reports after 5 s; an event reported at
+    // once comes well within this bound even on a loaded machine.
+    static constexpr long long kLossReportMs = 4000;
+
+    ConnectionMgr& manager_;
+    MainQueue& queue_;
+    Receiver& r_;
+    Terminal& terminal_;
+    std::string logs_;
+    int shareSeconds_;
+    StopAt stopAt_ = StopAt::kNever;
+    Clock::time_point killedAt_{};
+    bool connected_ = false;
+    int reportedExtra_ = 0;
+    int decoded_ = 0;
+};
+
+std::string FailureText(const std::map<std::string, int>& failures) {
+    if (failures.empty()) return "none";
+    std::string out;
+    for (const auto& [kind, count] : failures) out += (out.empty() ? "" : ", ") + kind + " " + std::to_string(count);
+    return out;
+}
+
+void PrintReading(int cycle, const Reading& r, long long cycleMs, long long meanMs,
+                  const std::map<std::string, int>& failures) {
+    std::printf("cycle %5d: memory %.1f MB, descriptors %d, threads %d, logs %.1f MB, cycle %lld ms (mean %lld ms), "
+                "failures: %s\n",
+                cycle, r.rssKb / 1024.0, r.descriptors, r.threads, static_cast<double>(r.logBytes) / 1048576.0,
+                cycleMs, meanMs, FailureText(failures).c_str());
+    std::fflush(stdout);
+}
+
+bool IsCheckpoint(int cycle, int last) {
+    return cycle == 1 || cycle == 10 || cycle == 100 || cycle % 1000 == 0 || cycle == last;
+}
+
+// Descriptor 0 is the file the host left there.
+struct HeldInput {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool Same() const {
+        struct stat now {};
+        return fstat(0, &now) == 0 && now.st_dev == dev && now.st_ino == ino;
+    }
+};
+
+// The port of the peer a socket descriptor is connected to (0 for none).
+int PeerPort(int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.ss_family != AF_INET) return 0;
+    return ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: velkaro-soak [--cycles N] [--restarts] [--share-seconds S] [--work DIR]\n");
+    return 2;
+}
+
+std::string Sibling(const std::string& path) {
+    return (fs::read_symlink("/proc/self/exe").parent_path() / path).lexically_normal().string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int cycles = -1, shareSeconds = 2;
+    bool restarts = false;
+    std::string work;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--restarts") {
+            restarts = true;
+            continue;
+        }
+        if (i + 1 >= argc) return Usage();
+        const std::string value = argv[++i];
+        if (arg == "--cycles") {
+            cycles = std::atoi(value.c_str());
+        } else if (arg == "--share-seconds") {
+            shareSeconds = std::atoi(value.c_str());
+        } else if (arg == "--work") {
+            work = value;
+        } else {
+            return Usage();
+        }
+    }
+    if (cycles == -1) cycles = restarts ? 20 : 1000;
+    if (cycles < 1 || shareSeconds < 1) return Usage();
+    bool temporary = false;
+    if (work.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "velkaro-soak.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("velkaro-soak: mkdtemp");
+            return 1;
+        }
+        work = pattern;
+        temporary = true;
+    }
+    // A temporary work folder goes on every way out, after what runs in it has ended (declared after this).
+    struct Removal {
+        const std::string& folder;
+        bool on;
+        ~Removal() {
+            std::error_code error;
+            if (on) fs::remove_all(folder, error);
+        }
+    } removal{work, temporary};
+    std::error_code made;
+    fs::create_directories(work + "/home", made);
+    fs::create_directories(work + "/terminal", made);
+
+    // Descriptor 0 is a pipe of ours for the whole run: the client must never close it.
+    int input[2];
+    if (pipe(input) != 0 || dup2(input[0], 0) != 0) {
+        std::perror("velkaro-soak: descriptor 0");
+        return 1;
+    }
+    close(input[0]);
+    HeldInput held;
+    {
+        struct stat st {};
+        fstat(0, &st);
+        held.dev = st.st_dev;
+        held.ino = st.st_ino;
+    }
+    const int spareInput = dup(0);
+
+    Xvfb xvfb(1280, 720);
+    if (!xvfb.ok()) {
+        std::fprintf(stderr, "velkaro-soak: %s\n", xvfb.error().c_str());
+        return 1;
+    }
+    setenv("DISPLAY", xvfb.display().c_str(), 1);
+    Child painter(Sibling("velkaro-demo-painter"), {}, {"DISPLAY=" + xvfb.display()});
+    if (painter.WaitLine("painting", 20000).empty()) {
+        std::fprintf(stderr, "velkaro-soak: the painter did not start: %s\n", painter.output().c_str());
+        return 1;
+    }
+    Terminal terminal(Sibling("../tests/fake_terminal_share"), work + "/terminal");
+    std::string why;
+    if (!terminal.Start(&why)) {
+        std::fprintf(stderr, "velkaro-soak: %s\n", why.c_str());
+        return 1;
+    }
+
+    // The client's support folder and its settings, leading the search and the connection to the terminal.
+    setenv("XDG_DATA_HOME", (work + "/home").c_str(), 1);
+    const std::string support = brinx::getApplicationSupportPath().str();
+    const std::string logs = support + "/log";
+    fs::create_directories(support, made);
+    {
+        std::ofstream settings(support + "/VKConfig.ini", std::ios::trunc);
+        settings << "[CONNECTION]\nmulticast-ipv4-address=" << kAddress << "\nbroadcast-ipv4-address=" << kAddress
+                 << "\ngroup-port=" << terminal.port(0) << "\nsearch-max-terminal-num=1\nsearch-over-time=5000"
+                 << "\ntcp-port=" << terminal.port(2) << "\nhttps-port=" << terminal.port(1) << "\n";
+    }
+    // The host's own log (the service component's process log) lives as long as the process: opened first.
+    davo::util::LogFactory::Instance();
+    const std::map<int, std::string> descriptorsBefore = Descriptors();
+    std::multiset<std::string> threadsBefore = Threads();
+
+    // The projection client started and ended once with no search: descriptor 0 stays the host's, and what is left
+    // is the message layer's loop alone, which runs once per process and is kept for the next start.
+    std::vector<std::pair<std::string, std::string>> early;
+    kelto_sarvo_client_log_start(3, 3072, 3, (logs + "/keltoLog").c_str());
+    if (kelto_sarvo_client_init(0) != SARVO_OK) {
+        std::fprintf(stderr, "velkaro-soak: the projection client did not start (see %s)\n", logs.c_str());
+        return 1;
+    }
+    kelto_sarvo_client_uninit();
+    if (!held.Same()) early.emplace_back("descriptor 0 closed by an uninit with no search", "");
+    for (const auto& [fd, target] : Descriptors()) {
+        const auto before = descriptorsBefore.find(fd);
+        if (before == descriptorsBefore.end() || before->second != target) {
+            early.emplace_back("left open after an uninit", std::to_string(fd) + " " + target);
+        }
+    }
+    std::multiset<std::string> kept = Threads();
+    for (const std::string& name : threadsBefore) {
+        const auto it = kept.find(name);
+        if (it != kept.end()) kept.erase(it);
+    }
+    for (const std::string& name : kept) {
+        if ((name == "sarvo_msgp" || name == "kelto_timer") && threadsBefore.count(name) == 0) {
+            threadsBefore.insert(name);
+        } else {
+            early.emplace_back("thread left after an uninit", name);
+        }
+    }
+
+    static NoSound noSound;
+    ScreenShootManager::setAudioControl(&noSound);
+    tagSARVO_S_SCREEN_INFO screen{};
+    CConfigManager::CaptureScreenInfoCallback(&screen);
+    if (screen.width == 0 || screen.height == 0) {
+        std::fprintf(stderr, "velkaro-soak: no screen to capture\n");
+        return 1;
+    }
+    const std::string pins = work + "/peer_pins";
+    if (kelto_sarvo_set_tls_trust(nullptr, pins.c_str(), 0) != SARVO_OK) {
+        std::fprintf(stderr, "velkaro-soak: the client refused the trust settings\n");
+        return 1;
+    }
+    VKClient* client = VKClient::GetClient();
+    if (!client->Init(VK_E_PRODUCT_NORMAL)) {
+        std::fprintf(stderr, "velkaro-soak: the client did not start (see %s)\n", logs.c_str());
+        return 1;
+    }
+    ConnectionMgr& manager = *client->connectionMgr;
+    MainQueue queue;
+    Receiver receiver;
+    velkaro::demo::ConnectRoad(manager, receiver);
+    manager.SetObserver(&queue);
+
+    Soak soak(manager, queue, receiver, terminal, logs, shareSeconds);
+    for (const auto& [kind, detail] : early) soak.Fail(0, kind, detail);
+    std::vector<std::string> missed;
+    std::map<int, Reading> readings;
+    std::printf("velkaro-soak: %d cycles%s, %d s shares, logs in %s\n", cycles,
+                restarts ? " stopping the terminal" : "", shareSeconds, logs.c_str());
+    std::fflush(stdout);
+
+    if (!restarts) {
+        long long totalMs = 0, sinceMs = 0;
+        int sinceCycles = 0;
+        LogErrors logErrors;
+        logErrors.New(logs);  // the start's lines are the start's
+        for (int cycle = 1; cycle <= cycles; ++cycle) {
+            // Once, descriptor 0 is free while the client authenticates: its control socket takes it, and must be
+            // closed with the connection like any other.
+            const bool freeInput = cycle == 2;
+            const auto start = Clock::now();
+            if (freeInput) {
+                close(0);
+                soak.afterAuthentication = [&] {
+                    if (PeerPort(0) != terminal.port(2)) {
+                        std::printf("cycle %d: descriptor 0 went to %s, not to the control socket\n", cycle,
+                                    Descriptors()[0].c_str());
+                    }
+                };
+            }
+            soak.Road(cycle);
+            soak.afterAuthentication = nullptr;
+            // A road with no fault logs no error.
+            for (const std::string& line : logErrors.New(logs)) soak.Fail(cycle, "error line in the logs", line);
+            const long long ms = MsSince(start);
+            totalMs += ms;
+            sinceMs += ms;
+            ++sinceCycles;
+            if (cycle == 1 && !held.Same()) {
+                soak.Fail(cycle, "descriptor 0 closed by the first search");
+            }
+            if (freeInput) {
+                if (fcntl(0, F_GETFD) != -1) {
+                    soak.Fail(cycle, "descriptor 0 left open after the disconnect", Descriptors()[0]);
+                } else if (dup2(spareInput, 0) != 0) {
+                    soak.Fail(cycle, "descriptor 0 cannot be given back");
+                }
+            }
+            if (!IsCheckpoint(cycle, cycles)) continue;
+            Reading now = Read(logs);
+            if (readings.count(10) != 0 && cycle > 10) now = Settle(logs, readings[10], 10000);
+            readings[cycle] = now;
+            if (!held.Same() && cycle != 2) soak.Fail(cycle, "descriptor 0 is not the host's");
+            for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycle, "log over its limit", over);
+            PrintReading(cycle, now, ms, sinceMs / sinceCycles, soak.failures);
+            sinceMs = 0;
+            sinceCycles = 0;
+        }
+        std::printf("mean cycle: %lld ms\n", totalMs / cycles);
+        if (cycles > 100) {
+            const Reading& at100 = readings[100];
+            const Reading& last = readings[cycles];
+            const double growth = 100.0 * (last.rssKb - at100.rssKb) / at100.rssKb;
+            std::printf("memory: %.1f MB at cycle %d against %.1f MB at cycle 100 (%+.1f %%)\n", last.rssKb / 1024.0,
+                        cycles, at100.rssKb / 1024.0, growth);
+            if (growth >= 5.0) missed.push_back("memory grew by 5 % or more after cycle 100");
+        }
+        if (cycles > 10) {
+            const Reading& at10 = readings[10];
+            const Reading& last = readings[cycles];
+            if (last.descriptors != at10.descriptors) {
+                missed.push_back("descriptors " + std::to_string(last.descriptors) + " at the last cycle, " +
+                                 std::to_string(at10.descriptors) + " at cycle 10");
+            }
+            if (last.threads != at10.threads) {
+                missed.push_back("threads " + std::to_string(last.threads) + " at the last cycle, " +
+                                 std::to_string(at10.threads) + " at cycle 10");
+            }
+        }
+    } else {
+        // A whole road first: what the client holds after it is what every cycle must come back to.
+        soak.Road(0);
+        const Reading reference = Read(logs);
+        PrintReading(0, reference, 0, 0, soak.failures);
+        const StopAt order[] = {StopAt::kConnecting, StopAt::kAuthenticating, StopAt::kConnected, StopAt::kSharing};
+        for (int cycle = 1; cycle <= cycles; ++cycle) {
+            const auto start = Clock::now();
+            const StopAt at = order[(cycle - 1) % 4];
+            soak.Road(cycle, at);
+            terminal.Kill();
+            if (!terminal.Start(&why)) {
+                soak.Fail(cycle, "the terminal did not start again", why);
+                break;
+            }
+            soak.TerminalStarted();
+            // Back to a state where it connects: a whole road again.
+            soak.Road(cycle);
+            const long long ms = MsSince(start);
+            const Reading now = Settle(logs, reference, 10000);
+            if (now.descriptors != reference.descriptors) {
+                soak.Fail(cycle, "descriptors left", std::to_string(now.descriptors) + " after stopping while " +
+                                                         Name(at) + ", " + std::to_string(reference.descriptors) +
+                                                         " before");
+            }
+            if (now.threads != reference.threads) {
+                soak.Fail(cycle, "threads left", std::to_string(now.threads) + " after stopping while " + Name(at) +
+                                                     ", " + std::to_string(reference.threads) + " before");
+            }
+            std::printf("cycle %5d: stopped while %s; memory %.1f MB, descriptors %d, threads %d, %lld ms\n", cycle,
+                        Name(at), now.rssKb / 1024.0, now.descriptors, now.threads, ms);
+            std::fflush(stdout);
+        }
+        std::printf("slowest loss report: %lld ms\n", soak.lossMs_);
+    }
+
+    // The end, as a host ends: the service component, then the projection client it leaves running.
+    manager.DisconObserver();
+    client->UnInit();
+    kelto_sarvo_client_uninit();
+    queue.Drop();
+    ScreenShootManager::destory();
+    if (!held.Same()) soak.Fail(cycles, "descriptor 0 is not the host's after the end");
+    for (const auto& [fd, target] : Descriptors()) {
+        const auto before = descriptorsBefore.find(fd);
+        if (before != descriptorsBefore.end() && before->second == target) continue;
+        soak.Fail(cycles, "left open after the end", std::to_string(fd) + " " + target);
+    }
+    std::multiset<std::string> threadsAfter = Threads();
+    for (const std::string& name : threadsBefore) {
+        const auto it = threadsAfter.find(name);
+        if (it != threadsAfter.end()) threadsAfter.erase(it);
+    }
+    for (const std::string& name : threadsAfter) soak.Fail(cycles, "thread left after the end", name);
+    if (soak.ExtraVerifyResults() > 0) soak.Fail(cycles, "authentication answered twice");
+    for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycles, "log over its limit", over);
+
+    terminal.Stop();
+    close(spareInput);
+    if (!soak.failures.empty()) missed.push_back("failures: " + FailureText(soak.failures));
+    if (missed.empty()) {
+        std::printf("goals: met\n");
+        return 0;
+    }
+    for (const std::string& m : missed) std::printf("goal missed: %s\n", m.c_str());
+    return 1;
+}
