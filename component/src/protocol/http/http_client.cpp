@@ -449,6 +449,8 @@ void Resend(HTTP_CLIENT_MODULE_S* session)
         SendConnect(session);
         return;
     }
+    // The request goes again whole: the first attempt's writes are never confirmed, the new head stands for them.
+    session->ulSendsPending = 0;
     if (QEN_HTTP_ClientSendHead(session->ulHandle) != QEN_HTTP_OK) {
         Raise(session, QEN_HTTP_INTERRUPT);
     }
@@ -926,11 +928,18 @@ void OnWritable(HTTP_CLIENT_MODULE_S* session)
     }
     const int64_t status = RecordedStatus(session);
     if (status == 401 || status == 407 || TunnelPending(session) || session->bConnectWritten != 0 ||
-        session->bSendPending == 0) {
+        session->ulSendsPending == 0) {
         return;
     }
-    session->bSendPending = 0;
-    Raise(session, QEN_HTTP_SEND_SUCCESS);
+    // One confirmation per write seen out; a write made by a callback here waits for the next writability.
+    const uint32_t handle = session->ulHandle;
+    for (uint32_t n = session->ulSendsPending; n > 0 && session->ulSendsPending > 0; --n) {
+        session->ulSendsPending--;
+        Raise(session, QEN_HTTP_SEND_SUCCESS);
+        if (Alive(handle) != session) {
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -998,7 +1007,7 @@ uint32_t CLIENT_SendHeader(HTTP_CLIENT_MODULE_S* session)
     buffer->ulLen = length;
     buffer->ulSent = 0;
     session->bConnectWritten = 0;
-    session->bSendPending = 1;
+    session->ulSendsPending++;
     if (session->pstResponse != nullptr) {
         session->pstResponse->lStatusCode = 0;
     }

@@ -794,7 +794,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientConnectTo(uint32_t handle)
     HTTP_SetSes(session, ses);
     session->ulHttpsState &= ~(HTTP_STATE_TLS_PROXY | 0x3Cu);
     // A write of an earlier connection never completes on this one.
-    session->bSendPending = 0;
+    session->ulSendsPending = 0;
     if ((session->ulHttpsState & HTTP_STATE_TLS) != 0) {
         result = RegisterTlsSocket(session, proxy);
         if (result != QEN_HTTP_OK) {
@@ -882,7 +882,7 @@ QEN_HTTP_API uint32_t QEN_HTTP_ClientSendBody(uint32_t handle, const uint8_t* da
     session->pucBodyCopy[length < HTTP_BODY_COPY_SIZE - 1u ? length : HTTP_BODY_COPY_SIZE - 1u] = 0;
     session->ulBodyCopyLen = length;
     session->bConnectWritten = 0;
-    session->bSendPending = 1;
+    session->ulSendsPending++;
     HTTP_SEND_BUF_S piece = {const_cast<char*>(reinterpret_cast<const char*>(data)), length, length, 0};
     uint32_t written = 0;
     result = HTTP_TcpCltSend(session->ulSes, &piece, &written);

@@ -169,8 +169,9 @@ typedef struct tagHTTP_CLIENT_MODULE_S {
     uint32_t ulCallerWriting;
     // The last write was a proxy CONNECT request: its writability is nobody's SEND_SUCCESS.
     uint32_t bConnectWritten;
-    // A head or body piece was written and its SEND_SUCCESS is still to come: a writability without one is stale.
-    uint32_t bSendPending;
+    // Head and body pieces written whose SEND_SUCCESS is still to come, one each: a writability without one is
+    // stale, and two writes seen by one writability are two confirmations (a caller counts one per write).
+    uint32_t ulSendsPending;
     // The response's body has neither a length nor chunks: it runs until the server closes.
     uint32_t bUntilClose;
 } HTTP_CLIENT_MODULE_S;

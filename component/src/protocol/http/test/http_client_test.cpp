@@ -1282,6 +1282,49 @@ TEST_P(HttpClientBoth, WritabilityWithNothingWrittenRaisesNoSendSuccess)
     EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), sends);
 }
 
+// Writes that one writability sees all out are confirmed one each: a caller that counts a confirmation per write
+// (the head's, then the body's) would otherwise wait for one that never comes.
+TEST_P(HttpClientBoth, EachWriteSeenByOneWritabilityIsConfirmed)
+{
+    for (const int pieces : {1, 3}) {
+        SCOPED_TRACE(pieces);
+        auto server = Serve([](HttpConnection& c) {
+            HttpRequest request;
+            while (c.readRequest(&request)) {
+                c.send(Ok("got " + request.body));
+            }
+        });
+        Session session;
+        Prepare(session);
+        ASSERT_TRUE(session.Connect("POST", UrlFor(*server)));
+        const std::string piece = "ab";
+        ASSERT_EQ(QEN_HTTP_ClientSetHeader(session.handle, "Content-Length",
+                                           std::to_string(piece.size() * pieces).c_str()),
+                  QEN_HTTP_OK);
+        {
+            // The TCP thread's pass waits for this lock: it sees the head and every piece written at once.
+            std::lock_guard<std::recursive_mutex> hold(HTTP_RecordLock());
+            ASSERT_EQ(QEN_HTTP_ClientSendHead(session.handle), QEN_HTTP_OK);
+            for (int i = 0; i < pieces; ++i) {
+                uint32_t sent = 0;
+                ASSERT_EQ(QEN_HTTP_ClientSendBody(session.handle, reinterpret_cast<const uint8_t*>(piece.data()),
+                                                  static_cast<uint32_t>(piece.size()), &sent),
+                          QEN_HTTP_OK);
+                ASSERT_EQ(sent, piece.size());
+            }
+        }
+        ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE));
+        EXPECT_TRUE(session.WaitFor(QEN_HTTP_SEND_SUCCESS, 1 + pieces))
+            << "confirmations: " << session.Count(QEN_HTTP_SEND_SUCCESS);
+        std::string body;
+        for (int i = 0; i < pieces; ++i) {
+            body += piece;
+        }
+        EXPECT_EQ(session.Body(), "got " + body);
+        EXPECT_EQ(session.Count(QEN_HTTP_SEND_SUCCESS), 1 + pieces);
+    }
+}
+
 TEST_F(HttpClient, PeerCloseWhileIdleIsAnInterrupt)
 {
     HttpServer server([](HttpConnection& c) { c.close(); });
