@@ -84,6 +84,21 @@ std::string buildDir() {
     return b && *b ? b : "";
 }
 
+// The stacks of every thread of a program that stopped answering, from gdb when it is installed: what a hang
+// in CI leaves to read.
+std::string threadStacks(pid_t pid) {
+    if (access("/usr/bin/gdb", X_OK) != 0) return "";
+    const std::string command = "timeout 60 /usr/bin/gdb -nx -batch -p " + std::to_string(pid) +
+                                " -ex 'thread apply all bt 30' 2>&1";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) out += line;
+        pclose(pipe);
+    }
+    return "\n---- the program's threads\n" + out;
+}
+
 std::string tail(const std::string& text, size_t n) { return text.size() <= n ? text : "…" + text.substr(text.size() - n); }
 
 }  // namespace
@@ -313,7 +328,7 @@ bool UserRoad::Start(int ms) {
         }
         if (std::chrono::steady_clock::now() >= until) {
             error_ = "the probe of " + options_.program + " did not answer within " + std::to_string(ms) + " ms:\n" +
-                     tail(Output(), 8000);
+                     tail(Output(), 8000) + tail(threadStacks(program_->pid()), 30000);
             return false;
         }
         std::this_thread::sleep_for(kPoll);
