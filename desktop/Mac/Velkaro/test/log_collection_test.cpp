@@ -234,8 +234,13 @@ TEST_F(LogCollectionTest, TheWarningSaysWhereTheArchiveWent) {
             20000));
         AWarningAlert* told = ShownWarnings().front();
         if (c.logFolder) {
-            ASSERT_EQ(Archives().size(), 1u);
-            const std::string archive = support + "/" + Archives().front();
+            // Archives are named by the second: two collections in one second share a name, two that straddle a
+            // second make two. The answer that stays names the last one.
+            std::vector<std::string> archives = Archives();
+            ASSERT_GE(archives.size(), 1u);
+            ASSERT_LE(archives.size(), static_cast<size_t>(c.collections));
+            std::sort(archives.begin(), archives.end());
+            const std::string archive = support + "/" + archives.back();
             EXPECT_EQ(told->warningMessage(),
                       appkit::StringWithFormatArgs(appkit::LocalizedString("VELKARO_ST_WARN_LOG_COLLECTED"), archive));
             EXPECT_NE(told->messageLabel()->stringValue().find(archive), std::string::npos);
