@@ -272,9 +272,12 @@ std::vector<std::string> UserRoad::Environment(const std::string& probePath) con
         "VELKARO_UI_PROBE=" + probePath,
         "LC_ALL=" + options_.locale,
         "LANG=" + options_.locale,
+        // No session bus, and none made on demand: without an address libdbus autolaunches one by forking the
+        // program's threaded process, and under the sanitizers that child can deadlock in malloc, leaving the
+        // GUI thread waiting in Qt's accessibility bridge for ever.
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + fs::absolute(temp_->file("runtime")).string() + "/no-session-bus",
         // Nothing of the desktop the test runs in.
         "WAYLAND_DISPLAY",
-        "DBUS_SESSION_BUS_ADDRESS",
         "SESSION_MANAGER",
         "XAUTHORITY",
         "QT_QPA_PLATFORMTHEME",
