@@ -71,7 +71,7 @@ void CMainWindowDlg::Tray(bool hide) {
         }
         ShowWindow(SW_HIDE);
         // A docked window slides up while hidden, so that it comes back in its hidden place.
-        if (IsDockedAtTop(nullptr)) SetTimer(TIMER_FRAME_HIDE, kSlideUpInterval);
+        if (IsDockedAtTop(nullptr)) StartSlideUp();
     } else {
         ShowWindow(SW_RESTORE);
         ui::SetForegroundWindow(m_hWnd);
@@ -88,6 +88,14 @@ LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
     }
     case WM_LBUTTONUP:
         VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
+        if (m_bFrameHiding) {
+            // A slide up still running would end by marking the shown window hidden: it stops here, and the
+            // window comes down from where it got to.
+            KillTimer(TIMER_FRAME_HIDE);
+            m_bFrameHiding = false;
+            m_nSlideStep = 1;
+            m_bIsFrameHided = true;
+        }
         if (m_bIsFrameHided) {
             VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
             m_bIsFrameHided = false;
@@ -129,6 +137,12 @@ LRESULT CMainWindowDlg::OnMouseHover(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMainWindowDlg::StartSlideUp() {
+    if (m_bFrameShowing) {
+        // The two slides share their step: a slide down still running gives way.
+        KillTimer(TIMER_FRAME_SHOW);
+        m_bFrameShowing = false;
+        m_nSlideStep = 1;
+    }
     m_bFrameHiding = true;
     SetTimer(TIMER_FRAME_HIDE, kSlideUpInterval);
 }

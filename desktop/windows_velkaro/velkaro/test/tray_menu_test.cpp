@@ -236,8 +236,7 @@ TEST_F(TrayTest, TrayHidesAndALeftClickBringsTheWindowBackWithoutHidingAgain) {
     Click(L"minBtn");
     EXPECT_FALSE(dlg->IsWindowVisible());
     // Its slide while hidden (one that leaves it where it is) runs out first.
-    QTest::qWait(120);
-    ui::PumpMessages();
+    ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameHiding; }));
     EXPECT_EQ(Rect().bottom, 1);
     ASSERT_TRUE(ui::testing::ClickTray(hwnd, 240));
     ui::PumpMessages();
@@ -249,7 +248,6 @@ TEST_F(TrayTest, TrayHidesAndALeftClickBringsTheWindowBackWithoutHidingAgain) {
     ui::SetCursorPos(799, 599);
     dlg->SendMessage(WM_MOUSELEAVE, 0, 0);
     for (int i = 0; i < 3; ++i) dlg->SendMessage(WM_TIMER, TIMER_CURSOR_WATCH, 0);
-    QTest::qWait(120);
     ui::PumpMessages();
     EXPECT_FALSE(dlg->m_bIsFrameHided);
     EXPECT_FALSE(dlg->m_bFrameHiding);
@@ -266,6 +264,35 @@ TEST_F(TrayTest, TrayHidesAndALeftClickBringsTheWindowBackWithoutHidingAgain) {
     }
     EXPECT_TRUE(dlg->m_bIsFrameHided);
     EXPECT_FALSE(dlg->m_menuDlg.IsWindowVisible());
+}
+
+TEST_F(TrayTest, ALeftClickDuringTheSlideOfAHideBringsTheWindowBackToStay) {
+    Open();
+    const HWND hwnd = dlg->GetSafeHwnd();
+    // Docked and shown: hiding to the tray slides it up while hidden; the icon is clicked before that ends.
+    Place(40, 0);
+    Click(L"minBtn");
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    ASSERT_TRUE(ui::testing::ClickTray(hwnd, 240));
+    ui::PumpMessages();
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameShowing && !dlg->m_bFrameHiding; }));
+    EXPECT_EQ(Rect().top, 0);
+    // The slide that was cut off does not come back to hide the window it no longer hides.
+    EXPECT_FALSE(Wait([&] { return dlg->m_bIsFrameHided || dlg->m_bFrameHiding; }, 500));
+    EXPECT_EQ(Rect().top, 0);
+    // Hidden again while it is still sliding down: one slide up, to its hidden place.
+    ui::SetCursorPos(60, 10);
+    dlg->SendMessage(WM_TIMER, TIMER_CURSOR_WATCH, 0);
+    SlideUp();
+    ASSERT_TRUE(ui::testing::ClickTray(hwnd, 240));
+    ui::PumpMessages();
+    ASSERT_TRUE(dlg->m_bFrameShowing);
+    Click(L"minBtn");
+    ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameHiding; }));
+    EXPECT_FALSE(dlg->m_bFrameShowing);
+    EXPECT_TRUE(dlg->m_bIsFrameHided);
+    EXPECT_EQ(Rect().bottom, 1);
 }
 
 TEST_F(TrayTest, TheMenuPopsUpAtTheCursorOrTheButtonInsideTheWorkArea) {
