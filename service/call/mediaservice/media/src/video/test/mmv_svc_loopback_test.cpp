@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +27,7 @@
 #include "kelto_call_video.h"
 #include "testkit/pcap.h"
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 
 namespace {
 
@@ -305,6 +307,16 @@ protected:
         return false;
     }
 
+    // The library's log file that holds text, or an empty string.
+    std::string LogWith(const std::string& text) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path(), ec)) {
+            if (!entry.is_regular_file(ec)) continue;
+            std::string log = velkaro::testkit::readFile(entry.path().string());
+            if (log.find(text) != std::string::npos) return log;
+        }
+        return {};
+    }
     velkaro::testkit::TempDir dir_;
     std::string script_, folder_;
     void* handle_ = nullptr;
@@ -343,30 +355,43 @@ TEST_F(MmvSvcLoopback, ThreeUpStreamsReachThreeDownStreamsAndTmmbrIsAnswered) {
     tmmbr.uiNum = 1;
     tmmbr.astEntry[0] = {kSsrcs[2], 400};
     ASSERT_EQ(MMVSvcSendDownStreamTmmbr_(receiver, &tmmbr), 0);
-    std::this_thread::sleep_for(1200ms);
-    std::vector<std::vector<uint8_t>> requests, answers;
-    for (const auto& d : relay.Taken()) {
-        // Feedback packets of the compounds: type 205, format 3 (TMMBR) from B, 4 (TMMBN) from A.
+    // The request is sent again once, 500 ms later, unless its answer has been taken by then, which a busy machine
+    // may delay. Once the answer is taken, nothing is sent again.
+    const std::string stopped = "recv tmmbn, stop hTmmbrResendTimer!", resent = "resend tmmbr ok!";
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return !LogWith(stopped).empty(); }, 20000));
+    EXPECT_FALSE(velkaro::testkit::eventually(
+        [&] {
+            const std::string log = LogWith(stopped);
+            return log.find(resent, log.find(stopped)) != std::string::npos;
+        },
+        1500))
+        << "the request was sent again after its answer";
+    // Feedback packets of the compounds: type 205, format 3 (TMMBR) from B, 4 (TMMBN) from A.
+    const auto taken = relay.Taken();
+    size_t requests = 0, answers = 0;
+    for (const auto& d : taken) {
         for (size_t at = 0; at + 4 <= d.bytes.size();) {
             const uint8_t fmt = d.bytes[at] & 0x1F, type = d.bytes[at + 1];
-            if (type == 205 && fmt == 3 && !d.fromA) requests.push_back(d.bytes);
-            if (type == 205 && fmt == 4 && d.fromA) answers.push_back(d.bytes);
+            if (type == 205 && fmt == 3 && !d.fromA) ++requests;
+            if (type == 205 && fmt == 4 && d.fromA) ++answers;
             at += 4 + 4 * (static_cast<size_t>(d.bytes[at + 2]) << 8 | d.bytes[at + 3]);
         }
     }
-    EXPECT_EQ(requests.size(), 1u);
-    EXPECT_GE(answers.size(), 1u);
+    EXPECT_GE(requests, 1u);
+    EXPECT_LE(requests, 2u);
+    EXPECT_EQ(requests == 2, LogWith(stopped).find(resent) != std::string::npos) << "sent again only when late";
+    EXPECT_GE(answers, 1u);
 
     // The same capture read by tshark, when it is installed: one TMMBR for the largest stream, answered.
     if (system("command -v tshark >/dev/null 2>&1") == 0) {
         std::vector<std::pair<bool, std::vector<uint8_t>>> packets;
-        for (const auto& d : relay.Taken()) packets.emplace_back(true, d.bytes);
+        for (const auto& d : taken) packets.emplace_back(true, d.bytes);
         const std::string capture = dir_.file("rtcp.pcap");
         velkaro::testkit::WritePcap(capture, packets, 41000);
         const std::string decode = "tshark -r " + capture + " -d udp.port==41001,rtcp";
         EXPECT_EQ(velkaro::testkit::Output(decode + " -Y 'rtcp.rtpfb.fmt == 3' -T fields -e rtcp.rtpfb.tmmbr.fci.ssrc "
                                                     "2>/dev/null"),
-                  "0x51000003\n");
+                  requests == 2 ? "0x51000003\n0x51000003\n" : "0x51000003\n");
         EXPECT_NE(velkaro::testkit::Output(decode + " -Y 'rtcp.rtpfb.fmt == 4' -T fields -e rtcp.rtpfb.tmmbr.fci.ssrc "
                                                     "2>/dev/null")
                       .find("0x51000003"),
