@@ -102,8 +102,13 @@ SARVO_API uint32_t kelto_sarvo_client_set_cfg(uint32_t cfgId, const void* pValue
     uint32_t dataLen = 0;
     uint32_t ret = SarvoConfigCheck(cfgId, pValue, &dataLen);
     if (ret != SARVO_OK) return ret;
-    ret = SarvoClientMsgSynSend(SARVO_E_MSG_SET_CFG, cfgId, 0, 0, pValue, dataLen, nullptr, nullptr);
-    if (ret != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "SarvoClientMsgSynSend error:%u", ret);
+    // Stored here, like a read: the main thread may be waiting on a terminal, and the caller must not wait with
+    // it. What the media and audio parts are told goes to the main thread behind the caller's earlier requests.
+    if (!SarvoConfigPresent()) return ZORP_MSG_ERR_NOMODULE;
+    bool handOn = false;
+    ret = SarvoConfigStore(cfgId, pValue, &handOn);
+    if (ret == SARVO_OK && handOn) ret = SarvoPostRequest(SARVO_E_MSG_SET_CFG, cfgId, 0, pValue, dataLen);
+    if (ret != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "set cfg id 0x%x error:%u", cfgId, ret);
     return ret;
 }
 

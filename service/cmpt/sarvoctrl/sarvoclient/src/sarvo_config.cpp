@@ -57,11 +57,10 @@ constexpr tagSARVO_S_AUXFRAME_ADJ_ROW g_astAuxFrameDefaultSet[20] = {
 };
 
 SarvoGlobalCfg* g_pstSarvoGlobleCfg = nullptr;
-// The record is written on the main thread only, and read there freely; the configuration getter reads it on its
-// caller's thread (it must not wait for a main thread busy with a peer), so the record's start, end and writes
-// are made under this lock as well.
+// The record is read and written on the callers' threads (they must not wait for a main thread busy with a
+// peer) and read on the client's own threads: every access is made under this lock, and readers take a copy.
 std::mutex g_cfgMutex;
-// The tables are replaced on the main thread while flow control reads them on the control channel's receive
+// The tables are replaced on a caller's thread while flow control reads them on the control channel's receive
 // thread: each change publishes a new set of rows, and a reader keeps the set it took until it is done.
 std::mutex g_tableMutex;
 std::shared_ptr<const SarvoFrameRows> g_stSarvoAuxFrameAdjParamsTable;
@@ -219,87 +218,107 @@ void SarvoConfigUnInit() {
     FreeTable(&g_stSarvoAuxSkipFrameRateTable);
 }
 
-uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
-    SarvoGlobalCfg* cfg = g_pstSarvoGlobleCfg;
-    if (cfg == nullptr || pValue == nullptr) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "config 0x%08x not set: no configuration record", cfgId);
-        return SARVO_OK;
-    }
+uint32_t SarvoConfigStore(uint32_t cfgId, const void* pValue, bool* handOn) {
+    if (handOn != nullptr) *handOn = false;
+    if (pValue == nullptr) return SARVO_ERR_INVALID_PARAM;
     uint32_t value = 0;
     if (TypeOf(cfgId) == kTypeInt || TypeOf(cfgId) == kTypeBool) std::memcpy(&value, pValue, sizeof(value));
-    // The record's writes are made under the lock; what is handed on to other parts is done after it.
-    std::unique_lock<std::mutex> lock(g_cfgMutex);
-    // Whole ids are matched here: an id with a low byte set passed the caller's check but stores nothing.
-    switch (cfgId) {
-        case SARVO_D_CFG_CLIENT_NAME:
-            CopyText(cfg->acSarvoCltName, SARVO_CLIENT_NAME_LEN, static_cast<const char*>(pValue));
-            break;
-        case SARVO_D_CFG_CLIENT_SARVO_SOLUTION_VER:
-            CopyText(cfg->acSarvoCltVersion, SARVO_CLIENT_VERSION_LEN, static_cast<const char*>(pValue));
-            break;
-        case SARVO_D_CFG_DEVICE_TYPE:
-            if (value < 9) {
-                cfg->uiDeviceType = value;
-                CopyText(cfg->acDeviceTypeName, SARVO_DEVICE_NAME_LEN, kDeviceNames[value]);
-                lock.unlock();
-                SarvoCM_SetDeviceType(value);
-            }
-            break;
-        case SARVO_D_CFG_CONSEND_TYPE: cfg->uiConSendType = value; break;
-        case SARVO_D_CFG_SRV_PARAM: {
-            const auto* srv = static_cast<const SarvoSrvParam*>(pValue);
-            // Each name is kept terminated whatever the caller sent.
-            std::memcpy(&cfg->stSrv, srv, sizeof(SarvoSrvParam));
-            cfg->stSrv.acService[SARVO_SRV_NAME_LEN - 1] = '\0';
-            cfg->stSrv.acProtocol[SARVO_SRV_NAME_LEN - 1] = '\0';
-            break;
+    bool handed = false;
+    {
+        std::lock_guard<std::mutex> lock(g_cfgMutex);
+        SarvoGlobalCfg* cfg = g_pstSarvoGlobleCfg;
+        if (cfg == nullptr) {
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "config 0x%08x not set: no configuration record", cfgId);
+            return SARVO_ERR;
         }
-        case SARVO_D_CFG_HTTP_TIME_OUT_PARAM: std::memcpy(&cfg->stHttpTimeOut, pValue, 8); break;
-        case SARVO_D_CFG_CONNECTION_TIMEOUT: cfg->uiConnectionTimeOut = value; break;
-        case SARVO_D_CFG_WEBCONTINUE_TIMER: cfg->uiWebContinueTimer = value; break;
-        case SARVO_D_CFG_DATA_HDACCELERATE:
-            std::memcpy(cfg->aucHdAccelerate, pValue, 8);
-            lock.unlock();
-            SarvoCM_SetAuxHDAccelerate(static_cast<const uint8_t*>(pValue));
-            break;
-        case SARVO_D_CFG_MEDIA_DATA_RATIO_MODE: break;
-        case SARVO_D_CFG_MEDIA_AUDIO_DEVICE: {
-            // The device type is the record's first word.
-            uint32_t deviceType;
-            std::memcpy(&deviceType, pValue, sizeof(deviceType));
-            if (deviceType > 1) {
-                SARVO_LOG_DATA(SARVO_LOG_WAR, "unsupport device type:%u", deviceType);
+        // Whole ids are matched here: an id with a low byte set passed the caller's check but stores nothing.
+        switch (cfgId) {
+            case SARVO_D_CFG_CLIENT_NAME:
+                CopyText(cfg->acSarvoCltName, SARVO_CLIENT_NAME_LEN, static_cast<const char*>(pValue));
+                break;
+            case SARVO_D_CFG_CLIENT_SARVO_SOLUTION_VER:
+                CopyText(cfg->acSarvoCltVersion, SARVO_CLIENT_VERSION_LEN, static_cast<const char*>(pValue));
+                break;
+            case SARVO_D_CFG_DEVICE_TYPE:
+                if (value < 9) {
+                    cfg->uiDeviceType = value;
+                    CopyText(cfg->acDeviceTypeName, SARVO_DEVICE_NAME_LEN, kDeviceNames[value]);
+                    handed = true;
+                }
+                break;
+            case SARVO_D_CFG_CONSEND_TYPE: cfg->uiConSendType = value; break;
+            case SARVO_D_CFG_SRV_PARAM: {
+                const auto* srv = static_cast<const SarvoSrvParam*>(pValue);
+                // Each name is kept terminated whatever the caller sent.
+                std::memcpy(&cfg->stSrv, srv, sizeof(SarvoSrvParam));
+                cfg->stSrv.acService[SARVO_SRV_NAME_LEN - 1] = '\0';
+                cfg->stSrv.acProtocol[SARVO_SRV_NAME_LEN - 1] = '\0';
                 break;
             }
-            std::memcpy(cfg->aucAudioDevice[deviceType], pValue, SARVO_AUDIO_DEVICE_SIZE);
-            lock.unlock();
+            case SARVO_D_CFG_HTTP_TIME_OUT_PARAM: std::memcpy(&cfg->stHttpTimeOut, pValue, 8); break;
+            case SARVO_D_CFG_CONNECTION_TIMEOUT: cfg->uiConnectionTimeOut = value; break;
+            case SARVO_D_CFG_WEBCONTINUE_TIMER: cfg->uiWebContinueTimer = value; break;
+            case SARVO_D_CFG_DATA_HDACCELERATE:
+                std::memcpy(cfg->aucHdAccelerate, pValue, 8);
+                handed = true;
+                break;
+            case SARVO_D_CFG_MEDIA_DATA_RATIO_MODE: break;
+            case SARVO_D_CFG_MEDIA_AUDIO_DEVICE: {
+                // The device type is the record's first word.
+                uint32_t deviceType;
+                std::memcpy(&deviceType, pValue, sizeof(deviceType));
+                if (deviceType > 1) {
+                    SARVO_LOG_DATA(SARVO_LOG_WAR, "unsupport device type:%u", deviceType);
+                    break;
+                }
+                std::memcpy(cfg->aucAudioDevice[deviceType], pValue, SARVO_AUDIO_DEVICE_SIZE);
+                handed = true;
+                break;
+            }
+            case SARVO_D_CFG_MEDIA_NETATE_MODE: handed = true; break;
+            case SARVO_D_CFG_MEDIA_AUXFRAME_TABLE:
+            case SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE: break;  // published below, outside this lock
+            case SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY:
+                cfg->uiEncQuality = value;
+                handed = true;
+                break;
+            default: SARVO_LOG_DATA(SARVO_LOG_WAR, "config 0x%08x matches no item; nothing stored", cfgId); break;
+        }
+    }
+    // The caller's rows are copied now: the table it points to need not outlive the call.
+    if (cfgId == SARVO_D_CFG_MEDIA_AUXFRAME_TABLE || cfgId == SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE) {
+        sarvoConfigSetFrameAdjustParamTable(cfgId == SARVO_D_CFG_MEDIA_AUXFRAME_TABLE ? &g_stSarvoAuxFrameAdjParamsTable
+                                                                                    : &g_stSarvoAuxSkipFrameRateTable,
+                                            static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);
+    }
+    if (handOn != nullptr) *handOn = handed;
+    return SARVO_OK;
+}
+
+void SarvoConfigHandOn(uint32_t cfgId, const void* pValue) {
+    if (pValue == nullptr) return;
+    uint32_t value = 0;
+    if (TypeOf(cfgId) == kTypeInt || TypeOf(cfgId) == kTypeBool) std::memcpy(&value, pValue, sizeof(value));
+    switch (cfgId) {
+        case SARVO_D_CFG_DEVICE_TYPE: SarvoCM_SetDeviceType(value); break;
+        case SARVO_D_CFG_DATA_HDACCELERATE: SarvoCM_SetAuxHDAccelerate(static_cast<const uint8_t*>(pValue)); break;
+        case SARVO_D_CFG_MEDIA_AUDIO_DEVICE: {
             tagSARVO_S_AUDIO_DEVICE device;
             std::memcpy(&device, pValue, sizeof device);
             SarvoAudioDeviceSetting(&device);
             break;
         }
-        case SARVO_D_CFG_MEDIA_NETATE_MODE:
-            lock.unlock();
-            SarvoCM_EnableNetAte(value);
-            break;
-        case SARVO_D_CFG_MEDIA_AUXFRAME_TABLE:
-            lock.unlock();
-            sarvoConfigSetFrameAdjustParamTable(&g_stSarvoAuxFrameAdjParamsTable,
-                                                static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);
-            break;
-        case SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY:
-            cfg->uiEncQuality = value;
-            lock.unlock();
-            SarvoCM_SetDataEncQuality(value);
-            break;
-        case SARVO_D_CFG_MEDIA_SKIP_FRAME_TABLE:
-            lock.unlock();
-            sarvoConfigSetFrameAdjustParamTable(&g_stSarvoAuxSkipFrameRateTable,
-                                                static_cast<const tagSARVO_S_AUXFRAME_ADJ_TABLE*>(pValue), true);
-            break;
-        default: SARVO_LOG_DATA(SARVO_LOG_WAR, "config 0x%08x matches no item; nothing stored", cfgId); break;
+        case SARVO_D_CFG_MEDIA_NETATE_MODE: SarvoCM_EnableNetAte(value); break;
+        case SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY: SarvoCM_SetDataEncQuality(value); break;
+        default: break;
     }
-    return SARVO_OK;
+}
+
+uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue) {
+    bool handOn = false;
+    const uint32_t ret = SarvoConfigStore(cfgId, pValue, &handOn);
+    if (ret == SARVO_OK && handOn) SarvoConfigHandOn(cfgId, pValue);
+    return ret;
 }
 
 uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize) {
@@ -354,7 +373,11 @@ uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize)
     return SARVO_OK;
 }
 
-const SarvoGlobalCfg* SarvoConfigGetGlobelParams() { return g_pstSarvoGlobleCfg; }
+std::optional<SarvoGlobalCfg> SarvoConfigCopy() {
+    std::lock_guard<std::mutex> lock(g_cfgMutex);
+    if (g_pstSarvoGlobleCfg == nullptr) return std::nullopt;
+    return *g_pstSarvoGlobleCfg;
+}
 
 bool SarvoConfigPresent() {
     std::lock_guard<std::mutex> lock(g_cfgMutex);
@@ -366,6 +389,7 @@ uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "invalid param %p", static_cast<void*>(pcBuf));
         return SARVO_ERR_INVALID_PARAM;
     }
+    std::lock_guard<std::mutex> lock(g_cfgMutex);
     const SarvoGlobalCfg* cfg = g_pstSarvoGlobleCfg;
     if (cfg == nullptr) {
         pcBuf[0] = '\0';

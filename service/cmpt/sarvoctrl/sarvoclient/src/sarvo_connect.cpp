@@ -137,7 +137,7 @@ uint32_t CreateConnectResource() {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "sarvo http client is null");
         return SARVO_ERR_NOT_READY;
     }
-    if (SarvoConfigGetGlobelParams() == nullptr) {
+    if (!SarvoConfigPresent()) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "config is null");
         return SARVO_ERR_NOT_READY;
     }

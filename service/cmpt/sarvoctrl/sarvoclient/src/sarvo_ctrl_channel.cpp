@@ -446,7 +446,8 @@ uint32_t RequestCtrlConnect() {
     // The dongle answers the connect itself (no connect in progress there).
     if (rc != 0 && bIsVelkaroKey() == 1) return SARVO_ERR;
     if (!WaitWritable(sock)) return SARVO_ERR;
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "sarvo cfg is null!");
         return 22;
@@ -604,7 +605,8 @@ uint32_t StopShareData() {
         SarvoClientNotifyStopShareData(ret);
     }
     // Connect-but-not-send mode keeps no encoder between shares.
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg != nullptr && cfg->uiConSendType == 1) MediaCloseEncoder();
     return ret;
 }

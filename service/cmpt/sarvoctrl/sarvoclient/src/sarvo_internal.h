@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kelto_msg.h"
@@ -77,13 +78,19 @@ struct SarvoGlobalCfg {
 uint32_t SarvoConfigCheck(uint32_t cfgId, const void* pValue, uint32_t* pulDataLen);
 uint32_t SarvoConfigInit();
 void SarvoConfigUnInit();
+// Stores an item in the record and publishes a frame table, on any thread; *handOn tells whether the item is also
+// handed on to the media or audio parts (SarvoConfigHandOn, on the main thread). 0, or 1 without a record.
+uint32_t SarvoConfigStore(uint32_t cfgId, const void* pValue, bool* handOn);
+void SarvoConfigHandOn(uint32_t cfgId, const void* pValue);
+// Both of the above, on the caller's thread.
 uint32_t SarvoConfigSetCfgParams(uint32_t cfgId, const void* pValue);
 // Copies the stored value of a whole id into pBuf: 0, 18 for a null buffer or unknown id, 1 for a buffer too small
 // or an item that stores nothing.
 uint32_t SarvoConfigGetCfgParams(uint32_t cfgId, void* pBuf, uint32_t ulBufSize);
 // Whether the configuration record exists (the client runs); any thread.
 bool SarvoConfigPresent();
-const SarvoGlobalCfg* SarvoConfigGetGlobelParams();
+// A copy of the record, taken under its lock (it may change on a caller's thread at any time); none without one.
+std::optional<SarvoGlobalCfg> SarvoConfigCopy();
 uint32_t SarvoConfigGetUserAgent(char* pcBuf, uint32_t ulSize);
 // The current rows of a frame table (none before init or after uninit); the set stays valid while held.
 using SarvoFrameRows = std::vector<tagSARVO_S_AUXFRAME_ADJ_ROW>;

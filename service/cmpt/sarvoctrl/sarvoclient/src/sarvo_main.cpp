@@ -120,11 +120,10 @@ void AnswerUnavailable(uint32_t msgId) {
                    ret);
 }
 
-void HandleSetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
-    uint32_t ret = SARVO_ERR_INVALID_PARAM;
-    if (data != nullptr) ret = SarvoConfigSetCfgParams(head.param1, data);
-    SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_SET_CFG uiRet:%u", ret);
-    SarvoClientMsgSendResp(block, SARVO_E_MSG_SET_CFG, ret, head.param1, 0, 0, nullptr, 0, SARVO_MSG_PRIORITY);
+// The caller stored the item already; the media and audio parts hear of it here, in the order of the requests.
+void HandleSetCfg(const SarvoMsgHead& head, const uint8_t* data) {
+    SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_SET_CFG id:0x%x", head.param1);
+    SarvoConfigHandOn(head.param1, data);
 }
 
 // Answers with the stored value; the request's data carries the first word of the caller's buffer (the audio
@@ -148,7 +147,7 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
     uint32_t moduleType = g_stSarvoClientMng.moduleType;
     if (SarvoCtrlHandleMsg(moduleType, head, data)) return;
     switch (head.msgId) {
-        case SARVO_E_MSG_SET_CFG: HandleSetCfg(block, head, data); break;
+        case SARVO_E_MSG_SET_CFG: HandleSetCfg(head, data); break;
         case SARVO_E_MSG_GET_CFG: HandleGetCfg(block, head, data); break;
         case SARVO_E_MSG_START_SEARCH_DEV: {
             tagSARVO_S_SEARCHDEV_INFO info;

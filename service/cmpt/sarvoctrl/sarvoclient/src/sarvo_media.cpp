@@ -565,7 +565,8 @@ uint32_t SarvoCM_CreateSession(const char* sessText, uint32_t* sessId) {
         SetAudioCreationValues(&b->chan);
     } else {
         // The configured encoder quality outlives sessions.
-        const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+        const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+        const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
         SetShareCreationValues(&b->chan, cfg != nullptr ? cfg->uiEncQuality : 0);
         g_videoProtocol = Video(b->chan).enProtocolType;
     }

@@ -181,7 +181,8 @@ uint32_t RequestSsd() {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "http connect fail: %u", ret);
         return ret;
     }
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "sarvo cfg is null!");
         return SARVO_ERR_NO_CONFIG;
@@ -802,7 +803,8 @@ uint32_t CheckAndReConnectHttps(CHttpsClient* client, std::atomic<uint32_t>* con
         SARVO_LOG_DATA(SARVO_LOG_ERR, "input param is null");
         return SARVO_ERR;
     }
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "config is null");
         return SARVO_ERR_NO_CONFIG;

@@ -18,7 +18,8 @@ constexpr uint32_t kErrShare = 7;
 constexpr uint32_t kNoRetry = 255;
 
 bool ConnectAndSend() {
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     uint32_t type = cfg != nullptr ? cfg->uiConSendType : 0;
     SARVO_LOG_CTRL(SARVO_LOG_INF, "ConSendType : %u[0:ConAndSend, 1:ConNotSend]", type);
     return type == 0;
@@ -188,7 +189,8 @@ void MsgProcChangeMTU(uint32_t mtu) {
 
 void MsgProcCloseEncoder() {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]", SarvoCtrlGetStatus());
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoConfig is %p", static_cast<const void*>(cfg));
         return;

@@ -590,7 +590,8 @@ void FreeKeepAliveTimer() {
 }
 
 uint32_t WebCtrlStartKeepAliveTimer() {
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) return SARVO_ERR;
     ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimer(WebCtrlRequestKeepAlive, ZORP_TIMER_MODE_PERIODIC);
     if (t == nullptr) {
@@ -636,7 +637,8 @@ void WebCtrlReleaseSource() {
 // Connects one connection anew: 0, 22, 8, 1, or 30 for a terminal certificate that differs from its pin.
 uint32_t ConnectOne(Conn& c) {
     WebCtrlManage& m = M();
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "config is null");
         return SARVO_WEB_ERR_NO_CONFIG;

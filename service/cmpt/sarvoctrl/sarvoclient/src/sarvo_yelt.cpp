@@ -239,7 +239,8 @@ uint32_t PrepareProbe(uint32_t slotIndex, const SarvoYeltHost& host) {
 // Sends the probe of a prepared slot without holding the mutex: the transport calls the answer under a lock of
 // its own, and the answer takes the mutex.
 uint32_t SendProbe(uint32_t slotIndex, const std::string& url, uint32_t detection) {
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     kelto_http_cipher_list ciphers{};
     uint32_t all[SARVO_CIPHER_LIST_MAX];
     uint32_t count = SarvoCipherListGet(all, SARVO_CIPHER_LIST_MAX);
@@ -324,7 +325,8 @@ int OnDongleProbeReceive(uint32_t, void*, int state) {
 // through the borrowed data client. Its reports carry no status line, so an answer that came counts as reached.
 // Ends the detection with its event 21 (the name when it answered).
 uint32_t DetectThroughDongle(const char* name) {
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     const tagSARVO_S_YELT_DETECT_PARAM& req = g_yelt.req;
     CHttpsClient* client = SarvoSessionLendDataClient(OnDongleProbeReceive);
     if (client == nullptr || cfg == nullptr || req.acYeltUrl[0] == '\0') {
@@ -416,7 +418,8 @@ uint32_t SarvoClientYeltDetect(const tagSARVO_S_YELT_DETECT_PARAM* param) {
         SarvoClientNotifyYeltDetectRst(SARVO_ERR, nullptr);
         return SARVO_ERR;
     }
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     if (cfg == nullptr) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoConfig is %p", static_cast<const void*>(cfg));
         return SARVO_ERR;
@@ -826,7 +829,8 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
 uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* param) {
     // Over the dongle only the data client gets answers: the look-up borrows it.
     const bool usb = bIsVelkaroKey() == 1;
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     CHttpsClient* client = nullptr;
     if (param != nullptr && cfg != nullptr) client = usb ? SarvoSessionLendDataClient(OnLookupReceive) : g_lookup.client;
     if (param == nullptr || client == nullptr || cfg == nullptr) {
@@ -844,7 +848,8 @@ uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* 
 namespace {
 
 uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PROJECTION_CODE_PARAM* param) {
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     char server[sizeof(param->acServerIp) + 1] = {};
     std::memcpy(server, param->acServerIp, strnlen(param->acServerIp, sizeof(param->acServerIp)));
     std::string base = std::string("https://") + server + ":" + std::to_string(param->uiServerPort);

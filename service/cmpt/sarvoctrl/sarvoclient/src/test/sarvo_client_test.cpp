@@ -432,14 +432,19 @@ TEST_F(ClientTest, ConfigurationEdgeCases) {
     EXPECT_EQ(6u, got.pstTableParamsSet[1].uiFrameRate);
 }
 
-TEST(SarvoClientConfig, NeedsTheEventCallbackForItsRoundTrip) {
+TEST(SarvoClientConfig, IsStoredWithoutTheEventCallbackAndRefusedWithoutAClient) {
     sarvotest::EnsureMsgLoop();
     kelto_sarvo_client_test_mode();
-    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_init(0));
-    // The synchronous request travels from the queue "notify", which the registration creates.
     uint32_t v = 100;
     EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &v));
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_init(0));
+    // No answer travels back, so no queue for one is needed.
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &v));
+    uint32_t out = 0;
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &out, sizeof(out)));
+    EXPECT_EQ(v, out);
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+    EXPECT_EQ(ZORP_MSG_ERR_NOMODULE, kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &v));
 }
 
 // ---- Emitters ----

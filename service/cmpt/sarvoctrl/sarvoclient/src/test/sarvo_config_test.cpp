@@ -58,7 +58,8 @@ TEST_F(SarvoConfigTest, ChecksTextLengths) {
 }
 
 TEST_F(SarvoConfigTest, Defaults) {
-    const SarvoGlobalCfg* cfg = SarvoConfigGetGlobelParams();
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
     ASSERT_NE(cfg, nullptr);
     EXPECT_STREQ(cfg->acSarvoCltName, "appclient default");
     EXPECT_EQ(cfg->uiConnectionTimeOut, 9000u);
@@ -156,14 +157,14 @@ TEST_F(SarvoConfigTest, AudioDevicesBySlot) {
     }
     uint8_t other[SARVO_AUDIO_DEVICE_SIZE] = {2};
     EXPECT_EQ(SarvoConfigSetCfgParams(SARVO_D_CFG_MEDIA_AUDIO_DEVICE, other), SARVO_OK);  // ignored
-    EXPECT_EQ(SarvoConfigGetGlobelParams()->aucAudioDevice[0][0], 0u);
-    EXPECT_EQ(SarvoConfigGetGlobelParams()->aucAudioDevice[1][0], 1u);
+    EXPECT_EQ(SarvoConfigCopy()->aucAudioDevice[0][0], 0u);
+    EXPECT_EQ(SarvoConfigCopy()->aucAudioDevice[1][0], 1u);
 }
 
 TEST_F(SarvoConfigTest, WholeIdsAreMatchedWhenStoring) {
     EXPECT_EQ(Check(0x020201FFu, "other"), SARVO_OK);
     EXPECT_EQ(SarvoConfigSetCfgParams(0x020201FFu, "other"), SARVO_OK);
-    EXPECT_STREQ(SarvoConfigGetGlobelParams()->acSarvoCltName, "appclient default");
+    EXPECT_STREQ(SarvoConfigCopy()->acSarvoCltName, "appclient default");
 }
 
 TEST_F(SarvoConfigTest, FrameTables) {

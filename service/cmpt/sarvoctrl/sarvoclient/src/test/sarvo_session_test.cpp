@@ -562,6 +562,15 @@ TEST_F(SarvoSession, AStalledTerminalHoldsNeitherTheCallerNorTheNextConnect) {
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &value, sizeof(value)));
     EXPECT_EQ(timeout, value);
     EXPECT_LT(velkaro::testkit::msSince(read0), 1000) << "the read waited for the connect";
+    // Nor does a write, of an item kept in the record or of one the media part is told of.
+    const auto write0 = std::chrono::steady_clock::now();
+    uint32_t quality = 2;
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_MEDIA_DATA_ENC_QUALITY, &quality));
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CLIENT_NAME, "meeting room laptop"));
+    EXPECT_LT(velkaro::testkit::msSince(write0), 1000) << "the write waited for the connect";
+    char name[256] = {};
+    EXPECT_EQ(SARVO_OK, kelto_sarvo_client_get_cfg(SARVO_D_CFG_CLIENT_NAME, name, sizeof(name)));
+    EXPECT_STREQ("meeting room laptop", name);
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 15000));
     EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
     EXPECT_GE(velkaro::testkit::msSince(t0), 3900);
