@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "velkaro_ui/desktop.h"
@@ -144,8 +146,18 @@ std::string ScreenshotWidget(QWidget* w, const std::string& name) {
     std::filesystem::path dir = std::filesystem::path(build && *build ? build : ".") / "screenshots";
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::string path = (dir / (name + ".png")).string();
-    return w->grab().save(QString::fromStdString(path)) ? path : "";
+    const std::filesystem::path path = dir / (name + ".png");
+    // Written aside and renamed into place: a reader, or another test process saving the same view, never meets a
+    // half-written picture.
+    std::filesystem::path aside = path;
+    aside += "." + std::to_string(::getpid()) + ".tmp";
+    if (!w->grab().save(QString::fromStdString(aside.string()), "PNG")) return "";
+    std::filesystem::rename(aside, path, ec);
+    if (ec) {
+        std::filesystem::remove(aside, ec);
+        return "";
+    }
+    return path.string();
 }
 
 void PointerEnter(QWidget* w, int x, int y) {
