@@ -222,7 +222,13 @@ HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdent
     } else if (tlsAfterConnect != nullptr) {
         ctx_ = detail::serverContext(*tlsAfterConnect);
     }
-    listenFd_ = detail::listenOnLoopback(64, &port_, address.c_str(), port);
+    try {
+        listenFd_ = detail::listenOnLoopback(64, &port_, address.c_str(), port);
+    } catch (...) {
+        // No destructor runs for a constructor that throws.
+        SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
+        throw;
+    }
     detail::check(::pipe2(stopPipe_, O_CLOEXEC) == 0, "pipe");
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }

@@ -17,7 +17,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace velkaro::testkit {
@@ -117,9 +119,15 @@ int listenOnLoopback(int backlog, int* port, const char* host, int wanted) {
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
         address.sin_port = htons(static_cast<uint16_t>(wanted));
     }
-    check(::inet_pton(AF_INET, host, &address.sin_addr) == 1, "address");
-    check(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0, "bind");
-    check(::listen(fd, backlog) == 0, "listen");
+    // A refused address or port leaves no descriptor behind.
+    const bool listening = ::inet_pton(AF_INET, host, &address.sin_addr) == 1 &&
+                           ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                           ::listen(fd, backlog) == 0;
+    if (!listening) {
+        const std::string why = std::string(host) + ":" + std::to_string(wanted) + ": " + std::strerror(errno);
+        ::close(fd);
+        check(false, "listen on " + why);
+    }
     socklen_t length = sizeof address;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     *port = ntohs(address.sin_port);

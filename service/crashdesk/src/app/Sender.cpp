@@ -43,6 +43,8 @@ std::string processImage(const std::string& pid) {
     return std::string(buf, static_cast<size_t>(n));
 }
 
+std::atomic<CSender::ProcessFilter> processFilter{nullptr};
+
 }  // namespace
 
 CSender::CSender() = default;
@@ -348,6 +350,8 @@ bool CSender::TrimReportFolder(const std::wstring& dir, int limit) {
     return true;
 }
 
+void CSender::SetProcessFilter(ProcessFilter filter) { processFilter = filter; }
+
 bool CSender::IsLastCrashdesk() {
     const std::string self = processImage("self");
     if (self.empty()) return false;
@@ -355,12 +359,14 @@ bool CSender::IsLastCrashdesk() {
     DIR* proc = ::opendir("/proc");
     if (!proc) return false;
     const std::string own = std::to_string(::getpid());
+    const ProcessFilter filter = processFilter.load();
     bool last = true;
     while (const dirent* e = ::readdir(proc)) {
         const std::string pid = e->d_name;
         if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
             pid == own)
             continue;
+        if (filter != nullptr && !filter(static_cast<pid_t>(std::stol(pid)))) continue;
         // Only this user's processes can be read; the others are passed over, as processes that do not open.
         const std::string image = processImage(pid);
         if (!image.empty() && lowered(image) == selfLower) {

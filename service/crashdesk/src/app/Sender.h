@@ -3,6 +3,8 @@
 // answers the server test, then uploads queued reports one at a time (serial request, per-report key and IV,
 // enciphered upload document followed by the archive). A report waits in the Send folder as {Guid}.xml and
 // {Guid}.zip; it is deleted once the server accepted it and stays for a later rescan otherwise.
+#include <sys/types.h>
+
 #include <atomic>
 #include <deque>
 #include <string>
@@ -58,6 +60,10 @@ public:
     void EnumFile(bool sendFolder);
     // True when no other process of this user runs the same program file.
     static bool IsLastCrashdesk();
+    // Limits the processes IsLastCrashdesk looks at to those the filter accepts (null, the default: all). A seam for
+    // tests, whose program may run in several copies at once.
+    using ProcessFilter = bool (*)(pid_t);
+    static void SetProcessFilter(ProcessFilter filter);
 
     // ---- Settings ----
 

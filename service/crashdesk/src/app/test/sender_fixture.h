@@ -2,18 +2,44 @@
 // A temporary report root with its settings file, and reports put into its Send folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ReportRecord.h"
+#include "Sender.h"
 #include "Vexalo/FString.h"
 #include "Vexalo/XmlDoc.h"
 #include "testkit/tempdir.h"
 
+// True for a child of this process (the fourth field of /proc/<pid>/stat, after the command's closing bracket).
+inline bool ownChild(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) return false;
+    char state = 0;
+    long parent = 0;
+    return std::sscanf(stat.c_str() + end + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid();
+}
+
+// Other copies of this test program may run at the same time: the last-reporter test then sees only the test's
+// own children as the other reporters.
+struct OwnChildrenOnly {
+    OwnChildrenOnly() { CSender::SetProcessFilter(&ownChild); }
+    ~OwnChildrenOnly() { CSender::SetProcessFilter(nullptr); }
+    OwnChildrenOnly(const OwnChildrenOnly&) = delete;
+    OwnChildrenOnly& operator=(const OwnChildrenOnly&) = delete;
+};
+
 class SenderFixture : public ::testing::Test {
 protected:
+    OwnChildrenOnly peers;
     velkaro::testkit::TempDir dir;
 
     static std::wstring wide(const std::string& text) { return Vexalo::FString::Utf8ToWide(text); }

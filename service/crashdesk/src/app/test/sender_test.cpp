@@ -376,27 +376,52 @@ TEST_F(SenderFixture, FolderTrim) {
     sender.EnumFile(false);
 }
 
-TEST(LastReporter, AnotherProcessOfTheSameFile) {
-    EXPECT_TRUE(CSender::IsLastCrashdesk());
+// A process of this program file that pauses until killed: a child of this process, or an orphan (its parent
+// has ended) that is no child of it. Returns its pid once it runs.
+pid_t pausedCopy(bool orphan) {
     int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
+    if (::pipe(ready) != 0) return -1;
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(ready[0]);
-        if (::write(ready[1], "r", 1) < 0) _exit(1);
+        if (orphan && ::fork() != 0) _exit(0);
+        const pid_t self = ::getpid();
+        if (::write(ready[1], &self, sizeof self) != sizeof self) _exit(1);
         ::pause();
         _exit(0);
     }
     ::close(ready[1]);
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    pid_t copy = -1;
+    if (child < 0 || ::read(ready[0], &copy, sizeof copy) != sizeof copy) copy = -1;
     ::close(ready[0]);
-    EXPECT_FALSE(CSender::IsLastCrashdesk());
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(CSender::IsLastCrashdesk());
+    if (orphan && child > 0) ::waitpid(child, nullptr, 0);
+    return copy;
+}
+
+TEST(LastReporter, AnotherProcessOfTheSameFile) {
+    const struct {
+        const char* name;
+        bool orphan;
+        bool filtered;
+        bool last;
+    } cases[] = {
+        {"own child, own children only", false, true, false},
+        {"own child, every process", false, false, false},
+        {"unrelated copy, own children only", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OwnChildrenOnly peers;
+        EXPECT_TRUE(CSender::IsLastCrashdesk());
+        const pid_t copy = pausedCopy(c.orphan);
+        ASSERT_GT(copy, 0);
+        if (!c.filtered) CSender::SetProcessFilter(nullptr);
+        EXPECT_EQ(c.last, CSender::IsLastCrashdesk());
+        CSender::SetProcessFilter(&ownChild);
+        ::kill(copy, SIGKILL);
+        if (!c.orphan) ::waitpid(copy, nullptr, 0);
+        EXPECT_TRUE(CSender::IsLastCrashdesk());
+    }
 }
 
 TEST_F(SenderFixture, StopWithoutFinalRescanWhenAnotherReporterRuns) {

@@ -84,7 +84,7 @@ TEST_F(CallControlManagerItems, OnlyTheCallResponseIsHandledAndOnlyWhileObserved
 }
 
 TEST_F(CallControlManagerChannel, PostsEachRequestAndRefusesWhatDoesNotFit) {
-    ASSERT_NO_FATAL_FAILURE(StartTerminal(62));
+    ASSERT_NO_FATAL_FAILURE(StartTerminal(2));
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(Open());
 

@@ -2,10 +2,7 @@
 // own (settings, support folder, record store, logs), the failures Init tolerates and those that end it, the
 // dongle edition, settings before and after Init, and a connection through the client's managers against the
 // fake terminal.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -362,20 +359,11 @@ public:
 // logs in with it, and the web and call requests reach the terminal's web interface; a call response in the
 // terminal's mailbox goes to the call control manager alone.
 TEST_F(ClientStartup, RemoteControlThroughTheClientUsesTheTerminalsControlSessionId) {
-    const std::string address = "127.0.0.63";
-    {
-        // The web control channel talks to port 443, which needs root.
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(443);
-        ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
-        const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        const int error = errno;
-        ::close(fd);
-        if (bound != 0 && (error == EACCES || error == EPERM)) GTEST_SKIP() << "port 443 needs root";
-        ASSERT_EQ(0, bound) << std::strerror(error);
-    }
+    const std::string address = pumptest::OwnLoopbackAddress(3);
+    // The web control channel talks to port 443, which needs root.
+    const int error = pumptest::BindError(address, 443);
+    if (error == EACCES || error == EPERM) GTEST_SKIP() << "port 443 needs root";
+    ASSERT_EQ(0, error) << address << ": " << std::strerror(error);
     velkaro::testkit::TempDir pkiDir;
     velkaro::testkit::TlsTestPki pki(pkiDir.path());
     const velkaro::testkit::TlsIdentity identity = pki.issue("terminal", {"localhost"}, {address});

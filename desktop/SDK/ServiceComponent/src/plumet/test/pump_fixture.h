@@ -1,9 +1,15 @@
 #pragma once
 // A client with three managers that record the items the message pump hands them, for the pump's tests; the
 // message layer's loop the projection client needs; a client whose operations do nothing.
+#include <arpa/inet.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,31 @@
 #include "testkit/timing.h"
 
 namespace pumptest {
+
+// A loopback address of this process's own, for a peer that must listen on a fixed port (the terminal's web
+// interface on 443): copies of a test program that run at the same time never meet there. The slot (1 to 3) tells
+// apart the peers of one process; with the pid (below 2^22) it fills 127.64.0.0 to 127.255.255.254, away from
+// the 127.0.0.x addresses other tests name.
+inline std::string OwnLoopbackAddress(unsigned slot) {
+    const unsigned host = std::min((slot & 3u) << 22 | (static_cast<unsigned>(::getpid()) & 0x3fffffu), 0xfffffeu);
+    return "127." + std::to_string(host >> 16) + "." + std::to_string(host >> 8 & 0xffu) + "." +
+           std::to_string(host & 0xffu);
+}
+
+// 0 when a TCP socket can be bound to the address and port now, else the bind's errno.
+inline int BindError(const std::string& address, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const int error = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
 
 // The message layer's loop, run once per test program as a host library would run it.
 inline void EnsureMsgLoop() {

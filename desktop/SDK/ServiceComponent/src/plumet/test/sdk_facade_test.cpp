@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -188,6 +190,26 @@ Stack& TheStack() {
         return made;
     }();
     return *stack;
+}
+
+// The last lines of the support folder's logs that hold one of the words, oldest first: what a failed wait shows.
+std::string LogLines(const std::string& support, const std::vector<std::string>& words, size_t last = 40) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(support, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file() || it->path().extension() != ".log") continue;
+        std::ifstream in(it->path());
+        for (std::string line; std::getline(in, line);) {
+            for (const std::string& word : words) {
+                if (line.find(word) == std::string::npos) continue;
+                lines.push_back(it->path().filename().string() + ": " + line);
+                break;
+            }
+        }
+    }
+    std::string out;
+    for (size_t i = lines.size() > last ? lines.size() - last : 0; i < lines.size(); ++i) out += lines[i] + "\n";
+    return out;
 }
 
 size_t OpenDescriptors() {
@@ -626,7 +648,9 @@ TEST_F(SdkFacade, ConnectShareDisconnectCyclesKeepDescriptorsAndMemoryFlat) {
         SCOPED_TRACE(cycle);
         ConnectByLocalCode(cycle);
         Share();
-        ASSERT_TRUE(Received().Wait(7, cycle).has_value());
+        ASSERT_TRUE(Received().Wait(7, cycle).has_value())
+            << LogLines(stack_->support, {"21006", "21010", "state msg", "DEV_SHARE_DATA", "SendAux", "heart beat",
+                                          "socket close", "close connection"});
         Disconnect(cycle);
         if (cycle == 10) {
             descriptors = OpenDescriptors();

@@ -2,11 +2,8 @@
 // The web control channel manager and the call control manager in a client, fed by the real message pump and the
 // projection client, with the program's side played by the test: an observer that queues the items and a drain
 // that runs them on the test's thread, every signal recorded as text, and the fake terminal's web interface on
-// port 443 of a loopback address of the test's own.
-#include <arpa/inet.h>
+// port 443 of a loopback address of the test process's own.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -201,25 +198,13 @@ protected:
         terminal_.reset();
         Managers::TearDown();
     }
-    // Starts the fake terminal's web interface on 443 of 127.0.0.<host>; skips the test when the port cannot be
-    // had (a port below 1024 needs root).
-    void StartTerminal(int host) {
-        address_ = "127.0.0." + std::to_string(host);
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(fd, 0);
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_port = htons(443);
-        ::inet_pton(AF_INET, address_.c_str(), &at.sin_addr);
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at);
-        const int error = errno;
-        ::close(fd);
-        if (bound != 0 && (error == EACCES || error == EPERM)) {
-            GTEST_SKIP() << "port 443 needs root: " << std::strerror(error);
-        }
-        ASSERT_EQ(0, bound) << std::strerror(error);
+    // Starts the fake terminal's web interface on 443 of the process's own loopback address of the slot; skips the
+    // test when the port cannot be had (a port below 1024 needs root).
+    void StartTerminal(unsigned slot) {
+        address_ = pumptest::OwnLoopbackAddress(slot);
+        const int error = pumptest::BindError(address_, 443);
+        if (error == EACCES || error == EPERM) GTEST_SKIP() << "port 443 needs root: " << std::strerror(error);
+        ASSERT_EQ(0, error) << address_ << ": " << std::strerror(error);
         config_.address = address_;
         config_.port = 443;
         terminal_ = std::make_unique<velkaro::testkit::FakeTerminalWeb>(*identity_, config_);

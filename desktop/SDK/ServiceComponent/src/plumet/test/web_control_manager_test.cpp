@@ -173,7 +173,7 @@ TEST_F(WebControlManagerItems, AnEmptySessionIdKeepsTheChannelShut) {
 }
 
 TEST_F(WebControlManagerChannel, OpensOnlyWithTheSessionIdAndPostsEachOperation) {
-    ASSERT_NO_FATAL_FAILURE(StartTerminal(61));
+    ASSERT_NO_FATAL_FAILURE(StartTerminal(1));
     if (IsSkipped()) return;
 
     EXPECT_FALSE(web_.CreateVirtualRemoteControlChannel(address_)) << "no control session id yet";
