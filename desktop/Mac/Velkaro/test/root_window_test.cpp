@@ -337,44 +337,55 @@ TEST_F(RootWindowTest, StoppingAShareKeepsTheStateUntilTheResult) {
     EXPECT_EQ(connectView().connectMeetingLabel()->stringValue(), appkit::LocalizedString("VELKARO_ST_CONNECT_MEETING"));
 }
 
-TEST_F(RootWindowTest, DisconnectAsksByStateAndItsOkMarksTheDisconnectAsTheUsers) {
-    struct Case {
-        int32_t state;
-        const char* key;
-    } cases[] = {{106, "VELKARO_LB_SHARING_BREAK_MESSAGE"}, {104, "VELKARO_LB_CONNECTED_BREAK_MESSAGE"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
-        OnConnectPage("127.0.0.168", "Lab", c.state);
-        Post(VKUpgradeInfoNotify, [] {
-            Dictionary d;
-            d.set(VKNotifyKeyVersion, std::string("7.1.0"));
-            d.set(VKNotifyKeyLocation, std::string("https://downloads.example.invalid/7.1.0"));
-            return d;
-        }());
-        ASSERT_TRUE(root->upgradeAlert() && root->upgradeAlert()->isVisible());
-        // Cancelled, the confirmation leaves everything as it was.
-        confirmWithOK = false;
-        root->disconnectButtonShouldClickedInConnectView(connectView());
-        ASSERT_NE(root->confirmAuth(), nullptr);
-        EXPECT_EQ(root->confirmAuth()->disconnectLabelStr(), appkit::LocalizedString(c.key));
-        EXPECT_FALSE(root->isManualDisconnect());
-        EXPECT_TRUE(root->upgradeAlert()->isVisible());
-        confirmWithOK = true;
-        root->disconnectButtonShouldClickedInConnectView(connectView());
-        EXPECT_EQ(State(), c.state) << "the state waits for the disconnect result";
-        EXPECT_TRUE(root->isManualDisconnect());
-        EXPECT_FALSE(root->upgradeAlert()->isVisible());
-        // The interruption the user asked for shows no warning.
-        Post(VKClientDisconnectResultNotify, Result(true, 7));
-        EXPECT_EQ(State(), VKConnectStateIdle);
-        EXPECT_TRUE(root->isSearchPageShown());
-        EXPECT_THAT(Warnings(), IsEmpty());
-        // A new connect clears the mark again.
-        root->connectWithIPAddress("127.0.0.168");
-        EXPECT_FALSE(root->isManualDisconnect());
-        ServiceAPI::requestDisconnect();
-    }
+struct DisconnectCase {
+    int32_t state;
+    const char* key;
+};
+void PrintTo(const DisconnectCase& c, std::ostream* os) { *os << c.state; }
+
+// One state per test process: the real client answers each case's disconnect and connect requests when it
+// does, and on a busy machine a late answer would land in the next case.
+class RootWindowDisconnectTest : public RootWindowTest, public ::testing::WithParamInterface<DisconnectCase> {};
+
+TEST_P(RootWindowDisconnectTest, AsksByStateAndItsOkMarksTheDisconnectAsTheUsers) {
+    const DisconnectCase& c = GetParam();
+    OnConnectPage("127.0.0.168", "Lab", c.state);
+    Post(VKUpgradeInfoNotify, [] {
+        Dictionary d;
+        d.set(VKNotifyKeyVersion, std::string("7.1.0"));
+        d.set(VKNotifyKeyLocation, std::string("https://downloads.example.invalid/7.1.0"));
+        return d;
+    }());
+    ASSERT_TRUE(root->upgradeAlert() && root->upgradeAlert()->isVisible());
+    // Cancelled, the confirmation leaves everything as it was.
+    confirmWithOK = false;
+    root->disconnectButtonShouldClickedInConnectView(connectView());
+    ASSERT_NE(root->confirmAuth(), nullptr);
+    EXPECT_EQ(root->confirmAuth()->disconnectLabelStr(), appkit::LocalizedString(c.key));
+    EXPECT_FALSE(root->isManualDisconnect());
+    EXPECT_TRUE(root->upgradeAlert()->isVisible());
+    confirmWithOK = true;
+    root->disconnectButtonShouldClickedInConnectView(connectView());
+    EXPECT_EQ(State(), c.state) << "the state waits for the disconnect result";
+    EXPECT_TRUE(root->isManualDisconnect());
+    EXPECT_FALSE(root->upgradeAlert()->isVisible());
+    // The interruption the user asked for shows no warning.
+    Post(VKClientDisconnectResultNotify, Result(true, 7));
+    EXPECT_EQ(State(), VKConnectStateIdle);
+    EXPECT_TRUE(root->isSearchPageShown());
+    EXPECT_THAT(Warnings(), IsEmpty());
+    // A new connect clears the mark again.
+    root->connectWithIPAddress("127.0.0.168");
+    EXPECT_FALSE(root->isManualDisconnect());
+    ServiceAPI::requestDisconnect();
 }
+
+INSTANTIATE_TEST_SUITE_P(States, RootWindowDisconnectTest,
+                         ::testing::Values(DisconnectCase{106, "VELKARO_LB_SHARING_BREAK_MESSAGE"},
+                                           DisconnectCase{104, "VELKARO_LB_CONNECTED_BREAK_MESSAGE"}),
+                         [](const ::testing::TestParamInfo<DisconnectCase>& info) {
+                             return info.param.state == 106 ? std::string("Sharing") : std::string("Connected");
+                         });
 
 TEST_F(RootWindowTest, ReturnShowsTheSearchPageAndReconnectGoesDirectly) {
     OnConnectPage("127.0.0.169", "Lab", VKConnectStateFailed);
