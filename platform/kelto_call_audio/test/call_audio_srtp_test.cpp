@@ -62,18 +62,25 @@ TEST_F(CallAudioSrtp, RefusesSuitesItDoesNotSpeak) {
 TEST_F(CallAudioSrtp, FfmpegDecryptsOurStream) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_TRUE(WriteTone(dir.file("tone.wav"), 1000, 8000, 1.0));
-    const uint16_t port = static_cast<uint16_t>(44000 + 2 * (rand() % 5000));
+    const uint16_t port = velkaro::testkit::freeUdpPorts();
+    ASSERT_NE(port, 0);
     const std::string out = dir.file("got.wav");
     // ffmpeg reads the suite and key of a received stream from the description's crypto line.
     std::ofstream(dir.file("stream.sdp")) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=audio\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                           << "m=audio " << port << " RTP/SAVP 8\na=rtpmap:8 PCMA/8000\n"
                                           << "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:" << kKeyBase64 << "\n";
+    std::atomic<bool> ended{false};
     std::thread ffmpeg([&] {
         RunShell("timeout 20 ffmpeg -y -protocol_whitelist file,udp,rtp,srtp -i " + dir.file("stream.sdp") +
                      " -t 1.5 -ar 8000 -ac 1 " + out,
                  dir.file("ffmpeg.log"));
+        ended = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Sending starts once ffmpeg listens, so it takes the stream from its first packet.
+    if (!WaitUdpBound(port, ended)) {
+        ffmpeg.join();
+        FAIL() << "ffmpeg did not open its RTP port: " << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
+    }
     void* h = nullptr;
     ASSERT_EQ(MMAOpenChannel(&h), MMA_OK);
     tagMMAOPENPARAMS r = Record(8, port, dir.file("tone.wav"));
