@@ -343,25 +343,18 @@ TEST_F(CallAudioRtpChannel, FfmpegReceivesOurPcmaStream) {
     std::ofstream(dir.file("stream.sdp")) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=audio\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                           << "m=audio " << port << " RTP/AVP 8\na=rtpmap:8 PCMA/8000\n";
     const std::string out = dir.file("got.wav");
-    std::atomic<bool> ended{false};
-    std::thread ffmpeg([&] {
-        RunShell("timeout 20 ffmpeg -y -protocol_whitelist file,udp,rtp -i " + dir.file("stream.sdp") +
-                     " -t 1.5 -ar 8000 -ac 1 " + out,
-                 dir.file("ffmpeg.log"));
-        ended = true;
-    });
-    // Sending starts once ffmpeg listens, so it takes the stream from its first packet.
-    if (!WaitUdpBound(port, ended)) {
-        ffmpeg.join();
-        FAIL() << "ffmpeg did not open its RTP port: " << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
-    }
+    FfmpegRun ffmpeg("-protocol_whitelist file,udp,rtp -i " + dir.file("stream.sdp") + " -t 1.5 -ar 8000 -ac 1 " + out,
+                     dir.file("ffmpeg.log"));
+    ASSERT_TRUE(ffmpeg.Listening(port)) << "ffmpeg did not open its RTP port: "
+                                        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     void* h = OpenSender(8, port, dir.file("tone.wav"));
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(MMAStart(h, MMA_SWITCH_SEND), MMA_OK);
-    ffmpeg.join();
+    ffmpeg.Join();
     EXPECT_EQ(MMACloseChannel(h), MMA_OK);
     callaudio::WavSound got;
-    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk) << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
+    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk)
+        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     ASSERT_GT(got.samples.size(), 4000u);
     EXPECT_GT(TonePower(got.samples.data() + 800, got.samples.size() - 800, got.rate, 1000), 0.8);
 }

@@ -69,18 +69,11 @@ TEST_F(CallAudioSrtp, FfmpegDecryptsOurStream) {
     std::ofstream(dir.file("stream.sdp")) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=audio\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                           << "m=audio " << port << " RTP/SAVP 8\na=rtpmap:8 PCMA/8000\n"
                                           << "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:" << kKeyBase64 << "\n";
-    std::atomic<bool> ended{false};
-    std::thread ffmpeg([&] {
-        RunShell("timeout 20 ffmpeg -y -protocol_whitelist file,udp,rtp,srtp -i " + dir.file("stream.sdp") +
-                     " -t 1.5 -ar 8000 -ac 1 " + out,
-                 dir.file("ffmpeg.log"));
-        ended = true;
-    });
-    // Sending starts once ffmpeg listens, so it takes the stream from its first packet.
-    if (!WaitUdpBound(port, ended)) {
-        ffmpeg.join();
-        FAIL() << "ffmpeg did not open its RTP port: " << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
-    }
+    FfmpegRun ffmpeg(
+        "-protocol_whitelist file,udp,rtp,srtp -i " + dir.file("stream.sdp") + " -t 1.5 -ar 8000 -ac 1 " + out,
+        dir.file("ffmpeg.log"));
+    ASSERT_TRUE(ffmpeg.Listening(port)) << "ffmpeg did not open its RTP port: "
+                                        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     void* h = nullptr;
     ASSERT_EQ(MMAOpenChannel(&h), MMA_OK);
     tagMMAOPENPARAMS r = Record(8, port, dir.file("tone.wav"));
@@ -88,10 +81,11 @@ TEST_F(CallAudioSrtp, FfmpegDecryptsOurStream) {
     tagMMASRTPPARAMS p = Srtp(10);
     ASSERT_EQ(MMAEnableSrtpInfo(h, &p, 1), MMA_OK);
     ASSERT_EQ(MMAStart(h, MMA_SWITCH_SEND), MMA_OK);
-    ffmpeg.join();
+    ffmpeg.Join();
     EXPECT_EQ(MMACloseChannel(h), MMA_OK);
     callaudio::WavSound got;
-    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk) << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
+    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk)
+        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     ASSERT_GT(got.samples.size(), 4000u);
     EXPECT_GT(TonePower(got.samples.data() + 800, got.samples.size() - 800, got.rate, 1000), 0.8);
 }

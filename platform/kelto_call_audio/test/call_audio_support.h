@@ -51,16 +51,36 @@ inline int RunShell(const std::string& command, const std::string& log = "/dev/n
 
 inline bool HaveFfmpeg() { return RunShell("ffmpeg -version") == 0; }
 
-// Waits until the receiver the test started has bound its RTP port; false once it ended first, or after the
-// 20 s its run is given.
-inline bool WaitUdpBound(uint16_t port, const std::atomic<bool>& ended) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!velkaro::testkit::udpPortBound(port)) {
-        if (ended || std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// ffmpeg run on a thread of its own with the arguments after "ffmpeg -y", for at most 20 s; joined when it goes.
+class FfmpegRun {
+public:
+    FfmpegRun(const std::string& arguments, const std::string& log)
+        : thread_([this, arguments, log] {
+              RunShell("timeout 20 ffmpeg -y " + arguments, log);
+              ended_ = true;
+          }) {}
+    ~FfmpegRun() { Join(); }
+    FfmpegRun(const FfmpegRun&) = delete;
+    FfmpegRun& operator=(const FfmpegRun&) = delete;
+
+    // Waits until ffmpeg has bound its RTP port, so a stream sent now reaches it from the first packet; false once
+    // it ended first, or after the 20 s of its run.
+    bool Listening(uint16_t port) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!velkaro::testkit::udpPortBound(port)) {
+            if (ended_ || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
-    return true;
-}
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
 
 // A UDP socket on 127.0.0.1 with an even port and the next one free, for a peer in the test.
 class UdpPeer {
