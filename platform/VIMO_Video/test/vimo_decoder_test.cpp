@@ -949,13 +949,19 @@ TEST_F(VimoDecodePath, FiguresOfBothDirections) {
     Feed(farDecoder_, ReceiverReport(farSsrc ^ 1, 128, 9, 0, 0, 0), 1);  // another stream's block
     ASSERT_EQ(VIMO_V_Decoder_GetSendStatistics(farDecoder_, 0, &send), VIMO_V_OK);
     EXPECT_EQ(send.uiCumulativeLost, 0u);
+    const auto sent = std::chrono::steady_clock::now();
     Feed(farDecoder_, ReceiverReport(farSsrc, 64, 5, 900, NtpMiddle(1.0), 0x8000), 1);
+    // The delay also holds the time the test took to hand the report over, long on a loaded machine.
+    const double handing =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count();
     ASSERT_EQ(VIMO_V_Decoder_GetSendStatistics(farDecoder_, 0, &send), VIMO_V_OK);
     EXPECT_FLOAT_EQ(send.fLossPercent, 25.0f);
     EXPECT_EQ(send.uiCumulativeLost, 5u);
     EXPECT_EQ(send.uiHighestSequence, 100u);
     EXPECT_EQ(send.uiJitter, 10u);
-    EXPECT_NEAR(static_cast<double>(send.uiDelay), 500.0, 200.0);  // 1 s since our report, 0.5 s held there
+    // 1 s since our report, 0.5 s held there; a millisecond either side for the 1/65536 s units.
+    EXPECT_GE(send.uiDelay, 499u);
+    EXPECT_LE(static_cast<double>(send.uiDelay), 501.0 + handing);
 
     // Refusals.
     uint32_t untouched = 7;

@@ -24,6 +24,7 @@
 
 #include "testkit/pcap.h"
 #include "testkit/tempdir.h"
+#include "testkit/udpport.h"
 #include "vimo_internal.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
@@ -174,41 +175,6 @@ int Reap(pid_t pid, std::chrono::milliseconds limit) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-
-// True once some process has a UDP socket bound to port (from /proc/net/udp).
-bool UdpBound(uint16_t port) {
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    char want[8];
-    snprintf(want, sizeof want, ":%04X ", port);
-    while (std::getline(table, line))
-        if (line.find(want) != std::string::npos && line.find(want) < 40) return true;
-    return false;
-}
-
-// An even port whose successor is free too, for RTP and RTCP.
-uint16_t FreePortPair() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        int a = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(a, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        getsockname(a, reinterpret_cast<sockaddr*>(&addr), &len);
-        const uint16_t port = ntohs(addr.sin_port) & ~1;
-        close(a);
-        int b = socket(AF_INET, SOCK_DGRAM, 0), c = socket(AF_INET, SOCK_DGRAM, 0);
-        addr.sin_port = htons(port);
-        const bool ok =
-            bind(b, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            (addr.sin_port = htons(port + 1), bind(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0);
-        close(b);
-        close(c);
-        if (ok && port > 1024) return port;
-    }
-    return 0;
-}
 
 // The frame hashes and sizes of a framemd5 listing.
 std::vector<std::string> Hashes(const std::string& path) {
@@ -382,7 +348,7 @@ TEST_P(VimoRtpStream, FfmpegDecodesTheSameFrames) {
     constexpr uint32_t kWidth = 640, kHeight = 360;
     constexpr int kFrames = 30;
     velkaro::testkit::TempDir dir;
-    const uint16_t port = FreePortPair();
+    const uint16_t port = velkaro::testkit::freeUdpPorts();
     ASSERT_NE(port, 0);
     {
         std::lock_guard<std::mutex> hold(g_sender.lock);
@@ -404,10 +370,11 @@ TEST_P(VimoRtpStream, FfmpegDecodesTheSameFrames) {
               " -frames:v " + std::to_string(kFrames) + " -fps_mode passthrough -f framemd5 " + fromRtp + " 2>" + dir.path() + "/ffmpeg.err");
     ASSERT_GT(ffmpeg, 0);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!(UdpBound(port) && UdpBound(static_cast<uint16_t>(port + 1))) &&
+    using velkaro::testkit::udpPortBound;
+    while (!(udpPortBound(port) && udpPortBound(static_cast<uint16_t>(port + 1))) &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(UdpBound(port)) << "ffmpeg did not open its RTP port";
+    ASSERT_TRUE(udpPortBound(port)) << "ffmpeg did not open its RTP port";
 
     ASSERT_EQ(VIMO_V_Capture_Create(&capture_, nullptr, 0), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Encoder_Create(&encoder_, 1, 0), VIMO_V_OK);

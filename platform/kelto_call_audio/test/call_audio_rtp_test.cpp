@@ -211,7 +211,9 @@ TEST_F(CallAudioRtpChannel, BadOpensGiveTheirErrors) {
 }
 
 TEST_F(CallAudioRtpChannel, PreOpenBindsEvenPairsInItsRangeAndRunsOut) {
-    const uint16_t start = static_cast<uint16_t>(30000 + 2 * (rand() % 5000));
+    // Free ports from the kernel: a fixed or unseeded pick is the same in two runs side by side.
+    const uint16_t start = velkaro::testkit::freeUdpPorts(4);
+    ASSERT_NE(start, 0);
     uint16_t a = 0, b = 0, c = 0;
     void* first = PreOpen(&a, start, 4);
     ASSERT_NE(first, nullptr);
@@ -336,22 +338,23 @@ TEST_F(CallAudioRtpChannel, SendsReportsAndStatisticsEvents) {
 TEST_F(CallAudioRtpChannel, FfmpegReceivesOurPcmaStream) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_TRUE(WriteTone(dir.file("tone.wav"), 1000, 8000, 1.0));
-    const uint16_t port = static_cast<uint16_t>(40000 + 2 * (rand() % 5000));
+    const uint16_t port = velkaro::testkit::freeUdpPorts();
+    ASSERT_NE(port, 0);
     std::ofstream(dir.file("stream.sdp")) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=audio\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                           << "m=audio " << port << " RTP/AVP 8\na=rtpmap:8 PCMA/8000\n";
     const std::string out = dir.file("got.wav");
-    std::thread ffmpeg([&] {
-        RunShell("timeout 20 ffmpeg -y -protocol_whitelist file,udp,rtp -i " + dir.file("stream.sdp") +
-            " -t 1.5 -ar 8000 -ac 1 " + out);
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    FfmpegRun ffmpeg("-protocol_whitelist file,udp,rtp -i " + dir.file("stream.sdp") + " -t 1.5 -ar 8000 -ac 1 " + out,
+                     dir.file("ffmpeg.log"));
+    ASSERT_TRUE(ffmpeg.Listening(port)) << "ffmpeg did not open its RTP port: "
+                                        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     void* h = OpenSender(8, port, dir.file("tone.wav"));
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(MMAStart(h, MMA_SWITCH_SEND), MMA_OK);
-    ffmpeg.join();
+    ffmpeg.Join();
     EXPECT_EQ(MMACloseChannel(h), MMA_OK);
     callaudio::WavSound got;
-    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk);
+    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk)
+        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     ASSERT_GT(got.samples.size(), 4000u);
     EXPECT_GT(TonePower(got.samples.data() + 800, got.samples.size() - 800, got.rate, 1000), 0.8);
 }

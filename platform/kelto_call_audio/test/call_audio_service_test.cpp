@@ -87,7 +87,9 @@ TEST_F(CallAudioEngineService, ProjectionAudioChannelBothWaysWithSrtp) {
     _MediaInit init{};
     init.ulAudioSwitch = 1;
     ASSERT_EQ(MEDIA_Init(&init), 0);
-    const uint16_t start = static_cast<uint16_t>(36000 + 40 * (rand() % 200));
+    // Free ports from the kernel: an unseeded pick is the same in two runs side by side.
+    const uint16_t start = velkaro::testkit::freeUdpPorts(40);
+    ASSERT_NE(start, 0);
     _MediaConfig config{};
     config.ulFlags = 0x1;
     config.stAudio.ulFlags = 0x1 | 0x20;

@@ -62,18 +62,18 @@ TEST_F(CallAudioSrtp, RefusesSuitesItDoesNotSpeak) {
 TEST_F(CallAudioSrtp, FfmpegDecryptsOurStream) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
     ASSERT_TRUE(WriteTone(dir.file("tone.wav"), 1000, 8000, 1.0));
-    const uint16_t port = static_cast<uint16_t>(44000 + 2 * (rand() % 5000));
+    const uint16_t port = velkaro::testkit::freeUdpPorts();
+    ASSERT_NE(port, 0);
     const std::string out = dir.file("got.wav");
     // ffmpeg reads the suite and key of a received stream from the description's crypto line.
     std::ofstream(dir.file("stream.sdp")) << "v=0\no=- 0 0 IN IP4 127.0.0.1\ns=audio\nc=IN IP4 127.0.0.1\nt=0 0\n"
                                           << "m=audio " << port << " RTP/SAVP 8\na=rtpmap:8 PCMA/8000\n"
                                           << "a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:" << kKeyBase64 << "\n";
-    std::thread ffmpeg([&] {
-        RunShell("timeout 20 ffmpeg -y -protocol_whitelist file,udp,rtp,srtp -i " + dir.file("stream.sdp") +
-                     " -t 1.5 -ar 8000 -ac 1 " + out,
-                 dir.file("ffmpeg.log"));
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    FfmpegRun ffmpeg(
+        "-protocol_whitelist file,udp,rtp,srtp -i " + dir.file("stream.sdp") + " -t 1.5 -ar 8000 -ac 1 " + out,
+        dir.file("ffmpeg.log"));
+    ASSERT_TRUE(ffmpeg.Listening(port)) << "ffmpeg did not open its RTP port: "
+                                        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     void* h = nullptr;
     ASSERT_EQ(MMAOpenChannel(&h), MMA_OK);
     tagMMAOPENPARAMS r = Record(8, port, dir.file("tone.wav"));
@@ -81,10 +81,11 @@ TEST_F(CallAudioSrtp, FfmpegDecryptsOurStream) {
     tagMMASRTPPARAMS p = Srtp(10);
     ASSERT_EQ(MMAEnableSrtpInfo(h, &p, 1), MMA_OK);
     ASSERT_EQ(MMAStart(h, MMA_SWITCH_SEND), MMA_OK);
-    ffmpeg.join();
+    ffmpeg.Join();
     EXPECT_EQ(MMACloseChannel(h), MMA_OK);
     callaudio::WavSound got;
-    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk) << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
+    ASSERT_EQ(callaudio::ReadWav(out, &got), callaudio::WavRead::kOk)
+        << velkaro::testkit::readFile(dir.file("ffmpeg.log"));
     ASSERT_GT(got.samples.size(), 4000u);
     EXPECT_GT(TonePower(got.samples.data() + 800, got.samples.size() - 800, got.rate, 1000), 0.8);
 }

@@ -9,14 +9,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelto_call_audio.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
+#include "testkit/udpport.h"
 #include "wav.h"
 
 namespace callaudio_test {
@@ -48,6 +51,37 @@ inline int RunShell(const std::string& command, const std::string& log = "/dev/n
 
 inline bool HaveFfmpeg() { return RunShell("ffmpeg -version") == 0; }
 
+// ffmpeg run on a thread of its own with the arguments after "ffmpeg -y", for at most 20 s; joined when it goes.
+class FfmpegRun {
+public:
+    FfmpegRun(const std::string& arguments, const std::string& log)
+        : thread_([this, arguments, log] {
+              RunShell("timeout 20 ffmpeg -y " + arguments, log);
+              ended_ = true;
+          }) {}
+    ~FfmpegRun() { Join(); }
+    FfmpegRun(const FfmpegRun&) = delete;
+    FfmpegRun& operator=(const FfmpegRun&) = delete;
+
+    // Waits until ffmpeg has bound its RTP port, so a stream sent now reaches it from the first packet; false once
+    // it ended first, or after the 20 s of its run.
+    bool Listening(uint16_t port) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!velkaro::testkit::udpPortBound(port)) {
+            if (ended_ || std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    void Join() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    std::atomic<bool> ended_{false};
+    std::thread thread_;
+};
+
 // A UDP socket on 127.0.0.1 with an even port and the next one free, for a peer in the test.
 class UdpPeer {
 public:
@@ -57,7 +91,7 @@ public:
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
             addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            addr.sin_port = htons(static_cast<uint16_t>(20000 + 2 * (rand() % 10000)));
+            addr.sin_port = htons(velkaro::testkit::freeUdpPorts());
             if (bind(a, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
                 fd = a;
                 port = ntohs(addr.sin_port);

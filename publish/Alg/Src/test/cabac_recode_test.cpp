@@ -13,6 +13,7 @@
 
 #include "qor264d_common.h"
 #include "qor264d_test_support.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
@@ -138,15 +139,15 @@ TEST_P(InitIdc, RecodedStreamsGiveTheSamePicturesInFfmpegAndHere) {
     const Bytes want = read_file(picture_dir() + "/" + c.name + ".yuv");
     ASSERT_FALSE(stream.empty());
     ASSERT_FALSE(want.empty());
-    const char* tmp = std::getenv("VELKARO_TEST_TMP");
+    // A folder of this process: two runs of the program side by side write recoded streams of the same name.
+    const velkaro::testkit::TempDir tmp;
     for (int idc = 1; idc <= 2; ++idc) {
         SCOPED_TRACE(idc);
         int recoded = 0;
         const Bytes out = recode(stream, idc, &recoded);
         EXPECT_GT(recoded, 0);
         EXPECT_NE(out, stream);
-        const std::string path =
-            std::string(tmp ? tmp : "/tmp") + "/recoded_" + c.name + "_idc" + std::to_string(idc) + ".264";
+        const std::string path = tmp.file(std::string("recoded_") + c.name + "_idc" + std::to_string(idc) + ".264");
         FILE* f = std::fopen(path.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         ASSERT_EQ(std::fwrite(out.data(), 1, out.size(), f), out.size());

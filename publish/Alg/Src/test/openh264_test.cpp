@@ -12,6 +12,7 @@
 
 #include "openh264_gen.h"
 #include "qor264d_test_support.h"
+#include "testkit/tempdir.h"
 
 namespace {
 
@@ -96,8 +97,9 @@ TEST_P(Openh264, EqualTheOpenh264DecoderAndFfmpegInBothFeedingModes) {
     const size_t frame_bytes = static_cast<size_t>(c.width) * c.height * 3 / 2;
     ASSERT_EQ(s.reference.size(), frame_bytes * static_cast<size_t>(c.frames));
 
-    const char* tmp = std::getenv("VELKARO_TEST_TMP");
-    const std::string base = std::string(tmp ? tmp : "/tmp") + "/openh264_" + c.name;
+    // A folder of this process: two runs of the program side by side write streams of the same name.
+    const velkaro::testkit::TempDir tmp;
+    const std::string base = tmp.file(std::string("openh264_") + c.name);
     std::ofstream(base + ".264", std::ios::binary)
         .write(reinterpret_cast<const char*>(s.bytes.data()), static_cast<std::streamsize>(s.bytes.size()));
     const std::string cmd = "ffmpeg -hide_banner -loglevel error -threads 1 -flags unaligned -f h264 -i '" + base +

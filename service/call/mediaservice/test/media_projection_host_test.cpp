@@ -25,6 +25,7 @@
 #include "testkit/fake_media_engine.h"
 #include "testkit/program.h"
 #include "testkit/pulse.h"
+#include "testkit/tempdir.h"
 
 using mediatest::EngineDir;
 
@@ -155,11 +156,6 @@ std::string RunText(const std::string& command) {
     return out;
 }
 
-std::string TempFolder() {
-    const char* tmp = getenv("VELKARO_TEST_TMP");
-    return tmp != nullptr ? tmp : "/tmp";
-}
-
 TEST(MediaProjectionHost, TheShareRunsOnTheRealVideoLibrary) {
     if (velkaro::testkit::findProgram("ffprobe").empty() || velkaro::testkit::findProgram("ffmpeg").empty()) {
         GTEST_SKIP() << "ffprobe or ffmpeg missing (scripts/install-deps installs them)";
@@ -207,7 +203,9 @@ TEST(MediaProjectionHost, TheShareRunsOnTheRealVideoLibrary) {
     EXPECT_EQ(std::vector<int>({7, 8, 5}), first);
 
     // Concatenated, they are an H.264 stream of the configured size that decodes without an error.
-    const std::string file = TempFolder() + "/projection_share.264";
+    // A folder of this process: two runs of the program side by side would write the same file.
+    const velkaro::testkit::TempDir tmp;
+    const std::string file = tmp.file("projection_share.264");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         for (const std::string& unit : units.bytes) out << unit;
@@ -251,7 +249,8 @@ TEST(MediaProjectionHost, TheAudioProcessRunsOnTheRealAudioEngine) {
     socklen_t length = sizeof at;
     ASSERT_EQ(0, getsockname(peer, reinterpret_cast<sockaddr*>(&at), &length));
 
-    const std::string tone = TempFolder() + "/projection_ring.wav";
+    const velkaro::testkit::TempDir tmp;
+    const std::string tone = tmp.file("projection_ring.wav");
     ASSERT_TRUE(velkaro::testkit::writeToneWav(tone, 440, 8000, 1, 0.5));
 
     ProjectionHost host{};

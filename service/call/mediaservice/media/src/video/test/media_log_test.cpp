@@ -48,11 +48,7 @@ std::string read_file(const fs::path& p) {
 class MediaLog : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* tmp = getenv("VELKARO_TEST_TMP");
-        dir_ = fs::path(tmp ? tmp : "/tmp") /
-               ("media_log_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = tmp_.path();
         // Every index closed and back in file mode (a file-mode switch without a folder only sets the mode).
         for (uint32_t i = 0; i < 3; ++i) {
             MediaLogSwitch(i, false, nullptr, 0, 0, -1, -1, nullptr, 0);
@@ -64,6 +60,8 @@ protected:
     void TearDown() override {
         for (uint32_t i = 0; i < 3; ++i) MediaLogSwitch(i, false, nullptr, 0, 0, -1, -1, nullptr, 0);
     }
+    // A folder of this process: two runs of the program side by side would share a named one.
+    velkaro::testkit::TempDir tmp_;
     fs::path dir_;
 };
 

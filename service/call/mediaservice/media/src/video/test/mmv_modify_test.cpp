@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -329,23 +330,29 @@ TEST_F(MmvModify, RemoteAddressChangesWhileSending) {
     mmv->bSocketByCaller = 1;
     Receiver other;
     std::atomic<bool> stop{false};
-    std::atomic<int> sent{0};
     std::thread sender([&] {
-        while (!stop) {
-            MMVSendEmptyPacket(&pair.socks);
-            ++sent;
-        }
+        while (!stop) MMVSendEmptyPacket(&pair.socks);
     });
     tagMMVTRANS to[2]{};
     snprintf(to[0].acRemoteAddr, sizeof to[0].acRemoteAddr, "%s", "127.0.0.1");
     to[0].usRemotePort = ntohs(pair.rtp.addr.sin_port);
     to[1] = to[0];
     to[1].usRemotePort = ntohs(other.addr.sin_port);
-    for (int i = 0; i < 200 || sent.load() < 20; ++i) ASSERT_EQ(MMVSetRemoteAddr(mmv, &to[i % 2]), MMV_RESULT_OK);
+    // A descheduled thread can leave one address set for all of a run of sends, so the changes go on until each
+    // address has had a packet; the deadline only ends a run whose sends never arrive.
+    bool toRtp = false, toOther = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int i = 0; (i < 200 || !(toRtp && toOther)) && std::chrono::steady_clock::now() < deadline; ++i) {
+        const int32_t set = MMVSetRemoteAddr(mmv, &to[i % 2]);
+        EXPECT_EQ(set, MMV_RESULT_OK);
+        if (set != MMV_RESULT_OK) break;
+        toRtp = toRtp || !pair.rtp.Take(1, 0).empty();
+        toOther = toOther || !other.Take(1, 0).empty();
+    }
     stop = true;
     sender.join();
-    EXPECT_FALSE(pair.rtp.Take(1).empty());
-    EXPECT_FALSE(other.Take(1).empty());
+    EXPECT_TRUE(toRtp);
+    EXPECT_TRUE(toOther);
 }
 
 }  // namespace
