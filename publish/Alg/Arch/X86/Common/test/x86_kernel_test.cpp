@@ -249,12 +249,14 @@ bool check_case(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& var
 }
 
 // Checks every slot in which var differs from ref; the cases of one kernel are run once per test.
+// Checks each kernel var binds in place of ref's (and not checked yet) on random cases; with parts > 1, only the
+// slots n with n % parts == part. Each slot's cases come from a generator of its own, whatever else is checked.
 void check_changed_slots(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& var, int cases,
-                         std::set<void*>& verified) {
-    std::mt19937 rng(64);
+                         std::set<void*>& verified, int part = 0, int parts = 1) {
     for (int n = 0; n < QOR264D_KERNEL_SLOTS; ++n) {
-        if (slot(ref, n) == slot(var, n) || verified.count(slot(var, n))) continue;
+        if (n % parts != part || slot(ref, n) == slot(var, n) || verified.count(slot(var, n))) continue;
         verified.insert(slot(var, n));
+        std::mt19937 rng(64 + n);
         int failures = 0;
         for (int iter = 0; iter < cases && failures < 3; ++iter) {
             std::string why;
@@ -369,21 +371,77 @@ TEST(X86Kernels, DetectedTableEqualsTheBindingsOfTheFlagWord) {
     EXPECT_EQ(memcmp(&detected.table, &expect, sizeof expect), 0);
 }
 
-// Thousands of cases per bound kernel: the SSE2 bindings, then those of the detected flag word (the SSSE3 and AVX2
-// ones where the processor has them).
-TEST(X86Kernels, EveryBoundVariantMatchesItsPortableKernel) {
-    const Qor264D_kernel_table ref = portable_table().table;
-    std::set<void*> verified;
-    check_changed_slots(ref, bound(QOR264D_CPU_SSE2), 3000, verified);
-    EXPECT_EQ(verified.size(), sse2_slots().size() - 1);  // 81 and 85 share one kernel
-    const uint32_t detected = Qor264D_cpu_detect();
-    check_changed_slots(ref, bound(detected & ~QOR264D_CPU_AVX2), 3000, verified);
-    check_changed_slots(ref, bound(detected), 3000, verified);
-    size_t expect = sse2_slots().size() - 1;
-    if (detected & QOR264D_CPU_SSSE3) expect += ssse3_slots().size();
-    if (detected & QOR264D_CPU_AVX2) expect += avx2_slots().size();
-    EXPECT_EQ(verified.size(), expect);
+// The kernels a table binds in place of the portable ones.
+std::set<void*> kernels_of(const Qor264D_kernel_table& ref, const Qor264D_kernel_table& t) {
+    std::set<void*> out;
+    for (int n = 0; n < QOR264D_KERNEL_SLOTS; ++n) {
+        if (slot(ref, n) != slot(t, n)) out.insert(slot(t, n));
+    }
+    return out;
 }
+
+// Thousands of cases per bound kernel: the SSE2 bindings in three parts, then the SSSE3 and AVX2 ones the
+// detected flag word adds (where the processor has them) in two each, each part a test process of its own and
+// short enough for a busy machine. Each level checks only the kernels the levels before it did not bind.
+struct KernelPart {
+    int level, part, parts;
+};
+void PrintTo(const KernelPart& p, std::ostream* os) { *os << p.level << "." << p.part; }
+
+std::vector<uint32_t> BindingLevels() {
+    const uint32_t detected = Qor264D_cpu_detect();
+    return {QOR264D_CPU_SSE2, detected & ~QOR264D_CPU_AVX2, detected};
+}
+
+// The kernels the levels before level bound.
+std::set<void*> BoundBefore(int level) {
+    const Qor264D_kernel_table ref = portable_table().table;
+    std::set<void*> out;
+    for (int earlier = 0; earlier < level; ++earlier) {
+        for (void* kernel : kernels_of(ref, bound(BindingLevels()[earlier]))) out.insert(kernel);
+    }
+    return out;
+}
+
+TEST(X86Kernels, EachBindingLevelAddsItsKernels) {
+    const Qor264D_kernel_table ref = portable_table().table;
+    const uint32_t detected = Qor264D_cpu_detect();
+    const size_t expect[] = {sse2_slots().size() - 1,  // 81 and 85 share one kernel
+                             (detected & QOR264D_CPU_SSSE3) ? ssse3_slots().size() : 0,
+                             (detected & QOR264D_CPU_AVX2) ? avx2_slots().size() : 0};
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE(level);
+        std::set<void*> seen = BoundBefore(level);
+        const size_t before = seen.size();
+        for (void* kernel : kernels_of(ref, bound(BindingLevels()[level]))) seen.insert(kernel);
+        EXPECT_EQ(seen.size() - before, expect[level]);
+    }
+}
+
+class X86KernelLevels : public ::testing::TestWithParam<KernelPart> {};
+
+TEST_P(X86KernelLevels, EveryBoundVariantMatchesItsPortableKernel) {
+    const KernelPart p = GetParam();
+    const uint32_t detected = Qor264D_cpu_detect();
+    if (p.level == 1 && !(detected & QOR264D_CPU_SSSE3)) GTEST_SKIP() << "no SSSE3 here";
+    if (p.level == 2 && !(detected & QOR264D_CPU_AVX2)) GTEST_SKIP() << "no AVX2 here";
+    std::set<void*> verified = BoundBefore(p.level);
+    const size_t before = verified.size();
+    check_changed_slots(portable_table().table, bound(BindingLevels()[p.level]), 3000, verified, p.part, p.parts);
+    EXPECT_GT(verified.size(), before) << "no kernel of this part was checked";
+}
+
+std::string PartName(const ::testing::TestParamInfo<KernelPart>& info) {
+    static const char* const levels[] = {"Sse2", "Ssse3", "Avx2"};
+    const KernelPart& p = info.param;
+    return std::string(levels[p.level]) + (p.parts > 1 ? "Part" + std::to_string(p.part + 1) : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(X86Kernels, X86KernelLevels,
+                         ::testing::Values(KernelPart{0, 0, 3}, KernelPart{0, 1, 3}, KernelPart{0, 2, 3},
+                                           KernelPart{1, 0, 2}, KernelPart{1, 1, 2}, KernelPart{2, 0, 2},
+                                           KernelPart{2, 1, 2}),
+                         PartName);
 
 // Each capability bit masked off in turn: whatever stays bound still matches.
 TEST(X86Kernels, EachBitMaskedOffKeepsTheSamples) {
