@@ -1,6 +1,7 @@
 // The encoder family over openh264: one coder thread per started encoder, fed through a one-frame slot by the
 // captures connected to it; frames of another size are scaled (libyuv) to the configured size; each access unit
 // goes to hook point 3 in Annex-B form.
+#include <malloc.h>
 #include <string.h>
 
 #include <algorithm>
@@ -183,6 +184,9 @@ public:
             enc_->Uninitialize();
             WelsDestroySVCEncoder(enc_);
             enc_ = nullptr;
+            // The coder's threads allocated in heaps of their own, which keep what they freed: it goes back to the
+            // system now, or share after share would leave the process's resident memory higher.
+            malloc_trim(0);
         }
     }
     bool IsOpen() const { return enc_ != nullptr; }
