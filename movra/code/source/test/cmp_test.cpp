@@ -27,6 +27,7 @@
 #include "sec_pkey.h"
 #include "tamsec_osal.h"
 #include "testkit/cmp_responder.h"
+#include "testkit/timing.h"
 #include "testkit/http_server.h"
 
 using namespace movra_test;
@@ -143,16 +144,33 @@ protected:
     // message and posts ask to it: the DER of the answer, empty when none came.
     static Bytes exchange(const Bytes& ask) { return post(startMockServer(1), ask); }
     // Starts openssl's mock server for that many messages; its port, 0 when it could not be started.
+    // The free port is another process's to take until the server binds it (a busy machine makes connections
+    // from ephemeral ports all the time): a server that could not bind it is started again on another.
     static int startMockServer(int messages) {
-        const int port = freeLoopbackPort();
-        if (port == 0) {
-            return 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int port = freeLoopbackPort();
+            if (port == 0) {
+                return 0;
+            }
+            std::string start = "cd '" + path("") + "' && (timeout 60 openssl cmp -port " + std::to_string(port) +
+                                " -max_msgs " + std::to_string(messages) +
+                                " -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
+                                "> server.log 2>&1 &)";
+            if (std::system(start.c_str()) != 0) {
+                return 0;
+            }
+            const auto notBound = [] {
+                const Bytes log = readFile(path("server.log"));
+                return std::string(log.begin(), log.end()).find("unable to bind") != std::string::npos;
+            };
+            bool refused = false;
+            if (velkaro::testkit::eventually(
+                    [&] { return tcpPortListening(port) || (refused = notBound()); }, 30000) &&
+                !refused) {
+                return port;
+            }
         }
-        std::string start = "cd '" + path("") + "' && (timeout 60 openssl cmp -port " + std::to_string(port) +
-                            " -max_msgs " + std::to_string(messages) +
-                            " -srv_cert srv.pem -srv_key srv.key -srv_trusted ca.pem -rsp_cert new.pem "
-                            "> server.log 2>&1 &)";
-        return std::system(start.c_str()) == 0 ? port : 0;
+        return 0;
     }
     // Posts ask to the server on port: the DER of the answer, empty when none came.
     static Bytes post(int port, const Bytes& ask) {

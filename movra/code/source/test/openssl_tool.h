@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,6 +88,24 @@ inline int freeLoopbackPort() {
     }
     ::close(probe);
     return port;
+}
+
+// True once some process listens on the TCP port of this network (as /proc/net/tcp and tcp6 list it: state 0A).
+inline bool tcpPortListening(int port) {
+    char want[8];
+    std::snprintf(want, sizeof want, ":%04X", port);
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line);  // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && local.size() > 5 && local.compare(local.size() - 5, 5, want) == 0) return true;
+        }
+    }
+    return false;
 }
 
 // POSTs body as contentType to the server on the loopback port once it listens (tried for 10 s) and reads the
