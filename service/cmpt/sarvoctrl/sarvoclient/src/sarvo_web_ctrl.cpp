@@ -71,6 +71,11 @@ std::atomic<uint32_t> g_pauseMs{100};
 
 std::atomic<uint32_t> g_answerWaitMs{5000};
 std::atomic<uint32_t> g_semWaitMs{1000};
+std::atomic<void (*)()> g_answerHook{nullptr};
+
+void AnswerHook() {
+    if (void (*hook)() = g_answerHook.load()) hook();
+}
 
 // The channel state (g_stWebCtrlManage). Texts are guarded by textLock: the main thread writes them, the timer
 // thread and the HTTPS thread read and write them.
@@ -468,16 +473,24 @@ void OnCertificateAnswer(Conn& c, uint64_t token, const char* answer) {
 }
 
 // Finishes a request released by its answer: true when it was still pending (the right then goes back).
-bool FinishAnswered(Conn& c, uint64_t token, uint32_t status, uint32_t errorCode) {
+// report emits the answer's event before the waiter is released, so that the operation's own result event
+// always comes after it.
+template <typename Report>
+bool FinishAnswered(Conn& c, uint64_t token, uint32_t status, uint32_t errorCode, Report&& report) {
     {
         std::lock_guard<std::mutex> lock(c.answerLock);
         if (c.pending.load() != token) return false;
         c.errorCode = errorCode;
         c.status = status;
+        report();
         c.pending = (token & ~0xFFFFFFFFull) | kKindNone;
     }
     SemGiveBack(c);
     return true;
+}
+
+bool FinishAnswered(Conn& c, uint64_t token, uint32_t status, uint32_t errorCode) {
+    return FinishAnswered(c, token, status, errorCode, [] {});
 }
 
 void OnGeneralAnswer(Conn& c, uint64_t token, const char* answer, uint32_t eventId, const char* what) {
@@ -487,11 +500,12 @@ void OnGeneralAnswer(Conn& c, uint64_t token, const char* answer, uint32_t event
     SARVO_LOG_CTRL(SARVO_LOG_INF, "Get General Response %s %s", what, success == 1 ? "success" : "fail");
     uint32_t status = success == 1 ? 1 : 0;
     uint32_t errorCode = status == 1 ? 0 : (general.id != 0 ? general.id : SARVO_ERR);
-    if (!FinishAnswered(c, token, status, errorCode)) {
+    if (!FinishAnswered(c, token, status, errorCode, [&] {
+            AnswerHook();
+            SarvoClientNotifyWebCtrlGeneralRespResult(eventId, record.result, record.error_id, &record);
+        })) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "%s answer after its request ended: dropped", what);
-        return;
     }
-    SarvoClientNotifyWebCtrlGeneralRespResult(eventId, record.result, record.error_id, &record);
 }
 
 void OnMailboxAnswer(Conn& c, uint64_t token, const char* answer) {
@@ -517,14 +531,15 @@ void OnSpeakerVolumeAnswer(Conn& c, uint64_t token, const char* answer) {
     // Status 1 only when the terminal said success, so that a failed answer is never taken for one.
     uint32_t status = result == 1 && record.result == 1 ? 1 : 0;
     uint32_t errorCode = status == 1 ? 0 : (errorId != 0 ? errorId : SARVO_ERR);
-    if (!FinishAnswered(c, token, status, errorCode)) {
+    if (!FinishAnswered(c, token, status, errorCode, [&] {
+            AnswerHook();
+            if (result == 1) {
+                SarvoClientNotifyWebCtrlSpeakerVolume(record.result, record.speaker_volume, &record);
+            } else {
+                SARVO_LOG_CTRL(SARVO_LOG_ERR, "ResponseWebSpeakerVolume fail");
+            }
+        })) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "speaker volume answer after its request ended: dropped");
-        return;
-    }
-    if (result == 1) {
-        SarvoClientNotifyWebCtrlSpeakerVolume(record.result, record.speaker_volume, &record);
-    } else {
-        SARVO_LOG_CTRL(SARVO_LOG_ERR, "ResponseWebSpeakerVolume fail");
     }
 }
 
@@ -942,6 +957,8 @@ void WebCtrlSetWaits(uint32_t answerMs, uint32_t semMs, uint32_t pauseMs) {
     g_semWaitMs = semMs;
     g_pauseMs = pauseMs;
 }
+
+void WebCtrlSetAnswerHook(void (*hook)()) { g_answerHook = hook; }
 
 extern "C" {
 

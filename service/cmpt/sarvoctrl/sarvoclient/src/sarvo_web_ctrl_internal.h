@@ -52,4 +52,8 @@ void WebCtrlTransferString(const char* in, char* out, size_t outSize);
 // and connect (100 ms).
 void WebCtrlSetWaits(uint32_t answerMs, uint32_t semMs, uint32_t pauseMs);
 
+// Test seam: called on the answer thread just before the event of an awaited answer (speaker volume, call number,
+// log-out) is emitted; null for none.
+void WebCtrlSetAnswerHook(void (*hook)());
+
 #endif

@@ -75,6 +75,7 @@ protected:
         ClientTest::SetUp();
     }
     void TearDown() override {
+        WebCtrlSetAnswerHook(nullptr);
         ClientTest::TearDown();
         kelto_sarvo_client_log_stop();
         SarvoTrustSetPinFile(nullptr);
@@ -513,6 +514,44 @@ TEST_F(WebControlOperation, SpeakerVolumeAndCallNumberWaitForTheTerminalsAnswer)
     ASSERT_EQ(2u, Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_CALL_NUMBER_RESP).size());
     EXPECT_EQ(61u, Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_CALL_NUMBER_RESP)[1].param2);
     // Session requests after the waits still get their right: the log-out is answered.
+    EXPECT_EQ(0u, Close());
+}
+
+// The answer's event is emitted before the waiting operation is released, so a caller holding the operation's
+// result may read the answer at once. The hook holds the answer thread just before that event: released first,
+// the operation would report its result meanwhile.
+TEST_F(WebControlOperation, TheAnswersEventComesBeforeTheOperationsResult) {
+    FakeTerminalWeb terminal(*identity_, FakeTerminalWebConfig{});
+    terminal.setVolume(9);
+    ASSERT_EQ(0u, Open(terminal));
+    const char number[] = "1234";
+    const struct {
+        const char* name;
+        uint32_t opr;
+        const void* data;
+        uint32_t size;
+        uint32_t answer;
+    } cases[] = {
+        {"speaker volume", SARVO_E_WEB_CTRL_SPEAKER_VOLUME, nullptr, 0, SARVO_E_C_EVT_WEB_CTRL_SPEAKERVOLUME},
+        {"call number", SARVO_E_WEB_CTRL_CALL_NUMBER, number, sizeof number, SARVO_E_C_EVT_WEB_CTRL_CALL_NUMBER_RESP},
+    };
+    // Holds the answer thread until the result shows up, or for a while when nothing can report it before.
+    WebCtrlSetAnswerHook([] {
+        velkaro::testkit::eventually([] { return Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_OPRRESULT).size() != 0; },
+                                     300);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        EXPECT_EQ(0u, Opr(c.opr, c.data, c.size).param2);
+        // The keep-alive's events may come in between: only these two are looked at.
+        std::vector<uint32_t> order;
+        for (const auto& e : Events::Get().All()) {
+            if (e.id == c.answer || e.id == SARVO_E_C_EVT_WEB_CTRL_OPRRESULT) order.push_back(e.id);
+        }
+        EXPECT_EQ((std::vector<uint32_t>{c.answer, SARVO_E_C_EVT_WEB_CTRL_OPRRESULT}), order);
+    }
+    WebCtrlSetAnswerHook(nullptr);
     EXPECT_EQ(0u, Close());
 }
 
