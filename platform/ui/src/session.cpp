@@ -30,6 +30,7 @@ const QString kManagerPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kSession = QStringLiteral("org.freedesktop.login1.Session");
 constexpr int kCallTimeoutMs = 2000;  // the GUI thread waits for these answers
+std::atomic<int> g_callTimeoutMs{kCallTimeoutMs};
 
 std::mutex g_mutex;
 std::set<uintptr_t> g_sessionWindows;
@@ -109,7 +110,7 @@ private:
         // "auto" is this process's session, or the user's graphical session for a process outside one.
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("GetSession"));
         call << QStringLiteral("auto");
-        QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, kCallTimeoutMs);
+        QDBusReply<QDBusObjectPath> reply = bus.call(call, QDBus::Block, g_callTimeoutMs.load());
         if (!reply.isValid()) {
             detail::Log("no login session (" + reply.error().message().toStdString() + "): no lock events");
             return;
@@ -133,7 +134,8 @@ private:
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kManagerPath, kManager, QStringLiteral("Inhibit"));
         call << QStringLiteral("sleep") << QStringLiteral("Velkaro") << QStringLiteral("Disconnecting before sleep")
              << QStringLiteral("delay");
-        QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(call, QDBus::Block, kCallTimeoutMs);
+        QDBusReply<QDBusUnixFileDescriptor> reply =
+            QDBusConnection::systemBus().call(call, QDBus::Block, g_callTimeoutMs.load());
         if (reply.isValid()) {
             sleepDelay_ = reply.value();
         } else {
@@ -146,7 +148,7 @@ public:
         QDBusMessage get = QDBusMessage::createMethodCall(kService, path, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                           QStringLiteral("Get"));
         get << kSession << name;
-        QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, kCallTimeoutMs);
+        QDBusReply<QDBusVariant> reply = bus.call(get, QDBus::Block, g_callTimeoutMs.load());
         if (!reply.isValid()) {
             if (error) *error = reply.error().message();
             return QVariant();
@@ -272,6 +274,10 @@ void DeliverPrepareForSleep(bool start) {
 void DeliverSessionLock(bool locked) {
     LPARAM session = Logind::instance()->sessionNumber();
     for (HWND h : liveSessionWindows()) PostMessage(h, WM_WTSSESSION_CHANGE, locked ? WTS_SESSION_LOCK : WTS_SESSION_UNLOCK, session);
+}
+
+void SetLoginCallTimeoutForTesting(int milliseconds) {
+    g_callTimeoutMs = milliseconds > 0 ? milliseconds : kCallTimeoutMs;
 }
 
 void SetLockedHintOverride(int hint) {

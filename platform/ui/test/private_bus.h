@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -32,16 +33,26 @@ public:
                      "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
                      address_.c_str());
         std::fclose(f);
+        // The bus prints its address once it listens: that line, or its end of the pipe closing, is the wait.
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        const std::string printAddress = "--print-address=" + std::to_string(ready[1]);
         pid_ = fork();
         if (pid_ == 0) {
             // The bus ends with the test even when the test does not get to end it.
             prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(ready[0]);
             execl(program.c_str(), program.c_str(), "--nofork", "--nopidfile", ("--config-file=" + config).c_str(),
-                  static_cast<char*>(nullptr));
+                  printAddress.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        const std::string socket = folder + "/bus";
-        ok_ = pid_ > 0 && velkaro::testkit::eventually([&] { return access(socket.c_str(), F_OK) == 0; });
+        close(ready[1]);
+        char c = 0;
+        ssize_t n = 0;
+        while (pid_ > 0 && (n = read(ready[0], &c, 1)) < 0 && errno == EINTR) {
+        }
+        close(ready[0]);
+        ok_ = pid_ > 0 && n == 1;
     }
     ~PrivateBus() {
         if (pid_ > 0) {

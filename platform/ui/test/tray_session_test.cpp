@@ -346,12 +346,16 @@ TEST(TraySessionNoBus, NoEventsAndOneLine) {
 
 const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/_31");
 
-// The login manager as the layer asks it: the session of this process, and nothing else.
+// The login manager as the layer asks it: the session of this process, and nothing else. It answers later than
+// the layer's own bound, as a fake on a busy machine may: the test's bound must be the one that holds.
 class FakeLoginManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public slots:
-    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
+    QDBusObjectPath GetSession(const QString&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        return QDBusObjectPath(kSessionPath);
+    }
 };
 
 // A session whose screen locker sets LockedHint and sends no Lock signal.
@@ -378,6 +382,9 @@ public:
         std::_Exit(0);
     }
     setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.address().c_str(), 1);
+    // The fake's answers come from a thread of this process, which a loaded machine may not run for seconds:
+    // the layer waits for them as long as the test may run, and the waits below end on the answers.
+    SetLoginCallTimeoutForTesting(300000);
     // The service objects are made before their thread starts, so that the thread's start orders them.
     QThread serviceThread;
     FakeLoginManager manager;

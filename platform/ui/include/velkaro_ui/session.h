@@ -70,6 +70,9 @@ VELKARO_UI_API bool PP_IsWorkStationLocked();
 VELKARO_UI_API void DeliverPrepareForSleep(bool start);
 // Lock (locked true) or Unlock of the session. GUI thread.
 VELKARO_UI_API void DeliverSessionLock(bool locked);
+// How long the GUI thread waits for each answer of the login manager (0: the default, 2 s), for a test whose
+// login manager is a fake in a process that a busy machine may not run for seconds.
+VELKARO_UI_API void SetLoginCallTimeoutForTesting(int milliseconds);
 // Makes PP_IsWorkStationLocked answer hint (0 or 1) without asking the bus; -1 asks the bus again.
 VELKARO_UI_API void SetLockedHintOverride(int hint);
 
