@@ -258,6 +258,8 @@ public:
     void StopPacketLog();
     // The collection's limit is measured on this monotonic clock (tests move it); set it before a collection.
     std::function<std::chrono::steady_clock::time_point()> m_packLogClock;
+    // The start time (seconds since 1970) is read from this wall clock (tests watch it), else from time().
+    std::function<int64_t()> m_packLogStartClock;
     // The archive the last collection showed (empty when none), read once it has ended.
     std::string LastCollectedLog() const;
 

@@ -42,6 +42,9 @@ void CMainWindowDlg::OnClickLogCollect() {
                 "OnClickLogCollect: IsPackingLog=[" << (IsPackingLog.load() ? 1 : 0) << "]");
     ICrashdeskPlugin* plugin = theApp.m_pCrashdeskPlugin;
     if (IsPackingLog.load() || plugin == nullptr) return;
+    // Read before the request: an archive the reporter writes at once, while the wait window is still being
+    // made, is already this collection's, even when the clock has passed into the next second meanwhile.
+    const int64_t startTime = m_packLogStartClock ? m_packLogStartClock() : static_cast<int64_t>(std::time(nullptr));
     plugin->SetLanguage(LangResManager::Instance()->m_strCurLangCode == L"2052" ? L"zh_CN" : L"en");
     plugin->PrepareLogReport();
     plugin->RequestReport();
@@ -61,7 +64,7 @@ void CMainWindowDlg::OnClickLogCollect() {
     }
     m_nPackLogSerial.fetch_add(1);
     m_packLogDeadline = (m_packLogClock ? m_packLogClock() : std::chrono::steady_clock::now()) + kPackTimeout;
-    m_pPacketLogThread = brinx::Handle<CPacketLogThread>(new CPacketLogThread(std::time(nullptr), this));
+    m_pPacketLogThread = brinx::Handle<CPacketLogThread>(new CPacketLogThread(startTime, this));
     IsPackingLog.store(true);
     m_pPacketLogThread->start();
 }

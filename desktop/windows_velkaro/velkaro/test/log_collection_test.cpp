@@ -31,8 +31,9 @@ namespace {
 
 std::string LocalFolder() { return ProgramDir() + "crashdesk_exception/Local/"; }
 
-std::string CollectedName(time_t start) {
+std::string CollectedName(int64_t startTime) {
     std::tm local{};
+    const time_t start = static_cast<time_t>(startTime);
     localtime_r(&start, &local);
     char stamp[64] = {};
     std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H-%M-%S", &local);
@@ -79,6 +80,8 @@ protected:
         fs::remove(ProgramDir() + "crashdesk-calls.txt");
         Open();
         dlg->m_packLogClock = [this] { return std::chrono::steady_clock::now() + std::chrono::seconds(moved.load()); };
+        // Each collection's start time is kept, so a test knows the collected name.
+        dlg->m_packLogStartClock = [this] { return started = std::time(nullptr); };
     }
     void TearDown() override {
         MainWindowTest::TearDown();
@@ -109,6 +112,7 @@ protected:
     velkaro::testkit::TempDir bin;
     std::string savedPath;
     std::atomic<int> moved{0};
+    int64_t started = 0;
 };
 
 TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesStay) {
@@ -118,7 +122,6 @@ TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesSta
     NextSecond();
     Report(1200, true);
     const size_t mark = Log().size();
-    const time_t start = std::time(nullptr);
     dlg->OnClickLogCollect();
     ui::PumpMessages();
     EXPECT_TRUE(dlg->IsPackingLog.load());
@@ -131,13 +134,9 @@ TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesSta
     EXPECT_EQ(Calls(), "6:en;9;3;");
 
     ASSERT_TRUE(Ended());
-    const std::string name = CollectedName(start);
-    const std::string name2 = CollectedName(start + 1);  // the request may have been in the next second
-    std::vector<std::string> files = Files(LocalFolder());
-    const bool first = files == std::vector<std::string>{name, "old.xml", "old.zip"};
-    EXPECT_TRUE(first || files == (std::vector<std::string>{name2, "old.xml", "old.zip"}))
-        << ::testing::PrintToString(files);
-    const std::string collected = LocalFolder() + (first ? name : name2);
+    const std::string name = CollectedName(started);
+    EXPECT_EQ(Files(LocalFolder()), (std::vector<std::string>{name, "old.xml", "old.zip"}));
+    const std::string collected = LocalFolder() + name;
     EXPECT_EQ(ReadAll(collected), "PK archive 1");
     EXPECT_EQ(dlg->LastCollectedLog(), collected);
     // The opener runs detached: its record comes when it has run.
@@ -168,14 +167,33 @@ TEST_F(LogCollectionTest, WithoutDescriptionTheWaitEndsAfterFiveMinutes) {
     UseLanguage(L"1033");
 }
 
+TEST_F(LogCollectionTest, AnArchiveWrittenAtTheRequestIsCollectedInTheNextSecond) {
+    // The reporter writes the archive at once, and the clock passes into the next second before the start
+    // time is read when that comes after the request, as on a busy machine.
+    Report(0, true);
+    dlg->m_packLogStartClock = [this] {
+        if (Calls().find("3;") != std::string::npos) {
+            EXPECT_TRUE(eventually([] { return fs::exists(LocalFolder() + "report-1.xml"); }));
+            NextSecond();
+        }
+        return started = std::time(nullptr);
+    };
+    dlg->OnClickLogCollect();
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(Files(LocalFolder()), std::vector<std::string>{CollectedName(started)});
+    EXPECT_EQ(dlg->LastCollectedLog(), LocalFolder() + CollectedName(started));
+    EXPECT_EQ(ReadAll(LocalFolder() + CollectedName(started)), "PK archive 1");
+}
+
 TEST_F(LogCollectionTest, ATakenNameIsKeptAndTheCollectionEnds) {
-    // Collections of this second and the next ones already exist.
-    const time_t now = std::time(nullptr);
+    // A collection of the start second already exists, however late that second comes.
     std::vector<std::string> taken;
-    for (time_t t = now; t < now + 3; ++t) {
-        taken.push_back(CollectedName(t));
+    dlg->m_packLogStartClock = [&] {
+        started = std::time(nullptr);
+        taken.push_back(CollectedName(started));
         std::ofstream(LocalFolder() + taken.back()) << "earlier collection";
-    }
+        return started;
+    };
     Report(300, true);
     const size_t mark = Log().size();
     dlg->OnClickLogCollect();
@@ -190,6 +208,8 @@ TEST_F(LogCollectionTest, ATakenNameIsKeptAndTheCollectionEnds) {
     dlg->OnClickLogCollect();
     EXPECT_TRUE(dlg->IsPackingLog.load() || fs::exists(LocalFolder() + "report-2.zip"));
     ASSERT_TRUE(Ended());
+    for (const std::string& name : taken) EXPECT_EQ(ReadAll(LocalFolder() + name), "earlier collection") << name;
+    EXPECT_EQ(Opened(), "");
 }
 
 TEST_F(LogCollectionTest, WithoutThePluginNothingHappens) {
@@ -273,7 +293,8 @@ TEST(LogCollectionRealPlugin, InItsOwnProcess) {
         CMainWindowDlg dlg;
         SetAppMainWnd(&dlg);
         ASSERT_TRUE(dlg.CreateModeless());
-        const time_t start = std::time(nullptr);
+        int64_t start = 0;
+        dlg.m_packLogStartClock = [&] { return start = std::time(nullptr); };
         dlg.OnClickLogCollect();
         EXPECT_TRUE(eventually(
             [&] {
@@ -282,9 +303,7 @@ TEST(LogCollectionRealPlugin, InItsOwnProcess) {
             },
             60000));
         const std::string collected = dlg.LastCollectedLog();
-        EXPECT_TRUE(collected == ProgramDir() + "crashdesk_exception/Local/" + CollectedName(start) ||
-                    collected == ProgramDir() + "crashdesk_exception/Local/" + CollectedName(start + 1))
-            << collected;
+        EXPECT_EQ(collected, ProgramDir() + "crashdesk_exception/Local/" + CollectedName(start));
         EXPECT_TRUE(fs::exists(collected));
         for (const auto& e : fs::directory_iterator(ProgramDir() + "crashdesk_exception/Local/"))
             EXPECT_NE(e.path().extension(), ".xml") << e.path();

@@ -119,6 +119,9 @@ bool CVelkaroSDK::CollectLogReport() {
         LogError("CVelkaroSDK::CollectLogReport", "collect log report failure ");
         return false;
     }
+    // Read before the request: an archive the reporter writes at once is this collection's even when the clock
+    // passes into the next second before the thread is made.
+    const int64_t requestTime = Now();
     plugin_->SetLanguage(L"zh_CN");
     plugin_->PrepareReport();
     plugin_->RequestReport();
@@ -133,7 +136,7 @@ bool CVelkaroSDK::CollectLogReport() {
         collecting_.store(false);
         previous->join();
     }
-    brinx::Handle<CPacketLogSDKThread> thread(new CPacketLogSDKThread(this, Now()));
+    brinx::Handle<CPacketLogSDKThread> thread(new CPacketLogSDKThread(this, requestTime));
     collecting_.store(true);
     {
         std::lock_guard<std::mutex> guard(threadMutex_);

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -115,6 +117,37 @@ TEST_F(CrashdeskPlugin, TheArchiveIsRenamedAfterTheRequestAndReported) {
     EXPECT_TRUE(fs::exists(r.data));
     EXPECT_FALSE(fs::exists(local_ + "report1.zip"));
     EXPECT_FALSE(fs::exists(local_ + "report1.xml"));
+}
+
+TEST_F(CrashdeskPlugin, AnArchiveWrittenAtTheRequestIsTakenInTheNextSecond) {
+    InstallPlugin();
+    CVelkaroSDK sdk(dir_.path());
+    ASSERT_TRUE(sdk.HasCrashdesk());
+    sdk.m_funHandleAsyncRet = Handler;
+    // The plug-in writes the archive during the request; when the request time is read after it, the clock
+    // has passed into the next second meanwhile, as on a busy machine.
+    std::atomic<int64_t> request{0};
+    sdk.SetClock([&] {
+        if (request.load() == 0) {
+            if (fs::exists(local_ + "report1.zip")) {
+                const time_t seen = std::time(nullptr);
+                EXPECT_TRUE(velkaro::testkit::eventually([&] { return std::time(nullptr) > seen; }, 3000));
+            }
+            request = std::time(nullptr);
+        }
+        return static_cast<int64_t>(std::time(nullptr));
+    });
+    ASSERT_TRUE(sdk.CollectLogReport());
+    std::ofstream(local_ + "report1.xml") << "<report/>";
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return !Results().empty(); }, 5000));
+    const time_t start = static_cast<time_t>(request.load());
+    std::tm utc{};
+    gmtime_r(&start, &utc);
+    char stamp[32] = {};
+    std::strftime(stamp, sizeof(stamp), "%Y-%m-%d %H-%M-%S", &utc);
+    const Result r = Results()[0];
+    EXPECT_EQ(0u, r.param1);
+    EXPECT_EQ(local_ + "Velkaro_Log_" + stamp + ".zip", r.data);
 }
 
 TEST_F(CrashdeskPlugin, OlderArchivesAreNeverTakenAndTheTimeOutReportsFailure) {
