@@ -22,6 +22,7 @@
 #include "testkit/h264_decode.h"
 #include "testkit/pcap.h"
 #include "testkit/tempdir.h"
+#include "testkit/timing.h"
 #include "vimo_internal.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
@@ -936,7 +937,10 @@ TEST_F(VimoDecodePath, FiguresOfBothDirections) {
     ASSERT_EQ(VIMO_V_Decoder_GetVideoProfileInfo(near_, &profile), VIMO_V_OK);
     EXPECT_EQ(profile, 66u);
     VIMO_V_ENCODER_CHR_STATISTICS enc{};
-    ASSERT_EQ(VIMO_V_Encoder_GetChrStatistics(far_, &enc), VIMO_V_OK);
+    // The coder thread counts a unit after it has handed the unit's packets on, which Encode waits for.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] {
+        return VIMO_V_Encoder_GetChrStatistics(far_, &enc) == VIMO_V_OK && enc.uiFramesEncoded >= 20u;
+    }));
     EXPECT_EQ(enc.uiFramesEncoded, 20u);
     EXPECT_EQ(enc.ullPacketsSent, packets);
     EXPECT_GT(enc.ullBytesSent, chr.ullBytesReceived - 1);
