@@ -19,6 +19,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "testkit/timing.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
 
@@ -178,7 +179,10 @@ TEST_F(VimoEncoder, ProjectionStreamDecodesToTheScaledSource) {
         EXPECT_GE(psnr, 30.0) << "frame " << i;
     }
     VIMO_V_ENCODER_STATISTICS stats{};
-    ASSERT_EQ(VIMO_V_Encoder_GetStatistics(encoder_, &stats), VIMO_V_OK);
+    // The coder thread counts a unit after handing it on.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] {
+        return VIMO_V_Encoder_GetStatistics(encoder_, &stats) == VIMO_V_OK && stats.uiFramesEncoded >= 30u;
+    }));
     EXPECT_EQ(stats.uiFramesEncoded, 30u);
     EXPECT_EQ(stats.uiKeyFrames, 1u);
     EXPECT_EQ(stats.uiWidth, 640u);
