@@ -19,8 +19,8 @@
 
 // True for a child of this process (the fourth field of /proc/<pid>/stat, after the command's closing bracket).
 inline bool ownChild(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // A plain read: a process that ends meanwhile makes the read fail (ESRCH), which a stream would throw.
+    const std::string stat = velkaro::testkit::readFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t end = stat.rfind(')');
     if (end == std::string::npos) return false;
     char state = 0;
