@@ -373,7 +373,10 @@ TEST_F(WebControlChannel, OpenAndCloseTwoHundredTimesKeepsDescriptorsFlat) {
         ASSERT_EQ(0u, Close()) << "cycle " << i;
         if (i == 19) baseline = OpenDescriptors();
     }
-    EXPECT_LE(OpenDescriptors(), baseline + 3);
+    // The fake terminal closes its side of the last connections on its own threads, later on a busy machine; a
+    // leak of one descriptor a cycle would be 180 above the baseline.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return OpenDescriptors() <= baseline + 3; }, 10000))
+        << OpenDescriptors() << " descriptors against " << baseline << " at cycle 20";
     EXPECT_EQ(200, terminal.count("WEB_LogoutAPI"));
 }
 
