@@ -97,7 +97,8 @@ uint32_t SetConnectInfo(const tagSARVO_S_CONNECTDEV_INFO* info) {
         launched = 2;
         auto start = std::chrono::steady_clock::now();
         result = CopyResult(&answers);
-        while (!settled() && SarvoCtrlGetStatus() == SARVO_STATUS_CONNECTING && waited < kDnsWaitMs) {
+        while (!settled() && SarvoCtrlGetStatus() == SARVO_STATUS_CONNECTING && waited < kDnsWaitMs &&
+               !SarvoMainWaitEnded()) {
             ZORP_SleepMs(kDnsPollMs);
             waited = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - start)
@@ -110,6 +111,10 @@ uint32_t SetConnectInfo(const tagSARVO_S_CONNECTDEV_INFO* info) {
                    status, settled() ? 1 : 0);
     if (status != SARVO_STATUS_CONNECTING) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "the connect status is not connecting: %u", status);
+        return FailConnect(SARVO_ERR);
+    }
+    if (!settled() && SarvoMainWaitEnded()) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "Dns wait given up after %u ms: a request that ends it came", waited);
         return FailConnect(SARVO_ERR);
     }
     if (result.requestNumber == number) {

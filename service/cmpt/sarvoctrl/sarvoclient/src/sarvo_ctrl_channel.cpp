@@ -48,6 +48,8 @@ struct SarvoCtrlChannel {
     std::atomic<uint32_t> newVersion{0};
     std::atomic<uint32_t> solutionVersion{SARVO_SOLUTION_UNKNOWN};
     std::atomic<uint32_t> status{SARVO_STATUS_FREE};
+    // Counts the connects begun: a close posted for one is not carried out on a later one.
+    std::atomic<uint32_t> connection{0};
 
     // The timers are started from the main thread, the HTTPS client's thread (the newer terminal's opening) and
     // the receive thread (the older terminal's capability answer); their handles are guarded.
@@ -294,7 +296,13 @@ extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
 // ---- State shared with the session ----
 
 uint32_t SarvoCtrlGetStatus() { return g_ctrl.status.load(); }
-void SarvoCtrlSetStatus(uint32_t status) { g_ctrl.status = status; }
+void SarvoCtrlSetStatus(uint32_t status) {
+    if (status == SARVO_STATUS_CONNECTING && g_ctrl.status.load() == SARVO_STATUS_FREE) {
+        // 0 stays the close of whatever connection there is.
+        if (++g_ctrl.connection == 0) ++g_ctrl.connection;
+    }
+    g_ctrl.status = status;
+}
 uint32_t SarvoCtrlGetSolutionVersion() { return g_ctrl.solutionVersion.load(); }
 bool SarvoCtrlIsNewVersion() { return g_ctrl.newVersion.load() == 1; }
 
@@ -377,7 +385,7 @@ uint32_t SendCtrlMessageToDev(uint32_t id, uint32_t param, uint32_t len, const v
 }
 
 void SarvoCtrlPostClose() {
-    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT, 0, 0, nullptr, 0);
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT, g_ctrl.connection.load(), 0, nullptr, 0);
     if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "send msg fail: %u", ret);
 }
 
@@ -656,6 +664,11 @@ bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uin
             return true;
         case SARVO_E_MSG_MAIN_THREAD_CLOSE_CONNECT:
             if (moduleType != 0 && moduleType != 2) return false;
+            if (param1 != 0 && param1 != g_ctrl.connection.load()) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "close of an ended connection (%u, now %u) dropped", param1,
+                               g_ctrl.connection.load());
+                return true;
+            }
             MainThreadCloseConnect();
             return true;
         case SARVO_E_MSG_SHARE_DATA: RequestShareData(); return true;

@@ -428,18 +428,32 @@ uint32_t CHttpsClient::ConnectForNet(const char* url, uint32_t timeoutMs) {
     ret = QEN_HTTP_ClientConnectTo(m_hHttpHandle.load());
     if (ret != SARVO_OK) return ret;
     if (timeoutMs == 0) return SARVO_OK;
-    uint32_t sum = 0;
+    // Measured on the clock: counted sleeps run long on a loaded machine.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(timeoutMs);
+    bool (*ended)() = waitEnded_.load();
+    bool givenUp = false;
     // A refused peer's connection is dropped at once, and its disconnect report may clear the status first.
-    while (enConnectionStatus.load() == 0 && peerRefused_.load() == 0 && sum < timeoutMs) {
+    while (enConnectionStatus.load() == 0 && peerRefused_.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+        if (ended != nullptr && ended()) {
+            givenUp = true;
+            break;
+        }
         ZORP_SleepMs(kConnectPollMs);
-        sum += kConnectPollMs;
+    }
+    const auto sum = static_cast<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    if (givenUp) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "connect given up after %lld ms: a request that ends it came", sum);
+        enConnectionStatus = 0;
+        return SARVO_ERR;
     }
     uint32_t status = enConnectionStatus.load();
     if (status == 1 && peerRefused_.load() == 0) {
-        SARVO_LOG_DATA(SARVO_LOG_INF, "enConnectionStatus is success: %u, sumTime: %u", status, sum);
+        SARVO_LOG_DATA(SARVO_LOG_INF, "enConnectionStatus is success: %u, sumTime: %lld", status, sum);
         return SARVO_OK;
     }
-    SARVO_LOG_DATA(SARVO_LOG_ERR, "enConnectionStatus is not success: %u, sumTime: %u", status, sum);
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "enConnectionStatus is not success: %u, sumTime: %lld", status, sum);
     enConnectionStatus = 0;
     return SARVO_ERR;
 }

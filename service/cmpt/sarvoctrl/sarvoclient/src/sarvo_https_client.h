@@ -80,6 +80,9 @@ public:
     uint32_t PeerRefused() const { return peerRefused_.load(); }
     // Who the peers of the next connects are, for their pins (the caller's thread, before Connect).
     void SetPeerKind(SarvoPeerKind kind) { peerKind_ = kind; }
+    // Asked during Connect's wait: true gives the connect up at once (a request that must not wait for the peer
+    // came). Null: the wait runs to its end.
+    void SetWaitEnd(bool (*ended)()) { waitEnded_ = ended; }
     static void SetHttpClientModule(uint32_t module) { m_ulModule = module; }
     static uint32_t GetHttpClientModule() { return m_ulModule.load(); }
 
@@ -175,6 +178,7 @@ private:
     // The pin key of the current connect's peer.
     std::string peer_;
     std::atomic<uint32_t> peerRefused_{0};
+    std::atomic<bool (*)()> waitEnded_{nullptr};
 
     // Stops of connected sessions whose QEN_HTTP_STOP_SESSION has not been raised yet.
     std::mutex stopLock_;

@@ -177,6 +177,9 @@ uint32_t SarvoClientMsgSendResp(tagMSG_S_Block* request, uint32_t msgId, uint32_
                                 uint32_t priority);
 // A request to the main thread ("process" to "process", priority 3).
 uint32_t SarvoPostRequest(uint32_t msgId, uint32_t param1, uint32_t param2, const void* data, uint32_t dataLen);
+// True while a request waits behind the main thread that ends its current wait on a peer: a disconnect (while a
+// connection exists), a new connect (while one is being made), or the end of the client.
+bool SarvoMainWaitEnded();
 
 // ---- Threads ----
 uint32_t SarvoClientInit(uint32_t moduleType);

@@ -53,6 +53,25 @@ std::atomic<uint32_t> g_bStartMsgProc{1};
 ZORP_THREAD_ID g_msgThread{};
 bool g_msgThreadStarted = false;
 
+// Requests posted and not yet taken by the main thread that end its waits on a peer: a disconnect ends any wait of
+// a connection, a new connect the wait of a connect, the end of the client every wait.
+std::atomic<uint32_t> g_disconnectsPosted{0};
+std::atomic<uint32_t> g_connectsPosted{0};
+std::atomic<bool> g_endPosted{false};
+
+std::atomic<uint32_t>* WaitEnder(uint32_t msgId) {
+    if (msgId == SARVO_E_MSG_DISCONNECT_DEV) return &g_disconnectsPosted;
+    if (msgId == SARVO_E_MSG_CONNECT_DEV) return &g_connectsPosted;
+    return nullptr;
+}
+
+void TakeWaitEnder(uint32_t msgId) {
+    std::atomic<uint32_t>* count = WaitEnder(msgId);
+    if (count == nullptr) return;
+    uint32_t n = count->load();
+    while (n > 0 && !count->compare_exchange_weak(n, n - 1)) {
+    }
+}
 
 void ResetMng() {
     g_stSarvoClientMng.moduleType = 0;
@@ -62,6 +81,9 @@ void ResetMng() {
     g_stSarvoClientMng.queueReady = 0;
     g_stSarvoClientMng.codecSend = 0;
     g_stSarvoClientMng.mainEnd = false;
+    g_disconnectsPosted = 0;
+    g_connectsPosted = 0;
+    g_endPosted = false;
     SarvoClientNotifyReset();
 }
 
@@ -145,6 +167,7 @@ void HandleGetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t
 
 void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
     uint32_t moduleType = g_stSarvoClientMng.moduleType;
+    TakeWaitEnder(head.msgId);
     if (SarvoCtrlHandleMsg(moduleType, head, data)) return;
     switch (head.msgId) {
         case SARVO_E_MSG_SET_CFG: HandleSetCfg(head, data); break;
@@ -525,8 +548,20 @@ uint32_t SarvoClientMsgSendResp(tagMSG_S_Block* request, uint32_t msgId, uint32_
 }
 
 uint32_t SarvoPostRequest(uint32_t msgId, uint32_t param1, uint32_t param2, const void* data, uint32_t dataLen) {
-    return sarvo_client_msg_asynsend(msgId, 0, param1, param2, 0, data, dataLen, SARVO_QUEUE_PROCESS, 0,
-                                     SARVO_QUEUE_PROCESS, 0, SARVO_MSG_PRIORITY);
+    // Counted before it can be taken, so that a wait running now sees it.
+    std::atomic<uint32_t>* count = WaitEnder(msgId);
+    if (count != nullptr) ++*count;
+    uint32_t ret = sarvo_client_msg_asynsend(msgId, 0, param1, param2, 0, data, dataLen, SARVO_QUEUE_PROCESS, 0,
+                                             SARVO_QUEUE_PROCESS, 0, SARVO_MSG_PRIORITY);
+    if (ret != SARVO_OK) TakeWaitEnder(msgId);
+    return ret;
+}
+
+bool SarvoMainWaitEnded() {
+    if (g_endPosted.load()) return true;
+    const uint32_t status = SarvoCtrlGetStatus();
+    if (g_disconnectsPosted.load() > 0 && status != SARVO_STATUS_FREE) return true;
+    return g_connectsPosted.load() > 0 && status == SARVO_STATUS_CONNECTING;
 }
 
 uint32_t SarvoClientModuleType() { return g_stSarvoClientMng.moduleType; }
@@ -596,6 +631,8 @@ void SarvoClientUninit() {
     // The main thread handles the search stop before the end message (same priority, posted first), and the
     // notify thread keeps running until the main thread has ended, so the search's end event reaches the caller
     // before event 22.
+    // A wait of the main thread on a peer ends now: the end is taken once that wait is over.
+    if (running) g_endPosted = true;
     if (running) SarvoClientStopSearchDev(SARVO_SEARCH_STOP_CLIENT_END);
     g_stSarvoClientMng.bIsRuning = 0;
     g_stSarvoClientMng.codecSend = 0;

@@ -160,15 +160,24 @@ uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*ex
 }
 
 // Waits up to 5,000 ms for the answer of type: 0, the answer's error code, or timeoutCode (the type is then
-// given up).
+// given up). A request that must not wait for the terminal ends the wait at once with 1.
 uint32_t WaitAnswer(uint32_t type, uint32_t timeoutCode, const char* timeoutText) {
     SarvoSessionState& s = S();
     const uint32_t waits = g_answerWaitMs.load() / kAnswerStepMs;
+    bool givenUp = false;
     for (uint32_t i = 0; i < waits && s.HttpResponseType.load(std::memory_order_acquire) == type; ++i) {
+        if (SarvoMainWaitEnded()) {
+            givenUp = true;
+            break;
+        }
         ZORP_SleepMs(kAnswerStepMs);
     }
     uint32_t expected = type;
     if (s.HttpResponseType.compare_exchange_strong(expected, SARVO_HTTP_RSP_NONE)) {
+        if (givenUp) {
+            SARVO_LOG_DATA(SARVO_LOG_INF, "answer %u given up: a request that ends the wait came", type);
+            return SARVO_ERR;
+        }
         SARVO_LOG_DATA(SARVO_LOG_ERR, "%s", timeoutText);
         return timeoutCode;
     }
@@ -690,6 +699,7 @@ uint32_t SarvoSessionInit() {
         std::lock_guard<std::mutex> hold(g_usbRecvLock);
         s.pDataHttpsClient = client;
     }
+    client->SetWaitEnd(SarvoMainWaitEnded);
     uint32_t ret = client->Init();
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "ctrl httpclient init fail : 0x%x", ret);
@@ -825,8 +835,43 @@ uint32_t CheckAndReConnectHttps(CHttpsClient* client, std::atomic<uint32_t>* con
     return SARVO_ERR;
 }
 
-void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info) {
+namespace {
+
+// The connect's steps: false when one failed (its failure is reported and the close posted).
+bool ConnectSteps(const tagSARVO_S_CONNECTDEV_INFO* info) {
     SarvoSessionState& s = S();
+    // The resolution reports its own failures.
+    if (SetConnectInfo(info) != SARVO_OK) return false;
+    SarvoCtrlSetTerminal(&s.stTerminalAddr);
+    uint32_t ret = CreateConnectResource();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return false;
+    }
+    ret = RequestSsd();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return false;
+    }
+    SarvoCtrlSetSession(s.acSessionID, s.newVersion.load() == 1, s.solutionVersion.load());
+    if (s.newVersion.load() == 1) {
+        SarvoClientNotifyConnectStatus(SARVO_OK);
+        return true;
+    }
+    ret = RequestCtrlConnect();
+    if (ret != SARVO_OK) {
+        SarvoCtrlPostClose();
+        SarvoClientNotifyConnectStatus(ret);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info) {
     uint32_t status = SarvoCtrlGetStatus();
     if (status != SARVO_STATUS_FREE) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Velkaro is not free! SarvoStatus: %u", status);
@@ -835,30 +880,12 @@ void SarvoClientCtrlConnect(const tagSARVO_S_CONNECTDEV_INFO* info) {
     }
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECTING);
     SarvoShareResetConnection();
-    // The resolution reports its own failures.
-    if (SetConnectInfo(info) != SARVO_OK) return;
-    SarvoCtrlSetTerminal(&s.stTerminalAddr);
-    uint32_t ret = CreateConnectResource();
-    if (ret != SARVO_OK) {
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(ret);
-        return;
-    }
-    ret = RequestSsd();
-    if (ret != SARVO_OK) {
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(ret);
-        return;
-    }
-    SarvoCtrlSetSession(s.acSessionID, s.newVersion.load() == 1, s.solutionVersion.load());
-    if (s.newVersion.load() == 1) {
-        SarvoClientNotifyConnectStatus(SARVO_OK);
-        return;
-    }
-    ret = RequestCtrlConnect();
-    if (ret != SARVO_OK) {
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(ret);
+    if (ConnectSteps(info)) return;
+    // The request that ended the wait comes next: it finds this attempt closed, not one whose close is still
+    // queued behind it (that close is then an ended connection's, and dropped).
+    if (SarvoMainWaitEnded()) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "connect given up for the request that came");
+        MainThreadCloseConnect();
     }
 }
 

@@ -587,6 +587,106 @@ TEST_F(SarvoSession, AStalledTerminalHoldsNeitherTheCallerNorTheNextConnect) {
     EXPECT_LT(velkaro::testkit::msSince(t0), 3000) << "the stalled terminal delayed the next one";
 }
 
+// A request posted while the main thread waits on a terminal that stalls (TLS never finished, or the session
+// request never answered) is carried out at once, not after the configured time-out: the stalled connect is given
+// up, its connection closed and its failure reported, and nothing of it reaches the next connection.
+enum class Stall { Handshake, Answer };
+enum class Request { Disconnect, ConnectElsewhere, Uninit };
+struct StalledCase {
+    const char* name;
+    Stall stall;
+    Request request;
+};
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
+
+class SarvoSessionStalled : public SarvoSession, public ::testing::WithParamInterface<StalledCase> {
+protected:
+    void TearDown() override {
+        SarvoSession::TearDown();
+        SarvoSessionSetAnswerWaitMs(5000);
+    }
+};
+
+TEST_P(SarvoSessionStalled, ARequestPostedMeanwhileIsCarriedOutAtOnce) {
+    const StalledCase& c = GetParam();
+    // Far beyond what the test waits for its events: a request carried out only at the time-out fails the waits.
+    uint32_t timeout = 30000;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &timeout));
+    SarvoSessionSetAnswerWaitMs(30000);
+    constexpr int kPromptMs = 5000;
+    std::atomic<int> peerClosed{0};
+    velkaro::testkit::HttpServer stalled(
+        [&](velkaro::testkit::HttpConnection& connection) {
+            if (c.stall == Stall::Answer) {
+                velkaro::testkit::HttpRequest request;
+                connection.readRequest(&request, 30000);
+            }
+            if (connection.waitPeerClosed(30000)) ++peerClosed;
+        },
+        c.stall == Stall::Answer ? identity_ : nullptr);
+    FakeTerminalControl control;
+    sarvotest::ConnectTerminal(stalled.port(), control.port());
+    if (c.stall == Stall::Answer) {
+        ASSERT_TRUE(velkaro::testkit::eventually([&] { return !stalled.requests().empty(); }));
+        EXPECT_NE(std::string::npos, stalled.requests()[0].target.find("WEB_RequestSessionID"));
+    } else {
+        ASSERT_TRUE(velkaro::testkit::eventually([&] { return stalled.connections() > 0; }));
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    switch (c.request) {
+        case Request::Disconnect: {
+            Leave();
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, kPromptMs));
+            EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+            // The connect's failure first, then the disconnect, as when the connect had failed by itself.
+            std::vector<uint32_t> order;
+            for (const auto& e : Events::Get().All()) {
+                if (e.id == SARVO_E_C_EVT_CONNECT_STATUS || e.id == SARVO_E_C_EVT_DISCONNECT_STATUS) {
+                    order.push_back(e.id);
+                }
+            }
+            EXPECT_EQ((std::vector<uint32_t>{SARVO_E_C_EVT_CONNECT_STATUS, SARVO_E_C_EVT_DISCONNECT_STATUS}), order);
+            EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+            EXPECT_EQ(SARVO_STATUS_FREE, SarvoCtrlGetStatus());
+            break;
+        }
+        case Request::ConnectElsewhere: {
+            FakeTerminalHttpsConfig config;
+            FakeTerminalHttps terminal(*identity_, config);
+            Connect(terminal, control.port());
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 2, kPromptMs));
+            auto results = Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS);
+            EXPECT_NE(0u, results[0].param1) << "the stalled connect is reported failed";
+            EXPECT_EQ(0u, results[1].param1) << "the good terminal is reached";
+            // The stalled attempt's close, queued behind the new connect, leaves the new connection as it is: a
+            // further connect finds the client busy.
+            Connect(terminal, control.port());
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 3));
+            EXPECT_EQ(SARVO_ERR_NOT_FREE, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[2].param1);
+            EXPECT_NE(SARVO_STATUS_FREE, SarvoCtrlGetStatus());
+            Leave();
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+            break;
+        }
+        case Request::Uninit:
+            EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
+            EXPECT_LT(velkaro::testkit::msSince(t0), kPromptMs) << "uninit waited for the stalled terminal";
+            break;
+    }
+    // The stalled terminal's connection is closed, not left to its own end.
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return peerClosed.load() == 1; }, kPromptMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, SarvoSessionStalled,
+    ::testing::Values(StalledCase{"DisconnectDuringHandshake", Stall::Handshake, Request::Disconnect},
+                      StalledCase{"DisconnectDuringAnswer", Stall::Answer, Request::Disconnect},
+                      StalledCase{"ConnectElsewhereDuringHandshake", Stall::Handshake, Request::ConnectElsewhere},
+                      StalledCase{"ConnectElsewhereDuringAnswer", Stall::Answer, Request::ConnectElsewhere},
+                      StalledCase{"UninitDuringHandshake", Stall::Handshake, Request::Uninit},
+                      StalledCase{"UninitDuringAnswer", Stall::Answer, Request::Uninit}),
+    [](const ::testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.name); });
+
 // A pin file that does not parse refuses the terminal as an unreadable one does, before any request, and keeps
 // every byte of the file.
 TEST_F(SarvoSession, APinFileThatDoesNotParseRefusesAndStaysAsItIs) {
