@@ -18,12 +18,14 @@
 
 #include <gmock/gmock.h>
 
+#include "qen_netb_dns.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_session.h"
 #include "sarvo_test_support.h"
 #include "sarvo_trust.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/fakedns.h"
 #include "testkit/http_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -587,10 +589,11 @@ TEST_F(SarvoSession, AStalledTerminalHoldsNeitherTheCallerNorTheNextConnect) {
     EXPECT_LT(velkaro::testkit::msSince(t0), 3000) << "the stalled terminal delayed the next one";
 }
 
-// A request posted while the main thread waits on a terminal that stalls (TLS never finished, or the session
-// request never answered) is carried out at once, not after the configured time-out: the stalled connect is given
-// up, its connection closed and its failure reported, and nothing of it reaches the next connection.
-enum class Stall { Handshake, Answer };
+// A request posted while the main thread waits on a terminal that stalls (its name never resolved, TLS never
+// finished, or the session request never answered) is carried out at once, not after the configured time-out:
+// the stalled connect is given up, its connection closed and its failure reported, and nothing of it reaches the
+// next connection.
+enum class Stall { Resolution, Handshake, Answer };
 enum class Request { Disconnect, ConnectElsewhere, Uninit };
 struct StalledCase {
     const char* name;
@@ -604,6 +607,8 @@ protected:
     void TearDown() override {
         SarvoSession::TearDown();
         SarvoSessionSetAnswerWaitMs(5000);
+        kelto_dns_set_server_port(0);
+        kelto_dns_set_file_paths("/etc/resolv.conf", "/var");
     }
 };
 
@@ -613,7 +618,8 @@ TEST_P(SarvoSessionStalled, ARequestPostedMeanwhileIsCarriedOutAtOnce) {
     uint32_t timeout = 30000;
     ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONNECTION_TIMEOUT, &timeout));
     SarvoSessionSetAnswerWaitMs(30000);
-    constexpr int kPromptMs = 5000;
+    // The resolution's own wait is 6 s whatever the time-out (three silent servers outlast it): its rows wait less.
+    const int promptMs = c.stall == Stall::Resolution ? 3000 : 5000;
     std::atomic<int> peerClosed{0};
     velkaro::testkit::HttpServer stalled(
         [&](velkaro::testkit::HttpConnection& connection) {
@@ -625,18 +631,34 @@ TEST_P(SarvoSessionStalled, ARequestPostedMeanwhileIsCarriedOutAtOnce) {
         },
         c.stall == Stall::Answer ? identity_ : nullptr);
     FakeTerminalControl control;
-    sarvotest::ConnectTerminal(stalled.port(), control.port());
-    if (c.stall == Stall::Answer) {
+    velkaro::testkit::FakeDnsServer dns;
+    velkaro::testkit::DnsReply silent;
+    silent.silent = true;
+    if (c.stall == Stall::Resolution) {
+        ASSERT_EQ(0u, kelto_dns_set_file_paths(dir_.file("resolv.conf").c_str(), dir_.path().c_str()));
+        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("resolv.conf"), "nameserver 127.0.0.1\nnameserver 127.0.0.1\nnameserver 127.0.0.1\n"));
+        kelto_dns_set_server_port(dns.port());
+        dns.set("stalled.test", 1, silent);
+        dns.set("stalled.test", 28, silent);
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "stalled.test");
+        info.ctrl_port = control.port();
+        info.data_port = static_cast<uint32_t>(stalled.port());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+        ASSERT_TRUE(velkaro::testkit::eventually([&] { return dns.queryCount("stalled.test", 28) > 0; }));
+    } else if (c.stall == Stall::Answer) {
+        sarvotest::ConnectTerminal(stalled.port(), control.port());
         ASSERT_TRUE(velkaro::testkit::eventually([&] { return !stalled.requests().empty(); }));
         EXPECT_NE(std::string::npos, stalled.requests()[0].target.find("WEB_RequestSessionID"));
     } else {
+        sarvotest::ConnectTerminal(stalled.port(), control.port());
         ASSERT_TRUE(velkaro::testkit::eventually([&] { return stalled.connections() > 0; }));
     }
     const auto t0 = std::chrono::steady_clock::now();
     switch (c.request) {
         case Request::Disconnect: {
             Leave();
-            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, kPromptMs));
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, promptMs));
             EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
             // The connect's failure first, then the disconnect, as when the connect had failed by itself.
             std::vector<uint32_t> order;
@@ -654,7 +676,7 @@ TEST_P(SarvoSessionStalled, ARequestPostedMeanwhileIsCarriedOutAtOnce) {
             FakeTerminalHttpsConfig config;
             FakeTerminalHttps terminal(*identity_, config);
             Connect(terminal, control.port());
-            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 2, kPromptMs));
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 2, promptMs));
             auto results = Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS);
             EXPECT_NE(0u, results[0].param1) << "the stalled connect is reported failed";
             EXPECT_EQ(0u, results[1].param1) << "the good terminal is reached";
@@ -670,16 +692,21 @@ TEST_P(SarvoSessionStalled, ARequestPostedMeanwhileIsCarriedOutAtOnce) {
         }
         case Request::Uninit:
             EXPECT_EQ(SARVO_OK, kelto_sarvo_client_uninit());
-            EXPECT_LT(velkaro::testkit::msSince(t0), kPromptMs) << "uninit waited for the stalled terminal";
+            EXPECT_LT(velkaro::testkit::msSince(t0), promptMs) << "uninit waited for the stalled terminal";
             break;
     }
     // The stalled terminal's connection is closed, not left to its own end.
-    EXPECT_TRUE(velkaro::testkit::eventually([&] { return peerClosed.load() == 1; }, kPromptMs));
+    if (c.stall != Stall::Resolution) {
+        EXPECT_TRUE(velkaro::testkit::eventually([&] { return peerClosed.load() == 1; }, promptMs));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Requests, SarvoSessionStalled,
-    ::testing::Values(StalledCase{"DisconnectDuringHandshake", Stall::Handshake, Request::Disconnect},
+    ::testing::Values(StalledCase{"DisconnectDuringResolution", Stall::Resolution, Request::Disconnect},
+                      StalledCase{"ConnectElsewhereDuringResolution", Stall::Resolution, Request::ConnectElsewhere},
+                      StalledCase{"UninitDuringResolution", Stall::Resolution, Request::Uninit},
+                      StalledCase{"DisconnectDuringHandshake", Stall::Handshake, Request::Disconnect},
                       StalledCase{"DisconnectDuringAnswer", Stall::Answer, Request::Disconnect},
                       StalledCase{"ConnectElsewhereDuringHandshake", Stall::Handshake, Request::ConnectElsewhere},
                       StalledCase{"ConnectElsewhereDuringAnswer", Stall::Answer, Request::ConnectElsewhere},
