@@ -694,4 +694,43 @@ TEST_F(ShareUploadEncoder, AnOlderTerminalTakesTheStreamAfterItsCapabilityAnswer
     Disconnect();
 }
 
+// With an older terminal the share request goes out on the main thread while the receive thread takes the answers:
+// answers taken before the request is marked pending must not leave it pending, or the terminal's later stop
+// (21007) is dropped as one that came between the request and its answers.
+TEST_F(ShareUploadEncoder, AnOlderTerminalsStopIsTakenWhenTheShareAnswersCameFirst) {
+    tagSARVO_S_LOCAL_VIDEO_CAP local{};
+    local.pCaptureCallBack = Capture;
+    local.pScreenInfoCallBack = ScreenSize;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_set_local_media_caps(&local));
+    FakeTerminalHttpsConfig config = Config();
+    config.version = "";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    sarvotest::ConnectTerminal(terminal.port(), control.port());
+    ASSERT_TRUE(control.waitFor(20000));
+    ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+    sarvotest::Authenticate("1234");
+    ASSERT_TRUE(eventually([&] { return terminal.actions().size() >= 2; }));
+    ASSERT_TRUE(control.sendCmd(21001, 1, 0, 0));
+    ASSERT_TRUE(control.waitFor(20004));
+    ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    // The request's sender is held until the terminal's acceptance and start were taken.
+    SarvoShareSetRequestSentHook([] { eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }, 20000); });
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(control.waitFor(20005));
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA));
+    // The main thread is past the request once it refused the next one (already sharing: event 10 with 16).
+    SarvoShareSetRequestSentHook(nullptr);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SHARE_DATA));
+    EXPECT_EQ(16u, Events::Get().Of(SARVO_E_C_EVT_SHARE_DATA).back().param1);
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    Disconnect();
+}
+
 }  // namespace
