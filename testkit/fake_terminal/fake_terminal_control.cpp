@@ -183,6 +183,7 @@ void FakeTerminalControl::readFrames(const std::vector<uint8_t>& plain, bool enc
         f.payload.assign(p + kClientHead, p + 12 + n);
         f.encrypted = encrypted;
         f.serial = serial;
+        f.connection = connections_.load();
         off += 12 + n;
         {
             std::lock_guard<std::mutex> lock(mutex_);

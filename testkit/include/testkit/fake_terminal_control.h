@@ -21,7 +21,8 @@ struct CtrlClientFrame {
     std::string ident;  // the identifier block up to its first zero
     std::vector<uint8_t> payload;
     bool encrypted = false;
-    int serial = -1;  // the envelope's serial, -1 for a plain frame
+    int serial = -1;     // the envelope's serial, -1 for a plain frame
+    int connection = 0;  // the connection it came on, as connections() counted it then
 };
 
 class FakeTerminalControl {

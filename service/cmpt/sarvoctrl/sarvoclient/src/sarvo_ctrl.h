@@ -177,8 +177,10 @@ void SarvoCtrlSetFirstCapSent(bool on);
 void SarvoCtrlSetAuthReason(uint32_t reason);
 // Event 6 of an older terminal's capability answer: the kept reason and 255.
 void SarvoCtrlNotifyOlderAuthResult();
-// A share request (20005) went out: a 21007 before its answer (21010 or 21006) is ignored.
+// A share request (20005) goes out: a 21007 before its answer (21010 or 21006) is ignored. Cleared when the
+// request could not be sent.
 void SarvoCtrlSetStopMsgPending();
+void SarvoCtrlClearStopMsgPending();
 uint32_t SarvoCtrlConfState();
 // Takes the heartbeat-answered flag (clearing it): true when an answer came since the last take.
 bool SarvoCtrlTakeHeartbeatAnswer();

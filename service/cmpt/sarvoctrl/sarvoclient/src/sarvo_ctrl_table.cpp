@@ -245,6 +245,7 @@ void SarvoCtrlNotifyOlderAuthResult() {
     SarvoClientNotifyAuthRst(g_authReason.load(), 255);
 }
 void SarvoCtrlSetStopMsgPending() { g_stopMsgPending = 1; }
+void SarvoCtrlClearStopMsgPending() { g_stopMsgPending = 0; }
 uint32_t SarvoCtrlConfState() { return g_confState.load(); }
 bool SarvoCtrlTakeHeartbeatAnswer() { return g_hbAnswered.exchange(0) == 1; }
 uint32_t SarvoCtrlCountMissedHeartbeat() { return ++g_missedHb; }

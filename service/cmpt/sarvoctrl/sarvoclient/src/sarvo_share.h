@@ -67,6 +67,8 @@ void MsgProcStartEncode(const uint8_t* data, uint32_t len);
 // Sends 20005 and marks the share request pending; in connect-but-not-send mode opens the encoder. 0, or the code
 // reported with event 10.
 uint32_t SarvoClientShareData();
+// Test seam: called on the requesting thread once 20005 went out (nullptr: none).
+void SarvoShareSetRequestSentHook(void (*hook)());
 void MsgProcSendIFrameReq();
 void MsgProcFlowCtrl(uint32_t rate);
 void MsgProcChangeFrameCode(uint32_t frameRate, uint32_t rate);

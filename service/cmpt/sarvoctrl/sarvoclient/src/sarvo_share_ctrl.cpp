@@ -2,6 +2,7 @@
 // information (21004) and restarted on a new one (21008), the share request (20005), the I-frame, flow, frame-rate
 // and MTU controls, the encoder closed by the terminal (31003); and the screen size change (message 43) on the
 // main thread. Whatever ends the connection posts message 46.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace {
 constexpr uint32_t kErrMedia = 8;
 constexpr uint32_t kErrShare = 7;
 constexpr uint32_t kNoRetry = 255;
+
+std::atomic<void (*)()> g_requestSentHook{nullptr};
 
 bool ConnectAndSend() {
     const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
@@ -134,13 +137,17 @@ void MsgProcStartEncode(const uint8_t* data, uint32_t len) {
 }
 
 uint32_t SarvoClientShareData() {
+    // Marked before it goes out: the receive thread may take the terminal's answers (21010, 21006), which end the
+    // pending state, before this thread runs on.
+    SarvoCtrlSetStopMsgPending();
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_SHARE_REQ, 0, 0, nullptr, 1);
     if (ret != SARVO_OK) {
+        SarvoCtrlClearStopMsgPending();
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] dev share data fail", ret);
         SarvoClientNotifyShareData(ret);
         return ret;
     }
-    SarvoCtrlSetStopMsgPending();
+    if (void (*hook)() = g_requestSentHook.load()) hook();
     if (!ConnectAndSend()) {
         ret = MediaOpenEncoder();
         if (ret != SARVO_OK) {
@@ -151,6 +158,8 @@ uint32_t SarvoClientShareData() {
     }
     return SARVO_OK;
 }
+
+void SarvoShareSetRequestSentHook(void (*hook)()) { g_requestSentHook = hook; }
 
 void MsgProcSendIFrameReq() {
     uint32_t status = SarvoCtrlGetStatus();

@@ -276,12 +276,25 @@ protected:
         ScreenShootManager::destory();
     }
 
-    // Connects by the code of 127.0.0.1 with the terminal's verification code and waits for the verify result.
+    // Connects by the code of 127.0.0.1 with the terminal's verification code and waits for the verify result and
+    // for the capabilities (20004) the client sends the terminal after it: they leave the client once the result
+    // is out, and a share asked for before they arrived would take them for its own and answer them ahead of the
+    // share request.
     void ConnectByLocalCode(size_t verifies) {
+        velkaro::testkit::FakeTerminalControl& control = stack_->control;
+        const int before = control.connections();
         ASSERT_TRUE(connectTerm((std::string(kCodeOfLoopback) + kVerifyCode).c_str()));
         auto verify = Received().Wait(0, verifies);
         ASSERT_TRUE(verify.has_value());
         ASSERT_EQ(1u, verify->param1) << "error " << verify->param2;
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto frames = control.frames();
+                return std::any_of(frames.begin(), frames.end(), [&](const velkaro::testkit::CtrlClientFrame& f) {
+                    return f.id == 20004 && f.connection > before;
+                });
+            },
+            15000));
     }
     // Starts sharing and plays the terminal's side: the codec information for the client's capabilities, then the
     // acceptance of its share request.

@@ -506,6 +506,26 @@ protected:
         ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
         ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }));
     }
+    // An older terminal (no version) up to the connected state: its connect answer, the password outcome over the
+    // control channel, then the capabilities (20004) and its codec information. Its capabilities and capture
+    // source come from the host's local capabilities (message 30).
+    void ConnectOlder(FakeTerminalHttps& terminal, FakeTerminalControl& control) {
+        tagSARVO_S_LOCAL_VIDEO_CAP local{};
+        local.pCaptureCallBack = Capture;
+        local.pScreenInfoCallBack = ScreenSize;
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_set_local_media_caps(&local));
+        sarvotest::ConnectTerminal(terminal.port(), control.port());
+        ASSERT_TRUE(control.waitFor(20000));
+        ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        sarvotest::Authenticate("1234");
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_VERIFYING; }));
+        ASSERT_TRUE(eventually([&] { return terminal.actions().size() >= 2; }));
+        ASSERT_TRUE(control.sendCmd(21001, 1, 0, 0));
+        ASSERT_TRUE(control.waitFor(20004));
+        ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    }
 };
 
 TEST_F(ShareUploadEncoder, EncodedFramesReachTheTerminalAndItsControlsSteerTheEncoder) {
@@ -658,28 +678,12 @@ TEST_F(ShareUploadEncoder, CodecInformationOfAnyLengthIsReadBounded) {
 }
 
 TEST_F(ShareUploadEncoder, AnOlderTerminalTakesTheStreamAfterItsCapabilityAnswer) {
-    // An older terminal's capabilities and capture source come from the host's local capabilities (message 30).
-    tagSARVO_S_LOCAL_VIDEO_CAP local{};
-    local.pCaptureCallBack = Capture;
-    local.pScreenInfoCallBack = ScreenSize;
-    ASSERT_EQ(SARVO_OK, kelto_sarvo_set_local_media_caps(&local));
     FakeTerminalHttpsConfig config = Config();
     config.version = "";
     FakeTerminalHttps terminal(*identity_, config);
     FakeTerminalControl control;
-    sarvotest::ConnectTerminal(terminal.port(), control.port());
-    ASSERT_TRUE(control.waitFor(20000));
-    ASSERT_TRUE(control.sendCmd(21000, 1, 0, 0));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
-    sarvotest::Authenticate("1234");
-    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_VERIFYING; }));
-    ASSERT_TRUE(eventually([&] { return terminal.actions().size() >= 2; }));
-    // The password outcome, then the capabilities (20004) and the terminal's codec information: connected, the
-    // heartbeat started, the encoder open; no share request yet.
-    ASSERT_TRUE(control.sendCmd(21001, 1, 0, 0));
-    ASSERT_TRUE(control.waitFor(20004));
-    ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
-    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    // Connected, the heartbeat started, the encoder open; no share request yet.
+    ASSERT_NO_FATAL_FAILURE(ConnectOlder(terminal, control));
     ASSERT_TRUE(control.waitFor(20003));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
     EXPECT_EQ(255u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).back().param2);
@@ -691,6 +695,33 @@ TEST_F(ShareUploadEncoder, AnOlderTerminalTakesTheStreamAfterItsCapabilityAnswer
     ASSERT_TRUE(terminal.waitUploads(3, 20000));
     auto uploads = terminal.uploads();
     EXPECT_EQ(config.sessionId, uploads[0].request.header("SessionID"));
+    Disconnect();
+}
+
+// With an older terminal the share request goes out on the main thread while the receive thread takes the answers:
+// answers taken before the request is marked pending must not leave it pending, or the terminal's later stop
+// (21007) is dropped as one that came between the request and its answers.
+TEST_F(ShareUploadEncoder, AnOlderTerminalsStopIsTakenWhenTheShareAnswersCameFirst) {
+    FakeTerminalHttpsConfig config = Config();
+    config.version = "";
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    ASSERT_NO_FATAL_FAILURE(ConnectOlder(terminal, control));
+    // The request's sender is held until the terminal's acceptance and start were taken.
+    SarvoShareSetRequestSentHook([] { eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }, 20000); });
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(control.waitFor(20005));
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA));
+    // The main thread is past the request once it refused the next one (already sharing: event 10 with 16).
+    SarvoShareSetRequestSentHook(nullptr);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SHARE_DATA));
+    EXPECT_EQ(16u, Events::Get().Of(SARVO_E_C_EVT_SHARE_DATA).back().param1);
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     Disconnect();
 }
 
