@@ -53,8 +53,10 @@ extern "C" QEN_NETB_DNS_API void kelto_dns_register_log_func(QEN_NETB_DNS_LOG_FU
 
 namespace {
 std::mutex g_settingsMutex;
-std::string g_resolvConf = "/etc/resolv.conf";
-std::string g_cacheFolder = "/var";
+// Never destroyed: a detached look-up thread (the AAAA half of a look-up the A half already answered) can still
+// read them while the process ends.
+std::string& g_resolvConf = *new std::string("/etc/resolv.conf");
+std::string& g_cacheFolder = *new std::string("/var");
 std::atomic<uint16_t> g_serverPort{53};
 std::atomic<uint32_t (*)(void)> g_clock{nullptr};
 }  // namespace
