@@ -398,8 +398,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0;
     int uploads = 0, sounds = 0;
-    while (g_stop == 0) {
-        bool stopped = false;
+    bool stopAsked = false;
+    const auto answerControl = [&] {
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
             switch (frame.id) {
@@ -411,20 +411,29 @@ int main(int argc, char** argv) {
                     break;
                 case 20006:                                               // stop share: stopped
                     control.sendCmd(21007, 0, 0, 0);
-                    stopped = true;
+                    stopAsked = true;
                     break;
                 default: break;
             }
         }
+    };
+    while (g_stop == 0) {
+        answerControl();
+        // The uploads there now are all the share sent before its stop.
+        const bool stopped = stopAsked;
+        stopAsked = false;
         // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
         if (!stopped && !https->waitUploads(1, 20)) continue;
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
             if (upload.sound) {
                 ++sounds;
-                continue;
+            } else {
+                ++uploads;
+                pictures.Feed(upload.request.body);
             }
-            ++uploads;
-            pictures.Feed(upload.request.body);
+            // Answered between two pictures, as a terminal's control channel never waits on its decoder: a decoder
+            // slower than the share would hold a stop's answer back by the whole backlog.
+            answerControl();
         }
         if (stopped) {
             std::printf("share stopped: %d video uploads, %d pictures decoded\n", uploads, pictures.decoded());
