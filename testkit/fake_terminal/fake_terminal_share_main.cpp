@@ -1,6 +1,7 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
+//                       [--hold-decoder FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -13,7 +14,8 @@
 // --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
 // below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
 // (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
-// and the bytes of the upload it came in. A login ends with the client's disconnect or the end of its control
+// and the bytes of the upload it came in. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
+// decoder that falls behind the share would (a test's seam). A login ends with the client's disconnect or the end of its control
 // channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
 // D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
 #include <openssl/rand.h>
@@ -242,7 +244,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE]\n");
+                 "[--stamps FILE] [--hold-decoder FILE]\n");
     return 2;
 }
 
@@ -267,7 +269,7 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address = "127.0.0.2", frames, work, secrets, stamps, name = "Velkaro Demo Room";
+    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, name = "Velkaro Demo Room";
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -297,6 +299,8 @@ int main(int argc, char** argv) {
             if (!ParsePorts(argv[++i], ports)) return Usage();
         } else if (arg == "--stamps") {
             stamps = argv[++i];
+        } else if (arg == "--hold-decoder") {
+            hold = argv[++i];
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -398,8 +402,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0;
     int uploads = 0, sounds = 0;
-    while (g_stop == 0) {
-        bool stopped = false;
+    bool stopAsked = false;
+    const auto answerControl = [&] {
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
             switch (frame.id) {
@@ -411,20 +415,33 @@ int main(int argc, char** argv) {
                     break;
                 case 20006:                                               // stop share: stopped
                     control.sendCmd(21007, 0, 0, 0);
-                    stopped = true;
+                    stopAsked = true;
                     break;
                 default: break;
             }
         }
+    };
+    while (g_stop == 0) {
+        answerControl();
+        // The uploads there now are all the share sent before its stop.
+        const bool stopped = stopAsked;
+        stopAsked = false;
         // Woken by an upload at once, so that a picture is decoded as soon as it arrives.
         if (!stopped && !https->waitUploads(1, 20)) continue;
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
             if (upload.sound) {
                 ++sounds;
-                continue;
+            } else {
+                ++uploads;
+                while (!hold.empty() && std::filesystem::exists(hold) && g_stop == 0) {
+                    answerControl();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                pictures.Feed(upload.request.body);
             }
-            ++uploads;
-            pictures.Feed(upload.request.body);
+            // Answered between two pictures, as a terminal's control channel never waits on its decoder: a decoder
+            // slower than the share would hold a stop's answer back by the whole backlog.
+            answerControl();
         }
         if (stopped) {
             std::printf("share stopped: %d video uploads, %d pictures decoded\n", uploads, pictures.decoded());

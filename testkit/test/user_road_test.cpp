@@ -233,5 +233,57 @@ TEST(RoadScreen, APictureIsSavedAndABlankScreenIsTold) {
     EXPECT_FALSE(WritePng(shot, dir.file("no-such-folder/shot.png")));
 }
 
+// A screenshot is taken once the window's picture is on the screen, which may come a moment after the program
+// reports the window shown; a screen that stays blank is given up on by the deadline, a failed grab at once.
+TEST(RoadScreen, AScreenshotWaitsUntilThePictureIsPainted) {
+    Xvfb x(320, 240);
+    ASSERT_TRUE(x.ok()) << x.error();
+    X11Painter painter(x.display());
+    ASSERT_TRUE(painter.ok());
+    painter.FillRoot(0x102030);
+    struct Case {
+        const char* what;
+        int paintAfter;  // the grab after which the window is painted (0: never)
+        bool fails;      // the grab gives an empty picture
+        int ms;
+        bool blank;
+        int grabs;  // exact, or at least when negative
+    };
+    const Case cases[] = {
+        {"painted after two blank pictures", 2, false, kRoadWaitMs, false, 3},
+        {"painted from the start", 0, false, kRoadWaitMs, false, 1},
+        {"never painted", -1, false, 200, true, -2},
+        {"the grab fails", -1, true, kRoadWaitMs, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint32_t window = 0;
+        if (c.paintAfter == 0) window = painter.Window(100, 50, 40, 30, 0xff8000);
+        painter.Sync();
+        int grabs = 0;
+        const ScreenImage shot = GrabUntilPainted(
+            [&] {
+                ScreenImage image = c.fails ? ScreenImage{} : GrabScreen(x.display());
+                if (++grabs == c.paintAfter) {
+                    window = painter.Window(100, 50, 40, 30, 0xff8000);
+                    painter.Sync();
+                }
+                return image;
+            },
+            c.ms);
+        EXPECT_EQ(LooksBlank(shot), c.blank);
+        if (c.grabs > 0) {
+            EXPECT_EQ(grabs, c.grabs);
+        } else {
+            EXPECT_GE(grabs, -c.grabs);
+        }
+        if (!c.blank) {
+            EXPECT_EQ(shot.At(100, 50), 0xff8000u);
+        }
+        if (window) painter.Destroy(window);
+        painter.Sync();
+    }
+}
+
 }  // namespace
 }  // namespace velkaro::testkit

@@ -445,10 +445,23 @@ void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
 
 std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }
 
-ScreenImage UserRoad::Screenshot(const std::string& step) { return SaveScreen(step, true); }
+bool LooksBlank(const ScreenImage& image) { return image.DominantShare() >= 0.998; }
 
-ScreenImage UserRoad::SaveScreen(const std::string& step, bool check) {
-    ScreenImage image = xvfb_ && xvfb_->ok() ? GrabScreen(xvfb_->display()) : ScreenImage{};
+ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        ScreenImage image = grab();
+        if (image.width == 0 || !LooksBlank(image) || std::chrono::steady_clock::now() >= until) return image;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+ScreenImage UserRoad::Screenshot(const std::string& step, int ms) { return SaveScreen(step, true, ms); }
+
+ScreenImage UserRoad::SaveScreen(const std::string& step, bool check, int ms) {
+    const auto grab = [&] { return xvfb_ && xvfb_->ok() ? GrabScreen(xvfb_->display()) : ScreenImage{}; };
+    // A failure's picture is taken as it is: it shows what the step met.
+    ScreenImage image = check ? GrabUntilPainted(grab, ms) : grab();
     char number[16];
     std::snprintf(number, sizeof number, "%02d", ++shots_);
     const std::string dir = screenshotDir();
@@ -464,10 +477,8 @@ ScreenImage UserRoad::SaveScreen(const std::string& step, bool check) {
         return image;
     }
     EXPECT_TRUE(WritePng(image, path)) << "screenshot " << step << ": cannot write " << path;
-    // Fewer than 0.2 % of the pixels away from the most common colour: nothing a user could read.
-    const double dominant = image.DominantShare();
-    EXPECT_LT(dominant, 0.998) << "screenshot " << path << " is blank or one-coloured (" << dominant * 100
-                               << " % one colour)";
+    EXPECT_FALSE(LooksBlank(image)) << "screenshot " << path << " is blank or one-coloured ("
+                                    << image.DominantShare() * 100 << " % one colour)";
     return image;
 }
 

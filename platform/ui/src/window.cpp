@@ -555,6 +555,19 @@ intptr_t CDialog::DoModal() {
     return result;
 }
 
+bool IsModalOver(HWND owner) {
+    if (!owner) return false;
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    for (const auto& entry : table()) {
+        auto* dialog = dynamic_cast<CDialog*>(entry.second);
+        if (!dialog || !dialog->IsModalRunning()) continue;
+        for (CWnd* w = dialog->GetParent(); w; w = w->GetParent()) {
+            if (w->GetSafeHwnd() == owner) return true;
+        }
+    }
+    return false;
+}
+
 BOOL CDialog::CreateModeless() {
     if (!createWindow()) return FALSE;
     GetWidget()->show();

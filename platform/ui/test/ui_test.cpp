@@ -319,16 +319,25 @@ TEST_F(VelkaroUiTest, AModalDialogBlocksItsOwnerOnlyAndLeavesOtherWindowsToTheMo
         BlockWatch popupWatch(popup.GetWidget());
         bool ownerBlocked = false;
         bool popupBlocked = true;
+        bool modalOverOwner = false;
+        bool modalOverPopup = true;
         TestDialog modal("ModalDlg", c.owned ? &owner : nullptr);
         ui::testing::SetResponder("ModalDlg", [&](CDialog& d) {
             ownerBlocked = ownerWatch.blocked;
             popupBlocked = popupWatch.blocked;
+            modalOverOwner = IsModalOver(owner.GetSafeHwnd());
+            modalOverPopup = IsModalOver(popup.GetSafeHwnd());
             d.EndDialog(IDOK);
         });
+        EXPECT_FALSE(IsModalOver(owner.GetSafeHwnd()));
         EXPECT_EQ(modal.DoModal(), IDOK);
         EXPECT_FALSE(popupBlocked);
         EXPECT_EQ(ownerBlocked, c.owned);
+        EXPECT_EQ(modalOverOwner, c.owned) << "the owner is told it is blocked";
+        EXPECT_FALSE(modalOverPopup);
         EXPECT_FALSE(ownerWatch.blocked || popupWatch.blocked) << "free again after the dialog";
+        EXPECT_FALSE(IsModalOver(owner.GetSafeHwnd()));
+        EXPECT_FALSE(IsModalOver(nullptr));
         popup.DestroyWindow();
         owner.DestroyWindow();
     }

@@ -162,6 +162,11 @@ struct ScreenImage {
 
 // The whole screen of the display (empty on failure, and for an empty display name).
 ScreenImage GrabScreen(const std::string& display);
+// Nothing a user could read: fewer than 0.2 % of the pixels away from the most common colour.
+bool LooksBlank(const ScreenImage& image);
+// Pictures from grab until one does not look blank or ms have passed; the last one (at once when grab gives an
+// empty one). The X server may show a window's picture a moment after the program has told the probe it shows it.
+ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms);
 bool WritePng(const ScreenImage& image, const std::string& path);
 
 // ---- The program under test
@@ -245,9 +250,9 @@ public:
     XInput& input();
 
     // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (NN counts this road's
-    // pictures from 01) and fails the test when the picture is blank or one-coloured. The picture, for pixel
-    // checks.
-    ScreenImage Screenshot(const std::string& step);
+    // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
+    // after ms. The picture, for pixel checks.
+    ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
     std::string screenshotDir() const;
 
     // The program's end: its exit status within ms (-1 when it is still running: a failure then lists its
@@ -286,7 +291,7 @@ private:
     std::vector<std::string> Environment(const std::string& probePath) const;
     std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile);
     // Saves the screen as the next picture; check: fail the test on a blank one.
-    ScreenImage SaveScreen(const std::string& step, bool check);
+    ScreenImage SaveScreen(const std::string& step, bool check, int ms = 0);
 
     RoadOptions options_;
     std::string error_;

@@ -60,7 +60,9 @@ std::vector<std::string> Lines(const std::string& text) {
 // The road's processes on one Xvfb screen, up to the fake terminal's ports.
 class EndToEndShare : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { Start({}); }
+    // The road up to the fake terminal's ports, the terminal started with extra arguments.
+    void Start(const std::vector<std::string>& terminalArgs) {
         if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_FALSE(BuildDir().empty());
         xvfb_ = std::make_unique<Xvfb>(640, 480);
@@ -73,11 +75,11 @@ protected:
         logs_ = dir_.file("logs");
         // The terminal makes its own two folders.
         for (const auto& d : {logs_, dir_.file("client")}) fs::create_directories(d);
-        terminal_ = std::make_unique<Child>(
-            BuildDir() + "/tests/fake_terminal_share",
-            std::vector<std::string>{"--address", "127.0.0.2", "--frames", frames_, "--work", dir_.file("terminal"),
-                                     "--secrets", dir_.file("secrets")},
-            std::vector<std::string>{password_});
+        std::vector<std::string> args{"--address", "127.0.0.2", "--frames", frames_, "--work", dir_.file("terminal"),
+                                      "--secrets", dir_.file("secrets")};
+        args.insert(args.end(), terminalArgs.begin(), terminalArgs.end());
+        terminal_ = std::make_unique<Child>(BuildDir() + "/tests/fake_terminal_share", args,
+                                            std::vector<std::string>{password_});
         ports_ = terminal_->WaitLine("ports:", 20000);
         ASSERT_FALSE(ports_.empty()) << terminal_->output();
     }
@@ -165,6 +167,32 @@ TEST_F(EndToEndShare, AWrongPasswordStopsAtAuthentication) {
     EXPECT_EQ(1, RunDemo({"--until", "authenticate"}));
     EXPECT_NE(std::string::npos, demoOutput_.find("connect: ok"));
     EXPECT_EQ(std::string::npos, demoOutput_.find("authenticate: ok"));
+}
+
+// A terminal whose decoder falls behind still answers the stop at once: the pictures wait for the decoder, the
+// control channel does not. Once the decoder goes on, it takes every picture that came.
+class SlowDecoderShare : public EndToEndShare {
+protected:
+    void SetUp() override {
+        hold_ = dir_.file("hold-decoder");
+        std::ofstream(hold_) << "held";
+        Start({"--hold-decoder", hold_});
+    }
+    std::string hold_;
+};
+
+TEST_F(SlowDecoderShare, TheStopIsAnsweredWhileThePicturesWaitForTheDecoder) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "2"})) << demoOutput_ << terminal_->output();
+    EXPECT_NE(std::string::npos, demoOutput_.find("stop: ok")) << demoOutput_;
+    EXPECT_TRUE(fs::is_empty(frames_)) << "nothing decoded while the decoder is held";
+    fs::remove(hold_);
+    const std::string stopped = terminal_->WaitLine("share stopped:", 60000);
+    ASSERT_FALSE(stopped.empty()) << terminal_->output();
+    int uploads = -1, decoded = -1;
+    ASSERT_EQ(2, std::sscanf(stopped.c_str(), "share stopped: %d video uploads, %d pictures decoded", &uploads, &decoded))
+        << stopped;
+    EXPECT_GT(uploads, 0);
+    EXPECT_GT(decoded, 0) << stopped;
 }
 
 TEST_F(EndToEndShare, SharesThePaintersPicture) {

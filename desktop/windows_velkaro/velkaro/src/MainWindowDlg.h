@@ -232,6 +232,8 @@ public:
     void OnFrameTimer(UINT_PTR id);
     // Whether the window's top is at or above the screen's top edge, and the window's screen rectangle.
     bool IsDockedAtTop(RECT* rect);
+    // Whether the window's own menu is up or one of its dialogs runs modally: no automatic slide-up then.
+    bool OwnPopupOpen();
     void StartSlideUp();
 
     // Projection-code look-up, the access-server settings and their reachability test.

@@ -57,6 +57,12 @@ bool CMainWindowDlg::IsDockedAtTop(RECT* rect) {
     return r.top <= 0;
 }
 
+bool CMainWindowDlg::OwnPopupOpen() {
+    // The pointer leaves the window for its own menu or dialog: sliding away would take with it the place that
+    // dialog was centred on, and what the user is working with.
+    return m_menuDlg.IsWindowVisible() || ui::IsModalOver(m_hWnd);
+}
+
 void CMainWindowDlg::Tray(bool hide) {
     VK_TRACE("CMainWindowDlg::Tray");
     wcsncpy(m_nidTray.szTip, L"Velkaro", sizeof(m_nidTray.szTip) / sizeof(wchar_t) - 1);
@@ -148,10 +154,11 @@ void CMainWindowDlg::StartSlideUp() {
 }
 
 LRESULT CMainWindowDlg::OnMouseLeave(WPARAM wParam, LPARAM lParam) {
+    // The watch runs on while the window's own menu or dialog holds the slide off, so it comes once they close.
     SetTimer(TIMER_CURSOR_WATCH, kCursorWatchInterval);
     RECT r;
     if (IsWindowVisible() && IsDockedAtTop(&r) && !CursorInside(r) && !m_bIsFrameHided && !m_bFrameShowing &&
-        !m_bFrameHiding && !m_bShownByTray) {
+        !m_bFrameHiding && !m_bShownByTray && !OwnPopupOpen()) {
         StartSlideUp();
     }
     return CSkinDialog::DefWindowProc(WM_MOUSELEAVE, wParam, lParam);
@@ -164,7 +171,7 @@ void CMainWindowDlg::OnFrameTimer(UINT_PTR id) {
         if (!docked) return;
         if (CursorInside(r)) {
             m_bShownByTray = false;
-        } else if (!m_bIsFrameHided && !m_bFrameShowing && !m_bFrameHiding && !m_bShownByTray) {
+        } else if (!m_bIsFrameHided && !m_bFrameShowing && !m_bFrameHiding && !m_bShownByTray && !OwnPopupOpen()) {
             StartSlideUp();
         }
         return;

@@ -1,5 +1,6 @@
 // The main window in the tray and above the top screen edge, the system menu and its choices, and the ways
 // the program ends, over the real service component on Qt's offscreen platform.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -292,6 +293,52 @@ TEST_F(TrayTest, ALeftClickDuringTheSlideOfAHideBringsTheWindowBackToStay) {
     ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameHiding; }));
     EXPECT_FALSE(dlg->m_bFrameShowing);
     EXPECT_TRUE(dlg->m_bIsFrameHided);
+    EXPECT_EQ(Rect().bottom, 1);
+}
+
+TEST_F(TrayTest, ADockedWindowStaysWhileItsOwnMenuOrModalDialogIsOpenAndSlidesOnceItCloses) {
+    Open();
+    Place(40, 0);
+    CMainMenuDlg& menu = dlg->m_menuDlg;
+    const auto leaveAndWatch = [&] {
+        ui::SetCursorPos(799, 599);
+        dlg->SendMessage(WM_MOUSELEAVE, 0, 0);
+        for (int i = 0; i < 3; ++i) dlg->SendMessage(WM_TIMER, TIMER_CURSOR_WATCH, 0);
+        return dlg->m_bFrameHiding || dlg->m_bIsFrameHided;
+    };
+    // The pointer goes from the settings button to the menu, off the window: it stays while the menu is up.
+    Click(L"SettingBtn");
+    ASSERT_TRUE(menu.IsWindowVisible());
+    EXPECT_FALSE(leaveAndWatch()) << "slid away from its own menu";
+    EXPECT_EQ(Rect().top, 0);
+    // The menu closes without a choice: the watch brings the slide.
+    menu.SendMessage(WM_ACTIVATE, WA_INACTIVE, 0);
+    ASSERT_TRUE(Wait([&] { return dlg->m_bIsFrameHided; }));
+
+    // Down again; About is chosen from the menu and opens centred on the window, which stays while it is open.
+    ui::SetCursorPos(60, 0);
+    dlg->SendMessage(WM_MOUSEHOVER, 0, 0);
+    ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameShowing; }));
+    ASSERT_EQ(Rect().top, 0);
+    Click(L"SettingBtn");
+    ASSERT_TRUE(menu.IsWindowVisible());
+    EXPECT_FALSE(leaveAndWatch());
+    RECT about{};
+    bool slidDuringAbout = true;
+    ui::testing::SetResponder("CSarvoAboutDlg", [&](CDialog& d) {
+        d.GetWindowRect(&about);
+        slidDuringAbout = leaveAndWatch();
+        d.EndDialog(IDOK);
+    });
+    const std::vector<int> ids = MenuIds();
+    const auto row = std::find(ids.begin(), ids.end(), MENU_ID_ABOUT) - ids.begin();
+    // The choice as the menu makes it: posted to the window, the menu gone at once.
+    menu.SendMessage(WM_SM_CONTROL_NOTIFY, reinterpret_cast<WPARAM>(menu.m_pList), row);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    ui::PumpMessages();
+    EXPECT_FALSE(slidDuringAbout) << "slid away from its own dialog";
+    EXPECT_GE(about.top, 0) << "About placed off the screen";
+    ASSERT_TRUE(Wait([&] { return dlg->m_bIsFrameHided; })) << "the slide comes once the dialog is closed";
     EXPECT_EQ(Rect().bottom, 1);
 }
 

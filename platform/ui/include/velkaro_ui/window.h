@@ -213,6 +213,10 @@ private:
     intptr_t result_ = 0;
 };
 
+// True while a dialog run by DoModal has owner among its owners: the owner is blocked then, as a modal dialog
+// disables its owner.
+VELKARO_UI_API bool IsModalOver(HWND owner);
+
 // The extended dialog: the same here.
 class VELKARO_UI_API CDialogEx : public CDialog {
 public:
