@@ -95,8 +95,10 @@ int FakeTerminalWeb::count(const std::string& action) const { return static_cast
 int FakeTerminalWeb::connections() const { return server_->connections(); }
 
 std::vector<std::string> FakeTerminalWeb::actions() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return actions_;
+    // Read off the server's own record, so that what count() sees is here as well.
+    std::vector<std::string> out;
+    for (const HttpRequest& r : requests()) out.push_back(Action(r.target));
+    return out;
 }
 
 void FakeTerminalWeb::setMailbox(const FakeMailbox& mailbox) {
@@ -173,7 +175,6 @@ void FakeTerminalWeb::Serve(HttpConnection& c) {
         int delay = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            actions_.push_back(action);
             silent = silent_.count(action) != 0;
             drop = drop_.count(action) != 0;
             if (auto d = delays_.find(action); d != delays_.end()) delay = d->second;

@@ -93,7 +93,6 @@ private:
 
     FakeTerminalWebConfig config_;
     mutable std::mutex mutex_;
-    std::vector<std::string> actions_;
     FakeMailbox mailbox_;
     int volume_ = 10;
     std::map<std::string, std::string> answers_;

@@ -41,6 +41,8 @@ public:
     bool IsRunning() const { return m_captureThread.joinable(); }
     // Whether the capture loop is still working (it ends by itself on a broken stream or resampler).
     bool IsCapturing() const { return m_capturing.load(); }
+    // The mute state the mute check last read, which the send thread follows.
+    bool IsMuted() const { return m_mute.load(); }
 
     // Algorithm steps, public for the service's tests.
     void PushAudioCache(const uint8_t* bytes, size_t count);

@@ -18,6 +18,8 @@ public:
     // Advances to the next packet and writes its header: number 1 and time 2,880 first; the number wraps after
     // 65,535 to 0, the time modulo 2^32.
     void writeNextHeader(uint8_t* packet);
+    // Packets built so far (the last number written, before it wraps).
+    uint64_t built() const { return built_.load(); }
 
 private:
     std::atomic<uint64_t> built_{0};

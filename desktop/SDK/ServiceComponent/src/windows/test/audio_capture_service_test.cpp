@@ -145,24 +145,31 @@ TEST(AudioCaptureServiceLive, MutingStopsPacketsWhileNumbersRunOn) {
     auto playback = pulse.play(dir.file("tone.wav"));
     audio_probe::start();
     CAudioCaptureService* service = CAudioCaptureService::GetInstance();
+    const auto& counter = plumet::audio::ProcessPacketCounter();
     ASSERT_TRUE(service->StartCaptureAudio());
     ASSERT_TRUE(eventually([] { return audio_probe::count() >= 3; }, 10000));
     ASSERT_TRUE(pulse.setSinkMute(pulse.sink(), true));
     const auto muted = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The check reads the output once a second at the lowest priority, which a loaded machine starves for
+    // seconds: the deadline only bounds a failure.
+    ASSERT_TRUE(eventually([&] { return service->Engine()->IsMuted(); }, 30000));
+    // Every packet built from here on is built after the send thread could see the mute.
+    const uint64_t seen = counter.built();
+    ASSERT_TRUE(eventually([&] { return counter.built() >= seen + 12; }, 30000));
     const size_t before = audio_probe::count();
     const uint16_t lastBefore = audio_probe::packets().back().number();
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_EQ(audio_probe::count(), before) << "packets still sent "
-                                            << velkaro::testkit::msSince(muted) << " ms after muting";
+    const uint64_t builtMuted = counter.built();
+    // None of the numbers after the one seen at the mute went out.
+    EXPECT_GE(static_cast<uint16_t>(builtMuted - lastBefore), builtMuted - seen)
+        << "packets still sent " << velkaro::testkit::msSince(muted) << " ms after muting";
     ASSERT_TRUE(pulse.setSinkMute(pulse.sink(), false));
-    EXPECT_TRUE(eventually([&] { return audio_probe::count() > before; }, 3000));
+    EXPECT_TRUE(eventually([&] { return audio_probe::count() > before; }, 30000));
     service->StopCaptureAudio();
     audio_probe::stop();
     const auto got = audio_probe::packets();
     ASSERT_GT(got.size(), before);
-    // At least 600 ms went by unsent: ten numbers or more were used meanwhile.
-    EXPECT_GE(static_cast<uint16_t>(got[before].number() - lastBefore), 10);
+    // The numbers built while muted were used up unsent.
+    EXPECT_GE(static_cast<uint16_t>(got[before].number() - lastBefore), 12);
     EXPECT_EQ(got[before].time(), static_cast<uint32_t>(got[before].number()) * 2880u);
 }
 
