@@ -562,6 +562,18 @@ namespace https_detail {
 
 void lockSockets() { ZORP_MutexLock(&g_stSockInfoMutex); }
 void unlockSockets() { ZORP_MutexUnLock(&g_stSockInfoMutex); }
+void forgetSet(const QEN_HTTPS_CTL_PARA_S* set) {
+    if (g_pstSockInfoList == nullptr) {
+        return;
+    }
+    ZORP_MutexLock(&g_stSockInfoMutex);
+    for (uint32_t i = 0; i < kTableSize; ++i) {
+        if (g_pstSockInfoList[i].usFlag != 0 && g_pstSockInfoList[i].hCtlParaHnd == set) {
+            g_pstSockInfoList[i].hCtlParaHnd = nullptr;
+        }
+    }
+    ZORP_MutexUnLock(&g_stSockInfoMutex);
+}
 bool socketTableReady() { return g_pstSockInfoList != nullptr; }
 // The i-th entry's socket and bits (lock held); false for a free entry.
 bool entryAt(uint32_t i, uint32_t* socket, uint16_t* flag, TAMSEC_SSL_S** ssl) {

@@ -23,6 +23,9 @@ namespace https_detail {
 // The TLS socket table's recursive lock.
 void lockSockets();
 void unlockSockets();
+// Unbinds every socket of the table from set (under the lock): once it returns, no socket reaches set and no
+// check that reached it through the table still runs.
+void forgetSet(const QEN_HTTPS_CTL_PARA_S* set);
 // Whether the TLS socket table exists.
 bool socketTableReady();
 // Entry i (0 to 31) of the table, lock held: its socket, bits and TLS connection; false for a free entry and for

@@ -536,6 +536,9 @@ void QEN_HTTPS_DestroyCtlPara(QEN_HTTPS_CTL_PARA_S* set) {
     HTTP_LOG(HTTP_LOG_TRACE, "[%s-%d]: QEN_HTTPS_DestroyCtlPara %x \n", HTTP_FILE, __LINE__,
              static_cast<unsigned>(reinterpret_cast<uintptr_t>(set)));
     removeBindings(set);
+    // A handshake of a connection still in the table checks the server through the set under the table lock:
+    // the set is freed only after no socket names it and no such check runs.
+    https_detail::forgetSet(set);
     SSL_ctxFree(set->pstSslCtx);
     HTTP_Free(set->pulCipherList);
     HTTP_Free(set->pcCertChainFile);

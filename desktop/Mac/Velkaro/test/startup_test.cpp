@@ -19,6 +19,7 @@
 #include "ProcessLimited.h"
 #include "mac_fixture.h"
 #include "testkit/pulse.h"
+#include "testkit/user_road.h"
 #include "testkit/xvfb.h"
 
 extern char** environ;
@@ -297,9 +298,16 @@ TEST_F(ProgramTest, StartsWithoutASupportFolderAndOnADesktop) {
     {
         auto env = Env();
         env.push_back("XDG_DATA_HOME=/proc/self/velkaro-none");
+        // Without a log, the shown root window tells that the start is done; a quit signal before the loop
+        // runs would end the program by the signal's default.
+        const std::string probeSocket = out.file("probe.sock");
+        env.push_back("VELKARO_UI_PROBE=" + probeSocket);
         Program p = Start(env, "nosupport.txt");
         ASSERT_GT(p.pid(), 0);
-        EXPECT_EQ(p.waitExit(3000), -1) << mactest::ReadAll(out.file("nosupport.txt"));
+        const velkaro::testkit::UiProbe probe(probeSocket);
+        ASSERT_TRUE(eventually([&] { return !p.running() || !probe.Snapshot(5000).windows().empty(); }, 60000))
+            << mactest::ReadAll(out.file("nosupport.txt"));
+        ASSERT_TRUE(p.running()) << mactest::ReadAll(out.file("nosupport.txt"));
         ASSERT_EQ(kill(p.pid(), SIGTERM), 0);
         EXPECT_EQ(p.waitExit(60000), 0);
         EXPECT_THAT(mactest::ReadAll(out.file("nosupport.txt")), HasSubstr("Nothing was changed."));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cert_test_util.h"
 #include "openssl_files.h"
 #include "sec_cid.h"
 #include "sec_log.h"
@@ -139,73 +140,10 @@ TEST_F(PkiFile, RefusalsPushTheirPairs) {
     EXPECT_EQ(ring(), std::vector<uint32_t>{pair(114, 3001)});
 }
 
-// A DER TLV with a definite length.
-std::string tlv(uint8_t tag, const std::string& content) {
-    std::string out(1, static_cast<char>(tag));
-    size_t n = content.size();
-    if (n < 0x80) {
-        out += static_cast<char>(n);
-    } else {
-        std::string bytes;
-        for (; n != 0; n >>= 8) {
-            bytes.insert(bytes.begin(), static_cast<char>(n & 0xFF));
-        }
-        out += static_cast<char>(0x80 | bytes.size());
-        out += bytes;
-    }
-    return out + content;
-}
-
-// The parts of a certificate's outer SEQUENCE.
-std::vector<std::string> parts(const std::string& der) {
-    std::vector<std::string> out;
-    size_t pos = 1;
-    size_t length = static_cast<uint8_t>(der[pos++]);
-    if ((length & 0x80) != 0) {
-        pos += length & 0x7F;
-    }
-    while (pos < der.size()) {
-        size_t start = pos;
-        size_t n = static_cast<uint8_t>(der[pos + 1]);
-        pos += 2;
-        if ((n & 0x80) != 0) {
-            size_t count = n & 0x7F;
-            n = 0;
-            for (size_t i = 0; i < count; ++i) {
-                n = (n << 8) | static_cast<uint8_t>(der[pos++]);
-            }
-        }
-        pos += n;
-        out.push_back(der.substr(start, pos - start));
-    }
-    return out;
-}
-
 TEST_F(PkiFile, SignaturesAbove4096BitsRefuseTheWholeFile) {
     // The root with a 4097-bit and with a 4096-bit signature value (the reader checks the size, not the value).
-    std::vector<std::string> root = parts(file("root.der"));
-    ASSERT_EQ(root.size(), 3U);
-    auto withSignatureBits = [&](size_t bits) {
-        size_t bytes = (bits + 7) / 8;
-        std::string value(1, static_cast<char>(bytes * 8 - bits));
-        value += std::string(bytes, '\x5A');
-        return tlv(0x30, root[0] + root[1] + tlv(0x03, value));
-    };
-    auto armour = [](const std::string& der) {
-        char* text = nullptr;
-        uint32_t used = 0;
-        X509_CERT_S* cert =
-            X509_decodeCert(reinterpret_cast<const uint8_t*>(der.data()), static_cast<uint32_t>(der.size()), &used);
-        if (cert != nullptr) {
-            text = PEM_encode(cert, PEM_OBJTYPE_CERTIFICATE, PEM_PROCTYPE_PLAIN, 0, nullptr, 0);
-            X509_freeCert(cert);
-        }
-        std::string out = text != nullptr ? text : "";
-        tamsec_free(text);
-        return out;
-    };
-    const std::string big = armour(withSignatureBits(4097));
-    const std::string limit = armour(withSignatureBits(4096));
+    const std::string big = movra_test::certPem(movra_test::withSignatureBits(file("root.der"), 4097));
+    const std::string limit = movra_test::certPem(movra_test::withSignatureBits(file("root.der"), 4096));
     ASSERT_FALSE(big.empty());
     ASSERT_FALSE(limit.empty());
     ASSERT_TRUE(writeFile(path("big.pem"), file("leaf.pem") + big));

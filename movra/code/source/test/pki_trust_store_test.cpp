@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "cert_test_util.h"
 #include "pki_store_test.h"
 
 namespace {
@@ -149,9 +150,11 @@ TEST_F(PkiTrustStore, BufferLoaderArgumentsAndPfx) {
 }
 
 TEST_F(PkiTrustStore, BigSignatureEndsTheLoadKeepingEarlierCas) {
-    ASSERT_TRUE(openssl("req -x509 -newkey rsa:8192 -nodes -keyout big.key -subj /CN=big -days 9 "
-                        "-addext basicConstraints=critical,CA:true -out big.pem"));
-    std::string text = bytes("r.pem") + bytes("big.pem") + bytes("i2.pem");
+    // A CA of an 8192-bit signature value between two loadable ones; the store checks the size before any
+    // signature, so no key of that size is made.
+    const std::string big = movra_test::certPem(movra_test::withSignatureBits(bytes("x0.der"), 8192));
+    ASSERT_FALSE(big.empty());
+    std::string text = bytes("r.pem") + big + bytes("i2.pem");
     EXPECT_EQ(SEC_PKI_ctxLoadTrustCACertificateBuffer(ctx_, reinterpret_cast<const uint8_t*>(text.c_str()),
                                                       static_cast<uint32_t>(text.size() + 1), SEC_PKI_FILETYPE_PEM,
                                                       nullptr, 0, 0),

@@ -645,6 +645,20 @@ INSTANTIATE_TEST_SUITE_P(
                       HandshakeCase{"mode0_skips_callback", false, "tls.test", 0, true, 5, true, "tls.test"}),
     [](const ::testing::TestParamInfo<HandshakeCase>& info) { return std::string(info.param.label); });
 
+TEST_F(HttpsTls, SetDestroyedDuringTheHandshakeFailsTheSocket) {
+    // The session is closed (its set destroyed) while the client thread still drives the handshake: the server
+    // check finds no set and fails the socket instead of reading the freed one.
+    TlsServer server(*server_, TlsServerOptions{});
+    Set set = trustingSet(1, answeringVerify);
+    g_verifyAnswer = 0;
+    g_verifyCalls = 0;
+    TlsSocket socket(set.get(), "https://tls.test/", server.port(), &g_verifyCalls);
+    ASSERT_TRUE(socket.connectResult == 0 || socket.connectResult == -1);
+    set.reset();
+    EXPECT_FALSE(socket.handshake());
+    EXPECT_EQ(0, g_verifyCalls);
+}
+
 TEST_F(HttpsTls, DataLeftInTheConnectionKeepsTheSocketReadable) {
     TlsServerOptions options;
     options.greeting = "welcome";
