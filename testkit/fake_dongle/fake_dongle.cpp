@@ -42,6 +42,7 @@ struct State {
     std::deque<std::vector<uint8_t>> reports;
     std::vector<Captured> writes;
     std::vector<Captured> handovers;
+    int handoversBegun = 0;
 };
 
 State& S() {
@@ -72,6 +73,7 @@ void Reset() {
     s.reports.clear();
     s.writes.clear();
     s.handovers.clear();
+    s.handoversBegun = 0;
 }
 
 void SetInitResult(int result) {
@@ -142,6 +144,7 @@ void ClearCaptures() {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().writes.clear();
     S().handovers.clear();
+    S().handoversBegun = 0;
 }
 Captured LastWrite() {
     std::lock_guard<std::mutex> lock(S().mutex);
@@ -161,6 +164,10 @@ std::vector<Captured> Handovers() {
 }
 bool WaitWrites(size_t n, std::chrono::milliseconds limit) { return WaitCount(S().writes, n, limit); }
 bool WaitHandovers(size_t n, std::chrono::milliseconds limit) { return WaitCount(S().handovers, n, limit); }
+bool WaitHandoversBegun(int n, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(S().mutex);
+    return S().changed.wait_for(lock, limit, [&] { return S().handoversBegun >= n; });
+}
 
 }  // namespace velkaro::testkit::fake_dongle
 
@@ -240,6 +247,8 @@ FAKE_DONGLE_EXPORT uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG
     {
         std::lock_guard<std::mutex> lock(S().mutex);
         delay = S().handoverDelay;
+        ++S().handoversBegun;
+        S().changed.notify_all();
     }
     if (delay.count() > 0) std::this_thread::sleep_for(delay);
     std::lock_guard<std::mutex> lock(S().mutex);

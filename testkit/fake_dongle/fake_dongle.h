@@ -58,5 +58,7 @@ Captured LastHandover();
 // Wait until at least n writes (hand-overs) were captured; false when the time ran out.
 bool WaitWrites(size_t n, std::chrono::milliseconds limit);
 bool WaitHandovers(size_t n, std::chrono::milliseconds limit);
+// Wait until at least n hand-overs have begun (a delayed one counts while it still waits).
+bool WaitHandoversBegun(int n, std::chrono::milliseconds limit);
 
 }  // namespace velkaro::testkit::fake_dongle

@@ -297,9 +297,7 @@ TEST_F(UsbControl, ReleaseStopsEverythingAndANewControllerIsFreshAndOpen) {
     // A hand-over still running when the release comes: the release waits for it.
     fd::SetHandoverDelay(200ms);
     fd::PushReport(Report(2001, 64, 1));
-    const auto limit = std::chrono::steady_clock::now() + 5s;
-    while (fd::PendingReports() > 0 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(fd::WaitHandoversBegun(1, 30s));
     USBcontrol::releaseInstance();
     EXPECT_EQ(fd::Handovers().size(), 1u);
     EXPECT_FALSE(fd::IsOpen());
