@@ -488,6 +488,12 @@ TEST(UserRoad, MacMenuWalk) {
         open = t.OpenMenuEntry(e.title, e.shown);
         ASSERT_TRUE(open);
         t.road->Move(*e.button(*open));
+        // A key sent before the dialog holds the focus goes to the window behind it.
+        ASSERT_TRUE(t.road->WaitFor(std::string(e.title) + " active", [&](const UiSnapshot& s) {
+            const UiNode* button = e.button(s);
+            const UiNode* window = button ? s.windowOf(*button) : nullptr;
+            return window && window->active();
+        }));
         t.road->Key(keysym::Escape);
         ASSERT_TRUE(t.road->WaitFor(std::string(e.title) + " closed by Escape", [&](const UiSnapshot& s) { return !e.shown(s); }));
     }
