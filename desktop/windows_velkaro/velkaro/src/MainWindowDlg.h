@@ -232,8 +232,9 @@ public:
     void OnFrameTimer(UINT_PTR id);
     // Whether the window's top is at or above the screen's top edge, and the window's screen rectangle.
     bool IsDockedAtTop(RECT* rect);
-    // Whether the window's own menu is up or one of its dialogs runs modally: no automatic slide-up then.
-    bool OwnPopupOpen();
+    // Whether an automatic slide-up may start: no slide runs or was undone by the tray, and neither the window's
+    // own menu nor one of its modal dialogs is open.
+    bool MaySlideUp();
     void StartSlideUp();
 
     // Projection-code look-up, the access-server settings and their reachability test.

@@ -57,10 +57,11 @@ bool CMainWindowDlg::IsDockedAtTop(RECT* rect) {
     return r.top <= 0;
 }
 
-bool CMainWindowDlg::OwnPopupOpen() {
+bool CMainWindowDlg::MaySlideUp() {
+    if (m_bIsFrameHided || m_bFrameShowing || m_bFrameHiding || m_bShownByTray) return false;
     // The pointer leaves the window for its own menu or dialog: sliding away would take with it the place that
     // dialog was centred on, and what the user is working with.
-    return m_menuDlg.IsWindowVisible() || ui::IsModalOver(m_hWnd);
+    return !m_menuDlg.IsWindowVisible() && !ui::IsModalOver(m_hWnd);
 }
 
 void CMainWindowDlg::Tray(bool hide) {
@@ -157,8 +158,7 @@ LRESULT CMainWindowDlg::OnMouseLeave(WPARAM wParam, LPARAM lParam) {
     // The watch runs on while the window's own menu or dialog holds the slide off, so it comes once they close.
     SetTimer(TIMER_CURSOR_WATCH, kCursorWatchInterval);
     RECT r;
-    if (IsWindowVisible() && IsDockedAtTop(&r) && !CursorInside(r) && !m_bIsFrameHided && !m_bFrameShowing &&
-        !m_bFrameHiding && !m_bShownByTray && !OwnPopupOpen()) {
+    if (IsWindowVisible() && IsDockedAtTop(&r) && !CursorInside(r) && MaySlideUp()) {
         StartSlideUp();
     }
     return CSkinDialog::DefWindowProc(WM_MOUSELEAVE, wParam, lParam);
@@ -171,7 +171,7 @@ void CMainWindowDlg::OnFrameTimer(UINT_PTR id) {
         if (!docked) return;
         if (CursorInside(r)) {
             m_bShownByTray = false;
-        } else if (!m_bIsFrameHided && !m_bFrameShowing && !m_bFrameHiding && !m_bShownByTray && !OwnPopupOpen()) {
+        } else if (MaySlideUp()) {
             StartSlideUp();
         }
         return;
