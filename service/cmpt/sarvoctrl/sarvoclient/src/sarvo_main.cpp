@@ -409,10 +409,10 @@ void* SarvoClientMsgProcThread(void*) {
     return nullptr;
 }
 
-// Uploads the share's frames and sound while the flag is set (each empty pass sleeps 1 ms per queue).
+// Uploads the share's frames and sound while the flag is set; it waits while there is nothing to send.
 void* SarvoClientCodecDataSendThread(void*) {
     ZORP_PthreadSetName("sarvo_codec");
-    while (g_stSarvoClientMng.codecSend.load() == 1) HttpsCodecDataSendThread();
+    while (g_stSarvoClientMng.codecSend.load() == 1) HttpsCodecDataSendThread(g_stSarvoClientMng.codecSend);
     return nullptr;
 }
 

@@ -24,8 +24,6 @@ namespace {
 constexpr uint32_t kLockTries = 3000;
 constexpr uint32_t kHoldSleepMs = 2;
 constexpr uint32_t kIdleSleepMs = 1;
-// Longest wait of the send thread with both queues empty: it sees the end of the share within this.
-constexpr auto kEmptyWait = std::chrono::milliseconds(50);
 constexpr uint32_t kUsbTimeoutPostEvery = 5;
 
 // A counting semaphore that is never destroyed while the library is loaded; it counts to 1 at most, since one
@@ -394,18 +392,25 @@ namespace {
 bool AnyQueued() { return g_codecQueue.count.load() != 0 || g_audioQueue.count.load() != 0; }
 }  // namespace
 
-void HttpsCodecDataSendThread() {
+void HttpsCodecDataSendThread(const std::atomic<uint32_t>& sending) {
     if (!AnyQueued()) {
-        // Nothing to send: wait for the next item instead of polling, so that an idle client costs nothing.
+        // Nothing to send: wait for the next item or the thread's end instead of polling, so that an idle
+        // client costs nothing. The end is told by SarvoShareSetRunning(false).
         std::unique_lock<std::mutex> lock(g_queuedMutex);
-        g_queued.wait_for(lock, kEmptyWait, AnyQueued);
+        g_queued.wait(lock, [&] { return AnyQueued() || sending.load() != 1; });
         return;
     }
     if (!SendHead(g_codecQueue, false)) ZORP_SleepMs(kIdleSleepMs);
     if (!SendHead(g_audioQueue, true)) ZORP_SleepMs(kIdleSleepMs);
 }
 
-void SarvoShareSetRunning(bool running) { g_running = running; }
+void SarvoShareSetRunning(bool running) {
+    {
+        std::lock_guard<std::mutex> wake(g_queuedMutex);
+        g_running = running;
+    }
+    g_queued.notify_all();
+}
 bool SarvoShareRunning() { return g_running.load(); }
 
 uint32_t SendDataToServerByHttps(const uint8_t* data, uint32_t len, uint32_t timeStamp, uint32_t isSound) {

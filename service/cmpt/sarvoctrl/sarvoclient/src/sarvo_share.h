@@ -2,6 +2,7 @@
 #define SARVOCLIENT_SARVO_SHARE_H
 // The share upload: the encoder hook's frame queue and the system sound's queue, drained by the codec send thread
 // into one HTTPS request at a time on the data connection (action WEB_RequestSubmitSarvoAux).
+#include <atomic>
 #include <cstdint>
 
 #include "sarvo_media.h"
@@ -31,9 +32,10 @@ void FreeAudioFirstQueueData();
 uint32_t AudioDataSendToServerByHttp(const uint8_t* data, uint32_t len);
 
 // ---- Codec send thread ----
-// One pass: the head frame, then the head sound block.
-void HttpsCodecDataSendThread();
-// The codec send thread runs passes while this is set; the hook and the sound insert stop waiting once it is not.
+// One pass: the head frame, then the head sound block; with both queues empty, waits until an item is queued or
+// sending is no longer 1 (told by SarvoShareSetRunning).
+void HttpsCodecDataSendThread(const std::atomic<uint32_t>& sending);
+// The hook and the sound insert stop waiting once this is not set; clearing it also wakes the idle send thread.
 void SarvoShareSetRunning(bool running);
 bool SarvoShareRunning();
 // One request: 0 when handed to the HTTPS client (or nothing to send), 1 or the HTTPS client's code otherwise.

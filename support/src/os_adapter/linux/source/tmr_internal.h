@@ -29,6 +29,7 @@ public:
     // Takes the whole queue and runs it in order without holding the queue's lock, so a tasklet may queue
     // further tasklets; those run at the next call.
     void invokeAll();
+    bool empty();
 
 private:
     struct Node {
@@ -219,6 +220,9 @@ int queueRequest(std::mutex& lock, SlotTable<T>& table, TaskletQueue& tasklets, 
 // True on the timer thread itself.
 bool onTimerThread();
 
+// Ends the timer thread's idle wait, if it is in one: a request was queued or the service stops.
+void wakeTimerThread();
+
 // Sends a diagnostic text to the registered debug-trace function, if any.
 void trace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
@@ -228,6 +232,10 @@ using TickHook = void (*)(uint32_t ticks);
 // Relative timers (tmr_pereltm): set up before the thread starts; torn down on the timer thread as it quits.
 int relSetup();
 void relHook(uint32_t ticks);
+// On the timer thread: how many of the next ticks (at most limit) have nothing to do, no request being queued
+// either; and the processing of ticks without the queued requests.
+uint32_t relQuietTicks(uint32_t limit);
+void relAdvance(uint32_t ticks);
 void relTeardown();
 std::mutex& relTableLock();
 

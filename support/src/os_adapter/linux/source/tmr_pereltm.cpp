@@ -145,6 +145,12 @@ int relSetup() {
 
 void relHook(uint32_t ticks) {
     g_tasklets.invokeAll();
+    relAdvance(ticks);
+}
+
+uint32_t relQuietTicks(uint32_t limit) { return g_tasklets.empty() ? g_wheel->quietTicks(limit) : 0; }
+
+void relAdvance(uint32_t ticks) {
     for (uint32_t i = 0; i < ticks; ++i) {
         g_wheel->processTick([](WheelEntry* e) { fire(asTimer(e)); });
     }

@@ -1,5 +1,7 @@
 // The timer service: its start and stop, the timer thread on the 10 ms grid and its tick hooks.
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -56,6 +58,63 @@ void sleepUs(uint32_t us) {
     }
 }
 
+// The idle wait: ended early by a queued request or the stop. Its state is guarded by g_idleLock; the
+// condition is never destroyed, the thread may outlive main.
+std::mutex g_idleLock;
+std::condition_variable& g_idleWake = *new std::condition_variable;
+bool g_idle = false;
+bool g_woken = false;
+
+void idleWait(uint32_t us) {
+    std::unique_lock<std::mutex> hold(g_idleLock);
+    // A request queued before the lock was taken found no idle thread to wake: look once more.
+    if (!g_state.quitting.load() && relQuietTicks(1) != 0) {
+        g_idle = true;
+        g_woken = false;
+        g_idleWake.wait_for(hold, std::chrono::microseconds(us),
+                            [] { return g_woken || g_state.quitting.load(); });
+        g_idle = false;
+    }
+}
+
+// How many of the ticks after the next boundary need no pass: nothing fires in them, no request is
+// queued, and every other hook's period runs on beyond them.
+uint32_t quietTicks() {
+    uint32_t limit = kWheelSlots;
+    for (int i = 0; i < g_hookCount; ++i) {
+        const Hook& h = g_hooks[i];
+        if (h.func != relHook) {
+            uint32_t left = h.accumulated + 1 < h.period ? h.period - h.accumulated - 1 : 0;
+            limit = left < limit ? left : limit;
+        }
+    }
+    return limit == 0 ? 0 : relQuietTicks(limit);
+}
+
+// Ticks slept through: the relative timers' wheel turns (firing what a late wake-up finds due), the other
+// hooks count them toward their periods.
+void advanceQuiet(uint32_t ticks) {
+    for (int i = 0; i < g_hookCount; ++i) {
+        if (g_hooks[i].func == relHook) {
+            relAdvance(ticks);
+        } else {
+            g_hooks[i].accumulated += ticks;
+        }
+    }
+}
+
+void runHooks(uint32_t ticks) {
+    for (int i = 0; i < g_hookCount; ++i) {
+        Hook& h = g_hooks[i];
+        h.accumulated += ticks;
+        if (h.accumulated >= h.period) {
+            uint32_t count = h.accumulated;
+            h.accumulated = 0;
+            h.func(count);
+        }
+    }
+}
+
 void* timerThread(void*) {
     t_isTimerThread = true;
     ZORP_PthreadSetName("kelto_timer");
@@ -64,21 +123,28 @@ void* timerThread(void*) {
     while (!g_state.quitting.load(std::memory_order_acquire)) {
         uint32_t now = runTimeMs();
         uint32_t sleep = TickClock::sleepUs(now, clock.lastWake);
+        // With nothing due for a while the thread sleeps through the empty ticks instead of waking for each:
+        // an idle process costs no processor time. The ticks are counted as if it had woken.
+        if (uint32_t quiet = quietTicks(); quiet != 0) {
+            idleWait(sleep + quiet * kTickMs * 1000);
+            uint32_t passed = (runTimeMs() - clock.lastWake) / kTickMs;
+            if (passed == 0) {
+                continue;
+            }
+            // The ticks before the last boundary passed go first, so that a request which ended the wait
+            // counts from the tick it met.
+            advanceQuiet(passed - 1);
+            clock.lastWake += passed * kTickMs;
+            runHooks(1);
+            continue;
+        }
         sleepUs(sleep);
         uint32_t woken = runTimeMs();
         int64_t ticks = clock.afterWake(now, sleep, woken);
         if (ticks < 0) {
             continue;
         }
-        for (int i = 0; i < g_hookCount; ++i) {
-            Hook& h = g_hooks[i];
-            h.accumulated += static_cast<uint32_t>(ticks + 1);
-            if (h.accumulated >= h.period) {
-                uint32_t count = h.accumulated;
-                h.accumulated = 0;
-                h.func(count);
-            }
-        }
+        runHooks(static_cast<uint32_t>(ticks + 1));
     }
     // Quitting: carry out what is pending, then release every timer.
     relTeardown();
@@ -107,6 +173,14 @@ std::atomic<uint32_t>& absMaxNum() { return g_absMax; }
 ServiceState& service() { return g_state; }
 
 bool onTimerThread() { return t_isTimerThread; }
+
+void wakeTimerThread() {
+    std::lock_guard<std::mutex> hold(g_idleLock);
+    if (g_idle) {
+        g_woken = true;
+        g_idleWake.notify_one();
+    }
+}
 
 void trace(const char* format, ...) {
     ZORP_TIMER_TRACE_FUNC f = g_trace.load(std::memory_order_acquire);
@@ -197,6 +271,7 @@ int ZORP_StopTimerTask(void) {
         std::scoped_lock tables(relTableLock(), absTableLock());
         g_state.quitting.store(true, std::memory_order_release);
     }
+    wakeTimerThread();
     pthread_t thread = g_thread;
     bool joinable = g_joinable;
     // Not held while joining: callbacks finishing on the timer thread may still call in (and get refused).

@@ -1,4 +1,5 @@
-// Tasklet queues: requests from any thread, run by the timer thread before it processes the next ticks.
+// Tasklet queues: requests from any thread, run by the timer thread before it processes the next ticks; a
+// request wakes the thread when it idles.
 #include <cstdlib>
 
 #include "tmr_internal.h"
@@ -11,13 +12,16 @@ int TaskletQueue::invokeLater(TaskletFunc func, void* argument) {
         return 12;
     }
     *n = Node{func, argument, nullptr};
-    std::lock_guard<std::mutex> guard(lock_);
-    if (tail_ == nullptr) {
-        head_ = tail_ = n;
-    } else {
-        tail_->next = n;
-        tail_ = n;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (tail_ == nullptr) {
+            head_ = tail_ = n;
+        } else {
+            tail_->next = n;
+            tail_ = n;
+        }
     }
+    wakeTimerThread();
     return 0;
 }
 
@@ -26,13 +30,21 @@ int TaskletQueue::invokeFirst(TaskletFunc func, void* argument) {
     if (n == nullptr) {
         return 12;
     }
-    std::lock_guard<std::mutex> guard(lock_);
-    *n = Node{func, argument, head_};
-    head_ = n;
-    if (tail_ == nullptr) {
-        tail_ = n;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        *n = Node{func, argument, head_};
+        head_ = n;
+        if (tail_ == nullptr) {
+            tail_ = n;
+        }
     }
+    wakeTimerThread();
     return 0;
+}
+
+bool TaskletQueue::empty() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return head_ == nullptr;
 }
 
 void TaskletQueue::invokeAll() {

@@ -156,6 +156,22 @@ public:
         ++tickCounter_;
     }
 
+    // How many of the next ticks (at most limit, and less than one revolution) fire nothing: their near lists
+    // are empty and their far lists' first entries are a revolution or more away.
+    uint32_t quietTicks(uint32_t limit) const {
+        if (limit > kWheelSlots - 1) {
+            limit = kWheelSlots - 1;
+        }
+        for (uint32_t k = 0; k < limit; ++k) {
+            uint32_t slot = (tickCounter_ + k) & kSlotMask;
+            const Link* farHead = &far_[slot];
+            if (near_[slot].linked() || (farHead->linked() && (entryOf(farHead->next)->tick & ~kSlotMask) == 0)) {
+                return k;
+            }
+        }
+        return limit;
+    }
+
     // Unlinks every entry and hands it to drop(entry).
     template <class Drop>
     void clear(Drop&& drop) {

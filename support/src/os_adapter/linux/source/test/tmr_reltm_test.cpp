@@ -5,10 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "kelto_os_adapter.h"
 #include "tmr_internal.h"
@@ -500,6 +504,54 @@ TEST_F(RelTimer, TenSecondTimerUsesTheFarList) {
     EXPECT_EQ(events.list(), (std::vector<std::string>{"near", "far"}));
     EXPECT_GE(took, 10100ms);  // less the lag of the tick counter at arming (see the one-shot test)
     EXPECT_LT(took, 12500ms);
+}
+
+// The timer thread's voluntary context switches so far (each is one wake-up from a sleep).
+long wakeUps(pid_t thread) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    }
+    return -1;
+}
+
+std::atomic<pid_t> g_timerThread{0};
+void recordThread(void* arg) {
+    g_timerThread = static_cast<pid_t>(syscall(SYS_gettid));
+    record(arg);
+}
+
+// With nothing due for a while the thread sleeps through the empty ticks: an idle process costs no processor
+// time. Waking on the 10 ms grid, it would wake some sixty times before the timer is due.
+TEST_F(RelTimer, AnIdleThreadSleepsThroughTheTicksWithNothingDue) {
+    ZORP_RELTIMER_HANDLE marker = ZORP_CreateRelTimerM(recordThread, ZORP_TIMER_MODE_ONESHOT, __LINE__, __FILE__);
+    ZORP_RELTIMER_HANDLE due = make();
+    ASSERT_EQ(ZORP_StartRelTimer(marker, 0, (void*)"marker"), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    const long before = wakeUps(g_timerThread);
+    ASSERT_GE(before, 0);
+    const auto start = Clock::now();
+    ASSERT_EQ(ZORP_StartRelTimer(due, 600, (void*)"due"), 0);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_GE(Clock::now() - start, 590ms);  // never early
+    // The request, the due tick, and the odd wake-up of a loaded machine.
+    EXPECT_LE(wakeUps(g_timerThread) - before, 10);
+}
+
+// A request that ends the idle sleep counts from the tick it met, not from the tick the thread fell asleep in.
+TEST_F(RelTimer, ARequestMadeWhileTheThreadIdlesCountsFromItsOwnTick) {
+    ZORP_RELTIMER_HANDLE later = make(), marker = make(), request = make();
+    ASSERT_EQ(ZORP_StartRelTimer(later, 5000, (void*)"later"), 0);
+    ASSERT_EQ(ZORP_StartRelTimer(marker, 0, (void*)"marker"), 0);
+    ASSERT_TRUE(events.waitFor(1));
+    // Time passes with nothing due, so that the thread has slept through ticks when the request reaches it.
+    std::this_thread::sleep_for(300ms);
+    const auto start = Clock::now();
+    ASSERT_EQ(ZORP_StartRelTimer(request, 100, (void*)"request"), 0);
+    ASSERT_TRUE(events.waitFor(2));
+    EXPECT_GE(Clock::now() - start, 90ms);
+    EXPECT_EQ(events.list(), (std::vector<std::string>{"marker", "request"}));
 }
 
 }  // namespace

@@ -177,6 +177,44 @@ TEST(TimerWheel, UnlinkingAFarEntryKeepsTheNextOnesDueTime) {
     EXPECT_EQ(run.fired(), expected);
 }
 
+// The ticks the timer thread may sleep through: up to the first tick that fires something, counting a far
+// timer's earlier passes over its slot as quiet; checked against a tick-by-tick run.
+TEST(TimerWheel, QuietTicksEndAtTheFirstTickThatFires) {
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> periodsMs;
+        uint32_t limit;
+        uint32_t quiet;
+    } cases[] = {
+        {"empty", {}, 1000, 1000},
+        {"limited", {}, 5, 5},
+        {"never a whole revolution", {}, 5000, 1023},
+        {"at the earliest one tick on", {0}, 100, 1},
+        {"nothing to sleep through", {}, 0, 0},
+        {"near", {300}, 100, 30},
+        {"nearest counts", {300, 120}, 100, 12},
+        {"beyond the limit", {3000}, 99, 99},
+        {"far, a revolution away", {10400}, 1023, 1023},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WheelRun run(1000);
+        for (uint32_t ms : c.periodsMs) run.arm(std::to_string(ms), ms);
+        EXPECT_EQ(run.wheel().quietTicks(c.limit), c.quiet);
+        if (!c.periodsMs.empty() && c.quiet < c.limit) {
+            run.run(c.quiet);
+            EXPECT_TRUE(run.fired().empty());
+            run.run(1);
+            EXPECT_FALSE(run.fired().empty());
+        }
+    }
+    // A far timer whose slot comes round once before it is due: quiet until its own pass.
+    WheelRun far(0);
+    far.arm("far", 10400);  // 1040 ticks, slot 16, one revolution
+    far.run(1000);
+    EXPECT_EQ(far.wheel().quietTicks(1023), 40u);
+}
+
 TEST(TimerWheel, CounterWrapsAroundItsThirtyTwoBits) {
     WheelRun run(0xFFFFFFF0u);
     run.arm("across", 300);  // 30 ticks
