@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +22,8 @@
 
 namespace {
 
+using velkaro::testkit::openFilesUnder;
+using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
 
@@ -67,9 +68,8 @@ pid_t ThreadNamed(const std::string& name) {
     pid_t found = 0;
     while (dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.') continue;
-        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
-        std::string line;
-        if (std::getline(comm, line) && line == name) found = atoi(entry->d_name);
+        if (readFile(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n")
+            found = atoi(entry->d_name);
     }
     closedir(dir);
     return found;
@@ -77,25 +77,9 @@ pid_t ThreadNamed(const std::string& name) {
 
 // How often a thread has gone to sleep of its own accord (each wait that blocked); -1 when it is gone.
 long VoluntarySwitches(pid_t tid) {
-    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return atol(line.c_str() + 24);
-    return -1;
-}
-
-// The process's descriptors whose target names start with prefix ("anon_inode:inotify", ...).
-int OpenDescriptors(const std::string& prefix) {
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    int count = 0;
-    while (dirent* entry = readdir(dir)) {
-        char target[256] = {};
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        if (readlink(link.c_str(), target, sizeof target - 1) > 0 && std::string(target).rfind(prefix, 0) == 0) ++count;
-    }
-    closedir(dir);
-    return count;
+    const std::string status = readFile("/proc/self/task/" + std::to_string(tid) + "/status");
+    const size_t at = status.find("\nvoluntary_ctxt_switches:");
+    return at == std::string::npos ? -1 : atol(status.c_str() + at + 25);
 }
 
 class VimoEngine : public ::testing::Test {
@@ -275,8 +259,8 @@ TEST_F(VimoEngine, EveryWayOfChangingTheScriptIsAnnounced) {
 
 // While nothing changes the watch thread sleeps: no wake-ups to look, and its stop ends it with its descriptors.
 TEST_F(VimoEngine, TheWatchSleepsWhileNothingChanges) {
-    const int notifiersBefore = OpenDescriptors("anon_inode:inotify");
-    const int eventsBefore = OpenDescriptors("anon_inode:[eventfd]");
+    const size_t notifiersBefore = openFilesUnder("anon_inode:inotify").size();
+    const size_t eventsBefore = openFilesUnder("anon_inode:[eventfd]").size();
     ASSERT_EQ(Start(), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(1, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
     pid_t tid = 0;
@@ -293,8 +277,8 @@ TEST_F(VimoEngine, TheWatchSleepsWhileNothingChanges) {
 
     ASSERT_EQ(VIMO_V_Engine_Exit(), VIMO_V_OK);
     EXPECT_EQ(ThreadNamed("vimo-cameras"), 0);
-    EXPECT_EQ(OpenDescriptors("anon_inode:inotify"), notifiersBefore);
-    EXPECT_EQ(OpenDescriptors("anon_inode:[eventfd]"), eventsBefore);
+    EXPECT_EQ(openFilesUnder("anon_inode:inotify").size(), notifiersBefore);
+    EXPECT_EQ(openFilesUnder("anon_inode:[eventfd]").size(), eventsBefore);
 }
 
 // A script folder that cannot be watched (not there yet, or removed while watched) is looked at periodically.
