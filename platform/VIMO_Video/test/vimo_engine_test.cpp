@@ -2,9 +2,13 @@
 // message registry (keys, removal waiting for a call in flight) and refusals of foreign handles.
 #include "vimo_video.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +22,8 @@
 
 namespace {
 
+using velkaro::testkit::openFilesUnder;
+using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
 
@@ -43,9 +49,37 @@ void OnMessage(uint64_t user, uint32_t type, void* data) {
     g_seen.changed.notify_all();
 }
 
-bool WaitCalls(size_t count) {
+bool WaitCalls(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
     std::unique_lock<std::mutex> hold(g_seen.lock);
-    return g_seen.changed.wait_for(hold, std::chrono::seconds(10), [&] { return g_seen.calls.size() >= count; });
+    return g_seen.changed.wait_for(hold, limit, [&] { return g_seen.calls.size() >= count; });
+}
+
+std::vector<std::string> SeenIds() {
+    std::lock_guard<std::mutex> hold(g_seen.lock);
+    std::vector<std::string> ids;
+    for (const auto& call : g_seen.calls) ids.push_back(call.second);
+    return ids;
+}
+
+// The id of this process's thread of that name, or 0.
+pid_t ThreadNamed(const std::string& name) {
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) return 0;
+    pid_t found = 0;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        if (readFile(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n")
+            found = atoi(entry->d_name);
+    }
+    closedir(dir);
+    return found;
+}
+
+// How often a thread has gone to sleep of its own accord (each wait that blocked); -1 when it is gone.
+long VoluntarySwitches(pid_t tid) {
+    const std::string status = readFile("/proc/self/task/" + std::to_string(tid) + "/status");
+    const size_t at = status.find("\nvoluntary_ctxt_switches:");
+    return at == std::string::npos ? -1 : atol(status.c_str() + at + 25);
 }
 
 class VimoEngine : public ::testing::Test {
@@ -159,7 +193,6 @@ TEST_F(VimoEngine, HotPlugReachesEveryKeyedRegistration) {
     ASSERT_EQ(Start(), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(1, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
     ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(2, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the watch has seen the first list
     writeFile(script_, "Front Camera|usb-0000:00:14.0-1|1280x720@30\nNew|usb-new|640x480@30\n"
                        "Rear|usb-0000:00:14.0-2|1920x1080@60/2\n");
     ASSERT_TRUE(WaitCalls(2));
@@ -183,7 +216,6 @@ TEST_F(VimoEngine, RemovalWaitsForTheCallInFlight) {
     ASSERT_EQ(Start(), VIMO_V_OK);
     g_sleep_ms = 400;
     ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(9, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     writeFile(script_, "Only|usb-only|640x480@30\n");
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!g_in_call && std::chrono::steady_clock::now() < deadline)
@@ -191,6 +223,97 @@ TEST_F(VimoEngine, RemovalWaitsForTheCallInFlight) {
     ASSERT_TRUE(g_in_call);
     ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(9, VIMO_V_MSG_CAMERA_CHANGED, 0, nullptr), VIMO_V_OK);
     EXPECT_FALSE(g_in_call);  // the call had returned before the removal did
+}
+
+// However the script changes, the watch sees it at once and announces the lost cameras first, then the new ones.
+TEST_F(VimoEngine, EveryWayOfChangingTheScriptIsAnnounced) {
+    struct Case {
+        const char* name;
+        void (*change)(const std::string& script);
+        std::vector<std::string> announced;
+    };
+    const Case cases[] = {
+        {"rewritten in place",
+         [](const std::string& script) { writeFile(script, "Front Camera|usb-0000:00:14.0-1|1280x720@30\nC|usb-c|640x480@30\n"); },
+         {"usb-0000:00:14.0-2", "usb-c"}},
+        {"replaced by a move",
+         [](const std::string& script) {
+             writeFile(script + ".new", "C|usb-c|640x480@30\n");
+             rename((script + ".new").c_str(), script.c_str());
+         },
+         {"usb-0000:00:14.0-1", "usb-0000:00:14.0-2", "usb-c"}},
+        {"removed", [](const std::string& script) { unlink(script.c_str()); },
+         {"usb-0000:00:14.0-1", "usb-0000:00:14.0-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ASSERT_EQ(Start(), VIMO_V_OK);
+        ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(1, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
+        c.change(script_);
+        ASSERT_TRUE(WaitCalls(c.announced.size()));
+        ASSERT_EQ(VIMO_V_Engine_Exit(), VIMO_V_OK);
+        EXPECT_EQ(SeenIds(), c.announced);
+    }
+}
+
+// While nothing changes the watch thread sleeps: no wake-ups to look, and its stop ends it with its descriptors.
+TEST_F(VimoEngine, TheWatchSleepsWhileNothingChanges) {
+    const size_t notifiersBefore = openFilesUnder("anon_inode:inotify").size();
+    const size_t eventsBefore = openFilesUnder("anon_inode:[eventfd]").size();
+    ASSERT_EQ(Start(), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(1, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
+    pid_t tid = 0;
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         tid == 0 && std::chrono::steady_clock::now() < deadline;)
+        if ((tid = ThreadNamed("vimo-cameras")) == 0) std::this_thread::yield();
+    ASSERT_NE(tid, 0);
+    const long before = VoluntarySwitches(tid);
+    ASSERT_GE(before, 0);
+    // A second of waiting for a change that does not come; a watch that looked periodically would wake several
+    // times in it. Its going to sleep the first time may fall inside.
+    EXPECT_FALSE(WaitCalls(1, std::chrono::seconds(1)));
+    EXPECT_LE(VoluntarySwitches(tid) - before, 2);
+
+    ASSERT_EQ(VIMO_V_Engine_Exit(), VIMO_V_OK);
+    EXPECT_EQ(ThreadNamed("vimo-cameras"), 0);
+    EXPECT_EQ(openFilesUnder("anon_inode:inotify").size(), notifiersBefore);
+    EXPECT_EQ(openFilesUnder("anon_inode:[eventfd]").size(), eventsBefore);
+}
+
+// A script folder that cannot be watched (not there yet, or removed while watched) is looked at periodically.
+TEST_F(VimoEngine, AnUnwatchableFolderIsStillLookedAt) {
+    const std::string folder = dir_.file("cameras");
+    const std::string script = folder + "/cameras.txt";
+    setenv("VIMO_VIDEO_CAMERA_SCRIPT", script.c_str(), 1);
+    for (const bool thereAtStart : {false, true}) {
+        SCOPED_TRACE(thereAtStart ? "removed while watched" : "missing at the start");
+        {
+            std::lock_guard<std::mutex> hold(g_seen.lock);
+            g_seen.calls.clear();
+        }
+        std::vector<std::string> expected;
+        if (thereAtStart) {
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_TRUE(writeFile(script, "Old|usb-old|640x480@30\n"));
+            expected.push_back("usb-old");
+        }
+        ASSERT_EQ(Start(), VIMO_V_OK);
+        ASSERT_EQ(VIMO_V_Engine_SetMsgCallback(1, VIMO_V_MSG_CAMERA_CHANGED, 0, OnMessage), VIMO_V_OK);
+        if (thereAtStart) {
+            unlink(script.c_str());
+            ASSERT_EQ(rmdir(folder.c_str()), 0);
+            ASSERT_TRUE(WaitCalls(1));
+        }
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_TRUE(writeFile(script, "New|usb-new|640x480@30\n"));
+        expected.push_back("usb-new");
+        ASSERT_TRUE(WaitCalls(expected.size()));
+        ASSERT_EQ(VIMO_V_Engine_Exit(), VIMO_V_OK);
+        EXPECT_EQ(SeenIds(), expected);
+        unlink(script.c_str());
+        rmdir(folder.c_str());
+    }
 }
 
 TEST_F(VimoEngine, ForeignHandlesAreRefused) {
