@@ -2,7 +2,6 @@
 // message registry (keys, removal waiting for a call in flight) and refusals of foreign handles.
 #include "vimo_video.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,12 +18,15 @@
 #include <vector>
 
 #include "testkit/tempdir.h"
+#include "testkit/threads.h"
 
 namespace {
 
 using velkaro::testkit::openFilesUnder;
 using velkaro::testkit::readFile;
 using velkaro::testkit::TempDir;
+using velkaro::testkit::threadNamed;
+using velkaro::testkit::voluntarySwitches;
 using velkaro::testkit::writeFile;
 
 struct Seen {
@@ -59,27 +61,6 @@ std::vector<std::string> SeenIds() {
     std::vector<std::string> ids;
     for (const auto& call : g_seen.calls) ids.push_back(call.second);
     return ids;
-}
-
-// The id of this process's thread of that name, or 0.
-pid_t ThreadNamed(const std::string& name) {
-    DIR* dir = opendir("/proc/self/task");
-    if (dir == nullptr) return 0;
-    pid_t found = 0;
-    while (dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        if (readFile(std::string("/proc/self/task/") + entry->d_name + "/comm") == name + "\n")
-            found = atoi(entry->d_name);
-    }
-    closedir(dir);
-    return found;
-}
-
-// How often a thread has gone to sleep of its own accord (each wait that blocked); -1 when it is gone.
-long VoluntarySwitches(pid_t tid) {
-    const std::string status = readFile("/proc/self/task/" + std::to_string(tid) + "/status");
-    const size_t at = status.find("\nvoluntary_ctxt_switches:");
-    return at == std::string::npos ? -1 : atol(status.c_str() + at + 25);
 }
 
 class VimoEngine : public ::testing::Test {
@@ -266,17 +247,17 @@ TEST_F(VimoEngine, TheWatchSleepsWhileNothingChanges) {
     pid_t tid = 0;
     for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
          tid == 0 && std::chrono::steady_clock::now() < deadline;)
-        if ((tid = ThreadNamed("vimo-cameras")) == 0) std::this_thread::yield();
+        if ((tid = threadNamed("vimo-cameras")) == 0) std::this_thread::yield();
     ASSERT_NE(tid, 0);
-    const long before = VoluntarySwitches(tid);
+    const long before = voluntarySwitches(tid);
     ASSERT_GE(before, 0);
     // A second of waiting for a change that does not come; a watch that looked periodically would wake several
     // times in it. Its going to sleep the first time may fall inside.
     EXPECT_FALSE(WaitCalls(1, std::chrono::seconds(1)));
-    EXPECT_LE(VoluntarySwitches(tid) - before, 2);
+    EXPECT_LE(voluntarySwitches(tid) - before, 2);
 
     ASSERT_EQ(VIMO_V_Engine_Exit(), VIMO_V_OK);
-    EXPECT_EQ(ThreadNamed("vimo-cameras"), 0);
+    EXPECT_EQ(threadNamed("vimo-cameras"), 0);
     EXPECT_EQ(openFilesUnder("anon_inode:inotify").size(), notifiersBefore);
     EXPECT_EQ(openFilesUnder("anon_inode:[eventfd]").size(), eventsBefore);
 }

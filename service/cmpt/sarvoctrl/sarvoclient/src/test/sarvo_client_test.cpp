@@ -19,6 +19,7 @@
 #include "kelto_os_timer.h"
 #include "sarvo_test_support.h"
 #include "testkit/tempdir.h"
+#include "testkit/threads.h"
 #include "testkit/timing.h"
 
 using sarvotest::ClientTest;
@@ -517,32 +518,21 @@ std::vector<std::string> ThreadNames() {
 
 }  // namespace
 
-// The voluntary context switches of this process's threads of one name: each is a wake-up from a wait.
-long WakeUpsOf(const std::string& name) {
-    long sum = 0;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec)) {
-        std::string comm;
-        std::getline(std::ifstream(it->path() / "comm"), comm);
-        if (comm != name) continue;
-        std::ifstream status(it->path() / "status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) sum += std::stol(line.substr(24));
-        }
-    }
-    return sum;
-}
-
 // An idle client costs no processor time: its upload thread waits for an item and its timer thread for a
 // due timer, instead of waking 20 and 100 times a second to look.
 TEST_F(ClientTest, AnIdleClientsUploadAndTimerThreadsDoNotWake) {
-    const long upload = WakeUpsOf("sarvo_codec"), timer = WakeUpsOf("kelto_timer");
+    using velkaro::testkit::voluntarySwitches;
+    const pid_t uploadThread = velkaro::testkit::threadNamed("sarvo_codec");
+    const pid_t timerThread = velkaro::testkit::threadNamed("kelto_timer");
+    ASSERT_NE(uploadThread, 0);
+    ASSERT_NE(timerThread, 0);
+    const long upload = voluntarySwitches(uploadThread), timer = voluntarySwitches(timerThread);
     std::promise<void> passed;
     ASSERT_EQ(0, ZORP_StartRelTimer_Simple(500, [](void* p) { static_cast<std::promise<void>*>(p)->set_value(); }, &passed));
     passed.get_future().wait();
     // The odd wake-up of a loaded machine; the timer thread also takes the request and the due tick.
-    EXPECT_LE(WakeUpsOf("sarvo_codec") - upload, 2);
-    EXPECT_LE(WakeUpsOf("kelto_timer") - timer, 6);
+    EXPECT_LE(voluntarySwitches(uploadThread) - upload, 2);
+    EXPECT_LE(voluntarySwitches(timerThread) - timer, 6);
 }
 
 // What init and the logs took, uninit gives back: every log file (the client's, the HTTP transport's, the media

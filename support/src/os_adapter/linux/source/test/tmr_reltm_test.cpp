@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include <unistd.h>
 
 #include "kelto_os_adapter.h"
+#include "testkit/threads.h"
 #include "tmr_internal.h"
 
 namespace {
@@ -506,16 +506,6 @@ TEST_F(RelTimer, TenSecondTimerUsesTheFarList) {
     EXPECT_LT(took, 12500ms);
 }
 
-// The timer thread's voluntary context switches so far (each is one wake-up from a sleep).
-long wakeUps(pid_t thread) {
-    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    }
-    return -1;
-}
-
 std::atomic<pid_t> g_timerThread{0};
 void recordThread(void* arg) {
     g_timerThread = static_cast<pid_t>(syscall(SYS_gettid));
@@ -529,14 +519,14 @@ TEST_F(RelTimer, AnIdleThreadSleepsThroughTheTicksWithNothingDue) {
     ZORP_RELTIMER_HANDLE due = make();
     ASSERT_EQ(ZORP_StartRelTimer(marker, 0, (void*)"marker"), 0);
     ASSERT_TRUE(events.waitFor(1));
-    const long before = wakeUps(g_timerThread);
+    const long before = velkaro::testkit::voluntarySwitches(g_timerThread);
     ASSERT_GE(before, 0);
     const auto start = Clock::now();
     ASSERT_EQ(ZORP_StartRelTimer(due, 600, (void*)"due"), 0);
     ASSERT_TRUE(events.waitFor(2));
     EXPECT_GE(Clock::now() - start, 590ms);  // never early
     // The request, the due tick, and the odd wake-up of a loaded machine.
-    EXPECT_LE(wakeUps(g_timerThread) - before, 10);
+    EXPECT_LE(velkaro::testkit::voluntarySwitches(g_timerThread) - before, 10);
 }
 
 // A request that ends the idle sleep counts from the tick it met, not from the tick the thread fell asleep in.
