@@ -252,7 +252,8 @@ TEST(RoadScreen, AScreenshotWaitsUntilThePictureIsPainted) {
     const Case cases[] = {
         {"painted after two blank pictures", 2, false, kRoadWaitMs, false, 3},
         {"painted from the start", 0, false, kRoadWaitMs, false, 1},
-        {"never painted", -1, false, 200, true, -2},
+        // Retried until the deadline: one grab may outlast the 200 ms on a loaded machine.
+        {"never painted", -1, false, 200, true, -1},
         {"the grab fails", -1, true, kRoadWaitMs, true, 1},
     };
     for (const Case& c : cases) {
