@@ -57,23 +57,37 @@ public:
                             .c_str()) != 0) {
             return;
         }
-        port_ = freePort();
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string depot = dir_ + "/depot";
-            const std::string port = std::to_string(port_);
-            const std::string log = dir_ + "/server.log";
-            FILE* out = std::freopen(log.c_str(), "w", stdout);
-            (void)out;
-            dup2(fileno(stdout), fileno(stderr));
-            execlp("scepserver", "scepserver", "-depot", depot.c_str(), "-port", port.c_str(), "-challenge",
-                   "secret", static_cast<char*>(nullptr));
-            _exit(127);
+        // The port is free when chosen, but another process (a second copy of the suite) may take it before the
+        // server binds it: a server that ended is started again on another.
+        for (int attempt = 0; attempt < 3 && !ready_; ++attempt) {
+            port_ = freePort();
+            pid_ = fork();
+            if (pid_ == 0) {
+                const std::string depot = dir_ + "/depot";
+                const std::string port = std::to_string(port_);
+                const std::string log = dir_ + "/server.log";
+                FILE* out = std::freopen(log.c_str(), "w", stdout);
+                (void)out;
+                dup2(fileno(stdout), fileno(stderr));
+                execlp("scepserver", "scepserver", "-depot", depot.c_str(), "-port", port.c_str(), "-challenge",
+                       "secret", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            // Until it listens or ends; its start takes seconds on a loaded machine.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!(ready_ = accepting(port_)) && std::chrono::steady_clock::now() < until) {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (!ready_ && pid_ > 0) {
+                kill(pid_, SIGTERM);
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+            }
         }
-        for (int i = 0; i < 100 && !accepting(port_); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ready_ = accepting(port_);
     }
     ~ScepServer() {
         if (pid_ > 0) {
