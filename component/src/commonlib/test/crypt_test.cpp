@@ -428,12 +428,20 @@ TEST(CommonEncrypt, WrongKeyOrTamperedDataLeavesNoPlaintext) {
     Bytes cipher(64);
     uint32_t len = 64;
     ASSERT_EQ(KELTO_CommonEncrypt(plain.data(), 48, key, 32, iv, 16, cipher.data(), &len), 0U);
+    // The padding check is what finds a wrong key, and in one case of 256 (the key is made at random) the wrong
+    // key's output ends in valid padding by chance: the first wrong key of a few that the check finds.
     uint8_t wrong[32];
-    std::memcpy(wrong, key, 32);
-    wrong[0] ^= 1;
     Bytes out(64, 0);
     uint32_t outLen = 64;
-    EXPECT_EQ(KELTO_CommonDecrypt(cipher.data(), len, wrong, 32, iv, 16, out.data(), &outLen), 0x73020008U);
+    uint32_t rc = 0;
+    for (int bit = 0; bit < 16 && rc == 0; ++bit) {
+        std::memcpy(wrong, key, 32);
+        wrong[bit / 8] ^= static_cast<uint8_t>(1 << (bit % 8));
+        out.assign(64, 0);
+        outLen = 64;
+        rc = KELTO_CommonDecrypt(cipher.data(), len, wrong, 32, iv, 16, out.data(), &outLen);
+    }
+    EXPECT_EQ(rc, 0x73020008U);
     EXPECT_EQ(outLen, 0U);
     EXPECT_EQ(out, Bytes(64, 0));
     outLen = 64;
