@@ -10,9 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "kelto_os_adapter.h"
 #include "testkit/threads.h"
 #include "tmr_internal.h"
@@ -506,27 +503,22 @@ TEST_F(RelTimer, TenSecondTimerUsesTheFarList) {
     EXPECT_LT(took, 12500ms);
 }
 
-std::atomic<pid_t> g_timerThread{0};
-void recordThread(void* arg) {
-    g_timerThread = static_cast<pid_t>(syscall(SYS_gettid));
-    record(arg);
-}
-
 // With nothing due for a while the thread sleeps through the empty ticks: an idle process costs no processor
 // time. Waking on the 10 ms grid, it would wake some sixty times before the timer is due.
 TEST_F(RelTimer, AnIdleThreadSleepsThroughTheTicksWithNothingDue) {
-    ZORP_RELTIMER_HANDLE marker = ZORP_CreateRelTimerM(recordThread, ZORP_TIMER_MODE_ONESHOT, __LINE__, __FILE__);
-    ZORP_RELTIMER_HANDLE due = make();
+    ZORP_RELTIMER_HANDLE marker = make(), due = make();
     ASSERT_EQ(ZORP_StartRelTimer(marker, 0, (void*)"marker"), 0);
     ASSERT_TRUE(events.waitFor(1));
-    const long before = velkaro::testkit::voluntarySwitches(g_timerThread);
+    const pid_t timerThread = velkaro::testkit::threadNamed("kelto_timer");
+    ASSERT_NE(timerThread, 0);
+    const long before = velkaro::testkit::voluntarySwitches(timerThread);
     ASSERT_GE(before, 0);
     const auto start = Clock::now();
     ASSERT_EQ(ZORP_StartRelTimer(due, 600, (void*)"due"), 0);
     ASSERT_TRUE(events.waitFor(2));
     EXPECT_GE(Clock::now() - start, 590ms);  // never early
     // The request, the due tick, and the odd wake-up of a loaded machine.
-    EXPECT_LE(velkaro::testkit::voluntarySwitches(g_timerThread) - before, 10);
+    EXPECT_LE(velkaro::testkit::voluntarySwitches(timerThread) - before, 10);
 }
 
 // A request that ends the idle sleep counts from the tick it met, not from the tick the thread fell asleep in.
