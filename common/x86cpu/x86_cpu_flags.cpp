@@ -93,10 +93,9 @@ uint32_t detect(const CpuidSource& src) {
             } else {
                 cpu |= kSse2Slow | kSlowBitScan;
             }
-            if (ecx & (1u << 7)) {
-                cpu |= kSseMisalign;
-                src.mask_misalign(src.ctx);
-            }
+            // The flag only where the mode really went on: a processor (or a hypervisor) may announce it in
+            // CPUID and still keep bit 17 out of the MXCSR mask.
+            if ((ecx & (1u << 7)) && src.mask_misalign(src.ctx)) cpu |= kSseMisalign;
         } else {
             cpu |= kSlowBitScan;
         }
@@ -180,11 +179,25 @@ void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi) {
     *hi = d;
 }
 
-void native_mask_misalign_sse() {
+uint32_t misaligned_mxcsr(uint32_t mxcsr, uint32_t mask) {
+    constexpr uint32_t kMisalign = 1u << 17;
+    return (mask & kMisalign) ? mxcsr | kMisalign : mxcsr;
+}
+
+uint32_t native_mxcsr_mask() {
+    alignas(16) uint8_t area[512] = {};
+    __asm__ volatile("fxsave %0" : "=m"(area));
+    uint32_t mask = 0;
+    memcpy(&mask, area + 28, sizeof mask);
+    return mask ? mask : 0xFFBFu;
+}
+
+bool native_mask_misalign_sse() {
     uint32_t mxcsr = 0;
     __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
-    mxcsr |= 1u << 17;
-    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+    const uint32_t want = misaligned_mxcsr(mxcsr, native_mxcsr_mask());
+    if (want != mxcsr) __asm__ volatile("ldmxcsr %0" : : "m"(want));
+    return (want & (1u << 17)) != 0;
 }
 
 bool native_has_avx2() {
@@ -204,7 +217,7 @@ namespace {
 bool src_has(void*) { return native_has_cpuid(); }
 void src_cpuid(void*, uint32_t leaf, uint32_t regs[4]) { native_cpuid(leaf, &regs[0], &regs[1], &regs[2], &regs[3]); }
 void src_xgetbv(void*, uint32_t reg, uint32_t* lo, uint32_t* hi) { native_xgetbv(reg, lo, hi); }
-void src_mask(void*) { native_mask_misalign_sse(); }
+bool src_mask(void*) { return native_mask_misalign_sse(); }
 }  // namespace
 
 const CpuidSource& native_source() {

@@ -36,8 +36,9 @@ struct CpuidSource {
     void (*cpuid)(void* ctx, uint32_t leaf, uint32_t regs[4]);
     // Runs XGETBV for the register into low and high words.
     void (*xgetbv)(void* ctx, uint32_t reg, uint32_t* lo, uint32_t* hi);
-    // Allows misaligned SSE operands on this thread (MXCSR bit 17).
-    void (*mask_misalign)(void* ctx);
+    // Allows misaligned SSE operands on this thread (MXCSR bit 17) where the processor's MXCSR mask has the bit;
+    // true when the mode is on afterwards, false when MXCSR was left as it was.
+    bool (*mask_misalign)(void* ctx);
     void* ctx;
 };
 
@@ -49,7 +50,13 @@ const CpuidSource& native_source();
 bool native_has_cpuid();
 void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
 void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi);
-void native_mask_misalign_sse();
+// MXCSR with the misaligned-SSE bit (17) set when `mask` allows it, else `mxcsr` unchanged: loading a reserved
+// bit faults, and only processors with the mode have bit 17 in their mask.
+uint32_t misaligned_mxcsr(uint32_t mxcsr, uint32_t mask);
+// The MXCSR mask that FXSAVE reports (its documented default, 0xFFBF, where it reports 0).
+uint32_t native_mxcsr_mask();
+// Switches the misaligned-SSE mode on for this thread where the processor has it; true when it is on.
+bool native_mask_misalign_sse();
 // AVX2 usable: CPUID leaf 7 EBX bit 5 with the system's AVX state enabled.
 bool native_has_avx2();
 void native_emms();

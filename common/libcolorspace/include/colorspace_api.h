@@ -149,7 +149,8 @@ COLORSPACE_API int x86_cpu_cpuid_test(void);
 COLORSPACE_API void x86_cpu_emms(void);
 /* Executes SFENCE. */
 COLORSPACE_API void x86_cpu_sfence(void);
-/* Sets MXCSR bit 17 on the calling thread: misaligned SSE operands allowed (AMD processors). */
+/* Sets MXCSR bit 17 on the calling thread (misaligned SSE operands allowed) where the processor's MXCSR mask
+ * has the bit (AMD processors with the mode); elsewhere MXCSR is left as it is. */
 COLORSPACE_API void x86_cpu_mask_misalign_sse(void);
 /* Calls fn(a, b, c) on a stack aligned to 16 bytes (on x86-64, a direct call). fn must not be null. */
 COLORSPACE_API void x86_stack_align(void (*fn)(void*, void*, void*), void* a, void* b, void* c);

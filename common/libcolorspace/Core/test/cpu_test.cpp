@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <xmmintrin.h>
+
+#include <cstdio>
 #include <map>
+#include <string>
 #include <thread>
 
 #include "colorspace_api.h"
@@ -15,6 +19,8 @@ struct FakeCpu {
     bool has_cpuid = true;
     std::map<uint32_t, std::array<uint32_t, 4>> leaves;
     uint32_t xcr0 = 0;
+    uint32_t mxcsr_mask = 0x2FFFFu;  // with bit 17, as an AMD processor with the misaligned mode reports
+    uint32_t mxcsr = 0x1F80u;
     int misalign_calls = 0;
     int leaf2_calls = 0;
 
@@ -38,10 +44,22 @@ struct FakeCpu {
                     *lo = static_cast<FakeCpu*>(c)->xcr0;
                     *hi = 0;
                 },
-                [](void* c) { ++static_cast<FakeCpu*>(c)->misalign_calls; }, this};
+                [](void* c) {
+                    auto* f = static_cast<FakeCpu*>(c);
+                    ++f->misalign_calls;
+                    f->mxcsr = velkaro_x86::misaligned_mxcsr(f->mxcsr, f->mxcsr_mask);
+                    return (f->mxcsr & (1u << 17)) != 0;
+                },
+                this};
     }
     uint32_t detect() { return velkaro_x86::detect(source()); }
 };
+
+std::string vendor_of_this_machine() {
+    uint32_t a = 0, r[3] = {};
+    x86_cpu_cpuid(0, &a, &r[0], &r[2], &r[1]);
+    return std::string(reinterpret_cast<const char*>(r), 12);
+}
 
 constexpr uint32_t kMmxBit = 1u << 23, kSseBit = 1u << 25, kSse2Bit = 1u << 26;
 
@@ -112,6 +130,15 @@ TEST(CpuDetect, AmdExtendedLeaf) {
     // SSE4a: LZCNT, shuffle fast, SSE2 fast; ECX bit 7: misaligned SSE, with MXCSR switched.
     EXPECT_EQ(f.detect(), 0x8u | 0x10 | 0x20 | 0x40 | 0x10000 | 0x800 | 0x100 | 0x8000);
     EXPECT_EQ(f.misalign_calls, 1);
+    EXPECT_EQ(f.mxcsr, 0x1F80u | (1u << 17));
+    // Announced in CPUID but kept out of the MXCSR mask (the default mask 0xFFBF, as under some hypervisors):
+    // MXCSR stays as it was and the flag is not set.
+    FakeCpu masked = f;
+    masked.mxcsr = 0x1F80u;
+    masked.mxcsr_mask = 0xFFBFu;
+    EXPECT_EQ(masked.detect(), 0x8u | 0x10 | 0x20 | 0x40 | 0x10000 | 0x800 | 0x100);
+    EXPECT_EQ(masked.misalign_calls, 2);
+    EXPECT_EQ(masked.mxcsr, 0x1F80u);
     f.leaves[0x80000001u] = {0, 0, 0, 0};
     EXPECT_EQ(f.detect(), 0x8u | 0x10 | 0x20 | 0x40 | 0x80 | 0x100000);  // SSE2 slow, slow bit scan
     f.leaves[1] = {0xF00, 0, 0, kMmxBit};
@@ -119,6 +146,34 @@ TEST(CpuDetect, AmdExtendedLeaf) {
     EXPECT_EQ(f.detect(), 0x8u | 0x10 | 0x100000);  // MMX extensions from the extended leaf, no SSE2
     f.leaves[0x80000000u] = {0x80000000u, 0, 0, 0};
     EXPECT_EQ(f.detect(), 0x8u);  // no extended leaves above 0x80000000: nothing AMD-specific
+}
+
+TEST(CpuDetect, IntelNeverTouchesMxcsr) {
+    // Intel has no misaligned-SSE mode and no bit 17 in its MXCSR mask: loading it would fault. Even a leaf
+    // 0x80000001 with ECX bit 7 set is not read as the AMD mode.
+    FakeCpu f = intel(0x606A0, (1u << 0) | (1u << 9) | (1u << 19) | (1u << 20), kMmxBit | kSseBit | kSse2Bit);
+    f.mxcsr_mask = 0xFFFFu;
+    f.leaves[0x80000001u] = {0, 0, 1u << 7, 0};
+    EXPECT_EQ(f.detect() & 0x8000, 0u);
+    EXPECT_EQ(f.misalign_calls, 0);
+    EXPECT_EQ(f.mxcsr, 0x1F80u);
+}
+
+TEST(CpuDetect, MisalignedModeOnlyWhereTheMaskAllowsIt) {
+    struct Case {
+        uint32_t mxcsr, mask, want;
+    };
+    const Case cases[] = {
+        {0x1F80u, 0x2FFFFu, 0x21F80u},  // AMD with the mode
+        {0x1F80u, 0xFFFFu, 0x1F80u},    // Intel: bit 17 reserved
+        {0x1F80u, 0xFFBFu, 0x1F80u},    // the default mask where FXSAVE reports none
+        {0x21F80u, 0x2FFFFu, 0x21F80u}, // already on
+        {0x9FC0u, 0xFFFFu, 0x9FC0u},    // other bits (FTZ, DAZ) kept
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mask);
+        EXPECT_EQ(velkaro_x86::misaligned_mxcsr(c.mxcsr, c.mask), c.want);
+    }
 }
 
 TEST(CpuDetect, CacheLineFromExtendedLeafAndDescriptors) {
@@ -168,7 +223,15 @@ TEST(CpuFunctions, ThisMachine) {
     x86_cpu_xgetbv(0, nullptr, nullptr);
     x86_cpu_emms();
     x86_cpu_sfence();
+    // The misaligned mode goes on only where this processor's MXCSR mask has bit 17; elsewhere MXCSR is kept.
+    const uint32_t mask = velkaro_x86::native_mxcsr_mask();
+    const uint32_t before = _mm_getcsr();
     x86_cpu_mask_misalign_sse();
+    const uint32_t after = _mm_getcsr();
+    std::printf("[ processor ] %s, MXCSR mask 0x%X: misaligned SSE mode %s\n", vendor_of_this_machine().c_str(),
+                mask, (mask & (1u << 17)) ? "available, switched on" : "not available, MXCSR kept");
+    EXPECT_EQ(after, velkaro_x86::misaligned_mxcsr(before, mask));
+    _mm_setcsr(before);
     int calls = 0;
     x86_stack_align(
         [](void* n, void* b2, void* c2) {
