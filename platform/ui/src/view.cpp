@@ -38,6 +38,8 @@ public:
         if (vscroll) {
             bar = new QScrollBar(Qt::Vertical, this);
             bar->setRange(0, 0);
+            // Nothing to scroll yet: as a window's bar whose page covers its range, it is not shown.
+            bar->hide();
             bar->installEventFilter(this);
             bar->setMouseTracking(true);
             QObject::connect(bar, &QScrollBar::valueChanged, this, [this](int v) {
@@ -47,8 +49,15 @@ public:
     }
     QRect clientRect() const {
         QRect r = rect();
-        if (bar && bar->isVisible()) r.setRight(r.right() - bar->width());
+        // The bar's own state, not whether the view is on screen yet.
+        if (bar && !bar->isHidden()) r.setRight(r.right() - bar->width());
         return r;
+    }
+    // Shows the bar only while there is something to scroll; the next paint lays out the new client width.
+    void showBar(bool shown) {
+        if (!bar || bar->isHidden() != shown) return;
+        bar->setVisible(shown);
+        update();
     }
     QScrollBar* bar = nullptr;
     bool silent = false;
@@ -187,6 +196,7 @@ void CView::SetScrollRange(int minimum, int maximum) {
         view(this)->silent = true;
         b->setRange(minimum, std::max(minimum, maximum - b->pageStep()));
         view(this)->silent = false;
+        view(this)->showBar(b->maximum() > b->minimum());
     }
 }
 

@@ -59,6 +59,7 @@ TerminalItem Terminal(const std::string& key, const std::string& address, const 
 
 constexpr int kWidth = 340;
 constexpr int kHeight = 420;
+// The client's right edge while the list needs its scroll bar.
 constexpr int kClientRight = kWidth - ui::SM_CXVSCROLL_PX;
 
 class DeviceListTest : public ::testing::Test {
@@ -214,19 +215,22 @@ TEST_F(DeviceListTest, MessagesWithoutTreeEntriesOrBlocks) {
 TEST_F(DeviceListTest, ConnectButtonSendsOneActivationAndTheTextNone) {
     Fill({Terminal("h1", "10.0.0.1", "Room A")}, {Terminal("n1", "10.0.1.1", "Board room")});
     Expand();
+    // Two rows fit: no scroll bar, the rows reach the window's right edge.
+    ASSERT_TRUE(tree().GetScrollBar()->isHidden());
+    const int right = kWidth;
     int rowTop = 34;  // the history row
     Press(100, rowTop + 20);  // the text
     EXPECT_TRUE(owner.activated.empty());
     EXPECT_THAT(SelectedKeys(), ::testing::ElementsAre("h1"));
-    Press(kClientRight - 48 + 5, rowTop + 30);  // the button
+    Press(right - 48 + 5, rowTop + 30);  // the button
     ASSERT_EQ(owner.activated.size(), 1u);
     EXPECT_EQ(owner.activated[0].strKey, "h1");
     EXPECT_EQ(owner.activated[0].strAddress, "10.0.0.1");
     EXPECT_EQ(owner.activated[0].nValue1, 7);
-    Press(kClientRight - 16 + 2, rowTop + 30);  // just right of it
-    Press(kClientRight - 40, 34 + 60 + 34 + 30, Qt::NoModifier, Qt::RightButton);  // right-click on the other row
+    Press(right - 16 + 2, rowTop + 30);  // just right of it
+    Press(right - 40, 34 + 60 + 34 + 30, Qt::NoModifier, Qt::RightButton);  // right-click on the other row
     EXPECT_EQ(owner.activated.size(), 1u);
-    Press(kClientRight - 40, 34 + 60 + 34 + 30);  // the new-search row's button
+    Press(right - 40, 34 + 60 + 34 + 30);  // the new-search row's button
     ASSERT_EQ(owner.activated.size(), 2u);
     EXPECT_EQ(owner.activated[1].strKey, "n1");
 }
@@ -444,6 +448,47 @@ TEST_F(DeviceListTest, AnIdleListPaintsOnlyWhenSomethingChanged) {
         ui::PumpMessages();
         return barPaints.paints > bar0;
     }));
+}
+
+// The bar shows only while the rows do not fit: an empty list, a folded one and a short one have none (their rows
+// reach the right edge); a long one has it, and its rows and connect buttons make room for it.
+TEST_F(DeviceListTest, TheScrollBarShowsOnlyWhenTheRowsDoNotFit) {
+    std::vector<TerminalItem> many;
+    for (int i = 0; i < 12; ++i) many.push_back(Terminal("m" + std::to_string(i), "10.3.0." + std::to_string(i), "M"));
+    struct Case {
+        const char* what;
+        std::vector<TerminalItem> found;
+        bool expand;
+        bool bar;
+    };
+    const Case cases[] = {
+        {"empty", {}, true, false},
+        {"folded", many, false, false},
+        {"one row", {Terminal("one", "10.3.1.1", "One")}, true, false},
+        {"twelve rows", many, true, true},
+        {"one row again", {Terminal("one", "10.3.1.1", "One")}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fill({}, c.found);
+        Expand(c.expand ? 0 : 1);
+        ASSERT_TRUE(velkaro::testkit::eventually([&] {
+            ui::PumpMessages();
+            return tree().GetScrollBar()->isHidden() == !c.bar;
+        })) << "range " << tree().GetScrollBar()->maximum();
+        RECT client;
+        tree().GetClientRect(&client);
+        EXPECT_EQ(client.right, c.bar ? kClientRight : kWidth);
+        ASSERT_NE(tree().GetScrollBarEx(), nullptr);
+        CScrollBarEx::Geometry g;
+        ASSERT_TRUE(tree().GetScrollBarEx()->GetGeometry(&g));
+        if (!c.expand || c.found.empty()) continue;
+        // The first row's connect button sits at the client's right end.
+        const size_t before = owner.activated.size();
+        Press(client.right - 40, 34 + 34 + 30);
+        ASSERT_EQ(owner.activated.size(), before + 1);
+        EXPECT_EQ(owner.activated.back().strKey, c.found[0].strKey);
+    }
 }
 
 TEST_F(DeviceListTest, SkinnedScrollBarGeometryAndHover) {

@@ -97,7 +97,9 @@ public:
     BOOL CreateView(CWnd* parent, const RECT& rect, bool vscroll);
     // The client rectangle (the window minus a visible scroll bar).
     void GetClientRect(RECT* rect) const;
-    // The vertical bar: range, page, line step and position (clamped to 0 .. GetScrollLimit()).
+    // The vertical bar: range, page, line step and position (clamped to 0 .. GetScrollLimit()). The bar shows
+    // only while the range passes the page (there is something to scroll), and the client rectangle is the
+    // whole window while it does not.
     void SetScrollRange(int minimum, int maximum);
     void SetScrollPage(int page);
     void SetScrollLine(int line);
