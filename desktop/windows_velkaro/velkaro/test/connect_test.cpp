@@ -132,17 +132,17 @@ TEST_F(ConnectTest, DialogTipsFollowModeAndCount) {
          L"MAIN_STC_PASSWORD", true, true, false},
         {"wrong, 255", true, 3, 255, L"MAIN_STC_DIALOG_STATUS_ABNORMAL", Lang(L"MAIN_STC_PASSWORD_WRONG_TIP").str(),
          L"MAIN_STC_PASSWORD", true, true, false},
-        {"wrong, 2 left", true, 3, 2, L"MAIN_STC_DIALOG_STATUS_ABNORMAL", L"Incorrect password. 2 attempts left.",
+        {"wrong, 2 left", true, 3, 2, L"MAIN_STC_DIALOG_STATUS_ABNORMAL", L"Incorrect password. Attempts left: 2.",
          L"MAIN_STC_PASSWORD", true, true, false},
         // 2^32-1 attempts as the main window stores it.
         {"wrong, 2^32-1", true, 3, static_cast<int>(UINT32_MAX), L"MAIN_STC_DIALOG_STATUS_ABNORMAL",
          Lang(L"MAIN_STC_PASSWORD_WRONG_TIP").str(), L"MAIN_STC_PASSWORD", true, true, false},
-        {"expired, 1 left", true, 23, 1, L"MAIN_STC_DIALOG_STATUS_ABNORMAL", L"The password has expired. 1 attempts left.",
+        {"expired, 1 left", true, 23, 1, L"MAIN_STC_DIALOG_STATUS_ABNORMAL", L"The password has expired. Attempts left: 1.",
          L"MAIN_STC_PASSWORD", true, true, false},
         {"expired, 255", true, 23, 255, L"MAIN_STC_DIALOG_STATUS_ABNORMAL", Lang(L"MAIN_STC_ERROR_PASSWORD_EXPIRE").str(),
          L"MAIN_STC_PASSWORD", true, true, false},
         {"other mode as expired", true, 7, 4, L"MAIN_STC_DIALOG_STATUS_ABNORMAL",
-         L"The password has expired. 4 attempts left.", L"MAIN_STC_PASSWORD", true, true, false},
+         L"The password has expired. Attempts left: 4.", L"MAIN_STC_PASSWORD", true, true, false},
         {"code", true, 36, 2, L"MAIN_STC_DIALOG_STATUS_NORMAL", L"", L"MAIN_STC_PROJECTIONCODE", false, false, false},
     };
     for (const TipCase& c : cases) {

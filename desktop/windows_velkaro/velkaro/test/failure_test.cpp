@@ -65,21 +65,21 @@ TEST_F(FailureTest, ReasonFollowsErrorCountAndConnectionStyle) {
         const char* reasonKey;
     };
     const Case cases[] = {
-        {3, 3, false, 0, L"Incorrect password. 3 attempts left.", "MAIN_STC_ERROR_CONNECT_WRONG_PWD_EX"},
+        {3, 3, false, 0, L"Incorrect password. Attempts left: 3.", "MAIN_STC_ERROR_CONNECT_WRONG_PWD_EX"},
         {3, 5, false, 0, L"Incorrect password.", "MAIN_STC_ERROR_CONNECT_WRONG_PWD"},
         {3, 0, false, 0, L"Incorrect password.", "MAIN_STC_ERROR_CONNECT_WRONG_PWD"},
         {3, 255, false, 0, L"Incorrect password.", "MAIN_STC_ERROR_CONNECT_WRONG_PWD"},
-        {3, 2, true, 0, L"Incorrect projection code. 2 attempts left.",
+        {3, 2, true, 0, L"Incorrect projection code. Attempts left: 2.",
          "MAIN_STC_ERROR_CONNECT_WRONG_PROJECTIONCODE_EX"},
         {3, 255, true, 0, L"Incorrect projection code.", "MAIN_STC_ERROR_CONNECT_WRONG_PROJECTIONCODE"},
         // An unsigned count shows as the count, never as a negative number.
-        {3, 4294967295u, false, 0, L"Incorrect password. 4294967295 attempts left.",
+        {3, 4294967295u, false, 0, L"Incorrect password. Attempts left: 4294967295.",
          "MAIN_STC_ERROR_CONNECT_WRONG_PWD_EX"},
-        {23, 4, false, 0, L"The password has expired. 4 attempts left.", "MAIN_STC_ERROR_PASSWORD_EXPIRE_EX"},
-        {23, 4, true, 0, L"The projection code has expired. 4 attempts left.",
+        {23, 4, false, 0, L"The password has expired. Attempts left: 4.", "MAIN_STC_ERROR_PASSWORD_EXPIRE_EX"},
+        {23, 4, true, 0, L"The projection code has expired. Attempts left: 4.",
          "MAIN_STC_ERROR_PROJECTIONCODE_EXPIRE_EX"},
         {23, 255, true, 0, L"The projection code has expired.", "MAIN_STC_ERROR_PROJECTIONCODE_EXPIRE"},
-        {1, 255, false, 2, L"Incorrect projection code. 2 attempts left.",
+        {1, 255, false, 2, L"Incorrect projection code. Attempts left: 2.",
          "MAIN_STC_ERROR_CONNECT_WRONG_PROJECTIONCODE_EX"},
         {1, 255, false, 0, nullptr, "MAIN_STC_ERROR_CONNECT_FAIL"},
         {36, 255, false, 0, nullptr, "MAIN_STC_ERROR_NO_PASSWORD_IN_FORBIDDEN"},
@@ -121,7 +121,7 @@ TEST_F(FailureTest, OtherModesShowTheReasonInAWarningDialog) {
     dlg->ShowFailedReason(0, 12, 255);
     dlg->ShowFailedReason(2, 3, 2);
     EXPECT_THAT(warnings, ::testing::ElementsAre(Lang(L"MAIN_STC_ERROR_SEND_AUX_FAIL"),
-                                                 CString(L"Incorrect password. 2 attempts left.")));
+                                                 CString(L"Incorrect password. Attempts left: 2.")));
     EXPECT_EQ(Reason(), before) << "the page keeps its text";
 }
 

@@ -206,7 +206,7 @@ void ConnectWithPassword(UserRoad& road, const std::string& name, bool wrongFirs
     if (wrongFirst) {
         ASSERT_NO_FATAL_FAILURE(EnterPassword(road, "wrong-one"));
         const auto retry = road.WaitFor("the retry tip", [](const UiSnapshot& s) {
-            return PasswordDialog(s) && TextOf(s, "Static22") == "Incorrect password. 2 attempts left.";
+            return PasswordDialog(s) && TextOf(s, "Static22") == "Incorrect password. Attempts left: 2.";
         });
         ASSERT_TRUE(retry);
         EXPECT_EQ(TextOf(*retry, "Static11"), "Verification failed");
