@@ -3,6 +3,8 @@
 
 #include <QCursor>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -80,6 +82,71 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* request) {
         tracker->setObjectName(QLatin1String(kTrackerName));
     }
     tracker->request(request->dwFlags, request->dwHoverTime);
+    return TRUE;
+}
+
+namespace {
+
+// A press on the handle that no child took moves the handle's window.
+class DragMover : public QObject {
+public:
+    DragMover(QWidget* handle, std::function<void()> ended) : QObject(handle), ended_(std::move(ended)) {
+        handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* handle = static_cast<QWidget*>(watched);
+        QWidget* window = handle->window();
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (m->button() != Qt::LeftButton) return false;
+            // The window manager moves the window as it moves its frames (snapping, its own limits).
+            if (window->windowHandle() && window->windowHandle()->startSystemMove()) return true;
+            following_ = true;
+            grab_ = m->globalPosition().toPoint() - window->frameGeometry().topLeft();
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!following_) return false;
+            if (!(m->buttons() & Qt::LeftButton)) {
+                end();
+                return true;
+            }
+            window->move(m->globalPosition().toPoint() - grab_);
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            if (!following_ || static_cast<QMouseEvent*>(e)->button() != Qt::LeftButton) return false;
+            end();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void end() {
+        following_ = false;
+        if (ended_) ended_();
+    }
+    std::function<void()> ended_;
+    bool following_ = false;
+    QPoint grab_;
+};
+
+constexpr const char* kDragMoverName = "velkaro_ui_drag_mover";
+
+}  // namespace
+
+BOOL MoveWindowByDragging(QWidget* handle, std::function<void()> ended) {
+    if (!handle) return FALSE;
+    // One mover a handle: a second call replaces the first.
+    delete handle->findChild<DragMover*>(QLatin1String(kDragMoverName), Qt::FindDirectChildrenOnly);
+    auto* mover = new DragMover(handle, std::move(ended));
+    mover->setObjectName(QLatin1String(kDragMoverName));
     return TRUE;
 }
 

@@ -568,6 +568,19 @@ bool IsModalOver(HWND owner) {
     return false;
 }
 
+bool IsOwnedWindowShown(HWND owner) {
+    if (!owner) return false;
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    for (const auto& entry : table()) {
+        QWidget* w = entry.second->GetWidget();
+        if (!w || !w->isWindow() || !w->isVisible() || entry.second->GetSafeHwnd() == owner) continue;
+        for (CWnd* p = entry.second->GetParent(); p; p = p->GetParent()) {
+            if (p->GetSafeHwnd() == owner) return true;
+        }
+    }
+    return false;
+}
+
 BOOL CDialog::CreateModeless() {
     if (!createWindow()) return FALSE;
     GetWidget()->show();

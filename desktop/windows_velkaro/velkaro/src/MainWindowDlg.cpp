@@ -67,6 +67,7 @@ CMainWindowDlg::CMainWindowDlg(CWnd* parent)
       m_warningDlgTwo(this),
       m_SarvoPassWordDlg(this),
       m_menuDlg(this),
+      m_settingDlg(this),
       m_YeltConfigDlg(this),
       m_yeltTipDlg(this) {
     // The application made the bridge before the window (tests hand one in through SetPresence).
@@ -95,6 +96,8 @@ int CMainWindowDlg::OnCreate(LPCREATESTRUCT cs) {
 BOOL CMainWindowDlg::OnInitDialog() {
     VK_TRACE("CMainWindowDlg::OnInitDialog");
     CSkinDialog::OnInitDialog();
+    PlaceAtStart();
+    EnableTitleDrag();
     m_hPowerNotify = RegisterPowerSettingNotification(reinterpret_cast<HANDLE>(m_hWnd), &GUID_LIDSWITCH_STATE_CHANGE,
                                                       DEVICE_NOTIFY_WINDOW_HANDLE);
     WTSRegisterSessionNotification(m_hWnd, NOTIFY_FOR_THIS_SESSION);
@@ -153,6 +156,7 @@ void CMainWindowDlg::OnDestroy() {
     VK_TRACE("CMainWindowDlg::OnDestroy");
     // The packing thread reports to this window: it ends first.
     StopPacketLog();
+    SavePlace();
     Shell_NotifyIconW(NIM_DELETE, &m_nidTray);
     if (m_menuDlg.GetSafeHwnd()) m_menuDlg.DestroyWindow();
     if (m_settingDlg.GetSafeHwnd()) m_settingDlg.DestroyWindow();

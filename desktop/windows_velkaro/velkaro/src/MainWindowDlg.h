@@ -215,6 +215,15 @@ public:
     POINT CalMenuShowPonit(POINT point);
     void ShowSettingDlg();
     void ShowYeltConfigDlg();
+    // The window's place: where the user left it at the last run, else the middle of the screen (never the top
+    // edge, where it would be docked); kept when the user has dragged it by its title bar and when it closes.
+    void PlaceAtStart();
+    void SavePlace();
+    void EnableTitleDrag();
+    void OnTitleDragEnded();
+    // Brings the window back where the user sees it, from the tray, minimised or slid above the top edge (a tray
+    // click, a second start of the program).
+    void ComeForward();
     // Ends any running share, disconnects, and closes the main window half a second later.
     void ExitVelkaroProgram();
     CMainMenuDlg m_menuDlg;

@@ -61,7 +61,7 @@ bool CMainWindowDlg::MaySlideUp() {
     if (m_bIsFrameHided || m_bFrameShowing || m_bFrameHiding || m_bShownByTray) return false;
     // The pointer leaves the window for its own menu or dialog: sliding away would take with it the place that
     // dialog was centred on, and what the user is working with.
-    return !m_menuDlg.IsWindowVisible() && !ui::IsModalOver(m_hWnd);
+    return !m_menuDlg.IsWindowVisible() && !ui::IsModalOver(m_hWnd) && !ui::IsOwnedWindowShown(m_hWnd);
 }
 
 void CMainWindowDlg::Tray(bool hide) {
@@ -95,30 +95,34 @@ LRESULT CMainWindowDlg::OnTrayClicked(WPARAM, LPARAM lParam) {
     }
     case WM_LBUTTONUP:
         VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
-        if (m_bFrameHiding) {
-            // A slide up still running would end by marking the shown window hidden: it stops here, and the
-            // window comes down from where it got to.
-            KillTimer(TIMER_FRAME_HIDE);
-            m_bFrameHiding = false;
-            m_nSlideStep = 1;
-            m_bIsFrameHided = true;
-        }
-        if (m_bIsFrameHided) {
-            VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
-            m_bIsFrameHided = false;
-            if (!m_bFrameShowing) {
-                // No automatic hiding again before the cursor has been inside the window.
-                m_bShownByTray = true;
-                m_bFrameShowing = true;
-                SetTimer(TIMER_FRAME_SHOW, kSlideDownInterval);
-            }
-        }
-        Tray(false);
+        ComeForward();
         break;
     default:
         break;
     }
     return 0;
+}
+
+void CMainWindowDlg::ComeForward() {
+    if (m_bFrameHiding) {
+        // A slide up still running would end by marking the shown window hidden: it stops here, and the
+        // window comes down from where it got to.
+        KillTimer(TIMER_FRAME_HIDE);
+        m_bFrameHiding = false;
+        m_nSlideStep = 1;
+        m_bIsFrameHided = true;
+    }
+    if (m_bIsFrameHided) {
+        VK_LOG_INFO("CMainWindowDlg::OnTrayClicked", "m_bIsFrameHided = " << m_bIsFrameHided);
+        m_bIsFrameHided = false;
+        if (!m_bFrameShowing) {
+            // No automatic hiding again before the cursor has been inside the window.
+            m_bShownByTray = true;
+            m_bFrameShowing = true;
+            SetTimer(TIMER_FRAME_SHOW, kSlideDownInterval);
+        }
+    }
+    Tray(false);
 }
 
 LRESULT CMainWindowDlg::OnMouseMove(WPARAM wParam, LPARAM lParam) {
@@ -281,9 +285,13 @@ LRESULT CMainWindowDlg::OnClickMenu(WPARAM wParam, LPARAM) {
 
 void CMainWindowDlg::ShowSettingDlg() {
     VK_TRACE("CMainWindowDlg::ShowSettingDlg");
-    // Each opening is a freshly made window reading the stored settings.
-    if (m_settingDlg.GetSafeHwnd()) m_settingDlg.DestroyWindow();
-    if (m_settingDlg.CreateModeless()) m_settingDlg.ShowWindow(SW_SHOWNORMAL);
+    // A dialog of the main window, run modally: it stays over it and reads the stored settings at each opening.
+    // Chosen again (from the tray's menu) while it is open, it only comes to the front.
+    if (m_settingDlg.GetSafeHwnd()) {
+        m_settingDlg.ShowWindow(SW_SHOWNORMAL);
+        return;
+    }
+    m_settingDlg.DoModal();
 }
 
 void CMainWindowDlg::ShowYeltConfigDlg() {

@@ -75,8 +75,13 @@ void CVelkaroApp::BringMainWindowForward() {
     HANDLE event = m_hInstanceEvent.load();
     CWnd* main = GetAppMainWnd();
     if (!event || !main || !main->GetSafeHwnd()) return;
-    main->ShowWindow(SW_RESTORE);
-    SetForegroundWindow(main->GetSafeHwnd());
+    // Also from above the top edge, where a restore alone would leave it out of sight.
+    if (auto* window = dynamic_cast<CMainWindowDlg*>(main)) {
+        window->ComeForward();
+    } else {
+        main->ShowWindow(SW_RESTORE);
+        SetForegroundWindow(main->GetSafeHwnd());
+    }
     win32::ResetEvent(event);
 }
 

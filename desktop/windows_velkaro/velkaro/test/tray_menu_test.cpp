@@ -19,8 +19,14 @@
 #include "velkaro_ui/mouse.h"
 #include "velkaro_ui/screen.h"
 
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
+
+#include "brinx/base/base_func.h"
+#include "private_profile/private_profile.h"
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -340,6 +346,139 @@ TEST_F(TrayTest, ADockedWindowStaysWhileItsOwnMenuOrModalDialogIsOpenAndSlidesOn
     EXPECT_GE(about.top, 0) << "About placed off the screen";
     ASSERT_TRUE(Wait([&] { return dlg->m_bIsFrameHided; })) << "the slide comes once the dialog is closed";
     EXPECT_EQ(Rect().bottom, 1);
+
+    // A window of its own that is not modal (the log collection's, Settings') holds the slide off as well.
+    ui::SetCursorPos(60, 0);
+    dlg->SendMessage(WM_MOUSEHOVER, 0, 0);
+    ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameShowing; }));
+    ASSERT_TRUE(dlg->m_warningDlg.CreateModeless());
+    EXPECT_FALSE(leaveAndWatch()) << "slid away from its own wait window";
+    dlg->m_warningDlg.DestroyWindow();
+    ASSERT_TRUE(Wait([&] { return dlg->m_bIsFrameHided; }));
+    bool slidDuringSettings = true;
+    ui::testing::SetResponder("CBasicSettingDlg", [&](CDialog& d) {
+        slidDuringSettings = leaveAndWatch();
+        d.EndDialog(IDCANCEL);
+    });
+    ui::SetCursorPos(60, 0);
+    dlg->SendMessage(WM_MOUSEHOVER, 0, 0);
+    ASSERT_TRUE(Wait([&] { return !dlg->m_bFrameShowing; }));
+    dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_SETTING, 0);
+    EXPECT_FALSE(slidDuringSettings) << "slid away from its own settings";
+}
+
+// ---- The window's place
+
+// The kept place in the user's data folder.
+std::string PlaceFile() { return std::string(brinx::getApplicationSupportPath().c_str()) + "/MainWindow.ini"; }
+
+std::string PlaceValue(const char* key) {
+    char text[32] = {};
+    GetPrivateProfileStringA("PLACE", key, "", text, sizeof text, PlaceFile().c_str());
+    return text;
+}
+
+TEST_F(TrayTest, TheWindowComesUpWhereTheUserLeftItElseInTheMiddleAndNeverDockedByItself) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* what;
+        const char* file;  // null: none
+        bool middle;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"no place kept", nullptr, true, 0, 0},
+        {"a place kept", "[PLACE]\nx=100\ny=50\n", false, 100, 50},
+        {"docked at the top edge", "[PLACE]\nx=200\ny=0\n", false, 200, 0},
+        {"off every screen", "[PLACE]\nx=5000\ny=5000\n", true, 0, 0},
+        {"only its right end on the screen", "[PLACE]\nx=-330\ny=10\n", true, 0, 0},
+        {"not numbers", "[PLACE]\nx=left\ny=10\n", true, 0, 0},
+        {"one number", "[PLACE]\nx=100\n", true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(std::filesystem::path(PlaceFile()).parent_path());
+        std::filesystem::remove(PlaceFile());
+        if (c.file) std::ofstream(PlaceFile()) << c.file;
+        Open();
+        const RECT r = Rect();
+        if (c.middle) {
+            EXPECT_NEAR((r.left + r.right) / 2, screen.left() + screen.width() / 2, 1);
+            EXPECT_GT(r.top, 0) << "a window at the top edge is docked";
+        } else {
+            EXPECT_EQ(r.left, c.x);
+            EXPECT_EQ(r.top, c.y);
+        }
+        Close();
+    }
+}
+
+TEST_F(TrayTest, ClosingKeepsThePlaceAndASlidWindowIsKeptDocked) {
+    Open();
+    Place(123, 45);
+    Close();
+    EXPECT_EQ(PlaceValue("x"), "123");
+    EXPECT_EQ(PlaceValue("y"), "45");
+    Open();
+    EXPECT_EQ(Rect().left, 123);
+    EXPECT_EQ(Rect().top, 45);
+    SlideUp();
+    Close();
+    EXPECT_EQ(PlaceValue("x"), "40");
+    EXPECT_EQ(PlaceValue("y"), "0") << "kept where it rests when down";
+}
+
+// The left button pressed on the title, moved by (dx, dy) and released, as the skin's widgets get it.
+void DragTitle(CMainWindowDlg& dlg, int dx, int dy) {
+    QWidget* title = dlg.Ctrl(L"TitleName")->widget();
+    const QPoint local(30, 20);
+    const QPoint from = title->mapToGlobal(local);
+    const QPoint to = from + QPoint(dx, dy);
+    QMouseEvent press(QEvent::MouseButtonPress, local, local, from, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &press);
+    QMouseEvent move(QEvent::MouseMove, local, local, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, to, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &release);
+    ui::PumpMessages();
+}
+
+TEST_F(TrayTest, TheTitleDragsTheWindowItsButtonsDoNotAndATopEdgeReachedDocksIt) {
+    Open();
+    Place(300, 200);
+    // Without a window manager to take the move, the window follows the pointer.
+    DragTitle(*dlg, -120, 80);
+    EXPECT_EQ(Rect().left, 180);
+    EXPECT_EQ(Rect().top, 280);
+    EXPECT_EQ(PlaceValue("x"), "180") << "kept at once";
+    EXPECT_EQ(PlaceValue("y"), "280");
+    // A press on a button of the title bar is the button's: the window stays.
+    QWidget* close = dlg->Ctrl(L"SettingBtn")->widget();
+    QTest::mousePress(close, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseMove(close, QPoint(60, 60));
+    QTest::mouseRelease(close, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+    ui::PumpMessages();
+    if (dlg->m_menuDlg.IsWindowVisible()) dlg->m_menuDlg.ShowWindow(SW_HIDE);
+    EXPECT_EQ(Rect().left, 180);
+    EXPECT_EQ(Rect().top, 280);
+    // Pushed past the top edge it docks at exactly 0, and slides away once the pointer leaves.
+    DragTitle(*dlg, 0, -400);
+    EXPECT_EQ(Rect().top, 0);
+    EXPECT_EQ(PlaceValue("y"), "0");
+    ui::SetCursorPos(799, 599);
+    dlg->SendMessage(WM_MOUSELEAVE, 0, 0);
+    ASSERT_TRUE(Wait([&] { return dlg->m_bIsFrameHided; }));
+}
+
+TEST_F(TrayTest, ASecondStartBringsTheWindowBackFromAboveTheTopEdge) {
+    Open();
+    SlideUp();
+    ASSERT_TRUE(theApp.StartSingleInstance());
+    SetAppMainWnd(dlg.get());
+    EXPECT_FALSE(CVelkaroApp().StartSingleInstance());
+    EXPECT_TRUE(Wait([&] { return !dlg->m_bIsFrameHided && !dlg->m_bFrameShowing && Rect().top == 0; }));
+    EXPECT_TRUE(dlg->m_bShownByTray) << "it stays until the pointer has been on it";
+    theApp.StopSingleInstance();
 }
 
 TEST_F(TrayTest, TheMenuPopsUpAtTheCursorOrTheButtonInsideTheWorkArea) {
@@ -535,14 +674,25 @@ TEST_F(MainMenuTest, WithoutItsFormTheMenuWindowIsRefused) {
 
 TEST_F(TrayTest, MenuChoicesOpenTheirDialogsAndOthersAreIgnored) {
     Open();
-    // Settings: a freshly made window each time.
+    // Settings: a modal dialog of the main window, made anew at each opening; chosen again while it is open (from
+    // the tray's menu) it only comes to the front, no second one opens.
+    int settings = 0;
+    HWND shown = nullptr;
+    ui::testing::SetResponder("CBasicSettingDlg", [&](CDialog& d) {
+        ++settings;
+        EXPECT_EQ(d.GetParent(), static_cast<CWnd*>(dlg.get()));
+        EXPECT_TRUE(ui::IsModalOver(dlg->GetSafeHwnd()));
+        EXPECT_NE(d.GetSafeHwnd(), shown) << "a new window each time";
+        shown = d.GetSafeHwnd();
+        dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_SETTING, 0);
+        EXPECT_TRUE(d.IsWindowVisible());
+        d.EndDialog(IDCANCEL);
+    });
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_SETTING, 0);
-    const HWND first = dlg->m_settingDlg.GetSafeHwnd();
-    ASSERT_NE(first, nullptr);
-    EXPECT_TRUE(dlg->m_settingDlg.IsWindowVisible());
+    EXPECT_EQ(settings, 1);
+    EXPECT_FALSE(ui::IsWindow(shown));
     dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_SETTING, 0);
-    EXPECT_NE(dlg->m_settingDlg.GetSafeHwnd(), first);
-    EXPECT_FALSE(ui::IsWindow(first));
+    EXPECT_EQ(settings, 2);
     EXPECT_THAT(LogSince(logStart), HasSubstr("{CMainWindowDlg::ShowSettingDlg} ENTER"));
     // About: a modal dialog of the main window.
     int abouts = 0;

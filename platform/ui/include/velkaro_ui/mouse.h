@@ -1,8 +1,10 @@
 #pragma once
-// The mouse beyond a window's own messages: the cursor position on the screen and hover and leave
-// notifications for a top-level window.
+// The mouse beyond a window's own messages: the cursor position on the screen, hover and leave
+// notifications for a top-level window, and a frameless window moved by dragging a part of it.
 //
 // Threads: GUI thread only.
+#include <functional>
+
 #include "velkaro_ui/view.h"
 #include "velkaro_ui/win_types.h"
 
@@ -34,5 +36,12 @@ VELKARO_UI_API BOOL TrackMouseEvent(TRACKMOUSEEVENT* request);
 VELKARO_UI_API BOOL GetCursorPos(POINT* point);
 // Moves the cursor to the screen point; FALSE without a screen.
 VELKARO_UI_API BOOL SetCursorPos(int x, int y);
+
+// Makes handle (a part of a frameless top-level window, its title bar) move the window when the user drags it with
+// the left button: the window manager takes the move where it offers one, else the window follows the pointer
+// until the button comes up, and then ended runs (a move the window manager made ends unseen). Presses its
+// children take themselves (its buttons) never start a move. FALSE for a null handle; the handle keeps the
+// behaviour until it is destroyed (a second call replaces the first).
+VELKARO_UI_API BOOL MoveWindowByDragging(QWidget* handle, std::function<void()> ended);
 
 }  // namespace ui

@@ -216,6 +216,9 @@ private:
 // True while a dialog run by DoModal has owner among its owners: the owner is blocked then, as a modal dialog
 // disables its owner.
 VELKARO_UI_API bool IsModalOver(HWND owner);
+// True while a window of its own (not a child), modal or not, with owner among its owners is on screen: a dialog
+// the owner opened.
+VELKARO_UI_API bool IsOwnedWindowShown(HWND owner);
 
 // The extended dialog: the same here.
 class VELKARO_UI_API CDialogEx : public CDialog {
