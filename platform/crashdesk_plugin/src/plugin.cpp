@@ -212,7 +212,8 @@ public:
     }
 
     bool ManualReport(bool show, const wchar_t* description) override {
-        return send(kManualReport, child("nShow", show ? "1" : "0") + child("Des", escape(wide(description))));
+        // The reporter reads 1 as shown, 2 as not shown and anything else as its own default, which shows.
+        return send(kManualReport, child("nShow", show ? "1" : "2") + child("Des", escape(wide(description))));
     }
 
     bool RequestReport() override {

@@ -284,6 +284,11 @@ TEST_F(PluginTest, LogCollectionLeavesItsArchiveInLocal) {
     const fs::path archive = runToLocalArchive("collect");
     ASSERT_FALSE(archive.empty());
     EXPECT_NE(readAll(archive).find("host.log"), std::string::npos);
+    // Made without asking the user: the reporter was told not to show its window, and showed none.
+    const std::string trace = readAll(dir.file("crashdesk_exception/crashdesk_trace.log"));
+    ASSERT_NE(trace.find("<command>1</command>"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("<nShow>2</nShow>"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("Window to be displayed"), std::string::npos) << trace;
 }
 
 TEST_F(PluginTest, ManualReportAskedBeforeStopIsMade) { EXPECT_FALSE(runToLocalArchive("manual").empty()); }
