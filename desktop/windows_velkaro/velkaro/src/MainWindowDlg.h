@@ -261,7 +261,8 @@ public:
     CYeltTipDlg m_yeltTipDlg;
 
     // Log collection: the crash-report plug-in is asked for a report, and a CPacketLogThread waits for its
-    // archive, renames it after the start time and shows it in the file manager while the wait window shows.
+    // archive and packs it with the program's logs into an archive named after the start time in the user's data
+    // folder, shows it in the file manager and names it in the wait window.
     // The system menu's log item; does nothing while a collection runs or without the plug-in.
     void OnClickLogCollect();
     // The packing thread's search, given the start time (seconds since 1970).
@@ -274,6 +275,8 @@ public:
     std::function<int64_t()> m_packLogStartClock;
     // The archive the last collection showed (empty when none), read once it has ended.
     std::string LastCollectedLog() const;
+    // Where collected archives go: the user's data folder, with its separator (empty when it is not known).
+    static std::string LogArchiveFolder();
 
 protected:
     int OnCreate(LPCREATESTRUCT cs) override;

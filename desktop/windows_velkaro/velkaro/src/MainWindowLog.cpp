@@ -1,5 +1,6 @@
-// Log collection: the crash reporter writes a report archive with its description into its local folder;
-// the packing thread waits for the one made after the request, names it after the start time and shows it.
+// Log collection: the crash reporter writes a report archive (the system's description) with its description file
+// into its local folder; the packing thread waits for the one made after the request and packs it with the
+// program's logs into an archive named after the start time in the user's data folder, which it shows and names.
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -11,11 +12,13 @@
 
 #include "MainWindowDlg.h"
 #include "Velkaro.h"
+#include "brinx/base/base_func.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "commonutil/langresmanager/LangResManager.h"
 #include "crashdesk_plugin/crashdesk_plugin.h"
 #include "velkaro_ui/filemanager.h"
+#include "zip.h"
 
 namespace fs = std::filesystem;
 
@@ -35,7 +38,43 @@ std::string CollectedName(int64_t startTime) {
     return std::string("Velkaro_Log_") + stamp + ".zip";
 }
 
+// Adds every file below folder to the archive as prefix + its path below folder; false when an add failed. A
+// missing folder adds nothing.
+bool AddTree(ZipHandle* zip, const fs::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    bool ok = true;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        const std::string stored = prefix + fs::relative(it->path(), folder, ec).generic_string();
+        ok = ZipAddFile(zip, stored.c_str(), it->path().c_str()) == ZR_OK && ok;
+    }
+    return ok;
+}
+
+// Packs the program's logs (its own in the program folder, the service component's and the projection client's
+// in the data folder) and the reporter's report into a new archive at path; false, nothing left there, on failure.
+bool PackLogs(const std::string& path, const std::string& report, const std::string& description) {
+    ZipHandle* zip = ZipCreate(path.c_str());
+    if (zip == nullptr) return false;
+    bool ok = AddTree(zip, WStringToLocal(GetModuleDirW()) + "log", "log/");
+    const brinx::String support = brinx::getApplicationSupportPath();
+    if (!support.empty()) ok = AddTree(zip, support.str() + "/log", "log/") && ok;
+    ok = ZipAddFile(zip, ("report/" + fs::path(report).filename().string()).c_str(), report.c_str()) == ZR_OK && ok;
+    ok = ZipAddFile(zip, ("report/" + fs::path(description).filename().string()).c_str(), description.c_str()) ==
+             ZR_OK &&
+         ok;
+    ok = ZipClose(zip) == ZR_OK && ok;
+    if (!ok) ::unlink(path.c_str());
+    return ok;
+}
+
 }  // namespace
+
+std::string CMainWindowDlg::LogArchiveFolder() {
+    const brinx::String support = brinx::getApplicationSupportPath();
+    return support.empty() ? std::string() : support.str() + "/";
+}
 
 void CMainWindowDlg::OnClickLogCollect() {
     VK_LOG_INFO("CMainWindowDlg::OnClickLogCollect",
@@ -104,14 +143,25 @@ void CMainWindowDlg::OpenCrashdeskPath(int64_t startTime) {
         }
         if (!finished) continue;
 
-        const std::string target = folder + CollectedName(startTime);
-        // An archive of that name (a collection started in the same second) is kept, not overwritten.
-        if (renameat2(AT_FDCWD, candidate.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            VK_LOG_ERROR(op, "rename error: " << errno);
+        const std::string xml = fs::path(candidate).replace_extension(".xml").string();
+        const std::string target = LogArchiveFolder() + CollectedName(startTime);
+        fs::create_directories(LogArchiveFolder(), ec);
+        // Packed beside its place and named last: an archive of that name (a collection started in the same
+        // second) is kept, not overwritten, and a half-written one never carries the name.
+        const std::string part = target + ".part";
+        if (!PackLogs(part, candidate, xml)) {
+            VK_LOG_ERROR(op, "packing the logs into " << part << " failed");
             break;
         }
-        const std::string xml = fs::path(candidate).replace_extension(".xml").string();
+        if (renameat2(AT_FDCWD, part.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            VK_LOG_ERROR(op, "rename error: " << errno);
+            ::unlink(part.c_str());
+            break;
+        }
+        // The report now travels in the collected archive.
+        if (::unlink(candidate.c_str()) != 0) VK_LOG_ERROR(op, "delete report archive error: " << errno);
         if (::unlink(xml.c_str()) != 0) VK_LOG_ERROR(op, "delete XML file error: " << errno);
+        VK_LOG_INFO(op, "the logs are collected in " << target);
         ui::ShowInFileManager(target);
         collected = target;
         break;
@@ -126,7 +176,27 @@ void CMainWindowDlg::OpenCrashdeskPath(int64_t startTime) {
 }
 
 LRESULT CMainWindowDlg::OnLogCollectEnd(WPARAM wParam, LPARAM) {
-    if (wParam == m_nPackLogSerial.load() && m_warningDlg.GetSafeHwnd()) m_warningDlg.ShowWindow(SW_HIDE);
+    // A later collection's window is that one's to tell.
+    if (wParam != m_nPackLogSerial.load()) return 0;
+    // The user learns where the archive went, or that there is none, in the window that told of the collection;
+    // it was closed meanwhile: the result comes in one of its own.
+    const std::string archive = LastCollectedLog();
+    CString text;
+    if (archive.empty()) {
+        text = LangText(L"MAIN_STC_COLLECT_LOG_FAILED");
+    } else {
+        text.Format(LangText(L"MAIN_STC_COLLECT_LOG_DONE"), Utf8ToWString(archive).c_str());
+    }
+    if (m_warningDlg.GetSafeHwnd() && m_warningDlg.IsWindowVisible()) {
+        m_warningDlg.ShowTip(text);
+        return 0;
+    }
+    if (m_warningDlg.GetSafeHwnd()) m_warningDlg.DestroyWindow();
+    m_warningDlg.SetTipContent(text);
+    if (m_warningDlg.CreateModeless()) {
+        m_warningDlg.CenterWindow();
+        m_warningDlg.ShowWindow(SW_SHOWNORMAL);
+    }
     return 0;
 }
 

@@ -31,6 +31,11 @@ void CSarvoWarningDlg::InitLangResource() {
     SetCtrlText(L"Button17", LangText(L"MAIN_BTN_CONFIRM"));
 }
 
+void CSarvoWarningDlg::ShowTip(const CString& text) {
+    m_strTipContent = text;
+    SetCtrlTextAndTip(L"Static15", text);
+}
+
 void CSarvoWarningDlg::OnControlClick(CtrlBase* ctrl) {
     if (ctrl == Ctrl(L"Button9")) {
         EndDialog(IDCANCEL);

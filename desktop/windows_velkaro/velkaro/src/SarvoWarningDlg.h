@@ -11,6 +11,8 @@ public:
     std::span<const ControlSpec> GetControlSpecs() const override;
 
     void SetTipContent(const CString& text) { m_strTipContent = text; }
+    // Changes the text shown (a window already on screen); it is also the text's tip, for a text it cuts.
+    void ShowTip(const CString& text);
 
     CString m_strTipContent;
 

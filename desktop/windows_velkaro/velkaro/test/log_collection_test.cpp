@@ -1,8 +1,8 @@
 // Log collection from the main window with a crash-report plug-in that writes the report archive and its
-// description after a delay: the archive made after the request is renamed after the start time, its
-// description deleted and its folder handed to the desktop (a recording xdg-open on PATH, no session bus);
-// older archives, a missing description, a taken name, a second request, no plug-in, and closing the window
-// during a collection.
+// description after a delay: the report made after the request is packed with the program's logs into an archive
+// named after the start time in the user's data folder, whose folder is handed to the desktop (a recording xdg-open
+// on PATH, no session bus) and whose path the wait window names; older reports, a missing description, a taken
+// name, a second request, no plug-in, and closing the window during a collection.
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +30,33 @@ namespace velkaro_win_test {
 namespace {
 
 std::string LocalFolder() { return ProgramDir() + "crashdesk_exception/Local/"; }
+
+// The data folder the collected archives go to.
+std::string DataFolder() { return CMainWindowDlg::LogArchiveFolder(); }
+
+// The names an archive holds, and one entry's content, read by the system's unzip.
+std::vector<std::string> Entries(const std::string& archive) {
+    velkaro::testkit::Child list("/usr/bin/unzip", {"-Z1", archive}, {});
+    EXPECT_EQ(list.Wait(20000), 0) << list.output();
+    std::vector<std::string> names;
+    std::string line;
+    for (char c : list.output()) {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty()) {
+            names.push_back(line);
+            line.clear();
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Entry(const std::string& archive, const std::string& name) {
+    velkaro::testkit::Child show("/usr/bin/unzip", {"-p", archive, name}, {});
+    EXPECT_EQ(show.Wait(20000), 0) << show.output();
+    return show.output();
+}
 
 std::string CollectedName(int64_t startTime) {
     std::tm local{};
@@ -71,6 +98,10 @@ protected:
 
         fs::remove_all(LocalFolder());
         fs::create_directories(LocalFolder());
+        // The logs a collection packs: the program's own, the service component's and the projection client's.
+        fs::create_directories(DataFolder() + "log/keltoLog");
+        std::ofstream(DataFolder() + "log/QorQX.log") << "service line\n";
+        std::ofstream(DataFolder() + "log/keltoLog/kelto_sarvoclient.log") << "client line\n";
         fs::remove(ProgramDir() + "crashdesk-report.txt");
         // A new file, never one a loaded library still maps.
         fs::remove(ProgramDir() + "libcrashdesk_plugin.so");
@@ -98,14 +129,17 @@ protected:
     void Report(int delayMs, bool description) {
         std::ofstream(ProgramDir() + "crashdesk-report.txt") << delayMs << " " << (description ? 1 : 0);
     }
+    // The collection has ended once its window tells the outcome.
     bool Ended(int ms = 10000) {
         return eventually(
             [&] {
                 ui::PumpMessages();
-                return !dlg->IsPackingLog.load() && !dlg->m_warningDlg.IsWindowVisible();
+                return !dlg->IsPackingLog.load() && dlg->m_warningDlg.IsWindowVisible() &&
+                       dlg->m_warningDlg.m_strTipContent != Lang(L"MAIN_STC_COLLECT_LOG_TIP");
             },
             ms);
     }
+    std::string Told() { return Utf8(TextOf(dlg->m_warningDlg, L"Static15")); }
     std::string Opened() { return ReadAll(bin.file("opened")); }
     static std::string Calls() { return ReadAll(ProgramDir() + "crashdesk-calls.txt"); }
 
@@ -115,7 +149,7 @@ protected:
     int64_t started = 0;
 };
 
-TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesStay) {
+TEST_F(LogCollectionTest, ALaterReportIsPackedWithTheLogsInTheDataFolderNamedAndShownOlderOnesStay) {
     // An archive of an earlier report, finished, is not this collection's.
     std::ofstream(LocalFolder() + "old.zip") << "old";
     std::ofstream(LocalFolder() + "old.xml") << "<old/>";
@@ -127,7 +161,7 @@ TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesSta
     EXPECT_TRUE(dlg->IsPackingLog.load());
     ASSERT_TRUE(dlg->m_warningDlg.GetSafeHwnd());
     EXPECT_TRUE(dlg->m_warningDlg.IsWindowVisible());
-    EXPECT_EQ(Utf8(TextOf(dlg->m_warningDlg, L"Static15")), "Collecting logs, please wait...");
+    EXPECT_EQ(Told(), "Collecting logs, please wait...");
     EXPECT_FALSE(ui::testing::Screenshot(dlg->m_warningDlg, "collecting-logs").empty());
     // A second choice while it runs is only logged.
     dlg->OnClickLogCollect();
@@ -135,13 +169,24 @@ TEST_F(LogCollectionTest, ALaterReportIsRenamedAfterTheStartAndShownOlderOnesSta
 
     ASSERT_TRUE(Ended());
     const std::string name = CollectedName(started);
-    EXPECT_EQ(Files(LocalFolder()), (std::vector<std::string>{name, "old.xml", "old.zip"}));
-    const std::string collected = LocalFolder() + name;
-    EXPECT_EQ(ReadAll(collected), "PK archive 1");
+    // The report went into the collected archive; older ones stay.
+    EXPECT_EQ(Files(LocalFolder()), (std::vector<std::string>{"old.xml", "old.zip"}));
+    const std::string collected = DataFolder() + name;
     EXPECT_EQ(dlg->LastCollectedLog(), collected);
+    EXPECT_THAT(Entries(collected), ::testing::IsSupersetOf({std::string("log/Velkaro.log"), std::string("log/QorQX.log"),
+                                                             std::string("log/keltoLog/kelto_sarvoclient.log"),
+                                                             std::string("report/report-1.zip"),
+                                                             std::string("report/report-1.xml")}));
+    EXPECT_EQ(Entry(collected, "report/report-1.zip"), "PK archive 1");
+    EXPECT_EQ(Entry(collected, "log/keltoLog/kelto_sarvoclient.log"), "client line\n");
+    EXPECT_THAT(Entry(collected, "log/Velkaro.log"), HasSubstr("OnClickLogCollect: IsPackingLog=[0]"));
+    EXPECT_FALSE(fs::exists(collected + ".part"));
+    // The user is told where, in the window that told of the collection.
+    EXPECT_EQ(Told(), "The logs are saved in " + collected);
+    EXPECT_FALSE(ui::testing::Screenshot(dlg->m_warningDlg, "logs-collected").empty());
     // The opener runs detached: its record comes when it has run.
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return !Opened().empty(); }));
-    EXPECT_EQ(Opened(), ProgramDir() + "crashdesk_exception/Local\n");
+    EXPECT_EQ(Opened(), fs::path(collected).parent_path().string() + "\n");
     const std::string log = LogSince(mark);
     EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} OnClickLogCollect: IsPackingLog=[0]"));
     EXPECT_THAT(log, HasSubstr("{CMainWindowDlg::OnClickLogCollect} OnClickLogCollect: IsPackingLog=[1]"));
@@ -163,6 +208,7 @@ TEST_F(LogCollectionTest, WithoutDescriptionTheWaitEndsAfterFiveMinutes) {
     EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::OpenCrashdeskPath} Time out"));
     EXPECT_EQ(Files(LocalFolder()), std::vector<std::string>{"report-1.zip"});
     EXPECT_EQ(dlg->LastCollectedLog(), "");
+    EXPECT_EQ(Told(), Utf8(Lang(L"MAIN_STC_COLLECT_LOG_FAILED")));
     EXPECT_EQ(Opened(), "");
     UseLanguage(L"1033");
 }
@@ -180,9 +226,9 @@ TEST_F(LogCollectionTest, AnArchiveWrittenAtTheRequestIsCollectedInTheNextSecond
     };
     dlg->OnClickLogCollect();
     ASSERT_TRUE(Ended());
-    EXPECT_EQ(Files(LocalFolder()), std::vector<std::string>{CollectedName(started)});
-    EXPECT_EQ(dlg->LastCollectedLog(), LocalFolder() + CollectedName(started));
-    EXPECT_EQ(ReadAll(LocalFolder() + CollectedName(started)), "PK archive 1");
+    EXPECT_EQ(Files(LocalFolder()), std::vector<std::string>{});
+    EXPECT_EQ(dlg->LastCollectedLog(), DataFolder() + CollectedName(started));
+    EXPECT_EQ(Entry(DataFolder() + CollectedName(started), "report/report-1.zip"), "PK archive 1");
 }
 
 TEST_F(LogCollectionTest, ATakenNameIsKeptAndTheCollectionEnds) {
@@ -191,7 +237,7 @@ TEST_F(LogCollectionTest, ATakenNameIsKeptAndTheCollectionEnds) {
     dlg->m_packLogStartClock = [&] {
         started = std::time(nullptr);
         taken.push_back(CollectedName(started));
-        std::ofstream(LocalFolder() + taken.back()) << "earlier collection";
+        std::ofstream(DataFolder() + taken.back()) << "earlier collection";
         return started;
     };
     Report(300, true);
@@ -199,16 +245,18 @@ TEST_F(LogCollectionTest, ATakenNameIsKeptAndTheCollectionEnds) {
     dlg->OnClickLogCollect();
     ASSERT_TRUE(Ended());
     EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::OpenCrashdeskPath} rename error: "));
-    for (const std::string& name : taken) EXPECT_EQ(ReadAll(LocalFolder() + name), "earlier collection") << name;
+    for (const std::string& name : taken) EXPECT_EQ(ReadAll(DataFolder() + name), "earlier collection") << name;
+    for (const std::string& name : taken) EXPECT_FALSE(fs::exists(DataFolder() + name + ".part")) << name;
     EXPECT_TRUE(fs::exists(LocalFolder() + "report-1.zip"));
     EXPECT_TRUE(fs::exists(LocalFolder() + "report-1.xml"));
+    EXPECT_EQ(Told(), Utf8(Lang(L"MAIN_STC_COLLECT_LOG_FAILED")));
     EXPECT_EQ(Opened(), "");
     // The next choice collects again.
     Report(0, true);
     dlg->OnClickLogCollect();
     EXPECT_TRUE(dlg->IsPackingLog.load() || fs::exists(LocalFolder() + "report-2.zip"));
     ASSERT_TRUE(Ended());
-    for (const std::string& name : taken) EXPECT_EQ(ReadAll(LocalFolder() + name), "earlier collection") << name;
+    for (const std::string& name : taken) EXPECT_EQ(ReadAll(DataFolder() + name), "earlier collection") << name;
     EXPECT_EQ(Opened(), "");
 }
 
@@ -303,8 +351,14 @@ TEST(LogCollectionRealPlugin, InItsOwnProcess) {
             },
             60000));
         const std::string collected = dlg.LastCollectedLog();
-        EXPECT_EQ(collected, ProgramDir() + "crashdesk_exception/Local/" + CollectedName(start));
+        EXPECT_EQ(collected, DataFolder() + CollectedName(start));
         EXPECT_TRUE(fs::exists(collected));
+        // The reporter's report, with the system's description, travels in it beside the program's log.
+        const std::vector<std::string> entries = Entries(collected);
+        EXPECT_THAT(entries, ::testing::Contains("log/Velkaro.log"));
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                                [](const std::string& e) { return e.rfind("report/", 0) == 0 && e.ends_with(".zip"); }),
+                  1);
         for (const auto& e : fs::directory_iterator(ProgramDir() + "crashdesk_exception/Local/"))
             EXPECT_NE(e.path().extension(), ".xml") << e.path();
         dlg.DestroyWindow();
