@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 namespace keysym = velkaro::testkit::keysym;
 using velkaro::testkit::Child;
 using velkaro::testkit::RoadOptions;
+using velkaro::testkit::ScreenImage;
 using velkaro::testkit::RoadSettings;
 using velkaro::testkit::ShareTerminal;
 using velkaro::testkit::TempDir;
@@ -397,57 +398,66 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
     ASSERT_TRUE(road.WaitGoneName(shown)) << entry;
 }
 
-// The crash reporter's report window, which a log collection opens beside the program (a program of its own,
-// which the probe does not see): centred on the screen, 580 by 400, its OK button in the lower right corner.
-// Up once its title bar covers the empty screen above the middle (nothing else of the road is there).
-void WaitReportWindow(UserRoad& road) {
-    const RoadOptions& o = road.options();
-    const int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
-    ASSERT_TRUE(velkaro::testkit::eventually(
-        [&] { return velkaro::testkit::GrabScreen(road.display()).At(cx + 200, cy - 192) != 0x000000; },
-        velkaro::testkit::kRoadWaitMs))
-        << "the crash reporter's report window did not show";
+// The names an archive holds, as the system's unzip lists them.
+std::vector<std::string> ArchiveEntries(const std::string& archive) {
+    Child list("/usr/bin/unzip", {"-Z1", archive}, {});
+    EXPECT_EQ(list.Wait(velkaro::testkit::kRoadWaitMs), 0) << list.output();
+    std::vector<std::string> names;
+    std::string line;
+    for (char c : list.output()) {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty()) {
+            names.push_back(line);
+            line.clear();
+        }
+    }
+    return names;
 }
 
-void ConfirmReport(UserRoad& road) {
-    ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road));
-    const RoadOptions& o = road.options();
-    road.ClickAt(o.screenWidth / 2 + 235, o.screenHeight / 2 + 171);
-}
-
-// Collect logs from the menu: its wait window shows; closer (a button's name, "" for Esc, null for none) closes
-// it, and the report is confirmed in the crash reporter's window, which ends the collection.
+// Collect logs from the menu: its window tells of the collection, then names the archive in the user's data folder,
+// which holds the program's logs and the crash reporter's report; the reporter asks nothing (its window, centred on
+// the screen, never comes). closer (a button's name, "" for Esc) closes the window the result is told in.
 void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
     constexpr const char* kWaitText = "Collecting logs, please wait...";
+    const std::string kSaved = "The logs are saved in ";
     ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Collect logs"));
-    const auto wait = road.WaitFor("the log collection's window",
-                                   [&](const UiSnapshot& s) { return s.byText(kWaitText) != nullptr; });
-    ASSERT_TRUE(wait);
-    road.Screenshot(step);
-    const UiNode* text = wait->byText(kWaitText);
-    if (closer && closer[0]) {
-        const UiNode* window = wait->windowOf(*text);
-        ASSERT_TRUE(window);
+    const auto told = road.WaitFor("the archive named", [&](const UiSnapshot& s) {
+        return s.containing(kSaved) != nullptr;
+    });
+    ASSERT_TRUE(told);
+    EXPECT_FALSE(told->byText(kWaitText)) << "told in the window that told of the collection";
+    const std::string archive = told->containing(kSaved)->text.substr(kSaved.size());
+    EXPECT_EQ(archive.rfind(road.supportDir() + "/Velkaro_Log_", 0), 0u) << archive;
+    const ScreenImage shot = road.Screenshot(step);
+    const RoadOptions& o = road.options();
+    EXPECT_EQ(shot.At(o.screenWidth / 2 + 200, o.screenHeight / 2 - 192), 0x000000u)
+        << "the crash reporter's window showed";
+    const std::vector<std::string> entries = ArchiveEntries(archive);
+    const auto holds = [&](const std::string& prefix) {
+        return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(holds("log/Velkaro.log")) << ::testing::PrintToString(entries);
+    EXPECT_TRUE(holds("log/QorQX.log")) << ::testing::PrintToString(entries);
+    EXPECT_TRUE(holds("log/keltoLog/kelto_sarvoclient")) << ::testing::PrintToString(entries);
+    EXPECT_TRUE(holds("report/")) << ::testing::PrintToString(entries);
+    const UiNode* text = told->containing(kSaved);
+    const UiNode* window = told->windowOf(*text);
+    ASSERT_TRUE(window);
+    if (closer[0]) {
         const UiNode* button = nullptr;
-        for (const UiNode* n : wait->inWindow(*window)) {
+        for (const UiNode* n : told->inWindow(*window)) {
             if (n->name == closer) button = n;
         }
-        ASSERT_TRUE(button) << wait->dump();
+        ASSERT_TRUE(button) << told->dump();
         road.Click(*button);
-        ASSERT_TRUE(road.WaitGoneText(kWaitText));
-    } else if (closer) {
-        // The report window takes the keyboard as it shows: an Esc meant for the wait window would close the
-        // report instead, and the collection would wait for an archive that never comes. So it is up first.
-        ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road));
+    } else {
         road.Click(*text);
         road.Key(keysym::Escape);
-        ASSERT_TRUE(road.WaitGoneText(kWaitText));
     }
-    ASSERT_NO_FATAL_FAILURE(ConfirmReport(road));
-    // Without a closer the wait window goes by itself once the archive is there.
-    if (!closer) {
-        ASSERT_TRUE(road.WaitGoneText(kWaitText));
-    }
+    ASSERT_TRUE(road.WaitFor("the archive's window closed", [&](const UiSnapshot& s) {
+        return s.containing(kSaved) == nullptr;
+    }));
 }
 
 TEST(UserRoad, WinMenuWalk) {
@@ -523,8 +533,7 @@ TEST(UserRoad, WinMenuWalk) {
         ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
     }
 
-    // Collect logs: its wait window closes by its own button (by Esc in the idle road: the crash reporter makes
-    // one report a run).
+    // Collect logs: the window that names the archive closes by its own button (by Esc in the idle road).
     ASSERT_NO_FATAL_FAILURE(CollectLogs(road, "Button9", "collect-logs"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
