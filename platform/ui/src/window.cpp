@@ -1,6 +1,7 @@
 // The window table, messages, timers and dialogs over Qt Widgets.
 #include "velkaro_ui/window.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -505,6 +506,26 @@ void CWnd::Invalidate(BOOL) {
 
 // ---- CDialog
 
+namespace {
+
+// A dialog opens centred on the window that owns it (kept on that window's screen), as an owned dialog does; one the
+// program placed itself, or one whose owner is not on screen (a hidden helper), is left where it is.
+void centreOnOwner(QWidget* dialog, CWnd* owner) {
+    if (dialog->testAttribute(Qt::WA_Moved) || !owner || !owner->GetWidget()) return;
+    QWidget* top = owner->GetWidget()->window();
+    if (!top->isVisible()) return;
+    const QRect area = top->frameGeometry();
+    QPoint at(area.left() + (area.width() - dialog->width()) / 2, area.top() + (area.height() - dialog->height()) / 2);
+    if (QScreen* screen = top->screen()) {
+        const QRect shown = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), shown.left(), std::max(shown.left(), shown.right() + 1 - dialog->width())));
+        at.setY(std::clamp(at.y(), shown.top(), std::max(shown.top(), shown.bottom() + 1 - dialog->height())));
+    }
+    dialog->move(at);
+}
+
+}  // namespace
+
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), requestedParent_(parent) {}
 
 CDialog::~CDialog() { CWnd::DestroyWindow(); }
@@ -536,6 +557,7 @@ intptr_t CDialog::DoModal() {
         // Modal to its owner only, as a modal dialog disables its owner: other top-level windows (the main
         // window's menu, the tray's) keep the mouse and the keyboard.
         d->setWindowModality(Qt::WindowModal);
+        centreOnOwner(d, requestedParent_);
         modalRunning_ = true;
         ModalHooks h;
         {
@@ -583,6 +605,7 @@ bool IsOwnedWindowShown(HWND owner) {
 
 BOOL CDialog::CreateModeless() {
     if (!createWindow()) return FALSE;
+    centreOnOwner(GetWidget(), requestedParent_);
     GetWidget()->show();
     return TRUE;
 }

@@ -27,7 +27,8 @@ const CSkinDialog::ControlSpec kControls[] = {
 constexpr const wchar_t* kRowsBelowAddress[] = {L"Static18", L"Static21", L"Static19", L"EditCtrl4",
                                                  L"Button20", L"UIForm30", L"UIForm31", L"Static22"};
 constexpr int kRowHeight = 30;
-constexpr int kCompactWidth = 374;
+// Narrower than the main window (380), so that it never overhangs it.
+constexpr int kCompactWidth = 360;
 constexpr int kCompactHeight = 233;
 
 // Hands the dialog's Enter and Escape to its PreTranslateMessage before Qt's dialog sees them.

@@ -188,7 +188,7 @@ TEST_F(ConnectTest, DialogTipsFollowModeAndCount) {
             EXPECT_EQ(d.Ctrl(L"Static18")->widget()->y(), compact ? 50 : 80);
             EXPECT_EQ(d.Ctrl(L"Button20")->widget()->y(), compact ? 175 : 205);
             EXPECT_EQ(d.GetWidget()->height(), compact ? 233 : 263);
-            EXPECT_EQ(d.GetWidget()->width(), 374);
+            EXPECT_EQ(d.GetWidget()->width(), 360);
             if (compact && CString(name).IsEmpty()) ui::testing::Screenshot(d, "compact");
             d.EndDialog(IDCANCEL);
         });

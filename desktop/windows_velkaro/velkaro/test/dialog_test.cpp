@@ -36,7 +36,7 @@ TEST_F(WinAppDialogTest, AboutInEnglishShowsItsTextsAndEndsWithConfirm) {
         ASSERT_NE(about.Ctrl(L"Button9"), nullptr);
         EXPECT_EQ(about.Ctrl(L"Button9")->widget()->toolTip(), QStringLiteral("Close"));
         EXPECT_TRUE(about.Ctrl(L"UIForm26")->IsVisible());
-        EXPECT_EQ(d.GetWidget()->size(), QSize(400, 250));
+        EXPECT_EQ(d.GetWidget()->size(), QSize(360, 250));
         EXPECT_FALSE(ui::testing::Screenshot(d).empty());
         answered = true;
         EXPECT_TRUE(ui::testing::Click(d, L"Button20"));

@@ -394,6 +394,53 @@ TEST_F(MainWindowTest, RestoreMainViewShowsTheSearchViewAgain) {
     EXPECT_THAT(Addresses(dlg->m_vecRecords), ::testing::ElementsAre("127.0.0.41 Later"));
 }
 
+// Every dialog the window runs over itself opens inside it, a margin left on each side: none overhangs the
+// 380-pixel window, whatever page it was opened from.
+TEST_F(MainWindowTest, EveryDialogOpensInsideTheMainWindow) {
+    Open();
+    dlg->ShowWindow(SW_SHOWNORMAL);
+    ui::PumpMessages();
+    RECT main{};
+    dlg->GetWindowRect(&main);
+    ASSERT_EQ(main.right - main.left, 380);
+    struct Case {
+        const char* cls;
+        std::function<void()> open;
+    };
+    CSarvoAboutDlg about(dlg.get());
+    CSarvoWarningDlg warning(dlg.get());
+    const Case cases[] = {
+        {"CSarvoAboutDlg", [&] { about.DoModal(); }},
+        {"CSarvoWarningDlg", [&] { warning.DoModal(); }},
+        {"CSarvoConnecttingDlg", [&] { dlg->m_SarvoPassWordDlg.DoModal(); }},
+        {"CTipDialog", [&] { dlg->m_tipDlg.DoModal(); }},
+        {"CSarvoUpdateDlg", [&] { dlg->m_updateDlg.DoModal(); }},
+        {"CSarvoWarningDlgTwo", [&] { dlg->m_warningDlgTwo.DoModal(); }},
+        {"CYELTConfigDlg", [&] { dlg->m_YeltConfigDlg.DoModal(); }},
+        {"CYeltTipDlg", [&] { dlg->m_yeltTipDlg.DoModal(); }},
+        {"CBasicSettingDlg", [&] { dlg->m_settingDlg.DoModal(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cls);
+        RECT r{};
+        bool shown = false;
+        ui::testing::SetResponder(c.cls, [&](CDialog& d) {
+            shown = true;
+            // Placed as it shows.
+            d.GetWidget()->show();
+            ui::PumpMessages();
+            d.GetWindowRect(&r);
+            d.EndDialog(IDCANCEL);
+        });
+        c.open();
+        ASSERT_TRUE(shown);
+        EXPECT_GE(r.left, main.left + 8) << r.left << ".." << r.right << " over " << main.left << ".." << main.right;
+        EXPECT_LE(r.right, main.right - 8) << r.left << ".." << r.right << " over " << main.left << ".." << main.right;
+        EXPECT_GE(r.top, main.top);
+        EXPECT_LE(r.bottom, main.bottom);
+    }
+}
+
 // ---- Terminal search
 
 class MainWindowSearchTest : public MainWindowTest {

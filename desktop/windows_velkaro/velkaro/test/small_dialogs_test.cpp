@@ -203,7 +203,7 @@ TEST_F(WarningDialogTest, ShowsItsTextTopmostAndAnswersByButton) {
             EXPECT_EQ(Tip(w, L"Button9"), L"Close");
             EXPECT_TRUE(d.GetWidget()->windowFlags() & Qt::WindowStaysOnTopHint);
             EXPECT_TRUE(d.GetWidget()->isVisible());
-            EXPECT_EQ(d.GetWidget()->size(), QSize(400, 210));
+            EXPECT_EQ(d.GetWidget()->size(), QSize(360, 210));
             if (!c.owner) {
                 EXPECT_FALSE(ui::testing::Screenshot(d).empty());
             }
