@@ -130,6 +130,10 @@ void CMainWindowDlg::ShowConnectingView() {
     VK_TRACE("CMainWindowDlg::ShowConnectingView");
     const CString& name = m_SarvoPassWordDlg.m_strDeviceName;
     const CString& address = m_SarvoPassWordDlg.m_strAddress;
+    // A new attempt: a failure page still held back belongs to the one before.
+    KillTimer(TIMER_FAILURE_PAGE);
+    m_pendingFailure = nullptr;
+    m_connectingShownAt = std::chrono::steady_clock::now();
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE_CONNECTING"));
     ShowCtrl(L"ConnectingForm", true);
     ShowCtrl(L"UIForm38", false);
@@ -200,13 +204,15 @@ LRESULT CMainWindowDlg::OnConnectRsp(WPARAM wParam, LPARAM) {
             return 0;
         }
         m_nCurStatus = SARVO_STATUS_FREE;
-        ConnecttingFailedView();
-        if (m_bYeltLocked) {
-            VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "YELT server locked");
-            ShowYeltServerLockTip(0, true);
-        } else {
-            ShowFailedReason(1, error, kNoCount);
-        }
+        ShowFailurePage([this, error] {
+            ConnecttingFailedView();
+            if (m_bYeltLocked) {
+                VK_LOG_INFO("CMainWindowDlg::OnConnectRsp", "YELT server locked");
+                ShowYeltServerLockTip(0, true);
+            } else {
+                ShowFailedReason(1, error, kNoCount);
+            }
+        });
         return 0;
     }
     m_bConnectCodeStyle = false;
@@ -290,13 +296,15 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
         m_nCurStatus = SARVO_STATUS_FREE;
         endDialog();
         dlg.m_bLastVerifyWrong = false;
-        ConnecttingFailedView();
-        if (m_bYeltLocked) {
-            VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "YELT server locked");
-            ShowYeltServerLockTip(0, true);
-        } else {
-            ShowFailedReason(1, error, count);
-        }
+        ShowFailurePage([this, error, count] {
+            ConnecttingFailedView();
+            if (m_bYeltLocked) {
+                VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "YELT server locked");
+                ShowYeltServerLockTip(0, true);
+            } else {
+                ShowFailedReason(1, error, count);
+            }
+        });
     };
     VKClient* client = VKClient::GetClient();
     if (IsVerifySuccess(error)) {

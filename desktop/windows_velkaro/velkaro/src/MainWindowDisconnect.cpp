@@ -29,6 +29,12 @@ LRESULT CMainWindowDlg::OnCancelConnect(WPARAM, LPARAM) {
         }
         return 0;
     }
+    if (m_nCurStatus == SARVO_STATUS_FREE && m_pendingFailure) {
+        // Cancel on the connecting page of an attempt that has failed already: the user leaves, without its page.
+        VK_LOG_INFO("CMainWindowDlg::OnCancelConnect", "the failed attempt's page is not shown");
+        CancelAndDisConnToMainView();
+        return 0;
+    }
     VK_LOG_ERROR("CMainWindowDlg::OnCancelConnect",
                  "m_nCurStatus =" << m_nCurStatus << "is Not SARVO_STATUS_CANCELING Or SARVO_STATUS_FREE");
     // On the failure page of a locked code this button is the way back.
@@ -104,8 +110,10 @@ LRESULT CMainWindowDlg::OnDisConnectInd(WPARAM wParam, LPARAM) {
     EndIfShown(m_SarvoPassWordDlg);
     EndIfShown(m_warningDlgTwo);
     if (error != 0) {
-        ConnecttingFailedView();
-        ShowFailedReason(1, error, 255);
+        ShowFailurePage([this, error] {
+            ConnecttingFailedView();
+            ShowFailedReason(1, error, 255);
+        });
     } else {
         CancelAndDisConnToMainView();
         CSarvoWarningDlg warning(this);
@@ -149,6 +157,8 @@ void CMainWindowDlg::BackToMainToMainView() {
 }
 
 void CMainWindowDlg::ShowSearchPage(std::initializer_list<const wchar_t*> hide) {
+    KillTimer(TIMER_FAILURE_PAGE);
+    m_pendingFailure = nullptr;
     if (CtrlBase* box = Ctrl(L"IPEditText")) box->ClearText();
     m_SarvoPassWordDlg.m_bInputFromBox = false;
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE"));

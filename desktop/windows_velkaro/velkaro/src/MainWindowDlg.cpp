@@ -325,6 +325,9 @@ void CMainWindowDlg::OnTimer(UINT_PTR id) {
     case TIMER_DISCONNECT_WAIT:
         OnDisconnectWaitTimer();
         break;
+    case TIMER_FAILURE_PAGE:
+        OnFailurePageTimer();
+        break;
     case TIMER_TESTING_SEARCH_CODE:
         if (m_bTestingSearchCode) {
             VK_LOG_INFO("CMainWindowDlg::OnTimer", "TestingSearchCode time out");

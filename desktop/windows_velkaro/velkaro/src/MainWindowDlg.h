@@ -69,6 +69,8 @@ enum : UINT_PTR {
     TIMER_TESTING_SEARCH_CODE = 1001,
     // The disconnect result awaited in status 4 or 5.
     TIMER_DISCONNECT_WAIT = 1002,
+    // A failure page held back while the connecting page has not been seen long enough.
+    TIMER_FAILURE_PAGE = 1003,
 };
 
 // The access-server address stored at the first start.
@@ -163,6 +165,15 @@ public:
     // notice, the terminal state and the keys.
     // The failure page with the terminal's name and address (callers set the status first).
     void ConnecttingFailedView();
+    // Shows the failure page (show draws it and its reason) at once, or, when the connecting page came up only a
+    // moment ago (a reconnect refused at once), once that page has been seen m_nMinConnectingMs: the user sees
+    // that it tried. A new attempt or a return to the search page drops a page held back.
+    void ShowFailurePage(std::function<void()> show);
+    void OnFailurePageTimer();
+    std::function<void()> m_pendingFailure;
+    std::chrono::steady_clock::time_point m_connectingShownAt{};
+    // Tests shorten it.
+    UINT m_nMinConnectingMs = 1500;
     // Shows the reason of error: on the failure page (mode 1) or in a warning dialog (any other mode).
     // retryCount: attempts left, 255 when the caller has none.
     void ShowFailedReason(int mode, int32_t error, uint32_t retryCount);

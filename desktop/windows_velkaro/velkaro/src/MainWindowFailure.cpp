@@ -40,6 +40,28 @@ void CMainWindowDlg::FillErrorReason() {
     };
 }
 
+void CMainWindowDlg::ShowFailurePage(std::function<void()> show) {
+    KillTimer(TIMER_FAILURE_PAGE);
+    m_pendingFailure = nullptr;
+    const auto seen = std::chrono::steady_clock::now() - m_connectingShownAt;
+    const auto rest = std::chrono::milliseconds(m_nMinConnectingMs) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(seen);
+    CtrlBase* connecting = Ctrl(L"ConnectingForm");
+    if (connecting && connecting->IsVisible() && rest.count() > 0) {
+        m_pendingFailure = std::move(show);
+        SetTimer(TIMER_FAILURE_PAGE, static_cast<UINT>(rest.count()));
+        return;
+    }
+    show();
+}
+
+void CMainWindowDlg::OnFailurePageTimer() {
+    KillTimer(TIMER_FAILURE_PAGE);
+    std::function<void()> show = std::move(m_pendingFailure);
+    m_pendingFailure = nullptr;
+    if (show) show();
+}
+
 void CMainWindowDlg::ConnecttingFailedView() {
     VK_TRACE("CMainWindowDlg::ConnecttingFailedView");
     SetCtrlText(L"TitleName", LangText(L"MAIN_STC_TITLE_CONNECTED"));

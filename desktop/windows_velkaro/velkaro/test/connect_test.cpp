@@ -737,6 +737,49 @@ TEST_F(ConnectRoadTest, ARefusalEndsTheSessionSoThatReconnectReachesTheTerminalA
     EXPECT_EQ(showings, 2);
 }
 
+// A reconnect the terminal refuses at once still shows the connecting page for a moment before the failure page
+// comes back, so the user sees that it tried; a cancel in that moment goes back to the search page without it.
+TEST_F(ConnectRoadTest, AReconnectRefusedAtOnceShowsTheConnectingPageFirst) {
+    config.version = "3.0";
+    config.noPasswordError = 5;
+    StartTerminal();
+    Open();
+    dlg->m_nMinConnectingMs = 1000;
+    ConnectByBox();
+    ASSERT_TRUE(Until([&] { return Visible(L"UIForm38"); }));
+    const auto sessions = [&] {
+        const auto actions = https->actions();
+        return std::count(actions.begin(), actions.end(), "WEB_RequestSessionID");
+    };
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "waited for");
+        // Cancelled within a moment as long as any refusal takes to come.
+        if (cancel) dlg->m_nMinConnectingMs = 120000;
+        const auto before = sessions();
+        const auto clicked = std::chrono::steady_clock::now();
+        dlg->SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(dlg->Ctrl(L"Button4")), 0);
+        EXPECT_TRUE(Visible(L"ConnectingForm"));
+        EXPECT_FALSE(Visible(L"UIForm38"));
+        // Refused: the status says so at once, the page a moment later.
+        ASSERT_TRUE(Until([&] { return sessions() > before && dlg->m_nCurStatus == SARVO_STATUS_FREE; }));
+        if (cancel) {
+            ASSERT_TRUE(Visible(L"ConnectingForm"));
+            const size_t mark = Log().size();
+            dlg->SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(dlg->Ctrl(L"cancel")), 0);
+            EXPECT_TRUE(Visible(L"UIForm4"));
+            EXPECT_FALSE(Visible(L"ConnectingForm"));
+            EXPECT_THAT(LogSince(mark), Not(HasSubstr("[ERROR]")));
+            // The held page does not come over the search page later.
+            EXPECT_FALSE(Until([&] { return Visible(L"UIForm38"); }, 1500));
+            break;
+        }
+        ASSERT_TRUE(Until([&] { return Visible(L"UIForm38"); }));
+        EXPECT_GE(velkaro::testkit::msSince(clicked), 950);
+        EXPECT_FALSE(Visible(L"ConnectingForm"));
+        EXPECT_EQ(velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65").str(), Lang(L"MAIN_STC_ERROR_CONNECT_REJECT").str());
+    }
+}
+
 // An impostor answers on the address of a terminal met before, with a certificate of its own: the failure page
 // says the certificate changed (and how to trust a new one), and no password reaches the impostor.
 TEST_F(ConnectRoadTest, AChangedCertificateIsRefusedWithItsOwnText) {

@@ -128,6 +128,8 @@ protected:
     }
     void Open() {
         dlg = std::make_unique<CMainWindowDlg>();
+        // Failure pages at once: the connecting page's least time has a test of its own.
+        dlg->m_nMinConnectingMs = 0;
         dlg->SetPresence(bridge.get());
         SetAppMainWnd(dlg.get());
         ASSERT_TRUE(dlg->CreateModeless());

@@ -616,8 +616,10 @@ TEST(UserRoad, WinTerminalRefuses) {
     road.Click(*button);
     ASSERT_NO_FATAL_FAILURE(ExpectFailurePage(road, "The device rejected the connection.", "refused"));
     // The refusal ended the session: Reconnect reaches the terminal again and meets the same answer, not "a
-    // connection is already in progress".
+    // connection is already in progress"; the connecting page shows a moment first, though the answer comes at once.
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button4"));
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "connecting"));
+    road.Screenshot("reconnecting");
     ASSERT_TRUE(road.WaitFor("a second session", [&](const UiSnapshot&) {
         const auto actions = terminal.https->actions();
         return std::count(actions.begin(), actions.end(), "WEB_RequestSessionID") == 2;
