@@ -212,7 +212,7 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
     HttpRequest request;
     for (;;) {
         while (stalled_.load() && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        if (!connection.readRequest(&request, 30000)) return;
+        if (!connection.readRequest(&request, config_.idleCloseMs)) return;
         if (config_.dieOnCertificate && Action(request.target) == "WEB_RequestCertificate") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);

@@ -59,6 +59,8 @@ struct FakeTerminalHttpsConfig {
     std::string sessionOverride;
     // The terminal dies on a certificate request: the connection closes without an answer.
     bool dieOnCertificate = false;
+    // A connection that brings no request for this long is closed, as terminals close those they hold idle.
+    int idleCloseMs = 30000;
 };
 
 class FakeTerminalHttps {

@@ -629,7 +629,8 @@ bool CHttpsClient::RaiseSharedState(uint32_t handle, int state) {
             enConnectionStatus = 2;
             return true;
         case QEN_HTTP_INTERRUPT:
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d, errno=%d\n", state, errno);
+            // The subscriber tells a close that cut a request short (an error) from a peer closing an idle one.
+            SARVO_LOG_DATA(SARVO_LOG_INF, "Call HttpCallback return state = %d, errno=%d\n", state, errno);
             enConnectionStatus = 0;
             Raise(HTTP_EVENT_INTERRUPTED, handle, state);
             return true;

@@ -24,6 +24,10 @@ void SarvoLogWrite(const char* module, uint32_t level, const char* function, con
 #define SARVO_LOG_CTRL(level, ...) SARVO_LOG("CONTROL", level, __VA_ARGS__)
 #define SARVO_LOG_API(level, ...) SARVO_LOG("API", level, __VA_ARGS__)
 
+// While set, the information and debug lines of the data connection and of the HTTPS library are not written (its
+// errors and warnings are): the span of a poll of the authentication outcome whose answer is the one before.
+void SarvoLogSetQuietPoll(bool quiet);
+
 // ---- Logs ----
 void SarvoClient_Trace(const char* module, uint32_t level, const char* function, const char* file, int32_t line,
                        const char* format, va_list args);

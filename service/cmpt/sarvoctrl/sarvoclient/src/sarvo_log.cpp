@@ -31,8 +31,16 @@ constexpr LogFile kLogs[kLogCount] = {
 // Read by every thread that logs, changed only by the log functions.
 std::atomic<int> g_aiLogMode[kLogCount];
 std::atomic<SARVO_LOG_FUNC> g_SarvoClientLogCallBack{SarvoClient_Trace};
+std::atomic<bool> g_quietPoll{false};
+
+bool Muted(const char* module, uint32_t level) {
+    if (level < SARVO_LOG_INF || !g_quietPoll.load(std::memory_order_relaxed) || module == nullptr) return false;
+    return std::strcmp(module, "DATA") == 0 || std::strcmp(module, "HTTP") == 0;
+}
 
 }  // namespace
+
+void SarvoLogSetQuietPoll(bool quiet) { g_quietPoll.store(quiet, std::memory_order_relaxed); }
 
 void SarvoClient_Trace(const char* module, uint32_t level, const char* function, const char* file, int32_t line,
                        const char* format, va_list args) {
@@ -48,6 +56,7 @@ void SarvoClient_Trace(const char* module, uint32_t level, const char* function,
 
 void SarvoLogWrite(const char* module, uint32_t level, const char* function, const char* file, int32_t line,
                    const char* format, ...) {
+    if (Muted(module, level)) return;
     va_list args;
     va_start(args, format);
     g_SarvoClientLogCallBack.load()(module, level, function, file, line, format, args);

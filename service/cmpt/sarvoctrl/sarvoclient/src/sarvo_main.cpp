@@ -87,7 +87,12 @@ void ResetMng() {
     SarvoClientNotifyReset();
 }
 
-bool IsQuietMsg(uint32_t msgId, uint32_t param1) { return msgId == SARVO_E_MSG_SEND_ENC_PARAMS && param1 == 0; }
+// Messages whose coming and going is not logged: the encoder's periodic parameters, and the polls of the
+// authentication outcome while they get the answer they got before.
+bool IsQuietMsg(uint32_t msgId, uint32_t param1) {
+    return (msgId == SARVO_E_MSG_SEND_ENC_PARAMS && param1 == 0) ||
+           (msgId == SARVO_E_MSG_REQUEST_AUTH_RESULT && SarvoSessionPollRepeats());
+}
 
 // Builds head and data in one cleared buffer; nullptr when it cannot be allocated.
 uint8_t* BuildMsg(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2, uint32_t param3,

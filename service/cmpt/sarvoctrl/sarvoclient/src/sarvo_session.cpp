@@ -106,7 +106,31 @@ void AuthResultExpired(void*) {
     if (ret != SARVO_OK) SARVO_LOG_DATA(SARVO_LOG_ERR, "post auth result request fail: %u", ret);
 }
 
-uint32_t StartAuthResultTimer() { return StartTimer(S().authResultTimer, AuthResultExpired, g_authResultMs.load()); }
+// A new series of polls logs its first answers in full.
+void ForgetPollAnswers() {
+    SarvoSessionState& s = S();
+    std::lock_guard<std::mutex> lock(s.pollLock);
+    s.lastPollAnswer.clear();
+    s.pollRepeats = false;
+}
+
+// Notes a poll's answer without an outcome (null for an outcome): true when it differs from the one before, which is
+// then written; the polls go without their lines while it does not.
+bool NotePollAnswer(const char* answer) {
+    SarvoSessionState& s = S();
+    std::lock_guard<std::mutex> lock(s.pollLock);
+    const std::string now = answer != nullptr ? std::string(answer, strnlen(answer, kAnswerSize)) : std::string();
+    const bool changed = answer == nullptr || now != s.lastPollAnswer;
+    s.lastPollAnswer = now;
+    s.pollRepeats = !changed;
+    if (changed) SarvoLogSetQuietPoll(false);
+    return changed;
+}
+
+uint32_t StartAuthResultTimer() {
+    ForgetPollAnswers();
+    return StartTimer(S().authResultTimer, AuthResultExpired, g_authResultMs.load());
+}
 
 // A failed timer start ends the authentication: the close is posted, then event 6.
 void StartAuthResultTimerOrClose() {
@@ -259,6 +283,12 @@ uint32_t RequestAuthResult() {
         SARVO_LOG_DATA(SARVO_LOG_INF, "has Received Auth Result");
         return SARVO_ERR_AUTH_RECEIVED;
     }
+    // A prompt left open polls twice a second: a poll that is likely to get the answer before goes without its
+    // lines, and its answer lifts that once it differs.
+    struct QuietPoll {
+        QuietPoll() { SarvoLogSetQuietPoll(S().pollRepeats.load()); }
+        ~QuietPoll() { SarvoLogSetQuietPoll(false); }
+    } quiet;
     uint32_t ret = DataHttpConnect();
     if (ret != SARVO_OK) return ret;
     ret = RequestWithSession("WEB_QueryAuthResult", SARVO_HTTP_RSP_AUTH_RESULT, nullptr, 0);
@@ -456,9 +486,10 @@ void ProResponseAuthResult(const char* answer) {
     SarvoSessionState& s = S();
     uint32_t auth = 0;
     if (GetHeaderIntValue(answer, "\"auth\"", &auth) != SARVO_OK) {
-        SARVO_LOG_DATA(SARVO_LOG_INF, "response authresult no result");
+        if (NotePollAnswer(answer)) SARVO_LOG_DATA(SARVO_LOG_INF, "response authresult no result");
         return;
     }
+    NotePollAnswer(nullptr);
     if (s.authResultTimer.load() == nullptr) {
         char newSession[SARVO_SESSION_ID_LEN];
         if (GetHeaderStrValue(answer, "\"newSessionID\":\"", newSession, sizeof newSession) == SARVO_OK) {
@@ -603,13 +634,19 @@ int OnHttpsSend(uint32_t, void*, int) {
 }
 
 int OnDataHttpInterrupt(uint32_t, void*, int state) {
-    SARVO_LOG_DATA(SARVO_LOG_ERR, "Data Http connect InterRupt, status: %d nFrameNo: %u", state, SarvoShareFrameNo());
+    const uint32_t frame = SarvoShareFrameNo();
     S().dataConnected = 0;
     SarvoShareClearFrameNo();
     // An upload cut off here never completes: the next one is not held back for it.
-    SarvoShareSendDone();
+    const bool uploadCut = SarvoShareSendDone();
     // Nor does an answer awaited on the main thread: a terminal gone during the authentication fails it now.
+    const bool answerCut = S().HttpResponseType.load(std::memory_order_acquire) != SARVO_HTTP_RSP_NONE;
     FailAwaitedAnswer(SARVO_ERR);
+    // A terminal closes a kept-alive connection it holds idle, and the next request connects again: only a close
+    // that cut a request short is an error.
+    SARVO_LOG_DATA(uploadCut || answerCut ? SARVO_LOG_ERR : SARVO_LOG_INF,
+                   "Data Http connect InterRupt, status: %d nFrameNo: %u%s", state, frame,
+                   uploadCut || answerCut ? "" : " (idle, closed by the terminal)");
     return 0;
 }
 
@@ -662,6 +699,8 @@ void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs) {
     g_verifyMs = verifyMs;
     g_authResultMs = authResultMs;
 }
+
+bool SarvoSessionPollRepeats() { return S().pollRepeats.load(); }
 
 void SarvoSessionSetAnswerWaitMs(uint32_t ms) { g_answerWaitMs = ms; }
 
@@ -765,6 +804,7 @@ void SarvoSessionOnClose() {
     SarvoSessionState& s = S();
     FreeTimer(s.verifyTimer);
     FreeTimer(s.authResultTimer);
+    ForgetPollAnswers();
     if (s.pDataHttpsClient != nullptr && s.pDataHttpsClient->GetHttpHandle() != 0) {
         s.pDataHttpsClient->CloseClientSession();
         s.httpsStopped = 1;

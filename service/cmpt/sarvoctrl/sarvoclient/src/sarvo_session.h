@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "kelto_os_adapter.h"
 #include "sarvo_internal.h"
@@ -78,6 +79,11 @@ struct SarvoSessionState {
     std::atomic<uint64_t> requestsSent{0};
     std::atomic<uint64_t> answersRead{0};
     std::atomic<uint64_t> awaitedRequest{0};
+    // The outcome polls: the last answer without an outcome (socket thread, under pollLock), and whether the last
+    // two were the same, so that the next poll goes without its lines.
+    std::mutex pollLock;
+    std::string lastPollAnswer;
+    std::atomic<bool> pollRepeats{false};
 };
 extern SarvoSessionState g_stSarvoSession;
 
@@ -102,6 +108,8 @@ void SarvoSessionFreeVerifyTimer();
 void SarvoSessionSetTimerPeriods(uint32_t verifyMs, uint32_t authResultMs);
 // How long the main thread waits for the answer of a session request (5,000 ms); for tests.
 void SarvoSessionSetAnswerWaitMs(uint32_t ms);
+// True while the outcome polls get the answer they got before: the next poll is carried out without its lines.
+bool SarvoSessionPollRepeats();
 
 // One request on the data connection: its place, and the awaited place it replaced.
 struct SarvoDataRequest {

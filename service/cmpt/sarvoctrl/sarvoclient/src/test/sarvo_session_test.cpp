@@ -426,6 +426,50 @@ TEST_F(SarvoSession, PollsWithoutOutcomeEndWithTheVerifyTimer) {
     EXPECT_THAT(logs, ::testing::HasSubstr("response authresult no result"));
 }
 
+// A prompt left open makes the client poll for the outcome again and again: a poll that gets the answer the one
+// before got is carried out without its lines (in the client's log and the HTTPS library's), and the outcome that
+// ends the polls is logged.
+TEST_F(SarvoSession, APollThatGetsTheAnswerBeforeIsNotLoggedAgain) {
+    SarvoSessionSetTimerPeriods(10000, 50);
+    FakeTerminalHttpsConfig config;
+    config.pendingPolls = 40;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    ConnectNewer(terminal, control, config);
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    size_t polls = 0;
+    for (const auto& action : terminal.actions()) polls += action == "WEB_QueryAuthResult" ? 1 : 0;
+    ASSERT_GE(polls, 41u);
+    const std::string logs = Logs();
+    const auto count = [&](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = logs.find(text); at != std::string::npos; at = logs.find(text, at + 1)) ++n;
+        return n;
+    };
+    // Its first answer, then nothing until the outcome.
+    EXPECT_EQ(count("response authresult no result"), 1u);
+    EXPECT_LE(count("QEN_HTTP_ClientSendHead"), 6u) << "requests written of " << polls + 2;
+    EXPECT_LE(count("msgId: 0x2d"), 6u);
+    EXPECT_NE(logs.find("AuthResult: 0"), std::string::npos);
+    EXPECT_THAT(sarvotest::ErrorLines(logs), ::testing::IsEmpty());
+    // A new series of polls (the next login) logs its first answers again.
+    Leave();
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    Events::Get().Clear();
+    terminal.endLogin();
+    ConnectNewer(terminal, control, config);
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    const std::string again = Logs();
+    size_t n = 0;
+    for (size_t at = again.find("response authresult no result"); at != std::string::npos;
+         at = again.find("response authresult no result", at + 1))
+        ++n;
+    EXPECT_EQ(n, 2u);
+}
+
 TEST_F(SarvoSession, ARefusedPasswordFreeEntryEndsTheSession) {
     // The refusal is the end of this session: polls stop, the connection closes and the client is free, so that
     // the next connect (or the projection code asked for after 36) is not "not free".
@@ -473,6 +517,29 @@ TEST_F(SarvoSession, ATerminalDyingDuringTheAuthenticationGivesOneResult) {
     ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
     // Past the verify timer's 800 ms: still one result.
     EXPECT_FALSE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 2, 1500));
+    // The close cut the certificate request short: an error.
+    bool cutLogged = false;
+    for (const std::string& line : sarvotest::ErrorLines(Logs())) cutLogged |= line.find("Data Http connect InterRupt") != std::string::npos;
+    EXPECT_TRUE(cutLogged);
+}
+
+// A terminal closes the kept-alive data connection once it has stood idle a while: a normal event, logged as such,
+// and the connection is made again for the next request.
+TEST_F(SarvoSession, TheTerminalClosingAnIdleConnectionIsNoError) {
+    FakeTerminalHttpsConfig config;
+    config.idleCloseMs = 1500;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalControl control;
+    ConnectNewer(terminal, control, config);
+    Auth("1234");
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] { return Logs().find("Data Http connect InterRupt") != std::string::npos; }, 20000));
+    const std::string logs = Logs();
+    EXPECT_NE(logs.find("(idle, closed by the terminal)"), std::string::npos);
+    EXPECT_THAT(sarvotest::ErrorLines(logs), ::testing::IsEmpty());
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus()) << "the connection itself goes on";
 }
 
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {
