@@ -283,6 +283,11 @@ uint32_t RequestAuthResult() {
         SARVO_LOG_DATA(SARVO_LOG_INF, "has Received Auth Result");
         return SARVO_ERR_AUTH_RECEIVED;
     }
+    // The polls ended (an outcome, a refusal, the close) after this one was posted: it has nothing to ask.
+    if (S().authResultTimer.load() == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "the polls have ended, a poll posted before is not sent");
+        return SARVO_OK;
+    }
     // A prompt left open polls twice a second: a poll that is likely to get the answer before goes without its
     // lines, and its answer lifts that once it differs.
     struct QuietPoll {
@@ -942,7 +947,8 @@ void SarvoClientCtrlAuth(const tagSARVO_S_AUTH_INFO* info) {
     FreeTimer(s.verifyTimer);
     if (s.verifyExpired.exchange(false)) return;
     if (ret == SARVO_ERR_LOCKED) {
-        SARVO_LOG_DATA(SARVO_LOG_ERR, "Client is locked");
+        // The terminal's answer to one attempt too many: told to the user, no fault of the client's.
+        SARVO_LOG_DATA(SARVO_LOG_WAR, "Client is locked");
         uint32_t result = SARVO_ERR_LOCKED;
         if (s.newVersion.load() == 0) {
             uint32_t sent = SendCtrlMessageToDev(kControlQuitMsg, 0, 0, nullptr, 1);

@@ -301,6 +301,9 @@ TEST_F(SarvoSession, WrongPasswordKeepsTheSessionThenTheTerminalLocks) {
     Connect(terminal, control.port());
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    // Wrong passwords and the lock are the terminal's answers, no fault of the client's; a poll still posted when
+    // the lock closed the session is dropped, not failed.
+    EXPECT_THAT(sarvotest::ErrorLines(Logs()), ::testing::IsEmpty());
 }
 
 TEST_F(SarvoSession, TheTerminalForgetsALoginWhenTheClientLeaves) {
