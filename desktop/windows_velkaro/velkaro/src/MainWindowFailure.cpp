@@ -100,7 +100,8 @@ void CMainWindowDlg::ConnecttingFailedView() {
 
 void CMainWindowDlg::ShowFailedReason(int mode, int32_t error, uint32_t retryCount) {
     VK_TRACE("CMainWindowDlg::ShowFailedReason");
-    VK_LOG_ERROR("CMainWindowDlg::ShowFailedReason", "show_error_mode =" << mode << ", error_code = " << error
+    // The failure itself was logged where it came in: telling the user about it is no error of the program's.
+    VK_LOG_INFO("CMainWindowDlg::ShowFailedReason", "show_error_mode =" << mode << ", error_code = " << error
                                                                          << ", m_bConnectCodeStyle = "
                                                                          << m_bConnectCodeStyle
                                                                          << ", retryCount = " << retryCount);

@@ -313,6 +313,7 @@ void CMainWindowDlg::OnCloseBtnClicked() {
 }
 
 void CMainWindowDlg::ExitVelkaroProgram() {
+    VK_TRACE("CMainWindowDlg::ExitVelkaroProgram");
     for (CDialog* dialog : std::initializer_list<CDialog*>{&m_updateDlg, &m_yeltTipDlg, &m_YeltConfigDlg}) {
         if (dialog->GetSafeHwnd()) dialog->EndDialog(0);
     }
@@ -323,7 +324,11 @@ void CMainWindowDlg::ExitVelkaroProgram() {
         m_auxState = 0;
         m_nCurStatus = SARVO_STATUS_STOPPING;
     }
-    OnStatusDisconnectBtn(0, 0);
+    // Nothing to end without a connection, nor when its end is under way already.
+    if (m_nCurStatus != SARVO_STATUS_FREE && m_nCurStatus != SARVO_STATUS_CANCELING &&
+        m_nCurStatus != SARVO_STATUS_DISCONNECTING) {
+        OnStatusDisconnectBtn(0, 0);
+    }
     // Blocks the main thread: the answers wait in the queue and are dropped with the window.
     std::this_thread::sleep_for(kExitGrace);
     EndDialog(IDOK);

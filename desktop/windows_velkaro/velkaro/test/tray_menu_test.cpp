@@ -765,7 +765,8 @@ TEST_F(TrayTest, TheCloseButtonHidesToTheTrayOnlyWhenThatWasChosen) {
         client->SetCloseButtonAction(static_cast<tagCLOSE_BUTTON_ACTION>(action));
         const size_t mark = Log().size();
         Click(L"btnClose");
-        EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::OnStatusDisconnectBtn} ENTER"));
+        EXPECT_THAT(LogSince(mark), HasSubstr("{CMainWindowDlg::ExitVelkaroProgram} ENTER"));
+        EXPECT_THAT(LogSince(mark), Not(HasSubstr("{CMainWindowDlg::Tray} ENTER")));
         EXPECT_FALSE(dlg->IsWindowVisible());
     }
     // The icon goes with the window.
@@ -780,12 +781,16 @@ TEST_F(TrayTest, ExitWhileSharingStopsTheShareThenDisconnectsAndClosesHalfASecon
         int32_t status;
         bool stops;
         int32_t after;
+        // Whether a disconnect is asked: not without a connection, nor when its end is under way already.
+        bool disconnects = true;
     };
     const Case cases[] = {
         {SARVO_STATUS_SEND, true, SARVO_STATUS_DISCONNECTING},
         {SARVO_STATUS_CONNECT, false, SARVO_STATUS_DISCONNECTING},
         {SARVO_STATUS_CONNECTING, false, SARVO_STATUS_CANCELING},
-        {SARVO_STATUS_FREE, false, SARVO_STATUS_FREE},
+        {SARVO_STATUS_FREE, false, SARVO_STATUS_FREE, false},
+        {SARVO_STATUS_CANCELING, false, SARVO_STATUS_CANCELING, false},
+        {SARVO_STATUS_DISCONNECTING, false, SARVO_STATUS_DISCONNECTING, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -804,6 +809,13 @@ TEST_F(TrayTest, ExitWhileSharingStopsTheShareThenDisconnectsAndClosesHalfASecon
         const std::string log = LogSince(mark);
         const size_t stop = log.find("{CMainWindowDlg::ExitVelkaroProgram} stop send aux");
         const size_t disconnect = log.find("{CMainWindowDlg::OnStatusDisconnectBtn} ENTER");
+        if (!c.disconnects) {
+            // Leaving without a connection to end is no error.
+            EXPECT_THAT(log, Not(HasSubstr("[ERROR]")));
+            EXPECT_EQ(disconnect, std::string::npos);
+            ui::PumpMessages();
+            continue;
+        }
         ASSERT_NE(disconnect, std::string::npos);
         if (c.stops) {
             ASSERT_NE(stop, std::string::npos);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +237,25 @@ void Disconnect(UserRoad& road) {
     ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
 }
 
+// The lines of the program's logs (its own, the service component's and the projection client's) marked as errors:
+// none on a road where nothing goes wrong.
+std::vector<std::string> ErrorLines(UserRoad& road) {
+    std::vector<std::string> lines;
+    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::ifstream in(it->path());
+            for (std::string line; std::getline(in, line);) {
+                if (line.find("[ERROR]") != std::string::npos || line.find("][Err][") != std::string::npos) {
+                    lines.push_back(it->path().filename().string() + ": " + line);
+                }
+            }
+        }
+    }
+    return lines;
+}
+
 // ---- The shared pictures
 
 struct Picture {
@@ -372,6 +392,8 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     road.Screenshot("disconnected");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+    // A wrong password, a share and its end are no errors.
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
 // ---- The menu, by mouse
@@ -746,3 +768,128 @@ TEST(UserRoad, WinSecondStart) {
 
 }  // namespace
 
+
+// ---- By keyboard
+
+// Every log of the program (its own, the service component's and the projection client's), in bytes together.
+uintmax_t LogBytes(UserRoad& road) {
+    uintmax_t bytes = 0;
+    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->is_regular_file(ec)) bytes += it->file_size(ec);
+        }
+    }
+    return bytes;
+}
+
+// Whether any log of the program holds text.
+bool LogsHold(UserRoad& road, const std::string& text) {
+    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::ifstream in(it->path(), std::ios::binary);
+            const std::string all((std::istreambuf_iterator<char>(in)), {});
+            if (all.find(text) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+// The password dialog as it opens: the box has the keyboard, so the user types at once and confirms by Return.
+void TypePassword(UserRoad& road, const std::string& text, const std::string& step) {
+    const auto shown = road.WaitFor("the password dialog with the keyboard in its box", [](const UiSnapshot& s) {
+        const UiNode* box = s.byName("EditCtrl4");
+        return PasswordDialog(s) && box->focused() && s.windowOf(*box)->active();
+    });
+    ASSERT_TRUE(shown);
+    road.Screenshot(step);
+    road.Type(text);
+    ASSERT_TRUE(road.WaitFor("the connect button enabled", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && Enabled(s, "Button20");
+    }));
+    road.Key(keysym::Return);
+}
+
+size_t Count(const std::vector<std::string>& actions, const std::string& action) {
+    return static_cast<size_t>(std::count(actions.begin(), actions.end(), action));
+}
+
+TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.password = "K9v#Lq2z";
+    OwnTerminal terminal("127.0.0.5", "Room-K", config);
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+
+    // The address typed and confirmed by Return: the password dialog, its box ready for the keys.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
+    ASSERT_TRUE(road.WaitFor("the password dialog", PasswordDialog));
+    // While it waits for the user, the client asks the terminal for the outcome twice a second: the logs do not
+    // grow with every ask.
+    const auto polls = [&] { return Count(terminal.https->actions(), "WEB_QueryAuthResult"); };
+    ASSERT_TRUE(road.WaitFor("the polls begun", [&](const UiSnapshot&) { return polls() >= 2; }));
+    const size_t polled = polls();
+    const uintmax_t bytes = LogBytes(road);
+    ASSERT_TRUE(road.WaitFor("twenty polls more", [&](const UiSnapshot&) { return polls() >= polled + 20; }));
+    const uintmax_t grown = LogBytes(road) - bytes;
+    EXPECT_LT(grown, 20u * 200u) << grown << " bytes in twenty polls";
+
+    // A wrong password typed and confirmed by Return: the dialog comes back with the attempts left, its box ready.
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, "wrong-7731", "keyboard-password"));
+    const auto retry = road.WaitFor("the retry tip", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && TextOf(s, "Static22") == "Incorrect password. Attempts left: 2.";
+    });
+    ASSERT_TRUE(retry);
+    EXPECT_EQ(TextOf(*retry, "Static19"), "Password:");
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, "K9v#Lq2z", "keyboard-retry"));
+    const auto connected = road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(TextOf(*connected, "Static9"), "127.0.0.5");
+    road.Screenshot("keyboard-connected");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+
+    // Three wrong passwords: the attempts counted down, one left said as one, then the lock.
+    terminal.https->endLogin();
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, "wrong-1", "lock-first"));
+    ASSERT_TRUE(road.WaitFor("one attempt left", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && TextOf(s, "Static22") == "Incorrect password. Attempts left: 1.";
+    }));
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, "wrong-2", "lock-second"));
+    ASSERT_TRUE(road.WaitFor("the lock", [](const UiSnapshot& s) {
+        return Page(s) == "failure" && !PasswordDialog(s) &&
+               TextOf(s, "Static65") == "Too many failed attempts. Try again later.";
+    }));
+    road.Screenshot("locked");
+    // Typed on the failure page, keys go nowhere: no hidden box takes them, Return connects nothing.
+    const size_t sessions = Count(terminal.https->actions(), "WEB_RequestSessionID");
+    road.Type("99");
+    road.Key(keysym::Return);
+    // The keys have been handled once the program answers its probe again.
+    ASSERT_TRUE(road.WaitFor("the failure page still", [](const UiSnapshot& s) { return Page(s) == "failure"; }));
+    EXPECT_EQ(Count(terminal.https->actions(), "WEB_RequestSessionID"), sessions);
+    // A new connect to the locked terminal: it refuses the next password at once, and says why.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button5"));
+    ASSERT_TRUE(road.WaitFor("the search page with an empty box", [](const UiSnapshot& s) {
+        const UiNode* box = s.byName("IPEditText");
+        return Page(s) == "devices" && box && box->placeholder();
+    }));
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
+    ASSERT_NO_FATAL_FAILURE(TypePassword(road, "K9v#Lq2z", "locked-again"));
+    ASSERT_TRUE(road.WaitFor("the lock again", [](const UiSnapshot& s) {
+        return Page(s) == "failure" && TextOf(s, "Static65") == "Too many failed attempts. Try again later.";
+    }));
+    road.Screenshot("locked-again");
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button5"));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    // No password the user typed, whole or in part, is in a log.
+    for (const char* typed : {"wrong-7731", "K9v#Lq2z", "K9v#", "wrong-1", "wrong-2", "12799", "0.599"}) {
+        EXPECT_FALSE(LogsHold(road, typed)) << typed;
+    }
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
