@@ -70,6 +70,7 @@ LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
         // Found or rejected: either way the server answered.
         if (result->Result == kCodeFound || result->Result == kCodeRejected) {
             if (m_YeltConfigDlg.GetSafeHwnd()) {
+                m_YeltConfigDlg.SaveYeltConfig();
                 m_YeltConfigDlg.ShowSuccessTip();
                 KillTimer(TIMER_YELT_DIALOG_CLOSE);
                 SetTimer(TIMER_YELT_DIALOG_CLOSE, kTickMs);

@@ -299,6 +299,12 @@ void CMainWindowDlg::ShowYeltConfigDlg() {
     if (m_yeltTipDlg.GetSafeHwnd()) m_yeltTipDlg.EndDialog(0);
     if (m_YeltConfigDlg.GetSafeHwnd()) m_YeltConfigDlg.EndDialog(0);
     m_YeltConfigDlg.DoModal();
+    // Closed without a successful test of what was entered, none of it is kept: the server in use is the stored one
+    // again (read from the setting at its next use).
+    if (m_YeltConfigDlg.m_bEntriesHanded && !m_YeltConfigDlg.m_bConfigOk && m_pPresence) {
+        m_pPresence->SetYeltAddress(std::wstring());
+        m_pPresence->SetYeltPort(std::wstring());
+    }
 }
 
 

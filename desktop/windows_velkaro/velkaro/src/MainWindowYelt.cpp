@@ -21,8 +21,10 @@ LRESULT CMainWindowDlg::OnSaveYeltConfig(WPARAM, LPARAM) {
         return 0;
     }
     m_YeltConfigDlg.ShowConfigingTip();
-    m_YeltConfigDlg.SaveYeltConfig();
+    // What the user entered is kept only once the server has answered the test (OnSearchCodeResult): a failed
+    // test, or a dialog closed before the answer, leaves the setting as it was.
     if (m_YeltConfigDlg.m_strYeltAddress.empty()) {
+        m_YeltConfigDlg.SaveYeltConfig();
         m_YeltConfigDlg.ShowSuccessTip();
         return 0;
     }

@@ -57,6 +57,7 @@ BOOL CYELTConfigDlg::OnInitDialog() {
     CSkinDialog::OnInitDialog();
     m_bConfigOk = false;
     m_bTesting = false;
+    m_bEntriesHanded = false;
     return TRUE;
 }
 
@@ -145,6 +146,7 @@ void CYELTConfigDlg::OnBnClickedOk() {
     if (m_pPresence) {
         m_pPresence->SetYeltAddress(m_strYeltAddress);
         m_pPresence->SetYeltPort(m_strYeltPort);
+        m_bEntriesHanded = true;
     }
     if (m_strYeltAddress.empty()) {
         SaveYeltConfig();

@@ -37,6 +37,8 @@ public:
     CString m_strTip;
     bool m_bTesting = false;
     bool m_bConfigOk = false;
+    // The entries were handed to the bridge as the server in use (a confirm), since the dialog opened.
+    bool m_bEntriesHanded = false;
 
 protected:
     BOOL OnInitDialog() override;

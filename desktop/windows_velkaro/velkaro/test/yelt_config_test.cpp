@@ -129,14 +129,24 @@ TEST_F(YeltConfigTest, PortsAreReadAsTheirLeadingNumberAndStoredAsTyped) {
         const std::string before = client->GetYeltPort();
         std::string tip;
         bool testing = false;
+        std::string storedWhileTesting;
         const intptr_t result = RunDialog([&](CYELTConfigDlg& d) {
             Enter(d, L"127.0.0.1", c.port);
             Confirm(d);
             tip = Tip(d);
             testing = d.m_bTesting;
-            d.EndDialog(IDCANCEL);
+            storedWhileTesting = client->GetYeltPort();
+            if (testing) {
+                // The server answers the probe code: the entries are stored, and the dialog closes by itself.
+                auto* answer = new uc::model::SearchProjectionCodeResult;
+                answer->Result = 3;
+                dlg->SendMessage(WM_MAIN_SEARCH_CODE_RESULT, reinterpret_cast<WPARAM>(answer), 0);
+                dlg->SendMessage(WM_TIMER, TIMER_YELT_DIALOG_CLOSE, 0);
+            } else {
+                d.EndDialog(IDCANCEL);
+            }
         });
-        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(result, testing ? IDOK : IDCANCEL);
         if (c.accepted == 0) {
             EXPECT_EQ(tip, L8(L"MAIN_STC_YELT_INVALID_PORT_TIP"));
             EXPECT_EQ(recording.lookups.size(), lookups) << "nothing posted";
@@ -144,6 +154,7 @@ TEST_F(YeltConfigTest, PortsAreReadAsTheirLeadingNumberAndStoredAsTyped) {
         } else {
             EXPECT_TRUE(testing);
             EXPECT_EQ(tip, L8(L"MAIN_STC_YELT_CONFIGING_TIP"));
+            EXPECT_EQ(storedWhileTesting, before) << "not stored before the server answered";
             EXPECT_EQ(client->GetYeltPort(), WStringToUtf8(c.port)) << "stored as typed";
             ASSERT_EQ(recording.lookups.size(), lookups + 1) << "an IPv4 address is looked up at once";
             EXPECT_EQ(recording.lookups.back().uiServerPort, static_cast<uint32_t>(c.accepted));
@@ -180,7 +191,7 @@ TEST_F(YeltConfigTest, AddressesAreProbedWhenNotDottedIpv4) {
             d.EndDialog(IDCANCEL);
         });
         EXPECT_TRUE(dlg->m_bTestingSearchCode);
-        EXPECT_EQ(client->GetYeltAddress(), WStringToUtf8(c.address));
+        EXPECT_EQ(client->GetYeltAddress(), "127.0.0.1") << "closed before the server answered: nothing stored";
         if (c.probed) {
             ASSERT_EQ(recording.probes.size(), probes + 1);
             EXPECT_EQ(recording.lookups.size(), lookups) << "the look-up waits for the probe's answer";
@@ -227,6 +238,67 @@ TEST_F(YeltConfigTest, AResolvedAddressServesLaterLookUpsAndTheSettingKeepsTheNa
     EXPECT_STREQ(recording.lookups[1].acServerIp, "127.0.0.9");
     EXPECT_STREQ(recording.lookups[1].acProjectionCode, "480517");
     EXPECT_FALSE(dlg->m_bTestingSearchCode);
+}
+
+// A server that fails its test is kept nowhere: closing the dialog leaves the stored server the one in use and the
+// one the dialog shows next time, and a typed code is looked up there.
+TEST_F(YeltConfigTest, AFailedTestStoresNothingAndClosingLeavesTheServerAsItWas) {
+    OpenRecording("127.0.0.1", "8544");
+    struct Case {
+        const char* name;
+        bool escape;
+    } cases[] = {{"closed by its button", false}, {"closed by Escape", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tip;
+        ui::testing::SetResponder("CYELTConfigDlg", [&](CDialog& base) {
+            auto& d = static_cast<CYELTConfigDlg&>(base);
+            Enter(d, L"127.0.0.9", L"9000");
+            Confirm(d);
+            EXPECT_EQ(client->GetYeltAddress(), "127.0.0.1") << "nothing stored while it is tested";
+            auto* answer = new uc::model::SearchProjectionCodeResult;
+            answer->Result = 1;
+            dlg->SendMessage(WM_MAIN_SEARCH_CODE_RESULT, reinterpret_cast<WPARAM>(answer), 0);
+            tip = Tip(d);
+            if (c.escape) {
+                EXPECT_TRUE(Key(d, ui::WM_KEYDOWN, ui::VK_ESCAPE));
+            } else {
+                d.SendMessage(WM_SM_LBUTTONUP, reinterpret_cast<WPARAM>(d.Ctrl(L"Button111")), 0);
+            }
+        });
+        dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_YELT_CONFIG, 0);
+        EXPECT_EQ(tip, L8(L"YELT_TIP_DLG_STC_FAILURE_TIP"));
+        EXPECT_EQ(client->GetYeltAddress(), "127.0.0.1");
+        EXPECT_EQ(client->GetYeltPort(), "8544");
+        // Opened again, it shows the stored server.
+        std::string address, port;
+        ui::testing::SetResponder("CYELTConfigDlg", [&](CDialog& base) {
+            auto& d = static_cast<CYELTConfigDlg&>(base);
+            address = Utf8(TextOf(d, L"EditCtrl14"));
+            port = Utf8(TextOf(d, L"EditCtrl15"));
+            EXPECT_TRUE(Key(d, ui::WM_KEYDOWN, ui::VK_ESCAPE));
+        });
+        dlg->SendMessage(WM_MENU_ITEM_CLICK, MENU_ID_YELT_CONFIG, 0);
+        EXPECT_EQ(address, "127.0.0.1");
+        EXPECT_EQ(port, "8544");
+        // A typed code goes to the stored server, not to the one that failed.
+        dlg->Ctrl(L"IPEditText")->SetText(L"480517");
+        Click(L"Button31");
+        ASSERT_FALSE(recording.lookups.empty());
+        EXPECT_STREQ(recording.lookups.back().acServerIp, "127.0.0.1");
+        EXPECT_EQ(recording.lookups.back().uiServerPort, 8544u);
+        EXPECT_STREQ(recording.lookups.back().acProjectionCode, "480517");
+        // Back to the list for the next round.
+        auto* answer = new uc::model::SearchProjectionCodeResult;
+        answer->Result = 1;
+        dlg->SendMessage(WM_MAIN_SEARCH_CODE_RESULT, reinterpret_cast<WPARAM>(answer), 0);
+        // The looked-up road fails, then the typed input's.
+        dlg->SendMessage(WM_MAIN_CONNECT_RSP, 1, 0);
+        dlg->SendMessage(WM_MAIN_CONNECT_RSP, 1, 0);
+        ASSERT_TRUE(Visible(L"UIForm38"));
+        Click(L"Button5");
+        ASSERT_TRUE(Visible(L"UIForm4"));
+    }
 }
 
 TEST_F(YeltConfigTest, ALookUpRefusedAtOnceEndsTheTestAsFailed) {
@@ -388,6 +460,8 @@ TEST_F(YeltConfigTest, TheServerTestSucceedsOrFailsAgainstTheAccessServer) {
         SCOPED_TRACE(c.name);
         server->setLookupAnswer(c.status, c.status == 200 ? "resultCode=602070001&numRemainingAttempts=4" : "");
         const int lookups = server->lookups();
+        const std::string addressBefore = client->GetYeltAddress();
+        const std::string portBefore = client->GetYeltPort();
         const std::string shot = c.closedPort ? "failure" : (c.success ? "success" : "");
         bool done = false;
         bool ok = false;
@@ -408,6 +482,14 @@ TEST_F(YeltConfigTest, TheServerTestSucceedsOrFailsAgainstTheAccessServer) {
         ASSERT_TRUE(done);
         EXPECT_EQ(ok, c.success);
         EXPECT_EQ(result, c.success ? IDOK : IDCANCEL);
+        // Only a server that answered is kept; a failed test stores nothing.
+        if (c.success) {
+            EXPECT_EQ(client->GetYeltAddress(), "127.0.0.1");
+            EXPECT_EQ(client->GetYeltPort(), WStringToUtf8(port));
+        } else {
+            EXPECT_EQ(client->GetYeltAddress(), addressBefore);
+            EXPECT_EQ(client->GetYeltPort(), portBefore);
+        }
         if (!c.closedPort) {
             ASSERT_EQ(server->lookups(), lookups + 1);
             // The probe code "907384" in Base64.

@@ -533,6 +533,14 @@ TEST(UserRoad, WinMenuWalk) {
         ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
         const auto save = road.WaitEnabledName("Button113");
         ASSERT_TRUE(save);
+        const std::string port = TextOf(road.Snapshot(), "EditCtrl15");
+        if (!t.reachable) {
+            // Another port typed over the stored one: the failed test keeps none of it.
+            road.Click(*road.WaitName("EditCtrl15"));
+            road.Key('a', {keysym::Control_L});
+            road.Type("8999");
+            ASSERT_TRUE(road.WaitFor("the port typed", [](const UiSnapshot& s) { return TextOf(s, "EditCtrl15") == "8999"; }));
+        }
         road.Click(*save);
         const auto told = road.WaitFor(std::string("the tip ") + t.tip, [&](const UiSnapshot& s) {
             return Shows(s, "EditCtrl14") && s.byText(t.tip);
@@ -552,6 +560,14 @@ TEST(UserRoad, WinMenuWalk) {
             road.Click(*road.WaitName("EditCtrl14"));
             road.Key(keysym::Escape);
         }
+        ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
+        // Opened again, it shows the server as it was.
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
+        const auto again = road.WaitFor("the dialog again", [](const UiSnapshot& s) { return Enabled(s, "Button113"); });
+        ASSERT_TRUE(again);
+        EXPECT_EQ(TextOf(*again, "EditCtrl15"), port);
+        road.Click(*again->byName("EditCtrl14"));
+        road.Key(keysym::Escape);
         ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
     }
 
