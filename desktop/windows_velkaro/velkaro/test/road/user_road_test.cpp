@@ -78,6 +78,57 @@ RoadOptions Options(const RoadSettings& settings, std::vector<std::string> env =
 
 // ---- Moves of the user
 
+// A click on a node, as a user clicks what is on the screen: on a desktop the window manager maps and places a
+// window a moment after the program showed it, so the click waits until the node's window is where the program
+// says and is what the pointer lands on there, and goes where the node is then.
+void Tap(UserRoad& road, const UiNode& node, int button = 1) {
+    if (!road.desktop()) {
+        road.Click(node, button);
+        return;
+    }
+    velkaro::testkit::XDesktop x(road.display());
+    UiNode at = node;
+    const bool there = velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot s = road.Snapshot();
+            const UiNode* n = s.byId(node.id);
+            if (!n && !node.text.empty()) n = s.byTypeText(node.type, node.text);
+            if (!n) return false;
+            at = *n;
+            const UiNode* win = s.windowOf(*n);
+            const auto top = x.TopAt(n->cx(), n->cy());
+            return top && top->pid == road.pid() &&
+                   (!win || top->geometry == velkaro::testkit::ScreenRect{win->x, win->y, win->w, win->h});
+        },
+        velkaro::testkit::kRoadWaitMs);
+    if (!there) {
+        road.Screenshot("not-there");
+        ADD_FAILURE() << "nothing of the program under " << at.describe();
+    }
+    road.Click(at, button);
+}
+
+// Presses a key in the window of a node, as a user who clicked there first: on a desktop the click gives that
+// window the keyboard a moment later, and the key waits for it.
+void KeyIn(UserRoad& road, const UiNode& node, uint32_t sym) {
+    Tap(road, node);
+    ASSERT_TRUE(road.WaitFor("the keyboard in the window of " + node.name, [&](const UiSnapshot& s) {
+        const UiNode* n = s.byId(node.id);
+        return n && s.windowOf(*n) && s.windowOf(*n)->active();
+    }));
+    road.Key(sym);
+}
+
+// Clicks an edit and waits until it has the keyboard (on a desktop the window manager gives the focus a moment
+// after the click), so that what is typed next lands there.
+void FocusEdit(UserRoad& road, const UiNode& edit) {
+    Tap(road, edit);
+    ASSERT_TRUE(road.WaitFor("the keyboard in " + edit.name, [&](const UiSnapshot& s) {
+        const UiNode* n = s.byName(edit.name);
+        return n && n->focused() && s.windowOf(*n) && s.windowOf(*n)->active();
+    }));
+}
+
 // The main window slides away above a top edge it is docked at once the pointer leaves it, and comes back when
 // the pointer reaches the row it leaves, as a user does: the pointer goes onto the window (so that it does not
 // slide away under the next click), and the window is waited for at its place.
@@ -109,7 +160,7 @@ void ClickName(UserRoad& road, const char* name) {
     ASSERT_NO_FATAL_FAILURE(MainWindowDown(road));
     const auto node = road.WaitEnabledName(name);
     ASSERT_TRUE(node) << name;
-    road.Click(*node);
+    Tap(road, *node);
 }
 
 // Searches, waits for its end with count terminals, and opens the found group when it is closed.
@@ -126,7 +177,7 @@ void Search(UserRoad& road, int count) {
 std::optional<UiNode> ConnectButtonOf(UserRoad& road, const std::string& name) {
     auto s = road.Snapshot();
     if (!s.byTypeText("painted", name)) {
-        if (const UiNode* group = s.containing("Found devices (")) road.Click(*group);
+        if (const UiNode* group = s.containing("Found devices (")) Tap(road, *group);
     }
     const auto listed = road.WaitFor(name + " listed", [&](const UiSnapshot& x) {
         return x.byTypeText("painted", name) != nullptr;
@@ -151,7 +202,7 @@ std::optional<UiNode> ConnectButtonOf(UserRoad& road, const std::string& name) {
 void EnterPassword(UserRoad& road, const std::string& text) {
     const auto shown = road.WaitFor("the password dialog", PasswordDialog);
     ASSERT_TRUE(shown);
-    road.Click(*shown->byName("EditCtrl4"));
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *shown->byName("EditCtrl4")));
     road.Type(text);
     ASSERT_TRUE(road.WaitFor("the connect button enabled", [](const UiSnapshot& s) {
         return PasswordDialog(s) && Enabled(s, "Button20");
@@ -181,7 +232,7 @@ void ChooseMenu(UserRoad& road, const std::string& entry) {
         return n && n->enabled();
     });
     ASSERT_TRUE(item);
-    road.Click(*item->byTypeText("item", entry));
+    Tap(road, *item->byTypeText("item", entry));
 }
 
 // Exit from the menu: the program ends with 0 and leaves nothing behind.
@@ -195,7 +246,7 @@ void Quit(UserRoad& road) {
 void ConnectWithPassword(UserRoad& road, const std::string& name, bool wrongFirst) {
     const auto button = ConnectButtonOf(road, name);
     ASSERT_TRUE(button);
-    road.Click(*button);
+    Tap(road, *button);
     const auto dialog = road.WaitFor("the password dialog", PasswordDialog);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(TextOf(*dialog, "Static11"), "Connect to the device");
@@ -233,7 +284,7 @@ void Disconnect(UserRoad& road) {
         return s.modal() && Enabled(s, "Button15");
     });
     ASSERT_TRUE(confirm);
-    road.Click(*confirm->byName("Button15"));
+    Tap(road, *confirm->byName("Button15"));
     ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
 }
 
@@ -355,11 +406,14 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     EXPECT_EQ(TextOf(road.Snapshot(), "TitleName"), "Device");
     road.Screenshot("connected");
 
-    // Minimising never ends the connection.
+    // Minimising never ends the connection. On a desktop the window goes to the tray and its icon brings it back.
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "minBtn"));
-    const auto minimised = road.Snapshot();
+    if (road.desktop()) {
+        ASSERT_TRUE(road.WaitGoneName("TitleName")) << "hidden in the tray";
+        ASSERT_TRUE(road.ClickTrayIcon());
+    }
     EXPECT_TRUE(road.running());
-    EXPECT_EQ(Page(minimised), "connected");
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "connected"));
 
     // 4. Share: the painter's picture reaches the terminal.
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
@@ -401,7 +455,7 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
 // Waits for the window that shows name, closes it with closer (a button's name, or "" for Esc) and waits until
 // it is gone.
 void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, const char* closer,
-                  const std::string& step) {
+                  const std::string& step, const char* focus) {
     SCOPED_TRACE(entry + (closer[0] ? std::string(" by ") + closer : std::string(" by Esc")));
     ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, entry));
     const auto open = road.WaitFor(entry + " open", [&](const UiSnapshot& s) { return Shows(s, shown); });
@@ -411,11 +465,10 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
     if (closer[0]) {
         const auto button = road.WaitEnabledName(closer);
         ASSERT_TRUE(button);
-        road.Click(*button);
+        Tap(road, *button);
     } else {
-        // Keys go to the window under the pointer: the user points at the window first.
-        road.Click(*open->byName(shown));
-        road.Key(keysym::Escape);
+        // Keys go to the window the user clicked into (a part of it that does nothing of its own).
+        ASSERT_NO_FATAL_FAILURE(KeyIn(road, *open->byName(focus), keysym::Escape));
     }
     ASSERT_TRUE(road.WaitGoneName(shown)) << entry;
 }
@@ -472,10 +525,9 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
             if (n->name == closer) button = n;
         }
         ASSERT_TRUE(button) << told->dump();
-        road.Click(*button);
+        Tap(road, *button);
     } else {
-        road.Click(*text);
-        road.Key(keysym::Escape);
+        ASSERT_NO_FATAL_FAILURE(KeyIn(road, *text, keysym::Escape));
     }
     ASSERT_TRUE(road.WaitFor("the archive's window closed", [&](const UiSnapshot& s) {
         return s.containing(kSaved) == nullptr;
@@ -495,6 +547,11 @@ TEST(UserRoad, WinMenuWalk) {
     ASSERT_TRUE(menu);
     road.Screenshot("menu");
     road.Move(*menu);
+    // The menu takes the keyboard as it pops up.
+    ASSERT_TRUE(road.WaitFor("the menu active", [](const UiSnapshot& s) {
+        const UiNode* list = s.byName("SysMenu");
+        return list && s.windowOf(*list) && s.windowOf(*list)->active();
+    }));
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("SysMenu"));
     ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
@@ -505,17 +562,18 @@ TEST(UserRoad, WinMenuWalk) {
         const char* text;
         const char* shown;   // a control only its window has
         const char* button;  // its own close button
+        const char* focus;   // a part of it that does nothing when clicked
     };
     const Entry entries[] = {
-        {"Settings", "RadioBox7", "Button9"},
-        {"Access server", "EditCtrl14", "Button111"},
-        {"About", "Button20", "Button9"},
+        {"Settings", "RadioBox7", "Button9", "Static12"},
+        {"Access server", "EditCtrl14", "Button111", "EditCtrl14"},
+        {"About", "Button20", "Button9", "Static18"},
     };
     for (const Entry& e : entries) {
         std::string step = std::string("menu-") + e.text;
         std::replace(step.begin(), step.end(), ' ', '-');
-        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, e.button, step));
-        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, "", step + "-esc"));
+        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, e.button, step, e.focus));
+        ASSERT_NO_FATAL_FAILURE(OpenAndClose(road, e.text, e.shown, "", step + "-esc", e.focus));
     }
 
     // The access server's test from its dialog: a reachable server is told and the dialog closes by itself; an
@@ -536,12 +594,12 @@ TEST(UserRoad, WinMenuWalk) {
         const std::string port = TextOf(road.Snapshot(), "EditCtrl15");
         if (!t.reachable) {
             // Another port typed over the stored one: the failed test keeps none of it.
-            road.Click(*road.WaitName("EditCtrl15"));
+            ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *road.WaitName("EditCtrl15")));
             road.Key('a', {keysym::Control_L});
             road.Type("8999");
             ASSERT_TRUE(road.WaitFor("the port typed", [](const UiSnapshot& s) { return TextOf(s, "EditCtrl15") == "8999"; }));
         }
-        road.Click(*save);
+        Tap(road, *save);
         const auto told = road.WaitFor(std::string("the tip ") + t.tip, [&](const UiSnapshot& s) {
             return Shows(s, "EditCtrl14") && s.byText(t.tip);
         });
@@ -555,10 +613,9 @@ TEST(UserRoad, WinMenuWalk) {
             return Enabled(s, "Button111") && Enabled(s, "Button113");
         }));
         if (t.closer[0]) {
-            road.Click(*road.WaitEnabledName(t.closer));
+            Tap(road, *road.WaitEnabledName(t.closer));
         } else {
-            road.Click(*road.WaitName("EditCtrl14"));
-            road.Key(keysym::Escape);
+            ASSERT_NO_FATAL_FAILURE(KeyIn(road, *road.WaitName("EditCtrl14"), keysym::Escape));
         }
         ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
         // Opened again, it shows the server as it was.
@@ -566,8 +623,7 @@ TEST(UserRoad, WinMenuWalk) {
         const auto again = road.WaitFor("the dialog again", [](const UiSnapshot& s) { return Enabled(s, "Button113"); });
         ASSERT_TRUE(again);
         EXPECT_EQ(TextOf(*again, "EditCtrl15"), port);
-        road.Click(*again->byName("EditCtrl14"));
-        road.Key(keysym::Escape);
+        ASSERT_NO_FATAL_FAILURE(KeyIn(road, *again->byName("EditCtrl14"), keysym::Escape));
         ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
     }
 
@@ -651,7 +707,7 @@ TEST(UserRoad, WinTerminalRefuses) {
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     const auto button = ConnectButtonOf(road, "Room-R");
     ASSERT_TRUE(button);
-    road.Click(*button);
+    Tap(road, *button);
     ASSERT_NO_FATAL_FAILURE(ExpectFailurePage(road, "The device rejected the connection.", "refused"));
     // The refusal ended the session: Reconnect reaches the terminal again and meets the same answer, not "a
     // connection is already in progress"; the connecting page shows a moment first, though the answer comes at once.
@@ -679,15 +735,14 @@ TEST(UserRoad, WinCancelEndsTheSession) {
         SCOPED_TRACE(attempt);
         const auto button = ConnectButtonOf(road, "Room-C");
         ASSERT_TRUE(button);
-        road.Click(*button);
+        Tap(road, *button);
         const auto dialog = road.WaitFor("the password dialog", PasswordDialog);
         ASSERT_TRUE(dialog);
         road.Screenshot(attempt == 1 ? "cancel-dialog" : "cancel-dialog-again");
         if (attempt == 1) {
-            road.Click(*dialog->byName("EditCtrl4"));
-            road.Key(keysym::Escape);
+            ASSERT_NO_FATAL_FAILURE(KeyIn(road, *dialog->byName("EditCtrl4"), keysym::Escape));
         } else {
-            road.Click(*dialog->byName("Button9"));
+            Tap(road, *dialog->byName("Button9"));
         }
         ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
         EXPECT_FALSE(PasswordDialog(road.Snapshot()));
@@ -717,7 +772,7 @@ TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
     EXPECT_FALSE(Shows(*told, "StopShare"));
     EXPECT_EQ(TextOf(*told, "TitleName"), "Velkaro");
     road.Screenshot("terminal-gone");
-    road.Click(*told->byName("Button17"));
+    Tap(road, *told->byName("Button17"));
     ASSERT_TRUE(road.WaitGoneText("The connection was interrupted."));
     ASSERT_TRUE(road.WaitEnabledName("Button32"));
     road.Screenshot("back-to-the-list");
@@ -726,7 +781,10 @@ TEST(UserRoad, WinTerminalDisappearsDuringAShare) {
 
 // Types into the address box and presses Enter.
 void TypeAddress(UserRoad& road, const std::string& text) {
-    ASSERT_NO_FATAL_FAILURE(ClickName(road, "IPEditText"));
+    ASSERT_NO_FATAL_FAILURE(MainWindowDown(road));
+    const auto box = road.WaitEnabledName("IPEditText");
+    ASSERT_TRUE(box);
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *box));
     road.Type(text);
     ASSERT_TRUE(road.WaitFor("the typed text", [&](const UiSnapshot& s) { return TextOf(s, "IPEditText") == text; }));
     road.Key(keysym::Return);
