@@ -393,6 +393,9 @@ TEST_F(ShareUpload, UpgradeRecordIsCopiedBoundedAndTerminated) {
         std::vector<uint8_t> payload(c.len, 'A');
         payload[0] = 3;  // sys_type 3
         for (size_t i = 1; i < 4 && i < c.len; ++i) payload[i] = 0;
+        // The answer to this client's request.
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_get_upgrade_info(0));
+        ASSERT_TRUE(control.waitFor(30000, seen + 1));
         ASSERT_TRUE(control.sendData(31000, payload));
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_UPGRADE_INFO, ++seen));
         auto e = Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).back();
