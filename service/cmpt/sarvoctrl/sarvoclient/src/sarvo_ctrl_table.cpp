@@ -211,6 +211,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             SarvoClientNotifyRsqSendData(f.param1 != 0 ? f.param2 : SARVO_OK);
             g_stopMsgPending = 0;
             if (SarvoCtrlIsNewVersion()) g_encCapsReceived = 1;
+            if (f.param1 != 0) MsgProcShareRefused();
             break;
         }
         case SRV2CLT_FLOW_CTRL: MsgProcFlowCtrl(f.param1); break;

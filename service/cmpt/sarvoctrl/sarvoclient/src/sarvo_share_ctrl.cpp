@@ -222,6 +222,15 @@ void MsgProcCloseEncoder() {
     SarvoClientNotifyDevStopSendData(1);
 }
 
+void MsgProcShareRefused() {
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    if (!cfgCopy || cfgCopy->uiConSendType != 1) return;
+    // The encoder was opened for the share request: nothing is captured for a share the terminal refused.
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "share refused by the terminal, the encoder closes");
+    MediaCloseEncoder();
+    SarvoShareClearFrameNo();
+}
+
 void MainThreadUpdateEncoderResolution() {
     uint32_t ret = SarvoCM_UpdateEncResolution(SarvoCM_MediaSession(), SarvoCtrlConfState());
     if (ret != SARVO_OK) {
