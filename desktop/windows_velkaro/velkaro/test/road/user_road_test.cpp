@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,8 +146,8 @@ std::optional<UiNode> ConnectButtonOf(UserRoad& road, const std::string& name) {
     return *best;
 }
 
-// Types into the password box of the open dialog and confirms with Enter.
-void EnterPassword(UserRoad& road, const std::string& text) {
+// Types into the password box of the open dialog and confirms with Enter (beforeEnter runs just before).
+void EnterPassword(UserRoad& road, const std::string& text, const std::function<void()>& beforeEnter = {}) {
     const auto shown = road.WaitFor("the password dialog", PasswordDialog);
     ASSERT_TRUE(shown);
     road.Click(*shown->byName("EditCtrl4"));
@@ -154,6 +155,7 @@ void EnterPassword(UserRoad& road, const std::string& text) {
     ASSERT_TRUE(road.WaitFor("the connect button enabled", [](const UiSnapshot& s) {
         return PasswordDialog(s) && Enabled(s, "Button20");
     }));
+    if (beforeEnter) beforeEnter();
     road.Key(keysym::Return);
 }
 
@@ -734,16 +736,9 @@ TEST(UserRoad, WinTheTerminalDrivesThisComputerOnlyInTheUsersShare) {
     const auto button = ConnectButtonOf(road, kRoom);
     ASSERT_TRUE(button);
     road.Click(*button);
-    const auto dialog = road.WaitFor("the password dialog", PasswordDialog);
-    ASSERT_TRUE(dialog);
-    road.Click(*dialog->byName("EditCtrl4"));
-    road.Type(kPassword);
-    ASSERT_TRUE(road.WaitFor("the connect button enabled", [](const UiSnapshot& s) {
-        return PasswordDialog(s) && Enabled(s, "Button20");
-    }));
-    // From here on the user only types: where the pointer is, only the terminal could move it.
-    const auto before = road.input().Pointer();
-    road.Key(keysym::Return);
+    // From the Enter on the user only types: where the pointer is, only the terminal could move it.
+    std::pair<int, int> before;
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword, [&] { before = road.input().Pointer(); }));
     ASSERT_FALSE(terminal.child().WaitLine("drove: unasked at login", velkaro::testkit::kRoadWaitMs).empty());
     const auto claimed = road.WaitFor("the terminal's busy state after its own share", [](const UiSnapshot& s) {
         return Page(s) == "connected" && !PasswordDialog(s) && TextOf(s, "Static10") == "In a conference";

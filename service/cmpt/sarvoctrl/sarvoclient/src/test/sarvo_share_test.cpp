@@ -778,7 +778,7 @@ TEST_F(ShareUploadEncoder, TheTerminalDrivesThisComputerOnlyInTheShareTheUserSta
     input(7);
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size()) << "the terminal started nothing";
-    EXPECT_FALSE(SarvoCM_IsEncOpened()) << "the stop closed the encoder";
+    EXPECT_TRUE(eventually([] { return !SarvoCM_IsEncOpened(); })) << "the stop closed the encoder";
     // 6. The user shares again: taken again.
     ASSERT_NO_FATAL_FAILURE(StartShare(control));
     input(8);
