@@ -120,7 +120,8 @@ public:
 
     // Each call returns once the X server has carried the events out. A press gives the keyboard focus to the
     // top-level window under the pointer first, as a desktop's window manager does, unless SetFocusOnPress(false)
-    // (a road on a desktop: its window manager gives the focus itself).
+    // (a road on a desktop: its window manager gives the focus itself, and a click returns once it has, for a
+    // window that takes the focus).
     void SetFocusOnPress(bool on) { focusOnPress_ = on; }
     void Move(int x, int y);
     // Button 1 left, 2 middle, 3 right, 4/5 wheel up/down.
@@ -148,6 +149,9 @@ private:
     void Sync();
     void LoadMapping();
     void FocusUnderPointer();
+    // On a desktop: after a click, until the window manager has given the focus to the window clicked (when it
+    // takes the focus at all).
+    void AwaitFocus();
 
     void* conn_ = nullptr;  // xcb_connection_t
     uint32_t root_ = 0;
@@ -409,7 +413,8 @@ public:
     bool WaitGoneName(const std::string& name, int ms = kRoadWaitMs);
     bool WaitGoneText(const std::string& text, int ms = kRoadWaitMs);
 
-    // Real input at a node's centre, or at a point of the screen.
+    // Real input at a node's centre, or at a point of the screen. On a desktop a node is aimed at once its window
+    // is where the window manager put it and the node stays put (a few seconds at most).
     void Click(const UiNode& node, int button = 1);
     void DoubleClick(const UiNode& node);
     void Move(const UiNode& node);
@@ -443,7 +448,8 @@ public:
     std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
 
-    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (NN counts this road's
+    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (road-<short name>-desktop for
+    // a road on a desktop; NN counts this road's
     // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
     // after ms. The picture, for pixel checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
@@ -484,6 +490,8 @@ private:
     std::string ShortName() const;
     std::vector<std::string> Environment(const std::string& probePath) const;
     std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile);
+    // The node as it is now, once settled on a desktop (Click).
+    UiNode Settled(const UiNode& node);
     // Saves the screen as the next picture; check: fail the test on a blank one.
     ScreenImage SaveScreen(const std::string& step, bool check, int ms = 0);
 
