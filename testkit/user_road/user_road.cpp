@@ -522,6 +522,38 @@ std::optional<std::vector<TopWindow>> UserRoad::WaitWindows(
     return std::nullopt;
 }
 
+std::string UserRoad::InputGoesThrough(const TopWindow& overlay, int y, const std::string& step) {
+    RecordingWindow beneath(display(), ScreenRect{0, y - 80, 240, 160});
+    if (!beneath.WaitShown()) return "the window of the test's own did not show";
+    beneath.Raise();
+    const auto above = [&] {
+        const auto all = TopWindows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->viewable && it->showsAt(1, y)) return it->id == overlay.id;
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoadWaitMs);
+    while (!above()) {
+        if (std::chrono::steady_clock::now() >= until) return "it did not come back above a window raised over it";
+        std::this_thread::sleep_for(kPoll);
+    }
+    const auto place = XDesktop(display()).Window(beneath.id());
+    if (!place) return "the window of the test's own is gone";
+    // Its first column that takes the pointer (a window manager's frame has a border), 1 in from the screen's edge.
+    const int edge = std::max(place->geometry.x, 1);
+    if (!overlay.showsAt(edge, y)) return "it does not cover the window's first column: " + place->describe();
+    if (GrabScreen(display()).At(edge, y) != kSharingFrameRgb) return "the user does not see it over the window";
+    ClickAt(edge, y);
+    if (!beneath.WaitClicks(1)) return "the click on it did not reach the window beneath";
+    Type("7");
+    if (!beneath.WaitKeys(1)) return "the key after the click did not reach the window clicked";
+    const auto active = ActiveWindow();
+    if (active && active->id == overlay.id) return "it took the focus";
+    Screenshot(step);
+    return "";
+}
+
 void UserRoad::PressAltF4() { input_->Key(keysym::F4, {keysym::Alt_L}); }
 
 bool UserRoad::SendDeleteWindow(const TopWindow& window) { return XDesktop(display()).SendDeleteWindow(window.id); }

@@ -444,6 +444,12 @@ public:
     // window; without one the program alone sees the key), and its close request (WM_DELETE_WINDOW) sent.
     void PressAltF4();
     bool SendDeleteWindow(const TopWindow& window);
+    // Whether a window of the program that lies over the screen's left edge (a frame round the screen) lets the
+    // user's input through: a window of the test's own is put under that edge at height y and raised over the
+    // others; overlay must come back above it and show there in the frame's colour (kSharingFrameRgb), a click on
+    // the edge and a key after it must reach that window, and the focus never rest on overlay. Empty when all
+    // holds, else what did not. The picture "<step>" is saved meanwhile.
+    std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
     // The program's icon in the tray host, once it is docked there (a failure after ms); a click on it.
     std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);

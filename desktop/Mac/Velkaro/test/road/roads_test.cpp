@@ -458,30 +458,8 @@ TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
     road.Screenshot("mark-shown");
 
     // A window of another program under the left edge, raised over everything: the mark is back above it, and a
-    // click on the line and the keys after it reach that window.
-    {
-        velkaro::testkit::RecordingWindow beneath(road.display(), velkaro::testkit::ScreenRect{0, 300, 240, 160});
-        ASSERT_TRUE(beneath.WaitShown());
-        beneath.Raise();
-        EXPECT_TRUE(road.WaitWindows("the mark above the other windows", [&](const auto&) {
-            const auto all = road.TopWindows();
-            for (auto it = all.rbegin(); it != all.rend(); ++it) {
-                if (it->viewable && it->showsAt(1, 380)) return it->id == mark.id;
-            }
-            return false;
-        }));
-        const auto place = velkaro::testkit::XDesktop(road.display()).Window(beneath.id());
-        ASSERT_TRUE(place);
-        const int edge = std::max(place->geometry.x, 0) + 1;
-        ASSERT_LT(edge, 3) << place->describe();
-        road.ClickAt(edge, 380);
-        EXPECT_TRUE(beneath.WaitClicks(1)) << "the click went through the mark";
-        road.Type("7");
-        EXPECT_TRUE(beneath.WaitKeys(1)) << "the key went to the window clicked";
-        const auto after = road.ActiveWindow();
-        EXPECT_TRUE(!after || after->id != mark.id) << "the mark took the focus";
-        road.Screenshot("mark-click-through");
-    }
+    // click on it and the keys after it reach that window.
+    EXPECT_EQ(road.InputGoesThrough(mark, 380, "mark-click-through"), "");
 
     // The painter's picture over the whole screen: the user sees the line round it, the terminal the picture alone.
     {

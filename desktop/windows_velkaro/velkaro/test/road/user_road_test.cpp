@@ -420,34 +420,9 @@ TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     EXPECT_TRUE(!active || active->id != frame.id) << "the frame took the focus";
     road.Screenshot("frame-shown");
 
-    // A window of another program under the left strip, raised over everything: the frame is back above it, and a
-    // click on the strip and the keys after it reach that window.
-    {
-        velkaro::testkit::RecordingWindow beneath(road.display(), velkaro::testkit::ScreenRect{0, 300, 240, 160});
-        ASSERT_TRUE(beneath.WaitShown());
-        beneath.Raise();
-        const auto over = road.WaitWindows("the frame above the other windows", [&](const auto&) {
-            const auto all = road.TopWindows();
-            for (auto it = all.rbegin(); it != all.rend(); ++it) {
-                if (it->viewable && it->showsAt(1, 380)) return it->id == frame.id;
-            }
-            return false;
-        });
-        EXPECT_TRUE(over);
-        const auto place = velkaro::testkit::XDesktop(road.display()).Window(beneath.id());
-        ASSERT_TRUE(place);
-        const int edge = std::max(place->geometry.x, 0) + 1;
-        ASSERT_LT(edge, 3) << place->describe();
-        EXPECT_EQ(velkaro::testkit::GrabScreen(road.display()).At(edge, 380), velkaro::testkit::kSharingFrameRgb)
-            << "the user sees the frame over the window";
-        road.ClickAt(edge, 380);
-        EXPECT_TRUE(beneath.WaitClicks(1)) << "the click went through the frame";
-        road.Type("7");
-        EXPECT_TRUE(beneath.WaitKeys(1)) << "the key went to the window clicked";
-        const auto after = road.ActiveWindow();
-        EXPECT_TRUE(!after || after->id != frame.id) << "the frame took the focus";
-        road.Screenshot("frame-click-through");
-    }
+    // A window of another program under the left edge, raised over everything: the frame is back above it, and a
+    // click on it and the keys after it reach that window.
+    EXPECT_EQ(road.InputGoesThrough(frame, 380, "frame-click-through"), "");
 
     // The painter's windows go over the whole screen: the user sees the frame round them, the terminal the
     // painter's picture without it.
