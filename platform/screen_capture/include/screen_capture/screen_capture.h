@@ -52,6 +52,7 @@ SCREEN_CAPTURE_API int sc_capture(sc_display* display, uint32_t window, int with
  * changes nothing. The list is the process's, for every display handle; the cursor is drawn after. Any thread.
  * sc_keep_out of a window already kept out, or sc_let_in of one that is not, does nothing; 0 is ignored. */
 SCREEN_CAPTURE_API void sc_keep_out(uint32_t window);
+/* Lets the window into the pictures again. */
 SCREEN_CAPTURE_API void sc_let_in(uint32_t window);
 /* Whether the window is kept out (1) or not (0). */
 SCREEN_CAPTURE_API int sc_is_kept_out(uint32_t window);
