@@ -338,6 +338,12 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
 
     // Minimising never ends the connection.
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "minBtn"));
+    if (road.desktop()) {
+        // The window manager takes the window out of sight; the user brings it back from the tray.
+        ASSERT_TRUE(road.WaitFor("the window minimised", [](const UiSnapshot& s) { return !s.byName("TitleName"); }));
+        ASSERT_TRUE(road.ClickTrayIcon());
+        ASSERT_TRUE(road.WaitName("TitleName"));
+    }
     const auto minimised = road.Snapshot();
     EXPECT_TRUE(road.running());
     EXPECT_EQ(Page(minimised), "connected");
@@ -375,6 +381,84 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// ---- The sharing frame
+
+// The program's frame round the shared screen while it is up: its window, as the X server and any window manager
+// see it.
+std::optional<velkaro::testkit::TopWindow> SharingFrame(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                        const RoadOptions& o) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.geometry == velkaro::testkit::ScreenRect{0, 0, o.screenWidth, o.screenHeight}) return w;
+    }
+    return std::nullopt;
+}
+
+// The frame marks the shared screen for the user alone: a band along the edges above every window, which no
+// window manager takes, that lets clicks and keys through to the window beneath, never takes the focus, and is
+// not in the pictures the terminal decodes, with and without a window manager.
+TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "400"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const RoadOptions& o = road.options();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) { return Enabled(s, "StopShare"); }));
+    const auto shown = road.WaitWindows("the sharing frame", [&](const auto& w) { return SharingFrame(w, o).has_value(); });
+    ASSERT_TRUE(shown);
+    const auto frame = *SharingFrame(*shown, o);
+    EXPECT_TRUE(frame.overrideRedirect) << frame.describe();
+    EXPECT_FALSE(frame.managed);
+    EXPECT_TRUE(frame.inputShapeEmpty);
+    EXPECT_FALSE(frame.acceptsFocus);
+    EXPECT_TRUE(frame.boundingShaped);
+    EXPECT_TRUE(frame.showsAt(1, o.screenHeight / 2) && frame.showsAt(o.screenWidth / 2, o.screenHeight - 2));
+    EXPECT_FALSE(frame.showsAt(3, o.screenHeight / 2) || frame.showsAt(o.screenWidth / 2, o.screenHeight / 2));
+    const auto active = road.ActiveWindow();
+    EXPECT_TRUE(!active || active->id != frame.id) << "the frame took the focus";
+    road.Screenshot("frame-shown");
+
+    // A window of another program under the left edge, raised over everything: the frame is back above it, and a
+    // click on it and the keys after it reach that window.
+    EXPECT_EQ(road.InputGoesThrough(frame, 380, "frame-click-through"), "");
+
+    // The painter's windows go over the whole screen: the user sees the frame round them, the terminal the
+    // painter's picture without it.
+    {
+        Child painter(Built("out/velkaro-demo-painter"), {}, {"DISPLAY=" + road.display()});
+        ASSERT_FALSE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] { return velkaro::testkit::GrabScreen(road.display()).At(1, o.screenHeight / 4) == velkaro::testkit::kSharingFrameRgb; },
+            velkaro::testkit::kRoadWaitMs))
+            << "the frame is above the painter's windows";
+        std::string frameName;
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                frameName = MatchingFrame(terminal.frames);
+                return !frameName.empty();
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "no decoded picture shows the painter's blocks";
+        const size_t seen = velkaro::testkit::SharedPictures(terminal.frames).size();
+        EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, seen, 5, velkaro::testkit::kRoadWaitMs), "");
+        road.Screenshot("frame-over-the-painter");
+    }
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, 0, 3, velkaro::testkit::kRoadWaitMs), "")
+        << "the first pictures of the share show the desktop";
+
+    // Stopped: the frame goes.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) { return Enabled(s, "Button3"); }));
+    EXPECT_TRUE(road.WaitWindows("the frame gone", [&](const auto& w) { return !SharingFrame(w, o); }));
+    road.Screenshot("frame-gone");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 // ---- The menu, by mouse
 
 // Waits for the window that shows name, closes it with closer (a button's name, or "" for Esc) and waits until
@@ -402,19 +486,40 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
 // The crash reporter's report window, which a log collection opens beside the program (a program of its own,
 // which the probe does not see): centred on the screen, 580 by 400, its OK button in the lower right corner.
 // Up once its title bar covers the empty screen above the middle (nothing else of the road is there).
-void WaitReportWindow(UserRoad& road) {
+// On a desktop the window manager places it (and may round its size): its centre is then read from the X server.
+void WaitReportWindow(UserRoad& road, std::pair<int, int>* centre = nullptr) {
     const RoadOptions& o = road.options();
-    const int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
+    int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
+    if (road.desktop()) {
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                for (const auto& w : road.TopWindows()) {
+                    if (w.viewable && w.pid != road.pid() && std::abs(w.geometry.w - 580) <= 8 && std::abs(w.geometry.h - 400) <= 8) {
+                        cx = w.geometry.cx();
+                        cy = w.geometry.cy();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the crash reporter's report window did not show; the windows: " << [&] {
+                   std::string all;
+                   for (const auto& w : road.TopWindows()) all += "\n  " + w.describe();
+                   return all;
+               }();
+    }
     ASSERT_TRUE(velkaro::testkit::eventually(
         [&] { return velkaro::testkit::GrabScreen(road.display()).At(cx + 200, cy - 192) != 0x000000; },
         velkaro::testkit::kRoadWaitMs))
         << "the crash reporter's report window did not show";
+    if (centre) *centre = {cx, cy};
 }
 
 void ConfirmReport(UserRoad& road) {
-    ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road));
-    const RoadOptions& o = road.options();
-    road.ClickAt(o.screenWidth / 2 + 235, o.screenHeight / 2 + 171);
+    std::pair<int, int> centre;
+    ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road, &centre));
+    road.ClickAt(centre.first + 235, centre.second + 171);
 }
 
 // Collect logs from the menu: its wait window shows; closer (a button's name, "" for Esc, null for none) closes
@@ -453,6 +558,8 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
 }
 
 TEST(UserRoad, WinMenuWalk) {
+    // desktop mode: the window slides up under the window manager, and Settings falls behind it.
+    if (velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "the window's slide and Settings under a window manager";
     TempDir dir;
     // The folder the collected logs go to is shown in no file manager here.
     UserRoad road(Options(RoadSettings{}, {"PATH=" + dir.path()}));
