@@ -61,6 +61,9 @@ struct FakeTerminalHttpsConfig {
     bool dieOnCertificate = false;
     // A connection that brings no request for this long is closed, as terminals close those they hold idle.
     int idleCloseMs = 30000;
+    // The status line of the session answer, without its CR LF (a terminal that answers in something else than
+    // HTTP/1.x).
+    std::string sessionStatusLine = "HTTP/1.1 200 OK";
 };
 
 class FakeTerminalHttps {
