@@ -1,7 +1,7 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
-//                       [--hold-decoder FILE]
+//                       [--hold-decoder FILE] [--sound] [--sync FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -15,9 +15,17 @@
 // below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
 // (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
 // and the bytes of the upload it came in. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
-// decoder that falls behind the share would (a test's seam). A login ends with the client's disconnect or the end of its control
-// channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
-// D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
+// decoder that falls behind the share would (a test's seam). --sound takes the sound beside the picture, as every
+// newer terminal (one whose session answer carries a version) does: the client then captures the computer's sound
+// from its first picture on; each sound upload is checked (terminal_sound.h), the sound is written to sound.wav in
+// the frames folder and its tone measured. Each decoded picture is looked at for the painter's mark and each
+// played packet listened to for its click (av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each
+// stop of a share. A login ends with the client's disconnect or the end of its control channel. Prints
+// "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures
+// decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: "
+// with the offsets of the clicks from the marks when there were marks) at each stop of a share, with --sound
+// "sound heard: " and the share's sound once it has held a tone for a second, and when interrupted a summary:
+// "uploads: ..." and, with --sound, "sound: " with all the sound received and its file.
 #include <openssl/rand.h>
 #include <png.h>
 
@@ -40,7 +48,9 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/tls_server.h"
+#include "av_marks.h"
 #include "time_code.h"
 
 namespace {
@@ -172,6 +182,7 @@ public:
     int written() const { return written_; }
     int errors() const { return errors_; }
     int writeErrors() const { return writeErrors_; }
+    velkaro::demo::MarkWatch& marks() { return marks_; }
 
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
@@ -208,8 +219,9 @@ public:
 private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
+        const uint64_t now = velkaro::demo::MonotonicMicros();
+        marks_.Picture(velkaro::demo::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
         if (stamps_ != nullptr) {
-            const uint64_t now = velkaro::demo::MonotonicMicros();
             uint32_t code = 0;
             if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
                 std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
@@ -232,6 +244,7 @@ private:
     std::string folder_;
     int keep_;
     FILE* stamps_;
+    velkaro::demo::MarkWatch marks_;
     size_t unitBytes_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
@@ -240,11 +253,27 @@ private:
     int writeErrors_ = 0;
 };
 
+// The share's sound for its stop line, and how its clicks kept step with the marks when there were any.
+std::string ShareSound(const velkaro::testkit::TerminalSound& sound, const std::vector<uint64_t>& marks) {
+    std::string text = "; sound: " + velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone());
+    if (marks.empty()) return text;
+    const velkaro::demo::OffsetFigures step = velkaro::demo::Figures(velkaro::demo::PairOffsets(marks, sound.clicks()));
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "; in step: %zu marks, %d heard, offset median %.1f ms, worst %.1f ms",
+                  marks.size(), step.count, step.medianMs, step.worstMs);
+    return text + figures;
+}
+
+void WriteTimes(FILE* file, const char* what, const std::vector<uint64_t>& times) {
+    for (const uint64_t us : times) std::fprintf(file, "%s %llu\n", what, static_cast<unsigned long long>(us));
+    std::fflush(file);
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE]\n");
+                 "[--stamps FILE] [--hold-decoder FILE] [--sound] [--sync FILE]\n");
     return 2;
 }
 
@@ -269,7 +298,8 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, name = "Velkaro Demo Room";
+    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
+    bool takeSound = false;
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -282,6 +312,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--sound") {
+            takeSound = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         if (arg == "--address") {
             address = argv[++i];
@@ -301,6 +335,8 @@ int main(int argc, char** argv) {
             stamps = argv[++i];
         } else if (arg == "--hold-decoder") {
             hold = argv[++i];
+        } else if (arg == "--sync") {
+            sync = argv[++i];
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -321,9 +357,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
         return 1;
     }
+    FILE* syncFile = nullptr;
+    if (!sync.empty() && (syncFile = std::fopen(sync.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sync.c_str());
+        return 1;
+    }
     Pictures pictures(frames, keep, stampFile);
     if (!pictures.ok()) {
         std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
+        return 1;
+    }
+    velkaro::testkit::TerminalSound sound(takeSound ? frames + "/sound.wav" : std::string());
+    if (!sound.ok()) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sound.wavPath().c_str());
         return 1;
     }
     FakeTerminal discovery(address, static_cast<uint16_t>(ports[0]));
@@ -401,8 +447,8 @@ int main(int argc, char** argv) {
     // a long run keeps no history.
     const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0;
-    int uploads = 0, sounds = 0;
-    bool stopAsked = false;
+    int uploads = 0, sounds = 0, refusedSounds = 0;
+    bool stopAsked = false, heardTone = false;
     const auto answerControl = [&] {
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
@@ -410,6 +456,9 @@ int main(int argc, char** argv) {
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
                 case 20005:                                               // share request: taken
+                    sound.NewRun(true);
+                    heardTone = false;
+                    pictures.marks().Clear();
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
                     break;
@@ -431,6 +480,19 @@ int main(int argc, char** argv) {
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
             if (upload.sound) {
                 ++sounds;
+                const std::string why = takeSound ? sound.Take(upload.request, upload.arrivedUs) : std::string();
+                // The first few are told; the counts tell the rest.
+                if (!why.empty() && ++refusedSounds <= 10) {
+                    std::printf("sound upload refused: %s\n", why.c_str());
+                    std::fflush(stdout);
+                }
+                // Told once a share, when its sound has held a tone for a second.
+                if (takeSound && !heardTone && sound.shareTone().seconds >= 1.0) {
+                    heardTone = true;
+                    std::printf("sound heard: %s\n",
+                                velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone()).c_str());
+                    std::fflush(stdout);
+                }
             } else {
                 ++uploads;
                 while (!hold.empty() && std::filesystem::exists(hold) && g_stop == 0) {
@@ -444,7 +506,15 @@ int main(int argc, char** argv) {
             answerControl();
         }
         if (stopped) {
-            std::printf("share stopped: %d video uploads, %d pictures decoded\n", uploads, pictures.decoded());
+            const std::string heard = takeSound ? ShareSound(sound, pictures.marks().marks()) : std::string();
+            if (syncFile != nullptr) {
+                WriteTimes(syncFile, "mark", pictures.marks().marks());
+                WriteTimes(syncFile, "click", sound.clicks());
+            }
+            // What came after the stop belongs to no share.
+            if (takeSound) sound.NewRun(false);
+            std::printf("share stopped: %d video uploads, %d pictures decoded%s\n", uploads, pictures.decoded(),
+                        heard.c_str());
             std::fflush(stdout);
         }
     }
@@ -452,8 +522,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
         return 1;
     }
+    if (syncFile != nullptr && std::fclose(syncFile) != 0) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sync.c_str());
+        return 1;
+    }
     std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
                 "write errors: %d\n",
                 uploads, sounds, pictures.decoded(), pictures.written(), pictures.errors(), pictures.writeErrors());
+    if (takeSound) {
+        const bool written = sound.Flush();
+        std::printf("sound: %s; file %s%s\n",
+                    velkaro::testkit::TerminalSound::Describe(sound.total(), sound.tone()).c_str(),
+                    sound.wavPath().c_str(), written ? "" : " (could not be written)");
+        if (!written) return 1;
+    }
     return 0;
 }
