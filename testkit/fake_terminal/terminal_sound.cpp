@@ -187,4 +187,26 @@ std::string TerminalSound::Describe(const Counts& counts, const ToneReading& ton
     return text;
 }
 
+bool TerminalSound::Parse(const std::string& line, Counts* counts, ToneReading* tone) {
+    const size_t end = line.find(" s of sound, ");
+    if (end == std::string::npos) return false;
+    size_t start = line.find_last_not_of("0123456789.", end - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    double seconds = 0;
+    unsigned long long packets = 0, lost = 0, late = 0, repeated = 0, malformed = 0;
+    if (std::sscanf(line.c_str() + start,
+                    "%lf s of sound, %llu packets, %llu lost, %llu out of order, %llu repeated, %llu malformed, "
+                    "tone %lf Hz (purity %lf)",
+                    &seconds, &packets, &lost, &late, &repeated, &malformed, &tone->hz, &tone->purity) != 8) {
+        return false;
+    }
+    counts->packets = packets;
+    counts->lost = lost;
+    counts->late = late;
+    counts->repeated = repeated;
+    counts->malformed = malformed;
+    // The seconds follow from the packets.
+    return seconds >= 0;
+}
+
 }  // namespace velkaro::testkit

@@ -225,11 +225,22 @@ int PulseServer::pactl(const std::vector<std::string>& args, std::string* out) c
                out, true, nullptr);
 }
 
-bool PulseServer::addNullSink(const std::string& name, int rate, int channels, const std::string& format) const {
+bool PulseServer::addNullSink(const std::string& name, int rate, int channels, const std::string& format,
+                              const std::string& description) const {
     std::string out;
-    return pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=" + std::to_string(rate),
-                  "channels=" + std::to_string(channels), "format=" + format},
-                 &out) == 0;
+    std::vector<std::string> args = {"load-module", "module-null-sink", "sink_name=" + name,
+                                     "rate=" + std::to_string(rate), "channels=" + std::to_string(channels),
+                                     "format=" + format};
+    if (!description.empty()) {
+        // The module's arguments take the quotes, the property list needs its spaces escaped.
+        std::string escaped;
+        for (const char c : description) {
+            if (c == ' ' || c == '\\' || c == '"') escaped += '\\';
+            escaped += c;
+        }
+        args.push_back("sink_properties=device.description=\"" + escaped + "\"");
+    }
+    return pactl(args, &out) == 0;
 }
 
 bool PulseServer::setDefaultSink(const std::string& name) const { return pactl({"set-default-sink", name}) == 0; }

@@ -163,9 +163,11 @@ ToneReading ToneMeter::reading() const {
     std::vector<double> sorted = hz_;
     std::sort(sorted.begin(), sorted.end());
     r.hz = sorted[sorted.size() / 2];
-    double purity = 0;
-    for (const auto& block : kept_) purity += tonePower(block.data(), block.size(), rate_, r.hz);
-    r.purity = purity / static_cast<double>(kept_.size());
+    // The median block: the one where the tone starts, or one with a click in it, leaves it as it is.
+    std::vector<double> purity;
+    for (const auto& block : kept_) purity.push_back(tonePower(block.data(), block.size(), rate_, r.hz));
+    std::nth_element(purity.begin(), purity.begin() + static_cast<long>(purity.size() / 2), purity.end());
+    r.purity = purity[purity.size() / 2];
     r.seconds = static_cast<double>(blocks_) / 10.0;
     return r;
 }

@@ -269,4 +269,29 @@ TEST(TerminalSound, HearsTheClicksAsPacketsPlayOnArrival) {
     EXPECT_TRUE(sound.clicks().empty());
 }
 
+TEST(TerminalSound, WhatItTellsReadsBack) {
+    TerminalSound sound;
+    for (uint64_t n : {1, 3, 2, 2, 5}) ASSERT_EQ(sound.Take(Packet(n, Sine(n, 1000)), 0), "");
+    EXPECT_NE(sound.Take(Upload(9, Constant(1), 1), 0), "");
+    const std::string told = TerminalSound::Describe(sound.total(), sound.tone());
+    EXPECT_EQ(told.rfind("0.24 s of sound, 4 packets, 1 lost, 1 out of order, 1 repeated, 1 malformed, tone ", 0), 0u)
+        << told;
+    TerminalSound::Counts counts;
+    velkaro::testkit::ToneReading tone;
+    ASSERT_TRUE(TerminalSound::Parse("share stopped: 3 video uploads, 3 pictures decoded; sound: " + told +
+                                         "; in step: 2 marks, 2 heard, offset median 1.0 ms, worst 2.0 ms",
+                                     &counts, &tone));
+    EXPECT_EQ(counts.packets, 4u);
+    EXPECT_EQ(counts.lost, 1u);
+    EXPECT_EQ(counts.late, 1u);
+    EXPECT_EQ(counts.repeated, 1u);
+    EXPECT_EQ(counts.malformed, 1u);
+    EXPECT_NEAR(tone.hz, sound.tone().hz, 0.05);
+    EXPECT_NEAR(tone.purity, sound.tone().purity, 0.0005);
+    for (const char* none : {"", "share stopped: 3 video uploads, 3 pictures decoded", "sound: broken s of sound, x"}) {
+        SCOPED_TRACE(none);
+        EXPECT_FALSE(TerminalSound::Parse(none, &counts, &tone));
+    }
+}
+
 }  // namespace

@@ -51,8 +51,9 @@ public:
     // Runs `pactl <args>` against this server; returns its exit status (-1 when it could not run) and, when out is
     // given, what it printed on stdout.
     int pactl(const std::vector<std::string>& args, std::string* out = nullptr) const;
-    // Loads one more null sink; returns false when pactl refuses it.
-    bool addNullSink(const std::string& name, int rate, int channels, const std::string& format = "s16le") const;
+    // Loads one more null sink (shown by description when one is given); returns false when pactl refuses it.
+    bool addNullSink(const std::string& name, int rate, int channels, const std::string& format = "s16le",
+                     const std::string& description = std::string()) const;
     // `pactl set-default-sink`, `pactl set-sink-mute <sink> 1|0`.
     bool setDefaultSink(const std::string& name) const;
     bool setSinkMute(const std::string& name, bool mute) const;

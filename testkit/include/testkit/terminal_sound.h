@@ -62,6 +62,8 @@ public:
     bool Flush();
     // One line: seconds, packets, lost, out of order, repeated, malformed, the tone.
     static std::string Describe(const Counts& counts, const ToneReading& tone);
+    // Reads what Describe wrote, wherever it stands in a line; false when the line holds none.
+    static bool Parse(const std::string& line, Counts* counts, ToneReading* tone);
 
 private:
     // The packet's place in the run: its number unwrapped against the highest one.

@@ -28,9 +28,9 @@ bool readWav(const std::string& path, WavSound* sound);
 // for a pure tone at that frequency, near 0 when it is absent.
 double tonePower(const short* samples, size_t count, int rate, double frequency);
 
-// What a tone meter found: the median of the frequencies of the blocks that held sound (0 when none did), the mean
-// share of a block's power at that frequency (1 for a clean tone; gaps, clicks, noise and distortion lower it), and
-// how much sound the blocks held.
+// What a tone meter found: the median of the frequencies of the blocks that held sound (0 when none did), the median
+// share of a block's power at that frequency (1 for a clean tone; gaps, noise and distortion throughout lower it),
+// and how much sound the blocks held.
 struct ToneReading {
     double hz = 0;
     double purity = 0;

@@ -16,7 +16,9 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/user_road.h"
@@ -733,5 +735,59 @@ TEST(UserRoad, WinSecondStart) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
-}  // namespace
+// ---- With sound
 
+// What the terminal told of a share's sound in a line: every packet taken as sent, and the tone.
+void ExpectTone(const std::string& line) {
+    SCOPED_TRACE(line);
+    ::testing::Test::RecordProperty(line.rfind("sound heard:", 0) == 0 ? "heard" : "stopped", line);
+    velkaro::testkit::TerminalSound::Counts counts;
+    velkaro::testkit::ToneReading tone;
+    ASSERT_TRUE(velkaro::testkit::TerminalSound::Parse(line, &counts, &tone));
+    EXPECT_GT(counts.packets, 0u);
+    EXPECT_EQ(counts.malformed, 0u);
+    EXPECT_EQ(counts.repeated, 0u);
+    EXPECT_NEAR(tone.hz, 1000, 10);
+    EXPECT_GT(tone.purity, 0.9);
+}
+
+// The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
+// capture what the sound server's default output plays (here the painter's 1 kHz tone), and the terminal hears it.
+TEST(UserRoad, WinSharesWithSound) {
+    VELKARO_REQUIRE_PULSE();
+    // The program and the painter reach this server through PULSE_SERVER; its default output is a null sink.
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--sound"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+    road.Screenshot("sound-sharing");
+    {
+        Child painter(Built("out/velkaro-demo-painter"), {"--tone", "1000"}, {"DISPLAY=" + road.display()});
+        ASSERT_FALSE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
+        const std::string heard = terminal.child().WaitLine("sound heard:", velkaro::testkit::kRoadWaitMs);
+        ASSERT_FALSE(heard.empty()) << "no tone reached the terminal\n" << terminal.child().output();
+        ExpectTone(heard);
+        road.Screenshot("sound-heard");
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
+        return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
+    }));
+    const std::string stopped = terminal.child().WaitLine("share stopped:", velkaro::testkit::kRoadWaitMs);
+    ASSERT_FALSE(stopped.empty()) << terminal.child().output();
+    ExpectTone(stopped);
+    road.Screenshot("sound-stopped");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+}  // namespace
