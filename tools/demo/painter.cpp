@@ -7,7 +7,7 @@
 // server until interrupted; with --marks it also flashes the mark of av_marks.h once a second and clicks the tone
 // at the same instant: each click is placed in the stream where the server's latency says it will be played when
 // the mark is painted.
-// Prints "painting WxH" once the picture is up, "tone HZ" once the sound plays, and with --marks "flash US"
+// Prints "painting WxH" once the picture is up, then "tone HZ" once the sound plays, and with --marks "flash US"
 // (CLOCK_MONOTONIC µs) for each flash as it is painted.
 #include <pulse/error.h>
 #include <pulse/simple.h>
@@ -35,6 +35,9 @@ volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
 using velkaro::demo::MonotonicMicros;
+
+// Set once "painting" is told: "tone" comes after it, so that a reader meets them in this order.
+std::atomic<bool> g_painting{false};
 
 // The flashes: one each period from the first (0 while there are none).
 std::atomic<uint64_t> g_firstFlashUs{0};
@@ -147,7 +150,7 @@ private:
             }
             const pa_usec_t latency = pa_simple_get_latency(stream_, &error);
             if (latency != static_cast<pa_usec_t>(-1)) nextPlayUs = MonotonicMicros() + latency;
-            if (!told) {
+            if (!told && g_painting.load()) {
                 std::printf("tone %g\n", hz_);
                 std::fflush(stdout);
                 told = true;
@@ -297,6 +300,7 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
             std::printf("painting %dx%d\n", w, h);
             std::fflush(stdout);
             announced = true;
+            g_painting.store(true);
         }
         next += kCodeEvery;
         const auto now = clock::now();
@@ -365,6 +369,7 @@ int main(int argc, char** argv) {
     Sync(c);
     std::printf("painting %dx%d\n", w, h);
     std::fflush(stdout);
+    g_painting.store(true);
     const auto t0 = std::chrono::steady_clock::now();
     const int span = w - side, period = 2 * velkaro::demo::kCrossingMs;
     auto tick = t0;

@@ -825,7 +825,8 @@ int main(int argc, char** argv) {
         if (it != kept.end()) kept.erase(it);
     }
     for (const std::string& name : kept) {
-        if ((name == "sarvo_msgp" || name == "kelto_timer") && threadsBefore.count(name) == 0) {
+        // The audio loopback's sender starts with its first sound, whenever that comes, and lives to the end.
+        if ((name == "sarvo_msgp" || name == "kelto_timer" || name == "audio_send") && threadsBefore.count(name) == 0) {
             threadsBefore.insert(name);
         } else {
             early.emplace_back("thread left after an uninit", name);
@@ -986,7 +987,9 @@ int main(int argc, char** argv) {
         const auto it = threadsAfter.find(name);
         if (it != threadsAfter.end()) threadsAfter.erase(it);
     }
-    for (const std::string& name : threadsAfter) soak.Fail(cycles, "thread left after the end", name);
+    for (const std::string& name : threadsAfter) {
+        if (name != "audio_send") soak.Fail(cycles, "thread left after the end", name);
+    }
     if (soak.ExtraVerifyResults() > 0) soak.Fail(cycles, "authentication answered twice");
     for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycles, "log over its limit", over);
 
