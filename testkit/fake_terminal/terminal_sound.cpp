@@ -157,16 +157,15 @@ void TerminalSound::Put(int64_t place, const uint8_t* pcm) {
 }
 
 void TerminalSound::Play(const uint8_t* pcm, uint64_t arrivedUs) {
-    const uint64_t start = std::max(arrivedUs, playEndUs_);
-    clicks_.Feed(reinterpret_cast<const int16_t*>(pcm), kFramesPerPacket, kChannels, start);
-    playEndUs_ = start + static_cast<uint64_t>(kFramesPerPacket) * 1000000u / kRate;
+    // Each packet plays from its arrival on: the sound keeps no delay of its own, and a computer whose sound clock
+    // runs a little faster than the terminal's builds up none either.
+    clicks_.Feed(reinterpret_cast<const int16_t*>(pcm), kFramesPerPacket, kChannels, arrivedUs);
 }
 
 void TerminalSound::NewRun(bool shareBegins) {
     runBase_ = fileFrames_;
     inRun_ = false;
     missing_.clear();
-    playEndUs_ = 0;
     if (shareBegins) {
         share_ = Counts{};
         shareTone_.clear();

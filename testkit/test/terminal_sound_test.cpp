@@ -238,18 +238,21 @@ TEST(TerminalSound, HearsTheClicksAsPacketsPlayOnArrival) {
         std::vector<uint64_t> arrivalsMs;  // of packets 1..25
         uint64_t clickAtMs[2];
     };
-    std::vector<uint64_t> steady, late, burst;
+    std::vector<uint64_t> steady, late, burst, fast;
     for (uint64_t n = 1; n <= 25; ++n) {
         steady.push_back(1000 + 60 * n);
-        // Packet 3 comes 100 ms late: it plays when it comes, and so does the rest after it.
+        // Packet 3 comes 100 ms late, and the rest with it: each plays when it comes.
         late.push_back(1000 + 60 * n + (n >= 3 ? 100 : 0));
-        // All at once: each plays after the one before.
+        // All at once: each plays as it comes, over the one before.
         burst.push_back(1000);
+        // A computer whose sound runs faster than the terminal's clock (59 ms a packet): no delay builds up.
+        fast.push_back(1000 + 59 * n);
     }
     const Case cases[] = {
         {"steady", steady, {1000 + 180 + 10, 1000 + 60 * 20}},
         {"one late", late, {1000 + 280 + 10, 1000 + 60 * 20 + 100}},
-        {"a burst", burst, {1000 + 120 + 10, 1000 + 19 * 60}},
+        {"a burst", burst, {1000 + 10, 1000}},
+        {"a faster clock", fast, {1000 + 177 + 10, 1000 + 59 * 20}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,7 +3,7 @@
 // marker, the 11,532-byte packet with its number and sample time, 60 ms of 48 kHz 16-bit stereo), the numbers
 // followed for gaps, late arrivals and repeats, the sound written to a WAV file at the places its sample times
 // give (silence where a packet never came), its tone measured, and its clicks found as a terminal that plays each
-// packet on arrival would play them. Link velkaro_fake_terminal_sound.
+// packet the moment it arrives would play them. Link velkaro_fake_terminal_sound.
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -85,8 +85,6 @@ private:
     int64_t highest_ = 0;
     uint32_t firstTime_ = 0;
     std::set<int64_t> missing_;
-    // Playing as packets arrive: the end of what plays, in µs.
-    uint64_t playEndUs_ = 0;
     Counts total_;
     Counts share_;
     ToneMeter tone_{kRate};
