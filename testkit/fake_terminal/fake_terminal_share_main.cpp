@@ -50,7 +50,7 @@
 #include "testkit/fake_terminal_https.h"
 #include "testkit/terminal_sound.h"
 #include "testkit/tls_server.h"
-#include "av_marks.h"
+#include "testkit/av_marks.h"
 #include "time_code.h"
 
 namespace {
@@ -182,7 +182,7 @@ public:
     int written() const { return written_; }
     int errors() const { return errors_; }
     int writeErrors() const { return writeErrors_; }
-    velkaro::demo::MarkWatch& marks() { return marks_; }
+    velkaro::testkit::MarkWatch& marks() { return marks_; }
 
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
@@ -220,7 +220,7 @@ private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
         const uint64_t now = velkaro::demo::MonotonicMicros();
-        marks_.Picture(velkaro::demo::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
+        marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
         if (stamps_ != nullptr) {
             uint32_t code = 0;
             if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
@@ -244,7 +244,7 @@ private:
     std::string folder_;
     int keep_;
     FILE* stamps_;
-    velkaro::demo::MarkWatch marks_;
+    velkaro::testkit::MarkWatch marks_;
     size_t unitBytes_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
@@ -257,7 +257,7 @@ private:
 std::string ShareSound(const velkaro::testkit::TerminalSound& sound, const std::vector<uint64_t>& marks) {
     std::string text = "; sound: " + velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone());
     if (marks.empty()) return text;
-    const velkaro::demo::OffsetFigures step = velkaro::demo::Figures(velkaro::demo::PairOffsets(marks, sound.clicks()));
+    const velkaro::testkit::OffsetFigures step = velkaro::testkit::Figures(velkaro::testkit::PairOffsets(marks, sound.clicks()));
     char figures[160];
     std::snprintf(figures, sizeof figures, "; in step: %zu marks, %d heard, offset median %.1f ms, worst %.1f ms",
                   marks.size(), step.count, step.medianMs, step.worstMs);

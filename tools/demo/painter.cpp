@@ -3,10 +3,10 @@
 //   velkaro-demo-painter [--time-code] [--tone HZ [--marks]]
 // With --time-code it paints instead, for measuring the share, a busy desktop-like picture that scrolls sideways
 // every 10 ms with the time code of time_code.h in its corner, renewed every 2 ms.
-// With --tone it plays a sine of HZ (at a third of full scale, 48 kHz stereo) into the default output of the sound
-// server until interrupted; with --marks it also flashes the mark of av_marks.h once a second and clicks the tone
-// at the same instant: each click is placed in the stream where the server's latency says it will be played when
-// the mark is painted.
+// With --tone it plays a sine of HZ (at 0.3 of full scale, 48 kHz stereo) into the default output of the sound
+// server until interrupted; with --marks it also flashes the mark of testkit/av_marks.h once a second and clicks the
+// tone at the same instant: each click is placed in the stream where the server's latency says it will be played
+// when the mark is painted.
 // Prints "painting WxH" once the picture is up, then "tone HZ" once the sound plays, and with --marks "flash US"
 // (CLOCK_MONOTONIC µs) for each flash as it is painted.
 #include <pulse/error.h>
@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "av_marks.h"
+#include "testkit/av_marks.h"
 #include "demo_pattern.h"
 #include "time_code.h"
 
@@ -41,8 +41,8 @@ std::atomic<bool> g_painting{false};
 
 // The flashes: one each period from the first (0 while there are none).
 std::atomic<uint64_t> g_firstFlashUs{0};
-constexpr uint64_t kPeriodUs = velkaro::demo::kMarkPeriodMs * 1000ull;
-constexpr uint64_t kShowUs = velkaro::demo::kMarkShowMs * 1000ull;
+constexpr uint64_t kPeriodUs = velkaro::testkit::kMarkPeriodMs * 1000ull;
+constexpr uint64_t kShowUs = velkaro::testkit::kMarkShowMs * 1000ull;
 
 // Whether the mark shows at us, and when it next changes.
 bool MarkOn(uint64_t us) {
@@ -131,16 +131,16 @@ private:
             }
             for (int f = 0; f < kBlock; ++f) {
                 const int64_t n = static_cast<int64_t>(written) + f;
-                double v = velkaro::demo::kToneLevel * std::sin(2.0 * M_PI * hz_ * static_cast<double>(n) / kRate);
-                if (clickFrame >= 0 && n >= clickFrame && n < clickFrame + 2 * velkaro::demo::kClickFrames) {
-                    v = n < clickFrame + velkaro::demo::kClickFrames ? velkaro::demo::kClickLevel
-                                                                       : -velkaro::demo::kClickLevel;
+                double v = velkaro::testkit::kToneLevel * std::sin(2.0 * M_PI * hz_ * static_cast<double>(n) / kRate);
+                if (clickFrame >= 0 && n >= clickFrame && n < clickFrame + 2 * velkaro::testkit::kClickFrames) {
+                    v = n < clickFrame + velkaro::testkit::kClickFrames ? velkaro::testkit::kClickLevel
+                                                                       : -velkaro::testkit::kClickLevel;
                 }
                 const auto sample = static_cast<int16_t>(std::lround(v * 32767));
                 block[2 * f] = block[2 * f + 1] = sample;
             }
             written += kBlock;
-            if (clickFrame >= 0 && static_cast<int64_t>(written) >= clickFrame + 2 * velkaro::demo::kClickFrames) {
+            if (clickFrame >= 0 && static_cast<int64_t>(written) >= clickFrame + 2 * velkaro::testkit::kClickFrames) {
                 clickFrame = -1;
             }
             int error = 0;
@@ -243,7 +243,7 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
     const int w = s->width_in_pixels, h = s->height_in_pixels;
     const int codeW = TimeCodeEdge(velkaro::demo::kTimeCodeColumns, w);
     const int codeH = TimeCodeEdge(velkaro::demo::kTimeCodeRows, w);
-    const int markSide = velkaro::demo::MarkSide(w);
+    const int markSide = velkaro::testkit::MarkSide(w);
     const xcb_window_t root = s->root;
     const xcb_pixmap_t strip = xcb_generate_id(c), code = xcb_generate_id(c);
     xcb_create_pixmap(c, 24, strip, root, static_cast<uint16_t>(2 * w), static_cast<uint16_t>(h));
@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
     const int side = h / 5, top = h * 2 / 5;
     const xcb_window_t square = Window(c, s, 0, top, side, side, velkaro::demo::kSquareRgb);
     // The mark: a white window over the corner, mapped while it shows.
-    const int markSide = velkaro::demo::MarkSide(w);
+    const int markSide = velkaro::testkit::MarkSide(w);
     const xcb_window_t mark = marks ? Window(c, s, 0, h - markSide, markSide, markSide, 0xFFFFFF) : 0;
     if (marks) xcb_unmap_window(c, mark);
     bool markShown = false;

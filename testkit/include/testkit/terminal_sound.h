@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "av_marks.h"
+#include "testkit/av_marks.h"
 #include "testkit/http_server.h"
 #include "testkit/tone.h"
 
@@ -89,7 +89,7 @@ private:
     Counts share_;
     ToneMeter tone_{kRate};
     ToneMeter shareTone_{kRate};
-    velkaro::demo::ClickFinder clicks_{kRate};
+    velkaro::testkit::ClickFinder clicks_{kRate};
 };
 
 }  // namespace velkaro::testkit

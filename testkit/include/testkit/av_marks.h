@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace velkaro::demo {
+namespace velkaro::testkit {
 
 inline constexpr int kMarkPeriodMs = 1000;
 inline constexpr int kMarkShowMs = 250;
@@ -132,4 +132,4 @@ inline OffsetFigures Figures(std::vector<double> offsets) {
     return f;
 }
 
-}  // namespace velkaro::demo
+}  // namespace velkaro::testkit

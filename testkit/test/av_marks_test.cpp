@@ -1,6 +1,6 @@
 // The marks of picture and sound: the mark read from a picture, its first showing, the clicks found in sound, and
 // the offsets between them.
-#include "av_marks.h"
+#include "testkit/av_marks.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 namespace {
 
-using velkaro::demo::ClickFinder;
-using velkaro::demo::Figures;
-using velkaro::demo::MarkSide;
-using velkaro::demo::MarkWatch;
-using velkaro::demo::PairOffsets;
-using velkaro::demo::ReadMark;
+using velkaro::testkit::ClickFinder;
+using velkaro::testkit::Figures;
+using velkaro::testkit::MarkSide;
+using velkaro::testkit::MarkWatch;
+using velkaro::testkit::PairOffsets;
+using velkaro::testkit::ReadMark;
 
 // A grey luma plane with the mark's square of the given level.
 std::vector<uint8_t> Plane(int width, int height, uint8_t square) {
