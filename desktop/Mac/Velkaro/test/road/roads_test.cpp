@@ -21,7 +21,6 @@
 #include "testkit/fake_terminal_https.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
-#include "testkit/terminal_sound.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/user_road.h"
@@ -592,20 +591,6 @@ TEST(UserRoad, MacSecondStart) {
     t.ExpectCleanEnd();
 }
 
-// What the terminal told of a share's sound in a line: every packet taken as sent, and the tone.
-void ExpectTone(const std::string& line) {
-    SCOPED_TRACE(line);
-    ::testing::Test::RecordProperty(line.rfind("sound heard:", 0) == 0 ? "heard" : "stopped", line);
-    velkaro::testkit::TerminalSound::Counts counts;
-    velkaro::testkit::ToneReading tone;
-    ASSERT_TRUE(velkaro::testkit::TerminalSound::Parse(line, &counts, &tone));
-    EXPECT_GT(counts.packets, 0u);
-    EXPECT_EQ(counts.malformed, 0u);
-    EXPECT_EQ(counts.repeated, 0u);
-    EXPECT_NEAR(tone.hz, 1000, 10);
-    EXPECT_GT(tone.purity, 0.9);
-}
-
 // The share carries the computer's sound as the program sets it up: the loopback output "Soundflower (2ch)"
 // becomes the default output when sharing starts and what plays there (the painter's 1 kHz tone) goes to a
 // terminal that takes sound; when the program quits, the default output is the built-in one again.
@@ -634,9 +619,7 @@ TEST(UserRoad, MacSharesWithSound) {
         velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {"--tone", "1000"},
                                         {"DISPLAY=" + t.road->display()});
         ASSERT_NE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs), "") << painter.output();
-        const std::string heard = t.terminal->child().WaitLine("sound heard:", velkaro::testkit::kRoadWaitMs);
-        ASSERT_FALSE(heard.empty()) << "no tone reached the terminal\n" << t.terminal->child().output();
-        ExpectTone(heard);
+        ASSERT_FALSE(t.terminal->ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
         t.road->Screenshot("sound-heard");
     }
     const auto shareButton = t.road->WaitSteadyName("shareButton");
@@ -645,9 +628,7 @@ TEST(UserRoad, MacSharesWithSound) {
     ASSERT_TRUE(t.road->WaitFor("the share ended", [](const UiSnapshot& s) {
         return Shows(s, "connectSharingTitleLabel", "Connected successfully") && s.byTypeText("painted", "Share screen");
     }));
-    const std::string stopped = t.terminal->child().WaitLine("share stopped:", velkaro::testkit::kRoadWaitMs);
-    ASSERT_FALSE(stopped.empty()) << t.terminal->child().output();
-    ExpectTone(stopped);
+    t.terminal->ExpectTone("share stopped:", 1000);
     t.road->Screenshot("sound-stopped");
     t.QuitByMenu();
     t.ExpectCleanEnd();

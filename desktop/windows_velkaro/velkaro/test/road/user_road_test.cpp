@@ -18,7 +18,6 @@
 #include "testkit/fake_terminal_https.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
-#include "testkit/terminal_sound.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/user_road.h"
@@ -737,20 +736,6 @@ TEST(UserRoad, WinSecondStart) {
 
 // ---- With sound
 
-// What the terminal told of a share's sound in a line: every packet taken as sent, and the tone.
-void ExpectTone(const std::string& line) {
-    SCOPED_TRACE(line);
-    ::testing::Test::RecordProperty(line.rfind("sound heard:", 0) == 0 ? "heard" : "stopped", line);
-    velkaro::testkit::TerminalSound::Counts counts;
-    velkaro::testkit::ToneReading tone;
-    ASSERT_TRUE(velkaro::testkit::TerminalSound::Parse(line, &counts, &tone));
-    EXPECT_GT(counts.packets, 0u);
-    EXPECT_EQ(counts.malformed, 0u);
-    EXPECT_EQ(counts.repeated, 0u);
-    EXPECT_NEAR(tone.hz, 1000, 10);
-    EXPECT_GT(tone.purity, 0.9);
-}
-
 // The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
 // capture what the sound server's default output plays (here the painter's 1 kHz tone), and the terminal hears it.
 TEST(UserRoad, WinSharesWithSound) {
@@ -773,18 +758,14 @@ TEST(UserRoad, WinSharesWithSound) {
     {
         Child painter(Built("out/velkaro-demo-painter"), {"--tone", "1000"}, {"DISPLAY=" + road.display()});
         ASSERT_FALSE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
-        const std::string heard = terminal.child().WaitLine("sound heard:", velkaro::testkit::kRoadWaitMs);
-        ASSERT_FALSE(heard.empty()) << "no tone reached the terminal\n" << terminal.child().output();
-        ExpectTone(heard);
+        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
         road.Screenshot("sound-heard");
     }
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
     ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
         return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
     }));
-    const std::string stopped = terminal.child().WaitLine("share stopped:", velkaro::testkit::kRoadWaitMs);
-    ASSERT_FALSE(stopped.empty()) << terminal.child().output();
-    ExpectTone(stopped);
+    terminal.ExpectTone("share stopped:", 1000);
     road.Screenshot("sound-stopped");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
