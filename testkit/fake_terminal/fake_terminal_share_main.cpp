@@ -19,7 +19,7 @@
 // newer terminal (one whose session answer carries a version) does: the client then captures the computer's sound
 // from its first picture on; each sound upload is checked (terminal_sound.h), the sound is written to sound.wav in
 // the frames folder and its tone measured. Each decoded picture is looked at for the painter's mark and each
-// played packet listened to for its click (av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each
+// played packet listened to for its click (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each
 // stop of a share. A login ends with the client's disconnect or the end of its control channel. Prints
 // "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures
 // decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: "
@@ -44,13 +44,13 @@
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
 #include "sarvoclient/sarvo_formats.h"
+#include "testkit/av_marks.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/terminal_sound.h"
 #include "testkit/tls_server.h"
-#include "testkit/av_marks.h"
 #include "time_code.h"
 
 namespace {
@@ -257,7 +257,8 @@ private:
 std::string ShareSound(const velkaro::testkit::TerminalSound& sound, const std::vector<uint64_t>& marks) {
     std::string text = "; sound: " + velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone());
     if (marks.empty()) return text;
-    const velkaro::testkit::OffsetFigures step = velkaro::testkit::Figures(velkaro::testkit::PairOffsets(marks, sound.clicks()));
+    const velkaro::testkit::OffsetFigures step =
+        velkaro::testkit::Figures(velkaro::testkit::PairOffsets(marks, sound.clicks()));
     char figures[160];
     std::snprintf(figures, sizeof figures, "; in step: %zu marks, %d heard, offset median %.1f ms, worst %.1f ms",
                   marks.size(), step.count, step.medianMs, step.worstMs);

@@ -85,7 +85,9 @@ void SleepUntilTickOrMark(std::chrono::steady_clock::time_point tick) {
 class Tone {
 public:
     explicit Tone(double hz) : hz_(hz) {}
+    // Ends the sound however the painting ended.
     ~Tone() {
+        stop_ = true;
         if (thread_.joinable()) thread_.join();
     }
     // Opens the stream; false (told on stderr) when the server cannot be reached.
@@ -118,7 +120,7 @@ private:
         bool told = false;
         // Where the next frame to write will be played (µs), from the latency after the last write.
         uint64_t nextPlayUs = 0;
-        while (g_stop == 0) {
+        while (g_stop == 0 && !stop_.load()) {
             if (nextFlash == 0) nextFlash = g_firstFlashUs.load();
             if (nextFlash != 0 && nextPlayUs != 0 && clickFrame < 0) {
                 // A flash whose sound is already written goes without a click.
@@ -162,6 +164,7 @@ private:
 
     double hz_;
     pa_simple* stream_ = nullptr;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -270,7 +273,6 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
         if (ms / kScrollEveryMs != lastScroll) {
             lastScroll = ms / kScrollEveryMs;
             const int offset = static_cast<int>(lastScroll * kScrollEveryMs * kPixelsPerSecond / 1000 % w);
-            // Everything but the corner.
             // Everything but the corner and the mark's square, which only their own fills touch.
             xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + codeW), 0, static_cast<int16_t>(codeW), 0,
                           static_cast<uint16_t>(w - codeW), static_cast<uint16_t>(codeH));
