@@ -31,8 +31,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+// Read by the tone's thread too: a lock-free atomic, which a signal handler may also set.
+std::atomic<int> g_stop{0};
+void OnSignal(int) { g_stop.store(1); }
 
 using velkaro::demo::MonotonicMicros;
 
