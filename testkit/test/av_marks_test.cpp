@@ -70,7 +70,7 @@ TEST(AvMarks, FindsClicksAfterAQuietSpell) {
         const size_t f = static_cast<size_t>(at * 48000);
         for (size_t i = 0; i < 96; ++i) sound[2 * (f + i) + (at == 1.5 ? 1 : 0)] = 29490;
     }
-    // Played in two pieces, the second after a pause of 200 ms.
+    // Played in two halves, the second after a pause of 200 ms.
     const size_t half = 48000 * 3 / 2;
     finder.Feed(sound.data(), half, 2, 10000000);
     finder.Feed(sound.data() + 2 * half, half, 2, 10000000 + 1500000 + 200000);

@@ -35,7 +35,7 @@ TEST(ToneMeter, FindsTheFrequencyOfACleanTone) {
         SCOPED_TRACE(c.hz);
         ToneMeter meter(c.rate);
         const std::vector<int16_t> sound = Sine(c.hz, c.rate, c.channels, 2.0);
-        // Fed in pieces that do not fall on the blocks.
+        // Fed in chunks that do not fall on the blocks.
         for (size_t at = 0; at < sound.size(); at += 1234 * c.channels) {
             meter.Add(sound.data() + at, std::min<size_t>(1234, (sound.size() - at) / c.channels), c.channels);
         }

@@ -50,6 +50,7 @@
 #include "sarvoclient/kelto_sarvo_client.h"
 #include "testkit/child.h"
 #include "testkit/pulse.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/xvfb.h"
 
 #include "main_queue.h"
@@ -601,17 +602,15 @@ private:
 
     // The share's sound as the terminal heard it: the tone in a sound cycle, nothing in another.
     void CheckSound(int cycle, const std::string& line) {
-        double seconds = -1, hz = 0, purity = 0;
-        const size_t at = line.find("; sound: ");
-        if (at != std::string::npos) std::sscanf(line.c_str() + at, "; sound: %lf s of sound", &seconds);
-        const size_t tone = line.find(", tone ", at == std::string::npos ? 0 : at);
-        if (tone != std::string::npos) std::sscanf(line.c_str() + tone, ", tone %lf Hz (purity %lf)", &hz, &purity);
-        if (seconds < 0) {
+        velkaro::testkit::TerminalSound::Counts counts;
+        velkaro::testkit::ToneReading tone;
+        if (!velkaro::testkit::TerminalSound::Parse(line, &counts, &tone)) {
             Fail(cycle, "share: the terminal told nothing of the sound", line);
-        } else if (!SoundCycle(cycle) && seconds > 0) {
-            Fail(cycle, "share: sound went out in a cycle without it", line.substr(at));
-        } else if (SoundCycle(cycle) && (seconds <= 0 || hz < 990 || hz > 1010 || purity < 0.9)) {
-            Fail(cycle, "share: the terminal did not hear the tone", line.substr(at));
+        } else if (!SoundCycle(cycle) && counts.packets > 0) {
+            Fail(cycle, "share: sound went out in a cycle without it", line);
+        } else if (SoundCycle(cycle) && (counts.packets == 0 || counts.malformed > 0 || tone.hz < 990 ||
+                                         tone.hz > 1010 || tone.purity < 0.9)) {
+            Fail(cycle, "share: the terminal did not hear the tone", line);
         }
     }
 
