@@ -43,9 +43,9 @@ extern "C" {
 
 #include "bench_main.h"
 #include "testkit/child.h"
+#include "testkit/time_code.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
-#include "time_code.h"
 
 namespace {
 
@@ -384,9 +384,9 @@ private:
             const size_t bytes = static_cast<size_t>(packet->size);
             if (avcodec_send_packet(decoder, packet) == 0) {
                 while (avcodec_receive_frame(decoder, frame) == 0) {
-                    const uint64_t now = velkaro::demo::MonotonicMicros();
+                    const uint64_t now = velkaro::testkit::MonotonicMicros();
                     uint32_t code = 0;
-                    const bool read = velkaro::demo::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
+                    const bool read = velkaro::testkit::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
                                                                   frame->height, &code);
                     std::lock_guard<std::mutex> hold(mutex_);
                     pictures_.push_back({read, code, now, bytes});

@@ -40,8 +40,8 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/time_code.h"
 #include "testkit/tls_server.h"
-#include "time_code.h"
 
 namespace {
 
@@ -209,9 +209,9 @@ private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
         if (stamps_ != nullptr) {
-            const uint64_t now = velkaro::demo::MonotonicMicros();
+            const uint64_t now = velkaro::testkit::MonotonicMicros();
             uint32_t code = 0;
-            if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
+            if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
                 std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
             } else {
                 std::fprintf(stamps_, "- %llu %zu\n", static_cast<unsigned long long>(now), unitBytes_);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "demo_pattern.h"
-#include "time_code.h"
+#include "testkit/time_code.h"
 
 namespace {
 
@@ -98,10 +98,10 @@ xcb_rectangle_t Rect(int x, int y, int w, int h) {
 // The time-code picture on the root window until interrupted. The corner is drawn off screen and copied in one
 // request, so a capture sees either the old code or the new one, never half of each.
 int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
-    using velkaro::demo::TimeCodeEdge;
+    using velkaro::testkit::TimeCodeEdge;
     const int w = s->width_in_pixels, h = s->height_in_pixels;
-    const int codeW = TimeCodeEdge(velkaro::demo::kTimeCodeColumns, w);
-    const int codeH = TimeCodeEdge(velkaro::demo::kTimeCodeRows, w);
+    const int codeW = TimeCodeEdge(velkaro::testkit::kTimeCodeColumns, w);
+    const int codeH = TimeCodeEdge(velkaro::testkit::kTimeCodeRows, w);
     const xcb_window_t root = s->root;
     const xcb_pixmap_t strip = xcb_generate_id(c), code = xcb_generate_id(c);
     xcb_create_pixmap(c, 24, strip, root, static_cast<uint16_t>(2 * w), static_cast<uint16_t>(h));
@@ -134,11 +134,11 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
             xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset), static_cast<int16_t>(codeH), 0,
                           static_cast<int16_t>(codeH), static_cast<uint16_t>(w), static_cast<uint16_t>(h - codeH));
         }
-        const uint32_t value = static_cast<uint32_t>(velkaro::demo::MonotonicMicros());
+        const uint32_t value = static_cast<uint32_t>(velkaro::testkit::MonotonicMicros());
         std::vector<xcb_rectangle_t> on;
-        for (int row = 0; row < velkaro::demo::kTimeCodeRows; ++row)
-            for (int column = 0; column < velkaro::demo::kTimeCodeColumns; ++column)
-                if (velkaro::demo::TimeCodeCellOn(value, column, row))
+        for (int row = 0; row < velkaro::testkit::kTimeCodeRows; ++row)
+            for (int column = 0; column < velkaro::testkit::kTimeCodeColumns; ++column)
+                if (velkaro::testkit::TimeCodeCellOn(value, column, row))
                     on.push_back(Rect(TimeCodeEdge(column, w), TimeCodeEdge(row, w),
                                       TimeCodeEdge(column + 1, w) - TimeCodeEdge(column, w),
                                       TimeCodeEdge(row + 1, w) - TimeCodeEdge(row, w)));

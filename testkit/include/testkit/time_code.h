@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace velkaro::demo {
+namespace velkaro::testkit {
 
 inline constexpr int kTimeCodeColumns = 32;
 inline constexpr int kTimeCodeRows = 2;
