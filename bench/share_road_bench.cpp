@@ -52,9 +52,9 @@ extern "C" {
 #include "testkit/av_marks.h"
 #include "testkit/child.h"
 #include "testkit/pulse.h"
+#include "testkit/time_code.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
-#include "time_code.h"
 
 namespace {
 
@@ -490,7 +490,7 @@ private:
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         while (decoder != nullptr && av_read_frame(input, packet) >= 0) {
-            const uint64_t arrived = velkaro::demo::MonotonicMicros();
+            const uint64_t arrived = velkaro::testkit::MonotonicMicros();
             const size_t bytes = static_cast<size_t>(packet->size);
             if (packet->stream_index == audio) {
                 if (avcodec_send_packet(sound, packet) == 0) {
@@ -501,9 +501,9 @@ private:
                 }
             } else if (packet->stream_index == video && avcodec_send_packet(decoder, packet) == 0) {
                 while (avcodec_receive_frame(decoder, frame) == 0) {
-                    const uint64_t now = velkaro::demo::MonotonicMicros();
+                    const uint64_t now = velkaro::testkit::MonotonicMicros();
                     uint32_t code = 0;
-                    const bool read = velkaro::demo::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
+                    const bool read = velkaro::testkit::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
                                                                   frame->height, &code);
                     marks.Picture(velkaro::testkit::ReadMark(frame->data[0], frame->linesize[0], frame->width,
                                                              frame->height),

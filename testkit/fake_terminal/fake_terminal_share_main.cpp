@@ -57,8 +57,8 @@
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/terminal_sound.h"
+#include "testkit/time_code.h"
 #include "testkit/tls_server.h"
-#include "time_code.h"
 
 namespace {
 
@@ -246,11 +246,11 @@ public:
 private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
-        const uint64_t now = velkaro::demo::MonotonicMicros();
+        const uint64_t now = velkaro::testkit::MonotonicMicros();
         marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
         if (stamps_ != nullptr) {
             uint32_t code = 0;
-            if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
+            if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
                 std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
             } else {
                 std::fprintf(stamps_, "- %llu %zu\n", static_cast<unsigned long long>(now), unitBytes_);

@@ -27,7 +27,7 @@
 
 #include "testkit/av_marks.h"
 #include "demo_pattern.h"
-#include "time_code.h"
+#include "testkit/time_code.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ namespace {
 std::atomic<int> g_stop{0};
 void OnSignal(int) { g_stop.store(1); }
 
-using velkaro::demo::MonotonicMicros;
+using velkaro::testkit::MonotonicMicros;
 
 // Set once "painting" is told: "tone" comes after it, so that a reader meets them in this order.
 std::atomic<bool> g_painting{false};
@@ -243,10 +243,10 @@ xcb_rectangle_t Rect(int x, int y, int w, int h) {
 // The time-code picture on the root window until interrupted. The corner is drawn off screen and copied in one
 // request, so a capture sees either the old code or the new one, never half of each.
 int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
-    using velkaro::demo::TimeCodeEdge;
+    using velkaro::testkit::TimeCodeEdge;
     const int w = s->width_in_pixels, h = s->height_in_pixels;
-    const int codeW = TimeCodeEdge(velkaro::demo::kTimeCodeColumns, w);
-    const int codeH = TimeCodeEdge(velkaro::demo::kTimeCodeRows, w);
+    const int codeW = TimeCodeEdge(velkaro::testkit::kTimeCodeColumns, w);
+    const int codeH = TimeCodeEdge(velkaro::testkit::kTimeCodeRows, w);
     const int markSide = velkaro::testkit::MarkSide(w);
     const xcb_window_t root = s->root;
     const xcb_pixmap_t strip = xcb_generate_id(c), code = xcb_generate_id(c);
@@ -284,13 +284,13 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
                           static_cast<int16_t>(codeH), static_cast<uint16_t>(markSide),
                           static_cast<uint16_t>(h - codeH - markSide));
         }
-        const uint64_t us = velkaro::demo::MonotonicMicros();
+        const uint64_t us = velkaro::testkit::MonotonicMicros();
         Fill(c, root, gc, MarkOn(us) ? 0xFFFFFF : 0x000000, {Rect(0, h - markSide, markSide, markSide)});
-        const uint32_t value = static_cast<uint32_t>(velkaro::demo::MonotonicMicros());
+        const uint32_t value = static_cast<uint32_t>(velkaro::testkit::MonotonicMicros());
         std::vector<xcb_rectangle_t> on;
-        for (int row = 0; row < velkaro::demo::kTimeCodeRows; ++row)
-            for (int column = 0; column < velkaro::demo::kTimeCodeColumns; ++column)
-                if (velkaro::demo::TimeCodeCellOn(value, column, row))
+        for (int row = 0; row < velkaro::testkit::kTimeCodeRows; ++row)
+            for (int column = 0; column < velkaro::testkit::kTimeCodeColumns; ++column)
+                if (velkaro::testkit::TimeCodeCellOn(value, column, row))
                     on.push_back(Rect(TimeCodeEdge(column, w), TimeCodeEdge(row, w),
                                       TimeCodeEdge(column + 1, w) - TimeCodeEdge(column, w),
                                       TimeCodeEdge(row + 1, w) - TimeCodeEdge(row, w)));

@@ -37,39 +37,7 @@ using uc::model::connection::ConnectionMgr;
 using velkaro::demo::MainQueue;
 using velkaro::demo::NoSound;
 using velkaro::demo::Outcome;
-
-class Receiver : public sigslot::has_slots {
-public:
-    void Search(bool stopped, tagVK_SEARCH_STOP_REASON, uc::model::Terminal terminal) {
-        if (!stopped && !found) {
-            found = true;
-            this->terminal = terminal;
-        }
-        if (stopped) searchEnded = true;
-    }
-    void Connect(bool ok, tagVK_ERROR_ID id) { connect.Set(ok, id); }
-    void Verify(bool ok, tagVK_ERROR_ID id, uint32_t) { verify.Set(ok, id); }
-    // The terminal taking the share, or the client's own result of it.
-    void SendAux(bool ok, tagVK_ERROR_ID id) { share.Set(ok, id); }
-    void ServerSendAux() { share.Set(true, 0); }
-    void SendData(bool ok, tagVK_ERROR_ID id) {
-        if (!ok) share.Set(false, id);
-    }
-    void StopAux(bool ok, tagVK_ERROR_ID id) { stop.Set(ok, id); }
-    void ServerStopAux() { stop.Set(true, 0); }
-    void Disconnect(bool ok, tagVK_ERROR_ID id) { disconnect.Set(ok, id); }
-    void ServerDisconnect(bool, tagVK_ERROR_ID id) {
-        serverEnded = true;
-        serverError = id;
-    }
-
-    bool found = false;
-    bool searchEnded = false;
-    uc::model::Terminal terminal;
-    Outcome connect, verify, share, stop, disconnect;
-    bool serverEnded = false;
-    int32_t serverError = 0;
-};
+using Receiver = velkaro::demo::RoadReceiver;
 
 VKClient* g_client = nullptr;
 MainQueue g_queue;
@@ -98,13 +66,16 @@ void Ok(const char* step, const std::string& detail = "") {
     std::fflush(stdout);
 }
 
-// Runs the main queue until the outcome arrives; a refusal, the terminal's end or the time-out fails the step.
-void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, const Outcome& outcome, int ms) {
-    if (!g_queue.RunUntil(manager, [&] { return outcome.done || receiver.serverEnded; }, ms)) {
+// Runs the main queue until the outcome (or the failure that stands for it) arrives; a refusal, the terminal's end
+// or the time-out fails the step.
+void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, const Outcome& outcome, int ms,
+           const Outcome& failure = Outcome{}) {
+    if (!g_queue.RunUntil(manager, [&] { return outcome.done || failure.done || receiver.serverEnded; }, ms)) {
         Fail(step, "no answer within " + std::to_string(ms) + " ms");
     }
-    if (!outcome.done) Fail(step, "the terminal ended the connection (" + std::to_string(receiver.serverError) + ")");
-    if (!outcome.ok) Fail(step, "refused with error " + std::to_string(outcome.error));
+    const Outcome& got = outcome.done ? outcome : failure;
+    if (!got.done) Fail(step, "the terminal ended the connection (" + std::to_string(receiver.serverError) + ")");
+    if (!got.ok) Fail(step, "refused with error " + std::to_string(got.error));
 }
 
 int Usage() {
@@ -204,14 +175,15 @@ int main(int argc, char** argv) {
 
     if (until.empty()) {
         if (!manager.SendAux()) Fail("share", "the client refused the request");
-        Await("share", manager, receiver, receiver.share, 15000);
+        // A failed send of the share's data fails the share as its refusal would.
+        Await("share", manager, receiver, receiver.share, 15000, receiver.sendFailed);
         Ok("share");
         // The share runs while the main thread goes on taking the pump's items.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(shareSeconds);
         g_queue.RunUntil(manager, [&] { return receiver.serverEnded || std::chrono::steady_clock::now() >= end; },
                          shareSeconds * 1000 + 100);
         if (receiver.serverEnded) Fail("share", "the terminal ended the connection");
-        if (receiver.share.done && !receiver.share.ok) Fail("share", "sending failed");
+        if (receiver.sendFailed.done || (receiver.share.done && !receiver.share.ok)) Fail("share", "sending failed");
         if (!manager.StopAux()) Fail("stop", "the client refused the request");
         Await("stop", manager, receiver, receiver.stop, 10000);
         Ok("stop");
