@@ -3,6 +3,8 @@
 // assertions, the wiped field and formats read from string tables.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
@@ -259,6 +261,106 @@ TEST_F(AppKitAlertTest, KeyMonitorsSeeEachPressOnceAndReleasesReachTheWindow) {
     QTest::keyClick(field->lineEdit(), Qt::Key_D);
     EXPECT_TRUE(downs.empty());
     EXPECT_EQ(field->stringValue(), "bbd");
+}
+
+
+// A key whose press closed one window comes up in the window behind it: neither that window nor its field
+// sees the release, while its own keys still come up there.
+TEST_F(AppKitAlertTest, AReleaseReachesOnlyTheWindowItsPressWentTo) {
+    Window behind(MakeRect(0, 0, 200, 100));
+    auto* field = new TextField(MakeRect(5, 5, 100, 24));
+    behind.setContentView(new View(MakeRect(0, 0, 200, 100)));
+    behind.contentView()->addSubview(field);
+    Window front(MakeRect(20, 20, 120, 60));
+    front.setContentView(new View(MakeRect(0, 0, 120, 60)));
+    behind.makeKeyAndOrderFront();
+    front.makeKeyAndOrderFront();
+    std::vector<int> behindUps, frontUps, fieldReleases;
+    behind.setKeyUpHandler([&](const KeyEvent& e) { behindUps.push_back(e.keyCode); });
+    front.setKeyUpHandler([&](const KeyEvent& e) { frontUps.push_back(e.keyCode); });
+    class Releases : public QObject {
+    public:
+        explicit Releases(std::vector<int>* seen) : seen_(seen) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyRelease) seen_->push_back(static_cast<QKeyEvent*>(e)->key());
+            return false;
+        }
+        std::vector<int>* seen_;
+    } releases(&fieldReleases);
+    field->lineEdit()->installEventFilter(&releases);
+
+    struct Case {
+        const char* name;
+        QWidget* pressIn;
+        QWidget* releaseIn;
+        std::vector<int> behind, front, field;
+    } cases[] = {
+        {"pressed in front, released behind", front.contentView()->widget(), field->lineEdit(), {}, {}, {}},
+        {"pressed and released behind", field->lineEdit(), field->lineEdit(), {36}, {}, {Qt::Key_Return}},
+        {"pressed and released in front", front.contentView()->widget(), front.contentView()->widget(), {}, {36}, {}},
+        {"released with no press", nullptr, field->lineEdit(), {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        behindUps.clear();
+        frontUps.clear();
+        fieldReleases.clear();
+        if (c.pressIn) QTest::keyPress(c.pressIn, Qt::Key_Return);
+        QTest::keyRelease(c.releaseIn, Qt::Key_Return);
+        EXPECT_EQ(behindUps, c.behind);
+        EXPECT_EQ(frontUps, c.front);
+        EXPECT_EQ(fieldReleases, c.field);
+    }
+    field->lineEdit()->removeEventFilter(&releases);
+}
+// The keyboard as a window hands it on: a label or a button never takes it, a field that is hidden lets it
+// go, the first responder is the field named or none, and a window that closes gives it back to the window
+// it came from.
+TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
+    Window main(MakeRect(0, 0, 300, 200));
+    main.setContentView(new View(MakeRect(0, 0, 300, 200)));
+    auto* label = new TextField(MakeRect(5, 5, 100, 24));
+    label->setEditable(false);
+    auto* button = new Button(MakeRect(5, 35, 100, 24));
+    auto* page = new View(MakeRect(0, 70, 300, 100));
+    auto* field = new TextField(MakeRect(5, 5, 100, 24));
+    main.contentView()->addSubview(label);
+    main.contentView()->addSubview(button);
+    main.contentView()->addSubview(page);
+    page->addSubview(field);
+    main.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.widget()));
+    EXPECT_EQ(label->lineEdit()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button->widget()->focusPolicy(), Qt::NoFocus);
+    ASSERT_TRUE(main.makeFirstResponder(field));
+    EXPECT_EQ(main.firstResponder(), field);
+    label->setEditable(true);
+    EXPECT_EQ(label->lineEdit()->focusPolicy(), Qt::StrongFocus);
+    label->setEditable(false);
+
+    // Hidden with its page, the field takes no keys any more.
+    page->setHidden(true);
+    EXPECT_EQ(main.firstResponder(), nullptr);
+    QTest::keyClicks(main.widget(), "12");
+    EXPECT_EQ(field->stringValue(), "");
+    page->setHidden(false);
+    ASSERT_TRUE(main.makeFirstResponder(field));
+    ASSERT_TRUE(main.makeFirstResponder(nullptr));
+    EXPECT_EQ(main.firstResponder(), nullptr);
+    Window other(MakeRect(0, 0, 50, 50));
+    auto* elsewhere = new TextField(MakeRect(0, 0, 40, 20));
+    other.setContentView(new View(MakeRect(0, 0, 50, 50)));
+    other.contentView()->addSubview(elsewhere);
+    EXPECT_FALSE(main.makeFirstResponder(elsewhere));
+
+    // A panel shown over it and closed: the main window has the keyboard again.
+    Window panel(MakeRect(40, 40, 120, 80));
+    panel.setContentView(new View(MakeRect(0, 0, 120, 80)));
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.widget()));
+    panel.close();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main.widget()));
+    EXPECT_EQ(QApplication::activeWindow(), main.widget());
 }
 
 TEST_F(AppKitAlertTest, WindowControllersLoadTheirContentFromTheirInterfaceFile) {

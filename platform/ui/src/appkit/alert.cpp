@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -80,7 +81,8 @@ std::vector<KeyMonitor*>& monitors() {
 
 // One filter on the application for every key of our windows: monitors see the presses first, the
 // window in front gets the releases. A key event travels up the widget tree through the filter once per
-// widget: only its first receiver counts.
+// widget: only its first receiver counts. A release goes only to the window its press went to: a key whose
+// press closed a window comes up wherever the keyboard went meanwhile, and must not act there too.
 class KeyFilter : public QObject {
 public:
     static void ensure() {
@@ -109,7 +111,9 @@ protected:
         // A handler may delete the receiver (an alert closed and dropped by its owner): the key then goes
         // no further.
         QPointer<QWidget> receiver(w);
+        const int key = ke->key() != 0 ? ke->key() : -static_cast<int>(ke->nativeScanCode());
         if (e->type() == QEvent::KeyPress) {
+            pressedIn_[key] = w->window();
             k.isKeyDown = true;
             const std::vector<KeyMonitor*> now = monitors();
             bool pass = true;
@@ -120,6 +124,12 @@ protected:
                 if (h && !h(k)) pass = false;
             }
             return !pass || !receiver;
+        }
+        if (!ke->isAutoRepeat()) {
+            const auto pressed = pressedIn_.find(key);
+            const bool ownPress = pressed != pressedIn_.end() && pressed->second == w->window();
+            if (pressed != pressedIn_.end()) pressedIn_.erase(pressed);
+            if (!ownPress) return true;
         }
         if (ke->isAutoRepeat() || !k.window || !k.window->keyUpHandler()) return false;
         k.isKeyDown = false;
@@ -132,6 +142,8 @@ private:
     QEvent* last_ = nullptr;
     QEvent::Type lastType_ = QEvent::None;
     QPointer<QWidget> lastReceiver_;
+    // The window each key still down was pressed in.
+    std::map<int, QPointer<QWidget>> pressedIn_;
 };
 
 }  // namespace
@@ -162,7 +174,12 @@ private:
 
 // ---- Window
 
-Window::Window(const Rect& frame, unsigned styleMask) : styleMask_(styleMask) {
+struct Window::ActiveBefore {
+    QPointer<QWidget> widget;
+};
+
+Window::Window(const Rect& frame, unsigned styleMask)
+    : styleMask_(styleMask), activeBefore_(std::make_unique<ActiveBefore>()) {
     ui::EnsureApplication();
     KeyFilter::ensure();
     frameView_ = std::make_unique<FrameView>(this);
@@ -332,9 +349,24 @@ void Window::makeKeyAndOrderFront() {
         parent_->widget()->winId();
         if (w->windowHandle()) w->windowHandle()->setTransientParent(parent_->widget()->windowHandle());
     }
+    // The window that had the keyboard before this one gets it back when this one closes.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != w) activeBefore_->widget = active;
     w->show();
     if (WindowSystemStacks()) w->raise();
     if (!ignoresMouse_) w->activateWindow();
+}
+
+// Without a window manager nothing hands the keyboard on when a window goes: it would stay with the screen's
+// root, where no shortcut of the program acts. The window it came from (or the one this window belongs to)
+// takes it back.
+void Window::handKeyboardBack() {
+    QWidget* w = widget();
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != w && active->isVisible()) return;
+    QWidget* next = activeBefore_->widget.data();
+    if ((!next || !next->isVisible()) && parent_) next = parent_->widget();
+    if (next && next != w && next->isVisible()) next->activateWindow();
 }
 
 void Window::orderBack() {
@@ -345,7 +377,9 @@ void Window::orderBack() {
 }
 
 void Window::orderOut() {
-    if (widget()) widget()->hide();
+    if (!widget()) return;
+    widget()->hide();
+    handKeyboardBack();
 }
 
 void Window::close() {
@@ -357,6 +391,7 @@ void Window::close() {
     if (alive.expired()) return;
     w->hide();
     closing_ = false;
+    handKeyboardBack();
 }
 
 void Window::userClose() {
@@ -369,6 +404,24 @@ bool Window::isVisible() const { return widget() && widget()->isVisible(); }
 
 void Window::display() {
     if (frameView_) frameView_->display();
+}
+
+bool Window::makeFirstResponder(View* view) {
+    QWidget* w = widget();
+    if (!w) return false;
+    if (view && (!view->widget() || view->widget()->window() != w)) return false;
+    if (view) {
+        view->widget()->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focus = w->focusWidget()) {
+        focus->clearFocus();
+    }
+    return true;
+}
+
+View* Window::firstResponder() const {
+    QWidget* w = widget();
+    QWidget* focus = w ? w->focusWidget() : nullptr;
+    return focus ? View::FromWidget(focus) : nullptr;
 }
 
 void Window::addChildWindow(Window* child) {

@@ -115,6 +115,12 @@ public:
     bool isVisible() const;
     void display();
 
+    // The view of this window that takes the keyboard (a text field: its editing); null leaves the keyboard
+    // to the window itself, where a typed key does nothing. False for a view of another window.
+    bool makeFirstResponder(View* view);
+    // The view with the keyboard in this window, or null.
+    View* firstResponder() const;
+
     // child is shown above this window and moves with it; it stays the caller's.
     void addChildWindow(Window* child);
     Window* parentWindow() const { return parent_; }
@@ -134,6 +140,7 @@ private:
     friend class WindowEvents;
     void applyFlags();
     void userClose();
+    void handKeyboardBack();
 
     std::unique_ptr<View> frameView_;
     View* content_ = nullptr;
@@ -152,6 +159,9 @@ private:
     bool closing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Window* parent_ = nullptr;
+    // The window that had the keyboard before this one was shown.
+    struct ActiveBefore;
+    std::unique_ptr<ActiveBefore> activeBefore_;
     WindowDelegate* delegate_ = nullptr;
     std::function<void(const KeyEvent&)> keyUp_;
 };
