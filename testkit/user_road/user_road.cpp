@@ -443,6 +443,13 @@ void UserRoad::ClickAt(int x, int y, int button) { input_->Click(x, y, button); 
 void UserRoad::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) { input_->Key(sym, modifiers); }
 void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
 
+void UserRoad::KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                            int ms) {
+    input_->KeyDown(sym);
+    WaitFor(what, pressed, ms);
+    input_->KeyUp(sym);
+}
+
 std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }
 
 bool LooksBlank(const ScreenImage& image) { return image.DominantShare() >= 0.998; }

@@ -126,6 +126,10 @@ public:
     void Release(int button);
     // A key by keysym, with modifier keysyms held around it (Shift_L, Control_L, Alt_L).
     void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // The two halves of a key, for a key held while the program acts on its press (a person's key comes up
+    // a moment after it went down, maybe in another window).
+    void KeyDown(uint32_t sym);
+    void KeyUp(uint32_t sym);
     // Types UTF-8 text; characters the keyboard lacks are given a spare key code first.
     void Type(const std::string& utf8);
     // The pointer's place on the screen.
@@ -246,6 +250,10 @@ public:
     void Move(const UiNode& node);
     void ClickAt(int x, int y, int button = 1);
     void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // A key pressed, then released once pressed holds (or at once when it never does): where the press
+    // closes a window, the release goes wherever the keyboard went.
+    void KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                      int ms = kRoadWaitMs);
     void Type(const std::string& utf8);
     XInput& input();
 
