@@ -75,12 +75,13 @@ def radar(frame):
 
 
 def search_bar(outline):
-    # The search field's bar: a rounded outline with a magnifier at the left.
-    c = Canvas(300, 34)
-    c.rrect(0.5, 0.5, 299.5, 33.5, 16.5, outline)
-    c.rrect(1.5, 1.5, 298.5, 32.5, 15.5, WHITE)
-    c.shape(lambda x, y: abs(math.hypot(x - 12, y - 15) - 4.5) <= 1.0, (153, 153, 153, 255))
-    c.line(15.5, 18.5, 19, 22, 1.8, (153, 153, 153, 255))
+    # The search field's bar at the bar's own size (a stretched picture would stretch the magnifier): a
+    # rounded outline with a magnifier at the left that ends before the field's text, 20 points in.
+    c = Canvas(360, 34)
+    c.rrect(0.5, 0.5, 359.5, 33.5, 16.5, outline)
+    c.rrect(1.5, 1.5, 358.5, 32.5, 15.5, WHITE)
+    c.shape(lambda x, y: abs(math.hypot(x - 9.5, y - 15) - 4.0) <= 1.0, (153, 153, 153, 255))
+    c.line(12.5, 18, 15.5, 21, 1.8, (153, 153, 153, 255))
     return c
 
 
