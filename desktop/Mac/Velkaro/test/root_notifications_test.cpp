@@ -198,12 +198,71 @@ TEST_F(RootNotificationsTest, TheAnswerToTheTypedPasswordIsTakenWhileTheAttemptW
                 ui::PumpMessages();
                 return LogSince(mark).find("Trigger delay connect.") != std::string::npos;
             }, 8000)) << "the wrong password's road: a new connection for the next try";
+            // Nothing answers there: that connect's result comes to this case, not to the next one's attempt.
+            EXPECT_TRUE(eventually([&] {
+                ui::PumpMessages();
+                const std::string since = LogSince(mark);
+                const size_t reconnect = since.find("Trigger delay connect.");
+                return since.find("OnVKClientConnectResultNotify] <INFO> Enter", reconnect) != std::string::npos;
+            }, 30000)) << "the new connection's result";
         } else {
             EXPECT_EQ(ShownState(), VKConnectStateVerified);
         }
         root.reset();
         ServiceAPI::removeRecordWithIPAddress("127.0.0.93");
     }
+}
+
+// A lock ends the attempt whichever request it answers: the attempt without password still waits, and the
+// failure page tells of the lock.
+TEST_F(RootNotificationsTest, ALockEndsTheAttemptWhileTheAttemptWithoutPasswordWaits) {
+    OnConnectPage("127.0.0.94", "Room 9", VKConnectStateConnecting);
+    Post(VKClientConnectResultNotify, Result(true, 0));
+    ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+    TypePassword(*root->connectAlert(), "4321");
+    root->connectAlert()->onOkButtonAction();
+    Post(VKVerifyResultNotify, Verify(false, 14, 255));
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(ShownState(), VKConnectStateFailed);
+    EXPECT_EQ(ErrorText(), ErrorTextFor(14));
+    EXPECT_FALSE(root->connectAlert()->isVisible());
+}
+
+// A connect result that comes when nobody waits for it any more (the page has failed, the user went back,
+// the code is locked): a connection it made is ended at once, so that the service is free for the next
+// connect; a failure or a state that still holds a connection changes nothing.
+TEST_F(RootNotificationsTest, AConnectionNobodyWaitsForIsEnded) {
+    struct Case {
+        int32_t state;
+        bool success;
+        bool ended;
+    } cases[] = {
+        {VKConnectStateIdle, true, true},         {VKConnectStateFailed, true, true},
+        {VKConnectStateCodeLocked, true, true},   {VKConnectStateFailed, false, false},
+        {VKConnectStateCancelling, true, false},  {VKConnectStateVerified, true, false},
+        {VKConnectStateSharing, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.success);
+        root = std::make_unique<RootWindowController>();
+        OnConnectPage("127.0.0.95", "Room", c.state);
+        const size_t mark = Log().size();
+        Post(VKClientConnectResultNotify, Result(c.success, c.success ? 0 : 1));
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(LogSince(mark).find("requestDisconnect]") != std::string::npos, c.ended) << LogSince(mark);
+        root.reset();
+    }
+}
+
+// The failure page ends the attempt: a reconnection still pending after a wrong password does not come.
+TEST_F(RootNotificationsTest, AConnectFailureCancelsThePendingReconnection) {
+    OnConnectPage("127.0.0.96", "Room", VKConnectStateVerifying);
+    Post(VKVerifyResultNotify, Verify(false, 3, 2));
+    ASSERT_EQ(root->pendingDelayedCalls(), 1u);
+    Post(VKClientConnectResultNotify, Result(false, 9));
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(root->pendingDelayedCalls(), 0u);
 }
 
 TEST_F(RootNotificationsTest, DisconnectResultsByState) {
