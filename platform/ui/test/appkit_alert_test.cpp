@@ -363,6 +363,38 @@ TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
     EXPECT_EQ(QApplication::activeWindow(), main.widget());
 }
 
+// A titled window shows where it ends by a line along its edge, over a content that paints itself; a
+// borderless one has none.
+TEST_F(AppKitAlertTest, TitledWindowsDrawALineAlongTheirEdge) {
+    class White : public View {
+    public:
+        using View::View;
+        void drawRect(const Rect& dirty) override {
+            View::drawRect(dirty);
+            graphics()->fillRect(bounds(), Color::White());
+        }
+    };
+    struct Case {
+        unsigned style;
+        bool line;
+    } cases[] = {{WindowStyleMaskTitled | WindowStyleMaskClosable, true}, {WindowStyleMaskTitled, true},
+                 {WindowStyleMaskBorderless, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Window w(MakeRect(0, 0, 80, 60), c.style);
+        w.setContentView(new White(MakeRect(0, 0, 80, 60)));
+        w.makeKeyAndOrderFront();
+        const QImage shot = w.widget()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        for (const QPoint at : {QPoint(0, 0), QPoint(79, 30), QPoint(40, 59)}) {
+            EXPECT_EQ(shot.pixelColor(at) != QColor(Qt::white), c.line) << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(shot.pixelColor(40, 30), QColor(Qt::white));
+        w.setStyleMask(c.line ? WindowStyleMaskBorderless : WindowStyleMaskTitled);
+        EXPECT_EQ(w.widget()->grab().toImage().pixelColor(0, 0) != QColor(Qt::white), !c.line);
+    }
+}
+
 TEST_F(AppKitAlertTest, WindowControllersLoadTheirContentFromTheirInterfaceFile) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.file("Panel.ui"), R"(<ui version="4.0"><widget class="View" name="content">

@@ -533,6 +533,28 @@ TEST_F(RootNotificationsTest, SearchResultsReachThePageOnlyWhileItSearches) {
     EXPECT_EQ(ResultCount(), 2u);
 }
 
+// The first terminal a search finds opens the found group; closed by the user, it stays closed for the next.
+TEST_F(RootNotificationsTest, TheFirstFoundTerminalOpensItsGroup) {
+    root->updateSearchViewWithOnSearch(true);
+    CustomOutlineView* outline = searchPage().searchResultController()->outlineView();
+    ASSERT_NE(outline, nullptr);
+    auto foundGroup = [&] {
+        for (const auto& g : *SearchResultModel::instance()->terminalGroupArrayDataSource()) {
+            if (g->group()->groupId() == "200") return g.get();
+        }
+        return static_cast<OutlineViewItem*>(nullptr);
+    };
+    ASSERT_NE(foundGroup(), nullptr);
+    EXPECT_FALSE(outline->isItemExpanded(foundGroup()));
+    PostFound("127.0.0.97", "Room A");
+    EXPECT_TRUE(outline->isItemExpanded(foundGroup()));
+    EXPECT_NE(outline->rowForItem((*SearchResultModel::instance()->dataSource())["200"].front().get()), -1)
+        << "the found terminal has a row";
+    outline->collapseItem(foundGroup());
+    PostFound("127.0.0.98", "Room B");
+    EXPECT_FALSE(outline->isItemExpanded(foundGroup()));
+}
+
 // ---- Projection-code results
 
 TEST_F(RootNotificationsTest, CodeResultsBySaveFlagAndStartUpTest) {

@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -41,6 +42,40 @@ public:
 
 private:
     Window* window_;
+};
+
+// A line along a titled window's edge, over its content: without a window manager's frame a panel over the
+// main window would not show where it ends. It takes no mouse.
+class BorderLine : public QWidget {
+public:
+    static constexpr const char* kName = "appkitBorderLine";
+    explicit BorderLine(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(kName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        window->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded) follow();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QColor(kBorder.red, kBorder.green, kBorder.blue));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    // On top of whatever the window holds, the size of the window.
+    void follow() {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    static constexpr Color kBorder{150, 160, 170};
 };
 
 // The offscreen platform has no stacking order (and says so on every raise).
@@ -332,6 +367,13 @@ unsigned Window::qtWindowFlags() const {
 void Window::applyFlags() {
     QWidget* w = widget();
     if (!w) return;
+    QWidget* border = w->findChild<QWidget*>(QLatin1String(BorderLine::kName), Qt::FindDirectChildrenOnly);
+    const bool bordered = (styleMask_ & WindowStyleMaskTitled) != 0;
+    if (bordered && !border) {
+        (new BorderLine(w))->show();
+    } else if (!bordered && border) {
+        delete border;
+    }
     const auto flags = Qt::WindowFlags::fromInt(static_cast<int>(qtWindowFlags()));
     if (w->windowFlags() == flags) return;
     const bool shown = w->isVisible();

@@ -29,6 +29,8 @@ constexpr uint32_t kVerifyNeedsPassword = 36;
 constexpr uint32_t kVerifyLocked = 14;
 constexpr uint32_t kDisconnectInterrupted = 7;
 constexpr int32_t kLockedCodeError = 2003;
+// The search result list's group of the terminals found by the search.
+constexpr const char* kFoundGroupId = "200";
 
 appkit::UserDefaults* defaults() { return appkit::UserDefaults::standardUserDefaults(); }
 
@@ -575,7 +577,12 @@ void RootWindowController::OnVKSearchResultNotify(const appkit::Notification& n)
         return;
     }
     const auto* terminal = d->get<std::shared_ptr<VKTerminal>>(VKNotifyKeyInfo);
-    if (terminal && *terminal) searchViewController_->insertDataToSearchResult(*terminal);
+    if (!terminal || !*terminal) return;
+    searchViewController_->insertDataToSearchResult(*terminal);
+    // The first terminal a search finds opens its group: what the search found shows without a click (and a
+    // group the user closes afterwards stays closed).
+    SearchResultController* list = searchViewController_->searchResultController();
+    if (list && list->searchResultCount() == 1) list->expandGroup(kFoundGroupId);
 }
 
 void RootWindowController::showEntryAlert(const std::shared_ptr<VKTerminal>& terminal, bool byCode) {

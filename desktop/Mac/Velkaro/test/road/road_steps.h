@@ -196,13 +196,14 @@ public:
         EXPECT_EQ(search->text, "Search");
         road->Screenshot(step + "-start");
         road->Click(*search);
-        const auto ended = road->WaitFor("the search ended with one terminal", [](const UiSnapshot& s) {
-            return Shows(s, "researchButton", "Search again") && s.byText("Found on the network (1)");
+        // The section of what the search found opens by itself, with the terminal in it.
+        const auto ended = road->WaitFor("the search ended with the terminal shown", [&](const UiSnapshot& s) {
+            const UiNode* card = s.byText(name);
+            return Shows(s, "researchButton", "Search again") && s.byText("Found on the network (1)") && card &&
+                   card->name == "terminalNameField";
         });
         EXPECT_TRUE(ended);
         if (!ended) return {};
-        // A closed section opens by a click on its header.
-        if (!ended->byText(name)) road->Click(*ended->byText("Found on the network (1)"));
         const auto card = road->WaitText(name);
         EXPECT_TRUE(card);
         road->Screenshot(step + "-found");

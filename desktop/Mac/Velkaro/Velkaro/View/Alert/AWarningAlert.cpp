@@ -13,7 +13,8 @@ std::shared_ptr<AWarningAlert> AWarningAlert::authWithMessageText(const std::opt
 void AWarningAlert::windowDidLoad() {
     appkit::Window* w = window();
     hideZoomAndMinimise();
-    w->setBackgroundColor(appkit::Color::White());
+    // Tinted as every panel of the program, so that it stands out from the white page under it.
+    w->setBackgroundColor(alertcolor::kBackground);
     appkit::View* content = w->contentView();
     messageLabel_ = content->subviewNamed<appkit::Label>("messageLabel");
     okButton_ = content->subviewNamed<CKHoverButton>("okButton");
