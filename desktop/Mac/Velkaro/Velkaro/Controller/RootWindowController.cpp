@@ -938,7 +938,9 @@ void RootWindowController::OnVKTHTTPDetectResultNotify(const appkit::Notificatio
             return;
         }
         VKLog("yeltDlg http detect fail ,begin go old way");
-        ServiceAPI::setHttpDetectYeltAddress(ServiceAPI::GetYeltAddress());
+        // The address the test runs for, which is not stored before the server answered.
+        const std::optional<std::string> saving = yelt::savingAddress();
+        ServiceAPI::setHttpDetectYeltAddress(saving ? saving : ServiceAPI::GetYeltAddress());
     } else {
         ServiceAPI::setHttpDetectYeltAddress(detectYeltIP_);
     }
@@ -947,7 +949,8 @@ void RootWindowController::OnVKTHTTPDetectResultNotify(const appkit::Notificatio
         isYeltDetectTest_ = false;
         return;
     }
-    ServiceAPI::setHttpDetectYeltPort(ServiceAPI::GetYeltPort());
+    const std::optional<std::string> savingPort = yelt::savingPort();
+    ServiceAPI::setHttpDetectYeltPort(savingPort ? savingPort : ServiceAPI::GetYeltPort());
     ServiceAPI::testSearchProjectionCode();
 }
 

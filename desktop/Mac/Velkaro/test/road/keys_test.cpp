@@ -263,4 +263,51 @@ TEST(UserRoad, MacCollectLogs) {
     t.ExpectCleanEnd();
 }
 
+// The access-server setting: a test that fails stores nothing, and the window closed by Escape leaves the
+// stored server as it was; one that succeeds stores what was typed.
+TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_NE(t.road->accessServer(), nullptr);
+    const std::string port = std::to_string(t.road->accessServer()->port());
+    auto open = [&] {
+        return t.OpenMenuEntry("Yelt server", [&](const UiSnapshot& s) {
+            const UiNode* field = s.byName("portTextField");
+            const UiNode* w = field ? s.windowOf(*field) : nullptr;
+            return field && w && w->active() && Shows(s, "adrTextField", "127.0.0.1");
+        });
+    };
+    auto opened = open();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(TextOf(*opened, "portTextField"), port);
+    t.road->Click(*opened->byName("portTextField"));
+    t.road->Key('a', {keysym::Control_L});
+    t.road->Type("1");
+    ASSERT_TRUE(t.road->WaitFor("the new port typed", [](const UiSnapshot& s) { return Shows(s, "portTextField", "1"); }));
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the failed test's tip", [](const UiSnapshot& s) {
+        return Shows(s, "tipLable", "The server cannot be reached.");
+    }));
+    t.road->Screenshot("server-failed");
+    t.road->Key(keysym::Escape);
+    ASSERT_TRUE(t.road->WaitGoneName("portTextField"));
+    EXPECT_NE(velkaro::testkit::readFile(t.road->supportDir() + "/VKConfig.ini").find("yelt-port=" + port + "\n"),
+              std::string::npos);
+
+    // Opened again: the stored server, which answers; saved, it is stored and the window closes by itself.
+    opened = open();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(TextOf(*opened, "portTextField"), port);
+    t.road->Screenshot("server-kept");
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the server answers", [](const UiSnapshot& s) {
+        return Shows(s, "tipLable", "The server answers.");
+    }));
+    ASSERT_TRUE(t.road->WaitGoneName("portTextField"));
+    EXPECT_EQ(t.road->accessServer()->lookups(), 1);
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
 }  // namespace

@@ -200,7 +200,10 @@ TEST(UserRoad, MacMenuWalk) {
         {"Collect logs", "menu-logs",
          [&](const UiSnapshot& s) { return Warning(s) && Warning(s)->text.rfind(collected, 0) == 0; },
          [](const UiSnapshot& s) { return WarningOk(s); }, "OK"},
-        {"About", "menu-about", [](const UiSnapshot& s) { return s.byName("versionNameLabel") != nullptr; },
+        {"About", "menu-about",
+         [](const UiSnapshot& s) {
+             return Shows(s, "productNameLabel", "Velkaro wireless projection") && Shows(s, "versionNameLabel", "Version v1.0.0.1");
+         },
          [](const UiSnapshot& s) { return InWindowWith(s, "versionNameLabel", "okButton"); }, "OK"},
     };
     for (const Entry& e : entries) {
