@@ -51,6 +51,7 @@ TEST(UserRoad, MacTypedAddressByKeys) {
     t.road->Screenshot("keys-again");
     t.QuitByMenu();
     t.ExpectCleanEnd();
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a wrong password is no error of the program";
 }
 
 // The lock after the last wrong password: the failure page says so, the attempt ends (no spinner), and a new
@@ -153,6 +154,7 @@ TEST(UserRoad, MacProjectionCodeWithoutPassword) {
     t.QuitByMenu();
     t.ExpectCleanEnd();
     EXPECT_EQ(t.ServiceLog().find("Kz7-temporary"), std::string::npos) << "the key reached a log";
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{});
 }
 
 // Keys typed on the failure page and on the connected page go nowhere: no hidden field takes them, no connect

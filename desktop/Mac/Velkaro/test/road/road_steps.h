@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -332,6 +333,19 @@ public:
         ASSERT_TRUE(road->WaitFor("the search page again", [](const UiSnapshot& s) {
             return !s.byName("disconnectLabel") && s.byName("researchButton") && !s.byName("connectTitleLabel");
         }));
+    }
+    // The lines the program's own log marks as errors (a normal road has none).
+    std::vector<std::string> ProgramErrors() const {
+        std::vector<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(road->supportDir() + "/log", ec)) {
+            if (e.path().filename().string().rfind("Velkaro-", 0) != 0) continue;
+            std::istringstream lines(velkaro::testkit::readFile(e.path().string()));
+            for (std::string line; std::getline(lines, line);) {
+                if (line.find("<ERROR>") != std::string::npos) out.push_back(line);
+            }
+        }
+        return out;
     }
     // Every log the program and its service wrote so far, one after the other.
     std::string ServiceLog() const {

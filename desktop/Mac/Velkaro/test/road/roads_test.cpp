@@ -101,6 +101,7 @@ TEST(UserRoad, MacMainRoad) {
     t.road->Screenshot("main-disconnected");
     t.QuitByMenu();
     t.ExpectCleanEnd();
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a normal road writes no error line";
 }
 
 // Quitting while the screen is shared: the terminal is told the share stops and the client leaves before the
