@@ -199,6 +199,9 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     }));
     EXPECT_EQ(own.SessionRequests(), 1);
     const std::string log = t.ServiceLog();
+    // The logs are there: the program's and the service's lines of the connects made.
+    EXPECT_NE(log.find("Connect Terminal By Manual"), std::string::npos);
+    EXPECT_NE(log.find("ConnectTerminal with ip -> 127.0.0.9"), std::string::npos);
     for (const char* typed : {"5678", "127.0.0.999"}) {
         SCOPED_TRACE(typed);
         EXPECT_EQ(log.find(typed), std::string::npos);
