@@ -590,7 +590,7 @@ ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address,
     child_ = std::make_unique<Child>(buildDir() + "/tests/fake_terminal_share", all, env);
     // Its keys are made first: slow under the sanitizers on a loaded machine.
     const std::string line = child_->WaitLine("ports:", kRoadWaitMs);
-    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d", &discovery, &https, &control);
+    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d access=%d", &discovery, &https, &control, &access);
 }
 
 ShareTerminal::~ShareTerminal() = default;
@@ -601,6 +601,13 @@ RoadSettings ShareTerminal::Settings() const {
     s.groupPort = discovery;
     s.httpsPort = https;
     s.tcpPort = control;
+    return s;
+}
+
+RoadSettings ShareTerminal::SettingsWithItsAccessServer() const {
+    RoadSettings s = Settings();
+    s.accessAddress = address_;
+    s.accessPort = access;
     return s;
 }
 

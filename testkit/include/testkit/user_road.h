@@ -329,9 +329,13 @@ public:
     ~ShareTerminal();
     bool ok() const { return discovery > 0; }
     int discovery = 0, https = 0, control = 0;
+    // Its access server, which answers every projection code with this terminal and a temporary key.
+    int access = 0;
     std::string frames;  // the folder of decoded pictures
     // The settings that point a program at it (broadcast address and ports).
     RoadSettings Settings() const;
+    // The same with its access server in place of the road's own, as the by-hand settings have it.
+    RoadSettings SettingsWithItsAccessServer() const;
     Child& child() { return *child_; }
 
 private:
