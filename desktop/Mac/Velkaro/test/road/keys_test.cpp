@@ -259,7 +259,8 @@ TEST(UserRoad, MacCollectLogs) {
     ASSERT_EQ(list.Wait(velkaro::testkit::kRoadWaitMs), 0) << list.output();
     const std::string names = list.output();
     EXPECT_NE(names.find("log/Velkaro-"), std::string::npos) << names;
-    EXPECT_NE(names.find("log/keltoLog/"), std::string::npos) << names;
+    EXPECT_NE(names.find("log/keltoLog/kelto_sarvoclient.log"), std::string::npos) << names;
+    EXPECT_NE(names.find("log/QorQX.log"), std::string::npos) << names;
     // Closed by Return, the warning leaves the main window with the keyboard.
     t.road->Move(*WarningOk(*told));
     t.road->Key(keysym::Return);
@@ -311,6 +312,47 @@ TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
     }));
     ASSERT_TRUE(t.road->WaitGoneName("portTextField"));
     EXPECT_EQ(t.road->accessServer()->lookups(), 1);
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// The road the README gives for trying the program by hand, with its settings: the demonstration's terminal
+// and its access server on 127.0.0.2. The typed address asks for the password; a projection code connects
+// with the server's temporary key, without one.
+TEST(UserRoad, MacByHandRoad) {
+    MacSteps t;
+    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(
+        t.dir.path(), "127.0.0.2", std::vector<std::string>{},
+        std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(t.terminal->ok()) << t.terminal->child().output();
+    ASSERT_NE(t.terminal->access, 0);
+    velkaro::testkit::RoadOptions o;
+    o.program = "velkaro-mac";
+    o.settings = t.terminal->SettingsWithItsAccessServer();
+    o.accessServer = false;
+    t.road = std::make_unique<velkaro::testkit::UserRoad>(o);
+    ASSERT_TRUE(t.road->Start()) << t.road->error();
+
+    t.TypeIntoSearchField("127.0.0.2");
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.road->Screenshot("byhand-address");
+    // Escape closes the entry and ends the attempt.
+    t.road->KeyHeldUntil(keysym::Escape, "the entry closed by Escape", [](const UiSnapshot& s) { return !s.byName("messageLabel"); });
+    ASSERT_TRUE(t.road->WaitFor("the search page again", [](const UiSnapshot& s) {
+        return s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+
+    t.TypeIntoSearchField("123456");
+    t.road->Key(keysym::Return);
+    bool asked = false;
+    const auto connected = t.road->WaitFor("connected by the code, no password asked", [&](const UiSnapshot& s) {
+        asked = asked || s.byName("messageLabel") || s.byName("connectYeltCodeTextView");
+        return Shows(s, "connectTitleLabel", "Connected") && Shows(s, "connectTerminalIPLabel", "127.0.0.2");
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_FALSE(asked) << "the entry showed on the way";
+    t.road->Screenshot("byhand-code");
     t.QuitByMenu();
     t.ExpectCleanEnd();
 }

@@ -292,11 +292,14 @@ TEST(UserRoad, MacProjectionCode) {
     t.road->Click(*field);
     t.road->Type("123 456 789");
     t.road->Key(keysym::Return);
-    const auto reached = t.road->WaitFor("the terminal the server named", [](const UiSnapshot& s) {
-        return Shows(s, "connectTerminalIPLabel", "127.0.0.2") &&
-               (Shows(s, "connectTitleLabel", "Connected") || s.byName("messageLabel") || s.byName("connectYeltCodeTextView"));
+    // Verified with the server's key: the connected page, and no password asked on the way.
+    bool asked = false;
+    const auto reached = t.road->WaitFor("the terminal the server named, connected", [&](const UiSnapshot& s) {
+        asked = asked || s.byName("messageLabel") || s.byName("connectYeltCodeTextView");
+        return Shows(s, "connectTerminalIPLabel", "127.0.0.2") && Shows(s, "connectTitleLabel", "Connected");
     });
     ASSERT_TRUE(reached);
+    EXPECT_FALSE(asked) << "the entry showed on the way";
     EXPECT_EQ(access->lookups(), 1);
     t.road->Screenshot("code-reached");
     t.QuitByMenu();
