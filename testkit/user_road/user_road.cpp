@@ -141,6 +141,7 @@ UserRoad::~UserRoad() {
     program_.reset();
     input_.reset();
     access_.reset();
+    desktop_.reset();
     xvfb_.reset();
     if (!probeDir_.empty()) {
         std::error_code ec;
@@ -180,11 +181,20 @@ bool UserRoad::Prepare() {
         error_ = "Xvfb: " + xvfb_->error();
         return false;
     }
+    if (options_.desktop) {
+        desktop_ = std::make_unique<Desktop>(xvfb_->display(), temp_->file("desktop"));
+        if (!desktop_->ok()) {
+            error_ = "the desktop: " + desktop_->error();
+            return false;
+        }
+    }
     input_ = std::make_unique<XInput>(xvfb_->display());
     if (!input_->ok()) {
         error_ = "no XTEST on " + xvfb_->display();
         return false;
     }
+    // The window manager gives the focus on a click; the kit does without one.
+    input_->SetFocusOnPress(!desktop_);
     if (options_.accessServer) {
         const std::string pkiDir = temp_->file("pki");
         fs::create_directories(pkiDir);
@@ -448,6 +458,74 @@ void UserRoad::KeyHeldUntil(uint32_t sym, const std::string& what, const std::fu
     input_->KeyDown(sym);
     WaitFor(what, pressed, ms);
     input_->KeyUp(sym);
+}
+
+void UserRoad::Drag(int x, int y, int dx, int dy) { input_->Drag(x, y, x + dx, y + dy); }
+
+std::vector<TopWindow> UserRoad::TopWindows() const { return XDesktop(display()).TopWindows(); }
+
+std::vector<TopWindow> UserRoad::ProgramWindows() const {
+    std::vector<TopWindow> out;
+    for (TopWindow& w : TopWindows()) {
+        if (program_ && w.pid == program_->pid()) out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::optional<TopWindow> UserRoad::XWindowOf(const UiNode& window) const {
+    for (TopWindow& w : ProgramWindows()) {
+        if (w.viewable && w.geometry == ScreenRect{window.x, window.y, window.w, window.h}) return w;
+    }
+    return std::nullopt;
+}
+
+std::optional<TopWindow> UserRoad::ActiveWindow() const { return XDesktop(display()).Focused(); }
+
+std::optional<std::vector<TopWindow>> UserRoad::WaitWindows(
+    const std::string& what, const std::function<bool(const std::vector<TopWindow>&)>& pred, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<TopWindow> windows;
+    for (;;) {
+        windows = ProgramWindows();
+        if (pred(windows)) return windows;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    std::string list;
+    for (const TopWindow& w : windows) list += "\n  " + w.describe();
+    SaveScreen("failed", false);
+    ADD_FAILURE() << "waited " << ms << " ms for " << what << "; the program's windows:" << list;
+    return std::nullopt;
+}
+
+void UserRoad::PressAltF4() { input_->Key(keysym::F4, {keysym::Alt_L}); }
+
+bool UserRoad::SendDeleteWindow(const TopWindow& window) { return XDesktop(display()).SendDeleteWindow(window.id); }
+
+std::optional<ScreenRect> UserRoad::TrayIcon(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::optional<ScreenRect> last;
+    for (;;) {
+        // At the same place in two looks: the tray host moves its icons as others come and go.
+        if (program_) {
+            const auto icon = XDesktop(display()).TrayIcon(program_->pid());
+            if (icon && last && *icon == *last) return icon;
+            last = icon;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    SaveScreen("failed", false);
+    ADD_FAILURE() << "no icon of " << options_.program << " in the tray " << ms << " ms on"
+                  << (desktop_ ? "" : " (the road runs without a tray host)");
+    return std::nullopt;
+}
+
+bool UserRoad::ClickTrayIcon(int button, int ms) {
+    const auto icon = TrayIcon(ms);
+    if (!icon) return false;
+    input_->Click(icon->cx(), icon->cy(), button);
+    return true;
 }
 
 std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }

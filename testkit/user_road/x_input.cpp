@@ -2,6 +2,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "testkit/user_road.h"
@@ -95,6 +96,7 @@ void XInput::Move(int x, int y) {
 }
 
 void XInput::FocusUnderPointer() {
+    if (!focusOnPress_) return;
     xcb_query_pointer_reply_t* at = xcb_query_pointer_reply(c(conn_), xcb_query_pointer(c(conn_), root_), nullptr);
     if (!at) return;
     const xcb_window_t top = at->child;
@@ -140,6 +142,23 @@ void XInput::DoubleClick(int x, int y) {
         Fake(XCB_BUTTON_PRESS, 1);
         Fake(XCB_BUTTON_RELEASE, 1);
     }
+    Sync();
+}
+
+void XInput::Drag(int x0, int y0, int x1, int y1, int steps, int button) {
+    if (!conn_) return;
+    steps = std::max(steps, 1);
+    Fake(XCB_MOTION_NOTIFY, 0, x0, y0);
+    FocusUnderPointer();
+    Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+    Sync();
+    // Each move carried out before the next, as a hand's come one by one: a program that follows the pointer
+    // (or a window manager's move) sees every step.
+    for (int i = 1; i <= steps; ++i) {
+        Fake(XCB_MOTION_NOTIFY, 0, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        Sync();
+    }
+    Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
     Sync();
 }
 
