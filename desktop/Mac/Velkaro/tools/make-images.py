@@ -85,6 +85,17 @@ def search_bar(outline):
     return c
 
 
+def app_icon():
+    # The program's own picture (windows and tray): a blue rounded square with a white screen on its stand.
+    c = Canvas(64, 64)
+    c.rrect(2, 2, 62, 62, 12, BLUE)
+    c.rrect(12, 16, 52, 42, 3, WHITE)
+    c.rrect(15, 19, 49, 39, 1.5, (0, 150, 255, 255))
+    c.line(32, 42, 32, 48, 3, WHITE)
+    c.line(24, 49, 40, 49, 3, WHITE)
+    return c
+
+
 ORANGE = (243, 159, 59, 255)
 GREEN = (76, 190, 110, 255)
 
@@ -162,6 +173,7 @@ def main():
     ring.circle(42, 42, 41, (220, 236, 250, 255))
     ring.circle(42, 42, 38, WHITE)
     ring.save(os.path.join(out, "round.png"))
+    app_icon().save(os.path.join(out, "AppIcon.png"))
     search_bar(GREY).save(os.path.join(out, "search-bar_default.png"))
     search_bar(BLUE).save(os.path.join(out, "search-bar_Click-glide.png"))
     _windows.fold_icon(True).save(os.path.join(out, "icon_Unfold.png"))

@@ -273,6 +273,11 @@ Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Re
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
     if (!frameView_) return;
+    // A window the user cannot resize says so to the window manager (no maximise box, no resize handles).
+    if (QWidget* w = widget(); w && !(styleMask_ & WindowStyleMaskResizable)) {
+        w->setFixedSize(std::max(0, static_cast<int>(std::lround(frame.width()))),
+                        std::max(0, static_cast<int>(std::lround(frame.height()))));
+    }
     frameView_->setFrame(frame);  // the frame view's widget is the top-level one
     if (content_) content_->setFrame(MakeRect(0, contentTop_, frame.width(), std::max(0.0, frame.height() - contentTop_)));
     if (display) this->display();
@@ -298,6 +303,12 @@ void Window::setTitle(const std::string& title) {
 
 void Window::setStyleMask(unsigned mask) {
     styleMask_ = mask;
+    if (QWidget* w = widget(); w && (mask & WindowStyleMaskResizable)) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFrame(frame(), false);
+    }
     applyFlags();
 }
 
@@ -350,7 +361,8 @@ void Window::setLevel(int level) {
 }
 
 unsigned Window::qtWindowFlags() const {
-    Qt::WindowFlags f = Qt::Window;
+    // A window that belongs to another is a dialog to the window system: only those are transient for it.
+    Qt::WindowFlags f = parent_ ? Qt::Dialog : Qt::Window;
     if (!(styleMask_ & WindowStyleMaskTitled)) {
         f |= Qt::FramelessWindowHint;
     } else {
@@ -386,14 +398,12 @@ void Window::applyFlags() {
 void Window::makeKeyAndOrderFront() {
     QWidget* w = widget();
     if (!w) return;
-    if (parent_ && parent_->widget()) {
-        w->winId();
-        parent_->widget()->winId();
-        if (w->windowHandle()) w->windowHandle()->setTransientParent(parent_->widget()->windowHandle());
-    }
+    if (parent_) parent_->addChildWindow(this);
     // The window that had the keyboard before this one gets it back when this one closes.
     QWidget* active = QApplication::activeWindow();
     if (active && active != w) activeBefore_->widget = active;
+    // A minimised window comes back.
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
     if (WindowSystemStacks()) w->raise();
     if (!ignoresMouse_) w->activateWindow();
@@ -468,7 +478,18 @@ View* Window::firstResponder() const {
 
 void Window::addChildWindow(Window* child) {
     if (!child || child == this) return;
-    child->parent_ = this;
+    if (child->parent_ != this) {
+        child->parent_ = this;
+        child->applyFlags();
+    }
+    // Told to the window system at once: a window manager keeps the child over this window from its first
+    // showing.
+    QWidget* c = child->widget();
+    QWidget* p = widget();
+    if (!c || !p) return;
+    c->winId();
+    p->winId();
+    if (c->windowHandle() && p->windowHandle()) c->windowHandle()->setTransientParent(p->windowHandle());
 }
 
 // ---- WindowController

@@ -76,6 +76,9 @@ RootWindowController::RootWindowController() {
     const appkit::Rect frame = content->frame();
     rootWindow_->setContentView(content);
     rootWindow_->setFrame(appkit::MakeRect(0, 0, frame.width(), frame.height()), false);
+    // In the middle of the screen: a window asked at the screen's corner would have its title bar above the
+    // screen where a window manager keeps the asked place for the window's inside.
+    rootWindow_->center();
     rootWindow_->setTitle(appkit::BundleName());
     windowDidLoad();
 }

@@ -62,6 +62,8 @@ void yelt::openYeltWindow(appkit::Window* mainWindow) {
     if (own) {
         own->setFrameOrigin({main.origin.x + main.size.width / 2 - mine.size.width / 2,
                              main.origin.y + main.size.height / 2 - mine.size.height / 2});
+        // It belongs to the main window: a window manager keeps it over that one.
+        if (mainWindow) mainWindow->addChildWindow(own);
     }
     g_yeltWindCtr->showWindow();
 }

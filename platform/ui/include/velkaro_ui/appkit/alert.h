@@ -103,7 +103,7 @@ public:
     int level() const { return level_; }
     void setLevel(int level);
 
-    // Shows the window in front and gives it the keyboard.
+    // Shows the window in front and gives it the keyboard; a minimised window comes back first.
     void makeKeyAndOrderFront();
     // Shows the window behind the others of its level.
     void orderBack();
@@ -121,7 +121,8 @@ public:
     // The view with the keyboard in this window, or null.
     View* firstResponder() const;
 
-    // child is shown above this window and moves with it; it stays the caller's.
+    // child is shown above this window (a window manager keeps it there: it is transient for this one); it
+    // stays the caller's.
     void addChildWindow(Window* child);
     Window* parentWindow() const { return parent_; }
 
