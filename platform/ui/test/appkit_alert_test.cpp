@@ -395,6 +395,40 @@ TEST_F(AppKitAlertTest, TitledWindowsDrawALineAlongTheirEdge) {
     }
 }
 
+// A window that belongs to another is a dialog transient for it; a window the user cannot resize tells its
+// fixed size; a minimised window ordered to the front comes back.
+TEST_F(AppKitAlertTest, ChildWindowsAreTransientDialogsAndFixedWindowsSaySo) {
+    Window main(MakeRect(0, 0, 300, 200), WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskMiniaturizable);
+    Window panel(MakeRect(20, 20, 120, 80));
+    auto type = [](const Window& w) { return (flagsOf(w) & Qt::WindowType_Mask).toInt(); };
+    EXPECT_EQ(type(panel), Qt::Window);
+    main.addChildWindow(&panel);
+    EXPECT_EQ(panel.parentWindow(), &main);
+    EXPECT_EQ(type(panel), Qt::Dialog);
+    EXPECT_EQ(type(main), Qt::Window);
+    main.makeKeyAndOrderFront();
+    panel.makeKeyAndOrderFront();
+    ASSERT_NE(panel.widget()->windowHandle(), nullptr);
+    EXPECT_EQ(panel.widget()->windowHandle()->transientParent(), main.widget()->windowHandle());
+
+    // Not resizable: its size is fixed, and follows what the program sets.
+    EXPECT_EQ(panel.widget()->minimumSize(), QSize(120, 80));
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(120, 80));
+    panel.setFrame(MakeRect(20, 20, 140, 60));
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(140, 60));
+    EXPECT_EQ(panel.frame().size, (Size{140, 60}));
+    panel.setStyleMask(WindowStyleMaskTitled | WindowStyleMaskResizable);
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    panel.setStyleMask(WindowStyleMaskTitled);
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(140, 60));
+
+    main.widget()->showMinimized();
+    ASSERT_TRUE(main.widget()->isMinimized());
+    main.makeKeyAndOrderFront();
+    EXPECT_FALSE(main.widget()->isMinimized());
+    EXPECT_TRUE(main.isVisible());
+}
+
 TEST_F(AppKitAlertTest, WindowControllersLoadTheirContentFromTheirInterfaceFile) {
     TempDir dir;
     ASSERT_TRUE(writeFile(dir.file("Panel.ui"), R"(<ui version="4.0"><widget class="View" name="content">
