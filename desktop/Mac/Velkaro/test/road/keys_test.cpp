@@ -288,6 +288,11 @@ TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
     ASSERT_TRUE(opened);
     EXPECT_EQ(TextOf(*opened, "portTextField"), port);
     t.road->Click(*opened->byName("portTextField"));
+    // Typed once the click has put the caret there (a window manager hands the click on a moment later).
+    ASSERT_TRUE(t.road->WaitFor("the port field taking the keys", [](const UiSnapshot& s) {
+        const UiNode* field = s.byName("portTextField");
+        return field && field->focused();
+    }));
     t.road->Key('a', {keysym::Control_L});
     t.road->Type("1");
     ASSERT_TRUE(t.road->WaitFor("the new port typed", [](const UiSnapshot& s) { return Shows(s, "portTextField", "1"); }));

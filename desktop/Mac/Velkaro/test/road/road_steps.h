@@ -289,6 +289,11 @@ public:
         const auto field = road->WaitSteadyName("searchField");
         ASSERT_TRUE(field);
         road->Click(*field);
+        // Typed once the click has put the caret there (a window manager hands the click on a moment later).
+        ASSERT_TRUE(road->WaitFor("the search field taking the keys", [](const UiSnapshot& s) {
+            const UiNode* f = s.byName("searchField");
+            return f && f->focused();
+        }));
         road->Type(text);
         ASSERT_TRUE(road->WaitFor("the typed text in the search field",
                                   [&](const UiSnapshot& s) { return Shows(s, "searchField", text); }));

@@ -215,8 +215,15 @@ TEST(UserRoad, MacMenuWalk) {
         const UiNode* button = e.button(*open);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->text, e.buttonText);
+        // Clicked once it is the active window, as a user sees it come up first.
+        const auto active = t.road->WaitFor(std::string(e.title) + " up and active", [&](const UiSnapshot& s) {
+            const UiNode* b = e.button(s);
+            const UiNode* window = b ? s.windowOf(*b) : nullptr;
+            return window && window->active();
+        });
+        ASSERT_TRUE(active);
         t.road->Screenshot(e.step);
-        t.road->Click(*button);
+        t.road->Click(*e.button(*active));
         ASSERT_TRUE(t.road->WaitFor(std::string(e.title) + " closed by its button", [&](const UiSnapshot& s) { return !e.shown(s); }));
         // By Escape, with the pointer over it (the key goes to the window under the pointer).
         open = t.OpenMenuEntry(e.title, e.shown);
