@@ -15,8 +15,8 @@ using fake_terminal::Action;
 using fake_terminal::Base64;
 using fake_terminal::JsonText;
 
-std::string Response(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+std::string Response(const std::string& body, const std::string& statusLine = "HTTP/1.1 200 OK") {
+    return statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
 }
 
@@ -239,7 +239,10 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
             }
             continue;
         }
-        if (!connection.send(Response(Answer(request)))) return;
+        const bool session = Action(request.target) == "WEB_RequestSessionID";
+        if (!connection.send(Response(Answer(request), session ? config_.sessionStatusLine : "HTTP/1.1 200 OK"))) {
+            return;
+        }
     }
 }
 

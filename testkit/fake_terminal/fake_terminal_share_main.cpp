@@ -1,7 +1,7 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
-//                       [--hold-decoder FILE]
+//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -16,11 +16,18 @@
 // (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
 // and the bytes of the upload it came in. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
 // decoder that falls behind the share would (a test's seam). A login ends with the client's disconnect or the end of its control
-// channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
+// channel. --drive plays a terminal that drives the client's computer whenever it likes: at each login it claims a
+// share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click there; in
+// the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it,
+// it starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a
+// conference state (21014: busy after the unasked ones, idle in the share) that the client shows, and a line
+// "drove: <when>". --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download
+// address. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
 // D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
 #include <openssl/rand.h>
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -78,6 +85,26 @@ bool MakeFolder(const std::string& folder) {
 
 void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+// One mouse record of the terminal's input (204 bytes, little-endian words): action 0 press, 1 release, 2 move.
+std::vector<uint8_t> MouseRecord(uint32_t action, uint32_t button, uint32_t x, uint32_t y) {
+    std::vector<uint8_t> r(204, 0);
+    PutLe32(r, 0, 1);  // mouse
+    PutLe32(r, 4, action);
+    PutLe32(r, 40, x);
+    PutLe32(r, 44, y);
+    PutLe32(r, 48, button);
+    return r;
+}
+
+// The upgrade information: system type, version text (64 bytes), download address (256 bytes).
+std::vector<uint8_t> UpgradeInfo(const std::string& location) {
+    std::vector<uint8_t> v(324, 0);
+    PutLe32(v, 0, 0);
+    std::memcpy(&v[4], "v99.0.0.1", 9);
+    std::memcpy(&v[68], location.data(), std::min<size_t>(location.size(), 255));
+    return v;
 }
 
 // What the terminal asks the share for; by default H.264 Baseline, level 3.1, 640x480 (format 14), 15 frames a
@@ -244,7 +271,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE]\n");
+                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL]\n");
     return 2;
 }
 
@@ -270,6 +297,8 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 
 int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, name = "Velkaro Demo Room";
+    std::string upgradeLocation;
+    bool drive = false;
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -282,6 +311,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--drive") {
+            drive = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         if (arg == "--address") {
             address = argv[++i];
@@ -301,6 +334,8 @@ int main(int argc, char** argv) {
             stamps = argv[++i];
         } else if (arg == "--hold-decoder") {
             hold = argv[++i];
+        } else if (arg == "--upgrade-location") {
+            upgradeLocation = argv[++i];
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -403,17 +438,45 @@ int main(int argc, char** argv) {
     size_t handledFrames = 0;
     int uploads = 0, sounds = 0;
     bool stopAsked = false;
+    int drovenLogin = 0;  // the connection whose login was driven
+    // Input records to x,y (a click there when asked), then the conference state that marks their end.
+    const auto driveTo = [&](uint32_t x, uint32_t y, bool click, uint32_t busy, const char* when) {
+        control.sendData(36102, MouseRecord(2, 0, x, y));
+        if (click) {
+            control.sendData(36102, MouseRecord(0, 1, x, y));
+            control.sendData(36102, MouseRecord(1, 1, x, y));
+        }
+        control.sendCmd(21014, 0, busy, 0);
+        std::printf("drove: %s\n", when);
+        std::fflush(stdout);
+    };
     const auto answerControl = [&] {
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
             switch (frame.id) {
+                case 20003:                                               // a heartbeat: logged in
+                    if (drive && frame.connection != drovenLogin) {
+                        drovenLogin = frame.connection;
+                        control.sendCmd(21010, 0, 0, 0);
+                        control.sendCmd(21006, 0, 0, 0);
+                        driveTo(900, 600, true, 1, "unasked at login");
+                    }
+                    break;
+                case 30000:                                               // upgrade information asked
+                    if (!upgradeLocation.empty()) control.sendData(31000, UpgradeInfo(upgradeLocation));
+                    break;
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
                 case 20005:                                               // share request: taken
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
+                    if (drive) driveTo(310, 350, false, 0, "in the share");
                     break;
                 case 20006:                                               // stop share: stopped
+                    if (drive) {
+                        control.sendCmd(21006, 0, 0, 0);
+                        driveTo(900, 600, true, 1, "unasked after the stop");
+                    }
                     control.sendCmd(21007, 0, 0, 0);
                     stopAsked = true;
                     break;

@@ -446,9 +446,40 @@ bool UserRoad::WaitGoneText(const std::string& text, int ms) {
 }
 
 XInput& UserRoad::input() { return *input_; }
-void UserRoad::Click(const UiNode& node, int button) { input_->Click(node.cx(), node.cy(), button); }
-void UserRoad::DoubleClick(const UiNode& node) { input_->DoubleClick(node.cx(), node.cy()); }
-void UserRoad::Move(const UiNode& node) { input_->Move(node.cx(), node.cy()); }
+UiNode UserRoad::Settled(const UiNode& node) {
+    if (!desktop_) return node;
+    // A window manager places a window a moment after the program showed it, and the program learns its place
+    // later still: a hand aims once the window is where the program says and the control stays put.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    std::optional<UiNode> last;
+    for (;;) {
+        const UiSnapshot s = Snapshot();
+        const UiNode* now = nullptr;
+        for (const UiNode* n : s.all([&](const UiNode& x) { return x.id == node.id && x.type == node.type; })) {
+            if (!now || n->text == node.text) now = n;
+        }
+        if (!now) return last ? *last : node;
+        const UiNode* window = s.windowOf(*now);
+        const bool placed = window && XWindowOf(*window).has_value();
+        const bool still = last && last->x == now->x && last->y == now->y && last->w == now->w && last->h == now->h;
+        if ((placed && still) || std::chrono::steady_clock::now() >= until) return *now;
+        last = *now;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+void UserRoad::Click(const UiNode& node, int button) {
+    const UiNode at = Settled(node);
+    input_->Click(at.cx(), at.cy(), button);
+}
+void UserRoad::DoubleClick(const UiNode& node) {
+    const UiNode at = Settled(node);
+    input_->DoubleClick(at.cx(), at.cy());
+}
+void UserRoad::Move(const UiNode& node) {
+    const UiNode at = Settled(node);
+    input_->Move(at.cx(), at.cy());
+}
 void UserRoad::ClickAt(int x, int y, int button) { input_->Click(x, y, button); }
 void UserRoad::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) { input_->Key(sym, modifiers); }
 void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
@@ -498,6 +529,38 @@ std::optional<std::vector<TopWindow>> UserRoad::WaitWindows(
     return std::nullopt;
 }
 
+std::string UserRoad::InputGoesThrough(const TopWindow& overlay, int y, const std::string& step) {
+    RecordingWindow beneath(display(), ScreenRect{0, y - 80, 240, 160});
+    if (!beneath.WaitShown()) return "the window of the test's own did not show";
+    beneath.Raise();
+    const auto above = [&] {
+        const auto all = TopWindows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->viewable && it->showsAt(1, y)) return it->id == overlay.id;
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoadWaitMs);
+    while (!above()) {
+        if (std::chrono::steady_clock::now() >= until) return "it did not come back above a window raised over it";
+        std::this_thread::sleep_for(kPoll);
+    }
+    const auto place = XDesktop(display()).Window(beneath.id());
+    if (!place) return "the window of the test's own is gone";
+    // Its first column that takes the pointer (a window manager's frame has a border), 1 in from the screen's edge.
+    const int edge = std::max(place->geometry.x, 1);
+    if (!overlay.showsAt(edge, y)) return "it does not cover the window's first column: " + place->describe();
+    if (GrabScreen(display()).At(edge, y) != kSharingFrameRgb) return "the user does not see it over the window";
+    ClickAt(edge, y);
+    if (!beneath.WaitClicks(1)) return "the click on it did not reach the window beneath";
+    Type("7");
+    if (!beneath.WaitKeys(1)) return "the key after the click did not reach the window clicked";
+    const auto active = ActiveWindow();
+    if (active && active->id == overlay.id) return "it took the focus";
+    Screenshot(step);
+    return "";
+}
+
 void UserRoad::PressAltF4() { input_->Key(keysym::F4, {keysym::Alt_L}); }
 
 bool UserRoad::SendDeleteWindow(const TopWindow& window) { return XDesktop(display()).SendDeleteWindow(window.id); }
@@ -528,7 +591,10 @@ bool UserRoad::ClickTrayIcon(int button, int ms) {
     return true;
 }
 
-std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }
+std::string UserRoad::screenshotDir() const {
+    // A road on a desktop keeps its pictures apart from the same road's without one (they may run at once).
+    return buildDir() + "/screenshots/road-" + ShortName() + (options_.desktop ? "-desktop" : "");
+}
 
 bool LooksBlank(const ScreenImage& image) { return image.DominantShare() >= 0.998; }
 

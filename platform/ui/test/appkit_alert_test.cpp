@@ -68,6 +68,10 @@ TEST_F(AppKitAlertTest, StylesLevelsAndMouseSettingsGiveTheirQtFlags) {
     EXPECT_TRUE(flagsOf(w) & Qt::FramelessWindowHint);
     EXPECT_TRUE(flagsOf(w) & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(flagsOf(w) & Qt::WindowTransparentForInput);
+    // Nothing of it can be reached, so no window manager takes it, and it never takes the focus.
+    EXPECT_TRUE(flagsOf(w) & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(w.widget()->testAttribute(Qt::WA_ShowWithoutActivating));
     w.setLevel(NormalWindowLevel);
     EXPECT_FALSE(flagsOf(w) & Qt::WindowStaysOnTopHint);
 
@@ -76,6 +80,43 @@ TEST_F(AppKitAlertTest, StylesLevelsAndMouseSettingsGiveTheirQtFlags) {
     const Rect s = MainScreenFrame();
     EXPECT_GT(s.width(), 0);
     EXPECT_GT(s.height(), 0);
+}
+
+// A window with no background and not opaque shows only what its views draw: it is shaped to the drawn pixels
+// each time it is displayed, and whole again once it is opaque.
+TEST_F(AppKitAlertTest, AClearWindowIsShapedToWhatItsViewsDraw) {
+    class Line : public View {
+    public:
+        using View::View;
+        void drawRect(const Rect& dirty) override {
+            View::drawRect(dirty);
+            graphics()->fillRect(MakeRect(0, 0, bounds().width(), 4), Color{243, 159, 59});
+        }
+    };
+    Window w(MakeRect(0, 0, 200, 100), WindowStyleMaskBorderless);
+    w.setContentView(new Line(MakeRect(0, 0, 200, 100)));
+    EXPECT_TRUE(w.widget()->mask().isEmpty());
+    w.setOpaque(false);
+    w.setClearBackground();
+    w.display();
+    const QRegion shape = w.widget()->mask();
+    EXPECT_TRUE(shape.contains(QPoint(100, 1)));
+    EXPECT_FALSE(shape.contains(QPoint(100, 50)));
+    EXPECT_EQ(shape.boundingRect(), QRect(0, 0, 200, 4));
+    w.orderBack();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.widget()->mask(), shape);
+    w.setBackgroundColor(Color{10, 10, 10});
+    w.setOpaque(true);
+    w.display();
+    EXPECT_TRUE(w.widget()->mask().isEmpty());
+
+    // Left out of the screen capture, and let in again.
+    EXPECT_EQ(w.sharingType(), WindowSharingReadOnly);
+    w.setSharingType(WindowSharingNone);
+    EXPECT_EQ(w.sharingType(), WindowSharingNone);
+    w.setSharingType(WindowSharingReadOnly);
+    EXPECT_EQ(w.sharingType(), WindowSharingReadOnly);
 }
 
 class Closer : public WindowDelegate {

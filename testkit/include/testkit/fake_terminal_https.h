@@ -59,6 +59,9 @@ struct FakeTerminalHttpsConfig {
     std::string sessionOverride;
     // The terminal dies on a certificate request: the connection closes without an answer.
     bool dieOnCertificate = false;
+    // The status line of the session answer, without its CR LF (a terminal that answers in something else than
+    // HTTP/1.x).
+    std::string sessionStatusLine = "HTTP/1.1 200 OK";
 };
 
 class FakeTerminalHttps {

@@ -120,7 +120,8 @@ public:
 
     // Each call returns once the X server has carried the events out. A press gives the keyboard focus to the
     // top-level window under the pointer first, as a desktop's window manager does, unless SetFocusOnPress(false)
-    // (a road on a desktop: its window manager gives the focus itself).
+    // (a road on a desktop: its window manager gives the focus itself, and a click returns once it has, for a
+    // window that takes the focus).
     void SetFocusOnPress(bool on) { focusOnPress_ = on; }
     void Move(int x, int y);
     // Button 1 left, 2 middle, 3 right, 4/5 wheel up/down.
@@ -152,6 +153,9 @@ private:
     void Sync();
     void LoadMapping();
     void FocusUnderPointer();
+    // On a desktop: after a click, until the window manager has given the focus to the window clicked (when it
+    // takes the focus at all).
+    void AwaitFocus();
 
     void* conn_ = nullptr;  // xcb_connection_t
     uint32_t root_ = 0;
@@ -413,7 +417,8 @@ public:
     bool WaitGoneName(const std::string& name, int ms = kRoadWaitMs);
     bool WaitGoneText(const std::string& text, int ms = kRoadWaitMs);
 
-    // Real input at a node's centre, or at a point of the screen.
+    // Real input at a node's centre, or at a point of the screen. On a desktop a node is aimed at once its window
+    // is where the window manager put it and the node stays put (a few seconds at most).
     void Click(const UiNode& node, int button = 1);
     void DoubleClick(const UiNode& node);
     void Move(const UiNode& node);
@@ -447,11 +452,18 @@ public:
     // window; without one the program alone sees the key), and its close request (WM_DELETE_WINDOW) sent.
     void PressAltF4();
     bool SendDeleteWindow(const TopWindow& window);
+    // Whether a window of the program that lies over the screen's left edge (a frame round the screen) lets the
+    // user's input through: a window of the test's own is put under that edge at height y and raised over the
+    // others; overlay must come back above it and show there in the frame's colour (kSharingFrameRgb), a click on
+    // the edge and a key after it must reach that window, and the focus never rest on overlay. Empty when all
+    // holds, else what did not. The picture "<step>" is saved meanwhile.
+    std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
     // The program's icon in the tray host, once it is docked there (a failure after ms); a click on it.
     std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
 
-    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (NN counts this road's
+    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (road-<short name>-desktop for
+    // a road on a desktop; NN counts this road's
     // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
     // after ms. The picture, for pixel checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
@@ -492,6 +504,8 @@ private:
     std::string ShortName() const;
     std::vector<std::string> Environment(const std::string& probePath) const;
     std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile);
+    // The node as it is now, once settled on a desktop (Click).
+    UiNode Settled(const UiNode& node);
     // Saves the screen as the next picture; check: fail the test on a blank one.
     ScreenImage SaveScreen(const std::string& step, bool check, int ms = 0);
 

@@ -63,8 +63,17 @@ bool BeginsNoCase(const unsigned char* text, uint64_t length, const char* word)
     return length >= wordLength && ZORP_StriNCmp(reinterpret_cast<const char*>(text), word, wordLength) == 0;
 }
 
-// Start line of a head: fills method, target, status, reason and version of packet. False when malformed.
-bool ParseStartLine(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line)
+// "HTTP/1." and one digit: the only protocol version this client speaks.
+bool IsHttp1Version(const LIBSTR_NODE_S* word)
+{
+    return word->ulLen == 8u && memcmp(word->pucData, "HTTP/1.", 7) == 0 && word->pucData[7] >= '0' &&
+           word->pucData[7] <= '9';
+}
+
+// Start line of a head: fills method, target, status, reason and version of packet. False when malformed. A
+// response's start line is "HTTP/1.x", a blank, a three-digit code (100 to 999), a blank and the reason; when a
+// response is awaited nothing else is taken, so that a peer's garbage or a request line is never read as an answer.
+bool ParseStartLine(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line, bool responseAwaited)
 {
     static const unsigned char blank = ' ';
     LIBSTR_LIST_S* words = LibStr_Parse(line->pucData, 0, line->ulLen, &blank, 1);
@@ -86,12 +95,14 @@ bool ParseStartLine(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line)
         packet->ulVersionOff = offset(word->pucData + from);
         packet->ulVersionLen = word->ulLen - from;
     };
-    if (ok && first->ulLen >= 5u && memcmp(first->pucData, "HTTP/", 5) == 0) {
+    const bool statusLine = ok && first->ulLen >= 5u && memcmp(first->pucData, "HTTP/", 5) == 0;
+    if (statusLine || (ok && responseAwaited)) {
         // Response: version, status code, then the reason after the blank behind the code (which must be there).
-        setVersion(first);
         uint64_t status = 0;
-        ok = second->pstNext != nullptr && ParseDecimal(second->pucData, second->ulLen, 999999999u, &status);
+        ok = IsHttp1Version(first) && second->pstNext != nullptr && second->ulLen == 3u &&
+             ParseDecimal(second->pucData, second->ulLen, 999u, &status) && status >= 100u;
         if (ok) {
+            setVersion(first);
             packet->lStatusCode = static_cast<int64_t>(status);
             const unsigned char* reason = second->pucData + second->ulLen + 1u;
             packet->ulReasonOff = offset(reason);
@@ -408,7 +419,7 @@ QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, ui
     parsed->pucHeader = head;
     // The lines of the head up to (not including) its final CR LF CR LF.
     LIBSTR_LIST_S* lines = LibStr_Parse(head, 0, headLength, reinterpret_cast<const unsigned char*>(kCrLf), 2);
-    bool ok = lines != nullptr && ParseStartLine(parsed, lines->pstHead);
+    bool ok = lines != nullptr && ParseStartLine(parsed, lines->pstHead, method != nullptr);
     if (ok) {
         bool noMemory = false;
         for (const LIBSTR_NODE_S* line = lines->pstHead->pstNext; line != nullptr && ok && !noMemory;

@@ -620,6 +620,20 @@ TEST_F(RootNotificationsTest, CodeResultsBySaveFlagAndStartUpTest) {
     }
 }
 
+// The access server names no device's address: the failure page says why, and nothing is connected to, neither
+// that address nor the typed code.
+TEST_F(RootNotificationsTest, ACodeResultNamingNoDevicesAddressIsSaidAndConnectsNothing) {
+    root->connectWithYeltAddress("654321");
+    ServiceAPI::requestDisconnect();
+    SetState(VKConnectStateConnecting);
+    connectPage().setConnectTerminal(nullptr);
+    Post(VKTSearchCodeResultNotify, CodeResult(31, "", 0, 0));
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(ErrorText(), ErrorTextFor(31));
+    EXPECT_EQ(ErrorTextFor(31), appkit::LocalizedString("VELKARO_CODESTR_VK_E_ERROR_NOT_UNICAST_ADDRESS"));
+    EXPECT_EQ(connectPage().connectTerminal(), nullptr) << "nothing connected";
+}
+
 // The attempts left that the code search reported show once, at the next connect failure.
 TEST_F(RootNotificationsTest, TheRemainingAttemptsShowOnceAtTheNextFailure) {
     root->connectWithYeltAddress("654321");

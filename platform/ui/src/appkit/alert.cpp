@@ -5,6 +5,9 @@
 #include <map>
 
 #include <QApplication>
+#include <QBitmap>
+#include <QImage>
+#include <QRegion>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontMetricsF>
@@ -18,6 +21,7 @@
 #include <QWindow>
 
 #include "../internal.h"
+#include "../overlay.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui/appkit/controls.h"
 #include "view_internal.h"
@@ -372,7 +376,7 @@ unsigned Window::qtWindowFlags() const {
         if ((styleMask_ & WindowStyleMaskResizable) && !zoomHidden_) f |= Qt::WindowMaximizeButtonHint;
     }
     if (level_ > NormalWindowLevel) f |= Qt::WindowStaysOnTopHint;
-    if (ignoresMouse_) f |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+    if (ignoresMouse_) f |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
     return static_cast<unsigned>(f.toInt());
 }
 
@@ -392,12 +396,39 @@ void Window::applyFlags() {
     const QRect g = w->geometry();
     w->setWindowFlags(flags);  // hides a shown window
     w->setGeometry(g);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, ignoresMouse_);
     if (shown) w->show();
+    ui::detail::FollowStacking(w);
+}
+
+void Window::setSharingType(WindowSharingType type) {
+    sharing_ = type;
+    if (QWidget* w = widget()) ui::detail::KeepOutOfCapture(w, type == WindowSharingNone);
+}
+
+void Window::shapeToDrawing() {
+    QWidget* w = widget();
+    if (!w) return;
+    if (!clearBackground_ || opaque_) {
+        if (shaped_) w->clearMask();
+        shaped_ = false;
+        return;
+    }
+    if (w->width() <= 0 || w->height() <= 0) return;
+    QImage drawn(w->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    w->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Pixels drawn at least half opaque show; an edge's faint ones would show dark on a screen without compositing.
+    const QRegion shape(QBitmap::fromImage(drawn.createAlphaMask(Qt::ThresholdAlphaDither)));
+    // Qt reads an empty mask as none: a pixel outside the window stands for it.
+    w->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
+    shaped_ = true;
 }
 
 void Window::makeKeyAndOrderFront() {
     QWidget* w = widget();
     if (!w) return;
+    shapeToDrawing();
     if (parent_) parent_->addChildWindow(this);
     // The window that had the keyboard before this one gets it back when this one closes.
     QWidget* active = QApplication::activeWindow();
@@ -424,8 +455,15 @@ void Window::handKeyboardBack() {
 void Window::orderBack() {
     QWidget* w = widget();
     if (!w) return;
+    shapeToDrawing();
     w->show();
-    if (WindowSystemStacks()) w->lower();
+    if (!WindowSystemStacks()) return;
+    // The back of a level above the normal one is still above every normal window.
+    if (level_ > NormalWindowLevel) {
+        w->raise();
+    } else {
+        w->lower();
+    }
 }
 
 void Window::orderOut() {
@@ -456,6 +494,7 @@ bool Window::isVisible() const { return widget() && widget()->isVisible(); }
 
 void Window::display() {
     if (frameView_) frameView_->display();
+    shapeToDrawing();
 }
 
 bool Window::makeFirstResponder(View* view) {

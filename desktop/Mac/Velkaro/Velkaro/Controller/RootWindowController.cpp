@@ -31,6 +31,8 @@ constexpr uint32_t kDisconnectInterrupted = 7;
 constexpr int32_t kLockedCodeError = 2003;
 // The search result list's group of the terminals found by the search.
 constexpr const char* kFoundGroupId = "200";
+// The access server named no device's address (a broadcast or multicast one, a name, any other text).
+constexpr uint32_t kNotUnicastAddress = 31;
 
 appkit::UserDefaults* defaults() { return appkit::UserDefaults::standardUserDefaults(); }
 
@@ -973,7 +975,17 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
     remain_locktime_ = clampToInt32((lockSeconds + 59) / 60);
     isFaild14Error_ = false;
     const bool saving = yelt_ && yelt_->getIsYeltSaveFlag();
-    if (result == 14) {
+    if (result == kNotUnicastAddress) {
+        // The server named no device's address: the user is told why, and nothing is connected to.
+        VKLogError("search code result names no device's address");
+        if (saving) {
+            yelt_->setYeltTipLable(false);
+        } else if (!isYeltDetectTest_) {
+            connectViewController_->updateErrorWitnCodeInController(static_cast<int32_t>(kNotUnicastAddress));
+            setState(VKConnectStateFailed);
+            updateConnectViewState();
+        }
+    } else if (result == 14) {
         isFaild14Error_ = true;
         connectWithIPAddress(inputStr_);
     } else if (result == 0 || result == 3) {

@@ -124,6 +124,89 @@ TEST(UserRoad, MacQuitWhileSharing) {
     EXPECT_EQ(own.Frames({20006, 20001}), (std::vector<uint16_t>{20006, 20001})) << "stop-share, then disconnect";
 }
 
+// The sharing mark while it is up: the window 2 points beyond the screen on every side.
+std::optional<velkaro::testkit::TopWindow> SharingMark(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                       const RoadOptions& o) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.geometry == velkaro::testkit::ScreenRect{-2, -2, o.screenWidth + 4, o.screenHeight + 4}) return w;
+    }
+    return std::nullopt;
+}
+
+// The mark round the shared screen is for the user alone: its line and nothing else shows, above every window,
+// no window manager takes it, clicks and keys go through it to the window beneath, it never takes the focus, and
+// the terminal's pictures show the desktop without it, with and without a window manager.
+TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
+    MacSteps t;
+    t.StartWithShareTerminal({"--pictures", "400"});
+    if (::testing::Test::HasFatalFailure()) return;
+    velkaro::testkit::UserRoad& road = *t.road;
+    const RoadOptions& o = road.options();
+    const auto connected = t.FindAndConnect(kRoom, "mark");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    const auto shown = road.WaitWindows("the sharing mark", [&](const auto& w) { return SharingMark(w, o).has_value(); });
+    ASSERT_TRUE(shown);
+    const auto mark = *SharingMark(*shown, o);
+    EXPECT_TRUE(mark.overrideRedirect) << mark.describe();
+    EXPECT_FALSE(mark.managed);
+    EXPECT_TRUE(mark.inputShapeEmpty);
+    EXPECT_FALSE(mark.acceptsFocus);
+    // Shaped to its line: 1 point inside the screen's edge, nothing in the middle.
+    EXPECT_TRUE(mark.boundingShaped);
+    EXPECT_TRUE(mark.showsAt(1, o.screenHeight / 2) && mark.showsAt(o.screenWidth / 2, 1));
+    EXPECT_FALSE(mark.showsAt(8, o.screenHeight / 2) || mark.showsAt(o.screenWidth / 2, o.screenHeight / 2));
+    const auto screen = velkaro::testkit::GrabScreen(road.display());
+    EXPECT_EQ(screen.At(1, o.screenHeight / 2), velkaro::testkit::kSharingFrameRgb) << "the user sees the line";
+    EXPECT_FALSE(velkaro::testkit::LooksBlank(screen));
+    const auto active = road.ActiveWindow();
+    EXPECT_TRUE(!active || active->id != mark.id) << "the mark took the focus";
+    road.Screenshot("mark-shown");
+
+    // A window of another program under the left edge, raised over everything: the mark is back above it, and a
+    // click on it and the keys after it reach that window.
+    EXPECT_EQ(road.InputGoesThrough(mark, 380, "mark-click-through"), "");
+
+    // The painter's picture over the whole screen: the user sees the line round it, the terminal the picture alone.
+    {
+        velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {}, {"DISPLAY=" + road.display()});
+        ASSERT_NE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs), "");
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] { return velkaro::testkit::GrabScreen(road.display()).At(1, o.screenHeight / 4) == velkaro::testkit::kSharingFrameRgb; },
+            velkaro::testkit::kRoadWaitMs))
+            << "the mark is above the painter's windows";
+        std::string last;
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                for (const std::string& f : velkaro::testkit::SharedPictures(t.terminal->frames)) {
+                    velkaro::demo::RgbPicture p;
+                    if (!velkaro::demo::ReadPng(f, &p)) continue;
+                    last = velkaro::demo::PatternMismatch(p, 40);
+                    if (last.empty()) return true;
+                }
+                return false;
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "no decoded picture shows the painter's: " << last;
+        const size_t seen = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+        EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, seen, 5, velkaro::testkit::kRoadWaitMs), "");
+        road.Screenshot("mark-over-the-painter");
+        painter.Stop();
+    }
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, 0, 3, velkaro::testkit::kRoadWaitMs), "")
+        << "the first pictures of the share show the desktop";
+
+    // Stopped: the mark goes.
+    const auto shareButton = road.WaitSteadyName("shareButton");
+    ASSERT_TRUE(shareButton);
+    road.Click(*shareButton);
+    ASSERT_TRUE(road.WaitFor("the share ended", [](const UiSnapshot& s) { return s.byTypeText("painted", "Share screen"); }));
+    EXPECT_TRUE(road.WaitWindows("the mark gone", [&](const auto& w) { return !SharingMark(w, o); }));
+    road.Screenshot("mark-gone");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
 // The terminal refuses the session: the failure page says so, with Reconnect and Back; Back returns to the list.
 TEST(UserRoad, MacTerminalRefuses) {
     MacSteps t;

@@ -251,9 +251,10 @@ TEST_F(SarvoUsbSession, SendsWhileTheReceiveThreadPollsAndTheTerminalEndingIt) {
     EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kTcp, 3), 1u) << "the dongle was asked for its error";
 }
 
-// Through the dongle the terminal's input follows the same rule: dropped while nothing is shared, taken once the
-// terminal shows this computer's screen.
-TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyWhileShared) {
+// Through the dongle the terminal's input goes through the same gate: dropped while nothing is shared and when the
+// terminal claims a share of its own (21010, 21006), taken once it shows the share this client asked for, and
+// dropped again once the user stopped it, before any answer.
+TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyInTheUsersShare) {
     ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
     sarvotest::InputRecords::Clear();
     FakeTerminalHttpsConfig config;
@@ -264,18 +265,34 @@ TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyWhileShared) {
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
     Auth("1234");
     ASSERT_TRUE(control.waitFor(20003));
-    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 1)));
-    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 1));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 1));
-    EXPECT_TRUE(sarvotest::InputRecords::All().empty());
+    uint32_t marker = 0;
+    auto input = [&](uint8_t tag) {
+        ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, tag)));
+        ASSERT_TRUE(control.sendCmd(21014, 0, 1, ++marker));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
+    };
+    input(1);
     ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
     ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
-    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 2)));
-    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 2));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    input(2);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).empty());
+    // The share request of this client went out (the share pipeline itself needs the media service, which this
+    // fixture does not start).
+    SarvoShareAskPreparing();
+    ASSERT_TRUE(SarvoShareAskRequest());
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(3);
+    // The user stops: the terminal has not answered yet, and starts again on its own.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006));
+    input(4);
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(5);
     auto taken = sarvotest::InputRecords::All();
     ASSERT_EQ(1u, taken.size());
-    EXPECT_EQ(2, taken[0][0]);
+    EXPECT_EQ(3, taken[0][0]);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
 }
 
 // A poll of the outcome gets no answer in time and is given up; the answer it had comes with the next poll's,
