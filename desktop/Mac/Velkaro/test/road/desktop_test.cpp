@@ -203,15 +203,12 @@ TEST_F(MacDesktop, TheTrayBringsTheWindowBackAndQuits) {
 // The password panel belongs to the main window, has a title, opens with its field taking the keys and stays
 // over the main window after a click on it; the disconnect question is modal and belongs to it too.
 TEST_F(MacDesktop, ThePasswordPanelAndTheDisconnectQuestion) {
-    velkaro::testkit::FakeTerminalHttpsConfig config;
-    config.password = kPassword;
-    OwnTerminal own(config);
-    ASSERT_TRUE(own.ok());
-    Start(own.Settings());
+    t.own = std::make_unique<OwnTerminal>(MacSteps::PasswordOf(kPassword));
+    ASSERT_TRUE(t.own->ok());
+    Start(t.own->Settings());
     if (HasFatalFailure()) return;
-    t.TypeIntoSearchField(OwnTerminal::kAddress);
-    t.road->Key(keysym::Return);
-    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
     auto windows = t.road->WaitWindows("the password panel shown", [](const std::vector<TopWindow>& w) {
         return Titled(w, "Connect to terminal").has_value();
     });

@@ -17,11 +17,7 @@ using namespace mac_road;
 // the retry tip, the connected page, and the service free for the next connect after the disconnect.
 TEST(UserRoad, MacTypedAddressByKeys) {
     MacSteps t;
-    velkaro::testkit::FakeTerminalHttpsConfig config;
-    config.password = kPassword;
-    OwnTerminal own(config);
-    ASSERT_TRUE(own.ok());
-    t.StartWith(own.Settings());
+    t.StartWithOwnTerminal();
     if (::testing::Test::HasFatalFailure()) return;
 
     t.TypeIntoSearchField(OwnTerminal::kAddress);
@@ -33,7 +29,7 @@ TEST(UserRoad, MacTypedAddressByKeys) {
     t.ReturnClosingEntry();
     ASSERT_TRUE(t.WaitEntry("Wrong password. Attempts left: 2."));
     t.road->Screenshot("keys-retry");
-    EXPECT_EQ(own.https->retries(), 2);
+    EXPECT_EQ(t.own->https->retries(), 2);
     t.TypeIntoEntry(kPassword);
     t.ReturnClosingEntry();
     const auto connected = t.WaitConnected();
@@ -41,13 +37,12 @@ TEST(UserRoad, MacTypedAddressByKeys) {
     EXPECT_EQ(TextOf(*connected, "connectTerminalIPLabel"), OwnTerminal::kAddress);
     t.road->Screenshot("keys-connected");
     // The first connect and the one after the wrong password; Return never started another.
-    EXPECT_EQ(own.SessionRequests(), 2);
+    EXPECT_EQ(t.own->SessionRequests(), 2);
     EXPECT_EQ(t.ServiceLog().find("is not free"), std::string::npos);
 
     t.Disconnect(*connected);
-    t.TypeIntoSearchField(OwnTerminal::kAddress);
-    t.road->Key(keysym::Return);
-    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
     t.road->Screenshot("keys-again");
     t.QuitByMenu();
     t.ExpectCleanEnd();
@@ -58,17 +53,13 @@ TEST(UserRoad, MacTypedAddressByKeys) {
 // connect to the locked terminal ends on the lock again, the right password included.
 TEST(UserRoad, MacLockedTerminal) {
     MacSteps t;
-    velkaro::testkit::FakeTerminalHttpsConfig config;
-    config.password = kPassword;
+    velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
     config.retries = 3;
-    OwnTerminal own(config);
-    ASSERT_TRUE(own.ok());
-    t.StartWith(own.Settings());
+    t.StartWithOwnTerminal(config);
     if (::testing::Test::HasFatalFailure()) return;
 
-    t.TypeIntoSearchField(OwnTerminal::kAddress);
-    t.road->Key(keysym::Return);
-    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
     for (const std::string& tip : {std::string("Wrong password. Attempts left: 2."), std::string("Wrong password. Attempts left: 1.")}) {
         SCOPED_TRACE(tip);
         t.TypeIntoEntry("9999");
@@ -80,7 +71,7 @@ TEST(UserRoad, MacLockedTerminal) {
     t.ReturnClosingEntry();
     const auto locked = t.WaitLocked();
     ASSERT_TRUE(locked);
-    EXPECT_EQ(own.https->retries(), 0);
+    EXPECT_EQ(t.own->https->retries(), 0);
     t.road->Screenshot("lock-shown");
 
     // A new connect to the terminal: asked for the password, which it refuses while locked.
@@ -122,12 +113,9 @@ TEST(UserRoad, MacLockedProjectionCode) {
 // connects with the key, asks for no password, and shares.
 TEST(UserRoad, MacProjectionCodeWithoutPassword) {
     MacSteps t;
-    velkaro::testkit::FakeTerminalHttpsConfig config;
-    config.password = kPassword;
+    velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
     config.tempKey = "Kz7-temporary";
-    OwnTerminal own(config);
-    ASSERT_TRUE(own.ok());
-    t.StartWith(own.Settings());
+    t.StartWithOwnTerminal(config);
     if (::testing::Test::HasFatalFailure()) return;
     ASSERT_NE(t.road->accessServer(), nullptr);
     // "Kz7-temporary" in Base64.
@@ -145,11 +133,11 @@ TEST(UserRoad, MacProjectionCodeWithoutPassword) {
     });
     ASSERT_TRUE(connected);
     EXPECT_FALSE(asked) << "the entry showed on the way";
-    EXPECT_EQ(own.https->lastPassword(), "Kz7-temporary");
+    EXPECT_EQ(t.own->https->lastPassword(), "Kz7-temporary");
     EXPECT_EQ(t.road->accessServer()->lookups(), 1);
     t.road->Screenshot("code-connected");
     ASSERT_TRUE(t.Share(*connected));
-    EXPECT_TRUE(own.https->waitUploads(1, velkaro::testkit::kRoadWaitMs)) << "the screen goes to the terminal";
+    EXPECT_TRUE(t.own->https->waitUploads(1, velkaro::testkit::kRoadWaitMs)) << "the screen goes to the terminal";
     t.road->Screenshot("code-sharing");
     t.QuitByMenu();
     t.ExpectCleanEnd();
@@ -161,17 +149,12 @@ TEST(UserRoad, MacProjectionCodeWithoutPassword) {
 // starts, and nothing typed reaches a log.
 TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     MacSteps t;
-    velkaro::testkit::FakeTerminalHttpsConfig config;
-    config.password = kPassword;
-    OwnTerminal own(config);
-    ASSERT_TRUE(own.ok());
-    t.StartWith(own.Settings());
+    t.StartWithOwnTerminal();
     if (::testing::Test::HasFatalFailure()) return;
 
     // The connected page.
-    t.TypeIntoSearchField(OwnTerminal::kAddress);
-    t.road->Key(keysym::Return);
-    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
     t.TypeIntoEntry(kPassword);
     t.ReturnClosingEntry();
     auto connected = t.WaitConnected();
@@ -180,7 +163,7 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     t.road->Key(keysym::Return);
     t.road->Screenshot("keys-typed-connected");
     t.Disconnect(*connected);
-    EXPECT_EQ(own.SessionRequests(), 1);
+    EXPECT_EQ(t.own->SessionRequests(), 1);
 
     // The failure page: nothing answers on 127.0.0.9.
     t.TypeIntoSearchField("127.0.0.9");
@@ -197,7 +180,7 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     ASSERT_TRUE(t.road->WaitFor("the search page", [](const UiSnapshot& s) {
         return s.byName("researchButton") && !s.byName("connectTitleLabel");
     }));
-    EXPECT_EQ(own.SessionRequests(), 1);
+    EXPECT_EQ(t.own->SessionRequests(), 1);
     const std::string log = t.ServiceLog();
     // The logs are there: the program's and the service's lines of the connects made.
     EXPECT_NE(log.find("Connect Terminal By Manual"), std::string::npos);

@@ -182,6 +182,17 @@ public:
         road = std::make_unique<velkaro::testkit::UserRoad>(o);
         ASSERT_TRUE(road->Start()) << road->error();
     }
+    // A terminal of the test's own (the password 1234 unless config names another) and the program pointed at it.
+    void StartWithOwnTerminal(velkaro::testkit::FakeTerminalHttpsConfig config = PasswordOf(kPassword)) {
+        own = std::make_unique<OwnTerminal>(std::move(config));
+        ASSERT_TRUE(own->ok());
+        StartWith(own->Settings());
+    }
+    static velkaro::testkit::FakeTerminalHttpsConfig PasswordOf(const std::string& password) {
+        velkaro::testkit::FakeTerminalHttpsConfig config;
+        config.password = password;
+        return config;
+    }
     void StartWith(const velkaro::testkit::RoadSettings& settings) {
         RoadOptions o;
         o.program = "velkaro-mac";
@@ -298,6 +309,12 @@ public:
         ASSERT_TRUE(road->WaitFor("the typed text in the search field",
                                   [&](const UiSnapshot& s) { return Shows(s, "searchField", text); }));
     }
+    // An address typed into the search field and confirmed by Return, up to the password entry.
+    void TypeAddressUpToTheEntry(const std::string& address) {
+        TypeIntoSearchField(address);
+        road->Key(keysym::Return);
+        ASSERT_TRUE(WaitEntry("Enter the terminal's password to connect."));
+    }
     // Typed into the entry's password field as it opened: the field has the keyboard without a click.
     void TypeIntoEntry(const std::string& text) {
         ASSERT_TRUE(road->WaitFor("the password field with the keyboard", [](const UiSnapshot& s) {
@@ -368,7 +385,8 @@ public:
 
     TempDir dir;
     std::unique_ptr<ShareTerminal> terminal;
-    std::unique_ptr<velkaro::testkit::UserRoad> road;
+    std::unique_ptr<OwnTerminal> own;
+    std::unique_ptr<velkaro::testkit::UserRoad> road;  // last: the program goes before its terminals
 };
 
 }  // namespace mac_road
