@@ -31,7 +31,7 @@ int StackPlace(const std::vector<TopWindow>& windows, uint32_t id) {
     return -1;
 }
 
-class MacDesktop : public ::testing::Test {
+class UserRoadDesktop : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "a road of the desktop variant";
@@ -53,7 +53,7 @@ protected:
 
 // Each panel: a window of its own that belongs to the main window, titled, above it also after a click on the
 // main window, modal where it must be answered first.
-TEST_F(MacDesktop, PanelsBelongToTheMainWindowAndStayOverIt) {
+TEST_F(UserRoadDesktop, MacPanelsBelongToTheMainWindowAndStayOverIt) {
     Start();
     if (HasFatalFailure()) return;
     struct Panel {
@@ -104,7 +104,7 @@ TEST_F(MacDesktop, PanelsBelongToTheMainWindowAndStayOverIt) {
 
 // The main window opens on the screen with its title bar and close box in reach, and follows a drag of its
 // title bar.
-TEST_F(MacDesktop, TheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
+TEST_F(UserRoadDesktop, MacTheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
     Start();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(main.managed);
@@ -136,7 +136,7 @@ TEST_F(MacDesktop, TheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
 }
 
 // The window manager's close, with the close action set to quit: the program ends as by its own Quit, cleanly.
-TEST_F(MacDesktop, TheWindowManagersCloseQuitsWhenSetTo) {
+TEST_F(UserRoadDesktop, MacTheWindowManagersCloseQuitsWhenSetTo) {
     velkaro::testkit::RoadSettings settings;
     settings.extra = "close-button-action=2\n";
     Start(settings);
@@ -147,7 +147,7 @@ TEST_F(MacDesktop, TheWindowManagersCloseQuitsWhenSetTo) {
 
 // With the close action set to minimise, the window manager's close minimises the window; the tray icon brings
 // it back, and the tray's menu has Show and Quit.
-TEST_F(MacDesktop, TheTrayBringsTheWindowBackAndQuits) {
+TEST_F(UserRoadDesktop, MacTheTrayBringsTheWindowBackAndQuits) {
     velkaro::testkit::RoadSettings settings;
     settings.extra = "close-button-action=1\n";
     Start(settings);
@@ -202,7 +202,7 @@ TEST_F(MacDesktop, TheTrayBringsTheWindowBackAndQuits) {
 
 // The password panel belongs to the main window, has a title, opens with its field taking the keys and stays
 // over the main window after a click on it; the disconnect question is modal and belongs to it too.
-TEST_F(MacDesktop, ThePasswordPanelAndTheDisconnectQuestion) {
+TEST_F(UserRoadDesktop, MacThePasswordPanelAndTheDisconnectQuestion) {
     t.own = std::make_unique<OwnTerminal>(MacSteps::PasswordOf(kPassword));
     ASSERT_TRUE(t.own->ok());
     Start(t.own->Settings());
