@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
 
@@ -738,6 +740,29 @@ ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address,
 }
 
 ShareTerminal::~ShareTerminal() = default;
+
+std::string ShareTerminal::ExpectTone(const std::string& text, double hz, int ms) {
+    const std::string line = child_->WaitLine(text, ms);
+    if (line.empty()) {
+        ADD_FAILURE() << "the terminal told no \"" << text << "\"\n" << child_->output();
+        return line;
+    }
+    std::string key = text;
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == ':'; }), key.end());
+    ::testing::Test::RecordProperty(key, line);
+    TerminalSound::Counts counts;
+    ToneReading tone;
+    if (!TerminalSound::Parse(line, &counts, &tone)) {
+        ADD_FAILURE() << "no sound told in: " << line;
+        return line;
+    }
+    EXPECT_GT(counts.packets, 0u) << line;
+    EXPECT_EQ(counts.malformed, 0u) << line;
+    EXPECT_EQ(counts.repeated, 0u) << line;
+    EXPECT_NEAR(tone.hz, hz, hz / 100) << line;
+    EXPECT_GT(tone.purity, 0.9) << line;
+    return line;
+}
 
 RoadSettings ShareTerminal::Settings() const {
     RoadSettings s;

@@ -4,7 +4,9 @@
 // search, connect, authentication (the terminal's certificate pinned on first use), the share (with the sending
 // token), its stop, disconnect and the client's end.
 //   velkaro-demo --terminal ADDRESS --search-port P --https-port H --control-port C --logs DIR --work DIR
-//                [--share-seconds N] [--until authenticate]
+//                [--share-seconds N] [--until authenticate] [--sound]
+// With --sound the share carries the computer's sound as the programs' does, through the device layer's audio
+// loopback on the default output of the sound server (PULSE_SERVER); without it no sound is captured.
 // The client's support folder (settings, records, logs) goes under --logs. The password is VELKARO_DEMO_PASSWORD
 // (default below), never printed. Each step prints "<step>: ok"; the first that fails prints
 // "velkaro-demo: <step> failed: <why>" and the program exits with 1 (2 for bad arguments).
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "AppController.h"
 #include "brinx/base/base_func.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/ScreenShootManager.h"
@@ -70,6 +73,7 @@ public:
 
 VKClient* g_client = nullptr;
 MainQueue g_queue;
+bool g_sound = false;
 
 // Ends what runs (the client's pump, the projection client, the capture) before the program exits.
 void End() {
@@ -79,6 +83,8 @@ void End() {
     }
     g_queue.Drop();
     ScreenShootManager::destory();
+    // As a host does when it terminates: the loopback stops recording before the process goes.
+    if (g_sound) AppController::getAudioInstance()->applicationWillTerminate();
 }
 
 [[noreturn]] void Fail(const char* step, const std::string& why) {
@@ -104,7 +110,7 @@ void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, c
 int Usage() {
     std::fprintf(stderr,
                  "usage: velkaro-demo --terminal ADDRESS --search-port P --https-port H --control-port C "
-                 "--logs DIR --work DIR [--share-seconds N] [--until authenticate]\n");
+                 "--logs DIR --work DIR [--share-seconds N] [--until authenticate] [--sound]\n");
     return 2;
 }
 
@@ -115,6 +121,10 @@ int main(int argc, char** argv) {
     int searchPort = 0, httpsPort = 0, controlPort = 0, shareSeconds = 4;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--sound") {
+            g_sound = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         std::string value = argv[++i];
         if (arg == "--terminal") {
@@ -160,8 +170,9 @@ int main(int argc, char** argv) {
     }
     Ok("settings", support);
 
+    // The screen capture takes the audio loopback controller by itself.
     static NoSound noSound;
-    ScreenShootManager::setAudioControl(&noSound);
+    if (!g_sound) ScreenShootManager::setAudioControl(&noSound);
     tagSARVO_S_SCREEN_INFO screen{};
     CConfigManager::CaptureScreenInfoCallback(&screen);
     if (screen.width == 0 || screen.height == 0) Fail("capture", "no screen (is DISPLAY an X server?)");

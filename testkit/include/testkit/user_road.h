@@ -546,6 +546,10 @@ public:
     // The same with its access server in place of the road's own, as the by-hand settings have it.
     RoadSettings SettingsWithItsAccessServer() const;
     Child& child() { return *child_; }
+    // Started with --sound: waits for its next line holding text ("sound heard:", "share stopped:") and expects it
+    // to tell of sound taken as it was sent (packets, none malformed or repeated) that holds a tone of hz. The line
+    // (recorded as the test's property text), "" with a failure when none came within ms.
+    std::string ExpectTone(const std::string& text, double hz, int ms = kRoadWaitMs);
 
 private:
     std::string address_;

@@ -11,6 +11,7 @@
 #include "road_steps.h"
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
+#include "testkit/pulse.h"
 #include "testkit/timing.h"
 
 namespace {
@@ -415,6 +416,50 @@ TEST(UserRoad, MacSecondStart) {
     EXPECT_NE(log.find("Velkaro have start in another process, this app will terminate!"), std::string::npos);
     t.QuitByMenu();
     t.ExpectCleanEnd();
+}
+
+// The share carries the computer's sound as the program sets it up: the loopback output "Soundflower (2ch)"
+// becomes the default output when sharing starts and what plays there (the painter's 1 kHz tone) goes to a
+// terminal that takes sound; when the program quits, the default output is the built-in one again.
+TEST(UserRoad, MacSharesWithSound) {
+    VELKARO_REQUIRE_PULSE();
+    // The program and the painter reach this server through PULSE_SERVER.
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    ASSERT_TRUE(pulse.addNullSink("loopback", 48000, 2, "s16le", "Soundflower (2ch)"));
+    ASSERT_TRUE(pulse.addNullSink("builtin", 48000, 2, "s16le", "Built-in Output"));
+    auto defaultSink = [&] {
+        std::string out;
+        pulse.pactl({"get-default-sink"}, &out);
+        return out;
+    };
+    MacSteps t;
+    t.StartWithShareTerminal({"--sound"});
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto connected = t.FindAndConnect(kRoom, "sound");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return defaultSink() == "loopback\n"; }, velkaro::testkit::kRoadWaitMs))
+        << "the default output is " << defaultSink();
+    t.road->Screenshot("sound-sharing");
+    {
+        velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {"--tone", "1000"},
+                                        {"DISPLAY=" + t.road->display()});
+        ASSERT_NE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs), "") << painter.output();
+        ASSERT_FALSE(t.terminal->ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
+        t.road->Screenshot("sound-heard");
+    }
+    const auto shareButton = t.road->WaitSteadyName("shareButton");
+    ASSERT_TRUE(shareButton);
+    t.road->Click(*shareButton);
+    ASSERT_TRUE(t.road->WaitFor("the share ended", [](const UiSnapshot& s) {
+        return Shows(s, "connectSharingTitleLabel", "Connected successfully") && s.byTypeText("painted", "Share screen");
+    }));
+    t.terminal->ExpectTone("share stopped:", 1000);
+    t.road->Screenshot("sound-stopped");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+    EXPECT_EQ(defaultSink(), "builtin\n");
 }
 
 }  // namespace
