@@ -486,6 +486,13 @@ void UserRoad::ClickAt(int x, int y, int button) { input_->Click(x, y, button); 
 void UserRoad::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) { input_->Key(sym, modifiers); }
 void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
 
+void UserRoad::KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                            int ms) {
+    input_->KeyDown(sym);
+    WaitFor(what, pressed, ms);
+    input_->KeyUp(sym);
+}
+
 void UserRoad::Drag(int x, int y, int dx, int dy) { input_->Drag(x, y, x + dx, y + dy); }
 
 std::vector<TopWindow> UserRoad::TopWindows() const { return XDesktop(display()).TopWindows(); }
@@ -729,7 +736,7 @@ ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address,
     child_ = std::make_unique<Child>(buildDir() + "/tests/fake_terminal_share", all, env);
     // Its keys are made first: slow under the sanitizers on a loaded machine.
     const std::string line = child_->WaitLine("ports:", kRoadWaitMs);
-    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d", &discovery, &https, &control);
+    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d access=%d", &discovery, &https, &control, &access);
 }
 
 ShareTerminal::~ShareTerminal() = default;
@@ -763,6 +770,13 @@ RoadSettings ShareTerminal::Settings() const {
     s.groupPort = discovery;
     s.httpsPort = https;
     s.tcpPort = control;
+    return s;
+}
+
+RoadSettings ShareTerminal::SettingsWithItsAccessServer() const {
+    RoadSettings s = Settings();
+    s.accessAddress = address_;
+    s.accessPort = access;
     return s;
 }
 
