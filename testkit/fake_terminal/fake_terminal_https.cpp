@@ -224,7 +224,10 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
         if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                uploads_.push_back(Upload{request, IsSound(request.body), connection.index()});
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                uploads_.push_back(Upload{request, IsSound(request.body), connection.index(),
+                                          static_cast<uint64_t>(
+                                              std::chrono::duration_cast<std::chrono::microseconds>(now).count())});
             }
             uploaded_.notify_all();
             int drops = drops_.load();

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
 
@@ -484,6 +486,13 @@ void UserRoad::ClickAt(int x, int y, int button) { input_->Click(x, y, button); 
 void UserRoad::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) { input_->Key(sym, modifiers); }
 void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
 
+void UserRoad::KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                            int ms) {
+    input_->KeyDown(sym);
+    WaitFor(what, pressed, ms);
+    input_->KeyUp(sym);
+}
+
 void UserRoad::Drag(int x, int y, int dx, int dy) { input_->Drag(x, y, x + dx, y + dy); }
 
 std::vector<TopWindow> UserRoad::TopWindows() const { return XDesktop(display()).TopWindows(); }
@@ -727,10 +736,33 @@ ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address,
     child_ = std::make_unique<Child>(buildDir() + "/tests/fake_terminal_share", all, env);
     // Its keys are made first: slow under the sanitizers on a loaded machine.
     const std::string line = child_->WaitLine("ports:", kRoadWaitMs);
-    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d", &discovery, &https, &control);
+    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d access=%d", &discovery, &https, &control, &access);
 }
 
 ShareTerminal::~ShareTerminal() = default;
+
+std::string ShareTerminal::ExpectTone(const std::string& text, double hz, int ms) {
+    const std::string line = child_->WaitLine(text, ms);
+    if (line.empty()) {
+        ADD_FAILURE() << "the terminal told no \"" << text << "\"\n" << child_->output();
+        return line;
+    }
+    std::string key = text;
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == ':'; }), key.end());
+    ::testing::Test::RecordProperty(key, line);
+    TerminalSound::Counts counts;
+    ToneReading tone;
+    if (!TerminalSound::Parse(line, &counts, &tone)) {
+        ADD_FAILURE() << "no sound told in: " << line;
+        return line;
+    }
+    EXPECT_GT(counts.packets, 0u) << line;
+    EXPECT_EQ(counts.malformed, 0u) << line;
+    EXPECT_EQ(counts.repeated, 0u) << line;
+    EXPECT_NEAR(tone.hz, hz, hz / 100) << line;
+    EXPECT_GT(tone.purity, 0.9) << line;
+    return line;
+}
 
 RoadSettings ShareTerminal::Settings() const {
     RoadSettings s;
@@ -738,6 +770,13 @@ RoadSettings ShareTerminal::Settings() const {
     s.groupPort = discovery;
     s.httpsPort = https;
     s.tcpPort = control;
+    return s;
+}
+
+RoadSettings ShareTerminal::SettingsWithItsAccessServer() const {
+    RoadSettings s = Settings();
+    s.accessAddress = address_;
+    s.accessPort = access;
     return s;
 }
 

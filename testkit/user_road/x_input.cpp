@@ -61,6 +61,10 @@ XInput::XInput(const std::string& display) {
     root_ = xcb_setup_roots_iterator(setup).data->root;
     minCode_ = setup->min_keycode;
     maxCode_ = setup->max_keycode;
+    // A key held while a road waits on what its press did must not repeat: a person's key comes up again
+    // long before the server's repeat begins.
+    const uint32_t repeat = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(conn, XCB_KB_AUTO_REPEAT_MODE, &repeat);
     LoadMapping();
 }
 
@@ -305,6 +309,22 @@ void XInput::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) {
     Fake(XCB_KEY_RELEASE, k.code);
     if (shift.code) Fake(XCB_KEY_RELEASE, shift.code);
     for (auto it = held.rbegin(); it != held.rend(); ++it) Fake(XCB_KEY_RELEASE, *it);
+    Sync();
+}
+
+void XInput::KeyDown(uint32_t sym) {
+    if (!conn_) return;
+    const Code k = CodeFor(sym);
+    if (!k.code) return;
+    Fake(XCB_KEY_PRESS, k.code);
+    Sync();
+}
+
+void XInput::KeyUp(uint32_t sym) {
+    if (!conn_) return;
+    const Code k = CodeFor(sym);
+    if (!k.code) return;
+    Fake(XCB_KEY_RELEASE, k.code);
     Sync();
 }
 

@@ -5,6 +5,7 @@
 // onCertificate and carries it there. Link velkaro_fake_terminal_https.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -100,6 +101,8 @@ public:
         bool sound = false;
         // The connection it came on (0 for the first accepted).
         int connection = 0;
+        // When it was read (CLOCK_MONOTONIC, µs).
+        uint64_t arrivedUs = 0;
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;

@@ -134,6 +134,10 @@ public:
     void Drag(int x0, int y0, int x1, int y1, int steps = 8, int button = 1);
     // A key by keysym, with modifier keysyms held around it (Shift_L, Control_L, Alt_L).
     void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // The two halves of a key, for a key held while the program acts on its press (a person's key comes up
+    // a moment after it went down, maybe in another window).
+    void KeyDown(uint32_t sym);
+    void KeyUp(uint32_t sym);
     // Types UTF-8 text; characters the keyboard lacks are given a spare key code first.
     void Type(const std::string& utf8);
     // The pointer's place on the screen.
@@ -420,6 +424,10 @@ public:
     void Move(const UiNode& node);
     void ClickAt(int x, int y, int button = 1);
     void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // A key pressed, then released once pressed holds (or at once when it never does): where the press
+    // closes a window, the release goes wherever the keyboard went.
+    void KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                      int ms = kRoadWaitMs);
     void Type(const std::string& utf8);
     // A drag from a point by (dx, dy): press, moves, release.
     void Drag(int x, int y, int dx, int dy);
@@ -530,10 +538,18 @@ public:
     ~ShareTerminal();
     bool ok() const { return discovery > 0; }
     int discovery = 0, https = 0, control = 0;
+    // Its access server, which answers every projection code with this terminal and a temporary key.
+    int access = 0;
     std::string frames;  // the folder of decoded pictures
     // The settings that point a program at it (broadcast address and ports).
     RoadSettings Settings() const;
+    // The same with its access server in place of the road's own, as the by-hand settings have it.
+    RoadSettings SettingsWithItsAccessServer() const;
     Child& child() { return *child_; }
+    // Started with --sound: waits for its next line holding text ("sound heard:", "share stopped:") and expects it
+    // to tell of sound taken as it was sent (packets, none malformed or repeated) that holds a tone of hz. The line
+    // (recorded as the test's property text), "" with a failure when none came within ms.
+    std::string ExpectTone(const std::string& text, double hz, int ms = kRoadWaitMs);
 
 private:
     std::string address_;

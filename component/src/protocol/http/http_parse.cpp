@@ -6,8 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http_internal.h"
+#include "httpframing/http_framing.h"
 
 namespace {
 
@@ -49,18 +51,6 @@ bool ParseDecimal(const unsigned char* text, uint64_t length, uint64_t limit, ui
     }
     *value = result;
     return true;
-}
-
-bool EqualsNoCase(const unsigned char* text, uint64_t length, const char* word)
-{
-    size_t wordLength = strlen(word);
-    return length == wordLength && ZORP_StriNCmp(reinterpret_cast<const char*>(text), word, wordLength) == 0;
-}
-
-bool BeginsNoCase(const unsigned char* text, uint64_t length, const char* word)
-{
-    size_t wordLength = strlen(word);
-    return length >= wordLength && ZORP_StriNCmp(reinterpret_cast<const char*>(text), word, wordLength) == 0;
 }
 
 // "HTTP/1." and one digit: the only protocol version this client speaks.
@@ -153,27 +143,6 @@ bool ParseField(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line, bool* n
     }
     packet->pstFieldTail = field;
     return true;
-}
-
-// Whether the chunks in [data, data + length) reach the last chunk, each counted by its size line.
-bool ChunksComplete(const unsigned char* data, uint32_t length)
-{
-    uint32_t position = 0;
-    for (;;) {
-        uint32_t size = 0;
-        uint32_t lineLength = 0;
-        if (HTTP_ChunkSizeLine(data + position, length - position, &size, &lineLength) != HTTP_CHUNK_LINE_OK) {
-            return false; // not there yet, or malformed: the body's decoding says which
-        }
-        position += lineLength;
-        if (size == 0) {
-            return true;
-        }
-        if (length - position < size + 2u) {
-            return false;
-        }
-        position += size + 2u;
-    }
 }
 
 uint32_t DropHead(LIBSTR_HTTP_PACKET_S** packet, uint32_t* start, uint32_t* end)
@@ -441,44 +410,26 @@ QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, ui
         *start = bodyStart;
         return HTTP_READ_HEAD_DONE;
     }
-    // Transfer-Encoding decides over Content-Length wherever the two stand: a length beside chunks would let
-    // the sender frame the body one way for us and another way for whoever else reads the stream.
-    bool chunked = false;
-    bool otherCoding = false;
-    bool lengthSeen = false;
-    uint64_t length = 0;
+    // How the body ends is the one rule every reader of a response in the tree asks.
+    httpframing::FramingReader framing;
     for (const LIBSTR_HTTP_FIELD_S* field = parsed->pstFieldHead; field != nullptr; field = field->pstNext) {
-        const unsigned char* name = head + field->ulNameOff;
-        const unsigned char* value = head + field->ulValueOff;
-        if (EqualsNoCase(name, field->ulNameLen, "content-length")) {
-            uint64_t announced = 0;
-            // Two lengths that disagree leave the body's end open to either reading.
-            if (!ParseDecimal(value, field->ulValueLen, UINT64_MAX, &announced) || (lengthSeen && announced != length)) {
-                *packet = parsed;
-                return DropHead(packet, start, end);
-            }
-            lengthSeen = true;
-            length = announced;
-        } else if (BeginsNoCase(name, field->ulNameLen, "Transfer-Encoding")) {
-            if (field->ulValueLen >= 7u && memcmp(value, "chunked", 7) == 0) {
-                chunked = true;
-            } else {
-                otherCoding = true;
-            }
-        }
+        framing.Field(std::string_view(reinterpret_cast<const char*>(head + field->ulNameOff), field->ulNameLen),
+                      std::string_view(reinterpret_cast<const char*>(head + field->ulValueOff), field->ulValueLen));
     }
-    if (chunked) {
-        parsed->bChunked = 1;
-        *packet = parsed;
-        *start = bodyStart;
-        return ChunksComplete(buffer + bodyStart, *end - bodyStart) ? HTTP_READ_HEAD_DONE : HTTP_READ_HEAD_BODY;
-    }
-    if (lengthSeen && otherCoding) {
-        // A coding we cannot frame beside a length: which one ends the body is the sender's secret.
+    const httpframing::Framing body = framing.Result();
+    if (body.body == httpframing::Body::kRefused) {
         *packet = parsed;
         return DropHead(packet, start, end);
     }
-    if (lengthSeen) {
+    if (body.body == httpframing::Body::kChunked) {
+        parsed->bChunked = 1;
+        *packet = parsed;
+        *start = bodyStart;
+        return httpframing::ChunksComplete(buffer + bodyStart, *end - bodyStart) ? HTTP_READ_HEAD_DONE
+                                                                                 : HTTP_READ_HEAD_BODY;
+    }
+    if (body.body == httpframing::Body::kLength) {
+        const uint64_t length = body.length;
         parsed->ulContentLength = length;
         parsed->pucBody = buffer + bodyStart;
         *packet = parsed;

@@ -157,7 +157,8 @@ TEST_F(AlertsTest, TheWarningClosesOnReturnEnterAndEscapeReleased) {
         warning->runModalAlignCenterToWindow(&main);
         EXPECT_EQ(stillOpen, !c.closes);
         EXPECT_EQ(warning->messageLabel()->stringValue(), "Disk full");
-        EXPECT_EQ(warning->window()->backgroundColor(), appkit::Color::White());
+        // Tinted as the other panels: a white warning over the white page would not show where it ends.
+        EXPECT_EQ(warning->window()->backgroundColor(), alertcolor::kBackground);
         EXPECT_EQ(warning->okButton()->attributedTitle().color, alertcolor::kPositive);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <QApplication>
 #include <QBitmap>
@@ -12,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -44,6 +46,40 @@ public:
 
 private:
     Window* window_;
+};
+
+// A line along a titled window's edge, over its content: without a window manager's frame a panel over the
+// main window would not show where it ends. It takes no mouse.
+class BorderLine : public QWidget {
+public:
+    static constexpr const char* kName = "appkitBorderLine";
+    explicit BorderLine(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(kName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        window->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded) follow();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QColor(kBorder.red, kBorder.green, kBorder.blue));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    // On top of whatever the window holds, the size of the window.
+    void follow() {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    static constexpr Color kBorder{150, 160, 170};
 };
 
 // The offscreen platform has no stacking order (and says so on every raise).
@@ -84,7 +120,8 @@ std::vector<KeyMonitor*>& monitors() {
 
 // One filter on the application for every key of our windows: monitors see the presses first, the
 // window in front gets the releases. A key event travels up the widget tree through the filter once per
-// widget: only its first receiver counts.
+// widget: only its first receiver counts. A release goes only to the window its press went to: a key whose
+// press closed a window comes up wherever the keyboard went meanwhile, and must not act there too.
 class KeyFilter : public QObject {
 public:
     static void ensure() {
@@ -113,7 +150,9 @@ protected:
         // A handler may delete the receiver (an alert closed and dropped by its owner): the key then goes
         // no further.
         QPointer<QWidget> receiver(w);
+        const int key = ke->key() != 0 ? ke->key() : -static_cast<int>(ke->nativeScanCode());
         if (e->type() == QEvent::KeyPress) {
+            pressedIn_[key] = w->window();
             k.isKeyDown = true;
             const std::vector<KeyMonitor*> now = monitors();
             bool pass = true;
@@ -124,6 +163,12 @@ protected:
                 if (h && !h(k)) pass = false;
             }
             return !pass || !receiver;
+        }
+        if (!ke->isAutoRepeat()) {
+            const auto pressed = pressedIn_.find(key);
+            const bool ownPress = pressed != pressedIn_.end() && pressed->second == w->window();
+            if (pressed != pressedIn_.end()) pressedIn_.erase(pressed);
+            if (!ownPress) return true;
         }
         if (ke->isAutoRepeat() || !k.window || !k.window->keyUpHandler()) return false;
         k.isKeyDown = false;
@@ -136,6 +181,8 @@ private:
     QEvent* last_ = nullptr;
     QEvent::Type lastType_ = QEvent::None;
     QPointer<QWidget> lastReceiver_;
+    // The window each key still down was pressed in.
+    std::map<int, QPointer<QWidget>> pressedIn_;
 };
 
 }  // namespace
@@ -166,7 +213,12 @@ private:
 
 // ---- Window
 
-Window::Window(const Rect& frame, unsigned styleMask) : styleMask_(styleMask) {
+struct Window::ActiveBefore {
+    QPointer<QWidget> widget;
+};
+
+Window::Window(const Rect& frame, unsigned styleMask)
+    : styleMask_(styleMask), activeBefore_(std::make_unique<ActiveBefore>()) {
     ui::EnsureApplication();
     KeyFilter::ensure();
     frameView_ = std::make_unique<FrameView>(this);
@@ -225,6 +277,11 @@ Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Re
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
     if (!frameView_) return;
+    // A window the user cannot resize says so to the window manager (no maximise box, no resize handles).
+    if (QWidget* w = widget(); w && !(styleMask_ & WindowStyleMaskResizable)) {
+        w->setFixedSize(std::max(0, static_cast<int>(std::lround(frame.width()))),
+                        std::max(0, static_cast<int>(std::lround(frame.height()))));
+    }
     frameView_->setFrame(frame);  // the frame view's widget is the top-level one
     if (content_) content_->setFrame(MakeRect(0, contentTop_, frame.width(), std::max(0.0, frame.height() - contentTop_)));
     if (display) this->display();
@@ -250,6 +307,12 @@ void Window::setTitle(const std::string& title) {
 
 void Window::setStyleMask(unsigned mask) {
     styleMask_ = mask;
+    if (QWidget* w = widget(); w && (mask & WindowStyleMaskResizable)) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFrame(frame(), false);
+    }
     applyFlags();
 }
 
@@ -302,7 +365,8 @@ void Window::setLevel(int level) {
 }
 
 unsigned Window::qtWindowFlags() const {
-    Qt::WindowFlags f = Qt::Window;
+    // A window that belongs to another is a dialog to the window system: only those are transient for it.
+    Qt::WindowFlags f = parent_ ? Qt::Dialog : Qt::Window;
     if (!(styleMask_ & WindowStyleMaskTitled)) {
         f |= Qt::FramelessWindowHint;
     } else {
@@ -319,6 +383,13 @@ unsigned Window::qtWindowFlags() const {
 void Window::applyFlags() {
     QWidget* w = widget();
     if (!w) return;
+    QWidget* border = w->findChild<QWidget*>(QLatin1String(BorderLine::kName), Qt::FindDirectChildrenOnly);
+    const bool bordered = (styleMask_ & WindowStyleMaskTitled) != 0;
+    if (bordered && !border) {
+        (new BorderLine(w))->show();
+    } else if (!bordered && border) {
+        delete border;
+    }
     const auto flags = Qt::WindowFlags::fromInt(static_cast<int>(qtWindowFlags()));
     if (w->windowFlags() == flags) return;
     const bool shown = w->isVisible();
@@ -358,14 +429,27 @@ void Window::makeKeyAndOrderFront() {
     QWidget* w = widget();
     if (!w) return;
     shapeToDrawing();
-    if (parent_ && parent_->widget()) {
-        w->winId();
-        parent_->widget()->winId();
-        if (w->windowHandle()) w->windowHandle()->setTransientParent(parent_->widget()->windowHandle());
-    }
+    if (parent_) parent_->addChildWindow(this);
+    // The window that had the keyboard before this one gets it back when this one closes.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != w) activeBefore_->widget = active;
+    // A minimised window comes back.
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
     if (WindowSystemStacks()) w->raise();
     if (!ignoresMouse_) w->activateWindow();
+}
+
+// Without a window manager nothing hands the keyboard on when a window goes: it would stay with the screen's
+// root, where no shortcut of the program acts. The window it came from (or the one this window belongs to)
+// takes it back.
+void Window::handKeyboardBack() {
+    QWidget* w = widget();
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != w && active->isVisible()) return;
+    QWidget* next = activeBefore_->widget.data();
+    if ((!next || !next->isVisible()) && parent_) next = parent_->widget();
+    if (next && next != w && next->isVisible()) next->activateWindow();
 }
 
 void Window::orderBack() {
@@ -383,7 +467,9 @@ void Window::orderBack() {
 }
 
 void Window::orderOut() {
-    if (widget()) widget()->hide();
+    if (!widget()) return;
+    widget()->hide();
+    handKeyboardBack();
 }
 
 void Window::close() {
@@ -395,6 +481,7 @@ void Window::close() {
     if (alive.expired()) return;
     w->hide();
     closing_ = false;
+    handKeyboardBack();
 }
 
 void Window::userClose() {
@@ -410,9 +497,38 @@ void Window::display() {
     shapeToDrawing();
 }
 
+bool Window::makeFirstResponder(View* view) {
+    QWidget* w = widget();
+    if (!w) return false;
+    if (view && (!view->widget() || view->widget()->window() != w)) return false;
+    if (view) {
+        view->widget()->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focus = w->focusWidget()) {
+        focus->clearFocus();
+    }
+    return true;
+}
+
+View* Window::firstResponder() const {
+    QWidget* w = widget();
+    QWidget* focus = w ? w->focusWidget() : nullptr;
+    return focus ? View::FromWidget(focus) : nullptr;
+}
+
 void Window::addChildWindow(Window* child) {
     if (!child || child == this) return;
-    child->parent_ = this;
+    if (child->parent_ != this) {
+        child->parent_ = this;
+        child->applyFlags();
+    }
+    // Told to the window system at once: a window manager keeps the child over this window from its first
+    // showing.
+    QWidget* c = child->widget();
+    QWidget* p = widget();
+    if (!c || !p) return;
+    c->winId();
+    p->winId();
+    if (c->windowHandle() && p->windowHandle()) c->windowHandle()->setTransientParent(p->windowHandle());
 }
 
 // ---- WindowController

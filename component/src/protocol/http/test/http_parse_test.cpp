@@ -520,6 +520,12 @@ TEST(ReadHeaderTest, TransferEncodingDecidesWhateverTheOrder)
         {"LengthCoversAll", "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n", HTTP_READ_HEAD_DONE},
         {"OtherCodingBesideLength", "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_ERROR},
         {"LengthsDisagree", "Content-Length: 2\r\nContent-Length: 3\r\n", HTTP_READ_HEAD_ERROR},
+        // Coding names are case-insensitive, and the last coding listed frames the message.
+        {"CapitalChunked", "Transfer-Encoding: Chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"CapitalChunkedBesideLength", "Transfer-Encoding: Chunked\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_DONE},
+        {"GzipThenChunked", "Transfer-Encoding: gzip, chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"GzipThenChunkedBesideLength", "Content-Length: 2\r\nTransfer-Encoding: gzip, chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"ChunkedNotLastBesideLength", "Transfer-Encoding: chunked, gzip\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_ERROR},
     };
     const std::string body = "2\r\nok\r\n0\r\n\r\n";
     for (const Case& c : cases) {
@@ -539,6 +545,11 @@ TEST(ReadHeaderTest, TransferEncodingDecidesWhateverTheOrder)
     Reader same("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok");
     ASSERT_EQ(same.Read(), HTTP_READ_HEAD_DONE);
     EXPECT_EQ(same.packet->ulContentLength, 2u);
+    // Chunked not last: no framing the parser knows, so the body runs until the close.
+    Reader notLast("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + body);
+    ASSERT_EQ(notLast.Read(), HTTP_READ_HEAD_DONE);
+    EXPECT_EQ(notLast.packet->bChunked, 0u);
+    EXPECT_EQ(notLast.start, 0u);
 }
 
 TEST(ReadHeaderTest, ChunkDataIsCountedByItsSizeLine)

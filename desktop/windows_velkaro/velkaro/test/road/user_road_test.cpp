@@ -18,6 +18,7 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
@@ -1065,8 +1066,42 @@ TEST(UserRoad, WinSecondStart) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
-}  // namespace
+// ---- With sound
 
+// The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
+// capture what the sound server's default output plays (here the painter's 1 kHz tone), and the terminal hears it.
+TEST(UserRoad, WinSharesWithSound) {
+    VELKARO_REQUIRE_PULSE();
+    // The program and the painter reach this server through PULSE_SERVER; its default output is a null sink.
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--sound"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+    road.Screenshot("sound-sharing");
+    {
+        Child painter(Built("out/velkaro-demo-painter"), {"--tone", "1000"}, {"DISPLAY=" + road.display()});
+        ASSERT_FALSE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
+        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
+        road.Screenshot("sound-heard");
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
+        return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
+    }));
+    terminal.ExpectTone("share stopped:", 1000);
+    road.Screenshot("sound-stopped");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
 
 // ---- By keyboard
 
@@ -1192,3 +1227,5 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
     }
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
+
+}  // namespace

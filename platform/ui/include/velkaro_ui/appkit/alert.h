@@ -111,7 +111,7 @@ public:
     int level() const { return level_; }
     void setLevel(int level);
 
-    // Shows the window in front and gives it the keyboard.
+    // Shows the window in front and gives it the keyboard; a minimised window comes back first.
     void makeKeyAndOrderFront();
     // Shows the window behind the others of its level (above NormalWindowLevel it stays above the normal windows).
     void orderBack();
@@ -123,7 +123,14 @@ public:
     bool isVisible() const;
     void display();
 
-    // child is shown above this window and moves with it; it stays the caller's.
+    // The view of this window that takes the keyboard (a text field: its editing); null leaves the keyboard
+    // to the window itself, where a typed key does nothing. False for a view of another window.
+    bool makeFirstResponder(View* view);
+    // The view with the keyboard in this window, or null.
+    View* firstResponder() const;
+
+    // child is shown above this window (a window manager keeps it there: it is transient for this one); it
+    // stays the caller's.
     void addChildWindow(Window* child);
     Window* parentWindow() const { return parent_; }
 
@@ -145,6 +152,7 @@ private:
     friend class WindowEvents;
     void applyFlags();
     void userClose();
+    void handKeyboardBack();
     void shapeToDrawing();
 
     std::unique_ptr<View> frameView_;
@@ -166,6 +174,9 @@ private:
     bool closing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Window* parent_ = nullptr;
+    // The window that had the keyboard before this one was shown.
+    struct ActiveBefore;
+    std::unique_ptr<ActiveBefore> activeBefore_;
     WindowDelegate* delegate_ = nullptr;
     std::function<void(const KeyEvent&)> keyUp_;
 };

@@ -44,32 +44,14 @@ using velkaro::testkit::TempDir;
 using velkaro::testkit::TlsIdentity;
 using velkaro::testkit::TlsTestPki;
 
-class SarvoSession : public sarvotest::ClientTest {
+class SarvoSession : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-        other_ = new TlsIdentity(pki_->issue("impostor", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete other_;
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
         SarvoSessionSetTimerPeriods(5000, 100);
-        ClientTest::SetUp();
+        StartClient(3);
     }
     void TearDown() override {
-        ClientTest::TearDown();
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
+        StopClient();
         SarvoSessionSetTimerPeriods(5000, 500);
     }
     void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
@@ -88,21 +70,11 @@ protected:
         std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
         ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
     }
-    std::string Logs() { return sarvotest::ClientLogs(dir_); }
     // The error lines of the answers' readers: a key left out is theirs to note, the caller's to judge.
     static std::vector<std::string> ReaderErrors(const std::string& logs) {
         return sarvotest::ErrorLines(logs, "sarvo_https_answer.cpp");
     }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    static TlsIdentity* other_;
-    TempDir dir_;
 };
-TempDir* SarvoSession::pkiDir_ = nullptr;
-TlsTestPki* SarvoSession::pki_ = nullptr;
-TlsIdentity* SarvoSession::identity_ = nullptr;
-TlsIdentity* SarvoSession::other_ = nullptr;
 
 struct Generation {
     const char* name;

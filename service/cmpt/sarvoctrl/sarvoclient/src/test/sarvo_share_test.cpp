@@ -1,7 +1,6 @@
 // The share upload against the fake terminal's upload side: frames and sound on the kept-alive data connection,
 // the headers in their order, the frame numbers, one request in flight, drops and refusals that end the
 // connection, and the upgrade record read bounded.
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -27,6 +26,7 @@
 namespace {
 
 using sarvotest::Events;
+using sarvotest::OpenDescriptors;
 using velkaro::testkit::eventually;
 using velkaro::testkit::FakeTerminalControl;
 using velkaro::testkit::FakeTerminalHttps;
@@ -50,14 +50,6 @@ int32_t Submit(const std::vector<uint8_t>& frame, uint32_t timeStamp) {
     return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
 }
 
-size_t OpenDescriptors() {
-    size_t n = 0;
-    DIR* d = opendir("/proc/self/fd");
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-    return n;
-}
-
 // The names of the request's headers, in order.
 std::vector<std::string> HeaderNames(const HttpRequest& r) {
     std::vector<std::string> names;
@@ -65,31 +57,15 @@ std::vector<std::string> HeaderNames(const HttpRequest& r) {
     return names;
 }
 
-class ShareUpload : public sarvotest::ClientTest {
+class ShareUpload : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(2, 10240, 2, dir_.path().c_str()));
         SarvoSessionSetTimerPeriods(5000, 20);
         SarvoShareSetSendWaitMs(1000);
-        ClientTest::SetUp();
+        StartClient(2);
     }
     void TearDown() override {
-        ClientTest::TearDown();
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
+        StopClient();
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoShareSetSendWaitMs(1000);
     }
@@ -113,16 +89,9 @@ protected:
         config_.pendingPolls = 0;
         return config_;
     }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    TempDir dir_;
     FakeTerminalHttpsConfig config_;
     size_t connects_ = 0;
 };
-TempDir* ShareUpload::pkiDir_ = nullptr;
-TlsTestPki* ShareUpload::pki_ = nullptr;
-TlsIdentity* ShareUpload::identity_ = nullptr;
 
 TEST_F(ShareUpload, FramesGoOutInOrderWithTheirHeadersOnTheKeptAliveConnection) {
     FakeTerminalHttps terminal(*identity_, Config());
@@ -415,7 +384,7 @@ TEST_F(ShareUpload, UpgradeRecordIsCopiedBoundedAndTerminated) {
 TEST_F(ShareUpload, FiftyConnectUploadDisconnectCyclesKeepDescriptorsFlat) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
-    size_t before = 0;
+    int before = 0;
     for (int cycle = 0; cycle < 50; ++cycle) {
         SCOPED_TRACE(cycle);
         ConnectTo(terminal, control);
@@ -637,7 +606,7 @@ TEST_F(ShareUploadEncoder, HundredShareStartStopCyclesKeepMemoryAndDescriptorsFl
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
     ConnectTo(terminal, control);
-    size_t before = 0;
+    int before = 0;
     for (int cycle = 0; cycle < 100; ++cycle) {
         SCOPED_TRACE(cycle);
         StartShare(control);

@@ -3,7 +3,6 @@
 // (old, "2.0" and "3.0" terminals), heartbeats, sends while the receive thread polls, the terminal ending the
 // connection, disconnects repeated without leaking a descriptor, and the access server's look-up and detection.
 #include <arpa/inet.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +29,7 @@
 namespace {
 
 using sarvotest::Events;
+using sarvotest::OpenDescriptors;
 using velkaro::testkit::FakeAccessServer;
 using velkaro::testkit::FakeDongleTunnel;
 using velkaro::testkit::FakeTerminalControl;
@@ -43,50 +43,25 @@ uint32_t Deliver(const uint8_t* msg, uint32_t len) {
     return kelto_sarvo_usb_send_to_kelto(reinterpret_cast<const tagSARVO_USB_MSG*>(msg), len);
 }
 
-int OpenDescriptors() {
-    int n = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    while (readdir(dir) != nullptr) ++n;
-    closedir(dir);
-    return n;
-}
-
-class SarvoUsbSession : public sarvotest::ClientTest {
+class SarvoUsbSession : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
         SarvoSessionSetTimerPeriods(5000, 100);
         // The host registers the dongle's writers before it starts the client.
         tagSARVO_S_USB_WRITE_CALLBACK writers{FakeDongleTunnel::HttpWriter, FakeDongleTunnel::SocketWriter};
         ASSERT_EQ(SARVO_OK, kelto_sarvo_client_register_usb_callback(&writers));
         moduleType_ = 2;
-        ClientTest::SetUp();
+        StartClient(3);
     }
     void TearDown() override {
         SarvoCtrlPostClose();
         velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
-        ClientTest::TearDown();
+        StopClient();
         tagSARVO_S_USB_WRITE_CALLBACK none{nullptr, nullptr};
         kelto_sarvo_client_register_usb_callback(&none);
         SetVelkaroModule(0);
         CHttpsClient::SetHttpClientModule(0);
         SarvoCtrlSetTimerPeriods(10000, 5000);
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoSessionSetAnswerWaitMs(5000);
     }
@@ -101,17 +76,9 @@ protected:
     static bool Free() {
         return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
     }
-    std::string Logs() { return sarvotest::ClientLogs(dir_); }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    TempDir dir_;
     // Destroyed after the client stopped (TearDown).
     FakeDongleTunnel dongle_{Deliver};
 };
-TempDir* SarvoUsbSession::pkiDir_ = nullptr;
-TlsTestPki* SarvoUsbSession::pki_ = nullptr;
-TlsIdentity* SarvoUsbSession::identity_ = nullptr;
 
 class SarvoUsbSessionNewer : public SarvoUsbSession, public ::testing::WithParamInterface<const char*> {};
 
