@@ -30,8 +30,9 @@
 // Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D
 // pictures decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and
 // "; in step: " with the offsets of the clicks from the marks when there were marks) at each stop of a share,
-// with --sound "sound heard: " and the share's sound once it has held a tone for a second, and when interrupted a
-// summary: "uploads: ..." and, with --sound, "sound: " with all the sound received and its file.
+// "client quit" when the client says it leaves (its disconnect), with --sound "sound heard: " and the share's
+// sound once it has held a tone for a second, and when interrupted a summary: "uploads: ..." and, with --sound,
+// "sound: " with all the sound received and its file.
 #include <openssl/rand.h>
 #include <png.h>
 
@@ -517,6 +518,10 @@ int main(int argc, char** argv) {
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
                     if (drive) driveTo(310, 350, false, 0, "in the share");
+                    break;
+                case 20001:                                               // the client quits
+                    std::printf("client quit\n");
+                    std::fflush(stdout);
                     break;
                 case 20006:                                               // stop share: stopped
                     if (drive) {

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "internal.h"
 #include "overlay.h"
 #include "velkaro_ui/window.h"
 
@@ -35,14 +36,11 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         if (visible) w->show();
         detail::FollowStacking(w);
     }
-    if (!(flags & SWP_NOMOVE)) w->move(x, y);
-    if (!(flags & SWP_NOSIZE)) {
-        // A window the skin gave a fixed size takes the new one as its fixed size.
-        if (w->minimumSize() == w->maximumSize()) {
-            w->setFixedSize(cx, cy);
-        } else {
-            w->resize(cx, cy);
-        }
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        QRect r = detail::PlacedRect(w);
+        if (!(flags & SWP_NOMOVE)) r.moveTo(x, y);
+        if (!(flags & SWP_NOSIZE)) r.setSize(QSize(cx, cy));
+        detail::PlaceWindow(w, r);
     }
     if (flags & SWP_SHOWWINDOW) {
         // A window that never takes the focus stays so whatever the flags.

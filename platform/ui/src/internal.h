@@ -43,6 +43,13 @@ WPARAM VirtualKey(int qtKey);
 // there is asked (awake.cpp).
 bool SessionBusAnnounced();
 
+// A top-level window's place as the program set it (CWnd::MoveWindow, SetWindowPos): a frameless window asked to
+// lie partly above the top of the screens is shown as its part below that edge (its children moved up), since
+// window managers keep windows from leaving the screen (one keeps a tenth of each in sight), and its rectangle
+// still reads as asked.
+QRect PlacedRect(const QWidget* window);
+void PlaceWindow(QWidget* window, const QRect& rect);
+
 // One line of the layer on standard error.
 void Log(const std::string& text);
 

@@ -102,8 +102,8 @@ protected:
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
             if (m->button() != Qt::LeftButton) return false;
-            // The window manager moves the window as it moves its frames (snapping, its own limits).
-            if (window->windowHandle() && window->windowHandle()->startSystemMove()) return true;
+            // The window follows the pointer itself: a move handed to the window manager (its move request)
+            // does not start from a press the toolkit takes through the input extension, under openbox at least.
             following_ = true;
             grab_ = m->globalPosition().toPoint() - window->frameGeometry().topLeft();
             return true;

@@ -12,8 +12,12 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -63,6 +67,25 @@ void deliver(const MSG& m) {
     if (FromHandle(m.hwnd) == target) target->WindowProc(copy.message, copy.wParam, copy.lParam);
 }
 
+bool ownedBy(CWnd* window, const CWnd* owner) {
+    for (CWnd* w = window->GetParent(); w; w = w->GetParent()) {
+        if (w == owner) return true;
+    }
+    return false;
+}
+
+// The shown modal dialog over owner that no other modal dialog is over; null when none runs.
+QWidget* innermostModalOver(const CWnd* owner) {
+    std::lock_guard<std::mutex> lock(g_tableMutex);
+    CDialog* found = nullptr;
+    for (const auto& entry : table()) {
+        auto* dialog = dynamic_cast<CDialog*>(entry.second);
+        if (!dialog || !dialog->IsModalRunning() || !dialog->GetWidget() || !dialog->GetWidget()->isVisible()) continue;
+        if (ownedBy(dialog, owner) && (!found || ownedBy(dialog, found))) found = dialog;
+    }
+    return found ? found->GetWidget() : nullptr;
+}
+
 // The dialog's widget: routes the user's close and Escape into the dialog's messages.
 class DialogWidget : public QDialog {
 public:
@@ -71,6 +94,20 @@ public:
         setMouseTracking(true);
     }
     void endWith(int r) { QDialog::done(r); }
+    // A run as exec()'s, without making the window modal: for a dialog that has no window to block.
+    int runUnblocking() {
+        QEventLoop loop;
+        int result = 0;
+        QPointer<QDialog> self(this);
+        connect(this, &QDialog::finished, &loop, [&](int r) {
+            result = r;
+            loop.quit();
+        });
+        show();
+        loop.exec(QEventLoop::DialogExec);
+        if (self) disconnect(this, &QDialog::finished, &loop, nullptr);
+        return result;
+    }
     // Hides the window as the program asks (a window hidden to the tray): a modal run goes on, where Qt
     // would end it.
     void hideKeepingRun() {
@@ -112,7 +149,19 @@ protected:
     }
     void changeEvent(QEvent* e) override {
         if (e->type() == QEvent::ActivationChange) {
-            owner_->WindowProc(WM_ACTIVATE, isActiveWindow() ? WA_ACTIVE : WA_INACTIVE, 0);
+            const bool active = isActiveWindow();
+            owner_->WindowProc(WM_ACTIVATE, active ? WA_ACTIVE : WA_INACTIVE, 0);
+            // Activated while a modal dialog of its own runs (the user clicked it): the keyboard goes on to that
+            // dialog, as it does from a disabled owner. The toolkit would leave it here, where keys are lost.
+            if (active) {
+                if (QWidget* modal = innermostModalOver(owner_); modal && modal != this) {
+                    QTimer::singleShot(0, modal, [modal] {
+                        if (!modal->isVisible()) return;
+                        modal->raise();
+                        modal->activateWindow();
+                    });
+                }
+            }
         }
         QDialog::changeEvent(e);
     }
@@ -476,8 +525,54 @@ CString CWnd::GetWindowText() const {
     return widget_ ? CString(widget_->windowTitle().toStdWString()) : CString();
 }
 
+namespace detail {
+
+namespace {
+constexpr char kAboveEdgeProperty[] = "velkaroAboveEdge";
+int aboveEdge(const QWidget* w) { return w->property(kAboveEdgeProperty).toInt(); }
+}  // namespace
+
+QRect PlacedRect(const QWidget* window) {
+    QRect g(window->frameGeometry().topLeft(), window->size());
+    g.setTop(g.top() - aboveEdge(window));
+    return g;
+}
+
+void PlaceWindow(QWidget* window, const QRect& rect) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int edge = screen ? screen->virtualGeometry().top() : 0;
+    const bool frameless = window->windowFlags().testFlag(Qt::FramelessWindowHint);
+    const int above = frameless && rect.top() < edge ? std::min(edge - rect.top(), rect.height() - 1) : 0;
+    const int before = aboveEdge(window);
+    if (above != before) {
+        // The layout would put the children back where the whole window has them.
+        if (QLayout* layout = window->layout()) layout->setEnabled(above == 0);
+        for (QObject* o : window->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (child && !child->isWindow()) child->move(child->x(), child->y() - (above - before));
+        }
+        window->setProperty(kAboveEdgeProperty, above);
+    }
+    const QRect shown = rect.adjusted(0, above, 0, 0);
+    // A window the skin gave a fixed size takes the new one as its fixed size.
+    if (window->minimumSize() == window->maximumSize()) {
+        window->setFixedSize(shown.size());
+    } else {
+        window->resize(shown.size());
+    }
+    window->move(shown.topLeft());
+    if (above == 0 && before != 0 && window->layout()) window->layout()->activate();
+}
+
+}  // namespace detail
+
 void CWnd::MoveWindow(int x, int y, int width, int height) {
-    if (widget_) widget_->setGeometry(x, y, width, height);
+    if (!widget_) return;
+    if (widget_->isWindow() && widget_->windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        detail::PlaceWindow(widget_, QRect(x, y, width, height));
+    } else {
+        widget_->setGeometry(x, y, width, height);
+    }
 }
 
 void CWnd::GetWindowRect(RECT* rect) const {
@@ -485,6 +580,8 @@ void CWnd::GetWindowRect(RECT* rect) const {
     *rect = RECT{0, 0, 0, 0};
     if (!widget_) return;
     QRect g = widget_->frameGeometry();
+    // Shown in part below the top edge, it still reads as placed.
+    if (widget_->isWindow()) g.setTop(detail::PlacedRect(widget_).top());
     QPoint tl = widget_->isWindow() ? g.topLeft() : widget_->mapToGlobal(QPoint(0, 0));
     *rect = RECT{tl.x(), tl.y(), tl.x() + g.width(), tl.y() + g.height()};
 }
@@ -535,9 +632,16 @@ BOOL CDialog::createWindow() {
     ended_ = false;
     result_ = 0;
     QWidget* parentWidget = requestedParent_ ? requestedParent_->GetWidget() : nullptr;
+    // A plain window that owns dialogs without ever showing itself (a hidden helper) has nothing to keep them
+    // over: to the window system they are windows of their own (a dialog with no owner would be made transient
+    // for a hidden window of the toolkit's), not transient for one nobody sees. They stay its dialogs for the
+    // program.
+    const bool ownerHidden = parentWidget && parentWidget->isWindow() && !parentWidget->isVisible() &&
+                             dynamic_cast<CDialog*>(requestedParent_) == nullptr;
+    if (ownerHidden) parentWidget = nullptr;
     auto* d = new DialogWidget(this, parentWidget);
     // The skin draws the whole window, frame included.
-    d->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    d->setWindowFlags((ownerHidden ? Qt::Window : Qt::Dialog) | Qt::FramelessWindowHint);
     d->setObjectName(QString::fromLatin1(GetRuntimeClassName()));
     Attach(d, requestedParent_);
     CREATESTRUCT cs{requestedParent_ ? requestedParent_->m_hWnd : nullptr, 0, 0};
@@ -556,7 +660,9 @@ intptr_t CDialog::DoModal() {
         auto* d = static_cast<DialogWidget*>(GetWidget());
         // Modal to its owner only, as a modal dialog disables its owner: other top-level windows (the main
         // window's menu, the tray's) keep the mouse and the keyboard.
-        d->setWindowModality(Qt::WindowModal);
+        // One owned by a hidden helper has no window to block, and is no modal window for the window system.
+        const bool ownerHidden = requestedParent_ && !d->parentWidget();
+        if (!ownerHidden) d->setWindowModality(Qt::WindowModal);
         centreOnOwner(d, requestedParent_);
         modalRunning_ = true;
         ModalHooks h;
@@ -566,7 +672,7 @@ intptr_t CDialog::DoModal() {
         }
         if (h.onModalStart) h.onModalStart(*this);
         if (!ended_) {
-            int r = d->exec();
+            int r = ownerHidden ? d->runUnblocking() : d->exec();
             result = ended_ ? result_ : r;
         } else {
             result = result_;

@@ -1,6 +1,10 @@
 // Window stacking and the URL opener of the UI layer, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "velkaro_ui/desktop.h"
@@ -50,6 +54,54 @@ TEST_F(VelkaroUiDesktopTest, TopmostKeepsPlaceSizeAndVisibility) {
     top.DestroyWindow();
     EXPECT_EQ(SetWindowPos(gone, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE), FALSE);
     EXPECT_EQ(SetForegroundWindow(gone), FALSE);
+}
+
+TEST_F(VelkaroUiDesktopTest, AFramelessWindowAboveTheTopEdgeShowsItsPartBelowItAndReadsAsPlaced) {
+    // A window manager keeps windows on the screen (openbox a tenth of each): a frameless window placed above
+    // the top edge is shown as its part below the edge, its content moved up with it, whatever the desktop.
+    CWnd top;
+    ASSERT_TRUE(top.Create(nullptr, 300, 200));
+    QWidget* w = top.GetWidget();
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* form = new QWidget(w);
+    form->setFixedSize(300, 200);
+    layout->addWidget(form);
+    w->setFixedSize(300, 200);
+    top.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(SetWindowPos(top.GetSafeHwnd(), nullptr, 40, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    struct Case {
+        int y;           // asked
+        int shownHeight;
+        UINT flags;
+    };
+    for (const Case& c : {Case{-50, 150, SWP_NOSIZE}, Case{-199, 1, SWP_NOSIZE}, Case{-120, 80, SWP_NOSIZE},
+                          Case{-120, 80, 0}, Case{0, 200, SWP_NOSIZE}, Case{30, 200, SWP_NOSIZE}}) {
+        SCOPED_TRACE("asked at " + std::to_string(c.y) + (c.flags ? "" : " with its size"));
+        if (c.flags & SWP_NOSIZE) {
+            ASSERT_TRUE(SetWindowPos(top.GetSafeHwnd(), nullptr, 40, c.y, 0, 0, c.flags | SWP_NOZORDER));
+        } else {
+            top.MoveWindow(40, c.y, 300, 200);
+        }
+        PumpMessages();
+        EXPECT_EQ(w->geometry(), QRect(40, std::max(0, c.y), 300, c.shownHeight));
+        EXPECT_EQ(form->mapTo(w, QPoint(0, 0)).y(), std::min(0, c.y)) << "the content moved up with it";
+        RECT r{};
+        top.GetWindowRect(&r);
+        EXPECT_EQ(r.top, c.y);
+        EXPECT_EQ(r.bottom - r.top, 200);
+        EXPECT_EQ(r.left, 40);
+    }
+    // A window the window manager frames is left to it.
+    CWnd framed;
+    ASSERT_TRUE(framed.Create(nullptr, 300, 200));
+    framed.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(SetWindowPos(framed.GetSafeHwnd(), nullptr, 40, -50, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    PumpMessages();
+    EXPECT_EQ(framed.GetWidget()->size(), QSize(300, 200));
+    framed.DestroyWindow();
+    top.DestroyWindow();
 }
 
 TEST_F(VelkaroUiDesktopTest, OpenUrlGoesToTheOpenerInPlace) {

@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
+#include <QWidget>
+#include <QWindow>
 
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
@@ -341,6 +343,107 @@ TEST_F(VelkaroUiTest, AModalDialogBlocksItsOwnerOnlyAndLeavesOtherWindowsToTheMo
         popup.DestroyWindow();
         owner.DestroyWindow();
     }
+}
+
+TEST_F(VelkaroUiTest, ADialogOwnedByAHiddenHelperIsAWindowOfItsOwnWhoseDialogsStayOverIt) {
+    // The main window is owned by a helper nobody sees: to the window system it is a window of its own, neither
+    // transient for nor modal to that helper (a window manager would keep a modal one above its dialogs), while
+    // its own dialogs stay transient for it and modal to it.
+    CWnd helper;
+    ASSERT_TRUE(helper.Create(nullptr));
+    TestDialog main("HelperOwnedDlg", &helper);
+    struct Seen {
+        bool qtParent = true;
+        QWindow* transientFor = nullptr;
+        Qt::WindowModality modality = Qt::ApplicationModal;
+        bool ownedByProgram = false;
+        Qt::WindowType type = Qt::Widget;
+    };
+    Seen mainSeen, innerSeen;
+    QWindow* mainWindow = nullptr;
+    const auto look = [](CDialog& d, Seen* seen) {
+        seen->qtParent = d.GetWidget()->parentWidget() != nullptr;
+        seen->transientFor = d.GetWidget()->windowHandle() ? d.GetWidget()->windowHandle()->transientParent() : nullptr;
+        seen->modality = d.GetWidget()->windowModality();
+        seen->ownedByProgram = d.GetParent() != nullptr;
+        seen->type = d.GetWidget()->windowType();
+    };
+    ui::testing::SetResponder("HelperOwnedDlg", [&](CDialog& d) {
+        look(d, &mainSeen);
+        mainWindow = d.GetWidget()->windowHandle();
+        TestDialog inner("HelperOwnedInnerDlg", &d);
+        EXPECT_EQ(inner.DoModal(), IDOK);
+        d.EndDialog(IDOK);
+    });
+    ui::testing::SetResponder("HelperOwnedInnerDlg", [&](CDialog& d) {
+        look(d, &innerSeen);
+        d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(main.DoModal(), IDOK);
+    EXPECT_FALSE(mainSeen.qtParent);
+    EXPECT_EQ(mainSeen.transientFor, nullptr);
+    EXPECT_EQ(mainSeen.modality, Qt::NonModal);
+    EXPECT_TRUE(mainSeen.ownedByProgram) << "still the helper's for the program";
+    EXPECT_EQ(mainSeen.type, Qt::Window) << "a dialog of no window is made transient for a hidden one";
+    EXPECT_TRUE(innerSeen.qtParent);
+    ASSERT_NE(mainWindow, nullptr);
+    EXPECT_EQ(innerSeen.transientFor, mainWindow);
+    EXPECT_EQ(innerSeen.modality, Qt::WindowModal);
+    EXPECT_TRUE(innerSeen.ownedByProgram);
+    EXPECT_EQ(innerSeen.type, Qt::Dialog);
+    helper.DestroyWindow();
+}
+
+TEST_F(VelkaroUiTest, AWindowActivatedUnderItsModalDialogHandsTheKeyboardToTheDialog) {
+    // The user clicks the main window while a dialog of its own runs modally (within a dialog of that dialog
+    // too): the keyboard goes to the innermost dialog, not to the blocked window where keys would be lost.
+    TestDialog owner("ActivatedOwnerDlg");
+    ASSERT_TRUE(owner.CreateModeless());
+    QWidget* activeAfter = nullptr;
+    QWidget* expected = nullptr;
+    const auto clickOwner = [&](CDialog& d) {
+        expected = d.GetWidget();
+        owner.GetWidget()->activateWindow();
+        velkaro::testkit::eventually(
+            [&] {
+                QTest::qWait(5);
+                return QApplication::activeWindow() == expected;
+            },
+            3000);
+        activeAfter = QApplication::activeWindow();
+    };
+    struct Case {
+        const char* name;
+        bool nested;
+    };
+    for (const Case& c : {Case{"one dialog", false}, Case{"a dialog of the dialog", true}}) {
+        SCOPED_TRACE(c.name);
+        activeAfter = nullptr;
+        TestDialog modal("ActivatedModalDlg", &owner);
+        ui::testing::SetResponder("ActivatedModalDlg", [&](CDialog& d) {
+            if (c.nested) {
+                TestDialog inner("ActivatedInnerDlg", &d);
+                EXPECT_EQ(inner.DoModal(), IDOK);
+            } else {
+                clickOwner(d);
+            }
+            d.EndDialog(IDOK);
+        });
+        ui::testing::SetResponder("ActivatedInnerDlg", [&](CDialog& d) {
+            clickOwner(d);
+            d.EndDialog(IDOK);
+        });
+        EXPECT_EQ(modal.DoModal(), IDOK);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(activeAfter, expected);
+    }
+    // Without a modal dialog over it, the window keeps its activation.
+    owner.GetWidget()->activateWindow();
+    EXPECT_TRUE(velkaro::testkit::eventually([&] {
+        QTest::qWait(5);
+        return QApplication::activeWindow() == owner.GetWidget();
+    }));
+    owner.DestroyWindow();
 }
 
 // Ends its run from a message posted to it, so that the message shows the run was still going.

@@ -347,7 +347,14 @@ LRESULT CMainWindowDlg::OnRestartApp(WPARAM, LPARAM) {
 }
 
 LRESULT CMainWindowDlg::OnCloseMsg(WPARAM, LPARAM) {
-    // The window's own Escape and Cancel do nothing; a close asked for ends its run.
-    EndDialog(IDCANCEL);
+    VK_TRACE("CMainWindowDlg::OnCloseMsg");
+    // The program's own restart ends the run at once. Any other close is the user's (the window manager's close
+    // box, Alt+F4): it takes the road of the close button, to the tray or out with the share and the connection
+    // ended. The window's own Escape and Cancel do nothing.
+    if (theApp.m_bRestartApp) {
+        EndDialog(IDCANCEL);
+    } else {
+        OnCloseBtnClicked();
+    }
     return 0;
 }

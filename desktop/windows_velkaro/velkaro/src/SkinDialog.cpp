@@ -23,6 +23,8 @@ int CSkinDialog::OnCreate(LPCREATESTRUCT cs) {
         VK_LOG_ERROR(LogName(), "skin form " << brinx::iwstr(m_strFormName) << " could not be attached");
     }
     OnSMReloadSkin(1, 0);
+    // Window lists and the window manager show the window by its name: none stays nameless.
+    if (GetWindowText().IsEmpty()) SetWindowText(L"Velkaro");
     return 0;
 }
 

@@ -38,8 +38,7 @@ VELKARO_UI_API BOOL GetCursorPos(POINT* point);
 VELKARO_UI_API BOOL SetCursorPos(int x, int y);
 
 // Makes handle (a part of a frameless top-level window, its title bar) move the window when the user drags it with
-// the left button: the window manager takes the move where it offers one, else the window follows the pointer
-// until the button comes up, and then ended runs (a move the window manager made ends unseen). Presses its
+// the left button: the window follows the pointer until the button comes up, and then ended runs. Presses its
 // children take themselves (its buttons) never start a move. FALSE for a null handle; the handle keeps the
 // behaviour until it is destroyed (a second call replaces the first).
 VELKARO_UI_API BOOL MoveWindowByDragging(QWidget* handle, std::function<void()> ended);

@@ -82,13 +82,15 @@ RoadOptions Options(const RoadSettings& settings, std::vector<std::string> env =
 
 // A click on a node, as a user clicks what is on the screen: on a desktop the window manager maps and places a
 // window a moment after the program showed it, so the click waits until the node's window is where the program
-// says and is what the pointer lands on there, and goes where the node is then.
+// says and is what the pointer lands on there, and goes where the node is then (at the node's centre, or the same
+// point of it as the given part of it).
 void Tap(UserRoad& road, const UiNode& node, int button = 1) {
     if (!road.desktop()) {
         road.Click(node, button);
         return;
     }
     velkaro::testkit::XDesktop x(road.display());
+    const int dx = node.cx() - node.x, dy = node.cy() - node.y;
     UiNode at = node;
     const bool there = velkaro::testkit::eventually(
         [&] {
@@ -98,7 +100,7 @@ void Tap(UserRoad& road, const UiNode& node, int button = 1) {
             if (!n) return false;
             at = *n;
             const UiNode* win = s.windowOf(*n);
-            const auto top = x.TopAt(n->cx(), n->cy());
+            const auto top = x.TopAt(at.x + dx, at.y + dy);
             return top && top->pid == road.pid() &&
                    (!win || top->geometry == velkaro::testkit::ScreenRect{win->x, win->y, win->w, win->h});
         },
@@ -107,17 +109,22 @@ void Tap(UserRoad& road, const UiNode& node, int button = 1) {
         road.Screenshot("not-there");
         ADD_FAILURE() << "nothing of the program under " << at.describe();
     }
-    road.Click(at, button);
+    road.ClickAt(at.x + dx, at.y + dy, button);
 }
 
-// Presses a key in the window of a node, as a user who clicked there first: on a desktop the click gives that
-// window the keyboard a moment later, and the key waits for it.
-void KeyIn(UserRoad& road, const UiNode& node, uint32_t sym) {
+// Clicks a node and waits until its window has the keyboard: on a desktop the window manager gives it a moment
+// after the click.
+void ClickInto(UserRoad& road, const UiNode& node) {
     Tap(road, node);
     ASSERT_TRUE(road.WaitFor("the keyboard in the window of " + node.name, [&](const UiSnapshot& s) {
         const UiNode* n = s.byId(node.id);
         return n && s.windowOf(*n) && s.windowOf(*n)->active();
     }));
+}
+
+// Presses a key in the window of a node, as a user who clicked there first.
+void KeyIn(UserRoad& road, const UiNode& node, uint32_t sym) {
+    ASSERT_NO_FATAL_FAILURE(ClickInto(road, node));
     road.Key(sym);
 }
 
@@ -1226,6 +1233,325 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
         EXPECT_FALSE(LogsHold(road, typed)) << typed;
     }
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// ---- The window on a desktop
+
+// The main window as the probe shows it (null when it is not up).
+const UiNode* MainWindowOf(const UiSnapshot& s) {
+    const UiNode* w = s.byName("CMainWindowDlg");
+    return w && w->type == "window" ? w : nullptr;
+}
+
+// A picture of a screen that may show next to nothing (the window slid away, in the tray), saved as
+// <step>.png beside the road's numbered ones.
+ScreenImage EmptyScreenshot(UserRoad& road, const std::string& step) {
+    const ScreenImage shot = velkaro::testkit::GrabScreen(road.display());
+    std::error_code ec;
+    fs::create_directories(road.screenshotDir(), ec);
+    EXPECT_TRUE(velkaro::testkit::WritePng(shot, road.screenshotDir() + "/" + step + ".png")) << step;
+    return shot;
+}
+
+// Drags the main window by its title bar by (dx, dy) as a hand does: the button held while the pointer moves a
+// bit at a time, each step waited for until the window followed it (a window manager takes the move over a moment
+// after the press), then released. The window where it came to rest.
+std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
+    const auto shown = road.WaitFor("the main window", [](const UiSnapshot& s) {
+        return MainWindowOf(s) && s.byName("TitleName");
+    });
+    if (!shown) return std::nullopt;
+    const UiNode title = *shown->byName("TitleName");
+    const UiNode start = *MainWindowOf(*shown);
+    constexpr int kSteps = 6;
+    road.input().Move(title.cx(), title.cy());
+    road.input().Press(1);
+    std::optional<UiNode> at;
+    for (int i = 1; i <= kSteps; ++i) {
+        const int wx = start.x + dx * i / kSteps, wy = start.y + dy * i / kSteps;
+        int nudge = 0;
+        const bool followed = velkaro::testkit::eventually(
+            [&] {
+                road.input().Move(title.cx() + dx * i / kSteps, title.cy() + dy * i / kSteps + (++nudge % 2));
+                road.input().Move(title.cx() + dx * i / kSteps, title.cy() + dy * i / kSteps);
+                const UiSnapshot s = road.Snapshot();
+                const UiNode* w = MainWindowOf(s);
+                if (w) at = *w;
+                // A window manager keeps a window from passing the top edge.
+                return w && std::abs(w->x - wx) <= 2 && (std::abs(w->y - wy) <= 2 || (wy < 0 && w->y <= 0));
+            },
+            velkaro::testkit::kRoadWaitMs);
+        if (!followed) {
+            road.input().Release(1);
+            ADD_FAILURE() << "the window does not follow the pointer at step " << i << ": "
+                          << (at ? at->describe() : std::string("no window"));
+            return std::nullopt;
+        }
+    }
+    road.input().Release(1);
+    return at;
+}
+
+// The close the user asks of the window manager: Alt+F4 in the main window once it has the keyboard; without a
+// window manager, that close request sent to the window.
+void CloseByTheUser(UserRoad& road) {
+    ASSERT_NO_FATAL_FAILURE(MainWindowDown(road));
+    const auto shown = road.WaitFor("the main window", [](const UiSnapshot& s) {
+        return MainWindowOf(s) && s.byName("TitleName");
+    });
+    ASSERT_TRUE(shown);
+    const auto window = road.XWindowOf(*MainWindowOf(*shown));
+    ASSERT_TRUE(window);
+    if (!road.desktop()) {
+        ASSERT_TRUE(road.SendDeleteWindow(*window));
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickInto(road, *shown->byName("TitleName")));
+    road.PressAltF4();
+}
+
+// Chooses in Settings what the close button does (RadioBox7: exit, RadioBox8: the notification area) and
+// confirms it.
+void ChooseCloseAction(UserRoad& road, const char* radio) {
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Settings"));
+    const auto choice = road.WaitEnabledName(radio);
+    ASSERT_TRUE(choice);
+    // On its round mark, as a user clicks a choice: the row beyond its text takes no click.
+    UiNode mark = *choice;
+    mark.w = std::min(mark.w, 2 * (mark.h / 2));
+    Tap(road, mark);
+    ASSERT_TRUE(road.WaitFor(std::string("chosen: ") + choice->text, [&](const UiSnapshot& s) {
+        const UiNode* n = s.byName(radio);
+        return n && n->checked() == true;
+    }));
+    const auto ok = road.WaitEnabledName("Button11");
+    ASSERT_TRUE(ok);
+    Tap(road, *ok);
+    ASSERT_TRUE(road.WaitGoneName(radio));
+}
+
+// The window comes up in the middle of the screen, is moved by its title bar and comes back where it was left at
+// the next start; docked at the top edge it slides away above it once the pointer leaves, leaving only its last
+// row, and comes down when the pointer reaches that row.
+TEST(UserRoad, WinTheWindowIsMovedByItsTitleBarAndComesBackThere) {
+    UserRoad road(Options(RoadSettings{}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const RoadOptions& o = road.options();
+    const auto first = road.WaitFor("the main window", [](const UiSnapshot& s) {
+        return MainWindowOf(s) && Enabled(s, "Button32");
+    });
+    ASSERT_TRUE(first);
+    const UiNode start = *MainWindowOf(*first);
+    EXPECT_NEAR(start.cx(), o.screenWidth / 2, 2);
+    EXPECT_GT(start.y, 0) << "never docked by itself";
+
+    // Dragged by the title bar: the window follows the pointer, for the probe as for the X server.
+    constexpr int kDx = -300, kDy = 90;
+    ASSERT_TRUE(DragTitle(road, kDx, kDy));
+    const auto moved = road.WaitFor("the window moved", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && std::abs(w->x - (start.x + kDx)) <= 2 && std::abs(w->y - (start.y + kDy)) <= 2;
+    });
+    ASSERT_TRUE(moved);
+    const UiNode there = *MainWindowOf(*moved);
+    const auto x = road.XWindowOf(there);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->geometry, (velkaro::testkit::ScreenRect{there.x, there.y, there.w, there.h})) << x->describe();
+    road.Screenshot("moved");
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+
+    // The next start: where the user left it.
+    ASSERT_TRUE(road.Start()) << road.error();
+    const auto again = road.WaitFor("the window where it was left", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && std::abs(w->x - there.x) <= 2 && std::abs(w->y - there.y) <= 2;
+    });
+    ASSERT_TRUE(again);
+    road.Screenshot("kept");
+
+    // Dragged against the top edge: docked there.
+    ASSERT_TRUE(DragTitle(road, 0, -(there.y + 60)));
+    const auto docked = road.WaitFor("the window docked at the top edge", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->y <= 0 && std::abs(w->x - there.x) <= 2;
+    });
+    ASSERT_TRUE(docked);
+    // The pointer leaves it: the window slides up, its last row left on the screen, and nothing of it (no blank
+    // band) stays below that row.
+    road.input().Move(o.screenWidth - 200, o.screenHeight / 2);
+    const auto up = road.WaitFor("the window slid up", [](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->y + w->h <= 1;
+    });
+    ASSERT_TRUE(up);
+    const UiNode hidden = *MainWindowOf(*up);
+    const ScreenImage shot = EmptyScreenshot(road, "slid-up");
+    const uint32_t desk = shot.At(o.screenWidth - 5, 60);
+    velkaro::testkit::XDesktop screen(road.display());
+    for (int y = 2; y < 80; y += 6) {
+        SCOPED_TRACE("row " + std::to_string(y));
+        EXPECT_EQ(shot.At(hidden.cx(), y), desk) << "something of the window stays under the top edge";
+        const auto top = screen.TopAt(hidden.cx(), y);
+        EXPECT_TRUE(!top || top->pid != road.pid()) << top->describe();
+    }
+    // The pointer reaches the row it left: the window comes down.
+    road.input().Move(hidden.cx(), 0);
+    ASSERT_TRUE(road.WaitFor("the window down again", [&](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->y == 0;
+    }));
+    road.Screenshot("down-again");
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// The close the window manager gives the user (Alt+F4, its close box) does what the program's own close button
+// does: with "Minimise to the notification area" chosen the window goes to the tray and the program goes on (the
+// tray icon shows it again); with "Exit" it ends, a share stopped and the connection ended first, as the terminal
+// hears. The tray's menu quits too.
+TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+
+    ASSERT_NO_FATAL_FAILURE(ChooseCloseAction(road, "RadioBox8"));
+    ASSERT_NO_FATAL_FAILURE(CloseByTheUser(road));
+    if (road.desktop()) {
+        ASSERT_TRUE(road.WaitGoneName("TitleName")) << "hidden in the tray";
+        EmptyScreenshot(road, "closed-to-the-tray");
+        EXPECT_TRUE(road.running());
+        // The tray icon's Show.
+        ASSERT_TRUE(road.ClickTrayIcon());
+        ASSERT_TRUE(road.WaitName("TitleName"));
+    } else {
+        // No tray to go to: the window stays within reach, and the program goes on.
+        ASSERT_TRUE(road.WaitName("TitleName"));
+    }
+    EXPECT_TRUE(road.running());
+    road.Screenshot("shown-again");
+
+    // Sharing, with "Exit" chosen: the user's close ends the share and the connection, then the program.
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) { return Enabled(s, "StopShare"); }));
+    ASSERT_NO_FATAL_FAILURE(ChooseCloseAction(road, "RadioBox7"));
+    road.Screenshot("sharing");
+    ASSERT_NO_FATAL_FAILURE(CloseByTheUser(road));
+    EXPECT_EQ(road.WaitExit(), 0);
+    EXPECT_FALSE(terminal.child().WaitLine("share stopped", velkaro::testkit::kRoadWaitMs).empty())
+        << terminal.child().output();
+    EXPECT_FALSE(terminal.child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty())
+        << terminal.child().output();
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+    if (!road.desktop()) return;
+
+    // The tray's menu: Exit ends the program.
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    ASSERT_TRUE(road.ClickTrayIcon(3));
+    const auto exit = road.WaitFor("the tray's menu", [](const UiSnapshot& s) {
+        const UiNode* n = s.byTypeText("item", "Exit");
+        return n && n->enabled();
+    });
+    ASSERT_TRUE(exit);
+    road.Screenshot("tray-menu");
+    Tap(road, *exit->byTypeText("item", "Exit"));
+    EXPECT_EQ(road.WaitExit(), 0);
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
+}
+
+// A dialog of the main window opens centred on it, named, transient for it and modal to it; a click on the main
+// window leaves the dialog above it, and the keys typed next reach the dialog. The main window is a window of its
+// own (transient for none), and every window of the program has a name.
+TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
+    UserRoad road(Options(RoadSettings{}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const auto first = road.WaitFor("the main window", [](const UiSnapshot& s) {
+        return MainWindowOf(s) && Enabled(s, "Button32");
+    });
+    ASSERT_TRUE(first);
+    UiNode main = *MainWindowOf(*first);
+    // The X server places it a moment after the program did.
+    std::optional<velkaro::testkit::TopWindow> mainX;
+    ASSERT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot now = road.Snapshot();
+            if (!MainWindowOf(now)) return false;
+            main = *MainWindowOf(now);
+            mainX = road.XWindowOf(main);
+            return mainX.has_value();
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << main.describe();
+    EXPECT_EQ(mainX->title(), "Velkaro");
+    EXPECT_EQ(mainX->transientFor, 0u) << mainX->describe();
+    EXPECT_FALSE(mainX->modal()) << mainX->describe();
+
+    struct Case {
+        const char* entry;
+        const char* shown;  // a control only its window has
+        const char* edit;   // where keys are typed, or null
+    };
+    for (const Case& c : {Case{"Access server", "EditCtrl14", "EditCtrl14"}, Case{"Settings", "RadioBox7", nullptr}}) {
+        SCOPED_TRACE(c.entry);
+        std::string step = c.entry;
+        std::replace(step.begin(), step.end(), ' ', '-');
+        ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, c.entry));
+        const auto open = road.WaitFor(std::string(c.entry) + " open", [&](const UiSnapshot& s) { return Shows(s, c.shown); });
+        ASSERT_TRUE(open);
+        // Centred on the main window, once the X server has it where the program put it.
+        UiNode dialog = *open->windowOf(*open->byName(c.shown));
+        std::optional<velkaro::testkit::TopWindow> dialogX;
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                const UiSnapshot now = road.Snapshot();
+                const UiNode* shown = now.byName(c.shown);
+                if (!shown || !now.windowOf(*shown)) return false;
+                dialog = *now.windowOf(*shown);
+                dialogX = road.XWindowOf(dialog);
+                return dialogX && std::abs(dialog.cx() - main.cx()) <= 2 && std::abs(dialog.cy() - main.cy()) <= 2;
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "not centred on the main window: " << dialog.describe() << " over " << main.describe();
+        ASSERT_TRUE(dialogX);
+        EXPECT_FALSE(dialogX->title().empty()) << dialogX->describe();
+        EXPECT_EQ(dialogX->transientFor, mainX->id) << dialogX->describe();
+        EXPECT_TRUE(dialogX->modal()) << dialogX->describe();
+        if (c.edit) ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *open->byName(c.edit)));
+        const std::string before = c.edit ? TextOf(*open, c.edit) : "";
+
+        // A click on the main window, beside the dialog.
+        road.ClickAt(main.x + 4, main.y + main.h - 4);
+        velkaro::testkit::XDesktop screen(road.display());
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                const auto top = screen.TopAt(dialog.cx(), dialog.cy());
+                return top && top->id == dialogX->id;
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the dialog went behind the main window";
+        ASSERT_TRUE(road.WaitFor("the dialog with the keyboard", [&](const UiSnapshot& s) {
+            const UiNode* n = s.byName(c.shown);
+            return n && s.windowOf(*n) && s.windowOf(*n)->active();
+        }));
+        road.Screenshot(step + "-after-a-click-on-the-main-window");
+        if (c.edit) {
+            road.Type("1234");
+            ASSERT_TRUE(road.WaitFor("the keys in the dialog", [&](const UiSnapshot& s) {
+                return TextOf(s, c.edit) == before + "1234";
+            }));
+        }
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName(c.shown)) << "Escape reached the dialog";
+    }
+    for (const auto& w : road.ProgramWindows()) {
+        if (w.viewable) EXPECT_FALSE(w.title().empty()) << w.describe();
+    }
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
 }  // namespace
