@@ -1521,7 +1521,9 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         EXPECT_FALSE(dialogX->title().empty()) << dialogX->describe();
         EXPECT_EQ(dialogX->transientFor, mainX->id) << dialogX->describe();
         EXPECT_TRUE(dialogX->modal()) << dialogX->describe();
-        if (c.edit) ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *open->byName(c.edit)));
+        if (c.edit) {
+            ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *open->byName(c.edit)));
+        }
         const std::string before = c.edit ? TextOf(*open, c.edit) : "";
 
         // A click on the main window, beside the dialog.
@@ -1549,7 +1551,9 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         ASSERT_TRUE(road.WaitGoneName(c.shown)) << "Escape reached the dialog";
     }
     for (const auto& w : road.ProgramWindows()) {
-        if (w.viewable) EXPECT_FALSE(w.title().empty()) << w.describe();
+        if (w.viewable) {
+            EXPECT_FALSE(w.title().empty()) << w.describe();
+        }
     }
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
