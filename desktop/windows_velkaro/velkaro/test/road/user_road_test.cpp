@@ -633,8 +633,6 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
 }
 
 TEST(UserRoad, WinMenuWalk) {
-    // desktop mode: the window slides up under the window manager, and Settings falls behind it.
-    if (velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "the window's slide and Settings under a window manager";
     TempDir dir;
     // The folder the collected logs go to is shown in no file manager here.
     UserRoad road(Options(RoadSettings{}, {"PATH=" + dir.path()}));
