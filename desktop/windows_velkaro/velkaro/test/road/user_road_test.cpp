@@ -1441,8 +1441,12 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
     EXPECT_EQ(road.WaitExit(), 0);
     EXPECT_FALSE(terminal.child().WaitLine("share stopped", velkaro::testkit::kRoadWaitMs).empty())
         << terminal.child().output();
-    EXPECT_FALSE(terminal.child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty())
-        << terminal.child().output();
+    // The terminal tells of the quit as it reads it, of the stop once the share's last pictures are decoded:
+    // either may come first.
+    if (terminal.child().output().find("client quit") == std::string::npos) {
+        EXPECT_FALSE(terminal.child().WaitLine("client quit", velkaro::testkit::kRoadWaitMs).empty())
+            << terminal.child().output();
+    }
     EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
     if (!road.desktop()) return;
