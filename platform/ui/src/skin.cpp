@@ -38,6 +38,8 @@ QPixmap loadSkinPicture(const QString& baseDir, const QString& path) {
 SkinPictureButton::SkinPictureButton(QWidget* parent, QString baseDir) : QAbstractButton(parent), baseDir_(std::move(baseDir)) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    // A click leaves the keyboard where it was (the box being typed in); Tab still reaches the button.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void SkinPictureButton::setPath(int i, const QString& p) {

@@ -93,7 +93,12 @@ public:
         // Moves over the dialog and over controls that leave them to it become WM_MOUSEMOVE.
         setMouseTracking(true);
     }
-    void endWith(int r) { QDialog::done(r); }
+    void endWith(int r) {
+        keyboardAtEnd_ = isActiveWindow();
+        QDialog::done(r);
+    }
+    // Whether the window had the keyboard when it was last ended.
+    bool keyboardAtEnd() const { return keyboardAtEnd_; }
     // A run as exec()'s, without making the window modal: for a dialog that has no window to block.
     int runUnblocking() {
         QEventLoop loop;
@@ -173,6 +178,7 @@ protected:
 private:
     CDialog* owner_;
     bool keepRun_ = false;
+    bool keyboardAtEnd_ = false;
 };
 
 }  // namespace
@@ -678,6 +684,14 @@ intptr_t CDialog::DoModal() {
             result = result_;
         }
         modalRunning_ = false;
+        // The keyboard goes back to the owner, as it does when a modal dialog ends: without a window manager
+        // nothing would hand it on, and keys typed next would be lost.
+        QWidget* owner = d->parentWidget() ? d->parentWidget()->window() : nullptr;
+        if (owner && d->keyboardAtEnd() && owner->isVisible() && !owner->isMinimized()) {
+            DestroyWindow();
+            owner->activateWindow();
+            return result;
+        }
     }
     DestroyWindow();
     return result;

@@ -284,8 +284,9 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     const auto attemptsLeft = static_cast<uint32_t>(lParam);
     VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "m_nCurStatus = " << m_nCurStatus);
     if (m_nCurStatus != SARVO_STATUS_VERIFYING) {
-        VK_LOG_ERROR("CMainWindowDlg::OnVerifyRsp",
-                     "m_nCurStatus = " << m_nCurStatus << " is not SARVO_STATUS_VERIFYING");
+        // An answer that comes after the user cancelled the connect: nothing went wrong.
+        VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp",
+                    "m_nCurStatus = " << m_nCurStatus << " is not SARVO_STATUS_VERIFYING");
         return 0;
     }
     CSarvoConnecttingDlg& dlg = m_SarvoPassWordDlg;

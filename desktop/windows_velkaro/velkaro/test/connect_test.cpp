@@ -554,7 +554,9 @@ TEST_F(ConnectTest, VerifyResultsByStatusAndError) {
             EXPECT_EQ(dlg->Ctrl(L"TitleName")->GetText(), Lang(L"MAIN_STC_TITLE_CONNECTED"));
         }
     }
-    EXPECT_THAT(Log(), HasSubstr("m_nCurStatus = 4 is not SARVO_STATUS_VERIFYING"));
+    // A late answer after a cancel is no fault.
+    EXPECT_THAT(Log(), HasSubstr("[ INFO]<Velkaro>{CMainWindowDlg::OnVerifyRsp} m_nCurStatus = 4 is not "
+                                 "SARVO_STATUS_VERIFYING"));
     EXPECT_THAT(Log(), HasSubstr("error_code = 3, m_bConnectCodeStyle = 1, retryCount = 2"));
     EXPECT_THAT(Log(), HasSubstr("error_code = 123456, m_bConnectCodeStyle = 0, retryCount = 255"));
 

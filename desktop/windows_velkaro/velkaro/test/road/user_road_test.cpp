@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -916,7 +917,20 @@ TEST(UserRoad, WinTypedAddressAndProjectionCode) {
     ASSERT_TRUE(connected);
     EXPECT_EQ(road.accessServer()->lookups(), 1);
     EXPECT_EQ(TextOf(*connected, "Static8"), kRoom);
+    EXPECT_FALSE(PasswordDialog(*connected));
     road.Screenshot("projection-code");
+    // On to a share, and its stop, as with a password.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing by the code", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+    road.Screenshot("projection-code-sharing");
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    EXPECT_FALSE(terminal.child().WaitLine("share stopped", velkaro::testkit::kRoadWaitMs).empty())
+        << terminal.child().output();
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
+        return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
+    }));
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
@@ -1259,8 +1273,27 @@ std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
         return MainWindowOf(s) && s.byName("TitleName");
     });
     if (!shown) return std::nullopt;
-    const UiNode title = *shown->byName("TitleName");
-    const UiNode start = *MainWindowOf(*shown);
+    UiNode title = *shown->byName("TitleName");
+    UiNode start = *MainWindowOf(*shown);
+    if (road.desktop()) {
+        // Pressed once the window manager has placed the window where the program says, and it is on top there.
+        velkaro::testkit::XDesktop x(road.display());
+        const bool placed = velkaro::testkit::eventually(
+            [&] {
+                const UiSnapshot s = road.Snapshot();
+                if (!MainWindowOf(s) || !s.byName("TitleName")) return false;
+                start = *MainWindowOf(s);
+                title = *s.byName("TitleName");
+                const auto top = x.TopAt(title.cx(), title.cy());
+                return top && top->pid == road.pid() &&
+                       top->geometry == velkaro::testkit::ScreenRect{start.x, start.y, start.w, start.h};
+            },
+            velkaro::testkit::kRoadWaitMs);
+        if (!placed) {
+            ADD_FAILURE() << "the window is not where the program put it: " << start.describe();
+            return std::nullopt;
+        }
+    }
     constexpr int kSteps = 6;
     road.input().Move(title.cx(), title.cy());
     road.input().Press(1);
@@ -1558,6 +1591,114 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         }
     }
     ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// A docked window stays down while a dialog of its own is open and used with the pointer away from it, slides up
+// once the dialog is gone, and a second start brings it back. Keys typed after a dialog closed reach the box they
+// were typed into before it opened, and Return there connects; keys typed on the connect page reach the password
+// box over it, no hidden one.
+TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
+    OwnTerminal terminal("127.0.0.6", "Room-W", velkaro::testkit::FakeTerminalHttpsConfig{});
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const RoadOptions& o = road.options();
+    ASSERT_TRUE(road.WaitFor("the main window", [](const UiSnapshot& s) {
+        return MainWindowOf(s) && Enabled(s, "Button32");
+    }));
+    const auto placed = DragTitle(road, 0, -400);
+    ASSERT_TRUE(placed);
+    const auto docked = road.WaitFor("the window docked at the top edge", [](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->y <= 0;
+    });
+    ASSERT_TRUE(docked);
+    const int dockedY = MainWindowOf(*docked)->y;
+
+    // The access-server dialog opened from the docked window, the pointer taken away, the address typed.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
+    const auto dialog = road.WaitEnabledName("EditCtrl14");
+    ASSERT_TRUE(dialog);
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *dialog));
+    road.input().Move(o.screenWidth - 20, o.screenHeight - 20);
+    road.Key('a', {keysym::Control_L});
+    road.Type("127.0.0.9");
+    ASSERT_TRUE(road.WaitFor("the address typed", [](const UiSnapshot& s) {
+        return TextOf(s, "EditCtrl14") == "127.0.0.9";
+    }));
+    // Watched for a while longer than its slide takes (a tenth of a second to start, ten steps of 5 ms): the
+    // window stays down at the edge (its top at 0 once it came down for the menu, or where it was dragged).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) {
+        const UiSnapshot s = road.Snapshot();
+        const UiNode* w = MainWindowOf(s);
+        ASSERT_TRUE(w && w->y >= std::min(dockedY, 0) && w->y <= 0 && Shows(s, "EditCtrl14")) << dockedY << "\n"
+                                                                                                  << s.dump();
+    }
+    road.Screenshot("docked-with-its-dialog");
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("EditCtrl14"));
+    // The dialog gone and the pointer away: the window slides up.
+    ASSERT_TRUE(road.WaitFor("the window slid up", [](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->y + w->h <= 1;
+    }));
+    EmptyScreenshot(road, "slid-up-after-the-dialog");
+    // A second start brings it down, in front.
+    EXPECT_EQ(road.RunAnother(), 0);
+    ASSERT_TRUE(road.WaitFor("the window down and in front", [](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->y == 0 && w->active();
+    }));
+    road.Screenshot("down-by-a-second-start");
+
+    // Half an address typed, a dialog opened and closed by Escape, the rest typed: it all lands in the box.
+    ASSERT_NO_FATAL_FAILURE(MainWindowDown(road));
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *road.WaitEnabledName("IPEditText")));
+    road.Type("127.0.0");
+    ASSERT_TRUE(road.WaitFor("the first half", [](const UiSnapshot& s) { return TextOf(s, "IPEditText") == "127.0.0"; }));
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "About"));
+    const auto about = road.WaitFor("About with the keyboard", [](const UiSnapshot& s) {
+        const UiNode* n = s.byName("Static18");
+        return n && s.windowOf(*n) && s.windowOf(*n)->active();
+    });
+    ASSERT_TRUE(about);
+    road.Screenshot("about");
+    // The pointer back on the main window, beside the dialog, so that the window stays down.
+    const UiNode main = *MainWindowOf(*about);
+    road.input().Move(main.x + 4, main.y + main.h - 4);
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again", [](const UiSnapshot& s) {
+        const UiNode* w = MainWindowOf(s);
+        return w && w->active() && !s.byName("Static18");
+    }));
+    road.Type(".6");
+    ASSERT_TRUE(road.WaitFor("the whole address", [](const UiSnapshot& s) {
+        return TextOf(s, "IPEditText") == "127.0.0.6";
+    }));
+    road.Key(keysym::Return);
+
+    // Typed on the connect page, keys go to the password box shown over it and nowhere hidden: the address box
+    // keeps its text, Return starts no other connect.
+    const auto asked = road.WaitFor("the password dialog with the keyboard in its box", [](const UiSnapshot& s) {
+        const UiNode* box = s.byName("EditCtrl4");
+        return PasswordDialog(s) && box->focused() && s.windowOf(*box)->active();
+    });
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(Count(terminal.https->actions(), "WEB_RequestSessionID"), 1u);
+    const std::string box = TextOf(*asked, "IPEditText");
+    road.Type("99");
+    const auto typed = road.WaitFor("the keys in the password box", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && Enabled(s, "Button20");
+    });
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(TextOf(*typed, "IPEditText"), box);
+    road.Screenshot("connect-page-keys");
+    road.Key(keysym::Escape);
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_FALSE(LogsHold(road, "127.0.0.699")) << "the keys reached a connect";
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
 }  // namespace
