@@ -1136,18 +1136,19 @@ uintmax_t LogBytes(UserRoad& road) {
     return bytes;
 }
 
-// Whether any log of the program holds text.
-bool LogsHold(UserRoad& road, const std::string& text) {
+// The first line of the program's logs that holds text, with its file's name; "" when none does.
+std::string LogLineWith(UserRoad& road, const std::string& text) {
     for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
             std::ifstream in(it->path(), std::ios::binary);
-            const std::string all((std::istreambuf_iterator<char>(in)), {});
-            if (all.find(text) != std::string::npos) return true;
+            for (std::string line; std::getline(in, line);) {
+                if (line.find(text) != std::string::npos) return it->path().filename().string() + ": " + line;
+            }
         }
     }
-    return false;
+    return "";
 }
 
 // The password dialog as it opens: the box has the keyboard, so the user types at once and confirms by Return.
@@ -1242,7 +1243,7 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // No password the user typed, whole or in part, is in a log.
     for (const char* typed : {"wrong-7731", "K9v#Lq2z", "K9v#", "wrong-1", "wrong-2", "12799", "0.599"}) {
-        EXPECT_FALSE(LogsHold(road, typed)) << typed;
+        EXPECT_EQ(LogLineWith(road, typed), "") << typed;
     }
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
@@ -1697,7 +1698,7 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     road.Key(keysym::Escape);
     ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
-    EXPECT_FALSE(LogsHold(road, "127.0.0.699")) << "the keys reached a connect";
+    EXPECT_EQ(LogLineWith(road, "127.0.0.699"), "") << "the keys reached a connect";
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
 }
 
