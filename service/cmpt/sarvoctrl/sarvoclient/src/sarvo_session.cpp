@@ -995,7 +995,14 @@ void SarvoClientReqInWithoutPassW() {
 
 void MainThreadRequestAuthResult() {
     uint32_t ret = RequestAuthResult();
-    if (ret != SARVO_OK && ret != SARVO_ERR_AUTH_RECEIVED) SARVO_LOG_DATA(SARVO_LOG_ERR, "RequestAuthResult fail: %u", ret);
+    if (ret == SARVO_OK || ret == SARVO_ERR_AUTH_RECEIVED) return;
+    // The polls ended while this one was under way (an outcome, the lock, the close took its connection): the
+    // poll was cut short, nothing failed.
+    if (S().authResultTimer.load() == nullptr) {
+        SARVO_LOG_DATA(SARVO_LOG_INF, "RequestAuthResult ended with the polls: %u", ret);
+        return;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "RequestAuthResult fail: %u", ret);
 }
 
 void MsgProcCertificate(uint16_t auth, uint32_t reason) {
