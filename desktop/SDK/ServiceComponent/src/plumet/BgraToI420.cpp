@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "bgra_rows_avx2.h"
+#include "x86_cpu_flags.h"
 
 namespace plumet {
 namespace {
@@ -103,8 +104,7 @@ void ChromaRowSse2(const uint8_t* __restrict src, uint8_t* __restrict u, uint8_t
 
 // ---- AVX2: 32 pixels at a time, the weighted sums by byte multiplies (the shared pieces) ----
 
-__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict y,
-                                                 size_t count) {
+__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict y, size_t count) {
     size_t x = 0;
     for (; x + 32 <= count; x += 32) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), velkaro_bgra::luma32(src + x * 4));
@@ -127,13 +127,18 @@ __attribute__((target("avx2"))) void ChromaRowAvx2(const uint8_t* __restrict src
 }
 
 bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = velkaro_x86::native_has_avx2();
     return avx2;
 }
 
 }  // namespace
 
 bool I420KernelRuns(I420Kernel kernel) { return kernel != I420Kernel::kAvx2 || HasAvx2(); }
+
+I420Kernel BestI420KernelFor(const velkaro_x86::CpuidSource& src) {
+    // SSE2 is every x86-64 processor's.
+    return velkaro_x86::has_avx2(src) ? I420Kernel::kAvx2 : I420Kernel::kSse2;
+}
 
 I420Kernel BestI420Kernel() { return HasAvx2() ? I420Kernel::kAvx2 : I420Kernel::kSse2; }
 
