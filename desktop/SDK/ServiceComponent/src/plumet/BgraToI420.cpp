@@ -117,11 +117,15 @@ __attribute__((target("avx2"))) void ChromaRowAvx2(const uint8_t* __restrict src
     size_t x = 0;
     for (; x + 16 <= pairs && (x + 16) * 2 <= pixels; x += 16) {
         // The chroma pixel of each pair is its top-left (even) one.
+        // Four named loads rather than a loop over an array: -O2 does not unroll that loop and keeps the array
+        // in memory, each 32-byte read waiting on two 16-byte writes.
         const uint8_t* p = src + x * 8;
-        __m256i q[4];
-        for (int k = 0; k < 4; ++k) q[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-        velkaro_bgra::store_chroma16(velkaro_bgra::even_pixels(q[0], q[1]), velkaro_bgra::even_pixels(q[2], q[3]),
-                                     32896, u + x, v + x);
+        const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i q2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+        const __m256i q3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 96));
+        velkaro_bgra::store_chroma16(velkaro_bgra::even_pixels(q0, q1), velkaro_bgra::even_pixels(q2, q3), 32896,
+                                     u + x, v + x);
     }
     ChromaRowSse2(src + x * 8, u + x, v + x, pairs - x, pixels - x * 2);
 }

@@ -7,6 +7,10 @@
 
 #include "Qor264D_arch.h"
 
+// The kernels' helpers are inlined at every optimisation level: -O2 keeps the larger ones out of line, and every
+// call then hands its vectors over through memory.
+#define QOR264D_X86_INLINE inline __attribute__((always_inline))
+
 namespace velkaro_x86 {
 struct CpuidSource;
 }
