@@ -10,8 +10,19 @@
 // Figures over a window after a warm-up: pictures decoded per second against the rate asked; latency from paint to
 // decoded picture, median and 99th percentile (the code is renewed every 2 ms, so it overstates the capture-to-
 // decode latency by at most that plus the painter's round trip, for both sides alike); CPU time of the client
-// process (velkaro-demo, or ffmpeg) per picture decoded. The benchmark time of each case is the CPU time per
-// picture, so the ratio table compares that; a table of all figures follows.
+// process (velkaro-demo, or ffmpeg) per picture decoded; and the latency's steps, the median of each over the
+// pictures whose every step was seen:
+//   capture     paint to picture grabbed (the wait for the next grab and the grab itself)
+//   conversion  grabbed to the encoder starting on it (BGRA to I420 and the hand-over to the encoder)
+//   encoding    the encoder's work on it
+//   sending     encoded to its last byte written to the connection (ours: the queue, the wait for the upload
+//               before it, the HTTPS write; the peer: the muxer's TLS write)
+//   receiving   last byte written to the whole unit read at the terminal
+//   decoding    read to decoded (with the terminal's wait for its decoder)
+// Ours takes them from the share's timeline (common/share_timeline, the client's libraries and the fake terminal
+// writing it), the peer from ffmpeg's -benchmark_all lines as they arrive, its packets' capture times (-copyts,
+// microseconds) and this program's receiver. The benchmark time of each case is the CPU time per picture, so the
+// ratio table compares that; a table of all figures follows, one column per figure.
 //   bench_share_road [--share_window=SECONDS] [benchmark options]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +43,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -76,6 +88,10 @@ constexpr RoadCase kCases[] = {
     {"share_road.720p_from_1080p", 71, 57, 30, 4000, 1280, 720, 30, 3800},
 };
 
+// The latency's steps in order, as the table shows them.
+constexpr const char* kSteps[] = {"capture", "conversion", "encoding", "sending", "receiving", "decoding"};
+constexpr size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
+
 struct Figures {
     double asked = 0;
     double fps = 0;
@@ -85,6 +101,8 @@ struct Figures {
     double kbps = 0;
     int pictures = 0;
     int unread = 0;
+    double stepMs[kStepCount] = {};  // median of each step; < 0 where it was not seen
+    int stepped = 0;                 // pictures whose every step was seen
 };
 
 std::mutex g_resultsMutex;
@@ -133,12 +151,22 @@ uint64_t Micros(Clock::time_point t) {
 }
 
 // A decoded picture: its time code (when it showed one), when it came out of the decoder, the bytes of its unit.
+// A decoded picture: its time code (when it showed one), when it came out of the decoder, the bytes of its unit,
+// and the monotonic microseconds at which it left each step (0 where not seen): marks[i] ends kSteps[i], the last
+// one being decodedUs; the first step starts at the paint.
 struct Picture {
     bool read;
     uint32_t code;
     uint64_t decodedUs;
     size_t bytes;
+    uint64_t marks[kStepCount] = {};
 };
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 // The figures of the pictures decoded within [fromUs, toUs) and the CPU seconds spent meanwhile.
 Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs, double cpu, double asked) {
@@ -158,6 +186,23 @@ Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toU
         const uint32_t late = static_cast<uint32_t>(p.decodedUs) - p.code;
         latencies.push_back(late / 1000.0);
     }
+    // The steps, over the pictures with a time code and every mark in order.
+    std::vector<double> steps[kStepCount];
+    for (const Picture& p : all) {
+        if (p.decodedUs < fromUs || p.decodedUs >= toUs || !p.read) continue;
+        uint64_t at = p.decodedUs - (static_cast<uint32_t>(p.decodedUs) - p.code);  // the paint
+        bool ordered = true;
+        double ms[kStepCount];
+        for (size_t i = 0; i < kStepCount && ordered; ++i) {
+            ordered = p.marks[i] >= at && p.marks[i] != 0;
+            ms[i] = static_cast<double>(p.marks[i] - at) / 1000.0;
+            at = p.marks[i];
+        }
+        if (!ordered) continue;
+        ++f.stepped;
+        for (size_t i = 0; i < kStepCount; ++i) steps[i].push_back(ms[i]);
+    }
+    for (size_t i = 0; i < kStepCount; ++i) f.stepMs[i] = Median(steps[i]);
     const double seconds = static_cast<double>(toUs - fromUs) / 1e6;
     f.fps = f.pictures / seconds;
     f.kbps = bytes * 8 / seconds / 1000;
@@ -235,7 +280,8 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         return false;
     }
     TempFolder dir;
-    const fs::path stamps = dir.path / "stamps", logs = dir.path / "logs";
+    const fs::path stamps = dir.path / "stamps", logs = dir.path / "logs", timeline = dir.path / "timeline";
+    const std::string timelineEnv = "VELKARO_SHARE_TIMELINE=" + timeline.string();
     fs::create_directories(logs);
     fs::create_directories(dir.path / "client");
     Child terminal(VELKARO_TERMINAL,
@@ -243,7 +289,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                     (dir.path / "terminal").string(), "--pictures", "0", "--level", std::to_string(c.level),
                     "--format", std::to_string(c.format), "--fps", std::to_string(c.fps), "--kbps",
                     std::to_string(c.kbps), "--stamps", stamps.string()},
-                   {});
+                   {timelineEnv});
     const std::string ports = terminal.WaitLine("ports:", 30000);
     if (ports.empty()) {
         *error = "the fake terminal did not start: " + terminal.output();
@@ -258,7 +304,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                {"--terminal", kAddress, "--search-port", port("discovery"), "--https-port", port("https"),
                 "--control-port", port("control"), "--logs", logs.string(), "--work", (dir.path / "client").string(),
                 "--share-seconds", std::to_string(shareSeconds)},
-               {"DISPLAY=" + screen.xvfb.display()});
+               {"DISPLAY=" + screen.xvfb.display(), timelineEnv});
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
         return false;
@@ -284,14 +330,50 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                  std::to_string(c.rate) + " at " + std::to_string(c.bitrate) + " kbit/s";
         return false;
     }
+    // The timeline: keyed steps by key, and the grabs (before a picture has a key) in order.
+    std::map<std::string, std::map<unsigned long long, uint64_t>> keyed;
+    std::vector<uint64_t> grabbed;
+    {
+        std::istringstream lines(ReadFile(timeline));
+        std::string step;
+        unsigned long long key = 0, micros = 0;
+        while (lines >> step >> key >> micros) {
+            if (step == "grabbed") {
+                grabbed.push_back(micros);
+            } else if (key != 0) {
+                keyed[step].emplace(key, micros);  // the first of a repeated unit
+            }
+        }
+        std::sort(grabbed.begin(), grabbed.end());
+    }
+    auto stepOf = [&](const char* step, unsigned long long key) -> uint64_t {
+        const auto s = keyed.find(step);
+        if (s == keyed.end()) return 0;
+        const auto at = s->second.find(key);
+        return at == s->second.end() ? 0 : at->second;
+    };
     std::vector<Picture> pictures;
     std::istringstream lines(ReadFile(stamps));
-    std::string codeText;
-    unsigned long long decoded = 0;
-    size_t bytes = 0;
-    while (lines >> codeText >> decoded >> bytes) {
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string codeText;
+        unsigned long long decoded = 0, key = 0;
+        size_t bytes = 0;
+        if (!(fields >> codeText >> decoded >> bytes)) continue;
+        fields >> key;
         const bool read = codeText != "-";
-        pictures.push_back({read, read ? static_cast<uint32_t>(std::stoul(codeText)) : 0u, decoded, bytes});
+        Picture p{read, read ? static_cast<uint32_t>(std::stoul(codeText)) : 0u, decoded, bytes};
+        // Grabbed: the last grab before the picture was handed to the engine (one capture thread takes them).
+        const uint64_t input = stepOf("input", key);
+        const auto grab = std::upper_bound(grabbed.begin(), grabbed.end(), input);
+        p.marks[0] = input != 0 && grab != grabbed.begin() ? *(grab - 1) : 0;
+        p.marks[1] = stepOf("encoding", key);
+        p.marks[2] = stepOf("encoded", key);
+        p.marks[3] = stepOf("sent", key);
+        p.marks[4] = stepOf("received", key);
+        p.marks[5] = decoded;
+        pictures.push_back(p);
     }
     *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
     return true;
@@ -344,6 +426,11 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return pictures_;
     }
+    // The wall-clock capture time (microseconds) of each picture's packet, in the order of pictures().
+    std::vector<int64_t> grabbedWallUs() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return grabbedWallUs_;
+    }
     const std::string& error() const { return error_; }
     void Stop() { stop_ = true; }
 
@@ -380,16 +467,25 @@ private:
         if (decoder == nullptr) error_ = "the receiver cannot decode the stream";
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
+        const AVRational timeBase = input->nb_streams == 1 ? input->streams[0]->time_base : AVRational{1, 1000000};
         while (decoder != nullptr && av_read_frame(input, packet) >= 0) {
+            const uint64_t readUs = velkaro::demo::MonotonicMicros();
             const size_t bytes = static_cast<size_t>(packet->size);
+            // x11grab stamps each picture with the wall clock as it grabs; -copyts keeps that to here.
+            const int64_t ptsUs =
+                packet->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(packet->pts, timeBase, AVRational{1, 1000000});
             if (avcodec_send_packet(decoder, packet) == 0) {
                 while (avcodec_receive_frame(decoder, frame) == 0) {
                     const uint64_t now = velkaro::demo::MonotonicMicros();
                     uint32_t code = 0;
                     const bool read = velkaro::demo::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
                                                                   frame->height, &code);
+                    Picture p{read, code, now, bytes};
+                    p.marks[4] = readUs;
+                    p.marks[5] = now;
                     std::lock_guard<std::mutex> hold(mutex_);
-                    pictures_.push_back({read, code, now, bytes});
+                    pictures_.push_back(p);
+                    grabbedWallUs_.push_back(ptsUs);
                 }
             }
             av_packet_unref(packet);
@@ -407,9 +503,74 @@ private:
     std::atomic<bool> ended_{false};
     std::mutex mutex_;
     std::vector<Picture> pictures_;
+    std::vector<int64_t> grabbedWallUs_;
     std::string error_;
     std::thread thread_;
 };
+
+// ffmpeg's -benchmark_all lines, each stamped as it arrives: per picture a "decode_video" line once the grabbed
+// picture is decoded from x11grab's packet, then one "encode_video" line when the encoder hands its packet out (its
+// real time being the encoder's work) and one more when the muxer has written it to the connection.
+struct PeerMarks {
+    uint64_t grabbed = 0, encoding = 0, encoded = 0, sent = 0;
+};
+
+class BenchLines {
+public:
+    explicit BenchLines(Child& ffmpeg) : ffmpeg_(ffmpeg) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BenchLines() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The marks of every picture, in order (valid after Stop).
+    const std::vector<PeerMarks>& marks() const { return marks_; }
+
+private:
+    void Run() {
+        enum { kDecode, kEncode, kSend } expect = kDecode;
+        PeerMarks m;
+        while (!stop_) {
+            const std::string line = ffmpeg_.WaitLine("bench:", 200);
+            if (line.empty()) continue;
+            const uint64_t now = velkaro::demo::MonotonicMicros();
+            unsigned long long user = 0, sys = 0, real = 0;
+            char what[32] = {};
+            if (std::sscanf(line.c_str() + line.find("bench:"), "bench: %llu user %llu sys %llu real %31s", &user,
+                            &sys, &real, what) != 4)
+                continue;
+            const std::string kind = what;
+            if (kind == "decode_video" && expect == kDecode) {
+                m = PeerMarks{};
+                m.grabbed = now;
+                expect = kEncode;
+            } else if (kind == "encode_video" && expect == kEncode) {
+                m.encoded = now;
+                m.encoding = now > real ? now - real : 0;
+                expect = kSend;
+            } else if (kind == "encode_video" && expect == kSend) {
+                m.sent = now;
+                marks_.push_back(m);
+                expect = kDecode;
+            }
+        }
+    }
+
+    Child& ffmpeg_;
+    std::atomic<bool> stop_{false};
+    std::vector<PeerMarks> marks_;
+    std::thread thread_;
+};
+
+// The wall clock less the monotonic one, in microseconds.
+int64_t WallLessMonotonicUs() {
+    timespec wall{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    return (static_cast<int64_t>(wall.tv_sec) - mono.tv_sec) * 1000000 + (wall.tv_nsec - mono.tv_nsec) / 1000;
+}
 
 bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     Screen& screen = TheScreen();
@@ -430,7 +591,9 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     const int port = FreePort();
     const std::string where = std::string(kAddress) + ":" + std::to_string(port);
     Receiver receiver("tls://" + where, identity);
-    std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0",
+    // Through the shell, so that ffmpeg's standard error (where its -benchmark_all lines go) reaches the pipe.
+    std::vector<std::string> args = {"-c", "exec /usr/bin/ffmpeg \"$@\" 2>&1", "ffmpeg", "-nostdin", "-nostats",
+                                     "-benchmark_all", "-loglevel", "info", "-f", "x11grab", "-draw_mouse", "0",
                                      "-framerate", std::to_string(c.rate), "-video_size",
                                      std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
                                      screen.xvfb.display()};
@@ -438,18 +601,23 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
         args.insert(args.end(), {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
                                             ":flags=bilinear"});
     const std::string rate = std::to_string(c.bitrate) + "k";
-    args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
-                             "zerolatency", "-profile:v", "baseline", "-b:v", rate, "-f", "nut", "-flush_packets",
-                             "1", "tls://" + where});
-    Child ffmpeg("/usr/bin/ffmpeg", args, {});
+    // Every grabbed picture is encoded as it comes (no frame rate conversion), keeping x11grab's microseconds.
+    args.insert(args.end(), {"-fps_mode", "passthrough", "-copyts", "-enc_time_base", "-1", "-pix_fmt", "yuv420p",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v",
+                             "baseline", "-b:v", rate, "-f", "nut", "-flush_packets", "1", "tls://" + where});
+    Child ffmpeg("/bin/sh", args, {});
+    BenchLines lines(ffmpeg);
     if (!receiver.WaitFirst(30000)) {
+        lines.Stop();
         ffmpeg.Stop();
         receiver.Stop();
         receiver.Join();
         *error = "no picture came through ffmpeg: " + receiver.error() + " " + ffmpeg.output();
         return false;
     }
+    const int64_t wallLessMono = WallLessMonotonicUs();
     const Window window = Measure(ffmpeg.pid());
+    lines.Stop();
     ffmpeg.Stop();
     receiver.Stop();
     receiver.Join();
@@ -457,7 +625,23 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
         *error = "ffmpeg ended early: " + ffmpeg.output();
         return false;
     }
-    *out = Summarise(receiver.pictures(), window.fromUs, window.toUs, window.cpu, c.rate);
+    // Picture k is ffmpeg's k-th; a picture whose packet was captured after it was grabbed is not matched.
+    std::vector<Picture> pictures = receiver.pictures();
+    const std::vector<int64_t> grabbedWall = receiver.grabbedWallUs();
+    const std::vector<PeerMarks>& marks = lines.marks();
+    for (size_t k = 0; k < pictures.size() && k < marks.size(); ++k) {
+        const int64_t captured = grabbedWall[k] - wallLessMono;
+        const PeerMarks& m = marks[k];
+        if (captured <= 0 || static_cast<uint64_t>(captured) > m.grabbed ||
+            m.grabbed - static_cast<uint64_t>(captured) > 200000)
+            continue;
+        Picture& p = pictures[k];
+        p.marks[0] = m.grabbed;
+        p.marks[1] = m.encoding;
+        p.marks[2] = m.encoded;
+        p.marks[3] = m.sent;
+    }
+    *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
     return true;
 }
 
@@ -471,6 +655,7 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
     state.counters["cpu_ms_frame"] = f.cpuMsPerFrame;
     state.counters["kbit_s"] = f.kbps;
     state.counters["unread"] = f.unread;
+    for (size_t i = 0; i < kStepCount; ++i) state.counters[std::string(kSteps[i]) + "_ms"] = f.stepMs[i];
     std::lock_guard<std::mutex> hold(g_resultsMutex);
     g_results[c.name][side] = f;
 }
@@ -492,22 +677,80 @@ void Road(benchmark::State& state, const RoadCase* c) {
     }
 }
 
+// One column of the figures table: its heading, its cell for one side, and its cell comparing ours with the peer
+// (empty where a ratio means nothing). Further figures (sound, for one) join as further columns.
+struct Column {
+    const char* heading;
+    int width;
+    std::function<std::string(const Figures&)> cell;
+    std::function<std::string(const Figures& ours, const Figures& peer)> ratio;
+};
+
+std::string Fixed(double v, int decimals) {
+    if (v < 0) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string Ratio(double ours, double peer) { return ours >= 0 && peer > 0 ? Fixed(ours / peer, 3) : ""; }
+
+std::vector<Column> Columns() {
+    std::vector<Column> columns = {
+        {"asked", 6, [](const Figures& f) { return Fixed(f.asked, 0); }, nullptr},
+        {"fps", 7, [](const Figures& f) { return Fixed(f.fps, 2); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.fps, p.fps); }},
+        {"fps/asked", 9, [](const Figures& f) { return Fixed(f.fps / f.asked, 3); }, nullptr},
+        {"p50 ms", 8, [](const Figures& f) { return Fixed(f.p50Ms, 1); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.p50Ms, p.p50Ms); }},
+        {"p99 ms", 8, [](const Figures& f) { return Fixed(f.p99Ms, 1); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.p99Ms, p.p99Ms); }},
+        {"cpu ms/pic", 11, [](const Figures& f) { return Fixed(f.cpuMsPerFrame, 2); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.cpuMsPerFrame, p.cpuMsPerFrame); }},
+        {"kbit/s", 9, [](const Figures& f) { return Fixed(f.kbps, 0); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.kbps, p.kbps); }},
+        {"unread", 7, [](const Figures& f) { return std::to_string(f.unread); }, nullptr},
+    };
+    // The latency's steps (medians, ms), then how many pictures they were taken over.
+    for (size_t i = 0; i < kStepCount; ++i) {
+        columns.push_back({kSteps[i], 10, [i](const Figures& f) { return Fixed(f.stepMs[i], 1); },
+                           [i](const Figures& o, const Figures& p) { return Ratio(o.stepMs[i], p.stepMs[i]); }});
+    }
+    columns.push_back({"stepped", 8, [](const Figures& f) { return std::to_string(f.stepped); }, nullptr});
+    return columns;
+}
+
 void PrintFigures() {
-    std::printf("\n%-28s %-5s %6s %7s %9s %8s %8s %11s %9s %7s\n", "case", "side", "asked", "fps", "fps/asked",
-                "p50 ms", "p99 ms", "cpu ms/pic", "kbit/s", "unread");
-    for (const auto& [name, sides] : g_results) {
-        for (const auto& [side, f] : sides) {
-            std::printf("%-28s %-5s %6.0f %7.2f %9.3f %8.1f %8.1f %11.2f %9.0f %7d\n", name.c_str(), side.c_str(),
-                        f.asked, f.fps, f.fps / f.asked, f.p50Ms, f.p99Ms, f.cpuMsPerFrame, f.kbps, f.unread);
+    const std::vector<Column> columns = Columns();
+    std::string heading;
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "\n%-28s %-5s", "case", "side");
+    heading = cell;
+    for (const Column& c : columns) {
+        std::snprintf(cell, sizeof cell, " %*s", c.width, c.heading);
+        heading += cell;
+    }
+    std::printf("%s\n", heading.c_str());
+    auto row = [&](const std::string& name, const char* side, auto text) {
+        std::string line;
+        std::snprintf(cell, sizeof cell, "%-28s %-5s", name.c_str(), side);
+        line = cell;
+        for (const Column& c : columns) {
+            std::snprintf(cell, sizeof cell, " %*s", c.width, text(c).c_str());
+            line += cell;
         }
+        std::printf("%s\n", line.c_str());
+    };
+    for (const auto& [name, sides] : g_results) {
+        for (const auto& [side, f] : sides) row(name, side.c_str(), [&f](const Column& c) { return c.cell(f); });
         const auto ours = sides.find("ours"), peer = sides.find("peer");
-        if (ours != sides.end() && peer != sides.end() && peer->second.fps > 0 && peer->second.p50Ms > 0 &&
-            peer->second.p99Ms > 0 && peer->second.cpuMsPerFrame > 0) {
-            const Figures &o = ours->second, &p = peer->second;
-            std::printf("%-28s %-5s %6s %7.3f %9s %8.3f %8.3f %11.3f %9.3f\n", name.c_str(), "o/p", "", o.fps / p.fps,
-                        "", o.p50Ms / p.p50Ms, o.p99Ms / p.p99Ms, o.cpuMsPerFrame / p.cpuMsPerFrame, o.kbps / p.kbps);
+        if (ours != sides.end() && peer != sides.end()) {
+            row(name, "o/p", [&](const Column& c) { return c.ratio ? c.ratio(ours->second, peer->second) : ""; });
         }
     }
+    std::printf("steps (medians over the pictures whose every step was seen): capture = paint to grabbed, "
+                "conversion = to the encoder's start, encoding, sending = to the last byte written, receiving = to "
+                "the unit read at the terminal, decoding = to the decoded picture\n");
     std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0\n");
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");

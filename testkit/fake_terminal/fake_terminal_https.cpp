@@ -224,7 +224,8 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
         if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                uploads_.push_back(Upload{request, IsSound(request.body), connection.index()});
+                uploads_.push_back(
+                    Upload{request, IsSound(request.body), connection.index(), std::chrono::steady_clock::now()});
             }
             uploaded_.notify_all();
             int drops = drops_.load();

@@ -13,8 +13,9 @@
 // key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
 // --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
 // below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
-// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
-// and the bytes of the upload it came in. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
+// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder,
+// the bytes of the upload it came in and the upload's key on the share's timeline (share_timeline.h), whose
+// "received" and "decoding" steps the terminal notes when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
 // decoder that falls behind the share would (a test's seam). A login ends with the client's disconnect or the end of its control
 // channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
 // D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
@@ -36,6 +37,7 @@
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
 #include "sarvoclient/sarvo_formats.h"
+#include "share_timeline.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
@@ -176,6 +178,8 @@ public:
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
         unitBytes_ = unit.size();
+        unitKey_ = velkaro_timeline::KeyOf(reinterpret_cast<const uint8_t*>(unit.data()), unit.size());
+        velkaro_timeline::Note("decoding", unitKey_);
         std::vector<std::pair<size_t, size_t>> nals;  // payload start, end
         size_t i = 0, start = std::string::npos;
         const size_t n = unit.size();
@@ -211,10 +215,12 @@ private:
         if (stamps_ != nullptr) {
             const uint64_t now = velkaro::demo::MonotonicMicros();
             uint32_t code = 0;
+            const unsigned long long key = unitKey_;
             if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
-                std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
+                std::fprintf(stamps_, "%u %llu %zu %llu\n", code, static_cast<unsigned long long>(now), unitBytes_,
+                             key);
             } else {
-                std::fprintf(stamps_, "- %llu %zu\n", static_cast<unsigned long long>(now), unitBytes_);
+                std::fprintf(stamps_, "- %llu %zu %llu\n", static_cast<unsigned long long>(now), unitBytes_, key);
             }
         }
         if (written_ >= keep_) return;
@@ -233,6 +239,7 @@ private:
     int keep_;
     FILE* stamps_;
     size_t unitBytes_ = 0;
+    uint64_t unitKey_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
     int written_ = 0;
@@ -433,6 +440,15 @@ int main(int argc, char** argv) {
                 ++sounds;
             } else {
                 ++uploads;
+                if (velkaro_timeline::On()) {
+                    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                        upload.readAt.time_since_epoch());
+                    velkaro_timeline::NoteAt("received",
+                                             velkaro_timeline::KeyOf(
+                                                 reinterpret_cast<const uint8_t*>(upload.request.body.data()),
+                                                 upload.request.body.size()),
+                                             static_cast<uint64_t>(micros.count()));
+                }
                 while (!hold.empty() && std::filesystem::exists(hold) && g_stop == 0) {
                     answerControl();
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));

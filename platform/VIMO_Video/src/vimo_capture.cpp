@@ -17,6 +17,7 @@
 
 #include <libyuv/rotate.h>
 
+#include "share_timeline.h"
 #include "vimo_internal.h"
 
 namespace vimo {
@@ -394,6 +395,7 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
         ++c->stats.uiFramesIn;
         c->slot.Resize(w, h);
         c->slot.timestampMs = NowMs();
+        c->slot.inputMicros = velkaro_timeline::NowMicros();
         if (convert == nullptr) {
             memcpy(c->slot.data.data(), pstFrame->pData, c->slot.data.size());
         } else {

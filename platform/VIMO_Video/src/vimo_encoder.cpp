@@ -17,6 +17,7 @@
 #include <srtp2/srtp.h>
 #include <wels/codec_api.h>
 
+#include "share_timeline.h"
 #include "vimo_internal.h"
 
 namespace vimo {
@@ -345,7 +346,14 @@ void CoderLoop(EncoderObject* e) {
             input = &scaled;
         }
         bool idr = false;
+        const uint64_t encodeStart = velkaro_timeline::On() ? velkaro_timeline::NowMicros() : 0;
         ok = ok && coder.Encode(*input, key, unit, nals, &idr);
+        if (ok && !unit.empty() && velkaro_timeline::On()) {
+            const uint64_t unitKey = velkaro_timeline::KeyOf(unit.data(), unit.size());
+            if (frame.inputMicros != 0) velkaro_timeline::NoteAt("input", unitKey, frame.inputMicros);
+            velkaro_timeline::NoteAt("encoding", unitKey, encodeStart);
+            velkaro_timeline::Note("encoded", unitKey);
+        }
         if (ok && !unit.empty()) {
             VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
             CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
@@ -403,6 +411,7 @@ void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame) {
         e->slot.width = frame.width;
         e->slot.height = frame.height;
         e->slot.timestampMs = frame.timestampMs;
+        e->slot.inputMicros = frame.inputMicros;
         e->slot.data.assign(frame.data.begin(), frame.data.end());
         e->slotFull = true;
     }

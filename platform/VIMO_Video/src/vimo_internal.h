@@ -56,6 +56,7 @@ uint64_t NowMs();
 struct I420Frame {
     uint32_t width = 0, height = 0;
     uint64_t timestampMs = 0;
+    uint64_t inputMicros = 0;  // when an application frame was handed in (monotonic), for the share's timeline
     std::vector<uint8_t> data;
     void Resize(uint32_t w, uint32_t h);
 };

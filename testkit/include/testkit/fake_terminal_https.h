@@ -4,6 +4,7 @@
 // terminal (no version) learns the password outcome over its control channel: the test gets it through
 // onCertificate and carries it there. Link velkaro_fake_terminal_https.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -95,6 +96,8 @@ public:
         bool sound = false;
         // The connection it came on (0 for the first accepted).
         int connection = 0;
+        // When its last byte was read.
+        std::chrono::steady_clock::time_point readAt{};
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;

@@ -432,6 +432,49 @@ TEST_F(ScreenShoot, AFreshPullTakesTheScreenOfThatMoment) {
     EXPECT_FALSE(m_->fetchFreshImageData(nullptr, &w, &h));
 }
 
+// A pull with a buffer of its own gets a fresh frame converted straight into it when it fits (the same bytes as a
+// frame handed out, no buffer to free, the slot left empty), and a frame of its own to free when it does not.
+TEST_F(ScreenShoot, AFreshPullIntoTheCallersBufferWhereTheFrameFits) {
+    m_->startScreenShootWithWindowID(0);
+    painter_->FillRoot(0x3366CCu);
+    painter_->Sync();
+    uint8_t* handed = nullptr;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(m_->fetchFreshImageData(&handed, &w, &h));
+    const std::vector<uint8_t> want(handed, handed + size_t(w) * h * 3 / 2);
+    std::free(handed);
+    struct Case {
+        uint32_t roomWidth, roomHeight;
+        bool inPlace;
+    };
+    const Case cases[] = {{1376, 768, true}, {1920, 1080, true}, {1375, 768, false}, {1376, 767, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.roomWidth) + "x" + std::to_string(c.roomHeight));
+        std::vector<uint8_t> room(size_t(c.roomWidth) * c.roomHeight * 3 / 2 + 16, 0xA5);
+        ASSERT_TRUE(m_->recordCacheImageData(static_cast<uint8_t*>(std::calloc(16, 1)), 4, 4));  // an older frame
+        uint8_t* data = nullptr;
+        uint32_t fw = 0, fh = 0;
+        ASSERT_TRUE(m_->fetchFreshImageData(&data, &fw, &fh, room.data(), c.roomWidth, c.roomHeight));
+        EXPECT_EQ(fw, w);
+        EXPECT_EQ(fh, h);
+        ASSERT_EQ(data == room.data(), c.inPlace);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + want.size()), want);
+        if (c.inPlace) {
+            EXPECT_EQ(room[want.size()], 0xA5) << "nothing past the frame";
+        } else {
+            EXPECT_EQ(room[0], 0xA5) << "the buffer untouched";
+            std::free(data);
+        }
+        uint8_t* left = nullptr;
+        EXPECT_FALSE(m_->fetchCacheImageData(&left, &fw, &fh)) << "the slot is empty after a fresh pull";
+    }
+    m_->pauseScreenShoot();
+    std::vector<uint8_t> room(size_t(w) * h * 3 / 2);
+    uint8_t* data = nullptr;
+    EXPECT_FALSE(m_->fetchFreshImageData(&data, &w, &h, room.data(), w, h)) << "paused: only the empty slot";
+    m_->closeScreenShoot();
+}
+
 TEST_F(ScreenShoot, ALowEncodingRateCapturesEveryOtherTick) {
     // Over about a second the timer ticks 33 times; at rate 10 about half of them capture.
     g_currentFrameRate = 10;
