@@ -23,7 +23,9 @@
 // writing it), the peer from ffmpeg's -benchmark_all lines as they arrive, its packets' capture times (-copyts,
 // microseconds) and this program's receiver. The benchmark time of each case is the CPU time per picture, so the
 // ratio table compares that; a table of all figures follows, one column per figure.
-//   bench_share_road [--share_window=SECONDS] [benchmark options]
+// With --share_runs=N each case runs N times on each side, ours and the peer's in turns, and the table shows the
+// median of each figure over the runs (on a shared machine one run's CPU figure can be a few per cent off).
+//   bench_share_road [--share_window=SECONDS] [--share_runs=N] [benchmark options]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -74,10 +76,10 @@ int g_windowSeconds = 12;
 // What the terminal asks and what the policy is expected to make of it on a 1920 × 1080 screen.
 struct RoadCase {
     const char* name;
-    int level;   // H.241 level of the terminal's codec information
-    int format;  // its resolution format (57: 1920 × 1080)
-    int fps;     // its frame rate
-    int kbps;    // its bandwidth
+    int level;                         // H.241 level of the terminal's codec information
+    int format;                        // its resolution format (57: 1920 × 1080)
+    int fps;                           // its frame rate
+    int kbps;                          // its bandwidth
     int width, height, rate, bitrate;  // the encoder's size, frame rate and kbit/s under the policy
 };
 
@@ -106,7 +108,8 @@ struct Figures {
 };
 
 std::mutex g_resultsMutex;
-std::map<std::string, std::map<std::string, Figures>> g_results;  // case, side
+std::map<std::string, std::map<std::string, std::vector<Figures>>> g_results;  // case, side: every run
+int g_runs = 1;
 
 // The screen and its painter, for the whole run.
 struct Screen {
@@ -210,7 +213,8 @@ Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toU
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
         auto at = [&](double q) {
-            const size_t i = std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())));
+            const size_t i =
+                std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())));
             return latencies[i];
         };
         f.p50Ms = at(0.5);
@@ -284,12 +288,12 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     const std::string timelineEnv = "VELKARO_SHARE_TIMELINE=" + timeline.string();
     fs::create_directories(logs);
     fs::create_directories(dir.path / "client");
-    Child terminal(VELKARO_TERMINAL,
-                   {"--address", kAddress, "--frames", (dir.path / "frames").string(), "--work",
-                    (dir.path / "terminal").string(), "--pictures", "0", "--level", std::to_string(c.level),
-                    "--format", std::to_string(c.format), "--fps", std::to_string(c.fps), "--kbps",
-                    std::to_string(c.kbps), "--stamps", stamps.string()},
-                   {timelineEnv});
+    Child terminal(
+        VELKARO_TERMINAL,
+        {"--address", kAddress, "--frames", (dir.path / "frames").string(), "--work", (dir.path / "terminal").string(),
+         "--pictures", "0", "--level", std::to_string(c.level), "--format", std::to_string(c.format), "--fps",
+         std::to_string(c.fps), "--kbps", std::to_string(c.kbps), "--stamps", stamps.string()},
+        {timelineEnv});
     const std::string ports = terminal.WaitLine("ports:", 30000);
     if (ports.empty()) {
         *error = "the fake terminal did not start: " + terminal.output();
@@ -322,8 +326,8 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     }
     // What the policy and the encoder took, from the client's logs.
     const std::string text = FolderText(logs);
-    const double rate = NumberAfter(text, "bIsNewTerminal = 1, " + std::to_string(c.width) + "x" +
-                                              std::to_string(c.height) + "@");
+    const double rate =
+        NumberAfter(text, "bIsNewTerminal = 1, " + std::to_string(c.width) + "x" + std::to_string(c.height) + "@");
     const double bitrate = NumberAfter(text, "uiBitRate(");
     if (rate != c.rate || bitrate != c.bitrate) {
         *error = "the policy did not give " + std::to_string(c.width) + "x" + std::to_string(c.height) + "@" +
@@ -370,8 +374,9 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         p.marks[0] = input != 0 && grab != grabbed.begin() ? *(grab - 1) : 0;
         p.marks[1] = stepOf("encoding", key);
         p.marks[2] = stepOf("encoded", key);
-        p.marks[3] = stepOf("sent", key);
         p.marks[4] = stepOf("received", key);
+        // The client hears that its write is done on its socket thread; the terminal may have read it before.
+        p.marks[3] = std::min(stepOf("sent", key), p.marks[4]);
         p.marks[5] = decoded;
         pictures.push_back(p);
     }
@@ -538,8 +543,8 @@ private:
             const uint64_t now = velkaro::demo::MonotonicMicros();
             unsigned long long user = 0, sys = 0, real = 0;
             char what[32] = {};
-            if (std::sscanf(line.c_str() + line.find("bench:"), "bench: %llu user %llu sys %llu real %31s", &user,
-                            &sys, &real, what) != 4)
+            if (std::sscanf(line.c_str() + line.find("bench:"), "bench: %llu user %llu sys %llu real %31s", &user, &sys,
+                            &real, what) != 4)
                 continue;
             const std::string kind = what;
             if (kind == "decode_video" && expect == kDecode) {
@@ -592,19 +597,24 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     const std::string where = std::string(kAddress) + ":" + std::to_string(port);
     Receiver receiver("tls://" + where, identity);
     // Through the shell, so that ffmpeg's standard error (where its -benchmark_all lines go) reaches the pipe.
-    std::vector<std::string> args = {"-c", "exec /usr/bin/ffmpeg \"$@\" 2>&1", "ffmpeg", "-nostdin", "-nostats",
-                                     "-benchmark_all", "-loglevel", "info", "-f", "x11grab", "-draw_mouse", "0",
-                                     "-framerate", std::to_string(c.rate), "-video_size",
-                                     std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
-                                     screen.xvfb.display()};
+    std::vector<std::string> args = {"-c",          "exec /usr/bin/ffmpeg \"$@\" 2>&1",
+                                     "ffmpeg",      "-nostdin",
+                                     "-nostats",    "-benchmark_all",
+                                     "-loglevel",   "info",
+                                     "-f",          "x11grab",
+                                     "-draw_mouse", "0",
+                                     "-framerate",  std::to_string(c.rate),
+                                     "-video_size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                     "-i",          screen.xvfb.display()};
     if (c.width != kWidth || c.height != kHeight)
-        args.insert(args.end(), {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
-                                            ":flags=bilinear"});
+        args.insert(args.end(),
+                    {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) + ":flags=bilinear"});
     const std::string rate = std::to_string(c.bitrate) + "k";
     // Every grabbed picture is encoded as it comes (no frame rate conversion), keeping x11grab's microseconds.
-    args.insert(args.end(), {"-fps_mode", "passthrough", "-copyts", "-enc_time_base", "-1", "-pix_fmt", "yuv420p",
-                             "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v",
-                             "baseline", "-b:v", rate, "-f", "nut", "-flush_packets", "1", "tls://" + where});
+    args.insert(args.end(), {"-fps_mode",   "passthrough",    "-copyts",  "-enc_time_base", "-1",        "-pix_fmt",
+                             "yuv420p",     "-c:v",           "libx264",  "-preset",        "ultrafast", "-tune",
+                             "zerolatency", "-profile:v",     "baseline", "-b:v",           rate,        "-f",
+                             "nut",         "-flush_packets", "1",        "tls://" + where});
     Child ffmpeg("/bin/sh", args, {});
     BenchLines lines(ffmpeg);
     if (!receiver.WaitFirst(30000)) {
@@ -657,7 +667,7 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
     state.counters["unread"] = f.unread;
     for (size_t i = 0; i < kStepCount; ++i) state.counters[std::string(kSteps[i]) + "_ms"] = f.stepMs[i];
     std::lock_guard<std::mutex> hold(g_resultsMutex);
-    g_results[c.name][side] = f;
+    g_results[c.name][side].push_back(f);
 }
 
 template <bool kOurs>
@@ -720,6 +730,26 @@ std::vector<Column> Columns() {
     return columns;
 }
 
+// Each figure's median over the runs of one case and side.
+Figures MedianOfRuns(const std::vector<Figures>& runs) {
+    Figures m = runs.front();
+    auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const Figures& f : runs) v.push_back(static_cast<double>(field(f)));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    m.fps = median([](const Figures& f) { return f.fps; });
+    m.p50Ms = median([](const Figures& f) { return f.p50Ms; });
+    m.p99Ms = median([](const Figures& f) { return f.p99Ms; });
+    m.cpuMsPerFrame = median([](const Figures& f) { return f.cpuMsPerFrame; });
+    m.kbps = median([](const Figures& f) { return f.kbps; });
+    m.unread = static_cast<int>(median([](const Figures& f) { return f.unread; }));
+    m.stepped = static_cast<int>(median([](const Figures& f) { return f.stepped; }));
+    for (size_t i = 0; i < kStepCount; ++i) m.stepMs[i] = median([i](const Figures& f) { return f.stepMs[i]; });
+    return m;
+}
+
 void PrintFigures() {
     const std::vector<Column> columns = Columns();
     std::string heading;
@@ -742,25 +772,31 @@ void PrintFigures() {
         std::printf("%s\n", line.c_str());
     };
     for (const auto& [name, sides] : g_results) {
-        for (const auto& [side, f] : sides) row(name, side.c_str(), [&f](const Column& c) { return c.cell(f); });
-        const auto ours = sides.find("ours"), peer = sides.find("peer");
-        if (ours != sides.end() && peer != sides.end()) {
+        std::map<std::string, Figures> medians;
+        for (const auto& [side, runs] : sides) medians[side] = MedianOfRuns(runs);
+        for (const auto& [side, f] : medians) row(name, side.c_str(), [&f](const Column& c) { return c.cell(f); });
+        const auto ours = medians.find("ours"), peer = medians.find("peer");
+        if (ours != medians.end() && peer != medians.end()) {
             row(name, "o/p", [&](const Column& c) { return c.ratio ? c.ratio(ours->second, peer->second) : ""; });
         }
     }
-    std::printf("steps (medians over the pictures whose every step was seen): capture = paint to grabbed, "
-                "conversion = to the encoder's start, encoding, sending = to the last byte written, receiving = to "
-                "the unit read at the terminal, decoding = to the decoded picture\n");
+    if (g_runs > 1) std::printf("each figure: the median of %d runs\n", g_runs);
+    std::printf(
+        "steps (medians over the pictures whose every step was seen): capture = paint to grabbed, "
+        "conversion = to the encoder's start, encoding, sending = to the last byte written, receiving = to "
+        "the unit read at the terminal, decoding = to the decoded picture\n");
     std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0\n");
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, model, flags;
     while (std::getline(cpuinfo, line) && (model.empty() || flags.empty())) {
         if (model.empty() && line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
-        if (flags.empty() && line.rfind("flags", 0) == 0) flags.append(" ").append(line, line.find(':') + 2).append(" ");
+        if (flags.empty() && line.rfind("flags", 0) == 0)
+            flags.append(" ").append(line, line.find(':') + 2).append(" ");
     }
     std::string shown;
-    for (const char* flag : {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"}) {
+    for (const char* flag :
+         {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"}) {
         std::string word(" ");
         word.append(flag).append(" ");
         if (flags.find(word) != std::string::npos) shown.append(" ").append(flag);
@@ -774,7 +810,9 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--share_window=", 0) == 0) {
+        if (arg.rfind("--share_runs=", 0) == 0) {
+            g_runs = std::max(1, std::atoi(arg.c_str() + 13));
+        } else if (arg.rfind("--share_window=", 0) == 0) {
             g_windowSeconds = std::max(1, std::atoi(arg.c_str() + 15));
         } else {
             args.push_back(argv[i]);
@@ -782,13 +820,16 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_ERROR);
     avformat_network_init();
-    for (const RoadCase& c : kCases) {
-        velkaro::bench::pair(
-            c.name, [&c](benchmark::State& state) { Road<true>(state, &c); },
-            [&c](benchmark::State& state) { Road<false>(state, &c); },
-            [](benchmark::internal::Benchmark* b) {
-                b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
-            });
+    // Run after run, each case's ours then its peer, so that a change in the machine's load meets both sides.
+    for (int run = 0; run < g_runs; ++run) {
+        for (const RoadCase& c : kCases) {
+            velkaro::bench::pair(
+                c.name, [&c](benchmark::State& state) { Road<true>(state, &c); },
+                [&c](benchmark::State& state) { Road<false>(state, &c); },
+                [](benchmark::internal::Benchmark* b) {
+                    b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+                });
+        }
     }
     const int status = velkaro::bench::runAll(static_cast<int>(args.size()), args.data());
     PrintFigures();
