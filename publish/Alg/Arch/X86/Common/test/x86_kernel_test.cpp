@@ -456,6 +456,8 @@ TEST_P(X86KernelLevels, EveryBoundVariantMatchesItsPortableKernel) {
     const uint32_t detected = Qor264D_cpu_detect();
     if (p.level == 1 && !(detected & QOR264D_CPU_SSSE3)) GTEST_SKIP() << "no SSSE3 here";
     if (p.level == 2 && !(detected & QOR264D_CPU_AVX2)) GTEST_SKIP() << "no AVX2 here";
+    static const char* const kLevels[] = {"SSE2", "SSSE3", "AVX2"};
+    std::printf("[ processor ] the %s kernels against the portable ones\n", kLevels[p.level]);
     std::set<void*> verified = BoundBefore(p.level);
     const size_t before = verified.size();
     check_changed_slots(portable_table().table, bound(BindingLevels()[p.level]), 3000, verified, p.part, p.parts);
