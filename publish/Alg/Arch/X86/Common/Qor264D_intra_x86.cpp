@@ -79,6 +79,7 @@ QOR264D_X86_INLINE void edge8(Edge8& k, const uint8_t* dst, int stride, int has_
 
 // Row y of the block holds the bytes b[first + step * y..+ 7].
 QOR264D_X86_INLINE void rows8(uint8_t* dst, int stride, const uint8_t* b, int first, int step) {
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) memcpy(dst + y * stride, b + first + step * y, 8);
 }
 
@@ -90,6 +91,7 @@ QOR264D_X86_INLINE void rows8(uint8_t* dst, int stride, __m128i v, int first, in
 
 QOR264D_X86_INLINE void fill8(uint8_t* dst, int stride, int value) {
     const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) store8(dst + y * stride, v);
 }
 
@@ -181,6 +183,7 @@ void qordec_pred8x8l_vertical_sse2(uint8_t* dst, int has_topleft, int has_toprig
     Edge8 k;
     edge8(k, dst, stride, has_topleft, has_topright, kTop);
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k.e + 9));
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) store8(dst + y * stride, v);
 }
 

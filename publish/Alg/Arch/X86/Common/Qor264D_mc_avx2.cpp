@@ -135,6 +135,7 @@ QOR264D_X86_INLINE void h_filter(uint8_t* dst, int dst_stride, const uint8_t* sr
             if (avg) avg += avg_stride;
         }
     } else {
+#pragma GCC unroll 4
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride, src += 2 * src_stride) {
             put8x2(dst, dst_stride, round5(h_sum8x2(src, src + src_stride)), avg, avg_stride);
             if (avg) avg += 2 * avg_stride;
@@ -163,6 +164,7 @@ QOR264D_X86_INLINE void v_filter(uint8_t* dst, int dst_stride, const uint8_t* sr
         // r_k = rows (y - 2 + k | y - 1 + k) for the pair of output rows y, y + 1.
         __m256i r0 = widen8x2(row(-2), row(-1)), r1 = widen8x2(row(-1), row(0)), r2 = widen8x2(row(0), row(1)),
                 r3 = widen8x2(row(1), row(2));
+#pragma GCC unroll 4
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
             const __m256i r4 = widen8x2(row(y + 2), row(y + 3)), r5 = widen8x2(row(y + 3), row(y + 4));
             put8x2(dst, dst_stride, round5(tap6(r0, r1, r2, r3, r4, r5)), avg, avg_stride);
@@ -195,6 +197,7 @@ QOR264D_X86_INLINE void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* s
     } else {
         __m256i t0 = h_sum8x2(row(-2), row(-1)), t1 = h_sum8x2(row(-1), row(0)), t2 = h_sum8x2(row(0), row(1)),
                 t3 = h_sum8x2(row(1), row(2));
+#pragma GCC unroll 4
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
             const __m256i t4 = h_sum8x2(row(y + 2), row(y + 3)), t5 = h_sum8x2(row(y + 3), row(y + 4));
             put8x2(dst, dst_stride, centre(t0, t1, t2, t3, t4, t5), avg, avg_stride);

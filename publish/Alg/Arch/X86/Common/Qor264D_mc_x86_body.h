@@ -95,6 +95,7 @@ QOR264D_X86_INLINE void put(uint8_t* dst, __m128i v, const uint8_t* avg) {
 template <int W>
 QOR264D_X86_INLINE void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows,
                                  const uint8_t* avg, int avg_stride) {
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         put<W>(dst, round5(h_sum<W>(src)), avg);
         dst += dst_stride;
@@ -110,6 +111,7 @@ QOR264D_X86_INLINE void v_filter(uint8_t* dst, int dst_stride, const uint8_t* sr
     __m128i r0 = load16<W>(src - 2 * src_stride), r1 = load16<W>(src - src_stride), r2 = load16<W>(src);
     __m128i r3 = load16<W>(src + src_stride), r4 = load16<W>(src + 2 * src_stride);
     const uint8_t* next = src + 3 * src_stride;
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         const __m128i r5 = load16<W>(next);
         put<W>(dst, round5(tap6(r0, r1, r2, r3, r4, r5)), avg);
@@ -141,6 +143,7 @@ QOR264D_X86_INLINE void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* s
     __m128i t3 = h_sum<W>(src + src_stride), t4 = h_sum<W>(src + 2 * src_stride);
     const uint8_t* next = src + 3 * src_stride;
     const __m128i round = _mm_set1_epi32(512);
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         const __m128i t5 = h_sum<W>(next);
         __m128i lo = tap6_32(_mm_unpacklo_epi16(t0, t1), _mm_unpacklo_epi16(t2, t3), _mm_unpacklo_epi16(t4, t5));
@@ -170,11 +173,13 @@ template <int N>
 QOR264D_X86_INLINE void apply(Filter f, uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride,
                               const uint8_t* avg, int avg_stride) {
     constexpr int W = N == 4 ? 4 : 8;
+#pragma GCC unroll 2
     for (int x = 0; x < N; x += W) f(dst + x, dst_stride, src + x, src_stride, N, avg ? avg + x : nullptr, avg_stride);
 }
 
 template <int N>
 QOR264D_X86_INLINE void copy(uint8_t* dst, const uint8_t* src, int stride) {
+#pragma GCC unroll 16
     for (int y = 0; y < N; ++y, dst += stride, src += stride) {
         if constexpr (N == 16) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
@@ -238,6 +243,7 @@ QOR264D_X86_INLINE void chroma(uint8_t* dst, const uint8_t* src, int stride, int
     const __m128i round = _mm_set1_epi16(32);
     const int step = d ? 1 : (c ? stride : 1);
     const int w2 = d ? b : b + c;
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         __m128i s = weigh<W>(src, src + step, a, w2);
         if (d) s = _mm_add_epi16(s, weigh<W>(src + stride, src + stride + 1, c, d));

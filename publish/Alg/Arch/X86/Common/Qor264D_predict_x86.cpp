@@ -29,6 +29,7 @@ QOR264D_X86_INLINE int sum_left(const uint8_t* dst, int stride, int from, int n)
 }
 QOR264D_X86_INLINE void fill16(uint8_t* dst, int stride, int value) {
     const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+#pragma GCC unroll 16
     for (int y = 0; y < 16; ++y) store16(dst + y * stride, v);
 }
 
@@ -47,7 +48,9 @@ QOR264D_X86_INLINE void chroma_fill(uint8_t* dst, int stride, const int dc[4]) {
         _mm_unpacklo_epi32(_mm_set1_epi8(static_cast<char>(dc[0])), _mm_set1_epi8(static_cast<char>(dc[1])));
     const __m128i bottom =
         _mm_unpacklo_epi32(_mm_set1_epi8(static_cast<char>(dc[2])), _mm_set1_epi8(static_cast<char>(dc[3])));
+#pragma GCC unroll 16
     for (int y = 0; y < 4; ++y) store8(dst + y * stride, top);
+#pragma GCC unroll 16
     for (int y = 4; y < 8; ++y) store8(dst + y * stride, bottom);
 }
 
@@ -75,6 +78,7 @@ QOR264D_X86_INLINE void plane_rows(uint8_t* dst, int stride, int start, int b, i
     const __m128i hi = _mm_add_epi16(lo, _mm_slli_epi16(step, 3));
     const __m128i down = _mm_set1_epi16(static_cast<int16_t>(c));
     __m128i rlo = lo, rhi = hi;
+#pragma GCC unroll 16
     for (int y = 0; y < N; ++y, dst += stride) {
         const __m128i a = _mm_srai_epi16(rlo, 5);
         if constexpr (N == 16) {
@@ -96,10 +100,12 @@ QOR264D_X86_INLINE void chroma_plane(uint8_t* dst, int stride) {
 
 void qor264_pred16x16_vertical_sse2(uint8_t* dst, int stride) {
     const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst - stride));
+#pragma GCC unroll 16
     for (int y = 0; y < 16; ++y) store16(dst + y * stride, top);
 }
 
 void qor264_pred16x16_horizontal_sse2(uint8_t* dst, int stride) {
+#pragma GCC unroll 16
     for (int y = 0; y < 16; ++y, dst += stride) store16(dst, _mm_set1_epi8(static_cast<char>(dst[-1])));
 }
 
@@ -113,6 +119,7 @@ void qor264_pred16x16_plane_sse2(uint8_t* dst, int stride) {
 }
 
 void qordec_chroma_pred_horizontal_sse2(uint8_t* cb, uint8_t* cr, int stride) {
+#pragma GCC unroll 2
     for (uint8_t* p : {cb, cr}) {
 #pragma GCC unroll 16
         for (int y = 0; y < 8; ++y) store8(p + y * stride, _mm_set1_epi8(static_cast<char>(p[y * stride - 1])));
@@ -120,8 +127,10 @@ void qordec_chroma_pred_horizontal_sse2(uint8_t* cb, uint8_t* cr, int stride) {
 }
 
 void qordec_chroma_pred_vertical_sse2(uint8_t* cb, uint8_t* cr, int stride) {
+#pragma GCC unroll 2
     for (uint8_t* p : {cb, cr}) {
         const __m128i top = load8(p - stride);
+#pragma GCC unroll 16
         for (int y = 0; y < 8; ++y) store8(p + y * stride, top);
     }
 }
