@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,9 @@ struct FakeTerminalHttpsConfig {
     std::string sessionOverride;
     // The terminal dies on a certificate request: the connection closes without an answer.
     bool dieOnCertificate = false;
+    // The status line of the session answer, without its CR LF (a terminal that answers in something else than
+    // HTTP/1.x).
+    std::string sessionStatusLine = "HTTP/1.1 200 OK";
 };
 
 class FakeTerminalHttps {
@@ -96,8 +100,8 @@ public:
         bool sound = false;
         // The connection it came on (0 for the first accepted).
         int connection = 0;
-        // When its last byte was read.
-        std::chrono::steady_clock::time_point readAt{};
+        // When it was read (CLOCK_MONOTONIC, µs).
+        uint64_t arrivedUs = 0;
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;

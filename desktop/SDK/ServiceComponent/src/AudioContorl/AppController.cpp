@@ -1,5 +1,7 @@
 #include "AppController.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +113,8 @@ void AppController::runOnControllerThread(const std::function<void()>& fn) {
 }
 
 void AppController::Loop() {
+    // Named, as the process-long threads are, so that a host's count of its threads can tell it.
+    pthread_setname_np(pthread_self(), "audio_ctrl");
     for (;;) {
         std::function<void()> task;
         {
