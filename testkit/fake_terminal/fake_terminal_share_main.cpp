@@ -2,6 +2,7 @@
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
+//                       [--stop-answer now|never|late]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -28,6 +29,10 @@
 // checked (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone
 // measured. Each decoded picture is looked at for the painter's mark and each played packet listened to for its
 // click (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share.
+// --stop-answer plays a terminal that keeps its control channel open but swallows every stop request (20006):
+// "never" answers none ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's
+// next share and sends it then, followed by a busy conference state ("late stop answer sent"); "now", the default,
+// answers at once.
 // Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D
 // pictures decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and
 // "; in step: " with the offsets of the clicks from the marks when there were marks) at each stop of a share,
@@ -309,7 +314,7 @@ int Usage() {
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
-                 "[--sync FILE]\n");
+                 "[--sync FILE] [--stop-answer now|never|late]\n");
     return 2;
 }
 
@@ -337,6 +342,7 @@ int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
     std::string upgradeLocation;
     bool drive = false, takeSound = false;
+    std::string stopAnswer = "now";
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -376,6 +382,9 @@ int main(int argc, char** argv) {
             upgradeLocation = argv[++i];
         } else if (arg == "--sync") {
             sync = argv[++i];
+        } else if (arg == "--stop-answer") {
+            stopAnswer = argv[++i];
+            if (stopAnswer != "now" && stopAnswer != "never" && stopAnswer != "late") return Usage();
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -488,6 +497,7 @@ int main(int argc, char** argv) {
     size_t handledFrames = 0;
     int uploads = 0, sounds = 0, refusedSounds = 0;
     bool stopAsked = false, heardTone = false;
+    int heldStopAnswers = 0;  // --stop-answer late: answers owed, sent once the next share was taken
     int drovenLogin = 0;  // the connection whose login was driven
     // Input records to x,y (a click there when asked), then the conference state that marks their end.
     const auto driveTo = [&](uint32_t x, uint32_t y, bool click, uint32_t busy, const char* when) {
@@ -524,13 +534,27 @@ int main(int argc, char** argv) {
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
                     if (drive) driveTo(310, 350, false, 0, "in the share");
+                    if (heldStopAnswers > 0) {
+                        // The earlier stop's answer, inside the share the client asked for since.
+                        for (; heldStopAnswers > 0; --heldStopAnswers) control.sendCmd(21007, 0, 0, 0);
+                        // A conference state behind it: once the client shows it, it has taken the answer.
+                        control.sendCmd(21014, 0, 1, 0);
+                        std::printf("late stop answer sent\n");
+                        std::fflush(stdout);
+                    }
                     break;
                 case 20006:                                               // stop share: stopped
                     if (drive) {
                         control.sendCmd(21006, 0, 0, 0);
                         driveTo(900, 600, true, 1, "unasked after the stop");
                     }
-                    control.sendCmd(21007, 0, 0, 0);
+                    if (stopAnswer == "now") {
+                        control.sendCmd(21007, 0, 0, 0);
+                    } else {
+                        if (stopAnswer == "late") ++heldStopAnswers;
+                        std::printf("stop swallowed\n");
+                        std::fflush(stdout);
+                    }
                     stopAsked = true;
                     break;
                 default: break;
