@@ -241,6 +241,39 @@ TEST(EcBinary, EcdsaAndEcdhWithOpenssl) {
     }
 }
 
+// The cofactor form multiplies by the curve's cofactor too: on curves whose cofactor is above 1 (2, 2, 4 and
+// 10080 here) its secret is not the plain one, and it is what OpenSSL's cofactor mode derives, both ways.
+TEST(EcdhOpenssl, TheCofactorFormOnCurvesOfCofactorAboveOne) {
+    for (const Curve& c : kBinary) {
+        SCOPED_TRACE(c.name);
+        SEC_PKEY_S* ours = generateOn(c.number);
+        EVP_PKEY* theirs = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.name);
+        ASSERT_NE(theirs, nullptr);
+        SEC_PKEY_S* theirPub = fromOssl(theirs, c.number);
+        EVP_PKEY* ourPub = toOssl(c.name, ours, false);
+        Bytes plain(80), cofactor(80), oracle(80);
+        uint32_t plainLength = 0, cofactorLength = 0;
+        ASSERT_EQ(CRYPT_computeECDHKey_ex(ours, theirPub, plain.data(), &plainLength, 0), 0u);
+        ASSERT_EQ(CRYPT_computeECDHKey_ex(ours, theirPub, cofactor.data(), &cofactorLength, 1), 0u);
+        plain.resize(plainLength);
+        cofactor.resize(cofactorLength);
+        EXPECT_NE(plain, cofactor);
+        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
+        ASSERT_EQ(EVP_PKEY_derive_init(ctx), 1);
+        ASSERT_EQ(EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx, 1), 1);
+        ASSERT_EQ(EVP_PKEY_derive_set_peer(ctx, ourPub), 1);
+        size_t oracleLength = oracle.size();
+        ASSERT_EQ(EVP_PKEY_derive(ctx, oracle.data(), &oracleLength), 1);
+        oracle.resize(oracleLength);
+        EXPECT_EQ(cofactor, oracle);
+        EVP_PKEY_CTX_free(ctx);
+        EVP_PKEY_free(ourPub);
+        EVP_PKEY_free(theirs);
+        CRYPT_PKEY_free(theirPub);
+        CRYPT_PKEY_free(ours);
+    }
+}
+
 // Both signing modes sign the leftmost bits of a digest longer than the order (FIPS 186-4, 6.4), as OpenSSL does,
 // for every digest; OpenSSL's signatures verify here for every digest length.
 class EcdsaEveryCurve : public testing::TestWithParam<Curve> {};
