@@ -952,9 +952,15 @@ void MsgProcCertificate(uint16_t auth, uint32_t reason) {
         SARVO_LOG_DATA(SARVO_LOG_INF, "the current sarvostatus: %u", SarvoCtrlGetStatus());
         SARVO_LOG_DATA(SARVO_LOG_INF, "AuthResult: %u ReTryCount: %u", reason, s.retryCount.load());
         SarvoClientNotifyAuthRst(reason, s.retryCount.load());
-        if (solution == SARVO_SOLUTION_2_0 && SendLocalCaps(false) != SARVO_OK) {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send submit data error", kControlCapsMsg);
-            SarvoCtrlPostClose();
+        if (solution == SARVO_SOLUTION_2_0) {
+            // The terminal answers these capabilities with codec information that starts no share. Marked before
+            // they go out: the receive thread may take the answer before this thread runs on.
+            SarvoCtrlSetFirstCapSent(true);
+            if (SendLocalCaps(false) != SARVO_OK) {
+                SarvoCtrlSetFirstCapSent(false);
+                SARVO_LOG_DATA(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send submit data error", kControlCapsMsg);
+                SarvoCtrlPostClose();
+            }
         }
         return;
     }
