@@ -64,6 +64,24 @@ void FakeTerminalHttps::onCertificate(std::function<void(bool)> callback) {
     onCertificate_ = std::move(callback);
 }
 
+void FakeTerminalHttps::onExchange(std::function<void(const std::string&, bool)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onExchange_ = std::move(hook);
+}
+
+void FakeTerminalHttps::die() { server_->die(); }
+
+// Tells the hook of one step of an exchange; false when the terminal is gone after it.
+bool FakeTerminalHttps::Exchange(const std::string& action, bool answered) {
+    std::function<void(const std::string&, bool)> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = onExchange_;
+    }
+    if (hook) hook(action, answered);
+    return !server_->dead();
+}
+
 void FakeTerminalHttps::endLogin() {
     std::lock_guard<std::mutex> lock(mutex_);
     EndLoginLocked();
@@ -213,7 +231,9 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
     for (;;) {
         while (stalled_.load() && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!connection.readRequest(&request, 30000)) return;
-        if (config_.dieOnCertificate && Action(request.target) == "WEB_RequestCertificate") {
+        const std::string action = Action(request.target);
+        if (!Exchange(action, false)) return;
+        if (config_.dieOnCertificate && action == "WEB_RequestCertificate") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 actions_.push_back("WEB_RequestCertificate");
@@ -221,7 +241,7 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
             connection.close();
             return;
         }
-        if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
+        if (action == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 uploads_.push_back(Upload{request, IsSound(request.body), connection.index()});
@@ -234,12 +254,14 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
                 connection.close();
                 return;
             }
-            if (answerUploads_.load() && !connection.send(Response("{\"success\":1,\"data\":0,\"code\":0}"))) {
-                return;
+            if (answerUploads_.load()) {
+                if (!connection.send(Response("{\"success\":1,\"data\":0,\"code\":0}"))) return;
+                if (!Exchange(action, true)) return;
             }
             continue;
         }
         if (!connection.send(Response(Answer(request)))) return;
+        if (!Exchange(action, true)) return;
     }
 }
 

@@ -1,7 +1,7 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
-//                       [--hold-decoder FILE]
+//                       [--hold-decoder FILE] [--kill-file FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -15,11 +15,19 @@
 // below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
 // (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
 // and the bytes of the upload it came in. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
-// decoder that falls behind the share would (a test's seam). A login ends with the client's disconnect or the end of its control
-// channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
+// decoder that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells
+// where the terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]" when the N-th (default
+// 1) such event of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its answer is written
+// (MS milliseconds later); an event is a request's ActionID or a control message id of the client (the "after" of
+// one only for those the terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at POINT: T"
+// first, T the monotonic microseconds, so that a test measures from the moment itself. A login ends with the
+// client's disconnect or the end of its control channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
 // D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
 #include <openssl/rand.h>
 #include <png.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -28,7 +36,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,11 +251,81 @@ private:
     int writeErrors_ = 0;
 };
 
+// The death the kill file asks for (see the top of the file). Events come from the HTTPS connections' threads, the
+// control channel's receive thread and the main loop; a session request starts the count anew.
+class KillPoint {
+public:
+    explicit KillPoint(std::string file) : file_(std::move(file)) {}
+
+    void Seen(const std::string& event, bool answered) {
+        if (file_.empty()) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fired_) return;
+        if (!answered) {
+            if (event == "WEB_RequestSessionID") counts_.clear();
+            ++counts_[event];
+        }
+        std::string text;
+        {
+            std::ifstream in(file_);
+            if (!in || !std::getline(in, text)) return;
+        }
+        const Point p = Parse(text);
+        if (p.event != event || p.after != answered || counts_[event] != p.nth) return;
+        fired_ = true;
+        if (p.delayMs <= 0) Die(text);
+        std::thread([text, ms = p.delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            Die(text);
+        }).detach();
+    }
+
+private:
+    struct Point {
+        bool after = false;
+        std::string event;
+        int nth = 1;
+        int delayMs = 0;
+    };
+    // "before:EVENT[:N]" or "after:EVENT[:N][+MS]"; an unreadable text names no event.
+    static Point Parse(const std::string& text) {
+        Point p;
+        const size_t colon = text.find(':');
+        if (colon == std::string::npos) return p;
+        const std::string when = text.substr(0, colon);
+        if (when != "before" && when != "after") return p;
+        p.after = when == "after";
+        std::string rest = text.substr(colon + 1);
+        if (const size_t plus = rest.find('+'); plus != std::string::npos) {
+            p.delayMs = std::atoi(rest.c_str() + plus + 1);
+            rest.resize(plus);
+        }
+        if (const size_t n = rest.find(':'); n != std::string::npos) {
+            p.nth = std::atoi(rest.c_str() + n + 1);
+            rest.resize(n);
+        }
+        p.event = rest;
+        return p;
+    }
+    [[noreturn]] static void Die(const std::string& point) {
+        std::printf("killed at %s: %llu\n", point.c_str(),
+                    static_cast<unsigned long long>(velkaro::demo::MonotonicMicros()));
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+        std::abort();
+    }
+
+    std::string file_;
+    std::mutex mutex_;
+    std::map<std::string, int> counts_;
+    bool fired_ = false;
+};
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE]\n");
+                 "[--stamps FILE] [--hold-decoder FILE] [--kill-file FILE]\n");
     return 2;
 }
 
@@ -269,7 +350,7 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, name = "Velkaro Demo Room";
+    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, killFile, name = "Velkaro Demo Room";
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -301,6 +382,8 @@ int main(int argc, char** argv) {
             stamps = argv[++i];
         } else if (arg == "--hold-decoder") {
             hold = argv[++i];
+        } else if (arg == "--kill-file") {
+            killFile = argv[++i];
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -316,6 +399,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    // Made before the peers whose threads tell it of their events, so it outlives them.
+    KillPoint killPoint(killFile);
     FILE* stampFile = nullptr;
     if (!stamps.empty() && (stampFile = std::fopen(stamps.c_str(), "w")) == nullptr) {
         std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
@@ -383,6 +468,8 @@ int main(int argc, char** argv) {
     }
     control.setCipher(config.key, config.iv, config.serial);
     control.onClientGone([&https] { https->endLogin(); });
+    https->onExchange([&killPoint](const std::string& action, bool answered) { killPoint.Seen(action, answered); });
+    control.onFrame([&killPoint](const CtrlClientFrame& frame) { killPoint.Seen(std::to_string(frame.id), false); });
     std::unique_ptr<FakeAccessServer> access;
     try {
         access = std::make_unique<FakeAccessServer>(accessIdentity, address);
@@ -417,8 +504,9 @@ int main(int argc, char** argv) {
                     control.sendCmd(21007, 0, 0, 0);
                     stopAsked = true;
                     break;
-                default: break;
+                default: continue;
             }
+            killPoint.Seen(std::to_string(frame.id), true);
         }
     };
     while (g_stop == 0) {
