@@ -6,9 +6,11 @@
 //   hang     stops handling messages (the reporter's heartbeats go unanswered) until an archive and its
 //            description are in crashdesk_exception/Local/, then runs again and ends with the plug-in stopped;
 //   twice    loads, starts (until the reporter is connected), stops and unloads the plug-in two times, then looks
-//            for leaks.
+//            for leaks;
+//   unload   loads and starts the plug-in (until the reporter is connected), then unloads it without stopping it,
+//            as the Windows program ends, and looks for threads the plug-in left.
 // Exit codes: 0 done, 2 usage, 3 no plug-in, 4 the reporter did not connect or the archive did not come in time,
-// 5 memory left unreachable, 6 a signal stack left in the unloaded plug-in.
+// 5 memory left unreachable, 6 a signal stack left in the unloaded plug-in, 7 a thread left by it.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -88,6 +90,39 @@ int loadOnce(const std::string& folder) {
     return code;
 }
 
+int threadCount() {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+// Loaded and started until the reporter is connected, then unloaded with nothing called first. The exit code.
+int unloadRunning(const std::string& folder) {
+    const int before = threadCount();
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
+    if (!plugin) return 3;
+    plugin->SetAppInfo(L"host", L"tester");
+    if (!plugin->Start()) return 4;
+    const auto started = std::chrono::steady_clock::now();
+    int code = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) code = 4;
+        if (code == 0 && !plugin->IsConnected()) return;
+        QCoreApplication::exit(0);
+    });
+    timer.start(20);
+    QCoreApplication::exec();
+    ::dlclose(library);
+    if (code == 0 && threadCount() != before) code = 7;
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +131,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!ui::EnsureApplication()) return 3;
     const std::string folder = ownFolder();
+    if (mode == "unload") return unloadRunning(folder);
     if (mode == "twice") {
         for (int round = 0; round < 2; ++round) {
             if (const int code = loadOnce(folder); code != 0) return code;
