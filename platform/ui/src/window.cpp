@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "internal.h"
@@ -232,6 +233,15 @@ bool EnsureApplication() {
     new QApplication(argc, argv);  // owned by whoever ends the process (the test support deletes it)
     detail::Dispatcher::instance();
     return QApplication::instance() != nullptr;
+}
+
+void EndApplication() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !IsGuiThread()) return;
+    QThreadPool::globalInstance()->waitForDone();
+    // What closed windows left to be deleted goes now: nothing runs the loop again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete app;
 }
 
 bool QueueOnGuiThread(std::function<void()> fn) {
