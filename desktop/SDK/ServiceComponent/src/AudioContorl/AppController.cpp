@@ -65,6 +65,10 @@ bool LoopbackDefaults::synchronize() const {
     return !ec;
 }
 
+namespace {
+std::atomic<AppController*> g_controller{nullptr};
+}  // namespace
+
 AppController* AppController::getAudioInstance() {
     static AppController* controller = [] {
         AppController* made = new (std::nothrow) AppController;
@@ -73,6 +77,7 @@ AppController* AppController::getAudioInstance() {
             return made;
         }
         std::printf("g_AppController alloc frist blood\n");
+        g_controller = made;
         made->start();
         return made;
     }();
@@ -81,19 +86,44 @@ AppController* AppController::getAudioInstance() {
     return controller;
 }
 
+void AppController::endAudioInstance() {
+    AppController* controller = g_controller.load();
+    if (controller == nullptr) return;
+    // The default-output watch calls in from the sound server's thread: it goes first.
+    controller->runOnControllerThread([controller] {
+        if (controller->mWatch != nullptr) {
+            ss_watch_default_output(controller->mWatch, nullptr, nullptr);
+            ss_close(controller->mWatch);
+            controller->mWatch = nullptr;
+        }
+    });
+    {
+        std::lock_guard<std::mutex> lock(controller->mMutex);
+        if (!controller->mRunning) return;
+        controller->mRunning = false;
+    }
+    controller->mWake.notify_one();
+    controller->mThread.join();
+}
+
 AppController::AppController() {
     const std::string support = SDKSupportFileManager::sharedInstance()->fetchSupportDirPath();
     mDefaults = std::make_unique<LoopbackDefaults>(support + "/AudioLoopbackDefaults");
+    mRunning = true;
     mThread = std::thread(&AppController::Loop, this);
-    mThread.detach();  // the controller lives to the end of the process
 }
 
 void AppController::post(std::function<void()> fn) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mTasks.push_back(std::move(fn));
+        if (mRunning) {
+            mTasks.push_back(std::move(fn));
+            mWake.notify_one();
+            return;
+        }
     }
-    mWake.notify_one();
+    // Ended: the caller's thread does it.
+    fn();
 }
 
 void AppController::runOnControllerThread(const std::function<void()>& fn) {
@@ -115,7 +145,9 @@ void AppController::Loop() {
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(mMutex);
-            mWake.wait(lock, [this] { return !mTasks.empty(); });
+            mWake.wait(lock, [this] { return !mRunning || !mTasks.empty(); });
+            // What was queued before the end runs first.
+            if (mTasks.empty()) return;
             task = std::move(mTasks.front());
             mTasks.pop_front();
         }

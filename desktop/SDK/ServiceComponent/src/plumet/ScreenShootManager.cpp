@@ -71,6 +71,8 @@ ScreenShootManager::~ScreenShootManager() {
     stateCv_.notify_all();
     operations_.join();
     sc_close(display_);
+    // The capture's end is the host's: the sound loopback controller a manager started ends with it.
+    AppController::endAudioInstance();
 }
 
 void ScreenShootManager::startScreenShootWithWindowID(uint32_t windowId) {
