@@ -1,5 +1,7 @@
 #include "AppController.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +143,7 @@ void AppController::runOnControllerThread(const std::function<void()>& fn) {
 }
 
 void AppController::Loop() {
+    pthread_setname_np(pthread_self(), "vk_loopback");
     for (;;) {
         std::function<void()> task;
         {

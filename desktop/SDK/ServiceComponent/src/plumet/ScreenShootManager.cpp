@@ -3,6 +3,7 @@
 #include "plumet/ScreenShootManager.h"
 
 #include <log4cpp/Category.hh>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -59,7 +60,10 @@ ScreenShootManager::ScreenShootManager() {
     // The audio loopback controller unless another was registered (a test's).
     if (g_audioControl.load() == nullptr) g_audioControl.store(AppController::getAudioInstance());
     if (g_audioControl.load() == nullptr) LogError("ScreenShootManager::init", "m_audioControl alloc erro");
-    operations_ = std::thread([this] { OperationLoop(); });
+    operations_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vk_capture");
+        OperationLoop();
+    });
 }
 
 ScreenShootManager::~ScreenShootManager() {
@@ -88,7 +92,10 @@ void ScreenShootManager::startScreenShootWithWindowID(uint32_t windowId) {
         displayErrorLogged_ = false;
         g_recording.store(true);
     }
-    timer_ = std::thread([this] { TimerLoop(); });
+    timer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vk_capture_tick");
+        TimerLoop();
+    });
     TellAudio(false);
 }
 
