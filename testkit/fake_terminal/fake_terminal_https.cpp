@@ -30,6 +30,8 @@ FakeTerminalHttps::FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHt
 
 FakeTerminalHttps::~FakeTerminalHttps() {
     stopping_ = true;
+    // The connections ask the server whether it is dead until they are joined.
+    server_->stop();
     server_.reset();
 }
 

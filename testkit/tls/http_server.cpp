@@ -233,7 +233,10 @@ HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdent
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
-HttpServer::~HttpServer() {
+void HttpServer::stop() {
+    if (!acceptThread_.joinable()) {
+        return;
+    }
     (void)!::write(stopPipe_[1], "x", 1);
     acceptThread_.join();
     {
@@ -245,6 +248,10 @@ HttpServer::~HttpServer() {
     for (std::thread& thread : threads_) {
         thread.join();
     }
+}
+
+HttpServer::~HttpServer() {
+    stop();
     ::close(listenFd_);
     ::close(stopPipe_[0]);
     ::close(stopPipe_[1]);

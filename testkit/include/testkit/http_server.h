@@ -99,6 +99,9 @@ public:
     // what comes next. Callable from a script; the destructor still joins.
     void die();
     bool dead() const { return dead_.load(); }
+    // Cuts every connection and joins their scripts, which may still use the server meanwhile; the destructor
+    // does it too. From the owner only.
+    void stop();
 
 private:
     void acceptLoop();
