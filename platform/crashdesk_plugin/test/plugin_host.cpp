@@ -102,6 +102,10 @@ int threadCount() {
 
 // Loaded and started until the reporter is connected, then unloaded with nothing called first. The exit code.
 int unloadRunning(const std::string& folder) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer starts a thread of its own with a process's first one: made here, it is counted before.
+    std::thread([] {}).join();
+#endif
     const int before = threadCount();
     void* library = nullptr;
     ICrashdeskPlugin* plugin = openPlugin(folder, &library);
