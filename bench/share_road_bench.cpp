@@ -12,7 +12,14 @@
 // decode latency by at most that plus the painter's round trip, for both sides alike); CPU time of the client
 // process (velkaro-demo, or ffmpeg) per picture decoded. The benchmark time of each case is the CPU time per
 // picture, so the ratio table compares that; a table of all figures follows.
-//   bench_share_road [--share_window=SECONDS] [benchmark options]
+// Picture and sound in step: a sound server of the program's own whose default output (a null sink) plays the
+// painter's 1 kHz tone, which clicks each time the painter flashes its mark (testkit/av_marks.h), once a second.
+// The sound case shares the sound too, ours through the client's audio loopback to a terminal that takes sound,
+// the peer's as ffmpeg's pulse input beside the picture in the same stream (16-bit PCM). Each receiver plays a
+// sound packet as it arrives and shows a picture as it is decoded: the offset of each click from its mark over a
+// minute (median and the worst, positive when the sound comes after the picture) and the sound's own latency
+// from the painter's click to the receiver (median and the most) join the table.
+//   bench_share_road [--share_window=SECONDS] [--sound_window=SECONDS] [benchmark options]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -42,10 +49,12 @@ extern "C" {
 #include <vector>
 
 #include "bench_main.h"
+#include "testkit/av_marks.h"
 #include "testkit/child.h"
+#include "testkit/pulse.h"
+#include "testkit/time_code.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
-#include "time_code.h"
 
 namespace {
 
@@ -58,6 +67,7 @@ constexpr int kHeight = 1080;
 constexpr const char* kAddress = "127.0.0.2";
 constexpr int kWarmUpSeconds = 3;
 int g_windowSeconds = 12;
+int g_soundWindowSeconds = 60;
 
 // What the terminal asks and what the policy is expected to make of it on a 1920 × 1080 screen.
 struct RoadCase {
@@ -67,6 +77,7 @@ struct RoadCase {
     int fps;     // its frame rate
     int kbps;    // its bandwidth
     int width, height, rate, bitrate;  // the encoder's size, frame rate and kbit/s under the policy
+    bool sound = false;                // the sound shared too, measured over the sound window
 };
 
 // Level 4.x at 1080p: the policy caps 1920 × 1080 (8,040 macroblocks) at 25 frames a second. Level 3.1: it
@@ -74,6 +85,7 @@ struct RoadCase {
 constexpr RoadCase kCases[] = {
     {"share_road.1080p", 85, 57, 30, 8000, 1920, 1080, 25, 7600},
     {"share_road.720p_from_1080p", 71, 57, 30, 4000, 1280, 720, 30, 3800},
+    {"share_road.1080p_with_sound", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true},
 };
 
 struct Figures {
@@ -85,24 +97,55 @@ struct Figures {
     double kbps = 0;
     int pictures = 0;
     int unread = 0;
+    // With sound: the marks shown, those whose click was heard, the clicks' offsets from their marks and the
+    // sound's latency from the painter's click.
+    int marks = 0;
+    int heard = 0;
+    double offsetP50Ms = 0;
+    double offsetWorstMs = 0;
+    double soundP50Ms = 0;
+    double soundMaxMs = 0;
 };
 
 std::mutex g_resultsMutex;
 std::map<std::string, std::map<std::string, Figures>> g_results;  // case, side
 
-// The screen and its painter, for the whole run.
+// The screen and its painter, and the sound server whose default output plays the painter's tone, for the whole
+// run (every process started after it reaches that server). Without a sound server only the sound case fails.
 struct Screen {
     velkaro::testkit::Xvfb xvfb{kWidth, kHeight};
+    std::unique_ptr<velkaro::testkit::PulseServer> pulse;
     std::unique_ptr<Child> painter;
     std::string error;
+    std::string soundError;
     Screen() {
         if (!xvfb.ok()) {
             error = "Xvfb did not start: " + xvfb.error();
             return;
         }
-        painter = std::make_unique<Child>(VELKARO_PAINTER, std::vector<std::string>{"--time-code"},
-                                          std::vector<std::string>{"DISPLAY=" + xvfb.display()});
-        if (painter->WaitLine("painting", 20000).empty()) error = "the painter did not start: " + painter->output();
+        std::vector<std::string> args = {"--time-code"};
+        if (velkaro::testkit::PulseServer::available()) pulse = std::make_unique<velkaro::testkit::PulseServer>();
+        if (pulse && pulse->ok()) {
+            args.insert(args.end(), {"--tone", "1000", "--marks"});
+        } else {
+            soundError = "no sound server: " + (pulse ? pulse->error() : std::string("pulseaudio is not installed"));
+        }
+        painter = std::make_unique<Child>(VELKARO_PAINTER, args, std::vector<std::string>{"DISPLAY=" + xvfb.display()});
+        if (painter->WaitLine("painting", 20000).empty()) {
+            error = "the painter did not start: " + painter->output();
+        } else if (soundError.empty() && painter->WaitLine("tone", 20000).empty()) {
+            soundError = "the painter plays no tone: " + painter->output();
+        }
+    }
+    // The instants of the painter's flashes so far (each with its click).
+    std::vector<uint64_t> Flashes() {
+        painter->WaitLine("\x01", 10);  // takes in what it printed meanwhile
+        std::vector<uint64_t> out;
+        std::istringstream lines(painter->output());
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("flash ", 0) == 0) out.push_back(std::stoull(line.substr(6)));
+        }
+        return out;
     }
 };
 
@@ -174,17 +217,52 @@ Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toU
     return f;
 }
 
+// How sound and picture kept step in [fromUs, toUs): the marks shown and the clicks heard there against the
+// painter's flashes.
+void InStep(const std::vector<uint64_t>& marks, const std::vector<uint64_t>& clicks,
+            const std::vector<uint64_t>& flashes, uint64_t fromUs, uint64_t toUs, Figures* f) {
+    auto within = [&](const std::vector<uint64_t>& all) {
+        std::vector<uint64_t> out;
+        for (const uint64_t us : all) {
+            if (us >= fromUs && us < toUs) out.push_back(us);
+        }
+        return out;
+    };
+    const std::vector<uint64_t> shown = within(marks), heard = within(clicks);
+    const velkaro::testkit::OffsetFigures step = velkaro::testkit::Figures(velkaro::testkit::PairOffsets(shown, heard));
+    f->marks = static_cast<int>(shown.size());
+    f->heard = step.count;
+    f->offsetP50Ms = step.medianMs;
+    f->offsetWorstMs = step.worstMs;
+    // Each click from the last flash before it (the flashes are a period apart, the sound well within one).
+    std::vector<double> late;
+    for (const uint64_t click : heard) {
+        uint64_t flash = 0;
+        for (const uint64_t at : flashes) {
+            if (at <= click && click - at < velkaro::testkit::kMarkPeriodMs * 1000ull) flash = at;
+        }
+        if (flash != 0) late.push_back(static_cast<double>(click - flash) / 1000.0);
+    }
+    if (!late.empty()) {
+        std::sort(late.begin(), late.end());
+        f->soundP50Ms = late[late.size() / 2];
+        f->soundMaxMs = late.back();
+    }
+}
+
 // The window after the warm-up: CPU seconds of pid over it, and its ends in monotonic microseconds.
 struct Window {
     uint64_t fromUs = 0, toUs = 0;
     double cpu = -1;
 };
-Window Measure(pid_t pid) {
+int WindowSeconds(const RoadCase& c) { return c.sound ? g_soundWindowSeconds : g_windowSeconds; }
+
+Window Measure(pid_t pid, int seconds) {
     Window w;
     std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
     const std::optional<double> c1 = CpuSeconds(pid);
     const Clock::time_point t1 = Clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(g_windowSeconds));
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const std::optional<double> c2 = CpuSeconds(pid);
     const Clock::time_point t2 = Clock::now();
     w.fromUs = Micros(t1);
@@ -230,20 +308,21 @@ std::string FolderText(const fs::path& folder) {
 
 bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     Screen& screen = TheScreen();
-    if (!screen.error.empty()) {
-        *error = screen.error;
+    if (!screen.error.empty() || (c.sound && !screen.soundError.empty())) {
+        *error = screen.error.empty() ? screen.soundError : screen.error;
         return false;
     }
     TempFolder dir;
-    const fs::path stamps = dir.path / "stamps", logs = dir.path / "logs";
+    const fs::path stamps = dir.path / "stamps", logs = dir.path / "logs", sync = dir.path / "sync";
     fs::create_directories(logs);
     fs::create_directories(dir.path / "client");
-    Child terminal(VELKARO_TERMINAL,
-                   {"--address", kAddress, "--frames", (dir.path / "frames").string(), "--work",
-                    (dir.path / "terminal").string(), "--pictures", "0", "--level", std::to_string(c.level),
-                    "--format", std::to_string(c.format), "--fps", std::to_string(c.fps), "--kbps",
-                    std::to_string(c.kbps), "--stamps", stamps.string()},
-                   {});
+    std::vector<std::string> terminalArgs = {"--address", kAddress, "--frames", (dir.path / "frames").string(),
+                                             "--work", (dir.path / "terminal").string(), "--pictures", "0",
+                                             "--level", std::to_string(c.level), "--format", std::to_string(c.format),
+                                             "--fps", std::to_string(c.fps), "--kbps", std::to_string(c.kbps),
+                                             "--stamps", stamps.string()};
+    if (c.sound) terminalArgs.insert(terminalArgs.end(), {"--sound", "--sync", sync.string()});
+    Child terminal(VELKARO_TERMINAL, terminalArgs, {});
     const std::string ports = terminal.WaitLine("ports:", 30000);
     if (ports.empty()) {
         *error = "the fake terminal did not start: " + terminal.output();
@@ -253,17 +332,18 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         const size_t at = ports.find(key + "=");
         return at == std::string::npos ? std::string() : std::to_string(std::atoi(ports.c_str() + at + key.size() + 1));
     };
-    const int shareSeconds = kWarmUpSeconds + g_windowSeconds + 1;
-    Child demo(VELKARO_DEMO,
-               {"--terminal", kAddress, "--search-port", port("discovery"), "--https-port", port("https"),
-                "--control-port", port("control"), "--logs", logs.string(), "--work", (dir.path / "client").string(),
-                "--share-seconds", std::to_string(shareSeconds)},
-               {"DISPLAY=" + screen.xvfb.display()});
+    const int shareSeconds = kWarmUpSeconds + WindowSeconds(c) + 1;
+    std::vector<std::string> demoArgs = {"--terminal", kAddress, "--search-port", port("discovery"), "--https-port",
+                                         port("https"), "--control-port", port("control"), "--logs", logs.string(),
+                                         "--work", (dir.path / "client").string(), "--share-seconds",
+                                         std::to_string(shareSeconds)};
+    if (c.sound) demoArgs.push_back("--sound");
+    Child demo(VELKARO_DEMO, demoArgs, {"DISPLAY=" + screen.xvfb.display()});
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
         return false;
     }
-    const Window window = Measure(demo.pid());
+    const Window window = Measure(demo.pid(), WindowSeconds(c));
     const int code = demo.Wait((shareSeconds + 30) * 1000);
     terminal.Stop();
     if (code != 0) {
@@ -294,6 +374,15 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         pictures.push_back({read, read ? static_cast<uint32_t>(std::stoul(codeText)) : 0u, decoded, bytes});
     }
     *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
+    if (c.sound) {
+        // "mark US" and "click US", written by the terminal at the share's stop.
+        std::vector<uint64_t> marks, clicks;
+        std::istringstream events(ReadFile(sync));
+        std::string what;
+        unsigned long long us = 0;
+        while (events >> what >> us) (what == "mark" ? marks : clicks).push_back(us);
+        InStep(marks, clicks, screen.Flashes(), window.fromUs, window.toUs, out);
+    }
     return true;
 }
 
@@ -315,7 +404,8 @@ int FreePort() {
 }
 
 // Takes ffmpeg's NUT stream on a TLS listening socket, decodes it with libavcodec (one thread, low delay) and
-// notes every picture.
+// notes every picture; with a sound stream beside it, each picture's mark and each sound packet's clicks, played
+// from its arrival as the terminal plays ours.
 class Receiver {
 public:
     Receiver(std::string url, velkaro::testkit::TlsIdentity identity)
@@ -344,11 +434,32 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return pictures_;
     }
+    // The marks shown and the clicks heard, once the stream has ended.
+    std::vector<uint64_t> marks() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return marks_;
+    }
+    std::vector<uint64_t> clicks() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return clicks_;
+    }
     const std::string& error() const { return error_; }
     void Stop() { stop_ = true; }
 
 private:
     static int Interrupted(void* self) { return static_cast<Receiver*>(self)->stop_.load() ? 1 : 0; }
+
+    // A decoder for the stream (one thread, low delay); null when there is none.
+    static AVCodecContext* Open(const AVStream* stream) {
+        const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+        AVCodecContext* context = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
+        if (context == nullptr) return nullptr;
+        avcodec_parameters_to_context(context, stream->codecpar);
+        context->thread_count = 1;
+        context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        if (avcodec_open2(context, codec, nullptr) != 0) avcodec_free_context(&context);
+        return context;
+    }
 
     void Run() {
         AVFormatContext* input = avformat_alloc_context();
@@ -366,37 +477,52 @@ private:
             ended_ = true;
             return;
         }
-        AVCodecContext* decoder = nullptr;
-        if (input->nb_streams == 1) {
-            const AVCodec* codec = avcodec_find_decoder(input->streams[0]->codecpar->codec_id);
-            decoder = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
-            if (decoder != nullptr) {
-                avcodec_parameters_to_context(decoder, input->streams[0]->codecpar);
-                decoder->thread_count = 1;
-                decoder->flags |= AV_CODEC_FLAG_LOW_DELAY;
-                if (avcodec_open2(decoder, codec, nullptr) != 0) avcodec_free_context(&decoder);
-            }
+        const int video = av_find_best_stream(input, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        const int audio = av_find_best_stream(input, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        AVCodecContext* decoder = video >= 0 ? Open(input->streams[video]) : nullptr;
+        AVCodecContext* sound = audio >= 0 ? Open(input->streams[audio]) : nullptr;
+        if (decoder == nullptr || (audio >= 0 && (sound == nullptr || sound->sample_fmt != AV_SAMPLE_FMT_S16))) {
+            error_ = "the receiver cannot decode the stream";
+            avcodec_free_context(&decoder);
         }
-        if (decoder == nullptr) error_ = "the receiver cannot decode the stream";
+        velkaro::testkit::ClickFinder clicks(sound != nullptr ? sound->sample_rate : 48000);
+        velkaro::testkit::MarkWatch marks;
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         while (decoder != nullptr && av_read_frame(input, packet) >= 0) {
+            const uint64_t arrived = velkaro::testkit::MonotonicMicros();
             const size_t bytes = static_cast<size_t>(packet->size);
-            if (avcodec_send_packet(decoder, packet) == 0) {
+            if (packet->stream_index == audio) {
+                if (avcodec_send_packet(sound, packet) == 0) {
+                    while (avcodec_receive_frame(sound, frame) == 0) {
+                        clicks.Feed(reinterpret_cast<const int16_t*>(frame->data[0]),
+                                    static_cast<size_t>(frame->nb_samples), sound->ch_layout.nb_channels, arrived);
+                    }
+                }
+            } else if (packet->stream_index == video && avcodec_send_packet(decoder, packet) == 0) {
                 while (avcodec_receive_frame(decoder, frame) == 0) {
-                    const uint64_t now = velkaro::demo::MonotonicMicros();
+                    const uint64_t now = velkaro::testkit::MonotonicMicros();
                     uint32_t code = 0;
-                    const bool read = velkaro::demo::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
+                    const bool read = velkaro::testkit::ReadTimeCode(frame->data[0], frame->linesize[0], frame->width,
                                                                   frame->height, &code);
+                    marks.Picture(velkaro::testkit::ReadMark(frame->data[0], frame->linesize[0], frame->width,
+                                                             frame->height),
+                                  now);
                     std::lock_guard<std::mutex> hold(mutex_);
                     pictures_.push_back({read, code, now, bytes});
                 }
             }
             av_packet_unref(packet);
         }
+        {
+            std::lock_guard<std::mutex> hold(mutex_);
+            marks_ = marks.marks();
+            clicks_ = clicks.clicks();
+        }
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&decoder);
+        avcodec_free_context(&sound);
         avformat_close_input(&input);
         ended_ = true;
     }
@@ -407,14 +533,16 @@ private:
     std::atomic<bool> ended_{false};
     std::mutex mutex_;
     std::vector<Picture> pictures_;
+    std::vector<uint64_t> marks_;
+    std::vector<uint64_t> clicks_;
     std::string error_;
     std::thread thread_;
 };
 
 bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     Screen& screen = TheScreen();
-    if (!screen.error.empty()) {
-        *error = screen.error;
+    if (!screen.error.empty() || (c.sound && !screen.soundError.empty())) {
+        *error = screen.error.empty() ? screen.soundError : screen.error;
         return false;
     }
     TempFolder dir;
@@ -434,13 +562,18 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
                                      "-framerate", std::to_string(c.rate), "-video_size",
                                      std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
                                      screen.xvfb.display()};
+    // The sound from the default output's monitor in fragments of 10 ms, as 16-bit PCM beside the picture.
+    if (c.sound) {
+        args.insert(args.end(), {"-f", "pulse", "-fragment_size", "1920", "-i", screen.pulse->monitor()});
+    }
     if (c.width != kWidth || c.height != kHeight)
         args.insert(args.end(), {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
                                             ":flags=bilinear"});
     const std::string rate = std::to_string(c.bitrate) + "k";
     args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
-                             "zerolatency", "-profile:v", "baseline", "-b:v", rate, "-f", "nut", "-flush_packets",
-                             "1", "tls://" + where});
+                             "zerolatency", "-profile:v", "baseline", "-b:v", rate});
+    if (c.sound) args.insert(args.end(), {"-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2"});
+    args.insert(args.end(), {"-f", "nut", "-flush_packets", "1", "tls://" + where});
     Child ffmpeg("/usr/bin/ffmpeg", args, {});
     if (!receiver.WaitFirst(30000)) {
         ffmpeg.Stop();
@@ -449,7 +582,7 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
         *error = "no picture came through ffmpeg: " + receiver.error() + " " + ffmpeg.output();
         return false;
     }
-    const Window window = Measure(ffmpeg.pid());
+    const Window window = Measure(ffmpeg.pid(), WindowSeconds(c));
     ffmpeg.Stop();
     receiver.Stop();
     receiver.Join();
@@ -458,6 +591,7 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
         return false;
     }
     *out = Summarise(receiver.pictures(), window.fromUs, window.toUs, window.cpu, c.rate);
+    if (c.sound) InStep(receiver.marks(), receiver.clicks(), screen.Flashes(), window.fromUs, window.toUs, out);
     return true;
 }
 
@@ -471,6 +605,14 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
     state.counters["cpu_ms_frame"] = f.cpuMsPerFrame;
     state.counters["kbit_s"] = f.kbps;
     state.counters["unread"] = f.unread;
+    if (c.sound) {
+        state.counters["marks"] = f.marks;
+        state.counters["heard"] = f.heard;
+        state.counters["offset_p50_ms"] = f.offsetP50Ms;
+        state.counters["offset_worst_ms"] = f.offsetWorstMs;
+        state.counters["sound_p50_ms"] = f.soundP50Ms;
+        state.counters["sound_max_ms"] = f.soundMaxMs;
+    }
     std::lock_guard<std::mutex> hold(g_resultsMutex);
     g_results[c.name][side] = f;
 }
@@ -488,17 +630,36 @@ void Road(benchmark::State& state, const RoadCase* c) {
             state.SkipWithError("no picture was decoded in the window");
             return;
         }
+        if (c->sound && f.heard == 0) {
+            state.SkipWithError("no click was heard beside a mark in the window");
+            return;
+        }
         Report(state, *c, kOurs ? "ours" : "peer", f);
     }
 }
 
+// The sound's columns of a row: marks heard of those shown, the offset's median and worst, the sound's latency
+// median and most; blank for a case without sound.
+std::string SoundColumns(const Figures& f) {
+    char text[96];
+    if (f.marks == 0) {
+        std::snprintf(text, sizeof text, " %7s %8s %9s %8s %8s", "-", "-", "-", "-", "-");
+    } else {
+        std::snprintf(text, sizeof text, " %3d/%-3d %8.1f %9.1f %8.1f %8.1f", f.heard, f.marks, f.offsetP50Ms,
+                      f.offsetWorstMs, f.soundP50Ms, f.soundMaxMs);
+    }
+    return text;
+}
+
 void PrintFigures() {
-    std::printf("\n%-28s %-5s %6s %7s %9s %8s %8s %11s %9s %7s\n", "case", "side", "asked", "fps", "fps/asked",
-                "p50 ms", "p99 ms", "cpu ms/pic", "kbit/s", "unread");
+    std::printf("\n%-28s %-5s %6s %7s %9s %8s %8s %11s %9s %7s %7s %8s %9s %8s %8s\n", "case", "side", "asked", "fps",
+                "fps/asked", "p50 ms", "p99 ms", "cpu ms/pic", "kbit/s", "unread", "heard", "off p50", "off worst",
+                "snd p50", "snd max");
     for (const auto& [name, sides] : g_results) {
         for (const auto& [side, f] : sides) {
-            std::printf("%-28s %-5s %6.0f %7.2f %9.3f %8.1f %8.1f %11.2f %9.0f %7d\n", name.c_str(), side.c_str(),
-                        f.asked, f.fps, f.fps / f.asked, f.p50Ms, f.p99Ms, f.cpuMsPerFrame, f.kbps, f.unread);
+            std::printf("%-28s %-5s %6.0f %7.2f %9.3f %8.1f %8.1f %11.2f %9.0f %7d%s\n", name.c_str(), side.c_str(),
+                        f.asked, f.fps, f.fps / f.asked, f.p50Ms, f.p99Ms, f.cpuMsPerFrame, f.kbps, f.unread,
+                        SoundColumns(f).c_str());
         }
         const auto ours = sides.find("ours"), peer = sides.find("peer");
         if (ours != sides.end() && peer != sides.end() && peer->second.fps > 0 && peer->second.p50Ms > 0 &&
@@ -509,6 +670,9 @@ void PrintFigures() {
         }
     }
     std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0\n");
+    std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
+                "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
+                45, 125, 45, g_soundWindowSeconds);
     // The machine that measured: its processor and the vector extensions the coders may use.
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line, model, flags;
@@ -533,6 +697,8 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg.rfind("--share_window=", 0) == 0) {
             g_windowSeconds = std::max(1, std::atoi(arg.c_str() + 15));
+        } else if (arg.rfind("--sound_window=", 0) == 0) {
+            g_soundWindowSeconds = std::max(1, std::atoi(arg.c_str() + 15));
         } else {
             args.push_back(argv[i]);
         }

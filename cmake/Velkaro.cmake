@@ -126,6 +126,21 @@ function(velkaro_test library)
     PROPERTIES TIMEOUT 300 ${A_PROPERTIES})
 endfunction()
 
+# velkaro_desktop_roads(<library>): the road tests of <library>_test registered once more to run on a desktop (a
+# window manager and a tray host on the road's X server, VELKARO_ROAD_DESKTOP=1), each named "<test>.desktop".
+function(velkaro_desktop_roads library)
+  if(NOT VELKARO_TESTS OR NOT TARGET ${library}_test)
+    return()
+  endif()
+  gtest_discover_tests(${library}_test
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/testrun/${library}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX ".desktop"
+    TEST_LIST ${library}_desktop_tests
+    PROPERTIES TIMEOUT 300 ENVIRONMENT VELKARO_ROAD_DESKTOP=1)
+endfunction()
+
 # velkaro_fuzz(<name> SOURCES ... [LINKS ...] [INCLUDES ...] [SEEDS <folder>...]): a libFuzzer target, built only
 # with VELKARO_FUZZ on clang. Its seeds are kept beside its tests: without SEEDS, in fuzz_seeds/<name> of the test
 # folder beside the folder of its first source (or of the test folder that holds it). A seed folder in the source

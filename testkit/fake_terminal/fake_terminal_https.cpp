@@ -15,8 +15,8 @@ using fake_terminal::Action;
 using fake_terminal::Base64;
 using fake_terminal::JsonText;
 
-std::string Response(const std::string& body) {
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+std::string Response(const std::string& body, const std::string& statusLine = "HTTP/1.1 200 OK") {
+    return statusLine + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
            "\r\n\r\n" + body;
 }
 
@@ -246,7 +246,10 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
         if (action == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                uploads_.push_back(Upload{request, IsSound(request.body), connection.index()});
+                const auto now = std::chrono::steady_clock::now().time_since_epoch();
+                uploads_.push_back(Upload{request, IsSound(request.body), connection.index(),
+                                          static_cast<uint64_t>(
+                                              std::chrono::duration_cast<std::chrono::microseconds>(now).count())});
             }
             uploaded_.notify_all();
             int drops = drops_.load();
@@ -262,7 +265,10 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
             }
             continue;
         }
-        if (!connection.send(Response(Answer(request)))) return;
+        const bool session = action == "WEB_RequestSessionID";
+        if (!connection.send(Response(Answer(request), session ? config_.sessionStatusLine : "HTTP/1.1 200 OK"))) {
+            return;
+        }
         if (!Exchange(action, true)) return;
     }
 }

@@ -1,7 +1,8 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
-//                       [--hold-decoder FILE] [--kill-file FILE]
+//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
+//                       [--kill-file FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -21,14 +22,29 @@
 // (MS milliseconds later); an event is a request's ActionID or a control message id of the client (the "after" of
 // one only for those the terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at POINT: T"
 // first, T the monotonic microseconds, so that a test measures from the moment itself. A login ends with the
-// client's disconnect or the end of its control channel. Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads,
-// D pictures decoded" (counted from the start) at each stop of a share, a summary when interrupted.
+// client's disconnect or the end of its control channel. --drive plays a terminal that drives the client's computer whenever it likes: at each login it claims a
+// share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click there; in
+// the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it,
+// it starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a
+// conference state (21014: busy after the unasked ones, idle in the share) that the client shows, and a line
+// "drove: <when>". --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download
+// address. --sound takes the sound beside the picture, as every newer terminal (one whose session answer carries
+// a version) does: the client then captures the computer's sound from its first picture on; each sound upload is
+// checked (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone
+// measured. Each decoded picture is looked at for the painter's mark and each played packet listened to for its
+// click (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share.
+// Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D
+// pictures decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and
+// "; in step: " with the offsets of the clicks from the marks when there were marks) at each stop of a share,
+// with --sound "sound heard: " and the share's sound once it has held a tone for a second, and when interrupted a
+// summary: "uploads: ..." and, with --sound, "sound: " with all the sound received and its file.
 #include <openssl/rand.h>
 #include <png.h>
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -47,12 +63,14 @@
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
 #include "sarvoclient/sarvo_formats.h"
+#include "testkit/av_marks.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/terminal_sound.h"
+#include "testkit/time_code.h"
 #include "testkit/tls_server.h"
-#include "time_code.h"
 
 namespace {
 
@@ -89,6 +107,26 @@ bool MakeFolder(const std::string& folder) {
 
 void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
     for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
+}
+
+// One mouse record of the terminal's input (204 bytes, little-endian words): action 0 press, 1 release, 2 move.
+std::vector<uint8_t> MouseRecord(uint32_t action, uint32_t button, uint32_t x, uint32_t y) {
+    std::vector<uint8_t> r(204, 0);
+    PutLe32(r, 0, 1);  // mouse
+    PutLe32(r, 4, action);
+    PutLe32(r, 40, x);
+    PutLe32(r, 44, y);
+    PutLe32(r, 48, button);
+    return r;
+}
+
+// The upgrade information: system type, version text (64 bytes), download address (256 bytes).
+std::vector<uint8_t> UpgradeInfo(const std::string& location) {
+    std::vector<uint8_t> v(324, 0);
+    PutLe32(v, 0, 0);
+    std::memcpy(&v[4], "v99.0.0.1", 9);
+    std::memcpy(&v[68], location.data(), std::min<size_t>(location.size(), 255));
+    return v;
 }
 
 // What the terminal asks the share for; by default H.264 Baseline, level 3.1, 640x480 (format 14), 15 frames a
@@ -183,6 +221,7 @@ public:
     int written() const { return written_; }
     int errors() const { return errors_; }
     int writeErrors() const { return writeErrors_; }
+    velkaro::testkit::MarkWatch& marks() { return marks_; }
 
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
@@ -219,10 +258,11 @@ public:
 private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
+        const uint64_t now = velkaro::testkit::MonotonicMicros();
+        marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
         if (stamps_ != nullptr) {
-            const uint64_t now = velkaro::demo::MonotonicMicros();
             uint32_t code = 0;
-            if (velkaro::demo::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
+            if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
                 std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
             } else {
                 std::fprintf(stamps_, "- %llu %zu\n", static_cast<unsigned long long>(now), unitBytes_);
@@ -243,6 +283,7 @@ private:
     std::string folder_;
     int keep_;
     FILE* stamps_;
+    velkaro::testkit::MarkWatch marks_;
     size_t unitBytes_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
@@ -309,7 +350,7 @@ private:
     }
     [[noreturn]] static void Die(const std::string& point) {
         std::printf("killed at %s: %llu\n", point.c_str(),
-                    static_cast<unsigned long long>(velkaro::demo::MonotonicMicros()));
+                    static_cast<unsigned long long>(velkaro::testkit::MonotonicMicros()));
         std::fflush(stdout);
         ::kill(::getpid(), SIGKILL);
         std::abort();
@@ -320,12 +361,29 @@ private:
     std::map<std::string, int> counts_;
     bool fired_ = false;
 };
+// The share's sound for its stop line, and how its clicks kept step with the marks when there were any.
+std::string ShareSound(const velkaro::testkit::TerminalSound& sound, const std::vector<uint64_t>& marks) {
+    std::string text = "; sound: " + velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone());
+    if (marks.empty()) return text;
+    const velkaro::testkit::OffsetFigures step =
+        velkaro::testkit::Figures(velkaro::testkit::PairOffsets(marks, sound.clicks()));
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "; in step: %zu marks, %d heard, offset median %.1f ms, worst %.1f ms",
+                  marks.size(), step.count, step.medianMs, step.worstMs);
+    return text + figures;
+}
+
+void WriteTimes(FILE* file, const char* what, const std::vector<uint64_t>& times) {
+    for (const uint64_t us : times) std::fprintf(file, "%s %llu\n", what, static_cast<unsigned long long>(us));
+    std::fflush(file);
+}
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE] [--kill-file FILE]\n");
+                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
+                 "[--sync FILE] [--kill-file FILE]\n");
     return 2;
 }
 
@@ -350,7 +408,9 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, killFile, name = "Velkaro Demo Room";
+    std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
+    std::string upgradeLocation, killFile;
+    bool drive = false, takeSound = false;
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -363,6 +423,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--drive" || arg == "--sound") {
+            (arg == "--drive" ? drive : takeSound) = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         if (arg == "--address") {
             address = argv[++i];
@@ -384,6 +448,10 @@ int main(int argc, char** argv) {
             hold = argv[++i];
         } else if (arg == "--kill-file") {
             killFile = argv[++i];
+        } else if (arg == "--upgrade-location") {
+            upgradeLocation = argv[++i];
+        } else if (arg == "--sync") {
+            sync = argv[++i];
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -406,9 +474,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
         return 1;
     }
+    FILE* syncFile = nullptr;
+    if (!sync.empty() && (syncFile = std::fopen(sync.c_str(), "w")) == nullptr) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sync.c_str());
+        return 1;
+    }
     Pictures pictures(frames, keep, stampFile);
     if (!pictures.ok()) {
         std::fprintf(stderr, "fake_terminal_share: the H.264 decoder cannot start\n");
+        return 1;
+    }
+    velkaro::testkit::TerminalSound sound(takeSound ? frames + "/sound.wav" : std::string());
+    if (!sound.ok()) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sound.wavPath().c_str());
         return 1;
     }
     FakeTerminal discovery(address, static_cast<uint16_t>(ports[0]));
@@ -488,19 +566,50 @@ int main(int argc, char** argv) {
     // a long run keeps no history.
     const std::vector<uint8_t> codec = CodecInfo(ask);
     size_t handledFrames = 0;
-    int uploads = 0, sounds = 0;
-    bool stopAsked = false;
+    int uploads = 0, sounds = 0, refusedSounds = 0;
+    bool stopAsked = false, heardTone = false;
+    int drovenLogin = 0;  // the connection whose login was driven
+    // Input records to x,y (a click there when asked), then the conference state that marks their end.
+    const auto driveTo = [&](uint32_t x, uint32_t y, bool click, uint32_t busy, const char* when) {
+        control.sendData(36102, MouseRecord(2, 0, x, y));
+        if (click) {
+            control.sendData(36102, MouseRecord(0, 1, x, y));
+            control.sendData(36102, MouseRecord(1, 1, x, y));
+        }
+        control.sendCmd(21014, 0, busy, 0);
+        std::printf("drove: %s\n", when);
+        std::fflush(stdout);
+    };
     const auto answerControl = [&] {
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
             switch (frame.id) {
+                case 20003:                                               // a heartbeat: logged in
+                    if (drive && frame.connection != drovenLogin) {
+                        drovenLogin = frame.connection;
+                        control.sendCmd(21010, 0, 0, 0);
+                        control.sendCmd(21006, 0, 0, 0);
+                        driveTo(900, 600, true, 1, "unasked at login");
+                    }
+                    break;
+                case 30000:                                               // upgrade information asked
+                    if (!upgradeLocation.empty()) control.sendData(31000, UpgradeInfo(upgradeLocation));
+                    break;
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
                 case 20005:                                               // share request: taken
+                    sound.NewRun(true);
+                    heardTone = false;
+                    pictures.marks().Clear();
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
+                    if (drive) driveTo(310, 350, false, 0, "in the share");
                     break;
                 case 20006:                                               // stop share: stopped
+                    if (drive) {
+                        control.sendCmd(21006, 0, 0, 0);
+                        driveTo(900, 600, true, 1, "unasked after the stop");
+                    }
                     control.sendCmd(21007, 0, 0, 0);
                     stopAsked = true;
                     break;
@@ -519,6 +628,19 @@ int main(int argc, char** argv) {
         for (const FakeTerminalHttps::Upload& upload : https->takeUploads()) {
             if (upload.sound) {
                 ++sounds;
+                const std::string why = takeSound ? sound.Take(upload.request, upload.arrivedUs) : std::string();
+                // The first few are told; the counts tell the rest.
+                if (!why.empty() && ++refusedSounds <= 10) {
+                    std::printf("sound upload refused: %s\n", why.c_str());
+                    std::fflush(stdout);
+                }
+                // Told once a share, when its sound has held a tone for a second.
+                if (takeSound && !heardTone && sound.shareTone().seconds >= 1.0) {
+                    heardTone = true;
+                    std::printf("sound heard: %s\n",
+                                velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone()).c_str());
+                    std::fflush(stdout);
+                }
             } else {
                 ++uploads;
                 while (!hold.empty() && std::filesystem::exists(hold) && g_stop == 0) {
@@ -532,7 +654,15 @@ int main(int argc, char** argv) {
             answerControl();
         }
         if (stopped) {
-            std::printf("share stopped: %d video uploads, %d pictures decoded\n", uploads, pictures.decoded());
+            const std::string heard = takeSound ? ShareSound(sound, pictures.marks().marks()) : std::string();
+            if (syncFile != nullptr) {
+                WriteTimes(syncFile, "mark", pictures.marks().marks());
+                WriteTimes(syncFile, "click", sound.clicks());
+            }
+            // What came after the stop belongs to no share.
+            if (takeSound) sound.NewRun(false);
+            std::printf("share stopped: %d video uploads, %d pictures decoded%s\n", uploads, pictures.decoded(),
+                        heard.c_str());
             std::fflush(stdout);
         }
     }
@@ -540,8 +670,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
         return 1;
     }
+    if (syncFile != nullptr && std::fclose(syncFile) != 0) {
+        std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", sync.c_str());
+        return 1;
+    }
     std::printf("uploads: %d video, %d sound; pictures decoded: %d, written: %d; decode errors: %d; "
                 "write errors: %d\n",
                 uploads, sounds, pictures.decoded(), pictures.written(), pictures.errors(), pictures.writeErrors());
+    if (takeSound) {
+        const bool written = sound.Flush();
+        std::printf("sound: %s; file %s%s\n",
+                    velkaro::testkit::TerminalSound::Describe(sound.total(), sound.tone()).c_str(),
+                    sound.wavPath().c_str(), written ? "" : " (could not be written)");
+        if (!written) return 1;
+    }
     return 0;
 }

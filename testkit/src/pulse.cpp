@@ -225,11 +225,22 @@ int PulseServer::pactl(const std::vector<std::string>& args, std::string* out) c
                out, true, nullptr);
 }
 
-bool PulseServer::addNullSink(const std::string& name, int rate, int channels, const std::string& format) const {
+bool PulseServer::addNullSink(const std::string& name, int rate, int channels, const std::string& format,
+                              const std::string& description) const {
     std::string out;
-    return pactl({"load-module", "module-null-sink", "sink_name=" + name, "rate=" + std::to_string(rate),
-                  "channels=" + std::to_string(channels), "format=" + format},
-                 &out) == 0;
+    std::vector<std::string> args = {"load-module", "module-null-sink", "sink_name=" + name,
+                                     "rate=" + std::to_string(rate), "channels=" + std::to_string(channels),
+                                     "format=" + format};
+    if (!description.empty()) {
+        // The module's arguments take the quotes, the property list needs its spaces escaped.
+        std::string escaped;
+        for (const char c : description) {
+            if (c == ' ' || c == '\\' || c == '"') escaped += '\\';
+            escaped += c;
+        }
+        args.push_back("sink_properties=device.description=\"" + escaped + "\"");
+    }
+    return pactl(args, &out) == 0;
 }
 
 bool PulseServer::setDefaultSink(const std::string& name) const { return pactl({"set-default-sink", name}) == 0; }
@@ -274,58 +285,6 @@ bool PulseServer::Playback::running() {
         return false;
     }
     return true;
-}
-
-bool writeToneWav(const std::string& path, double frequency, int rate, int channels, double seconds,
-                  double amplitude) {
-    const uint32_t frames = static_cast<uint32_t>(seconds * rate);
-    const uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * 2;
-    std::string bytes;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-    };
-    auto u16 = [&](uint16_t v) {
-        bytes.push_back(static_cast<char>(v & 0xff));
-        bytes.push_back(static_cast<char>(v >> 8));
-    };
-    bytes += "RIFF";
-    u32(36 + dataBytes);
-    bytes += "WAVEfmt ";
-    u32(16);
-    u16(1);
-    u16(static_cast<uint16_t>(channels));
-    u32(static_cast<uint32_t>(rate));
-    u32(static_cast<uint32_t>(rate * channels * 2));
-    u16(static_cast<uint16_t>(channels * 2));
-    u16(16);
-    bytes += "data";
-    u32(dataBytes);
-    bytes.reserve(bytes.size() + dataBytes);
-    for (uint32_t i = 0; i < frames; ++i) {
-        const double v = amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * i / rate);
-        const auto s = static_cast<int16_t>(std::lround(v));
-        for (int c = 0; c < channels; ++c) u16(static_cast<uint16_t>(s));
-    }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-double tonePower(const short* samples, size_t count, int rate, double frequency) {
-    if (samples == nullptr || count == 0) return 0.0;
-    const double w = 2.0 * M_PI * frequency / rate;
-    const double coeff = 2.0 * std::cos(w);
-    double s1 = 0, s2 = 0, energy = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const double x = samples[i];
-        energy += x * x;
-        const double s0 = x + coeff * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    if (energy <= 0) return 0.0;
-    const double power = s1 * s1 + s2 * s2 - coeff * s1 * s2;
-    return 2.0 * power / (static_cast<double>(count) * energy);
 }
 
 }  // namespace velkaro::testkit

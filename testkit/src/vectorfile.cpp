@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "hexdigit/hex_digit.h"
+
 namespace velkaro::testkit {
 
 namespace {
@@ -10,19 +12,6 @@ std::string trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r");
     size_t e = s.find_last_not_of(" \t\r");
     return b == std::string::npos ? std::string() : s.substr(b, e - b + 1);
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -36,8 +25,8 @@ std::vector<uint8_t> VectorRecord::bytes(const std::string& key) const {
     std::string hex = text(key);
     std::vector<uint8_t> out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        int hi = hexValue(hex[i]);
-        int lo = hexValue(hex[i + 1]);
+        int hi = hexdigit::Value(hex[i]);
+        int lo = hexdigit::Value(hex[i + 1]);
         if (hi < 0 || lo < 0) {
             break;
         }

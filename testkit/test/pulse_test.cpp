@@ -68,6 +68,20 @@ TEST(PulseFixture, TwoServersRunSideBySide) {
     EXPECT_EQ(out, "velkaro_null\n");
 }
 
+TEST(PulseFixture, ASinkShownByItsDescription) {
+    VELKARO_REQUIRE_PULSE();
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    for (const char* description : {"Soundflower (2ch)", "Built-in Output", "内建输出"}) {
+        SCOPED_TRACE(description);
+        const std::string name = "described" + std::to_string(std::string(description).size());
+        ASSERT_TRUE(pulse.addNullSink(name, 48000, 2, "s16le", description));
+        std::string out;
+        ASSERT_EQ(pulse.pactl({"list", "sinks"}, &out), 0);
+        EXPECT_NE(out.find("Description: " + std::string(description) + "\n"), std::string::npos) << out;
+    }
+}
+
 TEST(PulseFixture, PlaybackShowsAsASinkInputUntilStopped) {
     VELKARO_REQUIRE_PULSE();
     PulseServer pulse;

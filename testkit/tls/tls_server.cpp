@@ -252,6 +252,11 @@ std::string TlsServer::lastVersion() const {
     return lastVersion_;
 }
 
+std::string TlsServer::lastCipher() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastCipher_;
+}
+
 void TlsServer::resumeReading() {
     std::lock_guard<std::mutex> lock(mutex_);
     paused_ = false;
@@ -311,6 +316,7 @@ void TlsServer::serve(int fd) {
         const char* serverName = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name);
         lastServerName_ = serverName != nullptr ? serverName : "";
         lastVersion_ = SSL_get_version(ssl);
+        lastCipher_ = SSL_get_cipher_name(ssl);
     }
     if (SSL_session_reused(ssl) == 1) {
         resumed_.fetch_add(1);

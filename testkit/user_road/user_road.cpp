@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/tempdir.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/threads.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
@@ -144,6 +146,7 @@ UserRoad::~UserRoad() {
     program_.reset();
     input_.reset();
     access_.reset();
+    desktop_.reset();
     xvfb_.reset();
     if (!probeDir_.empty()) {
         std::error_code ec;
@@ -183,11 +186,20 @@ bool UserRoad::Prepare() {
         error_ = "Xvfb: " + xvfb_->error();
         return false;
     }
+    if (options_.desktop) {
+        desktop_ = std::make_unique<Desktop>(xvfb_->display(), temp_->file("desktop"));
+        if (!desktop_->ok()) {
+            error_ = "the desktop: " + desktop_->error();
+            return false;
+        }
+    }
     input_ = std::make_unique<XInput>(xvfb_->display());
     if (!input_->ok()) {
         error_ = "no XTEST on " + xvfb_->display();
         return false;
     }
+    // The window manager gives the focus on a click; the kit does without one.
+    input_->SetFocusOnPress(!desktop_);
     if (options_.accessServer) {
         const std::string pkiDir = temp_->file("pki");
         fs::create_directories(pkiDir);
@@ -452,14 +464,155 @@ bool UserRoad::WaitGoneText(const std::string& text, int ms) {
 }
 
 XInput& UserRoad::input() { return *input_; }
-void UserRoad::Click(const UiNode& node, int button) { input_->Click(node.cx(), node.cy(), button); }
-void UserRoad::DoubleClick(const UiNode& node) { input_->DoubleClick(node.cx(), node.cy()); }
-void UserRoad::Move(const UiNode& node) { input_->Move(node.cx(), node.cy()); }
+UiNode UserRoad::Settled(const UiNode& node) {
+    if (!desktop_) return node;
+    // A window manager places a window a moment after the program showed it, and the program learns its place
+    // later still: a hand aims once the window is where the program says and the control stays put.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    std::optional<UiNode> last;
+    for (;;) {
+        const UiSnapshot s = Snapshot();
+        const UiNode* now = nullptr;
+        for (const UiNode* n : s.all([&](const UiNode& x) { return x.id == node.id && x.type == node.type; })) {
+            if (!now || n->text == node.text) now = n;
+        }
+        if (!now) return last ? *last : node;
+        const UiNode* window = s.windowOf(*now);
+        const bool placed = window && XWindowOf(*window).has_value();
+        const bool still = last && last->x == now->x && last->y == now->y && last->w == now->w && last->h == now->h;
+        if ((placed && still) || std::chrono::steady_clock::now() >= until) return *now;
+        last = *now;
+        std::this_thread::sleep_for(kPoll);
+    }
+}
+
+void UserRoad::Click(const UiNode& node, int button) {
+    const UiNode at = Settled(node);
+    input_->Click(at.cx(), at.cy(), button);
+}
+void UserRoad::DoubleClick(const UiNode& node) {
+    const UiNode at = Settled(node);
+    input_->DoubleClick(at.cx(), at.cy());
+}
+void UserRoad::Move(const UiNode& node) {
+    const UiNode at = Settled(node);
+    input_->Move(at.cx(), at.cy());
+}
 void UserRoad::ClickAt(int x, int y, int button) { input_->Click(x, y, button); }
 void UserRoad::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) { input_->Key(sym, modifiers); }
 void UserRoad::Type(const std::string& utf8) { input_->Type(utf8); }
 
-std::string UserRoad::screenshotDir() const { return buildDir() + "/screenshots/road-" + ShortName(); }
+void UserRoad::KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                            int ms) {
+    input_->KeyDown(sym);
+    WaitFor(what, pressed, ms);
+    input_->KeyUp(sym);
+}
+
+void UserRoad::Drag(int x, int y, int dx, int dy) { input_->Drag(x, y, x + dx, y + dy); }
+
+std::vector<TopWindow> UserRoad::TopWindows() const { return XDesktop(display()).TopWindows(); }
+
+std::vector<TopWindow> UserRoad::ProgramWindows() const {
+    std::vector<TopWindow> out;
+    for (TopWindow& w : TopWindows()) {
+        if (program_ && w.pid == program_->pid()) out.push_back(std::move(w));
+    }
+    return out;
+}
+
+std::optional<TopWindow> UserRoad::XWindowOf(const UiNode& window) const {
+    for (TopWindow& w : ProgramWindows()) {
+        if (w.viewable && w.geometry == ScreenRect{window.x, window.y, window.w, window.h}) return w;
+    }
+    return std::nullopt;
+}
+
+std::optional<TopWindow> UserRoad::ActiveWindow() const { return XDesktop(display()).Focused(); }
+
+std::optional<std::vector<TopWindow>> UserRoad::WaitWindows(
+    const std::string& what, const std::function<bool(const std::vector<TopWindow>&)>& pred, int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<TopWindow> windows;
+    for (;;) {
+        windows = ProgramWindows();
+        if (pred(windows)) return windows;
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    std::string list;
+    for (const TopWindow& w : windows) list += "\n  " + w.describe();
+    SaveScreen("failed", false);
+    ADD_FAILURE() << "waited " << ms << " ms for " << what << "; the program's windows:" << list;
+    return std::nullopt;
+}
+
+std::string UserRoad::InputGoesThrough(const TopWindow& overlay, int y, const std::string& step) {
+    RecordingWindow beneath(display(), ScreenRect{0, y - 80, 240, 160});
+    if (!beneath.WaitShown()) return "the window of the test's own did not show";
+    beneath.Raise();
+    const auto above = [&] {
+        const auto all = TopWindows();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->viewable && it->showsAt(1, y)) return it->id == overlay.id;
+        }
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRoadWaitMs);
+    while (!above()) {
+        if (std::chrono::steady_clock::now() >= until) return "it did not come back above a window raised over it";
+        std::this_thread::sleep_for(kPoll);
+    }
+    const auto place = XDesktop(display()).Window(beneath.id());
+    if (!place) return "the window of the test's own is gone";
+    // Its first column that takes the pointer (a window manager's frame has a border), 1 in from the screen's edge.
+    const int edge = std::max(place->geometry.x, 1);
+    if (!overlay.showsAt(edge, y)) return "it does not cover the window's first column: " + place->describe();
+    if (GrabScreen(display()).At(edge, y) != kSharingFrameRgb) return "the user does not see it over the window";
+    ClickAt(edge, y);
+    if (!beneath.WaitClicks(1)) return "the click on it did not reach the window beneath";
+    Type("7");
+    if (!beneath.WaitKeys(1)) return "the key after the click did not reach the window clicked";
+    const auto active = ActiveWindow();
+    if (active && active->id == overlay.id) return "it took the focus";
+    Screenshot(step);
+    return "";
+}
+
+void UserRoad::PressAltF4() { input_->Key(keysym::F4, {keysym::Alt_L}); }
+
+bool UserRoad::SendDeleteWindow(const TopWindow& window) { return XDesktop(display()).SendDeleteWindow(window.id); }
+
+std::optional<ScreenRect> UserRoad::TrayIcon(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::optional<ScreenRect> last;
+    for (;;) {
+        // At the same place in two looks: the tray host moves its icons as others come and go.
+        if (program_) {
+            const auto icon = XDesktop(display()).TrayIcon(program_->pid());
+            if (icon && last && *icon == *last) return icon;
+            last = icon;
+        }
+        if (std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    SaveScreen("failed", false);
+    ADD_FAILURE() << "no icon of " << options_.program << " in the tray " << ms << " ms on"
+                  << (desktop_ ? "" : " (the road runs without a tray host)");
+    return std::nullopt;
+}
+
+bool UserRoad::ClickTrayIcon(int button, int ms) {
+    const auto icon = TrayIcon(ms);
+    if (!icon) return false;
+    input_->Click(icon->cx(), icon->cy(), button);
+    return true;
+}
+
+std::string UserRoad::screenshotDir() const {
+    // A road on a desktop keeps its pictures apart from the same road's without one (they may run at once).
+    return buildDir() + "/screenshots/road-" + ShortName() + (options_.desktop ? "-desktop" : "");
+}
 
 bool LooksBlank(const ScreenImage& image) { return image.DominantShare() >= 0.998; }
 
@@ -633,10 +786,33 @@ ShareTerminal::ShareTerminal(const std::string& dir, const std::string& address,
     child_ = std::make_unique<Child>(buildDir() + "/tests/fake_terminal_share", all, env);
     // Its keys are made first: slow under the sanitizers on a loaded machine.
     const std::string line = child_->WaitLine("ports:", kRoadWaitMs);
-    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d", &discovery, &https, &control);
+    std::sscanf(line.c_str(), "ports: discovery=%d https=%d control=%d access=%d", &discovery, &https, &control, &access);
 }
 
 ShareTerminal::~ShareTerminal() = default;
+
+std::string ShareTerminal::ExpectTone(const std::string& text, double hz, int ms) {
+    const std::string line = child_->WaitLine(text, ms);
+    if (line.empty()) {
+        ADD_FAILURE() << "the terminal told no \"" << text << "\"\n" << child_->output();
+        return line;
+    }
+    std::string key = text;
+    key.erase(std::remove_if(key.begin(), key.end(), [](char c) { return c == ' ' || c == ':'; }), key.end());
+    ::testing::Test::RecordProperty(key, line);
+    TerminalSound::Counts counts;
+    ToneReading tone;
+    if (!TerminalSound::Parse(line, &counts, &tone)) {
+        ADD_FAILURE() << "no sound told in: " << line;
+        return line;
+    }
+    EXPECT_GT(counts.packets, 0u) << line;
+    EXPECT_EQ(counts.malformed, 0u) << line;
+    EXPECT_EQ(counts.repeated, 0u) << line;
+    EXPECT_NEAR(tone.hz, hz, hz / 100) << line;
+    EXPECT_GT(tone.purity, 0.9) << line;
+    return line;
+}
 
 RoadSettings ShareTerminal::Settings() const {
     RoadSettings s;
@@ -644,6 +820,13 @@ RoadSettings ShareTerminal::Settings() const {
     s.groupPort = discovery;
     s.httpsPort = https;
     s.tcpPort = control;
+    return s;
+}
+
+RoadSettings ShareTerminal::SettingsWithItsAccessServer() const {
+    RoadSettings s = Settings();
+    s.accessAddress = address_;
+    s.accessPort = access;
     return s;
 }
 

@@ -2,7 +2,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "testkit/user_road.h"
 
@@ -56,6 +61,10 @@ XInput::XInput(const std::string& display) {
     root_ = xcb_setup_roots_iterator(setup).data->root;
     minCode_ = setup->min_keycode;
     maxCode_ = setup->max_keycode;
+    // A key held while a road waits on what its press did must not repeat: a person's key comes up again
+    // long before the server's repeat begins.
+    const uint32_t repeat = XCB_AUTO_REPEAT_MODE_OFF;
+    xcb_change_keyboard_control(conn, XCB_KB_AUTO_REPEAT_MODE, &repeat);
     LoadMapping();
 }
 
@@ -91,6 +100,7 @@ void XInput::Move(int x, int y) {
 }
 
 void XInput::FocusUnderPointer() {
+    if (!focusOnPress_) return;
     xcb_query_pointer_reply_t* at = xcb_query_pointer_reply(c(conn_), xcb_query_pointer(c(conn_), root_), nullptr);
     if (!at) return;
     const xcb_window_t top = at->child;
@@ -103,6 +113,94 @@ void XInput::FocusUnderPointer() {
     const bool focusable = !a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
     std::free(a);
     if (focusable) xcb_set_input_focus(c(conn_), XCB_INPUT_FOCUS_POINTER_ROOT, top, XCB_CURRENT_TIME);
+}
+
+namespace {
+
+xcb_atom_t atomOf(xcb_connection_t* conn, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
+    std::free(r);
+    return a;
+}
+
+// The child of the root that holds w (w itself for one), XCB_NONE when it is gone.
+xcb_window_t topOf(xcb_connection_t* conn, xcb_window_t root, xcb_window_t w) {
+    for (int i = 0; i < 16 && w != XCB_NONE && w != root; ++i) {
+        xcb_query_tree_reply_t* t = xcb_query_tree_reply(conn, xcb_query_tree(conn, w), nullptr);
+        if (!t) return XCB_NONE;
+        const xcb_window_t parent = t->parent;
+        std::free(t);
+        if (parent == root) return w;
+        w = parent;
+    }
+    return XCB_NONE;
+}
+
+// Whether the client inside a window manager's frame takes the focus when clicked (its WM_HINTS' input field,
+// or the WM_TAKE_FOCUS protocol); false when the frame holds no client.
+bool takesFocus(xcb_connection_t* conn, xcb_window_t frame) {
+    const xcb_atom_t state = atomOf(conn, "WM_STATE"), protocols = atomOf(conn, "WM_PROTOCOLS"),
+                     takeFocus = atomOf(conn, "WM_TAKE_FOCUS");
+    std::vector<xcb_window_t> level{frame};
+    for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+        std::vector<xcb_window_t> next;
+        for (xcb_window_t w : level) {
+            xcb_get_property_reply_t* s =
+                xcb_get_property_reply(conn, xcb_get_property(conn, 0, w, state, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr);
+            const bool client = s && s->type != XCB_ATOM_NONE;
+            std::free(s);
+            if (client) {
+                bool takes = true;
+                xcb_get_property_reply_t* h = xcb_get_property_reply(
+                    conn, xcb_get_property(conn, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr);
+                if (h && xcb_get_property_value_length(h) >= 8) {
+                    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(h));
+                    if (v[0] & 1u) takes = v[1] != 0;
+                }
+                std::free(h);
+                xcb_get_property_reply_t* p = xcb_get_property_reply(
+                    conn, xcb_get_property(conn, 0, w, protocols, XCB_ATOM_ATOM, 0, 32), nullptr);
+                if (p) {
+                    const auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(p));
+                    for (int i = 0; i < xcb_get_property_value_length(p) / 4; ++i) takes = takes || a[i] == takeFocus;
+                }
+                std::free(p);
+                return takes;
+            }
+            xcb_query_tree_reply_t* t = xcb_query_tree_reply(conn, xcb_query_tree(conn, w), nullptr);
+            if (t) {
+                const xcb_window_t* kids = xcb_query_tree_children(t);
+                next.insert(next.end(), kids, kids + xcb_query_tree_children_length(t));
+                std::free(t);
+            }
+        }
+        level = std::move(next);
+    }
+    return false;
+}
+
+}  // namespace
+
+void XInput::AwaitFocus() {
+    if (focusOnPress_ || !conn_) return;
+    xcb_connection_t* conn = c(conn_);
+    xcb_query_pointer_reply_t* at = xcb_query_pointer_reply(conn, xcb_query_pointer(conn, root_), nullptr);
+    if (!at) return;
+    const xcb_window_t top = at->child;
+    std::free(at);
+    if (top == XCB_NONE || !takesFocus(conn, top)) return;
+    // A hand waits until the window it clicked is the one it types into: the window manager gives it the focus
+    // once it has seen the press, which keys sent at once would overtake.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+    while (std::chrono::steady_clock::now() < until) {
+        xcb_get_input_focus_reply_t* f = xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr);
+        const xcb_window_t focus = f ? f->focus : XCB_NONE;
+        std::free(f);
+        if (focus != XCB_NONE && focus != XCB_INPUT_FOCUS_POINTER_ROOT && topOf(conn, root_, focus) == top) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void XInput::Press(int button) {
@@ -125,6 +223,7 @@ void XInput::Click(int x, int y, int button) {
     Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
     Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
     Sync();
+    AwaitFocus();
 }
 
 void XInput::DoubleClick(int x, int y) {
@@ -136,6 +235,24 @@ void XInput::DoubleClick(int x, int y) {
         Fake(XCB_BUTTON_PRESS, 1);
         Fake(XCB_BUTTON_RELEASE, 1);
     }
+    Sync();
+    AwaitFocus();
+}
+
+void XInput::Drag(int x0, int y0, int x1, int y1, int steps, int button) {
+    if (!conn_) return;
+    steps = std::max(steps, 1);
+    Fake(XCB_MOTION_NOTIFY, 0, x0, y0);
+    FocusUnderPointer();
+    Fake(XCB_BUTTON_PRESS, static_cast<uint8_t>(button));
+    Sync();
+    // Each move carried out before the next, as a hand's come one by one: a program that follows the pointer
+    // (or a window manager's move) sees every step.
+    for (int i = 1; i <= steps; ++i) {
+        Fake(XCB_MOTION_NOTIFY, 0, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+        Sync();
+    }
+    Fake(XCB_BUTTON_RELEASE, static_cast<uint8_t>(button));
     Sync();
 }
 
@@ -192,6 +309,22 @@ void XInput::Key(uint32_t sym, const std::vector<uint32_t>& modifiers) {
     Fake(XCB_KEY_RELEASE, k.code);
     if (shift.code) Fake(XCB_KEY_RELEASE, shift.code);
     for (auto it = held.rbegin(); it != held.rend(); ++it) Fake(XCB_KEY_RELEASE, *it);
+    Sync();
+}
+
+void XInput::KeyDown(uint32_t sym) {
+    if (!conn_) return;
+    const Code k = CodeFor(sym);
+    if (!k.code) return;
+    Fake(XCB_KEY_PRESS, k.code);
+    Sync();
+}
+
+void XInput::KeyUp(uint32_t sym) {
+    if (!conn_) return;
+    const Code k = CodeFor(sym);
+    if (!k.code) return;
+    Fake(XCB_KEY_RELEASE, k.code);
     Sync();
 }
 

@@ -1,7 +1,6 @@
 // What a program driving the service component's connection manager without a graphical toolkit needs: a
-// main-thread queue for the pump's items, the outcome of a step, the road's signals, and a capture with no sound
-// to pause. Shared by
-// velkaro-demo and velkaro-soak.
+// main-thread queue for the pump's items, the outcome of a step, the road's signals and the receiver of what they
+// report, and a capture with no sound to pause. Shared by velkaro-demo and velkaro-soak.
 #pragma once
 
 #include <chrono>
@@ -64,6 +63,55 @@ struct Outcome {
         ok = success;
         error = id;
     }
+};
+
+// What the connection manager reported in the current road, and the authentication results of the whole run. A
+// failed send of the share's data is its own outcome (sendFailed), beside the share's start (share).
+class RoadReceiver : public sigslot::has_slots {
+public:
+    void Search(bool stopped, tagVK_SEARCH_STOP_REASON, uc::model::Terminal found) {
+        if (!stopped && !this->found) {
+            this->found = true;
+            terminal = found;
+        }
+        if (stopped) searchEnded = true;
+    }
+    void Connect(bool ok, tagVK_ERROR_ID id) { connect.Set(ok, id); }
+    void Verify(bool ok, tagVK_ERROR_ID id, uint32_t) {
+        ++verifyResults;
+        verify.Set(ok, id);
+    }
+    // The terminal taking the share, or the client's own result of it.
+    void SendAux(bool ok, tagVK_ERROR_ID id) { share.Set(ok, id); }
+    void ServerSendAux() { share.Set(true, 0); }
+    void SendData(bool ok, tagVK_ERROR_ID id) {
+        if (!ok) sendFailed.Set(false, id);
+    }
+    void StopAux(bool ok, tagVK_ERROR_ID id) { stop.Set(ok, id); }
+    void ServerStopAux() { stop.Set(true, 0); }
+    void Disconnect(bool ok, tagVK_ERROR_ID id) { disconnect.Set(ok, id); }
+    void ServerDisconnect(bool, tagVK_ERROR_ID id) {
+        serverEnded = true;
+        serverError = id;
+    }
+    // The connection ended without a disconnect asked for: the terminal's end, or a loss the client reports as the
+    // result of a disconnect.
+    bool Ended() const { return serverEnded || disconnect.done; }
+    int32_t EndError() const { return serverEnded ? serverError : disconnect.error; }
+    void NewRoad() {
+        found = searchEnded = serverEnded = false;
+        serverError = 0;
+        connect = verify = share = sendFailed = stop = disconnect = Outcome{};
+    }
+
+    bool found = false;
+    bool searchEnded = false;
+    uc::model::Terminal terminal;
+    Outcome connect, verify, share, sendFailed, stop, disconnect;
+    bool serverEnded = false;
+    int32_t serverError = 0;
+    int verifyRequests = 0;
+    int verifyResults = 0;
 };
 
 // Connects the connection manager's signals of a road (search to disconnect) to the receiver's slots of these names.

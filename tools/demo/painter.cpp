@@ -1,13 +1,22 @@
 // velkaro-demo-painter: paints the demonstration's moving picture (demo_pattern.h) on the X display of DISPLAY
 // until interrupted. Every part is a window whose background the server paints itself; only the square moves.
-//   velkaro-demo-painter [--time-code]
+//   velkaro-demo-painter [--time-code] [--tone HZ [--marks]]
 // With --time-code it paints instead, for measuring the share, a busy desktop-like picture that scrolls sideways
 // every 10 ms with the time code of time_code.h in its corner, renewed every 2 ms.
-// Prints "painting WxH" once the picture is up.
+// With --tone it plays a sine of HZ (at 0.3 of full scale, 48 kHz stereo) into the default output of the sound
+// server until interrupted; with --marks it also flashes the mark of testkit/av_marks.h once a second and clicks the
+// tone at the same instant: each click is placed in the stream where the server's latency says it will be played
+// when the mark is painted.
+// Prints "painting WxH" once the picture is up, then "tone HZ" once the sound plays, and with --marks "flash US"
+// (CLOCK_MONOTONIC µs) for each flash as it is painted.
+#include <pulse/error.h>
+#include <pulse/simple.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,13 +25,149 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/av_marks.h"
 #include "demo_pattern.h"
-#include "time_code.h"
+#include "testkit/time_code.h"
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void OnSignal(int) { g_stop = 1; }
+// Read by the tone's thread too: a lock-free atomic, which a signal handler may also set.
+std::atomic<int> g_stop{0};
+void OnSignal(int) { g_stop.store(1); }
+
+using velkaro::testkit::MonotonicMicros;
+
+// Set once "painting" is told: "tone" comes after it, so that a reader meets them in this order.
+std::atomic<bool> g_painting{false};
+
+// The flashes: one each period from the first (0 while there are none).
+std::atomic<uint64_t> g_firstFlashUs{0};
+constexpr uint64_t kPeriodUs = velkaro::testkit::kMarkPeriodMs * 1000ull;
+constexpr uint64_t kShowUs = velkaro::testkit::kMarkShowMs * 1000ull;
+
+// Whether the mark shows at us, and when it next changes.
+bool MarkOn(uint64_t us) {
+    const uint64_t first = g_firstFlashUs.load();
+    return first != 0 && us >= first && (us - first) % kPeriodUs < kShowUs;
+}
+uint64_t NextMarkEdge(uint64_t us) {
+    const uint64_t first = g_firstFlashUs.load();
+    if (first == 0) return UINT64_MAX;
+    if (us < first) return first;
+    const uint64_t into = (us - first) % kPeriodUs;
+    return us - into + (into < kShowUs ? kShowUs : kPeriodUs);
+}
+
+// Tells each flash once, when it is painted.
+void TellFlash(uint64_t us) {
+    static uint64_t told = 0;
+    const uint64_t first = g_firstFlashUs.load();
+    if (!MarkOn(us)) return;
+    const uint64_t flash = us - (us - first) % kPeriodUs;
+    if (flash == told) return;
+    told = flash;
+    std::printf("flash %llu\n", static_cast<unsigned long long>(flash));
+    std::fflush(stdout);
+}
+
+// Sleeps until the tick, or the mark's next change when that comes first.
+void SleepUntilTickOrMark(std::chrono::steady_clock::time_point tick) {
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t edge = NextMarkEdge(MonotonicMicros());
+    if (edge != UINT64_MAX) {
+        // Both clocks are CLOCK_MONOTONIC.
+        const auto at = std::chrono::steady_clock::time_point(std::chrono::microseconds(edge));
+        if (at < tick) tick = at;
+    }
+    if (tick > now) std::this_thread::sleep_until(tick);
+}
+
+// The tone, into the default output until the stop; clicks at the flashes once they are scheduled.
+class Tone {
+public:
+    explicit Tone(double hz) : hz_(hz) {}
+    // Ends the sound however the painting ended.
+    ~Tone() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // Opens the stream; false (told on stderr) when the server cannot be reached.
+    bool Start() {
+        constexpr uint32_t kFrameBytes = 4;
+        pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
+        // A short buffer: the click lands where the latency says, and that latency stays small.
+        pa_buffer_attr attr{static_cast<uint32_t>(-1), kRate / 1000 * 30 * kFrameBytes, static_cast<uint32_t>(-1),
+                            kRate / 1000 * 10 * kFrameBytes, static_cast<uint32_t>(-1)};
+        int error = 0;
+        stream_ = pa_simple_new(nullptr, "velkaro-demo-painter", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr,
+                                &attr, &error);
+        if (stream_ == nullptr) {
+            std::fprintf(stderr, "velkaro-demo-painter: no sound output: %s\n", pa_strerror(error));
+            return false;
+        }
+        thread_ = std::thread([this] { Run(); });
+        return true;
+    }
+
+private:
+    static constexpr int kRate = 48000;
+    static constexpr int kBlock = kRate / 100;
+
+    void Run() {
+        std::vector<int16_t> block(static_cast<size_t>(kBlock) * 2);
+        uint64_t written = 0;     // frames written so far
+        int64_t clickFrame = -1;  // the frame where the next click begins, once placed
+        uint64_t nextFlash = 0;   // the flash to click next
+        bool told = false;
+        // Where the next frame to write will be played (µs), from the latency after the last write.
+        uint64_t nextPlayUs = 0;
+        while (g_stop == 0 && !stop_.load()) {
+            if (nextFlash == 0) nextFlash = g_firstFlashUs.load();
+            if (nextFlash != 0 && nextPlayUs != 0 && clickFrame < 0) {
+                // A flash whose sound is already written goes without a click.
+                while (nextFlash < nextPlayUs) nextFlash += kPeriodUs;
+                // Placed shortly before it is written, from a fresh latency.
+                if (nextFlash - nextPlayUs < 50000) {
+                    clickFrame = static_cast<int64_t>(written + (nextFlash - nextPlayUs) * kRate / 1000000);
+                    nextFlash += kPeriodUs;
+                }
+            }
+            for (int f = 0; f < kBlock; ++f) {
+                const int64_t n = static_cast<int64_t>(written) + f;
+                double v = velkaro::testkit::kToneLevel * std::sin(2.0 * M_PI * hz_ * static_cast<double>(n) / kRate);
+                if (clickFrame >= 0 && n >= clickFrame && n < clickFrame + 2 * velkaro::testkit::kClickFrames) {
+                    v = n < clickFrame + velkaro::testkit::kClickFrames ? velkaro::testkit::kClickLevel
+                                                                       : -velkaro::testkit::kClickLevel;
+                }
+                const auto sample = static_cast<int16_t>(std::lround(v * 32767));
+                block[2 * f] = block[2 * f + 1] = sample;
+            }
+            written += kBlock;
+            if (clickFrame >= 0 && static_cast<int64_t>(written) >= clickFrame + 2 * velkaro::testkit::kClickFrames) {
+                clickFrame = -1;
+            }
+            int error = 0;
+            if (pa_simple_write(stream_, block.data(), block.size() * sizeof(int16_t), &error) < 0) {
+                std::fprintf(stderr, "velkaro-demo-painter: the sound output failed: %s\n", pa_strerror(error));
+                break;
+            }
+            const pa_usec_t latency = pa_simple_get_latency(stream_, &error);
+            if (latency != static_cast<pa_usec_t>(-1)) nextPlayUs = MonotonicMicros() + latency;
+            if (!told && g_painting.load()) {
+                std::printf("tone %g\n", hz_);
+                std::fflush(stdout);
+                told = true;
+            }
+        }
+        pa_simple_free(stream_);
+        stream_ = nullptr;
+    }
+
+    double hz_;
+    pa_simple* stream_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 xcb_window_t Window(xcb_connection_t* c, xcb_screen_t* s, int x, int y, int w, int h, uint32_t rgb) {
     const xcb_window_t window = xcb_generate_id(c);
@@ -98,10 +243,11 @@ xcb_rectangle_t Rect(int x, int y, int w, int h) {
 // The time-code picture on the root window until interrupted. The corner is drawn off screen and copied in one
 // request, so a capture sees either the old code or the new one, never half of each.
 int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
-    using velkaro::demo::TimeCodeEdge;
+    using velkaro::testkit::TimeCodeEdge;
     const int w = s->width_in_pixels, h = s->height_in_pixels;
-    const int codeW = TimeCodeEdge(velkaro::demo::kTimeCodeColumns, w);
-    const int codeH = TimeCodeEdge(velkaro::demo::kTimeCodeRows, w);
+    const int codeW = TimeCodeEdge(velkaro::testkit::kTimeCodeColumns, w);
+    const int codeH = TimeCodeEdge(velkaro::testkit::kTimeCodeRows, w);
+    const int markSide = velkaro::testkit::MarkSide(w);
     const xcb_window_t root = s->root;
     const xcb_pixmap_t strip = xcb_generate_id(c), code = xcb_generate_id(c);
     xcb_create_pixmap(c, 24, strip, root, static_cast<uint16_t>(2 * w), static_cast<uint16_t>(h));
@@ -128,17 +274,23 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
         if (ms / kScrollEveryMs != lastScroll) {
             lastScroll = ms / kScrollEveryMs;
             const int offset = static_cast<int>(lastScroll * kScrollEveryMs * kPixelsPerSecond / 1000 % w);
-            // Everything but the corner.
+            // Everything but the corner and the mark's square, which only their own fills touch.
             xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + codeW), 0, static_cast<int16_t>(codeW), 0,
                           static_cast<uint16_t>(w - codeW), static_cast<uint16_t>(codeH));
+            xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset + markSide), static_cast<int16_t>(codeH),
+                          static_cast<int16_t>(markSide), static_cast<int16_t>(codeH),
+                          static_cast<uint16_t>(w - markSide), static_cast<uint16_t>(h - codeH));
             xcb_copy_area(c, strip, root, gc, static_cast<int16_t>(offset), static_cast<int16_t>(codeH), 0,
-                          static_cast<int16_t>(codeH), static_cast<uint16_t>(w), static_cast<uint16_t>(h - codeH));
+                          static_cast<int16_t>(codeH), static_cast<uint16_t>(markSide),
+                          static_cast<uint16_t>(h - codeH - markSide));
         }
-        const uint32_t value = static_cast<uint32_t>(velkaro::demo::MonotonicMicros());
+        const uint64_t us = velkaro::testkit::MonotonicMicros();
+        Fill(c, root, gc, MarkOn(us) ? 0xFFFFFF : 0x000000, {Rect(0, h - markSide, markSide, markSide)});
+        const uint32_t value = static_cast<uint32_t>(velkaro::testkit::MonotonicMicros());
         std::vector<xcb_rectangle_t> on;
-        for (int row = 0; row < velkaro::demo::kTimeCodeRows; ++row)
-            for (int column = 0; column < velkaro::demo::kTimeCodeColumns; ++column)
-                if (velkaro::demo::TimeCodeCellOn(value, column, row))
+        for (int row = 0; row < velkaro::testkit::kTimeCodeRows; ++row)
+            for (int column = 0; column < velkaro::testkit::kTimeCodeColumns; ++column)
+                if (velkaro::testkit::TimeCodeCellOn(value, column, row))
                     on.push_back(Rect(TimeCodeEdge(column, w), TimeCodeEdge(row, w),
                                       TimeCodeEdge(column + 1, w) - TimeCodeEdge(column, w),
                                       TimeCodeEdge(row + 1, w) - TimeCodeEdge(row, w)));
@@ -146,15 +298,17 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
         Fill(c, code, gc, 0xFFFFFF, on);
         xcb_copy_area(c, code, root, gc, 0, 0, 0, 0, static_cast<uint16_t>(codeW), static_cast<uint16_t>(codeH));
         Sync(c);
+        TellFlash(us);
         if (!announced) {
             std::printf("painting %dx%d\n", w, h);
             std::fflush(stdout);
             announced = true;
+            g_painting.store(true);
         }
         next += kCodeEvery;
         const auto now = clock::now();
         if (next < now) next = now;
-        std::this_thread::sleep_until(next);
+        SleepUntilTickOrMark(next);
     }
     xcb_disconnect(c);
     return 0;
@@ -163,9 +317,23 @@ int PaintTimeCode(xcb_connection_t* c, xcb_screen_t* s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool timeCode = argc == 2 && std::strcmp(argv[1], "--time-code") == 0;
-    if (argc > 2 || (argc == 2 && !timeCode)) {
-        std::fprintf(stderr, "usage: velkaro-demo-painter [--time-code]\n");
+    bool timeCode = false, marks = false;
+    double toneHz = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--time-code") == 0) {
+            timeCode = true;
+        } else if (std::strcmp(argv[i], "--marks") == 0) {
+            marks = true;
+        } else if (std::strcmp(argv[i], "--tone") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            toneHz = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(toneHz >= 20 && toneHz <= 20000)) toneHz = -1;
+        } else {
+            toneHz = -1;
+        }
+    }
+    if (toneHz < 0 || (marks && toneHz == 0)) {
+        std::fprintf(stderr, "usage: velkaro-demo-painter [--time-code] [--tone HZ [--marks]]\n");
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -176,6 +344,13 @@ int main(int argc, char** argv) {
     }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    // Whole milliseconds, a moment ahead: the picture and the sound are both under way by then.
+    if (marks) g_firstFlashUs.store((MonotonicMicros() + 1500000) / 1000 * 1000);
+    Tone tone(toneHz);
+    if (toneHz > 0 && !tone.Start()) {
+        xcb_disconnect(c);
+        return 1;
+    }
     xcb_screen_t* s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     if (timeCode) return PaintTimeCode(c, s);
     const int w = s->width_in_pixels, h = s->height_in_pixels;
@@ -189,19 +364,39 @@ int main(int argc, char** argv) {
     }
     const int side = h / 5, top = h * 2 / 5;
     const xcb_window_t square = Window(c, s, 0, top, side, side, velkaro::demo::kSquareRgb);
+    // The mark: a white window over the corner, mapped while it shows.
+    const int markSide = velkaro::testkit::MarkSide(w);
+    const xcb_window_t mark = marks ? Window(c, s, 0, h - markSide, markSide, markSide, 0xFFFFFF) : 0;
+    if (marks) xcb_unmap_window(c, mark);
+    bool markShown = false;
     Sync(c);
     std::printf("painting %dx%d\n", w, h);
     std::fflush(stdout);
+    g_painting.store(true);
     const auto t0 = std::chrono::steady_clock::now();
     const int span = w - side, period = 2 * velkaro::demo::kCrossingMs;
+    auto tick = t0;
     while (g_stop == 0 && xcb_connection_has_error(c) == 0) {
-        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - t0).count() % period;
-        const long long along = ms < velkaro::demo::kCrossingMs ? ms : period - ms;
-        const uint32_t x = static_cast<uint32_t>(span * along / velkaro::demo::kCrossingMs);
-        xcb_configure_window(c, square, XCB_CONFIG_WINDOW_X, &x);
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= tick) {
+            const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - t0).count() % period;
+            const long long along = ms < velkaro::demo::kCrossingMs ? ms : period - ms;
+            const uint32_t x = static_cast<uint32_t>(span * along / velkaro::demo::kCrossingMs);
+            xcb_configure_window(c, square, XCB_CONFIG_WINDOW_X, &x);
+            tick = now + std::chrono::milliseconds(20);
+        }
+        const uint64_t us = MonotonicMicros();
+        if (marks && MarkOn(us) != markShown) {
+            markShown = !markShown;
+            if (markShown) {
+                xcb_map_window(c, mark);
+            } else {
+                xcb_unmap_window(c, mark);
+            }
+        }
         Sync(c);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (marks) TellFlash(us);
+        SleepUntilTickOrMark(tick);
     }
     xcb_disconnect(c);
     return 0;

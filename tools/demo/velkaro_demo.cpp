@@ -4,7 +4,9 @@
 // search, connect, authentication (the terminal's certificate pinned on first use), the share (with the sending
 // token), its stop, disconnect and the client's end.
 //   velkaro-demo --terminal ADDRESS --search-port P --https-port H --control-port C --logs DIR --work DIR
-//                [--share-seconds N] [--until authenticate]
+//                [--share-seconds N] [--until authenticate] [--sound]
+// With --sound the share carries the computer's sound as the programs' does, through the device layer's audio
+// loopback on the default output of the sound server (PULSE_SERVER); without it no sound is captured.
 // The client's support folder (settings, records, logs) goes under --logs. The password is VELKARO_DEMO_PASSWORD
 // (default below), never printed. Each step prints "<step>: ok"; the first that fails prints
 // "velkaro-demo: <step> failed: <why>" and the program exits with 1 (2 for bad arguments).
@@ -17,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "AppController.h"
 #include "brinx/base/base_func.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/ScreenShootManager.h"
@@ -34,42 +37,11 @@ using uc::model::connection::ConnectionMgr;
 using velkaro::demo::MainQueue;
 using velkaro::demo::NoSound;
 using velkaro::demo::Outcome;
-
-class Receiver : public sigslot::has_slots {
-public:
-    void Search(bool stopped, tagVK_SEARCH_STOP_REASON, uc::model::Terminal terminal) {
-        if (!stopped && !found) {
-            found = true;
-            this->terminal = terminal;
-        }
-        if (stopped) searchEnded = true;
-    }
-    void Connect(bool ok, tagVK_ERROR_ID id) { connect.Set(ok, id); }
-    void Verify(bool ok, tagVK_ERROR_ID id, uint32_t) { verify.Set(ok, id); }
-    // The terminal taking the share, or the client's own result of it.
-    void SendAux(bool ok, tagVK_ERROR_ID id) { share.Set(ok, id); }
-    void ServerSendAux() { share.Set(true, 0); }
-    void SendData(bool ok, tagVK_ERROR_ID id) {
-        if (!ok) share.Set(false, id);
-    }
-    void StopAux(bool ok, tagVK_ERROR_ID id) { stop.Set(ok, id); }
-    void ServerStopAux() { stop.Set(true, 0); }
-    void Disconnect(bool ok, tagVK_ERROR_ID id) { disconnect.Set(ok, id); }
-    void ServerDisconnect(bool, tagVK_ERROR_ID id) {
-        serverEnded = true;
-        serverError = id;
-    }
-
-    bool found = false;
-    bool searchEnded = false;
-    uc::model::Terminal terminal;
-    Outcome connect, verify, share, stop, disconnect;
-    bool serverEnded = false;
-    int32_t serverError = 0;
-};
+using Receiver = velkaro::demo::RoadReceiver;
 
 VKClient* g_client = nullptr;
 MainQueue g_queue;
+bool g_sound = false;
 
 // Ends what runs (the client's pump, the projection client, the capture) before the program exits.
 void End() {
@@ -79,6 +51,8 @@ void End() {
     }
     g_queue.Drop();
     ScreenShootManager::destory();
+    // As a host does when it terminates: the loopback stops recording before the process goes.
+    if (g_sound) AppController::getAudioInstance()->applicationWillTerminate();
 }
 
 [[noreturn]] void Fail(const char* step, const std::string& why) {
@@ -92,19 +66,22 @@ void Ok(const char* step, const std::string& detail = "") {
     std::fflush(stdout);
 }
 
-// Runs the main queue until the outcome arrives; a refusal, the terminal's end or the time-out fails the step.
-void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, const Outcome& outcome, int ms) {
-    if (!g_queue.RunUntil(manager, [&] { return outcome.done || receiver.serverEnded; }, ms)) {
+// Runs the main queue until the outcome (or the failure that stands for it) arrives; a refusal, the terminal's end
+// or the time-out fails the step.
+void Await(const char* step, ConnectionMgr& manager, const Receiver& receiver, const Outcome& outcome, int ms,
+           const Outcome& failure = Outcome{}) {
+    if (!g_queue.RunUntil(manager, [&] { return outcome.done || failure.done || receiver.serverEnded; }, ms)) {
         Fail(step, "no answer within " + std::to_string(ms) + " ms");
     }
-    if (!outcome.done) Fail(step, "the terminal ended the connection (" + std::to_string(receiver.serverError) + ")");
-    if (!outcome.ok) Fail(step, "refused with error " + std::to_string(outcome.error));
+    const Outcome& got = outcome.done ? outcome : failure;
+    if (!got.done) Fail(step, "the terminal ended the connection (" + std::to_string(receiver.serverError) + ")");
+    if (!got.ok) Fail(step, "refused with error " + std::to_string(got.error));
 }
 
 int Usage() {
     std::fprintf(stderr,
                  "usage: velkaro-demo --terminal ADDRESS --search-port P --https-port H --control-port C "
-                 "--logs DIR --work DIR [--share-seconds N] [--until authenticate]\n");
+                 "--logs DIR --work DIR [--share-seconds N] [--until authenticate] [--sound]\n");
     return 2;
 }
 
@@ -115,6 +92,10 @@ int main(int argc, char** argv) {
     int searchPort = 0, httpsPort = 0, controlPort = 0, shareSeconds = 4;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--sound") {
+            g_sound = true;
+            continue;
+        }
         if (i + 1 >= argc) return Usage();
         std::string value = argv[++i];
         if (arg == "--terminal") {
@@ -160,8 +141,9 @@ int main(int argc, char** argv) {
     }
     Ok("settings", support);
 
+    // The screen capture takes the audio loopback controller by itself.
     static NoSound noSound;
-    ScreenShootManager::setAudioControl(&noSound);
+    if (!g_sound) ScreenShootManager::setAudioControl(&noSound);
     tagSARVO_S_SCREEN_INFO screen{};
     CConfigManager::CaptureScreenInfoCallback(&screen);
     if (screen.width == 0 || screen.height == 0) Fail("capture", "no screen (is DISPLAY an X server?)");
@@ -193,14 +175,15 @@ int main(int argc, char** argv) {
 
     if (until.empty()) {
         if (!manager.SendAux()) Fail("share", "the client refused the request");
-        Await("share", manager, receiver, receiver.share, 15000);
+        // A failed send of the share's data fails the share as its refusal would.
+        Await("share", manager, receiver, receiver.share, 15000, receiver.sendFailed);
         Ok("share");
         // The share runs while the main thread goes on taking the pump's items.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(shareSeconds);
         g_queue.RunUntil(manager, [&] { return receiver.serverEnded || std::chrono::steady_clock::now() >= end; },
                          shareSeconds * 1000 + 100);
         if (receiver.serverEnded) Fail("share", "the terminal ended the connection");
-        if (receiver.share.done && !receiver.share.ok) Fail("share", "sending failed");
+        if (receiver.sendFailed.done || (receiver.share.done && !receiver.share.ok)) Fail("share", "sending failed");
         if (!manager.StopAux()) Fail("stop", "the client refused the request");
         Await("stop", manager, receiver, receiver.stop, 10000);
         Ok("stop");

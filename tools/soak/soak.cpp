@@ -12,6 +12,8 @@
 // With --restarts each cycle loses the terminal (SIGKILL) at the next of its kill points, in every step and before
 // and after the terminal's answers (kKillPoints): the client must report the loss within 4 s of it, and once the
 // terminal is back on the same ports connect, share and disconnect again with nothing left over.
+// Every tenth cycle shares the computer's sound too: a sound server of the run's own plays the painter's 1 kHz tone,
+// the client's audio loopback takes it, and the terminal must hear the tone; the other cycles share no sound.
 //   velkaro-soak [--cycles N] [--restarts] [--share-seconds S] [--work DIR]
 // N defaults to 1000 (20 with --restarts), S to 2. The work folder (made when missing; a temporary one by default,
 // removed at the end) holds the client's settings and logs and the terminal's files. Exit status 0 when every
@@ -41,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "AppController.h"
 #include "brinx/base/base_func.h"
 #include "davocommon/LogFactory.h"
 #include "plumet/ConfigManager.h"
@@ -48,6 +51,8 @@
 #include "plumet/ServiceModel.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 #include "testkit/child.h"
+#include "testkit/pulse.h"
+#include "testkit/terminal_sound.h"
 #include "testkit/xvfb.h"
 
 #include "main_queue.h"
@@ -60,8 +65,8 @@ using Clock = std::chrono::steady_clock;
 using uc::model::VKClient;
 using uc::model::connection::ConnectionMgr;
 using velkaro::demo::MainQueue;
-using velkaro::demo::NoSound;
 using velkaro::demo::Outcome;
+using Receiver = velkaro::demo::RoadReceiver;
 using velkaro::testkit::Child;
 using velkaro::testkit::ChildOptions;
 using velkaro::testkit::Xvfb;
@@ -232,53 +237,20 @@ std::vector<std::string> LogsOverTheirLimits(const std::string& logs) {
     return out;
 }
 
-// ---- The client's side ----
+// ---- Sound every tenth cycle ----
 
-// What the connection manager reported in the current road, and the authentication results of the whole run.
-class Receiver : public sigslot::has_slots {
+constexpr int kSoundEvery = 10;
+bool SoundCycle(int cycle) { return cycle % kSoundEvery == 0; }
+
+// The capture's start and stop reach the audio loopback only in a cycle that shares sound; otherwise the sound
+// stays paused.
+class SoundCycles : public ScreenShootAudioControl {
 public:
-    void Search(bool stopped, tagVK_SEARCH_STOP_REASON, uc::model::Terminal found) {
-        if (!stopped && !this->found) {
-            this->found = true;
-            terminal = found;
-        }
-        if (stopped) searchEnded = true;
+    void setAudioPauseFlag(bool pause) override {
+        AppController* loopback = AppController::getAudioInstance();
+        if (loopback != nullptr) loopback->setAudioPauseFlag(pause || !on);
     }
-    void Connect(bool ok, tagVK_ERROR_ID id) { connect.Set(ok, id); }
-    void Verify(bool ok, tagVK_ERROR_ID id, uint32_t) {
-        ++verifyResults;
-        verify.Set(ok, id);
-    }
-    void SendAux(bool ok, tagVK_ERROR_ID id) { share.Set(ok, id); }
-    void ServerSendAux() { share.Set(true, 0); }
-    void SendData(bool ok, tagVK_ERROR_ID id) {
-        if (!ok) sendFailed.Set(false, id);
-    }
-    void StopAux(bool ok, tagVK_ERROR_ID id) { stop.Set(ok, id); }
-    void ServerStopAux() { stop.Set(true, 0); }
-    void Disconnect(bool ok, tagVK_ERROR_ID id) { disconnect.Set(ok, id); }
-    void ServerDisconnect(bool, tagVK_ERROR_ID id) {
-        serverEnded = true;
-        serverError = id;
-    }
-    // The connection ended without a disconnect asked for: the terminal's end, or a loss the client reports as the
-    // result of a disconnect.
-    bool Ended() const { return serverEnded || disconnect.done; }
-    int32_t EndError() const { return serverEnded ? serverError : disconnect.error; }
-    void NewRoad() {
-        found = searchEnded = serverEnded = false;
-        serverError = 0;
-        connect = verify = share = sendFailed = stop = disconnect = Outcome{};
-    }
-
-    bool found = false;
-    bool searchEnded = false;
-    uc::model::Terminal terminal;
-    Outcome connect, verify, share, sendFailed, stop, disconnect;
-    bool serverEnded = false;
-    int32_t serverError = 0;
-    int verifyRequests = 0;
-    int verifyResults = 0;
+    bool on = false;
 };
 
 // ---- The fake terminal program ----
@@ -291,7 +263,7 @@ public:
     // Starts it (on the ports of its first start once it had one); false with the reason in why.
     bool Start(std::string* why) {
         std::vector<std::string> args = {"--address", kAddress, "--frames",    work_ + "/frames", "--work", work_,
-                                         "--pictures", "0",     "--kill-file", killFile_};
+                                         "--pictures", "0",     "--kill-file", killFile_,         "--sound"};
         if (ports_[0] != 0) {
             args.push_back("--ports");
             args.push_back(std::to_string(ports_[0]) + "," + std::to_string(ports_[1]) + "," +
@@ -426,13 +398,14 @@ constexpr size_t kKillPointCount = sizeof kKillPoints / sizeof kKillPoints[0];
 class Soak {
 public:
     Soak(ConnectionMgr& manager, MainQueue& queue, Receiver& receiver, Terminal& terminal, std::string logs,
-         int shareSeconds)
+         int shareSeconds, SoundCycles& sound)
         : manager_(manager),
           queue_(queue),
           r_(receiver),
           terminal_(terminal),
           logs_(std::move(logs)),
-          shareSeconds_(shareSeconds) {}
+          shareSeconds_(shareSeconds),
+          sound_(sound) {}
 
     std::map<std::string, int> failures;
     // Run just before and once the authentication went through.
@@ -451,6 +424,7 @@ public:
     bool Road(int cycle, const KillPoint* point = nullptr) {
         r_.NewRoad();
         point_ = point;
+        sound_.on = SoundCycle(cycle);
         killedAt_ = Clock::time_point{};
         connected_ = authenticated_ = false;
         const bool whole = Steps(cycle);
@@ -641,6 +615,8 @@ private:
                 Fail(cycle, "share: the terminal did not report it");
             } else if (decoded <= decoded_) {
                 Fail(cycle, "share: no picture reached the terminal");
+            } else {
+                CheckSound(cycle, line);
             }
             decoded_ = std::max(decoded_, decoded);
         }
@@ -652,6 +628,20 @@ private:
         const bool ended = Await(cycle, "disconnect", r_.disconnect);
         connected_ = false;
         return ended;
+    }
+
+    // The share's sound as the terminal heard it: the tone in a sound cycle, nothing in another.
+    void CheckSound(int cycle, const std::string& line) {
+        velkaro::testkit::TerminalSound::Counts counts;
+        velkaro::testkit::ToneReading tone;
+        if (!velkaro::testkit::TerminalSound::Parse(line, &counts, &tone)) {
+            Fail(cycle, "share: the terminal told nothing of the sound", line);
+        } else if (!SoundCycle(cycle) && counts.packets > 0) {
+            Fail(cycle, "share: sound went out in a cycle without it", line);
+        } else if (SoundCycle(cycle) && (counts.packets == 0 || counts.malformed > 0 || tone.hz < 990 ||
+                                         tone.hz > 1010 || tone.purity < 0.9)) {
+            Fail(cycle, "share: the terminal did not hear the tone", line);
+        }
     }
 
     // A road that ended early leaves no connection behind.
@@ -682,6 +672,7 @@ private:
     std::string logs_;
     int shareSeconds_;
     const KillPoint* point_ = nullptr;
+    SoundCycles& sound_;
     Clock::time_point killedAt_{};
     bool connected_ = false;
     bool authenticated_ = false;
@@ -826,8 +817,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     setenv("DISPLAY", xvfb.display().c_str(), 1);
-    Child painter(Sibling("velkaro-demo-painter"), {}, {"DISPLAY=" + xvfb.display()});
-    if (painter.WaitLine("painting", 20000).empty()) {
+    // The sound server, its default output the painter's tone; from here on this process and its children use it.
+    velkaro::testkit::PulseServer pulse;
+    if (!pulse.ok()) {
+        std::fprintf(stderr, "velkaro-soak: no sound server: %s\n", pulse.error().c_str());
+        return 1;
+    }
+    Child painter(Sibling("velkaro-demo-painter"), {"--tone", "1000"}, {"DISPLAY=" + xvfb.display()});
+    if (painter.WaitLine("painting", 20000).empty() || painter.WaitLine("tone", 20000).empty()) {
         std::fprintf(stderr, "velkaro-soak: the painter did not start: %s\n", painter.output().c_str());
         return 1;
     }
@@ -849,8 +846,10 @@ int main(int argc, char** argv) {
                  << "\ngroup-port=" << terminal.port(0) << "\nsearch-max-terminal-num=1\nsearch-over-time=5000"
                  << "\ntcp-port=" << terminal.port(2) << "\nhttps-port=" << terminal.port(1) << "\n";
     }
-    // The host's own log (the service component's process log) lives as long as the process: opened first.
+    // The host's own log (the service component's process log) lives as long as the process: opened first. So does
+    // the audio loopback, which records the default output from its first use to the host's end.
     davo::util::LogFactory::Instance();
+    AppController::getAudioInstance();
     const std::map<int, std::string> descriptorsBefore = Descriptors();
     std::multiset<std::string> threadsBefore = Threads();
 
@@ -876,15 +875,16 @@ int main(int argc, char** argv) {
         if (it != kept.end()) kept.erase(it);
     }
     for (const std::string& name : kept) {
-        if ((name == "sarvo_msgp" || name == "kelto_timer") && threadsBefore.count(name) == 0) {
+        // The audio loopback's sender starts with its first sound, whenever that comes, and lives to the end.
+        if ((name == "sarvo_msgp" || name == "kelto_timer" || name == "audio_send") && threadsBefore.count(name) == 0) {
             threadsBefore.insert(name);
         } else {
             early.emplace_back("thread left after an uninit", name);
         }
     }
 
-    static NoSound noSound;
-    ScreenShootManager::setAudioControl(&noSound);
+    static SoundCycles sound;
+    ScreenShootManager::setAudioControl(&sound);
     tagSARVO_S_SCREEN_INFO screen{};
     CConfigManager::CaptureScreenInfoCallback(&screen);
     if (screen.width == 0 || screen.height == 0) {
@@ -907,7 +907,7 @@ int main(int argc, char** argv) {
     velkaro::demo::ConnectRoad(manager, receiver);
     manager.SetObserver(&queue);
 
-    Soak soak(manager, queue, receiver, terminal, logs, shareSeconds);
+    Soak soak(manager, queue, receiver, terminal, logs, shareSeconds, sound);
     for (const auto& [kind, detail] : early) soak.Fail(0, kind, detail);
     std::vector<std::string> missed;
     std::map<int, Reading> readings;
@@ -1037,6 +1037,7 @@ int main(int argc, char** argv) {
     kelto_sarvo_client_uninit();
     queue.Drop();
     ScreenShootManager::destory();
+    AppController::getAudioInstance()->applicationWillTerminate();
     if (!held.Same()) soak.Fail(cycles, "descriptor 0 is not the host's after the end");
     for (const auto& [fd, target] : Descriptors()) {
         const auto before = descriptorsBefore.find(fd);
@@ -1048,7 +1049,9 @@ int main(int argc, char** argv) {
         const auto it = threadsAfter.find(name);
         if (it != threadsAfter.end()) threadsAfter.erase(it);
     }
-    for (const std::string& name : threadsAfter) soak.Fail(cycles, "thread left after the end", name);
+    for (const std::string& name : threadsAfter) {
+        if (name != "audio_send") soak.Fail(cycles, "thread left after the end", name);
+    }
     if (soak.ExtraVerifyResults() > 0) soak.Fail(cycles, "authentication answered twice");
     for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycles, "log over its limit", over);
 

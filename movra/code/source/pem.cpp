@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hexdigit/hex_digit.h"
 #include "sec_algtable.h"
 #include "sec_cid.h"
 #include "sec_cipher.h"
@@ -500,19 +501,6 @@ const char* findBefore(const char* from, const char* limit, const char* what) {
     return at != nullptr && at < limit ? at : nullptr;
 }
 
-int hexValue(char ch) {
-    if (ch >= '0' && ch <= '9') {
-        return ch - '0';
-    }
-    if (ch >= 'a' && ch <= 'f') {
-        return ch - 'a' + 10;
-    }
-    if (ch >= 'A' && ch <= 'F') {
-        return ch - 'A' + 10;
-    }
-    return -1;
-}
-
 // Reads the Proc-Type header: 0 plain, 1 encrypted (position after the word in *pos), -1 after reporting.
 int readProcType(const char** pos, const char* limit) {
     const char* at = findBefore(*pos, limit, "Proc-Type:");
@@ -619,8 +607,8 @@ int readDekInfo(const char** pos, const char* limit, Dek* dek) {
             return 0;
         }
         for (size_t i = 0; i < textLength; i += 2) {
-            int high = hexValue(at[i]);
-            int low = hexValue(at[i + 1]);
+            int high = hexdigit::Value(at[i]);
+            int low = hexdigit::Value(at[i + 1]);
             if (high < 0 || low < 0) {
                 return 0;
             }

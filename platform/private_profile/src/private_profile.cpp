@@ -21,6 +21,7 @@
 
 #include "brinx/base/base_type_bytes.h"
 #include "brinx/base/base_type_string.h"
+#include "hexdigit/hex_digit.h"
 
 namespace {
 
@@ -328,13 +329,9 @@ unsigned toInt(const std::string& v) {
     }
     unsigned result = 0;
     for (; i < v.size(); ++i) {
-        const char c = v[i];
-        unsigned d;
-        if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-        else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-        else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-        else break;
-        result = result * base + d;  // wraps like the 32-bit original
+        const int d = hexdigit::Value(v[i]);
+        if (d < 0 || static_cast<unsigned>(d) >= base) break;
+        result = result * base + static_cast<unsigned>(d);  // wraps like the 32-bit original
     }
     return negative ? 0u - result : result;
 }

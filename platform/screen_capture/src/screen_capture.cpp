@@ -4,6 +4,7 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -25,6 +26,7 @@ struct sc_display {
     uint8_t* shmaddr = nullptr;
     size_t shmsize = 0;
     std::vector<uint8_t> pixels;  // the picture handed out
+    std::vector<uint8_t> cover;   // per pixel: 1 under a kept-out window, 2 once painted over
 };
 
 namespace {
@@ -100,9 +102,136 @@ void DrawCursor(uint8_t* pixels, uint32_t width, uint32_t height, int32_t x, int
     }
 }
 
+std::mutex g_keptOutMutex;
+std::vector<uint32_t> g_keptOut;
+
+struct Area {
+    int32_t x0, y0, x1, y1;  // x1, y1 excluded
+};
+
+// Where the kept-out windows that are viewable cover the drawable, in its coordinates. The requests of all the
+// windows go out at once: one wait for the replies.
+std::vector<Area> KeptOutAreas(sc_display* d, xcb_drawable_t drawable) {
+    std::vector<uint32_t> windows;
+    {
+        std::lock_guard<std::mutex> guard(g_keptOutMutex);
+        windows = g_keptOut;
+    }
+    std::vector<Area> out;
+    if (windows.empty()) return out;
+    struct Ask {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_shape_get_rectangles_cookie_t shape;
+        xcb_get_geometry_cookie_t geometry;
+    };
+    std::vector<Ask> asks;
+    for (uint32_t w : windows) {
+        asks.push_back(Ask{xcb_get_window_attributes(d->conn, w), xcb_translate_coordinates(d->conn, w, drawable, 0, 0),
+                           xcb_shape_get_rectangles(d->conn, w, XCB_SHAPE_SK_BOUNDING), xcb_get_geometry(d->conn, w)});
+    }
+    for (const Ask& a : asks) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(d->conn, a.attributes, nullptr);
+        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(d->conn, a.origin, nullptr);
+        xcb_shape_get_rectangles_reply_t* shape = xcb_shape_get_rectangles_reply(d->conn, a.shape, nullptr);
+        xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(d->conn, a.geometry, nullptr);
+        if (attributes != nullptr && origin != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            const int32_t ox = origin->dst_x, oy = origin->dst_y;
+            if (shape != nullptr) {
+                // The bounding region, relative to the window's origin (its whole box when it is not shaped).
+                const xcb_rectangle_t* r = xcb_shape_get_rectangles_rectangles(shape);
+                for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(shape); ++i)
+                    out.push_back(Area{ox + r[i].x, oy + r[i].y, ox + r[i].x + r[i].width, oy + r[i].y + r[i].height});
+            } else if (geometry != nullptr) {
+                // A server without the shape extension: the window's box.
+                const int32_t b = geometry->border_width;
+                out.push_back(Area{ox - b, oy - b, ox + geometry->width + b, oy + geometry->height + b});
+            }
+        }
+        std::free(attributes);
+        std::free(origin);
+        std::free(shape);
+        std::free(geometry);
+    }
+    return out;
+}
+
+// Paints the pixels under the areas with the nearest pixels of the picture outside them: first along each
+// column, from the nearer of the pixels above and below; then what is left (columns covered from top to bottom,
+// such as a strip down a side) along each row, from the nearer of the painted or free pixels left and right.
+void PaintOver(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, const std::vector<Area>& areas) {
+    const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
+    bool any = false;
+    for (const Area& a : areas) any = any || (std::min(a.x1, w) > std::max(a.x0, 0) && std::min(a.y1, h) > std::max(a.y0, 0));
+    if (!any) return;
+    std::vector<uint8_t>& cover = d->cover;
+    cover.assign(static_cast<size_t>(width) * height, 0);
+    std::vector<uint8_t> columns(width, 0), rows(height, 0);
+    for (const Area& a : areas) {
+        const int32_t x0 = std::max(a.x0, 0), x1 = std::min(a.x1, w), y0 = std::max(a.y0, 0), y1 = std::min(a.y1, h);
+        if (x1 <= x0 || y1 <= y0) continue;
+        for (int32_t y = y0; y < y1; ++y) {
+            std::memset(&cover[static_cast<size_t>(y) * width + x0], 1, static_cast<size_t>(x1 - x0));
+            rows[y] = 1;
+        }
+        std::memset(&columns[x0], 1, static_cast<size_t>(x1 - x0));
+    }
+    const auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * width + x; };
+    const auto copy = [&](size_t to, size_t from) {
+        std::memcpy(&pixels[to * 4], &pixels[from * 4], 4);
+        cover[to] = 2;
+    };
+    for (int32_t x = 0; x < w; ++x) {
+        if (!columns[x]) continue;
+        for (int32_t y = 0; y < h;) {
+            if (cover[at(x, y)] != 1) {
+                ++y;
+                continue;
+            }
+            const int32_t start = y;
+            while (y < h && cover[at(x, y)] == 1) ++y;
+            const int32_t above = start - 1, below = y;
+            if (above < 0 && below >= h) continue;
+            for (int32_t k = start; k < y; ++k)
+                copy(at(x, k), at(x, below >= h || (above >= 0 && k - above <= below - k) ? above : below));
+        }
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        if (!rows[y]) continue;
+        for (int32_t x = 0; x < w;) {
+            if (cover[at(x, y)] != 1) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            while (x < w && cover[at(x, y)] == 1) ++x;
+            const int32_t left = start - 1, right = x;
+            if (left < 0 && right >= w) continue;
+            for (int32_t k = start; k < x; ++k)
+                copy(at(k, y), at(right >= w || (left >= 0 && k - left <= right - k) ? left : right, y));
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" {
+
+void sc_keep_out(uint32_t window) {
+    if (window == 0) return;
+    std::lock_guard<std::mutex> guard(g_keptOutMutex);
+    if (std::find(g_keptOut.begin(), g_keptOut.end(), window) == g_keptOut.end()) g_keptOut.push_back(window);
+}
+
+void sc_let_in(uint32_t window) {
+    std::lock_guard<std::mutex> guard(g_keptOutMutex);
+    g_keptOut.erase(std::remove(g_keptOut.begin(), g_keptOut.end(), window), g_keptOut.end());
+}
+
+int sc_is_kept_out(uint32_t window) {
+    std::lock_guard<std::mutex> guard(g_keptOutMutex);
+    return std::find(g_keptOut.begin(), g_keptOut.end(), window) != g_keptOut.end() ? 1 : 0;
+}
 
 sc_display* sc_open(const char* name, int* error) {
     int screenNumber = 0;
@@ -225,6 +354,8 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
         std::free(reply);
         base = d->pixels.data();
     }
+
+    PaintOver(d, base, width, height, KeptOutAreas(d, drawable));
 
     if (withCursor && d->xfixes) {
         xcb_xfixes_get_cursor_image_reply_t* cursor =

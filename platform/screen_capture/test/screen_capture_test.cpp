@@ -133,6 +133,98 @@ TEST_F(ScreenCaptureLayer, OneWindowAtItsOwnSizeAndMissingWindowsFail) {
     EXPECT_EQ(SC_ERR_NO_WINDOW, sc_capture(display_, 0x7FFFFFF, 1, &untouched));
 }
 
+// A frame round the screen kept out of the pictures, as the programs' sharing frame is: its strips show the pixels
+// just inside them, a shaped square in the middle the nearer pixels above and below it, and nothing of its colour
+// is left; unmapped, gone or let in again it changes nothing.
+TEST_F(ScreenCaptureLayer, KeptOutWindowsArePaintedOverWithTheNearestPixels) {
+    constexpr uint32_t kRoot = 0x102030, kRed = 0xC03030, kBlue = 0x3050E0, kOrange = 0xF39F3B;
+    painter_->Window(0, 0, 160, kHeight, kRed);
+    painter_->Window(200, 110, 40, 40, kBlue);
+    const uint32_t frame = painter_->Window(0, 0, kWidth, kHeight, kOrange);
+    painter_->Shape(frame, {{0, 0, kWidth, 3}, {0, kHeight - 3, kWidth, 3}, {0, 3, 3, kHeight - 6},
+                            {kWidth - 3, 3, 3, kHeight - 6}, {200, 100, 20, 20}});
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    ExpectColour(p, 100, 0, kOrange);
+    ExpectColour(p, 210, 105, kOrange);
+
+    EXPECT_EQ(sc_is_kept_out(frame), 0);
+    sc_keep_out(frame);
+    sc_keep_out(frame);
+    EXPECT_EQ(sc_is_kept_out(frame), 1);
+    struct Case {
+        uint32_t x, y, rgb;
+        const char* why;
+    };
+    const Case cases[] = {
+        {100, 0, kRed, "the top strip repeats the row below it"},
+        {100, 2, kRed, "its last row too"},
+        {250, 1, kRoot, "where the root shows below it"},
+        {159, 1, kRed, "column by column"},
+        {160, 1, kRoot, "column by column"},
+        {0, 100, kRed, "the left strip repeats the column inside it"},
+        {kWidth - 1, 100, kRoot, "the right strip"},
+        {0, 0, kRed, "a corner, from the top strip's row beside it"},
+        {kWidth - 1, kHeight - 1, kRoot, "the far corner"},
+        {210, 104, kRoot, "the upper half of the square from above"},
+        {210, 109, kRoot, "up to its middle"},
+        {210, 110, kBlue, "its lower half from below"},
+        {210, 119, kBlue, "down to its last row"},
+        {100, 100, kRed, "what no window kept out covers is left as it is"},
+        {3, 3, kRed, "just inside the strips"},
+    };
+    for (const bool shm : {true, false}) {
+        SCOPED_TRACE(shm ? "through shared memory" : "through GetImage");
+        sc_display* d = display_;
+        if (!shm) {
+            setenv("VELKARO_SCREEN_CAPTURE_NO_SHM", "1", 1);
+            d = sc_open(xvfb_.display().c_str(), nullptr);
+            unsetenv("VELKARO_SCREEN_CAPTURE_NO_SHM");
+            ASSERT_NE(d, nullptr);
+            EXPECT_FALSE(sc_uses_shm(d));
+        }
+        ASSERT_EQ(SC_OK, sc_capture(d, 0, 0, &p));
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.why);
+            ExpectColour(p, k.x, k.y, k.rgb);
+        }
+        int orange = 0;
+        for (uint32_t y = 0; y < p.height; ++y)
+            for (uint32_t x = 0; x < p.width; ++x) {
+                const Bgr c = At(p, x, y);
+                orange += c.r == 0xF3 && c.g == 0x9F && c.b == 0x3B;
+            }
+        EXPECT_EQ(orange, 0);
+        if (d != display_) sc_close(d);
+    }
+
+    // A picture of one window: the frame over it is left out there too, in the window's own coordinates.
+    const uint32_t red = painter_->Window(20, 0, 60, 50, kRed);
+    painter_->Raise(frame);
+    ASSERT_EQ(SC_OK, sc_capture(display_, red, 0, &p));
+    ExpectColour(p, 10, 0, kRed);
+    ExpectColour(p, 10, 2, kRed);
+
+    // Once it is let in, the frame shows again; unmapped or gone it changes nothing.
+    sc_let_in(frame);
+    EXPECT_EQ(sc_is_kept_out(frame), 0);
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    ExpectColour(p, 100, 0, kOrange);
+    sc_keep_out(frame);
+    painter_->Unmap(frame);
+    painter_->Destroy(red);
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    ExpectColour(p, 100, 0, kRed);
+    ExpectColour(p, 250, 0, kRoot);
+    painter_->Destroy(frame);
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    ExpectColour(p, 100, 0, kRed);
+    sc_let_in(frame);
+    sc_let_in(0);
+    sc_keep_out(0);
+    EXPECT_EQ(sc_is_kept_out(0), 0);
+}
+
 TEST_F(ScreenCaptureLayer, SharedMemoryAndGetImageGiveTheSameBytes) {
     painter_->Window(5, 5, 100, 100, 0xABCDEF);
     sc_picture shm{};

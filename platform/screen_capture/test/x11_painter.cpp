@@ -1,6 +1,8 @@
 // Paints through xcb; every request is followed by a round trip in Sync, so a picture taken afterwards sees it.
 #include "x11_painter.h"
 
+#include <xcb/shape.h>
+
 #include <stdio.h>
 
 #include <cstdlib>
@@ -37,6 +39,33 @@ uint32_t X11Painter::Window(int x, int y, int width, int height, uint32_t rgb) {
     xcb_map_window(conn_, window);
     Sync();
     return window;
+}
+
+void X11Painter::Shape(uint32_t window, const std::vector<std::array<int, 4>>& rectangles) {
+    std::vector<xcb_rectangle_t> rects;
+    for (const auto& r : rectangles) {
+        rects.push_back(xcb_rectangle_t{static_cast<int16_t>(r[0]), static_cast<int16_t>(r[1]),
+                                        static_cast<uint16_t>(r[2]), static_cast<uint16_t>(r[3])});
+    }
+    xcb_shape_rectangles(conn_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, window, 0, 0,
+                         static_cast<uint32_t>(rects.size()), rects.data());
+    Sync();
+}
+
+void X11Painter::Map(uint32_t window) {
+    xcb_map_window(conn_, window);
+    Sync();
+}
+
+void X11Painter::Raise(uint32_t window) {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(conn_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    Sync();
+}
+
+void X11Painter::Unmap(uint32_t window) {
+    xcb_unmap_window(conn_, window);
+    Sync();
 }
 
 void X11Painter::Destroy(uint32_t window) {

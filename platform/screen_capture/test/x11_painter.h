@@ -3,6 +3,7 @@
 // override-redirect windows, and moves the pointer.
 #include <xcb/xcb.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,12 @@ public:
     // A mapped window of that place, size and colour, drawn above the others; its id.
     uint32_t Window(int x, int y, int width, int height, uint32_t rgb);
     void Destroy(uint32_t window);
+    // Only these rectangles of the window show (its bounding shape), each {x, y, width, height} in the window.
+    void Shape(uint32_t window, const std::vector<std::array<int, 4>>& rectangles);
+    void Map(uint32_t window);
+    void Unmap(uint32_t window);
+    // Puts the window above its siblings.
+    void Raise(uint32_t window);
     // A mapped child window inside parent (10, 10, 20 x 20, no colour of its own); its id.
     uint32_t Child(uint32_t parent);
     // Sets the window's WM_CLASS to "<cls>\0<cls>\0" (the instance and the class).

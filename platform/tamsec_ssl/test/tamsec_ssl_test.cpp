@@ -22,6 +22,9 @@
 #include "testkit/tempdir.h"
 #include "testkit/tls_server.h"
 
+// Whether this machine's OpenSSL lets a client offer the suite (OpenSSL's name) at all (openssl_probe.cpp).
+bool OpenSslOffers(const char* name);
+
 namespace {
 
 using velkaro::testkit::HttpConnection;
@@ -268,11 +271,15 @@ TEST_F(TamsecSsl, CipherIdentifiersMapInTheCallersOrder) {
         bool completes;
         uint32_t negotiated;
     };
+    const bool dheRsa = OpenSslOffers("DHE-RSA-AES128-SHA");
+    const bool dheDss = OpenSslOffers("DHE-DSS-AES256-SHA");
     const Row rows[] = {
         {{0x0300002F}, 1, true, 0x0300002F},               // TLS_RSA_WITH_AES_128_CBC_SHA
-        {{0x03000033}, 1, true, 0x03000033},               // TLS_DHE_RSA_WITH_AES_128_CBC_SHA
+        // TLS_DHE_RSA_WITH_AES_128_CBC_SHA, where this OpenSSL offers it; else left out, the list empty.
+        {{0x03000033}, dheRsa ? 1 : 0, dheRsa, dheRsa ? 0x03000033u : 0u},
+        {{0x03000033, 0x0300002F}, 1, true, dheRsa ? 0x03000033u : 0x0300002Fu},
         {{0x03000035}, 1, true, 0x03000035},               // TLS_RSA_WITH_AES_256_CBC_SHA
-        {{0x03000038}, 1, false, 0},                       // DHE_DSS: no DSS server here
+        {{0x03000038}, dheDss ? 1 : 0, false, 0},          // DHE_DSS: no DSS server here
         {{0x0300C02F}, 1, true, 0x0300C02F},               // ECDHE_RSA_WITH_AES_128_GCM_SHA256
         {{0x03000035, 0x0300002F}, 1, true, 0x03000035},   // the caller's first choice wins
         {{0x0300002F, 0x03000035}, 1, true, 0x0300002F},

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "overlay.h"
 #include "velkaro_ui/window.h"
 
 namespace ui {
@@ -32,6 +33,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         bool visible = w->isVisible();
         w->setWindowFlag(Qt::WindowStaysOnTopHint, top);
         if (visible) w->show();
+        detail::FollowStacking(w);
     }
     if (!(flags & SWP_NOMOVE)) w->move(x, y);
     if (!(flags & SWP_NOSIZE)) {
@@ -43,8 +45,12 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
     }
     if (flags & SWP_SHOWWINDOW) {
-        w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
+        // A window that never takes the focus stays so whatever the flags.
+        if (!w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+            w->setAttribute(Qt::WA_ShowWithoutActivating, (flags & SWP_NOACTIVATE) != 0);
         w->show();
+        // Shown last, it is on top: where it is kept there, that is what it asked.
+        if (top) w->raise();
     }
     return TRUE;
 }

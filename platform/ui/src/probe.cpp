@@ -4,6 +4,7 @@
 #include "velkaro_ui/probe.h"
 
 #include <cxxabi.h>
+#include <xcb/xcb.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
@@ -133,7 +135,38 @@ private:
     QString* out_;
 };
 
-QRect globalRect(const QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+// Where top-level windows are on the screen, as the X server has them, for one snapshot: a window manager may
+// have put a window elsewhere than the toolkit believes (it learns of a move of its frame only when the manager
+// says so), and the road clicks where the window is.
+QHash<const QWidget*, QPoint>& origins() {
+    static QHash<const QWidget*, QPoint> known;
+    return known;
+}
+
+QPoint originOf(const QWidget* top) {
+    const auto it = origins().constFind(top);
+    if (it != origins().constEnd()) return *it;
+    QPoint at = top->mapToGlobal(QPoint(0, 0));
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 != nullptr && x11->connection() != nullptr && top->internalWinId() != 0) {
+        xcb_connection_t* c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, static_cast<xcb_window_t>(top->internalWinId()), root, 0, 0), nullptr);
+        if (r != nullptr) at = QPoint(r->dst_x, r->dst_y);
+        std::free(r);
+    }
+    origins().insert(top, at);
+    return at;
+}
+
+// A point of a widget on the screen.
+QPoint toScreen(const QWidget* w, const QPoint& local) {
+    const QWidget* top = w->window();
+    return originOf(top) + w->mapTo(top, local);
+}
+
+QRect globalRect(const QWidget* w) { return QRect(toScreen(w, QPoint(0, 0)), w->size()); }
 
 QString widgetFlags(QWidget* w, bool placeholder) {
     QString f;
@@ -163,7 +196,7 @@ void writeActions(Writer& out, QWidget* owner, const QList<QAction*>& actions,
         if (a->isCheckable()) flags += a->isChecked() ? 'c' : 'u';
         if (a->isSeparator()) flags += QLatin1Char('s');
         out.record(QStringLiteral("action"), a, owner, QStringLiteral("QAction"), a->objectName(),
-                   QRect(owner->mapToGlobal(r.topLeft()), r.size()), flags, {},
+                   QRect(toScreen(owner, r.topLeft()), r.size()), flags, {},
                    withoutMnemonic(a->text()));
     }
 }
@@ -193,7 +226,7 @@ void writeItems(Writer& out, QAbstractItemView* v, const QModelIndex& parent, in
             }
             out.record(QStringLiteral("item"), i.internalPointer() ? i.internalPointer() : nullptr, v,
                        QStringLiteral("item"), QString::number(row) + QLatin1Char(',') + QString::number(col),
-                       QRect(v->viewport()->mapToGlobal(r.topLeft()), r.size()), flags, {},
+                       QRect(toScreen(v->viewport(), r.topLeft()), r.size()), flags, {},
                        i.data(Qt::DisplayRole).toString());
         }
         const QModelIndex first = m->index(row, 0, parent);
@@ -223,7 +256,7 @@ void writeWidget(Writer& out, QWidget* w, const QRect& clip) {
     const auto it = painted().constFind(w);
     if (it != painted().constEnd()) {
         for (const PaintedText& t : *it) {
-            const QRect r = QRect(w->mapToGlobal(t.rect.topLeft()), t.rect.size()) & clip;
+            const QRect r = QRect(toScreen(w, t.rect.topLeft()), t.rect.size()) & clip;
             if (r.isEmpty()) continue;
             out.record(QStringLiteral("painted"), &t, w, t.image ? QStringLiteral("image") : QStringLiteral("text"), {},
                        r, QStringLiteral("e"), {}, t.text);
@@ -240,6 +273,7 @@ void writeWidget(Writer& out, QWidget* w, const QRect& clip) {
 }
 
 QString snapshot() {
+    origins().clear();
     QString text;
     Writer out(&text);
     // The front-most first: an open popup, the modal widget, the active window, then the others.

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "overlay.h"
 #include "velkaro_ui/desktop.h"
 #include "velkaro_ui/window.h"
 
@@ -133,9 +134,14 @@ HRGN GetWindowRgnCopy(HWND hwnd) {
     return r;
 }
 
+namespace {
+constexpr const char* kStyleProperty = "velkaro_style_ex";
+constexpr DWORD kStyles = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE;
+}  // namespace
+
 BOOL ModifyStyleEx(HWND hwnd, DWORD remove, DWORD add) {
     QWidget* w = TopLevel(hwnd);
-    if (w == nullptr || ((remove | add) & ~(WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) != 0) return FALSE;
+    if (w == nullptr || ((remove | add) & ~kStyles) != 0) return FALSE;
     const DWORD style = (GetStyleEx(hwnd) & ~remove) | add;
     Qt::WindowFlags flags = w->windowFlags();
     // Qt::Tool shares its bit with Qt::Dialog (Tool = Popup | Dialog): the window type is set as a whole.
@@ -147,22 +153,46 @@ BOOL ModifyStyleEx(HWND hwnd, DWORD remove, DWORD add) {
         flags |= plain;
     }
     flags.setFlag(Qt::WindowStaysOnTopHint, (style & WS_EX_TOPMOST) != 0);
+    const bool through = (style & WS_EX_TRANSPARENT) != 0;
+    const bool noFocus = through || (style & WS_EX_NOACTIVATE) != 0;
+    flags.setFlag(Qt::WindowTransparentForInput, through);
+    // A window manager would frame it, focus it and close it on Alt+F4: none of that fits a window the user
+    // cannot reach.
+    flags.setFlag(Qt::X11BypassWindowManagerHint, through);
+    flags.setFlag(Qt::WindowDoesNotAcceptFocus, noFocus);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, noFocus);
+    w->setProperty(kStyleProperty, static_cast<uint>(style & (WS_EX_TRANSPARENT | WS_EX_NOACTIVATE)));
     if (flags != w->windowFlags()) {
         // Changing a window's flags hides it; show it again as it was.
         const bool visible = w->isVisible();
         w->setWindowFlags(flags);
         if (visible) w->show();
     }
+    detail::FollowStacking(w);
     return TRUE;
 }
 
 DWORD GetStyleEx(HWND hwnd) {
     QWidget* w = TopLevel(hwnd);
     if (w == nullptr) return 0;
-    DWORD style = 0;
+    DWORD style = static_cast<DWORD>(w->property(kStyleProperty).toUInt());
     if (w->windowType() == Qt::Tool) style |= WS_EX_TOOLWINDOW;
     if (w->windowFlags() & Qt::WindowStaysOnTopHint) style |= WS_EX_TOPMOST;
     return style;
+}
+
+BOOL SetWindowDisplayAffinity(HWND hwnd, DWORD affinity) {
+    QWidget* w = TopLevel(hwnd);
+    if (w == nullptr || (affinity != WDA_NONE && affinity != WDA_EXCLUDEFROMCAPTURE)) return FALSE;
+    detail::KeepOutOfCapture(w, affinity == WDA_EXCLUDEFROMCAPTURE);
+    return TRUE;
+}
+
+BOOL GetWindowDisplayAffinity(HWND hwnd, DWORD* affinity) {
+    QWidget* w = TopLevel(hwnd);
+    if (w == nullptr || affinity == nullptr) return FALSE;
+    *affinity = detail::KeptOutOfCapture(w) ? WDA_EXCLUDEFROMCAPTURE : WDA_NONE;
+    return TRUE;
 }
 
 BOOL FillWindow(HWND hwnd, COLORREF colour) {

@@ -3,6 +3,8 @@
 // assertions, the wiped field and formats read from string tables.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
@@ -66,6 +68,10 @@ TEST_F(AppKitAlertTest, StylesLevelsAndMouseSettingsGiveTheirQtFlags) {
     EXPECT_TRUE(flagsOf(w) & Qt::FramelessWindowHint);
     EXPECT_TRUE(flagsOf(w) & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(flagsOf(w) & Qt::WindowTransparentForInput);
+    // Nothing of it can be reached, so no window manager takes it, and it never takes the focus.
+    EXPECT_TRUE(flagsOf(w) & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(flagsOf(w) & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_TRUE(w.widget()->testAttribute(Qt::WA_ShowWithoutActivating));
     w.setLevel(NormalWindowLevel);
     EXPECT_FALSE(flagsOf(w) & Qt::WindowStaysOnTopHint);
 
@@ -74,6 +80,43 @@ TEST_F(AppKitAlertTest, StylesLevelsAndMouseSettingsGiveTheirQtFlags) {
     const Rect s = MainScreenFrame();
     EXPECT_GT(s.width(), 0);
     EXPECT_GT(s.height(), 0);
+}
+
+// A window with no background and not opaque shows only what its views draw: it is shaped to the drawn pixels
+// each time it is displayed, and whole again once it is opaque.
+TEST_F(AppKitAlertTest, AClearWindowIsShapedToWhatItsViewsDraw) {
+    class Line : public View {
+    public:
+        using View::View;
+        void drawRect(const Rect& dirty) override {
+            View::drawRect(dirty);
+            graphics()->fillRect(MakeRect(0, 0, bounds().width(), 4), Color{243, 159, 59});
+        }
+    };
+    Window w(MakeRect(0, 0, 200, 100), WindowStyleMaskBorderless);
+    w.setContentView(new Line(MakeRect(0, 0, 200, 100)));
+    EXPECT_TRUE(w.widget()->mask().isEmpty());
+    w.setOpaque(false);
+    w.setClearBackground();
+    w.display();
+    const QRegion shape = w.widget()->mask();
+    EXPECT_TRUE(shape.contains(QPoint(100, 1)));
+    EXPECT_FALSE(shape.contains(QPoint(100, 50)));
+    EXPECT_EQ(shape.boundingRect(), QRect(0, 0, 200, 4));
+    w.orderBack();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.widget()->mask(), shape);
+    w.setBackgroundColor(Color{10, 10, 10});
+    w.setOpaque(true);
+    w.display();
+    EXPECT_TRUE(w.widget()->mask().isEmpty());
+
+    // Left out of the screen capture, and let in again.
+    EXPECT_EQ(w.sharingType(), WindowSharingReadOnly);
+    w.setSharingType(WindowSharingNone);
+    EXPECT_EQ(w.sharingType(), WindowSharingNone);
+    w.setSharingType(WindowSharingReadOnly);
+    EXPECT_EQ(w.sharingType(), WindowSharingReadOnly);
 }
 
 class Closer : public WindowDelegate {
@@ -259,6 +302,172 @@ TEST_F(AppKitAlertTest, KeyMonitorsSeeEachPressOnceAndReleasesReachTheWindow) {
     QTest::keyClick(field->lineEdit(), Qt::Key_D);
     EXPECT_TRUE(downs.empty());
     EXPECT_EQ(field->stringValue(), "bbd");
+}
+
+
+// A key whose press closed one window comes up in the window behind it: neither that window nor its field
+// sees the release, while its own keys still come up there.
+TEST_F(AppKitAlertTest, AReleaseReachesOnlyTheWindowItsPressWentTo) {
+    Window behind(MakeRect(0, 0, 200, 100));
+    auto* field = new TextField(MakeRect(5, 5, 100, 24));
+    behind.setContentView(new View(MakeRect(0, 0, 200, 100)));
+    behind.contentView()->addSubview(field);
+    Window front(MakeRect(20, 20, 120, 60));
+    front.setContentView(new View(MakeRect(0, 0, 120, 60)));
+    behind.makeKeyAndOrderFront();
+    front.makeKeyAndOrderFront();
+    std::vector<int> behindUps, frontUps, fieldReleases;
+    behind.setKeyUpHandler([&](const KeyEvent& e) { behindUps.push_back(e.keyCode); });
+    front.setKeyUpHandler([&](const KeyEvent& e) { frontUps.push_back(e.keyCode); });
+    class Releases : public QObject {
+    public:
+        explicit Releases(std::vector<int>* seen) : seen_(seen) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyRelease) seen_->push_back(static_cast<QKeyEvent*>(e)->key());
+            return false;
+        }
+        std::vector<int>* seen_;
+    } releases(&fieldReleases);
+    field->lineEdit()->installEventFilter(&releases);
+
+    struct Case {
+        const char* name;
+        QWidget* pressIn;
+        QWidget* releaseIn;
+        std::vector<int> behind, front, field;
+    } cases[] = {
+        {"pressed in front, released behind", front.contentView()->widget(), field->lineEdit(), {}, {}, {}},
+        {"pressed and released behind", field->lineEdit(), field->lineEdit(), {36}, {}, {Qt::Key_Return}},
+        {"pressed and released in front", front.contentView()->widget(), front.contentView()->widget(), {}, {36}, {}},
+        {"released with no press", nullptr, field->lineEdit(), {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        behindUps.clear();
+        frontUps.clear();
+        fieldReleases.clear();
+        if (c.pressIn) QTest::keyPress(c.pressIn, Qt::Key_Return);
+        QTest::keyRelease(c.releaseIn, Qt::Key_Return);
+        EXPECT_EQ(behindUps, c.behind);
+        EXPECT_EQ(frontUps, c.front);
+        EXPECT_EQ(fieldReleases, c.field);
+    }
+    field->lineEdit()->removeEventFilter(&releases);
+}
+// The keyboard as a window hands it on: a label or a button never takes it, a field that is hidden lets it
+// go, the first responder is the field named or none, and a window that closes gives it back to the window
+// it came from.
+TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
+    Window main(MakeRect(0, 0, 300, 200));
+    main.setContentView(new View(MakeRect(0, 0, 300, 200)));
+    auto* label = new TextField(MakeRect(5, 5, 100, 24));
+    label->setEditable(false);
+    auto* button = new Button(MakeRect(5, 35, 100, 24));
+    auto* page = new View(MakeRect(0, 70, 300, 100));
+    auto* field = new TextField(MakeRect(5, 5, 100, 24));
+    main.contentView()->addSubview(label);
+    main.contentView()->addSubview(button);
+    main.contentView()->addSubview(page);
+    page->addSubview(field);
+    main.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.widget()));
+    EXPECT_EQ(label->lineEdit()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(button->widget()->focusPolicy(), Qt::NoFocus);
+    ASSERT_TRUE(main.makeFirstResponder(field));
+    EXPECT_EQ(main.firstResponder(), field);
+    label->setEditable(true);
+    EXPECT_EQ(label->lineEdit()->focusPolicy(), Qt::StrongFocus);
+    label->setEditable(false);
+
+    // Hidden with its page, the field takes no keys any more.
+    page->setHidden(true);
+    EXPECT_EQ(main.firstResponder(), nullptr);
+    QTest::keyClicks(main.widget(), "12");
+    EXPECT_EQ(field->stringValue(), "");
+    page->setHidden(false);
+    ASSERT_TRUE(main.makeFirstResponder(field));
+    ASSERT_TRUE(main.makeFirstResponder(nullptr));
+    EXPECT_EQ(main.firstResponder(), nullptr);
+    Window other(MakeRect(0, 0, 50, 50));
+    auto* elsewhere = new TextField(MakeRect(0, 0, 40, 20));
+    other.setContentView(new View(MakeRect(0, 0, 50, 50)));
+    other.contentView()->addSubview(elsewhere);
+    EXPECT_FALSE(main.makeFirstResponder(elsewhere));
+
+    // A panel shown over it and closed: the main window has the keyboard again.
+    Window panel(MakeRect(40, 40, 120, 80));
+    panel.setContentView(new View(MakeRect(0, 0, 120, 80)));
+    panel.makeKeyAndOrderFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.widget()));
+    panel.close();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(main.widget()));
+    EXPECT_EQ(QApplication::activeWindow(), main.widget());
+}
+
+// A titled window shows where it ends by a line along its edge, over a content that paints itself; a
+// borderless one has none.
+TEST_F(AppKitAlertTest, TitledWindowsDrawALineAlongTheirEdge) {
+    class White : public View {
+    public:
+        using View::View;
+        void drawRect(const Rect& dirty) override {
+            View::drawRect(dirty);
+            graphics()->fillRect(bounds(), Color::White());
+        }
+    };
+    struct Case {
+        unsigned style;
+        bool line;
+    } cases[] = {{WindowStyleMaskTitled | WindowStyleMaskClosable, true}, {WindowStyleMaskTitled, true},
+                 {WindowStyleMaskBorderless, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Window w(MakeRect(0, 0, 80, 60), c.style);
+        w.setContentView(new White(MakeRect(0, 0, 80, 60)));
+        w.makeKeyAndOrderFront();
+        const QImage shot = w.widget()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        for (const QPoint at : {QPoint(0, 0), QPoint(79, 30), QPoint(40, 59)}) {
+            EXPECT_EQ(shot.pixelColor(at) != QColor(Qt::white), c.line) << at.x() << "," << at.y();
+        }
+        EXPECT_EQ(shot.pixelColor(40, 30), QColor(Qt::white));
+        w.setStyleMask(c.line ? WindowStyleMaskBorderless : WindowStyleMaskTitled);
+        EXPECT_EQ(w.widget()->grab().toImage().pixelColor(0, 0) != QColor(Qt::white), !c.line);
+    }
+}
+
+// A window that belongs to another is a dialog transient for it; a window the user cannot resize tells its
+// fixed size; a minimised window ordered to the front comes back.
+TEST_F(AppKitAlertTest, ChildWindowsAreTransientDialogsAndFixedWindowsSaySo) {
+    Window main(MakeRect(0, 0, 300, 200), WindowStyleMaskTitled | WindowStyleMaskClosable | WindowStyleMaskMiniaturizable);
+    Window panel(MakeRect(20, 20, 120, 80));
+    auto type = [](const Window& w) { return (flagsOf(w) & Qt::WindowType_Mask).toInt(); };
+    EXPECT_EQ(type(panel), Qt::Window);
+    main.addChildWindow(&panel);
+    EXPECT_EQ(panel.parentWindow(), &main);
+    EXPECT_EQ(type(panel), Qt::Dialog);
+    EXPECT_EQ(type(main), Qt::Window);
+    main.makeKeyAndOrderFront();
+    panel.makeKeyAndOrderFront();
+    ASSERT_NE(panel.widget()->windowHandle(), nullptr);
+    EXPECT_EQ(panel.widget()->windowHandle()->transientParent(), main.widget()->windowHandle());
+
+    // Not resizable: its size is fixed, and follows what the program sets.
+    EXPECT_EQ(panel.widget()->minimumSize(), QSize(120, 80));
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(120, 80));
+    panel.setFrame(MakeRect(20, 20, 140, 60));
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(140, 60));
+    EXPECT_EQ(panel.frame().size, (Size{140, 60}));
+    panel.setStyleMask(WindowStyleMaskTitled | WindowStyleMaskResizable);
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    panel.setStyleMask(WindowStyleMaskTitled);
+    EXPECT_EQ(panel.widget()->maximumSize(), QSize(140, 60));
+
+    main.widget()->showMinimized();
+    ASSERT_TRUE(main.widget()->isMinimized());
+    main.makeKeyAndOrderFront();
+    EXPECT_FALSE(main.widget()->isMinimized());
+    EXPECT_TRUE(main.isVisible());
 }
 
 TEST_F(AppKitAlertTest, WindowControllersLoadTheirContentFromTheirInterfaceFile) {

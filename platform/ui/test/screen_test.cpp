@@ -159,6 +159,63 @@ TEST_F(VelkaroUiScreenTest, ToolStyleStackingAndShowingWithoutFocus) {
     EXPECT_EQ(GetStyleEx(h), 0u);
 }
 
+// A frame over the desktop for the user's eyes alone: the pointer goes through it, no window manager takes it,
+// it never takes the focus, and the screen capture leaves it out; each style and the affinity undone again.
+TEST_F(VelkaroUiScreenTest, AWindowThePointerGoesThroughTakesNoFocusAndCanBeLeftOutOfTheCapture) {
+    CDialog d(251);
+    ASSERT_TRUE(d.CreateModeless());
+    QWidget* w = d.GetWidget();
+    HWND h = d.GetSafeHwnd();
+    struct Case {
+        DWORD style;
+        bool through, bypass, noFocus;
+    };
+    const Case cases[] = {
+        {WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, false, false, true},
+        {WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT, true, true, true},
+        {WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT, true, true, true},
+        {WS_EX_TOOLWINDOW, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        EXPECT_EQ(ModifyStyleEx(h, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT, c.style), TRUE);
+        EXPECT_EQ(GetStyleEx(h), c.style);
+        EXPECT_EQ(w->windowType(), Qt::Tool);
+        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowTransparentForInput), c.through);
+        EXPECT_EQ(w->windowFlags().testFlag(Qt::X11BypassWindowManagerHint), c.bypass);
+        EXPECT_EQ(w->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), c.noFocus);
+        EXPECT_EQ(w->testAttribute(Qt::WA_ShowWithoutActivating), c.noFocus);
+        EXPECT_TRUE(w->isVisible());
+    }
+    // Stacking keeps the styles; a window that never takes the focus is not given it by a show either.
+    EXPECT_EQ(ModifyStyleEx(h, 0, WS_EX_NOACTIVATE | WS_EX_TRANSPARENT), TRUE);
+    EXPECT_EQ(SetWindowPos(h, HWND_TOPMOST, 0, 0, 50, 40, SWP_SHOWWINDOW), TRUE);
+    EXPECT_EQ(GetStyleEx(h), WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT);
+    EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    DWORD affinity = 7;
+    EXPECT_EQ(GetWindowDisplayAffinity(h, &affinity), TRUE);
+    EXPECT_EQ(affinity, WDA_NONE);
+    EXPECT_EQ(SetWindowDisplayAffinity(h, WDA_EXCLUDEFROMCAPTURE), TRUE);
+    EXPECT_EQ(GetWindowDisplayAffinity(h, &affinity), TRUE);
+    EXPECT_EQ(affinity, WDA_EXCLUDEFROMCAPTURE);
+    EXPECT_EQ(SetWindowDisplayAffinity(h, WDA_EXCLUDEFROMCAPTURE), TRUE) << "twice is once";
+    EXPECT_EQ(SetWindowDisplayAffinity(h, WDA_MONITOR), FALSE) << "not supported";
+    EXPECT_EQ(GetWindowDisplayAffinity(h, &affinity), TRUE);
+    EXPECT_EQ(affinity, WDA_EXCLUDEFROMCAPTURE) << "a refused affinity changes nothing";
+    EXPECT_EQ(SetWindowDisplayAffinity(h, WDA_NONE), TRUE);
+    EXPECT_EQ(GetWindowDisplayAffinity(h, &affinity), TRUE);
+    EXPECT_EQ(affinity, WDA_NONE);
+    EXPECT_EQ(GetWindowDisplayAffinity(h, nullptr), FALSE);
+    CWnd child;
+    ASSERT_TRUE(child.Create(&d, 10, 10));
+    EXPECT_EQ(SetWindowDisplayAffinity(child.GetSafeHwnd(), WDA_EXCLUDEFROMCAPTURE), FALSE);
+    d.DestroyWindow();
+    EXPECT_EQ(SetWindowDisplayAffinity(h, WDA_EXCLUDEFROMCAPTURE), FALSE);
+    EXPECT_EQ(GetWindowDisplayAffinity(h, &affinity), FALSE);
+}
+
 TEST_F(VelkaroUiScreenTest, FillWindowPaintsTheWholeArea) {
     CDialog d(251);
     ASSERT_TRUE(d.CreateModeless());

@@ -5,6 +5,7 @@
 // onCertificate and carries it there. Link velkaro_fake_terminal_https.
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,9 @@ struct FakeTerminalHttpsConfig {
     std::string sessionOverride;
     // The terminal dies on a certificate request: the connection closes without an answer.
     bool dieOnCertificate = false;
+    // The status line of the session answer, without its CR LF (a terminal that answers in something else than
+    // HTTP/1.x).
+    std::string sessionStatusLine = "HTTP/1.1 200 OK";
 };
 
 class FakeTerminalHttps {
@@ -101,6 +105,8 @@ public:
         bool sound = false;
         // The connection it came on (0 for the first accepted).
         int connection = 0;
+        // When it was read (CLOCK_MONOTONIC, µs).
+        uint64_t arrivedUs = 0;
     };
     // Every upload read, in order.
     std::vector<Upload> uploads() const;

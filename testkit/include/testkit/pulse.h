@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/tone.h"
+
 // In a GoogleTest body: skips the test, saying why, when pulseaudio is not installed.
 #define VELKARO_REQUIRE_PULSE()                                               \
     if (!::velkaro::testkit::PulseServer::available()) {                      \
@@ -49,8 +51,9 @@ public:
     // Runs `pactl <args>` against this server; returns its exit status (-1 when it could not run) and, when out is
     // given, what it printed on stdout.
     int pactl(const std::vector<std::string>& args, std::string* out = nullptr) const;
-    // Loads one more null sink; returns false when pactl refuses it.
-    bool addNullSink(const std::string& name, int rate, int channels, const std::string& format = "s16le") const;
+    // Loads one more null sink (shown by description when one is given); returns false when pactl refuses it.
+    bool addNullSink(const std::string& name, int rate, int channels, const std::string& format = "s16le",
+                     const std::string& description = std::string()) const;
     // `pactl set-default-sink`, `pactl set-sink-mute <sink> 1|0`.
     bool setDefaultSink(const std::string& name) const;
     bool setSinkMute(const std::string& name, bool mute) const;
@@ -86,14 +89,5 @@ private:
     bool hadServer_ = false;
     std::string oldServer_;
 };
-
-// Writes a WAV file (16-bit PCM, interleaved) of a sine of that frequency on every channel, amplitude 0..1 of full
-// scale; returns false when the file cannot be written.
-bool writeToneWav(const std::string& path, double frequency, int rate, int channels, double seconds,
-                  double amplitude = 0.5);
-
-// The relative power of one frequency in mono samples (Goertzel), normalised by the block's total power: near 1
-// for a pure tone at that frequency, near 0 when it is absent.
-double tonePower(const short* samples, size_t count, int rate, double frequency);
 
 }  // namespace velkaro::testkit

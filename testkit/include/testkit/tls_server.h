@@ -79,6 +79,8 @@ public:
     // The server name (SNI) of the last completed handshake ("" when none was sent), its protocol and cipher.
     std::string lastServerName() const;
     std::string lastVersion() const;
+    // OpenSSL's name of the last completed handshake's cipher ("" before one).
+    std::string lastCipher() const;
     // Bytes read from clients (counted when read, echoed or not).
     uint64_t bytesReceived() const { return received_.load(); }
     void resumeReading();
@@ -100,7 +102,7 @@ private:
     std::atomic<bool> paused_{false};
     mutable std::mutex mutex_;
     std::condition_variable resumeCv_;
-    std::string lastServerName_, lastVersion_;
+    std::string lastServerName_, lastVersion_, lastCipher_;
     std::vector<std::thread> threads_;
     std::thread acceptThread_;
 };

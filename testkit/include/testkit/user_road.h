@@ -2,7 +2,9 @@
 // Tests that drive a desktop program as a user does: the real program as its own process on an Xvfb of the
 // test's own, a fresh home and settings pointing at loopback fixtures, what its windows show read through the
 // program's UI probe (VELKARO_UI_PROBE), real input through XTest, screenshots of the whole screen, and the
-// program's end, threads, children and CPU time read from /proc. Link velkaro_testkit_user_road.
+// program's end, threads, children and CPU time read from /proc. A road runs on a bare X server, or on a desktop
+// (RoadOptions::desktop: a window manager and a tray host), where what the X server and the window manager say of
+// the program's windows can be read too (TopWindow). Link velkaro_testkit_user_road.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -105,7 +107,7 @@ private:
 namespace keysym {
 constexpr uint32_t Return = 0xff0d, Escape = 0xff1b, Tab = 0xff09, BackSpace = 0xff08, Delete = 0xffff,
                    Home = 0xff50, Left = 0xff51, Up = 0xff52, Right = 0xff53, Down = 0xff54, End = 0xff57,
-                   space = 0x20, Shift_L = 0xffe1, Control_L = 0xffe3, Alt_L = 0xffe9, F1 = 0xffbe;
+                   space = 0x20, Shift_L = 0xffe1, Control_L = 0xffe3, Alt_L = 0xffe9, F1 = 0xffbe, F4 = 0xffc1;
 }  // namespace keysym
 
 class XInput {
@@ -118,15 +120,25 @@ public:
     bool ok() const { return conn_ != nullptr; }
 
     // Each call returns once the X server has carried the events out. A press gives the keyboard focus to the
-    // top-level window under the pointer first, as a desktop's window manager does (the test's X server has none).
+    // top-level window under the pointer first, as a desktop's window manager does, unless SetFocusOnPress(false)
+    // (a road on a desktop: its window manager gives the focus itself, and a click returns once it has, for a
+    // window that takes the focus).
+    void SetFocusOnPress(bool on) { focusOnPress_ = on; }
     void Move(int x, int y);
     // Button 1 left, 2 middle, 3 right, 4/5 wheel up/down.
     void Click(int x, int y, int button = 1);
     void DoubleClick(int x, int y);
     void Press(int button);
     void Release(int button);
+    // A drag as a hand makes it: the button pressed at (x0, y0), the pointer moved to (x1, y1) in steps (each
+    // carried out before the next), then released there.
+    void Drag(int x0, int y0, int x1, int y1, int steps = 8, int button = 1);
     // A key by keysym, with modifier keysyms held around it (Shift_L, Control_L, Alt_L).
     void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // The two halves of a key, for a key held while the program acts on its press (a person's key comes up
+    // a moment after it went down, maybe in another window).
+    void KeyDown(uint32_t sym);
+    void KeyUp(uint32_t sym);
     // Types UTF-8 text; characters the keyboard lacks are given a spare key code first.
     void Type(const std::string& utf8);
     // The pointer's place on the screen.
@@ -142,9 +154,13 @@ private:
     void Sync();
     void LoadMapping();
     void FocusUnderPointer();
+    // On a desktop: after a click, until the window manager has given the focus to the window clicked (when it
+    // takes the focus at all).
+    void AwaitFocus();
 
     void* conn_ = nullptr;  // xcb_connection_t
     uint32_t root_ = 0;
+    bool focusOnPress_ = true;
     uint8_t minCode_ = 0, maxCode_ = 0;
     int perCode_ = 0;
     std::vector<uint32_t> syms_;
@@ -169,6 +185,168 @@ bool LooksBlank(const ScreenImage& image);
 // empty one). The X server may show a window's picture a moment after the program has told the probe it shows it.
 ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms);
 bool WritePng(const ScreenImage& image, const std::string& path);
+
+// A default deadline for what a user waits for: the programs run under the sanitizers on a loaded machine,
+// where a start alone has taken tens of seconds.
+constexpr int kRoadWaitMs = 90000;
+
+// ---- A desktop: a window manager and a tray host on the road's X server
+
+// Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1".
+bool DesktopFromEnvironment();
+
+// openbox (the window manager) and trayer (a system tray host, a panel along the bottom edge) on a display,
+// stopped with the object. Each is waited for until it serves: openbox once the root's _NET_SUPPORTING_WM_CHECK
+// names its check window, trayer once the tray selection _NET_SYSTEM_TRAY_S0 has an owner.
+class Desktop {
+public:
+    // Their settings and caches go under dir.
+    Desktop(const std::string& display, const std::string& dir, int ms = 30000);
+    ~Desktop();
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    // Whether openbox and trayer are installed.
+    static bool available();
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    pid_t windowManagerPid() const;
+    pid_t trayPid() const;
+
+private:
+    std::unique_ptr<Child> wm_;
+    std::unique_ptr<Child> tray_;
+    std::string error_;
+};
+
+// A rectangle on the screen.
+struct ScreenRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool empty() const { return w <= 0 || h <= 0; }
+    int cx() const { return x + w / 2; }
+    int cy() const { return y + h / 2; }
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// What the X server and the window manager say of one top-level window.
+struct TopWindow {
+    uint32_t id = 0;     // the client's window
+    uint32_t frame = 0;  // the window manager's frame around it; id itself when it has none
+    pid_t pid = 0;       // _NET_WM_PID (0 when unset)
+    bool overrideRedirect = false;  // placed by the program itself, never handed to a window manager
+    bool managed = false;           // framed by a window manager (reparented, WM_STATE set)
+    bool viewable = false;          // mapped, and so is its frame
+    uint32_t transientFor = 0;      // WM_TRANSIENT_FOR (0 when unset)
+    std::string wmName;             // WM_NAME
+    std::string netName;            // _NET_WM_NAME
+    std::string wmClass;            // WM_CLASS's class part
+    std::vector<std::string> state;           // _NET_WM_STATE: "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE", ...
+    std::vector<std::string> types;           // _NET_WM_WINDOW_TYPE
+    std::vector<std::string> allowedActions;  // _NET_WM_ALLOWED_ACTIONS as the window manager sets them
+    std::vector<std::string> protocols;       // WM_PROTOCOLS ("WM_DELETE_WINDOW", "WM_TAKE_FOCUS")
+    bool acceptsFocus = true;                 // WM_HINTS' input field (true when the hints do not say)
+    ScreenRect geometry;                      // the client window on the screen
+    ScreenRect frameGeometry;                 // its frame on the screen (the geometry when it has none)
+    // _NET_FRAME_EXTENTS (left, right, top, bottom) as the window manager says; all 0 when it does not.
+    int extents[4] = {0, 0, 0, 0};
+    bool inputShapeEmpty = false;     // no pixel takes the pointer: clicks go to what is beneath
+    bool boundingShaped = false;      // shaped: only boundingShape shows
+    std::vector<ScreenRect> boundingShape;  // the rectangles that show, on the screen (when shaped)
+
+    bool hasState(const std::string& atom) const;
+    bool modal() const { return hasState("_NET_WM_STATE_MODAL"); }
+    bool above() const { return hasState("_NET_WM_STATE_ABOVE"); }
+    bool allows(const std::string& action) const;  // "_NET_WM_ACTION_MINIMIZE", ...
+    bool decorated() const { return extents[0] + extents[1] + extents[2] + extents[3] > 0; }
+    // _NET_WM_NAME, else WM_NAME.
+    std::string title() const { return netName.empty() ? wmName : netName; }
+    // Whether the shape (or the whole window when unshaped) shows the point.
+    bool showsAt(int x, int y) const;
+    // One line for messages.
+    std::string describe() const;
+};
+
+// What a client of the display sees of its desktop, over a connection of its own.
+class XDesktop {
+public:
+    // Not ok() for an empty display name (never the desktop the test runs in).
+    explicit XDesktop(const std::string& display);
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+    bool ok() const { return conn_ != nullptr; }
+
+    // The top-level windows from the bottom of the stack to its top: override-redirect ones, the clients inside
+    // the window manager's frames, and without a window manager every child of the root (the window manager's
+    // own windows left out).
+    std::vector<TopWindow> TopWindows();
+    // One of them by its client window; nullopt when it is not a top-level window.
+    std::optional<TopWindow> Window(uint32_t id);
+    // The top-level window that holds the keyboard focus; nullopt when the focus is on none (or on the root).
+    std::optional<TopWindow> Focused();
+    // The window manager's name (its check window's _NET_WM_NAME); empty when none runs.
+    std::string WindowManager();
+    // The top-level window the pointer would land on at (x, y): the top-most viewable one whose input shape holds it.
+    std::optional<TopWindow> TopAt(int x, int y);
+    // Asks the window to close as a window manager's close box does: a WM_DELETE_WINDOW message to it. False when
+    // it does not take that request.
+    bool SendDeleteWindow(uint32_t id);
+    // The place in the tray host of an icon that the process pid docked there; nullopt when it has none.
+    std::optional<ScreenRect> TrayIcon(pid_t pid);
+
+private:
+    uint32_t Atom(const std::string& name);
+    std::string AtomName(uint32_t atom);
+    std::optional<TopWindow> Facts(uint32_t client, uint32_t frame);
+    void* conn_ = nullptr;  // xcb_connection_t
+    uint32_t root_ = 0;
+};
+
+// A plain top-level window of the test's own on a display (a window manager frames it like any other), painted
+// in one colour, that hears the clicks and keys it gets: the window a road puts under another to see where input
+// lands. Destroyed with the object.
+class RecordingWindow {
+public:
+    RecordingWindow(const std::string& display, const ScreenRect& place, uint32_t rgb = 0x2E8B57,
+                    const std::string& title = "road window");
+    ~RecordingWindow();
+    RecordingWindow(const RecordingWindow&) = delete;
+    RecordingWindow& operator=(const RecordingWindow&) = delete;
+    bool ok() const { return conn_ != nullptr && id_ != 0; }
+    uint32_t id() const { return id_; }
+    // Waits until it is viewable (a window manager maps it a moment after it asked).
+    bool WaitShown(int ms = kRoadWaitMs);
+    // Puts it above the other windows (through the window manager when one runs).
+    void Raise();
+    // The clicks (button presses) and key presses it got so far; Wait* until there are at least n.
+    int clicks();
+    int keys();
+    bool WaitClicks(int n, int ms = kRoadWaitMs);
+    bool WaitKeys(int n, int ms = kRoadWaitMs);
+
+private:
+    void Read(int ms);
+    void* conn_ = nullptr;  // xcb_connection_t
+    uint32_t id_ = 0;
+    uint32_t root_ = 0;
+    bool viewable_ = false;
+    int clicks_ = 0, keys_ = 0;
+};
+
+// ---- The terminal's pictures of a share
+
+// A PNG file (empty on failure).
+ScreenImage ReadPng(const std::string& path);
+// The colour of the frame the programs draw round the shared screen.
+constexpr uint32_t kSharingFrameRgb = 0xF39F3B;
+// Why a picture the terminal decoded does not show the desktop: blank or of one colour, mostly black, or with a
+// line of the sharing frame's colour along an edge (within the encoder's loss); empty when it shows the desktop.
+std::string SharedPictureFault(const ScreenImage& picture);
+// The decoded pictures in a folder (fake_terminal_share's frames), in the order they came.
+std::vector<std::string> SharedPictures(const std::string& folder);
+// Waits until at least count pictures past the first skip are in the folder; then the first of them that
+// SharedPictureFault finds at fault, as "<file>: <fault>", or empty when none is. A time-out says so.
+std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms);
 
 // ---- The program under test
 
@@ -199,11 +377,10 @@ struct RoadOptions {
     int screenHeight = 800;
     // Start the loopback access server fixture (the settings point at it unless they name another).
     bool accessServer = true;
+    // Run on a desktop: a window manager and a tray host on the road's Xvfb (Desktop), the focus left to the
+    // window manager. VELKARO_ROAD_DESKTOP=1 makes it the default, so every road also runs that way.
+    bool desktop = DesktopFromEnvironment();
 };
-
-// A default deadline for what a user waits for: the programs run under the sanitizers on a loaded machine,
-// where a start alone has taken tens of seconds.
-constexpr int kRoadWaitMs = 90000;
 
 // One road: the temporary folder, the Xvfb, the access server fixture, the program folder and home, the
 // program, its probe, the input and the screenshots. Everything ends with the object (the program killed
@@ -241,16 +418,53 @@ public:
     bool WaitGoneName(const std::string& name, int ms = kRoadWaitMs);
     bool WaitGoneText(const std::string& text, int ms = kRoadWaitMs);
 
-    // Real input at a node's centre, or at a point of the screen.
+    // Real input at a node's centre, or at a point of the screen. On a desktop a node is aimed at once its window
+    // is where the window manager put it and the node stays put (a few seconds at most).
     void Click(const UiNode& node, int button = 1);
     void DoubleClick(const UiNode& node);
     void Move(const UiNode& node);
     void ClickAt(int x, int y, int button = 1);
     void Key(uint32_t sym, const std::vector<uint32_t>& modifiers = {});
+    // A key pressed, then released once pressed holds (or at once when it never does): where the press
+    // closes a window, the release goes wherever the keyboard went.
+    void KeyHeldUntil(uint32_t sym, const std::string& what, const std::function<bool(const UiSnapshot&)>& pressed,
+                      int ms = kRoadWaitMs);
     void Type(const std::string& utf8);
+    // A drag from a point by (dx, dy): press, moves, release.
+    void Drag(int x, int y, int dx, int dy);
     XInput& input();
 
-    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (NN counts this road's
+    // ---- On a desktop (and without one where it applies)
+
+    // Whether the road runs with a window manager and a tray host.
+    bool desktop() const { return desktop_ != nullptr; }
+    // The display's top-level windows, bottom to top (XDesktop::TopWindows); the program's own (_NET_WM_PID).
+    std::vector<TopWindow> TopWindows() const;
+    std::vector<TopWindow> ProgramWindows() const;
+    // The X window of a window the probe shows: the program's viewable top-level window of its place and size.
+    std::optional<TopWindow> XWindowOf(const UiNode& window) const;
+    // The top-level window that holds the keyboard focus (the active one); nullopt for none.
+    std::optional<TopWindow> ActiveWindow() const;
+    // Polls until the program's windows satisfy pred; the last list. On time-out a failure naming what.
+    std::optional<std::vector<TopWindow>> WaitWindows(const std::string& what,
+                                                      const std::function<bool(const std::vector<TopWindow>&)>& pred,
+                                                      int ms = kRoadWaitMs);
+    // Closing as the user does through the window manager: Alt+F4 pressed (the window manager closes the active
+    // window; without one the program alone sees the key), and its close request (WM_DELETE_WINDOW) sent.
+    void PressAltF4();
+    bool SendDeleteWindow(const TopWindow& window);
+    // Whether a window of the program that lies over the screen's left edge (a frame round the screen) lets the
+    // user's input through: a window of the test's own is put under that edge at height y and raised over the
+    // others; overlay must come back above it and show there in the frame's colour (kSharingFrameRgb), a click on
+    // the edge and a key after it must reach that window, and the focus never rest on overlay. Empty when all
+    // holds, else what did not. The picture "<step>" is saved meanwhile.
+    std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
+    // The program's icon in the tray host, once it is docked there (a failure after ms); a click on it.
+    std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
+    bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
+
+    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (road-<short name>-desktop for
+    // a road on a desktop; NN counts this road's
     // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
     // after ms. The picture, for pixel checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
@@ -300,6 +514,8 @@ private:
     std::optional<std::vector<std::string>> ThreadsAtExitOf(int start) const;
     // A failure naming every thread but the main one that the start's exit with status left.
     void ExpectNoThreadAtExit(int status, int start, const std::string& who) const;
+    // The node as it is now, once settled on a desktop (Click).
+    UiNode Settled(const UiNode& node);
     // Saves the screen as the next picture; check: fail the test on a blank one.
     ScreenImage SaveScreen(const std::string& step, bool check, int ms = 0);
 
@@ -307,6 +523,7 @@ private:
     std::string error_;
     std::unique_ptr<TempDir> temp_;
     std::unique_ptr<Xvfb> xvfb_;
+    std::unique_ptr<Desktop> desktop_;
     std::unique_ptr<TlsTestPki> pki_;
     std::unique_ptr<FakeAccessServer> access_;
     std::unique_ptr<Child> program_;
@@ -334,10 +551,18 @@ public:
     ~ShareTerminal();
     bool ok() const { return discovery > 0; }
     int discovery = 0, https = 0, control = 0;
+    // Its access server, which answers every projection code with this terminal and a temporary key.
+    int access = 0;
     std::string frames;  // the folder of decoded pictures
     // The settings that point a program at it (broadcast address and ports).
     RoadSettings Settings() const;
+    // The same with its access server in place of the road's own, as the by-hand settings have it.
+    RoadSettings SettingsWithItsAccessServer() const;
     Child& child() { return *child_; }
+    // Started with --sound: waits for its next line holding text ("sound heard:", "share stopped:") and expects it
+    // to tell of sound taken as it was sent (packets, none malformed or repeated) that holds a tone of hz. The line
+    // (recorded as the test's property text), "" with a failure when none came within ms.
+    std::string ExpectTone(const std::string& text, double hz, int ms = kRoadWaitMs);
 
 private:
     std::string address_;

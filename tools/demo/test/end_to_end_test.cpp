@@ -15,6 +15,7 @@
 
 #include "pattern_check.h"
 #include "testkit/child.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "testkit/xvfb.h"
 
@@ -61,14 +62,14 @@ std::vector<std::string> Lines(const std::string& text) {
 class EndToEndShare : public ::testing::Test {
 protected:
     void SetUp() override { Start({}); }
-    // The road up to the fake terminal's ports, the terminal started with extra arguments.
-    void Start(const std::vector<std::string>& terminalArgs) {
+    // The road up to the fake terminal's ports, the terminal and the painter started with extra arguments.
+    void Start(const std::vector<std::string>& terminalArgs, const std::vector<std::string>& painterArgs = {}) {
         if (!Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_FALSE(BuildDir().empty());
         xvfb_ = std::make_unique<Xvfb>(640, 480);
         ASSERT_TRUE(xvfb_->ok()) << xvfb_->error();
         display_ = "DISPLAY=" + xvfb_->display();
-        painter_ = std::make_unique<Child>(BuildDir() + "/out/velkaro-demo-painter", std::vector<std::string>{},
+        painter_ = std::make_unique<Child>(BuildDir() + "/out/velkaro-demo-painter", painterArgs,
                                            std::vector<std::string>{display_});
         ASSERT_FALSE(painter_->WaitLine("painting", 10000).empty()) << painter_->output();
         frames_ = dir_.file("frames");
@@ -219,6 +220,79 @@ TEST_F(EndToEndShare, SharesThePaintersPicture) {
     EXPECT_FALSE(fs::exists(frames_ + "/frame-005.png")) << "five pictures are kept";
     ExpectNoSecretInLogs();
     ExpectNoErrorInLogs();
+}
+
+// The share with the computer's sound: a sound server of the test's own whose default output plays the painter's
+// tone (with its marks and clicks), and a terminal that takes sound.
+class SoundShare : public EndToEndShare {
+protected:
+    void SetUp() override {
+        if (!velkaro::testkit::PulseServer::available()) GTEST_SKIP() << "pulseaudio is not installed";
+        // Before the painter and the client: both take the server from PULSE_SERVER.
+        pulse_ = std::make_unique<velkaro::testkit::PulseServer>();
+        ASSERT_TRUE(pulse_->ok()) << pulse_->error();
+        Start({"--sound", "--sync", dir_.file("sync")}, {"--tone", "1000", "--marks"});
+        if (HasFatalFailure() || IsSkipped()) return;
+        ASSERT_FALSE(painter_->WaitLine("tone 1000", 10000).empty()) << painter_->output();
+    }
+    void TearDown() override {
+        terminal_.reset();
+        painter_.reset();
+    }
+    std::unique_ptr<velkaro::testkit::PulseServer> pulse_;
+};
+
+// A number after text in a line (-1 when it is not there).
+double After(const std::string& line, const std::string& text) {
+    const size_t at = line.find(text);
+    return at == std::string::npos ? -1 : std::atof(line.c_str() + at + text.size());
+}
+
+TEST_F(SoundShare, TheTerminalHearsTheToneInStepWithThePicture) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "4", "--sound"})) << demoOutput_;
+    const std::string heard = terminal_->WaitLine("sound heard:", 10000);
+    EXPECT_FALSE(heard.empty()) << terminal_->output();
+    const std::string stopped = terminal_->WaitLine("share stopped:", 10000);
+    ASSERT_FALSE(stopped.empty()) << terminal_->output();
+    terminal_->Stop();
+    const std::string summary = terminal_->WaitLine("sound: ", 10000);
+    ASSERT_FALSE(summary.empty()) << terminal_->output();
+    SCOPED_TRACE(stopped);
+    // Every packet taken, none malformed, repeated or out of order; lost ones would be counted here.
+    EXPECT_GT(After(stopped, "; sound: "), 2.0);
+    for (const char* none : {" 0 lost", " 0 out of order", " 0 repeated", " 0 malformed"}) {
+        EXPECT_NE(stopped.find(none), std::string::npos) << none;
+    }
+    EXPECT_NEAR(After(stopped, ", tone "), 1000, 5);
+    EXPECT_GT(After(stopped, "(purity "), 0.9);
+    // The marks of the picture were seen and their clicks heard, within the share.
+    EXPECT_GE(After(stopped, "; in step: "), 2);
+    EXPECT_GE(After(stopped, " marks, "), 2) << "clicks heard";
+    // The file holds what was taken, at 48 kHz stereo, with its tone.
+    const std::string wav = summary.substr(summary.find("; file ") + 7);
+    velkaro::testkit::WavSound sound;
+    ASSERT_TRUE(velkaro::testkit::readWav(wav, &sound)) << wav;
+    EXPECT_EQ(sound.rate, 48000);
+    EXPECT_EQ(sound.channels, 2);
+    EXPECT_NEAR(static_cast<double>(sound.samples.size()) / 2 / 48000, After(summary, "sound: "), 0.01);
+    velkaro::testkit::ToneMeter meter(sound.rate);
+    meter.Add(sound.samples.data(), sound.samples.size() / 2, 2);
+    EXPECT_NEAR(meter.reading().hz, 1000, 5);
+    // The marks and clicks written for a measure beside the terminal's.
+    const std::string sync = ReadAll(dir_.file("sync"));
+    EXPECT_NE(sync.find("mark "), std::string::npos);
+    EXPECT_NE(sync.find("click "), std::string::npos);
+    ExpectNoSecretInLogs();
+    ExpectNoErrorInLogs();
+}
+
+// Without --sound the client captures none, whatever the terminal takes.
+TEST_F(SoundShare, NoSoundUnlessTheShareTakesIt) {
+    ASSERT_EQ(0, RunDemo({"--share-seconds", "3"})) << demoOutput_;
+    const std::string stopped = terminal_->WaitLine("share stopped:", 10000);
+    ASSERT_FALSE(stopped.empty()) << terminal_->output();
+    EXPECT_NE(stopped.find("; sound: 0.00 s of sound, 0 packets"), std::string::npos) << stopped;
+    EXPECT_EQ(terminal_->output().find("sound heard:"), std::string::npos);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "commonlib/kelto_crypt.h"
 #include "crypt_internal.h"
+#include "hexdigit/hex_digit.h"
 #include "kelto_os_file.h"
 #include "kelto_os_mem.h"
 #include "kelto_os_thread.h"
@@ -258,23 +259,6 @@ extern "C" uint32_t KELTO_CommonDecryptEx(const KELTO_COMMON_CRYPT_S* record, ui
 
 // ---- Hexadecimal text ----------------------------------------------------------------------------------------------
 
-namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
-
 extern "C" void kelto_cvt_bin(const char* hex, uint32_t hexLength, uint8_t* out, uint32_t count) {
     if (out == nullptr) {
         return;
@@ -286,8 +270,8 @@ extern "C" void kelto_cvt_bin(const char* hex, uint32_t hexLength, uint8_t* out,
         const uint64_t at = uint64_t{i} * 2;
         uint8_t value = 0;
         if (at + 1 < hexLength) {
-            const int high = hexValue(hex[at]);
-            const int low = hexValue(hex[at + 1]);
+            const int high = hexdigit::Value(hex[at]);
+            const int low = hexdigit::Value(hex[at + 1]);
             if (high >= 0 && low >= 0) {
                 value = static_cast<uint8_t>(high * 16 + low);
             }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hexdigit/hex_digit.h"
 #include "xml_internal.h"
 
 using namespace qenxml;
@@ -169,16 +170,11 @@ bool Parser::decode(const char* from, const char* to, std::string& out) {
         uint32_t code = 0;
         int digits = 0;
         for (; r < to && *r != ';'; ++r, ++digits) {
-            const char c = *r;
-            uint32_t v;
-            if (c >= '0' && c <= '9') {
-                v = static_cast<uint32_t>(c - '0');
-            } else if (hex && ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')) {
-                v = static_cast<uint32_t>((c | 0x20) - 'a' + 10);
-            } else {
+            const int v = hexdigit::Value(*r);
+            if (v < 0 || v >= (hex ? 16 : 10)) {
                 return false;
             }
-            code = code * (hex ? 16 : 10) + v;
+            code = code * (hex ? 16 : 10) + static_cast<uint32_t>(v);
             if (code > 0x10FFFF) {
                 return false;
             }

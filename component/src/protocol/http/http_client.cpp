@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "http_internal.h"
+#include "httpframing/http_framing.h"
 #include "qen_https.h"
 
 namespace {
@@ -279,19 +280,19 @@ void ChunkedBody(HTTP_CLIENT_MODULE_S* session)
         }
         uint32_t size = 0;
         uint32_t lineLength = 0;
-        switch (HTTP_ChunkSizeLine(base + cursor, left, &size, &lineLength)) {
-        case HTTP_CHUNK_LINE_OK:
+        switch (httpframing::ReadChunkSizeLine(base + cursor, left, &size, &lineLength)) {
+        case httpframing::ChunkLine::kOk:
             break;
-        case HTTP_CHUNK_LINE_MORE:
+        case httpframing::ChunkLine::kMore:
             keepRest();
             return;
-        case HTTP_CHUNK_LINE_LONG:
+        case httpframing::ChunkLine::kLong:
             malformed("chunk size line is too long");
             return;
-        case HTTP_CHUNK_LINE_ENDLESS:
+        case httpframing::ChunkLine::kEndless:
             malformed("chunk size line without its end");
             return;
-        case HTTP_CHUNK_LINE_NOT_HEX:
+        case httpframing::ChunkLine::kNotHex:
             malformed("chunksize is not hexadecimal");
             return;
         default:

@@ -1,6 +1,7 @@
 // Client session records (creation and release), stored credentials and the small text helpers.
 #include <cstring>
 
+#include "hexdigit/hex_digit.h"
 #include "http_internal.h"
 
 namespace {
@@ -28,20 +29,6 @@ void FreeSendBuf(HTTP_SEND_BUF_S* buffer)
         WipeFreeSized(buffer->pcData, buffer->ulSize);
         HTTP_Free(buffer);
     }
-}
-
-bool IsHexDigit(char c, uint32_t* value)
-{
-    if (c >= '0' && c <= '9') {
-        *value = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-        *value = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-        *value = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -275,42 +262,13 @@ uint32_t HTTP_HexStrToInteger(const char* text)
     }
     uint32_t value = 0;
     for (; *text != '\0'; ++text) {
-        uint32_t digit = 0;
-        if (!IsHexDigit(*text, &digit)) {
+        const int digit = hexdigit::Value(*text);
+        if (digit < 0) {
             return 0xFFFFFFFFu;
         }
-        value = value * 16u + digit;
+        value = value * 16u + static_cast<uint32_t>(digit);
     }
     return value;
-}
-
-uint32_t HTTP_ChunkSizeLine(const uint8_t* line, uint32_t left, uint32_t* size, uint32_t* lineLength)
-{
-    constexpr uint32_t kMaxDigits = 8;
-    constexpr uint32_t kMaxWait = 64; // a size line this long without its end is no size line
-    uint32_t token = 0;
-    while (token < left && line[token] != '\r' && line[token] != '\n' && line[token] != ' ' && line[token] != '\0') {
-        ++token;
-    }
-    if (token > kMaxDigits) {
-        return HTTP_CHUNK_LINE_LONG;
-    }
-    const auto* lineEnd = static_cast<const uint8_t*>(memchr(line, '\n', left));
-    if (lineEnd == nullptr) {
-        return left < kMaxWait ? HTTP_CHUNK_LINE_MORE : HTTP_CHUNK_LINE_ENDLESS;
-    }
-    char digits[kMaxDigits + 1] = {};
-    memcpy(digits, line, token);
-    const uint32_t value = HTTP_HexStrToInteger(digits);
-    if (value == 0xFFFFFFFFu) {
-        return HTTP_CHUNK_LINE_NOT_HEX;
-    }
-    if (value >= 0x80000000u) {
-        return HTTP_CHUNK_LINE_TOO_BIG;
-    }
-    *size = value;
-    *lineLength = static_cast<uint32_t>(lineEnd - line) + 1u;
-    return HTTP_CHUNK_LINE_OK;
 }
 
 uint32_t HTTP_GetStrLength(const char* text)

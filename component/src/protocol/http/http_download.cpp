@@ -242,11 +242,12 @@ bool RangeMatches(Slice* slice, uint32_t status)
     return end != text && errno == 0 && *end == '-' && start == slice->sliceOffset;
 }
 
+// Whether the slice's answer is chunked, as the head parser framed it: its length is then unknown.
 bool ChunkedResponse(Slice* slice)
 {
-    char value[64] = {0};
-    return QEN_HTTP_ClientGetHeader(slice->session, "Transfer-Encoding", 0, value, sizeof value) == QEN_HTTP_OK &&
-           strcasestr(value, "chunked") != nullptr;
+    void* record = nullptr;
+    return HTTPINST_GetValidHandle(slice->session, &record, HTTP_CLIENT_MAGIC) == QEN_HTTP_OK &&
+           static_cast<const HTTP_CLIENT_MODULE_S*>(record)->bChunked != 0;
 }
 
 // Writes count bytes at the slice's next file position.

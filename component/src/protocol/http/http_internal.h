@@ -223,16 +223,6 @@ uint32_t HTTP_GetLineLength(const char* text);
 // The position after the first line end (CR, LF, CR LF or LF CR); stays on the terminating NUL; null for null.
 const char* HTTP_GetNextLine(const char* text);
 
-// Outcomes of HTTP_ChunkSizeLine.
-#define HTTP_CHUNK_LINE_OK 0u        // *size and *lineLength (LF included) are set
-#define HTTP_CHUNK_LINE_MORE 1u      // the line's end has not arrived yet
-#define HTTP_CHUNK_LINE_LONG 2u      // more than 8 characters before the line's end or a blank
-#define HTTP_CHUNK_LINE_ENDLESS 3u   // no line end within 64 bytes
-#define HTTP_CHUNK_LINE_NOT_HEX 4u   // the size is not a hexadecimal number
-#define HTTP_CHUNK_LINE_TOO_BIG 5u   // the size is 0x80000000 or more
-// Reads the chunk-size line at line (left bytes): the size is the text before CR, LF, a blank or NUL; anything
-// after it on the line is skipped.
-uint32_t HTTP_ChunkSizeLine(const uint8_t* line, uint32_t left, uint32_t* size, uint32_t* lineLength);
 // Copies a user name and password pair (each present and at most 256 characters): 0, QEN_HTTP_ERR_PARA or
 // QEN_HTTP_ERR_NO_MEMORY (target untouched on failure).
 uint32_t HTTP_AuthCopy(HTTP_AUTH_PAIR_S* target, const HTTP_AUTH_PAIR_S* source);

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "http_internal.h"
+#include "httpframing/http_framing.h"
 
 namespace {
 
@@ -51,20 +53,17 @@ bool ParseDecimal(const unsigned char* text, uint64_t length, uint64_t limit, ui
     return true;
 }
 
-bool EqualsNoCase(const unsigned char* text, uint64_t length, const char* word)
+// "HTTP/1." and one digit: the only protocol version this client speaks.
+bool IsHttp1Version(const LIBSTR_NODE_S* word)
 {
-    size_t wordLength = strlen(word);
-    return length == wordLength && ZORP_StriNCmp(reinterpret_cast<const char*>(text), word, wordLength) == 0;
+    return word->ulLen == 8u && memcmp(word->pucData, "HTTP/1.", 7) == 0 && word->pucData[7] >= '0' &&
+           word->pucData[7] <= '9';
 }
 
-bool BeginsNoCase(const unsigned char* text, uint64_t length, const char* word)
-{
-    size_t wordLength = strlen(word);
-    return length >= wordLength && ZORP_StriNCmp(reinterpret_cast<const char*>(text), word, wordLength) == 0;
-}
-
-// Start line of a head: fills method, target, status, reason and version of packet. False when malformed.
-bool ParseStartLine(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line)
+// Start line of a head: fills method, target, status, reason and version of packet. False when malformed. A
+// response's start line is "HTTP/1.x", a blank, a three-digit code (100 to 999), a blank and the reason; when a
+// response is awaited nothing else is taken, so that a peer's garbage or a request line is never read as an answer.
+bool ParseStartLine(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line, bool responseAwaited)
 {
     static const unsigned char blank = ' ';
     LIBSTR_LIST_S* words = LibStr_Parse(line->pucData, 0, line->ulLen, &blank, 1);
@@ -86,12 +85,14 @@ bool ParseStartLine(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line)
         packet->ulVersionOff = offset(word->pucData + from);
         packet->ulVersionLen = word->ulLen - from;
     };
-    if (ok && first->ulLen >= 5u && memcmp(first->pucData, "HTTP/", 5) == 0) {
+    const bool statusLine = ok && first->ulLen >= 5u && memcmp(first->pucData, "HTTP/", 5) == 0;
+    if (statusLine || (ok && responseAwaited)) {
         // Response: version, status code, then the reason after the blank behind the code (which must be there).
-        setVersion(first);
         uint64_t status = 0;
-        ok = second->pstNext != nullptr && ParseDecimal(second->pucData, second->ulLen, 999999999u, &status);
+        ok = IsHttp1Version(first) && second->pstNext != nullptr && second->ulLen == 3u &&
+             ParseDecimal(second->pucData, second->ulLen, 999u, &status) && status >= 100u;
         if (ok) {
+            setVersion(first);
             packet->lStatusCode = static_cast<int64_t>(status);
             const unsigned char* reason = second->pucData + second->ulLen + 1u;
             packet->ulReasonOff = offset(reason);
@@ -142,27 +143,6 @@ bool ParseField(LIBSTR_HTTP_PACKET_S* packet, const LIBSTR_NODE_S* line, bool* n
     }
     packet->pstFieldTail = field;
     return true;
-}
-
-// Whether the chunks in [data, data + length) reach the last chunk, each counted by its size line.
-bool ChunksComplete(const unsigned char* data, uint32_t length)
-{
-    uint32_t position = 0;
-    for (;;) {
-        uint32_t size = 0;
-        uint32_t lineLength = 0;
-        if (HTTP_ChunkSizeLine(data + position, length - position, &size, &lineLength) != HTTP_CHUNK_LINE_OK) {
-            return false; // not there yet, or malformed: the body's decoding says which
-        }
-        position += lineLength;
-        if (size == 0) {
-            return true;
-        }
-        if (length - position < size + 2u) {
-            return false;
-        }
-        position += size + 2u;
-    }
 }
 
 uint32_t DropHead(LIBSTR_HTTP_PACKET_S** packet, uint32_t* start, uint32_t* end)
@@ -408,7 +388,7 @@ QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, ui
     parsed->pucHeader = head;
     // The lines of the head up to (not including) its final CR LF CR LF.
     LIBSTR_LIST_S* lines = LibStr_Parse(head, 0, headLength, reinterpret_cast<const unsigned char*>(kCrLf), 2);
-    bool ok = lines != nullptr && ParseStartLine(parsed, lines->pstHead);
+    bool ok = lines != nullptr && ParseStartLine(parsed, lines->pstHead, method != nullptr);
     if (ok) {
         bool noMemory = false;
         for (const LIBSTR_NODE_S* line = lines->pstHead->pstNext; line != nullptr && ok && !noMemory;
@@ -430,44 +410,26 @@ QEN_HTTP_API uint32_t HTTP_ReadHeader(unsigned char* buffer, uint32_t* start, ui
         *start = bodyStart;
         return HTTP_READ_HEAD_DONE;
     }
-    // Transfer-Encoding decides over Content-Length wherever the two stand: a length beside chunks would let
-    // the sender frame the body one way for us and another way for whoever else reads the stream.
-    bool chunked = false;
-    bool otherCoding = false;
-    bool lengthSeen = false;
-    uint64_t length = 0;
+    // How the body ends is the one rule every reader of a response in the tree asks.
+    httpframing::FramingReader framing;
     for (const LIBSTR_HTTP_FIELD_S* field = parsed->pstFieldHead; field != nullptr; field = field->pstNext) {
-        const unsigned char* name = head + field->ulNameOff;
-        const unsigned char* value = head + field->ulValueOff;
-        if (EqualsNoCase(name, field->ulNameLen, "content-length")) {
-            uint64_t announced = 0;
-            // Two lengths that disagree leave the body's end open to either reading.
-            if (!ParseDecimal(value, field->ulValueLen, UINT64_MAX, &announced) || (lengthSeen && announced != length)) {
-                *packet = parsed;
-                return DropHead(packet, start, end);
-            }
-            lengthSeen = true;
-            length = announced;
-        } else if (BeginsNoCase(name, field->ulNameLen, "Transfer-Encoding")) {
-            if (field->ulValueLen >= 7u && memcmp(value, "chunked", 7) == 0) {
-                chunked = true;
-            } else {
-                otherCoding = true;
-            }
-        }
+        framing.Field(std::string_view(reinterpret_cast<const char*>(head + field->ulNameOff), field->ulNameLen),
+                      std::string_view(reinterpret_cast<const char*>(head + field->ulValueOff), field->ulValueLen));
     }
-    if (chunked) {
-        parsed->bChunked = 1;
-        *packet = parsed;
-        *start = bodyStart;
-        return ChunksComplete(buffer + bodyStart, *end - bodyStart) ? HTTP_READ_HEAD_DONE : HTTP_READ_HEAD_BODY;
-    }
-    if (lengthSeen && otherCoding) {
-        // A coding we cannot frame beside a length: which one ends the body is the sender's secret.
+    const httpframing::Framing body = framing.Result();
+    if (body.body == httpframing::Body::kRefused) {
         *packet = parsed;
         return DropHead(packet, start, end);
     }
-    if (lengthSeen) {
+    if (body.body == httpframing::Body::kChunked) {
+        parsed->bChunked = 1;
+        *packet = parsed;
+        *start = bodyStart;
+        return httpframing::ChunksComplete(buffer + bodyStart, *end - bodyStart) ? HTTP_READ_HEAD_DONE
+                                                                                 : HTTP_READ_HEAD_BODY;
+    }
+    if (body.body == httpframing::Body::kLength) {
+        const uint64_t length = body.length;
         parsed->ulContentLength = length;
         parsed->pucBody = buffer + bodyStart;
         *packet = parsed;

@@ -6,6 +6,7 @@
 #include "Manager/LumoraLogger.h"
 #include "ProcessLimited.h"
 #include "Service/ServiceAPI.h"
+#include "velkaro_ui/appkit/view.h"
 
 namespace {
 std::function<std::shared_ptr<RootWindowHook>()>& rootWindowMaker() {
@@ -33,6 +34,8 @@ void AppDelegate::applicationDidFinishLaunching() {
         app->terminate();
         return;
     }
+    // The program's picture for its windows and its tray icon, which the root window puts up.
+    appkit::SetApplicationIconImage(appkit::Image::Named("AppIcon"));
     ServiceAPI::initSDK();
     ServiceAPI::sharedInstance();
     disableAppNap();
@@ -57,6 +60,11 @@ void AppDelegate::applicationWillTerminate() {
     const int ret = audioSwitch.switchAudioTodefault();
     VKLog("Velkaro Switch AudioDevice ret =%d", ret);
     if (LumoraLogger* logger = LumoraLogger::shared()) logger->flush();
+}
+
+void AppDelegate::applicationShouldHandleReopen(bool) {
+    VKLog("Velkaro icon clicked: the window comes back");
+    if (rootWindowController_) rootWindowController_->showWindow();
 }
 
 void AppDelegate::recordComplileDate() { VKLog("Velkaro build time:%s %s", buildDate(), buildTime()); }

@@ -30,6 +30,8 @@ public:
     appkit::TerminateReply applicationShouldTerminate() override;
     // Makes the built-in output the default output device and logs the result.
     void applicationWillTerminate() override;
+    // A click on the program's icon: the root window in front again (a minimised one too).
+    void applicationShouldHandleReopen(bool hasVisibleWindows) override;
 
     void recordComplileDate();
     // Declares the user-initiated activity that lasts as long as the process.

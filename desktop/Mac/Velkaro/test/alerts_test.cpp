@@ -2,6 +2,7 @@
 // password), the modal confirmations and warning, and the upgrade notice.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -15,7 +16,9 @@
 #include "View/Alert/AWarningAlert.h"
 #include "View/Alert/UpgradeAlert.h"
 #include "mac_fixture.h"
+#include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/appkit/choice.h"
 #include "velkaro_ui/appkit/strings.h"
 
 namespace {
@@ -155,7 +158,8 @@ TEST_F(AlertsTest, TheWarningClosesOnReturnEnterAndEscapeReleased) {
         warning->runModalAlignCenterToWindow(&main);
         EXPECT_EQ(stillOpen, !c.closes);
         EXPECT_EQ(warning->messageLabel()->stringValue(), "Disk full");
-        EXPECT_EQ(warning->window()->backgroundColor(), appkit::Color::White());
+        // Tinted as the other panels: a white warning over the white page would not show where it ends.
+        EXPECT_EQ(warning->window()->backgroundColor(), alertcolor::kBackground);
         EXPECT_EQ(warning->okButton()->attributedTitle().color, alertcolor::kPositive);
     }
 }
@@ -467,7 +471,7 @@ TEST_F(AlertsTest, ConfirmationsRunModallyAndTellTheDelegateAfterClosing) {
     }
 }
 
-TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyWebAddresses) {
+TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyHttpsAddresses) {
     appkit::Window main(MakeRect(0, 0, 800, 600));
     const std::string longName(120, 'W');
     for (const std::string& version : {std::string("V2.1.0"), longName}) {
@@ -503,7 +507,9 @@ TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyWebAddresses) {
     EXPECT_EQ(opened[0], L"https://example.com/download");
 
     ui::testing::ClearOpenedUrls();
-    for (const char* url : {"javascript:alert(1)", "file:///etc/passwd", "", "ftp://example.com/x"}) {
+    // Plain http included: anyone on the way could change what is fetched.
+    for (const char* url : {"http://example.com/download", "HTTP://example.com/x", "javascript:alert(1)",
+                            "file:///etc/passwd", "", "ftp://example.com/x"}) {
         auto alert = UpgradeAlert::authWithVersionName("V2", url);
         alert->runModalAlignCenterToWindow(&main);
         alert->upgradeButton()->performClick();
@@ -511,6 +517,34 @@ TEST_F(AlertsTest, TheUpgradeNoticeCentresItsLineAndOpensOnlyWebAddresses) {
         alert->close();
     }
     EXPECT_TRUE(ui::testing::OpenedUrls().empty());
+}
+
+// The whole download address shows under the version before the user decides, the longest one a notice carries
+// (255 characters, one word) wrapped within its label.
+TEST_F(AlertsTest, TheUpgradeNoticeShowsTheWholeDownloadAddress) {
+    appkit::Window main(MakeRect(0, 0, 800, 600));
+    std::string longest = "https://downloads.example.invalid/";
+    while (longest.size() < 255) longest += "velkaro-setup-";
+    longest.resize(255);
+    for (const std::string& url : {std::string("https://example.com/download"), longest}) {
+        SCOPED_TRACE(url.size());
+        auto alert = UpgradeAlert::authWithVersionName("V2.1.0", url);
+        alert->runModalAlignCenterToWindow(&main);
+        ASSERT_NE(alert->addressLabel(), nullptr);
+        std::string shown = alert->addressLabel()->stringValue();
+        for (size_t at = shown.find("\xE2\x80\x8B"); at != std::string::npos; at = shown.find("\xE2\x80\x8B", at)) {
+            shown.erase(at, 3);
+        }
+        EXPECT_EQ(shown, appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"), url));
+        auto* label = qobject_cast<QLabel*>(alert->addressLabel()->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line cut off";
+        const appkit::Rect address = alert->addressLabel()->frame();
+        EXPECT_LE(alert->freshVersionLabel()->frame().maxY(), address.minY()) << "under the version";
+        EXPECT_LE(address.maxY(), alert->upgradeButton()->frame().minY()) << "above the buttons";
+        if (url == longest) ui::testing::ScreenshotWidget(alert->window()->widget(), "UpgradeAlert-long-address");
+        alert->close();
+    }
 }
 
 }  // namespace

@@ -165,8 +165,10 @@ TEST_F(LayoutTest, TheSearchPageFillsTheWindowBelowItsMenuBar) {
     PostFound("192.0.2.11", "A room with quite a long name indeed");
     CustomOutlineView* list = searchPage().searchResultController()->outlineView();
     ASSERT_NE(list, nullptr);
+    // Every section open (the found one opened by itself with its first terminal).
     for (int row = 0; row < list->numberOfRows(); ++row) {
-        if (auto* section = dynamic_cast<TerminalSectionView*>(list->viewAtRow(row, false))) list->disclosureBtnAction(section);
+        auto* section = dynamic_cast<TerminalSectionView*>(list->viewAtRow(row, false));
+        if (section && !list->isItemExpanded(list->itemAtRow(row))) list->disclosureBtnAction(section);
     }
     ui::PumpMessages();
     EXPECT_THAT(Problems(Main(), PageArea()), IsEmpty());

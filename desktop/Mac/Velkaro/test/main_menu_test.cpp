@@ -31,7 +31,9 @@ const Expected kApplicationMenu[] = {
     {"VELKARO_ST_MENU_LOG_COLLECTION", ""}, {nullptr, ""}, {"VELKARO_ST_MENU_ABOUT", ""}, {nullptr, ""},
     {"VELKARO_ST_MENU_EXIT", "q"},
 };
-const Expected kDockMenu[] = {{"VELKARO_ST_MENU_SET_UP", ""}, {"VELKARO_ST_MENU_ABOUT", ""}};
+// The tray's menu also brings the window back and quits, as a Dock icon's menu does of itself.
+const Expected kDockMenu[] = {{"VELKARO_ST_MENU_SET_UP", ""}, {"VELKARO_ST_MENU_ABOUT", ""}, {nullptr, ""},
+                              {"VELKARO_ST_MENU_SHOW", ""},   {"VELKARO_ST_MENU_EXIT", ""}};
 
 void ExpectItems(appkit::Menu* menu, const Expected* expected, size_t count) {
     ASSERT_NE(menu, nullptr);
@@ -85,7 +87,7 @@ TEST_F(RootTest, MenusAreBuiltAndInstalledOnTheMainWindowAndTheTray) {
     EXPECT_EQ(menus->systemMenu(), main);
     ExpectAllMenus(menus);
     EXPECT_EQ(application->qmenu()->actions().size(), 9);
-    EXPECT_EQ(dock->qmenu()->actions().size(), 2);
+    EXPECT_EQ(dock->qmenu()->actions().size(), 5);
     EXPECT_EQ(bar->actions().front()->menu(), application->qmenu());
 
     root->showWindow();
@@ -98,6 +100,20 @@ TEST_F(RootTest, MenusAreBuiltAndInstalledOnTheMainWindowAndTheTray) {
     ui::PumpMessages();
     ui::testing::ScreenshotWidget(dock->qmenu(), "SystemMainMenu-dock");
     dock->qmenu()->hide();
+}
+
+// The tray's Show brings back the main window that the close box minimised; its icon is the program's.
+TEST_F(RootTest, TheTraysShowBringsTheMinimisedWindowBack) {
+    SystemMainMenu* menus = SystemMainMenu::shareInstance();
+    root->showWindow();
+    root->rootWindow()->miniaturize();
+    ui::PumpMessages();
+    ASSERT_TRUE(root->rootWindow()->isMiniaturized());
+    menus->dockMenu()->itemAtIndex(3)->action()->trigger();
+    ui::PumpMessages();
+    EXPECT_FALSE(root->rootWindow()->isMiniaturized());
+    EXPECT_TRUE(root->rootWindow()->isVisible());
+    EXPECT_EQ(menus->dockMenu()->itemAtIndex(4)->title(), appkit::LocalizedString("VELKARO_ST_MENU_EXIT"));
 }
 
 // Each window item opens its window, from the application menu and from the Dock menu alike.

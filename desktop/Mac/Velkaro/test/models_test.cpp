@@ -116,6 +116,8 @@ TEST_F(ModelsTest, ErrorTextsByCode) {
         {26, "VELKARO_CODESTR_VK_E_ERROR_VERIFY_TIMEOUT"},
         // A pin refused the certificate.
         {30, "VELKARO_CODESTR_VK_E_ERROR_CERTIFICATE_CHANGED"},
+        // The address is no device's.
+        {31, "VELKARO_CODESTR_VK_E_ERROR_NOT_UNICAST_ADDRESS"},
         {35, "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"},
         {39, "VELKARO_CODESTR_VK_E_ERROR_NO_SARVOAUX_CAP"},
         {40, "VELKARO_CODESTR_VK_E_ERROR_UNKNOW"},
@@ -142,7 +144,7 @@ TEST_F(ModelsTest, ErrorTextsByCode) {
 TEST_F(ModelsTest, BothLanguagesHoldEveryErrorKey) {
     std::set<std::string> keys;
     for (int32_t code = -1; code <= 2003; ++code) keys.insert(ErrorcodeTransform::keyFromErrorcode(code));
-    ASSERT_EQ(keys.size(), 25u);
+    ASSERT_EQ(keys.size(), 26u);
     const std::string resources = mactest::BuildDir() + "/out/Resources";
     for (const char* language : {"en", "zh-Hans"}) {
         appkit::SetLanguageOverride(language);

@@ -198,12 +198,71 @@ TEST_F(RootNotificationsTest, TheAnswerToTheTypedPasswordIsTakenWhileTheAttemptW
                 ui::PumpMessages();
                 return LogSince(mark).find("Trigger delay connect.") != std::string::npos;
             }, 8000)) << "the wrong password's road: a new connection for the next try";
+            // Nothing answers there: that connect's result comes to this case, not to the next one's attempt.
+            EXPECT_TRUE(eventually([&] {
+                ui::PumpMessages();
+                const std::string since = LogSince(mark);
+                const size_t reconnect = since.find("Trigger delay connect.");
+                return since.find("OnVKClientConnectResultNotify] <INFO> Enter", reconnect) != std::string::npos;
+            }, 30000)) << "the new connection's result";
         } else {
             EXPECT_EQ(ShownState(), VKConnectStateVerified);
         }
         root.reset();
         ServiceAPI::removeRecordWithIPAddress("127.0.0.93");
     }
+}
+
+// A lock ends the attempt whichever request it answers: the attempt without password still waits, and the
+// failure page tells of the lock.
+TEST_F(RootNotificationsTest, ALockEndsTheAttemptWhileTheAttemptWithoutPasswordWaits) {
+    OnConnectPage("127.0.0.94", "Room 9", VKConnectStateConnecting);
+    Post(VKClientConnectResultNotify, Result(true, 0));
+    ASSERT_TRUE(root->connectAlert() && root->connectAlert()->isVisible());
+    TypePassword(*root->connectAlert(), "4321");
+    root->connectAlert()->onOkButtonAction();
+    Post(VKVerifyResultNotify, Verify(false, 14, 255));
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(ShownState(), VKConnectStateFailed);
+    EXPECT_EQ(ErrorText(), ErrorTextFor(14));
+    EXPECT_FALSE(root->connectAlert()->isVisible());
+}
+
+// A connect result that comes when nobody waits for it any more (the page has failed, the user went back,
+// the code is locked): a connection it made is ended at once, so that the service is free for the next
+// connect; a failure or a state that still holds a connection changes nothing.
+TEST_F(RootNotificationsTest, AConnectionNobodyWaitsForIsEnded) {
+    struct Case {
+        int32_t state;
+        bool success;
+        bool ended;
+    } cases[] = {
+        {VKConnectStateIdle, true, true},         {VKConnectStateFailed, true, true},
+        {VKConnectStateCodeLocked, true, true},   {VKConnectStateFailed, false, false},
+        {VKConnectStateCancelling, true, false},  {VKConnectStateVerified, true, false},
+        {VKConnectStateSharing, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.success);
+        root = std::make_unique<RootWindowController>();
+        OnConnectPage("127.0.0.95", "Room", c.state);
+        const size_t mark = Log().size();
+        Post(VKClientConnectResultNotify, Result(c.success, c.success ? 0 : 1));
+        EXPECT_EQ(State(), c.state);
+        EXPECT_EQ(LogSince(mark).find("requestDisconnect]") != std::string::npos, c.ended) << LogSince(mark);
+        root.reset();
+    }
+}
+
+// The failure page ends the attempt: a reconnection still pending after a wrong password does not come.
+TEST_F(RootNotificationsTest, AConnectFailureCancelsThePendingReconnection) {
+    OnConnectPage("127.0.0.96", "Room", VKConnectStateVerifying);
+    Post(VKVerifyResultNotify, Verify(false, 3, 2));
+    ASSERT_EQ(root->pendingDelayedCalls(), 1u);
+    Post(VKClientConnectResultNotify, Result(false, 9));
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(root->pendingDelayedCalls(), 0u);
 }
 
 TEST_F(RootNotificationsTest, DisconnectResultsByState) {
@@ -474,6 +533,28 @@ TEST_F(RootNotificationsTest, SearchResultsReachThePageOnlyWhileItSearches) {
     EXPECT_EQ(ResultCount(), 2u);
 }
 
+// The first terminal a search finds opens the found group; closed by the user, it stays closed for the next.
+TEST_F(RootNotificationsTest, TheFirstFoundTerminalOpensItsGroup) {
+    root->updateSearchViewWithOnSearch(true);
+    CustomOutlineView* outline = searchPage().searchResultController()->outlineView();
+    ASSERT_NE(outline, nullptr);
+    auto foundGroup = [&] {
+        for (const auto& g : *SearchResultModel::instance()->terminalGroupArrayDataSource()) {
+            if (g->group()->groupId() == "200") return g.get();
+        }
+        return static_cast<OutlineViewItem*>(nullptr);
+    };
+    ASSERT_NE(foundGroup(), nullptr);
+    EXPECT_FALSE(outline->isItemExpanded(foundGroup()));
+    PostFound("127.0.0.97", "Room A");
+    EXPECT_TRUE(outline->isItemExpanded(foundGroup()));
+    EXPECT_NE(outline->rowForItem((*SearchResultModel::instance()->dataSource())["200"].front().get()), -1)
+        << "the found terminal has a row";
+    outline->collapseItem(foundGroup());
+    PostFound("127.0.0.98", "Room B");
+    EXPECT_FALSE(outline->isItemExpanded(foundGroup()));
+}
+
 // ---- Projection-code results
 
 TEST_F(RootNotificationsTest, CodeResultsBySaveFlagAndStartUpTest) {
@@ -537,6 +618,20 @@ TEST_F(RootNotificationsTest, CodeResultsBySaveFlagAndStartUpTest) {
         EXPECT_THAT(LogSince(mark), Not(HasSubstr("123456")));
         ServiceAPI::requestDisconnect();
     }
+}
+
+// The access server names no device's address: the failure page says why, and nothing is connected to, neither
+// that address nor the typed code.
+TEST_F(RootNotificationsTest, ACodeResultNamingNoDevicesAddressIsSaidAndConnectsNothing) {
+    root->connectWithYeltAddress("654321");
+    ServiceAPI::requestDisconnect();
+    SetState(VKConnectStateConnecting);
+    connectPage().setConnectTerminal(nullptr);
+    Post(VKTSearchCodeResultNotify, CodeResult(31, "", 0, 0));
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(ErrorText(), ErrorTextFor(31));
+    EXPECT_EQ(ErrorTextFor(31), appkit::LocalizedString("VELKARO_CODESTR_VK_E_ERROR_NOT_UNICAST_ADDRESS"));
+    EXPECT_EQ(connectPage().connectTerminal(), nullptr) << "nothing connected";
 }
 
 // The attempts left that the code search reported show once, at the next connect failure.

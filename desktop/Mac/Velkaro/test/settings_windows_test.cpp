@@ -196,6 +196,10 @@ TEST_F(SettingsWindowsTest, TheAboutWindowShowsTheClientVersionAndClosesByOkAndK
     ASSERT_FALSE(line.ranges.empty());
     EXPECT_EQ(line.ranges[0].color, (Color{32, 100, 168}));
     EXPECT_NE(Log().find("AppFullVersion : " + client->GetClientVersion()), std::string::npos);
+    // The product's name over it, as no title bar may show the window's title.
+    ASSERT_NE(a->productNameLabel, nullptr);
+    EXPECT_EQ(a->productNameLabel->attributedStringValue().text, "Velkaro wireless projection");
+    EXPECT_FALSE(a->productNameLabel->isHidden());
     EXPECT_FALSE(ui::testing::ScreenshotWidget(win->widget(), "AboutWindowController").empty());
 
     struct Case {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include "Controller/SharingMarkWindowController.h"
@@ -44,7 +45,17 @@ TEST_F(SharingMarkTest, TheMarkIsABorderlessTransparentWindowAboveEveryOtherThat
     EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(flags & Qt::WindowTransparentForInput);
+    // For the user alone: no window manager's, never the focus, not in the pictures the terminal is sent.
+    EXPECT_TRUE(flags & Qt::X11BypassWindowManagerHint);
+    EXPECT_TRUE(flags & Qt::WindowDoesNotAcceptFocus);
+    EXPECT_EQ(w->sharingType(), appkit::WindowSharingNone);
     EXPECT_EQ(w->widget()->windowFlags(), flags);
+    // Shaped to its line: nothing else of the window shows (without compositing it would show black).
+    const QRegion shape = w->widget()->mask();
+    EXPECT_TRUE(shape.contains(QPoint(static_cast<int>(frame.width() / 2), 3)));
+    EXPECT_TRUE(shape.contains(QPoint(3, static_cast<int>(frame.height() / 2))));
+    EXPECT_FALSE(shape.contains(QPoint(static_cast<int>(frame.width() / 2), static_cast<int>(frame.height() / 2))));
+    EXPECT_FALSE(shape.contains(QPoint(static_cast<int>(frame.width() / 2), 0)));
     ASSERT_NE(mark.borderedView(), nullptr);
     EXPECT_EQ(w->contentView(), mark.borderedView());
     EXPECT_EQ(mark.borderedView()->frame(), MakeRect(0, 0, frame.width(), frame.height()));

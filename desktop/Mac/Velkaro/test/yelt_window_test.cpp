@@ -180,7 +180,7 @@ TEST_F(YeltWindowTest, SaveRefusesBadPortsAndAnAddressWithoutPort) {
 }
 
 // A port that passes is stored as typed; every address, name or number, goes to the detect test.
-TEST_F(YeltWindowTest, SaveStoresAcceptedPortsAsTypedAndStartsTheTest) {
+TEST_F(YeltWindowTest, SaveTestsAcceptedPortsAsTypedAndAFailedTestStoresNothing) {
     yelt& w = Open();
     const char* ports[] = {"1", "65534", "+80", " 80 ", "00080"};
     for (const char* port : ports) {
@@ -188,17 +188,23 @@ TEST_F(YeltWindowTest, SaveStoresAcceptedPortsAsTypedAndStartsTheTest) {
         const size_t mark = Log().size();
         Type(w, "127.0.0.1", port);
         w.okButton()->performClick();
-        EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), "127.0.0.1");
-        EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), port);
+        // The test runs with what was typed; the stored values wait for its outcome.
+        EXPECT_EQ(yelt::savingAddress().value_or(""), "127.0.0.1");
+        EXPECT_EQ(yelt::savingPort().value_or(""), port);
         EXPECT_EQ(ServiceAPI::getHttpDetectYeltPort().value_or(""), port);
+        EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), kStoredAddress);
+        EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), kStoredPort);
         EXPECT_TRUE(yelt::yeltDetectState());
         EXPECT_TRUE(w.getIsYeltSaveFlag());
         EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_SETTING"));
         EXPECT_THAT(LogSince(mark), HasSubstr("onOKButtonClicked IP is 127.0.0.1, port is " + std::string(port)));
         EXPECT_THAT(LogSince(mark), HasSubstr("editorString is Domain,goto Yelt Http Detect "));
-        // Nothing listens there: the answers end the test before the next case.
+        // Nothing listens there: the answers end the test before the next case, and nothing is stored.
         ASSERT_TRUE(UntilTestEnds()) << Log();
         EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_FAIL_TIP"));
+        EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), kStoredAddress);
+        EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), kStoredPort);
+        EXPECT_FALSE(yelt::savingAddress());
     }
 }
 
@@ -240,6 +246,8 @@ TEST_F(YeltWindowTest, TheServerTestAgainstTheAccessServer) {
     EXPECT_FALSE(yelt::yeltDetectState());
     EXPECT_FALSE(w.getIsYeltSaveFlag());
     EXPECT_EQ(State(), VKConnectStateIdle) << "the test search connects nowhere";
+    EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), "127.0.0.1") << "the server answered: stored";
+    EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), std::to_string(server.port()));
     ui::testing::ScreenshotWidget(w.window()->widget(), "yelt-success");
     ASSERT_TRUE(eventually([&] {
         ui::PumpMessages();
@@ -253,6 +261,7 @@ TEST_F(YeltWindowTest, TheServerTestAgainstTheAccessServer) {
     w.okButton()->performClick();
     ASSERT_TRUE(UntilTestEnds()) << Log();
     EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_FAIL_TIP"));
+    EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), std::to_string(server.port()));
     ui::testing::ScreenshotWidget(w.window()->widget(), "yelt-failure");
     PumpFor(2300);
     EXPECT_TRUE(w.isVisible());
@@ -306,7 +315,9 @@ TEST_F(YeltWindowTest, CancelAndEscapeCloseItEvenWhileAServerTestRuns) {
         c.leave(w);
         ui::PumpMessages();
         EXPECT_FALSE(w.isVisible());
-        EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), "127.0.0.1") << "Cancel stores nothing";
+        EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), kStoredAddress) << "Cancel stores nothing";
+        EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), kStoredPort);
+        EXPECT_FALSE(yelt::savingAddress()) << "nor does the test's later answer";
         yelt::setYeltDetectState(false);
     }
 }
@@ -355,18 +366,25 @@ TEST_F(YeltWindowTest, TheStartUpTestsLooks) {
 
 // Saved values land in the support folder's settings file and are read back by a second start.
 TEST_F(YeltWindowTest, SavedValuesPersistAcrossAStart) {
+    velkaro::testkit::TempDir pkiDir;
+    velkaro::testkit::TlsTestPki pki{pkiDir.path()};
+    velkaro::testkit::FakeAccessServer server(pki.issue("yelt", {"yelt.test"}, {"127.0.0.1"}));
+    server.setLookupAnswer(200, "resultCode=602070001&numRemainingAttempts=5");
     yelt& w = Open();
-    Type(w, "localhost", "+1");
+    // Stored as typed, its sign included, once the server answered.
+    const std::string port = "+" + std::to_string(server.port());
+    Type(w, "127.0.0.1", port);
     w.okButton()->performClick();
     ASSERT_TRUE(UntilTestEnds()) << Log();
+    EXPECT_EQ(Tip(w), LocalizedString("VELKARO_ST_YELT_SUC_TIP"));
     const std::string ini = mactest::ReadAll(
         mactest::ProcessHome().file(".local/share/" + std::string(program_invocation_short_name) + "/VKConfig.ini"));
-    EXPECT_THAT(ini, HasSubstr("yelt-address=localhost"));
-    EXPECT_THAT(ini, HasSubstr("yelt-port=+1"));
+    EXPECT_THAT(ini, HasSubstr("yelt-address=127.0.0.1"));
+    EXPECT_THAT(ini, HasSubstr("yelt-port=" + port));
     client->UnInit();
     ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
-    EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), "localhost");
-    EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), "+1");
+    EXPECT_EQ(ServiceAPI::GetYeltAddress().value_or(""), "127.0.0.1");
+    EXPECT_EQ(ServiceAPI::GetYeltPort().value_or(""), port);
 }
 
 }  // namespace

@@ -75,12 +75,24 @@ def radar(frame):
 
 
 def search_bar(outline):
-    # The search field's bar: a rounded outline with a magnifier at the left.
-    c = Canvas(300, 34)
-    c.rrect(0.5, 0.5, 299.5, 33.5, 16.5, outline)
-    c.rrect(1.5, 1.5, 298.5, 32.5, 15.5, WHITE)
-    c.shape(lambda x, y: abs(math.hypot(x - 12, y - 15) - 4.5) <= 1.0, (153, 153, 153, 255))
-    c.line(15.5, 18.5, 19, 22, 1.8, (153, 153, 153, 255))
+    # The search field's bar at the bar's own size (a stretched picture would stretch the magnifier): a
+    # rounded outline with a magnifier at the left that ends before the field's text, 20 points in.
+    c = Canvas(360, 34)
+    c.rrect(0.5, 0.5, 359.5, 33.5, 16.5, outline)
+    c.rrect(1.5, 1.5, 358.5, 32.5, 15.5, WHITE)
+    c.shape(lambda x, y: abs(math.hypot(x - 9.5, y - 15) - 4.0) <= 1.0, (153, 153, 153, 255))
+    c.line(12.5, 18, 15.5, 21, 1.8, (153, 153, 153, 255))
+    return c
+
+
+def app_icon():
+    # The program's own picture (windows and tray): a blue rounded square with a white screen on its stand.
+    c = Canvas(64, 64)
+    c.rrect(2, 2, 62, 62, 12, BLUE)
+    c.rrect(12, 16, 52, 42, 3, WHITE)
+    c.rrect(15, 19, 49, 39, 1.5, (0, 150, 255, 255))
+    c.line(32, 42, 32, 48, 3, WHITE)
+    c.line(24, 49, 40, 49, 3, WHITE)
     return c
 
 
@@ -161,6 +173,7 @@ def main():
     ring.circle(42, 42, 41, (220, 236, 250, 255))
     ring.circle(42, 42, 38, WHITE)
     ring.save(os.path.join(out, "round.png"))
+    app_icon().save(os.path.join(out, "AppIcon.png"))
     search_bar(GREY).save(os.path.join(out, "search-bar_default.png"))
     search_bar(BLUE).save(os.path.join(out, "search-bar_Click-glide.png"))
     _windows.fold_icon(True).save(os.path.join(out, "icon_Unfold.png"))

@@ -21,7 +21,10 @@ CDeskRimDlg::~CDeskRimDlg() {
 
 int CDeskRimDlg::OnCreate(LPCREATESTRUCT cs) {
     if (CDialog::OnCreate(cs) == -1) return -1;
-    ModifyStyleEx(m_hWnd, 0, WS_EX_TOOLWINDOW);
+    // Only the user sees the frame: clicks go through it, it never takes the keyboard, and the terminal is sent
+    // the screen without it.
+    ModifyStyleEx(m_hWnd, 0, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT);
+    SetWindowDisplayAffinity(m_hWnd, WDA_EXCLUDEFROMCAPTURE);
     RECT rc{0, 0, 0, 0};
     if (!GetClientRect(GetDesktopWindow(), &rc)) {
         // The band is then empty and nothing shows; the share goes on, so the hold and the watch still run.

@@ -1,8 +1,8 @@
 #pragma once
 // The frame drawn while the screen is shared: a 3-pixel band along the edges of the primary screen, in a
-// window of its own that takes no focus and has no taskbar entry. While it exists it keeps the computer and
-// its display awake, and once a second it checks whether a slide show runs full screen, telling its owner
-// (WM_MAIN_PPT_FULLSCREEN) when that starts and ends.
+// window of its own that takes no focus, no click and no taskbar entry, and is left out of the pictures the
+// terminal is sent. While it exists it keeps the computer and its display awake, and once a second it checks
+// whether a slide show runs full screen, telling its owner (WM_MAIN_PPT_FULLSCREEN) when that starts and ends.
 #include "VelkaroUi.h"
 #include "velkaro_ui/screen.h"
 

@@ -15,6 +15,8 @@ namespace {
 constexpr uint32_t kCodeFound = 0;
 constexpr uint32_t kCodeRejected = 3;
 constexpr uint32_t kCodeLocked = 14;
+// The server named an address that is no device's: the user is told, and nothing is connected to.
+constexpr uint32_t kCodeNotUnicast = 31;
 constexpr UINT kTickMs = 1000;
 
 // Frees the answer with its key wiped.
@@ -95,6 +97,11 @@ LRESULT CMainWindowDlg::OnSearchCodeResult(WPARAM wParam, LPARAM) {
         m_SarvoPassWordDlg.m_strAddress = Utf8ToCString(result->TermIpAddress);
         VK_LOG_INFO("CMainWindowDlg::OnSearchCodeResult",
                     "get device ip form yelt seuccssed ,ip is :" << result->TermIpAddress);
+        return 0;
+    }
+    if (result->Result == kCodeNotUnicast) {
+        ConnecttingFailedView();
+        ShowFailedReason(1, static_cast<int32_t>(kCodeNotUnicast), 255);
         return 0;
     }
     if (result->Result == kCodeLocked) {

@@ -33,22 +33,12 @@ void CPresence::ForEachConnection(Visit&& visit) {
     using ErrorSlot = void (CPresence::*)(bool, tagVK_ERROR_ID);
     using VolumeSlot = void (CPresence::*)(bool, short);
     if (auto* m = client->connectionMgr) {
+        // The outcomes the SDK facade takes too, then this program's own; the dongle's signals are not its.
+        uc::model::connection::VisitConnectionResultSlots<CPresence>(*m, visit);
         visit(m->SearchResultSignal, &CPresence::OnSearchResultSignal);
-        visit(m->ClientConnectResultSignal, &CPresence::OnClientConnectResultSignal);
-        visit(m->ClientDisconnectResultSignal, &CPresence::OnClientDisconnectResultSignal);
-        visit(m->ServerDisconnectNotifySignal, &CPresence::OnServerDisconnectNotifySignal);
-        visit(m->VerifyResultSignal, &CPresence::OnVerifyResultSignal);
-        visit(m->ClientSendAuxResultSignal, &CPresence::OnClientSendAuxResultSignal);
-        visit(m->ClientStopAuxResultSignal, &CPresence::OnClientStopAuxResultSignal);
-        visit(m->ServerSendAuxNotifySignal, &CPresence::OnServerSendAuxNotifySignal);
-        visit(m->ServerStopAuxNotifySignal, &CPresence::OnServerStopAuxNotifySignal);
-        visit(m->ServerConfStateNotifySignal, &CPresence::OnConfStateNotifySignal);
-        visit(m->ClientSendDataResultSignal, &CPresence::OnClientSendDataResultSignal);
         visit(m->UpgradeInfoNotifySignal, &CPresence::OnUpgradeInfoNotifySignal);
-        // The dongle's signals in between are not this program's.
         visit(m->TerminalInfoResultSignal, &CPresence::OnTerminalInfoSignal);
         visit(m->ConnectCodeStyleSignal, &CPresence::OnConnectedStyleSignal);
-        visit(m->SearchCodeResultSignal, &CPresence::OnSearchCodeResultSignal);
         visit(m->YeltHttpDetectResultSignal, &CPresence::OnYeltHttpDetectResultSignal);
     }
     if (auto* m = client->webControlChannelMgr) {

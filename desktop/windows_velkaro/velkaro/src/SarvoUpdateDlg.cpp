@@ -20,11 +20,19 @@ const CSkinDialog::ControlSpec kControls[] = {
 };
 }  // namespace
 
-bool IsWebDownloadUrl(const CString& text) {
+bool IsHttpsDownloadUrl(const CString& text) {
     QUrl url(QString::fromStdWString(text.str()), QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) return false;
-    QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    return url.scheme().toLower() == QLatin1String("https");
+}
+
+CString BreakableText(const CString& text) {
+    std::wstring out;
+    for (wchar_t c : text.str()) {
+        out.push_back(c);
+        out.push_back(L'\u200B');
+    }
+    return CString(out.c_str());
 }
 
 CSarvoUpdateDlg::CSarvoUpdateDlg(CWnd* parent) : CSkinDialog(IDD, L"UpdateDui", parent) {}
@@ -41,6 +49,13 @@ void CSarvoUpdateDlg::InitLangResource() {
         // The pack's text is the format; the version only ever fills its one text conversion.
         CString text;
         text.Format(LangText(L"MAIN_STC_UPDATE_NEW_VERSION"), m_strVersion.str());
+        // The whole address the update button opens, before the user decides.
+        if (!m_strFilePath.IsEmpty()) {
+            CString from;
+            from.Format(LangText(L"MAIN_STC_UPDATE_DOWNLOAD_FROM"), BreakableText(m_strFilePath).str());
+            text += L"\n";
+            text += from;
+        }
         SetCtrlTextAndTip(L"Static15", text);
     }
 }
@@ -51,9 +66,9 @@ void CSarvoUpdateDlg::OnControlClick(CtrlBase* ctrl) {
     } else if (ctrl == Ctrl(L"Button17")) {
         VK_LOG_INFO("CSarvoUpdateDlg::OnSMLButtonUp", "strFilePath = " << brinx::iwstr(WithoutQuery(m_strFilePath)));
         if (m_strFilePath.IsEmpty()) return;
-        if (!IsWebDownloadUrl(m_strFilePath)) {
+        if (!IsHttpsDownloadUrl(m_strFilePath)) {
             VK_LOG_ERROR("CSarvoUpdateDlg::OnSMLButtonUp",
-                         "download location ignored, not an http or https address: "
+                         "download location ignored, not an https address: "
                              << brinx::iwstr(WithoutQuery(m_strFilePath)));
             return;
         }

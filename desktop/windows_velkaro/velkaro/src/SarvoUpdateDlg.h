@@ -19,7 +19,10 @@ protected:
     const char* LogName() const override { return "CSarvoUpdateDlg"; }
 };
 
-// True when text is an absolute http or https address with a host: the only kind of download location
-// handed to the desktop, since the location comes from outside and anything else (a program path, a
-// script address) would be started or run.
-bool IsWebDownloadUrl(const CString& text);
+// True when text is an absolute https address with a host: the only kind of download location handed to the
+// desktop, since the location comes from the terminal and anything else (a plain http address anyone on the way
+// may change, a program path, a script address) would be fetched, started or run.
+bool IsHttpsDownloadUrl(const CString& text);
+// The text as a label shows it in full: a break allowed after every character, so that an address longer than a
+// line wraps instead of being cut.
+CString BreakableText(const CString& text);

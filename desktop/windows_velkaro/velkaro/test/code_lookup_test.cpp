@@ -404,4 +404,37 @@ TEST_F(CodeRoadTest, ServerAnswersOtherThanFoundFallBackAndALockCountsDown) {
     }
 }
 
+// The access server plays an attacker: it names no device's address (a multicast or broadcast address, a name, a
+// format text). The user is told why on the failure page, and nothing is connected to, neither the named address
+// nor the code's own.
+TEST_F(CodeRoadTest, AServerNamingNoDevicesAddressIsRefusedAndSaidSo) {
+    OpenWithServer();
+    for (const char* named : {"239.182.130.78", "255.255.255.255", "evil.example", "%s%n%x"}) {
+        SCOPED_TRACE(named);
+        server->setLookupAnswer(200, std::string("IPAddress=") + named + "&tmpKey=VGs5M3hRdg==&resultCode=0");
+        const int lookups = server->lookups();
+        const size_t fallbacks = Count("{CMainWindowDlg::BeginConnectToEndPoint} ENTER");
+        dlg->m_nCurStatus = SARVO_STATUS_FREE;
+        ConnectByBox(L"480517");
+        ASSERT_TRUE(Until([&] { return server->lookups() == lookups + 1 && !dlg->m_bIsSearchingCode; }));
+        ASSERT_TRUE(Until([&] { return dlg->Ctrl(L"UIForm38")->IsVisible(); })) << "the failure page";
+        EXPECT_EQ(velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65"), Lang(L"MAIN_STC_ERROR_NOT_UNICAST_ADDRESS"));
+        EXPECT_EQ(Count("{CMainWindowDlg::BeginConnectToEndPoint} ENTER"), fallbacks) << "no connect at all";
+        EXPECT_THAT(Log(), Not(HasSubstr(std::string("connect ip = ") + named)));
+        ui::testing::Screenshot(*dlg, "code-not-unicast");
+    }
+    // Typed, such an address is refused the same way by the connect itself.
+    server->setLookupAnswer(401, "");
+    for (const wchar_t* typed : {L"239.182.130.78", L"255.255.255.255"}) {
+        SCOPED_TRACE(velkaro_win_test::Utf8(typed));
+        dlg->m_nCurStatus = SARVO_STATUS_FREE;
+        dlg->Ctrl(L"UIForm38.Static65")->SetText(L"");
+        ConnectByBox(typed);
+        ASSERT_TRUE(Until([&] {
+            return velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65") == Lang(L"MAIN_STC_ERROR_NOT_UNICAST_ADDRESS");
+        })) << velkaro_win_test::Utf8(velkaro_win_test::TextOf(*dlg, L"UIForm38.Static65").str());
+        Until([&] { return dlg->m_nCurStatus == SARVO_STATUS_FREE; }, 8000);
+    }
+}
+
 }  // namespace

@@ -106,6 +106,16 @@ TEST_F(DeskRimTest, ABandAlongThePrimaryScreenTopmostUnlessVersion10) {
         EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
         EXPECT_EQ(static_cast<bool>(w->windowFlags() & Qt::WindowStaysOnTopHint), version != 10);
+        // For the user alone: clicks and keys go through it to what lies beneath, no window manager takes it,
+        // and the terminal is sent the screen without it.
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowTransparentForInput);
+        EXPECT_TRUE(w->windowFlags() & Qt::X11BypassWindowManagerHint);
+        EXPECT_TRUE(w->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+        EXPECT_EQ(GetStyleEx(frame->GetSafeHwnd()) & (WS_EX_TRANSPARENT | WS_EX_NOACTIVATE),
+                  WS_EX_TRANSPARENT | WS_EX_NOACTIVATE);
+        DWORD affinity = WDA_NONE;
+        EXPECT_EQ(GetWindowDisplayAffinity(frame->GetSafeHwnd(), &affinity), TRUE);
+        EXPECT_EQ(affinity, WDA_EXCLUDEFROMCAPTURE);
         HRGN band = GetWindowRgnCopy(frame->GetSafeHwnd());
         ASSERT_NE(band, nullptr);
         struct Point {

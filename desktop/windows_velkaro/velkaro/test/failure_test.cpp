@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(FailureTest, EveryMappedReasonHasATextInEveryPack) {
-    ASSERT_EQ(dlg->m_mapErrorReason.size(), 25u);
+    ASSERT_EQ(dlg->m_mapErrorReason.size(), 26u);
     for (const wchar_t* code : {L"1033", L"2052"}) {
         SCOPED_TRACE(Utf8(code));
         UseLanguage(code);
@@ -214,6 +214,7 @@ TEST_F(FailureTest, ScreenshotsOfSeveralReasons) {
         {"failure-busy", 2002, 255, false},
         {"failure-unknown", 17, 255, false},
         {"failure-certificate", 30, 255, false},
+        {"failure-not-unicast", 31, 255, false},
         {"failure-locked", 14, 255, true},
     };
     for (const Case& c : cases) {

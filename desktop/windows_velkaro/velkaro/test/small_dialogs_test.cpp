@@ -46,6 +46,15 @@ CString Tip(CSkinDialog& d, const wchar_t* name) {
 
 std::string Utf8(const std::wstring& w) { return QString::fromStdWString(w).toStdString(); }
 
+// The text as it reads: without the breaks a label may wrap at.
+std::wstring Read(const CString& shown) {
+    std::wstring out;
+    for (wchar_t c : shown.str()) {
+        if (c != L'\u200B') out.push_back(c);
+    }
+    return out;
+}
+
 // ---- Update notice
 
 class UpdateDialogTest : public LoggedDialogTest {};
@@ -57,12 +66,19 @@ TEST_F(UpdateDialogTest, ShowsTheVersionThroughThePackFormatOnly) {
         const wchar_t* shown;
         const char* shot;
     };
+    // The whole download address is shown under the version, before the user decides.
     const Case cases[] = {
-        {L"1033", L"v2.1.0.7", L"A new version is available: v2.1.0.7", ""},
+        {L"1033", L"v2.1.0.7",
+         L"A new version is available: v2.1.0.7\nIt is downloaded from https://dl.example.test/setup.exe", ""},
         // Conversions in the version are text, never formats.
-        {L"1033", L"%s%n", L"A new version is available: %s%n", nullptr},
-        {L"1033", L"%d%x%%%ls", L"A new version is available: %d%x%%%ls", nullptr},
-        {L"2052", L"\u7248\u672C 3.0", L"\u53D1\u73B0\u65B0\u7248\u672C\uFF1A\u7248\u672C 3.0", "zh"},
+        {L"1033", L"%s%n", L"A new version is available: %s%n\nIt is downloaded from https://dl.example.test/setup.exe",
+         nullptr},
+        {L"1033", L"%d%x%%%ls",
+         L"A new version is available: %d%x%%%ls\nIt is downloaded from https://dl.example.test/setup.exe", nullptr},
+        {L"2052", L"\u7248\u672C 3.0",
+         L"\u53D1\u73B0\u65B0\u7248\u672C\uFF1A\u7248\u672C 3.0\n\u4E0B\u8F7D\u5730\u5740\uFF1A"
+         L"https://dl.example.test/setup.exe",
+         "zh"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Utf8(c.version));
@@ -72,8 +88,8 @@ TEST_F(UpdateDialogTest, ShowsTheVersionThroughThePackFormatOnly) {
         dlg.m_strFilePath = L"https://dl.example.test/setup.exe";
         ui::testing::SetResponder("CSarvoUpdateDlg", [&](CDialog& d) {
             auto& u = static_cast<CSarvoUpdateDlg&>(d);
-            EXPECT_EQ(TextOf(u, L"Static15"), c.shown);
-            EXPECT_EQ(Tip(u, L"Static15"), c.shown);
+            EXPECT_EQ(Read(TextOf(u, L"Static15")), c.shown);
+            EXPECT_EQ(Read(Tip(u, L"Static15")), c.shown);
             EXPECT_TRUE(u.Ctrl(L"UIForm19")->IsVisible());
             if (c.shot) {
                 EXPECT_FALSE(ui::testing::Screenshot(d, c.shot).empty());
@@ -83,6 +99,29 @@ TEST_F(UpdateDialogTest, ShowsTheVersionThroughThePackFormatOnly) {
         dlg.DoModal();
         EXPECT_THAT(NewLog(), HasSubstr("{CSarvoUpdateDlg::InitLangResource} m_strVersion = " + Utf8(c.version)));
     }
+}
+
+// The longest address a notice carries (255 characters, one word without blanks) is shown whole: the label wraps
+// it and its lines fit the label.
+TEST_F(UpdateDialogTest, TheLongestDownloadAddressIsShownWhole) {
+    std::wstring address = L"https://dl.example.test/";
+    while (address.size() < 255) address += L"velkaro-setup-";
+    address.resize(255);
+    CSarvoUpdateDlg dlg;
+    dlg.m_strVersion = L"v9.9.9.9";
+    dlg.m_strFilePath = address.c_str();
+    ui::testing::SetResponder("CSarvoUpdateDlg", [&](CDialog& d) {
+        auto& u = static_cast<CSarvoUpdateDlg&>(d);
+        EXPECT_THAT(Read(TextOf(u, L"Static15")), HasSubstr(address));
+        auto* label = qobject_cast<QLabel*>(u.Ctrl(L"Static15")->widget());
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(label->wordWrap());
+        EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "no line cut off";
+        EXPECT_FALSE(ui::testing::Screenshot(d, "long-address").empty());
+        EXPECT_TRUE(ui::testing::Click(d, L"Button16"));
+    });
+    dlg.DoModal();
 }
 
 TEST_F(UpdateDialogTest, TextsAndTheButtonsThatEndIt) {
@@ -105,14 +144,17 @@ TEST_F(UpdateDialogTest, TextsAndTheButtonsThatEndIt) {
     }
 }
 
-TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyWebAddresses) {
+TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyHttpsAddresses) {
     struct Case {
         const wchar_t* location;
         bool opened;
     };
     const Case cases[] = {
         {L"https://dl.example.test/velkaro/setup-2.1.exe", true},
-        {L"http://127.0.0.1:8080/pkg?v=2&token=Tk9sEcReT", true},
+        {L"https://127.0.0.1:8443/pkg?v=2&token=Tk9sEcReT", true},
+        // Plain http: anyone on the way could change what is fetched.
+        {L"http://127.0.0.1:8080/pkg?v=2&token=Tk9sEcReT", false},
+        {L"HTTP://dl.example.test/setup.exe", false},
         {L"https://dl.example.test/a#Tk9sEcReT", true},
         {L"file:///etc/passwd?Tk9sEcReT", false},
         {L"HTTPS://Dl.Example.TEST/x", true},
@@ -152,7 +194,7 @@ TEST_F(UpdateDialogTest, DownloadLocationOpensOnlyWebAddresses) {
         } else {
             EXPECT_TRUE(ui::testing::OpenedUrls().empty());
             EXPECT_THAT(log, HasSubstr("[ERROR]<Velkaro>{CSarvoUpdateDlg::OnSMLButtonUp} download location ignored, "
-                                       "not an http or https address: " + shown));
+                                       "not an https address: " + shown));
         }
     }
 }

@@ -62,13 +62,14 @@ TEST_F(UpgradeKeysTest, TwoNoticesShowOneDialogWithTheLatestTexts) {
     EXPECT_THAT(LogSince(mark), HasSubstr("UpgradeInfo is NULL"));
 }
 
-TEST_F(UpgradeKeysTest, OnlyWebDownloadLocationsAreOpened) {
+TEST_F(UpgradeKeysTest, OnlyHttpsDownloadLocationsAreOpened) {
     struct Case {
         std::string location;
         bool opened;
     };
     const Case cases[] = {
         {"https://download.velkaro.net/velkaro.deb", true},
+        {"http://download.velkaro.net/velkaro.deb", false},
         {"javascript:alert(1)", false},
         {"file:///etc/passwd", false},
         {"", false},

@@ -44,6 +44,18 @@ SCREEN_CAPTURE_API int sc_screen_size(sc_display* display, uint32_t* width, uint
  * set, the cursor image (premultiplied ARGB from XFixes) is blended in at the pointer position minus its hot
  * spot, clipped to the picture. SC_OK, or one of the errors above; out is untouched on failure. */
 SCREEN_CAPTURE_API int sc_capture(sc_display* display, uint32_t window, int withCursor, sc_picture* out);
+/* Windows of this process that mark the screen for its user alone, such as a frame drawn round the shared screen,
+ * and must not show in the pictures. X11 cannot leave a window out of a picture of the screen, so the capture
+ * paints over them: where the bounding shape of a viewable kept-out window covers a picture, the picture gets the
+ * nearest pixels of its own that no such window covers (a strip along the screen's edge repeats the pixels just
+ * inside it; what lies under the window is never seen). A window that is not viewable, or no longer exists,
+ * changes nothing. The list is the process's, for every display handle; the cursor is drawn after. Any thread.
+ * sc_keep_out of a window already kept out, or sc_let_in of one that is not, does nothing; 0 is ignored. */
+SCREEN_CAPTURE_API void sc_keep_out(uint32_t window);
+/* Lets the window into the pictures again. */
+SCREEN_CAPTURE_API void sc_let_in(uint32_t window);
+/* Whether the window is kept out (1) or not (0). */
+SCREEN_CAPTURE_API int sc_is_kept_out(uint32_t window);
 /* Whether the display's pictures travel through MIT-SHM (1) or plain GetImage (0). */
 SCREEN_CAPTURE_API int sc_uses_shm(sc_display* display);
 /* A short English text for a result code; never null. */

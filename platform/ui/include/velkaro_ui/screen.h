@@ -1,7 +1,8 @@
 #pragma once
 // The primary screen and what a window drawn along its edges needs: the screen's size, the desktop
 // window's rectangle, window regions (a window shows only inside its region), the tool-window style (no
-// taskbar entry) and a window painted in one colour.
+// taskbar entry, no focus, no pointer), its place above the others and outside the screen capture, and a
+// window painted in one colour.
 //
 // Threads: GUI thread only, except the region operations, which touch no window.
 #include "velkaro_ui/win_types.h"
@@ -60,13 +61,31 @@ VELKARO_UI_API HRGN GetWindowRgnCopy(HWND hwnd);
 
 // Extended styles.
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
+constexpr DWORD WS_EX_NOACTIVATE = 0x08000000;
 // Changes a top-level window's extended style: WS_EX_TOOLWINDOW makes it a frameless tool window with no
-// taskbar entry (Qt::Tool); WS_EX_TOPMOST as SetWindowPos with HWND_TOPMOST. A visible window stays
-// visible. FALSE for a handle that is not live, a child window or another bit.
+// taskbar entry (Qt::Tool); WS_EX_TOPMOST as SetWindowPos with HWND_TOPMOST; WS_EX_NOACTIVATE: it never takes
+// the keyboard focus, not even when shown or clicked; WS_EX_TRANSPARENT: the pointer goes through it to what
+// lies beneath (an empty input shape), and as nothing of it can be clicked, moved or closed it is no window
+// manager's (override-redirect) and never takes the focus either; such a window with WS_EX_TOPMOST goes back
+// above every other window whenever another is shown or raised. A visible window stays visible. FALSE for a
+// handle that is not live, a child window or another bit.
 VELKARO_UI_API BOOL ModifyStyleEx(HWND hwnd, DWORD remove, DWORD add);
 // The extended style bits above that the window has now (0 for a handle that is not live).
 VELKARO_UI_API DWORD GetStyleEx(HWND hwnd);
+
+// Display affinities.
+constexpr DWORD WDA_NONE = 0x00000000;
+constexpr DWORD WDA_MONITOR = 0x00000001;
+constexpr DWORD WDA_EXCLUDEFROMCAPTURE = 0x00000011;
+// WDA_EXCLUDEFROMCAPTURE leaves a top-level window out of the pictures the screen capture takes of this
+// process's display (libscreen_capture paints over it with the pixels beside it, sc_keep_out), WDA_NONE lets it
+// in again. FALSE for a handle that is not live, a child window, or WDA_MONITOR and other values (not
+// supported: nothing is changed).
+VELKARO_UI_API BOOL SetWindowDisplayAffinity(HWND hwnd, DWORD affinity);
+// The window's affinity into *affinity; FALSE for a handle that is not live or a null affinity.
+VELKARO_UI_API BOOL GetWindowDisplayAffinity(HWND hwnd, DWORD* affinity);
 
 // Colours as 0x00BBGGRR.
 using COLORREF = DWORD;

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include <QApplication>
+#include <QBitmap>
+#include <QImage>
+#include <QRegion>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -16,6 +21,7 @@
 #include <QWindow>
 
 #include "../internal.h"
+#include "../overlay.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui/appkit/controls.h"
 #include "view_internal.h"
@@ -40,6 +46,40 @@ public:
 
 private:
     Window* window_;
+};
+
+// A line along a titled window's edge, over its content: without a window manager's frame a panel over the
+// main window would not show where it ends. It takes no mouse.
+class BorderLine : public QWidget {
+public:
+    static constexpr const char* kName = "appkitBorderLine";
+    explicit BorderLine(QWidget* window) : QWidget(window) {
+        setObjectName(QLatin1String(kName));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        window->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded) follow();
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QColor(kBorder.red, kBorder.green, kBorder.blue));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+
+private:
+    // On top of whatever the window holds, the size of the window.
+    void follow() {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    static constexpr Color kBorder{150, 160, 170};
 };
 
 // The offscreen platform has no stacking order (and says so on every raise).
@@ -80,7 +120,8 @@ std::vector<KeyMonitor*>& monitors() {
 
 // One filter on the application for every key of our windows: monitors see the presses first, the
 // window in front gets the releases. A key event travels up the widget tree through the filter once per
-// widget: only its first receiver counts.
+// widget: only its first receiver counts. A release goes only to the window its press went to: a key whose
+// press closed a window comes up wherever the keyboard went meanwhile, and must not act there too.
 class KeyFilter : public QObject {
 public:
     static void ensure() {
@@ -109,7 +150,9 @@ protected:
         // A handler may delete the receiver (an alert closed and dropped by its owner): the key then goes
         // no further.
         QPointer<QWidget> receiver(w);
+        const int key = ke->key() != 0 ? ke->key() : -static_cast<int>(ke->nativeScanCode());
         if (e->type() == QEvent::KeyPress) {
+            pressedIn_[key] = w->window();
             k.isKeyDown = true;
             const std::vector<KeyMonitor*> now = monitors();
             bool pass = true;
@@ -120,6 +163,12 @@ protected:
                 if (h && !h(k)) pass = false;
             }
             return !pass || !receiver;
+        }
+        if (!ke->isAutoRepeat()) {
+            const auto pressed = pressedIn_.find(key);
+            const bool ownPress = pressed != pressedIn_.end() && pressed->second == w->window();
+            if (pressed != pressedIn_.end()) pressedIn_.erase(pressed);
+            if (!ownPress) return true;
         }
         if (ke->isAutoRepeat() || !k.window || !k.window->keyUpHandler()) return false;
         k.isKeyDown = false;
@@ -132,6 +181,8 @@ private:
     QEvent* last_ = nullptr;
     QEvent::Type lastType_ = QEvent::None;
     QPointer<QWidget> lastReceiver_;
+    // The window each key still down was pressed in.
+    std::map<int, QPointer<QWidget>> pressedIn_;
 };
 
 }  // namespace
@@ -162,7 +213,12 @@ private:
 
 // ---- Window
 
-Window::Window(const Rect& frame, unsigned styleMask) : styleMask_(styleMask) {
+struct Window::ActiveBefore {
+    QPointer<QWidget> widget;
+};
+
+Window::Window(const Rect& frame, unsigned styleMask)
+    : styleMask_(styleMask), activeBefore_(std::make_unique<ActiveBefore>()) {
     ui::EnsureApplication();
     KeyFilter::ensure();
     frameView_ = std::make_unique<FrameView>(this);
@@ -221,6 +277,11 @@ Rect Window::frame() const { return widget() ? toRect(widget()->geometry()) : Re
 
 void Window::setFrame(const Rect& frame, bool display, bool) {
     if (!frameView_) return;
+    // A window the user cannot resize says so to the window manager (no maximise box, no resize handles).
+    if (QWidget* w = widget(); w && !(styleMask_ & WindowStyleMaskResizable)) {
+        w->setFixedSize(std::max(0, static_cast<int>(std::lround(frame.width()))),
+                        std::max(0, static_cast<int>(std::lround(frame.height()))));
+    }
     frameView_->setFrame(frame);  // the frame view's widget is the top-level one
     if (content_) content_->setFrame(MakeRect(0, contentTop_, frame.width(), std::max(0.0, frame.height() - contentTop_)));
     if (display) this->display();
@@ -246,6 +307,12 @@ void Window::setTitle(const std::string& title) {
 
 void Window::setStyleMask(unsigned mask) {
     styleMask_ = mask;
+    if (QWidget* w = widget(); w && (mask & WindowStyleMaskResizable)) {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    } else {
+        setFrame(frame(), false);
+    }
     applyFlags();
 }
 
@@ -298,7 +365,8 @@ void Window::setLevel(int level) {
 }
 
 unsigned Window::qtWindowFlags() const {
-    Qt::WindowFlags f = Qt::Window;
+    // A window that belongs to another is a dialog to the window system: only those are transient for it.
+    Qt::WindowFlags f = parent_ ? Qt::Dialog : Qt::Window;
     if (!(styleMask_ & WindowStyleMaskTitled)) {
         f |= Qt::FramelessWindowHint;
     } else {
@@ -308,44 +376,100 @@ unsigned Window::qtWindowFlags() const {
         if ((styleMask_ & WindowStyleMaskResizable) && !zoomHidden_) f |= Qt::WindowMaximizeButtonHint;
     }
     if (level_ > NormalWindowLevel) f |= Qt::WindowStaysOnTopHint;
-    if (ignoresMouse_) f |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus;
+    if (ignoresMouse_) f |= Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
     return static_cast<unsigned>(f.toInt());
 }
 
 void Window::applyFlags() {
     QWidget* w = widget();
     if (!w) return;
+    QWidget* border = w->findChild<QWidget*>(QLatin1String(BorderLine::kName), Qt::FindDirectChildrenOnly);
+    const bool bordered = (styleMask_ & WindowStyleMaskTitled) != 0;
+    if (bordered && !border) {
+        (new BorderLine(w))->show();
+    } else if (!bordered && border) {
+        delete border;
+    }
     const auto flags = Qt::WindowFlags::fromInt(static_cast<int>(qtWindowFlags()));
     if (w->windowFlags() == flags) return;
     const bool shown = w->isVisible();
     const QRect g = w->geometry();
     w->setWindowFlags(flags);  // hides a shown window
     w->setGeometry(g);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, ignoresMouse_);
     if (shown) w->show();
+    ui::detail::FollowStacking(w);
+}
+
+void Window::setSharingType(WindowSharingType type) {
+    sharing_ = type;
+    if (QWidget* w = widget()) ui::detail::KeepOutOfCapture(w, type == WindowSharingNone);
+}
+
+void Window::shapeToDrawing() {
+    QWidget* w = widget();
+    if (!w) return;
+    if (!clearBackground_ || opaque_) {
+        if (shaped_) w->clearMask();
+        shaped_ = false;
+        return;
+    }
+    if (w->width() <= 0 || w->height() <= 0) return;
+    QImage drawn(w->size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    w->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Pixels drawn at least half opaque show; an edge's faint ones would show dark on a screen without compositing.
+    const QRegion shape(QBitmap::fromImage(drawn.createAlphaMask(Qt::ThresholdAlphaDither)));
+    // Qt reads an empty mask as none: a pixel outside the window stands for it.
+    w->setMask(shape.isEmpty() ? QRegion(-1, -1, 1, 1) : shape);
+    shaped_ = true;
 }
 
 void Window::makeKeyAndOrderFront() {
     QWidget* w = widget();
     if (!w) return;
-    if (parent_ && parent_->widget()) {
-        w->winId();
-        parent_->widget()->winId();
-        if (w->windowHandle()) w->windowHandle()->setTransientParent(parent_->widget()->windowHandle());
-    }
+    shapeToDrawing();
+    if (parent_) parent_->addChildWindow(this);
+    // The window that had the keyboard before this one gets it back when this one closes.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != w) activeBefore_->widget = active;
+    // A minimised window comes back.
+    if (w->isMinimized()) w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
     w->show();
     if (WindowSystemStacks()) w->raise();
     if (!ignoresMouse_) w->activateWindow();
 }
 
+// Without a window manager nothing hands the keyboard on when a window goes: it would stay with the screen's
+// root, where no shortcut of the program acts. The window it came from (or the one this window belongs to)
+// takes it back.
+void Window::handKeyboardBack() {
+    QWidget* w = widget();
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != w && active->isVisible()) return;
+    QWidget* next = activeBefore_->widget.data();
+    if ((!next || !next->isVisible()) && parent_) next = parent_->widget();
+    if (next && next != w && next->isVisible()) next->activateWindow();
+}
+
 void Window::orderBack() {
     QWidget* w = widget();
     if (!w) return;
+    shapeToDrawing();
     w->show();
-    if (WindowSystemStacks()) w->lower();
+    if (!WindowSystemStacks()) return;
+    // The back of a level above the normal one is still above every normal window.
+    if (level_ > NormalWindowLevel) {
+        w->raise();
+    } else {
+        w->lower();
+    }
 }
 
 void Window::orderOut() {
-    if (widget()) widget()->hide();
+    if (!widget()) return;
+    widget()->hide();
+    handKeyboardBack();
 }
 
 void Window::close() {
@@ -357,6 +481,7 @@ void Window::close() {
     if (alive.expired()) return;
     w->hide();
     closing_ = false;
+    handKeyboardBack();
 }
 
 void Window::userClose() {
@@ -369,11 +494,41 @@ bool Window::isVisible() const { return widget() && widget()->isVisible(); }
 
 void Window::display() {
     if (frameView_) frameView_->display();
+    shapeToDrawing();
+}
+
+bool Window::makeFirstResponder(View* view) {
+    QWidget* w = widget();
+    if (!w) return false;
+    if (view && (!view->widget() || view->widget()->window() != w)) return false;
+    if (view) {
+        view->widget()->setFocus(Qt::OtherFocusReason);
+    } else if (QWidget* focus = w->focusWidget()) {
+        focus->clearFocus();
+    }
+    return true;
+}
+
+View* Window::firstResponder() const {
+    QWidget* w = widget();
+    QWidget* focus = w ? w->focusWidget() : nullptr;
+    return focus ? View::FromWidget(focus) : nullptr;
 }
 
 void Window::addChildWindow(Window* child) {
     if (!child || child == this) return;
-    child->parent_ = this;
+    if (child->parent_ != this) {
+        child->parent_ = this;
+        child->applyFlags();
+    }
+    // Told to the window system at once: a window manager keeps the child over this window from its first
+    // showing.
+    QWidget* c = child->widget();
+    QWidget* p = widget();
+    if (!c || !p) return;
+    c->winId();
+    p->winId();
+    if (c->windowHandle() && p->windowHandle()) c->windowHandle()->setTransientParent(p->windowHandle());
 }
 
 // ---- WindowController

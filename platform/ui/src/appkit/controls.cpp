@@ -87,7 +87,8 @@ std::size_t UTF16Length(const std::string& utf8) {
 
 class ButtonWidget : public QAbstractButton {
 public:
-    explicit ButtonWidget(QWidget* parent) : QAbstractButton(parent) {}
+    // A button takes no keyboard focus: keys typed on a page of buttons press none of them.
+    explicit ButtonWidget(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
     ~ButtonWidget() override { detail::DetachEvents(this); }
     Image image;
     Image alternateImage;
@@ -283,7 +284,18 @@ void TextField::setPlaceholderString(const std::string& text) { lineEdit()->setP
 void TextField::setFormatter(std::shared_ptr<Formatter> formatter) { formatter_ = std::move(formatter); }
 
 bool TextField::isEditable() const { return !lineEdit()->isReadOnly(); }
-void TextField::setEditable(bool editable) { lineEdit()->setReadOnly(!editable); }
+void TextField::setEditable(bool editable) {
+    lineEdit()->setReadOnly(!editable);
+    takeFocusWhenEditable();
+}
+
+// A field that is not editable is a label: it never becomes the window's first responder, so the keyboard
+// goes to the window's first field that takes text.
+void TextField::takeFocusWhenEditable() {
+    QLineEdit* e = lineEdit();
+    if (e->isReadOnly() && e->hasFocus()) e->clearFocus();
+    e->setFocusPolicy(e->isReadOnly() ? Qt::NoFocus : Qt::StrongFocus);
+}
 
 bool TextField::isBordered() const { return cell_->isBordered(); }
 void TextField::setBordered(bool bordered) {
@@ -325,6 +337,7 @@ void TextField::sizeDidChange() {
 void TextField::awakeFromNib() {
     QLineEdit* e = lineEdit();
     cell_->setBordered(e->hasFrame());
+    takeFocusWhenEditable();
     const QString cellClass = e->property("cellClass").toString();
     if (!cellClass.isEmpty()) {
         Coder coder(nullptr, cellClass.toStdString());

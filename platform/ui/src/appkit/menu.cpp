@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 #include <QSystemTrayIcon>
 
 #include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/appkit/view.h"
 #include "velkaro_ui/window.h"
 
 namespace appkit {
@@ -19,7 +22,8 @@ constexpr const char* kMainMenuBarName = "appkitMainMenuBar";
 
 struct DockState {
     Menu* menu = nullptr;
-    std::unique_ptr<QSystemTrayIcon> icon;
+    // A child of the application, so that it goes with it and never outlives it.
+    QPointer<QSystemTrayIcon> icon;
 };
 
 // The bar set last; it goes with its window.
@@ -135,21 +139,51 @@ Window* MainMenuWindow() {
     return bar ? Window::FromWidget(bar->parentWidget()) : nullptr;
 }
 
+namespace {
+
+QIcon ApplicationIcon() {
+    QIcon icon = QApplication::windowIcon();
+    if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
+    return icon;
+}
+
+bool AnyWindowShows() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (Window::FromWidget(w) && w->isVisible() && !w->isMinimized()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void SetDockMenu(Menu* menu) {
     DockState& dock = Dock();
     dock.menu = menu;
     if (!menu) {
-        dock.icon.reset();
+        delete dock.icon.data();
         return;
     }
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
-    if (!dock.icon) dock.icon = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
+    if (!dock.icon) {
+        dock.icon = new QSystemTrayIcon(ApplicationIcon(), qApp);
+        QObject::connect(dock.icon.data(), &QSystemTrayIcon::activated, [](QSystemTrayIcon::ActivationReason why) {
+            if (why != QSystemTrayIcon::Trigger && why != QSystemTrayIcon::DoubleClick) return;
+            if (ApplicationDelegate* d = Application::sharedApplication()->delegate())
+                d->applicationShouldHandleReopen(AnyWindowShows());
+        });
+    }
     dock.icon->setContextMenu(menu->qmenu());
     dock.icon->show();
 }
 
 Menu* DockMenu() { return Dock().menu; }
 
-QSystemTrayIcon* DockTrayIcon() { return Dock().icon.get(); }
+QSystemTrayIcon* DockTrayIcon() { return Dock().icon.data(); }
+
+void SetApplicationIconImage(const Image& image) {
+    if (!ui::EnsureApplication()) return;
+    QApplication::setWindowIcon(image.isNull() ? QIcon() : QIcon(image.pixmap()));
+    if (QSystemTrayIcon* icon = Dock().icon.data()) icon->setIcon(ApplicationIcon());
+}
 
 }  // namespace appkit

@@ -380,6 +380,12 @@ bool View::isHidden() const { return hidden_; }
 void View::setHidden(bool hidden) {
     hidden_ = hidden;
     if (widget_ && (widget_->parentWidget() || hidden)) widget_->setVisible(!hidden);
+    // A hidden view takes no keys: a focus left inside it goes (the platform keeps it there when nothing
+    // else in the window takes it).
+    if (hidden && widget_) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && (focus == widget_ || widget_->isAncestorOf(focus))) focus->clearFocus();
+    }
 }
 
 void View::setToolTip(const std::string& text) {

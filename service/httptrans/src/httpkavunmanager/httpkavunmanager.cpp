@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "http_kavun_load.h"
+#include "httpframing/http_framing.h"
 #include "httptrans/http_common.h"
 #include "httptrans/http_log.h"
 
@@ -456,21 +458,14 @@ const char* http_Find(const char* from, const char* end, const char* what) {
     return nullptr;
 }
 
-// The decimal value of a Content-Length text (blanks around it allowed); false when it does not parse.
-bool http_ParseLength(const char* p, const char* end, uint64_t* value) {
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    uint64_t v = 0;
-    const char* digits = p;
-    while (p < end && *p >= '0' && *p <= '9') {
-        v = v * 10 + static_cast<uint64_t>(*p - '0');
-        if (v > kRecvMax) return false;
-        ++p;
-    }
-    if (p == digits) return false;
-    while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    if (p != end) return false;
-    *value = v;
-    return true;
+// One head line's field for the framing: the name as received (blanks before the colon included), the value after
+// the colon. Lines the parse skips (a status line, a line without a name before a colon) are not fields.
+void http_FrameField(httpframing::FramingReader* framing, const char* line, const char* lineEnd) {
+    if (lineEnd - line >= 8 && memcmp(line, "HTTP/1.1", 8) == 0) return;
+    const char* colon = static_cast<const char*>(memchr(line, ':', static_cast<size_t>(lineEnd - line)));
+    if (colon == nullptr || colon == line) return;
+    framing->Field(std::string_view(line, static_cast<size_t>(colon - line)),
+                   std::string_view(colon + 1, static_cast<size_t>(lineEnd - colon - 1)));
 }
 
 void http_FreeRsp(tagST_HTTP_RSP* rsp) {
@@ -488,15 +483,24 @@ bool http_KavunRecvComplete(const char* data, size_t length) {
     const char* end = data + length;
     const char* headEnd = http_Find(data, end, "\r\n\r\n");
     if (headEnd == nullptr || headEnd + 4 >= end) return false;
-    // Only the head is searched: a body may hold the same text.
-    const char* field = http_Find(data, headEnd + 2, "Content-Length:");
-    if (field == nullptr) return true;
-    const char* valueStart = field + strlen("Content-Length:");
-    const char* lineEnd = http_Find(valueStart, headEnd + 2, "\r\n");
-    uint64_t announced = 0;
-    // An announced length that does not parse ends the reading; the parse then refuses the answer.
-    if (lineEnd == nullptr || !http_ParseLength(valueStart, lineEnd, &announced) || announced == 0) return true;
-    return static_cast<uint64_t>(end - (headEnd + 4)) >= announced;
+    // Only the head is read, past its first line: a body may hold the same text.
+    httpframing::FramingReader framing;
+    const char* line = http_Find(data, headEnd + 2, "\r\n");
+    while (line != nullptr && line < headEnd) {
+        line += 2;
+        const char* lineEnd = http_Find(line, headEnd + 2, "\r\n");
+        http_FrameField(&framing, line, lineEnd);
+        line = lineEnd;
+    }
+    const char* body = headEnd + 4;
+    const httpframing::Framing frame = framing.Result();
+    switch (frame.body) {
+        case httpframing::Body::kLength: return static_cast<uint64_t>(end - body) >= frame.length;
+        case httpframing::Body::kChunked:
+            return httpframing::ChunksComplete(reinterpret_cast<const uint8_t*>(body), static_cast<size_t>(end - body));
+        // A refused framing ends the reading too; the parse then refuses the answer.
+        default: return true;
+    }
 }
 
 uint32_t http_KavunParseResponse(const char* data, size_t length, tagST_HTTP_RSP** response) {
@@ -524,8 +528,7 @@ uint32_t http_KavunParseResponse(const char* data, size_t length, tagST_HTTP_RSP
     rsp->uiStatusCode = code;
     const char* lineStart = http_Find(status, end, "\r\n");
     if (lineStart == nullptr) return fail(HTTP_KAVUN_ERR_PARSE);
-    bool announcedSet = false;
-    uint64_t announced = 0;
+    httpframing::FramingReader framing;
     for (;;) {
         const char* next = http_Find(lineStart + 2, end, "\r\n");
         if (next == nullptr) return fail(HTTP_KAVUN_ERR_PARSE);
@@ -533,10 +536,21 @@ uint32_t http_KavunParseResponse(const char* data, size_t length, tagST_HTTP_RSP
             HTTP_LOG(HTTP_LOG_DEBUG, "All head has been parsed !");
             const char* body = next + 2;
             const size_t bodyLen = static_cast<size_t>(end - body);
-            // A body that is not the announced length (longer, or cut by an early close) is refused.
-            if (announcedSet && announced != bodyLen) {
+            const httpframing::Framing frame = framing.Result();
+            if (frame.body == httpframing::Body::kRefused) {
+                HTTP_LOG(HTTP_LOG_ERROR, "body framing refused: lengths that disagree, or a coding beside a length");
+                return fail(HTTP_KAVUN_ERR_PARSE);
+            }
+            // A body that is not the announced length (longer, or cut by an early close) is refused, and so are
+            // chunks cut before their last one; chunks are kept as received.
+            if (frame.body == httpframing::Body::kLength && frame.length != bodyLen) {
                 HTTP_LOG(HTTP_LOG_ERROR, "body length %zu, announced %llu", bodyLen,
-                         static_cast<unsigned long long>(announced));
+                         static_cast<unsigned long long>(frame.length));
+                return fail(HTTP_KAVUN_ERR_PARSE);
+            }
+            if (frame.body == httpframing::Body::kChunked &&
+                !httpframing::ChunksComplete(reinterpret_cast<const uint8_t*>(body), bodyLen)) {
+                HTTP_LOG(HTTP_LOG_ERROR, "chunked body cut before its last chunk");
                 return fail(HTTP_KAVUN_ERR_PARSE);
             }
             if (bodyLen != 0) {
@@ -565,13 +579,7 @@ uint32_t http_KavunParseResponse(const char* data, size_t length, tagST_HTTP_RSP
         while (value < next && *value == ' ') ++value;
         const std::string name(line, nameEnd);
         const std::string text(value, next);
-        if (name == "Content-Length" && !announcedSet) {
-            if (!http_ParseLength(text.data(), text.data() + text.size(), &announced)) {
-                HTTP_LOG(HTTP_LOG_ERROR, "Content-Length does not parse");
-                return fail(HTTP_KAVUN_ERR_PARSE);
-            }
-            announcedSet = true;
-        }
+        http_FrameField(&framing, line, next);
         HTTP_HEAD_LIST_S* list = HTTP_HeadlistAppend(rsp->pstHeadList, name.c_str(), text.c_str());
         if (list == nullptr) return fail(HTTP_KAVUN_ERR_PARSE);
         rsp->pstHeadList = list;

@@ -523,6 +523,8 @@ TEST(KeltoHttpCipher, CipherStringTable) {
                           {{0x0300002F, 0x03000003}, "AES128-SHA:"},
                           {{0x03000003, 0x0300009C}, ":AES128-GCM-SHA256"},
                           {{0x03000016}, "EDH-RSA-DES-CBC3-SHA "},
+                          {{0x0300C02F, 0x0300CCA8, 0x03000035},
+                           "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-CHACHA20-POLY1305:AES256-SHA"},
                           {{}, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -204,9 +204,10 @@ TEST_P(DownloadBody, EveryByteWritten)
     EXPECT_EQ(QEN_HTTP_ClientStopDownload(handle), QEN_HTTP_OK);
 }
 
-std::string Chunked(const std::string& body)
+// The body in chunks of 3000 bytes behind a head of the given fields.
+std::string Chunked(const std::string& body, const std::string& fields = "Transfer-Encoding: chunked\r\n")
 {
-    std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    std::string out = "HTTP/1.1 200 OK\r\n" + fields + "\r\n";
     for (size_t at = 0; at < body.size(); at += 3000) {
         const std::string piece = body.substr(at, 3000);
         char size[16];
@@ -219,6 +220,18 @@ std::string Chunked(const std::string& body)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadBody,
     ::testing::Values(BodyCase{"ChunkedOfUnknownLength", Chunked(Pattern(9000)), Pattern(9000), 0},
+                      // The head parser's framing decides for the download too: chunks beside a length, a coding
+                      // name in capitals and chunks as the last of two codings are all chunks.
+                      BodyCase{"ChunkedBesideALength",
+                               Chunked(Pattern(9000), "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n"),
+                               Pattern(9000), 0},
+                      BodyCase{"CapitalChunked", Chunked(Pattern(9000), "Transfer-Encoding: Chunked\r\n"),
+                               Pattern(9000), 0},
+                      BodyCase{"GzipThenChunked", Chunked(Pattern(9000), "Transfer-Encoding: gzip, chunked\r\n"),
+                               Pattern(9000), 0},
+                      BodyCase{"ChunkedNotLastRunsUntilTheClose",
+                               Chunked(Pattern(10), "Transfer-Encoding: chunked, gzip\r\n"),
+                               "a\r\n" + Pattern(10) + "\r\n0\r\n\r\n", 0},
                       BodyCase{"UntilTheServerCloses", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + Pattern(9000),
                                Pattern(9000), 0},
                       BodyCase{"EmptyUntilClose", "HTTP/1.1 200 OK\r\n\r\n", "", 0},
@@ -256,6 +269,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotFound", [](const HttpRequest&) { return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"); },
                     0, 0, QEN_HTTP_ERR_NOT_FOUND, QEN_HTTP_E_DOWNLOADINFO_NOTFOUND},
         FailureCase{"ServerError", [](const HttpRequest&) { return std::string("HTTP/1.1 500 Oops\r\nContent-Length: 2\r\n\r\nno"); },
+                    0, 0, QEN_HTTP_ERR_SERVER, QEN_HTTP_E_DOWNLOADINFO_SERVERERROR},
+        FailureCase{"TwoLengths",
+                    [](const HttpRequest&) {
+                        return std::string("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nabc");
+                    },
+                    0, 0, QEN_HTTP_ERR_SERVER, QEN_HTTP_E_DOWNLOADINFO_SERVERERROR},
+        FailureCase{"CodingBesideALength",
+                    [](const HttpRequest&) {
+                        return std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nab");
+                    },
                     0, 0, QEN_HTTP_ERR_SERVER, QEN_HTTP_E_DOWNLOADINFO_SERVERERROR},
         FailureCase{"RangedAnsweredWhole",
                     [](const HttpRequest&) {

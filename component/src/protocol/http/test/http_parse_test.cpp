@@ -357,6 +357,21 @@ TEST(ReadHeaderTest, StatusLines)
         {"HTTP/1.1 99999999999999999999 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
         {"HTTP/1.1", HTTP_READ_HEAD_ERROR, 0, nullptr},
         {"", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        // Only HTTP/1.x with a three-digit code is an answer.
+        {"HTXP/9 abc", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTXP/9 200 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/9 200 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/2 200 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/1.10 200 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/1.x 200 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"http/1.1 200 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/1.1 20 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/1.1 2000 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/1.1 099 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"HTTP/1.1 +20 OK", HTTP_READ_HEAD_ERROR, 0, nullptr},
+        {"GET / HTTP/1.1", HTTP_READ_HEAD_ERROR, 0, nullptr},  // a request line is no answer
+        {"HTTP/1.0 100 Continue", HTTP_READ_HEAD_DONE, 100, "Continue"},
+        {"HTTP/1.1 999 x", HTTP_READ_HEAD_DONE, 999, "x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -378,15 +393,21 @@ TEST(ReadHeaderTest, StatusLines)
 
 TEST(ReadHeaderTest, RequestLine)
 {
+    // Read without a request of ours, a head may be a request.
     Reader reader("GET /x HTTP/1.1\r\nHost: h\r\n\r\n");
-    ASSERT_EQ(reader.Read(), HTTP_READ_HEAD_DONE);
+    ASSERT_EQ(reader.Read(nullptr), HTTP_READ_HEAD_DONE);
     EXPECT_EQ(reader.packet->lStatusCode, -1);
     EXPECT_EQ(reader.At(reader.packet->ulMethodOff, reader.packet->ulMethodLen), "GET");
     EXPECT_EQ(reader.At(reader.packet->ulUriOff, reader.packet->ulUriLen), "/x");
     EXPECT_EQ(reader.At(reader.packet->ulVersionOff, reader.packet->ulVersionLen), "1.1");
 
     Reader noTarget("GET\r\n\r\n");
-    EXPECT_EQ(noTarget.Read(), HTTP_READ_HEAD_ERROR);
+    EXPECT_EQ(noTarget.Read(nullptr), HTTP_READ_HEAD_ERROR);
+
+    // As the answer to a request of ours it is refused.
+    Reader asAnswer("GET /x HTTP/1.1\r\nHost: h\r\n\r\n");
+    EXPECT_EQ(asAnswer.Read("POST"), HTTP_READ_HEAD_ERROR);
+    EXPECT_EQ(asAnswer.packet, nullptr);
 }
 
 TEST(ReadHeaderTest, FieldLines)
@@ -499,6 +520,12 @@ TEST(ReadHeaderTest, TransferEncodingDecidesWhateverTheOrder)
         {"LengthCoversAll", "Content-Length: 12\r\nTransfer-Encoding: chunked\r\n", HTTP_READ_HEAD_DONE},
         {"OtherCodingBesideLength", "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_ERROR},
         {"LengthsDisagree", "Content-Length: 2\r\nContent-Length: 3\r\n", HTTP_READ_HEAD_ERROR},
+        // Coding names are case-insensitive, and the last coding listed frames the message.
+        {"CapitalChunked", "Transfer-Encoding: Chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"CapitalChunkedBesideLength", "Transfer-Encoding: Chunked\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_DONE},
+        {"GzipThenChunked", "Transfer-Encoding: gzip, chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"GzipThenChunkedBesideLength", "Content-Length: 2\r\nTransfer-Encoding: gzip, chunked\r\n", HTTP_READ_HEAD_DONE},
+        {"ChunkedNotLastBesideLength", "Transfer-Encoding: chunked, gzip\r\nContent-Length: 2\r\n", HTTP_READ_HEAD_ERROR},
     };
     const std::string body = "2\r\nok\r\n0\r\n\r\n";
     for (const Case& c : cases) {
@@ -518,6 +545,11 @@ TEST(ReadHeaderTest, TransferEncodingDecidesWhateverTheOrder)
     Reader same("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok");
     ASSERT_EQ(same.Read(), HTTP_READ_HEAD_DONE);
     EXPECT_EQ(same.packet->ulContentLength, 2u);
+    // Chunked not last: no framing the parser knows, so the body runs until the close.
+    Reader notLast("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + body);
+    ASSERT_EQ(notLast.Read(), HTTP_READ_HEAD_DONE);
+    EXPECT_EQ(notLast.packet->bChunked, 0u);
+    EXPECT_EQ(notLast.start, 0u);
 }
 
 TEST(ReadHeaderTest, ChunkDataIsCountedByItsSizeLine)

@@ -61,6 +61,15 @@ void AboutWindowController::windowDidLoad() {
     appkit::View* content = w->contentView();
     if (!content) return;
     versionNameLabel = content->subviewNamed<appkit::Label>("versionNameLabel");
+    productNameLabel = content->subviewNamed<appkit::Label>("productNameLabel");
+    if (productNameLabel) {
+        appkit::AttributedText name;
+        name.text = appkit::LocalizedString("VELKARO_ST_ABOUT_PRODUCT");
+        name.color = appkit::Color{0, 0, 0};
+        name.font = appkit::Font::SystemFont(18);
+        name.alignment = appkit::TextAlignment::Center;
+        productNameLabel->setAttributedStringValue(name);
+    }
     okButton = content->subviewNamed<CKHoverButton>("okButton");
     if (versionNameLabel)
         versionNameLabel->setAttributedStringValue(versionLine(appkit::LocalizedString("VELKARO_ST_VERSION_NAME"), version,

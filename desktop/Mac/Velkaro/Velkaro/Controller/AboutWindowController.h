@@ -29,6 +29,8 @@ public:
 
     CKHoverButton* okButton = nullptr;
     appkit::Label* versionNameLabel = nullptr;
+    // The product's name over the version: the panel tells what it is about where no title bar shows.
+    appkit::Label* productNameLabel = nullptr;
 
 protected:
     void windowDidLoad() override;

@@ -26,8 +26,13 @@ constexpr appkit::Color kBackground{199, 229, 249};
 constexpr uint32_t kVerifyWrongPassword = 3;
 constexpr uint32_t kVerifyExpired = 23;
 constexpr uint32_t kVerifyNeedsPassword = 36;
+constexpr uint32_t kVerifyLocked = 14;
 constexpr uint32_t kDisconnectInterrupted = 7;
 constexpr int32_t kLockedCodeError = 2003;
+// The search result list's group of the terminals found by the search.
+constexpr const char* kFoundGroupId = "200";
+// The access server named no device's address (a broadcast or multicast one, a name, any other text).
+constexpr uint32_t kNotUnicastAddress = 31;
 
 appkit::UserDefaults* defaults() { return appkit::UserDefaults::standardUserDefaults(); }
 
@@ -73,6 +78,9 @@ RootWindowController::RootWindowController() {
     const appkit::Rect frame = content->frame();
     rootWindow_->setContentView(content);
     rootWindow_->setFrame(appkit::MakeRect(0, 0, frame.width(), frame.height()), false);
+    // In the middle of the screen: a window asked at the screen's corner would have its title bar above the
+    // screen where a window manager keeps the asked place for the window's inside.
+    rootWindow_->center();
     rootWindow_->setTitle(appkit::BundleName());
     windowDidLoad();
 }
@@ -210,6 +218,14 @@ void RootWindowController::showPage(appkit::ViewController* page) {
     view->setFrame(content->bounds());
     view->setHidden(false);
     shownPage_ = page;
+    // The page shown owns the keyboard: the search field on the search page, nothing on the connect page
+    // (a key typed there goes nowhere).
+    appkit::View* keys = nullptr;
+    if (page == searchViewController_.get()) {
+        GlobalSearchViewController* field = searchViewController_->globalSearchViewController();
+        if (field && field->searchView()) keys = field->searchView()->searchField();
+    }
+    rootWindow_->makeFirstResponder(keys);
 }
 
 bool RootWindowController::isSearchPageShown() const { return shownPage_ == searchViewController_.get(); }
@@ -232,6 +248,11 @@ void RootWindowController::performAfterDelay(double seconds, void (RootWindowCon
     std::erase_if(delayed_, [](const std::shared_ptr<appkit::Timer>& t) { return !t || !t->isValid(); });
     std::shared_ptr<appkit::Timer> timer = appkit::PerformAfterDelay(seconds, [this, call] { (this->*call)(); });
     if (timer) delayed_.push_back(std::move(timer));
+}
+
+size_t RootWindowController::pendingDelayedCalls() const {
+    return static_cast<size_t>(
+        std::count_if(delayed_.begin(), delayed_.end(), [](const std::shared_ptr<appkit::Timer>& t) { return t && t->isValid(); }));
 }
 
 void RootWindowController::cancelPreviousPerformRequests() {
@@ -294,7 +315,9 @@ void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std:
 
 // ---- Typed address and code
 
-void RootWindowController::connectWithIPAddress(const std::string& input) {
+void RootWindowController::connectWithIPAddress(const std::string& input) { connectTo(input, true); }
+
+void RootWindowController::connectTo(const std::string& input, bool parse) {
     verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
@@ -310,7 +333,9 @@ void RootWindowController::connectWithIPAddress(const std::string& input) {
         VKWipeText(inputStr_);
         inputStr_ = input;
     }
-    const std::string address = ServiceAPI::requestParseInputInfo(input);
+    // Parsing tells the service whether the input is a code; an address a look-up gave is not parsed, as
+    // that would make the service forget the temporary key it verifies the connection with.
+    const std::string address = parse ? ServiceAPI::requestParseInputInfo(input) : input;
     std::shared_ptr<VKTerminal> terminal = ServiceAPI::fetchRecordWithIPAddress(address);
     if (!terminal) {
         terminal = std::make_shared<VKTerminal>();
@@ -396,6 +421,7 @@ void RootWindowController::aConfirmAuthDidClickOKButton(AConfirmAlert&) {
 
 void RootWindowController::returnButtonShouldClickedInConnectView(ConnectView&) {
     VKLog("Return Button Clicked");
+    cancelPreviousPerformRequests();
     searchViewController_->clearSearchingString();
     showPage(searchViewController_.get());
     setState(VKConnectStateIdle);
@@ -556,7 +582,12 @@ void RootWindowController::OnVKSearchResultNotify(const appkit::Notification& n)
         return;
     }
     const auto* terminal = d->get<std::shared_ptr<VKTerminal>>(VKNotifyKeyInfo);
-    if (terminal && *terminal) searchViewController_->insertDataToSearchResult(*terminal);
+    if (!terminal || !*terminal) return;
+    searchViewController_->insertDataToSearchResult(*terminal);
+    // The first terminal a search finds opens its group: what the search found shows without a click (and a
+    // group the user closes afterwards stays closed).
+    SearchResultController* list = searchViewController_->searchResultController();
+    if (list && list->searchResultCount() == 1) list->expandGroup(kFoundGroupId);
 }
 
 void RootWindowController::showEntryAlert(const std::shared_ptr<VKTerminal>& terminal, bool byCode) {
@@ -572,8 +603,15 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
     VKLog("Enter, with current state : %d", state());
     const appkit::Dictionary* d = dictionaryOf(n, "OnVKClientConnectResultNotify userInfo");
     if (!d) return;
-    if (state() != VKConnectStateConnecting && state() != VKConnectStateVerifying) {
-        VKLog("State %d is not valid.", state());
+    const int32_t s = state();
+    if (s != VKConnectStateConnecting && s != VKConnectStateVerifying) {
+        VKLog("State %d is not valid.", s);
+        // A connection nobody waits for any more is ended: the service is free for the next connect.
+        if (d->value(VKNotifyKeySuccess, false) &&
+            (s == VKConnectStateIdle || s == VKConnectStateFailed || s == VKConnectStateCodeLocked)) {
+            VKLog("Connected in state %d, the connection is ended", s);
+            ServiceAPI::requestDisconnect();
+        }
         return;
     }
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
@@ -589,6 +627,8 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
         }
     } else {
         LumoraLog(VKLogFlagWarn, __FILE__, __LINE__, __func__, "connect erro. remain_time = %d", remain_time_);
+        // The failure page ends the attempt: no reconnection comes after it.
+        cancelPreviousPerformRequests();
         connectViewController_->updateErrorWitnCodeInController(
             clampToInt32(d->value(VKNotifyKeyErrorcode, uint32_t(0))));
         if (isFaild14Error_) {
@@ -629,8 +669,9 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
     // A terminal that holds that attempt's outcome until a password comes answers nothing to it, and errors 3
-    // and 23 only ever answer a password: those are the answer to the one the user typed meanwhile.
-    const bool answersPassword = error == kVerifyWrongPassword || error == kVerifyExpired;
+    // and 23 only ever answer a password: those are the answer to the one the user typed meanwhile. A lock
+    // ends the attempt whichever request it answers.
+    const bool answersPassword = error == kVerifyWrongPassword || error == kVerifyExpired || error == kVerifyLocked;
     if (!success && answersAttemptWithoutPassword && !answersPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
@@ -902,7 +943,9 @@ void RootWindowController::OnVKTHTTPDetectResultNotify(const appkit::Notificatio
             return;
         }
         VKLog("yeltDlg http detect fail ,begin go old way");
-        ServiceAPI::setHttpDetectYeltAddress(ServiceAPI::GetYeltAddress());
+        // The address the test runs for, which is not stored before the server answered.
+        const std::optional<std::string> saving = yelt::savingAddress();
+        ServiceAPI::setHttpDetectYeltAddress(saving ? saving : ServiceAPI::GetYeltAddress());
     } else {
         ServiceAPI::setHttpDetectYeltAddress(detectYeltIP_);
     }
@@ -911,7 +954,8 @@ void RootWindowController::OnVKTHTTPDetectResultNotify(const appkit::Notificatio
         isYeltDetectTest_ = false;
         return;
     }
-    ServiceAPI::setHttpDetectYeltPort(ServiceAPI::GetYeltPort());
+    const std::optional<std::string> savingPort = yelt::savingPort();
+    ServiceAPI::setHttpDetectYeltPort(savingPort ? savingPort : ServiceAPI::GetYeltPort());
     ServiceAPI::testSearchProjectionCode();
 }
 
@@ -931,7 +975,17 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
     remain_locktime_ = clampToInt32((lockSeconds + 59) / 60);
     isFaild14Error_ = false;
     const bool saving = yelt_ && yelt_->getIsYeltSaveFlag();
-    if (result == 14) {
+    if (result == kNotUnicastAddress) {
+        // The server named no device's address: the user is told why, and nothing is connected to.
+        VKLogError("search code result names no device's address");
+        if (saving) {
+            yelt_->setYeltTipLable(false);
+        } else if (!isYeltDetectTest_) {
+            connectViewController_->updateErrorWitnCodeInController(static_cast<int32_t>(kNotUnicastAddress));
+            setState(VKConnectStateFailed);
+            updateConnectViewState();
+        }
+    } else if (result == 14) {
         isFaild14Error_ = true;
         connectWithIPAddress(inputStr_);
     } else if (result == 0 || result == 3) {
@@ -939,8 +993,10 @@ void RootWindowController::OnVKTSearchCodeResultNotify(const appkit::Notificatio
             yelt_->setYeltTipLable(true);
         } else if (isYeltDetectTest_) {
             VKLog("search code answered during the start-up test");
+        } else if (result == 0) {
+            connectTo(address, false);
         } else {
-            connectWithIPAddress(result == 0 ? address : inputStr_);
+            connectWithIPAddress(inputStr_);
         }
     } else {
         if (saving) {

@@ -139,6 +139,8 @@ public:
     const std::string& inputStr() const { return inputStr_; }
     RootRect rectForCompare() const { return rectForCompare_; }
     bool isLockCountdownRunning() const { return timer14_ != nullptr; }
+    // Delayed calls (reconnection, minimising) still to come.
+    size_t pendingDelayedCalls() const;
     int32_t remainTime() const { return remain_time_; }
     int32_t remainLocktime() const { return remain_locktime_; }
     const std::string& detectYeltIP() const { return detectYeltIP_; }
@@ -161,6 +163,8 @@ private:
     void windowDidLoad();
     void registerNotifications();
     void showPage(appkit::ViewController* page);
+    // connectWithIPAddress, the input parsed by the service first or not.
+    void connectTo(const std::string& input, bool parse);
     void showWarning(const std::string& key);
     void showWarningText(const std::string& text);
     void setState(int32_t state);

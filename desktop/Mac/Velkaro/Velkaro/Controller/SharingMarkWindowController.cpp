@@ -39,6 +39,8 @@ void SharingMarkWindowController::makeSharingMarkWindowShown(bool show, const ap
     w->setHidesOnDeactivate(false);
     w->setClearBackground();
     w->setIgnoresMouseEvents(true);
+    // The mark is for the user: the terminal is sent the screen without it.
+    w->setSharingType(appkit::WindowSharingNone);
     w->setLevel(isSharingDesk ? kSharingDeskLevel : appkit::NormalWindowLevel);
     if (show) {
         w->orderBack();

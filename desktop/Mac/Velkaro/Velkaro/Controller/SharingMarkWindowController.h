@@ -1,7 +1,7 @@
 #pragma once
 // The sharing mark: a borderless, transparent window along the main screen's edges that ignores the mouse
-// and stays above every window while the screen is shared, holding the display awake meanwhile.
-// Main thread only.
+// and stays above every window while the screen is shared, holding the display awake meanwhile. It shows only
+// its line, never takes the focus, and is left out of what the terminal is sent. Main thread only.
 #include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/power.h"
 

@@ -12,8 +12,13 @@
 void CenterOnMainWindow(appkit::Window* window) {
     if (!window) return;
     appkit::Rect main;
-    if (const auto& root = RootWindowController::sharedInstance())
-        if (appkit::Window* w = root->rootWindow()) main = w->frame();
+    if (const auto& root = RootWindowController::sharedInstance()) {
+        if (appkit::Window* w = root->rootWindow()) {
+            main = w->frame();
+            // The small window belongs to the main window: a window manager keeps it over that one.
+            w->addChildWindow(window);
+        }
+    }
     const appkit::Rect own = window->frame();
     window->setFrameOrigin({main.minX() + main.width() / 2 - own.width() / 2, main.minY() + main.height() / 2 - own.height() / 2});
 }

@@ -24,6 +24,8 @@ yelt* g_yeltWindCtr = nullptr;
 bool g_isYeltSaveFlag1 = false;
 bool g_yeltDetectState = false;
 bool g_isHideSaveBtn = false;
+// The address and port a Save's test runs for; stored once the server answered.
+std::optional<std::pair<std::string, std::string>> g_saving;
 
 constexpr int32_t kAddressMaxLength = 256;
 constexpr int32_t kPortMaxLength = 5;
@@ -60,6 +62,8 @@ void yelt::openYeltWindow(appkit::Window* mainWindow) {
     if (own) {
         own->setFrameOrigin({main.origin.x + main.size.width / 2 - mine.size.width / 2,
                              main.origin.y + main.size.height / 2 - mine.size.height / 2});
+        // It belongs to the main window: a window manager keeps it over that one.
+        if (mainWindow) mainWindow->addChildWindow(own);
     }
     g_yeltWindCtr->showWindow();
 }
@@ -174,13 +178,17 @@ void yelt::onOKButtonClicked() {
     param.serverIp = address;
     ServiceAPI::setHttpDetectYeltAddress(address);
     ServiceAPI::setHttpDetectYeltPort(port);
-    ServiceAPI::SetYeltAddress(address);
-    ServiceAPI::SetYeltPort(port);
     VKLog("onOKButtonClicked IP is %s, port is %s", param.serverIp.c_str(), param.serverPort.c_str());
     if (address.empty()) {
+        // No server to test: the setting switches the server off at once.
+        g_saving.reset();
+        ServiceAPI::SetYeltAddress(address);
+        ServiceAPI::SetYeltPort(port);
         close();
         return;
     }
+    // A server that does not answer is never stored: the values wait for the test's outcome.
+    g_saving = std::make_pair(address, port);
     VKLog("editorString is Domain,goto Yelt Http Detect ");
     setTip("VELKARO_ST_YELT_SETTING");
     g_yeltDetectState = true;
@@ -189,12 +197,30 @@ void yelt::onOKButtonClicked() {
         setTip("VELKARO_ST_YELT_PORTINVAIL");
         // No answer will come to end the test: left set, the window could never be closed again.
         g_yeltDetectState = false;
+        g_saving.reset();
     }
     g_isYeltSaveFlag1 = true;
     VKLog("onOKButtonClicked out");
 }
 
+std::optional<std::string> yelt::savingAddress() {
+    if (!g_saving) return std::nullopt;
+    return g_saving->first;
+}
+
+std::optional<std::string> yelt::savingPort() {
+    if (!g_saving) return std::nullopt;
+    return g_saving->second;
+}
+
 void yelt::setYeltTipLable(bool success) {
+    std::optional<std::pair<std::string, std::string>> tested = std::move(g_saving);
+    g_saving.reset();
+    if (success && tested) {
+        VKLog("The server answered: its address and port are stored");
+        ServiceAPI::SetYeltAddress(tested->first);
+        ServiceAPI::SetYeltPort(tested->second);
+    }
     yelt* shown = g_yeltWindCtr;
     if (!shown) return;
     if (!success) {
@@ -226,6 +252,11 @@ void yelt::showFailDlg() {
 
 bool yelt::windowShouldClose(appkit::Window&) { return !g_yeltDetectState; }
 
+void yelt::windowWillClose(appkit::Window&) {
+    if (g_saving) VKLog("yelt window closed before its test ended: nothing is stored");
+    g_saving.reset();
+}
+
 void yelt::onCancelButtonClicked() {
     // Also while a test runs: an unreachable server may take long to answer, and its answer still reaches
     // the shared state when it comes.
@@ -234,5 +265,11 @@ void yelt::onCancelButtonClicked() {
 }
 
 void yelt::keyUp(const appkit::KeyEvent& event) {
-    if (AlertKeyAnswer(event) < 0) onCancelButtonClicked();
+    const int answer = AlertKeyAnswer(event);
+    if (answer < 0) {
+        onCancelButtonClicked();
+    } else if (answer > 0 && okButton_ && !okButton_->isHidden() && okButton_->isEnabled()) {
+        // Return saves, as the button does while it is there.
+        onOKButtonClicked();
+    }
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The Yelt server settings window: the server's address and port, saved into the service's settings and
-// then tested (a detect request, then a search for a fixed code). The process has one shown window; every
-// instance works on it and on the state below, which the root window controller drives with the answers.
-// Main thread only.
+// The Yelt server settings window: the server's address and port, tested (a detect request, then a search
+// for a fixed code) and stored into the service's settings once the server answered. The process has one
+// shown window; every instance works on it and on the state below, which the root window controller drives
+// with the answers. Main thread only.
+#include <optional>
 #include <string>
 
 #include "velkaro_ui/appkit/alert.h"
@@ -32,10 +33,17 @@ public:
 
     // Fills the fields with the stored values, sets the tip line's look and shows the window.
     void showWindow();
-    // Save: checks the port, stores both values and starts the server test.
+    // Save: checks the port and starts the server test with the values typed; an empty address (the server
+    // switched off) is stored at once.
     void onOKButtonClicked();
     // Cancel and Escape: the window closes, a running test or not; nothing typed is stored.
     void onCancelButtonClicked();
+    // Closing the window by any road drops the values a test still runs for: they are never stored.
+    void windowWillClose(appkit::Window& window) override;
+    // The values a Save's test runs for (none when no test of a Save is pending): the test goes on with them,
+    // and they are stored only when it succeeds.
+    static std::optional<std::string> savingAddress();
+    static std::optional<std::string> savingPort();
     void keyUp(const appkit::KeyEvent& event) override;
 
     bool getIsYeltSaveFlag() const;
@@ -45,7 +53,8 @@ public:
     // Set by the failure look of the start-up test.
     static bool isHideSaveBtn();
 
-    // The outcome of a test started by Save: true closes the window kCloseAfterSuccess later.
+    // The outcome of a test started by Save: true stores the values tested and closes the window
+    // kCloseAfterSuccess later; false stores nothing and keeps the stored values.
     void setYeltTipLable(bool success);
     // The start-up test answered: Save shown, tip hidden.
     void showNormalDlg();

@@ -79,6 +79,10 @@ void SystemMainMenu::fillVelkaroMenu() {
 void SystemMainMenu::fillDockMenu() {
     dockMenu_->addItem(item("VELKARO_ST_MENU_SET_UP", &SystemMainMenu::showSettingWindow));
     dockMenu_->addItem(item("VELKARO_ST_MENU_ABOUT", &SystemMainMenu::openAboutWindow));
+    // What a Dock icon's menu offers of itself, which the tray's has to carry: the window back, and quitting.
+    dockMenu_->addItem(appkit::MenuItem::separatorItem());
+    dockMenu_->addItem(item("VELKARO_ST_MENU_SHOW", &SystemMainMenu::showMainWindow));
+    dockMenu_->addItem(item("VELKARO_ST_MENU_EXIT", &SystemMainMenu::closeApp));
 }
 
 void SystemMainMenu::createMenu() {
@@ -118,6 +122,11 @@ void SystemMainMenu::openYeltWindow(appkit::MenuItem*) {
 }
 
 void SystemMainMenu::openAboutWindow(appkit::MenuItem*) { AboutWindowController::openAboutWindow(); }
+
+void SystemMainMenu::showMainWindow(appkit::MenuItem*) {
+    // Back from the tray: a minimised window comes back too.
+    if (appkit::Window* main = appkit::MainMenuWindow()) main->makeKeyAndOrderFront();
+}
 
 void SystemMainMenu::closeApp(appkit::MenuItem*) { appkit::Application::sharedApplication()->terminate(); }
 

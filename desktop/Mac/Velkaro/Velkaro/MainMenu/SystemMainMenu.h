@@ -29,6 +29,8 @@ public:
     // What the user is told once packing ends, given packLogs's answer.
     static std::string collectedMessage(const std::string& archive);
     void openAboutWindow(appkit::MenuItem* sender);
+    // The tray menu's Show: the main window in front again, minimised or not.
+    void showMainWindow(appkit::MenuItem* sender);
     void closeApp(appkit::MenuItem* sender);
 
     // The background part of the collection: the system's crash reports of the program copied into

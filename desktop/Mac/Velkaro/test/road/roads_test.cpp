@@ -1,291 +1,22 @@
 // The macOS-branch program's roads as a user takes them: the real program on an Xvfb of the test's own, the
 // demonstration's terminal (or a terminal of the test's own making) on loopback, real clicks and keys, and what
 // its windows show. Each step saves a picture of the whole screen.
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pattern_check.h"
+#include "road_steps.h"
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
-#include "testkit/fake_terminal.h"
-#include "testkit/fake_terminal_control.h"
-#include "testkit/fake_terminal_https.h"
-#include "testkit/tempdir.h"
+#include "testkit/pulse.h"
 #include "testkit/timing.h"
-#include "testkit/tls_server.h"
-#include "testkit/user_road.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using velkaro::testkit::RoadOptions;
-using velkaro::testkit::ShareTerminal;
-using velkaro::testkit::TempDir;
-using velkaro::testkit::UiNode;
-using velkaro::testkit::UiSnapshot;
-namespace keysym = velkaro::testkit::keysym;
-
-constexpr const char* kPassword = "1234";
-constexpr const char* kRoom = "Velkaro Demo Room";
-
-std::string BuildDir() {
-    const char* b = std::getenv("VELKARO_BUILD_DIR");
-    return b && *b ? b : fs::canonical("/proc/self/exe").parent_path().parent_path().string();
-}
-
-// A visible node's text by object name ("" when it is not there).
-std::string TextOf(const UiSnapshot& s, const std::string& name) {
-    const UiNode* n = s.byName(name);
-    return n ? n->text : std::string();
-}
-
-bool Shows(const UiSnapshot& s, const std::string& name, const std::string& text) {
-    const UiNode* n = s.byName(name);
-    return n && n->text == text;
-}
-
-// In the window that holds a node named anchor (of that Qt class, when given), the node named name: an alert's
-// own button, not the page's of the same name.
-const UiNode* InWindowWith(const UiSnapshot& s, const std::string& anchor, const std::string& name,
-                           const std::string& anchorClass = "") {
-    for (const UiNode* a : s.all([&](const UiNode& n) { return n.name == anchor && (anchorClass.empty() || n.cls == anchorClass); })) {
-        const UiNode* window = s.windowOf(*a);
-        if (!window) continue;
-        for (const UiNode* n : s.inWindow(*window)) {
-            if (n->name == name) return n;
-        }
-    }
-    return nullptr;
-}
-
-// A warning's message and OK button (its message is a label; the password field shares the name).
-const UiNode* Warning(const UiSnapshot& s) { return InWindowWith(s, "messageLabel", "messageLabel", "QLabel"); }
-const UiNode* WarningOk(const UiSnapshot& s) { return InWindowWith(s, "messageLabel", "okButton", "QLabel"); }
-
-// The terminal's codec information (21004) for the client's capabilities: H.264, 640x480, 15 frames a second.
-std::vector<uint8_t> CodecInfo() {
-    std::vector<uint8_t> v(80, 0);
-    auto put = [&](size_t at, uint32_t x) {
-        for (int i = 0; i < 4; ++i) v[at + i] = static_cast<uint8_t>(x >> (8 * i));
-    };
-    put(0, 2);
-    put(4, 71);
-    put(8, 64);
-    put(12, 14);
-    put(16, 15);
-    put(20, 4000);
-    put(52, 640);
-    put(56, 480);
-    put(60, 15);
-    return v;
-}
-
-// A terminal of the test's own on 127.0.0.3, for what the demonstration's terminal does not do or tell: its
-// session and password answers as the test sets them, the control channel's frames recorded, and the
-// terminal's side of a share played as the client's frames come.
-class OwnTerminal {
-    TempDir pkiDir_;
-    velkaro::testkit::TlsTestPki pki_;
-    velkaro::testkit::TlsIdentity identity_;
-
-public:
-    explicit OwnTerminal(velkaro::testkit::FakeTerminalHttpsConfig config, const std::string& name = "Own Room")
-        : pki_(pkiDir_.path()), control(kAddress) {
-        config.address = kAddress;
-        config.siteName = name;
-        config.pendingPolls = 0;
-        identity_ = pki_.issue("terminal", {"localhost"}, {kAddress});
-        https = std::make_unique<velkaro::testkit::FakeTerminalHttps>(identity_, config);
-        control.setCipher(config.key, config.iv, config.serial);
-        ok_ = discovery.ok() && control.ok() && discovery.addTerminal(kAddress, name, 0);
-        player_ = std::thread([this] { Play(); });
-    }
-    ~OwnTerminal() {
-        stop_ = true;
-        player_.join();
-    }
-    bool ok() const { return ok_; }
-    velkaro::testkit::RoadSettings Settings() const {
-        velkaro::testkit::RoadSettings s;
-        s.groupPort = discovery.port();
-        s.httpsPort = https->port();
-        s.tcpPort = control.port();
-        return s;
-    }
-    // The client's frames of these ids, in the order they came.
-    std::vector<uint16_t> Frames(const std::vector<uint16_t>& ids) const {
-        std::vector<uint16_t> out;
-        for (const auto& f : control.frames()) {
-            if (std::find(ids.begin(), ids.end(), f.id) != ids.end()) out.push_back(f.id);
-        }
-        return out;
-    }
-
-    static constexpr const char* kAddress = "127.0.0.3";
-    velkaro::testkit::FakeTerminal discovery;
-    std::unique_ptr<velkaro::testkit::FakeTerminalHttps> https;
-    velkaro::testkit::FakeTerminalControl control;
-
-private:
-    // A token asked for is granted (31002), the capabilities asked for get the codec (21004), a share asked
-    // for is taken and presented (21010, 21006).
-    void Play() {
-        size_t tokens = 0, capabilities = 0, shares = 0;
-        while (!stop_) {
-            if (control.waitFor(30002, tokens + 1, 50)) {
-                ++tokens;
-                control.sendCmd(31002, 0, 0, 0);
-            }
-            if (control.count(20004) > capabilities) {
-                ++capabilities;
-                control.sendData(21004, CodecInfo());
-            }
-            if (control.count(20005) > shares) {
-                ++shares;
-                control.sendCmd(21010, 0, 0, 0);
-                control.sendCmd(21006, 0, 0, 0);
-            }
-        }
-    }
-
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread player_;
-};
-
-// The steps the roads share, and what each road holds: the terminal and the program on its Xvfb.
-class MacSteps {
-public:
-    // The demonstration's terminal (password 1234) and the program pointed at it.
-    void StartWithShareTerminal(std::vector<std::string> terminalArgs = {}) {
-        terminal = std::make_unique<ShareTerminal>(dir.path(), "127.0.0.2", terminalArgs,
-                                                   std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
-        ASSERT_TRUE(terminal->ok()) << terminal->child().output();
-        RoadOptions o;
-        o.program = "velkaro-mac";
-        o.settings = terminal->Settings();
-        road = std::make_unique<velkaro::testkit::UserRoad>(o);
-        ASSERT_TRUE(road->Start()) << road->error();
-    }
-    void StartWith(const velkaro::testkit::RoadSettings& settings) {
-        RoadOptions o;
-        o.program = "velkaro-mac";
-        o.settings = settings;
-        road = std::make_unique<velkaro::testkit::UserRoad>(o);
-        ASSERT_TRUE(road->Start()) << road->error();
-    }
-    // Search, and the found terminal's card once the search has ended.
-    UiNode SearchAndFind(const std::string& name, const std::string& step) {
-        const auto search = road->WaitEnabledName("researchButton");
-        EXPECT_TRUE(search);
-        if (!search) return {};
-        EXPECT_EQ(search->text, "Search");
-        road->Screenshot(step + "-start");
-        road->Click(*search);
-        const auto ended = road->WaitFor("the search ended with one terminal", [](const UiSnapshot& s) {
-            return Shows(s, "researchButton", "Search again") && s.byText("Found on the network (1)");
-        });
-        EXPECT_TRUE(ended);
-        if (!ended) return {};
-        // A closed section opens by a click on its header.
-        if (!ended->byText(name)) road->Click(*ended->byText("Found on the network (1)"));
-        const auto card = road->WaitText(name);
-        EXPECT_TRUE(card);
-        road->Screenshot(step + "-found");
-        return card ? *card : UiNode{};
-    }
-    // The card's connect button: on the card's row, at its right.
-    void ConnectFromCard(const UiNode& card) {
-        const auto s = road->WaitFor("the card's connect button", [&](const UiSnapshot& x) {
-            return !x.all([&](const UiNode& n) { return n.name == "connectButton" && n.y < card.y + 40 && n.y + n.h > card.y; })
-                        .empty();
-        });
-        ASSERT_TRUE(s);
-        const auto buttons =
-            s->all([&](const UiNode& n) { return n.name == "connectButton" && n.y < card.y + 40 && n.y + n.h > card.y; });
-        road->Click(*buttons.front());
-    }
-    // The entry alert's password field, once it is there.
-    std::optional<UiSnapshot> WaitEntry(const std::string& line) {
-        return road->WaitFor("the password entry: " + line, [&](const UiSnapshot& s) {
-            return s.byName("messageLabel") && Shows(s, "connectInfoLabel", line);
-        });
-    }
-    void TypePassword(const std::string& password) {
-        const auto field = road->WaitSteadyName("messageLabel");
-        ASSERT_TRUE(field);
-        road->Click(*field);
-        road->Type(password);
-        road->Key(keysym::Return);
-    }
-    // The connected page, as a user reads it.
-    std::optional<UiSnapshot> WaitConnected() {
-        return road->WaitFor("the connected page", [](const UiSnapshot& s) {
-            const UiNode* share = s.byName("shareButton");
-            const UiNode* cd = s.byName("cancelOrDisconnectButton");
-            return Shows(s, "connectTitleLabel", "Connected") &&
-                   Shows(s, "connectSharingTitleLabel", "Connected successfully") && share && share->enabled() && cd &&
-                   cd->text == "Disconnect" && cd->enabled() && !s.byName("messageLabel");
-        });
-    }
-    // The first entry answered with the right password, and the connected page.
-    std::optional<UiSnapshot> EnterAndConnect() {
-        if (!WaitEntry("Enter the terminal's password to connect.")) return std::nullopt;
-        TypePassword(kPassword);
-        return WaitConnected();
-    }
-    // Search, the found terminal's card, the entry, and the connected page.
-    std::optional<UiSnapshot> FindAndConnect(const std::string& name, const std::string& step) {
-        const UiNode card = SearchAndFind(name, step);
-        if (card.name.empty()) return std::nullopt;
-        ConnectFromCard(card);
-        return EnterAndConnect();
-    }
-    // The share button on the connected page, and the sharing page.
-    std::optional<UiSnapshot> Share(const UiSnapshot& connected) {
-        road->Click(*connected.byName("shareButton"));
-        return road->WaitFor("the sharing page", [](const UiSnapshot& s) {
-            return Shows(s, "connectSharingTitleLabel", "Sharing") && Shows(s, "connectMeetingLabel", "Showing your screen") &&
-                   s.byTypeText("painted", "Stop sharing");
-        });
-    }
-    // Opens the program's menu by mouse and clicks the entry; false when either is not seen.
-    bool ClickMenuEntry(const std::string& entry) {
-        const auto bar = road->WaitFor("the program's menu", [](const UiSnapshot& x) { return x.byTypeText("action", "Velkaro"); });
-        if (!bar) return false;
-        road->Click(*bar->byTypeText("action", "Velkaro"));
-        const auto open = road->WaitFor(entry + " in the open menu", [&](const UiSnapshot& x) {
-            const UiNode* e = x.byTypeText("action", entry);
-            return e && e->enabled() && x.popup();
-        });
-        if (!open) return false;
-        road->Click(*open->byTypeText("action", entry));
-        return true;
-    }
-    // The entry's window, once shown (seen by a node of it).
-    std::optional<UiSnapshot> OpenMenuEntry(const std::string& entry, const std::function<bool(const UiSnapshot&)>& shown) {
-        if (!ClickMenuEntry(entry)) return std::nullopt;
-        return road->WaitFor(entry + "'s window", shown);
-    }
-    void QuitByMenu() { ASSERT_TRUE(ClickMenuEntry("Quit")); }
-    void ExpectCleanEnd() {
-        EXPECT_EQ(road->WaitExit(), 0);
-        EXPECT_EQ(road->WaitNoLeftovers(), std::vector<std::string>{});
-    }
-
-    TempDir dir;
-    std::unique_ptr<ShareTerminal> terminal;
-    std::unique_ptr<velkaro::testkit::UserRoad> road;
-};
+using namespace mac_road;
 
 // The main road: search, the found terminal, a wrong password and the retry tip, the right one and the
 // connected page, the share (a decoded picture shows the painter's), stop, disconnect and quit.
@@ -371,6 +102,7 @@ TEST(UserRoad, MacMainRoad) {
     t.road->Screenshot("main-disconnected");
     t.QuitByMenu();
     t.ExpectCleanEnd();
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a normal road writes no error line";
 }
 
 // Quitting while the screen is shared: the terminal is told the share stops and the client leaves before the
@@ -391,6 +123,89 @@ TEST(UserRoad, MacQuitWhileSharing) {
     t.QuitByMenu();
     t.ExpectCleanEnd();
     EXPECT_EQ(own.Frames({20006, 20001}), (std::vector<uint16_t>{20006, 20001})) << "stop-share, then disconnect";
+}
+
+// The sharing mark while it is up: the window 2 points beyond the screen on every side.
+std::optional<velkaro::testkit::TopWindow> SharingMark(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                       const RoadOptions& o) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.geometry == velkaro::testkit::ScreenRect{-2, -2, o.screenWidth + 4, o.screenHeight + 4}) return w;
+    }
+    return std::nullopt;
+}
+
+// The mark round the shared screen is for the user alone: its line and nothing else shows, above every window,
+// no window manager takes it, clicks and keys go through it to the window beneath, it never takes the focus, and
+// the terminal's pictures show the desktop without it, with and without a window manager.
+TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
+    MacSteps t;
+    t.StartWithShareTerminal({"--pictures", "400"});
+    if (::testing::Test::HasFatalFailure()) return;
+    velkaro::testkit::UserRoad& road = *t.road;
+    const RoadOptions& o = road.options();
+    const auto connected = t.FindAndConnect(kRoom, "mark");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    const auto shown = road.WaitWindows("the sharing mark", [&](const auto& w) { return SharingMark(w, o).has_value(); });
+    ASSERT_TRUE(shown);
+    const auto mark = *SharingMark(*shown, o);
+    EXPECT_TRUE(mark.overrideRedirect) << mark.describe();
+    EXPECT_FALSE(mark.managed);
+    EXPECT_TRUE(mark.inputShapeEmpty);
+    EXPECT_FALSE(mark.acceptsFocus);
+    // Shaped to its line: 1 point inside the screen's edge, nothing in the middle.
+    EXPECT_TRUE(mark.boundingShaped);
+    EXPECT_TRUE(mark.showsAt(1, o.screenHeight / 2) && mark.showsAt(o.screenWidth / 2, 1));
+    EXPECT_FALSE(mark.showsAt(8, o.screenHeight / 2) || mark.showsAt(o.screenWidth / 2, o.screenHeight / 2));
+    const auto screen = velkaro::testkit::GrabScreen(road.display());
+    EXPECT_EQ(screen.At(1, o.screenHeight / 2), velkaro::testkit::kSharingFrameRgb) << "the user sees the line";
+    EXPECT_FALSE(velkaro::testkit::LooksBlank(screen));
+    const auto active = road.ActiveWindow();
+    EXPECT_TRUE(!active || active->id != mark.id) << "the mark took the focus";
+    road.Screenshot("mark-shown");
+
+    // A window of another program under the left edge, raised over everything: the mark is back above it, and a
+    // click on it and the keys after it reach that window.
+    EXPECT_EQ(road.InputGoesThrough(mark, 380, "mark-click-through"), "");
+
+    // The painter's picture over the whole screen: the user sees the line round it, the terminal the picture alone.
+    {
+        velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {}, {"DISPLAY=" + road.display()});
+        ASSERT_NE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs), "");
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] { return velkaro::testkit::GrabScreen(road.display()).At(1, o.screenHeight / 4) == velkaro::testkit::kSharingFrameRgb; },
+            velkaro::testkit::kRoadWaitMs))
+            << "the mark is above the painter's windows";
+        std::string last;
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                for (const std::string& f : velkaro::testkit::SharedPictures(t.terminal->frames)) {
+                    velkaro::demo::RgbPicture p;
+                    if (!velkaro::demo::ReadPng(f, &p)) continue;
+                    last = velkaro::demo::PatternMismatch(p, 40);
+                    if (last.empty()) return true;
+                }
+                return false;
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "no decoded picture shows the painter's: " << last;
+        const size_t seen = velkaro::testkit::SharedPictures(t.terminal->frames).size();
+        EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, seen, 5, velkaro::testkit::kRoadWaitMs), "");
+        road.Screenshot("mark-over-the-painter");
+        painter.Stop();
+    }
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(t.terminal->frames, 0, 3, velkaro::testkit::kRoadWaitMs), "")
+        << "the first pictures of the share show the desktop";
+
+    // Stopped: the mark goes.
+    const auto shareButton = road.WaitSteadyName("shareButton");
+    ASSERT_TRUE(shareButton);
+    road.Click(*shareButton);
+    ASSERT_TRUE(road.WaitFor("the share ended", [](const UiSnapshot& s) { return s.byTypeText("painted", "Share screen"); }));
+    EXPECT_TRUE(road.WaitWindows("the mark gone", [&](const auto& w) { return !SharingMark(w, o); }));
+    road.Screenshot("mark-gone");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
 }
 
 // The terminal refuses the session: the failure page says so, with Reconnect and Back; Back returns to the list.
@@ -470,7 +285,10 @@ TEST(UserRoad, MacMenuWalk) {
         {"Collect logs", "menu-logs",
          [&](const UiSnapshot& s) { return Warning(s) && Warning(s)->text.rfind(collected, 0) == 0; },
          [](const UiSnapshot& s) { return WarningOk(s); }, "OK"},
-        {"About", "menu-about", [](const UiSnapshot& s) { return s.byName("versionNameLabel") != nullptr; },
+        {"About", "menu-about",
+         [](const UiSnapshot& s) {
+             return Shows(s, "productNameLabel", "Velkaro wireless projection") && Shows(s, "versionNameLabel", "Version v1.0.0.1");
+         },
          [](const UiSnapshot& s) { return InWindowWith(s, "versionNameLabel", "okButton"); }, "OK"},
     };
     for (const Entry& e : entries) {
@@ -481,8 +299,15 @@ TEST(UserRoad, MacMenuWalk) {
         const UiNode* button = e.button(*open);
         ASSERT_TRUE(button);
         EXPECT_EQ(button->text, e.buttonText);
+        // Clicked once it is the active window, as a user sees it come up first.
+        const auto active = t.road->WaitFor(std::string(e.title) + " up and active", [&](const UiSnapshot& s) {
+            const UiNode* b = e.button(s);
+            const UiNode* window = b ? s.windowOf(*b) : nullptr;
+            return window && window->active();
+        });
+        ASSERT_TRUE(active);
         t.road->Screenshot(e.step);
-        t.road->Click(*button);
+        t.road->Click(*e.button(*active));
         ASSERT_TRUE(t.road->WaitFor(std::string(e.title) + " closed by its button", [&](const UiSnapshot& s) { return !e.shown(s); }));
         // By Escape, with the pointer over it (the key goes to the window under the pointer).
         open = t.OpenMenuEntry(e.title, e.shown);
@@ -558,11 +383,14 @@ TEST(UserRoad, MacProjectionCode) {
     t.road->Click(*field);
     t.road->Type("123 456 789");
     t.road->Key(keysym::Return);
-    const auto reached = t.road->WaitFor("the terminal the server named", [](const UiSnapshot& s) {
-        return Shows(s, "connectTerminalIPLabel", "127.0.0.2") &&
-               (Shows(s, "connectTitleLabel", "Connected") || s.byName("messageLabel") || s.byName("connectYeltCodeTextView"));
+    // Verified with the server's key: the connected page, and no password asked on the way.
+    bool asked = false;
+    const auto reached = t.road->WaitFor("the terminal the server named, connected", [&](const UiSnapshot& s) {
+        asked = asked || s.byName("messageLabel") || s.byName("connectYeltCodeTextView");
+        return Shows(s, "connectTerminalIPLabel", "127.0.0.2") && Shows(s, "connectTitleLabel", "Connected");
     });
     ASSERT_TRUE(reached);
+    EXPECT_FALSE(asked) << "the entry showed on the way";
     EXPECT_EQ(access->lookups(), 1);
     t.road->Screenshot("code-reached");
     t.QuitByMenu();
@@ -588,6 +416,50 @@ TEST(UserRoad, MacSecondStart) {
     EXPECT_NE(log.find("Velkaro have start in another process, this app will terminate!"), std::string::npos);
     t.QuitByMenu();
     t.ExpectCleanEnd();
+}
+
+// The share carries the computer's sound as the program sets it up: the loopback output "Soundflower (2ch)"
+// becomes the default output when sharing starts and what plays there (the painter's 1 kHz tone) goes to a
+// terminal that takes sound; when the program quits, the default output is the built-in one again.
+TEST(UserRoad, MacSharesWithSound) {
+    VELKARO_REQUIRE_PULSE();
+    // The program and the painter reach this server through PULSE_SERVER.
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    ASSERT_TRUE(pulse.addNullSink("loopback", 48000, 2, "s16le", "Soundflower (2ch)"));
+    ASSERT_TRUE(pulse.addNullSink("builtin", 48000, 2, "s16le", "Built-in Output"));
+    auto defaultSink = [&] {
+        std::string out;
+        pulse.pactl({"get-default-sink"}, &out);
+        return out;
+    };
+    MacSteps t;
+    t.StartWithShareTerminal({"--sound"});
+    if (::testing::Test::HasFatalFailure()) return;
+    const auto connected = t.FindAndConnect(kRoom, "sound");
+    ASSERT_TRUE(connected);
+    ASSERT_TRUE(t.Share(*connected));
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return defaultSink() == "loopback\n"; }, velkaro::testkit::kRoadWaitMs))
+        << "the default output is " << defaultSink();
+    t.road->Screenshot("sound-sharing");
+    {
+        velkaro::testkit::Child painter(BuildDir() + "/out/velkaro-demo-painter", {"--tone", "1000"},
+                                        {"DISPLAY=" + t.road->display()});
+        ASSERT_NE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs), "") << painter.output();
+        ASSERT_FALSE(t.terminal->ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
+        t.road->Screenshot("sound-heard");
+    }
+    const auto shareButton = t.road->WaitSteadyName("shareButton");
+    ASSERT_TRUE(shareButton);
+    t.road->Click(*shareButton);
+    ASSERT_TRUE(t.road->WaitFor("the share ended", [](const UiSnapshot& s) {
+        return Shows(s, "connectSharingTitleLabel", "Connected successfully") && s.byTypeText("painted", "Share screen");
+    }));
+    t.terminal->ExpectTone("share stopped:", 1000);
+    t.road->Screenshot("sound-stopped");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+    EXPECT_EQ(defaultSink(), "builtin\n");
 }
 
 }  // namespace

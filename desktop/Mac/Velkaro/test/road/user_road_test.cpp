@@ -28,13 +28,12 @@ TEST(UserRoad, MacStartAndSearch) {
     road.Screenshot("start");
 
     road.Click(*search);
-    // Once the search has ended the found section holds the terminal; a closed section opens by a click.
-    const auto ended = road.WaitFor("the search ended with one terminal", [](const UiSnapshot& x) {
+    // Once the search has ended the found section holds the terminal, open without a click.
+    const auto ended = road.WaitFor("the search ended with one terminal shown", [](const UiSnapshot& x) {
         const UiNode* button = x.byName("researchButton");
-        return button && button->text == "Search again" && x.byText("Found on the network (1)");
+        return button && button->text == "Search again" && x.byText("Found on the network (1)") && x.byText("Room-A");
     });
     ASSERT_TRUE(ended) << "searches seen by the terminal: " << terminal.searches();
-    if (!ended->byText("Room-A")) road.Click(*ended->byText("Found on the network (1)"));
     const auto room = road.WaitText("Room-A");
     ASSERT_TRUE(room);
     EXPECT_EQ(room->name, "terminalNameField");

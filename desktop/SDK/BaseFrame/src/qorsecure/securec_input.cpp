@@ -12,6 +12,7 @@
 #include <cwctype>
 #include <type_traits>
 
+#include "hexdigit/hex_digit.h"
 #include "securec_internal.h"
 
 namespace securec_detail {
@@ -488,17 +489,10 @@ Ending Scanner<C>::text(const Directive& d, void* target, size_t capacity, const
     return Ending::FormatDone;
 }
 
+// Above every base, for a character that is no digit.
 int digitValue(int ch) {
-    if (ch >= '0' && ch <= '9') {
-        return ch - '0';
-    }
-    if (ch >= 'a' && ch <= 'f') {
-        return ch - 'a' + 10;
-    }
-    if (ch >= 'A' && ch <= 'F') {
-        return ch - 'A' + 10;
-    }
-    return 99;
+    const int value = hexdigit::Value(ch);
+    return value < 0 ? 99 : value;
 }
 
 template <class C>

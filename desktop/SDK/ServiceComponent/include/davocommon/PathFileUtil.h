@@ -1,5 +1,6 @@
 #pragma once
 // Path and file helpers. Narrow texts are UTF-8; wide texts are UTF-32.
+#include <cstdint>
 #include <string>
 
 #include "davocommon/davocommon_export.h"
@@ -26,6 +27,10 @@ public:
 
     // True when the file was deleted.
     static bool DeleteFile(const std::string& path);
+
+    // The file's creation time in seconds since 1970: its birth time where the file system keeps one, else its
+    // change time. False (seconds untouched) when neither can be read.
+    static bool CreationTime(const std::string& path, int64_t& seconds);
 };
 
 }  // namespace davo::util

@@ -270,6 +270,24 @@ public:
     sigslot::qx_signal1<YeltHttpDetectResult> YeltHttpDetectResultSignal;
 };
 
+// The connection manager's connection and share outcomes with the slot of Receiver each one goes to, for receivers
+// that name their slots after the signals (the SDK facade, the Windows program's bridge): calls
+// visit(signal, &Receiver::slot) for each, so that connecting and disconnecting walk the same list.
+template <class Receiver, class Visit>
+void VisitConnectionResultSlots(ConnectionMgr& m, Visit&& visit) {
+    visit(m.ClientConnectResultSignal, &Receiver::OnClientConnectResultSignal);
+    visit(m.ClientDisconnectResultSignal, &Receiver::OnClientDisconnectResultSignal);
+    visit(m.ServerDisconnectNotifySignal, &Receiver::OnServerDisconnectNotifySignal);
+    visit(m.VerifyResultSignal, &Receiver::OnVerifyResultSignal);
+    visit(m.ClientSendAuxResultSignal, &Receiver::OnClientSendAuxResultSignal);
+    visit(m.ClientStopAuxResultSignal, &Receiver::OnClientStopAuxResultSignal);
+    visit(m.ServerSendAuxNotifySignal, &Receiver::OnServerSendAuxNotifySignal);
+    visit(m.ServerStopAuxNotifySignal, &Receiver::OnServerStopAuxNotifySignal);
+    visit(m.ServerConfStateNotifySignal, &Receiver::OnConfStateNotifySignal);
+    visit(m.ClientSendDataResultSignal, &Receiver::OnClientSendDataResultSignal);
+    visit(m.SearchCodeResultSignal, &Receiver::OnSearchCodeResultSignal);
+}
+
 }  // namespace connection
 
 namespace webchannel {

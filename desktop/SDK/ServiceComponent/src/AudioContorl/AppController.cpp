@@ -143,7 +143,8 @@ void AppController::runOnControllerThread(const std::function<void()>& fn) {
 }
 
 void AppController::Loop() {
-    pthread_setname_np(pthread_self(), "vk_loopback");
+    // Named, as the process-long threads are, so that a host's count of its threads can tell it.
+    pthread_setname_np(pthread_self(), "audio_ctrl");
     for (;;) {
         std::function<void()> task;
         {

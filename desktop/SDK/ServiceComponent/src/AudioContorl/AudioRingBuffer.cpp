@@ -1,5 +1,7 @@
 #include "AudioRingBuffer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -176,6 +178,7 @@ size_t AudioRingBuffer::QueuedBlocks() {
 }
 
 void AudioRingBuffer::ThreadFunc_sendAudioBufQueueToKelto() {
+    pthread_setname_np(pthread_self(), "audio_send");
     std::vector<uint8_t> packet(plumet::audio::kPacketBytes, 0);
     uint32_t blocks = 0;
     std::unique_lock<std::mutex> lock(s_ThreadBufToKeltoMutex);

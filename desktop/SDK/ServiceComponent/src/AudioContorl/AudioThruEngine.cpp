@@ -1,5 +1,7 @@
 #include "AudioThruEngine.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -156,6 +158,7 @@ void AudioThruEngine::OutputIOProc(int64_t outputSampleTime) {
 }
 
 void AudioThruEngine::IOThread() {
+    pthread_setname_np(pthread_self(), "audio_thru");
     ss_context* context = SharedSoundContext();
     const ss_stream_spec spec{static_cast<uint32_t>(mInputDevice.mFormat.sampleRate),
                               mInputDevice.mFormat.channelsPerFrame, SS_FORMAT_FLOAT32};

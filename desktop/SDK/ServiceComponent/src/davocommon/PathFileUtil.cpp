@@ -1,5 +1,6 @@
 #include "davocommon/PathFileUtil.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,5 +60,19 @@ std::string PathFileUtil::GetProgramDir() { return programDir().narrow; }
 std::wstring PathFileUtil::GetProgramDirW() { return programDir().wide; }
 
 bool PathFileUtil::DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool PathFileUtil::CreationTime(const std::string& path, int64_t& seconds) {
+    struct statx sx {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return false;
+    if ((sx.stx_mask & STATX_BTIME) != 0) {
+        seconds = sx.stx_btime.tv_sec;
+        return true;
+    }
+    if ((sx.stx_mask & STATX_CTIME) != 0) {
+        seconds = sx.stx_ctime.tv_sec;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace davo::util

@@ -6,10 +6,6 @@
 
 namespace davo::framework {
 
-namespace {
-constexpr long long kQueueWaitMs = 200;
-}  // namespace
-
 // ---- Session ----
 
 Dispacher::Session::Session(const brinx::Longlong& sno) : expected_(sno), cancelled_(false) {}
@@ -123,27 +119,10 @@ bool Dispacher::wakeupSession(const MsgItem& item) const {
 void Dispacher::post(const MsgItem& item) { queue_.put(item); }
 
 void Dispacher::onThreadWork() {
-    workerId_.store(brinx::ThreadId::self().value());
-    MsgItem item;
-    if (!queue_.get(item, brinx::Time::milliSeconds(kQueueWaitMs))) return;
-    if (wakeupSession(item)) return;
-    BusinessMsgCallback* callback = nullptr;
-    {
-        // Looked up and marked as running in one step, so unregcallback either removes it first or waits.
-        brinx::Guard_T<brinx::Monitor<brinx::Mutex>> g(callMonitor_);
-        callback = callbacks_.at(item.type).get();
-        calling_ = callback;
-    }
-    if (callback == nullptr) return;
-    struct Done {
-        Dispacher* d;
-        ~Done() {
-            brinx::Guard_T<brinx::Monitor<brinx::Mutex>> g(d->callMonitor_);
-            d->calling_ = nullptr;
-            d->callMonitor_.notifyAll();
-        }
-    } done{this};
-    detail::callGuarded("onThreadWork", [&] { callback->handle(item); });
+    // A reply goes to the request waiting for it; everything else to the callback of its type (unregcallback
+    // waits for a running one).
+    detail::workOne(queue_, callbacks_, callMonitor_, calling_, workerId_,
+                    [this](const MsgItem& item) { return wakeupSession(item); });
 }
 
 void Dispacher::onThreadStop() { sessions_.clear(); }

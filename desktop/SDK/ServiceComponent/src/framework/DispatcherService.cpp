@@ -16,7 +16,6 @@ namespace davo::framework {
 
 namespace {
 
-constexpr long long kQueueWaitMs = 200;
 constexpr const char* kListName = "pluginlist.xml";
 
 // The folder of this library, where plug-ins are installed beside it; empty when unknown.
@@ -183,25 +182,8 @@ void DispatcherService::unregModelMsg2Framework(msgtype type) {
 }
 
 void DispatcherService::onThreadWork() {
-    workerId_.store(brinx::ThreadId::self().value());
-    MsgItem item;
-    if (!queue_.get(item, brinx::Time::milliSeconds(kQueueWaitMs))) return;
-    BusinessModel* model = nullptr;
-    {
-        brinx::Guard_T<brinx::Monitor<brinx::Mutex>> g(callMonitor_);
-        model = modelsByType_.at(item.type).get();
-        calling_ = model;
-    }
-    if (model == nullptr) return;
-    struct Done {
-        DispatcherService* s;
-        ~Done() {
-            brinx::Guard_T<brinx::Monitor<brinx::Mutex>> g(s->callMonitor_);
-            s->calling_ = nullptr;
-            s->callMonitor_.notifyAll();
-        }
-    } done{this};
-    detail::callGuarded("onThreadWork", [&] { model->handle(item); });
+    // Every item goes to the model routed for its type (close waits for a running one).
+    detail::workOne(queue_, modelsByType_, callMonitor_, calling_, workerId_, [](const MsgItem&) { return false; });
 }
 
 void DispatcherService::onThreadStop() {

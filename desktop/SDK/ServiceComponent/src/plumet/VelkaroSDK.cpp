@@ -351,17 +351,8 @@ void CVelkaroSDK::ConnectSlotRegister() {
     if (manager == nullptr) return;
     // Connected once: a second registration would make every signal call its handler twice.
     ConnectSlotUnRegister();
-    manager->ClientConnectResultSignal.connect(this, &CVelkaroSDK::OnClientConnectResultSignal);
-    manager->ClientDisconnectResultSignal.connect(this, &CVelkaroSDK::OnClientDisconnectResultSignal);
-    manager->ServerDisconnectNotifySignal.connect(this, &CVelkaroSDK::OnServerDisconnectNotifySignal);
-    manager->VerifyResultSignal.connect(this, &CVelkaroSDK::OnVerifyResultSignal);
-    manager->ClientSendAuxResultSignal.connect(this, &CVelkaroSDK::OnClientSendAuxResultSignal);
-    manager->ClientStopAuxResultSignal.connect(this, &CVelkaroSDK::OnClientStopAuxResultSignal);
-    manager->ServerSendAuxNotifySignal.connect(this, &CVelkaroSDK::OnServerSendAuxNotifySignal);
-    manager->ServerStopAuxNotifySignal.connect(this, &CVelkaroSDK::OnServerStopAuxNotifySignal);
-    manager->ServerConfStateNotifySignal.connect(this, &CVelkaroSDK::OnConfStateNotifySignal);
-    manager->ClientSendDataResultSignal.connect(this, &CVelkaroSDK::OnClientSendDataResultSignal);
-    manager->SearchCodeResultSignal.connect(this, &CVelkaroSDK::OnSearchCodeResultSignal);
+    uc::model::connection::VisitConnectionResultSlots<CVelkaroSDK>(
+        *manager, [this](auto& signal, auto slot) { signal.connect(this, slot); });
 }
 
 void CVelkaroSDK::ConnectSlotUnRegister() {
@@ -369,17 +360,8 @@ void CVelkaroSDK::ConnectSlotUnRegister() {
     ConnectionMgr* manager = Manager();
     if (manager == nullptr) return;
     // Only the facade's own connections: the program's receivers stay.
-    manager->ClientConnectResultSignal.disconnect(this);
-    manager->ClientDisconnectResultSignal.disconnect(this);
-    manager->ServerDisconnectNotifySignal.disconnect(this);
-    manager->VerifyResultSignal.disconnect(this);
-    manager->ClientSendAuxResultSignal.disconnect(this);
-    manager->ClientStopAuxResultSignal.disconnect(this);
-    manager->ServerSendAuxNotifySignal.disconnect(this);
-    manager->ServerStopAuxNotifySignal.disconnect(this);
-    manager->ServerConfStateNotifySignal.disconnect(this);
-    manager->ClientSendDataResultSignal.disconnect(this);
-    manager->SearchCodeResultSignal.disconnect(this);
+    uc::model::connection::VisitConnectionResultSlots<CVelkaroSDK>(
+        *manager, [this](auto& signal, auto) { signal.disconnect(this); });
 }
 
 bool CVelkaroSDK::InitInstance() {

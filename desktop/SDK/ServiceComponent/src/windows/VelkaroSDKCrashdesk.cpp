@@ -15,6 +15,7 @@
 
 #include "app_bundle/app_bundle.h"
 #include "davocommon/LogFactory.h"
+#include "davocommon/PathFileUtil.h"
 #include "plumet_log.h"
 #include "plumet/VelkaroSDKWin.h"
 
@@ -33,21 +34,6 @@ std::string ProgramDir() {
     return app_bundle_resource_path(dir, sizeof(dir)) > 0 ? std::string(dir) + "/" : std::string();
 }
 
-// The file's creation time (its birth time where the file system keeps one, else its change time), seconds
-// since 1970; false when neither can be read.
-bool CreationTime(const std::string& path, int64_t& seconds) {
-    struct statx sx {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return false;
-    if ((sx.stx_mask & STATX_BTIME) != 0) {
-        seconds = sx.stx_btime.tv_sec;
-        return true;
-    }
-    if ((sx.stx_mask & STATX_CTIME) != 0) {
-        seconds = sx.stx_ctime.tv_sec;
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -179,7 +165,7 @@ void CVelkaroSDK::OpenCrashdeskPath(int64_t requestTime) {
         std::string candidate;
         for (const fs::path& archive : archives) {
             int64_t created = 0;
-            if (!CreationTime(archive.string(), created)) {
+            if (!davo::util::PathFileUtil::CreationTime(archive.string(), created)) {
                 // The host must still hear that the collection ended.
                 LogError(op, "no creation time of " + archive.filename().string());
                 collecting_.store(false);

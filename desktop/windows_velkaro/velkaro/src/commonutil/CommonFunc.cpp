@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "brinx/base/base_type_string.h"
+#include "davocommon/PathFileUtil.h"
 
 const CString& GetModuleDir() {
     // Linux paths may be far longer than Windows' 260 characters: a cut path would give a wrong folder.
@@ -33,17 +34,7 @@ bool FileExists(const std::wstring& path) {
 }
 
 bool FileCreationTime(const std::string& path, int64_t& seconds) {
-    struct statx sx {};
-    if (statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_CTIME, &sx) != 0) return false;
-    if ((sx.stx_mask & STATX_BTIME) != 0) {
-        seconds = sx.stx_btime.tv_sec;
-        return true;
-    }
-    if ((sx.stx_mask & STATX_CTIME) != 0) {
-        seconds = sx.stx_ctime.tv_sec;
-        return true;
-    }
-    return false;
+    return davo::util::PathFileUtil::CreationTime(path, seconds);
 }
 
 std::wstring Utf8ToWString(const std::string& text) {

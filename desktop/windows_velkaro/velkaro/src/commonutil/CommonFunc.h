@@ -13,8 +13,8 @@ const std::wstring& GetModuleDirW();
 std::wstring GetImageDir();
 // True when the file system gives a status for the path.
 bool FileExists(const std::wstring& path);
-// The file's creation time in seconds since 1970: its birth time where the file system keeps one, else its
-// last status change. False when neither can be read.
+// The file's creation time in seconds since 1970 (davo::util::PathFileUtil::CreationTime, the service
+// component's, which its crash-log collection reads too).
 bool FileCreationTime(const std::string& path, int64_t& seconds);
 
 // Conversions; empty gives empty. "Local" is the local code page (UTF-8 here), "Ansi" the configurable

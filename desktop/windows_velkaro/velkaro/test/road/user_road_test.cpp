@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "testkit/fake_terminal.h"
 #include "testkit/fake_terminal_control.h"
 #include "testkit/fake_terminal_https.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
@@ -145,8 +147,8 @@ std::optional<UiNode> ConnectButtonOf(UserRoad& road, const std::string& name) {
     return *best;
 }
 
-// Types into the password box of the open dialog and confirms with Enter.
-void EnterPassword(UserRoad& road, const std::string& text) {
+// Types into the password box of the open dialog and confirms with Enter (beforeEnter runs just before).
+void EnterPassword(UserRoad& road, const std::string& text, const std::function<void()>& beforeEnter = {}) {
     const auto shown = road.WaitFor("the password dialog", PasswordDialog);
     ASSERT_TRUE(shown);
     road.Click(*shown->byName("EditCtrl4"));
@@ -154,6 +156,7 @@ void EnterPassword(UserRoad& road, const std::string& text) {
     ASSERT_TRUE(road.WaitFor("the connect button enabled", [](const UiSnapshot& s) {
         return PasswordDialog(s) && Enabled(s, "Button20");
     }));
+    if (beforeEnter) beforeEnter();
     road.Key(keysym::Return);
 }
 
@@ -336,6 +339,12 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
 
     // Minimising never ends the connection.
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "minBtn"));
+    if (road.desktop()) {
+        // The window manager takes the window out of sight; the user brings it back from the tray.
+        ASSERT_TRUE(road.WaitFor("the window minimised", [](const UiSnapshot& s) { return !s.byName("TitleName"); }));
+        ASSERT_TRUE(road.ClickTrayIcon());
+        ASSERT_TRUE(road.WaitName("TitleName"));
+    }
     const auto minimised = road.Snapshot();
     EXPECT_TRUE(road.running());
     EXPECT_EQ(Page(minimised), "connected");
@@ -373,6 +382,84 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// ---- The sharing frame
+
+// The program's frame round the shared screen while it is up: its window, as the X server and any window manager
+// see it.
+std::optional<velkaro::testkit::TopWindow> SharingFrame(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                        const RoadOptions& o) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.geometry == velkaro::testkit::ScreenRect{0, 0, o.screenWidth, o.screenHeight}) return w;
+    }
+    return std::nullopt;
+}
+
+// The frame marks the shared screen for the user alone: a band along the edges above every window, which no
+// window manager takes, that lets clicks and keys through to the window beneath, never takes the focus, and is
+// not in the pictures the terminal decodes, with and without a window manager.
+TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "400"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const RoadOptions& o = road.options();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) { return Enabled(s, "StopShare"); }));
+    const auto shown = road.WaitWindows("the sharing frame", [&](const auto& w) { return SharingFrame(w, o).has_value(); });
+    ASSERT_TRUE(shown);
+    const auto frame = *SharingFrame(*shown, o);
+    EXPECT_TRUE(frame.overrideRedirect) << frame.describe();
+    EXPECT_FALSE(frame.managed);
+    EXPECT_TRUE(frame.inputShapeEmpty);
+    EXPECT_FALSE(frame.acceptsFocus);
+    EXPECT_TRUE(frame.boundingShaped);
+    EXPECT_TRUE(frame.showsAt(1, o.screenHeight / 2) && frame.showsAt(o.screenWidth / 2, o.screenHeight - 2));
+    EXPECT_FALSE(frame.showsAt(3, o.screenHeight / 2) || frame.showsAt(o.screenWidth / 2, o.screenHeight / 2));
+    const auto active = road.ActiveWindow();
+    EXPECT_TRUE(!active || active->id != frame.id) << "the frame took the focus";
+    road.Screenshot("frame-shown");
+
+    // A window of another program under the left edge, raised over everything: the frame is back above it, and a
+    // click on it and the keys after it reach that window.
+    EXPECT_EQ(road.InputGoesThrough(frame, 380, "frame-click-through"), "");
+
+    // The painter's windows go over the whole screen: the user sees the frame round them, the terminal the
+    // painter's picture without it.
+    {
+        Child painter(Built("out/velkaro-demo-painter"), {}, {"DISPLAY=" + road.display()});
+        ASSERT_FALSE(painter.WaitLine("painting", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] { return velkaro::testkit::GrabScreen(road.display()).At(1, o.screenHeight / 4) == velkaro::testkit::kSharingFrameRgb; },
+            velkaro::testkit::kRoadWaitMs))
+            << "the frame is above the painter's windows";
+        std::string frameName;
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                frameName = MatchingFrame(terminal.frames);
+                return !frameName.empty();
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "no decoded picture shows the painter's blocks";
+        const size_t seen = velkaro::testkit::SharedPictures(terminal.frames).size();
+        EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, seen, 5, velkaro::testkit::kRoadWaitMs), "");
+        road.Screenshot("frame-over-the-painter");
+    }
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, 0, 3, velkaro::testkit::kRoadWaitMs), "")
+        << "the first pictures of the share show the desktop";
+
+    // Stopped: the frame goes.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) { return Enabled(s, "Button3"); }));
+    EXPECT_TRUE(road.WaitWindows("the frame gone", [&](const auto& w) { return !SharingFrame(w, o); }));
+    road.Screenshot("frame-gone");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 // ---- The menu, by mouse
 
 // Waits for the window that shows name, closes it with closer (a button's name, or "" for Esc) and waits until
@@ -400,19 +487,40 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
 // The crash reporter's report window, which a log collection opens beside the program (a program of its own,
 // which the probe does not see): centred on the screen, 580 by 400, its OK button in the lower right corner.
 // Up once its title bar covers the empty screen above the middle (nothing else of the road is there).
-void WaitReportWindow(UserRoad& road) {
+// On a desktop the window manager places it (and may round its size): its centre is then read from the X server.
+void WaitReportWindow(UserRoad& road, std::pair<int, int>* centre = nullptr) {
     const RoadOptions& o = road.options();
-    const int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
+    int cx = o.screenWidth / 2, cy = o.screenHeight / 2;
+    if (road.desktop()) {
+        ASSERT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                for (const auto& w : road.TopWindows()) {
+                    if (w.viewable && w.pid != road.pid() && std::abs(w.geometry.w - 580) <= 8 && std::abs(w.geometry.h - 400) <= 8) {
+                        cx = w.geometry.cx();
+                        cy = w.geometry.cy();
+                        return true;
+                    }
+                }
+                return false;
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the crash reporter's report window did not show; the windows: " << [&] {
+                   std::string all;
+                   for (const auto& w : road.TopWindows()) all += "\n  " + w.describe();
+                   return all;
+               }();
+    }
     ASSERT_TRUE(velkaro::testkit::eventually(
         [&] { return velkaro::testkit::GrabScreen(road.display()).At(cx + 200, cy - 192) != 0x000000; },
         velkaro::testkit::kRoadWaitMs))
         << "the crash reporter's report window did not show";
+    if (centre) *centre = {cx, cy};
 }
 
 void ConfirmReport(UserRoad& road) {
-    ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road));
-    const RoadOptions& o = road.options();
-    road.ClickAt(o.screenWidth / 2 + 235, o.screenHeight / 2 + 171);
+    std::pair<int, int> centre;
+    ASSERT_NO_FATAL_FAILURE(WaitReportWindow(road, &centre));
+    road.ClickAt(centre.first + 235, centre.second + 171);
 }
 
 // Collect logs from the menu: its wait window shows; closer (a button's name, "" for Esc, null for none) closes
@@ -451,6 +559,8 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
 }
 
 TEST(UserRoad, WinMenuWalk) {
+    // desktop mode: the window slides up under the window manager, and Settings falls behind it.
+    if (velkaro::testkit::DesktopFromEnvironment()) GTEST_SKIP() << "the window's slide and Settings under a window manager";
     TempDir dir;
     // The folder the collected logs go to is shown in no file manager here.
     UserRoad road(Options(RoadSettings{}, {"PATH=" + dir.path()}));
@@ -716,6 +826,139 @@ TEST(UserRoad, WinTypedAddressAndProjectionCode) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// ---- A terminal that does what the user did not ask for
+
+// The fake terminal plays one that drives this computer whenever it likes (fake_terminal_share --drive): at the
+// login it claims a share of its own and moves the pointer to 900,600 and clicks there; in the share the user
+// starts it moves the pointer to 310,350, onto the program's window; after the user's stop, before it answers
+// it, it starts again on its own and moves and clicks. The pointer follows it only in the user's share, and the
+// program shows nothing of its own claims: no sharing page, no hidden window.
+TEST(UserRoad, WinTheTerminalDrivesThisComputerOnlyInTheUsersShare) {
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--drive"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    const auto button = ConnectButtonOf(road, kRoom);
+    ASSERT_TRUE(button);
+    road.Click(*button);
+    // From the Enter on the user only types: where the pointer is, only the terminal could move it.
+    std::pair<int, int> before;
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword, [&] { before = road.input().Pointer(); }));
+    ASSERT_FALSE(terminal.child().WaitLine("drove: unasked at login", velkaro::testkit::kRoadWaitMs).empty());
+    const auto claimed = road.WaitFor("the terminal's busy state after its own share", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && TextOf(s, "Static10") == "In a conference";
+    });
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(road.input().Pointer(), before) << "the terminal moved the pointer and clicked";
+    EXPECT_EQ(TextOf(*claimed, "Static4"), "Connected");
+    EXPECT_EQ(TextOf(*claimed, "Button3"), "Start sharing");
+    EXPECT_FALSE(Shows(*claimed, "StopShare")) << "no sharing page for the terminal's own share";
+    road.Screenshot("the-terminals-own-share");
+
+    // The share the user starts: the pointer follows the terminal.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+    ASSERT_FALSE(terminal.child().WaitLine("drove: in the share", velkaro::testkit::kRoadWaitMs).empty());
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return road.input().Pointer() == std::make_pair(310, 350); },
+                                             velkaro::testkit::kRoadWaitMs))
+        << "the pointer is at " << road.input().Pointer().first << "," << road.input().Pointer().second;
+    road.Screenshot("driven-in-the-users-share");
+
+    // The user stops; before the terminal answers, it starts again on its own.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    const auto stopped = road.input().Pointer();
+    ASSERT_FALSE(terminal.child().WaitLine("drove: unasked after the stop", velkaro::testkit::kRoadWaitMs).empty());
+    const auto after = road.WaitFor("the terminal's busy state after the stop", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && TextOf(s, "Static10") == "In a conference";
+    });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(TextOf(*after, "Static4"), "Connected");
+    EXPECT_FALSE(Shows(*after, "StopShare")) << "its own start after the stop shows no sharing page";
+    EXPECT_EQ(road.input().Pointer(), stopped) << "the terminal moved the pointer after the stop";
+    road.Screenshot("after-the-users-stop");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// What the user reads in a text, without the breaks a label may wrap at.
+std::string Readable(std::string text) {
+    for (size_t at = text.find("\xE2\x80\x8B"); at != std::string::npos; at = text.find("\xE2\x80\x8B", at)) {
+        text.erase(at, 3);
+    }
+    return text;
+}
+
+// The update notice, shown when a terminal answers the program's upgrade request: it shows the whole download
+// address before the user decides, and the update button opens only an https one, through the desktop's opener (a
+// recorder here, in place of the user's browser). Closed with Esc and with its button.
+TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
+    TempDir dir;
+    const std::string opened = dir.path() + "/opened";
+    fs::create_directories(dir.path() + "/bin");
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir.path() + "/bin/xdg-open",
+                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
+    fs::permissions(dir.path() + "/bin/xdg-open", fs::perms::owner_all);
+    const std::string http = "http://127.0.0.9/velkaro/velkaro-7.0.0.1.pkg?channel=stable";
+    ShareTerminal plain(dir.path() + "/plain", "127.0.0.2", {"--upgrade-location", http},
+                        {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(plain.ok()) << plain.child().output();
+    // The second terminal on the same ports of another address, reached by its typed address.
+    const std::string https = "https://127.0.0.9/velkaro/velkaro-7.0.0.1.pkg?channel=stable";
+    const std::string ports =
+        std::to_string(plain.discovery) + "," + std::to_string(plain.https) + "," + std::to_string(plain.control);
+    ShareTerminal secure(dir.path() + "/secure", "127.0.0.3", {"--upgrade-location", https, "--ports", ports},
+                         {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(secure.ok()) << secure.child().output();
+    UserRoad road(Options(plain.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const auto noticeOf = [&](const std::string& address) {
+        return road.WaitFor("the update notice", [&](const UiSnapshot& s) {
+            const UiNode* text = s.byName("Static15");
+            return text && s.modal() && s.windowOf(*text) == s.modal() &&
+                   Readable(text->text) == "A new version is available: v99.0.0.1\nIt is downloaded from " + address;
+        });
+    };
+
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    auto notice = noticeOf(http);
+    ASSERT_TRUE(notice);
+    road.Screenshot("notice-http");
+    road.Click(*notice->byName("Button17"));
+    const std::string log = road.programDir() + "/log/Velkaro.log";
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return velkaro::testkit::readFile(log).find("not an https address") != std::string::npos; },
+        velkaro::testkit::kRoadWaitMs));
+    // The notice stays for the user to close: with Esc.
+    ASSERT_TRUE(road.WaitFor("the notice still up", [](const UiSnapshot& s) { return s.modal() && Shows(s, "Button17"); }));
+    road.Click(*notice->byName("Static15"));
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("Button17"));
+    EXPECT_FALSE(fs::exists(opened)) << "an http address was handed to the desktop";
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.3"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    notice = noticeOf(https);
+    ASSERT_TRUE(notice);
+    road.Screenshot("notice-https");
+    road.Click(*notice->byName("Button17"));
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return velkaro::testkit::readFile(opened) == https + "\n"; },
+                                             velkaro::testkit::kRoadWaitMs))
+        << velkaro::testkit::readFile(opened);
+    const auto cancel = road.WaitEnabledName("Button16");
+    ASSERT_TRUE(cancel);
+    road.Click(*cancel);
+    ASSERT_TRUE(road.WaitGoneName("Button17"));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 TEST(UserRoad, WinSecondStart) {
     UserRoad road(Options(RoadSettings{}));
     ASSERT_TRUE(road.Start()) << road.error();
@@ -733,5 +976,41 @@ TEST(UserRoad, WinSecondStart) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
-}  // namespace
+// ---- With sound
 
+// The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
+// capture what the sound server's default output plays (here the painter's 1 kHz tone), and the terminal hears it.
+TEST(UserRoad, WinSharesWithSound) {
+    VELKARO_REQUIRE_PULSE();
+    // The program and the painter reach this server through PULSE_SERVER; its default output is a null sink.
+    velkaro::testkit::PulseServer pulse;
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--sound"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
+    }));
+    road.Screenshot("sound-sharing");
+    {
+        Child painter(Built("out/velkaro-demo-painter"), {"--tone", "1000"}, {"DISPLAY=" + road.display()});
+        ASSERT_FALSE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
+        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
+        road.Screenshot("sound-heard");
+    }
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
+        return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
+    }));
+    terminal.ExpectTone("share stopped:", 1000);
+    road.Screenshot("sound-stopped");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+}  // namespace

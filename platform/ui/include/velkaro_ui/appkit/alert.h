@@ -37,6 +37,10 @@ constexpr int ScreenSaverWindowLevel = 1000;
 
 enum class WindowButton { Close, Miniaturize, Zoom };
 
+// Whether other processes' pictures of the screen may show the window. None: the screen capture leaves it out
+// (libscreen_capture paints over it with the pixels beside it).
+enum WindowSharingType { WindowSharingNone = 0, WindowSharingReadOnly = 1 };
+
 class Window;
 
 // Told of a window's life; every operation is optional.
@@ -88,7 +92,9 @@ public:
     Color backgroundColor() const { return background_; }
     bool hasClearBackground() const { return clearBackground_; }
     void setBackgroundColor(const Color& color);
-    // No background at all (what shows is what the content view draws).
+    // No background at all (what shows is what the content view draws). A window that is not opaque either is
+    // shaped to what its views draw each time it is displayed: without a compositing manager the X server would
+    // show the rest black.
     void setClearBackground();
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque);
@@ -96,16 +102,18 @@ public:
     void setHasShadow(bool shadow) { shadow_ = shadow; }
     bool hidesOnDeactivate() const { return hidesOnDeactivate_; }
     void setHidesOnDeactivate(bool hides) { hidesOnDeactivate_ = hides; }
-    // Mouse events pass through to the windows beneath.
+    // Mouse events pass through to the windows beneath (an empty input shape). Such a window never takes the
+    // keyboard focus and is no window manager's (override-redirect): nothing of it can be clicked, moved or
+    // closed. Above NormalWindowLevel it goes back on top whenever another window is shown or raised.
     bool ignoresMouseEvents() const { return ignoresMouse_; }
     void setIgnoresMouseEvents(bool ignores);
     // Above NormalWindowLevel the window stays on top of every normal window.
     int level() const { return level_; }
     void setLevel(int level);
 
-    // Shows the window in front and gives it the keyboard.
+    // Shows the window in front and gives it the keyboard; a minimised window comes back first.
     void makeKeyAndOrderFront();
-    // Shows the window behind the others of its level.
+    // Shows the window behind the others of its level (above NormalWindowLevel it stays above the normal windows).
     void orderBack();
     // Hides it without closing.
     void orderOut();
@@ -115,7 +123,14 @@ public:
     bool isVisible() const;
     void display();
 
-    // child is shown above this window and moves with it; it stays the caller's.
+    // The view of this window that takes the keyboard (a text field: its editing); null leaves the keyboard
+    // to the window itself, where a typed key does nothing. False for a view of another window.
+    bool makeFirstResponder(View* view);
+    // The view with the keyboard in this window, or null.
+    View* firstResponder() const;
+
+    // child is shown above this window (a window manager keeps it there: it is transient for this one); it
+    // stays the caller's.
     void addChildWindow(Window* child);
     Window* parentWindow() const { return parent_; }
 
@@ -127,6 +142,9 @@ public:
     void setKeyUpHandler(std::function<void(const KeyEvent&)> handler) { keyUp_ = std::move(handler); }
     const std::function<void(const KeyEvent&)>& keyUpHandler() const { return keyUp_; }
 
+    WindowSharingType sharingType() const { return sharing_; }
+    void setSharingType(WindowSharingType type);
+
     // The Qt window flags the style, level and mouse settings give (for tests).
     unsigned qtWindowFlags() const;
 
@@ -134,6 +152,8 @@ private:
     friend class WindowEvents;
     void applyFlags();
     void userClose();
+    void handKeyboardBack();
+    void shapeToDrawing();
 
     std::unique_ptr<View> frameView_;
     View* content_ = nullptr;
@@ -149,9 +169,14 @@ private:
     bool hidesOnDeactivate_ = false;
     bool ignoresMouse_ = false;
     int level_ = NormalWindowLevel;
+    WindowSharingType sharing_ = WindowSharingReadOnly;
+    bool shaped_ = false;
     bool closing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     Window* parent_ = nullptr;
+    // The window that had the keyboard before this one was shown.
+    struct ActiveBefore;
+    std::unique_ptr<ActiveBefore> activeBefore_;
     WindowDelegate* delegate_ = nullptr;
     std::function<void(const KeyEvent&)> keyUp_;
 };

@@ -28,6 +28,9 @@ public:
     // Once, on the main thread, whatever ended the loop: terminate, the loop's own quit, SIGTERM, SIGINT or
     // SIGHUP from the system.
     virtual void applicationWillTerminate() {}
+    // The user clicked the program's icon (in the tray, where Linux shows it): the program shows its window
+    // again. hasVisibleWindows says whether one of its windows shows now.
+    virtual void applicationShouldHandleReopen(bool hasVisibleWindows) { (void)hasVisibleWindows; }
 };
 
 // A running program as the process table shows it. The name is the executable's file name and the
@@ -71,6 +74,10 @@ public:
 private:
     Application() = default;
 };
+
+// The program's icon: its windows' and its tray icon's picture. Without one the tray shows a plain computer.
+class Image;
+VELKARO_UI_API void SetApplicationIconImage(const Image& image);
 
 // The running program: its file name, and its full path as the identifier (app_bundle's answers).
 VELKARO_UI_API std::string BundleName();

@@ -145,6 +145,7 @@ public:
     TextFieldDelegate* delegate() const { return delegate_; }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
 
+    // A field that is not editable takes no keyboard focus (as a label).
     bool isEditable() const;
     void setEditable(bool editable);
     bool isBordered() const;
@@ -169,6 +170,7 @@ protected:
 
 private:
     void init(bool secure);
+    void takeFocusWhenEditable();
     std::unique_ptr<TextFieldCell> defaultCell() const;
     std::shared_ptr<Formatter> formatter_;
     TextFieldDelegate* delegate_ = nullptr;

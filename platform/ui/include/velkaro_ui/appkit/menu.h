@@ -84,8 +84,10 @@ VELKARO_UI_API QMenuBar* MainMenuBar(Window* window);
 // The window that got the main menu last and still has it (the program's main window), or null.
 VELKARO_UI_API Window* MainMenuWindow();
 
-// The Dock menu: the tray icon's context menu. A tray icon with the program's window icon shows it where
-// the desktop has a tray; elsewhere (the offscreen platform) only the menu is kept. Null removes it.
+// The Dock menu: the tray icon's context menu. A tray icon with the program's icon shows it where the desktop
+// has a tray; elsewhere (the offscreen platform) only the menu is kept. A click on the icon asks the
+// application's delegate to show the program again (applicationShouldHandleReopen). The icon goes with the
+// application. Null removes it.
 VELKARO_UI_API void SetDockMenu(Menu* menu);
 VELKARO_UI_API Menu* DockMenu();
 // The tray icon, or null where the desktop has no tray.

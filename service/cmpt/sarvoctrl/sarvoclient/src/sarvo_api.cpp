@@ -19,7 +19,20 @@ constexpr uint32_t kMaxPort = 65535;
 constexpr uint32_t kDevTypeCount = 9;
 constexpr uint32_t kCipherFloor = 0x03000000u;
 constexpr uint32_t kNoMemory = 17;
-constexpr uint32_t kDefaultCiphers[] = {0x03000035u, 0x0300002Fu, 0x0300003Cu, 0x0300003Du};
+// Forward secrecy and AEAD first: ECDHE with AES-GCM and ChaCha20-Poly1305, for RSA and ECDSA certificates. The
+// static-RSA CBC suites stay behind them for terminals whose TLS stack offers nothing else.
+constexpr uint32_t kDefaultCiphers[] = {
+    0x0300C02Bu,  // ECDHE_ECDSA_WITH_AES_128_GCM_SHA256
+    0x0300C02Fu,  // ECDHE_RSA_WITH_AES_128_GCM_SHA256
+    0x0300C02Cu,  // ECDHE_ECDSA_WITH_AES_256_GCM_SHA384
+    0x0300C030u,  // ECDHE_RSA_WITH_AES_256_GCM_SHA384
+    0x0300CCA9u,  // ECDHE_ECDSA_WITH_CHACHA20_POLY1305_SHA256
+    0x0300CCA8u,  // ECDHE_RSA_WITH_CHACHA20_POLY1305_SHA256
+    0x03000035u,  // RSA_WITH_AES_256_CBC_SHA
+    0x0300002Fu,  // RSA_WITH_AES_128_CBC_SHA
+    0x0300003Cu,  // RSA_WITH_AES_128_CBC_SHA256
+    0x0300003Du,  // RSA_WITH_AES_256_CBC_SHA256
+};
 
 // The TLS cipher list of the HTTPS requests (changed only through the exported interface, before a connection).
 uint32_t* g_cipherList = nullptr;

@@ -24,6 +24,15 @@ uint32_t FailConnect(uint32_t code) {
     return code;
 }
 
+// A resolved address that cannot be a terminal's (a broadcast or multicast address reached by a typed address, a
+// decoded code or a name) is never connected to.
+uint32_t CheckUnicast(const tagSARVO_S_ADDR_INFO& addr) {
+    const char* why = SarvoNotUnicastReason(addr);
+    if (why == nullptr) return SARVO_OK;
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "terminal address %s refused: %s, not a terminal's", addr.acAddr, why);
+    return FailConnect(SARVO_ERR_NOT_UNICAST);
+}
+
 SarvoDnsInquiry CopyResult(uint32_t* answers) {
     std::lock_guard<std::mutex> lock(g_dnsResultMutex);
     *answers = g_dnsAnswers;
@@ -64,7 +73,7 @@ uint32_t SetConnectInfo(const tagSARVO_S_CONNECTDEV_INFO* info) {
     uint16_t port = static_cast<uint16_t>(info->ctrl_port);
     if (GetAddrNotHostName(name, port, &s.stTerminalAddr) == SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_INF, "get addr not hostname success: %s", s.stTerminalAddr.acAddr);
-        return SARVO_OK;
+        return CheckUnicast(s.stTerminalAddr);
     }
     uint32_t number = ++s.dnsInquiryNumber;
     {
@@ -121,7 +130,7 @@ uint32_t SetConnectInfo(const tagSARVO_S_CONNECTDEV_INFO* info) {
         if (result.errorCode == SARVO_OK) {
             s.stTerminalAddr = result.addr;
             SARVO_LOG_DATA(SARVO_LOG_INF, "Dns get success: %s ", s.stTerminalAddr.acAddr);
-            return SARVO_OK;
+            return CheckUnicast(s.stTerminalAddr);
         }
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Dns get failed: 0x%x", result.errorCode);
         FailConnect(SARVO_ERR_DNS_FAILED);

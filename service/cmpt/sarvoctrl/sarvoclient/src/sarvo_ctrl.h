@@ -201,8 +201,32 @@ void SarvoYeltStopDetectTimer();
 // The password outcome of an older terminal (message 21001), carried out by the session.
 void MsgProcCertificate(uint16_t auth, uint32_t reason);
 // Whether the connected terminal announced remote support in its session answer: its input (36102) is handed to
-// the receiver below only then, and only while this computer's screen is shared to it. Cleared by the close.
+// the receiver below only then, and only while a share runs that the user started. Cleared by the close.
 void SarvoCtrlSetRemoteSupport(bool on);
+
+// ---- The user's share (any thread; cleared by the close) ----
+// The share this client asked for on the user's action, as far as the terminal answered it. Only such a share
+// starts the sending state (21006) and lets the terminal's input through: codec information, share answers and
+// starts that answer no request of this client start nothing.
+enum class SarvoShareAsk : uint32_t {
+    None,       // no share asked, or the user stopped it, or it ended
+    Preparing,  // a newer terminal: the capabilities (20004) went out, its codec information (21004) is awaited
+    Requested,  // the share request (20005) went out, its answer (21010 or 21006) is awaited
+    Accepted,   // the terminal accepted (21010), its start (21006) is awaited
+    Sharing,    // the terminal took the share (21006)
+};
+// The user asked to share with a newer terminal: set before its capabilities go out.
+void SarvoShareAskPreparing();
+// The share request goes out: set before its send, so that a quick answer finds it. False (nothing to request)
+// when, with a newer terminal, no share is being prepared any more (the user stopped meanwhile).
+bool SarvoShareAskRequest();
+// The user stopped the share, or it ended: the state it had.
+SarvoShareAsk SarvoShareAskEnd();
+SarvoShareAsk SarvoShareAskState();
+// A request whose answer only then counts goes out (true, before its send) or could not be sent (false): the
+// sending token (30002, answered by 31002) and the upgrade information (30000, answered by 31000).
+void SarvoCtrlExpectToken(bool on);
+void SarvoCtrlExpectUpgrade(bool on);
 // The receiver of the terminal's input through the dongle, when registered.
 SARVO_HID_RECV_FUNC SarvoGetHidRecv();
 

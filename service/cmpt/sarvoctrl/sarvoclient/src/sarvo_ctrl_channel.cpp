@@ -588,6 +588,7 @@ uint32_t RequestShareData() {
     // An older terminal took the capabilities at authentication: only the share request goes out.
     if (g_ctrl.newVersion.load() == 0) return SarvoClientShareData();
     // A newer terminal: fresh capabilities, the share media and 20004; the terminal answers with 21004.
+    SarvoShareAskPreparing();
     uint32_t ret = SarvoMediaPrepareShare(true);
     if (ret == SARVO_OK) {
         SarvoCtrlStartShareCaps();
@@ -604,7 +605,11 @@ uint32_t RequestShareData() {
 
 // Refused requests are answered with their event too, so that a caller never waits for nothing.
 uint32_t StopShareData() {
-    if (g_ctrl.status.load() != SARVO_STATUS_SEND) {
+    // The user's stop ends the share at once, before the terminal answers it: from here on nothing the terminal
+    // sends (a start, its input) reaches the host. A share asked for and not started yet is called off.
+    const SarvoShareAsk asked = SarvoShareAskEnd();
+    const bool requested = asked == SarvoShareAsk::Requested || asked == SarvoShareAsk::Accepted;
+    if (g_ctrl.status.load() != SARVO_STATUS_SEND && !requested) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "not sending, status: %u", g_ctrl.status.load());
         SarvoClientNotifyStopShareData(SARVO_ERR);
         return SARVO_ERR;
@@ -628,8 +633,12 @@ uint32_t ReqVersionInfo(uint32_t devType) {
         SarvoClientNotifyUpgradeInfo(SARVO_ERR, nullptr);
         return SARVO_ERR;
     }
+    SarvoCtrlExpectUpgrade(true);
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_UPGRADE_REQ, devType, 0, nullptr, 1);
-    if (ret != SARVO_OK) SarvoClientNotifyUpgradeInfo(ret, nullptr);
+    if (ret != SARVO_OK) {
+        SarvoCtrlExpectUpgrade(false);
+        SarvoClientNotifyUpgradeInfo(ret, nullptr);
+    }
     return ret;
 }
 
@@ -640,8 +649,12 @@ uint32_t ReqAuxToken() {
         SarvoClientNotifyRsqReqDataToken(SARVO_ERR);
         return SARVO_ERR;
     }
+    SarvoCtrlExpectToken(true);
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_TOKEN_REQ, 0, 0, nullptr, 1);
-    if (ret != SARVO_OK) SarvoClientNotifyRsqReqDataToken(ret);
+    if (ret != SARVO_OK) {
+        SarvoCtrlExpectToken(false);
+        SarvoClientNotifyRsqReqDataToken(ret);
+    }
     return ret;
 }
 

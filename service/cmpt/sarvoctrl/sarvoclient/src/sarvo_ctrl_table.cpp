@@ -27,6 +27,33 @@ std::atomic<uint32_t> g_authReason{0};
 std::atomic<bool> g_remoteSupport{false};
 // Why the last dropped input was dropped (logged once per reason until input is taken again).
 std::atomic<uint32_t> g_inputDropLogged{0};
+// The share the user asked for, as far as the terminal answered it; the terminal's own claims change nothing.
+std::atomic<SarvoShareAsk> g_shareAsk{SarvoShareAsk::None};
+// Requests of this client whose one answer is awaited: the sending token (30002) and the upgrade information
+// (30000). An answer nobody asked for is dropped.
+std::atomic<bool> g_tokenAsked{false};
+std::atomic<bool> g_upgradeAsked{false};
+// Kinds of unasked messages logged already (one line each until this client asks again).
+std::atomic<uint32_t> g_unaskedLogged{0};
+
+enum Unasked : uint32_t {
+    kUnaskedCodecInfo = 1u << 0,
+    kUnaskedShareAnswer = 1u << 1,
+    kUnaskedStartSend = 1u << 2,
+    kUnaskedToken = 1u << 3,
+    kUnaskedUpgrade = 1u << 4,
+};
+
+// The terminal ended the share it showed: a share the user asks for meanwhile is a new one and stays.
+void EndRunningShare() {
+    SarvoShareAsk sharing = SarvoShareAsk::Sharing;
+    g_shareAsk.compare_exchange_strong(sharing, SarvoShareAsk::None);
+}
+
+void DropUnasked(uint32_t kind, uint16_t id, const char* what) {
+    if ((g_unaskedLogged.fetch_or(kind) & kind) != 0) return;
+    SARVO_LOG_CTRL(SARVO_LOG_WAR, "terminal message %u dropped: %s", id, what);
+}
 
 enum : uint16_t {
     SRV2CLT_CONNECT_ACK = 21000,
@@ -54,17 +81,18 @@ enum : uint16_t {
 
 enum InputRefusal : uint32_t { kInputTaken = 0, kInputNotSharing = 1, kInputNoRemoteSupport = 2 };
 
-// The terminal drives this computer only while it shows this computer's screen and said it supports remote
-// control; anything else is dropped, with one log line per reason.
+// The terminal drives this computer only while a share runs that the user started and has not stopped, and it
+// said it supports remote control; anything else is dropped, with one log line per reason.
 bool InputAllowed() {
-    uint32_t why = SarvoCtrlGetStatus() != SARVO_STATUS_SEND ? kInputNotSharing
-                   : !g_remoteSupport.load()                 ? kInputNoRemoteSupport
-                                                             : kInputTaken;
+    const bool shared = g_shareAsk.load() == SarvoShareAsk::Sharing && SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
+    uint32_t why = !shared                  ? kInputNotSharing
+                   : !g_remoteSupport.load() ? kInputNoRemoteSupport
+                                             : kInputTaken;
     uint32_t logged = g_inputDropLogged.exchange(why);
     if (why == kInputTaken) return true;
     if (logged != why) {
         SARVO_LOG_CTRL(SARVO_LOG_WAR, "terminal input dropped: %s",
-                       why == kInputNotSharing ? "this computer's screen is not shared to the terminal"
+                       why == kInputNotSharing ? "no share the user started runs"
                                                : "the terminal did not announce remote support");
     }
     return false;
@@ -110,15 +138,25 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             SarvoCtrlPostClose();
             SarvoClientNotifyDevDisConnect(f.param1);
             break;
-        case SRV2CLT_START_SEND:
-            if (g_encCapsReceived.load() == 1) {
-                g_stopMsgPending = 0;
-                SarvoCtrlSetStatus(SARVO_STATUS_SEND);
-                SarvoClientNotifyDevSendData();
-            } else {
+        case SRV2CLT_START_SEND: {
+            if (g_encCapsReceived.load() != 1) {
                 SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
+                break;
             }
+            // The terminal takes the share this client asked for (its answer 21010 may come first); a start of
+            // the terminal's own, or one after the user stopped, starts nothing.
+            SarvoShareAsk asked = SarvoShareAsk::Requested;
+            if (!g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Sharing) &&
+                !(asked == SarvoShareAsk::Accepted &&
+                  g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Sharing))) {
+                DropUnasked(kUnaskedStartSend, id, "a start of sending for no share request of this client");
+                break;
+            }
+            g_stopMsgPending = 0;
+            SarvoCtrlSetStatus(SARVO_STATUS_SEND);
+            SarvoClientNotifyDevSendData();
             break;
+        }
         case SRV2CLT_STOP_SEND:
             if (g_encCapsReceived.load() != 1) {
                 SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
@@ -128,6 +166,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]",
                                SarvoCtrlGetStatus());
                 if (SarvoCtrlGetSolutionVersion() == SARVO_SOLUTION_3_0 || SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
+                    EndRunningShare();
                     SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
                     SarvoClientNotifyDevStopSendData(SARVO_OK);
                 } else {
@@ -150,11 +189,21 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             MsgProcStartEncode(f.data, f.dataLen);
             break;
         case SRV2CLT_IFRAME_REQ: MsgProcSendIFrameReq(); break;
-        case SRV2CLT_SHARE_ACK:
+        case SRV2CLT_SHARE_ACK: {
+            // The one answer to this client's share request: a refusal ends the request, an acceptance awaits
+            // the start (21006). Any other 21010 is the terminal's own and changes nothing.
+            SarvoShareAsk asked = SarvoShareAsk::Requested;
+            const SarvoShareAsk next = f.param1 != 0 ? SarvoShareAsk::None : SarvoShareAsk::Accepted;
+            if (!g_shareAsk.compare_exchange_strong(asked, next)) {
+                DropUnasked(kUnaskedShareAnswer, id, "a share answer for no share request of this client");
+                break;
+            }
             SarvoClientNotifyRsqSendData(f.param1 != 0 ? f.param2 : SARVO_OK);
             g_stopMsgPending = 0;
             if (SarvoCtrlIsNewVersion()) g_encCapsReceived = 1;
+            if (f.param1 != 0) MsgProcShareRefused();
             break;
+        }
         case SRV2CLT_FLOW_CTRL: MsgProcFlowCtrl(f.param1); break;
         case SRV2CLT_FRAME_CTRL: MsgProcChangeFrameCode(f.param1, f.param2); break;
         case SRV2CLT_MTU: MsgProcChangeMTU(f.param1); break;
@@ -169,6 +218,11 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 o.heartbeat = false;
                 break;
             }
+            // Shown to the user only as the answer to this client's request (30000), once.
+            if (!g_upgradeAsked.exchange(false)) {
+                DropUnasked(kUnaskedUpgrade, id, "upgrade information nobody asked for");
+                break;
+            }
             SARVO_LOG_CTRL(SARVO_LOG_INF, "GetDataLen: %u, VersionSize: %zu", f.dataLen,
                            sizeof(tagSARVO_S_APP_VER_INFO));
             // Bounded by the record, each text ending inside its own field: a longer payload is cut, a shorter
@@ -180,8 +234,18 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             SarvoClientNotifyUpgradeInfo(SARVO_OK, &info);
             break;
         }
-        case SRV2CLT_TOKEN_ACK: SarvoClientNotifyRsqReqDataToken(f.param1); break;
-        case SRV2CLT_STOP_SHARE: MsgProcCloseEncoder(); break;
+        case SRV2CLT_TOKEN_ACK:
+            // A granted token starts the host's share: only the answer to this client's request (30002) counts.
+            if (!g_tokenAsked.exchange(false)) {
+                DropUnasked(kUnaskedToken, id, "a sending token nobody asked for");
+                break;
+            }
+            SarvoClientNotifyRsqReqDataToken(f.param1);
+            break;
+        case SRV2CLT_STOP_SHARE:
+            EndRunningShare();
+            MsgProcCloseEncoder();
+            break;
         case SRV2CLT_DEBUG_CMD: {
             SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id,
                            f.dataLen);
@@ -217,10 +281,11 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
     return o;
 }
 
-enum class CapsAnswer { kAuthentication, kShare, kRenewal };
+enum class CapsAnswer { kAuthentication, kShare, kRenewal, kUnasked };
 
 // What a capability answer (21004) with data is, the flags moved on for it: the answer to the capabilities of a
-// "2.0" authentication (taken, nothing started), the share's, or new capabilities while an encoder has its own.
+// "2.0" authentication (taken, nothing started), the share's, new capabilities while an encoder has its own, or a
+// newer terminal's codec information for no share the user asked for (flags left alone).
 CapsAnswer TakeCapsAnswer() {
     std::lock_guard<std::mutex> lock(g_capsMutex);
     if (g_firstCapSent.load() == 1) {
@@ -228,7 +293,9 @@ CapsAnswer TakeCapsAnswer() {
         g_encCapsReceived = 1;
         return CapsAnswer::kAuthentication;
     }
-    if (g_encCapsReceived.exchange(1) == 1) return CapsAnswer::kRenewal;
+    if (g_encCapsReceived.load() == 1) return CapsAnswer::kRenewal;
+    if (SarvoCtrlIsNewVersion() && g_shareAsk.load() != SarvoShareAsk::Preparing) return CapsAnswer::kUnasked;
+    g_encCapsReceived = 1;
     return CapsAnswer::kShare;
 }
 
@@ -248,6 +315,38 @@ void SarvoCtrlResetFlags() {
     g_authReason = 0;
     g_remoteSupport = false;
     g_inputDropLogged = kInputTaken;
+    g_shareAsk = SarvoShareAsk::None;
+    g_tokenAsked = false;
+    g_upgradeAsked = false;
+    g_unaskedLogged = 0;
+}
+
+void SarvoShareAskPreparing() {
+    g_unaskedLogged = 0;
+    g_shareAsk = SarvoShareAsk::Preparing;
+}
+
+bool SarvoShareAskRequest() {
+    if (!SarvoCtrlIsNewVersion()) {
+        g_unaskedLogged = 0;
+        g_shareAsk = SarvoShareAsk::Requested;
+        return true;
+    }
+    SarvoShareAsk asked = SarvoShareAsk::Preparing;
+    return g_shareAsk.compare_exchange_strong(asked, SarvoShareAsk::Requested);
+}
+
+SarvoShareAsk SarvoShareAskEnd() { return g_shareAsk.exchange(SarvoShareAsk::None); }
+SarvoShareAsk SarvoShareAskState() { return g_shareAsk.load(); }
+
+void SarvoCtrlExpectToken(bool on) {
+    if (on) g_unaskedLogged &= ~static_cast<uint32_t>(kUnaskedToken);
+    g_tokenAsked = on;
+}
+
+void SarvoCtrlExpectUpgrade(bool on) {
+    if (on) g_unaskedLogged &= ~static_cast<uint32_t>(kUnaskedUpgrade);
+    g_upgradeAsked = on;
 }
 void SarvoCtrlSetRemoteSupport(bool on) { g_remoteSupport = on; }
 void SarvoCtrlClearCapsReceived() {
@@ -313,6 +412,11 @@ void ParseCtrlReceive(const uint8_t* bytes, int32_t len) {
             const CapsAnswer answer = TakeCapsAnswer();
             if (answer == CapsAnswer::kAuthentication) {
                 SARVO_LOG_CTRL(SARVO_LOG_INF, "the first capability message was answered");
+                off += f.frameLen;
+                continue;
+            }
+            if (answer == CapsAnswer::kUnasked) {
+                DropUnasked(kUnaskedCodecInfo, id, "codec information for a share the user did not ask for");
                 off += f.frameLen;
                 continue;
             }

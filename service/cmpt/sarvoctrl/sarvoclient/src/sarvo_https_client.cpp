@@ -17,7 +17,8 @@ std::atomic<uint32_t> CHttpsClient::m_ulModule{0};
 
 namespace {
 
-constexpr uint32_t kTlsMask = 24;  // TLS 1.1 and 1.2 bits of the library
+// TLS 1.2 (and 1.3, which the library allows with it) only: nothing older is offered to a terminal.
+constexpr uint32_t kTlsMask = 16;
 constexpr uint32_t kHandshakeTimeoutS = 9;
 constexpr uint32_t kSessionTimeout = 300;
 constexpr uint32_t kConnectPollMs = 10;
@@ -35,6 +36,18 @@ void BoundedCopy(char* field, size_t size, const char* text) {
     if (len >= size) return;
     std::memcpy(field, text, len + 1);
 }
+
+}  // namespace
+
+bool SarvoHeaderText(const char* text, bool blanks) {
+    if (text == nullptr) return false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+        if (*p < 0x20 || *p == 0x7F || (!blanks && *p == ' ')) return false;
+    }
+    return true;
+}
+
+namespace {
 
 // Markers whose value runs to the line end: the session id, cookies and authorization values.
 constexpr const char* kLineMarkers[] = {"Cookie:", "Authorization:", "SessionID:"};
@@ -200,6 +213,11 @@ uint32_t CHttpsClient::DisConnect() {
 uint32_t CHttpsClient::stop() { return UsbMode() ? stopForUsb() : StopSession(m_hHttpHandle.load()); }
 
 uint32_t CHttpsClient::SetRequestLine(const char* method, const char* uri, const char* version) {
+    // Nothing from outside may end the line or add one: no control character, and no blank in the target.
+    if (!SarvoHeaderText(method, false) || !SarvoHeaderText(uri, false) || !SarvoHeaderText(version, false)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "request line refused: a part holds a control character or a blank");
+        return SARVO_ERR;
+    }
     if (UsbMode()) return SetRequestLineForUsb(method, uri, version);
     return QEN_HTTP_ClientSetRequestLine(m_hHttpHandle.load(), method, uri, version);
 }
@@ -211,6 +229,12 @@ uint32_t CHttpsClient::DeleteAllHeader() {
 }
 
 uint32_t CHttpsClient::SetHeader(const char* name, const char* value) {
+    // A value that held a line end would add headers of the sender's choosing (a session id from the terminal).
+    if (!SarvoHeaderText(name, false) || !SarvoHeaderText(value, true)) {
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "header %s refused: its name or value holds a control character",
+                       SarvoHeaderText(name, false) ? name : "?");
+        return SARVO_ERR;
+    }
     if (UsbMode()) return SetHeaderForUsb(name, value);
     char nameField[kHeaderNameSize];
     char valueField[kHeaderValueSize];

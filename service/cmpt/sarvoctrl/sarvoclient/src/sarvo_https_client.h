@@ -39,6 +39,10 @@ extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line);
 // line end). Exposed for the tests.
 bool SarvoMaskHttpLogLine(const char* line, std::string* out);
 
+// True when text may stand in a request line or header: no control character (CR, LF, ...) and, unless blanks is
+// set, no blank. False for null.
+bool SarvoHeaderText(const char* text, bool blanks);
+
 class CHttpsClient {
 public:
     static constexpr uint32_t kSendBufferSize = 1048576;

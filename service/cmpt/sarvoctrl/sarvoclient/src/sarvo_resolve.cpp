@@ -34,7 +34,41 @@ std::string Loggable(const char* name) {
     return text.find_first_of(".:") == std::string::npos ? std::string(text.size(), '*') : text;
 }
 
+const char* NotUnicast4(const uint8_t* b) {
+    if (b[0] == 0) return b[1] == 0 && b[2] == 0 && b[3] == 0 ? "the unspecified address" : "an address of no host";
+    if (b[0] == 255 && b[1] == 255 && b[2] == 255 && b[3] == 255) return "the broadcast address";
+    if (b[0] >= 224 && b[0] <= 239) return "a multicast address";
+    if (b[0] >= 240) return "a reserved address";
+    return nullptr;
+}
+
+const char* NotUnicast6(const in6_addr& a) {
+    if (IN6_IS_ADDR_V4MAPPED(&a)) return NotUnicast4(&a.s6_addr[12]);
+    if (IN6_IS_ADDR_UNSPECIFIED(&a)) return "the unspecified address";
+    if (IN6_IS_ADDR_MULTICAST(&a)) return "a multicast address";
+    return nullptr;
+}
+
 }  // namespace
+
+const char* SarvoNotUnicastReason(const tagSARVO_S_ADDR_INFO& addr) {
+    if (addr.family == AF_INET6) return NotUnicast6(addr.stAddr6.sin6_addr);
+    if (addr.family == AF_INET) return NotUnicast4(reinterpret_cast<const uint8_t*>(&addr.stAddr4.sin_addr.s_addr));
+    return "not an IP address";
+}
+
+const char* SarvoNotUnicastText(const char* text) {
+    if (text == nullptr) return "not an IP address";
+    std::string bare(text);
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) return NotUnicast6(v6);
+    in_addr v4{};
+    if (bare.size() == std::strlen(text) && inet_pton(AF_INET, bare.c_str(), &v4) == 1) {
+        return NotUnicast4(reinterpret_cast<const uint8_t*>(&v4.s_addr));
+    }
+    return "not an IP address";
+}
 
 uint32_t GetAddrNotHostName(const char* text, uint16_t port, tagSARVO_S_ADDR_INFO* out) {
     if (text == nullptr || out == nullptr) return SARVO_ERR;

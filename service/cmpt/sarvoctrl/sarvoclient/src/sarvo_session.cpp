@@ -293,6 +293,14 @@ uint32_t RequestAuthResult() {
 
 bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
+// An identifier the terminal hands out goes into later request headers: one holding a control character (a line
+// end that would add headers of the terminal's choosing) refuses the answer. Logged without the value.
+bool HeaderSafe(const char* value, const char* field) {
+    if (SarvoHeaderText(value, true)) return true;
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "%s refused: it holds a control character", field);
+    return false;
+}
+
 void ReadTerminalNumbers(const char* answer, tagSARVO_S_TERMINAL_INFO* info) {
     uint32_t value = 0;
     if (GetHeaderIntValue(answer, "\"verifymode\"", &value) == SARVO_OK) {
@@ -392,6 +400,11 @@ bool ParseResponseSsdInfo(const char* answer) {
         std::memcpy(s.acSessionID, answer + kOldSessionOffset, kOldSessionLen);
         s.acSessionID[kOldSessionLen] = '\0';
     }
+    if (!HeaderSafe(s.acSessionID, "sessionID")) {
+        WipeIdentifiers();
+        s.errorCode = SARVO_ERR_MISSING_FIELD;
+        return false;
+    }
     return true;
 }
 
@@ -447,6 +460,7 @@ bool ParseResponseAuthResult(const char* answer) {
             return false;
         }
     }
+    if (!HeaderSafe(s.acTransmitID, "transmitID") || !HeaderSafe(s.acControlID, "controlID")) return false;
     // The cipher takes exactly 32 and 16 characters.
     if (std::strlen(s.acKey) != SARVO_KEY_LEN - 1 || std::strlen(s.acIV) != SARVO_IV_LEN - 1) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "key or IV of the wrong length");
@@ -462,6 +476,10 @@ bool ParseResponseAuthResult(const char* answer) {
     char newSession[SARVO_SESSION_ID_LEN];
     if (GetHeaderStrValue(answer, "\"newSessionID\":\"", newSession, sizeof newSession) != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Get newSsd fail");
+        return false;
+    }
+    if (!HeaderSafe(newSession, "newSessionID")) {
+        Wipe(newSession, sizeof newSession);
         return false;
     }
     std::memcpy(s.acSessionID, newSession, sizeof newSession);
@@ -493,7 +511,8 @@ void ProResponseAuthResult(const char* answer) {
     }
     if (s.authResultTimer.load() == nullptr) {
         char newSession[SARVO_SESSION_ID_LEN];
-        if (GetHeaderStrValue(answer, "\"newSessionID\":\"", newSession, sizeof newSession) == SARVO_OK) {
+        if (GetHeaderStrValue(answer, "\"newSessionID\":\"", newSession, sizeof newSession) == SARVO_OK &&
+            HeaderSafe(newSession, "newSessionID")) {
             std::memcpy(s.acSessionID, newSession, sizeof newSession);
             SARVO_LOG_DATA(SARVO_LOG_INF, "upd ssd!");
         } else {

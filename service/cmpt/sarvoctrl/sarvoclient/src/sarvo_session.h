@@ -35,6 +35,14 @@ constexpr uint32_t SARVO_ERR_ANSWER_TIMEOUT = 26;
 constexpr uint32_t SARVO_ERR_DNS_FAILED = 27;
 constexpr uint32_t SARVO_ERR_DNS_TIMEOUT = 28;
 constexpr uint32_t SARVO_ERR_DNS_PENDING = 3001;
+// The terminal's address (typed, decoded from a code or handed out by the access server) is not a unicast
+// address: a broadcast, multicast, unspecified or reserved one, or no address at all.
+constexpr uint32_t SARVO_ERR_NOT_UNICAST = 31;
+
+// Why the address cannot be a terminal's ("a multicast address", ...), or null for a unicast address.
+const char* SarvoNotUnicastReason(const tagSARVO_S_ADDR_INFO& addr);
+// The same for a numeric IPv4 or IPv6 text (IPv6 may stand in brackets); "not an IP address" for anything else.
+const char* SarvoNotUnicastText(const char* text);
 
 // Field sizes of the identifiers of the authentication (terminating zero included).
 constexpr size_t SARVO_SESSION_ID_LEN = 32;

@@ -1,5 +1,6 @@
-// The share upload: the encoder hook and the sound insert fill two queues of five slots; the codec send thread
-// posts the head of each to the terminal, one request in flight at a time. The send semaphore lives as long as the
+// The share upload: the encoder hook and the sound insert each wait while two items are queued (HoldBack), then
+// put theirs in the first empty of five slots; the codec send thread posts the head of each queue to the terminal,
+// one request in flight at a time. The send semaphore lives as long as the
 // library and is reset per connection, so that neither the send thread nor the HTTPS client's send-complete
 // callback can ever meet a destroyed one.
 #include "sarvo_share.h"

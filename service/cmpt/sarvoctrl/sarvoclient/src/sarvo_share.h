@@ -77,6 +77,9 @@ void MsgProcChangeFrameCode(uint32_t frameRate, uint32_t rate);
 void MsgProcChangeMTU(uint32_t mtu);
 // 31003: the terminal closed the encoder (closed here too in connect-but-not-send mode; frame number 0).
 void MsgProcCloseEncoder();
+// 21010 with an error, the terminal's refusal of the share request: in connect-but-not-send mode the encoder opened
+// for the request closes (frame number 0).
+void MsgProcShareRefused();
 // Message 43: the encoder takes the new screen size; on success the policy's parameters go to the terminal.
 void MainThreadUpdateEncoderResolution();
 

@@ -120,11 +120,15 @@ void MsgProcStartEncode(const uint8_t* data, uint32_t len) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive null data");
         return;
     }
-    // Only a pure bandwidth change keeps the encoder open.
+    // Only a pure bandwidth change keeps the encoder open. An encoder that was not open stays closed: the
+    // terminal's new codec information starts no capture while nothing is shared.
     bool reopen = info.fps != 0 || info.profile != 0 || info.bw == 0;
+    const bool wasOpen = SarvoCM_IsEncOpened();
     if (reopen) MediaCloseEncoder();
     uint32_t ret = ApplyCodecInfo(info, "3.SendEncParamsToTerminal(SARVO_E_ENC_PARAMS_POLICY)");
-    if (ret == SARVO_OK) {
+    if (ret == SARVO_OK && !wasOpen) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "new codec information taken, the encoder stays closed");
+    } else if (ret == SARVO_OK) {
         if (reopen) {
             ret = MediaOpenEncoder();
             if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "MediaOpenEncoder fail: 0x%x", ret);
@@ -139,9 +143,14 @@ void MsgProcStartEncode(const uint8_t* data, uint32_t len) {
 uint32_t SarvoClientShareData() {
     // Marked before it goes out: the receive thread may take the terminal's answers (21010, 21006), which end the
     // pending state, before this thread runs on.
+    if (!SarvoShareAskRequest()) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "share stopped by the user before its request went out");
+        return SARVO_OK;
+    }
     SarvoCtrlSetStopMsgPending();
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_SHARE_REQ, 0, 0, nullptr, 1);
     if (ret != SARVO_OK) {
+        SarvoShareAskEnd();
         SarvoCtrlClearStopMsgPending();
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] dev share data fail", ret);
         SarvoClientNotifyShareData(ret);
@@ -211,6 +220,15 @@ void MsgProcCloseEncoder() {
     }
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
     SarvoClientNotifyDevStopSendData(1);
+}
+
+void MsgProcShareRefused() {
+    const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
+    if (!cfgCopy || cfgCopy->uiConSendType != 1) return;
+    // The encoder was opened for the share request: nothing is captured for a share the terminal refused.
+    SARVO_LOG_CTRL(SARVO_LOG_INF, "share refused by the terminal, the encoder closes");
+    MediaCloseEncoder();
+    SarvoShareClearFrameNo();
 }
 
 void MainThreadUpdateEncoderResolution() {

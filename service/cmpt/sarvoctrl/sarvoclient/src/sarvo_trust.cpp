@@ -2,16 +2,17 @@
 // through a temporary file so that a crash never leaves half a file.
 #include "sarvo_trust.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 #include "app_bundle/app_bundle.h"
 #include "sarvo_https_client.h"
@@ -56,6 +57,8 @@ bool MakeParents(const std::string& path) {
 
 constexpr char kAccessPrefix[] = "access/";
 constexpr size_t kFingerprintLen = 64;
+// A pin line is about 80 bytes: a file larger than this is not a pin file.
+constexpr off_t kPinFileMax = 1 << 20;
 
 struct Pin {
     std::string key;
@@ -73,14 +76,59 @@ bool KeyText(const std::string& key) {
     return true;
 }
 
-// Reads every line of the pin file (a missing file holds none). Corrupt, with the line's number and what is wrong
-// with it, for anything but "<key> <64 hex digits>" lines ended by a line feed (empty lines aside).
+// Reads the whole of a regular file of at most kPinFileMax bytes, without blocking on whatever else the path
+// names (a folder, a pipe, a device): false, with *why, for anything else.
+bool ReadSmallRegularFile(const std::string& path, std::string* text, bool* missing, const char** why) {
+    *missing = false;
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *missing = errno == ENOENT;
+        *why = "it cannot be opened";
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && !S_ISREG(st.st_mode)) {
+        *why = "it is not a regular file";
+        ok = false;
+    } else if (ok && st.st_size > kPinFileMax) {
+        *why = "it is larger than a pin file can be";
+        ok = false;
+    }
+    if (ok) {
+        text->clear();
+        char buf[8192];
+        for (;;) {
+            ssize_t n = read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                *why = "it cannot be read";
+                ok = false;
+                break;
+            }
+            if (n == 0) break;
+            text->append(buf, static_cast<size_t>(n));
+            // It may have grown since it was measured.
+            if (text->size() > static_cast<size_t>(kPinFileMax)) {
+                *why = "it is larger than a pin file can be";
+                ok = false;
+                break;
+            }
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+// Reads every line of the pin file (a missing file holds none). A UTF-8 byte-order mark and CR LF line ends, as
+// other editors write them, read as the same lines. Corrupt, with the line's number and what is wrong with it,
+// for anything but "<key> <64 hex digits>" lines ended by a line feed (empty lines aside); Unreadable, with why,
+// for a path that is no regular file of a pin file's size.
 PinRead ReadPins(const std::string& path, std::vector<Pin>* pins, size_t* badLine, const char** why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) return errno == ENOENT ? PinRead::Ok : PinRead::Unreadable;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return PinRead::Unreadable;
-    size_t begin = 0;
+    std::string text;
+    bool missing = false;
+    if (!ReadSmallRegularFile(path, &text, &missing, why)) return missing ? PinRead::Ok : PinRead::Unreadable;
+    size_t begin = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     size_t number = 0;
     while (begin < text.size()) {
         ++number;
@@ -92,6 +140,7 @@ PinRead ReadPins(const std::string& path, std::vector<Pin>* pins, size_t* badLin
         }
         std::string line = text.substr(begin, end - begin);
         begin = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         size_t blank = line.find(' ');
         if (blank == std::string::npos || !KeyText(line.substr(0, blank))) {
@@ -115,6 +164,44 @@ PinRead ReadPins(const std::string& path, std::vector<Pin>* pins, size_t* badLin
     return PinRead::Ok;
 }
 
+// One spelling per address, so that a peer reached under another spelling of a pinned address meets that pin:
+// IPv6 in its compressed lower-case form in brackets, a v4-mapped IPv6 address as its IPv4 address, IPv4 in
+// dotted decimal, a name in lower case.
+std::string CanonicalHost(const std::string& host) {
+    std::string lower = host;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string bare = lower;
+    if (bare.size() >= 2 && bare.front() == '[' && bare.back() == ']') bare = bare.substr(1, bare.size() - 2);
+    in6_addr v6{};
+    char text[INET6_ADDRSTRLEN] = {};
+    if (inet_pton(AF_INET6, bare.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+            return inet_ntop(AF_INET, &v6.s6_addr[12], text, sizeof text) != nullptr ? text : lower;
+        }
+        return inet_ntop(AF_INET6, &v6, text, sizeof text) != nullptr ? "[" + std::string(text) + "]" : lower;
+    }
+    in_addr v4{};
+    if (bare == lower && inet_pton(AF_INET, bare.c_str(), &v4) == 1) {
+        return inet_ntop(AF_INET, &v4, text, sizeof text) != nullptr ? text : lower;
+    }
+    return lower;
+}
+
+// The key of a pin line in its canonical form: "access/host:port", "host:port" (older) or the terminal's host.
+std::string CanonicalKey(const std::string& key) {
+    const bool access = key.rfind(kAccessPrefix, 0) == 0;
+    const std::string rest = access ? key.substr(sizeof(kAccessPrefix) - 1) : key;
+    size_t colon = rest.rfind(':');
+    size_t bracket = rest.rfind(']');
+    bool port = colon != std::string::npos && colon + 1 < rest.size() &&
+                (bracket == std::string::npos ? rest.find(':') == colon : colon > bracket);
+    for (size_t i = port ? colon + 1 : rest.size(); i < rest.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(rest[i]))) port = false;
+    }
+    std::string out = port ? CanonicalHost(rest.substr(0, colon)) + rest.substr(colon) : CanonicalHost(rest);
+    return access ? kAccessPrefix + out : out;
+}
+
 // The host of an older "host:port" key, or "" when the key has no port.
 std::string HostOfPortKey(const std::string& key) {
     size_t colon = key.rfind(':');
@@ -125,8 +212,7 @@ std::string HostOfPortKey(const std::string& key) {
     std::string host = key.substr(0, colon);
     bool bracketed = !host.empty() && host.front() == '[' && host.back() == ']';
     if (host.empty() || (!bracketed && host.find(':') != std::string::npos)) return {};
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return host;
+    return CanonicalHost(host);
 }
 
 // The pin that decides for peer: its own line, else (a terminal) the first line of the older form for its host,
@@ -138,7 +224,8 @@ const Pin* FindPin(const std::vector<Pin>& pins, const std::string& peer) {
     const Pin* found = nullptr;
     for (int pass = 0; pass < 2 && found == nullptr; ++pass) {
         for (const Pin& pin : pins) {
-            bool match = pass == 0 ? pin.key == peer : access ? pin.key == older : HostOfPortKey(pin.key) == peer;
+            const std::string key = CanonicalKey(pin.key);
+            bool match = pass == 0 ? key == peer : access ? key == older : HostOfPortKey(pin.key) == peer;
             if (!match) continue;
             if (found == nullptr) {
                 found = &pin;
@@ -155,14 +242,24 @@ const Pin* FindPin(const std::vector<Pin>& pins, const std::string& peer) {
 bool WritePins(const std::string& path, const std::vector<Pin>& pins) {
     if (!MakeParents(path)) return false;
     std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        if (!out.is_open()) return false;
-        for (const Pin& pin : pins) out << pin.key << ' ' << pin.fingerprint << '\n';
-        out.flush();
-        if (!out.good()) return false;
+    std::string text;
+    for (const Pin& pin : pins) text += pin.key + ' ' + pin.fingerprint + '\n';
+    // Made anew as a file of this process: whatever else stands there (a link, a pipe) is not written through.
+    if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return false;
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < text.size();) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
     }
-    chmod(tmp.c_str(), 0600);
+    ok = close(fd) == 0 && ok;
+    if (!ok) {
+        unlink(tmp.c_str());
+        return false;
+    }
     return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
@@ -217,8 +314,7 @@ bool SarvoTrustPeerOfUrl(const char* url, SarvoPeerKind kind, std::string* peer)
     bool hasPort = colon != std::string::npos &&
                    (bracket == std::string::npos ? hostPort.find(':') == colon : colon > bracket);
     if (hasPort && colon == 0) return false;
-    std::string host = hasPort ? hostPort.substr(0, colon) : hostPort;
-    for (char& c : host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string host = CanonicalHost(hasPort ? hostPort.substr(0, colon) : hostPort);
     if (kind == SarvoPeerKind::Terminal) {
         *peer = host;
     } else {
@@ -240,7 +336,8 @@ uint32_t SarvoTrustCheckPeer(const std::string& peer, const uint8_t sha256[32]) 
     const char* why = "";
     switch (ReadPins(path, &pins, &badLine, &why)) {
         case PinRead::Unreadable:
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s cannot be read", peer.c_str(), path.c_str());
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "peer %s refused: pin file %s is not used, %s", peer.c_str(), path.c_str(),
+                           why);
             return SARVO_ERR;
         case PinRead::Corrupt:
             SARVO_LOG_DATA(SARVO_LOG_ERR,

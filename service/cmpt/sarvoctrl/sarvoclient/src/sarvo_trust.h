@@ -6,9 +6,12 @@
 // refused; an explicit setting turns both off for old installations. A terminal is one peer on every port it is
 // reached on: its pin is keyed by its address alone. The access server is keyed by "access/host:port".
 //
-// The pin file holds one line per peer, "<key> <64 hex digits>\n". Lines keyed "host:port" (the older form, one
+// The pin file holds one line per peer, "<key> <64 hex digits>\n"; a byte-order mark and CR LF line ends are read
+// as the same lines. Hosts are compared in one spelling per address (a v4-mapped IPv6 address is its IPv4
+// address), so another spelling of a pinned address meets its pin. Lines keyed "host:port" (the older form, one
 // pin per port) are still read: a terminal without a pin of its own takes the first such line of its host. A file
-// that does not parse is never used to grant trust and never rewritten.
+// that does not parse, or a path that is no regular file of a pin file's size, is never used to grant trust and
+// never rewritten.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,8 +38,9 @@ bool SarvoTrustPinning();
 // Who a TLS peer is.
 enum class SarvoPeerKind : uint8_t { Terminal, AccessServer };
 
-// The pin key of a URL "scheme://host[:port][/...]": a terminal's host in lower case ("10.0.0.5", "[fe80::1]"),
-// the access server's "access/host:port" (the port 443 when none). false when the URL has no host.
+// The pin key of a URL "scheme://host[:port][/...]": a terminal's host in its canonical spelling ("10.0.0.5" also
+// for "[::ffff:10.0.0.5]", "[fe80::1]" also for "[FE80:0::1]", a name in lower case), the access server's
+// "access/host:port" (the port 443 when none). false when the URL has no host.
 bool SarvoTrustPeerOfUrl(const char* url, SarvoPeerKind kind, std::string* peer);
 // Checks the certificate fingerprint of peer (a key of SarvoTrustPeerOfUrl): 0 when pinning is off, the pin
 // matches, or the peer had no pin (the fingerprint is then stored); SARVO_ERR_PEER_CERT when it differs (logged);

@@ -655,6 +655,15 @@ uint32_t SarvoParseProjectionCodeAnswer(const char* answer, tagSARVO_S_SEARCH_PR
             return SARVO_ERR;
         }
         std::memcpy(result->acTermIpAddress, v, n);
+        // The client connects to what the server names here: only a terminal's own address is taken, never a name,
+        // a broadcast or multicast address or whatever else the text holds.
+        const char* why = n != 0 ? SarvoNotUnicastText(result->acTermIpAddress) : nullptr;
+        if (why != nullptr) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "IPAddress \"%s\" of the access server refused: %s, not a terminal's",
+                           result->acTermIpAddress, why);
+            *result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
+            return SARVO_ERR_NOT_UNICAST;
+        }
     }
     if (FindValue(answer, "tmpKey=", &v, &n)) {
         // The key's Base64 text has a 32-byte field (31 characters); a longer one refuses the answer.
@@ -787,7 +796,7 @@ int OnLookupReceive(uint32_t, void*, int state) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Receive the wrong response");
         g_lookup.result = tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT{};
     } else {
-        g_lookup.refused = SarvoParseProjectionCodeAnswer(buf, &g_lookup.result) == SARVO_OK ? 0 : 1;
+        g_lookup.refused = SarvoParseProjectionCodeAnswer(buf, &g_lookup.result);
     }
     kelto_memset_s(buf, sizeof(buf), 0, sizeof(buf));
     client->SetEndFlag(1);
@@ -935,7 +944,9 @@ uint32_t SearchProjectionCode(CHttpsClient* client, bool usb, const tagSEARCH_PR
                 result = 14;
             } else if (status != 200) {
                 result = status;
-            } else if (g_lookup.refused.load() == 1) {
+            } else if (g_lookup.refused.load() == SARVO_ERR_NOT_UNICAST) {
+                result = SARVO_ERR_NOT_UNICAST;  // it named no terminal's address
+            } else if (g_lookup.refused.load() != 0) {
                 result = 2;  // an answer with a value that does not fit its field
             } else if (g_lookup.result.uiResultCode == kResultUnauthorised) {
                 result = 3;

@@ -50,15 +50,16 @@ void SarvoYeltSetDetectPeriod(uint32_t ms);
 bool SarvoYeltHandleMsg(const SarvoMsgHead& head, const uint8_t* data);
 
 // ---- Projection-code look-up ----
-// Reads the access server's answer (zero-terminated) into result, cleared first: 0, or 1 when a value does not
-// fit its field (an IPAddress above 127 characters, a tmpKey whose Base64 text is above 31 characters or does
-// not decode) — the answer is then refused and the record left clear.
+// Reads the access server's answer (zero-terminated) into result, cleared first: 0, 1 when a value does not fit
+// its field (an IPAddress above 127 characters, a tmpKey whose Base64 text is above 31 characters or does not
+// decode), or SARVO_ERR_NOT_UNICAST when the IPAddress is not a unicast IPv4 or IPv6 address (a name, a broadcast
+// or multicast address, any other text) — the answer is then refused and the record left clear.
 uint32_t SarvoParseProjectionCodeAnswer(const char* answer, tagSARVO_S_SEARCH_PROJECTON_CODE_RESULT* result);
 // Creates and initialises the normal HTTPS client of the look-up (the control part's set-up): 0 or 1.
 uint32_t SarvoYeltLookupInit();
 void SarvoYeltLookupUninit();
 // Message 47: event 19 with the result (0, 1 not reachable or send failure, 2 an answer refused, 3 unauthorised,
-// 14 locked, 26 no answer within 5 s, 8 the request could not be set, or the HTTP status) and the record (none
+// 31 an IPAddress that is no unicast address, 14 locked, 26 no answer within 5 s, 8 the request could not be set, or the HTTP status) and the record (none
 // when the server could not be reached). The projection code never reaches a log.
 uint32_t SarvoClientSearchProjectionCode(const tagSEARCH_PROJECTION_CODE_PARAM* param);
 // Percent-encodes a query value (unreserved characters stay): false when it does not fit outSize with its zero.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "hexdigit/hex_digit.h"
 #include "win32/win32.h"
 
 namespace Vexalo {
@@ -70,12 +71,7 @@ std::string FString::FromHex(const std::string& text) {
     return out;
 }
 
-int FString::HexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+int FString::HexDigitValue(char c) { return hexdigit::Value(c); }
 
 void FString::ByteToHex(unsigned char byte, char out[3]) {
     out[0] = kUpperDigits[byte >> 4];

@@ -209,6 +209,50 @@ TEST_F(Tunnel, AnswerTable) {
     EXPECT_STREQ(last.out_header[0].value, "value");
 }
 
+// The framings the HTTPS client's head parser is tested with: the tunnel ends its reading and judges the body by
+// the same rule. The peer keeps the connection open unless closeAfter, so an answer is complete only by its framing.
+TEST_F(Tunnel, FramingTable) {
+    const std::string chunks = "2\r\nok\r\n0\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::vector<Piece> pieces;
+        bool closeAfter;
+        uint32_t code;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"length in two pieces", {{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhe"}, {"llo", 100ms}}, false, 0, "hello"},
+        {"length in any case", {{"HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhe"}, {"llo", 100ms}}, false, 0, "hello"},
+        {"chunks in two pieces",
+         {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n"}, {"0\r\n\r\n", 100ms}},
+         false, 0, chunks},
+        {"chunks beside a length",
+         {{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks}}, false, 0, chunks},
+        {"length after chunks",
+         {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 2\r\n\r\n" + chunks}}, false, 0, chunks},
+        {"Chunked",
+         {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n2\r\nok\r\n"}, {"0\r\n\r\n", 100ms}},
+         false, 0, chunks},
+        {"gzip, chunked",
+         {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n2\r\nok\r\n"}, {"0\r\n\r\n", 100ms}},
+         false, 0, chunks},
+        {"two lengths", {{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok"}}, false, 28, ""},
+        {"the same length twice", {{"HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok"}}, false, 0, "ok"},
+        {"gzip beside a length", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\nok"}}, false, 28, ""},
+        {"chunks cut by the close", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n"}}, true, 28, ""},
+        {"chunked not last, until the close", {{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked, gzip\r\n\r\n" + chunks}}, true, 0, chunks},
+        {"blank before the colon is no length", {{"HTTP/1.1 200 OK\r\nContent-Length :9\r\n\r\nab"}}, true, 0, "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawPeer peer(c.pieces, c.closeAfter);
+        ASSERT_EQ(get("http://" + peer.base() + "/"), c.code);
+        if (c.code != 0) continue;
+        EXPECT_EQ(last.resp_code, 200U);
+        EXPECT_STREQ(last.recv_body, c.body.c_str());
+    }
+}
+
 TEST_F(Tunnel, IncompleteAnswerFromAnOpenPeerTimesOut) {
     RawPeer peer({{"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"}}, false);
     const auto start = std::chrono::steady_clock::now();

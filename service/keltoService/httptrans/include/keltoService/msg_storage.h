@@ -1,7 +1,7 @@
 #pragma once
 // Two fixed rings of NUL-terminated texts between a host program and a JSON command service: commands come in
-// through one, replies and events go out through the other. Every library carrying a command service compiles
-// this file itself (hidden, one copy per library); it needs the OS adapter only.
+// through one, replies and events go out through the other. Built once as the static library msg_storage, which
+// every library carrying a command service links (hidden, one copy per library); it needs the OS adapter only.
 #include <atomic>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Address texts: dotted IPv4 with an optional port, and IPv6 in its full, compressed and IPv4-tailed forms.
 #include <cstring>
 
+#include "hexdigit/hex_digit.h"
 #include "ipv4v6_parser_internal.h"
 #include "publiclib/zorp_ipparser.h"
 
@@ -48,7 +49,7 @@ bool readGroup(const char*& p, uint16_t& group) {
         if (n == 4) {
             return false;  // a fifth digit
         }
-        v = (v << 4) | hexValue(static_cast<unsigned char>(p[n]));
+        v = (v << 4) | static_cast<uint32_t>(hexdigit::Value(static_cast<unsigned char>(p[n])));
         ++n;
     }
     if (n == 0) {

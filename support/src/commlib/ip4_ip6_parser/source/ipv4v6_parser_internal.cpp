@@ -1,6 +1,7 @@
 // The character-class table and the number readers behind the address parsers.
 #include "ipv4v6_parser_internal.h"
 
+#include "hexdigit/hex_digit.h"
 #include "publiclib/zorp_charset.h"
 
 extern "C" const uint32_t YOX_CHARset[256] = {
@@ -34,13 +35,6 @@ namespace publiclib::ip {
 bool isHex(unsigned char c) { return (YOX_CHARset[c] & YOX_CHAR_HEX) != 0; }
 bool isDigit(unsigned char c) { return (YOX_CHARset[c] & YOX_CHAR_DIGIT) != 0; }
 
-unsigned hexValue(unsigned char c) {
-    if (isDigit(c)) {
-        return c - '0';
-    }
-    return (c | 0x20u) - 'a' + 10;
-}
-
 bool readNumber(const char*& p, uint32_t limit, uint32_t& value) {
     const char* q = p;
     unsigned base = 10;
@@ -55,7 +49,7 @@ bool readNumber(const char*& p, uint32_t limit, uint32_t& value) {
         if (base == 16 ? !isHex(c) : !isDigit(c)) {
             break;
         }
-        v = v * base + hexValue(c);
+        v = v * base + static_cast<unsigned>(hexdigit::Value(c));
         if (v > limit) {
             return false;
         }

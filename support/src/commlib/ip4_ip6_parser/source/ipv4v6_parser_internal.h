@@ -7,7 +7,6 @@ namespace publiclib::ip {
 // Reads hexadecimal digits; true when c is one.
 bool isHex(unsigned char c);
 bool isDigit(unsigned char c);
-unsigned hexValue(unsigned char c);
 
 // Reads one number at p: decimal digits, or 0x/0X and hexadecimal digits. At least one digit; stops when the
 // value would pass limit. On success p stands after the number.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "hexdigit/hex_digit.h"
 #include "sec_error.h"
 #include "sec_log.h"
 
@@ -15,19 +16,6 @@ uint32_t significantStart(const SEC_BIGINT_S* a) {
         ++i;
     }
     return i;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }  // namespace
@@ -128,10 +116,10 @@ uint32_t SEC_cvtToBigInt(const char* text, SEC_BIGINT_S* dest) {
     uint32_t rc = 0;
     size_t pos = n;
     for (size_t k = bytes; k-- > 0;) {
-        int lo = hexValue(text[--pos]);
+        int lo = hexdigit::Value(text[--pos]);
         int hi = 0;
         if (pos > 0) {
-            hi = hexValue(text[--pos]);
+            hi = hexdigit::Value(text[--pos]);
         }
         if (lo < 0 || hi < 0) {
             rc = static_cast<uint32_t>(-1);

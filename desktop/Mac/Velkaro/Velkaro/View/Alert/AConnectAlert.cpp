@@ -105,7 +105,8 @@ void AConnectAlert::windowDidLoad() {
     setHidden(connectYeltCodeTextView_, true);
     if (connectYeltCodeTextView_) connectYeltCodeTextView_->setDelegate(this);
     if (secureTextFieldView_ && secureTextFieldView_->messageLabel()) secureTextFieldView_->messageLabel()->setDelegate(this);
-    if (!title_.empty()) w->setTitle(title_);
+    // A title of its own for window lists and title bars; the error and nameless looks change it.
+    w->setTitle(title_.empty() ? LocalizedString("VELKARO_ST_ACONNECTAUTH_TITLE_AUTO") : title_);
     updateOkButton();
 }
 

@@ -1,6 +1,7 @@
 #include "View/Alert/AWarningAlert.h"
 
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "velkaro_ui/appkit/strings.h"
 
 std::shared_ptr<AWarningAlert> AWarningAlert::authWithMessageText(const std::optional<std::string>& message,
                                                                  const std::optional<std::string>& okButton) {
@@ -13,7 +14,10 @@ std::shared_ptr<AWarningAlert> AWarningAlert::authWithMessageText(const std::opt
 void AWarningAlert::windowDidLoad() {
     appkit::Window* w = window();
     hideZoomAndMinimise();
-    w->setBackgroundColor(appkit::Color::White());
+    // Tinted as every panel of the program, so that it stands out from the white page under it.
+    w->setBackgroundColor(alertcolor::kBackground);
+    // Named after the program, for title bars and window lists.
+    w->setTitle(appkit::LocalizedString("VELKARO_ST_WARNING_TITLE"));
     appkit::View* content = w->contentView();
     messageLabel_ = content->subviewNamed<appkit::Label>("messageLabel");
     okButton_ = content->subviewNamed<CKHoverButton>("okButton");

@@ -19,16 +19,19 @@ void AlertWindowController::runModalWithOrigin(const appkit::Point& origin) {
     runModal();
 }
 
-bool AlertWindowController::placeCentered(appkit::Window* reference) {
+bool AlertWindowController::placeCentered(appkit::Window* reference, bool show) {
     appkit::Window* w = window();
     if (!reference || !w) return false;
     w->setFrameOrigin(centeredOrigin(reference->frame(), w->frame().size));
-    w->makeKeyAndOrderFront();
+    // The alert belongs to the window it is about: a window manager keeps it over that one.
+    reference->addChildWindow(w);
+    if (show) w->makeKeyAndOrderFront();
     return true;
 }
 
 void AlertWindowController::runModalAlignCenterToWindow(appkit::Window* reference) {
-    if (!placeCentered(reference)) {
+    // Shown by the modal run itself, so that it is modal from its first appearance.
+    if (!placeCentered(reference, false)) {
         runModal();
         return;
     }

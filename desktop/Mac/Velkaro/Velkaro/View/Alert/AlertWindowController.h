@@ -42,8 +42,9 @@ public:
 protected:
     // The zoom and minimise buttons hidden, as every alert but the upgrade notice has them.
     void hideZoomAndMinimise();
-    // Centres the window on reference and shows it: false (nothing done) without a reference window.
-    bool placeCentered(appkit::Window* reference);
+    // Centres the window on reference, makes it the reference's own and shows it (or only places it): false
+    // (nothing done) without a reference window.
+    bool placeCentered(appkit::Window* reference, bool show = true);
 };
 
 // A button's look: the pictures of a prefix and its title in a colour. Null does nothing.

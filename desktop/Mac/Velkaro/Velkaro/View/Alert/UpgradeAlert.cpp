@@ -2,7 +2,13 @@
 
 #include <algorithm>
 
+#include <QString>
+#include <QUrl>
+
 #include "Common/CommonUIKIT/CKHoverButton.h"
+#include "Manager/LumoraLogger.h"
+#include "velkaro_ui/appkit/alert.h"
+#include "velkaro_ui/appkit/choice.h"
 #include "velkaro_ui/appkit/strings.h"
 #include "velkaro_ui/appkit/workspace.h"
 
@@ -10,6 +16,23 @@ using appkit::LocalizedString;
 
 namespace {
 constexpr double kVersionWidthLimit = 285;
+
+// The text with a break allowed after every character (a zero-width space), so that an address longer than the
+// label wraps instead of being cut.
+std::string Breakable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        out.push_back(static_cast<char>(c));
+        // Not inside a UTF-8 sequence: only before a character's first byte.
+        if (c < 0x80) out += "\xE2\x80\x8B";
+    }
+    return out;
+}
+}  // namespace
+
+bool IsHttpsDownloadAddress(const std::string& url) {
+    const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
+    return parsed.isValid() && !parsed.host().isEmpty() && parsed.scheme().toLower() == QLatin1String("https");
 }
 
 std::shared_ptr<UpgradeAlert> UpgradeAlert::authWithVersionName(const std::string& versionName, const std::string& url) {
@@ -38,6 +61,17 @@ void UpgradeAlert::windowDidLoad() {
         freshVersionLabel_->setFont(appkit::Font::SystemFont(16));
     }
     if (versionLabel_) versionLabel_->setStringValue(versionName_);
+    // The whole address the upgrade button opens, before the user decides.
+    addressLabel_ = c->subviewNamed<appkit::Label>("addressLabel");
+    if (addressLabel_) {
+        appkit::AttributedText line;
+        line.text = openUrl_.empty() ? std::string()
+                                     : appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_UPGRADE_DOWNLOAD_FROM"),
+                                                                    Breakable(openUrl_));
+        line.color = alertcolor::kNeutral;
+        line.alignment = appkit::TextAlignment::Center;
+        addressLabel_->setAttributedStringValue(line);
+    }
     changeLabelsFrameCenteredFitToWindow();
 }
 
@@ -61,7 +95,11 @@ void UpgradeAlert::changeLabelsFrameCenteredFitToWindow() {
 }
 
 void UpgradeAlert::onUpgradeButtonClicked() {
-    // The address comes from the terminal: the workspace opens http and https addresses only.
+    // The address comes from the terminal: only an https one is opened.
+    if (!IsHttpsDownloadAddress(openUrl_)) {
+        VKLogError("download location ignored, not an https address");
+        return;
+    }
     appkit::Workspace::sharedWorkspace()->openURL(openUrl_);
 }
 

@@ -1,12 +1,19 @@
 #pragma once
-// The upgrade notice: the new version on one centred line, an upgrade button that opens the download
-// location (http and https only, through the workspace) and a cancel button. Shown without a modal run.
+// The upgrade notice: the new version on one centred line, the whole download address under it, an upgrade button
+// that opens that address (https only, through the workspace) and a cancel button. Shown without a modal run.
 #include <memory>
 #include <string>
 
 #include "View/Alert/AlertWindowController.h"
 
 class CKHoverButton;
+namespace appkit {
+class Label;
+}
+
+// True when url is an absolute https address with a host: the only download location the notice opens, since it
+// comes from the terminal and a plain http one could be changed by anyone on the way.
+bool IsHttpsDownloadAddress(const std::string& url);
 
 class UpgradeAlert : public AlertWindowController {
 public:
@@ -30,6 +37,8 @@ public:
     CKHoverButton* upgradeButton() const { return upgradeButton_; }
     appkit::TextField* versionLabel() const { return versionLabel_; }
     appkit::TextField* freshVersionLabel() const { return freshVersionLabel_; }
+    // The address line, wrapped to show it whole.
+    appkit::Label* addressLabel() const { return addressLabel_; }
 
     void onUpgradeButtonClicked();
     void onCancelButtonClicked();
@@ -45,4 +54,5 @@ private:
     CKHoverButton* upgradeButton_ = nullptr;
     appkit::TextField* versionLabel_ = nullptr;
     appkit::TextField* freshVersionLabel_ = nullptr;
+    appkit::Label* addressLabel_ = nullptr;
 };

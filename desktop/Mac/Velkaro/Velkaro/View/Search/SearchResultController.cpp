@@ -89,6 +89,14 @@ void SearchResultController::cancelSelectedItem() {
     reload();
 }
 
+void SearchResultController::expandGroup(const std::string& groupId) {
+    CustomOutlineView* o = outlineView();
+    if (!o || !outlineViewGroupSource_) return;
+    for (const auto& g : *outlineViewGroupSource_) {
+        if (g && g->group() && g->group()->groupId() == groupId && !o->isItemExpanded(g.get())) o->expandItem(g.get());
+    }
+}
+
 std::shared_ptr<OutlineViewItem> SearchResultController::rowItem(appkit::Object* item) const {
     if (!item) return nullptr;
     // The rows are the model's: find the shared row the list was handed.

@@ -48,6 +48,8 @@ public:
     void clearDataInSearchResultViewController();
     void reloadRecordDataInSearchResultViewController();
     void cancelSelectedItem();
+    // Opens the group of that id when it is closed.
+    void expandGroup(const std::string& groupId);
     void outlineViewDoubleClicked();
 
     // The list's data source and delegate.

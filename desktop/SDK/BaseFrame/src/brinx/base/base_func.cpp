@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "brinx/base/base_exception.h"
+#include "hexdigit/hex_digit.h"
 #include "qorsecure/qorsecure.h"
 
 namespace brinx {
@@ -148,10 +149,8 @@ int MemCmp(const void* a, const void* b, size_t n) {
 char HexToChar(unsigned char v) { return "0123456789ABCDEF"[v & 0x0F]; }
 
 unsigned char HexFromChar(char c) {
-    if (c >= '0' && c <= '9') return static_cast<unsigned char>(c - '0');
-    if (c >= 'A' && c <= 'F') return static_cast<unsigned char>(c - 'A' + 10);
-    if (c >= 'a' && c <= 'f') return static_cast<unsigned char>(c - 'a' + 10);
-    return 255;
+    const int value = hexdigit::Value(c);
+    return value < 0 ? 255 : static_cast<unsigned char>(value);
 }
 
 bool CharIn(char c, const char* set) {

@@ -19,6 +19,7 @@
 #include "system_sound/system_sound.h"
 #include "testkit/pulse.h"
 #include "testkit/tempdir.h"
+#include "testkit/threads.h"
 #include "testkit/timing.h"
 
 namespace {
@@ -176,6 +177,9 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
     ASSERT_TRUE(engine.IsRunning());
     EXPECT_EQ(engine.GetThruOffset(), 128);
     EXPECT_TRUE(eventually([] { return audio_probe::count() >= 8; }, 10000));
+    // The recording and the sending each have a thread of their own, named for a host that counts its threads.
+    EXPECT_NE(velkaro::testkit::threadNamed("audio_thru"), 0);
+    EXPECT_NE(velkaro::testkit::threadNamed("audio_send"), 0);
     // A larger buffer sends every frame of each fetch.
     engine.SetBufferSize(512);
     EXPECT_TRUE(engine.IsRunning());
@@ -184,6 +188,7 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
     EXPECT_TRUE(eventually([&] { return audio_probe::count() >= before + 8; }, 10000));
     EXPECT_TRUE(engine.Stop());
     EXPECT_FALSE(engine.Stop());
+    EXPECT_EQ(velkaro::testkit::threadNamed("audio_thru"), 0) << "the recording ends with the stop";
     audio_probe::stop();
     const auto got = audio_probe::packets();
     ASSERT_GE(got.size(), 16u);

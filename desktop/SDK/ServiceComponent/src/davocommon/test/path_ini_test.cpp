@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "davocommon/IniFile.h"
@@ -46,6 +47,23 @@ TEST(PathFileUtil, MakeDirAccessAndDelete) {
     EXPECT_TRUE(PathFileUtil::DeleteFile(f));
     EXPECT_FALSE(PathFileUtil::DeleteFile(f));
     EXPECT_FALSE(PathFileUtil::Exists(f));
+}
+
+TEST(PathFileUtil, CreationTimeOfAFileAndOfNone) {
+    TempDir dir;
+    const std::string f = dir.file("made.zip");
+    const int64_t before = static_cast<int64_t>(time(nullptr));
+    ASSERT_TRUE(writeFile(f, "x"));
+    int64_t created = -1;
+    ASSERT_TRUE(PathFileUtil::CreationTime(f, created));
+    // Whole seconds of the file system's clock: at most one behind the wall clock read before, and not in the
+    // future of one read after.
+    EXPECT_GE(created, before - 1);
+    EXPECT_LE(created, static_cast<int64_t>(time(nullptr)));
+    int64_t untouched = 42;
+    EXPECT_FALSE(PathFileUtil::CreationTime(dir.file("none.zip"), untouched));
+    EXPECT_EQ(untouched, 42);
+    EXPECT_FALSE(PathFileUtil::CreationTime("", untouched));
 }
 
 TEST(IniFile, ReadsAndWritesOneSection) {

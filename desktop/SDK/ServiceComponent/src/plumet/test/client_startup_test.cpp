@@ -174,12 +174,12 @@ TEST_F(ClientStartup, TheClientsEndEndsTheScreenCaptureAndItsSoundThreads) {
         // A thread takes its name once it runs.
         EXPECT_TRUE(velkaro::testkit::eventually([] { return velkaro::testkit::threadNamed("vk_capture") != 0; }));
         if (cycle == 0) {
-            EXPECT_TRUE(velkaro::testkit::eventually([] { return velkaro::testkit::threadNamed("vk_loopback") != 0; }));
+            EXPECT_TRUE(velkaro::testkit::eventually([] { return velkaro::testkit::threadNamed("audio_ctrl") != 0; }));
         }
         EXPECT_TRUE(client->UnInit());
         EXPECT_EQ(0, velkaro::testkit::threadNamed("vk_capture"));
         EXPECT_EQ(0, velkaro::testkit::threadNamed("vk_capture_tick"));
-        EXPECT_EQ(0, velkaro::testkit::threadNamed("vk_loopback"));
+        EXPECT_EQ(0, velkaro::testkit::threadNamed("audio_ctrl"));
     }
 }
 

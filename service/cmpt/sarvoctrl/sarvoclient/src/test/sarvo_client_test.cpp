@@ -317,19 +317,19 @@ TEST(SarvoClientCipher, ChecksAndKeepsTheList) {
 
     // Adding to an empty list starts from the default one and skips entries already there.
     SarvoCipherListFree();
-    EXPECT_EQ(4u, SarvoCipherListGet(out, 8));
+    EXPECT_EQ(10u, SarvoCipherListGet(out, 16));
     tagSARVO_S_CIPHER_LIST add{};
     add.isAdd = 1;
     add.uiSize = 2;
     add.aCipherList[0] = 0x0300002Fu;
-    add.aCipherList[1] = 0x0300C02Fu;
+    add.aCipherList[1] = 0x0300009Cu;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&add));
-    ASSERT_EQ(5u, SarvoCipherListGet(out, 8));
-    EXPECT_EQ(0x03000035u, out[0]);
-    EXPECT_EQ(0x0300C02Fu, out[4]);
+    ASSERT_EQ(11u, SarvoCipherListGet(out, 16));
+    EXPECT_EQ(0x0300C02Bu, out[0]);
+    EXPECT_EQ(0x0300009Cu, out[10]);
     add.isAdd = 0;
     EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&add));
-    ASSERT_EQ(2u, SarvoCipherListGet(out, 8));
+    ASSERT_EQ(2u, SarvoCipherListGet(out, 16));
     EXPECT_EQ(0x0300002Fu, out[0]);
     SarvoCipherListFree();
 }

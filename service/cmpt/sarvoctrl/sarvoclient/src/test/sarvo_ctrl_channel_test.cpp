@@ -220,6 +220,9 @@ TEST_F(CtrlChannelTest, TerminalClosingTheSocketIsAConnectionLoss) {
 // Frames and envelopes cut across TCP segments are put together; several in one segment are all handled.
 TEST_F(CtrlChannelTest, SplitAndMergedOverTcp) {
     Open(false);
+    // The upgrade information this client asks for comes in pieces.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_get_upgrade_info(3));
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_UPGRADE_REQ));
     Bytes a = FakeTerminalControl::cmdFrame(21014, 0, 1, 2);
     Bytes b = FakeTerminalControl::dataFrame(31000, Bytes(40, 'v'));
     ASSERT_TRUE(term_.sendRaw(Bytes(a.begin(), a.begin() + 5)));
@@ -237,6 +240,9 @@ TEST_F(CtrlChannelTest, SplitAndMergedOverTcp) {
 
 TEST_F(CtrlChannelTest, EnvelopeSplitAndMergedOverTcp) {
     Open(true);
+    // The token this client asks for is granted in an envelope that comes in pieces.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_req_aux_token());
+    ASSERT_TRUE(term_.waitFor(SARVO_TCP_CLT2SRV_TOKEN_REQ));
     Bytes one = term_.wrap(FakeTerminalControl::cmdFrame(31002, 0, 5, 0));
     Bytes two = term_.wrap(FakeTerminalControl::cmdFrame(21014, 0, 1, 0));
     Bytes both = one;
@@ -283,10 +289,11 @@ TEST_F(CtrlChannelTest, AFloodIsReadAsFastAsItComes) {
     EXPECT_EQ(6u, Events::Get().Of(SARVO_E_C_EVT_DEV_CONF_STATE)[0].param2);
 }
 
-// The fixture plays a terminal that sends input records (36102) whatever the state: only those that come while
-// this computer's screen is shared to it, after it announced remote support, reach the host's receiver, and each
-// reason for dropping the rest is logged once, not once per record.
-TEST_F(CtrlChannelTest, TerminalInputReachesTheHostOnlyWhileSharedWithRemoteSupport) {
+// The fixture plays a terminal that sends input records (36102) whatever the state, and claims a share of its
+// own (21010, 21006) whenever it likes: only the records that come while a share runs that this client asked for
+// (its share request went out and was answered), after the terminal announced remote support, reach the host's
+// receiver. Each reason for dropping the rest is logged once, not once per record.
+TEST_F(CtrlChannelTest, TerminalInputReachesTheHostOnlyInTheUsersShareWithRemoteSupport) {
     sarvotest::InputRecords::Clear();
     sarvotest::LogLines::Clear();
     kelto_sarvo_client_register_logfun(sarvotest::LogLines::Capture);
@@ -304,21 +311,37 @@ TEST_F(CtrlChannelTest, TerminalInputReachesTheHostOnlyWhileSharedWithRemoteSupp
         ASSERT_TRUE(term_.sendCmd(21014, 0, 1, ++marker));
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
     };
+    // The share request of this client, as the share pipeline sends it after the terminal's codec information.
+    auto asked = [] {
+        SarvoShareAskPreparing();
+        ASSERT_TRUE(SarvoShareAskRequest());
+    };
     input(1, 20);                                 // connected, nothing shared
+    ASSERT_TRUE(term_.sendCmd(21010, 0, 0, 0));   // a share answer nobody asked for
+    ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));   // and a start of the terminal's own
+    input(2, 20);
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus()) << "the terminal started no share";
+    asked();
     ASSERT_TRUE(term_.sendCmd(21010, 0, 0, 0));   // the share request answered
     ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));   // the terminal shows this computer's screen
-    input(2, 1);
+    input(3, 1);
     ASSERT_TRUE(term_.sendCmd(21007, 0, 0, 0));   // and stops
-    input(3, 20);
+    input(4, 20);
+    ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));   // a start of its own after the share ended
+    input(5, 20);
+    asked();
     ASSERT_TRUE(term_.sendCmd(21006, 0, 0, 0));
     SarvoCtrlSetRemoteSupport(false);
-    input(4, 20);                                 // shared, without remote support
+    input(6, 20);                                 // shared, without remote support
     kelto_sarvo_client_register_logfun(SarvoClient_Trace);
     auto taken = sarvotest::InputRecords::All();
     ASSERT_EQ(1u, taken.size());
     EXPECT_EQ(204u, taken[0].size());
-    EXPECT_EQ(2, taken[0][0]);
+    EXPECT_EQ(3, taken[0][0]);
     EXPECT_EQ(3u, sarvotest::LogLines::Count("terminal input dropped"));
+    EXPECT_EQ(1u, sarvotest::LogLines::Count("terminal message 21010 dropped"));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT).size()) << "only the asked share was answered";
+    EXPECT_EQ(2u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size()) << "only the asked shares started";
 }
 
 TEST_F(CtrlChannelTest, RequestsOnTheChannel) {
@@ -378,6 +401,9 @@ TEST_F(CtrlTableTest, CommandAndDataFramesInOrderAndBufferEnds) {
     std::strcpy(ver.app_version, "5.1");
     Bytes verBytes(reinterpret_cast<uint8_t*>(&ver), reinterpret_cast<uint8_t*>(&ver) + sizeof(ver));
     verBytes.resize(400, 'x');  // longer than the record: cut
+    // The answers to this client's upgrade and token requests.
+    SarvoCtrlExpectUpgrade(true);
+    SarvoCtrlExpectToken(true);
     Parse({Cmd(21014, 0, 1, 0), Data(31000, verBytes), Cmd(31002, 0, 6, 0)});
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT));
     auto all = Events::Get().All();
@@ -398,6 +424,7 @@ TEST_F(CtrlTableTest, CommandAndDataFramesInOrderAndBufferEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Events::Get().Clear();
+        SarvoCtrlExpectToken(true);
         Parse({c.first, Cmd(31002, 0, 6, 0)});
         Parse({Cmd(21014, 0, 0, 0)});
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
@@ -410,26 +437,81 @@ TEST_F(CtrlTableTest, ShareStatesAndAnswers) {
     SarvoCtrlSetSession("s", true, SARVO_SOLUTION_2_0);
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
     Parse({Cmd(21006, 0, 0, 0), Cmd(21007, 0, 0, 0)});
-    // 21010 of a newer terminal marks the capabilities received; param1 != 0 reports param2.
+    // The share request of this client, as the share pipeline sends it after the terminal's codec information.
+    auto asked = [] {
+        SarvoShareAskPreparing();
+        ASSERT_TRUE(SarvoShareAskRequest());
+    };
+    asked();
+    // 21010 of a newer terminal marks the capabilities received; param1 != 0 reports param2 and ends the request.
     Parse({Cmd(21010, 0, 1, 33)});
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SEND_DATA_RESULT));
     EXPECT_EQ(33u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT)[0].param1);
+    EXPECT_EQ(SarvoShareAsk::None, SarvoShareAskState());
+    // A start after the refusal is the terminal's own: nothing.
+    Parse({Cmd(21006, 0, 0, 0), Cmd(21014, 0, 0, 1)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).empty());
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     // 21007 while nothing is sent and the terminal is not 3.0: nothing.
     Parse({Cmd(21007, 0, 0, 0)});
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    // A start answers the request alone as well.
+    asked();
     Parse({Cmd(21006, 0, 0, 0)});
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA));
     EXPECT_EQ(SARVO_STATUS_SEND, SarvoCtrlGetStatus());
+    EXPECT_EQ(SarvoShareAsk::Sharing, SarvoShareAskState());
     Parse({Cmd(21007, 0, 0, 0)});
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[0].param1);
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    EXPECT_EQ(SarvoShareAsk::None, SarvoShareAskState());
     // The terminal stops the share: event 8 with 1.
     Parse({Cmd(31003, 0, 0, 0)});
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA, 2));
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[1].param1);
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size() == 2);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
+}
+
+// Answers nobody asked for, as a terminal that pushes them: a share answer and start (21010, 21006), codec
+// information (21004), a sending token (31002) and upgrade information (31000) change nothing and report nothing;
+// each is taken once as the answer to its request, and a repeat of the answer is the terminal's own again.
+TEST_F(CtrlTableTest, AnswersNobodyAskedForChangeNothing) {
+    SarvoCtrlSetSession("s", true, SARVO_SOLUTION_3_0);
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    tagSARVO_S_APP_VER_INFO ver{};
+    std::strcpy(ver.download_address, "https://updates.example/velkaro.pkg");
+    const Bytes verBytes(reinterpret_cast<uint8_t*>(&ver), reinterpret_cast<uint8_t*>(&ver) + sizeof(ver));
+    uint32_t marker = 0;
+    auto parse = [&](std::initializer_list<Bytes> frames) {
+        std::vector<Bytes> all(frames);
+        all.push_back(Cmd(21014, 0, 0, ++marker));
+        Bytes buf;
+        for (const auto& f : all) buf.insert(buf.end(), f.begin(), f.end());
+        ParseCtrlReceive(buf.data(), static_cast<int32_t>(buf.size()));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
+    };
+    const Bytes unasked[] = {Cmd(21010, 0, 0, 0), Cmd(21006, 0, 0, 0), Data(21004, Bytes(80, 0)), Cmd(31002, 0, 0, 0),
+                             Data(31000, verBytes), Cmd(21010, 0, 1, 12)};
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        for (const Bytes& frame : unasked) ASSERT_NO_FATAL_FAILURE(parse({frame}));
+    }
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    EXPECT_EQ(SarvoShareAsk::None, SarvoShareAskState());
+    for (uint32_t id : {SARVO_E_C_EVT_SEND_DATA_RESULT, SARVO_E_C_EVT_DEV_SHARE_DATA,
+                        SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT, SARVO_E_C_EVT_UPGRADE_INFO, SARVO_E_C_EVT_AUTH_RESULT,
+                        SARVO_E_C_EVT_CONNECT_STATUS}) {
+        EXPECT_TRUE(Events::Get().Of(id).empty()) << id;
+    }
+    // Asked, each is taken once; the repeat is dropped.
+    SarvoCtrlExpectToken(true);
+    SarvoCtrlExpectUpgrade(true);
+    ASSERT_NO_FATAL_FAILURE(parse({Cmd(31002, 0, 0, 0), Data(31000, verBytes), Cmd(31002, 0, 0, 0),
+                                   Data(31000, verBytes)}));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT).size());
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).size());
 }
 
 TEST_F(CtrlTableTest, HeartbeatCountingAndDebugCommand) {

@@ -45,6 +45,12 @@ TEST(SarvoTrust, PeerOfUrl) {
         {"https://yelt.example:8443/yelt/x", SarvoPeerKind::AccessServer, true, "access/yelt.example:8443"},
         {"https://yelt.example", SarvoPeerKind::AccessServer, true, "access/yelt.example:443"},
         {"https://[fe80::1]/", SarvoPeerKind::AccessServer, true, "access/[fe80::1]:443"},
+        // One spelling per address: a v4-mapped address is its IPv4 address, IPv6 in its compressed form.
+        {"https://[::ffff:10.0.0.1]:8443/x", SarvoPeerKind::Terminal, true, "10.0.0.1"},
+        {"https://[::FFFF:10.0.0.1]", SarvoPeerKind::Terminal, true, "10.0.0.1"},
+        {"https://[0:0:0:0:0:ffff:a00:1]", SarvoPeerKind::Terminal, true, "10.0.0.1"},
+        {"https://[fe80:0:0:0::0001]", SarvoPeerKind::Terminal, true, "[fe80::1]"},
+        {"https://[::ffff:10.0.0.1]:8443", SarvoPeerKind::AccessServer, true, "access/10.0.0.1:8443"},
         {"https://", SarvoPeerKind::Terminal, false, ""},
         {"https://:443", SarvoPeerKind::Terminal, false, ""},
     };
@@ -136,6 +142,34 @@ TEST_F(SarvoTrustPins, OlderLinesPerPortAreReadPerTerminal) {
     EXPECT_EQ(older, File()) << "known peers write nothing";
     EXPECT_EQ(0u, SarvoTrustCheckPeer("10.0.0.9", d));
     EXPECT_EQ(older + "10.0.0.9 " + Fingerprint(0xD4) + "\n", File()) << "older lines are kept as they are";
+}
+
+// Lines written under another spelling of an address (by hand, or by a build that kept the spelling as it came)
+// decide for that address; the new pins are written in the one spelling.
+TEST_F(SarvoTrustPins, LinesOfAnotherSpellingDecideForTheirAddress) {
+    const std::string lines = "[::ffff:10.0.0.1] " + Fingerprint(0xA1) + "\r\n[FE80:0::1] " + Fingerprint(0xB2) +
+                              "\r\naccess/[::ffff:10.0.0.2]:443 " + Fingerprint(0xC3) + "\r\n";
+    ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("support/pins"), "\xEF\xBB\xBF" + lines));
+    uint8_t a[32], b[32], c[32];
+    std::memset(a, 0xA1, 32);
+    std::memset(b, 0xB2, 32);
+    std::memset(c, 0xC3, 32);
+    const struct {
+        const char* peer;
+        const uint8_t* fingerprint;
+        uint32_t result;
+    } cases[] = {
+        {"10.0.0.1", a, 0},
+        {"10.0.0.1", b, SARVO_ERR_PEER_CERT},
+        {"[fe80::1]", b, 0},
+        {"[fe80::1]", a, SARVO_ERR_PEER_CERT},
+        {"access/10.0.0.2:443", c, 0},
+        {"access/10.0.0.2:443", a, SARVO_ERR_PEER_CERT},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.peer);
+        EXPECT_EQ(row.result, SarvoTrustCheckPeer(row.peer, row.fingerprint));
+    }
 }
 
 // A pin file that does not parse grants no trust and is never written: the connect fails as with an unreadable

@@ -4,11 +4,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -41,32 +44,14 @@ using velkaro::testkit::TempDir;
 using velkaro::testkit::TlsIdentity;
 using velkaro::testkit::TlsTestPki;
 
-class SarvoSession : public sarvotest::ClientTest {
+class SarvoSession : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-        other_ = new TlsIdentity(pki_->issue("impostor", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete other_;
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
         SarvoSessionSetTimerPeriods(5000, 100);
-        ClientTest::SetUp();
+        StartClient(3);
     }
     void TearDown() override {
-        ClientTest::TearDown();
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
+        StopClient();
         SarvoSessionSetTimerPeriods(5000, 500);
     }
     void Connect(const FakeTerminalHttps& terminal, uint16_t ctrlPort) {
@@ -85,21 +70,11 @@ protected:
         std::snprintf(info.dev_addr, sizeof info.dev_addr, "127.0.0.1");
         ASSERT_EQ(SARVO_OK, kelto_sarvo_disconnect_dev(&info));
     }
-    std::string Logs() { return sarvotest::ClientLogs(dir_); }
     // The error lines of the answers' readers: a key left out is theirs to note, the caller's to judge.
     static std::vector<std::string> ReaderErrors(const std::string& logs) {
         return sarvotest::ErrorLines(logs, "sarvo_https_answer.cpp");
     }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    static TlsIdentity* other_;
-    TempDir dir_;
 };
-TempDir* SarvoSession::pkiDir_ = nullptr;
-TlsTestPki* SarvoSession::pki_ = nullptr;
-TlsIdentity* SarvoSession::identity_ = nullptr;
-TlsIdentity* SarvoSession::other_ = nullptr;
 
 struct Generation {
     const char* name;
@@ -200,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
                                            Generation{"v2_temp_key", "2.0", "tempkey"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The fixture plays a terminal that drives the shared screen: its input reaches the host only when its session
-// answer announced remote support, the field left out counting as announced.
+// The fixture plays a terminal that drives the shared screen: in a share this client asked for, its input reaches
+// the host only when its session answer announced remote support, the field left out counting as announced.
 TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
     ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
     const struct {
@@ -221,6 +196,10 @@ TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
         Auth("1234");
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
         ASSERT_TRUE(control.waitFor(20003));
+        // The share request of this client went out (the share pipeline itself needs the media service, which
+        // this fixture does not start); the terminal answers and takes the share.
+        SarvoShareAskPreparing();
+        ASSERT_TRUE(SarvoShareAskRequest());
         ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
         ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
         ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 7)));
@@ -782,6 +761,308 @@ TEST_F(SarvoSession, APinFileThatDoesNotParseRefusesAndStaysAsItIs) {
     EXPECT_TRUE(terminal.actions().empty());
     EXPECT_EQ(broken, velkaro::testkit::readFile(dir_.file("pins")));
     EXPECT_NE(std::string::npos, Logs().find("does not parse at line 1"));
+}
+
+bool Free() { return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }); }
+
+// The fixture plays terminals whose TLS offers one thing only. Nothing below TLS 1.2 is spoken: a terminal that
+// knows no newer TLS than 1.1 gets no handshake, so no request and never the password. ECDHE with AES-GCM or
+// ChaCha20-Poly1305 is offered first; the static-RSA suites behind them still reach a terminal that has nothing
+// else. (The server echoes what it reads: no answer the client takes.)
+TEST_F(SarvoSession, TlsBelow12IsNotSpokenAndForwardSecrecyComesFirst) {
+    SarvoSessionSetAnswerWaitMs(300);
+    const struct {
+        const char* name;
+        int minVersion;
+        int maxVersion;
+        const char* ciphers;
+        const char* negotiated;  // null: no handshake
+    } cases[] = {
+        {"TLS 1.1 only", 0x0302, 0x0302, "AES256-SHA:@SECLEVEL=0", nullptr},
+        {"TLS 1.0 and 1.1", 0x0301, 0x0302, "AES256-SHA:AES128-SHA:@SECLEVEL=0", nullptr},
+        {"ECDHE with AES-128-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
+        {"ECDHE with AES-256-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"ECDHE with ChaCha20-Poly1305 only", 0x0303, 0x0303, "ECDHE-RSA-CHACHA20-POLY1305",
+         "ECDHE-RSA-CHACHA20-POLY1305"},
+        {"static RSA only, as an older terminal", 0x0303, 0x0303, "AES256-SHA:AES128-SHA", "AES256-SHA"},
+        {"static RSA before ECDHE", 0x0303, 0x0303, "AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384",
+         "ECDHE-RSA-AES256-GCM-SHA384"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        velkaro::testkit::TlsServerOptions options;
+        options.minVersion = c.minVersion;
+        options.maxVersion = c.maxVersion;
+        options.ciphers = c.ciphers;
+        velkaro::testkit::TlsServer server(*identity_, options);
+        FakeTerminalControl control;
+        sarvotest::ConnectTerminal(server.port(), control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 20000));
+        EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        ASSERT_TRUE(server.waitHandshakes(1));
+        if (c.negotiated == nullptr) {
+            EXPECT_EQ(0, server.handshakes());
+            EXPECT_EQ(0u, server.bytesReceived()) << "not one request reached it";
+        } else {
+            EXPECT_EQ(1, server.handshakes());
+            EXPECT_EQ("TLSv1.2", server.lastVersion());
+            EXPECT_EQ(c.negotiated, server.lastCipher());
+            EXPECT_GT(server.bytesReceived(), 0u) << "the session request went out";
+        }
+        ASSERT_TRUE(Free());
+    }
+    SarvoSessionSetAnswerWaitMs(5000);
+}
+
+// The fixture plays a terminal that answers the session request in something that is not HTTP/1.x with a
+// three-digit code: no session is taken from it and nothing more is asked of it.
+TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
+    SarvoSessionSetAnswerWaitMs(500);
+    const struct {
+        const char* statusLine;
+        bool taken;
+    } cases[] = {
+        {"HTXP/9 abc", false},   {"HTTP/9 200 OK", false},    {"HTTP/1.1 20 OK", false},
+        {"HTTP/1.1 2000 OK", false}, {"ICY 200 OK", false},   {"POST / HTTP/1.1", false},
+        {"HTTP/1.0 200 OK", true},   {"HTTP/1.1 200 Fine", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        config.sessionStatusLine = c.statusLine;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 10000));
+        const uint32_t result = Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1;
+        if (c.taken) {
+            EXPECT_EQ(0u, result);
+            EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).size());
+            Leave();
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        } else {
+            EXPECT_NE(0u, result);
+            EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty()) << "the answer was read";
+            EXPECT_EQ(std::vector<std::string>{"WEB_RequestSessionID"}, terminal.actions());
+        }
+        ASSERT_TRUE(Free());
+    }
+    SarvoSessionSetAnswerWaitMs(5000);
+}
+
+// The fixture plays a terminal whose identifiers hold line ends: in the client's later request headers they would
+// add headers of the terminal's choosing. The connect fails (2 for the session id, 1 for the outcome's ids), and no
+// request of the client carries a header the terminal made.
+TEST_F(SarvoSession, IdentifiersWithControlCharactersAreRefused) {
+    const struct {
+        const char* name;
+        const char* version;
+        const char* sessionId;
+        const char* newSessionId;
+        const char* controlId;
+        uint32_t result;  // of event 3
+        bool atOutcome;   // refused with the password's outcome, not with the session
+    } cases[] = {
+        {"session id with CR LF", "3.0", "AB\r\nX-Injected: 1", nullptr, nullptr, 2, false},
+        {"session id with LF", "3.0", "AB\nX-Injected: 1", nullptr, nullptr, 2, false},
+        {"session id with a tab", "2.0", "AB\tCD", nullptr, nullptr, 2, false},
+        {"older terminal's session id", "", "S0123456789\r\nX-Injected: 1abcde", nullptr, nullptr, 2, false},
+        {"new session id", "3.0", nullptr, "N01\r\nX-Injected: 1", nullptr, 1, true},
+        {"control id", "3.0", nullptr, nullptr, "C01\r\nX-Injected: 1", 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        config.version = c.version;
+        if (c.sessionId != nullptr) config.sessionId = c.sessionId;
+        if (c.newSessionId != nullptr) config.newSessionId = c.newSessionId;
+        if (c.controlId != nullptr) config.controlId = c.controlId;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        control.setCipher(config.key, config.iv, config.serial);
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        if (c.atOutcome) {
+            EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+            Auth("1234");
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 2));
+            EXPECT_EQ(c.result, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[1].param1);
+            EXPECT_EQ(0, control.connections()) << "no channel opened";
+        } else {
+            EXPECT_EQ(c.result, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+            // The user tries the password anyway: nothing goes to the terminal.
+            Auth("1234");
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        }
+        ASSERT_TRUE(Free());
+        for (const auto& request : terminal.requests()) {
+            EXPECT_FALSE(request.hasHeader("X-Injected")) << request.head;
+        }
+        EXPECT_NE(std::string::npos, Logs().find("refused: it holds a control character"));
+    }
+}
+
+// Addresses that are no terminal's, typed or decoded from a projection code, are never connected to: the connect
+// fails at once with 31 and the log says why.
+TEST_F(SarvoSession, OnlyAUnicastAddressIsConnectedTo) {
+    FakeTerminalHttps terminal(*identity_, FakeTerminalHttpsConfig{});
+    FakeTerminalControl control;
+    const struct {
+        const char* address;
+        const char* why;
+    } cases[] = {
+        // Only addresses the system never sends a TCP packet to, or the local host: without the check, no packet
+        // of the test would leave the loopback either.
+        {"239.182.130.78", "a multicast address"},  {"255.255.255.255", "the broadcast address"},
+        {"0.0.0.0", "the unspecified address"},     {"ff02::1", "a multicast address"},
+        {"::", "the unspecified address"},          {"::ffff:224.0.0.1", "a multicast address"},
+        {"::ffff:0.0.0.0", "the unspecified address"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        Events::Get().Clear();
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "%s", c.address);
+        info.ctrl_port = control.port();
+        info.data_port = static_cast<uint32_t>(terminal.port());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(SARVO_ERR_NOT_UNICAST, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        EXPECT_NE(std::string::npos, Logs().find(std::string("refused: ") + c.why)) << c.why;
+        ASSERT_TRUE(Free());
+    }
+    EXPECT_EQ(0, terminal.connections());
+    // A unicast address is still reached.
+    Events::Get().Clear();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+// The fixture plays an impostor reached under the v4-mapped spelling of a pinned terminal's address: it is the
+// same address, so the same pin decides, and the impostor gets nothing.
+TEST_F(SarvoSession, AnotherSpellingOfAPinnedAddressMeetsItsPin) {
+    FakeTerminalHttpsConfig config;
+    FakeTerminalControl control;
+    FakeTerminalHttps terminal(*identity_, config);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Leave();
+    ASSERT_TRUE(Free());
+    const std::string pins = velkaro::testkit::readFile(dir_.file("pins"));
+    FakeTerminalHttps impostor(*other_, config);
+    for (const char* spelling : {"::ffff:127.0.0.1", "::FFFF:127.0.0.1", "0:0:0:0:0:ffff:7f00:1"}) {
+        SCOPED_TRACE(spelling);
+        Events::Get().Clear();
+        tagSARVO_S_CONNECTDEV_INFO info{};
+        std::snprintf(info.dev_addr, sizeof info.dev_addr, "%s", spelling);
+        info.ctrl_port = control.port();
+        info.data_port = static_cast<uint32_t>(impostor.port());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        EXPECT_TRUE(impostor.actions().empty()) << "not one request reached it";
+        ASSERT_TRUE(Free());
+    }
+    EXPECT_EQ(pins, velkaro::testkit::readFile(dir_.file("pins"))) << "no pin of another spelling was added";
+    // The genuine terminal under the mapped spelling is the pinned one.
+    Events::Get().Clear();
+    tagSARVO_S_CONNECTDEV_INFO info{};
+    std::snprintf(info.dev_addr, sizeof info.dev_addr, "::ffff:127.0.0.1");
+    info.ctrl_port = control.port();
+    info.data_port = static_cast<uint32_t>(terminal.port());
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_connect_dev(&info));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+// The pin store is a file of the user's, which anything may have taken the place of: a folder, a pipe nobody
+// writes, a link to a device that never ends, a file far larger than a pin file. Each is refused as a store that
+// does not parse (30) at once, nothing reaches the terminal, and the client goes on: a disconnect is answered and
+// the genuine terminal is reached once the store is a file again.
+TEST_F(SarvoSession, APinStoreThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string path = dir_.file("pins");
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a folder", [&] { return ::mkdir(path.c_str(), 0700) == 0; }},
+        {"a pipe", [&] { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"a link to /dev/zero", [&] { return ::symlink("/dev/zero", path.c_str()) == 0; }},
+        {"a file of 2 MiB", [&] { return velkaro::testkit::writeFile(path, std::string(2 << 20, 'a')); }},
+    };
+    FakeTerminalHttpsConfig config;
+    FakeTerminalControl control;
+    FakeTerminalHttps terminal(*identity_, config);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(path);
+        ASSERT_TRUE(c.make());
+        Events::Get().Clear();
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+        EXPECT_EQ(SARVO_ERR_PEER_CERT, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        EXPECT_TRUE(terminal.actions().empty());
+        Leave();
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        ASSERT_TRUE(Free());
+    }
+    EXPECT_NE(std::string::npos, Logs().find("is not a regular file"));
+    EXPECT_NE(std::string::npos, Logs().find("is larger than a pin file can be"));
+    std::filesystem::remove_all(path);
+    Events::Get().Clear();
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+}
+
+// A pin file written by another editor (CR LF line ends, a byte-order mark) holds the same pins: the genuine
+// terminal is reached, an impostor at its address is refused. A line that truly does not parse still refuses.
+TEST_F(SarvoSession, APinFileFromAnotherEditorHoldsTheSamePins) {
+    FakeTerminalHttpsConfig config;
+    FakeTerminalControl control;
+    FakeTerminalHttps terminal(*identity_, config);
+    FakeTerminalHttps impostor(*other_, config);
+    Connect(terminal, control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+    Leave();
+    ASSERT_TRUE(Free());
+    std::string line = velkaro::testkit::readFile(dir_.file("pins"));
+    ASSERT_FALSE(line.empty());
+    line.pop_back();  // its line feed
+    const std::string other = "10.9.8.7 " + std::string(64, 'e');
+    const struct {
+        const char* name;
+        std::string text;
+        bool parses;
+    } cases[] = {
+        {"CR LF", other + "\r\n" + line + "\r\n", true},
+        {"byte-order mark", "\xEF\xBB\xBF" + line + "\n", true},
+        {"both", "\xEF\xBB\xBF" + other + "\r\n" + line + "\r\n", true},
+        {"a lone CR inside a line", line.substr(0, 20) + "\r" + line.substr(20) + "\n", false},
+        {"a byte-order mark in the middle", other + "\n\xEF\xBB\xBF" + line + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(velkaro::testkit::writeFile(dir_.file("pins"), c.text));
+        for (FakeTerminalHttps* peer : {&terminal, &impostor}) {
+            Events::Get().Clear();
+            Connect(*peer, control.port());
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+            const bool genuine = peer == &terminal;
+            EXPECT_EQ(genuine && c.parses ? 0u : SARVO_ERR_PEER_CERT,
+                      Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1)
+                << (genuine ? "the terminal" : "the impostor");
+            Leave();
+            ASSERT_TRUE(Free());
+        }
+        EXPECT_TRUE(impostor.actions().empty());
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The share upload against the fake terminal's upload side: frames and sound on the kept-alive data connection,
 // the headers in their order, the frame numbers, one request in flight, drops and refusals that end the
 // connection, and the upgrade record read bounded.
-#include <dirent.h>
 #include <dlfcn.h>
 
 #include <atomic>
@@ -27,6 +26,7 @@
 namespace {
 
 using sarvotest::Events;
+using sarvotest::OpenDescriptors;
 using velkaro::testkit::eventually;
 using velkaro::testkit::FakeTerminalControl;
 using velkaro::testkit::FakeTerminalHttps;
@@ -50,14 +50,6 @@ int32_t Submit(const std::vector<uint8_t>& frame, uint32_t timeStamp) {
     return SubmitDataFun(frame.data(), static_cast<uint32_t>(frame.size()), &p, nullptr);
 }
 
-size_t OpenDescriptors() {
-    size_t n = 0;
-    DIR* d = opendir("/proc/self/fd");
-    while (readdir(d) != nullptr) ++n;
-    closedir(d);
-    return n;
-}
-
 // The names of the request's headers, in order.
 std::vector<std::string> HeaderNames(const HttpRequest& r) {
     std::vector<std::string> names;
@@ -65,31 +57,15 @@ std::vector<std::string> HeaderNames(const HttpRequest& r) {
     return names;
 }
 
-class ShareUpload : public sarvotest::ClientTest {
+class ShareUpload : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(2, 10240, 2, dir_.path().c_str()));
         SarvoSessionSetTimerPeriods(5000, 20);
         SarvoShareSetSendWaitMs(1000);
-        ClientTest::SetUp();
+        StartClient(2);
     }
     void TearDown() override {
-        ClientTest::TearDown();
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
+        StopClient();
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoShareSetSendWaitMs(1000);
     }
@@ -113,16 +89,9 @@ protected:
         config_.pendingPolls = 0;
         return config_;
     }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    TempDir dir_;
     FakeTerminalHttpsConfig config_;
     size_t connects_ = 0;
 };
-TempDir* ShareUpload::pkiDir_ = nullptr;
-TlsTestPki* ShareUpload::pki_ = nullptr;
-TlsIdentity* ShareUpload::identity_ = nullptr;
 
 TEST_F(ShareUpload, FramesGoOutInOrderWithTheirHeadersOnTheKeptAliveConnection) {
     FakeTerminalHttps terminal(*identity_, Config());
@@ -393,6 +362,9 @@ TEST_F(ShareUpload, UpgradeRecordIsCopiedBoundedAndTerminated) {
         std::vector<uint8_t> payload(c.len, 'A');
         payload[0] = 3;  // sys_type 3
         for (size_t i = 1; i < 4 && i < c.len; ++i) payload[i] = 0;
+        // The answer to this client's request.
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_get_upgrade_info(0));
+        ASSERT_TRUE(control.waitFor(30000, seen + 1));
         ASSERT_TRUE(control.sendData(31000, payload));
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_UPGRADE_INFO, ++seen));
         auto e = Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).back();
@@ -412,7 +384,7 @@ TEST_F(ShareUpload, UpgradeRecordIsCopiedBoundedAndTerminated) {
 TEST_F(ShareUpload, FiftyConnectUploadDisconnectCyclesKeepDescriptorsFlat) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
-    size_t before = 0;
+    int before = 0;
     for (int cycle = 0; cycle < 50; ++cycle) {
         SCOPED_TRACE(cycle);
         ConnectTo(terminal, control);
@@ -677,7 +649,7 @@ TEST_F(ShareUploadEncoder, HundredShareStartStopCyclesKeepMemoryAndDescriptorsFl
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;
     ConnectTo(terminal, control);
-    size_t before = 0;
+    int before = 0;
     for (int cycle = 0; cycle < 100; ++cycle) {
         SCOPED_TRACE(cycle);
         StartShare(control);
@@ -738,6 +710,95 @@ TEST_F(ShareUploadEncoder, AnOlderTerminalTakesTheStreamAfterItsCapabilityAnswer
     ASSERT_TRUE(terminal.waitUploads(3, 20000));
     auto uploads = terminal.uploads();
     EXPECT_EQ(config.sessionId, uploads[0].request.header("SessionID"));
+    Disconnect();
+}
+
+// The fixture plays a terminal that drives this computer whenever it likes: it claims a share of its own (21010,
+// 21006, with or without codec information first, and a sending token nobody asked for), refuses the user's share
+// and starts it anyway, and goes on after the user stopped, with and without answering the stop. Its input
+// records (36102) reach the host's receiver only in the share the user started, and none of its claims starts
+// the sending state, the encoder or an upload.
+TEST_F(ShareUploadEncoder, TheTerminalDrivesThisComputerOnlyInTheShareTheUserStarted) {
+    ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
+    sarvotest::InputRecords::Clear();
+    // The connect-but-not-send mode of a newer terminal: the encoder opens with the share request.
+    uint32_t notSend = 1;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONSEND_TYPE, &notSend));
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    uint32_t marker = 0;
+    // Input records tagged in their first byte, then a conference-state marker: once the marker's event came, all
+    // before it has been dealt with.
+    auto input = [&](uint8_t tag) {
+        ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, tag)));
+        ASSERT_TRUE(control.sendCmd(21014, 0, 1, ++marker));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
+    };
+    auto nothingStarted = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+        EXPECT_FALSE(SarvoCM_IsEncOpened()) << "no capture";
+        EXPECT_EQ(0u, terminal.uploadCount());
+    };
+    // 1. Claims of its own: a share answer, a start, codec information, a token.
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(1);
+    ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+    ASSERT_TRUE(control.sendCmd(31002, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(2);
+    nothingStarted("claims of its own");
+    EXPECT_EQ(0u, control.count(20005)) << "no share request went out for the terminal's codec information";
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).empty());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT).empty());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DATA_TOKEN_REQ_RESULT).empty());
+    // 2. The user's share, refused by the terminal (21010 with an error), then started by it all the same.
+    const size_t caps = control.count(20004);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+    ASSERT_TRUE(control.waitFor(20004, caps + 1));
+    ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+    ASSERT_TRUE(control.waitFor(20005));
+    ASSERT_TRUE(control.sendCmd(21010, 0, 1, 12));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_SEND_DATA_RESULT));
+    EXPECT_EQ(12u, Events::Get().Of(SARVO_E_C_EVT_SEND_DATA_RESULT)[0].param1);
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(3);
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).empty());
+    EXPECT_TRUE(eventually([] { return !SarvoCM_IsEncOpened(); })) << "the refused share's encoder closed";
+    // The host stops the share it was refused, as the service component does.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    // 3. The user's share, taken: input replayed.
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    input(4);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
+    // 4. The user stops; the terminal does not answer and goes on, then starts again on its own.
+    const size_t stops = control.count(20006);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006, stops + 1));
+    input(5);
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(6);
+    // 5. It answers the stop, then starts again on its own and sends a share answer of its own.
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT; }));
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(7);
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size()) << "the terminal started nothing";
+    EXPECT_TRUE(eventually([] { return !SarvoCM_IsEncOpened(); })) << "the stop closed the encoder";
+    // 6. The user shares again: taken again.
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    input(8);
+    auto taken = sarvotest::InputRecords::All();
+    ASSERT_EQ(2u, taken.size());
+    EXPECT_EQ(4, taken[0][0]);
+    EXPECT_EQ(8, taken[1][0]);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty()) << "nothing ended the connection";
     Disconnect();
 }
 

@@ -2,6 +2,7 @@
 // Shared by the client's tests: the message layer's loop run as a host library would run it, and an event
 // recorder behind the client's one callback.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -23,8 +24,10 @@
 #include "kelto_call_mediaservice.h"
 #include "kelto_msg.h"
 #include "sarvo_internal.h"
+#include "sarvo_trust.h"
 #include "testkit/tempdir.h"
 #include "testkit/timing.h"
+#include "testkit/tls_server.h"
 
 namespace sarvotest {
 
@@ -170,6 +173,63 @@ protected:
     uint32_t moduleType_ = 0;
 };
 
+// The descriptors the process holds open; -1 when they cannot be listed.
+inline int OpenDescriptors() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    int n = 0;
+    while (readdir(dir) != nullptr) ++n;
+    closedir(dir);
+    return n;
+}
+
+// Every log file of the client in dir, concatenated.
+std::string ClientLogs(const velkaro::testkit::TempDir& dir);
+
+// A running client against terminals that speak TLS with certificates of the suite's test PKI: the terminal's
+// identity (identity_) and an impostor's of the same names (other_), made once per suite. The pin file and the
+// client's logs go to the test's own folder (dir_). A fixture sets the waits it needs, then calls
+// StartClient(log level) from its SetUp and StopClient() from its TearDown.
+class TerminalClientTest : public ClientTest {
+protected:
+    static void SetUpTestSuite() {
+        pkiDir_ = new velkaro::testkit::TempDir;
+        pki_ = new velkaro::testkit::TlsTestPki(pkiDir_->path());
+        identity_ = new velkaro::testkit::TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
+        other_ = new velkaro::testkit::TlsIdentity(pki_->issue("impostor", {"localhost"}, {"127.0.0.1"}));
+    }
+    static void TearDownTestSuite() {
+        delete other_;
+        delete identity_;
+        delete pki_;
+        delete pkiDir_;
+        other_ = identity_ = nullptr;
+        pki_ = nullptr;
+        pkiDir_ = nullptr;
+    }
+    // Peers are trusted by their pins in the test's folder (no CA file, the check on), the client logs there at
+    // logLevel, then the client starts.
+    void StartClient(uint32_t logLevel) {
+        SarvoTrustSetCaFile(nullptr);
+        SarvoTrustSetCheckOff(false);
+        SarvoTrustSetPinFile(dir_.file("pins").c_str());
+        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(logLevel, 10240, 2, dir_.path().c_str()));
+        ClientTest::SetUp();
+    }
+    void StopClient() {
+        ClientTest::TearDown();
+        kelto_sarvo_client_log_stop();
+        SarvoTrustSetPinFile(nullptr);
+    }
+    std::string Logs() { return ClientLogs(dir_); }
+
+    inline static velkaro::testkit::TempDir* pkiDir_ = nullptr;
+    inline static velkaro::testkit::TlsTestPki* pki_ = nullptr;
+    inline static velkaro::testkit::TlsIdentity* identity_ = nullptr;
+    inline static velkaro::testkit::TlsIdentity* other_ = nullptr;
+    velkaro::testkit::TempDir dir_;
+};
+
 // Requests a connection to a terminal on loopback: its HTTPS data port and its control port.
 inline void ConnectTerminal(int dataPort, uint16_t ctrlPort) {
     tagSARVO_S_CONNECTDEV_INFO info{};
@@ -266,7 +326,6 @@ private:
     }
 };
 
-// Every log file of the client in dir, concatenated.
 inline std::string ClientLogs(const velkaro::testkit::TempDir& dir) {
     std::string all;
     for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log", "kelto_sarvoclient_http.log",

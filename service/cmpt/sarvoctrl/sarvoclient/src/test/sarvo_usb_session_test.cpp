@@ -3,7 +3,6 @@
 // (old, "2.0" and "3.0" terminals), heartbeats, sends while the receive thread polls, the terminal ending the
 // connection, disconnects repeated without leaking a descriptor, and the access server's look-up and detection.
 #include <arpa/inet.h>
-#include <dirent.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +29,7 @@
 namespace {
 
 using sarvotest::Events;
+using sarvotest::OpenDescriptors;
 using velkaro::testkit::FakeAccessServer;
 using velkaro::testkit::FakeDongleTunnel;
 using velkaro::testkit::FakeTerminalControl;
@@ -43,50 +43,25 @@ uint32_t Deliver(const uint8_t* msg, uint32_t len) {
     return kelto_sarvo_usb_send_to_kelto(reinterpret_cast<const tagSARVO_USB_MSG*>(msg), len);
 }
 
-int OpenDescriptors() {
-    int n = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    while (readdir(dir) != nullptr) ++n;
-    closedir(dir);
-    return n;
-}
-
-class SarvoUsbSession : public sarvotest::ClientTest {
+class SarvoUsbSession : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
         SarvoSessionSetTimerPeriods(5000, 100);
         // The host registers the dongle's writers before it starts the client.
         tagSARVO_S_USB_WRITE_CALLBACK writers{FakeDongleTunnel::HttpWriter, FakeDongleTunnel::SocketWriter};
         ASSERT_EQ(SARVO_OK, kelto_sarvo_client_register_usb_callback(&writers));
         moduleType_ = 2;
-        ClientTest::SetUp();
+        StartClient(3);
     }
     void TearDown() override {
         SarvoCtrlPostClose();
         velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
-        ClientTest::TearDown();
+        StopClient();
         tagSARVO_S_USB_WRITE_CALLBACK none{nullptr, nullptr};
         kelto_sarvo_client_register_usb_callback(&none);
         SetVelkaroModule(0);
         CHttpsClient::SetHttpClientModule(0);
         SarvoCtrlSetTimerPeriods(10000, 5000);
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoSessionSetAnswerWaitMs(5000);
     }
@@ -101,17 +76,9 @@ protected:
     static bool Free() {
         return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; });
     }
-    std::string Logs() { return sarvotest::ClientLogs(dir_); }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    TempDir dir_;
     // Destroyed after the client stopped (TearDown).
     FakeDongleTunnel dongle_{Deliver};
 };
-TempDir* SarvoUsbSession::pkiDir_ = nullptr;
-TlsTestPki* SarvoUsbSession::pki_ = nullptr;
-TlsIdentity* SarvoUsbSession::identity_ = nullptr;
 
 class SarvoUsbSessionNewer : public SarvoUsbSession, public ::testing::WithParamInterface<const char*> {};
 
@@ -251,9 +218,10 @@ TEST_F(SarvoUsbSession, SendsWhileTheReceiveThreadPollsAndTheTerminalEndingIt) {
     EXPECT_GE(dongle_.countWritten(FakeDongleTunnel::kTcp, 3), 1u) << "the dongle was asked for its error";
 }
 
-// Through the dongle the terminal's input follows the same rule: dropped while nothing is shared, taken once the
-// terminal shows this computer's screen.
-TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyWhileShared) {
+// Through the dongle the terminal's input goes through the same gate: dropped while nothing is shared and when the
+// terminal claims a share of its own (21010, 21006), taken once it shows the share this client asked for, and
+// dropped again once the user stopped it, before any answer.
+TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyInTheUsersShare) {
     ASSERT_EQ(SARVO_OK, kelto_register_hid_recv_func(sarvotest::InputRecords::Receive));
     sarvotest::InputRecords::Clear();
     FakeTerminalHttpsConfig config;
@@ -264,18 +232,34 @@ TEST_F(SarvoUsbSession, TerminalInputThroughTheDongleOnlyWhileShared) {
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
     Auth("1234");
     ASSERT_TRUE(control.waitFor(20003));
-    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 1)));
-    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 1));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 1));
-    EXPECT_TRUE(sarvotest::InputRecords::All().empty());
+    uint32_t marker = 0;
+    auto input = [&](uint8_t tag) {
+        ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, tag)));
+        ASSERT_TRUE(control.sendCmd(21014, 0, 1, ++marker));
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, marker));
+    };
+    input(1);
     ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
     ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
-    ASSERT_TRUE(control.sendData(36102, std::vector<uint8_t>(204, 2)));
-    ASSERT_TRUE(control.sendCmd(21014, 0, 1, 2));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    input(2);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).empty());
+    // The share request of this client went out (the share pipeline itself needs the media service, which this
+    // fixture does not start).
+    SarvoShareAskPreparing();
+    ASSERT_TRUE(SarvoShareAskRequest());
+    ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(3);
+    // The user stops: the terminal has not answered yet, and starts again on its own.
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006));
+    input(4);
+    ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+    input(5);
     auto taken = sarvotest::InputRecords::All();
     ASSERT_EQ(1u, taken.size());
-    EXPECT_EQ(2, taken[0][0]);
+    EXPECT_EQ(3, taken[0][0]);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
 }
 
 // A poll of the outcome gets no answer in time and is given up; the answer it had comes with the next poll's,

@@ -2,7 +2,6 @@
 // byte, the session in a cookie or in the body, the log-in and its faults, the keep-alive and its give-up, the
 // twelve operations, the waiting ones and their answers, reconnection, answers nobody waits for, and no secret in
 // the logs. The answer readers are also run on their own over tables of answers.
-#include <dirent.h>
 
 #include <cstring>
 #include <string>
@@ -20,6 +19,7 @@
 namespace {
 
 using sarvotest::Events;
+using sarvotest::OpenDescriptors;
 using velkaro::testkit::FakeMailbox;
 using velkaro::testkit::FakeTerminalWeb;
 using velkaro::testkit::FakeTerminalWebConfig;
@@ -43,42 +43,15 @@ int IndexOf(const std::vector<std::string>& names, const std::string& name) {
     return -1;
 }
 
-int OpenDescriptors() {
-    int n = 0;
-    if (DIR* d = opendir("/proc/self/fd")) {
-        while (readdir(d) != nullptr) ++n;
-        closedir(d);
-    }
-    return n;
-}
-
-class WebControl : public sarvotest::ClientTest {
+class WebControl : public sarvotest::TerminalClientTest {
 protected:
-    static void SetUpTestSuite() {
-        pkiDir_ = new TempDir;
-        pki_ = new TlsTestPki(pkiDir_->path());
-        identity_ = new TlsIdentity(pki_->issue("terminal", {"localhost"}, {"127.0.0.1"}));
-        other_ = new TlsIdentity(pki_->issue("impostor", {"localhost"}, {"127.0.0.1"}));
-    }
-    static void TearDownTestSuite() {
-        delete other_;
-        delete identity_;
-        delete pki_;
-        delete pkiDir_;
-    }
     void SetUp() override {
-        SarvoTrustSetCaFile(nullptr);
-        SarvoTrustSetCheckOff(false);
-        SarvoTrustSetPinFile(dir_.file("pins").c_str());
         WebCtrlSetWaits(5000, 1000, 5);
-        ASSERT_EQ(SARVO_OK, kelto_sarvo_client_log_start(3, 10240, 2, dir_.path().c_str()));
-        ClientTest::SetUp();
+        StartClient(3);
     }
     void TearDown() override {
         WebCtrlSetAnswerHook(nullptr);
-        ClientTest::TearDown();
-        kelto_sarvo_client_log_stop();
-        SarvoTrustSetPinFile(nullptr);
+        StopClient();
         WebCtrlSetWaits(5000, 1000, 100);
     }
     void SetTick(uint32_t ms) { ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_WEBCONTINUE_TIMER, &ms)); }
@@ -116,24 +89,7 @@ protected:
         auto events = Events::Get().Of(SARVO_E_C_EVT_WEB_CTRL_OPRRESULT);
         return events.size() > before ? events[before] : sarvotest::Event{0xDEAD, 0xDEAD, 0xDEAD, false, {}};
     }
-    std::string Logs() {
-        std::string all;
-        for (const char* name : {"kelto_sarvoclient.log", "kelto_sarvoclient_control.log",
-                                 "kelto_sarvoclient_http.log", "kelto_sarvoclient_api.log"}) {
-            all += velkaro::testkit::readFile(dir_.file(name));
-        }
-        return all;
-    }
-    static TempDir* pkiDir_;
-    static TlsTestPki* pki_;
-    static TlsIdentity* identity_;
-    static TlsIdentity* other_;
-    TempDir dir_;
 };
-TempDir* WebControl::pkiDir_ = nullptr;
-TlsTestPki* WebControl::pki_ = nullptr;
-TlsIdentity* WebControl::identity_ = nullptr;
-TlsIdentity* WebControl::other_ = nullptr;
 
 using WebControlChannel = WebControl;
 using WebControlOperation = WebControl;

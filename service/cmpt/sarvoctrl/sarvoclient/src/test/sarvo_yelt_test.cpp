@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "qen_netb_dns.h"
+#include "sarvo_session.h"
 #include "sarvo_test_support.h"
 #include "sarvo_trust.h"
 #include "sarvo_yelt.h"
@@ -74,8 +75,21 @@ TEST(SarvoYeltParse, ProjectionCodeAnswers) {
         {"locked", "resultCode=602070004&numRemainingAttempts=0&remainingLockTime=300", 0, "", "", 602070004, 0,
          300},
         {"empty", "", 0, "", "", 0, 0, 0},
-        {"address of 127", "IPAddress=" + std::string(127, '1') + "&resultCode=0", 0, nullptr, "", 0, 0, 0},
+        {"address of 127", "IPAddress=" + std::string(127, '1') + "&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0,
+         0, 0},
         {"address of 128", "IPAddress=" + std::string(128, '1') + "&resultCode=0", 1, "", "", 0, 0, 0},
+        // The server plays an attacker: only a unicast address of a terminal is taken.
+        {"IPv6", "IPAddress=2001:db8::9&tmpKey=c2VjcmV0LWtleQ==", 0, "2001:db8::9", "secret-key", 0, 0, 0},
+        {"loopback", "IPAddress=127.0.0.2&resultCode=0", 0, "127.0.0.2", "", 0, 0, 0},
+        {"a name", "IPAddress=evil.example&tmpKey=c2VjcmV0LWtleQ==", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"broadcast", "IPAddress=255.255.255.255&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"multicast", "IPAddress=239.182.130.78&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"IPv6 multicast", "IPAddress=ff02::1&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"mapped broadcast", "IPAddress=::ffff:255.255.255.255", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"unspecified", "IPAddress=0.0.0.0&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"reserved", "IPAddress=240.0.0.1&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"format text", "IPAddress=%s%n%x&resultCode=0", SARVO_ERR_NOT_UNICAST, "", "", 0, 0, 0},
+        {"empty address", "IPAddress=&resultCode=602070001", 0, "", "", 602070001, 0, 0},  // none named
         {"key text of 32", "tmpKey=" + std::string(32, 'A') + "&resultCode=0", 1, "", "", 0, 0, 0},
         {"key not Base64", "tmpKey=***&resultCode=5", 1, "", "", 0, 0, 0},
     };
@@ -326,6 +340,11 @@ TEST_F(LookupTest, OutcomesByStatusAndResultCode) {
         {"locked by result code", 200, "resultCode=602070004&remainingLockTime=60", 14},
         {"server error", 500, "", 500},
         {"over-long key refused", 200, "IPAddress=192.0.2.5&tmpKey=" + std::string(40, 'A'), 2},
+        // The server plays an attacker naming what is no terminal's address: refused, and said so.
+        {"a name", 200, "IPAddress=evil.example&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
+        {"broadcast", 200, "IPAddress=255.255.255.255&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
+        {"multicast", 200, "IPAddress=239.182.130.78&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
+        {"format text", 200, "IPAddress=%s%n%x&tmpKey=c2VjcmV0LWtleQ==&resultCode=0", SARVO_ERR_NOT_UNICAST},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +359,12 @@ TEST_F(LookupTest, OutcomesByStatusAndResultCode) {
             EXPECT_STREQ("secret-key", r.acTempKey);
             EXPECT_EQ(5u, r.uiRemainTimes);
         }
+        if (c.result == SARVO_ERR_NOT_UNICAST) {
+            EXPECT_STREQ("", r.acTermIpAddress) << "no address to connect to";
+            EXPECT_STREQ("", r.acTempKey);
+        }
     }
+    EXPECT_NE(std::string::npos, Logs().find("239.182.130.78\" of the access server refused: a multicast address"));
     auto requests = server_.requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ("GET", requests[0].method);

@@ -1,7 +1,7 @@
 /*
- * The records exchanged with the audio engine library (libkelto_call_audio): little-endian, 32-bit words at the
- * offsets given. Declared once here; the media service fills and reads them, the engine library reads and fills
- * them. Handles and pointers are pointer-sized, so the fields after them lie where the compiler puts them (use
+ * The records of the audio engine library (libkelto_call_audio): little-endian, 32-bit words at the offsets given.
+ * Declared once here, with the engine; the media service that loads it fills and reads them, the engine reads and
+ * fills them, and the call-video records reuse the SRTP and SECS layouts. Handles and pointers are pointer-sized, so the fields after them lie where the compiler puts them (use
  * offsetof, never a fixed offset, for anything after a pointer).
  */
 #ifndef KELTO_MMA_RECORDS_H

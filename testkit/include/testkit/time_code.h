@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ctime>
 
-namespace velkaro::demo {
+namespace velkaro::testkit {
 
 inline constexpr int kTimeCodeColumns = 32;
 inline constexpr int kTimeCodeRows = 2;
@@ -56,4 +56,4 @@ inline bool ReadTimeCode(const uint8_t* luma, int stride, int width, int height,
     return true;
 }
 
-}  // namespace velkaro::demo
+}  // namespace velkaro::testkit

@@ -5,21 +5,21 @@
 #include <cstdint>
 #include <vector>
 
-#include "time_code.h"
+#include "testkit/time_code.h"
 
 namespace {
 
-using velkaro::demo::ReadTimeCode;
-using velkaro::demo::TimeCodeCellOn;
-using velkaro::demo::TimeCodeEdge;
+using velkaro::testkit::ReadTimeCode;
+using velkaro::testkit::TimeCodeCellOn;
+using velkaro::testkit::TimeCodeEdge;
 
 // A width × height luma plane (stride = width) of mid grey with the code painted as the painter paints it at
 // paintedWidth, then sampled down to width (nearest pixel); noise adds ±amplitude in a fixed pattern.
 std::vector<uint8_t> Plane(uint32_t value, int paintedWidth, int width, int height, int amplitude = 0) {
     const int paintedHeight = paintedWidth * height / width;
     std::vector<uint8_t> painted(static_cast<size_t>(paintedWidth) * paintedHeight, 128);
-    for (int row = 0; row < velkaro::demo::kTimeCodeRows; ++row)
-        for (int column = 0; column < velkaro::demo::kTimeCodeColumns; ++column)
+    for (int row = 0; row < velkaro::testkit::kTimeCodeRows; ++row)
+        for (int column = 0; column < velkaro::testkit::kTimeCodeColumns; ++column)
             for (int y = TimeCodeEdge(row, paintedWidth); y < TimeCodeEdge(row + 1, paintedWidth); ++y)
                 for (int x = TimeCodeEdge(column, paintedWidth); x < TimeCodeEdge(column + 1, paintedWidth); ++x)
                     painted[static_cast<size_t>(y) * paintedWidth + x] = TimeCodeCellOn(value, column, row) ? 235 : 16;

@@ -1,0 +1,348 @@
+// The macOS-branch program taken by the keyboard, as a person types: Return confirms what has the focus, a
+// locked terminal, a projection code, keys typed where nothing takes them. Each step saves a picture.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "road_steps.h"
+#include "testkit/child.h"
+#include "testkit/fake_access_server.h"
+
+namespace {
+
+using namespace mac_road;
+
+// A typed address confirmed by Return, a wrong password by Return, then the right one: one connect each time,
+// the retry tip, the connected page, and the service free for the next connect after the disconnect.
+TEST(UserRoad, MacTypedAddressByKeys) {
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+
+    t.TypeIntoSearchField(OwnTerminal::kAddress);
+    t.road->Screenshot("keys-address");
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeIntoEntry("9999");
+    t.road->Screenshot("keys-wrong");
+    t.ReturnClosingEntry();
+    ASSERT_TRUE(t.WaitEntry("Wrong password. Attempts left: 2."));
+    t.road->Screenshot("keys-retry");
+    EXPECT_EQ(t.own->https->retries(), 2);
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    const auto connected = t.WaitConnected();
+    ASSERT_TRUE(connected);
+    EXPECT_EQ(TextOf(*connected, "connectTerminalIPLabel"), OwnTerminal::kAddress);
+    t.road->Screenshot("keys-connected");
+    // The first connect and the one after the wrong password; Return never started another.
+    EXPECT_EQ(t.own->SessionRequests(), 2);
+    EXPECT_EQ(t.ServiceLog().find("is not free"), std::string::npos);
+
+    t.Disconnect(*connected);
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.road->Screenshot("keys-again");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a wrong password is no error of the program";
+}
+
+// The lock after the last wrong password: the failure page says so, the attempt ends (no spinner), and a new
+// connect to the locked terminal ends on the lock again, the right password included.
+TEST(UserRoad, MacLockedTerminal) {
+    MacSteps t;
+    velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
+    config.retries = 3;
+    t.StartWithOwnTerminal(config);
+    if (::testing::Test::HasFatalFailure()) return;
+
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
+    for (const std::string& tip : {std::string("Wrong password. Attempts left: 2."), std::string("Wrong password. Attempts left: 1.")}) {
+        SCOPED_TRACE(tip);
+        t.TypeIntoEntry("9999");
+        t.ReturnClosingEntry();
+        ASSERT_TRUE(t.WaitEntry(tip));
+    }
+    t.road->Screenshot("lock-last-try");
+    t.TypeIntoEntry("9999");
+    t.ReturnClosingEntry();
+    const auto locked = t.WaitLocked();
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(t.own->https->retries(), 0);
+    t.road->Screenshot("lock-shown");
+
+    // A new connect to the terminal: asked for the password, which it refuses while locked.
+    t.road->Click(*locked->byName("reConnectButton"));
+    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    ASSERT_TRUE(t.WaitLocked());
+    t.road->Screenshot("lock-again");
+    EXPECT_EQ(t.ServiceLog().find("is not free"), std::string::npos);
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// A projection code the access server reports locked: the failure page tells for how long, Reconnect waits
+// for the lock to end. The code stands for 127.0.0.9, where nothing listens: everything stays on the loopback.
+TEST(UserRoad, MacLockedProjectionCode) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_NE(t.road->accessServer(), nullptr);
+    t.road->accessServer()->setLookupAnswer(423, "resultCode=602070004&numRemainingAttempts=0&remainingLockTime=125");
+    t.TypeIntoSearchField("CQAA-fD");
+    t.road->Key(keysym::Return);
+    const auto locked = t.road->WaitFor("the code's lock and its time", [](const UiSnapshot& s) {
+        const UiNode* reconnect = s.byName("reConnectButton");
+        return Shows(s, "connectFailureLabel", "Connection failed") &&
+               Shows(s, "errorcodeLabel", "Too many wrong projection codes. Try again in 3 min.") && reconnect &&
+               !reconnect->enabled() && !s.byName("onConnectView");
+    });
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(t.road->accessServer()->lookups(), 1);
+    t.road->Screenshot("code-locked");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// A projection code the access server answers with the terminal's address and a temporary key: the program
+// connects with the key, asks for no password, and shares.
+TEST(UserRoad, MacProjectionCodeWithoutPassword) {
+    MacSteps t;
+    velkaro::testkit::FakeTerminalHttpsConfig config = MacSteps::PasswordOf(kPassword);
+    config.tempKey = "Kz7-temporary";
+    t.StartWithOwnTerminal(config);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_NE(t.road->accessServer(), nullptr);
+    // "Kz7-temporary" in Base64.
+    t.road->accessServer()->setLookupAnswer(
+        200, std::string("IPAddress=") + OwnTerminal::kAddress + "&tmpKey=S3o3LXRlbXBvcmFyeQ==&resultCode=0&numRemainingAttempts=5");
+    t.TypeIntoSearchField("123 456 789");
+    t.road->Screenshot("code-typed");
+    t.road->Key(keysym::Return);
+    bool asked = false;
+    const auto connected = t.road->WaitFor("the connected page, no password asked", [&](const UiSnapshot& s) {
+        asked = asked || s.byName("messageLabel") || s.byName("connectYeltCodeTextView");
+        const UiNode* share = s.byName("shareButton");
+        return Shows(s, "connectTitleLabel", "Connected") && Shows(s, "connectTerminalIPLabel", OwnTerminal::kAddress) &&
+               share && share->enabled();
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_FALSE(asked) << "the entry showed on the way";
+    EXPECT_EQ(t.own->https->lastPassword(), "Kz7-temporary");
+    EXPECT_EQ(t.road->accessServer()->lookups(), 1);
+    t.road->Screenshot("code-connected");
+    ASSERT_TRUE(t.Share(*connected));
+    EXPECT_TRUE(t.own->https->waitUploads(1, velkaro::testkit::kRoadWaitMs)) << "the screen goes to the terminal";
+    t.road->Screenshot("code-sharing");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+    EXPECT_EQ(t.ServiceLog().find("Kz7-temporary"), std::string::npos) << "the key reached a log";
+    EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{});
+}
+
+// Keys typed on the failure page and on the connected page go nowhere: no hidden field takes them, no connect
+// starts, and nothing typed reaches a log.
+TEST(UserRoad, MacKeysOnPagesGoNowhere) {
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+
+    // The connected page.
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    auto connected = t.WaitConnected();
+    ASSERT_TRUE(connected);
+    t.road->Type("5678");
+    t.road->Key(keysym::Return);
+    t.road->Screenshot("keys-typed-connected");
+    t.Disconnect(*connected);
+    EXPECT_EQ(t.own->SessionRequests(), 1);
+
+    // The failure page: nothing answers on 127.0.0.9.
+    t.TypeIntoSearchField("127.0.0.9");
+    t.road->Key(keysym::Return);
+    const auto failed = t.road->WaitFor("the failure page", [](const UiSnapshot& s) {
+        return Shows(s, "connectFailureLabel", "Connection failed") && s.byName("returnButton");
+    });
+    ASSERT_TRUE(failed);
+    t.road->Type("99");
+    t.road->Key(keysym::Return);
+    t.road->Screenshot("keys-typed-failure");
+    // Back, once the keys are taken: the page is the same failure page, and no connect went out.
+    t.road->Click(*failed->byName("returnButton"));
+    ASSERT_TRUE(t.road->WaitFor("the search page", [](const UiSnapshot& s) {
+        return s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+    EXPECT_EQ(t.own->SessionRequests(), 1);
+    const std::string log = t.ServiceLog();
+    // The logs are there: the program's and the service's lines of the connects made.
+    EXPECT_NE(log.find("Connect Terminal By Manual"), std::string::npos);
+    EXPECT_NE(log.find("ConnectTerminal with ip -> 127.0.0.9"), std::string::npos);
+    for (const char* typed : {"5678", "127.0.0.999"}) {
+        SCOPED_TRACE(typed);
+        EXPECT_EQ(log.find(typed), std::string::npos);
+    }
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// A panel closed by its key leaves the keyboard with the main window: the shortcut that quits acts at once.
+TEST(UserRoad, MacShortcutAfterAPanel) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
+    if (::testing::Test::HasFatalFailure()) return;
+    struct Panel {
+        const char* entry;
+        const char* anchor;
+        uint32_t key;
+    } panels[] = {{"About", "versionNameLabel", keysym::Return}, {"Settings", "closeMatrix", keysym::Escape},
+                  {"Yelt server", "adrTextField", keysym::Escape}};
+    for (const Panel& p : panels) {
+        SCOPED_TRACE(p.entry);
+        ASSERT_TRUE(t.OpenMenuEntry(p.entry, [&](const UiSnapshot& s) {
+            const UiNode* n = s.byName(p.anchor);
+            const UiNode* w = n ? s.windowOf(*n) : nullptr;
+            return w && w->active();
+        }));
+        t.road->Key(p.key);
+        ASSERT_TRUE(t.road->WaitFor("the panel closed and the main window active", [&](const UiSnapshot& s) {
+            const UiNode* search = s.byName("researchButton");
+            const UiNode* w = search ? s.windowOf(*search) : nullptr;
+            return !s.byName(p.anchor) && w && w->active();
+        }));
+    }
+    t.road->Screenshot("shortcut-main-active");
+    t.road->Key('q', {keysym::Control_L});
+    t.ExpectCleanEnd();
+}
+
+// Collect logs: the program tells where the archive went, and the archive holds the program's log and the
+// service's.
+TEST(UserRoad, MacCollectLogs) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::string prefix = "The logs are saved in ";
+    const auto told = t.OpenMenuEntry("Collect logs", [&](const UiSnapshot& s) {
+        return Warning(s) && Warning(s)->text.rfind(prefix, 0) == 0;
+    });
+    ASSERT_TRUE(told);
+    t.road->Screenshot("logs-told");
+    const std::string archive = Warning(*told)->text.substr(prefix.size());
+    EXPECT_EQ(fs::path(archive).parent_path(), fs::path(t.road->supportDir()));
+    EXPECT_EQ(fs::path(archive).extension(), ".zip");
+    velkaro::testkit::Child list("/usr/bin/unzip", {"-Z1", archive}, {});
+    ASSERT_EQ(list.Wait(velkaro::testkit::kRoadWaitMs), 0) << list.output();
+    const std::string names = list.output();
+    EXPECT_NE(names.find("log/Velkaro-"), std::string::npos) << names;
+    EXPECT_NE(names.find("log/keltoLog/kelto_sarvoclient.log"), std::string::npos) << names;
+    EXPECT_NE(names.find("log/QorQX.log"), std::string::npos) << names;
+    // Closed by Return, the warning leaves the main window with the keyboard.
+    t.road->Move(*WarningOk(*told));
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the warning closed", [](const UiSnapshot& s) { return !Warning(s); }));
+    t.road->Key('q', {keysym::Control_L});
+    t.ExpectCleanEnd();
+}
+
+// The access-server setting: a test that fails stores nothing, and the window closed by Escape leaves the
+// stored server as it was; one that succeeds stores what was typed.
+TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
+    MacSteps t;
+    t.StartWith(velkaro::testkit::RoadSettings{});
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_NE(t.road->accessServer(), nullptr);
+    const std::string port = std::to_string(t.road->accessServer()->port());
+    auto open = [&] {
+        return t.OpenMenuEntry("Yelt server", [&](const UiSnapshot& s) {
+            const UiNode* field = s.byName("portTextField");
+            const UiNode* w = field ? s.windowOf(*field) : nullptr;
+            return field && w && w->active() && Shows(s, "adrTextField", "127.0.0.1");
+        });
+    };
+    auto opened = open();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(TextOf(*opened, "portTextField"), port);
+    t.road->Click(*opened->byName("portTextField"));
+    // Typed once the click has put the caret there (a window manager hands the click on a moment later).
+    ASSERT_TRUE(t.road->WaitFor("the port field taking the keys", [](const UiSnapshot& s) {
+        const UiNode* field = s.byName("portTextField");
+        return field && field->focused();
+    }));
+    t.road->Key('a', {keysym::Control_L});
+    t.road->Type("1");
+    ASSERT_TRUE(t.road->WaitFor("the new port typed", [](const UiSnapshot& s) { return Shows(s, "portTextField", "1"); }));
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the failed test's tip", [](const UiSnapshot& s) {
+        return Shows(s, "tipLable", "The server cannot be reached.");
+    }));
+    t.road->Screenshot("server-failed");
+    t.road->Key(keysym::Escape);
+    ASSERT_TRUE(t.road->WaitGoneName("portTextField"));
+    EXPECT_NE(velkaro::testkit::readFile(t.road->supportDir() + "/VKConfig.ini").find("yelt-port=" + port + "\n"),
+              std::string::npos);
+
+    // Opened again: the stored server, which answers; saved, it is stored and the window closes by itself.
+    opened = open();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(TextOf(*opened, "portTextField"), port);
+    t.road->Screenshot("server-kept");
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.road->WaitFor("the server answers", [](const UiSnapshot& s) {
+        return Shows(s, "tipLable", "The server answers.");
+    }));
+    ASSERT_TRUE(t.road->WaitGoneName("portTextField"));
+    EXPECT_EQ(t.road->accessServer()->lookups(), 1);
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+// The road the README gives for trying the program by hand, with its settings: the demonstration's terminal
+// and its access server on 127.0.0.2. The typed address asks for the password; a projection code connects
+// with the server's temporary key, without one.
+TEST(UserRoad, MacByHandRoad) {
+    MacSteps t;
+    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(
+        t.dir.path(), "127.0.0.2", std::vector<std::string>{},
+        std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(t.terminal->ok()) << t.terminal->child().output();
+    ASSERT_NE(t.terminal->access, 0);
+    velkaro::testkit::RoadOptions o;
+    o.program = "velkaro-mac";
+    o.settings = t.terminal->SettingsWithItsAccessServer();
+    o.accessServer = false;
+    t.road = std::make_unique<velkaro::testkit::UserRoad>(o);
+    ASSERT_TRUE(t.road->Start()) << t.road->error();
+
+    t.TypeIntoSearchField("127.0.0.2");
+    t.road->Key(keysym::Return);
+    ASSERT_TRUE(t.WaitEntry("Enter the terminal's password to connect."));
+    t.road->Screenshot("byhand-address");
+    // Escape closes the entry and ends the attempt.
+    t.road->KeyHeldUntil(keysym::Escape, "the entry closed by Escape", [](const UiSnapshot& s) { return !s.byName("messageLabel"); });
+    ASSERT_TRUE(t.road->WaitFor("the search page again", [](const UiSnapshot& s) {
+        return s.byName("researchButton") && !s.byName("connectTitleLabel");
+    }));
+
+    t.TypeIntoSearchField("123456");
+    t.road->Key(keysym::Return);
+    bool asked = false;
+    const auto connected = t.road->WaitFor("connected by the code, no password asked", [&](const UiSnapshot& s) {
+        asked = asked || s.byName("messageLabel") || s.byName("connectYeltCodeTextView");
+        return Shows(s, "connectTitleLabel", "Connected") && Shows(s, "connectTerminalIPLabel", "127.0.0.2");
+    });
+    ASSERT_TRUE(connected);
+    EXPECT_FALSE(asked) << "the entry showed on the way";
+    t.road->Screenshot("byhand-code");
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
+}  // namespace

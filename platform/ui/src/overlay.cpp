@@ -1,0 +1,196 @@
+// Windows that lie over the desktop for the user's eyes alone: kept above every other window on X11 (a window
+// the window manager does not stack has only its own restacking), and left out of the screen capture.
+#include "overlay.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "screen_capture/screen_capture.h"
+
+namespace ui::detail {
+
+namespace {
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Watches the root's children: when one is mapped or restacked, the windows kept above go back on top.
+class AboveKeeper : public QObject, public QAbstractNativeEventFilter {
+public:
+    static AboveKeeper* instance() {
+        static AboveKeeper* keeper = new AboveKeeper;
+        return keeper;
+    }
+
+    void Keep(QWidget* w, bool on) {
+        windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                      [&](const QPointer<QWidget>& p) { return p.isNull() || p == w; }),
+                       windows_.end());
+        if (on) {
+            windows_.push_back(w);
+            Watch();
+            Restack();
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (windows_.empty() || type != "xcb_generic_event_t") return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        xcb_window_t changed = XCB_NONE;
+        switch (e->response_type & 0x7f) {
+            case XCB_MAP_NOTIFY: {
+                const auto* m = reinterpret_cast<const xcb_map_notify_event_t*>(e);
+                if (m->event == root_) changed = m->window;
+                break;
+            }
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(e);
+                if (c->event == root_) changed = c->window;
+                break;
+            }
+            default: break;
+        }
+        if (changed == XCB_NONE || Ours(changed)) return false;
+        // One restack for a burst of changes.
+        if (!pending_) {
+            pending_ = true;
+            QTimer::singleShot(0, this, [this] { Restack(); });
+        }
+        return false;
+    }
+
+private:
+    bool Ours(xcb_window_t w) const {
+        return std::any_of(windows_.begin(), windows_.end(), [&](const QPointer<QWidget>& p) {
+            return !p.isNull() && static_cast<xcb_window_t>(p->internalWinId()) == w;
+        });
+    }
+
+    void Watch() {
+        if (watching_) return;
+        xcb_connection_t* c = Connection();
+        if (c == nullptr) return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        // Added to what the toolkit already selects on the root, never in its place.
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root_), nullptr);
+        const uint32_t mask = (a ? a->your_event_mask : 0) | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        std::free(a);
+        xcb_change_window_attributes(c, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+        QCoreApplication::instance()->installNativeEventFilter(this);
+        watching_ = true;
+    }
+
+    void Restack() {
+        pending_ = false;
+        xcb_connection_t* c = Connection();
+        if (c == nullptr) return;
+        // Two programs that each keep a window on top would raise theirs in turn for ever: a burst of restacks
+        // is given a pause.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - burstStart_ > std::chrono::seconds(1)) {
+            burstStart_ = now;
+            burst_ = 0;
+        }
+        if (++burst_ > 20) {
+            if (!pending_) {
+                pending_ = true;
+                QTimer::singleShot(1000, this, [this] { Restack(); });
+            }
+            return;
+        }
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        for (const QPointer<QWidget>& p : windows_) {
+            if (p.isNull() || !p->isVisible() || p->internalWinId() == 0) continue;
+            xcb_configure_window(c, static_cast<xcb_window_t>(p->internalWinId()), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+        xcb_flush(c);
+    }
+
+    std::vector<QPointer<QWidget>> windows_;
+    xcb_window_t root_ = XCB_NONE;
+    bool watching_ = false;
+    bool pending_ = false;
+    std::chrono::steady_clock::time_point burstStart_{};
+    int burst_ = 0;
+};
+
+// Follows one widget's native window for the capture's list: the toolkit makes a new one when the window's
+// flags change.
+class CaptureExclusion : public QObject {
+public:
+    explicit CaptureExclusion(QWidget* w) : QObject(w), widget_(w) {
+        w->installEventFilter(this);
+        Follow();
+    }
+    ~CaptureExclusion() override {
+        if (id_ != 0) sc_let_in(id_);
+    }
+
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) Follow();
+        return false;
+    }
+
+private:
+    void Follow() {
+        // Only an X11 window's id means something to the capture (an offscreen one is a number of Qt's).
+        const auto id = OnX11() ? static_cast<uint32_t>(widget_->internalWinId()) : 0u;
+        if (id == id_) return;
+        if (id_ != 0) sc_let_in(id_);
+        id_ = id;
+        if (id_ != 0) sc_keep_out(id_);
+    }
+
+    QWidget* widget_;
+    uint32_t id_ = 0;
+};
+
+constexpr const char* kExclusionName = "velkaro_capture_exclusion";
+
+}  // namespace
+
+void KeepAbove(QWidget* w, bool on) {
+    if (w == nullptr || !OnX11()) return;
+    AboveKeeper::instance()->Keep(w, on);
+}
+
+void FollowStacking(QWidget* w) {
+    if (w == nullptr) return;
+    const Qt::WindowFlags f = w->windowFlags();
+    KeepAbove(w, f.testFlag(Qt::X11BypassWindowManagerHint) && f.testFlag(Qt::WindowStaysOnTopHint));
+}
+
+void KeepOutOfCapture(QWidget* w, bool on) {
+    if (w == nullptr) return;
+    auto* existing = w->findChild<CaptureExclusion*>(kExclusionName, Qt::FindDirectChildrenOnly);
+    if (!on) {
+        delete existing;
+        return;
+    }
+    if (existing != nullptr) return;
+    auto* exclusion = new CaptureExclusion(w);
+    exclusion->setObjectName(kExclusionName);
+}
+
+bool KeptOutOfCapture(QWidget* w) {
+    return w != nullptr && w->findChild<CaptureExclusion*>(kExclusionName, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+}  // namespace ui::detail

@@ -1,0 +1,19 @@
+#pragma once
+// Shared inside the UI layer by the Win32 and the AppKit sides: what a window that marks the screen for the user
+// alone needs beyond its flags (overlay.cpp). GUI thread only.
+class QWidget;
+
+namespace ui::detail {
+
+// Keeps a top-level window that no window manager stacks (override-redirect) above every other window: on X11 it
+// goes back on top whenever another window of the display is mapped or restacked. Nothing elsewhere.
+void KeepAbove(QWidget* w, bool on);
+// KeepAbove for a window that no window manager stacks and that asks to stay on top (its Qt flags say both);
+// off for any other. After each change of its flags.
+void FollowStacking(QWidget* w);
+// Leaves the window out of the screen capture's pictures (sc_keep_out), following its native window; undone
+// with the widget.
+void KeepOutOfCapture(QWidget* w, bool on);
+bool KeptOutOfCapture(QWidget* w);
+
+}  // namespace ui::detail
