@@ -4,11 +4,11 @@
 // after and the last it prints resident memory, open descriptors, threads, the log folder's size, the time per
 // cycle and the failures by kind, and at the end whether the goals were met:
 //   the heap in use grows by less than 5 % from after the warm-up to the end (medians of the readings after each
-//   cycle, see soak_checks.h; a run too short compares nothing); descriptors and threads are at the last cycle what they were at
-//   cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the logs is
-//   one); descriptor 0 of the host stays its own (through a start and end of the projection client with no search
-//   first, and a control socket that once lands on it); after the end no log file, socket or thread of the client
-//   is left but the message layer's loop.
+//   cycle, see soak_checks.h; a run too short compares nothing); descriptors and threads are at the last cycle what
+//   they were at cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the
+//   logs is one); descriptor 0 of the host stays its own (through a start and end of the projection client with no
+//   search first, and a control socket that once lands on it); after the end no log file, socket or thread of the
+//   client is left but the message layer's loop.
 // With --restarts each cycle loses the terminal (SIGKILL) at the next of its kill points, in every step and before
 // and after the terminal's answers (kKillPoints): the client must report the loss within 4 s of it, and once the
 // terminal is back on the same ports connect, share and disconnect again with nothing left over.

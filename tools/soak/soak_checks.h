@@ -93,7 +93,9 @@ public:
             Place& place = read_[{st.st_dev, st.st_ino}];
             place.look = look_;
             std::ifstream in(it->path(), std::ios::binary);
-            if (place.offset != 0 && !StillThere(in, place, static_cast<uintmax_t>(st.st_size))) place = Place{look_, 0, {}};
+            if (place.offset != 0 && !StillThere(in, place, static_cast<uintmax_t>(st.st_size))) {
+                place = Place{look_, 0, {}};
+            }
             in.clear();
             in.seekg(static_cast<std::streamoff>(place.offset));
             for (std::string line; std::getline(in, line);) {
