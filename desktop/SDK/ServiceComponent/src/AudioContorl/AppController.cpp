@@ -91,14 +91,8 @@ AppController* AppController::getAudioInstance() {
 void AppController::endAudioInstance() {
     AppController* controller = g_controller.load();
     if (controller == nullptr) return;
-    // The default-output watch calls in from the sound server's thread: it goes first.
-    controller->runOnControllerThread([controller] {
-        if (controller->mWatch != nullptr) {
-            ss_watch_default_output(controller->mWatch, nullptr, nullptr);
-            ss_close(controller->mWatch);
-            controller->mWatch = nullptr;
-        }
-    });
+    // The default-output watch calls in from the sound server's thread: it goes first, then the loopback's streams.
+    controller->applicationWillTerminate();
     {
         std::lock_guard<std::mutex> lock(controller->mMutex);
         if (!controller->mRunning) return;
@@ -106,6 +100,8 @@ void AppController::endAudioInstance() {
     }
     controller->mWake.notify_one();
     controller->mThread.join();
+    // With no stream left on it, the shared connection to the sound server and its thread end too.
+    ResetSharedSoundContext();
 }
 
 AppController::AppController() {
