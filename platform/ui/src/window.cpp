@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -241,6 +242,9 @@ void EndApplication() {
     QThreadPool::globalInstance()->waitForDone();
     // What closed windows left to be deleted goes now: nothing runs the loop again.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A tray icon owned by the application goes before it: the application's end deletes the icon's own window
+    // first, and the icon would then delete it again.
+    for (QSystemTrayIcon* icon : app->findChildren<QSystemTrayIcon*>(Qt::FindDirectChildrenOnly)) delete icon;
     delete app;
 }
 
