@@ -104,9 +104,13 @@ private:
 
 bool alive(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
 
-std::optional<TopWindow> find(XDesktop& x, xcb_window_t id) {
+// framed: also wait until the window manager has put it in a frame of its own (a loaded manager takes its time).
+std::optional<TopWindow> find(XDesktop& x, xcb_window_t id, bool framed = false) {
     std::optional<TopWindow> out;
-    eventually([&] { return (out = x.Window(id)).has_value() && out->viewable; }, 20000);
+    eventually([&] {
+        return (out = x.Window(id)).has_value() && out->viewable &&
+               (!framed || (out->managed && out->frame != out->id && out->decorated()));
+    }, 20000);
     return out;
 }
 
@@ -174,7 +178,7 @@ TEST(RoadDesktop, TopWindowsTellWhatTheServerAndTheWindowManagerKnow) {
         c.Sync();
 
         XDesktop seen(x.display());
-        const auto m = find(seen, main), p = find(seen, panel), b = find(seen, band);
+        const auto m = find(seen, main, withWm), p = find(seen, panel, withWm), b = find(seen, band);
         ASSERT_TRUE(m && p && b);
         EXPECT_EQ(m->pid, getpid());
         EXPECT_EQ(m->wmName, "main-latin1");
@@ -244,7 +248,7 @@ TEST(RoadDesktop, TheActiveWindowAndTheUsersClose) {
         c.Map(b);
         c.Sync();
         XDesktop seen(x.display());
-        const auto wa = find(seen, a), wb = find(seen, b);
+        const auto wa = find(seen, a, withWm), wb = find(seen, b, withWm);
         ASSERT_TRUE(wa && wb);
         XInput input(x.display());
         input.SetFocusOnPress(!withWm);

@@ -18,6 +18,7 @@
 #include "testkit/program.h"
 #include "testkit/tempdir.h"
 #include "testkit/user_road.h"
+#include "x_connect.h"
 
 namespace velkaro::testkit {
 
@@ -150,9 +151,8 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
         "WAYLAND_DISPLAY",
         "LD_PRELOAD",
     };
-    xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(conn) != 0) {
-        xcb_disconnect(conn);
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) {
         error_ = "cannot connect to " + display;
         return;
     }
@@ -290,12 +290,8 @@ std::string TopWindow::describe() const {
 // ---- XDesktop
 
 XDesktop::XDesktop(const std::string& display) {
-    if (display.empty()) return;
-    xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(conn) != 0) {
-        xcb_disconnect(conn);
-        return;
-    }
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) return;
     conn_ = conn;
     root_ = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
 }
@@ -515,12 +511,8 @@ std::optional<ScreenRect> XDesktop::TrayIcon(pid_t pid) {
 // ---- RecordingWindow
 
 RecordingWindow::RecordingWindow(const std::string& display, const ScreenRect& place, uint32_t rgb, const std::string& title) {
-    if (display.empty()) return;
-    xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(conn) != 0) {
-        xcb_disconnect(conn);
-        return;
-    }
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) return;
     conn_ = conn;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
     root_ = screen->root;

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "testkit/user_road.h"
+#include "x_connect.h"
 
 namespace velkaro::testkit {
 
@@ -30,12 +31,8 @@ double ScreenImage::DominantShare() const {
 
 ScreenImage GrabScreen(const std::string& display) {
     ScreenImage out;
-    if (display.empty()) return out;
-    xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(conn) != 0) {
-        xcb_disconnect(conn);
-        return out;
-    }
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) return out;
     const xcb_setup_t* setup = xcb_get_setup(conn);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
     // Only 24-bit colour in 32-bit pixels (what the tests' Xvfb gives) is read.

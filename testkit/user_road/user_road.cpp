@@ -610,8 +610,12 @@ bool UserRoad::ClickTrayIcon(int button, int ms) {
 }
 
 std::string UserRoad::screenshotDir() const {
-    // A road on a desktop keeps its pictures apart from the same road's without one (they may run at once).
-    return buildDir() + "/screenshots/road-" + ShortName() + (options_.desktop ? "-desktop" : "");
+    // A road on a desktop keeps its pictures apart from the same road's without one (they may run at once), and
+    // each test its own from every other test's of the program, which CTest runs side by side.
+    std::string dir = buildDir() + "/screenshots/road-" + ShortName() + (options_.desktop ? "-desktop" : "");
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test != nullptr) dir += std::string("/") + test->test_suite_name() + "." + test->name();
+    return dir;
 }
 
 bool LooksBlank(const ScreenImage& image) { return image.DominantShare() >= 0.998; }

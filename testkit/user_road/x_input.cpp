@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testkit/user_road.h"
+#include "x_connect.h"
 
 namespace velkaro::testkit {
 
@@ -43,13 +44,8 @@ std::vector<uint32_t> codePoints(const std::string& s) {
 }  // namespace
 
 XInput::XInput(const std::string& display) {
-    // Never the desktop the test runs in (an empty name would be $DISPLAY's).
-    if (display.empty()) return;
-    xcb_connection_t* conn = xcb_connect(display.c_str(), nullptr);
-    if (xcb_connection_has_error(conn) != 0) {
-        xcb_disconnect(conn);
-        return;
-    }
+    xcb_connection_t* conn = ConnectToDisplay(display);
+    if (conn == nullptr) return;
     xcb_test_get_version_reply_t* v = xcb_test_get_version_reply(conn, xcb_test_get_version(conn, 2, 2), nullptr);
     if (!v) {
         xcb_disconnect(conn);

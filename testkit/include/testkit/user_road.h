@@ -463,10 +463,10 @@ public:
     std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
 
-    // Saves the whole screen as <build>/screenshots/road-<short name>/NN-<step>.png (road-<short name>-desktop for
-    // a road on a desktop; NN counts this road's
-    // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
-    // after ms. The picture, for pixel checks.
+    // Saves the whole screen as <build>/screenshots/road-<short name>/<Suite.Test>/NN-<step>.png
+    // (road-<short name>-desktop for a road on a desktop; NN counts this road's pictures from 01) once it is
+    // painted, and fails the test when the picture is still blank or one-coloured after ms. The picture, for pixel
+    // checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
     std::string screenshotDir() const;
 

@@ -3,7 +3,9 @@
 // dragged, the window manager's close takes the program's own road, and the tray brings the window back and
 // quits. These roads need the desktop: they run in the roads' desktop variant.
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,7 +118,19 @@ TEST_F(UserRoadDesktop, MacTheMainWindowOpensOnTheScreenAndMovesWhenDragged) {
     // The title bar, between the window's left edge and the middle.
     const int grabX = main.frameGeometry.x + main.frameGeometry.w / 3;
     const int grabY = main.frameGeometry.y + main.extents[2] / 2;
-    t.road->Drag(grabX, grabY, 150, 60);
+    // A window manager on a loaded machine may take the start of a drag for a click and leave the window where
+    // it was; a hand drags again, and so does the road, while the window has not moved at all.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        t.road->Drag(grabX, grabY, 150, 60);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool stirred = false;
+        while (!stirred && std::chrono::steady_clock::now() < until) {
+            const auto now = Titled(t.road->ProgramWindows(), "velkaro-mac");
+            stirred = now && (now->geometry.x != main.geometry.x || now->geometry.y != main.geometry.y);
+            if (!stirred) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (stirred) break;
+    }
     const auto moved = t.road->WaitWindows("the window moved by the drag", [&](const std::vector<TopWindow>& w) {
         const auto now = Titled(w, "velkaro-mac");
         return now && now->geometry.x == main.geometry.x + 150 && now->geometry.y == main.geometry.y + 60;
