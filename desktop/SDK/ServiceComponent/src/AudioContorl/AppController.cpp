@@ -100,7 +100,9 @@ void AppController::endAudioInstance() {
     }
     controller->mWake.notify_one();
     controller->mThread.join();
-    // With no stream left on it, the shared connection to the sound server and its thread end too.
+    // The loopback's engine goes, and with its buffer the sender thread; then, with no stream left on it, the
+    // shared connection to the sound server and its thread.
+    delete gThruEngine2.exchange(nullptr);
     ResetSharedSoundContext();
 }
 
