@@ -408,8 +408,8 @@ public:
           sound_(sound) {}
 
     std::map<std::string, int> failures;
-    // Run just before and once the authentication went through.
-    std::function<void()> beforeAuthentication;
+    // Run just before the connect, and once the authentication went through.
+    std::function<void()> beforeConnect;
     std::function<void()> afterAuthentication;
 
     void Fail(int cycle, const std::string& kind, const std::string& detail = "") {
@@ -549,6 +549,7 @@ private:
         // Each outcome counts from its request on: a result of the road before (a request the loss ended) may
         // still come in.
         r_.connect = Outcome{};
+        if (beforeConnect) beforeConnect();
         if (!manager_.ConnectTerminal(r_.terminal)) {
             Fail(cycle, "connect: refused by the client");
             return false;
@@ -560,7 +561,6 @@ private:
 
         ++r_.verifyRequests;
         r_.verify = Outcome{};
-        if (beforeAuthentication) beforeAuthentication();
         if (!manager_.VerifyConnection(kPassword)) {
             Fail(cycle, "authenticate: refused by the client");
             return false;
@@ -922,22 +922,25 @@ int main(int argc, char** argv) {
         int sinceCycles = 0;
         velkaro::soak::LogErrors logErrors;
         logErrors.New(logs);  // the start's lines are the start's
+        // Descriptor 0 is free while the client connects and authenticates (the connect makes the control socket),
+        // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the connection like any other, and whatever else of
+        // the client takes 0 meanwhile too. The client's short-lived sockets (look-ups, the discovery) may take it
+        // first, so it takes a few tries; none in ten is a failure.
+        constexpr int kInputTries = 10;
+        bool inputLanded = false;
+        int inputTries = 0;
         for (int cycle = 1; cycle <= cycles; ++cycle) {
-            // Once, descriptor 0 is free while the client authenticates: its control socket takes it, and must be
-            // closed with the connection like any other.
-            const bool freeInput = cycle == 2;
+            const bool freeInput = cycle >= 2 && !inputLanded && inputTries < kInputTries;
             const auto start = Clock::now();
             if (freeInput) {
-                // Freed just before the authentication, whose control socket is the first descriptor it opens.
-                soak.beforeAuthentication = [] { close(0); };
+                ++inputTries;
+                soak.beforeConnect = [] { close(0); };
                 soak.afterAuthentication = [&] {
-                    if (PeerPort(0) != terminal.port(2)) {
-                        soak.Fail(cycle, "descriptor 0 is not the control socket", Descriptors()[0]);
-                    }
+                    if (PeerPort(0) == terminal.port(2)) inputLanded = true;
                 };
             }
             soak.Road(cycle);
-            soak.beforeAuthentication = nullptr;
+            soak.beforeConnect = nullptr;
             soak.afterAuthentication = nullptr;
             const Reading after = Read(logs);
             heap.push_back(static_cast<double>(after.heapBytes));
@@ -962,11 +965,15 @@ int main(int argc, char** argv) {
             Reading now = Read(logs);
             if (readings.count(10) != 0 && cycle > 10) now = Settle(logs, readings[10], 10000);
             readings[cycle] = now;
-            if (!held.Same() && cycle != 2) soak.Fail(cycle, "descriptor 0 is not the host's");
+            if (!held.Same() && !freeInput) soak.Fail(cycle, "descriptor 0 is not the host's");
             for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycle, "log over its limit", over);
             PrintReading(cycle, now, ms, sinceMs / sinceCycles, soak.failures);
             sinceMs = 0;
             sinceCycles = 0;
+        }
+        if (cycles >= 2 && !inputLanded) {
+            soak.Fail(cycles, "descriptor 0 is not the control socket",
+                      "in none of " + std::to_string(inputTries) + " authentications with it free");
         }
         std::printf("mean cycle: %lld ms\n", totalMs / cycles);
         CheckMemory(heap, rss, &missed);
