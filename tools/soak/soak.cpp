@@ -923,9 +923,9 @@ int main(int argc, char** argv) {
         velkaro::soak::LogErrors logErrors;
         logErrors.New(logs);  // the start's lines are the start's
         // Descriptor 0 is free while the client connects and authenticates (the connect makes the control socket),
-        // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the connection like any other, and whatever else of
-        // the client takes 0 meanwhile too. The client's short-lived sockets (look-ups, the discovery) may take it
-        // first, so it takes a few tries; none in ten is a failure.
+        // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the
+        // connection like any other, and whatever else of the client takes 0 meanwhile too. The client's short-lived
+        // sockets (look-ups, the discovery) may take it first, so it takes a few tries; none in ten is a failure.
         constexpr int kInputTries = 10;
         bool inputLanded = false;
         int inputTries = 0;
