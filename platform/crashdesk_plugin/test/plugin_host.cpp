@@ -61,15 +61,8 @@ ICrashdeskPlugin* openPlugin(const std::string& folder, void** library) {
     return entry ? entry() : nullptr;
 }
 
-// One load of the plug-in: started until the reporter is connected, stopped and unloaded. The exit code.
-int loadOnce(const std::string& folder) {
-    stack_t before{};
-    ::sigaltstack(nullptr, &before);
-    void* library = nullptr;
-    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
-    if (!plugin) return 3;
-    plugin->SetAppInfo(L"host", L"tester");
-    if (!plugin->Start()) return 4;
+// Runs the loop until the started plug-in's reporter is connected: 0, or 4 when it is not after a minute.
+int runUntilConnected(ICrashdeskPlugin* plugin) {
     const auto started = std::chrono::steady_clock::now();
     int code = 0;
     QTimer timer;
@@ -80,6 +73,19 @@ int loadOnce(const std::string& folder) {
     });
     timer.start(20);
     QCoreApplication::exec();
+    return code;
+}
+
+// One load of the plug-in: started until the reporter is connected, stopped and unloaded. The exit code.
+int loadOnce(const std::string& folder) {
+    stack_t before{};
+    ::sigaltstack(nullptr, &before);
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
+    if (!plugin) return 3;
+    plugin->SetAppInfo(L"host", L"tester");
+    if (!plugin->Start()) return 4;
+    int code = runUntilConnected(plugin);
     plugin->Stop();
     ::dlclose(library);
     // The signal stack the plug-in took is given back: none may lie in the unloaded library.
@@ -93,8 +99,8 @@ int loadOnce(const std::string& folder) {
 int threadCount() {
     int n = 0;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
+    const std::filesystem::directory_iterator end;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != end; it.increment(ec)) {
         ++n;
     }
     return n;
@@ -112,16 +118,7 @@ int unloadRunning(const std::string& folder) {
     if (!plugin) return 3;
     plugin->SetAppInfo(L"host", L"tester");
     if (!plugin->Start()) return 4;
-    const auto started = std::chrono::steady_clock::now();
-    int code = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) code = 4;
-        if (code == 0 && !plugin->IsConnected()) return;
-        QCoreApplication::exit(0);
-    });
-    timer.start(20);
-    QCoreApplication::exec();
+    int code = runUntilConnected(plugin);
     ::dlclose(library);
     if (code == 0 && threadCount() != before) code = 7;
     return code;
