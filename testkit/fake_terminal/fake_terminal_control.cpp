@@ -82,7 +82,7 @@ void FakeTerminalControl::setCipher(const std::string& key, const std::string& i
 }
 
 void FakeTerminalControl::run() {
-    while (!stop_) {
+    while (!stop_ && !dead_) {
         int c = conn_.load();
         pollfd fds[2] = {{listen_, POLLIN, 0}, {c, POLLIN, 0}};
         int n = poll(fds, c >= 0 ? 2 : 1, 20);
@@ -185,6 +185,13 @@ void FakeTerminalControl::readFrames(const std::vector<uint8_t>& plain, bool enc
         f.serial = serial;
         f.connection = connections_.load();
         off += 12 + n;
+        std::function<void(const CtrlClientFrame&)> hook;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            hook = onFrame_;
+        }
+        if (hook) hook(f);
+        if (dead_) return;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             frames_.push_back(f);
@@ -268,7 +275,7 @@ std::vector<uint8_t> FakeTerminalControl::wrap(const std::vector<uint8_t>& plain
 bool FakeTerminalControl::sendRaw(const std::vector<uint8_t>& bytes) {
     std::lock_guard<std::mutex> lock(sendMutex_);
     int c = conn_.load();
-    if (c < 0) return false;
+    if (c < 0 || dead_) return false;
     size_t off = 0;
     while (off < bytes.size()) {
         ssize_t n = send(c, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
@@ -289,6 +296,20 @@ bool FakeTerminalControl::sendData(uint16_t id, const std::vector<uint8_t>& data
 void FakeTerminalControl::onClientGone(std::function<void()> callback) {
     std::lock_guard<std::mutex> lock(mutex_);
     onGone_ = std::move(callback);
+}
+
+void FakeTerminalControl::onFrame(std::function<void(const CtrlClientFrame&)> callback) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onFrame_ = std::move(callback);
+}
+
+void FakeTerminalControl::die() {
+    if (dead_.exchange(true)) return;
+    // No listener: a connect is refused, as at a port nothing listens on.
+    if (listen_ >= 0) shutdown(listen_, SHUT_RDWR);
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    int c = conn_.load();
+    if (c >= 0) shutdown(c, SHUT_RDWR);
 }
 
 void FakeTerminalControl::ClientGone() {

@@ -30,6 +30,8 @@ FakeTerminalHttps::FakeTerminalHttps(const TlsIdentity& identity, FakeTerminalHt
 
 FakeTerminalHttps::~FakeTerminalHttps() {
     stopping_ = true;
+    // The connections ask the server whether it is dead until they are joined.
+    server_->stop();
     server_.reset();
 }
 
@@ -62,6 +64,24 @@ int FakeTerminalHttps::retries() const {
 void FakeTerminalHttps::onCertificate(std::function<void(bool)> callback) {
     std::lock_guard<std::mutex> lock(mutex_);
     onCertificate_ = std::move(callback);
+}
+
+void FakeTerminalHttps::onExchange(std::function<void(const std::string&, bool)> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onExchange_ = std::move(hook);
+}
+
+void FakeTerminalHttps::die() { server_->die(); }
+
+// Tells the hook of one step of an exchange; false when the terminal is gone after it.
+bool FakeTerminalHttps::Exchange(const std::string& action, bool answered) {
+    std::function<void(const std::string&, bool)> hook;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        hook = onExchange_;
+    }
+    if (hook) hook(action, answered);
+    return !server_->dead();
 }
 
 void FakeTerminalHttps::endLogin() {
@@ -213,7 +233,9 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
     for (;;) {
         while (stalled_.load() && !stopping_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (!connection.readRequest(&request, config_.idleCloseMs)) return;
-        if (config_.dieOnCertificate && Action(request.target) == "WEB_RequestCertificate") {
+        const std::string action = Action(request.target);
+        if (!Exchange(action, false)) return;
+        if (config_.dieOnCertificate && action == "WEB_RequestCertificate") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 actions_.push_back("WEB_RequestCertificate");
@@ -221,7 +243,7 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
             connection.close();
             return;
         }
-        if (Action(request.target) == "WEB_RequestSubmitSarvoAux") {
+        if (action == "WEB_RequestSubmitSarvoAux") {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -237,15 +259,17 @@ void FakeTerminalHttps::Serve(HttpConnection& connection) {
                 connection.close();
                 return;
             }
-            if (answerUploads_.load() && !connection.send(Response("{\"success\":1,\"data\":0,\"code\":0}"))) {
-                return;
+            if (answerUploads_.load()) {
+                if (!connection.send(Response("{\"success\":1,\"data\":0,\"code\":0}"))) return;
+                if (!Exchange(action, true)) return;
             }
             continue;
         }
-        const bool session = Action(request.target) == "WEB_RequestSessionID";
+        const bool session = action == "WEB_RequestSessionID";
         if (!connection.send(Response(Answer(request), session ? config_.sessionStatusLine : "HTTP/1.1 200 OK"))) {
             return;
         }
+        if (!Exchange(action, true)) return;
     }
 }
 

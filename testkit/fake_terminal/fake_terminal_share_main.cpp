@@ -2,45 +2,52 @@
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
-//                       [--stop-answer now|never|late]
-// It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
-// at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
-// grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
-// first pictures as PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the
-// work folder by an earlier run is served again, as a terminal keeps its own across restarts; --ports listens on
-// the discovery, HTTPS and control ports given (a restarted terminal is found where it was). Beside it, on the same
-// address, an access server answers every projection code with this terminal and a temporary key it takes as the
-// password. The password is VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn
-// key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
-// --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
-// below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
-// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder,
-// the bytes of the upload it came in and the upload's key on the share's timeline (share_timeline.h), whose
-// "received" and "decoding" steps the terminal notes when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
-// decoder that falls behind the share would (a test's seam). A login ends with the client's disconnect or the end of its control
-// channel. --drive plays a terminal that drives the client's computer whenever it likes: at each login it claims a
-// share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click there; in
-// the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it,
-// it starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a
-// conference state (21014: busy after the unasked ones, idle in the share) that the client shows, and a line
-// "drove: <when>". --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download
-// address. --sound takes the sound beside the picture, as every newer terminal (one whose session answer carries
-// a version) does: the client then captures the computer's sound from its first picture on; each sound upload is
-// checked (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone
-// measured. Each decoded picture is looked at for the painter's mark and each played packet listened to for its
-// click (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share.
-// --stop-answer plays a terminal that keeps its control channel open but swallows every stop request (20006):
-// "never" answers none ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's
-// next share and sends it then, followed by a busy conference state ("late stop answer sent"); "now", the default,
-// answers at once.
-// Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D
-// pictures decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and
-// "; in step: " with the offsets of the clicks from the marks when there were marks) at each stop of a share,
-// "client quit" when the client says it leaves (its disconnect), with --sound "sound heard: " and the share's
-// sound once it has held a tone for a second, and when interrupted a summary: "uploads: ..." and, with --sound,
-// "sound: " with all the sound received and its file.
+//                       [--stop-answer now|never|late] [--kill-file FILE]
+// It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
+// start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
+// sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
+// PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the work folder by an
+// earlier run is served again, as a terminal keeps its own across restarts; --ports listens on the discovery, HTTPS and
+// control ports given (a restarted terminal is found where it was). Beside it, on the same address, an access server
+// answers every projection code with this terminal and a temporary key it takes as the password. The password is
+// VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn key, IV, session ids and
+// temporary key to FILE, one a line, for a test that looks for them in the client's logs. --level, --format, --fps and
+// --kbps change the codec information the terminal asks the share for (defaults below). --stamps writes a line per
+// decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
+// monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in and the
+// upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
+// when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
+// that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells where the
+// terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]" when the N-th (default 1) such event
+// of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its answer is written (MS milliseconds
+// later); an event is a request's ActionID or a control message id of the client (the "after" of one only for those the
+// terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at POINT: T" first, T the monotonic
+// microseconds, so that a test measures from the moment itself. A login ends with the client's disconnect or the end of
+// its control channel. --drive plays a terminal that drives the client's computer whenever it likes: at each login it
+// claims a share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click there; in
+// the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it, it
+// starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a conference state
+// (21014: busy after the unasked ones, idle in the share) that the client shows, and a line "drove: <when>".
+// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address. --sound takes
+// the sound beside the picture, as every newer terminal (one whose session answer carries a version) does: the client
+// then captures the computer's sound from its first picture on; each sound upload is checked
+// (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
+// decoded picture is looked at for the painter's mark and each played packet listened to for its click
+// (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
+// plays a terminal that keeps its control channel open but swallows every stop request (20006): "never" answers none
+// ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
+// then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once. Prints
+// "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
+// (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with the
+// offsets of the clicks from the marks when there were marks) at each stop of a share, "client quit" when the client
+// says it leaves (its disconnect), with --sound "sound heard: " and the share's sound once it has held a tone for a
+// second, and when interrupted a summary: "uploads: ..." and, with --sound, "sound: " with all the sound received and
+// its file.
 #include <openssl/rand.h>
 #include <png.h>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +57,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -293,6 +303,75 @@ private:
     int writeErrors_ = 0;
 };
 
+// The death the kill file asks for (see the top of the file). Events come from the HTTPS connections' threads, the
+// control channel's receive thread and the main loop; a session request starts the count anew.
+class KillPoint {
+public:
+    explicit KillPoint(std::string file) : file_(std::move(file)) {}
+
+    void Seen(const std::string& event, bool answered) {
+        if (file_.empty()) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (fired_) return;
+        if (!answered) {
+            if (event == "WEB_RequestSessionID") counts_.clear();
+            ++counts_[event];
+        }
+        std::string text;
+        {
+            std::ifstream in(file_);
+            if (!in || !std::getline(in, text)) return;
+        }
+        const Point p = Parse(text);
+        if (p.event != event || p.after != answered || counts_[event] != p.nth) return;
+        fired_ = true;
+        if (p.delayMs <= 0) Die(text);
+        std::thread([text, ms = p.delayMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            Die(text);
+        }).detach();
+    }
+
+private:
+    struct Point {
+        bool after = false;
+        std::string event;
+        int nth = 1;
+        int delayMs = 0;
+    };
+    // "before:EVENT[:N]" or "after:EVENT[:N][+MS]"; an unreadable text names no event.
+    static Point Parse(const std::string& text) {
+        Point p;
+        const size_t colon = text.find(':');
+        if (colon == std::string::npos) return p;
+        const std::string when = text.substr(0, colon);
+        if (when != "before" && when != "after") return p;
+        p.after = when == "after";
+        std::string rest = text.substr(colon + 1);
+        if (const size_t plus = rest.find('+'); plus != std::string::npos) {
+            p.delayMs = std::atoi(rest.c_str() + plus + 1);
+            rest.resize(plus);
+        }
+        if (const size_t n = rest.find(':'); n != std::string::npos) {
+            p.nth = std::atoi(rest.c_str() + n + 1);
+            rest.resize(n);
+        }
+        p.event = rest;
+        return p;
+    }
+    [[noreturn]] static void Die(const std::string& point) {
+        std::printf("killed at %s: %llu\n", point.c_str(),
+                    static_cast<unsigned long long>(velkaro::testkit::MonotonicMicros()));
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGKILL);
+        std::abort();
+    }
+
+    std::string file_;
+    std::mutex mutex_;
+    std::map<std::string, int> counts_;
+    bool fired_ = false;
+};
 // The share's sound for its stop line, and how its clicks kept step with the marks when there were any.
 std::string ShareSound(const velkaro::testkit::TerminalSound& sound, const std::vector<uint64_t>& marks) {
     std::string text = "; sound: " + velkaro::testkit::TerminalSound::Describe(sound.share(), sound.shareTone());
@@ -315,7 +394,7 @@ int Usage() {
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
-                 "[--sync FILE] [--stop-answer now|never|late]\n");
+                 "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE]\n");
     return 2;
 }
 
@@ -341,7 +420,7 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 
 int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
-    std::string upgradeLocation;
+    std::string upgradeLocation, killFile;
     bool drive = false, takeSound = false;
     std::string stopAnswer = "now";
     int keep = 5;
@@ -379,6 +458,8 @@ int main(int argc, char** argv) {
             stamps = argv[++i];
         } else if (arg == "--hold-decoder") {
             hold = argv[++i];
+        } else if (arg == "--kill-file") {
+            killFile = argv[++i];
         } else if (arg == "--upgrade-location") {
             upgradeLocation = argv[++i];
         } else if (arg == "--sync") {
@@ -401,6 +482,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
+    // Made before the peers whose threads tell it of their events, so it outlives them.
+    KillPoint killPoint(killFile);
     FILE* stampFile = nullptr;
     if (!stamps.empty() && (stampFile = std::fopen(stamps.c_str(), "w")) == nullptr) {
         std::fprintf(stderr, "fake_terminal_share: cannot write %s\n", stamps.c_str());
@@ -478,6 +561,8 @@ int main(int argc, char** argv) {
     }
     control.setCipher(config.key, config.iv, config.serial);
     control.onClientGone([&https] { https->endLogin(); });
+    https->onExchange([&killPoint](const std::string& action, bool answered) { killPoint.Seen(action, answered); });
+    control.onFrame([&killPoint](const CtrlClientFrame& frame) { killPoint.Seen(std::to_string(frame.id), false); });
     std::unique_ptr<FakeAccessServer> access;
     try {
         access = std::make_unique<FakeAccessServer>(accessIdentity, address);
@@ -562,8 +647,9 @@ int main(int argc, char** argv) {
                     }
                     stopAsked = true;
                     break;
-                default: break;
+                default: continue;
             }
+            killPoint.Seen(std::to_string(frame.id), true);
         }
     };
     while (g_stop == 0) {

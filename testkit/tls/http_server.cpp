@@ -233,7 +233,10 @@ HttpServer::HttpServer(HttpScript script, const TlsIdentity* tls, const TlsIdent
     acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
-HttpServer::~HttpServer() {
+void HttpServer::stop() {
+    if (!acceptThread_.joinable()) {
+        return;
+    }
     (void)!::write(stopPipe_[1], "x", 1);
     acceptThread_.join();
     {
@@ -245,6 +248,10 @@ HttpServer::~HttpServer() {
     for (std::thread& thread : threads_) {
         thread.join();
     }
+}
+
+HttpServer::~HttpServer() {
+    stop();
     ::close(listenFd_);
     ::close(stopPipe_[0]);
     ::close(stopPipe_[1]);
@@ -266,6 +273,19 @@ void HttpServer::record(const HttpRequest& request) {
     requests_.push_back(request);
 }
 
+void HttpServer::die() {
+    if (dead_.exchange(true)) {
+        return;
+    }
+    (void)!::write(stopPipe_[1], "x", 1);
+    // A listener shut down is no listener: a connect now is refused, as at a port nothing listens on.
+    ::shutdown(listenFd_, SHUT_RDWR);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int fd : liveFds_) {
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 void HttpServer::acceptLoop() {
     for (;;) {
         pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
@@ -276,8 +296,13 @@ void HttpServer::acceptLoop() {
         if (fd < 0) {
             continue;
         }
-        const int index = accepted_.fetch_add(1);
         std::lock_guard<std::mutex> lock(mutex_);
+        // Taken just as the server died: cut like the others.
+        if (dead_.load()) {
+            ::close(fd);
+            continue;
+        }
+        const int index = accepted_.fetch_add(1);
         liveFds_.push_back(fd);
         threads_.emplace_back([this, fd, index] {
             {

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "testkit/fake_access_server.h"
 #include "testkit/tempdir.h"
 #include "testkit/terminal_sound.h"
+#include "testkit/threads.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
 
@@ -270,9 +273,10 @@ void UserRoad::WriteSettings() {
     writeFile(supportDir() + "/VKConfig.ini", ini.str());
 }
 
-std::vector<std::string> UserRoad::Environment(const std::string& probePath) const {
+std::vector<std::string> UserRoad::Environment(const std::string& probePath, const std::string& recordFile) const {
     const std::string h = home();
     std::vector<std::string> env = {
+
         "HOME=" + h,
         "XDG_DATA_HOME=" + h + "/.local/share",
         "XDG_STATE_HOME=" + h + "/.local/state",
@@ -297,21 +301,28 @@ std::vector<std::string> UserRoad::Environment(const std::string& probePath) con
         "QT_SCREEN_SCALE_FACTORS",
         "QT_AUTO_SCREEN_SCALE_FACTOR",
         "QT_FONT_DPI",
-        "LD_PRELOAD",
     };
+    // The threads left at the very end of the program's exit (ThreadsAtExit).
+    const std::vector<std::string> record = threadRecordEnvironment(recordFile);
+    env.insert(env.end(), record.begin(), record.end());
     env.insert(env.end(), options_.env.begin(), options_.env.end());
     return env;
 }
 
-std::unique_ptr<Child> UserRoad::Launch(const std::string& probePath, const std::string& outputFile) {
+std::unique_ptr<Child> UserRoad::Launch(const std::string& probePath, const std::string& outputFile,
+                                        const std::string& recordFile) {
     // Children the program hands on (a crash reporter, a restarted program) come to the test when the program
     // ends, where Leftovers finds them.
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     ChildOptions o;
     o.ownGroup = true;
     o.outputFile = outputFile;
-    auto child = std::make_unique<Child>(folder_ + "/" + options_.program, options_.args, Environment(probePath), o);
+    std::error_code ec;
+    fs::remove(recordFile, ec);
+    auto child = std::make_unique<Child>(folder_ + "/" + options_.program, options_.args,
+                                         Environment(probePath, recordFile), o);
     if (child->pid() > 0) pgids_.insert(child->pid());
+    startPid_[starts_] = child->pid();
     return child;
 }
 
@@ -329,7 +340,8 @@ bool UserRoad::Start(int ms) {
     ++starts_;
     const std::string probePath = probeBase_ + "-" + std::to_string(starts_) + ".sock";
     probe_ = std::make_unique<UiProbe>(probePath);
-    program_ = Launch(probePath, temp_->file("program-" + std::to_string(starts_) + ".out"));
+    programStart_ = starts_;
+    program_ = Launch(probePath, temp_->file("program-" + std::to_string(starts_) + ".out"), RecordFile(starts_));
     if (program_->pid() <= 0) {
         error_ = "cannot start " + options_.program;
         return false;
@@ -355,10 +367,14 @@ int UserRoad::RunAnother(int ms) {
     if (!prepared_ && !Prepare()) return -1;
     ++starts_;
     const std::string n = std::to_string(starts_);
-    std::unique_ptr<Child> other = Launch(probeBase_ + "-" + n + ".sock", temp_->file("program-" + n + ".out"));
+    std::unique_ptr<Child> other =
+        Launch(probeBase_ + "-" + n + ".sock", temp_->file("program-" + n + ".out"), RecordFile(starts_));
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        if (const auto status = other->Poll()) return *status;
+        if (const auto status = other->Poll()) {
+            ExpectNoThreadAtExit(*status, starts_, "a second " + options_.program);
+            return *status;
+        }
         if (std::chrono::steady_clock::now() >= until) {
             ADD_FAILURE() << "a second " << options_.program << " still runs after " << ms << " ms";
             kill(-other->pid(), SIGKILL);
@@ -647,11 +663,45 @@ bool UserRoad::running() const {
 
 pid_t UserRoad::pid() const { return program_ ? program_->pid() : -1; }
 
+std::string UserRoad::RecordFile(int start) const { return temp_->file("threads-" + std::to_string(start) + ".txt"); }
+
+std::optional<std::vector<std::string>> UserRoad::ThreadsAtExit() const { return ThreadsAtExitOf(programStart_); }
+
+std::optional<std::vector<std::string>> UserRoad::ThreadsAtExitOf(int start) const {
+    if (start == 0) return std::nullopt;
+    return readThreadRecord(RecordFile(start));
+}
+
+void UserRoad::ExpectNoThreadAtExit(int status, int start, const std::string& who) const {
+    // A signal ended it, or an exit that skipped the teardown: there is no end to look at.
+    if (status < 0 || status >= 128) return;
+    const auto record = ThreadsAtExitOf(start);
+    if (!record) {
+        ADD_FAILURE() << who << " ended with " << status << " but left no record of its last threads; its output "
+                      << "ends:\n" << tail(readFile(temp_->file("program-" + std::to_string(start) + ".out")), 3000);
+        return;
+    }
+    std::string left;
+    for (const std::string& t : *record) {
+        const size_t blank = t.find(' ');
+        const auto pid = startPid_.find(start);
+        if (pid != startPid_.end() && t.substr(0, blank) == std::to_string(pid->second)) continue;  // the main one
+        left += "\n  " + t;
+    }
+    if (!left.empty()) ADD_FAILURE() << who << " returned from main with threads still running:" << left;
+}
+
 int UserRoad::WaitExit(int ms) {
     if (!program_) return -1;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        if (const auto status = program_->Poll()) return *status;
+        if (const auto status = program_->Poll()) {
+            if (checkedExit_ != programStart_) {
+                checkedExit_ = programStart_;
+                ExpectNoThreadAtExit(*status, programStart_, options_.program);
+            }
+            return *status;
+        }
         if (std::chrono::steady_clock::now() >= until) {
             std::string threads;
             for (const std::string& t : Threads()) threads += "\n  " + t;

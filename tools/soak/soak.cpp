@@ -3,14 +3,15 @@
 // Xvfb screen of its own with the demonstration's painter; then it ends. At cycles 1, 10, 100, 1000, every 1000
 // after and the last it prints resident memory, open descriptors, threads, the log folder's size, the time per
 // cycle and the failures by kind, and at the end whether the goals were met:
-//   memory grows by less than 5 % after cycle 100; descriptors and threads are at the last cycle what they were at
-//   cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the logs is
-//   one); descriptor 0 of the host stays its own (through a start and end of the projection client with no search
-//   first, and a control socket that once lands on it); after the end no log file, socket or thread of the client
-//   is left but the message layer's loop.
-// With --restarts each cycle stops the terminal (SIGKILL) while connecting, authenticating, connected or sharing,
-// in turn: the client must report the loss, and once the terminal is back on the same ports connect, share and
-// disconnect again with nothing left over.
+//   the heap in use grows by less than 5 % from after the warm-up to the end (medians of the readings after each
+//   cycle, see soak_checks.h; a run too short compares nothing); descriptors and threads are at the last cycle what
+//   they were at cycle 10; every log stays within its rotation limits; no failure (an error line a road adds to the
+//   logs is one); descriptor 0 of the host stays its own (through a start and end of the projection client with no
+//   search first, and a control socket that once lands on it); after the end no log file, socket or thread of the
+//   client is left but the message layer's loop.
+// With --restarts each cycle loses the terminal (SIGKILL) at the next of its kill points, in every step and before
+// and after the terminal's answers (kKillPoints): the client must report the loss within 4 s of it, and once the
+// terminal is back on the same ports connect, share and disconnect again with nothing left over.
 // Every tenth cycle shares the computer's sound too: a sound server of the run's own plays the painter's 1 kHz tone,
 // the client's audio loopback takes it, and the terminal must hear the tone; the other cycles share no sound.
 //   velkaro-soak [--cycles N] [--restarts] [--share-seconds S] [--work DIR]
@@ -36,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,6 +56,7 @@
 #include "testkit/xvfb.h"
 
 #include "main_queue.h"
+#include "soak_checks.h"
 
 namespace {
 
@@ -81,6 +84,7 @@ long long MsSince(Clock::time_point start) {
 
 struct Reading {
     long rssKb = 0;
+    uint64_t heapBytes = 0;
     int descriptors = 0;
     int threads = 0;
     uintmax_t logBytes = 0;
@@ -139,6 +143,7 @@ uintmax_t FolderBytes(const std::string& folder) {
 Reading Read(const std::string& logs) {
     Reading r;
     r.rssKb = StatusField("VmRSS");
+    r.heapBytes = velkaro::soak::HeapInUse();
     r.descriptors = static_cast<int>(Descriptors().size());
     r.threads = static_cast<int>(StatusField("Threads"));
     r.logBytes = FolderBytes(logs);
@@ -232,37 +237,6 @@ std::vector<std::string> LogsOverTheirLimits(const std::string& logs) {
     return out;
 }
 
-// The error lines the logs gained since the last look: each file is read from where the last look stopped (from
-// its start once it is new or was rotated).
-class LogErrors {
-public:
-    std::vector<std::string> New(const std::string& logs) {
-        std::vector<std::string> out;
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(logs, error), end; !error && it != end; it.increment(error)) {
-            std::error_code e;
-            if (!it->is_regular_file(e)) continue;
-            const std::string path = it->path().string();
-            const uintmax_t size = it->file_size(e);
-            uintmax_t& read = read_[path];
-            if (size < read) read = 0;
-            std::ifstream in(path, std::ios::binary);
-            in.seekg(static_cast<std::streamoff>(read));
-            for (std::string line; std::getline(in, line);) {
-                if (in.eof()) break;  // not whole yet
-                read += line.size() + 1;
-                if (line.find("][Err][") != std::string::npos || line.find("[ERROR]") != std::string::npos) {
-                    out.push_back(it->path().filename().string() + ": " + line.substr(0, 300));
-                }
-            }
-        }
-        return out;
-    }
-
-private:
-    std::map<std::string, uintmax_t> read_;
-};
-
 // ---- Sound every tenth cycle ----
 
 constexpr int kSoundEvery = 10;
@@ -283,12 +257,13 @@ public:
 
 class Terminal {
 public:
-    Terminal(std::string program, std::string work) : program_(std::move(program)), work_(std::move(work)) {}
+    Terminal(std::string program, std::string work)
+        : program_(std::move(program)), work_(std::move(work)), killFile_(work_ + "/kill-point") {}
 
     // Starts it (on the ports of its first start once it had one); false with the reason in why.
     bool Start(std::string* why) {
-        std::vector<std::string> args = {"--address", kAddress, "--frames", work_ + "/frames", "--work", work_,
-                                         "--pictures", "0", "--sound"};
+        std::vector<std::string> args = {"--address", kAddress, "--frames",    work_ + "/frames", "--work", work_,
+                                         "--pictures", "0",     "--kill-file", killFile_,         "--sound"};
         if (ports_[0] != 0) {
             args.push_back("--ports");
             args.push_back(std::to_string(ports_[0]) + "," + std::to_string(ports_[1]) + "," +
@@ -320,6 +295,24 @@ public:
         if (child_ && child_->pid() > 0) ::kill(child_->pid(), SIGKILL);
         child_.reset();
     }
+    // While armed the terminal dies by itself at the point (fake_terminal_share's kill file), in whichever start.
+    void ArmKill(const std::string& point) { std::ofstream(killFile_, std::ios::trunc) << point << "\n"; }
+    void DisarmKill() {
+        std::error_code error;
+        fs::remove(killFile_, error);
+    }
+    // The moment it died at its kill point, from the line it printed just before; nullopt before that.
+    std::optional<Clock::time_point> KilledAt() const {
+        std::ifstream in(output_, std::ios::binary);
+        for (std::string line; std::getline(in, line);) {
+            if (in.eof()) break;  // not whole yet
+            const size_t stamp = line.rfind(": ");
+            if (line.rfind("killed at ", 0) == 0 && stamp != std::string::npos) {
+                return Clock::time_point(std::chrono::microseconds(std::atoll(line.c_str() + stamp + 2)));
+            }
+        }
+        return std::nullopt;
+    }
     // Interrupted: it ends by itself and prints its summary.
     void Stop() {
         if (child_) child_->Stop();
@@ -346,6 +339,7 @@ public:
 private:
     std::string program_;
     std::string work_;
+    std::string killFile_;
     std::unique_ptr<Child> child_;
     std::string output_;
     size_t read_ = 0;
@@ -355,17 +349,51 @@ private:
 
 // ---- The run ----
 
-// Where the terminal is stopped in a road.
-enum class StopAt { kNever, kConnecting, kAuthenticating, kConnected, kSharing };
+// The step of a road in which the terminal is lost.
+enum class StopAt { kNever, kConnecting, kAuthenticating, kConnected, kSharing, kStopping };
 const char* Name(StopAt at) {
     switch (at) {
         case StopAt::kConnecting: return "connecting";
         case StopAt::kAuthenticating: return "authenticating";
         case StopAt::kConnected: return "connected";
         case StopAt::kSharing: return "sharing";
+        case StopAt::kStopping: return "stopping";
         default: return "never";
     }
 }
+
+// Where a road loses its terminal: the soak kills it just after a request was asked (no terminal point), or the
+// terminal dies by itself before it answers a request or message, or after (fake_terminal_share --kill-file).
+struct KillPoint {
+    StopAt step;
+    const char* name;
+    const char* terminalPoint;
+};
+
+// In turn, one a cycle: the first twenty are each met once by CI's 20 restarts.
+constexpr KillPoint kKillPoints[] = {
+    {StopAt::kConnecting, "connect asked", nullptr},
+    {StopAt::kConnecting, "session request unanswered", "before:WEB_RequestSessionID"},
+    {StopAt::kConnecting, "session answered", "after:WEB_RequestSessionID"},
+    {StopAt::kAuthenticating, "password asked", nullptr},
+    {StopAt::kAuthenticating, "password unanswered", "before:WEB_RequestCertificate"},
+    {StopAt::kAuthenticating, "password answered", "after:WEB_RequestCertificate"},
+    {StopAt::kAuthenticating, "300 ms after the password's answer", "after:WEB_RequestCertificate+300"},
+    {StopAt::kAuthenticating, "first poll unanswered", "before:WEB_QueryAuthResult:1"},
+    {StopAt::kAuthenticating, "first poll answered", "after:WEB_QueryAuthResult:1"},
+    {StopAt::kAuthenticating, "outcome poll unanswered", "before:WEB_QueryAuthResult:2"},
+    {StopAt::kAuthenticating, "outcome answered", "after:WEB_QueryAuthResult:2"},
+    {StopAt::kAuthenticating, "first heartbeat", "before:20003"},
+    {StopAt::kConnected, "connected", nullptr},
+    {StopAt::kSharing, "token request unanswered", "before:30002"},
+    {StopAt::kSharing, "share request unanswered", "before:20005"},
+    {StopAt::kSharing, "share request answered", "after:20005"},
+    {StopAt::kSharing, "first upload unanswered", "before:WEB_RequestSubmitSarvoAux"},
+    {StopAt::kSharing, "sharing", nullptr},
+    {StopAt::kStopping, "stop unanswered", "before:20006"},
+    {StopAt::kStopping, "stop answered", "after:20006"},
+};
+constexpr size_t kKillPointCount = sizeof kKillPoints / sizeof kKillPoints[0];
 
 class Soak {
 public:
@@ -380,7 +408,8 @@ public:
           sound_(sound) {}
 
     std::map<std::string, int> failures;
-    // Runs once the authentication went through.
+    // Run just before the connect, and once the authentication went through.
+    std::function<void()> beforeConnect;
     std::function<void()> afterAuthentication;
 
     void Fail(int cycle, const std::string& kind, const std::string& detail = "") {
@@ -390,20 +419,19 @@ public:
     }
 
     // One road; true when every step went through. A step that fails is counted by kind, and a client left
-    // connected is disconnected. With a stop point the terminal is killed there and the road must end in a
-    // reported loss instead, within a bound.
-    bool Road(int cycle, StopAt stopAt = StopAt::kNever) {
+    // connected is disconnected. With a kill point the terminal is lost there and the road must end in a reported
+    // loss instead, within a bound.
+    bool Road(int cycle, const KillPoint* point = nullptr) {
         r_.NewRoad();
+        point_ = point;
         sound_.on = SoundCycle(cycle);
-        stopAt_ = stopAt;
         killedAt_ = Clock::time_point{};
-        connected_ = false;
+        connected_ = authenticated_ = false;
         const bool whole = Steps(cycle);
-        if (stopAt != StopAt::kNever) {
-            if (whole) Fail(cycle, "loss not reported", std::string("terminal stopped while ") + Name(stopAt));
-        } else if (connected_) {
-            EndConnection(cycle);
+        if (point != nullptr && whole) {
+            Fail(cycle, Died() ? "loss not reported" : "kill point not reached", point->name);
         }
+        if (connected_) EndConnection(cycle);
         return whole;
     }
 
@@ -413,13 +441,21 @@ public:
     // The verify results beyond one per request.
     int ExtraVerifyResults() const { return std::max(0, r_.verifyResults - r_.verifyRequests); }
 
+    // The slowest loss report of each kill point met, and how often it was met.
+    struct Losses {
+        int count = 0;
+        long long slowestMs = 0;
+    };
+    const std::map<std::string, Losses>& losses() const { return losses_; }
+
 private:
     // "refused 3001", "the terminal ended the connection (7)" or "no answer": why a step failed.
     bool Await(int cycle, const char* step, const Outcome& outcome, int ms = kStepMs) {
         const bool answered = queue_.RunUntil(manager_, [&] { return outcome.done || r_.Ended(); }, ms);
         CheckVerifyResults(cycle);
         if (answered && outcome.done && outcome.ok) return true;
-        if (stopAt_ != StopAt::kNever && killedAt_ != Clock::time_point{}) {
+        // The terminal's own death is printed before it happens: a step it failed finds the line there.
+        if (point_ != nullptr && WaitDied(2000)) {
             Lost(cycle, step, answered);
             return false;
         }
@@ -433,16 +469,19 @@ private:
         return false;
     }
 
-    // The loss after a stop is a step's failure or the terminal's end, reported at once: a client that blocks on a
+    // The loss after a kill is a step's failure or the terminal's end, reported at once: a client that waits on a
     // dead terminal reports only when its own time-out ends (5 s and more).
     void Lost(int cycle, const char* step, bool answered) {
         const long long ms = MsSince(killedAt_);
+        const std::string where = std::string(point_->name) + " (" + Name(point_->step) + ")";
         if (!answered) {
-            Fail(cycle, "loss not reported", std::string("terminal stopped while ") + Name(stopAt_) + ", " + step +
-                                                 " waited " + std::to_string(ms) + " ms");
+            Fail(cycle, "loss not reported", where + ", " + step + " waited " + std::to_string(ms) + " ms");
         } else if (ms > kLossReportMs) {
-            Fail(cycle, "loss reported late", std::string(Name(stopAt_)) + ": " + std::to_string(ms) + " ms");
+            Fail(cycle, "loss reported late", where + ": " + std::to_string(ms) + " ms");
         }
+        Losses& l = losses_[point_->name];
+        ++l.count;
+        l.slowestMs = std::max(l.slowestMs, ms);
         lossMs_ = std::max(lossMs_, ms);
     }
 
@@ -453,10 +492,42 @@ private:
         }
     }
 
+    // The soak's own kill, just after the request of that step was asked.
     void Kill(StopAt at) {
-        if (stopAt_ != at) return;
+        if (point_ == nullptr || point_->terminalPoint != nullptr || point_->step != at) return;
         terminal_.Kill();
         killedAt_ = Clock::now();
+    }
+
+    // Whether the terminal is gone, looking once / until ms have passed.
+    bool Died() { return WaitDied(0); }
+    bool WaitDied(int ms) {
+        if (killedAt_ != Clock::time_point{}) return true;
+        if (point_ == nullptr || point_->terminalPoint == nullptr) return false;
+        const auto until = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            if (const auto at = terminal_.KilledAt()) {
+                killedAt_ = *at;
+                return true;
+            }
+            if (Clock::now() >= until) return false;
+            usleep(10 * 1000);
+        }
+    }
+
+    // After a step went through: a terminal point of this step is met by now (one just after the answer dies a
+    // moment later). Once the terminal is gone, a client that holds the control channel must report it by itself;
+    // before that, the next request finds it gone. False when the road ends here.
+    bool Next(int cycle, StopAt step, const char* what) {
+        if (point_ == nullptr) return true;
+        if (point_->terminalPoint != nullptr && point_->step == step && !WaitDied(kStepMs)) {
+            Fail(cycle, "kill point not reached", point_->name);
+            return false;
+        }
+        if (!Died() || !authenticated_) return true;
+        const bool answered = queue_.RunUntil(manager_, [&] { return r_.Ended(); }, kStepMs);
+        Lost(cycle, what, answered);
+        return false;
     }
 
     bool Steps(int cycle) {
@@ -478,6 +549,7 @@ private:
         // Each outcome counts from its request on: a result of the road before (a request the loss ended) may
         // still come in.
         r_.connect = Outcome{};
+        if (beforeConnect) beforeConnect();
         if (!manager_.ConnectTerminal(r_.terminal)) {
             Fail(cycle, "connect: refused by the client");
             return false;
@@ -485,6 +557,7 @@ private:
         Kill(StopAt::kConnecting);
         if (!Await(cycle, "connect", r_.connect)) return false;
         connected_ = true;
+        if (!Next(cycle, StopAt::kConnecting, "connect")) return false;
 
         ++r_.verifyRequests;
         r_.verify = Outcome{};
@@ -494,8 +567,11 @@ private:
         }
         Kill(StopAt::kAuthenticating);
         if (!Await(cycle, "authenticate", r_.verify)) return false;
+        authenticated_ = true;
         if (afterAuthentication) afterAuthentication();
+        if (!Next(cycle, StopAt::kAuthenticating, "authenticate")) return false;
         Kill(StopAt::kConnected);
+        if (!Next(cycle, StopAt::kConnected, "connected")) return false;
 
         r_.share = r_.sendFailed = Outcome{};
         if (!manager_.SendAux()) {
@@ -505,7 +581,7 @@ private:
         if (!Await(cycle, "share", r_.share)) return false;
         const auto shareEnd = Clock::now() + std::chrono::seconds(shareSeconds_);
         const auto half = Clock::now() + std::chrono::milliseconds(shareSeconds_ * 500);
-        if (stopAt_ == StopAt::kSharing) {
+        if (point_ != nullptr && point_->step == StopAt::kSharing && point_->terminalPoint == nullptr) {
             queue_.RunUntil(manager_, [&] { return r_.Ended() || Clock::now() >= half; }, shareSeconds_ * 500);
             Kill(StopAt::kSharing);
         }
@@ -513,7 +589,7 @@ private:
         queue_.RunUntil(manager_, [&] { return r_.Ended() || r_.sendFailed.done || Clock::now() >= shareEnd; },
                         shareSeconds_ * 1000 + 100);
         if (r_.Ended() || r_.sendFailed.done) {
-            if (killedAt_ != Clock::time_point{}) {
+            if (WaitDied(2000) && point_ != nullptr) {
                 Lost(cycle, "share", true);
             } else if (r_.Ended()) {
                 Fail(cycle, "share: the connection ended", std::to_string(r_.EndError()));
@@ -522,13 +598,15 @@ private:
             }
             return false;
         }
+        if (!Next(cycle, StopAt::kSharing, "share")) return false;
         r_.stop = Outcome{};
         if (!manager_.StopAux()) {
             Fail(cycle, "stop: refused by the client");
             return false;
         }
         if (!Await(cycle, "stop", r_.stop)) return false;
-        if (killedAt_ == Clock::time_point{}) {
+        if (!Next(cycle, StopAt::kStopping, "stop")) return false;
+        if (point_ == nullptr) {
             // The terminal saw pictures in this share.
             const std::string line = terminal_.NextLine("share stopped:", 10000);
             int uploads = 0, decoded = 0;
@@ -566,8 +644,9 @@ private:
         }
     }
 
-    // A failed road leaves no connection behind.
+    // A road that ended early leaves no connection behind.
     void EndConnection(int cycle) {
+        connected_ = false;
         if (r_.Ended()) return;
         if (!manager_.DisconnectTermianl()) {
             Fail(cycle, "disconnect after a failure: refused by the client");
@@ -592,12 +671,14 @@ private:
     Terminal& terminal_;
     std::string logs_;
     int shareSeconds_;
+    const KillPoint* point_ = nullptr;
     SoundCycles& sound_;
-    StopAt stopAt_ = StopAt::kNever;
     Clock::time_point killedAt_{};
     bool connected_ = false;
+    bool authenticated_ = false;
     int reportedExtra_ = 0;
     int decoded_ = 0;
+    std::map<std::string, Losses> losses_;
 };
 
 std::string FailureText(const std::map<std::string, int>& failures) {
@@ -609,10 +690,10 @@ std::string FailureText(const std::map<std::string, int>& failures) {
 
 void PrintReading(int cycle, const Reading& r, long long cycleMs, long long meanMs,
                   const std::map<std::string, int>& failures) {
-    std::printf("cycle %5d: memory %.1f MB, descriptors %d, threads %d, logs %.1f MB, cycle %lld ms (mean %lld ms), "
-                "failures: %s\n",
-                cycle, r.rssKb / 1024.0, r.descriptors, r.threads, static_cast<double>(r.logBytes) / 1048576.0,
-                cycleMs, meanMs, FailureText(failures).c_str());
+    std::printf("cycle %5d: memory %.1f MB (heap %.1f MB), descriptors %d, threads %d, logs %.1f MB, cycle %lld ms "
+                "(mean %lld ms), failures: %s\n",
+                cycle, r.rssKb / 1024.0, static_cast<double>(r.heapBytes) / 1048576.0, r.descriptors, r.threads,
+                static_cast<double>(r.logBytes) / 1048576.0, cycleMs, meanMs, FailureText(failures).c_str());
     std::fflush(stdout);
 }
 
@@ -636,6 +717,24 @@ int PeerPort(int fd) {
     socklen_t length = sizeof peer;
     if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.ss_family != AF_INET) return 0;
     return ntohs(reinterpret_cast<sockaddr_in*>(&peer)->sin_port);
+}
+
+// The memory goal over the run's readings after each cycle (see soak_checks.h); what it compared is printed.
+void CheckMemory(const std::vector<double>& heap, const std::vector<double>& rss, std::vector<std::string>* missed) {
+    const velkaro::soak::MemoryGrowth g = velkaro::soak::GrowthOf(heap);
+    if (!g.checked) {
+        std::printf("memory: %zu cycles are too few to compare\n", heap.size());
+        return;
+    }
+    const velkaro::soak::MemoryWindows w = velkaro::soak::WindowsFor(static_cast<int>(heap.size()));
+    const velkaro::soak::MemoryGrowth r = velkaro::soak::GrowthOf(rss);
+    std::printf("memory: heap in use %.2f MB (median of cycles %d-%zu) against %.2f MB (cycles %d-%d), %+.1f %%; "
+                "resident %.1f MB against %.1f MB, %+.1f %%\n",
+                g.after / 1048576.0, static_cast<int>(heap.size()) - w.window + 1, heap.size(), g.before / 1048576.0,
+                w.warmup + 1, w.warmup + w.window, g.percent, r.after / 1024.0, r.before / 1024.0, r.percent);
+    if (g.percent >= 5.0) {
+        missed->push_back("the heap in use grew by 5 % or more after cycle " + std::to_string(w.warmup + w.window));
+    }
 }
 
 int Usage() {
@@ -812,6 +911,8 @@ int main(int argc, char** argv) {
     for (const auto& [kind, detail] : early) soak.Fail(0, kind, detail);
     std::vector<std::string> missed;
     std::map<int, Reading> readings;
+    // The heap in use and the resident size after each cycle, for the memory goal.
+    std::vector<double> heap, rss;
     std::printf("velkaro-soak: %d cycles%s, %d s shares, logs in %s\n", cycles,
                 restarts ? " stopping the terminal" : "", shareSeconds, logs.c_str());
     std::fflush(stdout);
@@ -819,24 +920,31 @@ int main(int argc, char** argv) {
     if (!restarts) {
         long long totalMs = 0, sinceMs = 0;
         int sinceCycles = 0;
-        LogErrors logErrors;
+        velkaro::soak::LogErrors logErrors;
         logErrors.New(logs);  // the start's lines are the start's
+        // Descriptor 0 is free while the client connects and authenticates (the connect makes the control socket),
+        // from cycle 2 on until that socket has taken it once: that socket must work and be closed with the
+        // connection like any other, and whatever else of the client takes 0 meanwhile too. The client's short-lived
+        // sockets (look-ups, the discovery) may take it first, so it takes a few tries; none in ten is a failure.
+        constexpr int kInputTries = 10;
+        bool inputLanded = false;
+        int inputTries = 0;
         for (int cycle = 1; cycle <= cycles; ++cycle) {
-            // Once, descriptor 0 is free while the client authenticates: its control socket takes it, and must be
-            // closed with the connection like any other.
-            const bool freeInput = cycle == 2;
+            const bool freeInput = cycle >= 2 && !inputLanded && inputTries < kInputTries;
             const auto start = Clock::now();
             if (freeInput) {
-                close(0);
+                ++inputTries;
+                soak.beforeConnect = [] { close(0); };
                 soak.afterAuthentication = [&] {
-                    if (PeerPort(0) != terminal.port(2)) {
-                        std::printf("cycle %d: descriptor 0 went to %s, not to the control socket\n", cycle,
-                                    Descriptors()[0].c_str());
-                    }
+                    if (PeerPort(0) == terminal.port(2)) inputLanded = true;
                 };
             }
             soak.Road(cycle);
+            soak.beforeConnect = nullptr;
             soak.afterAuthentication = nullptr;
+            const Reading after = Read(logs);
+            heap.push_back(static_cast<double>(after.heapBytes));
+            rss.push_back(static_cast<double>(after.rssKb));
             // A road with no fault logs no error.
             for (const std::string& line : logErrors.New(logs)) soak.Fail(cycle, "error line in the logs", line);
             const long long ms = MsSince(start);
@@ -857,21 +965,18 @@ int main(int argc, char** argv) {
             Reading now = Read(logs);
             if (readings.count(10) != 0 && cycle > 10) now = Settle(logs, readings[10], 10000);
             readings[cycle] = now;
-            if (!held.Same() && cycle != 2) soak.Fail(cycle, "descriptor 0 is not the host's");
+            if (!held.Same() && !freeInput) soak.Fail(cycle, "descriptor 0 is not the host's");
             for (const std::string& over : LogsOverTheirLimits(logs)) soak.Fail(cycle, "log over its limit", over);
             PrintReading(cycle, now, ms, sinceMs / sinceCycles, soak.failures);
             sinceMs = 0;
             sinceCycles = 0;
         }
-        std::printf("mean cycle: %lld ms\n", totalMs / cycles);
-        if (cycles > 100) {
-            const Reading& at100 = readings[100];
-            const Reading& last = readings[cycles];
-            const double growth = 100.0 * (last.rssKb - at100.rssKb) / at100.rssKb;
-            std::printf("memory: %.1f MB at cycle %d against %.1f MB at cycle 100 (%+.1f %%)\n", last.rssKb / 1024.0,
-                        cycles, at100.rssKb / 1024.0, growth);
-            if (growth >= 5.0) missed.push_back("memory grew by 5 % or more after cycle 100");
+        if (cycles >= 2 && !inputLanded) {
+            soak.Fail(cycles, "descriptor 0 is not the control socket",
+                      "in none of " + std::to_string(inputTries) + " authentications with it free");
         }
+        std::printf("mean cycle: %lld ms\n", totalMs / cycles);
+        CheckMemory(heap, rss, &missed);
         if (cycles > 10) {
             const Reading& at10 = readings[10];
             const Reading& last = readings[cycles];
@@ -889,12 +994,13 @@ int main(int argc, char** argv) {
         soak.Road(0);
         const Reading reference = Read(logs);
         PrintReading(0, reference, 0, 0, soak.failures);
-        const StopAt order[] = {StopAt::kConnecting, StopAt::kAuthenticating, StopAt::kConnected, StopAt::kSharing};
         for (int cycle = 1; cycle <= cycles; ++cycle) {
             const auto start = Clock::now();
-            const StopAt at = order[(cycle - 1) % 4];
-            soak.Road(cycle, at);
+            const KillPoint& point = kKillPoints[(cycle - 1) % kKillPointCount];
+            if (point.terminalPoint != nullptr) terminal.ArmKill(point.terminalPoint);
+            soak.Road(cycle, &point);
             terminal.Kill();
+            terminal.DisarmKill();
             if (!terminal.Start(&why)) {
                 soak.Fail(cycle, "the terminal did not start again", why);
                 break;
@@ -904,20 +1010,32 @@ int main(int argc, char** argv) {
             soak.Road(cycle);
             const long long ms = MsSince(start);
             const Reading now = Settle(logs, reference, 10000);
+            heap.push_back(static_cast<double>(now.heapBytes));
+            rss.push_back(static_cast<double>(now.rssKb));
             if (now.descriptors != reference.descriptors) {
-                soak.Fail(cycle, "descriptors left", std::to_string(now.descriptors) + " after stopping while " +
-                                                         Name(at) + ", " + std::to_string(reference.descriptors) +
+                soak.Fail(cycle, "descriptors left", std::to_string(now.descriptors) + " after losing it at " +
+                                                         point.name + ", " + std::to_string(reference.descriptors) +
                                                          " before");
             }
             if (now.threads != reference.threads) {
-                soak.Fail(cycle, "threads left", std::to_string(now.threads) + " after stopping while " + Name(at) +
+                soak.Fail(cycle, "threads left", std::to_string(now.threads) + " after losing it at " + point.name +
                                                      ", " + std::to_string(reference.threads) + " before");
             }
-            std::printf("cycle %5d: stopped while %s; memory %.1f MB, descriptors %d, threads %d, %lld ms\n", cycle,
-                        Name(at), now.rssKb / 1024.0, now.descriptors, now.threads, ms);
+            std::printf("cycle %5d: lost at %s (%s); memory %.1f MB (heap %.1f MB), descriptors %d, threads %d, "
+                        "%lld ms\n",
+                        cycle, point.name, Name(point.step), now.rssKb / 1024.0,
+                        static_cast<double>(now.heapBytes) / 1048576.0, now.descriptors, now.threads, ms);
             std::fflush(stdout);
         }
+        std::printf("loss reports by kill point (times met, slowest):\n");
+        for (const KillPoint& point : kKillPoints) {
+            const auto it = soak.losses().find(point.name);
+            if (it == soak.losses().end()) continue;
+            std::printf("  %-36s %-15s %3d  %5lld ms\n", point.name, Name(point.step), it->second.count,
+                        it->second.slowestMs);
+        }
         std::printf("slowest loss report: %lld ms\n", soak.lossMs_);
+        CheckMemory(heap, rss, &missed);
     }
 
     // The end, as a host ends: the service component, then the projection client it leaves running.

@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +161,41 @@ std::string makeGuid() {
     return text;
 }
 
+// Collects the reporter's end while the program runs, on a thread that waits for the reporter or for its own stop:
+// the plug-in's unload stops and joins it, so that no thread runs on in a library that is gone. A reporter still
+// running then is collected by whoever takes the program's children at its end.
+class Reaper {
+public:
+    ~Reaper() { Stop(); }
+    void Watch(pid_t child) {
+        Stop();
+        stop_ = ::eventfd(0, EFD_CLOEXEC);
+        const int process = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+        thread_ = std::thread([child, process, stop = stop_] {
+            pollfd fds[2] = {{stop, POLLIN, 0}, {process, POLLIN, 0}};
+            for (;;) {
+                // Without a process descriptor (an old kernel) it looks every second.
+                const int n = ::poll(fds, process >= 0 ? 2 : 1, process >= 0 ? -1 : 1000);
+                if (n > 0 && (fds[0].revents & POLLIN) != 0) break;
+                if (::waitpid(child, nullptr, WNOHANG) != 0) break;
+            }
+            if (process >= 0) ::close(process);
+        });
+    }
+    void Stop() {
+        if (!thread_.joinable()) return;
+        const uint64_t one = 1;
+        (void)!::write(stop_, &one, sizeof one);
+        thread_.join();
+        ::close(stop_);
+        stop_ = -1;
+    }
+
+private:
+    std::thread thread_;
+    int stop_ = -1;
+};
+
 class Plugin;
 
 // The window the reporter talks to.
@@ -199,7 +237,7 @@ public:
         }
         reporterPid_ = child;
         // The reporter outlives the program when it crashes; while the program runs, its end is collected here.
-        std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+        reaper_.Watch(child);
         return true;
     }
 
@@ -229,6 +267,8 @@ public:
 
     // The process that may name the reporter's window: the reporter this plug-in started.
     pid_t ReporterPid() const { return reporterPid_; }
+    // The unload: no thread of the plug-in's runs on.
+    void StopReaper() { reaper_.Stop(); }
 
     void SetAppInfo(const wchar_t* module, const wchar_t* account) override {
         module_ = wide(module);
@@ -293,6 +333,7 @@ private:
     std::string guid_;
     std::wstring module_, account_, language_, zipName_;
     pid_t reporterPid_ = 0;
+    Reaper reaper_;
     bool uiShow_ = true;
     bool logReport_ = false;
 };
@@ -332,11 +373,16 @@ namespace {
 
 std::atomic<crashdesk_plugin::Plugin*> g_plugin{nullptr};
 
-// A program may unload the plug-in and load it again: a stopped plug-in goes with the library. Runs at the
-// library's unload (and after every static destructor at the program's end); a running one is left alone.
+// A program may unload the plug-in and load it again: the plug-in goes with the library. Runs at the library's
+// unload (and after every static destructor at the program's end). A running one is stopped first while the GUI is
+// there to end its window on (an unload by the program, which calls nothing of it before); after the GUI is gone
+// (the program's end) it is left alone. Its reaper never runs on in a library that is gone.
 __attribute__((destructor)) void FreePluginAtUnload() {
     crashdesk_plugin::Plugin* plugin = g_plugin.exchange(nullptr);
-    if (plugin != nullptr && !plugin->Running()) delete plugin;
+    if (plugin == nullptr) return;
+    plugin->StopReaper();
+    if (plugin->Running() && ui::IsGuiThread()) plugin->Stop();
+    if (!plugin->Running()) delete plugin;
 }
 
 }  // namespace

@@ -6,9 +6,11 @@
 //   hang     stops handling messages (the reporter's heartbeats go unanswered) until an archive and its
 //            description are in crashdesk_exception/Local/, then runs again and ends with the plug-in stopped;
 //   twice    loads, starts (until the reporter is connected), stops and unloads the plug-in two times, then looks
-//            for leaks.
+//            for leaks;
+//   unload   loads and starts the plug-in (until the reporter is connected), then unloads it without stopping it,
+//            as the Windows program ends, and looks for threads the plug-in left.
 // Exit codes: 0 done, 2 usage, 3 no plug-in, 4 the reporter did not connect or the archive did not come in time,
-// 5 memory left unreachable, 6 a signal stack left in the unloaded plug-in.
+// 5 memory left unreachable, 6 a signal stack left in the unloaded plug-in, 7 a thread left by it.
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -59,15 +61,8 @@ ICrashdeskPlugin* openPlugin(const std::string& folder, void** library) {
     return entry ? entry() : nullptr;
 }
 
-// One load of the plug-in: started until the reporter is connected, stopped and unloaded. The exit code.
-int loadOnce(const std::string& folder) {
-    stack_t before{};
-    ::sigaltstack(nullptr, &before);
-    void* library = nullptr;
-    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
-    if (!plugin) return 3;
-    plugin->SetAppInfo(L"host", L"tester");
-    if (!plugin->Start()) return 4;
+// Runs the loop until the started plug-in's reporter is connected: 0, or 4 when it is not after a minute.
+int runUntilConnected(ICrashdeskPlugin* plugin) {
     const auto started = std::chrono::steady_clock::now();
     int code = 0;
     QTimer timer;
@@ -78,6 +73,19 @@ int loadOnce(const std::string& folder) {
     });
     timer.start(20);
     QCoreApplication::exec();
+    return code;
+}
+
+// One load of the plug-in: started until the reporter is connected, stopped and unloaded. The exit code.
+int loadOnce(const std::string& folder) {
+    stack_t before{};
+    ::sigaltstack(nullptr, &before);
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
+    if (!plugin) return 3;
+    plugin->SetAppInfo(L"host", L"tester");
+    if (!plugin->Start()) return 4;
+    int code = runUntilConnected(plugin);
     plugin->Stop();
     ::dlclose(library);
     // The signal stack the plug-in took is given back: none may lie in the unloaded library.
@@ -85,6 +93,34 @@ int loadOnce(const std::string& folder) {
     ::sigaltstack(nullptr, &after);
     if (code == 0 && (after.ss_sp != before.ss_sp || (after.ss_flags & SS_DISABLE) != (before.ss_flags & SS_DISABLE)))
         code = 6;
+    return code;
+}
+
+int threadCount() {
+    int n = 0;
+    std::error_code ec;
+    const std::filesystem::directory_iterator end;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/task", ec); !ec && it != end; it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+// Loaded and started until the reporter is connected, then unloaded with nothing called first. The exit code.
+int unloadRunning(const std::string& folder) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer starts a thread of its own with a process's first one: made here, it is counted before.
+    std::thread([] {}).join();
+#endif
+    const int before = threadCount();
+    void* library = nullptr;
+    ICrashdeskPlugin* plugin = openPlugin(folder, &library);
+    if (!plugin) return 3;
+    plugin->SetAppInfo(L"host", L"tester");
+    if (!plugin->Start()) return 4;
+    int code = runUntilConnected(plugin);
+    ::dlclose(library);
+    if (code == 0 && threadCount() != before) code = 7;
     return code;
 }
 
@@ -96,6 +132,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (!ui::EnsureApplication()) return 3;
     const std::string folder = ownFolder();
+    if (mode == "unload") return unloadRunning(folder);
     if (mode == "twice") {
         for (int round = 0; round < 2; ++round) {
             if (const int code = loadOnce(folder); code != 0) return code;

@@ -302,4 +302,12 @@ TEST_F(PluginTest, LoadsAgainAfterAnUnloadThatFreedEverything) {
     EXPECT_TRUE(reporterEnded());
 }
 
+// The Windows program unloads the running plug-in at its end, calling nothing of it first: its window goes, so its
+// reporter ends, and no thread of the plug-in runs on in the unloaded library.
+TEST_F(PluginTest, AnUnloadWhileRunningLeavesNoThreadAndEndsTheReporter) {
+    const int status = runHost("unload");
+    EXPECT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(reporterEnded());
+}
+
 }  // namespace

@@ -19,7 +19,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "internal.h"
@@ -288,6 +290,18 @@ bool EnsureApplication() {
     new QApplication(argc, argv);  // owned by whoever ends the process (the test support deletes it)
     detail::Dispatcher::instance();
     return QApplication::instance() != nullptr;
+}
+
+void EndApplication() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !IsGuiThread()) return;
+    QThreadPool::globalInstance()->waitForDone();
+    // What closed windows left to be deleted goes now: nothing runs the loop again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A tray icon owned by the application goes before it: the application's end deletes the icon's own window
+    // first, and the icon would then delete it again.
+    for (QSystemTrayIcon* icon : app->findChildren<QSystemTrayIcon*>(Qt::FindDirectChildrenOnly)) delete icon;
+    delete app;
 }
 
 bool QueueOnGuiThread(std::function<void()> fn) {

@@ -1,14 +1,23 @@
 // The application object, threads started for it, work queued to the GUI thread, and minimising and restoring.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QThreadPool>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "velkaro_ui/app.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui_testing/ui_testing.h"
+#include "testkit/child.h"
+#include "testkit/tempdir.h"
+#include "testkit/threads.h"
 #include "testkit/timing.h"
+#include "testkit/xvfb.h"
 
 using namespace ui;
 using velkaro::testkit::eventually;
@@ -27,6 +36,44 @@ public:
     }
     std::vector<std::string> calls;
 };
+
+// A program's last step ends Qt's own threads with the application: the display's event reader and the thread
+// pool. Seen in a process of its own on an Xvfb of the test's own (this program started again on this test), whose
+// exit is recorded after its teardown.
+TEST(VelkaroUiApp, EndingTheApplicationEndsQtsThreads) {
+    if (std::getenv("UI_END_APPLICATION") != nullptr) {
+        ASSERT_TRUE(EnsureApplication());
+        std::atomic<int> ran{0};
+        for (int i = 0; i < 4; ++i) QThreadPool::globalInstance()->start([&ran] { ++ran; });
+        QThreadPool::globalInstance()->waitForDone();
+        ASSERT_EQ(4, ran.load());
+        EndApplication();
+        EXPECT_EQ(nullptr, QCoreApplication::instance());
+        return;
+    }
+    if (!velkaro::testkit::Xvfb::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps adds it)";
+    velkaro::testkit::Xvfb xvfb(320, 240);
+    ASSERT_TRUE(xvfb.ok()) << xvfb.error();
+    velkaro::testkit::TempDir dir;
+    const std::string record = dir.file("threads.txt");
+    std::vector<std::string> env = velkaro::testkit::threadRecordEnvironment(record);
+    for (const char* e : {"UI_END_APPLICATION=1", "QT_QPA_PLATFORM=xcb"}) env.emplace_back(e);
+    env.push_back("DISPLAY=" + xvfb.display());
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    velkaro::testkit::Child child(std::string(self, static_cast<size_t>(n)),
+                                  {"--gtest_filter=VelkaroUiApp.EndingTheApplicationEndsQtsThreads"}, env);
+    const pid_t pid = child.pid();
+    ASSERT_EQ(child.Wait(60000), 0);
+    const auto threads = velkaro::testkit::readThreadRecord(record);
+    ASSERT_TRUE(threads.has_value()) << "no record of the child's end";
+    std::string others;
+    for (const std::string& t : *threads) {
+        if (t.rfind(std::to_string(pid) + " ", 0) != 0) others += "\n  " + t;
+    }
+    EXPECT_TRUE(others.empty()) << "threads left:" << others;
+}
 
 TEST(VelkaroUiApp, FailedStartStillExitsAndGivesTheExitCode) {
     ui::testing::App();

@@ -65,6 +65,10 @@ public:
 
     // Called on the receive thread when the client quits (20001) or its connection closes.
     void onClientGone(std::function<void()> callback);
+    // Called on the receive thread with each frame of the client before it is recorded or answered.
+    void onFrame(std::function<void(const CtrlClientFrame&)> callback);
+    // The terminal goes at once: the connection is cut, the port refuses new ones, nothing more is read or sent.
+    void die();
 
     // Closes the current connection; the listener stays.
     void closeConnection();
@@ -96,6 +100,8 @@ private:
     std::condition_variable changed_;
     std::vector<CtrlClientFrame> frames_;
     std::function<void()> onGone_;
+    std::function<void(const CtrlClientFrame&)> onFrame_;
+    std::atomic<bool> dead_{false};
     std::thread thread_;
 };
 

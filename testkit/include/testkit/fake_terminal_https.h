@@ -94,6 +94,12 @@ public:
     void endLogin();
     // A password (or a password-free entry) was accepted and no end of the login came since.
     bool loggedIn() const;
+    // Called on the connection's thread with each request's action: before it is answered (answered false) and
+    // once its answer is written (true). A hook may let the terminal die there.
+    void onExchange(std::function<void(const std::string& action, bool answered)> hook);
+    // The terminal goes at once, as one switched off does: its connections are cut, unanswered, and its port
+    // refuses new ones. The control side is the test's to end.
+    void die();
 
     // ---- Upload side (WEB_RequestSubmitSarvoAux on the kept-alive connection) ----
     struct Upload {
@@ -131,6 +137,7 @@ public:
 private:
     void Serve(HttpConnection& connection);
     std::string Answer(const HttpRequest& request);
+    bool Exchange(const std::string& action, bool answered);
     void EndLoginLocked();
 
     FakeTerminalHttpsConfig config_;
@@ -141,6 +148,7 @@ private:
     bool authenticated_ = false;
     int polls_ = 0;
     std::function<void(bool)> onCertificate_;
+    std::function<void(const std::string&, bool)> onExchange_;
     std::vector<Upload> uploads_;
     mutable std::condition_variable uploaded_;
     std::atomic<bool> stalled_{false};

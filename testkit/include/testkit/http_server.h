@@ -95,6 +95,13 @@ public:
     // Connections whose script has returned.
     int finished() const { return finished_.load(); }
     void record(const HttpRequest& request);
+    // The server goes at once, as a switched-off peer does: every open connection is cut and the port refuses
+    // what comes next. Callable from a script; the destructor still joins.
+    void die();
+    bool dead() const { return dead_.load(); }
+    // Cuts every connection and joins their scripts, which may still use the server meanwhile; the destructor
+    // does it too. From the owner only.
+    void stop();
 
 private:
     void acceptLoop();
@@ -107,6 +114,7 @@ private:
     int port_ = 0;
     std::atomic<int> accepted_{0};
     std::atomic<int> finished_{0};
+    std::atomic<bool> dead_{false};
     mutable std::mutex mutex_;
     std::vector<HttpRequest> requests_;
     std::vector<int> liveFds_;

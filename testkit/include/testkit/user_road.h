@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -481,6 +482,10 @@ public:
     std::vector<std::string> WaitNoLeftovers(int ms = kRoadWaitMs) const;
     // The program's threads now, "tid name" each.
     std::vector<std::string> Threads() const;
+    // The threads still there at the very end of the program's last exit, after its statics and libraries were
+    // torn down ("tid name" each, the main thread among them); nullopt while it runs or when it ended without that
+    // teardown (a signal, _exit). WaitExit fails the test when a normal exit left any but the main thread.
+    std::optional<std::vector<std::string>> ThreadsAtExit() const;
     // CPU seconds (user + system) the program has used so far; -1 when it is not running.
     double CpuSeconds() const;
     // The share of one core the program used over the next seconds (waits that long: the measure is the
@@ -502,8 +507,13 @@ private:
     bool Prepare();
     void WriteSettings();
     std::string ShortName() const;
-    std::vector<std::string> Environment(const std::string& probePath) const;
-    std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile);
+    std::vector<std::string> Environment(const std::string& probePath, const std::string& recordFile) const;
+    std::unique_ptr<Child> Launch(const std::string& probePath, const std::string& outputFile,
+                                  const std::string& recordFile);
+    std::string RecordFile(int start) const;
+    std::optional<std::vector<std::string>> ThreadsAtExitOf(int start) const;
+    // A failure naming every thread but the main one that the start's exit with status left.
+    void ExpectNoThreadAtExit(int status, int start, const std::string& who) const;
     // The node as it is now, once settled on a desktop (Click).
     UiNode Settled(const UiNode& node);
     // Saves the screen as the next picture; check: fail the test on a blank one.
@@ -527,6 +537,9 @@ private:
     bool prepared_ = false;
     int shots_ = 0;
     int starts_ = 0;
+    int programStart_ = 0;  // the start of program_
+    int checkedExit_ = 0;   // the start whose end WaitExit looked at
+    std::map<int, pid_t> startPid_;
 };
 
 // The fake terminal program of the demonstration (fake_terminal_share in the tests folder) on a loopback

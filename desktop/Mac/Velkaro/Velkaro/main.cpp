@@ -5,6 +5,7 @@
 #include "Manager/LumoraLogger.h"
 #include "Service/ServiceAPI.h"
 #include "velkaro_ui/appkit/application.h"
+#include "velkaro_ui/window.h"
 
 int main() {
     // Interface files name the program's own controls: they must be known before any file loads.
@@ -15,8 +16,10 @@ int main() {
     app->setDelegate(&delegate);
     const int code = app->run();
     app->setDelegate(nullptr);
-    // No thread of the service component may outlive main: the statics it uses go with the exit.
+    // No thread may outlive main, layer by layer: the service component's (the statics it uses go with the exit),
+    // Qt's with the UI layer's application, then the log's.
     ServiceAPI::uninitSDK();
-    if (LumoraLogger* logger = LumoraLogger::shared()) logger->flush();
+    ui::EndApplication();
+    delete LumoraLogger::setShared(nullptr);
     return code;
 }

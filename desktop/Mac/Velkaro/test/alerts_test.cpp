@@ -9,6 +9,7 @@
 #include "Common/CommonUIKIT/CKHoverButton.h"
 #include "Common/CommonUIKIT/CommonUIKIT.h"
 #include "Model/StateManager.h"
+#include "Service/ServiceAPI.h"
 #include "View/ASecureTextFieldView.h"
 #include "View/Alert/AConfirmAlert.h"
 #include "View/Alert/AConnectAlert.h"
@@ -287,6 +288,37 @@ TEST_F(AlertsTest, TheOwnerMayDropTheEntryAlertWhileItIsTold) {
         QTest::keyClick(edit, Qt::Key_Return);  // the monitor's OK closes and the owner drops the alert
         EXPECT_EQ(alert, nullptr);
         EXPECT_EQ(d.calls, std::vector<std::string>{"42"});
+    }
+}
+
+// The code typed in the entry alert goes, as typed, to the Yelt server when one is set, and straight to the address
+// it stands for when none is.
+class AlertsClientTest : public mactest::ClientTest {
+protected:
+    void SetUp() override {
+        ClientTest::SetUp();
+        RegisterCommonUIKIT();
+    }
+    void TearDown() override {
+        ServiceAPI::SetYeltAddress("");
+        ClientTest::TearDown();
+    }
+};
+
+TEST_F(AlertsClientTest, TheEntryAlertsCodeGoesToTheYeltServerWhenOneIsSet) {
+    for (const bool yelt : {true, false}) {
+        SCOPED_TRACE(yelt ? "a Yelt server set" : "none");
+        ASSERT_TRUE(ServiceAPI::SetYeltAddress(yelt ? "127.0.0.1" : ""));
+        auto alert = AConnectAlert::authWithTerminal(terminal("", "10.0.0.5"));
+        RecordingDelegate d;
+        alert->setAuthDelegate(&d);
+        alert->showWindow();
+        alert->showProjectionCodeLook();
+        QLineEdit* edit = alert->connectYeltCodeTextView()->lineEdit();
+        typeInto(edit, "12-34 56");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_FALSE(alert->window()->isVisible());
+        EXPECT_EQ(d.calls, std::vector<std::string>{(yelt ? "yelt:" : "ip:") + std::string("12-34 56")});
     }
 }
 

@@ -43,6 +43,10 @@ struct MessageMap {
 // returns true once one exists. The platform is Qt's choice (QT_QPA_PLATFORM); false when Qt cannot open
 // any display.
 VELKARO_UI_API bool EnsureApplication();
+// Ends the QApplication EnsureApplication made, and with it Qt's own threads (the display's event reader, the
+// thread pool): the last call of a program's main, on the GUI thread, once every window of the program is gone.
+// Nothing of the layer is used afterwards; nothing happens without an application.
+VELKARO_UI_API void EndApplication();
 // True on the GUI thread.
 VELKARO_UI_API bool IsGuiThread();
 // Runs fn on the GUI thread: at once when called there, else queued without waiting (as a posted message

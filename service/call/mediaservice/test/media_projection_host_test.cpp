@@ -253,16 +253,42 @@ TEST(MediaProjectionHost, TheAudioProcessRunsOnTheRealAudioEngine) {
     const std::string tone = tmp.file("projection_ring.wav");
     ASSERT_TRUE(velkaro::testkit::writeToneWav(tone, 440, 8000, 1, 0.5));
 
+    // A port range of this process's own, away from another run of the program beside it.
+    const uint16_t first = static_cast<uint16_t>(43000 + 40 * (getpid() % 500));
+    const int threadsBefore = ThreadCount();
+    {
+        // Every port of the range taken: the channel cannot get its address, and the host that gives up releases
+        // what it started.
+        std::vector<int> held;
+        for (uint16_t port = first; port <= first + 21; ++port) {
+            const int s = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+                held.push_back(s);
+            } else if (s >= 0) {
+                close(s);
+            }
+        }
+        ProjectionHost host{};
+        host.playFile = tone.c_str();
+        host.audioPortStart = first;
+        host.audioPortEnd = first + 20;
+        host.audioRemotePort = ntohs(at.sin_port);
+        EXPECT_NE(0, ProjectionHostAudio(lib, &host)) << "a channel on no port";
+        EXPECT_LE(ThreadCount(), threadsBefore) << "threads left after failed step " << host.failedStep;
+        for (int s : held) close(s);
+    }
     ProjectionHost host{};
     host.playFile = tone.c_str();
-    host.audioPortStart = 43000;
-    host.audioPortEnd = 43020;
+    host.audioPortStart = first;
+    host.audioPortEnd = first + 20;
     host.audioRemotePort = ntohs(at.sin_port);
-    const int threadsBefore = ThreadCount();
     EXPECT_EQ(0, ProjectionHostAudio(lib, &host)) << "failed step " << host.failedStep;
     EXPECT_EQ(MEDIA_NET_ADDR_IPV4, host.audioAddr.enAddrType);
-    EXPECT_GE(host.audioAddr.usRtpPort, 43000);
-    EXPECT_LE(host.audioAddr.usRtpPort, 43020);
+    EXPECT_GE(host.audioAddr.usRtpPort, first);
+    EXPECT_LE(host.audioAddr.usRtpPort, first + 20);
     EXPECT_EQ(host.audioAddr.usRtpPort + 1, host.audioAddr.usRtcpPort);
     EXPECT_EQ(0, host.icpAddr) << "the ICP audio address once the main audio channel is open";
     EXPECT_LE(ThreadCount(), threadsBefore) << "threads left after MEDIA_Uninit";

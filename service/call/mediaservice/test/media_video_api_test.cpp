@@ -322,23 +322,22 @@ TEST_F(MediaVideoApi, SwitchCallsHandTheirValueOn) {
     const SwitchRow rows[] = {
         {MEDIA_SetSporadicAntiPkt, "MEDIA_SetSporadicAntiPkt bSporadicAntiPkt: 7", "MMVSetSporadicAntiPkt"},
         {MEDIA_SetH264CifEncFmt, "MEDIA_SetH264CifEncFmt bH264CifEnc: 7", "MMVSetH264CIFEncFmt"},
-        {MEDIA_SetDecArtifactFreezeCtrlMode, "MEDIA_SetDecArtifactFreezeCtrlMode mode: 7", nullptr},
-        {MEDIA_SetSecCloseTime, "MEDIA_SetSecCloseTime uiCloseTime: 7", nullptr},
-        {MEDIA_SetDelayedPktMode, "MEDIA_SetDelayedPktMode bDelayedMode: 7", nullptr},
-        {MEDIA_SetReDecMode, "MEDIA_SetReDecMode bReDecMode: 7", nullptr},
-        {MEDIA_SetSuperDecMode, "MEDIA_SetSuperDecMode bSuperDecMode: 7", nullptr},
-        {MEDIA_SetH263PlusAuxEncFmt, "MEDIA_SetEncH263PlusAuxEncFmt bPCSAuxEncFmt: 7", nullptr},
+        {MEDIA_SetDecArtifactFreezeCtrlMode, "MEDIA_SetDecArtifactFreezeCtrlMode mode: 7",
+         "MMVSetDecArtifactFreezeCtrlMode"},
+        {MEDIA_SetSecCloseTime, "MEDIA_SetSecCloseTime uiCloseTime: 7", "MMVSetSecCloseTime"},
+        {MEDIA_SetDelayedPktMode, "MEDIA_SetDelayedPktMode bDelayedMode: 7", "MMVSetDelayedPktMode"},
+        {MEDIA_SetReDecMode, "MEDIA_SetReDecMode bReDecMode: 7", "MMVSetReDecMode"},
+        {MEDIA_SetSuperDecMode, "MEDIA_SetSuperDecMode bSuperDecMode: 7", "MMVSetSuperDecMode"},
+        {MEDIA_SetH263PlusAuxEncFmt, "MEDIA_SetEncH263PlusAuxEncFmt bPCSAuxEncFmt: 7", "MMVSetH263PlusAuxEncFmt"},
         {MEDIA_SetH265FrAdaptMode, "MEDIA_SetH265FrAdaptMode eH265FrAdaptMode: 7", "MMVSetH265FrAdaptMode"},
     };
     for (const SwitchRow& r : rows) {
         SCOPED_TRACE(r.line);
         engine->Reset();
-        if (r.entry != nullptr) engine->SetResult(r.entry, 5);
+        engine->SetResult(r.entry, 5);
         EXPECT_EQ(0, r.call(7)) << "the engine's refusal is not seen";
         EXPECT_TRUE(HostLog::Get().Has(r.line));
-        if (r.entry != nullptr) {
-            EXPECT_EQ(7u, Only(r.entry).args[0]);
-        }
+        EXPECT_EQ(7u, Only(r.entry).args[0]);
     }
     g_bInitial = false;
     for (const SwitchRow& r : rows) {

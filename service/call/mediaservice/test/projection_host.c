@@ -27,6 +27,14 @@
     (void)p_MEDIA_DoAudioCallBack;                                                                                     \
     host->doSecondVideo = p_MEDIA_DoSecondVideoCallBack;
 
+/* A failed step ends the run through its release: a host that gives up undoes what it started (the channel, the
+ * session, the service), as the projection client does, and leaves no engine thread behind. */
+#define FAIL(step)                                                                                                     \
+    do {                                                                                                               \
+        host->failedStep = (step);                                                                                     \
+        goto release;                                                                                                  \
+    } while (0)
+
 /* The host whose share runs: the capture and send functions carry no user value, as in the client. */
 static _Atomic(ProjectionHost*) g_host;
 static atomic_int g_captureCalls;
@@ -101,6 +109,8 @@ static int32_t SendUnit(const uint8_t* data, uint32_t length, HookParam* param, 
 
 int ProjectionHostShare(void* lib, ProjectionHost* host) {
     BIND_ALL
+    int started = 0, opened = 0;
+    uint32_t ssd = 0;
     atomic_store(&g_captureCalls, 0);
     atomic_store(&g_framesGiven, 0);
     atomic_store(&g_host, host);
@@ -111,8 +121,9 @@ int ProjectionHostShare(void* lib, ProjectionHost* host) {
     memset(&init, 0, sizeof(init));
     init.ulVideoSwitch = 1;
     init.ulDataSwitch = 1;
-    if (p_MEDIA_Init(&init) != 0) return host->failedStep = 1;
-    if (p_MEDIA_SetNotifyCallback(HostNotify, host) != 0) return host->failedStep = 2;
+    if (p_MEDIA_Init(&init) != 0) FAIL(1);
+    started = 1;
+    if (p_MEDIA_SetNotifyCallback(HostNotify, host) != 0) FAIL(2);
     if (host->prepare != NULL) host->prepare(host);
 
     /* 2. The share's capture function, then its send function. */
@@ -121,23 +132,22 @@ int ProjectionHostShare(void* lib, ProjectionHost* host) {
     caps.uiParamMask = 0x1;
     caps.stSecondVideoDevice.uiParamMask = 64;
     caps.stSecondVideoDevice.pCaptureFunc = (void*)CaptureFrame;
-    if (p_MEDIA_SetSecondVideoCaps(&caps) != 0) return host->failedStep = 3;
+    if (p_MEDIA_SetSecondVideoCaps(&caps) != 0) FAIL(3);
     caps.stSecondVideoDevice.uiParamMask = 128;
     /* The header's type of the send function is not the form the library calls it in. */
     caps.stSecondVideoDevice.pSarvoAuxSendFunc = (PFN_MMV_SARVO_AUX_SEND)(void (*)(void))SendUnit;
-    if (p_MEDIA_SetSecondVideoCaps(&caps) != 0) return host->failedStep = 4;
+    if (p_MEDIA_SetSecondVideoCaps(&caps) != 0) FAIL(4);
 
     /* 3. The session and its keys. */
-    uint32_t ssd = 0;
-    if (p_MEDIA_CreateSession(0, 3, 0, &ssd) != 0 || ssd == 0) return host->failedStep = 5;
+    if (p_MEDIA_CreateSession(0, 3, 0, &ssd) != 0 || ssd == 0) FAIL(5);
     _MEDIA_CRYPTO_PARAMS keys;
     memset(&keys, 0, sizeof(keys));
     keys.enCryptoType = MEDIA_CRYPTO_SRTP;
     keys.unCrypto.stSrtp.enCryptoSuiteType = 1;
     keys.unCrypto.stSrtp.ulSrtpKeyLen = 30;
     memset(keys.unCrypto.stSrtp.aucSrtpKey, 0x5C, 30);
-    if (p_MEDIA_SetCryptoInfo(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX, 0, &keys) != 0) return host->failedStep = 6;
-    if (p_MEDIA_SetCryptoInfo(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_RX, 0, &keys) != 0) return host->failedStep = 7;
+    if (p_MEDIA_SetCryptoInfo(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX, 0, &keys) != 0) FAIL(6);
+    if (p_MEDIA_SetCryptoInfo(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_RX, 0, &keys) != 0) FAIL(7);
 
     /* 4. The share channel as the client opens it: its creation values, High profile sent in packet mode 1, and
      * bandwidth and top rate lowered to 95 %. */
@@ -162,59 +172,74 @@ int ProjectionHostShare(void* lib, ProjectionHost* host) {
     video->uiMinFrameRate = 5;
     video->enPacketMode = 1;
     video->uiDataEncQuality = 0;
-    if (p_MEDIA_OpenChannel(ssd, &chan) != 0) return host->failedStep = 8;
-    if (p_MEDIA_StartChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX) != 0) return host->failedStep = 9;
+    if (p_MEDIA_OpenChannel(ssd, &chan) != 0) FAIL(8);
+    opened = 1;
+    if (p_MEDIA_StartChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX) != 0) FAIL(9);
 
     /* 5. The terminal's requests during the share. */
-    if (p_MEDIA_SendIdr(ssd, 2) != 0) return host->failedStep = 10;
-    if (p_MEDIA_SetSarvoAuxMTU(ssd, 1200) != 0) return host->failedStep = 11;
+    if (p_MEDIA_SendIdr(ssd, 2) != 0) FAIL(10);
+    if (p_MEDIA_SetSarvoAuxMTU(ssd, 1200) != 0) FAIL(11);
     p_MEDIA_EnableVideoNetAte(1);
     chan.bChange = 1;
     video->uiFrameRate = 15;
-    if (p_MEDIA_UpdateChannel(ssd, &chan) != 0) return host->failedStep = 12;
+    if (p_MEDIA_UpdateChannel(ssd, &chan) != 0) FAIL(12);
     _SessVideoStatistic stats;
     memset(&stats, 0, sizeof(stats));
-    if (p_MEDIA_GetSessVideoStatistic(ssd, &stats) != 0) return host->failedStep = 13;
+    if (p_MEDIA_GetSessVideoStatistic(ssd, &stats) != 0) FAIL(13);
     tagMEDIA_STREAM_CONTROL control = {ssd, 1, 1, 0};
     host->secondVideoControl = p_MEDIA_SecondVideoControl(&control);
     if (host->sharing != NULL) host->sharing(host);
 
     /* 6. The end, in reverse. */
-    if (p_MEDIA_StopChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX) != 0) return host->failedStep = 14;
-    if (p_MEDIA_CloseChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX) != 0) return host->failedStep = 15;
-    if (p_MEDIA_DeleteSession(ssd) != 0) return host->failedStep = 16;
+    if (p_MEDIA_StopChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX) != 0) FAIL(14);
+    opened = 0;
+    if (p_MEDIA_CloseChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX) != 0) FAIL(15);
+    const uint32_t session = ssd;
+    ssd = 0;
+    if (p_MEDIA_DeleteSession(session) != 0) FAIL(16);
     p_MEDIA_SetNotifyCallback(NULL, NULL);
-    if (p_MEDIA_Uninit() != 0) return host->failedStep = 17;
+    started = 0;
+    if (p_MEDIA_Uninit() != 0) FAIL(17);
+    host->failedStep = 0;
+release:
+    if (opened) p_MEDIA_CloseChannel(ssd, MEDIA_TYPE_SECOND_VIDEO, MEDIA_DIR_TX);
+    if (ssd != 0) p_MEDIA_DeleteSession(ssd);
+    if (started) {
+        p_MEDIA_SetNotifyCallback(NULL, NULL);
+        p_MEDIA_Uninit();
+    }
     atomic_store(&g_host, NULL);
     host->notifications = atomic_load(&g_notifications);
-    return host->failedStep = 0;
+    return host->failedStep;
 }
 
 int ProjectionHostAudio(void* lib, ProjectionHost* host) {
     BIND_ALL
+    int started = 0, opened = 0;
+    uint32_t ssd = 0;
 
     /* Start-up with audio only, the port range from the data port, the session. */
     atomic_store(&g_notifications, 0);
     _MediaInit init;
     memset(&init, 0, sizeof(init));
     init.ulAudioSwitch = 1;
-    if (p_MEDIA_Init(&init) != 0) return host->failedStep = 101;
-    if (p_MEDIA_SetNotifyCallback(HostNotify, host) != 0) return host->failedStep = 102;
+    if (p_MEDIA_Init(&init) != 0) FAIL(101);
+    started = 1;
+    if (p_MEDIA_SetNotifyCallback(HostNotify, host) != 0) FAIL(102);
     if (host->prepare != NULL) host->prepare(host);
     _MediaConfig config;
     memset(&config, 0, sizeof(config));
     config.ulFlags = 0x1;
     config.stAudio.ulFlags = 0x1;
     config.stAudio.ulPorts = host->audioPortStart | (host->audioPortEnd << 16);
-    if (p_MEDIA_Config(&config) != 0) return host->failedStep = 103;
-    uint32_t ssd = 0;
-    if (p_MEDIA_CreateSession(0, 3, 0, &ssd) != 0 || ssd == 0) return host->failedStep = 104;
+    if (p_MEDIA_Config(&config) != 0) FAIL(103);
+    if (p_MEDIA_CreateSession(0, 3, 0, &ssd) != 0 || ssd == 0) FAIL(104);
 
     /* The local RTP address reported to the main process, asked before the channel opens. */
     memset(&host->audioAddr, 0, sizeof(host->audioAddr));
     host->audioAddr.enAddrType = MEDIA_NET_ADDR_IPV4;
     strcpy(host->audioAddr.unAddrIP.addrIpV4, "127.0.0.1");
-    if (p_MEDIA_GetLocalAddr(ssd, MEDIA_TYPE_AUDIO, &host->audioAddr) != 0) return host->failedStep = 105;
+    if (p_MEDIA_GetLocalAddr(ssd, MEDIA_TYPE_AUDIO, &host->audioAddr) != 0) FAIL(105);
 
     /* The channel of the main process's record: G.711 A-law both ways. */
     tagMEDIA_CHAN_PARAMS chan;
@@ -232,8 +257,9 @@ int ProjectionHostAudio(void* lib, ProjectionHost* host) {
     strcpy(audio->stRemoteAddr.unAddrIP.addrIpV4, "127.0.0.1");
     audio->stRemoteAddr.usRtpPort = (uint16_t)host->audioRemotePort;
     audio->stRemoteAddr.usRtcpPort = (uint16_t)(host->audioRemotePort + 1);
-    if (p_MEDIA_OpenChannel(ssd, &chan) != 0) return host->failedStep = 106;
-    if (p_MEDIA_StartChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX) != 0) return host->failedStep = 107;
+    if (p_MEDIA_OpenChannel(ssd, &chan) != 0) FAIL(106);
+    opened = 1;
+    if (p_MEDIA_StartChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX) != 0) FAIL(107);
     _MEDIA_NET_ADDR_S icp;
     memset(&icp, 0, sizeof(icp));
     icp.enAddrType = MEDIA_NET_ADDR_IPV4;
@@ -242,37 +268,49 @@ int ProjectionHostAudio(void* lib, ProjectionHost* host) {
 
     /* The main process's device operations. */
     tagMEDIA_VOLUME_INFO volume = {0, 50};
-    if (p_MEDIA_SetSpeakerVolume(&volume) != 0 || p_MEDIA_GetSpeakVolume(&volume) != 0) return host->failedStep = 108;
-    if (p_MEDIA_SetMicVolume(&volume) != 0 || p_MEDIA_GetMicVolume(&volume) != 0) return host->failedStep = 109;
+    if (p_MEDIA_SetSpeakerVolume(&volume) != 0 || p_MEDIA_GetSpeakVolume(&volume) != 0) FAIL(108);
+    if (p_MEDIA_SetMicVolume(&volume) != 0 || p_MEDIA_GetMicVolume(&volume) != 0) FAIL(109);
     float scale = 0.0f;
     if (p_MEDIA_SetAudioVolumeScale(1, 0.5f) != 0 || p_MEDIA_GetAudioVolumeScale(1, &scale) != 0) {
-        return host->failedStep = 110;
+        FAIL(110);
     }
     tagMEDIA_AUDIO_CAPS audioCaps;
     memset(&audioCaps, 0, sizeof(audioCaps));
     audioCaps.iSsd = ssd;
     audioCaps.uiParamMask = 0x1;
     audioCaps.stAudioDevice.uiParamMask = 0x1 | 0x4;
-    if (p_MEDIA_SetAudioCaps(&audioCaps) != 0) return host->failedStep = 111;
+    if (p_MEDIA_SetAudioCaps(&audioCaps) != 0) FAIL(111);
     tagMEDIA_AUDIO_CAPS_INFO audioInfo;
     memset(&audioInfo, 0, sizeof(audioInfo));
-    if (p_MEDIA_GetAudioCaps(&audioInfo) != 0) return host->failedStep = 112;
-    if (p_MEDIA_ReleaseMem(&audioInfo, ENUM_FREE_AUDIO_CAPS) != 0) return host->failedStep = 113;
+    if (p_MEDIA_GetAudioCaps(&audioInfo) != 0) FAIL(112);
+    if (p_MEDIA_ReleaseMem(&audioInfo, ENUM_FREE_AUDIO_CAPS) != 0) FAIL(113);
     tagMEDIA_PLAY_FILE file;
     memset(&file, 0, sizeof(file));
     strncpy(file.fileName, host->playFile != NULL ? host->playFile : "ring.wav", sizeof(file.fileName) - 1);
     file.loops = 1;
     file.fVolumeScale = 1.0f;
-    if (p_MEDIA_PlayFile(&file) != 0) return host->failedStep = 114;
-    if (p_MEDIA_EndPlayFile(file.handle, 0) != 0) return host->failedStep = 115;
+    if (p_MEDIA_PlayFile(&file) != 0) FAIL(114);
+    if (p_MEDIA_EndPlayFile(file.handle, 0) != 0) FAIL(115);
     host->resetOutput = p_MEDIA_ResetOutputDevice(ssd);
 
     /* The close (36006) and the disconnect. */
-    if (p_MEDIA_StopChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX) != 0) return host->failedStep = 116;
-    if (p_MEDIA_CloseChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX) != 0) return host->failedStep = 117;
-    if (p_MEDIA_DeleteSession(ssd) != 0) return host->failedStep = 118;
+    if (p_MEDIA_StopChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX) != 0) FAIL(116);
+    opened = 0;
+    if (p_MEDIA_CloseChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX) != 0) FAIL(117);
+    const uint32_t session = ssd;
+    ssd = 0;
+    if (p_MEDIA_DeleteSession(session) != 0) FAIL(118);
     p_MEDIA_SetNotifyCallback(NULL, NULL);
-    if (p_MEDIA_Uninit() != 0) return host->failedStep = 119;
+    started = 0;
+    if (p_MEDIA_Uninit() != 0) FAIL(119);
+    host->failedStep = 0;
+release:
+    if (opened) p_MEDIA_CloseChannel(ssd, MEDIA_TYPE_AUDIO, MEDIA_DIR_TXRX);
+    if (ssd != 0) p_MEDIA_DeleteSession(ssd);
+    if (started) {
+        p_MEDIA_SetNotifyCallback(NULL, NULL);
+        p_MEDIA_Uninit();
+    }
     host->notifications = atomic_load(&g_notifications);
-    return host->failedStep = 0;
+    return host->failedStep;
 }

@@ -32,11 +32,11 @@ extern "C" {
 #define ZORP_MSG_IPC_SET 1
 #define ZORP_MSG_IPC_STAT 2
 
-/* Queue information for ZORP_MsgCtl. The store fills only bytes, count and capacity; callers zero the record
- * before a query. The last-activity and process-id words are read by the queue monitor and left at 0 here. */
+/* Queue information for ZORP_MsgCtl. The store fills the activity, bytes, count and capacity; callers zero the
+ * record before a query. The process-id word is read by the queue monitor's warning and left at 0 here. */
 typedef struct {
     uint32_t aulReserved[8];
-    uint64_t ullLastActivity; /* not filled by the store */
+    uint64_t ullLastActivity; /* messages taken from the queue so far: it changes while the queue is served */
     uint64_t ullCbytes;       /* bytes in queue */
     uint64_t ullQnum;         /* messages in queue */
     uint64_t ullQbytes;       /* byte capacity (low 32 bits used) */
@@ -58,7 +58,8 @@ KELTO_MSG_API int32_t ZORP_MsgSnd(int32_t lId, const void* pBuf, uint32_t ulSize
 KELTO_MSG_API int32_t ZORP_MsgRcv(int32_t lId, void* pBuf, uint32_t ulSize, int64_t llType, uint32_t ulTimeOut,
                                   int32_t lFlags);
 /* ZORP_MSG_IPC_RMID removes the queue (at once, or when the last call working on it returns; pInfo may be null),
- * ZORP_MSG_IPC_SET sets the capacity from ullQbytes, ZORP_MSG_IPC_STAT fills bytes, count and capacity. 0 or -1. */
+ * ZORP_MSG_IPC_SET sets the capacity from ullQbytes, ZORP_MSG_IPC_STAT fills activity, bytes, count and capacity.
+ * 0 or -1. */
 KELTO_MSG_API int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo);
 
 /* ---- Log hook ---- */

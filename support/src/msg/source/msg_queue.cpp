@@ -52,6 +52,8 @@ struct Queue {
     std::atomic<uint32_t> openCount{0};
     uint64_t bytes = 0;
     uint64_t count = 0;
+    // Messages taken so far: the queue's activity, which the monitor compares between its looks.
+    uint64_t taken = 0;
     uint64_t capacity = kDefaultCapacity;
     ZORP_SEM_S sem[2];
     // Semaphore counts that belong to no message: a non-waiting receive may take a message whose post it did not
@@ -169,6 +171,7 @@ int32_t Take(Queue* q, Node* n, unsigned char* buf, uint32_t size) {
     if (copy > 0) memcpy(buf + 8, n->data(), copy);
     q->count -= 1;
     q->bytes -= n->len;
+    q->taken += 1;
     const uint32_t l = ListOf(n->type);
     if (n->prev != nullptr) n->prev->next = n->next;
     if (n->next != nullptr) n->next->prev = n->prev;
@@ -411,6 +414,7 @@ extern "C" int32_t ZORP_MsgCtl(int32_t lId, int32_t lCmd, ZORP_MSQID_DS_S* pInfo
                 q->capacity = pInfo->ullQbytes & 0xFFFFFFFFu;
                 break;
             default:
+                pInfo->ullLastActivity = q->taken;
                 pInfo->ullCbytes = q->bytes;
                 pInfo->ullQnum = q->count;
                 pInfo->ullQbytes = q->capacity;

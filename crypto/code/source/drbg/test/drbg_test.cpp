@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "drbg_kat_table.h"
 #include "drbg_ref.h"
 #include "sec_drbg.h"
 #include "sec_error.h"
 #include "testkit/localdata.h"
+#include "testkit/sourcepath.h"
+#include "testkit/tempdir.h"
 #include "testkit/vectorfile.h"
 #include "testkit/vectoruse.h"
 
@@ -52,92 +55,11 @@ void sourceCleanup(TAMSEC_CRYPT_DRBG_S* ctx, uint8_t*, size_t) {
     ++static_cast<Source*>(TAMSEC_CRYPT_drbg_get_app_data(ctx))->cleanups;
 }
 
-class Rng {
-public:
-    explicit Rng(uint32_t seed) : gen_(seed) {}
-    Bytes bytes(size_t n) {
-        Bytes b(n);
-        for (auto& x : b) {
-            x = static_cast<uint8_t>(gen_());
-        }
-        return b;
-    }
-    size_t upTo(size_t n) { return gen_() % (n + 1); }
-
-private:
-    std::mt19937 gen_;
-};
-
-// Inputs of one known-answer record, with lengths the mechanism accepts.
-struct Inputs {
-    Bytes entropy, nonce, pers, adin, entropyReseed, adinReseed, adin2;
-    Bytes prEntropy, prNonce, prPers, prAdin, prEntropyPr, prAdin2, prEntropyPr2;
-    size_t outLen;
-};
-
-struct Limits {
-    size_t entropy, nonce, maxInput, block;
-    int strength;
-};
-
-Limits limitsOf(const Variant& v) {
-    TAMSEC_CRYPT_DRBG_S* ctx = TAMSEC_CRYPT_drbg_new(0, 0);
-    EXPECT_EQ(TAMSEC_CRYPT_drbg_init(ctx, v.type, v.flags | TAMSEC_DRBG_FLAG_TEST), 0u);
-    Limits l{ctx->minEntropy, ctx->minNonce, ctx->maxPers, ctx->blockLength, ctx->iStrength};
-    TAMSEC_CRYPT_drbg_free(ctx);
-    return l;
-}
-
-Inputs makeInputs(const Variant& v, Rng& rng, bool withOptional) {
-    Limits l = limitsOf(v);
-    size_t optional = std::min<size_t>(l.maxInput, 48);
-    auto opt = [&]() { return withOptional ? rng.bytes(optional) : rng.bytes(rng.upTo(optional)); };
-    Inputs in;
-    in.entropy = rng.bytes(l.entropy);
-    in.nonce = rng.bytes(l.nonce);
-    in.pers = opt();
-    in.adin = opt();
-    in.entropyReseed = rng.bytes(l.entropy);
-    in.adinReseed = opt();
-    in.adin2 = opt();
-    in.prEntropy = rng.bytes(l.entropy);
-    in.prNonce = rng.bytes(l.nonce);
-    in.prPers = opt();
-    in.prAdin = opt();
-    in.prEntropyPr = rng.bytes(l.entropy);
-    in.prAdin2 = opt();
-    in.prEntropyPr2 = rng.bytes(l.entropy);
-    in.outLen = 4 * l.block;
-    return in;
-}
-
-struct Outputs {
-    Bytes out1, out2, prOut1, prOut2;
-};
-
-Outputs runReference(const Variant& v, const Inputs& in) {
-    Outputs o;
-    unsigned strength = static_cast<unsigned>(limitsOf(v).strength);
-    {
-        Reference r(v, strength);
-        r.feed(in.entropy, in.nonce);
-        EXPECT_TRUE(r.instantiate(in.pers)) << v.name;
-        o.out1 = r.generate(in.outLen, false, in.adin);
-        r.feed(in.entropyReseed);
-        EXPECT_TRUE(r.reseed(in.adinReseed)) << v.name;
-        o.out2 = r.generate(in.outLen, false, in.adin2);
-    }
-    {
-        Reference r(v, strength);
-        r.feed(in.prEntropy, in.prNonce);
-        EXPECT_TRUE(r.instantiate(in.prPers)) << v.name;
-        r.feed(in.prEntropyPr);
-        o.prOut1 = r.generate(in.outLen, true, in.prAdin);
-        r.feed(in.prEntropyPr2);
-        o.prOut2 = r.generate(in.outLen, true, in.prAdin2);
-    }
-    return o;
-}
+using Rng = drbgref::KatRng;
+using drbgref::Inputs;
+using drbgref::makeInputs;
+using drbgref::Outputs;
+using drbgref::runReference;
 
 // The same sequence through the library, in test mode.
 Outputs runMine(const Variant& v, const Inputs& in) {
@@ -235,7 +157,7 @@ TEST(Drbg, EveryVariantAgreesWithOpenSsl) {
             Inputs in = makeInputs(v, rng, round == 0);
             Outputs want = runReference(v, in);
             Outputs got = runMine(v, in);
-            ASSERT_FALSE(want.out1.empty());
+            ASSERT_TRUE(want.ok) << "the reference refused the record";
             EXPECT_EQ(toHex(got.out1), toHex(want.out1));
             EXPECT_EQ(toHex(got.out2), toHex(want.out2));
             EXPECT_EQ(toHex(got.prOut1), toHex(want.prOut1));
@@ -248,94 +170,15 @@ TEST(Drbg, EveryVariantAgreesWithOpenSsl) {
 
 namespace {
 
-std::string cArray(const std::string& name, const Bytes& b) {
-    if (b.empty()) {
-        return "";
-    }
-    std::string s = "const uint8_t " + name + "[] = {";
-    for (size_t i = 0; i < b.size(); ++i) {
-        char hex[16];
-        std::snprintf(hex, sizeof(hex), "%s0x%02x", i % 12 == 0 ? "\n    " : " ", b[i]);
-        s += hex;
-        if (i + 1 < b.size()) {
-            s += ",";
-        }
-    }
-    return s + "};\n";
-}
-
-std::string ref(const std::string& name, const Bytes& b) {
-    return b.empty() ? "{nullptr, 0}" : "{" + name + ", sizeof(" + name + ")}";
-}
-
-// Writes drbg_kat_data.cpp: fixed pseudo-random inputs with OpenSSL's outputs for them. Run by
-// scripts/gen-drbg-kat, which sets TAMSEC_DRBG_KAT_OUT to the file's path.
-TEST(DrbgKat, DISABLED_GenerateTable) {
-    const char* path = std::getenv("TAMSEC_DRBG_KAT_OUT");
-    ASSERT_NE(path, nullptr);
-    std::string arrays, rows;
-    Rng rng(20261217);
-    int n = 0;
-    for (const Variant& v : drbgref::variants()) {
-        Inputs in = makeInputs(v, rng, true);
-        Outputs o = runReference(v, in);
-        ASSERT_FALSE(o.out1.empty() || o.out2.empty() || o.prOut1.empty() || o.prOut2.empty()) << v.name;
-        std::string p = "k" + std::to_string(n++) + "_";
-        std::pair<const char*, const Bytes*> fields[] = {{"entropy", &in.entropy},
-                                                         {"nonce", &in.nonce},
-                                                         {"pers", &in.pers},
-                                                         {"adin", &in.adin},
-                                                         {"entropyReseed", &in.entropyReseed},
-                                                         {"adinReseed", &in.adinReseed},
-                                                         {"adin2", &in.adin2},
-                                                         {"out1", &o.out1},
-                                                         {"out2", &o.out2},
-                                                         {"prEntropy", &in.prEntropy},
-                                                         {"prNonce", &in.prNonce},
-                                                         {"prPers", &in.prPers},
-                                                         {"prAdin", &in.prAdin},
-                                                         {"prEntropyPr", &in.prEntropyPr},
-                                                         {"prAdin2", &in.prAdin2},
-                                                         {"prEntropyPr2", &in.prEntropyPr2},
-                                                         {"prOut1", &o.prOut1},
-                                                         {"prOut2", &o.prOut2}};
-        arrays += "// " + std::string(v.name) + "\n";
-        for (const auto& f : fields) {
-            arrays += cArray(p + f.first, *f.second);
-        }
-        bool powerUp = v.type == CID_AES256_CTR || v.type == CID_SHA256 || v.type == CID_HMAC_SHA256;
-        std::string flags = (v.flags & TAMSEC_DRBG_FLAG_CTR_USE_DF) != 0
-                                ? "TAMSEC_DRBG_FLAG_TEST | TAMSEC_DRBG_FLAG_CTR_USE_DF"
-                                : "TAMSEC_DRBG_FLAG_TEST";
-        rows += "    {" + std::string(powerUp ? "1" : "0") + ", " + std::to_string(v.type) + ", " + flags + ",\n";
-        std::string list;
-        for (const char* f :
-             {"entropy", "nonce", "pers", "adin", "entropyReseed", "adinReseed", "adin2", "out1", "out2", "prEntropy",
-              "prNonce", "prPers", "prAdin", "prEntropyPr", "prAdin2", "prEntropyPr2", "prOut1", "prOut2"}) {
-            const Bytes* b = nullptr;
-            for (const auto& fld : fields) {
-                if (std::string(fld.first) == f) {
-                    b = fld.second;
-                }
-            }
-            list += (list.empty() ? "     " : ", ") + ref(p + f, *b);
-        }
-        rows += list + "},\n";
-    }
-    std::string text =
-        "// Generated by scripts/gen-drbg-kat (DrbgKat.DISABLED_GenerateTable in drbg/test/drbg_test.cpp).\n"
-        "// Do not edit.\n"
-        "// Known-answer records of the DRBG self-tests: fixed pseudo-random inputs and the outputs OpenSSL's own\n"
-        "// SP 800-90A DRBGs give for them (no prediction resistance with a reseed, then prediction resistance).\n"
-        "// clang-format off\n"
-        "#include \"drbg_internal.h\"\n\nnamespace tamsec_drbg {\nnamespace {\n\n" +
-        arrays + "\n}  // namespace\n\nconst KatRecord g_drbg_test[] = {\n" + rows +
-        "};\n\nconst size_t g_drbg_test_count = sizeof(g_drbg_test) / sizeof(g_drbg_test[0]);\n\n}  // namespace "
-        "tamsec_drbg\n";
-    FILE* f = std::fopen(path, "w");
-    ASSERT_NE(f, nullptr);
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
+// The table the self-tests use is the one its generator (tools/drbg_kat) writes today: the reference and the
+// inputs still give what the source holds.
+TEST(DrbgKat, TheTableInTheSourceIsTheGeneratorsOwn) {
+    std::string failed;
+    const std::string table = drbgref::katTable(&failed);
+    ASSERT_FALSE(table.empty()) << "the reference failed " << failed;
+    const std::string source = velkaro::testkit::readFile(velkaro::testkit::besideSource(__FILE__, "../drbg_kat_data.cpp"));
+    ASSERT_FALSE(source.empty());
+    EXPECT_TRUE(source == table) << "run scripts/gen-drbg-kat";
 }
 
 }  // namespace

@@ -67,6 +67,10 @@ bool LoopbackDefaults::synchronize() const {
     return !ec;
 }
 
+namespace {
+std::atomic<AppController*> g_controller{nullptr};
+}  // namespace
+
 AppController* AppController::getAudioInstance() {
     static AppController* controller = [] {
         AppController* made = new (std::nothrow) AppController;
@@ -75,6 +79,7 @@ AppController* AppController::getAudioInstance() {
             return made;
         }
         std::printf("g_AppController alloc frist blood\n");
+        g_controller = made;
         made->start();
         return made;
     }();
@@ -83,19 +88,42 @@ AppController* AppController::getAudioInstance() {
     return controller;
 }
 
+void AppController::endAudioInstance() {
+    AppController* controller = g_controller.load();
+    if (controller == nullptr) return;
+    // The default-output watch calls in from the sound server's thread: it goes first, then the loopback's streams.
+    controller->applicationWillTerminate();
+    {
+        std::lock_guard<std::mutex> lock(controller->mMutex);
+        if (!controller->mRunning) return;
+        controller->mRunning = false;
+    }
+    controller->mWake.notify_one();
+    controller->mThread.join();
+    // The loopback's engine goes, and with its buffer the sender thread; then, with no stream left on it, the
+    // shared connection to the sound server and its thread.
+    delete gThruEngine2.exchange(nullptr);
+    ResetSharedSoundContext();
+}
+
 AppController::AppController() {
     const std::string support = SDKSupportFileManager::sharedInstance()->fetchSupportDirPath();
     mDefaults = std::make_unique<LoopbackDefaults>(support + "/AudioLoopbackDefaults");
+    mRunning = true;
     mThread = std::thread(&AppController::Loop, this);
-    mThread.detach();  // the controller lives to the end of the process
 }
 
 void AppController::post(std::function<void()> fn) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        mTasks.push_back(std::move(fn));
+        if (mRunning) {
+            mTasks.push_back(std::move(fn));
+            mWake.notify_one();
+            return;
+        }
     }
-    mWake.notify_one();
+    // Ended: the caller's thread does it.
+    fn();
 }
 
 void AppController::runOnControllerThread(const std::function<void()>& fn) {
@@ -119,7 +147,9 @@ void AppController::Loop() {
         std::function<void()> task;
         {
             std::unique_lock<std::mutex> lock(mMutex);
-            mWake.wait(lock, [this] { return !mTasks.empty(); });
+            mWake.wait(lock, [this] { return !mRunning || !mTasks.empty(); });
+            // What was queued before the end runs first.
+            if (mTasks.empty()) return;
             task = std::move(mTasks.front());
             mTasks.pop_front();
         }

@@ -46,6 +46,9 @@ class AppController : public ScreenShootAudioControl {
 public:
     // The shared controller, made (and started) by the first call.
     static AppController* getAudioInstance();
+    // Ends the shared controller's thread once what it has queued has run, and its watch of the default output: a
+    // host's end (through ScreenShootManager's). Work asked of it later runs on the asking thread.
+    static void endAudioInstance();
 
     // Finds the loopback and the default output and (re)starts the engine on them, reading the defaults; again
     // from the top when called again (a new server, say).
@@ -72,7 +75,8 @@ public:
 
 private:
     AppController();
-    ~AppController() override = default;  // never run: the controller lives to the end of the process
+    ~AppController() override = default;  // never run: the controller lives to the end of the process, its thread
+                                           // to the host's end
     void post(std::function<void()> fn);
     void Loop();
     void attachToDefaultOutput();
@@ -82,6 +86,7 @@ private:
     std::mutex mMutex;
     std::condition_variable mWake;
     std::deque<std::function<void()>> mTasks;
+    bool mRunning = false;  // under mMutex
     std::thread mThread;
     AudioSwitch mSwitch;
     std::unique_ptr<AudioDeviceList> mOutputDeviceList;

@@ -2,6 +2,8 @@
 // one-frame slot.
 #include "plumet/ScreenShootManager.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -59,7 +61,10 @@ ScreenShootManager::ScreenShootManager() {
     // The audio loopback controller unless another was registered (a test's).
     if (g_audioControl.load() == nullptr) g_audioControl.store(AppController::getAudioInstance());
     if (g_audioControl.load() == nullptr) LogError("ScreenShootManager::init", "m_audioControl alloc erro");
-    operations_ = std::thread([this] { OperationLoop(); });
+    operations_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vk_capture");
+        OperationLoop();
+    });
 }
 
 ScreenShootManager::~ScreenShootManager() {
@@ -71,6 +76,8 @@ ScreenShootManager::~ScreenShootManager() {
     stateCv_.notify_all();
     operations_.join();
     sc_close(display_);
+    // The capture's end is the host's: the sound loopback controller a manager started ends with it.
+    AppController::endAudioInstance();
 }
 
 void ScreenShootManager::startScreenShootWithWindowID(uint32_t windowId) {
@@ -86,7 +93,10 @@ void ScreenShootManager::startScreenShootWithWindowID(uint32_t windowId) {
         displayErrorLogged_ = false;
         g_recording.store(true);
     }
-    timer_ = std::thread([this] { TimerLoop(); });
+    timer_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "vk_capture_tick");
+        TimerLoop();
+    });
     TellAudio(false);
 }
 

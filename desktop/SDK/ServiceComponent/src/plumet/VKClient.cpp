@@ -16,6 +16,7 @@
 #include "brinx/util/util_singleton.h"
 #include "davocommon/LogFactory.h"
 #include "davodata/davodata.h"
+#include "plumet/ScreenShootManager.h"
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
 #include "plumet/USBcontrol.h"
@@ -135,6 +136,8 @@ bool VKClientImpl::UnInit() {
         davo::davodata::DAVOData::Instance().Finalize();
         keltoManager->QX_KeltoFrameUnInit();
         connectionMgr->UnInit();
+        // The screen capture's threads and the sound loopback's end with the client: a host's end leaves none.
+        ScreenShootManager::destory();
         m_bInit = false;
     }
     return true;

@@ -1,7 +1,8 @@
 // The audio process's link to its main process: TCP on loopback or the LAN (or through the dongle), a heartbeat on
 // the OS adapter's timer thread, a receive thread that reassembles frames split or merged by TCP, and the answers
-// to the main process's commands. The media channel behind 36002-36006 is not opened by this build: those
-// commands are logged as refused and answered with a failure where an answer is due.
+// to the main process's commands: the audio session and its local RTP address (36002), the audio channel on the
+// media service, opened again by every 36003 and closed by 36006, and the device and gain operations (36004,
+// 36005), each answered with its result.
 #include <arpa/inet.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>

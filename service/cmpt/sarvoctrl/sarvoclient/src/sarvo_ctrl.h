@@ -178,7 +178,11 @@ void ParseCtrlReceive(const uint8_t* bytes, int32_t len);
 void SarvoCtrlResetFlags();
 void SarvoCtrlClearCapsReceived();
 void SarvoCtrlSetCmdAsHeartbeat(bool on);
+// The capabilities of a "2.0" authentication go out: their answer starts nothing.
 void SarvoCtrlSetFirstCapSent(bool on);
+// A share's capabilities go out, its media ready: the next answer is the share's, also one to the authentication's
+// capabilities that the terminal gives only now or never gave.
+void SarvoCtrlStartShareCaps();
 // The reason of the authentication outcome, reported with an older terminal's capability answer.
 void SarvoCtrlSetAuthReason(uint32_t reason);
 // Event 6 of an older terminal's capability answer: the kept reason and 255.

@@ -602,10 +602,12 @@ uint32_t RequestShareData() {
     // An older terminal took the capabilities at authentication: only the share request goes out.
     if (g_ctrl.newVersion.load() == 0) return SarvoClientShareData();
     // A newer terminal: fresh capabilities, the share media and 20004; the terminal answers with 21004.
-    SarvoCtrlClearCapsReceived();
     SarvoShareAskPreparing();
     uint32_t ret = SarvoMediaPrepareShare(true);
-    if (ret == SARVO_OK) ret = SarvoMediaSendLocalCaps();
+    if (ret == SARVO_OK) {
+        SarvoCtrlStartShareCaps();
+        ret = SarvoMediaSendLocalCaps();
+    }
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "share start fail: %u", ret);
         SarvoCtrlPostClose();

@@ -2,6 +2,7 @@
 // Runs on the control receive thread; actions that end the connection post message 46 and never close it here.
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
@@ -13,6 +14,9 @@ namespace {
 // Flags kept between messages.
 std::atomic<uint32_t> g_encCapsReceived{0};
 std::atomic<uint32_t> g_firstCapSent{0};
+// The two capability flags move together: what a capability answer is, is decided and marked at once, so a share
+// starting on the main thread meanwhile finds both as they were before it or both as they are after.
+std::mutex g_capsMutex;
 std::atomic<uint32_t> g_stopMsgPending{0};
 std::atomic<uint32_t> g_cmdAsHeartbeat{0};
 std::atomic<uint32_t> g_confState{0};
@@ -150,21 +154,7 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
                 o.heartbeat = false;
                 break;
             }
-            if (g_firstCapSent.load() == 1) {
-                SARVO_LOG_CTRL(SARVO_LOG_INF, "the first capability message was answered");
-                g_firstCapSent = 0;
-                g_encCapsReceived = 1;
-                o.heartbeat = false;
-                break;
-            }
-            // A newer terminal's codec information starts the encoder and the share request: only as the answer
-            // to the capabilities of a share the user asked for.
-            if (SarvoCtrlIsNewVersion() && g_shareAsk.load() != SarvoShareAsk::Preparing) {
-                DropUnasked(kUnaskedCodecInfo, id, "codec information for a share the user did not ask for");
-                break;
-            }
             MsgProcSubmitData(f.data, f.dataLen);
-            g_encCapsReceived = 1;
             break;
         case SRV2CLT_CLOSE:
             SARVO_LOG_CTRL(SARVO_LOG_INF, "Dev close connect");
@@ -318,11 +308,32 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
     return o;
 }
 
+enum class CapsAnswer { kAuthentication, kShare, kRenewal, kUnasked };
+
+// What a capability answer (21004) with data is, the flags moved on for it: the answer to the capabilities of a
+// "2.0" authentication (taken, nothing started), the share's, new capabilities while an encoder has its own, or a
+// newer terminal's codec information for no share the user asked for (flags left alone).
+CapsAnswer TakeCapsAnswer() {
+    std::lock_guard<std::mutex> lock(g_capsMutex);
+    if (g_firstCapSent.load() == 1) {
+        g_firstCapSent = 0;
+        g_encCapsReceived = 1;
+        return CapsAnswer::kAuthentication;
+    }
+    if (g_encCapsReceived.load() == 1) return CapsAnswer::kRenewal;
+    if (SarvoCtrlIsNewVersion() && g_shareAsk.load() != SarvoShareAsk::Preparing) return CapsAnswer::kUnasked;
+    g_encCapsReceived = 1;
+    return CapsAnswer::kShare;
+}
+
 }  // namespace
 
 void SarvoCtrlResetFlags() {
-    g_encCapsReceived = 0;
-    g_firstCapSent = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_capsMutex);
+        g_encCapsReceived = 0;
+        g_firstCapSent = 0;
+    }
     g_stopMsgPending = 0;
     g_cmdAsHeartbeat = 0;
     g_confState = 0;
@@ -383,9 +394,20 @@ void SarvoCtrlExpectUpgrade(bool on) {
     g_upgradeAsked = on;
 }
 void SarvoCtrlSetRemoteSupport(bool on) { g_remoteSupport = on; }
-void SarvoCtrlClearCapsReceived() { g_encCapsReceived = 0; }
+void SarvoCtrlClearCapsReceived() {
+    std::lock_guard<std::mutex> lock(g_capsMutex);
+    g_encCapsReceived = 0;
+}
+void SarvoCtrlStartShareCaps() {
+    std::lock_guard<std::mutex> lock(g_capsMutex);
+    g_encCapsReceived = 0;
+    g_firstCapSent = 0;
+}
 void SarvoCtrlSetCmdAsHeartbeat(bool on) { g_cmdAsHeartbeat = on ? 1 : 0; }
-void SarvoCtrlSetFirstCapSent(bool on) { g_firstCapSent = on ? 1 : 0; }
+void SarvoCtrlSetFirstCapSent(bool on) {
+    std::lock_guard<std::mutex> lock(g_capsMutex);
+    g_firstCapSent = on ? 1 : 0;
+}
 void SarvoCtrlSetAuthReason(uint32_t reason) { g_authReason = reason; }
 void SarvoCtrlNotifyOlderAuthResult() {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "AuthResult: %u", g_authReason.load());
@@ -431,9 +453,22 @@ void ParseCtrlReceive(const uint8_t* bytes, int32_t len) {
             SARVO_LOG_CTRL(SARVO_LOG_DBG, "[tcp]clt<-srv: data [%u-%u], datalen = %u", f.id, f.param, f.dataLen);
         }
         uint16_t id = f.id;
-        if (id == SRV2CLT_ENC_CAPS && g_encCapsReceived.load() == 1) {
-            SARVO_LOG_CTRL(SARVO_LOG_INF, "need re-create enc");
-            id = SRV2CLT_NEW_ENC_CAPS;
+        if (id == SRV2CLT_ENC_CAPS && f.dataLen != 0) {
+            const CapsAnswer answer = TakeCapsAnswer();
+            if (answer == CapsAnswer::kAuthentication) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "the first capability message was answered");
+                off += f.frameLen;
+                continue;
+            }
+            if (answer == CapsAnswer::kUnasked) {
+                DropUnasked(kUnaskedCodecInfo, id, "codec information for a share the user did not ask for");
+                off += f.frameLen;
+                continue;
+            }
+            if (answer == CapsAnswer::kRenewal) {
+                SARVO_LOG_CTRL(SARVO_LOG_INF, "need re-create enc");
+                id = SRV2CLT_NEW_ENC_CAPS;
+            }
         }
         Outcome o = Act(f, id);
         if (o.endBuffer) return;

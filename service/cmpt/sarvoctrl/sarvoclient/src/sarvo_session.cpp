@@ -144,10 +144,32 @@ void StartAuthResultTimerOrClose() {
 // The verify timer bounds the whole authentication; a failed start ends it. False when it could not start.
 bool StartVerifyTimerOrClose() {
     uint32_t ret = StartTimer(S().verifyTimer, VerifyExpired, g_verifyMs.load());
-    if (ret == SARVO_OK) return true;
+    if (ret == SARVO_OK) {
+        S().verifyArmed = true;
+        return true;
+    }
     SarvoCtrlPostClose();
     SarvoClientNotifyAuthRst(SARVO_ERR_NOT_READY, SARVO_RETRY_UNKNOWN);
     return false;
+}
+
+// A poll for the outcome found the terminal gone (its connection refused, cut or failed): the authentication ends
+// now rather than when the verify timer runs out. Once: the outcome, a close or the verify timer may have ended it
+// first, and whoever takes the timers reports.
+void PollLost(uint32_t code) {
+    SarvoSessionState& s = S();
+    ZORP_RELTIMER_HANDLE poll = s.authResultTimer.exchange(nullptr);
+    if (poll == nullptr) return;
+    ZORP_FreeRelTimer(poll);
+    ZORP_RELTIMER_HANDLE verify = s.verifyTimer.exchange(nullptr);
+    if (verify != nullptr) {
+        ZORP_FreeRelTimer(verify);
+    } else if (s.verifyArmed.load()) {
+        return;
+    }
+    SARVO_LOG_DATA(SARVO_LOG_ERR, "terminal lost while the outcome was polled: %u", code);
+    SarvoCtrlPostClose();
+    SarvoClientNotifyAuthRst(code, SARVO_RETRY_UNKNOWN);
 }
 
 // ---- Requests ----
@@ -270,6 +292,7 @@ uint32_t RequestCertificate(const tagSARVO_S_AUTH_INFO* info) {
     const char* const headers[][2] = {{"SessionID", s.acSessionID}, {"Content-Length", length}};
     s.retryCount = SARVO_RETRY_UNKNOWN;
     s.verifyExpired = false;
+    s.verifyArmed = false;
     ret = bodyLen == 0 ? SARVO_ERR_NOT_READY
                        : SendRequest("WEB_RequestCertificate", SARVO_HTTP_RSP_CERTIFICATE, headers, 2, body, bodyLen);
     Wipe(body, kBodySize);
@@ -505,6 +528,15 @@ bool ParseResponseAuthResult(const char* answer) {
     return true;
 }
 
+// A positive outcome that cannot be taken up (its fields refused, the control channel not opened, the first
+// heartbeat not sent): the connection closes. Its connect status says so, and the authentication the caller waits
+// for ends with the same code, as it would on a refused password.
+void EndWithTheOutcome(uint32_t code) {
+    SarvoCtrlPostClose();
+    SarvoClientNotifyConnectStatus(code);
+    SarvoClientNotifyAuthRst(code, SARVO_RETRY_UNKNOWN);
+}
+
 void ProResponseAuthResult(const char* answer) {
     SarvoSessionState& s = S();
     uint32_t auth = 0;
@@ -547,16 +579,14 @@ void ProResponseAuthResult(const char* answer) {
         s.errorCode = SARVO_ERR_MISSING_FIELD;
         SARVO_LOG_DATA(SARVO_LOG_ERR, "parse authresult fail");
         WipeIdentifiers();
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(SARVO_ERR);
+        EndWithTheOutcome(SARVO_ERR);
         return;
     }
     // The channel keeps its own copies of what encrypts it.
     SarvoCtrlSetSession(s.acSessionID, true, s.solutionVersion.load());
     if (!SarvoCtrlSetAuth(s.acTransmitID, s.acKey, s.acIV, s.serial, s.cmdAsHB.load() != 0)) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "parse authresult fail");
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(SARVO_ERR);
+        EndWithTheOutcome(SARVO_ERR);
         return;
     }
     tagSARVO_S_CTRL_SESSINFO sessInfo{};
@@ -566,14 +596,12 @@ void ProResponseAuthResult(const char* answer) {
     uint32_t ret = RequestCtrlConnect();
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "tcp connect fail: %u", ret);
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(ret);
+        EndWithTheOutcome(ret);
         return;
     }
     ret = StartSendHeart();
     if (ret != SARVO_OK) {
-        SarvoCtrlPostClose();
-        SarvoClientNotifyConnectStatus(ret);
+        EndWithTheOutcome(ret);
         return;
     }
     MsgProcCertificate(1, reason);
@@ -983,6 +1011,7 @@ void SarvoClientCtrlAuth(const tagSARVO_S_AUTH_INFO* info) {
 }
 
 void SarvoClientReqInWithoutPassW() {
+    S().verifyArmed = false;
     uint32_t ret = DataHttpConnect();
     if (ret == SARVO_OK) ret = RequestWithSession("WEB_RequestNoPswIn", SARVO_HTTP_RSP_NO_PASSWORD, nullptr, 0);
     if (ret == SARVO_OK) ret = WaitAnswer(SARVO_HTTP_RSP_NO_PASSWORD, SARVO_ERR_ANSWER_TIMEOUT, "noparam connect timeout !");
@@ -1003,6 +1032,9 @@ void MainThreadRequestAuthResult() {
         return;
     }
     SARVO_LOG_DATA(SARVO_LOG_ERR, "RequestAuthResult fail: %u", ret);
+    // A poll that found no terminal ends the wait; one that waited out its 5 s did not (the verify timer bounds
+    // that), and one given up for a request that came leaves the end to that request.
+    if (ret != SARVO_ERR_ANSWER_TIMEOUT && !SarvoMainWaitEnded()) PollLost(ret);
 }
 
 void MsgProcCertificate(uint16_t auth, uint32_t reason) {
@@ -1024,9 +1056,15 @@ void MsgProcCertificate(uint16_t auth, uint32_t reason) {
         SARVO_LOG_DATA(SARVO_LOG_INF, "the current sarvostatus: %u", SarvoCtrlGetStatus());
         SARVO_LOG_DATA(SARVO_LOG_INF, "AuthResult: %u ReTryCount: %u", reason, s.retryCount.load());
         SarvoClientNotifyAuthRst(reason, s.retryCount.load());
-        if (solution == SARVO_SOLUTION_2_0 && SendLocalCaps(false) != SARVO_OK) {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send submit data error", kControlCapsMsg);
-            SarvoCtrlPostClose();
+        if (solution == SARVO_SOLUTION_2_0) {
+            // The terminal answers these capabilities with codec information that starts no share. Marked before
+            // they go out: the receive thread may take the answer before this thread runs on.
+            SarvoCtrlSetFirstCapSent(true);
+            if (SendLocalCaps(false) != SARVO_OK) {
+                SarvoCtrlSetFirstCapSent(false);
+                SARVO_LOG_DATA(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send submit data error", kControlCapsMsg);
+                SarvoCtrlPostClose();
+            }
         }
         return;
     }

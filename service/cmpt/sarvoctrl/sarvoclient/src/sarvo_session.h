@@ -59,6 +59,9 @@ struct SarvoSessionState {
     std::atomic<ZORP_RELTIMER_HANDLE> verifyTimer{nullptr};
     // The verify timer ran out and reported the authentication's result: the request gets no other.
     std::atomic<bool> verifyExpired{false};
+    // The verify timer of the current authentication was started: once it is gone, whoever took it has ended the
+    // authentication.
+    std::atomic<bool> verifyArmed{false};
     std::atomic<ZORP_RELTIMER_HANDLE> authResultTimer{nullptr};
     std::atomic<uint32_t> reason{0};
     std::atomic<uint32_t> retryCount{SARVO_RETRY_UNKNOWN};

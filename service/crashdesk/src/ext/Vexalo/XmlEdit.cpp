@@ -1,5 +1,6 @@
 // The XML document's positions, navigation, attributes, data and in-place edits. Every edit changes the text once
 // and then brings the records in line; nothing is parsed again.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -169,9 +170,11 @@ std::string CXmlDoc::BuildElemPath(uint32_t record) const {
 // 0 not found; 1 found with a value (the scanner's word); 2 found without one (the word is its name). When not
 // found the scanner's next position is where a new attribute goes.
 bool CXmlDoc::findAttrib(TextScanner& s, const char* name, int n) const {
-    // The tag name or target, read as the tokenizer reads it (a name may hold "=", "?" and the like).
+    // The tag name, read as the tokenizer reads it (a name may hold "=", "?" and the like); a processing
+    // instruction's target ends at its "?" as well.
+    const bool instruction = at(*s.text, 0) == '<' && at(*s.text, 1) == '?';
     while (at(*s.text, s.next) != '\0' && !isBlank(at(*s.text, s.next)) && at(*s.text, s.next) != '/' &&
-           at(*s.text, s.next) != '>') {
+           at(*s.text, s.next) != '>' && !(instruction && at(*s.text, s.next) == '?')) {
         ++s.next;
     }
     int count = 0;
@@ -217,21 +220,37 @@ std::string CXmlDoc::startTag(uint32_t record) const {
     return m_strDoc.substr(static_cast<size_t>(m_tree[record].start), m_tree[record].StartTagLength());
 }
 
+bool CXmlDoc::attribTag(uint32_t record, std::string& tag, int32_t& from) const {
+    if (record == m_iPos && m_nNodeLength != 0) {
+        if (m_nNodeType != kProcessingInstruction) return false;
+        tag = m_strDoc.substr(static_cast<size_t>(m_nNodeOffset), static_cast<size_t>(m_nNodeLength));
+        from = 2;
+        return true;
+    }
+    if (record == 0 || record >= m_iPosFree || (m_tree[record].flags & kFree)) return false;
+    tag = startTag(record);
+    from = 1;
+    return true;
+}
+
 std::string CXmlDoc::GetAttribImpl(uint32_t record, const char* name) const {
-    if (record == 0 || record >= m_iPosFree || !name) return std::string();
-    // The finder reads the start tag alone, so no word runs past its end.
-    const std::string tag = startTag(record);
+    std::string tag;
+    int32_t from = 0;
+    if (!name || !attribTag(record, tag, from)) return std::string();
+    // The finder reads the start tag (or the instruction) alone, so no word runs past its end.
     TextScanner s(tag, m_nDocFlags);
-    s.next = 1;
+    s.next = from;
     if (!findAttrib(s, name, 0)) return std::string();
     return DecodeEntities(tag.c_str() + s.wordStart, s.wordEnd - s.wordStart + 1);
 }
 
 std::string CXmlDoc::GetAttribNameAt(int n) const {
-    if (m_iPos == 0 || m_nNodeType != kElement) return std::string();
-    const std::string tag = startTag(m_iPos);
+    std::string tag;
+    int32_t from = 0;
+    if (m_nNodeLength == 0 && m_nNodeType != kElement) return std::string();
+    if (!attribTag(m_iPos, tag, from)) return std::string();
     TextScanner s(tag, m_nDocFlags);
-    s.next = 1;
+    s.next = from;
     if (!findAttrib(s, nullptr, n)) return std::string();
     return s.Word();
 }
@@ -241,12 +260,15 @@ bool CXmlDoc::SetAttrib(uint32_t record, const char* name, int value) {
 }
 
 bool CXmlDoc::SetAttrib(uint32_t record, const char* name, const char* value) {
-    if (record == 0 || record >= m_iPosFree || m_nNodeType != kElement || !name || !*name) return false;
-    if (m_tree[record].flags & kFree) return false;
+    if (!name || !*name) return false;
+    const bool instruction = record == m_iPos && m_nNodeLength != 0;
+    if (!instruction && m_nNodeType != kElement) return false;
+    std::string tag;
+    int32_t from = 0;
+    if (!attribTag(record, tag, from)) return false;
     const std::string newValue = "\"" + EncodeEntities(value ? value : "", 0x100) + "\"";
-    const std::string tag = startTag(record);
     TextScanner s(tag, m_nDocFlags);
-    s.next = 1;
+    s.next = from;
     int32_t offset;
     int32_t replaced = 0;
     std::string written;
@@ -265,22 +287,34 @@ bool CXmlDoc::SetAttrib(uint32_t record, const char* name, const char* value) {
         offset = s.next;
         written = " " + std::string(name) + "=" + newValue;
     }
-    // The edited start tag must still read as one whole start tag of the same kind; a tag whose quotes the two
-    // readers see differently is left alone rather than broken.
+    // The edited start tag (or instruction) must still read as one whole token of the same kind; one whose quotes
+    // the two readers see differently is left alone rather than broken.
     std::string edited = tag;
     edited.replace(static_cast<size_t>(offset), static_cast<size_t>(replaced), written);
     TextScanner check(edited, m_nDocFlags);
     NodeRecord token;
     NodeRecord before;
     TextScanner original(tag, m_nDocFlags);
-    ScanToken(original, before);
-    if (ScanToken(check, token) != kElement || static_cast<size_t>(token.length) != edited.size() ||
-        token.flags != before.flags || token.name != before.name) {
+    const int32_t kind = ScanToken(original, before);
+    // The tokenizer reads an instruction's target up to a blank: "<?page?>" names "page?", the same target.
+    auto target = [instruction](std::string name) {
+        if (instruction) name.erase(std::min(name.find('?'), name.size()));
+        return name;
+    };
+    if (kind != (instruction ? kProcessingInstruction : kElement) || ScanToken(check, token) != kind ||
+        static_cast<size_t>(token.length) != edited.size() || token.flags != before.flags ||
+        target(token.name) != target(before.name)) {
         return false;
+    }
+    const int32_t delta = static_cast<int32_t>(written.size()) - replaced;
+    if (instruction) {
+        replaceDocText(m_nNodeOffset + offset, replaced, written);
+        shiftPositions(0, m_nNodeOffset, delta);
+        m_nNodeLength += delta;
+        return true;
     }
     offset += m_tree[record].start;
     replaceDocText(offset, replaced, written);
-    const int32_t delta = static_cast<int32_t>(written.size()) - replaced;
     ElemRecord& r = m_tree[record];
     r.SetTagLengths(r.StartTagLength() + static_cast<uint32_t>(delta), r.EndTagLength());
     r.length += delta;

@@ -499,28 +499,45 @@ void MonitorChild() {
     uint32_t cfg[10] = {16, 16, 12, 16, 32, 16384, 1024, 16, 10, 1000};
     CHILD_CHECK(ZORP_MSGSetMaxConfigArray(cfg) == 0);
     static std::atomic<int32_t> warned{-1};
+    static std::atomic<int> busyWarnings{0};
     ZORP_MSG_RegMsgQBlock([](int32_t q, const char* name, ZORP_MSQID_DS_S* info) {
+        if (strcmp(name, "busy") == 0) ++busyWarnings;
         if (strcmp(name, "mon") == 0 && info != nullptr && info->ullQnum == 3) warned = q;
     });
     std::thread([] { ZORP_MSGP_Main(); }).detach();
     for (int i = 0; i < 500 && ZORP_MSGP_IsRuning() == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    // Attached first, so that a pass of the monitor looks at it before the stalled one: a queue whose dispatcher
+    // keeps taking messages, more slowly than they come, holds more at every look and is no block.
+    CHILD_CHECK(ZORP_MSG_Init("busy", 1000000, 10) == 0);
+    CHILD_CHECK(ZORP_MSG_RegisterMIDByName("busy", 1, [](tagMSG_S_Block*) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }) == 0);
+    static std::atomic<bool> running{true};
+    std::thread([] {
+        while (running.load()) ZORP_MSG_GetAndDispatchByName("busy", 1);
+    }).detach();
     int32_t qid = -1;
     CHILD_CHECK(ZORP_MSG_InitEx("mon", 100000, 10, &qid) == 0);
     CHILD_CHECK(ZORP_MSG_Init("feeder", 100000, 10) == 0);
     for (int i = 0; i < 3; ++i) CHILD_CHECK(ZORP_MSG_AsynSendEx("m", 1, "feeder", 0, "mon", 1, 3) == 0);
     auto t0 = Clock::now();
     while (warned.load() < 0 && MsSince(t0) < 25000) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Two messages every 20 ms against one taken.
+        for (int i = 0; i < 2; ++i) ZORP_MSG_AsynSendEx("b", 1, "feeder", 0, "busy", 1, 3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    running = false;
     CHILD_CHECK(warned.load() == qid);
     CHILD_CHECK(MsSince(t0) >= 10000);  // not before the first period
+    CHILD_CHECK(busyWarnings.load() == 0);
     _exit(0);
 }
 
-// The monitor warns about a queue that keeps filling up. Its shortest period is 15 s, so this test takes that
-// long; it runs in a child process whose settings are made before the system module starts.
+// The monitor warns about a queue that keeps filling up while nobody takes from it, not about one that is served
+// more slowly than it is fed. Its shortest period is 15 s, so this test takes that long; it runs in a child process
+// whose settings are made before the system module starts.
 TEST(MsgMonitor, WarnsAboutAQueueThatFillsUp) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(MonitorChild(), ::testing::ExitedWithCode(0), "");

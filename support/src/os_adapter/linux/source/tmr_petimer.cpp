@@ -296,3 +296,14 @@ void ZORP_TMRSetMaxAbstmNum(uint32_t maximum) { setMax(g_absMax, maximum); }
 void ZORP_TimerRegDebugTrace(ZORP_TIMER_TRACE_FUNC function) { g_trace.store(function, std::memory_order_release); }
 
 }  // extern "C"
+
+namespace {
+
+// The timer thread serves the whole process: it ends at the library's unload, after every library that uses it has
+// been torn down (they unload first), so that the process's end finds no thread of it. Its state is trivially
+// destructible, so it is all still there then.
+struct EndsWithTheLibrary {
+    ~EndsWithTheLibrary() { ZORP_StopTimerTask(); }
+} g_endsWithTheLibrary;
+
+}  // namespace

@@ -12,9 +12,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -378,10 +380,34 @@ TEST(Rng, ForkedChildDrawsItsOwnBytes) {
     TAMSEC_CRYPT_rand_cleanup();
 }
 
+// The library sets itself up once per process, so what happens at the set-up is seen only in a process of its own:
+// a wrapper test starts this program again on itself with the body's name in TAMSEC_RNG_FRESH, and the process so
+// started runs the body in place of the wrapper's loop. The bodies are reachable through their wrappers alone.
+constexpr const char* kFreshBody = "TAMSEC_RNG_FRESH";
+
+bool InFreshProcessFor(const char* body) {
+    const char* asked = std::getenv(kFreshBody);
+    return asked != nullptr && std::strcmp(asked, body) == 0;
+}
+
+// The exit status of this program started again on test with body asked for; the signal as 128 + n.
+int RunFresh(const char* test, const char* body) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        setenv(kFreshBody, body, 1);
+        const std::string filter = std::string("--gtest_filter=") + test;
+        execl("/proc/self/exe", "tamsec_crypto_test", filter.c_str(), "--gtest_brief=1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // The first draws of a process, made on several threads at once, all succeed: none of them may use the generator
-// while another thread is still seeding it. Runs in a fresh process (this program re-run on the one test below),
-// since the library sets itself up only once per process.
-TEST(Rng, DISABLED_FirstUseOnManyThreads) {
+// while another thread is still seeding it.
+void FirstUseOnManyThreads() {
     constexpr int kThreads = 16;
     std::atomic<int> ready{0};
     std::atomic<int> failures{0};
@@ -408,20 +434,13 @@ TEST(Rng, DISABLED_FirstUseOnManyThreads) {
 }
 
 TEST(Rng, FirstUseOnManyThreadsInFreshProcesses) {
+    if (InFreshProcessFor("first-use")) {
+        FirstUseOnManyThreads();
+        return;
+    }
     for (int run = 0; run < 10; ++run) {
         SCOPED_TRACE(run);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            execl("/proc/self/exe", "tamsec_crypto_test", "--gtest_also_run_disabled_tests",
-                  "--gtest_filter=Rng.DISABLED_FirstUseOnManyThreads", "--gtest_brief=1",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(RunFresh("Rng.FirstUseOnManyThreadsInFreshProcesses", "first-use"), 0);
     }
 }
 
@@ -450,34 +469,30 @@ bool denyGetrandom() {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Run in a fresh process by the test below: the set-up's failure line is logged without the thread deadlocking
-// on the initialisation lock it still holds, and the generator then refuses to draw.
-TEST(Rng, DISABLED_NoEntropyIsLoggedOutsideTheInitLock) {
+// The set-up's failure line is logged without the thread deadlocking on the initialisation lock it still holds,
+// and the generator then refuses to draw. False when this process may not filter its system calls.
+bool NoEntropyIsLoggedOutsideTheInitLock() {
     if (!denyGetrandom()) {
-        GTEST_SKIP() << "seccomp filters are not allowed here";
+        return false;
     }
-    alarm(30);  // a deadlock ends the child instead of the test run
+    alarm(30);  // a deadlock ends the process instead of the test run
     SEC_setLogCallback(countNoEntropy);
     EXPECT_EQ(CRYPT_libraryInit(), 0u);
     EXPECT_EQ(g_noEntropyLines.load(), 1);
     uint8_t b[16];
     EXPECT_NE(CRYPT_random(b, sizeof(b)), 0u);
     SEC_setLogCallback(nullptr);
+    return true;
 }
 
 TEST(Rng, NoEntropyIsLoggedOutsideTheInitLockInAFreshProcess) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execl("/proc/self/exe", "tamsec_crypto_test", "--gtest_also_run_disabled_tests",
-              "--gtest_filter=Rng.DISABLED_NoEntropyIsLoggedOutsideTheInitLock", "--gtest_brief=1",
-              static_cast<char*>(nullptr));
-        _exit(127);
+    if (InFreshProcessFor("no-entropy")) {
+        if (!NoEntropyIsLoggedOutsideTheInitLock()) {
+            GTEST_SKIP() << "seccomp filters are not allowed here";
+        }
+        return;
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child was ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(RunFresh("Rng.NoEntropyIsLoggedOutsideTheInitLockInAFreshProcess", "no-entropy"), 0);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@
 #include "fake_dongle.h"
 #include "plumet/KELTOManager.h"
 #include "plumet/Profile.h"
-#include "plumet/USBcontrol.h"
 #include "plumet/ScreenShootManager.h"
+#include "plumet/USBcontrol.h"
 #include "pump_fixture.h"
 #include "CallControlMgrImpl.h"
 #include "WebControlChannelMgrImpl.h"
@@ -30,6 +30,7 @@
 #include "testkit/fake_terminal_web.h"
 #include "testkit/fake_terminal_https.h"
 #include "testkit/tempdir.h"
+#include "testkit/threads.h"
 #include "testkit/timing.h"
 #include "testkit/tls_server.h"
 
@@ -160,6 +161,26 @@ TEST_F(ClientStartup, InitStartsEverythingOnceAndCyclesWithUnInit) {
     }
     EXPECT_FALSE(g_isForceCIFflag.load());
     EXPECT_NE(std::string::npos, pumptest::ServiceLog().find("{Init} ENTER"));
+}
+
+// A host's end leaves no thread of the client's: the screen capture and the sound loopback controller it started end
+// with the client, and a capture asked for later starts again.
+TEST_F(ClientStartup, TheClientsEndEndsTheScreenCaptureAndItsSoundThreads) {
+    VKClientImpl* client = Client();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        ASSERT_TRUE(client->Init(VK_E_PRODUCT_NORMAL));
+        ASSERT_NE(nullptr, ScreenShootManager::sharedInstance());
+        // A thread takes its name once it runs.
+        EXPECT_TRUE(velkaro::testkit::eventually([] { return velkaro::testkit::threadNamed("vk_capture") != 0; }));
+        if (cycle == 0) {
+            EXPECT_TRUE(velkaro::testkit::eventually([] { return velkaro::testkit::threadNamed("audio_ctrl") != 0; }));
+        }
+        EXPECT_TRUE(client->UnInit());
+        EXPECT_EQ(0, velkaro::testkit::threadNamed("vk_capture"));
+        EXPECT_EQ(0, velkaro::testkit::threadNamed("vk_capture_tick"));
+        EXPECT_EQ(0, velkaro::testkit::threadNamed("audio_ctrl"));
+    }
 }
 
 TEST_F(ClientStartup, ARecordStoreThatCannotOpenIsToleratedAndLogged) {

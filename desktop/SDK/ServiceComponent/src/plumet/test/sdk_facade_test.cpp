@@ -276,10 +276,9 @@ protected:
         ScreenShootManager::destory();
     }
 
-    // Connects by the code of 127.0.0.1 with the terminal's verification code and waits for the verify result and
-    // for the capabilities (20004) the client sends the terminal after it: they leave the client once the result
-    // is out, and a share asked for before they arrived would take them for its own and answer them ahead of the
-    // share request.
+    // Connects by the code of 127.0.0.1 with the terminal's verification code, waits for the verify result and for
+    // the capabilities (20004) the client sends the terminal after it, and answers them with codec information as
+    // a "2.0" terminal does: an answer that starts no share.
     void ConnectByLocalCode(size_t verifies) {
         velkaro::testkit::FakeTerminalControl& control = stack_->control;
         const int before = control.connections();
@@ -295,6 +294,7 @@ protected:
                 });
             },
             15000));
+        ASSERT_TRUE(control.sendData(21004, CodecInfo()));
     }
     // Starts sharing and plays the terminal's side: the codec information for the client's capabilities, then the
     // acceptance of its share request.

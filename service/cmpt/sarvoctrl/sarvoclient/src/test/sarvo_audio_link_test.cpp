@@ -67,21 +67,39 @@ TEST_F(AudioProcessLinkTest, ConnectsAndAnsweredHeartbeatsKeepItAlive) {
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty());
 }
 
+// Every period a heartbeat goes out unless three periods in a row went unanswered: the link ends at the third, and
+// an answer starts the count again. The heartbeats seen tell it: two before the end without any answer, and three
+// more after an answer to the second.
 TEST_F(AudioProcessLinkTest, ThreeMissedHeartbeatsEndTheLink) {
-    Connect();
-    // Two missed, then an answer resets the count.
-    ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
-    ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
-    ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_HEART, 0)));
-    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 5000));
-    Event e = Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0];
-    EXPECT_EQ(7u, e.param1);
-    // The link is closed by the main thread: the main process sees the end of the stream.
-    uint16_t id = 0;
-    std::vector<uint8_t> p;
-    while (main_.Next(&id, &p, 3000)) {
+    struct Case {
+        const char* name;
+        bool answerSecond;
+        int heartbeatsAfter;  // after the second, before the end of the stream
+    } cases[] = {{"never answered", false, 0}, {"the second answered", true, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        // Long enough that an answer read late on a loaded machine still comes before the next period.
+        SarvoAudioSetHeartbeatPeriod(500);
+        Connect();
+        ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
+        ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_HEART));
+        if (c.answerSecond) {
+            ASSERT_TRUE(main_.Send(Command(SARVO_TCP_SRV2CLT_ICP_HEART, 0)));
+        }
+        int after = 0;
+        uint16_t id = 0;
+        std::vector<uint8_t> p;
+        while (main_.Next(&id, &p, 3000)) {
+            ASSERT_EQ(SARVO_TCP_CLT2SRV_ICP_HEART, id);
+            EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty()) << "ended before heartbeat " << after;
+            ++after;
+        }
+        EXPECT_EQ(c.heartbeatsAfter, after) << "heartbeats between the second and the end";
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS, 1, 5000));
+        EXPECT_EQ(7u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS)[0].param1);
+        EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).size());
     }
-    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).size());
 }
 
 TEST_F(AudioProcessLinkTest, SplitMergedAndBrokenFrames) {
@@ -447,9 +465,25 @@ TEST_F(AudioProcessLinkMediaTest, DeviceSelectionByNameReportsEvent18) {
     }
 }
 
-TEST(AudioProcessLinkSend, NoSocketIsAFailure) {
+// -1 is no socket; 0 is a descriptor like any other, and a link that got it carries the heartbeat.
+TEST(AudioProcessLinkSend, NoSocketIsAFailureAndDescriptorZeroIsASocket) {
     EXPECT_EQ(SARVO_ERR, sarvoCltCtrlSendTcpMsg(SARVO_TCP_CLT2SRV_ICP_HEART, -1, 0, nullptr));
-    EXPECT_EQ(SARVO_ERR, sarvoCltCtrlSendTcpMsg(SARVO_TCP_CLT2SRV_ICP_HEART, 0, 0, nullptr));
+    int pair[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    const int input = dup(0);
+    ASSERT_EQ(0, dup2(pair[0], 0));
+    const uint32_t sent = sarvoCltCtrlSendTcpMsg(SARVO_TCP_CLT2SRV_ICP_HEART, 0, 0, nullptr);
+    uint8_t frame[16] = {};
+    pollfd readable{pair[1], POLLIN, 0};
+    const ssize_t got = poll(&readable, 1, 5000) == 1 ? recv(pair[1], frame, sizeof frame, MSG_DONTWAIT) : -1;
+    dup2(input, 0);
+    close(input);
+    close(pair[0]);
+    close(pair[1]);
+    EXPECT_EQ(SARVO_OK, sent);
+    ASSERT_EQ(12, got) << "one heartbeat frame on descriptor 0";
+    EXPECT_EQ(0, std::memcmp(frame, "dddd", 4));
+    EXPECT_EQ(SARVO_TCP_CLT2SRV_ICP_HEART, frame[4] << 8 | frame[5]);
 }
 
 }  // namespace

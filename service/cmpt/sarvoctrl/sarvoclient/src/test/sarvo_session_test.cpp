@@ -524,6 +524,57 @@ TEST_F(SarvoSession, TheTerminalClosingAnIdleConnectionIsNoError) {
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus()) << "the connection itself goes on";
 }
 
+// A terminal lost while the password is checked ends the authentication at once wherever the loss falls: on a
+// request before its answer, just after an answer, or between two polls (the next finds the terminal gone). One
+// failure is reported each time, long before the verify timer (5 s), and the client is free again.
+TEST_F(SarvoSession, ATerminalLostWhileThePasswordIsCheckedIsReportedAtOnce) {
+    struct Case {
+        const char* name;
+        const char* action;
+        bool answered;
+        int nth;
+    } cases[] = {
+        {"password unanswered", "WEB_RequestCertificate", false, 1},
+        {"password answered", "WEB_RequestCertificate", true, 1},
+        {"first poll unanswered", "WEB_QueryAuthResult", false, 1},
+        {"first poll answered", "WEB_QueryAuthResult", true, 1},
+        {"outcome poll unanswered", "WEB_QueryAuthResult", false, 2},
+        {"outcome answered", "WEB_QueryAuthResult", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;  // the outcome at the second poll
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        std::atomic<int> seen{0};
+        std::atomic<bool> died{false};
+        std::chrono::steady_clock::time_point diedAt{};
+        terminal.onExchange([&](const std::string& action, bool answered) {
+            if (action != c.action) return;
+            if (!answered) ++seen;
+            if (answered != c.answered || seen.load() != c.nth || died.exchange(true)) return;
+            diedAt = std::chrono::steady_clock::now();
+            terminal.die();
+            control.die();
+        });
+        ConnectNewer(terminal, control, config);
+        ASSERT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        Auth("1234");
+        // The authentication the caller waits for ends with its own result, a failure (a channel that cannot open
+        // after the outcome also fails the connect status).
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, 1, 10000));
+        ASSERT_TRUE(died.load());
+        EXPECT_LT(velkaro::testkit::msSince(diedAt), 4000) << "reported by the verify timer, not by the loss";
+        EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+        ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+        // No timer is left to report a second result.
+        EXPECT_EQ(nullptr, g_stSarvoSession.verifyTimer.load());
+        EXPECT_EQ(nullptr, g_stSarvoSession.authResultTimer.load());
+        EXPECT_LE(Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).size(), 1u);
+    }
+}
+
 TEST_F(SarvoSession, CommandsCountAsHeartbeatOnlyWhenTheOutcomeSaysSo) {
     for (int cmdAsHb : {-1, 0, 1}) {
         SCOPED_TRACE(cmdAsHb);
@@ -560,6 +611,9 @@ TEST_F(SarvoSession, OverLongKeyOrBadSerialRefusesTheOutcome) {
         Auth("1234");
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 2));
         EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[1].param1);
+        // The authentication the caller waits for ends with it.
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+        EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
         EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_CTRL_SESSION_INFO).empty());
         EXPECT_EQ(0, control.connections()) << "no channel with a key the terminal did not mean";
         // The close runs before the next connect is taken.

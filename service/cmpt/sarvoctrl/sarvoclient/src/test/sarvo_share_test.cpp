@@ -569,6 +569,49 @@ TEST_F(ShareUploadEncoder, EncodedFramesReachTheTerminalAndItsControlsSteerTheEn
     Disconnect();
 }
 
+// A "2.0" terminal answers the capabilities the authentication sends: that codec information starts nothing (no
+// encoder, no share request, the connection stays), whether it comes at once or only after the user asked to share,
+// and the share then goes on its own capabilities' answer; so does one of a terminal that never answered them.
+TEST_F(ShareUploadEncoder, ATwoZeroTerminalsAnswerToTheAuthenticationsCapabilitiesStartsNoShare) {
+    config_.version = "2.0";
+    enum When { kAtOnce, kLate, kNever };
+    for (const When when : {kAtOnce, kLate, kNever}) {
+        SCOPED_TRACE(when == kAtOnce ? "answered at once" : when == kLate ? "answered after the share's" : "never");
+        const bool late = when != kAtOnce;
+        FakeTerminalHttps terminal(*identity_, Config());
+        FakeTerminalControl control;
+        const size_t results = Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).size() + 1;
+        ConnectTo(terminal, control);
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT, results));
+        ASSERT_TRUE(control.waitFor(20004));
+        if (!late) {
+            ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+            // A conference state behind it on the same channel: once it is reported the answer was handled.
+            ASSERT_TRUE(control.sendCmd(21014, 3, 0, 0));
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+            EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+            EXPECT_EQ(results, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).size()) << "no second result, no close";
+            EXPECT_EQ(0u, control.count(20005)) << "no share was asked for";
+            StartShare(control);
+        } else {
+            ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
+            ASSERT_TRUE(control.waitFor(20004, 2));
+            if (when == kLate) {
+                ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+            }
+            ASSERT_TRUE(control.sendData(21004, CodecInfo(15, 64, 1000)));
+            ASSERT_TRUE(control.waitFor(20005));
+            ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
+            ASSERT_TRUE(control.sendCmd(21006, 0, 0, 0));
+            ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }));
+        }
+        EXPECT_EQ(1u, control.count(20005));
+        EXPECT_EQ(results, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).size());
+        Disconnect();
+        ASSERT_TRUE(eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+    }
+}
+
 TEST_F(ShareUploadEncoder, RefusalsAndBadCodecInformation) {
     FakeTerminalHttps terminal(*identity_, Config());
     FakeTerminalControl control;

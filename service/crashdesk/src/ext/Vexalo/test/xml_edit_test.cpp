@@ -221,6 +221,63 @@ TEST(VexaloXmlEdit, WalkingNodes) {
     EXPECT_TRUE(doc.ParseDoc());
 }
 
+// A processing instruction's attributes, its first word being its target: read, named by place, changed and added
+// in place, with the elements behind it moved along and the instruction still current.
+TEST(VexaloXmlEdit, AttributesOfAProcessingInstruction) {
+    struct Case {
+        const char* name;
+        const char* doc;
+        const char* attrib;
+        const char* value;
+        const char* read;      // before the change
+        const char* written;   // the instruction afterwards
+    } cases[] = {
+        {"the declaration's encoding", "<?xml version=\"1.0\" encoding=\"GB2312\"?>\r\n<r a=\"1\"><c/></r>", "encoding",
+         "UTF-8", "GB2312", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+        {"a new attribute goes behind the last", "<?xml version=\"1.0\"?><r><c/></r>", "standalone", "yes", "",
+         "<?xml version=\"1.0\" standalone=\"yes\"?>"},
+        {"a target alone", "<?page?><r/>", "n", "2", "", "<?page n=\"2\"?>"},
+        {"single quotes, entities", "<?style href='a.css' t='x &amp; y'?><r/>", "t", "\"q\"", "x & y",
+         "<?style href='a.css' t=\"&quot;q&quot;\"?>"},
+        {"a name without value", "<?pi flag other=\"o\"?><r/>", "flag", "on", "flag",
+         "<?pi flag=\"on\" other=\"o\"?>"},
+        {"an unquoted value", "<?pi w=10 h=\"5\"?><r/>", "w", "12", "10", "<?pi w=\"12\" h=\"5\"?>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CXmlDoc doc(c.doc);
+        ASSERT_EQ(doc.NextNode(), CXmlDoc::kProcessingInstruction);
+        EXPECT_EQ(doc.GetAttrib(c.attrib), c.read);
+        ASSERT_TRUE(doc.SetAttrib(doc.GetCurrent(), c.attrib, c.value));
+        EXPECT_EQ(doc.GetDoc().substr(0, std::string(c.written).size()), c.written);
+        EXPECT_EQ(doc.GetAttrib(c.attrib), c.value) << "the instruction is still the position";
+        expectSameAsReparse(doc);
+        // The element behind it is where the text says.
+        doc.ResetPos();
+        ASSERT_TRUE(doc.FindElem("r"));
+        EXPECT_EQ(doc.GetDoc().compare(doc.Record(doc.GetCurrent()).start, 2, "<r"), 0);
+    }
+
+    CXmlDoc doc("<r><?job id=\"7\" at=\"now\"?><!--c--></r>");
+    doc.FindElem();
+    doc.IntoElem();
+    ASSERT_EQ(doc.NextNode(), CXmlDoc::kProcessingInstruction);
+    EXPECT_EQ(doc.GetAttribNameAt(0), "id");
+    EXPECT_EQ(doc.GetAttribNameAt(1), "at");
+    EXPECT_EQ(doc.GetAttribNameAt(2), "");
+    EXPECT_EQ(doc.GetAttrib("job"), "") << "the target is no attribute";
+    ASSERT_TRUE(doc.SetAttrib(doc.GetCurrent(), "id", 1234));
+    EXPECT_EQ(doc.GetDoc(), "<r><?job id=\"1234\" at=\"now\"?><!--c--></r>");
+    EXPECT_EQ(doc.GetData(), "job id=\"1234\" at=\"now\"");
+    expectSameAsReparse(doc);
+    // Another kind of node has no attributes to read or set.
+    ASSERT_EQ(doc.NextNode(), CXmlDoc::kComment);
+    EXPECT_EQ(doc.GetAttrib("id"), "");
+    EXPECT_EQ(doc.GetAttribNameAt(0), "");
+    EXPECT_FALSE(doc.SetAttrib(doc.GetCurrent(), "id", "1"));
+    EXPECT_EQ(doc.GetDoc(), "<r><?job id=\"1234\" at=\"now\"?><!--c--></r>");
+}
+
 TEST(VexaloXmlEdit, InsertingNodesAndMarkup) {
     CXmlDoc doc("<r><a/></r>");
     doc.FindElem();

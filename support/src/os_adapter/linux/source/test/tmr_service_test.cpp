@@ -1,14 +1,20 @@
 // The timer service started with a caller's thread attributes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kelto_os_adapter.h"
+#include "testkit/child.h"
+#include "testkit/tempdir.h"
+#include "testkit/threads.h"
 
 namespace {
 
@@ -77,6 +83,34 @@ void startTrio(void* argument) {
 
 // 0 and 14 ms round to one tick and fire together, in arming order; 15 ms rounds to two and fires after them
 // although it was armed first.
+// The timer thread serves the process until its end: a process that returns from main with timers running leaves
+// no thread of the timer service behind. Seen in a process of its own (this program started again on this test),
+// whose exit is recorded after its teardown.
+TEST(TimerService, TheTimerThreadEndsWithTheProcess) {
+    if (std::getenv("TIMER_SERVICE_ENDS") != nullptr) {
+        ZORP_RELTIMER_HANDLE t = ZORP_CreateRelTimerM(count, ZORP_TIMER_MODE_PERIODIC, __LINE__, __FILE__);
+        ASSERT_NE(t, nullptr);
+        ASSERT_EQ(ZORP_StartRelTimer(t, 10, nullptr), 0);
+        ASSERT_TRUE(waitFired(2));
+        return;
+    }
+    velkaro::testkit::TempDir dir;
+    const std::string record = dir.file("threads.txt");
+    std::vector<std::string> env = velkaro::testkit::threadRecordEnvironment(record);
+    env.push_back("TIMER_SERVICE_ENDS=1");
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    velkaro::testkit::Child child(std::string(self, static_cast<size_t>(n)),
+                                  {"--gtest_filter=TimerService.TheTimerThreadEndsWithTheProcess"}, env);
+    const pid_t pid = child.pid();
+    ASSERT_EQ(child.Wait(60000), 0);
+    const auto threads = velkaro::testkit::readThreadRecord(record);
+    ASSERT_TRUE(threads.has_value()) << "no record of the child's end";
+    ASSERT_EQ(1u, threads->size()) << (threads->size() > 1 ? (*threads)[1] : std::string());
+    EXPECT_EQ(0u, (*threads)[0].rfind(std::to_string(pid) + " ", 0)) << "the main thread: " << (*threads)[0];
+}
+
 TEST(TimerService, PeriodsRoundToTicks) {
     {
         std::lock_guard<std::mutex> g(g_orderLock);

@@ -73,6 +73,19 @@ SEC_PKEY_S* fromOssl(EVP_PKEY* pkey, uint32_t number) {
     return key;
 }
 
+// OpenSSL's ECDH secret of its own key with the peer's point, in its cofactor mode or not; empty when it fails.
+Bytes osslDerive(EVP_PKEY* own, EVP_PKEY* peer, bool cofactorMode) {
+    Bytes out(80);
+    size_t length = out.size();
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(own, nullptr);
+    const bool done = EVP_PKEY_derive_init(ctx) == 1 &&
+                      (!cofactorMode || EVP_PKEY_CTX_set_ecdh_cofactor_mode(ctx, 1) == 1) &&
+                      EVP_PKEY_derive_set_peer(ctx, peer) == 1 && EVP_PKEY_derive(ctx, out.data(), &length) == 1;
+    EVP_PKEY_CTX_free(ctx);
+    out.resize(done ? length : 0);
+    return out;
+}
+
 SEC_PKEY_S* generateOn(uint32_t number) {
     EC_PARA_S* para = CRYPT_createECParamsById_ex(number);
     SEC_KEYGEN_REQ_S req{CID_ECKEY, para};
@@ -167,19 +180,12 @@ TEST(EcdhOpenssl, AgreementBothWays) {
         SEC_PKEY_S* ours = generateOn(c.number);
         EVP_PKEY* theirs = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.name);
         SEC_PKEY_S* theirPub = fromOssl(theirs, c.number);
-        Bytes z1(80), z2(80);
+        Bytes z1(80);
         uint32_t l1 = 0;
         ASSERT_EQ(CRYPT_computeECDHKey(ours, theirPub, z1.data(), &l1), 0u);
         z1.resize(l1);
         EVP_PKEY* ourPub = toOssl(c.name, ours, false);
-        EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(theirs, nullptr);
-        ASSERT_EQ(EVP_PKEY_derive_init(ctx), 1);
-        ASSERT_EQ(EVP_PKEY_derive_set_peer(ctx, ourPub), 1);
-        size_t l2 = z2.size();
-        ASSERT_EQ(EVP_PKEY_derive(ctx, z2.data(), &l2), 1);
-        z2.resize(l2);
-        EXPECT_EQ(z1, z2);
-        EVP_PKEY_CTX_free(ctx);
+        EXPECT_EQ(z1, osslDerive(theirs, ourPub, false));
         EVP_PKEY_free(ourPub);
         EVP_PKEY_free(theirs);
         CRYPT_PKEY_free(theirPub);
@@ -217,18 +223,11 @@ TEST(EcBinary, EcdsaAndEcdhWithOpenssl) {
         EXPECT_EQ(CRYPT_verifyData(theirPub, digest, dLen, sig.data(), static_cast<uint32_t>(theirLen), CID_SHA256),
                   0u);
         // ECDH both ways (the cofactor form matches OpenSSL's plain one only when h = 1, so plain here).
-        Bytes z1(80), z2(80);
+        Bytes z1(80);
         uint32_t l1 = 0;
         ASSERT_EQ(CRYPT_computeECDHKey(ours, theirPub, z1.data(), &l1), 0u);
         z1.resize(l1);
-        ctx = EVP_PKEY_CTX_new(theirs, nullptr);
-        ASSERT_EQ(EVP_PKEY_derive_init(ctx), 1);
-        ASSERT_EQ(EVP_PKEY_derive_set_peer(ctx, ourPub), 1);
-        size_t l2 = z2.size();
-        ASSERT_EQ(EVP_PKEY_derive(ctx, z2.data(), &l2), 1);
-        z2.resize(l2);
-        EXPECT_EQ(z1, z2);
-        EVP_PKEY_CTX_free(ctx);
+        EXPECT_EQ(z1, osslDerive(theirs, ourPub, false));
         // A peer point off the curve is refused before any multiplication.
         auto* q = static_cast<SEC_EC_KEY_S*>(theirPub->pKey)->pPubKey;
         q->y.aVal[q->y.uiLength - 1] ^= 1;
@@ -237,6 +236,32 @@ TEST(EcBinary, EcdsaAndEcdhWithOpenssl) {
         CRYPT_PKEY_free(theirPub);
         EVP_PKEY_free(theirs);
         EVP_PKEY_free(ourPub);
+        CRYPT_PKEY_free(ours);
+    }
+}
+
+// The cofactor form multiplies by the curve's cofactor too: on curves whose cofactor is above 1 (2, 2, 4 and
+// 10080 here) its secret is not the plain one, and it is what OpenSSL's cofactor mode derives, both ways.
+TEST(EcdhOpenssl, TheCofactorFormOnCurvesOfCofactorAboveOne) {
+    for (const Curve& c : kBinary) {
+        SCOPED_TRACE(c.name);
+        SEC_PKEY_S* ours = generateOn(c.number);
+        EVP_PKEY* theirs = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", c.name);
+        ASSERT_NE(theirs, nullptr);
+        SEC_PKEY_S* theirPub = fromOssl(theirs, c.number);
+        EVP_PKEY* ourPub = toOssl(c.name, ours, false);
+        Bytes plain(80), cofactor(80);
+        uint32_t plainLength = 0, cofactorLength = 0;
+        ASSERT_EQ(CRYPT_computeECDHKey_ex(ours, theirPub, plain.data(), &plainLength, 0), 0u);
+        ASSERT_EQ(CRYPT_computeECDHKey_ex(ours, theirPub, cofactor.data(), &cofactorLength, 1), 0u);
+        plain.resize(plainLength);
+        cofactor.resize(cofactorLength);
+        EXPECT_NE(plain, cofactor);
+        EXPECT_EQ(plain, osslDerive(theirs, ourPub, false));
+        EXPECT_EQ(cofactor, osslDerive(theirs, ourPub, true));
+        EVP_PKEY_free(ourPub);
+        EVP_PKEY_free(theirs);
+        CRYPT_PKEY_free(theirPub);
         CRYPT_PKEY_free(ours);
     }
 }

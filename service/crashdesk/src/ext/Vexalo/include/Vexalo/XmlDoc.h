@@ -170,12 +170,14 @@ public:
     // ---- Attributes, data and markup ----
 
     // The attribute's value with entities decoded (its own name for an attribute without value); empty when none.
+    // With a processing instruction current, the record of the current position reads that instruction's.
     std::string GetAttribImpl(uint32_t record, const char* name) const;
     std::string GetAttrib(const char* name) const { return GetAttribImpl(m_iPos, name); }
     std::string GetChildAttrib(const char* name) const { return GetAttribImpl(m_iPosChild, name); }
-    // The name of the current element's n-th attribute (from 0); empty when none.
+    // The name of the current element's (or processing instruction's) n-th attribute (from 0); empty when none.
     std::string GetAttribNameAt(int n) const;
-    // Writes the attribute (value entity-encoded, quotes included) into the element's start tag.
+    // Writes the attribute (value entity-encoded, quotes included) into the element's start tag, or into the current
+    // processing instruction; false for another kind of node.
     bool SetAttrib(uint32_t record, const char* name, const char* value);
     bool SetAttrib(uint32_t record, const char* name, int value);
     bool SetAttrib(const char* name, const char* value) { return SetAttrib(m_iPos, name, value); }
@@ -290,6 +292,10 @@ private:
     void purgeSavedPositions();
     // The attribute's value span in the start tag at offset; false when not there.
     bool findAttrib(TextScanner& scanner, const char* name, int n) const;
+    // The text whose attributes a call on the record reads: the current processing instruction when one is
+    // current (record is the current position), else the element's start tag; from is where the finder starts.
+    // False for another kind of node and for no element.
+    bool attribTag(uint32_t record, std::string& tag, int32_t& from) const;
     // The text of the element's start tag.
     std::string startTag(uint32_t record) const;
     // The data of the current non-element node.

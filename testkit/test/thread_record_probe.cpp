@@ -1,0 +1,51 @@
+// The thread record's test program: "join" ends its thread before main returns, "leave" returns with it blocked,
+// "static" ends it in a static object's destructor, "exit" ends with _exit and no teardown.
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+int g_pipe[2];
+std::atomic<bool> g_named{false};
+
+void Blocked() {
+    pthread_setname_np(pthread_self(), "left-behind");
+    g_named = true;
+    char c;
+    (void)!read(g_pipe[0], &c, 1);
+}
+
+struct EndsInTeardown {
+    std::thread* thread = nullptr;
+    ~EndsInTeardown() {
+        if (thread == nullptr) return;
+        (void)!write(g_pipe[1], "x", 1);
+        thread->join();
+        delete thread;
+    }
+} g_teardown;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 || pipe(g_pipe) != 0) return 2;
+    auto* thread = new std::thread(Blocked);
+    while (!g_named.load()) std::this_thread::yield();
+    if (std::strcmp(argv[1], "join") == 0) {
+        (void)!write(g_pipe[1], "x", 1);
+        thread->join();
+        delete thread;
+    } else if (std::strcmp(argv[1], "static") == 0) {
+        g_teardown.thread = thread;
+    } else if (std::strcmp(argv[1], "exit") == 0) {
+        _exit(0);
+    } else {
+        thread->detach();
+        delete thread;
+    }
+    return 0;
+}
