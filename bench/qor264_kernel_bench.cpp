@@ -64,12 +64,14 @@ Qor264D_kernel_table sse_table() {
 template <class Run>
 void slot_case(const std::string& name, const Qor264D_kernel_table& peer, Run run) {
     const Qor264D_kernel_table simd = table(true);
+    // Each loop is flattened so that only the kernel's own call remains at every optimisation level: at -O2 the
+    // case's lambda would stay a call of its own, a nanosecond that the smallest kernels would be charged with.
     pair(
         name,
-        [simd, run](benchmark::State& state) {
+        [simd, run](benchmark::State& state) __attribute__((flatten)) {
             for (auto _ : state) run(simd);
         },
-        [peer, run](benchmark::State& state) {
+        [peer, run](benchmark::State& state) __attribute__((flatten)) {
             for (auto _ : state) run(peer);
         });
 }

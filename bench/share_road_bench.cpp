@@ -10,8 +10,21 @@
 // Figures over a window after a warm-up: pictures decoded per second against the rate asked; latency from paint to
 // decoded picture, median and 99th percentile (the code is renewed every 2 ms, so it overstates the capture-to-
 // decode latency by at most that plus the painter's round trip, for both sides alike); CPU time of the client
-// process (velkaro-demo, or ffmpeg) per picture decoded. The benchmark time of each case is the CPU time per
-// picture, so the ratio table compares that; a table of all figures follows.
+// process (velkaro-demo, or ffmpeg) per picture decoded; and the latency's steps, the median of each over the
+// pictures whose every step was seen:
+//   capture     paint to picture grabbed (the wait for the next grab and the grab itself)
+//   conversion  grabbed to the encoder starting on it (BGRA to I420 and the hand-over to the encoder)
+//   encoding    the encoder's work on it
+//   sending     encoded to its last byte written to the connection (ours: the queue, the wait for the upload
+//               before it, the HTTPS write; the peer: the muxer's TLS write)
+//   receiving   last byte written to the whole unit read at the terminal
+//   decoding    read to decoded (with the terminal's wait for its decoder)
+// Ours takes them from the share's timeline (common/share_timeline, the client's libraries and the fake terminal
+// writing it), the peer from ffmpeg's -benchmark_all lines as they arrive, its packets' capture times (-copyts,
+// microseconds) and this program's receiver. The benchmark time of each case is the CPU time per picture, so the
+// ratio table compares that; a table of all figures follows, one column per figure.
+// With --share_runs=N each case runs N times on each side, ours and the peer's in turns, and the table shows the
+// median of each figure over the runs (on a shared machine one run's CPU figure can be a few per cent off).
 // Picture and sound in step: a sound server of the program's own whose default output (a null sink) plays the
 // painter's 1 kHz tone, which clicks each time the painter flashes its mark (testkit/av_marks.h), once a second.
 // The sound case shares the sound too, ours through the client's audio loopback to a terminal that takes sound,
@@ -19,7 +32,7 @@
 // sound packet as it arrives and shows a picture as it is decoded: the offset of each click from its mark over a
 // minute (median and the worst, positive when the sound comes after the picture) and the sound's own latency
 // from the painter's click to the receiver (median and the most) join the table.
-//   bench_share_road [--share_window=SECONDS] [--sound_window=SECONDS] [benchmark options]
+//   bench_share_road [--share_window=SECONDS] [--sound_window=SECONDS] [--share_runs=N] [benchmark options]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -39,6 +52,7 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,10 +86,10 @@ int g_soundWindowSeconds = 60;
 // What the terminal asks and what the policy is expected to make of it on a 1920 × 1080 screen.
 struct RoadCase {
     const char* name;
-    int level;   // H.241 level of the terminal's codec information
-    int format;  // its resolution format (57: 1920 × 1080)
-    int fps;     // its frame rate
-    int kbps;    // its bandwidth
+    int level;                         // H.241 level of the terminal's codec information
+    int format;                        // its resolution format (57: 1920 × 1080)
+    int fps;                           // its frame rate
+    int kbps;                          // its bandwidth
     int width, height, rate, bitrate;  // the encoder's size, frame rate and kbit/s under the policy
     bool sound = false;                // the sound shared too, measured over the sound window
 };
@@ -88,6 +102,10 @@ constexpr RoadCase kCases[] = {
     {"share_road.1080p_with_sound", 85, 57, 30, 8000, 1920, 1080, 25, 7600, true},
 };
 
+// The latency's steps in order, as the table shows them.
+constexpr const char* kSteps[] = {"capture", "conversion", "encoding", "sending", "receiving", "decoding"};
+constexpr size_t kStepCount = sizeof kSteps / sizeof kSteps[0];
+
 struct Figures {
     double asked = 0;
     double fps = 0;
@@ -97,6 +115,8 @@ struct Figures {
     double kbps = 0;
     int pictures = 0;
     int unread = 0;
+    double stepMs[kStepCount] = {};  // median of each step; < 0 where it was not seen
+    int stepped = 0;                 // pictures whose every step was seen
     // With sound: the marks shown, those whose click was heard, the clicks' offsets from their marks and the
     // sound's latency from the painter's click.
     int marks = 0;
@@ -108,7 +128,8 @@ struct Figures {
 };
 
 std::mutex g_resultsMutex;
-std::map<std::string, std::map<std::string, Figures>> g_results;  // case, side
+std::map<std::string, std::map<std::string, std::vector<Figures>>> g_results;  // case, side: every run
+int g_runs = 1;
 
 // The screen and its painter, and the sound server whose default output plays the painter's tone, for the whole
 // run (every process started after it reaches that server). Without a sound server only the sound case fails.
@@ -176,12 +197,22 @@ uint64_t Micros(Clock::time_point t) {
 }
 
 // A decoded picture: its time code (when it showed one), when it came out of the decoder, the bytes of its unit.
+// A decoded picture: its time code (when it showed one), when it came out of the decoder, the bytes of its unit,
+// and the monotonic microseconds at which it left each step (0 where not seen): marks[i] ends kSteps[i], the last
+// one being decodedUs; the first step starts at the paint.
 struct Picture {
     bool read;
     uint32_t code;
     uint64_t decodedUs;
     size_t bytes;
+    uint64_t marks[kStepCount] = {};
 };
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 // The figures of the pictures decoded within [fromUs, toUs) and the CPU seconds spent meanwhile.
 Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toUs, double cpu, double asked) {
@@ -201,6 +232,23 @@ Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toU
         const uint32_t late = static_cast<uint32_t>(p.decodedUs) - p.code;
         latencies.push_back(late / 1000.0);
     }
+    // The steps, over the pictures with a time code and every mark in order.
+    std::vector<double> steps[kStepCount];
+    for (const Picture& p : all) {
+        if (p.decodedUs < fromUs || p.decodedUs >= toUs || !p.read) continue;
+        uint64_t at = p.decodedUs - (static_cast<uint32_t>(p.decodedUs) - p.code);  // the paint
+        bool ordered = true;
+        double ms[kStepCount];
+        for (size_t i = 0; i < kStepCount && ordered; ++i) {
+            ordered = p.marks[i] >= at && p.marks[i] != 0;
+            ms[i] = static_cast<double>(p.marks[i] - at) / 1000.0;
+            at = p.marks[i];
+        }
+        if (!ordered) continue;
+        ++f.stepped;
+        for (size_t i = 0; i < kStepCount; ++i) steps[i].push_back(ms[i]);
+    }
+    for (size_t i = 0; i < kStepCount; ++i) f.stepMs[i] = Median(steps[i]);
     const double seconds = static_cast<double>(toUs - fromUs) / 1e6;
     f.fps = f.pictures / seconds;
     f.kbps = bytes * 8 / seconds / 1000;
@@ -208,7 +256,8 @@ Figures Summarise(const std::vector<Picture>& all, uint64_t fromUs, uint64_t toU
     if (!latencies.empty()) {
         std::sort(latencies.begin(), latencies.end());
         auto at = [&](double q) {
-            const size_t i = std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())));
+            const size_t i =
+                std::min(latencies.size() - 1, static_cast<size_t>(q * static_cast<double>(latencies.size())));
             return latencies[i];
         };
         f.p50Ms = at(0.5);
@@ -313,7 +362,9 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
         return false;
     }
     TempFolder dir;
-    const fs::path stamps = dir.path / "stamps", logs = dir.path / "logs", sync = dir.path / "sync";
+    const fs::path stamps = dir.path / "stamps", logs = dir.path / "logs", sync = dir.path / "sync",
+                   timeline = dir.path / "timeline";
+    const std::string timelineEnv = "VELKARO_SHARE_TIMELINE=" + timeline.string();
     fs::create_directories(logs);
     fs::create_directories(dir.path / "client");
     std::vector<std::string> terminalArgs = {"--address", kAddress, "--frames", (dir.path / "frames").string(),
@@ -322,7 +373,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                                              "--fps", std::to_string(c.fps), "--kbps", std::to_string(c.kbps),
                                              "--stamps", stamps.string()};
     if (c.sound) terminalArgs.insert(terminalArgs.end(), {"--sound", "--sync", sync.string()});
-    Child terminal(VELKARO_TERMINAL, terminalArgs, {});
+    Child terminal(VELKARO_TERMINAL, terminalArgs, {timelineEnv});
     const std::string ports = terminal.WaitLine("ports:", 30000);
     if (ports.empty()) {
         *error = "the fake terminal did not start: " + terminal.output();
@@ -338,7 +389,7 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
                                          "--work", (dir.path / "client").string(), "--share-seconds",
                                          std::to_string(shareSeconds)};
     if (c.sound) demoArgs.push_back("--sound");
-    Child demo(VELKARO_DEMO, demoArgs, {"DISPLAY=" + screen.xvfb.display()});
+    Child demo(VELKARO_DEMO, demoArgs, {"DISPLAY=" + screen.xvfb.display(), timelineEnv});
     if (demo.WaitLine("share: ok", 60000).empty()) {
         *error = "the share did not start: " + demo.output();
         return false;
@@ -356,22 +407,59 @@ bool RunOurs(const RoadCase& c, Figures* out, std::string* error) {
     }
     // What the policy and the encoder took, from the client's logs.
     const std::string text = FolderText(logs);
-    const double rate = NumberAfter(text, "bIsNewTerminal = 1, " + std::to_string(c.width) + "x" +
-                                              std::to_string(c.height) + "@");
+    const double rate =
+        NumberAfter(text, "bIsNewTerminal = 1, " + std::to_string(c.width) + "x" + std::to_string(c.height) + "@");
     const double bitrate = NumberAfter(text, "uiBitRate(");
     if (rate != c.rate || bitrate != c.bitrate) {
         *error = "the policy did not give " + std::to_string(c.width) + "x" + std::to_string(c.height) + "@" +
                  std::to_string(c.rate) + " at " + std::to_string(c.bitrate) + " kbit/s";
         return false;
     }
+    // The timeline: keyed steps by key, and the grabs (before a picture has a key) in order.
+    std::map<std::string, std::map<unsigned long long, uint64_t>> keyed;
+    std::vector<uint64_t> grabbed;
+    {
+        std::istringstream lines(ReadFile(timeline));
+        std::string step;
+        unsigned long long key = 0, micros = 0;
+        while (lines >> step >> key >> micros) {
+            if (step == "grabbed") {
+                grabbed.push_back(micros);
+            } else if (key != 0) {
+                keyed[step].emplace(key, micros);  // the first of a repeated unit
+            }
+        }
+        std::sort(grabbed.begin(), grabbed.end());
+    }
+    auto stepOf = [&](const char* step, unsigned long long key) -> uint64_t {
+        const auto s = keyed.find(step);
+        if (s == keyed.end()) return 0;
+        const auto at = s->second.find(key);
+        return at == s->second.end() ? 0 : at->second;
+    };
     std::vector<Picture> pictures;
     std::istringstream lines(ReadFile(stamps));
-    std::string codeText;
-    unsigned long long decoded = 0;
-    size_t bytes = 0;
-    while (lines >> codeText >> decoded >> bytes) {
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string codeText;
+        unsigned long long decoded = 0, key = 0;
+        size_t bytes = 0;
+        if (!(fields >> codeText >> decoded >> bytes)) continue;
+        fields >> key;
         const bool read = codeText != "-";
-        pictures.push_back({read, read ? static_cast<uint32_t>(std::stoul(codeText)) : 0u, decoded, bytes});
+        Picture p{read, read ? static_cast<uint32_t>(std::stoul(codeText)) : 0u, decoded, bytes};
+        // Grabbed: the last grab before the picture was handed to the engine (one capture thread takes them).
+        const uint64_t input = stepOf("input", key);
+        const auto grab = std::upper_bound(grabbed.begin(), grabbed.end(), input);
+        p.marks[0] = input != 0 && grab != grabbed.begin() ? *(grab - 1) : 0;
+        p.marks[1] = stepOf("encoding", key);
+        p.marks[2] = stepOf("encoded", key);
+        p.marks[4] = stepOf("received", key);
+        // The client hears that its write is done on its socket thread; the terminal may have read it before.
+        p.marks[3] = std::min(stepOf("sent", key), p.marks[4]);
+        p.marks[5] = decoded;
+        pictures.push_back(p);
     }
     *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
     if (c.sound) {
@@ -434,6 +522,11 @@ public:
         std::lock_guard<std::mutex> hold(mutex_);
         return pictures_;
     }
+    // The wall-clock capture time (microseconds) of each picture's packet, in the order of pictures().
+    std::vector<int64_t> grabbedWallUs() {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return grabbedWallUs_;
+    }
     // The marks shown and the clicks heard, once the stream has ended.
     std::vector<uint64_t> marks() {
         std::lock_guard<std::mutex> hold(mutex_);
@@ -489,6 +582,7 @@ private:
         velkaro::testkit::MarkWatch marks;
         AVPacket* packet = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
+        const AVRational timeBase = input->nb_streams == 1 ? input->streams[0]->time_base : AVRational{1, 1000000};
         while (decoder != nullptr && av_read_frame(input, packet) >= 0) {
             const uint64_t arrived = velkaro::testkit::MonotonicMicros();
             const size_t bytes = static_cast<size_t>(packet->size);
@@ -499,7 +593,13 @@ private:
                                     static_cast<size_t>(frame->nb_samples), sound->ch_layout.nb_channels, arrived);
                     }
                 }
-            } else if (packet->stream_index == video && avcodec_send_packet(decoder, packet) == 0) {
+                av_packet_unref(packet);
+                continue;
+            }
+            // x11grab stamps each picture with the wall clock as it grabs; -copyts keeps that to here.
+            const int64_t ptsUs =
+                packet->pts == AV_NOPTS_VALUE ? 0 : av_rescale_q(packet->pts, timeBase, AVRational{1, 1000000});
+            if (packet->stream_index == video && avcodec_send_packet(decoder, packet) == 0) {
                 while (avcodec_receive_frame(decoder, frame) == 0) {
                     const uint64_t now = velkaro::testkit::MonotonicMicros();
                     uint32_t code = 0;
@@ -508,8 +608,12 @@ private:
                     marks.Picture(velkaro::testkit::ReadMark(frame->data[0], frame->linesize[0], frame->width,
                                                              frame->height),
                                   now);
+                    Picture p{read, code, now, bytes};
+                    p.marks[4] = arrived;
+                    p.marks[5] = now;
                     std::lock_guard<std::mutex> hold(mutex_);
-                    pictures_.push_back({read, code, now, bytes});
+                    pictures_.push_back(p);
+                    grabbedWallUs_.push_back(ptsUs);
                 }
             }
             av_packet_unref(packet);
@@ -533,11 +637,76 @@ private:
     std::atomic<bool> ended_{false};
     std::mutex mutex_;
     std::vector<Picture> pictures_;
+    std::vector<int64_t> grabbedWallUs_;
     std::vector<uint64_t> marks_;
     std::vector<uint64_t> clicks_;
     std::string error_;
     std::thread thread_;
 };
+
+// ffmpeg's -benchmark_all lines, each stamped as it arrives: per picture a "decode_video" line once the grabbed
+// picture is decoded from x11grab's packet, then one "encode_video" line when the encoder hands its packet out (its
+// real time being the encoder's work) and one more when the muxer has written it to the connection.
+struct PeerMarks {
+    uint64_t grabbed = 0, encoding = 0, encoded = 0, sent = 0;
+};
+
+class BenchLines {
+public:
+    explicit BenchLines(Child& ffmpeg) : ffmpeg_(ffmpeg) {
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~BenchLines() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    // The marks of every picture, in order (valid after Stop).
+    const std::vector<PeerMarks>& marks() const { return marks_; }
+
+private:
+    void Run() {
+        enum { kDecode, kEncode, kSend } expect = kDecode;
+        PeerMarks m;
+        while (!stop_) {
+            const std::string line = ffmpeg_.WaitLine("bench:", 200);
+            if (line.empty()) continue;
+            const uint64_t now = velkaro::testkit::MonotonicMicros();
+            unsigned long long user = 0, sys = 0, real = 0;
+            char what[32] = {};
+            if (std::sscanf(line.c_str() + line.find("bench:"), "bench: %llu user %llu sys %llu real %31s", &user, &sys,
+                            &real, what) != 4)
+                continue;
+            const std::string kind = what;
+            if (kind == "decode_video" && expect == kDecode) {
+                m = PeerMarks{};
+                m.grabbed = now;
+                expect = kEncode;
+            } else if (kind == "encode_video" && expect == kEncode) {
+                m.encoded = now;
+                m.encoding = now > real ? now - real : 0;
+                expect = kSend;
+            } else if (kind == "encode_video" && expect == kSend) {
+                m.sent = now;
+                marks_.push_back(m);
+                expect = kDecode;
+            }
+        }
+    }
+
+    Child& ffmpeg_;
+    std::atomic<bool> stop_{false};
+    std::vector<PeerMarks> marks_;
+    std::thread thread_;
+};
+
+// The wall clock less the monotonic one, in microseconds.
+int64_t WallLessMonotonicUs() {
+    timespec wall{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &wall);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    return (static_cast<int64_t>(wall.tv_sec) - mono.tv_sec) * 1000000 + (wall.tv_nsec - mono.tv_nsec) / 1000;
+}
 
 bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     Screen& screen = TheScreen();
@@ -558,31 +727,43 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
     const int port = FreePort();
     const std::string where = std::string(kAddress) + ":" + std::to_string(port);
     Receiver receiver("tls://" + where, identity);
-    std::vector<std::string> args = {"-nostdin", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0",
-                                     "-framerate", std::to_string(c.rate), "-video_size",
-                                     std::to_string(kWidth) + "x" + std::to_string(kHeight), "-i",
-                                     screen.xvfb.display()};
+    // Through the shell, so that ffmpeg's standard error (where its -benchmark_all lines go) reaches the pipe.
+    std::vector<std::string> args = {"-c",          "exec /usr/bin/ffmpeg \"$@\" 2>&1",
+                                     "ffmpeg",      "-nostdin",
+                                     "-nostats",    "-benchmark_all",
+                                     "-loglevel",   "info",
+                                     "-f",          "x11grab",
+                                     "-draw_mouse", "0",
+                                     "-framerate",  std::to_string(c.rate),
+                                     "-video_size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                     "-i",          screen.xvfb.display()};
     // The sound from the default output's monitor in fragments of 10 ms, as 16-bit PCM beside the picture.
     if (c.sound) {
         args.insert(args.end(), {"-f", "pulse", "-fragment_size", "1920", "-i", screen.pulse->monitor()});
     }
     if (c.width != kWidth || c.height != kHeight)
-        args.insert(args.end(), {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) +
-                                            ":flags=bilinear"});
+        args.insert(args.end(),
+                    {"-vf", "scale=" + std::to_string(c.width) + ":" + std::to_string(c.height) + ":flags=bilinear"});
     const std::string rate = std::to_string(c.bitrate) + "k";
-    args.insert(args.end(), {"-pix_fmt", "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", "-tune",
-                             "zerolatency", "-profile:v", "baseline", "-b:v", rate});
+    // Every grabbed picture is encoded as it comes (no frame rate conversion), keeping x11grab's microseconds.
+    args.insert(args.end(), {"-fps_mode", "passthrough", "-copyts", "-enc_time_base:v", "-1", "-pix_fmt", "yuv420p",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-tune", "zerolatency", "-profile:v",
+                             "baseline", "-b:v", rate});
     if (c.sound) args.insert(args.end(), {"-c:a", "pcm_s16le", "-ar", "48000", "-ac", "2"});
     args.insert(args.end(), {"-f", "nut", "-flush_packets", "1", "tls://" + where});
-    Child ffmpeg("/usr/bin/ffmpeg", args, {});
+    Child ffmpeg("/bin/sh", args, {});
+    BenchLines lines(ffmpeg);
     if (!receiver.WaitFirst(30000)) {
+        lines.Stop();
         ffmpeg.Stop();
         receiver.Stop();
         receiver.Join();
         *error = "no picture came through ffmpeg: " + receiver.error() + " " + ffmpeg.output();
         return false;
     }
+    const int64_t wallLessMono = WallLessMonotonicUs();
     const Window window = Measure(ffmpeg.pid(), WindowSeconds(c));
+    lines.Stop();
     ffmpeg.Stop();
     receiver.Stop();
     receiver.Join();
@@ -590,7 +771,23 @@ bool RunPeer(const RoadCase& c, Figures* out, std::string* error) {
         *error = "ffmpeg ended early: " + ffmpeg.output();
         return false;
     }
-    *out = Summarise(receiver.pictures(), window.fromUs, window.toUs, window.cpu, c.rate);
+    // Picture k is ffmpeg's k-th; a picture whose packet was captured after it was grabbed is not matched.
+    std::vector<Picture> pictures = receiver.pictures();
+    const std::vector<int64_t> grabbedWall = receiver.grabbedWallUs();
+    const std::vector<PeerMarks>& marks = lines.marks();
+    for (size_t k = 0; k < pictures.size() && k < marks.size(); ++k) {
+        const int64_t captured = grabbedWall[k] - wallLessMono;
+        const PeerMarks& m = marks[k];
+        if (captured <= 0 || static_cast<uint64_t>(captured) > m.grabbed ||
+            m.grabbed - static_cast<uint64_t>(captured) > 200000)
+            continue;
+        Picture& p = pictures[k];
+        p.marks[0] = m.grabbed;
+        p.marks[1] = m.encoding;
+        p.marks[2] = m.encoded;
+        p.marks[3] = m.sent;
+    }
+    *out = Summarise(pictures, window.fromUs, window.toUs, window.cpu, c.rate);
     if (c.sound) InStep(receiver.marks(), receiver.clicks(), screen.Flashes(), window.fromUs, window.toUs, out);
     return true;
 }
@@ -605,6 +802,7 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
     state.counters["cpu_ms_frame"] = f.cpuMsPerFrame;
     state.counters["kbit_s"] = f.kbps;
     state.counters["unread"] = f.unread;
+    for (size_t i = 0; i < kStepCount; ++i) state.counters[std::string(kSteps[i]) + "_ms"] = f.stepMs[i];
     if (c.sound) {
         state.counters["marks"] = f.marks;
         state.counters["heard"] = f.heard;
@@ -614,7 +812,7 @@ void Report(benchmark::State& state, const RoadCase& c, const char* side, const 
         state.counters["sound_max_ms"] = f.soundMaxMs;
     }
     std::lock_guard<std::mutex> hold(g_resultsMutex);
-    g_results[c.name][side] = f;
+    g_results[c.name][side].push_back(f);
 }
 
 template <bool kOurs>
@@ -638,37 +836,125 @@ void Road(benchmark::State& state, const RoadCase* c) {
     }
 }
 
-// The sound's columns of a row: marks heard of those shown, the offset's median and worst, the sound's latency
-// median and most; blank for a case without sound.
-std::string SoundColumns(const Figures& f) {
-    char text[96];
-    if (f.marks == 0) {
-        std::snprintf(text, sizeof text, " %7s %8s %9s %8s %8s", "-", "-", "-", "-", "-");
-    } else {
-        std::snprintf(text, sizeof text, " %3d/%-3d %8.1f %9.1f %8.1f %8.1f", f.heard, f.marks, f.offsetP50Ms,
-                      f.offsetWorstMs, f.soundP50Ms, f.soundMaxMs);
-    }
+// One column of the figures table: its heading, its cell for one side, and its cell comparing ours with the peer
+// (empty where a ratio means nothing). Further figures (sound, for one) join as further columns.
+struct Column {
+    const char* heading;
+    int width;
+    std::function<std::string(const Figures&)> cell;
+    std::function<std::string(const Figures& ours, const Figures& peer)> ratio;
+};
+
+// A figure that may be below zero (an offset).
+std::string Signed(double v, int decimals) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
     return text;
 }
 
+// A figure that cannot: below zero, it was not measured.
+std::string Fixed(double v, int decimals) { return v < 0 ? "-" : Signed(v, decimals); }
+
+std::string Ratio(double ours, double peer) { return ours >= 0 && peer > 0 ? Fixed(ours / peer, 3) : ""; }
+
+std::vector<Column> Columns() {
+    std::vector<Column> columns = {
+        {"asked", 6, [](const Figures& f) { return Fixed(f.asked, 0); }, nullptr},
+        {"fps", 7, [](const Figures& f) { return Fixed(f.fps, 2); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.fps, p.fps); }},
+        {"fps/asked", 9, [](const Figures& f) { return Fixed(f.fps / f.asked, 3); }, nullptr},
+        {"p50 ms", 8, [](const Figures& f) { return Fixed(f.p50Ms, 1); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.p50Ms, p.p50Ms); }},
+        {"p99 ms", 8, [](const Figures& f) { return Fixed(f.p99Ms, 1); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.p99Ms, p.p99Ms); }},
+        {"cpu ms/pic", 11, [](const Figures& f) { return Fixed(f.cpuMsPerFrame, 2); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.cpuMsPerFrame, p.cpuMsPerFrame); }},
+        {"kbit/s", 9, [](const Figures& f) { return Fixed(f.kbps, 0); },
+         [](const Figures& o, const Figures& p) { return Ratio(o.kbps, p.kbps); }},
+        {"unread", 7, [](const Figures& f) { return std::to_string(f.unread); }, nullptr},
+    };
+    // The latency's steps (medians, ms), then how many pictures they were taken over.
+    for (size_t i = 0; i < kStepCount; ++i) {
+        columns.push_back({kSteps[i], 10, [i](const Figures& f) { return Fixed(f.stepMs[i], 1); },
+                           [i](const Figures& o, const Figures& p) { return Ratio(o.stepMs[i], p.stepMs[i]); }});
+    }
+    columns.push_back({"stepped", 8, [](const Figures& f) { return std::to_string(f.stepped); }, nullptr});
+    // Picture and sound in step: the marks heard of those shown, the clicks' offset from their marks (median,
+    // worst) and the sound's latency (median, most); "-" for a case without sound.
+    auto sound = [](const char* heading, int width, auto figure) {
+        return Column{heading, width, [figure](const Figures& f) { return f.marks == 0 ? "-" : figure(f); }, nullptr};
+    };
+    columns.push_back(sound("heard", 8, [](const Figures& f) {
+        return std::to_string(f.heard) + "/" + std::to_string(f.marks);
+    }));
+    columns.push_back(sound("off p50", 8, [](const Figures& f) { return Signed(f.offsetP50Ms, 1); }));
+    columns.push_back(sound("off worst", 9, [](const Figures& f) { return Signed(f.offsetWorstMs, 1); }));
+    columns.push_back(sound("snd p50", 8, [](const Figures& f) { return Signed(f.soundP50Ms, 1); }));
+    columns.push_back(sound("snd max", 8, [](const Figures& f) { return Signed(f.soundMaxMs, 1); }));
+    return columns;
+}
+
+// Each figure's median over the runs of one case and side.
+Figures MedianOfRuns(const std::vector<Figures>& runs) {
+    Figures m = runs.front();
+    auto median = [&](auto field) {
+        std::vector<double> v;
+        for (const Figures& f : runs) v.push_back(static_cast<double>(field(f)));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    m.fps = median([](const Figures& f) { return f.fps; });
+    m.p50Ms = median([](const Figures& f) { return f.p50Ms; });
+    m.p99Ms = median([](const Figures& f) { return f.p99Ms; });
+    m.cpuMsPerFrame = median([](const Figures& f) { return f.cpuMsPerFrame; });
+    m.kbps = median([](const Figures& f) { return f.kbps; });
+    m.unread = static_cast<int>(median([](const Figures& f) { return f.unread; }));
+    m.stepped = static_cast<int>(median([](const Figures& f) { return f.stepped; }));
+    for (size_t i = 0; i < kStepCount; ++i) m.stepMs[i] = median([i](const Figures& f) { return f.stepMs[i]; });
+    m.marks = static_cast<int>(median([](const Figures& f) { return f.marks; }));
+    m.heard = static_cast<int>(median([](const Figures& f) { return f.heard; }));
+    m.offsetP50Ms = median([](const Figures& f) { return f.offsetP50Ms; });
+    m.offsetWorstMs = median([](const Figures& f) { return f.offsetWorstMs; });
+    m.soundP50Ms = median([](const Figures& f) { return f.soundP50Ms; });
+    m.soundMaxMs = median([](const Figures& f) { return f.soundMaxMs; });
+    return m;
+}
+
 void PrintFigures() {
-    std::printf("\n%-28s %-5s %6s %7s %9s %8s %8s %11s %9s %7s %7s %8s %9s %8s %8s\n", "case", "side", "asked", "fps",
-                "fps/asked", "p50 ms", "p99 ms", "cpu ms/pic", "kbit/s", "unread", "heard", "off p50", "off worst",
-                "snd p50", "snd max");
-    for (const auto& [name, sides] : g_results) {
-        for (const auto& [side, f] : sides) {
-            std::printf("%-28s %-5s %6.0f %7.2f %9.3f %8.1f %8.1f %11.2f %9.0f %7d%s\n", name.c_str(), side.c_str(),
-                        f.asked, f.fps, f.fps / f.asked, f.p50Ms, f.p99Ms, f.cpuMsPerFrame, f.kbps, f.unread,
-                        SoundColumns(f).c_str());
+    const std::vector<Column> columns = Columns();
+    std::string heading;
+    char cell[64];
+    std::snprintf(cell, sizeof cell, "\n%-28s %-5s", "case", "side");
+    heading = cell;
+    for (const Column& c : columns) {
+        std::snprintf(cell, sizeof cell, " %*s", c.width, c.heading);
+        heading += cell;
+    }
+    std::printf("%s\n", heading.c_str());
+    auto row = [&](const std::string& name, const char* side, auto text) {
+        std::string line;
+        std::snprintf(cell, sizeof cell, "%-28s %-5s", name.c_str(), side);
+        line = cell;
+        for (const Column& c : columns) {
+            std::snprintf(cell, sizeof cell, " %*s", c.width, text(c).c_str());
+            line += cell;
         }
-        const auto ours = sides.find("ours"), peer = sides.find("peer");
-        if (ours != sides.end() && peer != sides.end() && peer->second.fps > 0 && peer->second.p50Ms > 0 &&
-            peer->second.p99Ms > 0 && peer->second.cpuMsPerFrame > 0) {
-            const Figures &o = ours->second, &p = peer->second;
-            std::printf("%-28s %-5s %6s %7.3f %9s %8.3f %8.3f %11.3f %9.3f\n", name.c_str(), "o/p", "", o.fps / p.fps,
-                        "", o.p50Ms / p.p50Ms, o.p99Ms / p.p99Ms, o.cpuMsPerFrame / p.cpuMsPerFrame, o.kbps / p.kbps);
+        std::printf("%s\n", line.c_str());
+    };
+    for (const auto& [name, sides] : g_results) {
+        std::map<std::string, Figures> medians;
+        for (const auto& [side, runs] : sides) medians[side] = MedianOfRuns(runs);
+        for (const auto& [side, f] : medians) row(name, side.c_str(), [&f](const Column& c) { return c.cell(f); });
+        const auto ours = medians.find("ours"), peer = medians.find("peer");
+        if (ours != medians.end() && peer != medians.end()) {
+            row(name, "o/p", [&](const Column& c) { return c.ratio ? c.ratio(ours->second, peer->second) : ""; });
         }
     }
+    if (g_runs > 1) std::printf("each figure: the median of %d runs\n", g_runs);
+    std::printf(
+        "steps (medians over the pictures whose every step was seen): capture = paint to grabbed, "
+        "conversion = to the encoder's start, encoding, sending = to the last byte written, receiving = to "
+        "the unit read at the terminal, decoding = to the decoded picture\n");
     std::printf("goals: fps/asked >= 0.98, p50 <= 50 ms, p99 <= 100 ms, cpu ms/pic o/p <= 1.0\n");
     std::printf("       sound from %d ms ahead of the picture to %d ms behind it (off, ms, positive behind), aiming for "
                 "+/-%d ms; off and snd (the sound's latency from the painter's click) over %d s\n",
@@ -678,10 +964,12 @@ void PrintFigures() {
     std::string line, model, flags;
     while (std::getline(cpuinfo, line) && (model.empty() || flags.empty())) {
         if (model.empty() && line.rfind("model name", 0) == 0) model = line.substr(line.find(':') + 2);
-        if (flags.empty() && line.rfind("flags", 0) == 0) flags.append(" ").append(line, line.find(':') + 2).append(" ");
+        if (flags.empty() && line.rfind("flags", 0) == 0)
+            flags.append(" ").append(line, line.find(':') + 2).append(" ");
     }
     std::string shown;
-    for (const char* flag : {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"}) {
+    for (const char* flag :
+         {"ssse3", "sse4_1", "sse4_2", "avx", "avx2", "avx512f", "aes", "vaes", "vpclmulqdq", "sha_ni"}) {
         std::string word(" ");
         word.append(flag).append(" ");
         if (flags.find(word) != std::string::npos) shown.append(" ").append(flag);
@@ -695,7 +983,9 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg.rfind("--share_window=", 0) == 0) {
+        if (arg.rfind("--share_runs=", 0) == 0) {
+            g_runs = std::max(1, std::atoi(arg.c_str() + 13));
+        } else if (arg.rfind("--share_window=", 0) == 0) {
             g_windowSeconds = std::max(1, std::atoi(arg.c_str() + 15));
         } else if (arg.rfind("--sound_window=", 0) == 0) {
             g_soundWindowSeconds = std::max(1, std::atoi(arg.c_str() + 15));
@@ -705,13 +995,16 @@ int main(int argc, char** argv) {
     }
     av_log_set_level(AV_LOG_ERROR);
     avformat_network_init();
-    for (const RoadCase& c : kCases) {
-        velkaro::bench::pair(
-            c.name, [&c](benchmark::State& state) { Road<true>(state, &c); },
-            [&c](benchmark::State& state) { Road<false>(state, &c); },
-            [](benchmark::internal::Benchmark* b) {
-                b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
-            });
+    // Run after run, each case's ours then its peer, so that a change in the machine's load meets both sides.
+    for (int run = 0; run < g_runs; ++run) {
+        for (const RoadCase& c : kCases) {
+            velkaro::bench::pair(
+                c.name, [&c](benchmark::State& state) { Road<true>(state, &c); },
+                [&c](benchmark::State& state) { Road<false>(state, &c); },
+                [](benchmark::internal::Benchmark* b) {
+                    b->UseManualTime()->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
+                });
+        }
     }
     const int status = velkaro::bench::runAll(static_cast<int>(args.size()), args.data());
     PrintFigures();

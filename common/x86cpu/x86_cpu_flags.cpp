@@ -44,6 +44,13 @@ uint32_t cache_line_from_descriptors(const CpuidSource& src) {
     return cache;
 }
 
+bool saves_ymm(const CpuidSource& src, uint32_t ecx1) {
+    if ((ecx1 & (3u << 27)) != (3u << 27)) return false;
+    uint32_t lo = 0, hi = 0;
+    src.xgetbv(src.ctx, 0, &lo, &hi);
+    return (lo & 6) == 6;
+}
+
 }  // namespace
 
 uint32_t detect(const CpuidSource& src) {
@@ -71,11 +78,7 @@ uint32_t detect(const CpuidSource& src) {
     if (ecx1 & (1u << 9)) cpu |= kSsse3;
     if (ecx1 & (1u << 19)) cpu |= kSse41;
     if (ecx1 & (1u << 20)) cpu |= kSse42;
-    if ((ecx1 & (3u << 27)) == (3u << 27)) {
-        uint32_t lo = 0, hi = 0;
-        src.xgetbv(src.ctx, 0, &lo, &hi);
-        if ((lo & 6) == 6) cpu |= kAvx;
-    }
+    if (saves_ymm(src, ecx1)) cpu |= kAvx;
     if (cpu & kSsse3) cpu |= kSse2Fast;
     if (cpu & kSse41) cpu |= kShuffleFast;
 
@@ -132,6 +135,29 @@ uint32_t detect(const CpuidSource& src) {
     return cpu;
 }
 
+Extensions extensions(const CpuidSource& src) {
+    Extensions e{0, 0, 0, false};
+    if (!src.has_cpuid(src.ctx)) return e;
+    uint32_t r[4];
+    src.cpuid(src.ctx, 0, r);
+    const uint32_t max_leaf = r[0];
+    if (max_leaf < 1) return e;
+    src.cpuid(src.ctx, 1, r);
+    e.ecx1 = r[2];
+    e.ymm = saves_ymm(src, e.ecx1);
+    if (max_leaf >= 7) {
+        src.cpuid(src.ctx, 7, r);
+        e.ebx7 = r[1];
+        e.ecx7 = r[2];
+    }
+    return e;
+}
+
+bool has_avx2(const CpuidSource& src) {
+    const Extensions e = extensions(src);
+    return e.ymm && (e.ebx7 & (1u << 5)) != 0;
+}
+
 bool native_has_cpuid() {
     // Every x86-64 processor has CPUID; the EFLAGS.ID toggle is the test for older ones.
     uint64_t before = 0, after = 0;
@@ -166,12 +192,19 @@ void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, ui
 }
 
 void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi) {
-    // XGETBV faults unless the system enabled it (OSXSAVE, leaf 1 ECX bit 27): answer zeros then.
+    // XGETBV faults unless the system enabled it (OSXSAVE, leaf 1 ECX bit 27) and the register exists: XCR0
+    // always, register 1 where leaf 0xD sub-leaf 1 EAX bit 2 says so (not on every processor of either make).
+    *lo = 0;
+    *hi = 0;
     uint32_t a, b, c, d;
     __cpuid_count(1, 0, a, b, c, d);
-    if (!(c & (1u << 27))) {
-        *lo = 0;
-        *hi = 0;
+    if (!(c & (1u << 27))) return;
+    if (reg == 1) {
+        __cpuid_count(0, 0, a, b, c, d);
+        if (a < 0xD) return;
+        __cpuid_count(0xD, 1, a, b, c, d);
+        if (!(a & (1u << 2))) return;
+    } else if (reg != 0) {
         return;
     }
     __asm__ volatile("xgetbv" : "=a"(a), "=d"(d) : "c"(reg));
@@ -200,14 +233,7 @@ bool native_mask_misalign_sse() {
     return (want & (1u << 17)) != 0;
 }
 
-bool native_has_avx2() {
-    uint32_t a, b, c, d;
-    __cpuid_count(0, 0, a, b, c, d);
-    if (a < 7) return false;
-    if (!(detect(native_source()) & kAvx)) return false;
-    __cpuid_count(7, 0, a, b, c, d);
-    return (b & (1u << 5)) != 0;
-}
+bool native_has_avx2() { return has_avx2(native_source()); }
 
 void native_emms() { __asm__ volatile("emms" ::: "memory"); }
 

@@ -45,10 +45,25 @@ struct CpuidSource {
 // The flag word for the processor that `src` describes.
 uint32_t detect(const CpuidSource& src);
 
+// What the fast paths ask beyond the flag word, with no side effect on the processor: leaf 1 ECX, leaf 7 EBX and
+// ECX (zero where leaf 0 reports no leaf 7: an Intel processor answers a leaf above its highest with the highest
+// one's values), and whether the system saves the YMM state (AVX with OSXSAVE, XCR0 bits 1 and 2).
+struct Extensions {
+    uint32_t ecx1;
+    uint32_t ebx7;
+    uint32_t ecx7;
+    bool ymm;
+};
+Extensions extensions(const CpuidSource& src);
+// AVX2 usable: leaf 7 EBX bit 5 with the YMM state saved.
+bool has_avx2(const CpuidSource& src);
+
 // The real processor.
 const CpuidSource& native_source();
 bool native_has_cpuid();
 void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
+// Both words 0 where XGETBV would fault: the system has not enabled it, or the register is neither XCR0 nor an
+// XINUSE (register 1) the processor reports.
 void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi);
 // MXCSR with the misaligned-SSE bit (17) set when `mask` allows it, else `mxcsr` unchanged: loading a reserved
 // bit faults, and only processors with the mode have bit 17 in their mask.
@@ -57,7 +72,7 @@ uint32_t misaligned_mxcsr(uint32_t mxcsr, uint32_t mask);
 uint32_t native_mxcsr_mask();
 // Switches the misaligned-SSE mode on for this thread where the processor has it; true when it is on.
 bool native_mask_misalign_sse();
-// AVX2 usable: CPUID leaf 7 EBX bit 5 with the system's AVX state enabled.
+// has_avx2 of this processor.
 bool native_has_avx2();
 void native_emms();
 void native_sfence();

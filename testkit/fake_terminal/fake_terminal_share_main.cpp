@@ -2,7 +2,7 @@
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
-//                       [--kill-file FILE]
+//                       [--kill-file FILE] [--stop-answer now|never|late]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
 // at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
 // grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
@@ -14,30 +14,34 @@
 // key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
 // --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
 // below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
-// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder
-// and the bytes of the upload it came in. --hold-decoder keeps the uploads from the decoder while FILE exists, as a
-// decoder that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells
-// where the terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]" when the N-th (default 1)
-// such event of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its answer is written (MS
-// milliseconds later); an event is a request's ActionID or a control message id of the client (the "after" of one only
-// for those the terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at POINT: T" first, T the
-// monotonic microseconds, so that a test measures from the moment itself. A login ends with the client's disconnect or
-// the end of its control channel. --drive plays a terminal that drives the client's computer whenever it likes: at each
-// login it claims a share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click
-// there; in the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers
-// it, it starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a conference
-// state (21014: busy after the unasked ones, idle in the share) that the client shows, and a line "drove: <when>".
-// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address. --sound takes
-// the sound beside the picture, as every newer terminal (one whose session answer carries a version) does: the client
-// then captures the computer's sound from its first picture on; each sound upload is checked
-// (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
-// decoded picture is looked at for the painter's mark and each played packet listened to for its click
-// (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share. Prints "ports:
-// discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded" (counted
-// from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with the offsets of the
-// clicks from the marks when there were marks) at each stop of a share, with --sound "sound heard: " and the share's
-// sound once it has held a tone for a second, and when interrupted a summary: "uploads: ..." and, with --sound,
-// "sound: " with all the sound received and its file.
+// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder, the
+// bytes of the upload it came in and the upload's key on the share's timeline (share_timeline.h), whose "received" and
+// "decoding" steps the terminal notes when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the
+// decoder while FILE exists, as a decoder that falls behind the share would (a test's seam). --kill-file names a file
+// that, while it exists, tells where the terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]"
+// when the N-th (default 1) such event of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its
+// answer is written (MS milliseconds later); an event is a request's ActionID or a control message id of the client
+// (the "after" of one only for those the terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at
+// POINT: T" first, T the monotonic microseconds, so that a test measures from the moment itself. A login ends with the
+// client's disconnect or the end of its control channel. --drive plays a terminal that drives the client's computer
+// whenever it likes: at each login it claims a share of its own (21010, 21006) and sends input records that move the
+// pointer to 900,600 and click there; in the share the client asked for it moves the pointer to 310,350; after each
+// stop request, before it answers it, it starts again on its own (21006) and moves the pointer to 900,600 and clicks.
+// Each drive ends with a conference state (21014: busy after the unasked ones, idle in the share) that the client
+// shows, and a line "drove: <when>". --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at
+// that download address. --sound takes the sound beside the picture, as every newer terminal (one whose session answer
+// carries a version) does: the client then captures the computer's sound from its first picture on; each sound upload
+// is checked (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured.
+// Each decoded picture is looked at for the painter's mark and each played packet listened to for its click
+// (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
+// plays a terminal that keeps its control channel open but swallows every stop request (20006): "never" answers none
+// ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
+// then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once.
+// Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures
+// decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with
+// the offsets of the clicks from the marks when there were marks) at each stop of a share, with --sound "sound heard: "
+// and the share's sound once it has held a tone for a second, and when interrupted a summary: "uploads: ..." and, with
+// --sound, "sound: " with all the sound received and its file.
 #include <openssl/rand.h>
 #include <png.h>
 
@@ -63,6 +67,7 @@
 #include "Qor264Dec_Api.h"
 #include "fake_terminal_request.h"
 #include "sarvoclient/sarvo_formats.h"
+#include "share_timeline.h"
 #include "testkit/av_marks.h"
 #include "testkit/fake_access_server.h"
 #include "testkit/fake_terminal.h"
@@ -226,6 +231,8 @@ public:
     // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
     void Feed(const std::string& unit) {
         unitBytes_ = unit.size();
+        unitKey_ = velkaro_timeline::KeyOf(reinterpret_cast<const uint8_t*>(unit.data()), unit.size());
+        velkaro_timeline::Note("decoding", unitKey_);
         std::vector<std::pair<size_t, size_t>> nals;  // payload start, end
         size_t i = 0, start = std::string::npos;
         const size_t n = unit.size();
@@ -262,10 +269,12 @@ private:
         marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
         if (stamps_ != nullptr) {
             uint32_t code = 0;
+            const unsigned long long key = unitKey_;
             if (velkaro::testkit::ReadTimeCode(out.pY, out.iStride, out.iWidth, out.iHeight, &code)) {
-                std::fprintf(stamps_, "%u %llu %zu\n", code, static_cast<unsigned long long>(now), unitBytes_);
+                std::fprintf(stamps_, "%u %llu %zu %llu\n", code, static_cast<unsigned long long>(now), unitBytes_,
+                             key);
             } else {
-                std::fprintf(stamps_, "- %llu %zu\n", static_cast<unsigned long long>(now), unitBytes_);
+                std::fprintf(stamps_, "- %llu %zu %llu\n", static_cast<unsigned long long>(now), unitBytes_, key);
             }
         }
         if (written_ >= keep_) return;
@@ -285,6 +294,7 @@ private:
     FILE* stamps_;
     velkaro::testkit::MarkWatch marks_;
     size_t unitBytes_ = 0;
+    uint64_t unitKey_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
     int written_ = 0;
@@ -383,7 +393,7 @@ int Usage() {
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
-                 "[--sync FILE] [--kill-file FILE]\n");
+                 "[--sync FILE] [--kill-file FILE] [--stop-answer now|never|late]\n");
     return 2;
 }
 
@@ -411,6 +421,7 @@ int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
     std::string upgradeLocation, killFile;
     bool drive = false, takeSound = false;
+    std::string stopAnswer = "now";
     int keep = 5;
     int ports[3] = {0, 0, 0};
     CodecAsk ask;
@@ -452,6 +463,9 @@ int main(int argc, char** argv) {
             upgradeLocation = argv[++i];
         } else if (arg == "--sync") {
             sync = argv[++i];
+        } else if (arg == "--stop-answer") {
+            stopAnswer = argv[++i];
+            if (stopAnswer != "now" && stopAnswer != "never" && stopAnswer != "late") return Usage();
         } else if (arg == "--level" || arg == "--format" || arg == "--fps" || arg == "--kbps") {
             uint32_t* field = arg == "--level" ? &ask.level : arg == "--format" ? &ask.format
                               : arg == "--fps" ? &ask.fps : &ask.kbps;
@@ -568,6 +582,7 @@ int main(int argc, char** argv) {
     size_t handledFrames = 0;
     int uploads = 0, sounds = 0, refusedSounds = 0;
     bool stopAsked = false, heardTone = false;
+    int heldStopAnswers = 0;  // --stop-answer late: answers owed, sent once the next share was taken
     int drovenLogin = 0;  // the connection whose login was driven
     // Input records to x,y (a click there when asked), then the conference state that marks their end.
     const auto driveTo = [&](uint32_t x, uint32_t y, bool click, uint32_t busy, const char* when) {
@@ -604,13 +619,27 @@ int main(int argc, char** argv) {
                     control.sendCmd(21010, 0, 0, 0);
                     control.sendCmd(21006, 0, 0, 0);
                     if (drive) driveTo(310, 350, false, 0, "in the share");
+                    if (heldStopAnswers > 0) {
+                        // The earlier stop's answer, inside the share the client asked for since.
+                        for (; heldStopAnswers > 0; --heldStopAnswers) control.sendCmd(21007, 0, 0, 0);
+                        // A conference state behind it: once the client shows it, it has taken the answer.
+                        control.sendCmd(21014, 0, 1, 0);
+                        std::printf("late stop answer sent\n");
+                        std::fflush(stdout);
+                    }
                     break;
                 case 20006:                                               // stop share: stopped
                     if (drive) {
                         control.sendCmd(21006, 0, 0, 0);
                         driveTo(900, 600, true, 1, "unasked after the stop");
                     }
-                    control.sendCmd(21007, 0, 0, 0);
+                    if (stopAnswer == "now") {
+                        control.sendCmd(21007, 0, 0, 0);
+                    } else {
+                        if (stopAnswer == "late") ++heldStopAnswers;
+                        std::printf("stop swallowed\n");
+                        std::fflush(stdout);
+                    }
                     stopAsked = true;
                     break;
                 default: continue;
@@ -643,6 +672,13 @@ int main(int argc, char** argv) {
                 }
             } else {
                 ++uploads;
+                if (velkaro_timeline::On()) {
+                    velkaro_timeline::NoteAt("received",
+                                             velkaro_timeline::KeyOf(
+                                                 reinterpret_cast<const uint8_t*>(upload.request.body.data()),
+                                                 upload.request.body.size()),
+                                             upload.arrivedUs);
+                }
                 while (!hold.empty() && std::filesystem::exists(hold) && g_stop == 0) {
                     answerControl();
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));

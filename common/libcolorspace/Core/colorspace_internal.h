@@ -20,8 +20,11 @@ extern const std::array<int32_t, 256> mapVcg;
 // True when x86_cpu_detect() has `bit`; the answer is cached in `cache` (initially -1) on first use. Concurrent
 // first calls store the same value.
 bool cpu_has(std::atomic<int>& cache, uint32_t bit);
-// True when the processor and the system support AVX2 (libyuv's 256-bit rows).
+// True when the processor and the system support AVX2 (libyuv's 256-bit rows), and AVX2 is allowed.
 bool cpu_has_avx2();
+// Allows AVX2 (the default) or keeps cpu_has_avx2() false, so that the SSE forms can be checked on an AVX2
+// processor too.
+void allow_avx2(bool allowed);
 
 // The Part's integer rows of the generic ARGB path: Y per pixel, chroma from the upper-left pixel of a pair.
 void argb_to_y_row(const uint8_t* argb, uint8_t* y, int width);

@@ -141,7 +141,8 @@ COLORSPACE_API int convert_i444_to_i420_x86(const uint8_t* src_y, int src_y_stri
 COLORSPACE_API int x86_cpu_detect(void);
 /* Runs CPUID for the leaf (sub-leaf 0); null output pointers are skipped. */
 COLORSPACE_API void x86_cpu_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
-/* Runs XGETBV for the register; both words are 0 when the system has not enabled XGETBV. Null outputs skipped. */
+/* Runs XGETBV for the register; both words are 0 where it would fault: the system has not enabled XGETBV, or the
+ * register is neither 0 nor a register 1 the processor reports. Null outputs skipped. */
 COLORSPACE_API void x86_cpu_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi);
 /* Non-zero when bit 21 of EFLAGS can be toggled (the CPUID instruction exists). */
 COLORSPACE_API int x86_cpu_cpuid_test(void);

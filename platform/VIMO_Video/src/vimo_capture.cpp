@@ -2,7 +2,8 @@
 // I420 on the capture's own thread to hook point 1 and to the connected encoders.
 //
 // The caller's thread only copies (or converts) into the slot, so a slow hook or encoder never blocks it; the
-// delivery thread swaps the slot's buffer with its own, so frames are not copied twice.
+// delivery thread swaps the slot's buffer with its own and hands the frame to every encoder and to the snapshot
+// as one shared buffer, so a frame is copied once on its way to the encoders.
 #include <dlfcn.h>
 #include <string.h>
 
@@ -10,13 +11,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <libyuv/rotate.h>
 
+#include "share_timeline.h"
 #include "vimo_internal.h"
 
 namespace vimo {
@@ -25,6 +29,7 @@ namespace {
 constexpr uint32_t kMaxSide = 4096;
 constexpr uint32_t kMaxRate = 120;
 constexpr int kSnapshotWaitMs = 3000;
+constexpr size_t kPooledBuffers = 4;
 
 using Clock = std::chrono::steady_clock;
 
@@ -65,6 +70,33 @@ FromI420Fn ColorFromI420() {
 
 namespace {
 
+// Buffers of delivered frames that nothing holds any more, for the frames after them: a fresh 3 MB buffer for
+// each 1080p frame would cost a page fault every 4 KB.
+struct FramePool {
+    std::mutex lock;
+    std::vector<std::vector<uint8_t>> free;
+};
+
+// The frame, shared from now on; its buffer goes back to the pool when its last holder lets it go.
+SharedFrame Share(I420Frame&& frame, const std::shared_ptr<FramePool>& pool) {
+    return SharedFrame(new I420Frame(std::move(frame)), [pool](I420Frame* done) {
+        {
+            std::lock_guard<std::mutex> hold(pool->lock);
+            if (pool->free.size() < kPooledBuffers) pool->free.push_back(std::move(done->data));
+        }
+        delete done;
+    });
+}
+
+// A buffer from the pool (empty when it has none).
+std::vector<uint8_t> Reuse(FramePool& pool) {
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.free.empty()) return {};
+    std::vector<uint8_t> out = std::move(pool.free.back());
+    pool.free.pop_back();
+    return out;
+}
+
 struct CaptureObject {
     VIMO_V_HANDLE handle = 0;
     bool camera = false;
@@ -80,7 +112,8 @@ struct CaptureObject {
     bool restart = false;  // camera settings changed while streaming
     I420Frame slot;        // the latest frame not yet delivered
     bool slotFull = false;
-    I420Frame last;        // the last frame delivered (snapshots)
+    SharedFrame last;      // the last frame delivered (snapshots)
+    std::shared_ptr<FramePool> pool = std::make_shared<FramePool>();
     std::condition_variable delivered;  // a frame became the last one
     VIMO_V_CAPTURE_CHR_STATISTICS stats{};
     uint32_t deliveredThisSecond = 0;
@@ -91,7 +124,8 @@ struct CaptureObject {
 
 CaptureObject* Find(VIMO_V_HANDLE handle) { return static_cast<CaptureObject*>(HandleFind(handle, Kind::Capture)); }
 
-// Hands one frame to hook point 1 and the connected encoders. Called on the delivery thread without the lock.
+// Hands one frame to hook point 1 and the connected encoders. Called on the delivery thread without the lock;
+// the frame's buffer is taken, and `frame` gets a pooled one (or none) for the next frame.
 void Deliver(CaptureObject* c, I420Frame& frame) {
     std::set<VIMO_V_HANDLE> encoders;
     {
@@ -101,8 +135,11 @@ void Deliver(CaptureObject* c, I420Frame& frame) {
     VIMO_V_FRAME record{VIMO_V_FORMAT_I420, frame.width, frame.height, frame.data.data(),
                         static_cast<uint32_t>(frame.data.size())};
     CallHook(c->handle, VIMO_V_HOOK_CAPTURE_FRAME, &record);
-    for (VIMO_V_HANDLE encoder : encoders) EncoderFeed(encoder, frame);
-    RenderFeed(c->handle, frame);
+    // Only read from here on: the encoders, the renders and the snapshot share the one buffer.
+    SharedFrame shared = Share(std::move(frame), c->pool);
+    frame.data = Reuse(*c->pool);
+    for (VIMO_V_HANDLE encoder : encoders) EncoderFeed(encoder, shared);
+    RenderFeed(c->handle, *shared);
     std::lock_guard<std::mutex> hold(c->lock);
     const Clock::time_point now = Clock::now();
     if (now - c->secondStart >= std::chrono::seconds(1)) {
@@ -112,11 +149,10 @@ void Deliver(CaptureObject* c, I420Frame& frame) {
     }
     ++c->deliveredThisSecond;
     ++c->stats.uiFramesOut;
-    c->stats.uiWidth = frame.width;
-    c->stats.uiHeight = frame.height;
-    // The delivered frame is kept for snapshots by swapping buffers, not copying; the caller's frame becomes
-    // the older buffer, which the next slot swap or camera read reuses.
-    std::swap(c->last, frame);
+    c->stats.uiWidth = shared->width;
+    c->stats.uiHeight = shared->height;
+    // Kept for snapshots; the frame it replaces goes back to the pool once its encoders are done with it.
+    std::swap(c->last, shared);
     c->delivered.notify_all();
 }
 
@@ -348,7 +384,7 @@ int32_t VIMO_V_Capture_Start(VIMO_V_HANDLE hCapture) {
     }
     if (c->worker.joinable()) c->worker.join();  // a worker of an earlier start has ended already
     // A snapshot shows a frame of this start (its settings may have changed since the last one).
-    c->last.data.clear();
+    c->last.reset();
     c->started = true;
     c->stop = false;
     c->secondStart = Clock::now();
@@ -394,6 +430,7 @@ int32_t VIMO_V_Capture_InputData(VIMO_V_HANDLE hCapture, const VIMO_V_FRAME* pst
         ++c->stats.uiFramesIn;
         c->slot.Resize(w, h);
         c->slot.timestampMs = NowMs();
+        c->slot.inputMicros = velkaro_timeline::NowMicros();
         if (convert == nullptr) {
             memcpy(c->slot.data.data(), pstFrame->pData, c->slot.data.size());
         } else {
@@ -436,9 +473,9 @@ int32_t VIMO_V_Capture_GetSnapshot(VIMO_V_HANDLE hCapture, VIMO_V_FRAME* pstSnap
         std::unique_lock<std::mutex> hold(c->lock);
         if (c->started)
             c->delivered.wait_for(hold, std::chrono::milliseconds(kSnapshotWaitMs),
-                                  [&] { return !c->last.data.empty() || !c->started; });
-        if (c->last.data.empty()) return VIMO_V_ERR_STATE;
-        last = c->last;
+                                  [&] { return c->last != nullptr || !c->started; });
+        if (c->last == nullptr) return VIMO_V_ERR_STATE;
+        last = *c->last;
     }
     return WriteSnapshot(last, pstSnapshot);
 }

@@ -17,6 +17,7 @@
 #include <srtp2/srtp.h>
 #include <wels/codec_api.h>
 
+#include "share_timeline.h"
 #include "vimo_internal.h"
 
 namespace vimo {
@@ -56,7 +57,7 @@ struct EncoderObject {
     bool started = false, stop = false, forceKey = false;
     bool rtcpOnly = false;  // create mode 2: carries a linked decoder's RTCP, codes nothing
     bool reconfigure = false;  // settings changed since the coder was set up
-    I420Frame slot;
+    SharedFrame slot;  // the capture's frame, shared with it and with the other encoders it feeds
     bool slotFull = false;
     // Engine-private settings, kept and read back.
     VIMO_V_ENCODER_QUALITY_PARAMS quality{};
@@ -138,6 +139,9 @@ public:
         ext.iRCMode = RC_BITRATE_MODE;
         ext.bEnableFrameSkip = false;          // every frame taken becomes an access unit
         ext.bEnableSceneChangeDetect = false;  // key frames only at the start, the interval or on request
+        // A screen's still areas are the same from picture to picture and code as skipped blocks anyway; on a
+        // moving screen the background analysis only costs time (and bits).
+        ext.bEnableBackgroundDetection = h264.uiContentKind != 3 && h264.uiContentKind != 4;
         ext.uiIntraPeriod = p.iKeyFrameInterval > 0 ? static_cast<unsigned>(p.iKeyFrameInterval) : 0;
         ext.iSpatialLayerNum = 1;
         ext.iTemporalLayerNum = 1;
@@ -291,21 +295,26 @@ void SendPackets(EncoderObject* e, const std::vector<uint8_t>& unit, const std::
 
 void CoderLoop(EncoderObject* e) {
     Coder coder;
-    I420Frame frame, scaled;
+    SharedFrame frame;
+    I420Frame scaled;
     std::vector<uint8_t> unit;
     std::vector<std::pair<size_t, size_t>> nals;
     uint32_t rateInUse = 0;
     std::unique_lock<std::mutex> hold(e->lock);
     for (;;) {
+        // The frame coded last goes back to its capture before the wait.
+        frame.reset();
         e->wake.wait(hold, [&] { return e->stop || e->slotFull; });
         if (e->stop) return;
-        std::swap(frame, e->slot);
+        frame = std::move(e->slot);
+        e->slot.reset();
         e->slotFull = false;
+        const I420Frame& got = *frame;
         // The configured size, or the first frame's when none is configured.
         uint32_t w = e->params.uiWidth, h = e->params.uiHeight;
         if (w == 0 || h == 0) {
-            w = coder.IsOpen() && !e->reconfigure ? coder.Width() : frame.width & ~1u;
-            h = coder.IsOpen() && !e->reconfigure ? coder.Height() : frame.height & ~1u;
+            w = coder.IsOpen() && !e->reconfigure ? coder.Width() : got.width & ~1u;
+            h = coder.IsOpen() && !e->reconfigure ? coder.Height() : got.height & ~1u;
         }
         if (w == 0 || h == 0 || w > kMaxWidth || h > kMaxHeight) {
             ++e->stats.uiFramesDropped;  // no size the coder can take
@@ -328,29 +337,36 @@ void CoderLoop(EncoderObject* e) {
             coder.SetRate(rate);
             rateInUse = rate;
         }
-        const I420Frame* input = &frame;
-        if (ok && (frame.width != w || frame.height != h)) {
+        const I420Frame* input = &got;
+        if (ok && (got.width != w || got.height != h)) {
             scaled.Resize(w, h);
-            scaled.timestampMs = frame.timestampMs;
-            const uint32_t scw = (frame.width + 1) / 2, sch = (frame.height + 1) / 2, dcw = (w + 1) / 2,
+            scaled.timestampMs = got.timestampMs;
+            const uint32_t scw = (got.width + 1) / 2, sch = (got.height + 1) / 2, dcw = (w + 1) / 2,
                            dch = (h + 1) / 2;
-            const uint8_t* s = frame.data.data();
+            const uint8_t* s = got.data.data();
             uint8_t* d = scaled.data.data();
-            libyuv::I420Scale(s, static_cast<int>(frame.width), s + static_cast<size_t>(frame.width) * frame.height,
-                              static_cast<int>(scw), s + static_cast<size_t>(frame.width) * frame.height + scw * sch,
-                              static_cast<int>(scw), static_cast<int>(frame.width), static_cast<int>(frame.height), d,
+            libyuv::I420Scale(s, static_cast<int>(got.width), s + static_cast<size_t>(got.width) * got.height,
+                              static_cast<int>(scw), s + static_cast<size_t>(got.width) * got.height + scw * sch,
+                              static_cast<int>(scw), static_cast<int>(got.width), static_cast<int>(got.height), d,
                               static_cast<int>(w), d + static_cast<size_t>(w) * h, static_cast<int>(dcw),
                               d + static_cast<size_t>(w) * h + dcw * dch, static_cast<int>(dcw), static_cast<int>(w),
                               static_cast<int>(h), libyuv::kFilterBilinear);
             input = &scaled;
         }
         bool idr = false;
+        const uint64_t encodeStart = velkaro_timeline::On() ? velkaro_timeline::NowMicros() : 0;
         ok = ok && coder.Encode(*input, key, unit, nals, &idr);
+        if (ok && !unit.empty() && velkaro_timeline::On()) {
+            const uint64_t unitKey = velkaro_timeline::KeyOf(unit.data(), unit.size());
+            if (got.inputMicros != 0) velkaro_timeline::NoteAt("input", unitKey, got.inputMicros);
+            velkaro_timeline::NoteAt("encoding", unitKey, encodeStart);
+            velkaro_timeline::Note("encoded", unitKey);
+        }
         if (ok && !unit.empty()) {
             VIMO_V_FRAME record{VIMO_V_ENCODER_H264, w, h, unit.data(), static_cast<uint32_t>(unit.size())};
             CallHook(e->handle, VIMO_V_HOOK_ENCODER_OUTPUT, &record);
             RecorderFeed(e->handle, unit.data(), unit.size(), idr);
-            SendPackets(e, unit, nals, frame.timestampMs, params, h264.uiPacketMode);
+            SendPackets(e, unit, nals, got.timestampMs, params, h264.uiPacketMode);
         }
 
         hold.lock();
@@ -385,13 +401,14 @@ bool StopCoder(EncoderObject* e) {
     e->wake.notify_all();
     if (e->worker.joinable()) e->worker.join();
     std::lock_guard<std::mutex> hold(e->lock);
+    e->slot.reset();
     e->slotFull = false;
     return true;
 }
 
 }  // namespace
 
-void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame) {
+void EncoderFeed(VIMO_V_HANDLE encoder, const SharedFrame& frame) {
     std::shared_lock<std::shared_mutex> feeding(FeedLock());
     EncoderObject* e = Find(encoder);
     if (e == nullptr) return;
@@ -400,10 +417,7 @@ void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame) {
         if (!e->started || e->rtcpOnly) return;
         ++e->stats.uiFramesIn;
         if (e->slotFull) ++e->stats.uiFramesDropped;
-        e->slot.width = frame.width;
-        e->slot.height = frame.height;
-        e->slot.timestampMs = frame.timestampMs;
-        e->slot.data.assign(frame.data.begin(), frame.data.end());
+        e->slot = frame;
         e->slotFull = true;
     }
     e->wake.notify_all();

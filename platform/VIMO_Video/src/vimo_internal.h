@@ -56,10 +56,14 @@ uint64_t NowMs();
 struct I420Frame {
     uint32_t width = 0, height = 0;
     uint64_t timestampMs = 0;
+    uint64_t inputMicros = 0;  // when an application frame was handed in (monotonic), for the share's timeline
     std::vector<uint8_t> data;
     void Resize(uint32_t w, uint32_t h);
 };
 size_t I420Size(uint32_t w, uint32_t h);
+// A delivered frame, which the capture's snapshot and every encoder it feeds hold without a copy; none of them
+// changes it.
+using SharedFrame = std::shared_ptr<const I420Frame>;
 // Decodes a picture file image (24- or 32-bit uncompressed BMP, either row order, up to 4096 x 4096) to I420;
 // false for anything else, never reading past length.
 bool DecodePicture(const uint8_t* data, size_t length, I420Frame& out);
@@ -136,7 +140,7 @@ private:
 void RecorderFeed(VIMO_V_HANDLE source, const uint8_t* unit, size_t length, bool idr);
 
 // Frames of a capture reach a connected encoder through this (the encoder takes its own copy at once).
-void EncoderFeed(VIMO_V_HANDLE encoder, const I420Frame& frame);
+void EncoderFeed(VIMO_V_HANDLE encoder, const SharedFrame& frame);
 // Forgets encoder in every capture's connections (encoder deleted).
 void CaptureDetachEncoder(VIMO_V_HANDLE encoder);
 

@@ -1,7 +1,7 @@
 // The encoder family on openh264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
 // forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
 // the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
-// rate limits and figures.
+// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames.
 #include <gtest/gtest.h>
 #include <libyuv/scale.h>
 #include <math.h>
@@ -38,22 +38,24 @@ struct Units {
     std::atomic<bool> inHook{false};
 };
 Units g_units;
+Units g_second;  // a second encoder's, registered with the hook value 8
 
-void OnUnit(uint64_t, uint32_t point, VIMO_V_FRAME* frame) {
+void OnUnit(uint64_t user, uint32_t point, VIMO_V_FRAME* frame) {
     EXPECT_EQ(point, static_cast<uint32_t>(VIMO_V_HOOK_ENCODER_OUTPUT));
     EXPECT_EQ(frame->uiFormat, static_cast<uint32_t>(VIMO_V_ENCODER_H264));
-    g_units.inHook = true;
-    while (g_units.block) std::this_thread::sleep_for(1ms);
-    std::lock_guard<std::mutex> hold(g_units.lock);
-    g_units.bytes.emplace_back(frame->pData, frame->pData + frame->uiLength);
-    g_units.sizes.emplace_back(frame->uiWidth, frame->uiHeight);
-    g_units.inHook = false;
-    g_units.changed.notify_all();
+    Units& units = user == 8 ? g_second : g_units;
+    units.inHook = true;
+    while (units.block) std::this_thread::sleep_for(1ms);
+    std::lock_guard<std::mutex> hold(units.lock);
+    units.bytes.emplace_back(frame->pData, frame->pData + frame->uiLength);
+    units.sizes.emplace_back(frame->uiWidth, frame->uiHeight);
+    units.inHook = false;
+    units.changed.notify_all();
 }
 
-bool WaitUnits(size_t n, std::chrono::milliseconds limit = 10s) {
-    std::unique_lock<std::mutex> hold(g_units.lock);
-    return g_units.changed.wait_for(hold, limit, [&] { return g_units.bytes.size() >= n; });
+bool WaitUnits(size_t n, std::chrono::milliseconds limit = 10s, Units& units = g_units) {
+    std::unique_lock<std::mutex> hold(units.lock);
+    return units.changed.wait_for(hold, limit, [&] { return units.bytes.size() >= n; });
 }
 
 std::vector<uint8_t> Scaled(const std::vector<uint8_t>& src, uint32_t sw, uint32_t sh, uint32_t dw, uint32_t dh) {
@@ -110,16 +112,19 @@ protected:
     void SetUp() override {
         tagMMVENGINELOGPARAMS log{};
         ASSERT_EQ(VIMO_V_Engine_Init(&log), VIMO_V_OK);
-        std::lock_guard<std::mutex> hold(g_units.lock);
-        g_units.bytes.clear();
-        g_units.sizes.clear();
-        g_units.block = false;
+        for (Units* units : {&g_units, &g_second}) {
+            std::lock_guard<std::mutex> hold(units->lock);
+            units->bytes.clear();
+            units->sizes.clear();
+            units->block = false;
+        }
         ASSERT_EQ(VIMO_V_Capture_Create(&capture_, nullptr, 0), VIMO_V_OK);
         ASSERT_EQ(VIMO_V_Encoder_Create(&encoder_, 1, 0), VIMO_V_OK);
         ASSERT_EQ(VIMO_V_DFX_SetHookCallback(encoder_, 7, VIMO_V_HOOK_ENCODER_OUTPUT, OnUnit), VIMO_V_OK);
     }
     void TearDown() override {
         g_units.block = false;
+        g_second.block = false;
         VIMO_V_Capture_Delete(capture_);
         VIMO_V_Encoder_Delete(encoder_);
         VIMO_V_Engine_Exit();
@@ -303,6 +308,68 @@ TEST_F(VimoEncoder, BusyHookNeverBlocksTheInputAndRatesApplyAtOnce) {
     // The capture no longer feeds the deleted encoder.
     EXPECT_EQ(VIMO_V_Capture_Disconnect(capture_, encoder_), VIMO_V_ERR_NOT_FOUND);
     EXPECT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+}
+
+// Both encoders of one capture code every frame it delivers, whole, and its snapshot is of the last one, while the
+// three hold the frames at once; an encoder kept busy in its hook holds the first encoder's frames back from
+// nobody and then codes the latest frame, intact after the frames that went past it.
+TEST_F(VimoEncoder, OneCaptureFeedsTwoEncodersAndItsSnapshot) {
+    VIMO_V_HANDLE second = 0;
+    ASSERT_EQ(VIMO_V_Encoder_Create(&second, 1, 0), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_DFX_SetHookCallback(second, 8, VIMO_V_HOOK_ENCODER_OUTPUT, OnUnit), VIMO_V_OK);
+    ASSERT_TRUE(vimotest::Configure(second, 320, 240, 66, 1));
+    Configure(320, 240, 66, 1);
+    ASSERT_EQ(VIMO_V_Encoder_Start(second), VIMO_V_OK);
+    ASSERT_EQ(VIMO_V_Capture_Connect(capture_, second), VIMO_V_OK);
+    Run();
+    std::vector<std::vector<uint8_t>> sources;
+    auto input = [&](int n) {
+        sources.push_back(Picture(320, 240, n));
+        std::vector<uint8_t>& bytes = sources.back();
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, 320, 240, bytes.data(), static_cast<uint32_t>(bytes.size())};
+        EXPECT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+    };
+    for (int i = 0; i < 6; ++i) {
+        input(i);
+        ASSERT_TRUE(WaitUnits(static_cast<size_t>(i + 1)));
+        ASSERT_TRUE(WaitUnits(static_cast<size_t>(i + 1), 10s, g_second));
+    }
+    std::vector<uint8_t> file(1 << 18);
+    VIMO_V_FRAME snap{VIMO_V_FORMAT_PICTURE, 0, 0, file.data(), static_cast<uint32_t>(file.size())};
+    ASSERT_EQ(VIMO_V_Capture_GetSnapshot(capture_, &snap), VIMO_V_OK);
+    EXPECT_EQ(snap.uiWidth, 320u);
+    EXPECT_EQ(snap.uiHeight, 240u);
+    // The first encoder stays in its hook with frame 6 while frames 7 to 11 reach the second one.
+    g_units.block = true;
+    input(6);
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return g_units.inHook.load(); }));
+    ASSERT_TRUE(WaitUnits(7, 10s, g_second));
+    for (int i = 7; i < 12; ++i) {
+        input(i);
+        ASSERT_TRUE(WaitUnits(static_cast<size_t>(i + 1), 10s, g_second));
+    }
+    // Every frame delivered to both slots before the first encoder goes on.
+    ASSERT_TRUE(velkaro::testkit::eventually([&] {
+        VIMO_V_CAPTURE_CHR_STATISTICS stats{};
+        return VIMO_V_Capture_GetChrStatistics(capture_, &stats) == VIMO_V_OK && stats.uiFramesOut >= 12u;
+    }));
+    g_units.block = false;
+    ASSERT_TRUE(WaitUnits(8));
+    EXPECT_FALSE(WaitUnits(9, 200ms)) << "frames 7 to 10 were replaced in the first encoder's slot";
+    const std::vector<int> firstShown = {0, 1, 2, 3, 4, 5, 6, 11};
+    for (Units* units : {&g_units, &g_second}) {
+        SCOPED_TRACE(units == &g_units ? "first encoder" : "second encoder");
+        std::lock_guard<std::mutex> hold(units->lock);
+        uint32_t w = 0, h = 0;
+        const auto pictures = Decode(units->bytes, &w, &h);
+        ASSERT_EQ(pictures.size(), units == &g_units ? firstShown.size() : sources.size());
+        for (size_t i = 0; i < pictures.size(); ++i) {
+            const int n = units == &g_units ? firstShown[i] : static_cast<int>(i);
+            const double psnr = Psnr(pictures[i].data(), sources[static_cast<size_t>(n)].data(), 320 * 240);
+            EXPECT_GE(psnr, 30.0) << "frame " << n;
+        }
+    }
+    EXPECT_EQ(VIMO_V_Encoder_Delete(second), VIMO_V_OK);
 }
 
 }  // namespace

@@ -299,7 +299,10 @@ void deblock_mb(Decoder* dec, int mb_x, int mb_y, Levels& levels) {
 }
 
 // Replicates the outer samples of a plane into its border of `pad` samples on every side.
-void pad_plane(uint8_t* origin, int width, int height, int stride, int pad) {
+// The padding width is a template argument so that each row's two fills are a few stores at every optimisation
+// level, not two library calls (-O2 does not clone the function for its constant as -O3 does).
+template <int pad>
+void pad_plane(uint8_t* origin, int width, int height, int stride) {
     for (int y = 0; y < height; ++y) {
         uint8_t* row = origin + int64_t{y} * stride;
         std::memset(row - pad, row[0], static_cast<size_t>(pad));
@@ -337,9 +340,9 @@ void deblock_rows(Decoder* dec, int32_t rows) {
 uint32_t deblock_pictrure(Decoder* dec) {
     deblock_rows(dec, dec->height_mbs);
     const Picture* cur = dec->state->current_picture;
-    pad_plane(cur->y, dec->luma_width, dec->luma_height, cur->pitch, 32);
-    pad_plane(cur->u, dec->chroma_width, dec->chroma_height, cur->pitch / 2, 16);
-    pad_plane(cur->v, dec->chroma_width, dec->chroma_height, cur->pitch / 2, 16);
+    pad_plane<32>(cur->y, dec->luma_width, dec->luma_height, cur->pitch);
+    pad_plane<16>(cur->u, dec->chroma_width, dec->chroma_height, cur->pitch / 2);
+    pad_plane<16>(cur->v, dec->chroma_width, dec->chroma_height, cur->pitch / 2);
     return 0;
 }
 

@@ -286,6 +286,7 @@ void mb_save(Decoder* dec) {
     r->qp = static_cast<uint8_t>(m->mb_qp);
     r->qpc_cb = m->mb_qpc[0];
     r->qpc_cr = m->mb_qpc[1];
+#pragma GCC unroll 4
     for (int y = 0; y < 4; ++y) {
         if (r->mb_mode == kMbINxN) {
             std::memcpy(r->intra_modes + 4 * y, m->intra_cache + pos(0, y), 4);
@@ -305,6 +306,7 @@ void mb_save(Decoder* dec) {
     if (dec->active_pps != nullptr && dec->active_pps->entropy_coding_mode_flag) {
         r->chroma_mode = static_cast<uint8_t>(intra ? m->chroma_mode : 0);
         if (intra || r->mb_mode == kMbPSkip) {
+#pragma GCC unroll 16
             for (int k = 0; k < 16; ++k) {
                 if ((k & 3) == 3 || k >= 12) {
                     r->mvd[k][0] = r->mvd[k][1] = 0;

@@ -4,6 +4,7 @@
 // terminal (no version) learns the password outcome over its control channel: the test gets it through
 // onCertificate and carries it there. Link velkaro_fake_terminal_https.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

@@ -42,18 +42,21 @@ struct ToCase {
 class ToI420VsLibyuv : public ::testing::TestWithParam<ToCase> {};
 
 TEST_P(ToI420VsLibyuv, PixelForPixel) {
-    const ToCase c = GetParam();
-    for (const Size& s : kSizes) {
-        SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
-        const std::vector<uint8_t> src = random_bytes(s.w * s.h * c.bpp, s.w + s.h);
-        std::vector<uint8_t> ours(s.w * s.h * 3 / 2);
-        EXPECT_EQ(colorspace_convert_to_i420(c.code, src.data(), ours.data(), s.w, s.h, s.w, s.w), s.h * (s.w / 2) * 3);
-        Planes ref(s.w, s.h);
-        ASSERT_EQ(c.libyuv_fn(src.data(), static_cast<int>(s.w * c.bpp), ref.y.data(), s.w, ref.u.data(), s.w / 2,
-                              ref.v.data(), s.w / 2, s.w, s.h),
-                  0);
-        EXPECT_EQ(ours, ref.packed());
-    }
+    for_each_vector_form([&](bool) {
+        const ToCase c = GetParam();
+        for (const Size& s : kSizes) {
+            SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
+            const std::vector<uint8_t> src = random_bytes(s.w * s.h * c.bpp, s.w + s.h);
+            std::vector<uint8_t> ours(s.w * s.h * 3 / 2);
+            EXPECT_EQ(colorspace_convert_to_i420(c.code, src.data(), ours.data(), s.w, s.h, s.w, s.w),
+                      s.h * (s.w / 2) * 3);
+            Planes ref(s.w, s.h);
+            ASSERT_EQ(c.libyuv_fn(src.data(), static_cast<int>(s.w * c.bpp), ref.y.data(), s.w, ref.u.data(), s.w / 2,
+                                  ref.v.data(), s.w / 2, s.w, s.h),
+                      0);
+            EXPECT_EQ(ours, ref.packed());
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ToI420VsLibyuv,
@@ -63,52 +66,56 @@ INSTANTIATE_TEST_SUITE_P(Formats, ToI420VsLibyuv,
                          [](const ::testing::TestParamInfo<ToCase>& info) { return info.param.name; });
 
 TEST(PlanarVsLibyuv, I422AndI444PixelForPixel) {
-    for (const Size& s : kSizes) {
-        SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
-        const size_t area = s.w * s.h;
-        for (int32_t code : {15, 16}) {
-            const size_t chroma = code == 15 ? area / 2 : area;
-            const std::vector<uint8_t> src = random_bytes(area + 2 * chroma, code + s.w);
-            std::vector<uint8_t> ours(area * 3 / 2);
-            colorspace_convert_to_i420(code, src.data(), ours.data(), s.w, s.h, 0, 0);
-            Planes ref(s.w, s.h);
-            const int cs = code == 15 ? s.w / 2 : s.w;
-            const auto fn = code == 15 ? libyuv::I422ToI420 : libyuv::I444ToI420;
-            ASSERT_EQ(fn(src.data(), s.w, src.data() + area, cs, src.data() + area + chroma, cs, ref.y.data(), s.w,
-                         ref.u.data(), s.w / 2, ref.v.data(), s.w / 2, s.w, s.h),
-                      0);
-            EXPECT_EQ(ours, ref.packed()) << "code " << code;
+    for_each_vector_form([&](bool) {
+        for (const Size& s : kSizes) {
+            SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
+            const size_t area = s.w * s.h;
+            for (int32_t code : {15, 16}) {
+                const size_t chroma = code == 15 ? area / 2 : area;
+                const std::vector<uint8_t> src = random_bytes(area + 2 * chroma, code + s.w);
+                std::vector<uint8_t> ours(area * 3 / 2);
+                colorspace_convert_to_i420(code, src.data(), ours.data(), s.w, s.h, 0, 0);
+                Planes ref(s.w, s.h);
+                const int cs = code == 15 ? s.w / 2 : s.w;
+                const auto fn = code == 15 ? libyuv::I422ToI420 : libyuv::I444ToI420;
+                ASSERT_EQ(fn(src.data(), s.w, src.data() + area, cs, src.data() + area + chroma, cs, ref.y.data(), s.w,
+                             ref.u.data(), s.w / 2, ref.v.data(), s.w / 2, s.w, s.h),
+                          0);
+                EXPECT_EQ(ours, ref.packed()) << "code " << code;
+            }
         }
-    }
+    });
 }
 
 TEST(PlanarVsLibyuv, VectorAndGenericI422GiveTheSameBytes) {
-    // Width 64, height 4, 16-byte aligned planes: the vector driver runs (on SSE2) and equals the generic one.
-    alignas(16) uint8_t su[32 * 4], sv[32 * 4], du1[32 * 2], dv1[32 * 2], du2[32 * 2], dv2[32 * 2];
-    const std::vector<uint8_t> rnd = random_bytes(2 * 32 * 4 + 64 * 4, 77);
-    memcpy(su, rnd.data(), sizeof su);
-    memcpy(sv, rnd.data() + sizeof su, sizeof sv);
-    std::vector<uint8_t> y1(64 * 4 * 3 / 2), y2(64 * 4 * 3 / 2);
-    const uint8_t* sy = rnd.data() + 2 * 32 * 4;
-    EXPECT_EQ(convert_i422_to_i420_x86(sy, 64, su, 32, sv, 32, y1.data(), 64, du1, 32, dv1, 32, 64, 4), 0);
-    EXPECT_EQ(convert_i422_to_i420(sy, 64, su, 32, sv, 32, y2.data(), 64, du2, 32, dv2, 32, 64, 4), 0);
-    EXPECT_EQ(memcmp(du1, du2, sizeof du1), 0);
-    EXPECT_EQ(memcmp(dv1, dv2, sizeof dv1), 0);
-    EXPECT_EQ(memcmp(y1.data(), y2.data(), 64 * 4), 0);
-    EXPECT_EQ(du1[0], (su[0] + su[32] + 1) >> 1);
-    alignas(16) uint8_t s4u[64 * 4], s4v[64 * 4];
-    memcpy(s4u, rnd.data(), sizeof s4u);
-    memcpy(s4v, rnd.data() + 64, sizeof s4v);
-    EXPECT_EQ(convert_i444_to_i420_x86(sy, 64, s4u, 64, s4v, 64, y1.data(), 64, du1, 32, dv1, 32, 64, 4), 0);
-    EXPECT_EQ(convert_i444_to_i420(sy, 64, s4u, 64, s4v, 64, y2.data(), 64, du2, 32, dv2, 32, 64, 4), 0);
-    EXPECT_EQ(memcmp(du1, du2, sizeof du1), 0);
-    EXPECT_EQ(memcmp(dv1, dv2, sizeof dv1), 0);
-    EXPECT_EQ(du1[0], (s4u[0] + s4u[1] + s4u[64] + s4u[65] + 2) >> 2);
-    // Misaligned chroma or a count that is not a multiple of 16: declined, nothing written.
-    memset(du1, 0xEE, sizeof du1);
-    EXPECT_EQ(convert_i422_to_i420_x86(sy, 64, su + 1, 32, sv, 32, y1.data(), 64, du1, 32, dv1, 32, 64, 4), -1);
-    EXPECT_EQ(convert_i422_to_i420_x86(sy, 48, su, 32, sv, 32, y1.data(), 48, du1, 32, dv1, 32, 48, 4), -1);
-    EXPECT_EQ(du1[0], 0xEE);
+    for_each_vector_form([&](bool) {
+        // Width 64, height 4, 16-byte aligned planes: the vector driver runs (on SSE2) and equals the generic one.
+        alignas(16) uint8_t su[32 * 4], sv[32 * 4], du1[32 * 2], dv1[32 * 2], du2[32 * 2], dv2[32 * 2];
+        const std::vector<uint8_t> rnd = random_bytes(2 * 32 * 4 + 64 * 4, 77);
+        memcpy(su, rnd.data(), sizeof su);
+        memcpy(sv, rnd.data() + sizeof su, sizeof sv);
+        std::vector<uint8_t> y1(64 * 4 * 3 / 2), y2(64 * 4 * 3 / 2);
+        const uint8_t* sy = rnd.data() + 2 * 32 * 4;
+        EXPECT_EQ(convert_i422_to_i420_x86(sy, 64, su, 32, sv, 32, y1.data(), 64, du1, 32, dv1, 32, 64, 4), 0);
+        EXPECT_EQ(convert_i422_to_i420(sy, 64, su, 32, sv, 32, y2.data(), 64, du2, 32, dv2, 32, 64, 4), 0);
+        EXPECT_EQ(memcmp(du1, du2, sizeof du1), 0);
+        EXPECT_EQ(memcmp(dv1, dv2, sizeof dv1), 0);
+        EXPECT_EQ(memcmp(y1.data(), y2.data(), 64 * 4), 0);
+        EXPECT_EQ(du1[0], (su[0] + su[32] + 1) >> 1);
+        alignas(16) uint8_t s4u[64 * 4], s4v[64 * 4];
+        memcpy(s4u, rnd.data(), sizeof s4u);
+        memcpy(s4v, rnd.data() + 64, sizeof s4v);
+        EXPECT_EQ(convert_i444_to_i420_x86(sy, 64, s4u, 64, s4v, 64, y1.data(), 64, du1, 32, dv1, 32, 64, 4), 0);
+        EXPECT_EQ(convert_i444_to_i420(sy, 64, s4u, 64, s4v, 64, y2.data(), 64, du2, 32, dv2, 32, 64, 4), 0);
+        EXPECT_EQ(memcmp(du1, du2, sizeof du1), 0);
+        EXPECT_EQ(memcmp(dv1, dv2, sizeof dv1), 0);
+        EXPECT_EQ(du1[0], (s4u[0] + s4u[1] + s4u[64] + s4u[65] + 2) >> 2);
+        // Misaligned chroma or a count that is not a multiple of 16: declined, nothing written.
+        memset(du1, 0xEE, sizeof du1);
+        EXPECT_EQ(convert_i422_to_i420_x86(sy, 64, su + 1, 32, sv, 32, y1.data(), 64, du1, 32, dv1, 32, 64, 4), -1);
+        EXPECT_EQ(convert_i422_to_i420_x86(sy, 48, su, 32, sv, 32, y1.data(), 48, du1, 32, dv1, 32, 48, 4), -1);
+        EXPECT_EQ(du1[0], 0xEE);
+    });
 }
 
 TEST(PlanarVsLibyuv, I444OddHeightAveragesTheLastRowInPairs) {
@@ -135,21 +142,23 @@ class FromI420VsLibyuv : public ::testing::TestWithParam<FromCase> {};
 
 // Widths of 8 and more run the vectorised drivers (on SSSE3), whose rows are libyuv's.
 TEST_P(FromI420VsLibyuv, PixelForPixel) {
-    const FromCase c = GetParam();
-    for (const Size& s : kSizes) {
-        SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
-        Planes in(s.w, s.h);
-        in.y = random_bytes(in.y.size(), s.w);
-        in.u = random_bytes(in.u.size(), s.h);
-        in.v = random_bytes(in.v.size(), s.w * s.h);
-        const std::vector<uint8_t> frame = in.packed();
-        std::vector<uint8_t> ours(s.w * s.h * c.bpp), ref(s.w * s.h * c.bpp);
-        colorspace_convert_from_i420(c.code, frame.data(), ours.data(), s.w, s.h, s.w, s.w);
-        ASSERT_EQ(c.libyuv_fn(in.y.data(), s.w, in.u.data(), s.w / 2, in.v.data(), s.w / 2, ref.data(), s.w * c.bpp,
-                              s.w, c.flip ? -static_cast<int>(s.h) : static_cast<int>(s.h)),
-                  0);
-        EXPECT_EQ(ours, ref);
-    }
+    for_each_vector_form([&](bool) {
+        const FromCase c = GetParam();
+        for (const Size& s : kSizes) {
+            SCOPED_TRACE(::testing::Message() << s.w << "x" << s.h);
+            Planes in(s.w, s.h);
+            in.y = random_bytes(in.y.size(), s.w);
+            in.u = random_bytes(in.u.size(), s.h);
+            in.v = random_bytes(in.v.size(), s.w * s.h);
+            const std::vector<uint8_t> frame = in.packed();
+            std::vector<uint8_t> ours(s.w * s.h * c.bpp), ref(s.w * s.h * c.bpp);
+            colorspace_convert_from_i420(c.code, frame.data(), ours.data(), s.w, s.h, s.w, s.w);
+            ASSERT_EQ(c.libyuv_fn(in.y.data(), s.w, in.u.data(), s.w / 2, in.v.data(), s.w / 2, ref.data(), s.w * c.bpp,
+                                  s.w, c.flip ? -static_cast<int>(s.h) : static_cast<int>(s.h)),
+                      0);
+            EXPECT_EQ(ours, ref);
+        }
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FromI420VsLibyuv,
@@ -279,19 +288,21 @@ TEST(GenericDrivers, Rgb24ToI420HonoursStridesAndMatchesItsFormula) {
 }
 
 TEST(GenericDrivers, PackedGenericEqualsVectorised) {
-    // YUY2 and UYVY: the generic path uses libyuv's C rows, the vector path its SIMD rows: the same bytes.
-    const int w = 48, h = 6;
-    const std::vector<uint8_t> src = random_bytes(w * 2 * h, 5);
-    for (bool uyvy : {false, true}) {
-        std::vector<uint8_t> a(w * h * 3 / 2), b(w * h * 3 / 2);
-        const auto gen = uyvy ? convert_uyvy_to_i420 : convert_yuy2_to_i420;
-        const auto vec = uyvy ? convert_uyvy_to_i420_x86 : convert_yuy2_to_i420_x86;
-        ASSERT_EQ(gen(src.data(), 2 * w, a.data(), w, a.data() + w * h, w / 2, a.data() + w * h * 5 / 4, w / 2, w, h),
-                  0);
-        ASSERT_EQ(vec(src.data(), 2 * w, b.data(), w, b.data() + w * h, w / 2, b.data() + w * h * 5 / 4, w / 2, w, h),
-                  0);
-        EXPECT_EQ(a, b);
-    }
+    for_each_vector_form([&](bool) {
+        // YUY2 and UYVY: the generic path uses libyuv's C rows, the vector path its SIMD rows: the same bytes.
+        const int w = 48, h = 6;
+        const std::vector<uint8_t> src = random_bytes(w * 2 * h, 5);
+        for (bool uyvy : {false, true}) {
+            std::vector<uint8_t> a(w * h * 3 / 2), b(w * h * 3 / 2);
+            const auto gen = uyvy ? convert_uyvy_to_i420 : convert_yuy2_to_i420;
+            const auto vec = uyvy ? convert_uyvy_to_i420_x86 : convert_yuy2_to_i420_x86;
+            ASSERT_EQ(
+                gen(src.data(), 2 * w, a.data(), w, a.data() + w * h, w / 2, a.data() + w * h * 5 / 4, w / 2, w, h), 0);
+            ASSERT_EQ(
+                vec(src.data(), 2 * w, b.data(), w, b.data() + w * h, w / 2, b.data() + w * h * 5 / 4, w / 2, w, h), 0);
+            EXPECT_EQ(a, b);
+        }
+    });
 }
 
 TEST(VectorDrivers, DeclineExactlyOnTheirConditions) {
@@ -402,66 +413,67 @@ namespace {
 // strides beyond the picture, and frames of random, extreme and near-extreme bytes. Nothing outside the planes
 // changes.
 TEST(VectorDrivers, PackedDriversGiveLibyuvBytes) {
-    struct Format {
-        const char* name;
-        int bpp;
-        int (*ours)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
-        int (*theirs)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
-        void (*uv_row)(const uint8_t*, int, uint8_t*, uint8_t*, int);
-        void (*y_row)(const uint8_t*, uint8_t*, int);
-    };
-    const Format formats[] = {
-        {"ARGB", 4, convert_argb_to_i420_x86, libyuv::ARGBToI420, libyuv::ARGBToUVRow_C, libyuv::ARGBToYRow_C},
-        {"YUY2", 2, convert_yuy2_to_i420_x86, libyuv::YUY2ToI420, libyuv::YUY2ToUVRow_C, libyuv::YUY2ToYRow_C},
-        {"UYVY", 2, convert_uyvy_to_i420_x86, libyuv::UYVYToI420, libyuv::UYVYToUVRow_C, libyuv::UYVYToYRow_C},
-    };
-    struct Size {
-        int w, h, extra;  // extra: pixels of stride beyond the width
-    };
-    const Size sizes[] = {{16, 2, 0},  {17, 3, 1},  {31, 4, 0},  {32, 2, 0},  {33, 5, 3},   {63, 2, 0},
-                          {64, 6, 0},  {65, 2, 7},  {96, 4, 0},  {127, 3, 0}, {130, 4, 2},  {1920, 4, 0},
-                          {1366, 2, 10}};
-    uint32_t seed = 3;
-    for (const Format& f : formats) {
-        for (const Size& s : sizes) {
-            for (int content = 0; content < 3; ++content) {
-                SCOPED_TRACE(::testing::Message() << f.name << " " << s.w << "x" << s.h << " +" << s.extra << " "
-                                                  << content);
-                const int stride = (s.w + s.extra) * f.bpp;
-                std::vector<uint8_t> src = random_bytes(static_cast<size_t>(stride) * s.h, seed++);
-                for (uint8_t& b : src) {
-                    if (content == 1) b = (b & 1) ? 255 : 0;
-                    if (content == 2) b = static_cast<uint8_t>(b % 2 ? 255 - b % 5 : b % 5);
+    for_each_vector_form([&](bool) {
+        struct Format {
+            const char* name;
+            int bpp;
+            int (*ours)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
+            int (*theirs)(const uint8_t*, int, uint8_t*, int, uint8_t*, int, uint8_t*, int, int, int);
+            void (*uv_row)(const uint8_t*, int, uint8_t*, uint8_t*, int);
+            void (*y_row)(const uint8_t*, uint8_t*, int);
+        };
+        const Format formats[] = {
+            {"ARGB", 4, convert_argb_to_i420_x86, libyuv::ARGBToI420, libyuv::ARGBToUVRow_C, libyuv::ARGBToYRow_C},
+            {"YUY2", 2, convert_yuy2_to_i420_x86, libyuv::YUY2ToI420, libyuv::YUY2ToUVRow_C, libyuv::YUY2ToYRow_C},
+            {"UYVY", 2, convert_uyvy_to_i420_x86, libyuv::UYVYToI420, libyuv::UYVYToUVRow_C, libyuv::UYVYToYRow_C},
+        };
+        struct Size {
+            int w, h, extra;  // extra: pixels of stride beyond the width
+        };
+        const Size sizes[] = {{16, 2, 0}, {17, 3, 1}, {31, 4, 0},  {32, 2, 0},  {33, 5, 3},   {63, 2, 0},   {64, 6, 0},
+                              {65, 2, 7}, {96, 4, 0}, {127, 3, 0}, {130, 4, 2}, {1920, 4, 0}, {1366, 2, 10}};
+        uint32_t seed = 3;
+        for (const Format& f : formats) {
+            for (const Size& s : sizes) {
+                for (int content = 0; content < 3; ++content) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << f.name << " " << s.w << "x" << s.h << " +" << s.extra << " " << content);
+                    const int stride = (s.w + s.extra) * f.bpp;
+                    std::vector<uint8_t> src = random_bytes(static_cast<size_t>(stride) * s.h, seed++);
+                    for (uint8_t& b : src) {
+                        if (content == 1) b = (b & 1) ? 255 : 0;
+                        if (content == 2) b = static_cast<uint8_t>(b % 2 ? 255 - b % 5 : b % 5);
+                    }
+                    const int ys = s.w + 5, cs = (s.w + 1) / 2 + 3, ch = (s.h + 1) / 2;
+                    const size_t ysize = static_cast<size_t>(ys) * s.h, csize = static_cast<size_t>(cs) * ch;
+                    std::vector<uint8_t> ours(ysize + 2 * csize, 0xA5), theirs = ours, rows = ours;
+                    auto planes = [&](std::vector<uint8_t>& b) {
+                        return std::array<uint8_t*, 3>{b.data(), b.data() + ysize, b.data() + ysize + csize};
+                    };
+                    const auto o = planes(ours), t = planes(theirs), r = planes(rows);
+                    ASSERT_EQ(0, f.ours(src.data(), stride, o[0], ys, o[1], cs, o[2], cs, s.w, s.h));
+                    ASSERT_EQ(0, f.theirs(src.data(), stride, t[0], ys, t[1], cs, t[2], cs, s.w, s.h));
+                    for (int i = 0; i + 1 < s.h; i += 2) {
+                        const uint8_t* row = src.data() + static_cast<size_t>(i) * stride;
+                        f.uv_row(row, stride, r[1] + (i / 2) * cs, r[2] + (i / 2) * cs, s.w);
+                        f.y_row(row, r[0] + i * ys, s.w);
+                        f.y_row(row + stride, r[0] + (i + 1) * ys, s.w);
+                    }
+                    // libyuv's whole-frame functions also convert an odd last row, which the drivers leave alone.
+                    if (s.h % 2 != 0) {
+                        std::copy(ours.begin() + static_cast<ptrdiff_t>(s.h - 1) * ys,
+                                  ours.begin() + static_cast<ptrdiff_t>(s.h) * ys,
+                                  theirs.begin() + static_cast<ptrdiff_t>(s.h - 1) * ys);
+                        for (int p = 1; p < 3; ++p)
+                            std::copy(planes(ours)[p] + (ch - 1) * cs, planes(ours)[p] + ch * cs,
+                                      planes(theirs)[p] + (ch - 1) * cs);
+                    }
+                    ASSERT_EQ(rows, ours);
+                    ASSERT_EQ(theirs, ours);
                 }
-                const int ys = s.w + 5, cs = (s.w + 1) / 2 + 3, ch = (s.h + 1) / 2;
-                const size_t ysize = static_cast<size_t>(ys) * s.h, csize = static_cast<size_t>(cs) * ch;
-                std::vector<uint8_t> ours(ysize + 2 * csize, 0xA5), theirs = ours, rows = ours;
-                auto planes = [&](std::vector<uint8_t>& b) {
-                    return std::array<uint8_t*, 3>{b.data(), b.data() + ysize, b.data() + ysize + csize};
-                };
-                const auto o = planes(ours), t = planes(theirs), r = planes(rows);
-                ASSERT_EQ(0, f.ours(src.data(), stride, o[0], ys, o[1], cs, o[2], cs, s.w, s.h));
-                ASSERT_EQ(0, f.theirs(src.data(), stride, t[0], ys, t[1], cs, t[2], cs, s.w, s.h));
-                for (int i = 0; i + 1 < s.h; i += 2) {
-                    const uint8_t* row = src.data() + static_cast<size_t>(i) * stride;
-                    f.uv_row(row, stride, r[1] + (i / 2) * cs, r[2] + (i / 2) * cs, s.w);
-                    f.y_row(row, r[0] + i * ys, s.w);
-                    f.y_row(row + stride, r[0] + (i + 1) * ys, s.w);
-                }
-                // libyuv's whole-frame functions also convert an odd last row, which the drivers leave alone.
-                if (s.h % 2 != 0) {
-                    std::copy(ours.begin() + static_cast<ptrdiff_t>(s.h - 1) * ys,
-                              ours.begin() + static_cast<ptrdiff_t>(s.h) * ys,
-                              theirs.begin() + static_cast<ptrdiff_t>(s.h - 1) * ys);
-                    for (int p = 1; p < 3; ++p)
-                        std::copy(planes(ours)[p] + (ch - 1) * cs, planes(ours)[p] + ch * cs,
-                                  planes(theirs)[p] + (ch - 1) * cs);
-                }
-                ASSERT_EQ(rows, ours);
-                ASSERT_EQ(theirs, ours);
             }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ __attribute__((target("ssse3"))) Pixels16 load16(const uint8_t* p) {
     const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
     const __m128i zero = _mm_setzero_si128();
     Pixels16 px;
+    // Unrolled at -O2 too, so that px lives in registers rather than in memory.
+#pragma GCC unroll 3
     for (int c = 0; c < 3; ++c) {
         const __m128i ch = _mm_or_si128(
             _mm_or_si128(_mm_shuffle_epi8(c0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks.m[c][0]))),

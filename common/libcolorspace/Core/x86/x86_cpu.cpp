@@ -14,7 +14,14 @@ bool cpu_has(std::atomic<int>& cache, uint32_t bit) {
     return v != 0;
 }
 
+namespace {
+std::atomic<bool> avx2_allowed{true};
+}  // namespace
+
+void allow_avx2(bool allowed) { avx2_allowed.store(allowed, std::memory_order_relaxed); }
+
 bool cpu_has_avx2() {
+    if (!avx2_allowed.load(std::memory_order_relaxed)) return false;
     static std::atomic<int> cache{-1};
     int v = cache.load(std::memory_order_relaxed);
     if (v == -1) {

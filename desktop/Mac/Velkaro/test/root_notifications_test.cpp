@@ -441,6 +441,28 @@ TEST_F(RootNotificationsTest, TheMarkFollowsThePresentationAndTheScreensSize) {
     EXPECT_FALSE(AssertionHeld()) << "at most one assertion was held, and it went with the mark";
 }
 
+// The stop's result ends the share the user stopped, the mark round the screen with it (the terminal may never
+// say it stopped); a failed stop leaves both.
+TEST_F(RootNotificationsTest, TheStopsResultEndsTheShareAndItsMark) {
+    OnConnectPage("127.0.0.99", "Lab", VKConnectStateShareRequested);
+    PostBare(VKServerSendAuxNotify);
+    SharingMarkWindowController* mark = root->sharingBoundWindowCtrl();
+    ASSERT_TRUE(mark->isVisible());
+    Post(VKClientStopAuxResultNotify, Result(false, 1));
+    EXPECT_EQ(State(), VKConnectStateSharing);
+    EXPECT_TRUE(mark->isVisible());
+    Post(VKClientStopAuxResultNotify, Result(true, 0));
+    EXPECT_EQ(State(), VKConnectStateVerified);
+    EXPECT_EQ(ShownState(), VKConnectStateVerified);
+    EXPECT_FALSE(mark->isVisible());
+    EXPECT_EQ(root->displaySleepAssertion(), 0u);
+    EXPECT_FALSE(AssertionHeld());
+    // The terminal's own stop notice arriving late changes nothing more.
+    PostBare(VKServerStopAuxNotify);
+    EXPECT_EQ(State(), VKConnectStateVerified);
+    EXPECT_FALSE(mark->isVisible());
+}
+
 TEST_F(RootNotificationsTest, ShareResults) {
     OnConnectPage("127.0.0.97", "Lab", VKConnectStateShareRequested);
     Post(VKClientSendAuxResultNotify, Result(false, 16));

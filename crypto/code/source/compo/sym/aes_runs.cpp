@@ -9,7 +9,6 @@
 
 #include <cstring>
 
-#include "../cpu/cpu_caps.h"
 #include "sec_sys.h"
 
 static_assert(sizeof(tamsec_AES_KEY) == sizeof(AES_KEY), "AES key schedule layout");
@@ -481,8 +480,10 @@ TAMSEC_VAES void wideCbcDecrypt(const tamsec_AES_KEY* ks, uint8_t* chain, uint8_
 
 }  // namespace
 
+Isa bestFor(const tamsec_cpu::Caps& caps) { return caps.vaes ? Isa::Vaes : caps.aesNi ? Isa::AesNi : Isa::Portable; }
+
 Isa best() {
-    static const Isa isa = tamsec_cpu::caps().vaes ? Isa::Vaes : tamsec_cpu::caps().aesNi ? Isa::AesNi : Isa::Portable;
+    static const Isa isa = bestFor(tamsec_cpu::caps());
     return isa;
 }
 

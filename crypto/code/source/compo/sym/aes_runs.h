@@ -6,12 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "../cpu/cpu_caps.h"
 #include "sec_engine.h"
 
 namespace tamsec_aes {
 
 enum class Isa { Portable, AesNi, Vaes };
 
+// The best form a processor with these capabilities runs.
+Isa bestFor(const tamsec_cpu::Caps& caps);
 // The best form of this processor, decided once.
 Isa best();
 // Whether this processor runs the form.

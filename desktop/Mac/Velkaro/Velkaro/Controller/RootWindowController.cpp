@@ -823,6 +823,8 @@ void RootWindowController::OnVKClientStopAuxResultNotify(const appkit::Notificat
     VKLog("Stop Sharing");
     setState(VKConnectStateVerified);
     updateConnectViewState();
+    // A stop the terminal never answered ends here: nothing is shared any more, so nothing is marked.
+    hideSharingMark();
 }
 
 void RootWindowController::OnVKServerSendAuxNotify(const appkit::Notification&) {

@@ -208,6 +208,39 @@ TEST(UserRoad, MacSharingMarkIsForTheUserOnly) {
     t.ExpectCleanEnd();
 }
 
+// A terminal that keeps its control channel open but never answers a stop (fake_terminal_share --stop-answer
+// never): Stop still ends the share on this computer, the page says so and the mark goes, and a second share starts.
+TEST(UserRoad, MacAStopTheTerminalNeverAnswersStillEndsTheShare) {
+    MacSteps t;
+    t.StartWithShareTerminal({"--stop-answer", "never"});
+    if (::testing::Test::HasFatalFailure()) return;
+    velkaro::testkit::UserRoad& road = *t.road;
+    const RoadOptions& o = road.options();
+    const auto connected = t.FindAndConnect(kRoom, "unanswered");
+    ASSERT_TRUE(connected);
+    for (int share = 1; share <= 2; ++share) {
+        SCOPED_TRACE(share);
+        const auto sharing = t.Share(share == 1 ? *connected : road.Snapshot());
+        ASSERT_TRUE(sharing);
+        ASSERT_TRUE(road.WaitWindows("the sharing mark", [&](const auto& w) { return SharingMark(w, o).has_value(); }));
+        road.Screenshot("unanswered-sharing-" + std::to_string(share));
+        const auto shareButton = road.WaitSteadyName("shareButton");
+        ASSERT_TRUE(shareButton);
+        road.Click(*shareButton);
+        ASSERT_FALSE(t.terminal->child().WaitLine("stop swallowed", velkaro::testkit::kRoadWaitMs).empty())
+            << t.terminal->child().output();
+        ASSERT_TRUE(road.WaitFor("the share ended without the terminal's answer", [](const UiSnapshot& s) {
+            return Shows(s, "connectSharingTitleLabel", "Connected successfully") &&
+                   Shows(s, "shareEndDiscInfoLabel", "Sharing has ended. Choose Disconnect to leave the terminal.") &&
+                   s.byTypeText("painted", "Share screen");
+        }));
+        EXPECT_TRUE(road.WaitWindows("the mark gone", [&](const auto& w) { return !SharingMark(w, o); }));
+        road.Screenshot("unanswered-stopped-" + std::to_string(share));
+    }
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
 // The terminal refuses the session: the failure page says so, with Reconnect and Back; Back returns to the list.
 TEST(UserRoad, MacTerminalRefuses) {
     MacSteps t;

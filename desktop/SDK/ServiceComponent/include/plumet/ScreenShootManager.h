@@ -55,6 +55,11 @@ public:
     // it is as new as it can be and a pull between two ticks never finds the slot empty; the timer's own captures
     // rest while pulls keep coming. Otherwise, or when that capture yields nothing, as fetchCacheImageData.
     bool fetchFreshImageData(uint8_t** data, uint32_t* width, uint32_t* height);
+    // The same, where the caller has a buffer of its own with room for an I420 frame of roomWidth × roomHeight: a
+    // frame captured now that fits is converted straight into room (*data is then room, which the caller keeps);
+    // any other frame is handed out as above, for the caller to free.
+    bool fetchFreshImageData(uint8_t** data, uint32_t* width, uint32_t* height, uint8_t* room, uint32_t roomWidth,
+                             uint32_t roomHeight);
     // Puts a frame (a malloc'd buffer, owned by the slot from now on) in the slot, freeing an older one not taken.
     // False for a null buffer or a width or height of 0 (the buffer is then not taken).
     bool recordCacheImageData(uint8_t* data, uint32_t width, uint32_t height);
@@ -89,6 +94,10 @@ private:
     // each row from its last pixel.
     void Convert(const uint8_t* bgra, uint32_t stride, uint32_t pictureWidth, uint8_t* yuv, uint32_t width,
                  uint32_t height) const;
+    // captureOnce, converting into room instead of a new slot frame when room (for roomWidth × roomHeight) is given
+    // and the frame fits it; the slot is emptied then. Where the frame went, and its size in *width, *height.
+    enum class Captured { kNone, kSlot, kRoom };
+    Captured capture(uint8_t* room, uint32_t roomWidth, uint32_t roomHeight, uint32_t* width, uint32_t* height);
 
     std::mutex lock_;  // the frame slot
     uint8_t* frame_ = nullptr;

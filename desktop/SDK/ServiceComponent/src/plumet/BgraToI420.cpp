@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "bgra_rows_avx2.h"
+#include "x86_cpu_flags.h"
 
 namespace plumet {
 namespace {
@@ -103,8 +104,7 @@ void ChromaRowSse2(const uint8_t* __restrict src, uint8_t* __restrict u, uint8_t
 
 // ---- AVX2: 32 pixels at a time, the weighted sums by byte multiplies (the shared pieces) ----
 
-__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict y,
-                                                 size_t count) {
+__attribute__((target("avx2"))) void LumaRowAvx2(const uint8_t* __restrict src, uint8_t* __restrict y, size_t count) {
     size_t x = 0;
     for (; x + 32 <= count; x += 32) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + x), velkaro_bgra::luma32(src + x * 4));
@@ -117,23 +117,32 @@ __attribute__((target("avx2"))) void ChromaRowAvx2(const uint8_t* __restrict src
     size_t x = 0;
     for (; x + 16 <= pairs && (x + 16) * 2 <= pixels; x += 16) {
         // The chroma pixel of each pair is its top-left (even) one.
+        // Four named loads rather than a loop over an array: -O2 does not unroll that loop and keeps the array
+        // in memory, each 32-byte read waiting on two 16-byte writes.
         const uint8_t* p = src + x * 8;
-        __m256i q[4];
-        for (int k = 0; k < 4; ++k) q[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * k));
-        velkaro_bgra::store_chroma16(velkaro_bgra::even_pixels(q[0], q[1]), velkaro_bgra::even_pixels(q[2], q[3]),
-                                     32896, u + x, v + x);
+        const __m256i q0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i q1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const __m256i q2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 64));
+        const __m256i q3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 96));
+        velkaro_bgra::store_chroma16(velkaro_bgra::even_pixels(q0, q1), velkaro_bgra::even_pixels(q2, q3), 32896,
+                                     u + x, v + x);
     }
     ChromaRowSse2(src + x * 8, u + x, v + x, pairs - x, pixels - x * 2);
 }
 
 bool HasAvx2() {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    static const bool avx2 = velkaro_x86::native_has_avx2();
     return avx2;
 }
 
 }  // namespace
 
 bool I420KernelRuns(I420Kernel kernel) { return kernel != I420Kernel::kAvx2 || HasAvx2(); }
+
+I420Kernel BestI420KernelFor(const velkaro_x86::CpuidSource& src) {
+    // SSE2 is every x86-64 processor's.
+    return velkaro_x86::has_avx2(src) ? I420Kernel::kAvx2 : I420Kernel::kSse2;
+}
 
 I420Kernel BestI420Kernel() { return HasAvx2() ? I420Kernel::kAvx2 : I420Kernel::kSse2; }
 

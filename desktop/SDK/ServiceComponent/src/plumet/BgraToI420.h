@@ -3,13 +3,19 @@
 // in a portable form that is the reference and in vector forms that give the same bytes.
 #include <cstdint>
 
+namespace velkaro_x86 {
+struct CpuidSource;
+}
+
 namespace plumet {
 
 enum class I420Kernel { kPortable, kSse2, kAvx2 };
 
 // Whether this processor (and system) runs the kernel.
 bool I420KernelRuns(I420Kernel kernel);
-// The fastest kernel that runs here.
+// The fastest kernel that runs on the processor `src` describes.
+I420Kernel BestI420KernelFor(const velkaro_x86::CpuidSource& src);
+// The fastest kernel that runs here, decided once.
 I420Kernel BestI420Kernel();
 
 // Converts height rows of a picture (pictureWidth pixels of blue, green, red, alpha, rows stride bytes apart) into

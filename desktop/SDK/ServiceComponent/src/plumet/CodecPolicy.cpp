@@ -15,7 +15,6 @@
 #include "screen_capture/screen_capture.h"
 #include "sysctl/sysctl.h"
 
-
 using plumet::LogError;
 using plumet::LogInfo;
 
@@ -388,7 +387,7 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
     uint32_t frameWidth = 0, frameHeight = 0;
     // The frame of this very moment: the engine pulls at the encoding rate, and a frame captured on a timer of
     // its own would wait for the pull, or be missing when the pull falls between two captures.
-    if (!capturer->fetchFreshImageData(&frame, &frameWidth, &frameHeight)) {
+    if (!capturer->fetchFreshImageData(&frame, &frameWidth, &frameHeight, data, *width, *height)) {
         // A capture just started has no frame yet: the engine's size question (no buffer) still gets the screen's
         // size, where 0 x 0 would start its capture with no buffer and an error.
         if (data == nullptr) screenSize();
@@ -397,14 +396,18 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
     const bool fits = frameWidth <= *width && frameHeight <= *height;
     *width = frameWidth;
     *height = frameHeight;
+    // A frame captured now went straight into the engine's buffer.
+    const bool inPlace = data != nullptr && frame == data;
     if (!fits) {
         // The caller asks again with a buffer of that size.
-        std::free(frame);
+        if (!inPlace) std::free(frame);
         return 0;
     }
     const size_t bytes = static_cast<size_t>(frameWidth) * frameHeight * 3 / 2;
-    if (data != nullptr) std::memcpy(data, frame, bytes);
-    std::free(frame);
+    if (!inPlace) {
+        if (data != nullptr) std::memcpy(data, frame, bytes);
+        std::free(frame);
+    }
     if (count <= 4 || count % 100 == 0)
         LogInfo(op, "width = " + std::to_string(frameWidth) + ", height = " + std::to_string(frameHeight) +
                         ", Piccount = " + std::to_string(count));

@@ -2,20 +2,21 @@
 // one-frame slot.
 #include "plumet/ScreenShootManager.h"
 
-#include <log4cpp/Category.hh>
 #include <pthread.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <log4cpp/Category.hh>
 #include <string>
 
-#include "davocommon/LogFactory.h"
 #include "AppController.h"
 #include "BgraToI420.h"
-#include "plumet_log.h"
+#include "davocommon/LogFactory.h"
 #include "plumet/DeviceGlobals.h"
+#include "plumet_log.h"
 #include "screen_capture/screen_capture.h"
+#include "share_timeline.h"
 
 std::atomic<int32_t> g_currentFrameRate{30};
 std::atomic<int32_t> g_needAudioCap{1};
@@ -243,7 +244,13 @@ void ScreenShootManager::ConvertRGBAtoYUV420_A(const uint8_t* bgra, uint8_t* yuv
 }
 
 bool ScreenShootManager::captureOnce() {
-    std::lock_guard<std::mutex> capture(captureMutex_);
+    uint32_t width = 0, height = 0;
+    return capture(nullptr, 0, 0, &width, &height) != Captured::kNone;
+}
+
+ScreenShootManager::Captured ScreenShootManager::capture(uint8_t* room, uint32_t roomWidth, uint32_t roomHeight,
+                                                         uint32_t* frameWidth, uint32_t* frameHeight) {
+    std::lock_guard<std::mutex> capturing(captureMutex_);
     const char* op = "ScreenShootManager::captureOnce";
     if (display_ == nullptr) {
         int error = SC_OK;
@@ -252,36 +259,48 @@ bool ScreenShootManager::captureOnce() {
             std::lock_guard<std::mutex> guard(stateMutex_);
             if (!displayErrorLogged_) LogError(op, std::string("no screen to capture: ") + sc_strerror(error));
             displayErrorLogged_ = true;
-            return false;
+            return Captured::kNone;
         }
     }
     sc_picture picture{};
     const uint32_t window = windowId();
     const int result = sc_capture(display_, window, 0, &picture);
+    velkaro_timeline::Note("grabbed", 0);
     if (result != SC_OK) {
         LogError(op, "window " + std::to_string(window) + ": " + sc_strerror(result));
-        return false;
+        return Captured::kNone;
     }
-    if (picture.height < 2 || picture.width < 16 || picture.pixels == nullptr) return false;
+    if (picture.height < 2 || picture.width < 16 || picture.pixels == nullptr) return Captured::kNone;
     const uint32_t width = encodeWidth(picture.width);
     const uint32_t height = encodeHeight(picture.height);
+    *frameWidth = width;
+    *frameHeight = height;
+    // A consumer with a buffer of its own takes the frame there, without a copy of the whole frame on the way.
+    if (room != nullptr && width <= roomWidth && height <= roomHeight) {
+        if (!g_recording.load()) return Captured::kNone;
+        Convert(picture.pixels, picture.stride, picture.width, room, width, height);
+        velkaro_timeline::Note("converted", 0);
+        clearCacheImageBuffer();
+        return Captured::kRoom;
+    }
     auto* yuv = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(width) * height * 3 / 2));
     if (yuv == nullptr) {
         LogError(op, "Screen Shoot timer: malloc yuvData failed...");
-        return false;
+        return Captured::kNone;
     }
     Convert(picture.pixels, picture.stride, picture.width, yuv, width, height);
+    velkaro_timeline::Note("converted", 0);
     std::lock_guard<std::mutex> slot(lock_);
     // A capture that finishes after the close leaves nothing behind.
     if (!g_recording.load()) {
         std::free(yuv);
-        return false;
+        return Captured::kNone;
     }
     std::free(frame_);
     frame_ = yuv;
     frameWidth_ = width;
     frameHeight_ = height;
-    return true;
+    return Captured::kSlot;
 }
 
 bool ScreenShootManager::recordCacheImageData(uint8_t* data, uint32_t width, uint32_t height) {
@@ -311,6 +330,11 @@ bool ScreenShootManager::fetchCacheImageData(uint8_t** data, uint32_t* width, ui
 }
 
 bool ScreenShootManager::fetchFreshImageData(uint8_t** data, uint32_t* width, uint32_t* height) {
+    return fetchFreshImageData(data, width, height, nullptr, 0, 0);
+}
+
+bool ScreenShootManager::fetchFreshImageData(uint8_t** data, uint32_t* width, uint32_t* height, uint8_t* room,
+                                             uint32_t roomWidth, uint32_t roomHeight) {
     if (data == nullptr || width == nullptr || height == nullptr) return false;
     bool running = false;
     {
@@ -318,7 +342,13 @@ bool ScreenShootManager::fetchFreshImageData(uint8_t** data, uint32_t* width, ui
         running = timerRunning_ && !paused_ && isStart_;
         if (running) lastPull_ = std::chrono::steady_clock::now();
     }
-    if (running) captureOnce();
+    uint32_t w = 0, h = 0;
+    if (running && capture(room, roomWidth, roomHeight, &w, &h) == Captured::kRoom) {
+        *data = room;
+        *width = w;
+        *height = h;
+        return true;
+    }
     return fetchCacheImageData(data, width, height);
 }
 

@@ -885,6 +885,59 @@ TEST(UserRoad, WinTheTerminalDrivesThisComputerOnlyInTheUsersShare) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// A terminal that keeps its control channel open but answers no stop (fake_terminal_share --stop-answer late holds
+// each answer back until it has taken the next share): Stop still brings the program back to the connected page,
+// without the sharing frame, a second share starts, and the first stop's answer, arriving inside it, does not end it.
+TEST(UserRoad, WinAStopTheTerminalDoesNotAnswerStillEndsTheShare) {
+    TempDir dir;
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--stop-answer", "late"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const RoadOptions& o = road.options();
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    const auto sharing = [](const UiSnapshot& s) {
+        return Enabled(s, "StopShare") && !Shows(s, "Button3") && TextOf(s, "Static4") == "Sharing";
+    };
+    const auto connected = [](const UiSnapshot& s) {
+        return Page(s) == "connected" && Enabled(s, "Button3") && !Shows(s, "StopShare") &&
+               TextOf(s, "Static4") == "Connected";
+    };
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", sharing));
+    road.Screenshot("sharing");
+
+    // Stop; the terminal stays silent.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_FALSE(terminal.child().WaitLine("stop swallowed", velkaro::testkit::kRoadWaitMs).empty())
+        << terminal.child().output();
+    ASSERT_TRUE(road.WaitFor("the connected page after the unanswered stop", connected));
+    EXPECT_TRUE(road.WaitWindows("the sharing frame gone", [&](const auto& w) { return !SharingFrame(w, o); }));
+    road.Screenshot("stopped-without-an-answer");
+
+    // A second share starts; the first stop's answer comes inside it, then a busy conference state: once the
+    // program shows its busy mark, it has had the answer, and it is still sharing.
+    EXPECT_FALSE(Shows(road.Snapshot(), "UIForm11")) << "busy before the terminal said so";
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing again", sharing));
+    ASSERT_FALSE(terminal.child().WaitLine("late stop answer sent", velkaro::testkit::kRoadWaitMs).empty())
+        << terminal.child().output();
+    const auto late = road.WaitFor("the busy mark after the late answer",
+                                   [](const UiSnapshot& s) { return Shows(s, "UIForm11"); });
+    ASSERT_TRUE(late);
+    EXPECT_TRUE(sharing(*late)) << "the late answer ended the second share\n" << late->dump();
+    road.Screenshot("sharing-after-the-late-answer");
+
+    // The second stop goes unanswered too.
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("the connected page after the second stop", connected));
+    road.Screenshot("stopped-again");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
 // What the user reads in a text, without the breaks a label may wrap at.
 std::string Readable(std::string text) {
     for (size_t at = text.find("\xE2\x80\x8B"); at != std::string::npos; at = text.find("\xE2\x80\x8B", at)) {

@@ -62,18 +62,18 @@ struct V256 {
 #endif
 
 // Thresholds beyond the sample range act like 256; negative ones like 0 (no line passes either way).
-inline int clamp_threshold(int v) { return v < 0 ? 0 : (v > 256 ? 256 : v); }
+QOR264D_X86_INLINE int clamp_threshold(int v) { return v < 0 ? 0 : (v > 256 ? 256 : v); }
 
 template <class V>
 struct Filters {
     using T = typename V::T;
 
-    static T absdiff(T a, T b) { return V::max(V::sub(a, b), V::sub(b, a)); }
-    static T select(T mask, T yes, T no) { return V::bor(V::band(mask, yes), V::bandnot(mask, no)); }
-    static T clamp(T v, T lo, T hi) { return V::min(V::max(v, lo), hi); }
+    static QOR264D_X86_INLINE T absdiff(T a, T b) { return V::max(V::sub(a, b), V::sub(b, a)); }
+    static QOR264D_X86_INLINE T select(T mask, T yes, T no) { return V::bor(V::band(mask, yes), V::bandnot(mask, no)); }
+    static QOR264D_X86_INLINE T clamp(T v, T lo, T hi) { return V::min(V::max(v, lo), hi); }
 
     // The lines whose |p0 - q0| < alpha, |p1 - p0| < beta and |q1 - q0| < beta.
-    static T active(T p1, T p0, T q0, T q1, T alpha, T beta) {
+    static QOR264D_X86_INLINE T active(T p1, T p0, T q0, T q1, T alpha, T beta) {
         const T a = V::lt(absdiff(p0, q0), alpha);
         const T b = V::lt(absdiff(p1, p0), beta);
         const T c = V::lt(absdiff(q1, q0), beta);
@@ -81,7 +81,7 @@ struct Filters {
     }
 
     // delta = Clip3(-tc, tc, (((q0 - p0) << 2) + (p1 - q1) + 4) >> 3).
-    static T delta(T p1, T p0, T q0, T q1, T tc) {
+    static QOR264D_X86_INLINE T delta(T p1, T p0, T q0, T q1, T tc) {
         T d = V::add(V::template shl<2>(V::sub(q0, p0)), V::sub(p1, q1));
         d = V::template sar<3>(V::add(d, V::set1(4)));
         return clamp(d, V::sub(V::zero(), tc), tc);
@@ -93,7 +93,7 @@ struct Filters {
     };
 
     // Normal luma filter of the lines whose tC0 values are tc0 (negative lanes stay untouched).
-    static void luma_normal(Lines& l, T alpha, T beta, T tc0) {
+    static QOR264D_X86_INLINE void luma_normal(Lines& l, T alpha, T beta, T tc0) {
         const T p2 = l.s[1], p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5], q2 = l.s[6];
         const T zero = V::zero();
         const T one = V::set1(1);
@@ -114,7 +114,7 @@ struct Filters {
     }
 
     // (2 x1 + x0 + y1 + 2) >> 2: the p0 (x = p, y = q) or q0 (x = q, y = p) of the lines not strongly filtered.
-    static T weak(T x1, T x0, T y1) {
+    static QOR264D_X86_INLINE T weak(T x1, T x0, T y1) {
         return V::template sar<2>(V::add(V::add(V::template shl<1>(x1), V::add(x0, y1)), V::set1(2)));
     }
 
@@ -122,20 +122,19 @@ struct Filters {
     struct StrongSide {
         T x0, x1, x2;
     };
-    static StrongSide strong_side(T x3, T x2, T x1, T y1, T p0q0) {
+    static QOR264D_X86_INLINE StrongSide strong_side(T x3, T x2, T x1, T y1, T p0q0) {
         const T two = V::set1(2), four = V::set1(4);
         StrongSide s;
         s.x0 = V::template sar<3>(V::add(V::add(V::add(x2, y1), V::template shl<1>(V::add(x1, p0q0))), four));
         s.x1 = V::template sar<2>(V::add(V::add(V::add(x2, x1), p0q0), two));
-        s.x2 = V::template sar<3>(V::add(
-            V::add(V::add(V::template shl<1>(x3), V::add(V::template shl<1>(x2), x2)), V::add(x1, p0q0)), four));
+        s.x2 = V::template sar<3>(
+            V::add(V::add(V::add(V::template shl<1>(x3), V::add(V::template shl<1>(x2), x2)), V::add(x1, p0q0)), four));
         return s;
     }
 
     // Strong (strength 4) luma filter.
-    static void luma_strong(Lines& l, T alpha, T beta, T gap) {
-        const T p3 = l.s[0], p2 = l.s[1], p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5], q2 = l.s[6],
-                q3 = l.s[7];
+    static QOR264D_X86_INLINE void luma_strong(Lines& l, T alpha, T beta, T gap) {
+        const T p3 = l.s[0], p2 = l.s[1], p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5], q2 = l.s[6], q3 = l.s[7];
         const T mask = active(p1, p0, q0, q1, alpha, beta);
         const T small = V::band(mask, V::lt(absdiff(p0, q0), gap));
         const T sp = V::band(small, V::lt(absdiff(p2, p0), beta));
@@ -151,7 +150,7 @@ struct Filters {
     }
 
     // Chroma filters on p1 p0 q0 q1 held in s[2..5].
-    static void chroma_normal(Lines& l, T alpha, T beta, T tc) {
+    static QOR264D_X86_INLINE void chroma_normal(Lines& l, T alpha, T beta, T tc) {
         const T p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5];
         const T zero = V::zero(), max = V::set1(255);
         const T mask = V::band(V::gt(tc, zero), active(p1, p0, q0, q1, alpha, beta));
@@ -160,7 +159,7 @@ struct Filters {
         l.s[4] = select(mask, clamp(V::sub(q0, d), zero, max), q0);
     }
 
-    static void chroma_strong(Lines& l, T alpha, T beta) {
+    static QOR264D_X86_INLINE void chroma_strong(Lines& l, T alpha, T beta) {
         const T p1 = l.s[2], p0 = l.s[3], q0 = l.s[4], q1 = l.s[5];
         const T mask = active(p1, p0, q0, q1, alpha, beta);
         l.s[3] = select(mask, weak(p1, p0, q1), p0);
@@ -171,7 +170,7 @@ struct Filters {
 // n (2 to 8, even) bytes of a row as one 64-bit value, loaded and stored in whole 32/16-bit pieces (a byte-wise copy
 // through memory would stall on store forwarding).
 template <int n>
-inline uint64_t load_bytes(const uint8_t* p) {
+QOR264D_X86_INLINE uint64_t load_bytes(const uint8_t* p) {
     if constexpr (n == 8) {
         uint64_t v;
         memcpy(&v, p, 8);
@@ -186,7 +185,7 @@ inline uint64_t load_bytes(const uint8_t* p) {
     }
 }
 template <int n>
-inline void store_bytes(uint8_t* p, uint64_t v) {
+QOR264D_X86_INLINE void store_bytes(uint8_t* p, uint64_t v) {
     static_assert(n == 2 || n == 4 || n == 6 || n == 8);
     if constexpr (n == 8) {
         memcpy(p, &v, 8);

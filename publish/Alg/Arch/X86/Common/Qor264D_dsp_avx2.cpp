@@ -2,8 +2,9 @@
 // only when the processor reports it. The luma filters take all 16 lines of an edge in one register of 16-bit
 // lanes (the arithmetic shared with the SSE2 forms); the transforms run their row pass in 16-bit lanes where that
 // wraps like the portable 16-bit store (4x4) or keep the SSE2 form's 32-bit precision with a whole column per
-// register (8x8), and their column pass in 32-bit lanes; the plane predictors build a 16-sample row, or the Cb and the Cr row of a chroma
-// block side by side, in one register. Every kernel reads and writes only what its portable kernel does.
+// register (8x8), and their column pass in 32-bit lanes; the plane predictors build a 16-sample row, or the Cb and the
+// Cr row of a chroma block side by side, in one register. Every kernel reads and writes only what its portable kernel
+// does.
 #ifndef __AVX2__
 #error "compile with AVX2 enabled"
 #endif
@@ -19,13 +20,13 @@ namespace {
 using F = Filters<V256>;
 using Lines = F::Lines;
 
-inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void storeu(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline void storel(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+QOR264D_X86_INLINE __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+QOR264D_X86_INLINE __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QOR264D_X86_INLINE void storeu(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+QOR264D_X86_INLINE void storel(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
 
 // 16 bytes of 16-bit lanes back to bytes in order.
-inline __m128i narrow16(__m256i words) {
+QOR264D_X86_INLINE __m128i narrow16(__m256i words) {
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08));
 }
 
@@ -40,9 +41,9 @@ struct Thresholds {
 };
 
 // tC0 per lane: four lines per value.
-inline __m256i luma_tc(const int8_t* tc0) {
-    const __m128i four = _mm_cvtepi8_epi16(_mm_cvtsi32_si128(static_cast<int>(load_bytes<4>(
-        reinterpret_cast<const uint8_t*>(tc0)))));
+QOR264D_X86_INLINE __m256i luma_tc(const int8_t* tc0) {
+    const __m128i four =
+        _mm_cvtepi8_epi16(_mm_cvtsi32_si128(static_cast<int>(load_bytes<4>(reinterpret_cast<const uint8_t*>(tc0)))));
     // Lanes 0-3 take value 0, 4-7 value 1, ... : each 16-bit value repeated four times.
     const __m128i lo = _mm_unpacklo_epi16(four, four);  // v0 v0 v1 v1 v2 v2 v3 v3
     const __m256i pairs = _mm256_cvtepu16_epi32(lo);    // 32-bit lanes v0 v0 v1 v1 v2 v2 v3 v3 (low words)
@@ -50,43 +51,52 @@ inline __m256i luma_tc(const int8_t* tc0) {
 }
 
 // Lines across a horizontal edge: rows first..last of 16 columns.
-void load_h(Lines& l, const uint8_t* q0, int stride, int first, int last) {
+QOR264D_X86_INLINE void load_h(Lines& l, const uint8_t* q0, int stride, int first, int last) {
+#pragma GCC unroll 16
     for (int k = first; k <= last; ++k) l.s[k] = _mm256_cvtepu8_epi16(loadu(q0 + (k - 4) * stride));
 }
-void store_h(const Lines& l, uint8_t* q0, int stride, int first, int last) {
+QOR264D_X86_INLINE void store_h(const Lines& l, uint8_t* q0, int stride, int first, int last) {
+#pragma GCC unroll 16
     for (int k = first; k <= last; ++k) storeu(q0 + (k - 4) * stride, narrow16(l.s[k]));
 }
 
 // Lines across a vertical edge: 16 rows, samples p3 + first .. p3 + last of each, by two 8x8 transposes.
 template <int first, int last>
-void load_v(Lines& l, const uint8_t* q0, int stride) {
+QOR264D_X86_INLINE void load_v(Lines& l, const uint8_t* q0, int stride) {
     constexpr int n = last - first + 1;
     __m128i rows[8], lo[8], hi[8];
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) {
         rows[y] = _mm_cvtsi64_si128(static_cast<long long>(load_bytes<n>(q0 + y * stride - 4 + first)));
     }
     transpose8x8(rows, lo);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) {
         rows[y] = _mm_cvtsi64_si128(static_cast<long long>(load_bytes<n>(q0 + (y + 8) * stride - 4 + first)));
     }
     transpose8x8(rows, hi);
+#pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) l.s[k] = _mm256_setzero_si256();
+#pragma GCC unroll 16
     for (int k = first; k <= last; ++k) l.s[k] = _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(lo[k - first], hi[k - first]));
 }
 template <int first, int last>
-void store_v(const Lines& l, uint8_t* q0, int stride) {
+QOR264D_X86_INLINE void store_v(const Lines& l, uint8_t* q0, int stride) {
     constexpr int n = last - first + 1;
     __m128i lo[8], hi[8], rows[8];
+#pragma GCC unroll 16
     for (int k = 0; k < 8; ++k) {
         const __m128i c = k < n ? narrow16(l.s[first + k]) : _mm_setzero_si128();
         lo[k] = c;
         hi[k] = _mm_srli_si128(c, 8);
     }
     transpose8x8(lo, rows);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) {
         store_bytes<n>(q0 + y * stride - 4 + first, static_cast<uint64_t>(_mm_cvtsi128_si64(rows[y])));
     }
     transpose8x8(hi, rows);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) {
         store_bytes<n>(q0 + (y + 8) * stride - 4 + first, static_cast<uint64_t>(_mm_cvtsi128_si64(rows[y])));
     }
@@ -94,14 +104,14 @@ void store_v(const Lines& l, uint8_t* q0, int stride) {
 
 // ---- Transforms ----
 
-inline __m256i widen32(__m128i words) { return _mm256_cvtepi16_epi32(words); }
+QOR264D_X86_INLINE __m256i widen32(__m128i words) { return _mm256_cvtepi16_epi32(words); }
 // Low 16 bits of each 32-bit lane, sign-extended (the portable kernels' wrapping 16-bit store), packed in order.
-inline __m128i wrap_pack(__m256i v) {
+QOR264D_X86_INLINE __m128i wrap_pack(__m256i v) {
     const __m256i w = _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16);
     return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(w, w), 0x08));
 }
 
-inline void transform8(const __m256i d[8], __m256i out[8]) {
+QOR264D_X86_INLINE void transform8(const __m256i d[8], __m256i out[8]) {
     const __m256i a0 = _mm256_add_epi32(d[0], d[4]);
     const __m256i a2 = _mm256_sub_epi32(d[0], d[4]);
     const __m256i a4 = _mm256_sub_epi32(_mm256_srai_epi32(d[2], 1), d[6]);
@@ -133,7 +143,7 @@ inline void transform8(const __m256i d[8], __m256i out[8]) {
 }
 
 // Adds (r >> 6) of eight 32-bit lanes to the eight samples at dst with Clip1.
-inline void add_row8(uint8_t* dst, __m256i r) {
+QOR264D_X86_INLINE void add_row8(uint8_t* dst, __m256i r) {
     const __m256i s = _mm256_add_epi32(_mm256_cvtepu8_epi32(loadl(dst)), _mm256_srai_epi32(r, 6));
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
     storel(dst, _mm_packus_epi16(words, words));
@@ -144,7 +154,7 @@ inline void add_row8(uint8_t* dst, __m256i r) {
 // Rows of a plane prediction from the value row0 at column 0 of the first row (before the >> 5), growing by step
 // per lane and by down per row; 16 lanes per register, stored 16 or 2 x 8 samples a row.
 template <bool kChroma>
-void plane_rows(uint8_t* dst, uint8_t* dst2, int stride, __m256i row0, __m256i down) {
+QOR264D_X86_INLINE void plane_rows(uint8_t* dst, uint8_t* dst2, int stride, __m256i row0, __m256i down) {
     __m256i acc = row0;
     for (int y = 0; y < (kChroma ? 8 : 16); ++y, acc = _mm256_add_epi16(acc, down)) {
         const __m256i a = _mm256_srai_epi16(acc, 5);
@@ -213,8 +223,8 @@ void qor264_h264_idct_add_avx2(uint8_t* dst, int16_t* block, int stride) {
     _mm_storeu_si128(b, f01);
     _mm_storeu_si128(b + 1, f23);
     // Column pass in 32-bit lanes on the rows d0..d3 (lane x = column x): d0 | d1 and d2 | d3 per register.
-    const __m128i t0 = _mm_unpacklo_epi16(f01, _mm_srli_si128(f01, 8));  // f0[y] f1[y] pairs, rows 0-3
-    const __m128i t1 = _mm_unpacklo_epi16(f23, _mm_srli_si128(f23, 8));  // f2[y] f3[y]
+    const __m128i t0 = _mm_unpacklo_epi16(f01, _mm_srli_si128(f01, 8));     // f0[y] f1[y] pairs, rows 0-3
+    const __m128i t1 = _mm_unpacklo_epi16(f23, _mm_srli_si128(f23, 8));     // f2[y] f3[y]
     const __m256i d01 = _mm256_cvtepi16_epi32(_mm_unpacklo_epi32(t0, t1));  // row 0 | row 1
     const __m256i d23 = _mm256_cvtepi16_epi32(_mm_unpackhi_epi32(t0, t1));  // row 2 | row 3
     const __m256i halve = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
@@ -245,6 +255,7 @@ void qor264_h264_idct8_add_avx2(uint8_t* dst, int16_t* block, int stride) {
     __m128i* const b = reinterpret_cast<__m128i*>(block);
     // Row pass: lane y of d[x] is the coefficient of row y, column x; +32 on the DC wraps like a 16-bit add.
     __m256i d[8], o[8];
+#pragma GCC unroll 16
     for (int x = 0; x < 8; ++x) {
         __m128i col = _mm_loadu_si128(b + x);
         if (x == 0) col = _mm_add_epi16(col, _mm_cvtsi32_si128(32));
@@ -252,14 +263,17 @@ void qor264_h264_idct8_add_avx2(uint8_t* dst, int16_t* block, int stride) {
     }
     transform8(d, o);
     __m128i col[8];
+#pragma GCC unroll 16
     for (int x = 0; x < 8; ++x) {
         col[x] = wrap_pack(o[x]);
         _mm_storeu_si128(b + x, col[x]);
     }
     // Column pass on the wrapped row results: after the transpose, lane x of col[y] is row y's value of column x.
     transpose8x8_16(col);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) d[y] = widen32(col[y]);
     transform8(d, o);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) add_row8(dst + y * stride, o[y]);
 }
 
@@ -279,9 +293,9 @@ void qordec_chroma_pred_plane_avx2(uint8_t* cb, uint8_t* cr, int stride) {
     const __m256i ramp = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i start = _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(pb.start)),
                                             _mm_set1_epi16(static_cast<int16_t>(pr.start)));
-    const __m256i step = _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(pb.b)),
-                                           _mm_set1_epi16(static_cast<int16_t>(pr.b)));
-    const __m256i down = _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(pb.c)),
-                                           _mm_set1_epi16(static_cast<int16_t>(pr.c)));
+    const __m256i step =
+        _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(pb.b)), _mm_set1_epi16(static_cast<int16_t>(pr.b)));
+    const __m256i down =
+        _mm256_setr_m128i(_mm_set1_epi16(static_cast<int16_t>(pb.c)), _mm_set1_epi16(static_cast<int16_t>(pr.c)));
     plane_rows<true>(cb, cr, stride, _mm256_add_epi16(start, _mm256_mullo_epi16(step, ramp)), down);
 }

@@ -13,26 +13,26 @@
 
 namespace {
 
-inline __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-inline void store4(uint8_t* p, __m128i v) {
+QOR264D_X86_INLINE __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QOR264D_X86_INLINE void store8(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+QOR264D_X86_INLINE void store4(uint8_t* p, __m128i v) {
     const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
     memcpy(p, &w, 4);
 }
-inline uint32_t load32(const uint8_t* p) {
+QOR264D_X86_INLINE uint32_t load32(const uint8_t* p) {
     uint32_t w;
     memcpy(&w, p, 4);
     return w;
 }
 
-inline __m128i f3(__m128i a, __m128i b, __m128i c) {
+QOR264D_X86_INLINE __m128i f3(__m128i a, __m128i b, __m128i c) {
     const __m128i h = _mm_sub_epi8(_mm_avg_epu8(a, c), _mm_and_si128(_mm_xor_si128(a, c), _mm_set1_epi8(1)));
     return _mm_avg_epu8(b, h);
 }
-inline int f3(int a, int b, int c) { return (a + 2 * b + c + 2) >> 2; }
+QOR264D_X86_INLINE int f3(int a, int b, int c) { return (a + 2 * b + c + 2) >> 2; }
 
 // The three-tap filter over a byte line: out[i] = f3(in[i], in[i + 1], in[i + 2]) for 16 positions.
-inline __m128i f3_line(const uint8_t* in) { return f3(loadu(in), loadu(in + 1), loadu(in + 2)); }
+QOR264D_X86_INLINE __m128i f3_line(const uint8_t* in) { return f3(loadu(in), loadu(in + 1), loadu(in + 2)); }
 
 // ---- 8x8 ----
 // Filtered neighbours in the portable kernels' layout: e[0..7] = l'7..l'0, e[8] = corner', e[9..24] = t'0..t'15,
@@ -45,7 +45,7 @@ enum Need { kTop = 1, kRight = 2, kLeft = 4, kCorner = 8 };
 
 // need says which neighbours the mode reads: the top row (with its right half for kRight), the left column and,
 // for kCorner, the corner sample even without has_topleft (as the portable kernels read it for those modes).
-void edge8(Edge8& k, const uint8_t* dst, int stride, int has_topleft, int has_topright, int need) {
+QOR264D_X86_INLINE void edge8(Edge8& k, const uint8_t* dst, int stride, int has_topleft, int has_topright, int need) {
     // raw[0..8] = L7, L7..L0; raw[9] = corner; raw[10..25] = T0..T15; raw[26] = T15: e[i] is the filter of
     // raw[i..i + 2].
     alignas(16) uint8_t raw[48] = {};
@@ -62,6 +62,7 @@ void edge8(Edge8& k, const uint8_t* dst, int stride, int has_topleft, int has_to
         }
     }
     if (need & kLeft) {
+#pragma GCC unroll 16
         for (int y = 0; y < 8; ++y) raw[8 - y] = dst[y * stride - 1];
         raw[0] = raw[1];
     }
@@ -77,22 +78,24 @@ void edge8(Edge8& k, const uint8_t* dst, int stride, int has_topleft, int has_to
 }
 
 // Row y of the block holds the bytes b[first + step * y..+ 7].
-inline void rows8(uint8_t* dst, int stride, const uint8_t* b, int first, int step) {
+QOR264D_X86_INLINE void rows8(uint8_t* dst, int stride, const uint8_t* b, int first, int step) {
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) memcpy(dst + y * stride, b + first + step * y, 8);
 }
 
-inline void rows8(uint8_t* dst, int stride, __m128i v, int first, int step) {
+QOR264D_X86_INLINE void rows8(uint8_t* dst, int stride, __m128i v, int first, int step) {
     alignas(16) uint8_t b[32] = {};
     _mm_store_si128(reinterpret_cast<__m128i*>(b), v);
     rows8(dst, stride, b, first, step);
 }
 
-inline void fill8(uint8_t* dst, int stride, int value) {
+QOR264D_X86_INLINE void fill8(uint8_t* dst, int stride, int value) {
     const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) store8(dst + y * stride, v);
 }
 
-inline int sum8(const uint8_t* p) {
+QOR264D_X86_INLINE int sum8(const uint8_t* p) {
     return _mm_cvtsi128_si32(_mm_sad_epu8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128()));
 }
 
@@ -102,18 +105,20 @@ inline int sum8(const uint8_t* p) {
 // each row pair starts one element further left, the elements left of column 0 being H3 of the left side taken
 // every second position (H3[-1], H3[-3].. for even rows, H3[-2], H3[-4].. for odd ones).
 template <int N>
-void vertical_right(const uint8_t* line, uint8_t out[N][N]) {
+QOR264D_X86_INLINE void vertical_right(const uint8_t* line, uint8_t out[N][N]) {
     constexpr int P = N / 2 - 1;  // elements that come in from the left
     alignas(16) uint8_t h3[16], a2[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(h3), f3_line(line - N));  // h3[m + N - 1] = H3[m]
     _mm_store_si128(reinterpret_cast<__m128i*>(a2), _mm_avg_epu8(loadu(line), loadu(line + 1)));
     uint8_t even[P + N], odd[P + N];
+#pragma GCC unroll 16
     for (int i = 0; i < P; ++i) {
         even[i] = h3[N - 1 - (2 * (P - i) - 1)];
         odd[i] = h3[N - 1 - 2 * (P - i)];
     }
     memcpy(even + P, a2, N);
     memcpy(odd + P, h3 + N - 1, N);
+#pragma GCC unroll 16
     for (int k = 0; k < N / 2; ++k) {
         memcpy(out[2 * k], even + P - k, N);
         memcpy(out[2 * k + 1], odd + P - k, N);
@@ -122,32 +127,36 @@ void vertical_right(const uint8_t* line, uint8_t out[N][N]) {
 
 // Horizontal-down is vertical-right on the mirrored line, transposed.
 template <int N>
-void horizontal_down(const uint8_t* line, uint8_t out[N][N]) {
+QOR264D_X86_INLINE void horizontal_down(const uint8_t* line, uint8_t out[N][N]) {
     alignas(16) uint8_t mirrored[48] = {};
+#pragma GCC unroll 16
     for (int k = -N; k <= N; ++k) mirrored[16 + k] = line[-k];
     uint8_t t[N][N];
     vertical_right<N>(mirrored + 16, t);
+#pragma GCC unroll 16
     for (int y = 0; y < N; ++y) {
+#pragma GCC unroll 16
         for (int x = 0; x < N; ++x) out[y][x] = t[x][y];
     }
 }
 
 // Vertical-right (or, mirrored, horizontal-down) prediction written into the block.
 template <int N, bool kMirrored>
-void right_or_down(const uint8_t* line, uint8_t* dst, int stride) {
+QOR264D_X86_INLINE void right_or_down(const uint8_t* line, uint8_t* dst, int stride) {
     uint8_t b[N][N];
     if constexpr (kMirrored) {
         horizontal_down<N>(line, b);
     } else {
         vertical_right<N>(line, b);
     }
+#pragma GCC unroll 16
     for (int y = 0; y < N; ++y) memcpy(dst + y * stride, b[y], N);
 }
 
 // ---- 4x4 ----
 // T0..T7 in lanes 0..7 and T8 = T7 in lane 8: T4..T7 are T3 when the top-right samples are missing (not read
 // then).
-inline __m128i top_line(const uint8_t* dst, int stride, int topright) {
+QOR264D_X86_INLINE __m128i top_line(const uint8_t* dst, int stride, int topright) {
     const uint8_t* top = dst - stride;
     __m128i t;
     if (topright) {
@@ -161,7 +170,7 @@ inline __m128i top_line(const uint8_t* dst, int stride, int topright) {
     return _mm_insert_epi16(t, topright ? top[7] : top[3], 4);
 }
 
-inline void rows4(uint8_t* dst, int stride, __m128i r0, __m128i r1, __m128i r2, __m128i r3) {
+QOR264D_X86_INLINE void rows4(uint8_t* dst, int stride, __m128i r0, __m128i r1, __m128i r2, __m128i r3) {
     store4(dst, r0);
     store4(dst + stride, r1);
     store4(dst + 2 * stride, r2);
@@ -174,12 +183,14 @@ void qordec_pred8x8l_vertical_sse2(uint8_t* dst, int has_topleft, int has_toprig
     Edge8 k;
     edge8(k, dst, stride, has_topleft, has_topright, kTop);
     const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(k.e + 9));
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) store8(dst + y * stride, v);
 }
 
 void qordec_pred8x8l_horizontal_sse2(uint8_t* dst, int has_topleft, int, int stride) {
     Edge8 k;
     edge8(k, dst, stride, has_topleft, 0, kLeft);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) store8(dst + y * stride, _mm_set1_epi8(static_cast<char>(k.e[7 - y])));
 }
 
@@ -198,7 +209,7 @@ void qordec_pred8x8l_down_right_sse2(uint8_t* dst, int has_topleft, int has_topr
 namespace {
 
 template <bool kMirrored>
-void right_or_down8(uint8_t* dst, int has_topleft, int has_topright, int stride) {
+QOR264D_X86_INLINE void right_or_down8(uint8_t* dst, int has_topleft, int has_topright, int stride) {
     Edge8 k;
     edge8(k, dst, stride, has_topleft, has_topright, kTop | kLeft | kCorner);
     right_or_down<8, kMirrored>(k.e + 8, dst, stride);
@@ -222,6 +233,7 @@ void qordec_pred8x8l_vertical_left_sse2(uint8_t* dst, int has_topleft, int has_t
     alignas(16) uint8_t b[2][32] = {};
     _mm_store_si128(reinterpret_cast<__m128i*>(b[0]), a);
     _mm_store_si128(reinterpret_cast<__m128i*>(b[1]), g);
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) memcpy(dst + y * stride, b[y & 1] + (y >> 1), 8);
 }
 
@@ -230,6 +242,7 @@ void qordec_pred8x8l_horizontal_up_sse2(uint8_t* dst, int has_topleft, int, int 
     edge8(k, dst, stride, has_topleft, 0, kLeft);
     // l'0..l'7, then l'7 repeated: past the end every sample is l'7.
     alignas(16) uint8_t l[32];
+#pragma GCC unroll 16
     for (int y = 0; y < 8; ++y) l[y] = k.e[7 - y];
     memset(l + 8, k.e[0], 24);
     const __m128i a = _mm_avg_epu8(loadu(l), loadu(l + 1));
@@ -265,8 +278,8 @@ void qordec_pred_4x4_diagonal_down_right_sse2(uint8_t* dst, int stride, int) {
     memcpy(&qt, dst - stride - 1, 4);  // the corner, T0..T2
     const uint64_t left = dst[3 * stride - 1] | static_cast<uint64_t>(dst[2 * stride - 1]) << 8 |
                           static_cast<uint64_t>(dst[stride - 1]) << 16 | static_cast<uint64_t>(dst[-1]) << 24;
-    const __m128i e = _mm_insert_epi16(_mm_cvtsi64_si128(static_cast<long long>(left | static_cast<uint64_t>(qt) << 32)),
-                                       dst[3 - stride], 4);
+    const __m128i e = _mm_insert_epi16(
+        _mm_cvtsi64_si128(static_cast<long long>(left | static_cast<uint64_t>(qt) << 32)), dst[3 - stride], 4);
     const __m128i h = f3(e, _mm_srli_si128(e, 1), _mm_srli_si128(e, 2));
     rows4(dst, stride, _mm_srli_si128(h, 3), _mm_srli_si128(h, 2), _mm_srli_si128(h, 1), h);
 }
@@ -276,8 +289,9 @@ namespace {
 // The line L3..L0, corner, T0..T3 around element 16 of a zeroed buffer (vertical-right and horizontal-down read
 // four elements on each side of the corner; the vector loads read further, into zeros).
 template <bool kMirrored>
-void right_or_down4(uint8_t* dst, int stride) {
+QOR264D_X86_INLINE void right_or_down4(uint8_t* dst, int stride) {
     alignas(16) uint8_t e[48] = {};
+#pragma GCC unroll 16
     for (int y = 0; y < 4; ++y) e[15 - y] = dst[y * stride - 1];
     e[16] = dst[-stride - 1];
     memcpy(e + 17, dst - stride, 4);
@@ -317,7 +331,7 @@ void qordec_pred_4x4_vertical_sse2(uint8_t* dst, int stride, int) {
 namespace {
 
 // L0..L3 in the low four bytes.
-inline uint32_t left4(const uint8_t* dst, int stride) {
+QOR264D_X86_INLINE uint32_t left4(const uint8_t* dst, int stride) {
     return dst[-1] | uint32_t{dst[stride - 1]} << 8 | uint32_t{dst[2 * stride - 1]} << 16 |
            uint32_t{dst[3 * stride - 1]} << 24;
 }

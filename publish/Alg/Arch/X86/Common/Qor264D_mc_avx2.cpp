@@ -13,14 +13,16 @@
 
 namespace {
 
-inline __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
-inline __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void storel(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
-inline void storeu(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
-inline __m256i pair(__m128i lo, __m128i hi) { return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1); }
+QOR264D_X86_INLINE __m128i loadl(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+QOR264D_X86_INLINE __m128i loadu(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+QOR264D_X86_INLINE void storel(uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v); }
+QOR264D_X86_INLINE void storeu(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+QOR264D_X86_INLINE __m256i pair(__m128i lo, __m128i hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
 
 // Six-tap sum (a + f) - 5 (b + e) + 20 (c + d) in 16-bit lanes.
-inline __m256i tap6(__m256i a, __m256i b, __m256i c, __m256i d, __m256i e, __m256i f) {
+QOR264D_X86_INLINE __m256i tap6(__m256i a, __m256i b, __m256i c, __m256i d, __m256i e, __m256i f) {
     const __m256i cd = _mm256_add_epi16(c, d);
     const __m256i be = _mm256_add_epi16(b, e);
     const __m256i cd20 = _mm256_add_epi16(_mm256_slli_epi16(cd, 4), _mm256_slli_epi16(cd, 2));
@@ -30,7 +32,7 @@ inline __m256i tap6(__m256i a, __m256i b, __m256i c, __m256i d, __m256i e, __m25
 
 // The three tap pairs of each output through PMADDUBSW; v holds, per 128-bit half, the source bytes from the
 // first output's s[-2] on, and m01/m23/m45 pick the pairs (0,1) (2,3) (4,5) of each output's taps.
-inline __m256i tap6_bytes(__m256i v, __m256i m01, __m256i m23, __m256i m45) {
+QOR264D_X86_INLINE __m256i tap6_bytes(__m256i v, __m256i m01, __m256i m23, __m256i m45) {
     const __m256i w01 = _mm256_set1_epi16(static_cast<int16_t>((-5 << 8) | 1));
     const __m256i w23 = _mm256_set1_epi8(20);
     const __m256i w45 = _mm256_set1_epi16(static_cast<int16_t>((1 << 8) | 0xFB));
@@ -40,7 +42,7 @@ inline __m256i tap6_bytes(__m256i v, __m256i m01, __m256i m23, __m256i m45) {
 }
 
 // Unclipped horizontal six-tap sums of the 16 samples at s: s[-2..13] in the low half, s[3..18] in the high half.
-inline __m256i h_sum16(const uint8_t* s) {
+QOR264D_X86_INLINE __m256i h_sum16(const uint8_t* s) {
     const __m256i v = pair(loadu(s - 2), loadu(s + 3));
     const __m256i m01 = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8,  //
                                          3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11);
@@ -52,12 +54,12 @@ inline __m256i h_sum16(const uint8_t* s) {
 }
 
 // The 13 source bytes s[-2..10] of one 8-wide row in the low 13 bytes (two 8-byte loads).
-inline __m128i row13(const uint8_t* s) {
+QOR264D_X86_INLINE __m128i row13(const uint8_t* s) {
     return _mm_unpacklo_epi64(loadl(s - 2), _mm_srli_epi64(loadl(s + 3), 24));
 }
 
 // Horizontal sums of two 8-wide rows: the row at s in the low half, the row at s2 in the high half.
-inline __m256i h_sum8x2(const uint8_t* s, const uint8_t* s2) {
+QOR264D_X86_INLINE __m256i h_sum8x2(const uint8_t* s, const uint8_t* s2) {
     const __m256i v = pair(row13(s), row13(s2));
     const __m256i m01 = _mm256_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8,  //
                                          0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8);
@@ -70,21 +72,23 @@ inline __m256i h_sum8x2(const uint8_t* s, const uint8_t* s2) {
 
 // Clip1((sum + 16) >> 5) packed to bytes; the pack's saturation is the clip. Per half, the low 8 bytes hold the
 // half's eight results.
-inline __m256i round5(__m256i sum) {
+QOR264D_X86_INLINE __m256i round5(__m256i sum) {
     const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(16)), 5);
     return _mm256_packus_epi16(r, r);
 }
 
 // The 16 bytes of a row result (per half: 8 results, repeated) in order.
-inline __m128i row16(__m256i packed) { return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08)); }
+QOR264D_X86_INLINE __m128i row16(__m256i packed) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(packed, 0x08));
+}
 
 // Stores 16 samples, or their rounding average with the samples at avg when avg is not null.
-inline void put16(uint8_t* dst, __m128i v, const uint8_t* avg) {
+QOR264D_X86_INLINE void put16(uint8_t* dst, __m128i v, const uint8_t* avg) {
     if (avg) v = _mm_avg_epu8(v, loadu(avg));
     storeu(dst, v);
 }
 // Stores the two 8-sample rows of a pair (low half to dst, high half to dst + dst_stride), averaged likewise.
-inline void put8x2(uint8_t* dst, int dst_stride, __m256i packed, const uint8_t* avg, int avg_stride) {
+QOR264D_X86_INLINE void put8x2(uint8_t* dst, int dst_stride, __m256i packed, const uint8_t* avg, int avg_stride) {
     __m128i lo = _mm256_castsi256_si128(packed), hi = _mm256_extracti128_si256(packed, 1);
     if (avg) {
         lo = _mm_avg_epu8(lo, loadl(avg));
@@ -94,14 +98,15 @@ inline void put8x2(uint8_t* dst, int dst_stride, __m256i packed, const uint8_t* 
     storel(dst + dst_stride, hi);
 }
 
-inline __m256i widen16(const uint8_t* p) { return _mm256_cvtepu8_epi16(loadu(p)); }
-inline __m256i widen8x2(const uint8_t* p, const uint8_t* p2) {
+QOR264D_X86_INLINE __m256i widen16(const uint8_t* p) { return _mm256_cvtepu8_epi16(loadu(p)); }
+QOR264D_X86_INLINE __m256i widen8x2(const uint8_t* p, const uint8_t* p2) {
     return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(loadl(p), loadl(p2)));
 }
 
 // Six-tap of six 16-bit rows in 32-bit lanes: per 128-bit half, lanes 0-3 (lo) or 4-7 (hi) of the half.
-inline __m256i tap6_32(__m256i t01, __m256i t23, __m256i t45) {
-    const __m256i w01 = _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(-5)) << 16) | 1u));
+QOR264D_X86_INLINE __m256i tap6_32(__m256i t01, __m256i t23, __m256i t45) {
+    const __m256i w01 =
+        _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(-5)) << 16) | 1u));
     const __m256i w23 = _mm256_set1_epi32((20 << 16) | 20);
     const __m256i w45 = _mm256_set1_epi32((1 << 16) | static_cast<uint16_t>(-5));
     return _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(t01, w01), _mm256_madd_epi16(t23, w23)),
@@ -109,7 +114,7 @@ inline __m256i tap6_32(__m256i t01, __m256i t23, __m256i t45) {
 }
 
 // Clip1((j1 + 512) >> 10) of the vertical six-tap over six rows of horizontal sums, packed to bytes per half.
-inline __m256i centre(__m256i t0, __m256i t1, __m256i t2, __m256i t3, __m256i t4, __m256i t5) {
+QOR264D_X86_INLINE __m256i centre(__m256i t0, __m256i t1, __m256i t2, __m256i t3, __m256i t4, __m256i t5) {
     const __m256i round = _mm256_set1_epi32(512);
     __m256i lo = tap6_32(_mm256_unpacklo_epi16(t0, t1), _mm256_unpacklo_epi16(t2, t3), _mm256_unpacklo_epi16(t4, t5));
     __m256i hi = tap6_32(_mm256_unpackhi_epi16(t0, t1), _mm256_unpackhi_epi16(t2, t3), _mm256_unpackhi_epi16(t4, t5));
@@ -122,13 +127,15 @@ inline __m256i centre(__m256i t0, __m256i t1, __m256i t2, __m256i t3, __m256i t4
 // ---- The three half-sample planes of an N x N block (N = 16 or 8), each optionally averaged with avg ----
 
 template <int N>
-void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg, int avg_stride) {
+QOR264D_X86_INLINE void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg,
+                                 int avg_stride) {
     if constexpr (N == 16) {
         for (int y = 0; y < 16; ++y, dst += dst_stride, src += src_stride) {
             put16(dst, row16(round5(h_sum16(src))), avg);
             if (avg) avg += avg_stride;
         }
     } else {
+#pragma GCC unroll 4
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride, src += 2 * src_stride) {
             put8x2(dst, dst_stride, round5(h_sum8x2(src, src + src_stride)), avg, avg_stride);
             if (avg) avg += 2 * avg_stride;
@@ -137,7 +144,8 @@ void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, 
 }
 
 template <int N>
-void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg, int avg_stride) {
+QOR264D_X86_INLINE void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg,
+                                 int avg_stride) {
     auto row = [&](int k) { return src + k * src_stride; };
     if constexpr (N == 16) {
         __m256i r0 = widen16(row(-2)), r1 = widen16(row(-1)), r2 = widen16(row(0)), r3 = widen16(row(1)),
@@ -156,6 +164,7 @@ void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, 
         // r_k = rows (y - 2 + k | y - 1 + k) for the pair of output rows y, y + 1.
         __m256i r0 = widen8x2(row(-2), row(-1)), r1 = widen8x2(row(-1), row(0)), r2 = widen8x2(row(0), row(1)),
                 r3 = widen8x2(row(1), row(2));
+#pragma GCC unroll 4
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
             const __m256i r4 = widen8x2(row(y + 2), row(y + 3)), r5 = widen8x2(row(y + 3), row(y + 4));
             put8x2(dst, dst_stride, round5(tap6(r0, r1, r2, r3, r4, r5)), avg, avg_stride);
@@ -169,7 +178,8 @@ void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, 
 }
 
 template <int N>
-void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg, int avg_stride) {
+QOR264D_X86_INLINE void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg,
+                                  int avg_stride) {
     auto row = [&](int k) { return src + k * src_stride; };
     if constexpr (N == 16) {
         __m256i t0 = h_sum16(row(-2)), t1 = h_sum16(row(-1)), t2 = h_sum16(row(0)), t3 = h_sum16(row(1)),
@@ -187,6 +197,7 @@ void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride,
     } else {
         __m256i t0 = h_sum8x2(row(-2), row(-1)), t1 = h_sum8x2(row(-1), row(0)), t2 = h_sum8x2(row(0), row(1)),
                 t3 = h_sum8x2(row(1), row(2));
+#pragma GCC unroll 4
         for (int y = 0; y < 8; y += 2, dst += 2 * dst_stride) {
             const __m256i t4 = h_sum8x2(row(y + 2), row(y + 3)), t5 = h_sum8x2(row(y + 3), row(y + 4));
             put8x2(dst, dst_stride, centre(t0, t1, t2, t3, t4, t5), avg, avg_stride);
@@ -202,7 +213,7 @@ void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride,
 // The prediction of position X, Y, as in the SSE2 form: half-sample planes averaged with each other or with the
 // integer samples; the first plane of an average goes through a scratch block.
 template <int N, int X, int Y>
-void qpel(uint8_t* dst, const uint8_t* src, int stride) {
+QOR264D_X86_INLINE void qpel(uint8_t* dst, const uint8_t* src, int stride) {
     constexpr int pos = X * 10 + Y;
     const uint8_t* const below = src + stride;
     const uint8_t* const right = src + 1;

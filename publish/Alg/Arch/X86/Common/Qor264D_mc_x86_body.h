@@ -16,7 +16,7 @@ namespace {
 
 // W samples (8 or 4) at p, in the low bytes of a register.
 template <int W>
-inline __m128i load_row(const uint8_t* p) {
+QOR264D_X86_INLINE __m128i load_row(const uint8_t* p) {
     if constexpr (W == 8) {
         return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
     } else if constexpr (W == 2) {
@@ -31,7 +31,7 @@ inline __m128i load_row(const uint8_t* p) {
 }
 
 template <int W>
-inline void store_row(uint8_t* p, __m128i v) {
+QOR264D_X86_INLINE void store_row(uint8_t* p, __m128i v) {
     if constexpr (W == 8) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
     } else if constexpr (W == 2) {
@@ -44,12 +44,12 @@ inline void store_row(uint8_t* p, __m128i v) {
 }
 
 template <int W>
-inline __m128i load16(const uint8_t* p) {
+QOR264D_X86_INLINE __m128i load16(const uint8_t* p) {
     return _mm_unpacklo_epi8(load_row<W>(p), _mm_setzero_si128());
 }
 
 // Six-tap sum (a + f) - 5 (b + e) + 20 (c + d) in 16-bit lanes.
-inline __m128i tap6(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f) {
+QOR264D_X86_INLINE __m128i tap6(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m128i f) {
     const __m128i cd = _mm_add_epi16(c, d);
     const __m128i be = _mm_add_epi16(b, e);
     const __m128i cd20 = _mm_add_epi16(_mm_slli_epi16(cd, 4), _mm_slli_epi16(cd, 2));
@@ -58,7 +58,7 @@ inline __m128i tap6(__m128i a, __m128i b, __m128i c, __m128i d, __m128i e, __m12
 }
 
 template <int W>
-inline __m128i h_sum(const uint8_t* s) {
+QOR264D_X86_INLINE __m128i h_sum(const uint8_t* s) {
 #ifdef __SSSE3__
     if constexpr (W == 8) {
         // The 13 samples s[-2..10] from two 8-byte loads, then the pairs (0,1) (2,3) (4,5) of each output's taps.
@@ -79,22 +79,23 @@ inline __m128i h_sum(const uint8_t* s) {
 }
 
 // Clip1((sum + 16) >> 5) packed to bytes; the pack's saturation is the clip.
-inline __m128i round5(__m128i sum) {
+QOR264D_X86_INLINE __m128i round5(__m128i sum) {
     const __m128i r = _mm_srai_epi16(_mm_add_epi16(sum, _mm_set1_epi16(16)), 5);
     return _mm_packus_epi16(r, r);
 }
 
 // Stores v, or its rounding average with the W samples at avg when avg is not null.
 template <int W>
-inline void put(uint8_t* dst, __m128i v, const uint8_t* avg) {
+QOR264D_X86_INLINE void put(uint8_t* dst, __m128i v, const uint8_t* avg) {
     if (avg) v = _mm_avg_epu8(v, load_row<W>(avg));
     store_row<W>(dst, v);
 }
 
 // Horizontal half samples b of a W x rows block.
 template <int W>
-void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows, const uint8_t* avg,
-              int avg_stride) {
+QOR264D_X86_INLINE void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows,
+                                 const uint8_t* avg, int avg_stride) {
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         put<W>(dst, round5(h_sum<W>(src)), avg);
         dst += dst_stride;
@@ -105,11 +106,12 @@ void h_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, 
 
 // Vertical half samples h: a window of six rows slides down the block.
 template <int W>
-void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows, const uint8_t* avg,
-              int avg_stride) {
+QOR264D_X86_INLINE void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows,
+                                 const uint8_t* avg, int avg_stride) {
     __m128i r0 = load16<W>(src - 2 * src_stride), r1 = load16<W>(src - src_stride), r2 = load16<W>(src);
     __m128i r3 = load16<W>(src + src_stride), r4 = load16<W>(src + 2 * src_stride);
     const uint8_t* next = src + 3 * src_stride;
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         const __m128i r5 = load16<W>(next);
         put<W>(dst, round5(tap6(r0, r1, r2, r3, r4, r5)), avg);
@@ -125,7 +127,7 @@ void v_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, 
 }
 
 // Six-tap of six 16-bit rows in 32-bit lanes, for four lanes taken by unpack (lo or hi).
-inline __m128i tap6_32(__m128i t01, __m128i t23, __m128i t45) {
+QOR264D_X86_INLINE __m128i tap6_32(__m128i t01, __m128i t23, __m128i t45) {
     const __m128i w01 = _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(static_cast<uint16_t>(-5)) << 16) | 1u));
     const __m128i w23 = _mm_set1_epi32((20 << 16) | 20);
     const __m128i w45 = _mm_set1_epi32((1 << 16) | static_cast<uint16_t>(-5));
@@ -135,12 +137,13 @@ inline __m128i tap6_32(__m128i t01, __m128i t23, __m128i t45) {
 // Centre samples j: unclipped horizontal sums of the rows from two above to three below, filtered vertically
 // in 32 bits, Clip1((j1 + 512) >> 10).
 template <int W>
-void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows, const uint8_t* avg,
-               int avg_stride) {
+QOR264D_X86_INLINE void hv_filter(uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, int rows,
+                                  const uint8_t* avg, int avg_stride) {
     __m128i t0 = h_sum<W>(src - 2 * src_stride), t1 = h_sum<W>(src - src_stride), t2 = h_sum<W>(src);
     __m128i t3 = h_sum<W>(src + src_stride), t4 = h_sum<W>(src + 2 * src_stride);
     const uint8_t* next = src + 3 * src_stride;
     const __m128i round = _mm_set1_epi32(512);
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         const __m128i t5 = h_sum<W>(next);
         __m128i lo = tap6_32(_mm_unpacklo_epi16(t0, t1), _mm_unpacklo_epi16(t2, t3), _mm_unpacklo_epi16(t4, t5));
@@ -167,14 +170,16 @@ using Filter = void (*)(uint8_t*, int, const uint8_t*, int, int, const uint8_t*,
 
 // Runs a filter over an N x N block in W-wide columns (size 16 as two columns of 8).
 template <int N>
-void apply(Filter f, uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride, const uint8_t* avg,
-           int avg_stride) {
+QOR264D_X86_INLINE void apply(Filter f, uint8_t* dst, int dst_stride, const uint8_t* src, int src_stride,
+                              const uint8_t* avg, int avg_stride) {
     constexpr int W = N == 4 ? 4 : 8;
+#pragma GCC unroll 2
     for (int x = 0; x < N; x += W) f(dst + x, dst_stride, src + x, src_stride, N, avg ? avg + x : nullptr, avg_stride);
 }
 
 template <int N>
-void copy(uint8_t* dst, const uint8_t* src, int stride) {
+QOR264D_X86_INLINE void copy(uint8_t* dst, const uint8_t* src, int stride) {
+#pragma GCC unroll 16
     for (int y = 0; y < N; ++y, dst += stride, src += stride) {
         if constexpr (N == 16) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
@@ -187,7 +192,7 @@ void copy(uint8_t* dst, const uint8_t* src, int stride) {
 // The prediction of position X, Y: the half-sample planes b (h), h (v) and j (hv), averaged with each other or
 // with the integer samples as the position asks; the first plane of an average goes through a scratch block.
 template <int N, int X, int Y>
-void qpel(uint8_t* dst, const uint8_t* src, int stride) {
+QOR264D_X86_INLINE void qpel(uint8_t* dst, const uint8_t* src, int stride) {
     constexpr int W = N == 4 ? 4 : 8;
     constexpr int pos = X * 10 + Y;
     constexpr Filter h = h_filter<W>, v = v_filter<W>, hv = hv_filter<W>;
@@ -220,24 +225,25 @@ void qpel(uint8_t* dst, const uint8_t* src, int stride) {
 // neighbours are read. weigh(x, y, wx, wy) = x * wx + y * wy per sample.
 #ifdef __SSSE3__
 template <int W>
-inline __m128i weigh(const uint8_t* x, const uint8_t* y, int wx, int wy) {
+QOR264D_X86_INLINE __m128i weigh(const uint8_t* x, const uint8_t* y, int wx, int wy) {
     const __m128i w = _mm_set1_epi16(static_cast<int16_t>((wy << 8) | wx));
     return _mm_maddubs_epi16(_mm_unpacklo_epi8(load_row<W>(x), load_row<W>(y)), w);
 }
 #else
 template <int W>
-inline __m128i weigh(const uint8_t* x, const uint8_t* y, int wx, int wy) {
+QOR264D_X86_INLINE __m128i weigh(const uint8_t* x, const uint8_t* y, int wx, int wy) {
     return _mm_add_epi16(_mm_mullo_epi16(load16<W>(x), _mm_set1_epi16(static_cast<int16_t>(wx))),
                          _mm_mullo_epi16(load16<W>(y), _mm_set1_epi16(static_cast<int16_t>(wy))));
 }
 #endif
 
 template <int W>
-void chroma(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac) {
+QOR264D_X86_INLINE void chroma(uint8_t* dst, const uint8_t* src, int stride, int rows, int xfrac, int yfrac) {
     const int a = (8 - xfrac) * (8 - yfrac), b = xfrac * (8 - yfrac), c = (8 - xfrac) * yfrac, d = xfrac * yfrac;
     const __m128i round = _mm_set1_epi16(32);
     const int step = d ? 1 : (c ? stride : 1);
     const int w2 = d ? b : b + c;
+#pragma GCC unroll 4
     for (int y = 0; y < rows; ++y) {
         __m128i s = weigh<W>(src, src + step, a, w2);
         if (d) s = _mm_add_epi16(s, weigh<W>(src + stride, src + stride + 1, c, d));

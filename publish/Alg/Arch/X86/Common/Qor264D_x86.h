@@ -7,6 +7,17 @@
 
 #include "Qor264D_arch.h"
 
+// The kernels' helpers are inlined at every optimisation level: -O2 keeps the larger ones out of line, and every
+// call then hands its vectors over through memory.
+#define QOR264D_X86_INLINE inline __attribute__((always_inline))
+
+namespace velkaro_x86 {
+struct CpuidSource;
+}
+// The flag word of Qor264D_cpu_detect for the processor `src` describes: the shared detection's word, with
+// QOR264D_CPU_AVX2 where the processor has AVX2 and the system saves the YMM state.
+uint32_t qor264_cpu_flags(const velkaro_x86::CpuidSource& src);
+
 // Luma quarter-sample prediction, sizes 16, 8 and 4, every position mcXY (X = xFrac, Y = yFrac).
 #define QOR264D_X86_QPEL_DECLARE_ISA(N, ISA)                                  \
     void qor264_put_h264_qpel##N##_mc00_##ISA(uint8_t*, const uint8_t*, int); \

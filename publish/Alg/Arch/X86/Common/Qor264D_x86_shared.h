@@ -5,10 +5,12 @@
 #include <emmintrin.h>
 #include <stdint.h>
 
+#include "Qor264D_x86.h"
+
 namespace {
 
 // Transposes eight 8-byte rows (low halves of r) into eight 8-byte columns.
-inline void transpose8x8(const __m128i r[8], __m128i c[8]) {
+QOR264D_X86_INLINE void transpose8x8(const __m128i r[8], __m128i c[8]) {
     const __m128i a0 = _mm_unpacklo_epi8(r[0], r[1]), a1 = _mm_unpacklo_epi8(r[2], r[3]);
     const __m128i a2 = _mm_unpacklo_epi8(r[4], r[5]), a3 = _mm_unpacklo_epi8(r[6], r[7]);
     const __m128i b0 = _mm_unpacklo_epi16(a0, a1), b1 = _mm_unpackhi_epi16(a0, a1);
@@ -26,7 +28,7 @@ inline void transpose8x8(const __m128i r[8], __m128i c[8]) {
 }
 
 // Transposes eight rows of eight 16-bit values in place.
-inline void transpose8x8_16(__m128i v[8]) {
+QOR264D_X86_INLINE void transpose8x8_16(__m128i v[8]) {
     const __m128i a0 = _mm_unpacklo_epi16(v[0], v[1]), a1 = _mm_unpackhi_epi16(v[0], v[1]);
     const __m128i a2 = _mm_unpacklo_epi16(v[2], v[3]), a3 = _mm_unpackhi_epi16(v[2], v[3]);
     const __m128i a4 = _mm_unpacklo_epi16(v[4], v[5]), a5 = _mm_unpackhi_epi16(v[4], v[5]);
@@ -51,11 +53,12 @@ struct PlaneParams {
     int b, c, start;
 };
 template <int N>
-inline PlaneParams plane_params(const uint8_t* dst, int stride) {
+QOR264D_X86_INLINE PlaneParams plane_params(const uint8_t* dst, int stride) {
     constexpr int half = N / 2;
     const uint8_t* top = dst - stride;
     auto L = [&](int y) { return static_cast<int>(dst[y * stride - 1]); };
     int h = 0, v = 0;
+#pragma GCC unroll 16
     for (int i = 0; i < half; ++i) {
         h += (i + 1) * (top[half + i] - top[half - 2 - i]);
         v += (i + 1) * (L(half + i) - L(half - 2 - i));

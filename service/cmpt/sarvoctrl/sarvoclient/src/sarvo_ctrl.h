@@ -128,6 +128,9 @@ enum SarvoCtrlMsg : uint16_t {
 
 uint32_t SarvoCtrlGetStatus();
 void SarvoCtrlSetStatus(uint32_t status);
+// Moves the status from *from to to only while it is *from (a close under way keeps its own); false with the status
+// found in *from.
+bool SarvoCtrlStatusFromTo(uint32_t* from, uint32_t to);
 uint32_t SarvoCtrlGetSolutionVersion();
 bool SarvoCtrlIsNewVersion();
 // What the session gives the channel: the terminal's resolved address (its port is the control port), the session
@@ -164,6 +167,9 @@ uint32_t SarvoCientCtrlInit();
 void SarvoClientCtrlUninit();
 // Periods of the keep-alive and connect timers (10,000 and 5,000 ms); for tests, before a connection.
 void SarvoCtrlSetTimerPeriods(uint32_t keepAliveMs, uint32_t connectMs);
+// How long the user's stop waits for the terminal's answer before the client ends the share itself (3,000 ms);
+// for tests.
+void SarvoCtrlSetStopWaitMs(uint32_t ms);
 
 // ---- Message table (receive thread) ----
 // Reads the terminal's frames out of one buffer and runs the action of each id.
@@ -223,6 +229,16 @@ bool SarvoShareAskRequest();
 // The user stopped the share, or it ended: the state it had.
 SarvoShareAsk SarvoShareAskEnd();
 SarvoShareAsk SarvoShareAskState();
+// The user's stop (20006) waits a bounded time for its answer (21007). Answered, the terminal's answer ends the
+// share (event 8 with 0); unanswered, the client ends it at the bound (event 11 with 0) and the answer, should it
+// still come, is dropped, so that it never ends a later share.
+// Marks a stop awaited, before its 20006 goes out: the number that the bound's expiry names.
+uint32_t SarvoStopAwait();
+// The 20006 could not go out: no stop awaited.
+void SarvoStopNotAwaited();
+// The bound ran out for the stop of that number: true when it was still awaited (its answer is then owed), false
+// when it was answered meanwhile or the connection ended.
+bool SarvoStopGiveUp(uint32_t serial);
 // A request whose answer only then counts goes out (true, before its send) or could not be sent (false): the
 // sending token (30002, answered by 31002) and the upgrade information (30000, answered by 31000).
 void SarvoCtrlExpectToken(bool on);

@@ -56,8 +56,11 @@ struct SarvoCtrlChannel {
     std::mutex timerMutex;
     ZORP_RELTIMER_HANDLE connectTimer = nullptr;
     ZORP_RELTIMER_HANDLE keepAliveTimer = nullptr;
+    // The bound of the user's stop (one-shot, re-armed by each stop; its argument names the stop).
+    ZORP_RELTIMER_HANDLE stopTimer = nullptr;
     std::atomic<uint32_t> keepAliveMs{10000};
     std::atomic<uint32_t> connectMs{5000};
+    std::atomic<uint32_t> stopWaitMs{3000};
 
     ZORP_THREAD_ID recvThread{};                   // written before recvThreadStarted is set
     std::atomic<bool> recvThreadStarted{false};
@@ -127,6 +130,13 @@ void ConnectExpired(void*) {
     SARVO_LOG_CTRL(SARVO_LOG_ERR, "connect dev overtime.");
     SarvoCtrlPostClose();
     SarvoClientNotifyConnectStatus(SARVO_ERR);
+}
+
+// The bound of the user's stop ran out (timer thread): the main thread ends the share unless it was answered.
+void StopWaitExpired(void* arg) {
+    const auto serial = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(arg));
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_STOP_SHARE_UNANSWERED, serial, 0, nullptr, 0);
+    if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "send msg fail: %u", ret);
 }
 
 // The close path of the receive thread: 1 ends the thread.
@@ -303,6 +313,7 @@ void SarvoCtrlSetStatus(uint32_t status) {
     }
     g_ctrl.status = status;
 }
+bool SarvoCtrlStatusFromTo(uint32_t* from, uint32_t to) { return g_ctrl.status.compare_exchange_strong(*from, to); }
 uint32_t SarvoCtrlGetSolutionVersion() { return g_ctrl.solutionVersion.load(); }
 bool SarvoCtrlIsNewVersion() { return g_ctrl.newVersion.load() == 1; }
 
@@ -351,6 +362,8 @@ void SarvoCtrlSetTimerPeriods(uint32_t keepAliveMs, uint32_t connectMs) {
     g_ctrl.keepAliveMs = keepAliveMs;
     g_ctrl.connectMs = connectMs;
 }
+
+void SarvoCtrlSetStopWaitMs(uint32_t ms) { g_ctrl.stopWaitMs = ms; }
 
 uint32_t SarvoCtrlCreateSocket() {
     std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
@@ -525,6 +538,7 @@ void MainThreadCloseConnect() {
         std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
         FreeTimer(g_ctrl.connectTimer);
         FreeTimer(g_ctrl.keepAliveTimer);
+        FreeTimer(g_ctrl.stopTimer);
     }
     SarvoYeltStopDetectTimer();
     // The session's timers and its data HTTPS session.
@@ -603,6 +617,36 @@ uint32_t RequestShareData() {
     return SARVO_OK;
 }
 
+// The terminal did not answer the user's stop in time (message 59): the share ends here all the same, and the
+// stop's result goes to the caller. Nothing happens when the stop was answered meanwhile.
+void StopShareUnanswered(uint32_t serial) {
+    if (!SarvoStopGiveUp(serial)) return;
+    SARVO_LOG_CTRL(SARVO_LOG_WAR, "no answer to the stop within %u ms: the share ends here",
+                   g_ctrl.stopWaitMs.load());
+    uint32_t sending = SARVO_STATUS_SEND;
+    SarvoCtrlStatusFromTo(&sending, SARVO_STATUS_CONNECT);
+    SarvoClientNotifyStopShareData(SARVO_OK);
+}
+
+// Starts the bound of the stop of that number; without a timer the share ends at once.
+void ArmStopWait(uint32_t serial) {
+    bool armed = false;
+    {
+        std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
+        if (g_ctrl.stopTimer == nullptr) {
+            g_ctrl.stopTimer = ZORP_CreateRelTimer(StopWaitExpired, ZORP_TIMER_MODE_ONESHOT);
+        }
+        armed = g_ctrl.stopTimer != nullptr &&
+                ZORP_StartRelTimer(g_ctrl.stopTimer, g_ctrl.stopWaitMs.load(),
+                                   reinterpret_cast<void*>(static_cast<uintptr_t>(serial))) == 0;
+        if (!armed) FreeTimer(g_ctrl.stopTimer);
+    }
+    if (!armed) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create stop share timer failed!");
+        StopShareUnanswered(serial);
+    }
+}
+
 // Refused requests are answered with their event too, so that a caller never waits for nothing.
 uint32_t StopShareData() {
     // The user's stop ends the share at once, before the terminal answers it: from here on nothing the terminal
@@ -614,15 +658,24 @@ uint32_t StopShareData() {
         SarvoClientNotifyStopShareData(SARVO_ERR);
         return SARVO_ERR;
     }
+    // Awaited before it goes out: the receive thread may take the answer before this thread runs on.
+    const uint32_t serial = SarvoStopAwait();
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_STOP_SHARE, 0, 0, nullptr, 1);
     if (ret != SARVO_OK) {
+        SarvoStopNotAwaited();
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] dev stop share data fail", ret);
         SarvoClientNotifyStopShareData(ret);
+    } else {
+        ArmStopWait(serial);
     }
-    // Connect-but-not-send mode keeps no encoder between shares.
+    // Connect-but-not-send mode keeps no encoder between shares, and the next share's first frame is frame 0 again
+    // (the sound, which goes out only after a frame, stops with it).
     const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
     const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
-    if (cfg != nullptr && cfg->uiConSendType == 1) MediaCloseEncoder();
+    if (cfg != nullptr && cfg->uiConSendType == 1) {
+        MediaCloseEncoder();
+        SarvoShareClearFrameNo();
+    }
     return ret;
 }
 
@@ -688,6 +741,7 @@ bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uin
             return true;
         case SARVO_E_MSG_SHARE_DATA: RequestShareData(); return true;
         case SARVO_E_MSG_STOP_SHARE_DATA: StopShareData(); return true;
+        case SARVO_E_MSG_STOP_SHARE_UNANSWERED: StopShareUnanswered(param1); return true;
         case SARVO_E_MSG_REQ_VERSION_INFO: ReqVersionInfo(param1); return true;
         case SARVO_E_MSG_REQ_AUX_TOKEN: ReqAuxToken(); return true;
         case SARVO_E_MSG_SHARING_PPT: SharingPPT(param1); return true;

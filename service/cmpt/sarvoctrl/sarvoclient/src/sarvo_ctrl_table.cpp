@@ -35,6 +35,11 @@ std::atomic<bool> g_tokenAsked{false};
 std::atomic<bool> g_upgradeAsked{false};
 // Kinds of unasked messages logged already (one line each until this client asks again).
 std::atomic<uint32_t> g_unaskedLogged{0};
+// The user's stop whose answer (21007) is awaited (its number, 0 for none), and the answers still owed by stops the
+// client stopped waiting for. Numbers are never reused, so that a late expiry finds nothing to give up.
+std::atomic<uint32_t> g_stopAwaited{0};
+std::atomic<uint32_t> g_stopOwed{0};
+std::atomic<uint32_t> g_stopSerial{0};
 
 enum Unasked : uint32_t {
     kUnaskedCodecInfo = 1u << 0,
@@ -42,6 +47,7 @@ enum Unasked : uint32_t {
     kUnaskedStartSend = 1u << 2,
     kUnaskedToken = 1u << 3,
     kUnaskedUpgrade = 1u << 4,
+    kUnaskedStopSend = 1u << 5,
 };
 
 // The terminal ended the share it showed: a share the user asks for meanwhile is a new one and stays.
@@ -53,6 +59,23 @@ void EndRunningShare() {
 void DropUnasked(uint32_t kind, uint16_t id, const char* what) {
     if ((g_unaskedLogged.fetch_or(kind) & kind) != 0) return;
     SARVO_LOG_CTRL(SARVO_LOG_WAR, "terminal message %u dropped: %s", id, what);
+}
+
+// 21007 taken: back to the connected state, event 8 with 0.
+void StopSending() {
+    EndRunningShare();
+    uint32_t sending = SARVO_STATUS_SEND;
+    if (!SarvoCtrlStatusFromTo(&sending, SARVO_STATUS_CONNECT)) {
+        SARVO_LOG_CTRL(SARVO_LOG_INF, "current status is not SARVO_STATUS_SEND: %u", sending);
+    }
+    SarvoClientNotifyDevStopSendData(SARVO_OK);
+}
+
+bool TakeOwedStopAnswer() {
+    uint32_t owed = g_stopOwed.load();
+    while (owed != 0 && !g_stopOwed.compare_exchange_weak(owed, owed - 1)) {
+    }
+    return owed != 0;
 }
 
 enum : uint16_t {
@@ -158,20 +181,22 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             break;
         }
         case SRV2CLT_STOP_SEND:
-            if (g_encCapsReceived.load() != 1) {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]",
+                           SarvoCtrlGetStatus());
+            if (g_stopAwaited.exchange(0) != 0) {
+                // The answer to the user's stop, whatever state the share had reached: it ends.
+                StopSending();
+            } else if (TakeOwedStopAnswer()) {
+                SARVO_LOG_CTRL(SARVO_LOG_WAR, "late answer to a stop given up on, dropped");
+            } else if (g_encCapsReceived.load() != 1) {
                 SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive the state msg before submit data. so return!");
             } else if (g_stopMsgPending.load() == 1) {
                 SARVO_LOG_CTRL(SARVO_LOG_WAR, "Receive 21007 between 20005 and 21010/21006. so return!");
+            } else if (SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
+                // The terminal stops taking the stream on its own: nothing more goes to it.
+                StopSending();
             } else {
-                SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]",
-                               SarvoCtrlGetStatus());
-                if (SarvoCtrlGetSolutionVersion() == SARVO_SOLUTION_3_0 || SarvoCtrlGetStatus() == SARVO_STATUS_SEND) {
-                    EndRunningShare();
-                    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
-                    SarvoClientNotifyDevStopSendData(SARVO_OK);
-                } else {
-                    SARVO_LOG_CTRL(SARVO_LOG_INF, "current status is not SARVO_STATUS_SEND. so return!");
-                }
+                DropUnasked(kUnaskedStopSend, id, "a stop of sending while nothing is sent");
             }
             break;
         case SRV2CLT_NEW_ENC_CAPS:
@@ -243,6 +268,8 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             SarvoClientNotifyRsqReqDataToken(f.param1);
             break;
         case SRV2CLT_STOP_SHARE:
+            // The share ends here; the answer to a stop the user asked for may still follow, and ends nothing.
+            if (g_stopAwaited.exchange(0) != 0) ++g_stopOwed;
             EndRunningShare();
             MsgProcCloseEncoder();
             break;
@@ -319,6 +346,8 @@ void SarvoCtrlResetFlags() {
     g_tokenAsked = false;
     g_upgradeAsked = false;
     g_unaskedLogged = 0;
+    g_stopAwaited = 0;
+    g_stopOwed = 0;
 }
 
 void SarvoShareAskPreparing() {
@@ -337,6 +366,22 @@ bool SarvoShareAskRequest() {
 }
 
 SarvoShareAsk SarvoShareAskEnd() { return g_shareAsk.exchange(SarvoShareAsk::None); }
+
+uint32_t SarvoStopAwait() {
+    uint32_t serial = ++g_stopSerial;
+    if (serial == 0) serial = ++g_stopSerial;
+    // A stop asked while an earlier one still waits: the earlier one's answer is owed from here on.
+    if (g_stopAwaited.exchange(serial) != 0) ++g_stopOwed;
+    return serial;
+}
+
+void SarvoStopNotAwaited() { g_stopAwaited = 0; }
+
+bool SarvoStopGiveUp(uint32_t serial) {
+    if (serial == 0 || !g_stopAwaited.compare_exchange_strong(serial, 0)) return false;
+    ++g_stopOwed;
+    return true;
+}
 SarvoShareAsk SarvoShareAskState() { return g_shareAsk.load(); }
 
 void SarvoCtrlExpectToken(bool on) {

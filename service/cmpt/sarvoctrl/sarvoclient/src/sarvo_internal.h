@@ -135,6 +135,8 @@ enum SarvoMsgId : uint32_t {
     SARVO_E_MSG_SEND_HTTP_DETECT = 56,
     SARVO_E_MSG_YELT_DETECT_TIMEOUT = 57,
     SARVO_E_MSG_SET_PROXY = 58,
+    // The bound of the user's stop ran out (param1: the stop's number); posted by the stop's timer.
+    SARVO_E_MSG_STOP_SHARE_UNANSWERED = 59,
 };
 
 constexpr uint32_t SARVO_MSG_HEAD_LEN = 60;

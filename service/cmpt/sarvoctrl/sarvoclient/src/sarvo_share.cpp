@@ -18,6 +18,7 @@
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
 #include "sarvo_session.h"
+#include "share_timeline.h"
 
 namespace {
 
@@ -84,6 +85,8 @@ std::atomic<uint32_t> g_lostNoKey{0};
 std::atomic<uint32_t> g_sendTimeoutKey{0};
 // Set while a handed-over upload waits for its send-complete report.
 std::atomic<bool> g_inFlight{false};
+// The share's timeline key of the picture in flight (0 for sound, or when the timeline is off).
+std::atomic<uint64_t> g_inFlightKey{0};
 // Held from the status check to the hand-over, so that the close never tears the data session down under a send.
 std::mutex g_uploadMutex;
 
@@ -202,6 +205,9 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     }
     s.HttpResponseType.store(SARVO_HTTP_RSP_SHARE_DATA, std::memory_order_release);
     SARVO_LOG_DATA(SARVO_LOG_DBG, "Before http send data len: %u, time: %u", len, timeStamp);
+    const uint64_t key = isSound == 0 && velkaro_timeline::On() ? velkaro_timeline::KeyOf(data, len) : 0;
+    if (key != 0) velkaro_timeline::Note("sending", key);
+    g_inFlightKey = key;
     g_inFlight = true;
     // Nobody waits for an upload's answer: it takes its place on the connection only.
     const SarvoDataRequest request = SarvoDataRequestBegin(false);
@@ -424,6 +430,7 @@ uint32_t SendDataToServerByHttpsKey(const uint8_t* data, uint32_t len, uint32_t 
 
 bool SarvoShareSendDone() {
     if (!g_inFlight.exchange(false)) return false;
+    if (const uint64_t key = g_inFlightKey.exchange(0); key != 0) velkaro_timeline::Note("sent", key);
     if (UsbPath()) g_sendTimeoutKey = 0;
     g_sendSem.Post();
     return true;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,6 +46,7 @@ TEST(Sha512Blocks, Avx2AgreesWithThePortableForm) {
     if (!tamsec_sha512::avx2Available()) {
         GTEST_SKIP() << "no AVX2 on this processor";
     }
+    std::printf("[ processor ] SHA-512 in its AVX2 form against the portable one\n");
     compareForms<uint64_t>(128, tamsec_sha512::blocksPortable, tamsec_sha512::blocksAvx2);
 }
 
@@ -52,6 +54,7 @@ TEST(Sha256Blocks, ShaInstructionsAgreeWithThePortableForm) {
     if (!tamsec_sha256::shaNiAvailable()) {
         GTEST_SKIP() << "no SHA instructions on this processor";
     }
+    std::printf("[ processor ] SHA-256 with the SHA instructions against the portable form\n");
     compareForms<uint32_t>(64, tamsec_sha256::blocksPortable, tamsec_sha256::blocksShaNi);
 }
 

@@ -3,6 +3,7 @@
 // or wrap. (The published vectors run through the engines and modes in the other tests.)
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,11 +17,17 @@ namespace {
 
 const char* nameOf(Isa isa) { return isa == Isa::Vaes ? "vaes" : isa == Isa::AesNi ? "aes-ni" : "portable"; }
 
+// The forms this processor runs, named in the output.
 std::vector<Isa> fastForms() {
     std::vector<Isa> forms;
+    std::string names;
     for (Isa isa : {Isa::AesNi, Isa::Vaes}) {
-        if (tamsec_aes::available(isa)) forms.push_back(isa);
+        if (tamsec_aes::available(isa)) {
+            forms.push_back(isa);
+            names += std::string(" ") + nameOf(isa);
+        }
     }
+    std::printf("[ processor ] AES forms against the portable one:%s\n", names.empty() ? " none" : names.c_str());
     return forms;
 }
 

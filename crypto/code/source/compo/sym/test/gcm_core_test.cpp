@@ -6,6 +6,7 @@
 #include <openssl/aes.h>
 #include <openssl/modes.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ TEST_P(GcmCore, AgreesWithTheGcm128Core) {
     if (!tamsec_gcm::available() || (wide && !tamsec_gcm::wideAvailable())) {
         GTEST_SKIP() << "the processor lacks the instructions of this form";
     }
+    std::printf("[ processor ] GHASH with the %s carry-less multiply\n", wide ? "256-bit" : "128-bit");
     std::mt19937 rng(wide ? 2 : 1);
     const std::vector<std::vector<size_t>> splits = {{1u << 20}, {1, 15, 17}, {7, 33, 130}, {16, 128, 5}};
     for (uint32_t keyLength : {16u, 24u, 32u}) {
@@ -132,6 +134,7 @@ TEST_P(GcmCore, ForgeriesLimitsAndOrder) {
     if (!tamsec_gcm::available() || (wide && !tamsec_gcm::wideAvailable())) {
         GTEST_SKIP() << "the processor lacks the instructions of this form";
     }
+    std::printf("[ processor ] GHASH with the %s carry-less multiply\n", wide ? "256-bit" : "128-bit");
     std::mt19937 rng(7);
     Key key;
     const Bytes k = randomBytes(rng, 16);

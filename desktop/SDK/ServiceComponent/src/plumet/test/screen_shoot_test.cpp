@@ -15,6 +15,7 @@
 #include "BgraToI420.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/ScreenShootManager.h"
+#include "testkit/fake_cpu.h"
 #include "testkit/timing.h"
 #include "testkit/xvfb.h"
 #include "x11_painter.h"
@@ -40,7 +41,9 @@ std::vector<uint8_t> ExpectedI420(const std::vector<uint8_t>& bgrx, uint32_t wid
     const uint32_t w = ScreenShootManager::encodeWidth(width);
     const uint32_t h = ScreenShootManager::encodeHeight(height);
     std::vector<uint8_t> out(static_cast<size_t>(w) * h * 3 / 2);
-    auto px = [&](uint32_t x, uint32_t y) { return &bgrx[(static_cast<size_t>(y) * width + std::min(x, width - 1)) * 4]; };
+    auto px = [&](uint32_t x, uint32_t y) {
+        return &bgrx[(static_cast<size_t>(y) * width + std::min(x, width - 1)) * 4];
+    };
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x) {
             const uint8_t* p = px(x, y);
@@ -89,7 +92,8 @@ bool NextFrame(ScreenShootManager* m, Frame& frame, int ms = 5000) {
 }  // namespace
 
 TEST(ScreenShootSizes, EncodedWidthAndHeight) {
-    const std::pair<uint32_t, uint32_t> widths[] = {{1, 16}, {16, 16}, {17, 32}, {1366, 1376}, {1920, 1920}, {1921, 1936}};
+    const std::pair<uint32_t, uint32_t> widths[] = {{1, 16},      {16, 16},     {17, 32},
+                                                    {1366, 1376}, {1920, 1920}, {1921, 1936}};
     for (const auto& [in, out] : widths) EXPECT_EQ(out, ScreenShootManager::encodeWidth(in)) << in;
     const std::pair<uint32_t, uint32_t> heights[] = {{1081, 1080}, {2, 2}, {3, 2}, {768, 768}, {1, 0}};
     for (const auto& [in, out] : heights) EXPECT_EQ(out, ScreenShootManager::encodeHeight(in)) << in;
@@ -177,7 +181,8 @@ TEST(ScreenShootConversion, RandomPicturesOfManyWidthsFollowTheFormulas) {
         for (uint32_t y = 0; y < height / 2; ++y)
             for (uint32_t x = 0; x < width / 2; ++x) {
                 ASSERT_EQ(want[size_t(w16) * height + size_t(y) * (w16 / 2) + x],
-                          yuv[size_t(width) * height + size_t(y) * (width / 2) + x]) << "u " << x << "," << y;
+                          yuv[size_t(width) * height + size_t(y) * (width / 2) + x])
+                    << "u " << x << "," << y;
                 ASSERT_EQ(want[size_t(w16) * height + size_t(w16 / 2) * (height / 2) + size_t(y) * (w16 / 2) + x],
                           yuv[size_t(width) * height + size_t(width / 2) * (height / 2) + size_t(y) * (width / 2) + x])
                     << "v " << x << "," << y;
@@ -193,11 +198,13 @@ TEST(ScreenShootConversion, VectorKernelsGiveThePortableBytes) {
     struct Case {
         uint32_t pictureWidth, strideExtra, width, height;
     };
-    const Case cases[] = {{1920, 0, 1920, 8},  {1366, 0, 1376, 6}, {1921, 0, 1936, 4}, {16, 0, 16, 2},
-                          {31, 0, 32, 3},      {33, 3, 48, 5},     {47, 1, 48, 4},     {63, 0, 64, 6},
-                          {64, 0, 64, 7},      {65, 0, 80, 2},     {100, 0, 96, 4},    {200, 7, 208, 3},
-                          {1, 0, 16, 2},       {95, 2, 96, 10},    {97, 0, 112, 2},    {127, 0, 128, 4}};
+    const Case cases[] = {{1920, 0, 1920, 8}, {1366, 0, 1376, 6}, {1921, 0, 1936, 4}, {16, 0, 16, 2},
+                          {31, 0, 32, 3},     {33, 3, 48, 5},     {47, 1, 48, 4},     {63, 0, 64, 6},
+                          {64, 0, 64, 7},     {65, 0, 80, 2},     {100, 0, 96, 4},    {200, 7, 208, 3},
+                          {1, 0, 16, 2},      {95, 2, 96, 10},    {97, 0, 112, 2},    {127, 0, 128, 4}};
     uint32_t seed = 99;
+    std::printf("[ processor ] %s: SSE2%s against the portable kernel\n", velkaro::testkit::ThisProcessor().c_str(),
+                plumet::I420KernelRuns(plumet::I420Kernel::kAvx2) ? " and AVX2" : " (no AVX2 here)");
     for (plumet::I420Kernel kernel : {plumet::I420Kernel::kSse2, plumet::I420Kernel::kAvx2}) {
         if (!plumet::I420KernelRuns(kernel)) continue;
         for (const Case& c : cases) {
@@ -217,6 +224,31 @@ TEST(ScreenShootConversion, VectorKernelsGiveThePortableBytes) {
             for (size_t k = frame; k < got.size(); ++k) ASSERT_EQ(0xA5, got[k]) << k;
         }
     }
+}
+
+// The capture takes the AVX2 rows on both makes of processor, and only where the system saves the YMM state; the
+// choice here is the compiler's own answer.
+TEST(ScreenShootConversion, KernelChoiceOnBothMakes) {
+    using velkaro::testkit::FakeCpu;
+    struct Case {
+        FakeCpu (*make)();
+        uint32_t xcr0;
+        plumet::I420Kernel want;
+    };
+    const Case cases[] = {{velkaro::testkit::AmdEpyc, 0x7, plumet::I420Kernel::kAvx2},
+                          {velkaro::testkit::IntelXeon, 0xE7, plumet::I420Kernel::kAvx2},
+                          {velkaro::testkit::IntelXeon, 0x7, plumet::I420Kernel::kAvx2},
+                          {velkaro::testkit::IntelXeon, 0x3, plumet::I420Kernel::kSse2},
+                          {velkaro::testkit::AmdEpyc, 0x3, plumet::I420Kernel::kSse2}};
+    for (const Case& c : cases) {
+        FakeCpu f = c.make();
+        f.xcr0 = c.xcr0;
+        SCOPED_TRACE(f.name + " XCR0 " + std::to_string(c.xcr0));
+        EXPECT_EQ(plumet::BestI420KernelFor(f.source()), c.want);
+    }
+    __builtin_cpu_init();
+    EXPECT_EQ(plumet::BestI420Kernel(),
+              __builtin_cpu_supports("avx2") ? plumet::I420Kernel::kAvx2 : plumet::I420Kernel::kSse2);
 }
 
 // The frame of a fixed 1920 x 1080 picture, by its digest: the capture hands the encoder the same bytes as before.
@@ -381,7 +413,8 @@ TEST_F(ScreenShoot, AFreshPullTakesTheScreenOfThatMoment) {
         uint8_t* data = nullptr;
         uint32_t w = 0, h = 0;
         ASSERT_TRUE(m_->fetchFreshImageData(&data, &w, &h));
-        const Yuv want = Formula(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+        const Yuv want =
+            Formula(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
         EXPECT_EQ(1376u, w);
         EXPECT_EQ(768u, h);
         EXPECT_EQ(want.y, data[0]);
@@ -397,6 +430,49 @@ TEST_F(ScreenShoot, AFreshPullTakesTheScreenOfThatMoment) {
     m_->closeScreenShoot();
     EXPECT_FALSE(m_->fetchFreshImageData(&data, &w, &h));
     EXPECT_FALSE(m_->fetchFreshImageData(nullptr, &w, &h));
+}
+
+// A pull with a buffer of its own gets a fresh frame converted straight into it when it fits (the same bytes as a
+// frame handed out, no buffer to free, the slot left empty), and a frame of its own to free when it does not.
+TEST_F(ScreenShoot, AFreshPullIntoTheCallersBufferWhereTheFrameFits) {
+    m_->startScreenShootWithWindowID(0);
+    painter_->FillRoot(0x3366CCu);
+    painter_->Sync();
+    uint8_t* handed = nullptr;
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE(m_->fetchFreshImageData(&handed, &w, &h));
+    const std::vector<uint8_t> want(handed, handed + size_t(w) * h * 3 / 2);
+    std::free(handed);
+    struct Case {
+        uint32_t roomWidth, roomHeight;
+        bool inPlace;
+    };
+    const Case cases[] = {{1376, 768, true}, {1920, 1080, true}, {1375, 768, false}, {1376, 767, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.roomWidth) + "x" + std::to_string(c.roomHeight));
+        std::vector<uint8_t> room(size_t(c.roomWidth) * c.roomHeight * 3 / 2 + 16, 0xA5);
+        ASSERT_TRUE(m_->recordCacheImageData(static_cast<uint8_t*>(std::calloc(16, 1)), 4, 4));  // an older frame
+        uint8_t* data = nullptr;
+        uint32_t fw = 0, fh = 0;
+        ASSERT_TRUE(m_->fetchFreshImageData(&data, &fw, &fh, room.data(), c.roomWidth, c.roomHeight));
+        EXPECT_EQ(fw, w);
+        EXPECT_EQ(fh, h);
+        ASSERT_EQ(data == room.data(), c.inPlace);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + want.size()), want);
+        if (c.inPlace) {
+            EXPECT_EQ(room[want.size()], 0xA5) << "nothing past the frame";
+        } else {
+            EXPECT_EQ(room[0], 0xA5) << "the buffer untouched";
+            std::free(data);
+        }
+        uint8_t* left = nullptr;
+        EXPECT_FALSE(m_->fetchCacheImageData(&left, &fw, &fh)) << "the slot is empty after a fresh pull";
+    }
+    m_->pauseScreenShoot();
+    std::vector<uint8_t> room(size_t(w) * h * 3 / 2);
+    uint8_t* data = nullptr;
+    EXPECT_FALSE(m_->fetchFreshImageData(&data, &w, &h, room.data(), w, h)) << "paused: only the empty slot";
+    m_->closeScreenShoot();
 }
 
 TEST_F(ScreenShoot, ALowEncodingRateCapturesEveryOtherTick) {

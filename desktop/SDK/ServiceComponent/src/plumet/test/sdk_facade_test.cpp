@@ -468,6 +468,26 @@ TEST_F(SdkFacade, EveryMessageReachesTheCallbackOnItsThread) {
     EXPECT_EQ(0u, Received().Of(8).size());
 }
 
+// A host's stop that the terminal never answers (no 21007, the channel open) still ends the share: within the
+// stop's bound the host hears 4 with success, and its next share starts.
+TEST_F(SdkFacade, AStopTheTerminalNeverAnswersEndsTheShareForTheHost) {
+    ConnectByLocalCode(1);
+    Share();
+    ASSERT_TRUE(Received().Wait(7).has_value());
+    ASSERT_TRUE(stopAuxReq());
+    ASSERT_TRUE(stack_->control.waitFor(20006, 1, 15000));
+    auto stopped = Received().Wait(4);
+    ASSERT_TRUE(stopped.has_value()) << "the host never heard the share end";
+    EXPECT_EQ(1u, stopped->param1);
+    EXPECT_EQ(0u, stopped->param2);
+    Share();
+    auto again = Received().Wait(7, 2);
+    ASSERT_TRUE(again.has_value()) << "the second share did not start";
+    EXPECT_EQ(1u, Received().Of(4).size());
+    for (const Result& r : Received().Of(3)) EXPECT_EQ(1u, r.param1) << "a share was refused";
+    Disconnect(1);
+}
+
 TEST_F(SdkFacade, TheLogArchiveIsARealZipOfTheLogFolder) {
     ASSERT_TRUE(collectLogReport());
     auto archive = Received().Wait(5, 1, 30000);

@@ -6,11 +6,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
+#include <string>
 
 #include "../../../Common/test/kernel_test_util.h"
 #include "Qor264D_x86.h"
+#include "testkit/fake_cpu.h"
 
 using namespace qor264_test;
 
@@ -290,9 +293,8 @@ std::set<int> changed(const Qor264D_kernel_table& t) {
 std::set<int> sse2_slots() {
     std::set<int> s;
     for (int n = 0; n < 48; ++n) s.insert(n);
-    for (int n : {64,  65,  66,  67,  68,  69,  70,  71,  72,  73,  74,  75,  76,  79,  80,  81,  82,  85,  87,  88,
-                  90,  91,  92,  93,  94,  95,  98,  99,  100, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113,
-                  115}) {
+    for (int n : {64, 65, 66, 67, 68, 69, 70, 71,  72,  73,  74,  75,  76,  79,  80,  81,  82,  85,  87,  88, 90,
+                  91, 92, 93, 94, 95, 98, 99, 100, 102, 103, 104, 105, 106, 107, 108, 110, 111, 112, 113, 115}) {
         s.insert(n);
     }
     return s;
@@ -322,6 +324,35 @@ TEST(X86Kernels, DetectionReportsWhatTheProcessorRuns) {
     EXPECT_EQ((flags & QOR264D_CPU_SSE2) != 0, __builtin_cpu_supports("sse2") != 0);
     EXPECT_EQ((flags & QOR264D_CPU_SSSE3) != 0, __builtin_cpu_supports("ssse3") != 0);
     EXPECT_EQ((flags & QOR264D_CPU_AVX2) != 0, __builtin_cpu_supports("avx2") != 0);
+    std::printf("[ processor ] %s: kernel levels SSE2%s%s\n", velkaro::testkit::ThisProcessor().c_str(),
+                (flags & QOR264D_CPU_SSSE3) ? " SSSE3" : "", (flags & QOR264D_CPU_AVX2) ? " AVX2" : "");
+}
+
+// Both makes bind every level, AVX2 last; a system that does not save the YMM state keeps the SSSE3 forms.
+TEST(X86Kernels, DetectionOnBothMakes) {
+    using velkaro::testkit::FakeCpu;
+    constexpr uint32_t kAll = QOR264D_CPU_MMX | QOR264D_CPU_MMXEXT | QOR264D_CPU_SSE2 | QOR264D_CPU_SSSE3;
+    struct Case {
+        FakeCpu (*make)();
+        uint32_t xcr0;
+        uint32_t want;
+    };
+    const Case cases[] = {{velkaro::testkit::AmdEpyc, 0x7, kAll | QOR264D_CPU_AVX2},
+                          {velkaro::testkit::IntelXeon, 0xE7, kAll | QOR264D_CPU_AVX2},
+                          {velkaro::testkit::IntelXeon, 0x3, kAll},
+                          {velkaro::testkit::AmdEpyc, 0x3, kAll}};
+    for (const Case& c : cases) {
+        FakeCpu f = c.make();
+        f.xcr0 = c.xcr0;
+        SCOPED_TRACE(f.name + " XCR0 " + std::to_string(c.xcr0));
+        const uint32_t flags = qor264_cpu_flags(f.source());
+        EXPECT_EQ(flags & (kAll | QOR264D_CPU_AVX2), c.want);
+        const Qor264D_kernel_table t = bound(flags);
+        EXPECT_EQ(changed(t), sse2_slots());
+        const bool avx2 = (c.want & QOR264D_CPU_AVX2) != 0;
+        EXPECT_EQ(t.idct4x4_add, avx2 ? qor264_h264_idct_add_avx2 : qor264_h264_idct_add_sse2);
+        EXPECT_EQ(t.qpel[1], avx2 ? qor264_put_h264_qpel16_mc10_avx2 : qor264_put_h264_qpel16_mc10_ssse3);
+    }
 }
 
 TEST(X86Kernels, BindingsFollowTheirBits) {
@@ -425,6 +456,8 @@ TEST_P(X86KernelLevels, EveryBoundVariantMatchesItsPortableKernel) {
     const uint32_t detected = Qor264D_cpu_detect();
     if (p.level == 1 && !(detected & QOR264D_CPU_SSSE3)) GTEST_SKIP() << "no SSSE3 here";
     if (p.level == 2 && !(detected & QOR264D_CPU_AVX2)) GTEST_SKIP() << "no AVX2 here";
+    static const char* const kLevels[] = {"SSE2", "SSSE3", "AVX2"};
+    std::printf("[ processor ] the %s kernels against the portable ones\n", kLevels[p.level]);
     std::set<void*> verified = BoundBefore(p.level);
     const size_t before = verified.size();
     check_changed_slots(portable_table().table, bound(BindingLevels()[p.level]), 3000, verified, p.part, p.parts);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <cstring>
 #include <string>
@@ -473,6 +474,94 @@ TEST_F(CtrlTableTest, ShareStatesAndAnswers) {
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[1].param1);
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size() == 2);
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_SHARE_DATA).size());
+}
+
+// The terminal's stop answers (21007) against what this client asked, as a terminal sends them late, repeated and
+// unasked: the answer to the user's stop ends the share once, whatever the share had reached; a repeated answer, an
+// answer while nothing is shared and the late answer of a stop the client stopped waiting for change nothing, also
+// in the next share; while a share runs and no stop was asked, the terminal's stop of sending ends it.
+TEST_F(CtrlTableTest, AStopAnswerEndsTheShareOnlyForTheStopItAnswers) {
+    // The user's share up to the terminal's start, and the user's stop, as the main thread makes them.
+    const auto share = [] {
+        SarvoShareAskPreparing();
+        ASSERT_TRUE(SarvoShareAskRequest());
+        Parse({Cmd(21010, 0, 0, 0), Cmd(21006, 0, 0, 0)});
+        ASSERT_EQ(SARVO_STATUS_SEND, SarvoCtrlGetStatus());
+    };
+    uint32_t serial = 0;
+    const auto stop = [&] {
+        SarvoShareAskEnd();
+        serial = SarvoStopAwait();
+    };
+    // The bound ran out: the main thread ends the share.
+    const auto gaveUp = [&] {
+        ASSERT_TRUE(SarvoStopGiveUp(serial));
+        SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    };
+    const Bytes answer = Cmd(21007, 0, 0, 0);
+    struct Case {
+        const char* name;
+        uint32_t solution;
+        std::function<void()> before;
+        std::vector<Bytes> frames;
+        size_t stopped;   // events 8 with 0
+        uint32_t status;  // afterwards
+    };
+    const Case cases[] = {
+        {"the answer to the user's stop", SARVO_SOLUTION_2_0, [&] { share(); stop(); }, {answer}, 1,
+         SARVO_STATUS_CONNECT},
+        {"the answer repeated", SARVO_SOLUTION_2_0, [&] { share(); stop(); }, {answer, answer, answer}, 1,
+         SARVO_STATUS_CONNECT},
+        {"the answer repeated by a 3.0 terminal", SARVO_SOLUTION_3_0, [&] { share(); stop(); },
+         {answer, answer, answer}, 1, SARVO_STATUS_CONNECT},
+        {"an answer while nothing is shared", SARVO_SOLUTION_2_0, [] {}, {answer}, 0, SARVO_STATUS_CONNECT},
+        {"an answer while nothing is shared, 3.0 terminal", SARVO_SOLUTION_3_0, [] {}, {answer}, 0,
+         SARVO_STATUS_CONNECT},
+        {"the late answer of a stop given up on, in the next share", SARVO_SOLUTION_2_0,
+         [&] { share(); stop(); gaveUp(); share(); }, {answer}, 0, SARVO_STATUS_SEND},
+        {"the late answer of a stop given up on, then the next share's own", SARVO_SOLUTION_3_0,
+         [&] { share(); stop(); gaveUp(); share(); stop(); }, {answer, answer}, 1, SARVO_STATUS_CONNECT},
+        {"a stop pressed twice, both answered", SARVO_SOLUTION_2_0, [&] { share(); stop(); stop(); },
+         {answer, answer}, 1, SARVO_STATUS_CONNECT},
+        {"the answer after the terminal stopped the share itself", SARVO_SOLUTION_2_0,
+         [&] { share(); stop(); Parse({Cmd(31003, 0, 0, 0)}); }, {answer}, 0, SARVO_STATUS_CONNECT},
+        {"the answer to the stop of a share not started yet", SARVO_SOLUTION_2_0,
+         [&] {
+             SarvoShareAskPreparing();
+             ASSERT_TRUE(SarvoShareAskRequest());
+             SarvoCtrlSetStopMsgPending();
+             stop();
+         },
+         {answer}, 1, SARVO_STATUS_CONNECT},
+        {"the terminal stops sending on its own", SARVO_SOLUTION_2_0, [&] { share(); }, {answer}, 1,
+         SARVO_STATUS_CONNECT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SarvoCtrlResetFlags();
+        SarvoCtrlSetSession("s", true, c.solution);
+        SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+        serial = 0;
+        ASSERT_NO_FATAL_FAILURE(c.before());
+        Events::Get().Clear();
+        for (const Bytes& f : c.frames) Parse({f});
+        // Everything before the conference state has been reported once its event came.
+        Parse({Cmd(21014, 0, 0, 7)});
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+        size_t stopped = 0;
+        for (const auto& e : Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)) stopped += e.param1 == 0 ? 1 : 0;
+        EXPECT_EQ(c.stopped, stopped);
+        EXPECT_EQ(c.status, SarvoCtrlGetStatus());
+        // A stop answered is not given up on afterwards.
+        if (serial != 0) {
+            EXPECT_FALSE(SarvoStopGiveUp(serial));
+        }
+    }
+    // Nor is one whose connection ended meanwhile: the close forgets it.
+    ASSERT_NO_FATAL_FAILURE(share());
+    stop();
+    SarvoCtrlResetFlags();
+    EXPECT_FALSE(SarvoStopGiveUp(serial));
 }
 
 // Answers nobody asked for, as a terminal that pushes them: a share answer and start (21010, 21006), codec

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <cstring>
 #include <string>
@@ -68,6 +69,7 @@ protected:
         StopClient();
         SarvoSessionSetTimerPeriods(5000, 500);
         SarvoShareSetSendWaitMs(1000);
+        SarvoCtrlSetStopWaitMs(3000);
     }
     // Connects and authenticates with a "3.0" terminal: the connected state, the data connection kept alive.
     void ConnectTo(FakeTerminalHttps& terminal, FakeTerminalControl& control) {
@@ -798,6 +800,73 @@ TEST_F(ShareUploadEncoder, TheTerminalDrivesThisComputerOnlyInTheShareTheUserSta
     ASSERT_EQ(2u, taken.size());
     EXPECT_EQ(4, taken[0][0]);
     EXPECT_EQ(8, taken[1][0]);
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty()) << "nothing ended the connection";
+    Disconnect();
+}
+
+// The user stops and the terminal never answers (no 21007, the channel open): within the stop's bound the client
+// ends the share itself (sending state left, encoder closed, sound no longer taken) and reports the stop's result
+// (event 11 with 0); the next share starts from frame 0. The terminal's late answer then ends nothing, and a stop it
+// answers keeps the protocol's result (event 8 with 0), once, however often the answer comes.
+TEST_F(ShareUploadEncoder, AStopTheTerminalNeverAnswersStillEndsTheShareWithinItsBound) {
+    uint32_t notSend = 1;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cfg(SARVO_D_CFG_CONSEND_TYPE, &notSend));
+    constexpr uint32_t kBoundMs = 600;
+    SarvoCtrlSetStopWaitMs(kBoundMs);
+    FakeTerminalHttps terminal(*identity_, Config());
+    FakeTerminalControl control;
+    ConnectTo(terminal, control);
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    ASSERT_TRUE(terminal.waitUploads(2, 20000));
+    const auto stoppedAt = std::chrono::steady_clock::now();
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006));
+    // The terminal stays silent.
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_STOPSHARE_DATA, 1, 20000)) << "the stop never ended the share";
+    EXPECT_GE(std::chrono::steady_clock::now() - stoppedAt, std::chrono::milliseconds(kBoundMs - 20))
+        << "the terminal was given its time to answer";
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_STOPSHARE_DATA)[0].param1);
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    EXPECT_FALSE(SarvoCM_IsEncOpened()) << "capture goes on";
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).empty());
+    // Sound captured after the stop goes nowhere.
+    const size_t afterStop = terminal.uploadCount();
+    const std::vector<uint8_t> pcm = Frame(kSoundBlock, 5);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(0u, kelto_sarvo_audio_send_kelto(pcm.data(), kSoundBlock));
+
+    // A second share works, from frame 0; the terminal's late answer of the first stop does not end it.
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_SHARE_DATA, 2));
+    ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21014, 0, 0, 1));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+    EXPECT_EQ(SARVO_STATUS_SEND, SarvoCtrlGetStatus());
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).empty());
+    size_t before = terminal.uploadCount();
+    ASSERT_TRUE(terminal.waitUploads(before + 3, 20000)) << "the second share goes on";
+    const auto uploads = terminal.uploads();
+    bool first = true;
+    for (size_t i = afterStop; i < uploads.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(uploads[i].sound) << "sound of no share reached the terminal";
+        // Frames the first share had queued may still go out; the second share begins with frame 0.
+        if (first && uploads[i].request.header("Frame-No") == "0") first = false;
+    }
+    EXPECT_FALSE(first) << "the second share did not start from frame 0";
+
+    // A stop the terminal answers, at once and then twice more: its answer's result, once; no result of the bound.
+    SarvoCtrlSetStopWaitMs(60000);
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_stop_send());
+    ASSERT_TRUE(control.waitFor(20006, 2));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
+    ASSERT_TRUE(control.sendCmd(21014, 0, 0, 2));
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    ASSERT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA).size());
+    EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_DEV_STOPSHARE_DATA)[0].param1);
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_STOPSHARE_DATA).size());
+    EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    // And a third share still starts.
+    ASSERT_NO_FATAL_FAILURE(StartShare(control));
     EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_DISCONNECT_STATUS).empty()) << "nothing ended the connection";
     Disconnect();
 }
