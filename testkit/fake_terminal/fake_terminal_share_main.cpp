@@ -2,45 +2,45 @@
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
 //                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
-//                       [--kill-file FILE] [--stop-answer now|never|late]
-// It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made
-// at start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random),
-// grants the sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the
-// first pictures as PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the
-// work folder by an earlier run is served again, as a terminal keeps its own across restarts; --ports listens on
-// the discovery, HTTPS and control ports given (a restarted terminal is found where it was). Beside it, on the same
-// address, an access server answers every projection code with this terminal and a temporary key it takes as the
-// password. The password is VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn
-// key, IV, session ids and temporary key to FILE, one a line, for a test that looks for them in the client's logs.
-// --level, --format, --fps and --kbps change the codec information the terminal asks the share for (defaults
-// below). --stamps writes a line per decoded picture to FILE: the time code of the painter's picture
-// (time_code.h) or "-" when it shows none, the monotonic microseconds at which the picture came out of the decoder, the
-// bytes of the upload it came in and the upload's key on the share's timeline (share_timeline.h), whose "received" and
-// "decoding" steps the terminal notes when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the
-// decoder while FILE exists, as a decoder that falls behind the share would (a test's seam). --kill-file names a file
-// that, while it exists, tells where the terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]"
-// when the N-th (default 1) such event of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its
-// answer is written (MS milliseconds later); an event is a request's ActionID or a control message id of the client
-// (the "after" of one only for those the terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at
-// POINT: T" first, T the monotonic microseconds, so that a test measures from the moment itself. A login ends with the
-// client's disconnect or the end of its control channel. --drive plays a terminal that drives the client's computer
-// whenever it likes: at each login it claims a share of its own (21010, 21006) and sends input records that move the
-// pointer to 900,600 and click there; in the share the client asked for it moves the pointer to 310,350; after each
-// stop request, before it answers it, it starts again on its own (21006) and moves the pointer to 900,600 and clicks.
-// Each drive ends with a conference state (21014: busy after the unasked ones, idle in the share) that the client
-// shows, and a line "drove: <when>". --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at
-// that download address. --sound takes the sound beside the picture, as every newer terminal (one whose session answer
-// carries a version) does: the client then captures the computer's sound from its first picture on; each sound upload
-// is checked (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured.
-// Each decoded picture is looked at for the painter's mark and each played packet listened to for its click
+//                       [--stop-answer now|never|late] [--kill-file FILE]
+// It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
+// start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
+// sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
+// PNG files (frame-000.png ...). The two folders are made when missing. A certificate left in the work folder by an
+// earlier run is served again, as a terminal keeps its own across restarts; --ports listens on the discovery, HTTPS and
+// control ports given (a restarted terminal is found where it was). Beside it, on the same address, an access server
+// answers every projection code with this terminal and a temporary key it takes as the password. The password is
+// VELKARO_DEMO_PASSWORD (default below); it is never printed; --secrets writes the drawn key, IV, session ids and
+// temporary key to FILE, one a line, for a test that looks for them in the client's logs. --level, --format, --fps and
+// --kbps change the codec information the terminal asks the share for (defaults below). --stamps writes a line per
+// decoded picture to FILE: the time code of the painter's picture (time_code.h) or "-" when it shows none, the
+// monotonic microseconds at which the picture came out of the decoder, the bytes of the upload it came in and the
+// upload's key on the share's timeline (share_timeline.h), whose "received" and "decoding" steps the terminal notes
+// when VELKARO_SHARE_TIMELINE is set. --hold-decoder keeps the uploads from the decoder while FILE exists, as a decoder
+// that falls behind the share would (a test's seam). --kill-file names a file that, while it exists, tells where the
+// terminal dies as one switched off does (SIGKILL to itself): "before:EVENT[:N]" when the N-th (default 1) such event
+// of a session arrives, before it is answered, or "after:EVENT[:N][+MS]" once its answer is written (MS milliseconds
+// later); an event is a request's ActionID or a control message id of the client (the "after" of one only for those the
+// terminal program answers: 30002, 20004, 20005, 20006). It prints "killed at POINT: T" first, T the monotonic
+// microseconds, so that a test measures from the moment itself. A login ends with the client's disconnect or the end of
+// its control channel. --drive plays a terminal that drives the client's computer whenever it likes: at each login it
+// claims a share of its own (21010, 21006) and sends input records that move the pointer to 900,600 and click there; in
+// the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it, it
+// starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a conference state
+// (21014: busy after the unasked ones, idle in the share) that the client shows, and a line "drove: <when>".
+// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address. --sound takes
+// the sound beside the picture, as every newer terminal (one whose session answer carries a version) does: the client
+// then captures the computer's sound from its first picture on; each sound upload is checked
+// (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
+// decoded picture is looked at for the painter's mark and each played packet listened to for its click
 // (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
 // plays a terminal that keeps its control channel open but swallows every stop request (20006): "never" answers none
 // ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
-// then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once.
-// Prints "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures
-// decoded" (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with
-// the offsets of the clicks from the marks when there were marks) at each stop of a share, with --sound "sound heard: "
-// and the share's sound once it has held a tone for a second, and when interrupted a summary: "uploads: ..." and, with
+// then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once. Prints
+// "ports: discovery=D https=H control=C access=A" once listening, "share stopped: V video uploads, D pictures decoded"
+// (counted from the start; with --sound followed by "; sound: " and the share's sound, and "; in step: " with the
+// offsets of the clicks from the marks when there were marks) at each stop of a share, with --sound "sound heard: " and
+// the share's sound once it has held a tone for a second, and when interrupted a summary: "uploads: ..." and, with
 // --sound, "sound: " with all the sound received and its file.
 #include <openssl/rand.h>
 #include <png.h>
@@ -393,7 +393,7 @@ int Usage() {
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
                  "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
-                 "[--sync FILE] [--kill-file FILE] [--stop-answer now|never|late]\n");
+                 "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE]\n");
     return 2;
 }
 
