@@ -2,12 +2,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <memory>
+#include <utility>
 
 #include "velkaro_ui/appkit/alert.h"
 #include "velkaro_ui/appkit/application.h"
@@ -154,6 +159,28 @@ bool AnyWindowShows() {
     return false;
 }
 
+constexpr const char* kKeptOpenProperty = "appkitKeptOpen";
+
+// A tray menu opened just after the window that had the keyboard went (minimised or hidden to the tray): the
+// window system takes the program's activation away a moment later, and Qt closes every popup with it, so the
+// menu would vanish under the user's click. It opens once more where it was.
+void KeepOpenThroughDeactivation(QMenu* menu) {
+    if (menu->property(kKeptOpenProperty).toBool()) return;
+    menu->setProperty(kKeptOpenProperty, true);
+    auto pending = std::make_shared<bool>(false);
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [pending] {
+        const QWindow* focus = QGuiApplication::focusWindow();
+        *pending = QGuiApplication::applicationState() == Qt::ApplicationActive && focus &&
+                   (!focus->isExposed() || (focus->windowStates() & Qt::WindowMinimized));
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, menu, [menu, pending] {
+        // Closed by the user (a choice, Escape, a click elsewhere) the program is still active.
+        if (!std::exchange(*pending, false) || QGuiApplication::applicationState() == Qt::ApplicationActive) return;
+        const QPoint at = menu->pos();
+        QMetaObject::invokeMethod(menu, [menu, at] { menu->popup(at); }, Qt::QueuedConnection);
+    });
+}
+
 }  // namespace
 
 void SetDockMenu(Menu* menu) {
@@ -172,6 +199,7 @@ void SetDockMenu(Menu* menu) {
                 d->applicationShouldHandleReopen(AnyWindowShows());
         });
     }
+    KeepOpenThroughDeactivation(menu->qmenu());
     dock.icon->setContextMenu(menu->qmenu());
     dock.icon->show();
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "httptrans/kelto_http.h"
 #include "kelto_os_adapter.h"
@@ -526,6 +527,23 @@ void SarvoCtrlFreeConnectTimer() {
 
 // ---- Closing ----
 
+namespace {
+
+// What the terminal sent that nobody read makes the close a reset, and a reset destroys at the terminal what was
+// still on its way to it, the quit among it: it is read and dropped first.
+void DropUnread(int sock) {
+    const bool usb = bIsVelkaroKey() == 1;
+    std::vector<uint8_t> buf(usb ? kRecvBytes : kRecvChunk);
+    for (int pass = 0; pass < 64; ++pass) {
+        const ssize_t got = usb ? USB_TCP_RECVDATA(sock, buf.data(), kRecvBytes)
+                                : ZORP_Recv(sock, buf.data(), buf.size(), MSG_DONTWAIT);
+        if (got <= 0) break;
+    }
+    kelto_memset_s(buf.data(), buf.size(), 0, buf.size());
+}
+
+}  // namespace
+
 void MainThreadCloseConnect() {
     if (g_ctrl.status.load() == SARVO_STATUS_FREE) return;
     SARVO_LOG_CTRL(SARVO_LOG_INF, "close connection enter, SarvoStatus: %u", g_ctrl.status.load());
@@ -545,6 +563,7 @@ void MainThreadCloseConnect() {
     SarvoSessionOnClose();
     {
         std::lock_guard<std::mutex> lock(g_ctrl.sendMutex);
+        if (SockValid(g_ctrl.sock)) DropUnread(g_ctrl.sock);
         if (SockValid(g_ctrl.sock) && SarvoClient_ZORP_CloseSocket(g_ctrl.sock) != 0) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "CloseSocket ctrl socket 0x%x fail: 0x%x", g_ctrl.sock, errno);
         }

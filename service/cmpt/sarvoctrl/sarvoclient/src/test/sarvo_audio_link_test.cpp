@@ -103,6 +103,9 @@ TEST_F(AudioProcessLinkTest, ThreeMissedHeartbeatsEndTheLink) {
 }
 
 TEST_F(AudioProcessLinkTest, SplitMergedAndBrokenFrames) {
+    // Nothing here answers a heartbeat: at the fixture's period the link would end within a second, before a
+    // loaded machine got through the frames.
+    SarvoAudioSetHeartbeatPeriod(5000);
     Connect();
     std::vector<uint8_t> rec(SARVO_ICP_CHANNEL_OP_LEN, 0);
     rec[0] = 1;
@@ -131,10 +134,15 @@ TEST_F(AudioProcessLinkTest, SplitMergedAndBrokenFrames) {
     ASSERT_TRUE(main_.Expect(SARVO_TCP_CLT2SRV_ICP_CHANNEL_OP_RESULT));
     // Wrong lengths get no answer; a wrong magic drops what is pending; the link goes on after it.
     std::vector<uint8_t> shortDev(SARVO_ICP_DEVICE_OP_LEN - 1, 0);
+    sarvotest::LogLines::Clear();
+    kelto_sarvo_client_register_logfun(sarvotest::LogLines::Capture);
     ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, shortDev)));
     ASSERT_TRUE(main_.Send({'x', 'x', 'x', 'x', 0, 0, 0, 0, 0, 0, 0, 0}));
-    // What arrives in the same receive as the broken frame goes with it: the next frame comes after it was read.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // What arrives in the same receive as the broken frame goes with it: the next frame goes once the link has
+    // read the broken one, which it logs.
+    const bool readBroken = sarvotest::LogLines::WaitFor("RecvCtrlPacket fail");
+    kelto_sarvo_client_register_logfun(SarvoClient_Trace);
+    ASSERT_TRUE(readBroken);
     std::vector<uint8_t> dev(SARVO_ICP_DEVICE_OP_LEN, 0);
     dev[4] = 'm';
     ASSERT_TRUE(main_.Send(Data(SARVO_TCP_SRV2CLT_ICP_AUDIO_DEVICE_OP, dev)));
