@@ -1,7 +1,10 @@
 // The Windows program driven as a user does: the real program on an Xvfb of the test's own, fake terminals on
 // loopback, real clicks and keys, and only what its windows show.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -585,6 +588,16 @@ std::vector<std::string> ArchiveEntries(const std::string& archive) {
 // which holds the program's logs and the crash reporter's report; the reporter asks nothing (its window, centred on
 // the screen, never comes). closer (a button's name, "" for Esc) closes the window the result is told in.
 void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
+    // Every program of one build shares the crash reporter's folder beside it, and a collection takes the newest
+    // report it finds there: roads run side by side (with and without a desktop) take turns at collecting.
+    const std::string lock = road.programDir() + "/crashdesk_exception.lock";
+    const int turn = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(turn, 0);
+    ::flock(turn, LOCK_EX);
+    const std::unique_ptr<int, void (*)(int*)> release(new int(turn), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
     constexpr const char* kWaitText = "Collecting logs, please wait...";
     const std::string kSaved = "The logs are saved in ";
     ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Collect logs"));
