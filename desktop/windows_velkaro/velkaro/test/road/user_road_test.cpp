@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -1210,7 +1211,13 @@ std::string LogLineWith(UserRoad& road, const std::string& text) {
             if (!it->is_regular_file(ec)) continue;
             std::ifstream in(it->path(), std::ios::binary);
             for (std::string line; std::getline(in, line);) {
-                if (line.find(text) != std::string::npos) return it->path().filename().string() + ": " + line;
+                if (line.find(text) == std::string::npos) continue;
+                // The loggers' own stamps (time, process and thread ids) are not what the program wrote.
+                static const std::regex kStamps(
+                    R"(\d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d[.,]\d+|P:\d+/T:\d+|\(\d+\)\[)");
+                if (std::regex_replace(line, kStamps, "").find(text) != std::string::npos) {
+                    return it->path().filename().string() + ": " + line;
+                }
             }
         }
     }
