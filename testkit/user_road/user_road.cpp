@@ -214,6 +214,9 @@ bool UserRoad::Prepare() {
     folder_ = fs::absolute(temp_->file("Velkaro")).string();
     fs::create_directories(folder_);
     std::error_code ec;
+    // The crash reporter runs from the build's folder (a link resolves to it) and writes its reports there, where
+    // the program looks for them beside itself: the folder is made first, so that the very first road links it.
+    fs::create_directories(fs::path(out) / "crashdesk_exception" / "Local", ec);
     for (const auto& e : fs::directory_iterator(out)) {
         const std::string name = e.path().filename().string();
         const fs::path to = fs::path(folder_) / name;
