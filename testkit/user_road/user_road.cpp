@@ -708,7 +708,8 @@ int UserRoad::WaitExit(int ms) {
         if (std::chrono::steady_clock::now() >= until) {
             std::string threads;
             for (const std::string& t : Threads()) threads += "\n  " + t;
-            ADD_FAILURE() << options_.program << " still runs " << ms << " ms later; its threads:" << threads;
+            ADD_FAILURE() << options_.program << " still runs " << ms << " ms later; its threads:" << threads
+                          << tail(threadStacks(program_->pid()), 30000);
             return -1;
         }
         std::this_thread::sleep_for(kPoll);
