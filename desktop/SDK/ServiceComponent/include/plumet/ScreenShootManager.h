@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
 
@@ -26,8 +27,20 @@ public:
 
     // The shared instance, made on first use (any thread); a later call after destory makes a new one.
     static ScreenShootManager* sharedInstance();
-    // Closes the capture, empties and frees the frame slot and deletes the shared instance.
+    // Closes the capture, empties and frees the frame slot and deletes the shared instance, once every Hold on it
+    // has ended.
     static void destory();
+    // The shared instance for a caller on a thread of another layer (the media engine's capture callback): while
+    // the hold lives the instance is not destroyed; none is made for it (get() is null then).
+    class Hold {
+    public:
+        Hold();
+        ScreenShootManager* get() const { return manager_; }
+
+    private:
+        std::shared_lock<std::shared_mutex> use_;
+        ScreenShootManager* manager_ = nullptr;
+    };
     // The audio controller told with setAudioPauseFlag (not owned; null: none). Set before sharing starts.
     static void setAudioControl(ScreenShootAudioControl* control);
 

@@ -372,14 +372,16 @@ int32_t CConfigManager::CaptureScreenForDataStreamCallback(uint8_t* data, uint32
     }
     // The video engine asks the frame size with no buffer: a normal call.
     if (data == nullptr) LogInfo(op, "pData is NULL, But Continue");
-    ScreenShootManager* capturer = ScreenShootManager::sharedInstance();
+    // Held for the whole pull: the client's end may destroy the capture meanwhile.
+    const ScreenShootManager::Hold hold;
+    ScreenShootManager* capturer = hold.get();
     auto screenSize = [&] {
         tagSARVO_S_SCREEN_INFO screen{};
         CaptureScreenInfoCallback(&screen);
         *width = screen.width;
         *height = screen.height;
     };
-    if (!capturer->isStart()) {
+    if (capturer == nullptr || !capturer->isStart()) {
         screenSize();
         return 0;
     }

@@ -30,6 +30,8 @@ constexpr const char* kCategory = "QorQX";
 
 std::mutex g_instanceMutex;
 ScreenShootManager* g_instance = nullptr;
+// Held shared by each Hold, exclusively while the instance is deleted.
+std::shared_mutex g_instanceUse;
 std::atomic<ScreenShootAudioControl*> g_audioControl{nullptr};
 // Ticks counted across captures, as one process-wide counter.
 std::atomic<uint64_t> g_tickCount{0};
@@ -50,9 +52,22 @@ ScreenShootManager* ScreenShootManager::sharedInstance() {
 }
 
 void ScreenShootManager::destory() {
+    // Off the list first, so that a hold taken from now on finds none; then deleted once the holds on it ended
+    // (a pull of the media engine may be capturing on its display right now).
+    ScreenShootManager* gone = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceMutex);
+        gone = g_instance;
+        g_instance = nullptr;
+    }
+    if (gone == nullptr) return;
+    std::unique_lock<std::shared_mutex> use(g_instanceUse);
+    delete gone;
+}
+
+ScreenShootManager::Hold::Hold() : use_(g_instanceUse) {
     std::lock_guard<std::mutex> guard(g_instanceMutex);
-    delete g_instance;
-    g_instance = nullptr;
+    manager_ = g_instance;
 }
 
 void ScreenShootManager::setAudioControl(ScreenShootAudioControl* control) { g_audioControl.store(control); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -19,6 +20,8 @@
 #include "plumet/Profile.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/ServiceModel.h"
+#include "testkit/threads.h"
+#include "testkit/timing.h"
 #include "testkit/xvfb.h"
 
 namespace {
@@ -538,6 +541,37 @@ TEST_F(CodecPolicyCaptureTest, CapturesTheScreen) {
     EXPECT_EQ(640 * 480 * 3 / 2, bytes);
     EXPECT_EQ(640u, width);
     EXPECT_EQ(480u, height);
+}
+
+// The client's end destroys the capture while the media engine still pulls frames on its own thread (a user who
+// quits while sharing): a pull under way finishes on the capture it started with, and a later one finds none and
+// makes none (no capture thread is left), answering the screen's size as before a share.
+TEST_F(CodecPolicyCaptureTest, PullsWhileTheCaptureIsDestroyed) {
+    ASSERT_NO_FATAL_FAILURE(Start(640, 480));
+    ScreenShootManager::sharedInstance()->startScreenShootWithWindowID(0);
+    std::atomic<int> frames{0}, after{0};
+    std::atomic<bool> destroyed{false}, stop{false};
+    std::atomic<uint32_t> lastWidth{0};
+    std::thread engine([&] {
+        std::vector<uint8_t> buffer(640 * 480 * 3 / 2);
+        while (!stop.load()) {
+            uint32_t width = 640, height = 480;
+            const int32_t bytes = CConfigManager::CaptureScreenForDataStreamCallback(buffer.data(), &width, &height);
+            if (bytes > 0) frames.fetch_add(1);
+            if (destroyed.load()) {
+                lastWidth.store(width);
+                if (bytes == 0) after.fetch_add(1);
+            }
+        }
+    });
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return frames.load() >= 3; }, 20000));
+    ScreenShootManager::destory();
+    destroyed.store(true);
+    EXPECT_TRUE(velkaro::testkit::eventually([&] { return after.load() >= 20; }, 20000));
+    stop.store(true);
+    engine.join();
+    EXPECT_EQ(640u, lastWidth.load());
+    EXPECT_EQ(0, velkaro::testkit::threadNamed("vk_capture")) << "a capture was made anew after its end";
 }
 
 TEST_F(CodecPolicyCaptureTest, PolicyReadsTheScreen) {
