@@ -245,15 +245,12 @@ void Depacketize(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         for (auto& unit : out) depacketizer.Recycle(std::move(unit));  // as the decoder does
         out.clear();
-        for (int k = 0; k < 2; ++k)
-            for (auto& packet : g_packets[k]) {
-                const uint16_t seq = static_cast<uint16_t>((packet[2] << 8 | packet[3]) +
-                                                           g_packets[0].size() + g_packets[1].size());
-                if (k == static_cast<int>(n % 2)) {
-                    packet[2] = static_cast<uint8_t>(seq >> 8);
-                    packet[3] = static_cast<uint8_t>(seq);
-                }
-            }
+        const size_t step = g_packets[0].size() + g_packets[1].size();
+        for (auto& packet : g_packets[n % 2]) {
+            const uint16_t seq = static_cast<uint16_t>((packet[2] << 8 | packet[3]) + step);
+            packet[2] = static_cast<uint8_t>(seq >> 8);
+            packet[3] = static_cast<uint8_t>(seq);
+        }
         ++n;
     }
     g_depacketize_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;

@@ -199,6 +199,7 @@ private:
     void Take(const uint8_t* packet, size_t length, std::vector<Unit>& units, Result& result);
     void Finish(std::vector<Unit>& units, Result& result);
     void AddNal(const uint8_t* data, size_t length);
+    void ExtendNal(const uint8_t* data, size_t length);  // the last NAL unit's next fragment
     std::vector<uint8_t> types_;
     uint32_t windowPackets_ = 64, windowTicks_ = 90 * 2500;
     bool started_ = false;

@@ -31,12 +31,19 @@ void RtpDepacketizer::Recycle(Unit&& unit) {
     spare_.nals.clear();
 }
 
-void RtpDepacketizer::AddNal(const uint8_t* data, size_t length) {
+// Both flattened: vector::insert serves any position and stays a call at -O2; inlined, as at -O3, an append with room
+// left is one copy.
+[[gnu::flatten]] void RtpDepacketizer::AddNal(const uint8_t* data, size_t length) {
     unit_.bytes.insert(unit_.bytes.end(), kStartCode, kStartCode + 4);
     const size_t begin = unit_.bytes.size();
     unit_.bytes.insert(unit_.bytes.end(), data, data + length);
     unit_.nals.emplace_back(begin, unit_.bytes.size());
     if ((data[0] & 0x1f) == kNalIdr) unit_.idr = true;
+}
+
+[[gnu::flatten]] void RtpDepacketizer::ExtendNal(const uint8_t* data, size_t length) {
+    unit_.bytes.insert(unit_.bytes.end(), data, data + length);
+    unit_.nals.back().second = unit_.bytes.size();
 }
 
 // Ends the unit being built: a whole one goes out, a broken one counts as a loss.
@@ -201,8 +208,7 @@ void RtpDepacketizer::Take(const uint8_t* p, size_t length, std::vector<Unit>& u
                 broken_ = true;  // a middle or end without its start
             }
             if (inFragment_) {
-                unit_.bytes.insert(unit_.bytes.end(), payload + 2, payload + size);
-                unit_.nals.back().second = unit_.bytes.size();
+                ExtendNal(payload + 2, size - 2);
                 if (end) inFragment_ = false;
             }
         }

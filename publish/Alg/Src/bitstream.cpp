@@ -129,10 +129,8 @@ void Decode_rbsp_trailing_bits(BitStream* bs) {
 
 uint32_t ue_v(BitStream* bs, uint32_t* value) {
     const uint32_t window = bs_show_bits(bs, 16);
-    int32_t b = 0;
-    while (b < 16 && (window & (0x8000u >> b)) == 0) {
-        ++b;
-    }
+    // Leading zeros of the 16-bit window (16 when it is all zeros).
+    const int32_t b = window == 0 ? 16 : __builtin_clz(window) - 16;
     if (b <= 7) {
         *value = (window >> (15 - 2 * b)) - 1;
         bs->consumed += 2 * b + 1;

@@ -544,11 +544,14 @@ void set_partition(Decoder* dec, int32_t x, int32_t y, int32_t w, int32_t h, int
 void save_inter_record(Decoder* dec) {
     MbContext& m = dec->mb;
     MbRecord& r = *m.cur;
+    // Both loops unrolled by pragma, as -O3 has them.
+#pragma GCC unroll 4
     for (int b = 0; b < 4; ++b) {
         const int8_t ref = m.ref_cache[pos(2 * (b & 1), 2 * (b >> 1))];
         r.ref_idx[b] = ref;
         r.ref_pic[b] = ref >= 0 && ref < dec->list0_len ? dec->list0[ref] : nullptr;
     }
+#pragma GCC unroll 4
     for (int y = 0; y < 4; ++y) {
         std::memcpy(r.mv[y * 4], m.mv_cache[pos(0, y)], sizeof r.mv[0] * 4);
     }

@@ -65,9 +65,8 @@ void intra_codes(MbContext* m) {
     m->avail4[1] = m->avail4[4] = top_row;
     m->avail4[5] = m->avail8[1];
     m->avail4[2] = m->avail4[8] = m->avail4[10] = left_col;
-    for (int k : {3, 7, 11, 13, 15}) {
-        m->avail4[k] = 11;
-    }
+    // One store each: -O2 keeps a loop over a list of these positions, the list in memory.
+    m->avail4[3] = m->avail4[7] = m->avail4[11] = m->avail4[13] = m->avail4[15] = 11;
 }
 
 }  // namespace

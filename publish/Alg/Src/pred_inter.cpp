@@ -1,7 +1,5 @@
 // Inter reconstruction: motion compensation of P_Skip and partitioned macroblocks through the kernel table,
 // then the residual of the coded blocks.
-#include <initializer_list>
-
 #include "qor264d_common.h"
 
 namespace qor264d {
@@ -55,11 +53,14 @@ void mc_block(Decoder* dec, const PartDesc& d, int32_t ref_idx, const int16_t* m
     const Qor264D_chroma_mc_fn chroma = k.chroma_mc[d.chroma_class];
     if (d.x == 0 && d.y == 0) {
         // Likewise for chroma: a cache line holds eight macroblocks, two rows each time cover them in four.
+        // Unrolled by pragma: -O2 leaves the loop, and its planes in memory, otherwise.
         const int64_t ahead = 64 + int64_t{2 * (m.mb_x & 3)} * cstride;
-        for (const uint8_t* plane : {cur->u, cur->v, ref->u, ref->v}) {
-            const uint8_t* at = plane + chroma_at + (plane == ref->u || plane == ref->v ? chroma_mv : 0) + ahead;
-            __builtin_prefetch(at);
-            __builtin_prefetch(at + cstride);
+        const uint8_t* const at[4] = {cur->u + chroma_at + ahead, cur->v + chroma_at + ahead,
+                                      ref->u + chroma_at + chroma_mv + ahead, ref->v + chroma_at + chroma_mv + ahead};
+#pragma GCC unroll 4
+        for (const uint8_t* a : at) {
+            __builtin_prefetch(a);
+            __builtin_prefetch(a + cstride);
         }
     }
     chroma(cur->u + chroma_at, ref->u + chroma_at + chroma_mv, cstride, d.height / 2, mvx & 7, mvy & 7);
