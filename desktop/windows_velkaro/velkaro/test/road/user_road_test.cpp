@@ -590,8 +590,9 @@ std::vector<std::string> ArchiveEntries(const std::string& archive) {
 // the screen, never comes). closer (a button's name, "" for Esc) closes the window the result is told in.
 void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
     // Every program of one build shares the crash reporter's folder beside it, and a collection takes the newest
-    // report it finds there: roads run side by side (with and without a desktop) take turns at collecting.
-    const std::string lock = road.programDir() + "/crashdesk_exception.lock";
+    // report it finds there: roads run side by side (with and without a desktop) take turns at collecting, at a
+    // lock of the build's (the road's own folder is the road's alone).
+    const std::string lock = Built("crashdesk_exception.lock");
     const int turn = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
     ASSERT_GE(turn, 0);
     ::flock(turn, LOCK_EX);
