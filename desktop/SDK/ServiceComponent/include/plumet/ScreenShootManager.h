@@ -3,6 +3,7 @@
 // queues capture operations on one serial worker; each takes a picture of the whole screen (window 0) or of one
 // X window, converts it to I420 and keeps it in a one-frame slot that the media engine's capture callback empties.
 // Starting and stopping the capture resumes and pauses the system-sound forwarding.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -128,6 +129,8 @@ private:
     bool operationPending_ = false;
     // When the last pull through fetchFreshImageData came (none yet: the epoch).
     std::chrono::steady_clock::time_point lastPull_{};
+    // Pulls capturing or waiting to: the ticks' captures give way to them.
+    std::atomic<int> pulls_{0};
     bool quit_ = false;
     std::thread operations_;
 

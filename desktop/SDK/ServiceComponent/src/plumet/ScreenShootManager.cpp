@@ -259,6 +259,9 @@ void ScreenShootManager::ConvertRGBAtoYUV420_A(const uint8_t* bgra, uint8_t* yuv
 }
 
 bool ScreenShootManager::captureOnce() {
+    // A pull waiting for the capture must get it: a capture slower than the ticks (a loaded machine) would
+    // otherwise take the display again and again before the waiting pull wakes, and the share would stall.
+    if (pulls_.load() > 0) return false;
     uint32_t width = 0, height = 0;
     return capture(nullptr, 0, 0, &width, &height) != Captured::kNone;
 }
@@ -358,7 +361,13 @@ bool ScreenShootManager::fetchFreshImageData(uint8_t** data, uint32_t* width, ui
         if (running) lastPull_ = std::chrono::steady_clock::now();
     }
     uint32_t w = 0, h = 0;
-    if (running && capture(room, roomWidth, roomHeight, &w, &h) == Captured::kRoom) {
+    Captured captured = Captured::kNone;
+    if (running) {
+        pulls_.fetch_add(1);
+        captured = capture(room, roomWidth, roomHeight, &w, &h);
+        pulls_.fetch_sub(1);
+    }
+    if (captured == Captured::kRoom) {
         *data = room;
         *width = w;
         *height = h;

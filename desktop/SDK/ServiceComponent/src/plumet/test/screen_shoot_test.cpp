@@ -432,6 +432,36 @@ TEST_F(ScreenShoot, AFreshPullTakesTheScreenOfThatMoment) {
     EXPECT_FALSE(m_->fetchFreshImageData(nullptr, &w, &h));
 }
 
+// Captures by the ticks that come back to back (a capture slower than the ticks on a loaded machine) give way to
+// a pull that waits for the display: the pull takes the next capture, not one after the ticks' next dozens.
+TEST_F(ScreenShoot, TicksBackToBackGiveWayToAWaitingPull) {
+    m_->startScreenShootWithWindowID(0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> ticks{0};
+    std::thread timer([&] {
+        while (!stop.load()) {
+            if (m_->captureOnce()) ticks.fetch_add(1);
+            std::this_thread::yield();
+        }
+    });
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return ticks.load() >= 2; }, 20000));
+    constexpr int kPulls = 10;
+    int during = 0;
+    for (int i = 0; i < kPulls; ++i) {
+        const int before = ticks.load();
+        uint8_t* data = nullptr;
+        uint32_t w = 0, h = 0;
+        EXPECT_TRUE(m_->fetchFreshImageData(&data, &w, &h));
+        std::free(data);
+        during += ticks.load() - before;
+    }
+    stop.store(true);
+    timer.join();
+    m_->closeScreenShoot();
+    // The capture under way when a pull came, and one that began as it came, at most.
+    EXPECT_LE(during, 2 * kPulls);
+}
+
 // A pull with a buffer of its own gets a fresh frame converted straight into it when it fits (the same bytes as a
 // frame handed out, no buffer to free, the slot left empty), and a frame of its own to free when it does not.
 TEST_F(ScreenShoot, AFreshPullIntoTheCallersBufferWhereTheFrameFits) {
