@@ -685,8 +685,8 @@ struct KeptToTheEnd {
     const char* why;
 };
 constexpr KeptToTheEnd kKeptToTheEnd[] = {
-    {"kelto_timer", "the message layer's timer serves the whole process, its loop too: joined at its library's "
-                    "unload, after every library that uses it"},
+    {"kelto_timer", "started by the message layer's loop for its queue monitor and serving every timer of the "
+                    "process: joined at its library's unload, after every library that uses it"},
     {"sarvo_msgp", "the message layer's loop runs once a process, kept across the projection client's ends and "
                    "joined at the client library's exit"},
     {"QDBusConnection", "Qt starts its bus thread at the first bus connection and ends it only in its own static "
