@@ -1,8 +1,10 @@
-/* The road kit's thread record, preloaded into the program under test: once the program's exit has run its statics'
- * teardown and every library's destructors, it writes the threads still there to the file VELKARO_THREAD_RECORD
- * named at the start, "tid name" a line. A program that ends what it started leaves its main thread alone. Its
- * handler is registered while the libraries start, for no library, so the exit runs it after their teardown; a
- * process the program starts or forks records nothing and is not given the preload. */
+/* The road kit's thread record, preloaded into the program under test. It writes the threads of the program twice,
+ * "tid name" a line: the moment main returns, before exit runs its handlers and statics' teardown, to the file
+ * VELKARO_THREAD_RECORD named at the start with ".main" added; and once that teardown and every library's
+ * destructors have run, to the file itself. A program that ends what it started leaves its main thread alone at
+ * both. The first comes from a main of its own that the C library's start is given in place of the program's;
+ * the last from a handler registered while the libraries start, for no library, so the exit runs it after their
+ * teardown. A process the program starts or forks records nothing and is not given the preload. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
@@ -15,9 +17,13 @@
 extern int __cxa_atexit(void (*fn)(void*), void* arg, void* dso);
 
 static char g_path[4096];
+static char g_atMainPath[4096 + 8];
 static pid_t g_pid;
 
 enum { kMaxThreads = 4096 };
+/* The kernel's mark on a task that has begun to exit: a thread that was joined may still be listed for a moment
+ * after its joiner went on, but it has this mark by then. */
+enum { kExiting = 0x4 };
 
 struct Task {
     char tid[24];
@@ -37,25 +43,35 @@ static ssize_t ReadTaskFile(const char* tid, const char* what, char* into, size_
     return n;
 }
 
-static void Record(void* unused) {
-    (void)unused;
-    if (g_path[0] == '\0' || getpid() != g_pid) return;
+/* Field `wanted` (counted from 1, as proc(5) does) of a stat line, past the name that may hold blanks. */
+static const char* StatField(const char* stat, int wanted) {
+    const char* at = strrchr(stat, ')');
+    int field = 2;
+    for (; at != NULL && *at != '\0' && field < wanted; ++at) field += *at == ' ';
+    return field == wanted && at != NULL ? at : NULL;
+}
+
+static void Record(const char* path) {
+    if (path[0] == '\0' || getpid() != g_pid) return;
     size_t count = 0;
     DIR* tasks = opendir("/proc/self/task");
     struct dirent* e;
     while (tasks != NULL && count < kMaxThreads && (e = readdir(tasks)) != NULL) {
         if (e->d_name[0] == '.' || strlen(e->d_name) >= sizeof g_tasks[0].tid) continue;
-        struct Task* t = &g_tasks[count++];
+        struct Task* t = &g_tasks[count];
         strcpy(t->tid, e->d_name);
+        char stat[1024];
+        if (ReadTaskFile(t->tid, "stat", stat, sizeof stat) <= 0) continue;  // gone meanwhile
+        const char* state = StatField(stat, 3);
+        const char* flags = StatField(stat, 9);
+        const char* started = StatField(stat, 22);
+        if (state != NULL && (*state == 'Z' || *state == 'X')) continue;
+        if (flags != NULL && (strtoul(flags, NULL, 10) & kExiting) != 0) continue;
+        t->started = started != NULL ? strtoull(started, NULL, 10) : 0;
         ReadTaskFile(t->tid, "comm", t->name, sizeof t->name);
         char* end = strchr(t->name, '\n');
         if (end != NULL) *end = '\0';
-        char stat[1024];
-        ReadTaskFile(t->tid, "stat", stat, sizeof stat);
-        const char* after = strrchr(stat, ')');
-        int field = 2;
-        for (; after != NULL && *after != '\0' && field < 22; ++after) field += *after == ' ';
-        t->started = field == 22 ? strtoull(after, NULL, 10) : 0;
+        ++count;
     }
     if (tasks != NULL) closedir(tasks);
     /* ThreadSanitizer's background thread is its own, not the program's: it starts before any other thread and
@@ -79,7 +95,7 @@ static void Record(void* unused) {
         if (background != count && (mainName == NULL || strcmp(g_tasks[background].name, mainName) != 0))
             background = count;
     }
-    const int out = open(g_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int out = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (out < 0) return;
     for (size_t i = 0; i < count; ++i) {
         if (i == background) continue;
@@ -90,14 +106,41 @@ static void Record(void* unused) {
     close(out);
 }
 
+static void RecordAtEnd(void* unused) {
+    (void)unused;
+    Record(g_path);
+}
+
+typedef int (*MainFunction)(int, char**, char**);
+typedef int (*StartFunction)(MainFunction, int, char**, void (*)(void), void (*)(void), void (*)(void), void*);
+
+static MainFunction g_main;
+
+static int RecordingMain(int argc, char** argv, char** envp) {
+    const int code = g_main(argc, argv, envp);
+    Record(g_atMainPath);
+    return code;
+}
+
+/* The C library's start of the program, which calls main and then exit with its value: given a main that records
+ * in between. The libraries (this one too) have started by then. */
+int __libc_start_main(MainFunction main, int argc, char** argv, void (*init)(void), void (*fini)(void),
+                      void (*rtldFini)(void), void* stackEnd) {
+    const StartFunction start = (StartFunction)dlsym(RTLD_NEXT, "__libc_start_main");
+    if (start == NULL) abort();
+    g_main = main;
+    return start(g_atMainPath[0] != '\0' ? RecordingMain : main, argc, argv, init, fini, rtldFini, stackEnd);
+}
+
 __attribute__((constructor)) static void Install(void) {
     const char* path = getenv("VELKARO_THREAD_RECORD");
     if (path == NULL || *path == '\0' || strlen(path) >= sizeof g_path) return;
     strcpy(g_path, path);
+    snprintf(g_atMainPath, sizeof g_atMainPath, "%s.main", path);
     g_pid = getpid();
     unsetenv("VELKARO_THREAD_RECORD");
     /* What the program starts (zip, a crash reporter, itself again) runs without it, and without a sanitizer
      * preloaded into a program not built for one. */
     unsetenv("LD_PRELOAD");
-    __cxa_atexit(Record, NULL, NULL);
+    __cxa_atexit(RecordAtEnd, NULL, NULL);
 }

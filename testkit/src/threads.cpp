@@ -51,4 +51,8 @@ std::optional<std::vector<std::string>> readThreadRecord(const std::string& reco
     return out;
 }
 
+std::optional<std::vector<std::string>> readThreadRecordAtMain(const std::string& recordFile) {
+    return readThreadRecord(recordFile + ".main");
+}
+
 }  // namespace velkaro::testkit

@@ -1,9 +1,11 @@
 // The thread record's test program: "join" ends its thread before main returns, "leave" returns with it blocked,
-// "static" ends it in a static object's destructor, "exit" ends with _exit and no teardown.
+// "static" ends it in a static object's destructor, "exit" ends with _exit and no teardown, "quit" ends it and then
+// calls exit from main instead of returning.
 #include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -35,10 +37,11 @@ int main(int argc, char** argv) {
     if (argc != 2 || pipe(g_pipe) != 0) return 2;
     auto* thread = new std::thread(Blocked);
     while (!g_named.load()) std::this_thread::yield();
-    if (std::strcmp(argv[1], "join") == 0) {
+    if (std::strcmp(argv[1], "join") == 0 || std::strcmp(argv[1], "quit") == 0) {
         (void)!write(g_pipe[1], "x", 1);
         thread->join();
         delete thread;
+        if (argv[1][0] == 'q') std::exit(0);
     } else if (std::strcmp(argv[1], "static") == 0) {
         g_teardown.thread = thread;
     } else if (std::strcmp(argv[1], "exit") == 0) {

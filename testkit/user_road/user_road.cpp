@@ -305,7 +305,7 @@ std::vector<std::string> UserRoad::Environment(const std::string& probePath, con
         "QT_AUTO_SCREEN_SCALE_FACTOR",
         "QT_FONT_DPI",
     };
-    // The threads left at the very end of the program's exit (ThreadsAtExit).
+    // The threads left when main returns and at the very end of the program's exit (ThreadsAtExit).
     const std::vector<std::string> record = threadRecordEnvironment(recordFile);
     env.insert(env.end(), record.begin(), record.end());
     env.insert(env.end(), options_.env.begin(), options_.env.end());
@@ -322,6 +322,7 @@ std::unique_ptr<Child> UserRoad::Launch(const std::string& probePath, const std:
     o.outputFile = outputFile;
     std::error_code ec;
     fs::remove(recordFile, ec);
+    fs::remove(recordFile + ".main", ec);
     auto child = std::make_unique<Child>(folder_ + "/" + options_.program, options_.args,
                                          Environment(probePath, recordFile), o);
     if (child->pid() > 0) pgids_.insert(child->pid());
@@ -675,6 +676,39 @@ std::optional<std::vector<std::string>> UserRoad::ThreadsAtExitOf(int start) con
     return readThreadRecord(RecordFile(start));
 }
 
+namespace {
+
+// Threads that may still run when main returns, each ended by its own library's teardown at exit; every other one
+// the program started must be ended by then. None of them may be left at the very end.
+struct KeptToTheEnd {
+    const char* name;
+    const char* why;
+};
+constexpr KeptToTheEnd kKeptToTheEnd[] = {
+    {"kelto_timer", "started by the message layer's loop for its queue monitor and serving every timer of the "
+                    "process: joined at its library's unload, after every library that uses it"},
+    {"sarvo_msgp", "the message layer's loop runs once a process, kept across the projection client's ends and "
+                   "joined at the client library's exit"},
+    {"QDBusConnection", "Qt starts its bus thread at the first bus connection and ends it only in its own static "
+                        "teardown: nothing public ends it earlier"},
+};
+
+// The threads of a record but the main one (and those kept to the end where allowed), a line each.
+std::string ThreadsBeyondMain(const std::vector<std::string>& record, pid_t main, bool keptAllowed) {
+    std::string left;
+    for (const std::string& t : record) {
+        const size_t blank = t.find(' ');
+        if (t.substr(0, blank) == std::to_string(main)) continue;
+        const std::string name = blank == std::string::npos ? "" : t.substr(blank + 1);
+        bool kept = false;
+        for (const KeptToTheEnd& k : kKeptToTheEnd) kept = kept || (keptAllowed && name == k.name);
+        if (!kept) left += "\n  " + t;
+    }
+    return left;
+}
+
+}  // namespace
+
 void UserRoad::ExpectNoThreadAtExit(int status, int start, const std::string& who) const {
     // A signal ended it, or an exit that skipped the teardown: there is no end to look at.
     if (status < 0 || status >= 128) return;
@@ -684,14 +718,16 @@ void UserRoad::ExpectNoThreadAtExit(int status, int start, const std::string& wh
                       << "ends:\n" << tail(readFile(temp_->file("program-" + std::to_string(start) + ".out")), 3000);
         return;
     }
-    std::string left;
-    for (const std::string& t : *record) {
-        const size_t blank = t.find(' ');
-        const auto pid = startPid_.find(start);
-        if (pid != startPid_.end() && t.substr(0, blank) == std::to_string(pid->second)) continue;  // the main one
-        left += "\n  " + t;
+    const auto pid = startPid_.find(start);
+    const pid_t main = pid != startPid_.end() ? pid->second : -1;
+    const auto atMain = readThreadRecordAtMain(RecordFile(start));
+    if (!atMain) {
+        ADD_FAILURE() << who << " ended with " << status << " without returning from main (an exit on the way)";
+    } else if (const std::string left = ThreadsBeyondMain(*atMain, main, true); !left.empty()) {
+        ADD_FAILURE() << who << " returned from main with threads still running:" << left;
     }
-    if (!left.empty()) ADD_FAILURE() << who << " returned from main with threads still running:" << left;
+    if (const std::string left = ThreadsBeyondMain(*record, main, false); !left.empty())
+        ADD_FAILURE() << who << " ended with threads still running after its statics' teardown:" << left;
 }
 
 int UserRoad::WaitExit(int ms) {

@@ -484,7 +484,8 @@ public:
     std::vector<std::string> Threads() const;
     // The threads still there at the very end of the program's last exit, after its statics and libraries were
     // torn down ("tid name" each, the main thread among them); nullopt while it runs or when it ended without that
-    // teardown (a signal, _exit). WaitExit fails the test when a normal exit left any but the main thread.
+    // teardown (a signal, _exit). WaitExit fails the test when a normal exit left any but the main thread, at
+    // the end or when main returned (where only a few threads that their library ends at exit may remain).
     std::optional<std::vector<std::string>> ThreadsAtExit() const;
     // CPU seconds (user + system) the program has used so far; -1 when it is not running.
     double CpuSeconds() const;
@@ -512,7 +513,8 @@ private:
                                   const std::string& recordFile);
     std::string RecordFile(int start) const;
     std::optional<std::vector<std::string>> ThreadsAtExitOf(int start) const;
-    // A failure naming every thread but the main one that the start's exit with status left.
+    // A failure naming every thread but the main one that the start's exit with status left, at main's return (but
+    // those their library ends at exit) and at the end.
     void ExpectNoThreadAtExit(int status, int start, const std::string& who) const;
     // The node as it is now, once settled on a desktop (Click).
     UiNode Settled(const UiNode& node);

@@ -83,8 +83,6 @@ AppController* AppController::getAudioInstance() {
         made->start();
         return made;
     }();
-    static std::atomic<int> calls{0};
-    if (calls.fetch_add(1) > 0 && controller != nullptr) std::printf("g_AppController already exit \n");
     return controller;
 }
 
