@@ -95,9 +95,8 @@ public:
     bool Start() {
         constexpr uint32_t kFrameBytes = 4;
         pa_sample_spec spec{PA_SAMPLE_S16LE, kRate, 2};
-        // 200 ms ahead: a painter starved that long on a loaded machine (the sanitizer builds) would otherwise
-        // leave gaps in the tone. The clicks land where the latency says, whatever its length.
-        pa_buffer_attr attr{static_cast<uint32_t>(-1), kRate / 1000 * 200 * kFrameBytes, static_cast<uint32_t>(-1),
+        // A short buffer: the click lands where the latency says, and that latency stays small.
+        pa_buffer_attr attr{static_cast<uint32_t>(-1), kRate / 1000 * 30 * kFrameBytes, static_cast<uint32_t>(-1),
                             kRate / 1000 * 10 * kFrameBytes, static_cast<uint32_t>(-1)};
         int error = 0;
         stream_ = pa_simple_new(nullptr, "velkaro-demo-painter", PA_STREAM_PLAYBACK, nullptr, "tone", &spec, nullptr,
