@@ -19,6 +19,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -107,6 +108,11 @@ std::string threadStacks(pid_t pid) {
 std::string tail(const std::string& text, size_t n) { return text.size() <= n ? text : "…" + text.substr(text.size() - n); }
 
 }  // namespace
+
+std::string WithoutLogStamps(const std::string& text) {
+    static const std::regex kStamps(R"(\d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d[.,]\d+|P:\d+/T:\d+|\(\d+\)\[)");
+    return std::regex_replace(text, kStamps, "");
+}
 
 UserRoad::UserRoad(RoadOptions options) : options_(std::move(options)) {}
 

@@ -190,6 +190,9 @@ bool WritePng(const ScreenImage& image, const std::string& path);
 // where a start alone has taken tens of seconds.
 constexpr int kRoadWaitMs = 90000;
 
+// A log's text without the loggers' own stamps (times, process and thread ids): what the program wrote.
+std::string WithoutLogStamps(const std::string& text);
+
 // ---- A desktop: a window manager and a tray host on the road's X server
 
 // Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1".

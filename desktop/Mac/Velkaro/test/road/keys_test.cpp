@@ -185,9 +185,11 @@ TEST(UserRoad, MacKeysOnPagesGoNowhere) {
     // The logs are there: the program's and the service's lines of the connects made.
     EXPECT_NE(log.find("Connect Terminal By Manual"), std::string::npos);
     EXPECT_NE(log.find("ConnectTerminal with ip -> 127.0.0.9"), std::string::npos);
+    // Looked for in what the program wrote, not in the loggers' stamps (a thread id may hold the digits).
+    const std::string written = velkaro::testkit::WithoutLogStamps(log);
     for (const char* typed : {"5678", "127.0.0.999"}) {
         SCOPED_TRACE(typed);
-        EXPECT_EQ(log.find(typed), std::string::npos);
+        EXPECT_EQ(written.find(typed), std::string::npos);
     }
     t.QuitByMenu();
     t.ExpectCleanEnd();

@@ -1213,10 +1213,7 @@ std::string LogLineWith(UserRoad& road, const std::string& text) {
             std::ifstream in(it->path(), std::ios::binary);
             for (std::string line; std::getline(in, line);) {
                 if (line.find(text) == std::string::npos) continue;
-                // The loggers' own stamps (time, process and thread ids) are not what the program wrote.
-                static const std::regex kStamps(
-                    R"(\d{4}-\d\d-\d\d[ T]\d\d:\d\d:\d\d[.,]\d+|P:\d+/T:\d+|\(\d+\)\[)");
-                if (std::regex_replace(line, kStamps, "").find(text) != std::string::npos) {
+                if (velkaro::testkit::WithoutLogStamps(line).find(text) != std::string::npos) {
                     return it->path().filename().string() + ": " + line;
                 }
             }
