@@ -147,4 +147,18 @@ bool Child::ReadSome(int ms) {
     return true;
 }
 
+std::vector<std::string> Child::outputLines() const {
+    std::vector<std::string> lines;
+    std::string line;
+    for (const char c : output_) {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty()) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    return lines;
+}
+
 }  // namespace velkaro::testkit

@@ -41,6 +41,8 @@ public:
     // The process id while it runs (-1 once reaped).
     pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
+    // The output's lines that are not empty, in order.
+    std::vector<std::string> outputLines() const;
 
 private:
     // Reads what is there within ms; false at the end of the output.

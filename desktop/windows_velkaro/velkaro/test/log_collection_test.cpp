@@ -38,16 +38,7 @@ std::string DataFolder() { return CMainWindowDlg::LogArchiveFolder(); }
 std::vector<std::string> Entries(const std::string& archive) {
     velkaro::testkit::Child list("/usr/bin/unzip", {"-Z1", archive}, {});
     EXPECT_EQ(list.Wait(20000), 0) << list.output();
-    std::vector<std::string> names;
-    std::string line;
-    for (char c : list.output()) {
-        if (c != '\n') {
-            line += c;
-        } else if (!line.empty()) {
-            names.push_back(line);
-            line.clear();
-        }
-    }
+    std::vector<std::string> names = list.outputLines();
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -572,16 +572,7 @@ void OpenAndClose(UserRoad& road, const std::string& entry, const char* shown, c
 std::vector<std::string> ArchiveEntries(const std::string& archive) {
     Child list("/usr/bin/unzip", {"-Z1", archive}, {});
     EXPECT_EQ(list.Wait(velkaro::testkit::kRoadWaitMs), 0) << list.output();
-    std::vector<std::string> names;
-    std::string line;
-    for (char c : list.output()) {
-        if (c != '\n') {
-            line += c;
-        } else if (!line.empty()) {
-            names.push_back(line);
-            line.clear();
-        }
-    }
+    std::vector<std::string> names = list.outputLines();
     return names;
 }
 
