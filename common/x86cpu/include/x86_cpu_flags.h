@@ -1,12 +1,15 @@
 #ifndef VELKARO_X86_CPU_FLAGS_H
 #define VELKARO_X86_CPU_FLAGS_H
-// Processor-capability detection shared by the H.264 decoder and the colour-space library. The source is
-// compiled into each library with hidden visibility; each exports the answer under its own names.
+// Processor-capability detection, one library (libx86_cpu_flags) for every library with processor-specific paths:
+// the H.264 decoder, the colour-space library, the crypto library and the capture's conversion. Each caller
+// exports the answer under its own names, if at all.
 #include <stdint.h>
+
+#define X86_CPU_FLAGS_API __attribute__((visibility("default")))
 
 namespace velkaro_x86 {
 
-// Capability bits, one numbering for both libraries.
+// Capability bits, one numbering for every caller.
 enum : uint32_t {
     kCacheLine32 = 0x1,
     kCacheLine64 = 0x2,
@@ -43,7 +46,7 @@ struct CpuidSource {
 };
 
 // The flag word for the processor that `src` describes.
-uint32_t detect(const CpuidSource& src);
+X86_CPU_FLAGS_API uint32_t detect(const CpuidSource& src);
 
 // What the fast paths ask beyond the flag word, with no side effect on the processor: leaf 1 ECX, leaf 7 EBX and
 // ECX (zero where leaf 0 reports no leaf 7: an Intel processor answers a leaf above its highest with the highest
@@ -54,28 +57,30 @@ struct Extensions {
     uint32_t ecx7;
     bool ymm;
 };
-Extensions extensions(const CpuidSource& src);
+X86_CPU_FLAGS_API Extensions extensions(const CpuidSource& src);
 // AVX2 usable: leaf 7 EBX bit 5 with the YMM state saved.
-bool has_avx2(const CpuidSource& src);
+X86_CPU_FLAGS_API bool has_avx2(const CpuidSource& src);
 
 // The real processor.
-const CpuidSource& native_source();
-bool native_has_cpuid();
-void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
+X86_CPU_FLAGS_API const CpuidSource& native_source();
+X86_CPU_FLAGS_API bool native_has_cpuid();
+X86_CPU_FLAGS_API void native_cpuid(uint32_t leaf, uint32_t* eax, uint32_t* ebx, uint32_t* ecx, uint32_t* edx);
 // Both words 0 where XGETBV would fault: the system has not enabled it, or the register is neither XCR0 nor an
 // XINUSE (register 1) the processor reports.
-void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi);
+X86_CPU_FLAGS_API void native_xgetbv(uint32_t reg, uint32_t* lo, uint32_t* hi);
 // MXCSR with the misaligned-SSE bit (17) set when `mask` allows it, else `mxcsr` unchanged: loading a reserved
 // bit faults, and only processors with the mode have bit 17 in their mask.
-uint32_t misaligned_mxcsr(uint32_t mxcsr, uint32_t mask);
+X86_CPU_FLAGS_API uint32_t misaligned_mxcsr(uint32_t mxcsr, uint32_t mask);
 // The MXCSR mask that FXSAVE reports (its documented default, 0xFFBF, where it reports 0).
-uint32_t native_mxcsr_mask();
+X86_CPU_FLAGS_API uint32_t native_mxcsr_mask();
 // Switches the misaligned-SSE mode on for this thread where the processor has it; true when it is on.
-bool native_mask_misalign_sse();
+X86_CPU_FLAGS_API bool native_mask_misalign_sse();
 // has_avx2 of this processor.
-bool native_has_avx2();
-void native_emms();
-void native_sfence();
+X86_CPU_FLAGS_API bool native_has_avx2();
+// The EMMS instruction: leaves the MMX state for x87 code.
+X86_CPU_FLAGS_API void native_emms();
+// The SFENCE instruction: orders the stores before it, non-temporal ones too.
+X86_CPU_FLAGS_API void native_sfence();
 
 }  // namespace velkaro_x86
 
