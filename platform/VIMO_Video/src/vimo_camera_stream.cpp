@@ -11,20 +11,12 @@
 #include <algorithm>
 
 #include "vimo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace vimo {
 namespace {
 
 constexpr uint32_t kBufferCount = 4;
-
-void Put16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -116,16 +108,18 @@ bool I420ToBmp(const I420Frame& frame, std::vector<uint8_t>& out) {
     const uint32_t row = (w * 3 + 3) & ~3u;
     const uint32_t pixels = row * h;
     out.assign(54 + static_cast<size_t>(pixels), 0);
-    out[0] = 'B';
-    out[1] = 'M';
-    Put32(out, 2, static_cast<uint32_t>(out.size()));
-    Put32(out, 10, 54);
-    Put32(out, 14, 40);
-    Put32(out, 18, w);
-    Put32(out, 22, h);
-    Put16(out, 26, 1);
-    Put16(out, 28, 24);
-    Put32(out, 34, pixels);
+    wirebytes::Writer head(out.data(), 54);  // the rest of the headers stays zero
+    head.bytes("BM", 2);
+    head.le32(static_cast<uint32_t>(out.size()));
+    head.skip(4);
+    head.le32(54);  // the pixels' offset
+    head.le32(40);  // the information header
+    head.le32(w);
+    head.le32(h);
+    head.le16(1);   // planes
+    head.le16(24);  // bits per pixel
+    head.skip(4);   // no compression
+    head.le32(pixels);
     // The colour-space library converts whole pixel and row pairs in its own plane layout: an odd frame is
     // converted from an even copy with its last column and row repeated, and the extra ones are left out.
     FromI420Fn convert = ColorFromI420();

@@ -10,6 +10,7 @@
 
 #include "Qor264Dec_Api.h"
 #include "vimo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 using namespace vimo;
 
@@ -133,17 +134,6 @@ std::shared_ptr<DecoderObject> Find(VIMO_V_HANDLE handle) {
     return it == Table().end() ? nullptr : it->second;
 }
 
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
-
 // A receiver report about the far-end sender followed by a PLI or a FIR (RFC 4585, RFC 5104) through the connected
 // encoder; without a link the request still goes out as message 401 alone.
 void SendKeyRequest(DecoderObject& d) {
@@ -151,39 +141,33 @@ void SendKeyRequest(DecoderObject& d) {
     uint8_t packet[8 + 24 + 20];
     const uint32_t own = EncoderSsrc(d.encoder), media = d.rtp.SenderSsrc();
     // RR with one report block: loss figures as far as this decoder knows them.
-    packet[0] = 0x81;
-    packet[1] = 201;
-    packet[2] = 0;
-    packet[3] = 7;
-    Put32(packet + 4, own);
-    Put32(packet + 8, media);
-    const uint32_t lost = std::min<uint32_t>(d.stats.uiLostPackets, 0x7fffff);
-    Put32(packet + 12, lost);
-    Put32(packet + 16, d.rtp.HighestSequence());
-    memset(packet + 20, 0, 12);
-    size_t length = 32;
-    uint8_t* fb = packet + length;
+    wirebytes::Writer w(packet, sizeof packet);
+    w.u8(0x81);
+    w.u8(201);
+    w.be16(7);
+    w.be32(own);
+    w.be32(media);
+    // Fraction lost 0, then the cumulative loss in 24 bits.
+    w.be32(std::min<uint32_t>(d.stats.uiLostPackets, 0x7fffff));
+    w.be32(d.rtp.HighestSequence());
+    w.zeros(12);  // jitter, LSR, DLSR
     if (d.firMethod == 2) {
-        fb[0] = 0x84;  // FIR
-        fb[1] = 206;
-        fb[2] = 0;
-        fb[3] = 4;
-        Put32(fb + 4, own);
-        Put32(fb + 8, 0);
-        Put32(fb + 12, media);
-        fb[16] = d.firSeq++;
-        fb[17] = fb[18] = fb[19] = 0;
-        length += 20;
+        w.u8(0x84);  // FIR
+        w.u8(206);
+        w.be16(4);
+        w.be32(own);
+        w.be32(0);
+        w.be32(media);
+        w.u8(d.firSeq++);
+        w.zeros(3);
     } else {
-        fb[0] = 0x81;  // PLI
-        fb[1] = 206;
-        fb[2] = 0;
-        fb[3] = 2;
-        Put32(fb + 4, own);
-        Put32(fb + 8, media);
-        length += 12;
+        w.u8(0x81);  // PLI
+        w.u8(206);
+        w.be16(2);
+        w.be32(own);
+        w.be32(media);
     }
-    EncoderSendRtcp(d.encoder, packet, length);
+    EncoderSendRtcp(d.encoder, packet, w.offset());
 }
 
 // Closes the whole seconds gone by; a second without packets leaves nothing counted for it.
@@ -202,7 +186,9 @@ void RollSecond(DecoderObject& d, uint64_t now) {
 void TakeArrival(DecoderObject& d, const uint8_t* packet, size_t length, uint64_t now) {
     if (length < 12) return;
     const uint32_t arrival = static_cast<uint32_t>(now * 90);
-    const int32_t transit = static_cast<int32_t>(arrival - Get32(packet + 4));
+    wirebytes::Reader head(packet, length);
+    head.skip(4);
+    const int32_t transit = static_cast<int32_t>(arrival - head.be32());
     if (d.haveTransit) {
         const int64_t change = static_cast<int64_t>(transit) - d.lastTransit;
         d.jitter += (static_cast<double>(change < 0 ? -change : change) - d.jitter) / 16.0;
@@ -222,13 +208,15 @@ uint32_t NtpMiddleNow() {
 
 // A report block (RFC 3550 6.4.1) about the connected encoder's stream (any stream when none is linked).
 void TakeReportBlock(DecoderObject& d, const uint8_t* block) {
-    if (d.encoder != 0 && Get32(block) != EncoderSsrc(d.encoder)) return;
+    wirebytes::Reader r(block, 24);
+    if (d.encoder != 0 && r.be32() != EncoderSsrc(d.encoder)) return;
     VIMO_V_DECODER_SEND_STATISTICS& s = d.send;
-    s.fLossPercent = static_cast<float>(block[4]) * 100.0f / 256.0f;
-    s.uiCumulativeLost = Get32(block + 4) & 0xffffff;
-    s.uiHighestSequence = Get32(block + 8);
-    s.uiJitter = Get32(block + 12) / 90;
-    const uint32_t lsr = Get32(block + 16), dlsr = Get32(block + 20);
+    s.fLossPercent = static_cast<float>(r.u8()) * 100.0f / 256.0f;
+    s.uiCumulativeLost = r.be24();
+    s.uiHighestSequence = r.be32();
+    s.uiJitter = r.be32() / 90;
+    const uint32_t lsr = r.be32();
+    const uint32_t dlsr = r.be32();
     const uint32_t rtt = NtpMiddleNow() - lsr - dlsr;
     s.uiDelay = lsr == 0 || rtt > 0x7fffffffu ? 0 : static_cast<uint32_t>(static_cast<uint64_t>(rtt) * 1000 / 65536);
 }
@@ -321,7 +309,9 @@ void TakeRtcp(DecoderObject& d, const uint8_t* p, size_t length) {
     size_t at = 0;
     while (at + 4 <= length) {
         if ((p[at] >> 6) != 2) return;
-        const size_t size = 4 + 4 * (static_cast<size_t>(p[at + 2]) << 8 | p[at + 3]);
+        wirebytes::Reader head(p + at, length - at);
+        head.skip(2);
+        const size_t size = 4 + 4 * size_t{head.be16()};
         if (size > length - at) return;
         const uint8_t fmt = p[at] & 0x1f, type = p[at + 1];
         const uint8_t* b = p + at;
@@ -332,7 +322,9 @@ void TakeRtcp(DecoderObject& d, const uint8_t* p, size_t length) {
             if (d.encoder != 0) EncoderRequestKeyFrame(d.encoder);
         } else if (type == 205 && fmt == 3 && size >= 20) {
             // TMMBR: the first entry; bit rate = mantissa << exponent (bit/s).
-            const uint32_t word = Get32(b + 16);
+            wirebytes::Reader tmmbr(b, size);
+            tmmbr.skip(16);  // header, the two SSRCs, the entry's SSRC
+            const uint32_t word = tmmbr.be32();
             const uint64_t bps = static_cast<uint64_t>((word >> 9) & 0x1ffff) << (word >> 26);
             uint32_t kbps = static_cast<uint32_t>(std::min<uint64_t>(bps / 1000, UINT32_MAX));
             if (d.encoder != 0) {
@@ -340,9 +332,11 @@ void TakeRtcp(DecoderObject& d, const uint8_t* p, size_t length) {
                 uint8_t answer[20];
                 memcpy(answer, b, 20);
                 answer[0] = 0x84;
-                Put32(answer + 4, EncoderSsrc(d.encoder));
-                Put32(answer + 8, 0);
-                Put32(answer + 12, Get32(b + 4));
+                wirebytes::Writer w(answer, sizeof answer);
+                w.skip(4);
+                w.be32(EncoderSsrc(d.encoder));
+                w.be32(0);
+                w.be32(wirebytes::Reader(b + 4, 4).be32());
                 EncoderSendRtcp(d.encoder, answer, sizeof answer);
             }
             PostMessage(VIMO_V_MSG_RECV_TMMBR, d.handle, &kbps);

@@ -18,15 +18,10 @@
 #include <xcb/xcb.h>
 
 #include "vimo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace vimo {
 namespace {
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
 
 constexpr uint32_t kMaxSide = 4096;
 
@@ -243,12 +238,14 @@ std::shared_ptr<RenderObject> Find(VIMO_V_HANDLE handle) {
 bool DecodePicture(const uint8_t* data, size_t length, I420Frame& out) {
     constexpr size_t kHeaders = 54;  // file header 14 + information header 40
     if (data == nullptr || length < kHeaders || data[0] != 'B' || data[1] != 'M') return false;
-    const uint32_t offset = Le32(data + 10);
-    const uint32_t infoSize = Le32(data + 14);
-    const int32_t width = static_cast<int32_t>(Le32(data + 18));
-    const int32_t height = static_cast<int32_t>(Le32(data + 22));
-    const uint16_t planes = Le16(data + 26), bits = Le16(data + 28);
-    const uint32_t compression = Le32(data + 30);
+    wirebytes::Reader head(data, kHeaders);
+    head.skip(10);  // "BM", file size, two reserved words
+    const uint32_t offset = head.le32();
+    const uint32_t infoSize = head.le32();
+    const int32_t width = static_cast<int32_t>(head.le32());
+    const int32_t height = static_cast<int32_t>(head.le32());
+    const uint16_t planes = head.le16(), bits = head.le16();
+    const uint32_t compression = head.le32();
     if (infoSize < 40 || planes != 1 || (bits != 24 && bits != 32) || compression != 0) return false;
     if (width <= 0 || height == 0 || height == std::numeric_limits<int32_t>::min()) return false;
     const uint32_t w = static_cast<uint32_t>(width);

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "vimo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace vimo {
 namespace {
@@ -14,17 +15,6 @@ namespace {
 constexpr size_t kRtpHeader = RtpPacketizer::kHeaderBytes;
 constexpr uint8_t kFuA = 28;
 constexpr uint32_t kNtpEpochOffset = 2208988800u;  // seconds from 1900 to 1970
-
-void Put16(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
 
 // The position of the next start code (00 00 01) at or after from, or length when none: the 01 bytes are found
 // with memchr, which is fast over coded data (few 01 bytes, and never behind two zero bytes inside a NAL unit).
@@ -70,11 +60,12 @@ void RtpPacketizer::SetSsrc(uint32_t ssrc) {
 }
 
 void RtpPacketizer::Header(uint8_t* p, uint32_t payloadType, bool marker, uint32_t timestamp) {
-    p[0] = 0x80;
-    p[1] = static_cast<uint8_t>((marker ? 0x80 : 0) | (payloadType & 0x7F));
-    Put16(p + 2, sequence_++);
-    Put32(p + 4, timestamp);
-    Put32(p + 8, ssrc_);
+    wirebytes::Writer w(p, kHeaderBytes);
+    w.u8(0x80);
+    w.u8(static_cast<uint8_t>((marker ? 0x80 : 0) | (payloadType & 0x7F)));
+    w.be16(sequence_++);
+    w.be32(timestamp);
+    w.be32(ssrc_);
 }
 
 void RtpPacketizer::Packetize(const uint8_t* unit, size_t length, uint64_t timeMs, uint32_t payloadType, uint32_t mtu,
@@ -135,25 +126,25 @@ size_t RtpPacketizer::SenderReport(uint8_t* out, size_t capacity, uint64_t nowMs
     clock_gettime(CLOCK_REALTIME, &wall);
     const uint32_t ntpSeconds = static_cast<uint32_t>(wall.tv_sec) + kNtpEpochOffset;
     const uint32_t ntpFraction = static_cast<uint32_t>((static_cast<uint64_t>(wall.tv_nsec) << 32) / 1000000000u);
-    memset(out, 0, total);
-    out[0] = 0x80;
-    out[1] = 200;
-    Put16(out + 2, 6);
-    Put32(out + 4, ssrc_);
-    Put32(out + 8, ntpSeconds);
-    Put32(out + 12, ntpFraction);
-    Put32(out + 16, TimestampOf(nowMs));
-    Put32(out + 20, packets_);
-    Put32(out + 24, octets_);
-    uint8_t* s = out + 28;
-    s[0] = 0x81;
-    s[1] = 202;
-    Put16(s + 2, static_cast<uint32_t>(sdes / 4 - 1));
-    Put32(s + 4, ssrc_);
-    s[8] = 1;  // CNAME
-    s[9] = static_cast<uint8_t>(cnameLength);
-    memcpy(s + 10, cname_, cnameLength);
-    return total;
+    wirebytes::Writer w(out, total);
+    w.u8(0x80);
+    w.u8(200);
+    w.be16(6);
+    w.be32(ssrc_);
+    w.be32(ntpSeconds);
+    w.be32(ntpFraction);
+    w.be32(TimestampOf(nowMs));
+    w.be32(packets_);
+    w.be32(octets_);
+    w.u8(0x81);
+    w.u8(202);
+    w.be16(static_cast<uint16_t>(sdes / 4 - 1));
+    w.be32(ssrc_);
+    w.u8(1);  // CNAME
+    w.u8(static_cast<uint8_t>(cnameLength));
+    w.bytes(cname_, cnameLength);
+    w.zeros(total - w.offset());  // the end item and the padding
+    return w.ok() ? total : 0;
 }
 
 }  // namespace vimo

@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "vimo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace vimo {
 namespace {
@@ -9,9 +10,11 @@ namespace {
 constexpr uint8_t kStartCode[4] = {0, 0, 0, 1};
 constexpr uint8_t kNalStapA = 24, kNalFuA = 28, kNalIdr = 5;
 
-uint32_t Be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
+// The RTP timestamp of a packet kept while it waits for its turn (at least a fixed header long).
+uint32_t TimestampOf(const std::vector<uint8_t>& packet) {
+    wirebytes::Reader r(packet.data(), packet.size());
+    r.skip(4);
+    return r.be32();
 }
 
 }  // namespace
@@ -68,8 +71,11 @@ void RtpDepacketizer::Push(const uint8_t* packet, size_t length, std::vector<Uni
         ++result.dropped;
         return;
     }
-    const uint16_t seq = static_cast<uint16_t>(packet[2] << 8 | packet[3]);
-    const uint32_t ssrc = Be32(packet + 8);
+    wirebytes::Reader head(packet, length);
+    head.skip(2);
+    const uint16_t seq = head.be16();
+    head.skip(4);
+    const uint32_t ssrc = head.be32();
     if (!started_ || ssrc != ssrc_) {
         // A new sender (or its first packet) starts afresh: what was buffered belongs to the old one.
         if (started_) Finish(units, result);
@@ -97,8 +103,8 @@ void RtpDepacketizer::Push(const uint8_t* packet, size_t length, std::vector<Uni
         if (first == pending_.end()) break;
         if (first->first != next_) {
             // A gap: wait while the window holds, then give up on the missing numbers.
-            const uint32_t firstTs = Be32(first->second.data() + 4);
-            const uint32_t lastTs = Be32(pending_.rbegin()->second.data() + 4);
+            const uint32_t firstTs = TimestampOf(first->second);
+            const uint32_t lastTs = TimestampOf(pending_.rbegin()->second);
             const bool spanFull = windowTicks_ != 0 && static_cast<int32_t>(lastTs - firstTs) > 0 &&
                                   static_cast<uint32_t>(lastTs - firstTs) > windowTicks_;
             if (pending_.size() <= windowPackets_ && !spanFull) break;
@@ -119,9 +125,13 @@ void RtpDepacketizer::Push(const uint8_t* packet, size_t length, std::vector<Uni
 
 // One packet in sequence order.
 void RtpDepacketizer::Take(const uint8_t* p, size_t length, std::vector<Unit>& units, Result& result) {
-    const bool marker = (p[1] & 0x80) != 0;
-    const uint8_t type = p[1] & 0x7f;
-    const uint32_t timestamp = Be32(p + 4);
+    wirebytes::Reader head(p, length);
+    head.skip(1);
+    const uint8_t second = head.u8();
+    head.skip(2);
+    const uint32_t timestamp = head.be32();
+    const bool marker = (second & 0x80) != 0;
+    const uint8_t type = second & 0x7f;
     size_t at = 12 + 4u * (p[0] & 0x0f);
     if (at >= length) {  // the CSRC list runs past the packet
         ++result.dropped;
@@ -140,7 +150,9 @@ void RtpDepacketizer::Take(const uint8_t* p, size_t length, std::vector<Unit>& u
             ++result.dropped;
             return;
         }
-        at += 4 + 4u * (static_cast<size_t>(p[at + 2]) << 8 | p[at + 3]);
+        wirebytes::Reader extension(p + at, length - at);
+        extension.skip(2);
+        at += 4 + 4u * size_t{extension.be16()};
     }
     if (at >= length) {
         ++result.dropped;
@@ -177,21 +189,17 @@ void RtpDepacketizer::Take(const uint8_t* p, size_t length, std::vector<Unit>& u
         AddNal(payload, size);
     } else if (nal == kNalStapA) {
         if (inFragment_) broken_ = true;
-        size_t i = 1;
-        if (i >= size) broken_ = true;
-        while (i < size) {
-            if (i + 2 > size) {
+        // Each aggregated unit: its 16-bit size, then the unit.
+        wirebytes::Reader aggregated(payload + 1, size - 1);
+        if (aggregated.left() == 0) broken_ = true;
+        while (aggregated.left() > 0) {
+            const size_t n = aggregated.be16();
+            const uint8_t* unit = aggregated.take(n);
+            if (!aggregated.ok() || n == 0 || (unit[0] & 0x80) != 0 || (unit[0] & 0x1f) == 0) {
                 broken_ = true;
                 break;
             }
-            const size_t n = static_cast<size_t>(payload[i]) << 8 | payload[i + 1];
-            i += 2;
-            if (n == 0 || n > size - i || (payload[i] & 0x80) != 0 || (payload[i] & 0x1f) == 0) {
-                broken_ = true;
-                break;
-            }
-            AddNal(payload + i, n);
-            i += n;
+            AddNal(unit, n);
         }
     } else if (nal == kNalFuA) {
         if (size < 3) {

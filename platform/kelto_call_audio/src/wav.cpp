@@ -4,37 +4,28 @@
 
 #include <algorithm>
 
+#include "wirebytes/wire_bytes.h"
+
 namespace callaudio {
 
 namespace {
 
 constexpr size_t kMaxDataBytes = 64u << 20;
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-void PutLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 void Header(uint8_t (&h)[44], uint32_t rate, uint32_t dataBytes) {
-    memcpy(h, "RIFF", 4);
-    PutLe32(h + 4, 36 + dataBytes);
-    memcpy(h + 8, "WAVEfmt ", 8);
-    PutLe32(h + 16, 16);
-    PutLe16(h + 20, 1);
-    PutLe16(h + 22, 1);
-    PutLe32(h + 24, rate);
-    PutLe32(h + 28, rate * 2);
-    PutLe16(h + 32, 2);
-    PutLe16(h + 34, 16);
-    memcpy(h + 36, "data", 4);
-    PutLe32(h + 40, dataBytes);
+    wirebytes::Writer w(h, sizeof h);
+    w.bytes("RIFF", 4);
+    w.le32(36 + dataBytes);
+    w.bytes("WAVEfmt ", 8);
+    w.le32(16);
+    w.le16(1);  // PCM
+    w.le16(1);  // mono
+    w.le32(rate);
+    w.le32(rate * 2);
+    w.le16(2);
+    w.le16(16);
+    w.bytes("data", 4);
+    w.le32(dataBytes);
 }
 
 } // namespace
@@ -46,7 +37,7 @@ WavRead ParseWav(const uint8_t* data, size_t length, WavSound* sound) {
     uint16_t bits = 0;
     while (offset + 8 <= length) {
         const uint8_t* chunk = data + offset;
-        const size_t size = Le32(chunk + 4);
+        const size_t size = wirebytes::Reader(chunk + 4, 4).le32();
         const size_t body = offset + 8;
         if (size > length - body) {
             // A data chunk cut short (a recording never completed) is read as far as it goes.
@@ -55,15 +46,18 @@ WavRead ParseWav(const uint8_t* data, size_t length, WavSound* sound) {
         const size_t avail = std::min(size, length - body);
         if (memcmp(chunk, "fmt ", 4) == 0) {
             if (avail < 16) return WavRead::kNotWav;
-            uint16_t format = Le16(data + body);
+            wirebytes::Reader fmt(data + body, avail);
+            uint16_t format = fmt.le16();
+            sound->channels = fmt.le16();
+            sound->rate = fmt.le32();
+            fmt.skip(6);  // byte rate, block align
+            bits = fmt.le16();
             if (format == 0xFFFE) {
                 // The extensible form names its format by a sub-format GUID whose first two bytes are the tag.
                 if (avail < 40) return WavRead::kNotWav;
-                format = Le16(data + body + 24);
+                fmt.seek(24);
+                format = fmt.le16();
             }
-            sound->channels = Le16(data + body + 2);
-            sound->rate = Le32(data + body + 4);
-            bits = Le16(data + body + 14);
             if (format != 1 || (bits != 8 && bits != 16)) return WavRead::kNotPcm;
             if (sound->channels < 1 || sound->channels > 2 || sound->rate < 8000 || sound->rate > 48000) {
                 return WavRead::kNotPcm;
@@ -78,7 +72,8 @@ WavRead ParseWav(const uint8_t* data, size_t length, WavSound* sound) {
                 for (size_t i = 0; i < avail; ++i) sound->samples[i] = static_cast<int16_t>((p[i] - 128) << 8);
             } else {
                 sound->samples.resize(avail / 2);
-                for (size_t i = 0; i < avail / 2; ++i) sound->samples[i] = static_cast<int16_t>(Le16(p + 2 * i));
+                wirebytes::Reader pcm(p, avail);
+                for (int16_t& sample : sound->samples) sample = static_cast<int16_t>(pcm.le16());
             }
             sound->samples.resize(sound->samples.size() - sound->samples.size() % sound->channels);
             return WavRead::kOk;
@@ -153,7 +148,8 @@ void WavWriter::Write(const int16_t* samples, size_t count) {
     uint8_t buffer[2 * 480];
     while (count > 0) {
         const size_t n = std::min<size_t>(count, 480);
-        for (size_t i = 0; i < n; ++i) PutLe16(buffer + 2 * i, static_cast<uint16_t>(samples[i]));
+        wirebytes::Writer pcm(buffer, sizeof buffer);
+        for (size_t i = 0; i < n; ++i) pcm.le16(static_cast<uint16_t>(samples[i]));
         m_bytes += fwrite(buffer, 1, 2 * n, m_file);
         samples += n;
         count -= n;

@@ -4,15 +4,9 @@
 #include <cstring>
 
 #include "dns_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
-
-uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-uint32_t read32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -21,6 +15,49 @@ constexpr uint16_t kTypeAaaa = 28;
 constexpr uint16_t kTypeSrv = 33;
 constexpr uint16_t kClassIn = 1;
 constexpr size_t kHeader = 12;
+
+// The fixed part of a resource record after its name: type, class, TTL and the length of its data.
+struct RecordHead {
+    uint16_t type = 0;
+    uint16_t klass = 0;
+    uint32_t ttl = 0;
+    uint16_t rdlength = 0;
+};
+
+// Reads the fixed part at pos and steps over it; false when the message ends before it does.
+bool ReadRecordHead(const uint8_t* msg, size_t len, size_t* pos, RecordHead* head) {
+    wirebytes::Reader r(msg, len);
+    r.seek(*pos);
+    head->type = r.be16();
+    head->klass = r.be16();
+    head->ttl = r.be32();
+    head->rdlength = r.be16();
+    if (!r.ok()) return false;
+    *pos = r.offset();
+    return true;
+}
+
+// The header's id, flags and four counts.
+struct MessageHead {
+    uint16_t id = 0;
+    uint16_t flags = 0;
+    uint16_t qdcount = 0;
+    uint16_t ancount = 0;
+    uint16_t nscount = 0;
+    uint16_t arcount = 0;
+};
+
+MessageHead ReadMessageHead(const uint8_t* msg, size_t len) {
+    wirebytes::Reader r(msg, len);
+    MessageHead h;
+    h.id = r.be16();
+    h.flags = r.be16();
+    h.qdcount = r.be16();
+    h.ancount = r.be16();
+    h.nscount = r.be16();
+    h.arcount = r.be16();
+    return h;
+}
 
 }  // namespace
 
@@ -63,7 +100,7 @@ uint32_t DNS_ExtractName(const uint8_t* msg, size_t len, size_t* pos, std::strin
         }
         if ((b & 0xC0) == 0xC0) {
             if (p + 2 > len) return QEN_NETB_DNS_ERR_MALFORMED;
-            const size_t target = static_cast<size_t>(read16(msg + p) & 0x3FFF);
+            const size_t target = static_cast<size_t>(wirebytes::Reader(msg + p, len - p).be16() & 0x3FFF);
             if (target >= limit) return QEN_NETB_DNS_ERR_MALFORMED;
             if (!jumped) *pos = p + 2;
             jumped = true;
@@ -92,9 +129,10 @@ bool dnsNameEquals(const std::string& a, const std::string& b) {
 
 bool dnsAnswerMatches(const uint8_t* msg, size_t len, const DnsQuestion& question) {
     if (msg == nullptr || len < kHeader) return false;
-    const uint16_t flags = read16(msg + 2);
-    if (read16(msg) != question.id || (flags & 0x8000) == 0 || ((flags >> 11) & 0xF) != 0) return false;
-    if (read16(msg + 4) != 1) return false;
+    const MessageHead head = ReadMessageHead(msg, len);
+    const uint16_t flags = head.flags;
+    if (head.id != question.id || (flags & 0x8000) == 0 || ((flags >> 11) & 0xF) != 0) return false;
+    if (head.qdcount != 1) return false;
     const size_t qlen = question.wire.size();
     if (qlen < 5 || len < kHeader + qlen) return false;
     const uint8_t* q = msg + kHeader;
@@ -109,18 +147,19 @@ int dnsParseAddrAnswer(const uint8_t* msg, size_t len, const DnsQuestion& questi
                        uint32_t capacity, uint32_t* count, uint32_t* ttls) {
     *count = 0;
     if (!dnsAnswerMatches(msg, len, question)) return DNS_PARSE_FOREIGN;
-    const uint16_t flags = read16(msg + 2);
-    const uint16_t answers = read16(msg + 6);
+    const MessageHead head = ReadMessageHead(msg, len);
+    const uint16_t flags = head.flags;
+    const uint16_t answers = head.ancount;
     // A truncated answer may miss records; without a TCP retry it is not trusted.
     if ((flags & 0x000F) != 0 || (flags & 0x0200) != 0 || answers == 0) return DNS_PARSE_FAILED;
     size_t pos = kHeader + question.wire.size();
     uint32_t n = 0;
     for (uint32_t i = 0; i < answers && n < capacity; ++i) {
-        if (DNS_SkipName(msg, len, &pos) != 0 || pos + 10 > len) return DNS_PARSE_FAILED;
-        const uint16_t type = read16(msg + pos);
-        const uint32_t ttl = read32(msg + pos + 4);
-        const uint16_t rdlength = read16(msg + pos + 8);
-        pos += 10;
+        RecordHead record;
+        if (DNS_SkipName(msg, len, &pos) != 0 || !ReadRecordHead(msg, len, &pos, &record)) return DNS_PARSE_FAILED;
+        const uint16_t type = record.type;
+        const uint32_t ttl = record.ttl;
+        const uint16_t rdlength = record.rdlength;
         if (pos + rdlength > len) return DNS_PARSE_FAILED;
         QEN_NETB_IP_ADDR addr{};
         bool take = false;
@@ -149,11 +188,12 @@ uint32_t dnsParseSrvAnswer(const uint8_t* msg, size_t len, uint32_t capacity,
     results->clear();
     ttls->clear();
     if (msg == nullptr || len < kHeader + 1) return QEN_NETB_DNS_ERR_MALFORMED;
-    const uint16_t flags = read16(msg + 2);
-    const uint16_t qdcount = read16(msg + 4);
-    const uint16_t ancount = read16(msg + 6);
-    const uint16_t nscount = read16(msg + 8);
-    const uint16_t arcount = read16(msg + 10);
+    const MessageHead head = ReadMessageHead(msg, len);
+    const uint16_t flags = head.flags;
+    const uint16_t qdcount = head.qdcount;
+    const uint16_t ancount = head.ancount;
+    const uint16_t nscount = head.nscount;
+    const uint16_t arcount = head.arcount;
     if ((flags & 0x000F) != 0 || ancount == 0) return QEN_NETB_DNS_ERR_MALFORMED;
 
     size_t pos = kHeader;
@@ -167,17 +207,16 @@ uint32_t dnsParseSrvAnswer(const uint8_t* msg, size_t len, uint32_t capacity,
         DnsSrvAnswer answer;
         uint32_t rc = DNS_ExtractName(msg, len, &pos, &answer.owner);
         if (rc != 0) return rc;
-        if (pos + 10 > len) return QEN_NETB_DNS_ERR_MALFORMED;
-        const uint16_t type = read16(msg + pos);
-        const uint16_t klass = read16(msg + pos + 2);
-        answer.ttl = read32(msg + pos + 4);
-        const uint16_t rdlength = read16(msg + pos + 8);
-        pos += 10;
-        if (type != kTypeSrv || klass != kClassIn) return QEN_NETB_DNS_ERR_SRV_NOT_SRV;
+        RecordHead record;
+        if (!ReadRecordHead(msg, len, &pos, &record)) return QEN_NETB_DNS_ERR_MALFORMED;
+        answer.ttl = record.ttl;
+        const uint16_t rdlength = record.rdlength;
+        if (record.type != kTypeSrv || record.klass != kClassIn) return QEN_NETB_DNS_ERR_SRV_NOT_SRV;
         if (rdlength < 7 || pos + rdlength > len) return QEN_NETB_DNS_ERR_MALFORMED;
-        answer.priority = read16(msg + pos);
-        answer.weight = read16(msg + pos + 2);
-        answer.port = read16(msg + pos + 4);
+        wirebytes::Reader srv(msg + pos, rdlength);
+        answer.priority = srv.be16();
+        answer.weight = srv.be16();
+        answer.port = srv.be16();
         size_t targetPos = pos + 6;
         rc = DNS_ExtractName(msg, pos + rdlength, &targetPos, &answer.target);
         if (rc != 0) return rc;
@@ -191,9 +230,11 @@ uint32_t dnsParseSrvAnswer(const uint8_t* msg, size_t len, uint32_t capacity,
     }
 
     for (uint32_t i = 0; i < nscount; ++i) {
-        if (DNS_SkipName(msg, len, &pos) != 0 || pos + 10 > len) return QEN_NETB_DNS_ERR_MALFORMED;
-        const uint16_t rdlength = read16(msg + pos + 8);
-        pos += 10;
+        RecordHead record;
+        if (DNS_SkipName(msg, len, &pos) != 0 || !ReadRecordHead(msg, len, &pos, &record)) {
+            return QEN_NETB_DNS_ERR_MALFORMED;
+        }
+        const uint16_t rdlength = record.rdlength;
         if (pos + rdlength > len) return QEN_NETB_DNS_ERR_MALFORMED;
         pos += rdlength;
     }
@@ -201,11 +242,12 @@ uint32_t dnsParseSrvAnswer(const uint8_t* msg, size_t len, uint32_t capacity,
     std::vector<DnsSrvAdditional> additional;
     for (uint32_t i = 0; i < arcount; ++i) {
         const size_t start = pos;
-        if (DNS_SkipName(msg, len, &pos) != 0 || pos + 10 > len) break;
-        const uint16_t type = read16(msg + pos);
-        const uint16_t klass = read16(msg + pos + 2);
-        const uint16_t rdlength = read16(msg + pos + 8);
-        const size_t data = pos + 10;
+        RecordHead record;
+        if (DNS_SkipName(msg, len, &pos) != 0 || !ReadRecordHead(msg, len, &pos, &record)) break;
+        const uint16_t type = record.type;
+        const uint16_t klass = record.klass;
+        const uint16_t rdlength = record.rdlength;
+        const size_t data = pos;
         if (data + rdlength > len) break;
         pos = data + rdlength;
         DnsSrvAdditional entry;

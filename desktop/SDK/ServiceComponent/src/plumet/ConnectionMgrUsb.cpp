@@ -10,13 +10,11 @@
 #include "plumet/USBcontrol.h"
 #include "plumet/VKUtil.h"
 #include "plumet_log.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace plumet::usb {
 
-uint16_t MessageType(const void* msg) {
-    const auto* bytes = static_cast<const uint8_t*>(msg);
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
+uint16_t MessageType(const void* msg) { return wirebytes::Reader(msg, 2).le16(); }
 
 bool InAnswerRange(uint32_t type) { return type >= kFirstAnswerType && type <= kLastAnswerType; }
 
@@ -60,9 +58,7 @@ bool ConnectionMgrImpl::SendMsg2Usb(uint16_t type) {
     }
     tagSARVO_USB_MSG msg;
     std::memset(&msg, 0, sizeof msg);
-    auto* bytes = reinterpret_cast<uint8_t*>(&msg);
-    bytes[0] = static_cast<uint8_t>(type & 0xFF);
-    bytes[1] = static_cast<uint8_t>(type >> 8);
+    wirebytes::Writer(&msg, sizeof msg).le16(static_cast<uint16_t>(type));
     if (usb->write2USB(type, &msg, USBcontrol::kMessageSize) < 0) {
         plumet::LogError("ConnectionMgrImpl::SendMsg2Usb",
                          "[ConnectionMgr] MsgID = " + std::to_string(type) +

@@ -8,6 +8,7 @@
 #include "davocommon/LogFactory.h"
 #include "hidapi_callback/hidapi_callback.h"
 #include "ReplaySinks.h"
+#include "UsbAnswer.h"
 #include "plumet/ServiceModel.h"
 #include "plumet_log.h"
 
@@ -38,10 +39,6 @@ std::deque<std::unique_ptr<tagSARVO_USB_MSG>> g_controlQueue;
 std::mutex g_projectionMutex;
 std::condition_variable g_projectionWake;
 std::deque<std::unique_ptr<uint8_t[]>> g_projectionQueue;
-
-uint16_t MessageType(const uint8_t* message) {
-    return static_cast<uint16_t>(message[0] | (message[1] << 8));
-}
 
 }  // namespace
 
@@ -235,7 +232,7 @@ void USBcontrol::ReadUSBDataCallBack(hid_device*, unsigned char* report, unsigne
     // write to the dongle from inside it.
     uint8_t message[kMessageSize] = {};
     std::memcpy(message, report, length);
-    const uint16_t type = MessageType(message);
+    const uint16_t type = plumet::usb::MessageType(message);
     if (type == kTypeInvalid) {
         LogError("USBcontrol::ReadUSBDataCallBack", "msgID = 0");
         return;

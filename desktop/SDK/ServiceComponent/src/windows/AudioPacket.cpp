@@ -1,6 +1,7 @@
 #include "AudioPacket.h"
 
 #include "sarvoclient/kelto_sarvo_client.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace plumet::audio {
 
@@ -8,11 +9,11 @@ void AudioPacketCounter::writeNextHeader(uint8_t* packet) {
     const uint64_t n = built_.fetch_add(1) + 1;
     const auto number = static_cast<uint16_t>(n);
     const auto time = static_cast<uint32_t>(n * kPacketTimeStep);
-    packet[0] = packet[1] = 0;
-    packet[2] = static_cast<uint8_t>(number);
-    packet[3] = static_cast<uint8_t>(number >> 8);
-    for (int i = 0; i < 4; ++i) packet[4 + i] = static_cast<uint8_t>(time >> (8 * i));
-    packet[8] = packet[9] = packet[10] = packet[11] = 0;
+    wirebytes::Writer head(packet, 12);
+    head.zeros(2);
+    head.le16(number);
+    head.le32(time);
+    head.zeros(4);
 }
 
 AudioPacketCounter& ProcessPacketCounter() {

@@ -89,22 +89,7 @@ uint8_t* BuildBlock(uint32_t ulMsgID, uint32_t ulValue, uint32_t ulParam1, uint3
     auto* buf = static_cast<uint8_t*>(ZORP_MemMallocD(MEDIA_MSG_BLOCK_SIZE, __LINE__, __FILE__));
     if (buf == nullptr) return nullptr;
     memset(buf, 0, MEDIA_MSG_BLOCK_SIZE);
-    tag_MEDIA_MSG head{};
-    head.ulMsgID = ulMsgID;
-    head.ulValue = ulValue;
-    head.ulTag1 = 1;
-    head.ulLen1 = 4;
-    head.ulParam1 = ulParam1;
-    head.ulTag2 = 2;
-    head.ulLen2 = 4;
-    head.ulParam2 = ulParam2;
-    head.ulTag3 = 3;
-    head.ulLen3 = 4;
-    head.ulParam3 = ulParam3;
-    head.ulTag4 = 4;
-    head.ulBodyLen = n;
-    memcpy(buf, &head, sizeof(head));
-    if (n > 0) memcpy(buf + MEDIA_MSG_HEAD_SIZE, pBody, n);
+    KeltoMsgHeadWrite(buf, KeltoMsgHeadMake(ulMsgID, ulValue, ulParam1, ulParam2, ulParam3, n), pBody);
     return buf;
 }
 
@@ -185,18 +170,17 @@ const MediaMsgView* CheckBlock(const tagMSG_S_Block* pstMsg, MediaMsgView& view)
 
 MediaMsgView MediaMsgRead(const tagMSG_S_Block* pstMsg) {
     MediaMsgView view;
-    if (pstMsg == nullptr || pstMsg->ulLength < MEDIA_MSG_HEAD_SIZE) return view;
-    tag_MEDIA_MSG head;
-    memcpy(&head, pstMsg->aucData, sizeof(head));
-    if (head.ulBodyLen > pstMsg->ulLength - MEDIA_MSG_HEAD_SIZE) return view;
+    KeltoMsgHead head;
+    const uint8_t* body = nullptr;
+    if (!KeltoMsgHeadRead(pstMsg, &head, &body)) return view;
     view.valid = true;
-    view.ulMsgID = head.ulMsgID;
-    view.ulValue = head.ulValue;
-    view.ulParam1 = head.ulParam1;
-    view.ulParam2 = head.ulParam2;
-    view.ulParam3 = head.ulParam3;
-    view.pBody = pstMsg->aucData + MEDIA_MSG_HEAD_SIZE;
-    view.ulBodyLen = head.ulBodyLen;
+    view.ulMsgID = head.msgId;
+    view.ulValue = head.result;
+    view.ulParam1 = head.param1;
+    view.ulParam2 = head.param2;
+    view.ulParam3 = head.param3;
+    view.pBody = pstMsg->aucData + MEDIA_MSG_HEAD_SIZE;  // where a body would start, also for an empty one
+    view.ulBodyLen = head.dataLen;
     return view;
 }
 

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "kelto_msg.h"
+#include "kelto_msg_head.h"
 
 #define MEDIA_MSG_QUEUE "kelto_media"
 
@@ -29,20 +30,10 @@ enum MEDIA_MSG_ID : uint32_t {
     MEDIA_MSG_EXIT_MEDIAMSG = 164,
 };
 
-// The block: fifteen u32 of header, then the body. At most 10,240 bytes in all.
-struct tag_MEDIA_MSG {
-    uint32_t ulMsgID;
-    uint32_t aulReserved[2];
-    uint32_t ulValue;
-    uint32_t ulTag1, ulLen1, ulParam1;
-    uint32_t ulTag2, ulLen2, ulParam2;
-    uint32_t ulTag3, ulLen3, ulParam3;
-    uint32_t ulTag4, ulBodyLen;
-};
-static_assert(sizeof(tag_MEDIA_MSG) == 60, "media message header is 60 bytes");
-
+// The block: the message layer's 60-byte head (kelto_msg_head.h; its result word carries the value), then the
+// body. At most 10,240 bytes in all.
 constexpr uint32_t MEDIA_MSG_BLOCK_SIZE = 10240;
-constexpr uint32_t MEDIA_MSG_HEAD_SIZE = sizeof(tag_MEDIA_MSG);
+constexpr uint32_t MEDIA_MSG_HEAD_SIZE = KELTO_MSG_HEAD_LEN;
 constexpr uint32_t MEDIA_MSG_MAX_BODY = MEDIA_MSG_BLOCK_SIZE - MEDIA_MSG_HEAD_SIZE;
 
 // A deferred engine call: runs on the media thread with the two values and the copy of its data.

@@ -12,6 +12,7 @@
 #include "sarvo_share.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -381,7 +382,7 @@ SARVO_API uint32_t kelto_sarvo_usb_send_to_kelto(const tagSARVO_USB_MSG* msg, ui
     }
     // Socket answers to the socket tunnel, everything else to the data HTTPS client.
     const auto* bytes = reinterpret_cast<const uint8_t*>(msg);
-    if (SarvoUsbGet16(bytes) == SARVO_USB_TYPE_TCP) return SarvoUsbDeliver(bytes, len, usbTcpRecv);
+    if (wirebytes::Reader(bytes, len).le16() == SARVO_USB_TYPE_TCP) return SarvoUsbDeliver(bytes, len, usbTcpRecv);
     return SarvoUsbDeliver(bytes, len, SarvoSessionUsbRecv);
 }
 

@@ -9,6 +9,7 @@
 #include "sarvo_audio.h"
 #include "sarvo_internal.h"
 #include "sarvo_media.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -40,13 +41,18 @@ uint32_t g_micIndex = 0;
 uint32_t g_speakerIndex = 0;
 uint32_t g_channelGain = 0;
 
-uint32_t GetU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+// The 32-bit words of a record of len bytes (this machine's order, as the caller filled it).
+uint32_t Word(const uint8_t* record, size_t len, size_t at) {
+    wirebytes::Reader r(record, len);
+    r.seek(at);
+    return r.le32();
 }
 
-void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void SetWord(uint8_t* record, size_t len, size_t at, uint32_t v) {
+    wirebytes::Writer w(record, len);
+    w.skip(at);
+    w.le32(v);
+}
 
 // A text field of the record, terminated inside its field whatever arrived.
 void Text(const uint8_t* field, char out[kNameLen]) {
@@ -113,7 +119,7 @@ uint32_t PlayFile(uint8_t* record, uint32_t loops) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "MEDIA_PlayFile error %d", ret);
         return static_cast<uint32_t>(ret);
     }
-    PutU32(record + 524, play.handle);
+    SetWord(record, SARVO_ICP_DEVICE_OP_LEN, 524, play.handle);
     return SARVO_OK;
 }
 
@@ -143,7 +149,7 @@ uint32_t Get(uint32_t session, uint32_t op, uint32_t* value) {
 }
 
 uint32_t Set(uint32_t session, uint32_t op, uint8_t* record) {
-    uint32_t value = GetU32(record + 264);
+    uint32_t value = Word(record, SARVO_ICP_DEVICE_OP_LEN, 264);
     switch (op) {
         case 1: return SetMute(session, true, false);
         case 2: return SetMute(session, false, true);
@@ -154,7 +160,7 @@ uint32_t Set(uint32_t session, uint32_t op, uint8_t* record) {
         case 7: return SetGain(session, false, value);
         case 8: return PlayFile(record, value);
         case 9: {
-            int32_t ret = MEDIA_EndPlayFile(GetU32(record + 524), 0);
+            int32_t ret = MEDIA_EndPlayFile(Word(record, SARVO_ICP_DEVICE_OP_LEN, 524), 0);
             if (ret != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "MEDIA_EndPlayFile error %d", ret);
             return static_cast<uint32_t>(ret);
         }
@@ -179,12 +185,12 @@ uint32_t SarvoCM_AudioOperateDev(uint8_t* record, uint32_t len) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "MEDIA_GetAudioCaps failed[%d]", got);
         return SARVO_ERR;
     }
-    uint32_t isSet = GetU32(record);
-    uint32_t op = GetU32(record + 260);
+    uint32_t isSet = Word(record, len, 0);
+    uint32_t op = Word(record, len, 260);
     char name[kNameLen];
     Text(record + 4, name);
     SARVO_LOG_CTRL(SARVO_LOG_INF, "is_set:%u, name:%s, op:%u, bMute:%u, volume:%u", isSet, name, op,
-                   Mutes(session).mic ? 1u : 0u, GetU32(record + 264));
+                   Mutes(session).mic ? 1u : 0u, Word(record, len, 264));
     uint32_t ret = SARVO_OK;
     if (isSet == 1) {
         if (op > kMaxSetOp) {
@@ -199,7 +205,7 @@ uint32_t SarvoCM_AudioOperateDev(uint8_t* record, uint32_t len) {
     } else {
         uint32_t value = 0;
         ret = Get(session, op, &value);
-        if (ret == SARVO_OK) PutU32(record + 264, value);
+        if (ret == SARVO_OK) SetWord(record, len, 264, value);
     }
     MEDIA_ReleaseMem(&info, ENUM_FREE_AUDIO_CAPS);
     return ret;
@@ -212,11 +218,11 @@ uint32_t SarvoCM_AudioChannelDevOp(uint8_t* record, uint32_t len) {
         return SARVO_ERR_INVALID_PARAM;
     }
     std::lock_guard<std::mutex> lock(g_devMutex);
-    uint32_t isSet = GetU32(record);
-    uint32_t gain = GetU32(record + 4);
+    uint32_t isSet = Word(record, len, 0);
+    uint32_t gain = Word(record, len, 4);
     SARVO_LOG_CTRL(SARVO_LOG_INF, "is_set:%u, gain:%u", isSet, gain);
     if (isSet != 1) {
-        PutU32(record + 4, g_channelGain);
+        SetWord(record, len, 4, g_channelGain);
         SARVO_LOG_CTRL(SARVO_LOG_INF, "get gain:%u", g_channelGain);
         return SARVO_OK;
     }

@@ -23,6 +23,7 @@
 #include "sarvo_session.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -65,8 +66,6 @@ void CloseSocket(SarvoAudioBasic* b) {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "ZORP_CloseSocket:%d", SarvoClient_ZORP_CloseSocket(s));
 }
 
-void PutU32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
 // The main process lost three heartbeats in a row: the link ends through message 46.
 void HeartbeatExpired(void*) {
     SarvoAudioBasic* b = g_pstSarvoAudioBasic.load();
@@ -87,10 +86,11 @@ void HeartbeatExpired(void*) {
 
 // Answers 35004 or 35005: SubProcessId, result, the record as it stands after the operation.
 void SendOpAnswer(SarvoAudioBasic* b, uint32_t id, uint32_t result, const uint8_t* record, uint32_t len) {
-    std::vector<uint8_t> payload(8 + len);
-    PutU32(payload.data(), b->subProcessId.load());
-    PutU32(payload.data() + 4, result);
-    std::memcpy(payload.data() + 8, record, len);
+    std::vector<uint8_t> payload;
+    wirebytes::Writer w(payload);
+    w.le32(b->subProcessId.load());
+    w.le32(result);
+    w.bytes(record, len);
     uint32_t ret = sarvoCltCtrlSendTcpMsg(id, b->sock.load(), static_cast<uint32_t>(payload.size()), payload.data());
     if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt->srv error:%u, %u", id, ret);
 }
@@ -127,9 +127,11 @@ void PrepareAudioSession(SarvoAudioBasic* b) {
     }
     b->rtpPort = local.usRtpPort;
     uint8_t payload[52] = {};
-    PutU32(payload, subId);
-    std::memcpy(payload + 8, local.unAddrIP.addrIpV4, sizeof(local.unAddrIP.addrIpV4));
-    std::memcpy(payload + 48, &local.usRtpPort, 2);
+    wirebytes::Writer w(payload, sizeof payload);
+    w.le32(subId);
+    w.skip(4);
+    w.bytes(local.unAddrIP.addrIpV4, sizeof(local.unAddrIP.addrIpV4));
+    w.le16(local.usRtpPort);
     ret = sarvoCltCtrlSendTcpMsg(SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR, b->sock.load(), sizeof(payload), payload);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt->srv error:%u, %u", SARVO_TCP_CLT2SRV_ICP_LOCAL_ADDR, ret);

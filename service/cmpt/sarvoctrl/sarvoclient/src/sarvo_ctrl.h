@@ -161,7 +161,7 @@ void SarvoCtrlPostClose();
 void MainThreadCloseConnect();
 // Main-thread handlers of the channel's and the access server's messages (28, 31-33, 35, 46, 47, 51-58); false
 // for other ids. data is the message's aligned data (head.dataLen bytes) or null.
-bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uint8_t* data);
+bool SarvoCtrlHandleMsg(uint32_t moduleType, const KeltoMsgHead& head, const uint8_t* data);
 // Set-up and release of the control part, on the main thread.
 uint32_t SarvoCientCtrlInit();
 void SarvoClientCtrlUninit();

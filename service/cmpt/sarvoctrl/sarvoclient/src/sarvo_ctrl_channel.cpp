@@ -742,7 +742,7 @@ uint32_t SharingPPT(uint32_t state) {
 
 }  // namespace
 
-bool SarvoCtrlHandleMsg(uint32_t moduleType, const SarvoMsgHead& head, const uint8_t* data) {
+bool SarvoCtrlHandleMsg(uint32_t moduleType, const KeltoMsgHead& head, const uint8_t* data) {
     uint32_t param1 = head.param1;
     switch (head.msgId) {
         case SARVO_E_MSG_DISCONNECT_DEV:

@@ -7,29 +7,17 @@
 #include "kelto_os_adapter.h"
 #include "sarvo_ctrl.h"
 #include "sarvo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
 constexpr uint32_t kCipherIndex = 0;
 
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
-}
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t GetU32(const uint8_t* p) {
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
-uint32_t GetLe32(const uint8_t* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+// The ciphertext length an envelope head states (little-endian after "[NN]"); 0 when the head is not whole.
+uint32_t StatedLength(const uint8_t* head, size_t n) {
+    wirebytes::Reader r(head, n);
+    r.skip(4);
+    return r.le32();
 }
 
 void Wipe(std::vector<uint8_t>& v) {
@@ -43,12 +31,14 @@ void Wipe(std::vector<uint8_t>& v) {
 
 void SarvoBuildClientFrame(uint16_t id, uint16_t param, const char* ident, const uint8_t* payload, uint32_t len,
                            uint8_t* out) {
-    std::memset(out, 0, SARVO_CTRL_CLIENT_HEAD);
-    std::memcpy(out, "dddd", 4);
-    PutU16(out + 4, id);
-    PutU16(out + 6, param);
-    PutU32(out + 8, len + SARVO_CTRL_IDENT_LEN);
-    if (ident != nullptr) std::memcpy(out + 12, ident, strnlen(ident, SARVO_CTRL_IDENT_LEN));
+    wirebytes::Writer head(out, SARVO_CTRL_CLIENT_HEAD);
+    head.bytes("dddd", 4);
+    head.be16(id);
+    head.be16(param);
+    head.be32(len + SARVO_CTRL_IDENT_LEN);
+    const size_t identLen = ident != nullptr ? strnlen(ident, SARVO_CTRL_IDENT_LEN) : 0;
+    head.bytes(ident, identLen);
+    head.zeros(SARVO_CTRL_IDENT_LEN - identLen);
     if (len != 0 && payload != nullptr) std::memcpy(out + SARVO_CTRL_CLIENT_HEAD, payload, len);
 }
 
@@ -60,19 +50,21 @@ SarvoFrameRead SarvoReadTermFrame(const uint8_t* p, size_t n, SarvoTermFrame* fr
     }
     if (n < 4) return SarvoFrameRead::Short;
     frame->command = p[0] == 'c';
+    wirebytes::Reader r(p, n);
+    r.skip(4);  // the magic
     if (frame->command) {
         frame->frameLen = SARVO_CTRL_CMD_LEN;
         if (n < SARVO_CTRL_CMD_LEN) return SarvoFrameRead::Short;
-        frame->id = GetU16(p + 4);
-        frame->param = GetU16(p + 6);
-        frame->param1 = GetU32(p + 8);
-        frame->param2 = GetU32(p + 12);
+        frame->id = r.be16();
+        frame->param = r.be16();
+        frame->param1 = r.be32();
+        frame->param2 = r.be32();
         return SarvoFrameRead::Whole;
     }
     if (n < SARVO_CTRL_DATA_HEAD) return SarvoFrameRead::Short;
-    frame->id = GetU16(p + 4);
-    frame->param = GetU16(p + 6);
-    frame->dataLen = GetU32(p + 8);
+    frame->id = r.be16();
+    frame->param = r.be16();
+    frame->dataLen = r.be32();
     frame->frameLen = SARVO_CTRL_DATA_HEAD + static_cast<size_t>(frame->dataLen);
     if (n - SARVO_CTRL_DATA_HEAD < frame->dataLen) return SarvoFrameRead::Short;
     frame->data = p + SARVO_CTRL_DATA_HEAD;
@@ -170,7 +162,7 @@ bool EnvelopeStart(const uint8_t* p, size_t n) {
     auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
     if (p[0] != '[' || (n > 1 && !digit(p[1])) || (n > 2 && !digit(p[2])) || (n > 3 && p[3] != ']')) return false;
     if (n < SARVO_ENVELOPE_HEAD_LEN) return true;
-    uint32_t stated = GetLe32(p + 4);
+    uint32_t stated = StatedLength(p, n);
     return stated != 0 && stated % 16 == 0 && stated <= SARVO_CTRL_MAX_UNIT - SARVO_ENVELOPE_HEAD_LEN;
 }
 
@@ -229,12 +221,12 @@ uint32_t SarvoCtrlReceiver::FeedEncrypted(Sink sink, void* ctx) {
     while (off < n) {
         if (!EnvelopeStart(buf_.data() + off, n - off)) {
             ++bad;
-            uint32_t stated = n - off >= SARVO_ENVELOPE_HEAD_LEN ? GetLe32(buf_.data() + off + 4) : 0;
+            uint32_t stated = StatedLength(buf_.data() + off, n - off);
             off = Skip(off, off + 1, "not an envelope", stated);
             continue;
         }
         if (n - off < SARVO_ENVELOPE_HEAD_LEN) break;
-        size_t unit = SARVO_ENVELOPE_HEAD_LEN + static_cast<size_t>(GetLe32(buf_.data() + off + 4));
+        size_t unit = SARVO_ENVELOPE_HEAD_LEN + static_cast<size_t>(StatedLength(buf_.data() + off, n - off));
         if (n - off < unit) break;
         uint32_t ret = DecodeOnePack(buf_.data() + off, unit, key_, iv_, &plain);
         if (ret != SARVO_OK) {
@@ -323,14 +315,12 @@ SARVO_API uint32_t Sarvo_Encode(uint32_t serial, const uint8_t* data, uint32_t d
     if (dataLen > UINT32_MAX - SARVO_ENVELOPE_HEAD_LEN || *outLen < dataLen + SARVO_ENVELOPE_HEAD_LEN) {
         return SARVO_ERR;
     }
-    out[0] = '[';
-    out[1] = static_cast<uint8_t>('0' + serial / 10);
-    out[2] = static_cast<uint8_t>('0' + serial % 10);
-    out[3] = ']';
-    out[4] = static_cast<uint8_t>(dataLen);
-    out[5] = static_cast<uint8_t>(dataLen >> 8);
-    out[6] = static_cast<uint8_t>(dataLen >> 16);
-    out[7] = static_cast<uint8_t>(dataLen >> 24);
+    wirebytes::Writer head(out, SARVO_ENVELOPE_HEAD_LEN);
+    head.u8('[');
+    head.u8(static_cast<uint8_t>('0' + serial / 10));
+    head.u8(static_cast<uint8_t>('0' + serial % 10));
+    head.u8(']');
+    head.le32(dataLen);
     std::memmove(out + SARVO_ENVELOPE_HEAD_LEN, data, dataLen);
     *outLen = dataLen + SARVO_ENVELOPE_HEAD_LEN;
     return SARVO_OK;
@@ -342,7 +332,7 @@ SARVO_API uint32_t Sarvo_Decode(const uint8_t* envelope, uint32_t envelopeLen, u
     if (envelopeLen <= SARVO_ENVELOPE_HEAD_LEN) return SARVO_ERR;
     uint32_t room = envelopeLen - SARVO_ENVELOPE_HEAD_LEN;
     if (*dataLen < room) return SARVO_ERR;
-    uint32_t stated = GetLe32(envelope + 4);
+    uint32_t stated = StatedLength(envelope, envelopeLen);
     if (stated > room) return SARVO_ERR;
     bool digits = envelope[1] >= '0' && envelope[1] <= '9' && envelope[2] >= '0' && envelope[2] <= '9';
     *serial = digits ? static_cast<uint32_t>((envelope[1] - '0') * 10 + (envelope[2] - '0')) : 0xFFFFFFFFu;

@@ -8,6 +8,7 @@
 #include "sarvo_https_client.h"
 #include "sarvo_internal.h"
 #include "sarvo_usb.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -37,11 +38,12 @@ size_t TextLen(const char* text) { return std::strlen(text); }
 uint32_t CHttpsClient::UsbRequest(uint16_t op, uint16_t p1, uint16_t p2, uint16_t p3, const uint8_t* data,
                                   uint32_t len, uint32_t waitMs, int32_t* result, uint32_t* handle) {
     uint8_t msg[SARVO_USB_MSG_LEN] = {};
-    SarvoUsbPut16(msg, SARVO_USB_TYPE_HTTP);
-    SarvoUsbPut16(msg + 2, op);
-    SarvoUsbPut16(msg + 4, p1);
-    SarvoUsbPut16(msg + 6, p2);
-    SarvoUsbPut16(msg + 8, p3);
+    wirebytes::Writer head(msg, SARVO_USB_HEAD_LEN);
+    head.le16(SARVO_USB_TYPE_HTTP);
+    head.le16(op);
+    head.le16(p1);
+    head.le16(p2);
+    head.le16(p3);
     if (data != nullptr && len != 0) std::memcpy(msg + SARVO_USB_HEAD_LEN, data, len);
     SARVO_USB_WRITE_FUNC writer = SarvoUsbHttpWriter();
     if (writer == nullptr) {
@@ -254,7 +256,8 @@ uint32_t CHttpsClient::recvFromUsb(const uint8_t* msg, uint32_t len) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "input is NULL");
         return SARVO_ERR;
     }
-    if (SarvoUsbGet16(msg) != SARVO_USB_TYPE_HTTP) {
+    wirebytes::Reader head(msg, len);
+    if (head.le16() != SARVO_USB_TYPE_HTTP) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "input ID is illegal");
         return SARVO_ERR;
     }
@@ -262,15 +265,15 @@ uint32_t CHttpsClient::recvFromUsb(const uint8_t* msg, uint32_t len) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "no need to response usb commit");
         return SARVO_ERR;
     }
-    uint16_t op = SarvoUsbGet16(msg + 2);
-    int32_t result = SarvoUsbGet16(msg + 4);
+    uint16_t op = head.le16();
+    int32_t result = head.le16();
     switch (op) {
         case kOpInit:
         case kOpCtlHandle:
         case kOpSession:
         case kOpConnect:
         case kOpDisConnect: {
-            uint32_t handle = op == kOpCtlHandle || op == kOpSession ? SarvoUsbGet32(msg + 6) : 0;
+            uint32_t handle = op == kOpCtlHandle || op == kOpSession ? head.le32() : 0;
             if (!usbAnswers_.Post(op, result, handle)) {
                 SARVO_LOG_DATA(SARVO_LOG_ERR, "usb https answer of op %u without a request, dropped", op);
                 return SARVO_ERR;
@@ -289,11 +292,13 @@ uint32_t CHttpsClient::recvFromUsb(const uint8_t* msg, uint32_t len) {
 }
 
 uint32_t CHttpsClient::TakeUsbReport(const uint8_t* msg) {
-    uint32_t handle = SarvoUsbGet16(msg + 4);
-    int state = SarvoUsbGet16(msg + 6);
-    uint32_t count = SarvoUsbGet16(msg + 8);
-    uint32_t index = SarvoUsbGet16(msg + 10);
-    uint32_t last = SarvoUsbGet16(msg + 12);
+    wirebytes::Reader report(msg, SARVO_USB_MSG_LEN);
+    report.skip(4);  // type and op
+    uint32_t handle = report.le16();
+    int state = report.le16();
+    uint32_t count = report.le16();
+    uint32_t index = report.le16();
+    uint32_t last = report.le16();
     if (count == 0 && last == 0) {
         if (index != 0) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "usb https report without data but with index %u, dropped", index);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kelto_msg.h"
+#include "kelto_msg_head.h"
 #include "sarvoclient/kelto_sarvo_client.h"
 
 #define SARVO_LOG_ERR 0u
@@ -143,7 +144,7 @@ enum SarvoMsgId : uint32_t {
     SARVO_E_MSG_STOP_SHARE_UNANSWERED = 59,
 };
 
-constexpr uint32_t SARVO_MSG_HEAD_LEN = 60;
+constexpr uint32_t SARVO_MSG_HEAD_LEN = KELTO_MSG_HEAD_LEN;
 constexpr uint32_t SARVO_MSG_MAX_LEN = 5120;
 constexpr uint32_t SARVO_MSG_MAX_DATA = SARVO_MSG_MAX_LEN - SARVO_MSG_HEAD_LEN;
 constexpr uint32_t SARVO_MSG_PRIORITY = 3;
@@ -153,20 +154,7 @@ constexpr uint32_t SARVO_QUEUE_MSGS = 1024;
 extern const char SARVO_QUEUE_PROCESS[];
 extern const char SARVO_QUEUE_NOTIFY[];
 
-// The 60-byte head of every message of the two queues (host byte order).
-struct SarvoMsgHead {
-    uint32_t msgId;
-    uint32_t reserved[2];
-    uint32_t result;
-    uint32_t tag1, len1, param1;
-    uint32_t tag2, len2, param2;
-    uint32_t tag3, len3, param3;
-    uint32_t tag4, dataLen;
-};
-static_assert(sizeof(SarvoMsgHead) == SARVO_MSG_HEAD_LEN, "message head is 60 bytes");
-
-// Reads the head of a received block; false when the block is too short or its data length passes what arrived.
-bool SarvoReadMsg(const tagMSG_S_Block* block, SarvoMsgHead* head, const uint8_t** data);
+// Every message of the two queues starts with the message layer's head (kelto_msg_head.h).
 
 uint32_t sarvo_client_msg_asynsend(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2,
                                    uint32_t param3, const void* data, uint32_t dataLen, const char* src,

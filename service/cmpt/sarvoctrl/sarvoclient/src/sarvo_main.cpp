@@ -99,22 +99,7 @@ uint8_t* BuildMsg(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t par
                   const void* data, uint32_t dataLen) {
     auto* buf = static_cast<uint8_t*>(std::calloc(1, SARVO_MSG_MAX_LEN));
     if (buf == nullptr) return nullptr;
-    SarvoMsgHead head{};
-    head.msgId = msgId;
-    head.result = result;
-    head.tag1 = 1;
-    head.len1 = 4;
-    head.param1 = param1;
-    head.tag2 = 2;
-    head.len2 = 4;
-    head.param2 = param2;
-    head.tag3 = 3;
-    head.len3 = 4;
-    head.param3 = param3;
-    head.tag4 = 4;
-    head.dataLen = dataLen;
-    std::memcpy(buf, &head, sizeof(head));
-    if (dataLen != 0) std::memcpy(buf + SARVO_MSG_HEAD_LEN, data, dataLen);
+    KeltoMsgHeadWrite(buf, KeltoMsgHeadMake(msgId, result, param1, param2, param3, dataLen), data);
     return buf;
 }
 
@@ -148,14 +133,14 @@ void AnswerUnavailable(uint32_t msgId) {
 }
 
 // The caller stored the item already; the media and audio parts hear of it here, in the order of the requests.
-void HandleSetCfg(const SarvoMsgHead& head, const uint8_t* data) {
+void HandleSetCfg(const KeltoMsgHead& head, const uint8_t* data) {
     SARVO_LOG_DATA(SARVO_LOG_INF, "SARVO_E_MSG_SET_CFG id:0x%x", head.param1);
     SarvoConfigHandOn(head.param1, data);
 }
 
 // Answers with the stored value; the request's data carries the first word of the caller's buffer (the audio
 // device slot).
-void HandleGetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
+void HandleGetCfg(tagMSG_S_Block* block, const KeltoMsgHead& head, const uint8_t* data) {
     uint32_t size = head.param2 > SARVO_MSG_MAX_DATA ? SARVO_MSG_MAX_DATA : head.param2;
     auto* buf = static_cast<uint8_t*>(std::calloc(1, size == 0 ? 1 : size));
     uint32_t ret = SARVO_ERR_NO_MEMORY;
@@ -170,7 +155,7 @@ void HandleGetCfg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t
     if (buf != nullptr) std::free(buf);
 }
 
-void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, const uint8_t* data) {
+void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const KeltoMsgHead& head, const uint8_t* data) {
     uint32_t moduleType = g_stSarvoClientMng.moduleType;
     TakeWaitEnder(head.msgId);
     if (SarvoCtrlHandleMsg(moduleType, head, data)) return;
@@ -307,9 +292,9 @@ void SarvoClientProcessAppMsg(tagMSG_S_Block* block, const SarvoMsgHead& head, c
 }
 
 void SarvoClientPorcessZORPMsg(tagMSG_S_Block* block) {
-    SarvoMsgHead head;
+    KeltoMsgHead head;
     const uint8_t* data = nullptr;
-    if (!SarvoReadMsg(block, &head, &data)) {
+    if (!KeltoMsgHeadRead(block, &head, &data)) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "process msg malformed, length %u", block != nullptr ? block->ulLength : 0);
         return;
     }
@@ -451,14 +436,6 @@ void RegisterExitStop() {
 
 }  // namespace
 
-bool SarvoReadMsg(const tagMSG_S_Block* block, SarvoMsgHead* head, const uint8_t** data) {
-    if (block == nullptr || block->ulLength < SARVO_MSG_HEAD_LEN) return false;
-    std::memcpy(head, block->aucData, SARVO_MSG_HEAD_LEN);
-    if (head->dataLen > block->ulLength - SARVO_MSG_HEAD_LEN) return false;
-    *data = head->dataLen != 0 ? block->aucData + SARVO_MSG_HEAD_LEN : nullptr;
-    return true;
-}
-
 uint32_t sarvo_client_msg_asynsend(uint32_t msgId, uint32_t result, uint32_t param1, uint32_t param2,
                                    uint32_t param3, const void* data, uint32_t dataLen, const char* src,
                                    uint32_t srcMid, const char* dst, uint32_t dstMid, uint32_t priority) {
@@ -512,9 +489,9 @@ uint32_t SarvoClientMsgSynSend(uint32_t msgId, uint32_t param1, uint32_t param2,
     uint32_t ret = sarvo_client_msg_synsend(msgId, 0, param1, param2, param3, data, dataLen, SARVO_QUEUE_NOTIFY, 0,
                                             SARVO_QUEUE_PROCESS, 0, &resp);
     if (ret == SARVO_OK) {
-        SarvoMsgHead head;
+        KeltoMsgHead head;
         const uint8_t* respData = nullptr;
-        if (!SarvoReadMsg(resp, &head, &respData)) {
+        if (!KeltoMsgHeadRead(resp, &head, &respData)) {
             ret = SARVO_ERR;
         } else {
             ret = head.result;

@@ -14,6 +14,7 @@
 
 #include "kelto_os_adapter.h"
 #include "sarvo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -84,13 +85,16 @@ tagSARVO_S_FINAL_ENC_PARAM g_final{};
 // The UTC clock of the I-frame throttle (replaceable by tests).
 std::atomic<time_t (*)(time_t*)> g_utcClock{&std::time};
 
-uint32_t GetU32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+// The 32-bit word at an offset of a record of len bytes (in this machine's order, as its maker filled it); 0
+// past the end.
+uint32_t Word(const uint8_t* record, size_t len, size_t at) {
+    wirebytes::Reader r(record, len);
+    r.seek(at);
+    return r.le32();
 }
 
-bool CryptoEnabled(const uint8_t* record) { return GetU32(record + 4) != 0; }
+// The enable word of an ICP crypto record.
+bool CryptoEnabled(const uint8_t* record) { return Word(record, SARVO_ICP_CRYPTO_LEN, 4) != 0; }
 
 void WipeKeys(SarvoBasic* b) {
     kelto_memset_s(b->sendCrypto, sizeof(b->sendCrypto), 0, sizeof(b->sendCrypto));
@@ -974,8 +978,9 @@ uint32_t SarvoCM_SetVideoControl(uint32_t sessId, const tagSARVO_S_VIDEO_CONTROL
 
 uint32_t SarvoCM_SetAuxHDAccelerate(const uint8_t hd[8]) {
     if (hd == nullptr) return SARVO_OK;
-    const uint32_t encoder = GetU32(hd);
-    const uint32_t decoder = GetU32(hd + 4);
+    wirebytes::Reader flags(hd, 8);
+    const uint32_t encoder = flags.le32();
+    const uint32_t decoder = flags.le32();
     SARVO_LOG_DATA(SARVO_LOG_INF, "ulHdDecoder = %d, ulHdEncoder = %d", static_cast<int32_t>(decoder),
                    static_cast<int32_t>(encoder));
     _MediaConfig config{};
@@ -1106,20 +1111,20 @@ uint32_t SarvoCM_SetIcpAudioCaps(uint32_t sessId, uint32_t len, const uint8_t* r
     tagMEDIA_CHAN_PARAMS c{};
     c.enMediaType = MEDIA_TYPE_AUDIO;
     c.enMediaDir = MEDIA_DIR_TXRX;
-    c.uiBandwidth = GetU32(record + 4);
+    c.uiBandwidth = Word(record, len, 4);
     tagMEDIA_AUDIO_CHAN_PARAMS& a = c.unMediaParam.stAudioParam;
-    a.enProtocolType = GetU32(record + 8);
-    a.ulPayloadType = GetU32(record + 12);
-    a.ulPacketTime = GetU32(record + 16);
-    a.ulSampleRate = GetU32(record + 20);
-    a.ulCodecParamA = GetU32(record + 24);
+    a.enProtocolType = Word(record, len, 8);
+    a.ulPayloadType = Word(record, len, 12);
+    a.ulPacketTime = Word(record, len, 16);
+    a.ulSampleRate = Word(record, len, 20);
+    a.ulCodecParamA = Word(record, len, 24);
     std::memcpy(a.acCodecName, record + 28, sizeof(a.acCodecName));
     a.acCodecName[sizeof(a.acCodecName) - 1] = '\0';
     // The far end's address text (16 bytes, IPv4) and its RTP port; RTCP is the next port.
     char remote[17] = {};
     std::memcpy(remote, record + 44, 16);
     in_addr v4;
-    uint32_t rtpPort = GetU32(record + 84);
+    uint32_t rtpPort = Word(record, len, 84);
     if (inet_pton(AF_INET, remote, &v4) != 1 || rtpPort == 0 || rtpPort > 65534) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "remote audio address refused, rtp port %u", rtpPort);
         return SARVO_ERR;
@@ -1128,8 +1133,8 @@ uint32_t SarvoCM_SetIcpAudioCaps(uint32_t sessId, uint32_t len, const uint8_t* r
     std::memcpy(a.stRemoteAddr.unAddrIP.addrIpV4, remote, sizeof(remote));
     a.stRemoteAddr.usRtpPort = static_cast<uint16_t>(rtpPort);
     a.stRemoteAddr.usRtcpPort = static_cast<uint16_t>(rtpPort + 1);
-    a.ulAudioOptC = GetU32(record + 248);
-    a.ulAudioOptD = GetU32(record + 252);
+    a.ulAudioOptC = Word(record, len, 248);
+    a.ulAudioOptD = Word(record, len, 252);
     const uint8_t* sendCrypto = record + 88;
     const uint8_t* recvCrypto = record + 168;
     if (CryptoEnabled(sendCrypto) || CryptoEnabled(recvCrypto)) {

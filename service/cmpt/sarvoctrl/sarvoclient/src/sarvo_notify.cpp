@@ -15,13 +15,13 @@ ZORP_THREAD_ID g_stMsgNotifyThread{};
 bool g_notifyThreadStarted = false;
 
 void SarvoClientNotifyProc(tagMSG_S_Block* block) {
-    SarvoMsgHead head;
+    KeltoMsgHead head;
     const uint8_t* data = nullptr;
     if (block == nullptr) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "input notify msg is null");
         return;
     }
-    if (!SarvoReadMsg(block, &head, &data)) {
+    if (!KeltoMsgHeadRead(block, &head, &data)) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "notify msg malformed, length %u", block->ulLength);
         return;
     }

@@ -14,6 +14,7 @@
 #include "kelto_mask_keyword.h"
 #include "kelto_os_adapter.h"
 #include "sarvo_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -262,7 +263,9 @@ uint32_t ParseMulticastReceive(const uint8_t* data, size_t len, const tagSARVO_S
     if (data == nullptr || sender == nullptr) return SARVO_ERR;
     tagSARVO_S_SEARCHDEV_NOTIFY record;
     if (!SarvoParseSearchAnswer(data, len, sender, g_search.searchId, &record)) {
-        uint16_t id = len >= 6 ? static_cast<uint16_t>((data[4] << 8) | data[5]) : 0;
+        wirebytes::Reader head(data, len);
+        head.skip(4);
+        const uint16_t id = head.be16();  // 0 for an answer too short to hold one
         SARVO_LOG_DATA(SARVO_LOG_WAR, "receive msg %u is not found.", id);
         return SARVO_ERR;
     }
@@ -425,9 +428,9 @@ uint32_t GetSarvoAddrInfo(const tagSARVO_S_IP_ADDR* addr, uint16_t port, tagSARV
 
 void SarvoBuildSearchPacket(uint8_t packet[SARVO_SEARCH_REQ_LEN]) {
     std::memset(packet, 0, SARVO_SEARCH_REQ_LEN);
-    std::memcpy(packet, "cccc", 4);
-    packet[4] = static_cast<uint8_t>(SARVO_SEARCH_REQ_ID >> 8);
-    packet[5] = static_cast<uint8_t>(SARVO_SEARCH_REQ_ID & 0xFF);
+    wirebytes::Writer head(packet, SARVO_SEARCH_REQ_LEN);
+    head.bytes("cccc", 4);
+    head.be16(SARVO_SEARCH_REQ_ID);
 }
 
 bool SarvoParseSearchAnswer(const uint8_t* data, size_t len, const tagSARVO_S_IP_ADDR* sender, uint32_t searchId,
@@ -436,7 +439,9 @@ bool SarvoParseSearchAnswer(const uint8_t* data, size_t len, const tagSARVO_S_IP
     // A short answer reads as if padded with zeros; nothing from offset 525 on is read.
     uint8_t answer[SARVO_SEARCH_RSP_LEN] = {};
     std::memcpy(answer, data, std::min(len, sizeof(answer)));
-    uint16_t id = static_cast<uint16_t>((answer[4] << 8) | answer[5]);
+    wirebytes::Reader head(answer, sizeof answer);
+    head.skip(4);
+    const uint16_t id = head.be16();
     if (id != SARVO_SEARCH_RSP_ID) return false;
     std::memset(out, 0, sizeof(*out));
     std::memcpy(out->dev_name, answer + 13, sizeof(out->dev_name));

@@ -1,7 +1,8 @@
 #ifndef SARVOCLIENT_SARVO_USB_H
 #define SARVOCLIENT_SARVO_USB_H
 // The USB dongle's two tunnels, shared parts: the 1,024-byte message (24-byte head, 1,000-byte data area, fields
-// little-endian) and the answer slots that a requesting thread waits on while the host's dongle thread fills them.
+// little-endian, read and written through wirebytes) and the answer slots that a requesting thread waits on while
+// the host's dongle thread fills them.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include "sarvoclient/kelto_sarvo_client.h"
+#include "wirebytes/wire_bytes.h"
 
 struct tagSARVO_S_ADDR_INFO;
 
@@ -24,19 +26,6 @@ constexpr uint32_t SARVO_USB_ADDR_RECORD_LEN = 176;
 // The dongle's numbers for IPv6 (in the record's family word and in a socket request) and for FIONBIO.
 constexpr int32_t SARVO_USB_AF_INET6 = 30;
 constexpr uint32_t SARVO_USB_FIONBIO = 0x8004667E;
-
-inline void SarvoUsbPut16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void SarvoUsbPut32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint16_t SarvoUsbGet16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t SarvoUsbGet32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Answer slots of one tunnel, one per operation code (0 to 15). A request arms its slot before its message goes
 // out (ready 0, result the failure value); an answer is taken only while its slot is armed, so that an answer

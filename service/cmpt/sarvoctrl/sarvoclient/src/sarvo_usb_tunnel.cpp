@@ -17,6 +17,7 @@
 #include "sarvo_internal.h"
 #include "sarvo_usb.h"
 #include "sarvoclient/sarvo_usb_tunnel.h"
+#include "wirebytes/wire_bytes.h"
 
 // ---- Answer slots ----
 
@@ -138,10 +139,15 @@ private:
 struct TcpRequest {
     uint8_t msg[SARVO_USB_MSG_LEN] = {};
     explicit TcpRequest(uint16_t op) {
-        SarvoUsbPut16(msg, SARVO_USB_TYPE_TCP);
-        SarvoUsbPut16(msg + 2, op);
+        wirebytes::Writer head(msg, 4);
+        head.le16(SARVO_USB_TYPE_TCP);
+        head.le16(op);
     }
-    void Field(int index, int32_t value) { SarvoUsbPut32(msg + 4 + 4 * index, static_cast<uint32_t>(value)); }
+    void Field(int index, int32_t value) {
+        wirebytes::Writer field(msg + 4, SARVO_USB_HEAD_LEN - 4);
+        field.skip(4 * static_cast<size_t>(index));
+        field.le32(static_cast<uint32_t>(value));
+    }
 };
 
 int WriteTcp(const TcpRequest& request) {
@@ -221,10 +227,12 @@ uint32_t FailReceive(const char* why, int32_t total, int32_t count, int32_t inde
 // One op-7 answer: a chunk of up to 4,096 bytes in order, or a total without data.
 uint32_t TakeReceive(const uint8_t* msg) {
     TcpUsbCtrlManage& m = g_TcpUsbCtrlManage;
-    auto total = static_cast<int32_t>(SarvoUsbGet32(msg + 4));
-    auto count = static_cast<int32_t>(SarvoUsbGet32(msg + 8));
-    auto index = static_cast<int32_t>(SarvoUsbGet32(msg + 12));
-    auto last = static_cast<int32_t>(SarvoUsbGet32(msg + 16));
+    wirebytes::Reader head(msg, SARVO_USB_HEAD_LEN);
+    head.skip(4);  // type and op
+    auto total = static_cast<int32_t>(head.le32());
+    auto count = static_cast<int32_t>(head.le32());
+    auto index = static_cast<int32_t>(head.le32());
+    auto last = static_cast<int32_t>(head.le32());
     std::lock_guard<std::mutex> hold(m.bufferLock);
     if (!m.answers.Armed(kOpRecv)) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb tcp receive answer without a request (total %d index %d), dropped", total,
@@ -278,7 +286,7 @@ bool SarvoUsbOnDongleThread() { return t_onDongleThread; }
 void SarvoUsbAddrRecord(const tagSARVO_S_ADDR_INFO& addr, uint8_t out[SARVO_USB_ADDR_RECORD_LEN]) {
     std::memset(out, 0, SARVO_USB_ADDR_RECORD_LEN);
     bool v6 = addr.family == AF_INET6;
-    SarvoUsbPut32(out, v6 ? static_cast<uint32_t>(SARVO_USB_AF_INET6) : AF_INET);
+    wirebytes::Writer(out, 4).le32(v6 ? static_cast<uint32_t>(SARVO_USB_AF_INET6) : AF_INET);
     std::memcpy(out + 4, addr.acAddr, sizeof addr.acAddr);
     std::memcpy(out + 68, addr.acUrlAddr, sizeof addr.acUrlAddr);
     uint8_t* in4 = out + 132;  // length, family, port, address, 8 zero bytes
@@ -444,7 +452,8 @@ SARVO_API uint32_t usbTcpRecv(const uint8_t* msg, uint32_t len) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "input is NULL");
         return 1;
     }
-    if (SarvoUsbGet16(msg) != SARVO_USB_TYPE_TCP) {
+    wirebytes::Reader head(msg, len);
+    if (head.le16() != SARVO_USB_TYPE_TCP) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "input ID is illegal");
         return 1;
     }
@@ -452,7 +461,8 @@ SARVO_API uint32_t usbTcpRecv(const uint8_t* msg, uint32_t len) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb tcp answer refused: not in usb mode");
         return 1;
     }
-    uint16_t op = SarvoUsbGet16(msg + 2);
+    const uint16_t op = head.le16();
+    const auto result = static_cast<int32_t>(head.le32());
     switch (op) {
         case kOpSocket:
         case kOpIoctl:
@@ -460,17 +470,14 @@ SARVO_API uint32_t usbTcpRecv(const uint8_t* msg, uint32_t len) {
         case kOpConnect:
         case kOpClose:
         case kOpWritable:
-            if (!g_TcpUsbCtrlManage.answers.Post(op, static_cast<int32_t>(SarvoUsbGet32(msg + 4)))) {
+            if (!g_TcpUsbCtrlManage.answers.Post(op, result)) {
                 SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb tcp answer of op %u without a request, dropped", op);
                 return 1;
             }
             return 0;
         case kOpSend:
             // Sends are not awaited: an answer only tells of a failure.
-            if (static_cast<int32_t>(SarvoUsbGet32(msg + 4)) != 0) {
-                SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb tcp send failed on the dongle: %d",
-                               static_cast<int32_t>(SarvoUsbGet32(msg + 4)));
-            }
+            if (result != 0) SARVO_LOG_CTRL(SARVO_LOG_ERR, "usb tcp send failed on the dongle: %d", result);
             return 0;
         case kOpRecv: return TakeReceive(msg);
         default: SARVO_LOG_CTRL(SARVO_LOG_ERR, "parse error!\n"); return 1;

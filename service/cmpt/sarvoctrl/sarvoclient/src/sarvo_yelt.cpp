@@ -559,7 +559,7 @@ void SarvoYeltStopDetectTimer() {
     if (g_yelt.running.load() != 0) EndDetection();
 }
 
-bool SarvoYeltHandleMsg(const SarvoMsgHead& head, const uint8_t* data) {
+bool SarvoYeltHandleMsg(const KeltoMsgHead& head, const uint8_t* data) {
     switch (head.msgId) {
         case SARVO_E_MSG_SERARCH_PROJECTION_CODE: {
             tagSEARCH_PROJECTION_CODE_PARAM param;

@@ -47,7 +47,7 @@ uint32_t SarvoYeltDetectPeriod();
 void SarvoYeltSetDetectPeriod(uint32_t ms);
 
 // Main-thread handler of messages 52 to 58; false for other ids.
-bool SarvoYeltHandleMsg(const SarvoMsgHead& head, const uint8_t* data);
+bool SarvoYeltHandleMsg(const KeltoMsgHead& head, const uint8_t* data);
 
 // ---- Projection-code look-up ----
 // Reads the access server's answer (zero-terminated) into result, cleared first: 0, 1 when a value does not fit

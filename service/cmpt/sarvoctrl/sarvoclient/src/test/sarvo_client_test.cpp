@@ -494,7 +494,7 @@ TEST(SarvoClientRecords, KeepTheirSizes) {
     EXPECT_EQ(257u, sizeof(tagSARVO_S_CTRL_DETECT_INFO));
     EXPECT_EQ(264u, sizeof(tagSARVO_S_AUDIO_DEVICE));
     EXPECT_EQ(1024u, sizeof(tagSARVO_USB_MSG));
-    EXPECT_EQ(60u, sizeof(SarvoMsgHead));
+    EXPECT_EQ(60u, sizeof(KeltoMsgHead));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "cv_rtp_util.h"
 #include "media_log.h"
+#include "wirebytes/wire_bytes.h"
 
 #define CV_TRACE_INFO(...) MEDIA_LOG(MEDIA_LOG_VIDEO_TRACE, MediaLogLevel::Info, __VA_ARGS__)
 
@@ -79,7 +80,7 @@ template <uint32_t N>
 bool MergeEntries(Part<N>& part, const uint8_t* packet, uint32_t pktLen, SsrcList* list, bool firstAnySize) {
     const uint32_t body = FeedbackBody(packet, pktLen);
     const bool single = body == kHead + kEntry && (pktLen == 20 || pktLen == 24);
-    const uint32_t ssrc = body > kHead ? MVReadUWord32(packet + kHead) : 0;
+    const uint32_t ssrc = body > kHead ? wirebytes::Reader(packet + kHead, body - kHead).be32() : 0;
     if (part.len == 0) {
         if (!(single || (firstAnySize && body > kHead)) || !part.Fits(body)) return false;
         if (list != nullptr && list->Has(ssrc)) return false;
@@ -106,10 +107,13 @@ bool MergeOne(Merge& m, const uint8_t* packet, uint32_t left, uint32_t* pktLen, 
     if ((packet[0] & 0x80) == 0 && !arqForm) return false;
     if (left < 4) return false;
     const uint8_t type = arqForm ? static_cast<uint8_t>(kARQ) : packet[1];
+    wirebytes::Reader head(packet, left);
     if (type == kARQ) {
-        *pktLen = left >= 6 ? MVReadUWord16(packet + 4) : 0;
+        head.skip(4);
+        *pktLen = head.be16();  // 0 when the packet ends before it
     } else {
-        *pktLen = static_cast<uint16_t>((MVReadUWord16(packet + 2) + 1u) * 4u);
+        head.skip(2);
+        *pktLen = static_cast<uint16_t>((head.be16() + 1u) * 4u);
     }
     if (*pktLen == 0) {
         CV_TRACE_INFO("VIMO_ComposeARQPacket remainLen : %u", left);
@@ -139,7 +143,7 @@ bool MergeOne(Merge& m, const uint8_t* packet, uint32_t left, uint32_t* pktLen, 
                 TakeFirst(m.nack, packet, len);
             } else if (fmt == 3) {
                 if (MergeEntries(m.tmmbr, packet, len, &m.tmmbrList, false)) {
-                    saveTmmbrInfo(packet, table, MVReadUWord32(packet + kHead));
+                    saveTmmbrInfo(packet, table, wirebytes::Reader(packet + kHead, len - kHead).be32());
                 }
             } else if (fmt == 4) {
                 MergeEntries(m.tmmbn, packet, len, &m.tmmbnList, true);
@@ -170,11 +174,12 @@ bool Emit(const Part<N>& part, uint8_t* out, uint32_t* written, uint32_t maxOut)
 void BuildFeedback(uint8_t* buffer, uint32_t* len, uint8_t fmt, uint32_t ssrc, const _RTCP_TMMBR_INFO* entries,
                    uint8_t n) {
     uint8_t* p = buffer + *len;
-    p[0] = static_cast<uint8_t>(0x80 | fmt);
-    p[1] = kRTPFB;
-    assignUWord16ToBuf(p + 2, static_cast<uint16_t>((kHead + kEntry * n) / 4 - 1));
-    assignUWord32ToBuf(p + 4, ssrc);
-    assignUWord32ToBuf(p + 8, 0);
+    wirebytes::Writer w(p, kHead);
+    w.u8(static_cast<uint8_t>(0x80 | fmt));
+    w.u8(kRTPFB);
+    w.be16(static_cast<uint16_t>((kHead + kEntry * n) / 4 - 1));
+    w.be32(ssrc);
+    w.be32(0);
     for (uint8_t i = 0; i < n; ++i) VIMO_EncodeTmmbrEntry(p + kHead + kEntry * i, entries[i].uiSsrc, entries[i].uiBitRate);
     *len += kHead + kEntry * n;
 }
@@ -196,8 +201,9 @@ void VIMO_EncodeTmmbrEntry(uint8_t* entry, uint32_t ssrc, uint32_t kbit) {
     const uint32_t bps = kbit * 1000u;
     uint32_t exponent = 0;
     while (exponent < 15 && (0x1FFFFu << exponent) < bps) ++exponent;  // 0x1FFFF << 15 covers every 32-bit rate
-    assignUWord32ToBuf(entry, ssrc);
-    assignUWord32ToBuf(entry + 4, (exponent << 26) | ((bps >> exponent) << 9));
+    wirebytes::Writer w(entry, kEntry);
+    w.be32(ssrc);
+    w.be32((exponent << 26) | ((bps >> exponent) << 9));
 }
 
 void saveTmmbrInfo(const uint8_t* tmmbrPacket, _RTCP_TMMBR_INFO* table, uint32_t ssrc) {
@@ -255,28 +261,28 @@ uint32_t VIMO_ComposeTMMBNStream(uint32_t ssrc, const _RTCP_TMMBN_INFO* entries,
 }
 
 void buildRR(uint8_t* buffer, uint32_t* outLen, uint32_t ssrc) {
-    buffer[0] = 0x80;
-    buffer[1] = kRR;
-    assignUWord16ToBuf(buffer + 2, 1);
-    assignUWord32ToBuf(buffer + 4, ssrc);
+    wirebytes::Writer w(buffer, 8);
+    w.u8(0x80);
+    w.u8(kRR);
+    w.be16(1);
+    w.be32(ssrc);
     *outLen = 8;
 }
 
 void buildSDES(uint8_t* buffer, uint32_t* len, uint32_t ssrc, const char* cname) {
-    uint8_t* p = buffer + *len;
     const size_t textLen = strnlen(cname, 255);
-    p[0] = 0x81;
-    p[1] = kSDES;
-    assignUWord32ToBuf(p + 4, ssrc);
-    p[8] = 1;  // CNAME
-    p[9] = static_cast<uint8_t>(textLen);
-    memcpy(p + 10, cname, textLen);
-    uint32_t end = 10 + static_cast<uint32_t>(textLen);
-    do {
-        p[end++] = 0;  // at least one zero: the end of the item list
-    } while (end % 4 != 0);
+    // At least one zero after the item (the end of the item list), then up to a whole word.
+    const uint32_t end = (10 + static_cast<uint32_t>(textLen) + 1 + 3) & ~3u;
+    wirebytes::Writer w(buffer + *len, end);
+    w.u8(0x81);
+    w.u8(kSDES);
     // The length field counts the whole packet, header included (words - 1), as RTCP requires.
-    assignUWord16ToBuf(p + 2, static_cast<uint16_t>(end / 4 - 1));
+    w.be16(static_cast<uint16_t>(end / 4 - 1));
+    w.be32(ssrc);
+    w.u8(1);  // CNAME
+    w.u8(static_cast<uint8_t>(textLen));
+    w.bytes(cname, textLen);
+    w.zeros(end - w.offset());
     *len += end;
 }
 

@@ -7,6 +7,7 @@
 #include "cv_rtcp.h"
 #include "cv_rtp_util.h"
 #include "media_log.h"
+#include "wirebytes/wire_bytes.h"
 
 #define CV_LOG_ERR(...) MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Error, __VA_ARGS__)
 #define CV_TRACE_ERR(...) MEDIA_LOG(MEDIA_LOG_VIDEO_TRACE, MediaLogLevel::Error, __VA_ARGS__)
@@ -29,7 +30,9 @@ uint32_t HeaderLength(const uint8_t* packet, uint16_t* len, uint32_t maxLen) {
         CV_TRACE_ERR("pktLen(%u) beyond maxPktLen(%u) !", 4u, maxLen);
         return 1;
     }
-    const uint16_t pktLen = static_cast<uint16_t>((MVReadUWord16(packet + 2) + 1u) * 4u);
+    wirebytes::Reader head(packet, maxLen);
+    head.skip(2);
+    const uint16_t pktLen = static_cast<uint16_t>((head.be16() + 1u) * 4u);
     if (pktLen > maxLen) {
         CV_TRACE_ERR("pktLen(%u) beyond maxPktLen(%u) !", static_cast<uint32_t>(pktLen), maxLen);
         return 1;
@@ -90,7 +93,7 @@ uint32_t ParseReport(uint8_t type, uint32_t part, const uint8_t* packet, uint16_
     for (uint32_t i = 0; i < reports && *count < maxBlocks; ++i) {
         const uint8_t* report = packet + part + kReportBlock * i;
         _RTCP_BLOCK* block = &blocks[*count];
-        SetBlock(block, type, 0, MVReadUWord32(report), packet, part, report, kReportBlock);
+        SetBlock(block, type, 0, wirebytes::Reader(report, kReportBlock).be32(), packet, part, report, kReportBlock);
         block->aucData[0] = 0x81;
         assignUWord16ToBuf(block->aucData + 2, static_cast<uint16_t>((part + kReportBlock) / 4 - 1));
         ++*count;
@@ -104,7 +107,8 @@ void FciBlocks(uint8_t type, uint8_t fmt, const uint8_t* packet, uint32_t valid,
     if ((valid - kFeedbackHead) % kFciEntry != 0) return;
     for (uint32_t at = kFeedbackHead; at < valid && *count < maxBlocks; at += kFciEntry) {
         _RTCP_BLOCK* block = &blocks[*count];
-        SetBlock(block, type, fmt, MVReadUWord32(packet + at), packet, kFeedbackHead, packet + at, kFciEntry);
+        SetBlock(block, type, fmt, wirebytes::Reader(packet + at, kFciEntry).be32(), packet, kFeedbackHead, packet + at,
+                 kFciEntry);
         assignUWord16ToBuf(block->aucData + 2, 4);
         if (type == kRTPFB) block->uiBitRate = VIMO_DecodeTmmbrRate(packet + at);
         if (type != kRTPFB) block->ucFmt = 0;
@@ -348,7 +352,9 @@ uint32_t VIMO_ParseFBPacket(const uint8_t* packet, uint16_t* len, _RTCP_BLOCK* b
     const uint8_t fmt = packet[0] & 0x1F;
     if (fmt == kFmtNack) {
         if (maxBlocks == 0 || *len > kRtcpMaxPacketBytes) return 0;
-        SetBlock(&blocks[0], kRTPFB, kFmtNack, MVReadUWord32(packet + 8), packet, *len, nullptr, 0);
+        wirebytes::Reader media(packet, *len);
+        media.skip(8);
+        SetBlock(&blocks[0], kRTPFB, kFmtNack, media.be32(), packet, *len, nullptr, 0);
         *count = 1;
     } else if (fmt == kFmtTmmbr || fmt == kFmtTmmbn) {
         FciBlocks(kRTPFB, fmt, packet, valid, blocks, count, maxBlocks);
@@ -370,7 +376,9 @@ uint32_t VIMO_ParseARQPacket(const uint8_t* packet, uint16_t* len, _RTCP_BLOCK* 
         CV_TRACE_ERR("pktLen(%u) beyond maxPktLen(%u) !", 6u, maxLen);
         return 1;
     }
-    const uint16_t pktLen = MVReadUWord16(packet + 4);
+    wirebytes::Reader head(packet, maxLen);
+    head.skip(4);
+    const uint16_t pktLen = head.be16();
     if (pktLen > maxLen) {
         CV_TRACE_ERR("pktLen(%u) beyond maxPktLen(%u) !", static_cast<uint32_t>(pktLen), maxLen);
         return 1;
@@ -382,7 +390,8 @@ uint32_t VIMO_ParseARQPacket(const uint8_t* packet, uint16_t* len, _RTCP_BLOCK* 
         return 1;
     }
     if (pktLen > kRtcpMaxPacketBytes) return 0;
-    SetBlock(&blocks[0], kARQ, 0, MVReadUWord32(packet + 40), packet, pktLen, nullptr, 0);
+    head.seek(40);
+    SetBlock(&blocks[0], kARQ, 0, head.be32(), packet, pktLen, nullptr, 0);
     *count = 1;
     return 0;
 }

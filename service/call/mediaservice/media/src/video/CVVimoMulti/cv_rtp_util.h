@@ -1,4 +1,4 @@
-// Byte-order helpers of the RTP and RTCP code and the stamping of an outgoing RTP packet's header extension with a
+// Byte-order helpers of the RTP and RTCP code (fields are read and written through wirebytes) and the stamping of an outgoing RTP packet's header extension with a
 // running sequence number and byte total.
 #ifndef KELTO_CALL_VIDEO_CV_RTP_UTIL_H
 #define KELTO_CALL_VIDEO_CV_RTP_UTIL_H
@@ -15,14 +15,11 @@ uint32_t MVntohl(uint32_t value);
 uint16_t MVhtons(uint16_t value);
 // The value with its two bytes swapped.
 uint16_t MVntohs(uint16_t value);
-// Writes the value big-endian into buffer[0..1].
+// Writes the value big-endian into buffer[0..1] (a field rewritten in place; other writes go through
+// wirebytes::Writer).
 void assignUWord16ToBuf(uint8_t* buffer, uint16_t value);
 // Writes the value big-endian into buffer[0..3].
 void assignUWord32ToBuf(uint8_t* buffer, uint32_t value);
-// Reads a big-endian 16-bit value from buffer[0..1].
-uint16_t MVReadUWord16(const uint8_t* buffer);
-// Reads a big-endian 32-bit value from buffer[0..3].
-uint32_t MVReadUWord32(const uint8_t* buffer);
 // A 16-bit value from the process's random generator; 0 when the generator fails.
 uint16_t getRandom();
 

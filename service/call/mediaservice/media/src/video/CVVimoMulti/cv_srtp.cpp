@@ -13,6 +13,7 @@
 
 #include "cv_rtp_util.h"
 #include "media_log.h"
+#include "wirebytes/wire_bytes.h"
 
 #define CV_LOG_ERR(...) MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Error, __VA_ARGS__)
 #define CV_LOG_WARN(...) MEDIA_LOG(MEDIA_LOG_VIDEO, MediaLogLevel::Warning, __VA_ARGS__)
@@ -323,7 +324,9 @@ uint32_t VIMO_SrtpProtectById(uint32_t index, uint8_t* packet, int32_t* length, 
         CV_LOG_WARN("NULL == srtp");
         return 1;
     }
-    block.uiLastSn = MVReadUWord16(packet + 2);
+    wirebytes::Reader head(packet, static_cast<size_t>(*length));
+    head.skip(2);
+    block.uiLastSn = head.be16();
     const int ret = srtp_protect(block.srtp, packet, length);
     if (ret != 0) {
         CV_LOG_ERR("srtp_protect rtp fail, index:%u, ret:%u", index, static_cast<uint32_t>(ret));
@@ -346,8 +349,10 @@ uint32_t VIMO_SrtpUnprotectById(uint32_t index, uint8_t* packet, int32_t* length
         return 1;
     }
     ++stat.uiRecvPkt;
-    stat.uiRecvSn = MVReadUWord16(packet + 2);
-    stat.uiRecvTs = MVReadUWord16(packet + 4);
+    wirebytes::Reader head(packet, static_cast<size_t>(*length));
+    head.skip(2);
+    stat.uiRecvSn = head.be16();
+    stat.uiRecvTs = head.be16();
     stat.auiSn[stat.uiPos] = stat.uiRecvSn;
     stat.auiTs[stat.uiPos] = stat.uiRecvTs;
     stat.uiPos = (stat.uiPos + 1) % kSrtpRingSize;

@@ -9,6 +9,7 @@
 
 #include "cv_rtcp_compose.h"
 #include "cv_rtp_util.h"
+#include "wirebytes/wire_bytes.h"
 #include "mmv_test_support.h"
 #include "testkit/pcap.h"
 #include "testkit/tempdir.h"
@@ -93,7 +94,7 @@ TEST_F(RtcpCompose, ReportBlocksOfAllStreamsInOneSr) {
     Bytes expected = Sr(3, {0xA3, 0xA2, 0xA1});  // sender part of the last stream, its report first
     EXPECT_EQ(Bytes(m.out.begin(), m.out.begin() + 100), expected);
     EXPECT_EQ(m.out[0], 0x83);
-    EXPECT_EQ(MVReadUWord16(&m.out[2]), 24);
+    EXPECT_EQ(wirebytes::Reader(&m.out[2], 2).be16(), 24);
     EXPECT_EQ(Bytes(m.out.begin() + 100, m.out.end()), sdes3);
 }
 
@@ -172,13 +173,13 @@ TEST_F(RtcpCompose, BandwidthTableAndSsrcListLimits) {
 TEST_F(RtcpCompose, TmmbrEncoding) {
     uint8_t e[8];
     VIMO_EncodeTmmbrEntry(e, 0x01020304, 1000);
-    EXPECT_EQ(MVReadUWord32(e), 0x01020304u);
+    EXPECT_EQ(wirebytes::Reader(e, 4).be32(), 0x01020304u);
     EXPECT_EQ(e[4] >> 2, 3);
-    EXPECT_EQ(((MVReadUWord32(e + 4) >> 9) & 0x1FFFF), 125000u);
-    EXPECT_EQ(MVReadUWord32(e + 4) & 0x1FF, 0u);
+    EXPECT_EQ(((wirebytes::Reader(e + 4, 4).be32() >> 9) & 0x1FFFF), 125000u);
+    EXPECT_EQ(wirebytes::Reader(e + 4, 4).be32() & 0x1FF, 0u);
     VIMO_EncodeTmmbrEntry(e, 1, 100);
     EXPECT_EQ(e[4] >> 2, 0);
-    EXPECT_EQ(((MVReadUWord32(e + 4) >> 9) & 0x1FFFF), 100000u);
+    EXPECT_EQ(((wirebytes::Reader(e + 4, 4).be32() >> 9) & 0x1FFFF), 100000u);
     // Decode of encode within the mantissa's precision, over random rates and the edges.
     std::mt19937 rng(60);
     std::vector<uint32_t> rates = {0, 1, 131, 132, 4294967, 4294966};
@@ -188,7 +189,7 @@ TEST_F(RtcpCompose, TmmbrEncoding) {
         VIMO_EncodeTmmbrEntry(e, 1, kbit);
         const uint32_t exponent = e[4] >> 2;
         const uint64_t bps = uint64_t{kbit} * 1000;
-        const uint64_t back = uint64_t{(MVReadUWord32(e + 4) >> 9) & 0x1FFFF} << exponent;
+        const uint64_t back = uint64_t{(wirebytes::Reader(e + 4, 4).be32() >> 9) & 0x1FFFF} << exponent;
         EXPECT_LE(back, bps);
         EXPECT_LT(bps - back, uint64_t{1} << exponent);
         EXPECT_EQ(VIMO_DecodeTmmbrRate(e), static_cast<uint32_t>(back / 1000));
@@ -210,7 +211,7 @@ TEST_F(RtcpCompose, TmmbrAndTmmbnCompounds) {
     ASSERT_EQ(VIMO_ComposeTMMBNStream(9, entries.data(), 25, out, &len), 0u);
     EXPECT_EQ(len, kRtcpMaxStreamBytes);
     EXPECT_EQ(out[24], 0x84);
-    EXPECT_EQ(MVReadUWord16(out + 26), (12 + 200) / 4 - 1);
+    EXPECT_EQ(wirebytes::Reader(out + 26, 2).be16(), (12 + 200) / 4 - 1);
     entries.push_back({6, 64});
     len = 7;
     EXPECT_EQ(VIMO_ComposeTMMBRStream(9, entries.data(), 26, out, &len), 1u);

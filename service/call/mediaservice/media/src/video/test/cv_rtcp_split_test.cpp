@@ -9,6 +9,7 @@
 
 #include "cv_rtcp.h"
 #include "cv_rtp_util.h"
+#include "wirebytes/wire_bytes.h"
 #include "mmv_test_support.h"
 #include "rtcp_test_support.h"
 
@@ -135,7 +136,7 @@ TEST_F(RtcpSplit, SrWithTwoReportsGivesOnePacketPerSsrc) {
         EXPECT_EQ(r->packets[i].uiSsrc, 0xA1u + i);
         EXPECT_EQ(Data(r->packets[i]), Cat({SrWithOne(0x1000, 0xA1 + i), Sdes(0x1000), Bye(0x1000)}));
         EXPECT_EQ(r->packets[i].aucData[0], 0x81);
-        EXPECT_EQ(MVReadUWord16(r->packets[i].aucData + 2), 12);
+        EXPECT_EQ(wirebytes::Reader(r->packets[i].aucData + 2, 2).be16(), 12);
     }
 }
 

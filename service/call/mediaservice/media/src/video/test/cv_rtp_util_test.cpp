@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cv_rtp_util.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ TEST(CvRtpUtil, ByteOrder) {
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 6), (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF, 0, 0xEE}));
     assignUWord16ToBuf(buffer, 0x0102);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 6), (std::vector<uint8_t>{1, 2, 0xBE, 0xEF, 0, 0xEE}));
-    EXPECT_EQ(MVReadUWord32(buffer), 0x0102BEEFu);
-    EXPECT_EQ(MVReadUWord16(buffer + 2), 0xBEEF);
+    EXPECT_EQ(wirebytes::Reader(buffer, 4).be32(), 0x0102BEEFu);
+    EXPECT_EQ(wirebytes::Reader(buffer + 2, 2).be16(), 0xBEEF);
 }
 
 TEST(CvRtpUtil, RandomValuesVary) {
@@ -56,7 +57,7 @@ std::vector<uint8_t> TwoElements() {
 // Stamps a packet with id 3 and returns {sequence, total} as found in it.
 std::pair<uint16_t, uint32_t> Stamp(std::vector<uint8_t>& packet, uint32_t stampedOffset) {
     VIMO_ProcessRtpHeader(packet.data(), static_cast<uint32_t>(packet.size()), 3);
-    return {MVReadUWord16(&packet[stampedOffset + 2]), MVReadUWord32(&packet[stampedOffset + 8])};
+    return {wirebytes::Reader(&packet[stampedOffset + 2], 2).be16(), wirebytes::Reader(&packet[stampedOffset + 8], 4).be32()};
 }
 
 TEST(CvRtpUtil, StampsTheChosenElementWithRunningCounters) {

@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "mmv_internal.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ uint32_t FrameInterval(const tagMMV* mmv) {
     return rate != 0 ? 1000 / rate : kDefaultIntervalMs;
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Monotonic microseconds: the frame function's time is subtracted from the sleep.
 int64_t NowUs() {
@@ -98,17 +94,24 @@ int32_t VideoBmpReader(const char* pcFile, uint8_t* pBuffer, uint32_t uiLength, 
     }
     fclose(file);
 
-    MMV_LOG_INFO("BITMAPFILEHEADER:bfType:%d bfSize:%d bfReserved1:%d bfReserved2:%d", Le16(image),
-                 static_cast<int>(Le32(image + 2)), Le16(image + 6), Le16(image + 8));
-    const int32_t width = static_cast<int32_t>(Le32(image + 18));
-    const int32_t height = static_cast<int32_t>(Le32(image + 22));
-    const uint16_t bits = Le16(image + 28);
+    // The file header (14 bytes) and the information header (40), little-endian.
+    wirebytes::Reader head(image, static_cast<size_t>(size));
+    const uint16_t type = head.le16();
+    const auto fileSize = static_cast<int>(head.le32());
+    const uint16_t reserved1 = head.le16(), reserved2 = head.le16();
+    head.skip(4);  // the pixel offset
+    MMV_LOG_INFO("BITMAPFILEHEADER:bfType:%d bfSize:%d bfReserved1:%d bfReserved2:%d", type, fileSize, reserved1,
+                 reserved2);
+    const auto infoSize = static_cast<int>(head.le32());
+    const int32_t width = static_cast<int32_t>(head.le32());
+    const int32_t height = static_cast<int32_t>(head.le32());
+    const uint16_t planes = head.le16();
+    const uint16_t bits = head.le16();
+    int info[6];
+    for (int& word : info) word = static_cast<int>(head.le32());
     MMV_LOG_INFO("BITMAPINFOHEADER:biSize:%d biWidth:%d biHeight:%d biPlanes:%d biBitCount:%d biCompression:%d "
                  "biSizeImage:%d biXPelsPerMeter:%d biYPelsPerMeter:%d biClrUsed:%d biClrImportant:%d",
-                 static_cast<int>(Le32(image + 14)), width, height, Le16(image + 26), bits,
-                 static_cast<int>(Le32(image + 30)), static_cast<int>(Le32(image + 34)),
-                 static_cast<int>(Le32(image + 38)), static_cast<int>(Le32(image + 42)),
-                 static_cast<int>(Le32(image + 46)), static_cast<int>(Le32(image + 50)));
+                 infoSize, width, height, planes, bits, info[0], info[1], info[2], info[3], info[4], info[5]);
     if (width < 1 || width > 1920 || height < 1 || height > 1200 || bits != 24) {
         MMV_LOG_ERR("err>some param not ok:width(%d), height(%d), bitcount(%d)", width, height, bits);
         ZORP_MemFreeD(image, __LINE__, __FILE__);

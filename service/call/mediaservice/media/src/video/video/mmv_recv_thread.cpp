@@ -9,6 +9,7 @@
 #include "cv_srtp.h"
 #include "media_sock.h"
 #include "mmv_svc.h"
+#include "wirebytes/wire_bytes.h"
 
 std::atomic<uint64_t> g_printRecvFormTimeCount{0};
 
@@ -17,11 +18,6 @@ namespace {
 constexpr uint32_t kVideoSlot = MEDIA_SOCK_VIDEO;
 constexpr uint32_t kLooseIp = 131072, kLoosePort = 65536;
 constexpr uint32_t kMaxSplit = 20;
-
-uint32_t Be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-           p[3];
-}
 
 // Counts one event and tells whether its value before was a multiple of every (the log thinning).
 bool Thinned(uint32_t& counter, uint32_t every) { return counter++ % every == 0; }
@@ -52,7 +48,9 @@ void VideoSvcDecoderRecvRtpPacket(tagMMV* pstMmv, MmvRecvContext& ctx, uint8_t* 
     // The media thread does not release a stream while its decoder is fed.
     std::lock_guard<std::recursive_mutex> hold(pstMmv->svcLock);
     if ((pucBuf[0] & 0x80) == 0 && pucBuf[0] != 1) return;
-    const uint32_t ssrc = Be32(pucBuf + 8);
+    wirebytes::Reader head(pucBuf, static_cast<size_t>(iLen));
+    head.skip(8);
+    const uint32_t ssrc = head.be32();
     if (pstMmv->bSvcSrtpRecv == 1) {
         uint32_t block;
         if (pstMmv->uiSvcMode == kSvcModeZeph) {

@@ -9,6 +9,7 @@
 #include "cv_srtp.h"
 #include "media_sock.h"
 #include "mmv_svc.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ uint32_t Measure(const uint8_t* pkt, uint32_t at, uint32_t len, uint8_t type) {
         case 202: {
             // The SDES parser copies the packet into one block: measure by its length field instead.
             if (left < 4) return 0;
-            const uint32_t words = static_cast<uint32_t>(pkt[at + 2]) << 8 | pkt[at + 3];
+            wirebytes::Reader head(pkt + at, left);
+            head.skip(2);
+            const uint32_t words = head.be16();
             const uint32_t whole = 4 + 4 * words;
             return whole <= left ? whole : 0;
         }
@@ -221,7 +224,10 @@ uint32_t CheckTmmbrPacket(const uint8_t* pucPkt, uint32_t uiLen, uint32_t* puiFi
         if (type == 205) return fmt == 3 || fmt == 4 ? 1 : 0;
         if (type == 203 || type == 204) return 0;
         if (type == 206 && fmt == 4) {
-            if (at + 16 <= uiLen && puiFirSsrc != nullptr) *puiFirSsrc = MVReadUWord32(pucPkt + at + 12);
+            wirebytes::Reader fir(pucPkt + at, uiLen - at);
+            fir.skip(12);
+            const uint32_t ssrc = fir.be32();
+            if (fir.ok() && puiFirSsrc != nullptr) *puiFirSsrc = ssrc;
             return 0;
         }
         const uint32_t size = Measure(pucPkt, at, uiLen, type);
@@ -241,7 +247,9 @@ void CheckErrorPacket(const uint8_t* pucPkt, uint32_t uiLen, uint32_t* puiError)
         if (size == 0) return;
         // The first report block's SSRC: at byte 28 of an SR, byte 8 of an RR (when the packet holds one).
         const uint32_t field = type == 200 ? 28 : (type == 201 ? 8 : 0);
-        if (field != 0 && (first & 0x1F) != 0 && field + 4 <= size && MVReadUWord32(pucPkt + at + field) == 0) {
+        wirebytes::Reader report(pucPkt + at, size);
+        report.skip(field);
+        if (field != 0 && (first & 0x1F) != 0 && report.be32() == 0 && report.ok()) {
             *puiError = 1;
             return;
         }
