@@ -14,6 +14,11 @@ endif()
 
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-Wall -Wextra)
+# The analyses behind -Wformat-truncation, -Warray-bounds and -Wmaybe-uninitialized run only when optimizing, so the
+# -O2 and -O3 builds are where a warning must fail the build.
+if(VELKARO_WERROR)
+  add_compile_options(-Werror)
+endif()
 
 # Fuzzing builds every library with coverage hooks and the sanitizers, so the targets see into our code.
 if(VELKARO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

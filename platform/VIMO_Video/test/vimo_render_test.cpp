@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,7 @@ struct Bmp {
     uint32_t compression = 0, offset = 54, infoSize = 40;
     std::vector<uint8_t> pixels;
     std::vector<uint8_t> Bytes() const {
-        std::vector<uint8_t> f(54, 0);
+        std::vector<uint8_t> f(54 + pixels.size(), 0);
         auto put32 = [&](size_t at, uint32_t v) {
             for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
         };
@@ -121,7 +122,7 @@ struct Bmp {
         f[26] = 1;
         f[28] = static_cast<uint8_t>(bits);
         put32(30, compression);
-        f.insert(f.end(), pixels.begin(), pixels.end());
+        std::copy(pixels.begin(), pixels.end(), f.begin() + 54);
         return f;
     }
 };

@@ -14,6 +14,7 @@
 
 #include "dns_internal.h"
 #include "logtext/log_text.h"
+#include "wirebytes/wire_bytes.h"
 
 // ---- Log ----
 
@@ -391,18 +392,22 @@ uint32_t dnsEncodeQuestion(const char* name, uint16_t qtype, std::vector<uint8_t
         start = dot + 1;
     }
     if (wire->size() + 1 > 255) return QEN_NETB_DNS_ERR_HOST_NAME;
-    wire->push_back(0);
-    wire->push_back(static_cast<uint8_t>(qtype >> 8));
-    wire->push_back(static_cast<uint8_t>(qtype));
-    wire->push_back(0);
-    wire->push_back(1);
+    wirebytes::Writer w(*wire);
+    w.u8(0);  // the root label
+    w.be16(qtype);
+    w.be16(1);  // class IN
     return 0;
 }
 
 std::vector<uint8_t> dnsBuildMessage(const DnsQuestion& question) {
-    std::vector<uint8_t> msg = {
-        static_cast<uint8_t>(question.id >> 8), static_cast<uint8_t>(question.id), 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};
-    msg.insert(msg.end(), question.wire.begin(), question.wire.end());
+    std::vector<uint8_t> msg;
+    msg.reserve(12 + question.wire.size());
+    wirebytes::Writer w(msg);
+    w.be16(question.id);
+    w.be16(0x0100);  // a standard query, recursion desired
+    w.be16(1);       // one question
+    w.zeros(6);      // no answer, authority or additional records
+    w.bytes(question.wire.data(), question.wire.size());
     return msg;
 }
 

@@ -1,6 +1,7 @@
 // Primitive values through the driver and the stand-alone helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "asn_test_util.h"
@@ -69,9 +70,12 @@ TEST(AsnBigInteger, The516ByteCapIsExact) {
         std::vector<uint8_t> content(zeros, 0);
         content.push_back(0x7F);
         content.resize(zeros + significant, 0x11);
-        std::vector<uint8_t> out = {0x02, 0x82, static_cast<uint8_t>(content.size() >> 8),
-                                    static_cast<uint8_t>(content.size())};
-        out.insert(out.end(), content.begin(), content.end());
+        std::vector<uint8_t> out(4 + content.size());
+        out[0] = 0x02;
+        out[1] = 0x82;
+        out[2] = static_cast<uint8_t>(content.size() >> 8);
+        out[3] = static_cast<uint8_t>(content.size());
+        std::copy(content.begin(), content.end(), out.begin() + 4);
         return out;
     };
     SEC_PKI_clear_error();

@@ -119,7 +119,9 @@ public:
         if (four_byte_sc) {
             out.push_back(0);
         }
-        out.insert(out.end(), {0, 0, 1, header});
+        for (uint8_t b : {uint8_t{0}, uint8_t{0}, uint8_t{1}, header}) {
+            out.push_back(b);
+        }
         int zeros = 0;
         for (uint8_t b : bytes_) {
             if (zeros >= 2 && b <= 3) {

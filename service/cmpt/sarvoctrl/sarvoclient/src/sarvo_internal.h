@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "kelto_msg.h"
@@ -234,6 +235,9 @@ struct tagSARVO_S_ADDR_INFO {
 };
 // Fills info from an address record and a port: 0, or 1 for an unknown type or an address that has no text.
 uint32_t GetSarvoAddrInfo(const tagSARVO_S_IP_ADDR* addr, uint16_t port, tagSARVO_S_ADDR_INFO* info);
+// The terminal's URL at an address: "https://<acUrlAddr>:<port>", then "/action.cgi?ActionID=<action>" when action
+// is not null. Built whole, so nothing of it is ever cut; the address text is read only up to its field's end.
+std::string SarvoTerminalUrl(const tagSARVO_S_ADDR_INFO& addr, uint32_t port, const char* action = nullptr);
 
 // ---- Terminal discovery ----
 constexpr uint16_t SARVO_SEARCH_REQ_ID = 20002;

@@ -426,6 +426,14 @@ uint32_t GetSarvoAddrInfo(const tagSARVO_S_IP_ADDR* addr, uint16_t port, tagSARV
     return SARVO_ERR;
 }
 
+std::string SarvoTerminalUrl(const tagSARVO_S_ADDR_INFO& addr, uint32_t port, const char* action) {
+    std::string url = "https://";
+    url.append(addr.acUrlAddr, strnlen(addr.acUrlAddr, sizeof addr.acUrlAddr));
+    url += ':' + std::to_string(port);
+    if (action != nullptr) url += std::string("/action.cgi?ActionID=") + action;
+    return url;
+}
+
 void SarvoBuildSearchPacket(uint8_t packet[SARVO_SEARCH_REQ_LEN]) {
     std::memset(packet, 0, SARVO_SEARCH_REQ_LEN);
     wirebytes::Writer head(packet, SARVO_SEARCH_REQ_LEN);

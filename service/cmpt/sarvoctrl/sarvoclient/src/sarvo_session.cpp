@@ -180,10 +180,8 @@ uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*ex
                      const char* body, uint32_t bodyLen) {
     SarvoSessionState& s = S();
     CHttpsClient* client = s.pDataHttpsClient;
-    char url[256];
-    std::snprintf(url, sizeof url, "https://%s:%u/action.cgi?ActionID=%s", s.stTerminalAddr.acUrlAddr, s.dataPort,
-                  actionId);
-    if (client->SetRequestLine("POST", url, "HTTP/1.1") != SARVO_OK || client->InitDefaultHeader() != SARVO_OK) {
+    const std::string url = SarvoTerminalUrl(s.stTerminalAddr, s.dataPort, actionId);
+    if (client->SetRequestLine("POST", url.c_str(), "HTTP/1.1") != SARVO_OK || client->InitDefaultHeader() != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "set request of %s failed", actionId);
         return SARVO_ERR_NOT_READY;
     }
@@ -915,9 +913,8 @@ uint32_t CheckAndReConnectHttps(CHttpsClient* client, std::atomic<uint32_t>* con
         SARVO_LOG_DATA(SARVO_LOG_DBG, "connect status: %u", connected->load());
         return SARVO_OK;
     }
-    char url[128];
-    std::snprintf(url, sizeof url, "https://%s:%u", target->addr.acUrlAddr, target->port);
-    uint32_t ret = client->Connect(url, cfg->uiConnectionTimeOut);
+    const std::string url = SarvoTerminalUrl(target->addr, target->port);
+    uint32_t ret = client->Connect(url.c_str(), cfg->uiConnectionTimeOut);
     if (ret == SARVO_OK) {
         *connected = 1;
         return SARVO_OK;

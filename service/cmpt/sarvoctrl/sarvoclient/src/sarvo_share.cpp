@@ -172,10 +172,8 @@ uint32_t HandOver(CHttpsClient* client, const uint8_t* data, uint32_t len, uint3
     uint32_t frameNo = g_frameNo.load();
     uint32_t ret = SARVO_OK;
     if (frameNo == 0) {
-        char url[256];
-        std::snprintf(url, sizeof url, "https://%s:%u/action.cgi?ActionID=WEB_RequestSubmitSarvoAux",
-                      s.stTerminalAddr.acUrlAddr, s.dataPort);
-        ret = client->SetRequestLine("POST", url, "HTTP/1.1");
+        const std::string url = SarvoTerminalUrl(s.stTerminalAddr, s.dataPort, "WEB_RequestSubmitSarvoAux");
+        ret = client->SetRequestLine("POST", url.c_str(), "HTTP/1.1");
         if (ret != SARVO_OK) {
             SARVO_LOG_DATA(SARVO_LOG_ERR, "Call SetRequestLine return failed. nRet = 0x%x.", ret);
             return ret;

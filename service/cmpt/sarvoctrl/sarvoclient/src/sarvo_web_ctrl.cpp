@@ -63,7 +63,6 @@ enum PendingKind : uint32_t {
 
 constexpr uint32_t kMissLimit = 30;
 constexpr uint32_t kSemTimeoutLimit = 3;
-constexpr size_t kUrlLen = 257;
 constexpr size_t kBodyLen = 4097;
 constexpr uint32_t kAnswerLen = 4096;
 constexpr uint32_t kPollMs = 5;
@@ -271,11 +270,8 @@ uint32_t SendWebRequest(Conn& c, const char* actionId, const char* body, uint32_
     CHttpsClient* client = c.client.load();
     if (client == nullptr) return SARVO_ERR_NOT_READY;
     WebCtrlManage& m = M();
-    char url[kUrlLen];
-    int n = std::snprintf(url, sizeof url, "https://%s:%u/action.cgi?ActionID=%s", m.addr.acUrlAddr, m.port.load(),
-                          actionId);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof url) return SARVO_ERR_NOT_READY;
-    uint32_t ret = client->SetRequestLine("POST", url, "HTTP/1.1");
+    const std::string url = SarvoTerminalUrl(m.addr, m.port.load(), actionId);
+    uint32_t ret = client->SetRequestLine("POST", url.c_str(), "HTTP/1.1");
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "http SetRequestLine failed: 0x%x", ret);
         return SARVO_ERR_NOT_READY;
@@ -677,9 +673,8 @@ uint32_t ConnectOne(Conn& c) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Create Client Session fail: 0x%x", ret);
         return SARVO_ERR_NOT_READY;
     }
-    char url[kUrlLen];
-    std::snprintf(url, sizeof url, "https://%s:%u", m.addr.acUrlAddr, m.port.load());
-    ret = client->Connect(url, cfg->uiConnectionTimeOut);
+    const std::string url = SarvoTerminalUrl(m.addr, m.port.load());
+    ret = client->Connect(url.c_str(), cfg->uiConnectionTimeOut);
     if (ret != SARVO_OK) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "web http connect fail: 0x%x", ret);
         bool refused = client->PeerRefused() != 0;

@@ -301,7 +301,7 @@ TEST(MtQueue, ClearReleasesEveryWaiter) {
     std::vector<std::thread> getters;
     for (int i = 0; i < 3; ++i) {
         getters.emplace_back([&] {
-            int out;
+            int out = 0;  // get swaps it into the queue's element
             if (!q.get(out, Time::seconds(30))) ++returnedFalse;
         });
     }

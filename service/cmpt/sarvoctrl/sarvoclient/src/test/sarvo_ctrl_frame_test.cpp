@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -30,9 +31,11 @@ Bytes OpensslEncrypt(const Bytes& plain) {
 
 Bytes Envelope(uint32_t serial, const Bytes& plain) {
     Bytes cipher = OpensslEncrypt(plain);
-    Bytes env = {'[', static_cast<uint8_t>('0' + serial / 10), static_cast<uint8_t>('0' + serial % 10), ']',
-                 static_cast<uint8_t>(cipher.size()), static_cast<uint8_t>(cipher.size() >> 8), 0, 0};
-    env.insert(env.end(), cipher.begin(), cipher.end());
+    Bytes env(8 + cipher.size());
+    const uint8_t head[8] = {'[', static_cast<uint8_t>('0' + serial / 10), static_cast<uint8_t>('0' + serial % 10),
+                             ']', static_cast<uint8_t>(cipher.size()), static_cast<uint8_t>(cipher.size() >> 8), 0, 0};
+    std::copy(head, head + 8, env.begin());
+    std::copy(cipher.begin(), cipher.end(), env.begin() + 8);
     return env;
 }
 
@@ -46,10 +49,12 @@ Bytes Cmd(uint16_t id, uint16_t param, uint32_t p1, uint32_t p2) {
 
 Bytes Data(uint16_t id, const std::string& data) {
     uint32_t n = static_cast<uint32_t>(data.size());
-    Bytes f = {'d', 'd', 'd', 'd', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0,
-               static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
-               static_cast<uint8_t>(n)};
-    f.insert(f.end(), data.begin(), data.end());
+    Bytes f(12 + data.size());
+    const uint8_t head[12] = {'d', 'd', 'd', 'd', static_cast<uint8_t>(id >> 8), static_cast<uint8_t>(id), 0, 0,
+                              static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                              static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
+    std::copy(head, head + 12, f.begin());
+    std::copy(data.begin(), data.end(), f.begin() + 12);
     return f;
 }
 

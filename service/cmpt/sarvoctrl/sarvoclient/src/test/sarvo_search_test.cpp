@@ -511,3 +511,18 @@ TEST(SarvoSearchAddress, FillsBothForms) {
     tagSARVO_S_IP_ADDR bad{2, {}};
     EXPECT_EQ(SARVO_ERR, GetSarvoAddrInfo(&bad, 1, &info));
 }
+
+// The terminal's URLs are built whole: the longest address and an action of any length come out uncut, and an
+// address text that fills its field without a terminator is read to the field's end only.
+TEST(SarvoSearchAddress, TerminalUrlIsNeverCut) {
+    tagSARVO_S_ADDR_INFO info;
+    auto v6 = V6("2001:db8:aaaa:bbbb:cccc:dddd:eeee:ffff");
+    ASSERT_EQ(SARVO_OK, GetSarvoAddrInfo(&v6, 443, &info));
+    EXPECT_EQ("https://[2001:db8:aaaa:bbbb:cccc:dddd:eeee:ffff]:443", SarvoTerminalUrl(info, 443));
+    const std::string action(300, 'A');
+    EXPECT_EQ("https://[2001:db8:aaaa:bbbb:cccc:dddd:eeee:ffff]:4294967295/action.cgi?ActionID=" + action,
+              SarvoTerminalUrl(info, 4294967295u, action.c_str()));
+    std::memset(info.acUrlAddr, 'h', sizeof info.acUrlAddr);
+    std::memset(&info.stAddr4, 'x', sizeof info.stAddr4);  // what follows the field is no terminator
+    EXPECT_EQ("https://" + std::string(sizeof info.acUrlAddr, 'h') + ":1", SarvoTerminalUrl(info, 1));
+}
