@@ -200,6 +200,40 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
     for (size_t i : {before - 2, got.size() - 2}) EXPECT_GT(audio_probe::tone1k(got[i]), 0.9) << i;
 }
 
+// A tone on the centre of a 5.1 output alone reaches both sides of what is sent.
+TEST(AudioThruEngineLive, SendsTheCentreOfASurroundOutput) {
+    VELKARO_REQUIRE_PULSE();
+    ResetSharedSoundContext();
+    PulseServer pulse(PulseServer::Options{48000, 6, "s16le", "surround", audio_probe::kSurround51});
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    velkaro::testkit::TempDir dir;
+    std::vector<double> tones(6, 0);
+    tones[audio_probe::kSurroundCentre] = 1000;
+    ASSERT_TRUE(velkaro::testkit::writeChannelTonesWav(dir.file("centre.wav"), 48000, tones, 20.0));
+    auto playback = pulse.play(dir.file("centre.wav"), "", audio_probe::kSurround51);
+    ss_context* context = SharedSoundContext();
+    ASSERT_NE(context, nullptr);
+    ss_device_info output{}, monitor{};
+    ASSERT_EQ(ss_device_by_name(context, SS_OUTPUT, nullptr, &output), SS_OK);
+    ASSERT_EQ(ss_device_by_name(context, SS_INPUT, output.monitor, &monitor), SS_OK);
+    ProbeScope probe;
+    {
+        AudioThruEngine engine;
+        engine.SetDevices(monitor.index, output.index);
+        EXPECT_EQ(engine.GetInputDevice().mFormat.channelsPerFrame, 2u);  // recorded as its stereo fold
+        EXPECT_EQ(engine.GetOutputNchnls(), 6);
+        engine.setAudioPauseFlag(false);
+        engine.Start();
+        ASSERT_TRUE(engine.IsRunning());
+        EXPECT_TRUE(eventually([] { return audio_probe::count() >= 8; }, 10000));
+    }
+    audio_probe::stop();
+    const auto got = audio_probe::packets();
+    ASSERT_GE(got.size(), 8u);
+    for (int side : {0, 1}) EXPECT_GT(audio_probe::tone1k(got[got.size() - 2], side), 0.9) << side;
+    ResetSharedSoundContext();
+}
+
 TEST(AudioThruEngineLive, DevicesRatesAndFailures) {
     VELKARO_REQUIRE_PULSE();
     Engine env;
