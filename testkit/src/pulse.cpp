@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "testkit/program.h"
@@ -204,7 +206,19 @@ void PulseServer::start(const Options& options) {
 }
 
 PulseServer::~PulseServer() {
-    Stop(pid_);
+    // A server that ended before its test did breaks every stream of it: its log tells why.
+    int status = 0;
+    const bool ended = pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_;
+    if (ended) {
+        std::ifstream log(folder_ + "/pulse.log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (text.size() > 4000) text = text.substr(text.size() - 4000);
+        std::fprintf(stderr, "pulseaudio ended before its test did (%s %d); its log:\n%s\n",
+                     WIFSIGNALED(status) ? "signal" : "status",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), text.c_str());
+    } else {
+        Stop(pid_);
+    }
     if (pid_ > 0 || !server_.empty()) {
         if (hadServer_) {
             setenv("PULSE_SERVER", oldServer_.c_str(), 1);
