@@ -523,9 +523,9 @@ int ss_record_open(ss_context* context, const char* input, const ss_stream_spec*
     const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&ps));
     auto* r = new (std::nothrow) ss_record;
     if (r == nullptr) return SS_ERR_NO_MEMORY;
-    // Stereo of a surround input: every channel recorded in its own place, as floats, and folded on reading. The
-    // server's own remix keeps the surrounds at a tenth and can be switched off by its settings, which would drop
-    // the centre altogether.
+    // Stereo of a surround input: every channel recorded in its own place, as floats, and folded on reading. A
+    // server's own remix is not that fold (PulseAudio's keeps the surrounds at a tenth), and its settings can switch
+    // it off, which drops the centre altogether.
     const pa_channel_map* map = nullptr;
     if (want.channels == 2 && device.channels > 2 && deviceMap.channels == device.channels &&
         pa_channel_map_valid(&deviceMap)) {
