@@ -131,6 +131,9 @@ void SarvoCtrlSetStatus(uint32_t status);
 // Moves the status from *from to to only while it is *from (a close under way keeps its own); false with the status
 // found in *from.
 bool SarvoCtrlStatusFromTo(uint32_t* from, uint32_t to);
+// How many changes of the status were made on another thread than sarvo_main (tests' fixtures set it themselves);
+// for tests of the rule that only sarvo_main changes it.
+uint32_t SarvoCtrlStatusChangesOffMain();
 uint32_t SarvoCtrlGetSolutionVersion();
 bool SarvoCtrlIsNewVersion();
 // What the session gives the channel: the terminal's resolved address (its port is the control port), the session
@@ -159,7 +162,7 @@ bool SarvoSocketSendAll(int sock, const uint8_t* p, size_t n);
 void SarvoCtrlPostClose();
 // Message 46: the close procedure.
 void MainThreadCloseConnect();
-// Main-thread handlers of the channel's and the access server's messages (28, 31-33, 35, 46, 47, 51-58); false
+// Main-thread handlers of the channel's and the access server's messages (28, 31-33, 35, 46, 47, 51-60); false
 // for other ids. data is the message's aligned data (head.dataLen bytes) or null.
 bool SarvoCtrlHandleMsg(uint32_t moduleType, const KeltoMsgHead& head, const uint8_t* data);
 // Set-up and release of the control part, on the main thread.
@@ -170,9 +173,12 @@ void SarvoCtrlSetTimerPeriods(uint32_t keepAliveMs, uint32_t connectMs);
 // How long the user's stop waits for the terminal's answer before the client ends the share itself (3,000 ms);
 // for tests.
 void SarvoCtrlSetStopWaitMs(uint32_t ms);
+// The bytes of control frames received and waiting for the main thread to act on them; for tests.
+size_t SarvoCtrlReceivedWaiting();
 
-// ---- Message table (receive thread) ----
-// Reads the terminal's frames out of one buffer and runs the action of each id.
+// ---- Message table (main thread) ----
+// Reads the terminal's frames out of one buffer and runs the action of each id. The receive thread hands each
+// buffer to the main thread (message 60), which calls this.
 void ParseCtrlReceive(const uint8_t* bytes, int32_t len);
 // Flags kept between messages (any thread), reset by the close.
 void SarvoCtrlResetFlags();

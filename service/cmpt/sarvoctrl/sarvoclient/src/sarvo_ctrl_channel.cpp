@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "httptrans/kelto_http.h"
@@ -152,8 +154,75 @@ uint32_t RecvClose() {
     return SARVO_ERR;
 }
 
+// The receive thread only reads and decrypts: the frames are acted on by sarvo_main, the one owner of the
+// connection's state, in the order they came. Each run of whole frames waits here with the connection it came on.
+struct ReceivedFrames {
+    std::mutex lock;
+    std::deque<std::pair<uint32_t, std::vector<uint8_t>>> runs;
+    size_t bytes = 0;
+    bool posted = false;  // a SARVO_E_MSG_CTRL_RECEIVED is on its way to the main thread
+};
+ReceivedFrames g_received;
+// What may wait while the main thread is busy (a blocked main thread must not take all memory).
+constexpr size_t kReceivedLimit = 1u << 20;
+
+void WipeRun(std::vector<uint8_t>& run) {
+    if (!run.empty()) kelto_memset_s(run.data(), run.size(), 0, run.size());
+}
+
 void ParseSink(const uint8_t* bytes, size_t len, void*) {
-    ParseCtrlReceive(bytes, static_cast<int32_t>(len));
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> hold(g_received.lock);
+        if (g_received.bytes + len > kReceivedLimit) {
+            SARVO_LOG_CTRL(SARVO_LOG_ERR, "[tcp]clt<-srv: %zu bytes dropped, the main thread has %zu waiting", len,
+                           g_received.bytes);
+            return;
+        }
+        g_received.runs.emplace_back(g_ctrl.connection.load(), std::vector<uint8_t>(bytes, bytes + len));
+        g_received.bytes += len;
+        post = !g_received.posted;
+        g_received.posted = true;
+    }
+    if (!post) return;
+    uint32_t ret = SarvoPostRequest(SARVO_E_MSG_CTRL_RECEIVED, 0, 0, nullptr, 0);
+    if (ret != SARVO_OK) {
+        SARVO_LOG_CTRL(SARVO_LOG_ERR, "post of received frames fail: %u", ret);
+        std::lock_guard<std::mutex> hold(g_received.lock);
+        g_received.posted = false;  // the next run posts again
+    }
+}
+
+// Main thread: every run waiting, in order; a run of a connection closed since is dropped.
+void ActOnReceived() {
+    for (;;) {
+        std::pair<uint32_t, std::vector<uint8_t>> run;
+        {
+            std::lock_guard<std::mutex> hold(g_received.lock);
+            if (g_received.runs.empty()) {
+                g_received.posted = false;
+                return;
+            }
+            run = std::move(g_received.runs.front());
+            g_received.runs.pop_front();
+            g_received.bytes -= run.second.size();
+        }
+        if (run.first == g_ctrl.connection.load() && g_ctrl.status.load() != SARVO_STATUS_FREE) {
+            ParseCtrlReceive(run.second.data(), static_cast<int32_t>(run.second.size()));
+        } else {
+            SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv: %zu bytes of an ended connection dropped",
+                           run.second.size());
+        }
+        WipeRun(run.second);
+    }
+}
+
+// The close: what waits belongs to the connection that ends.
+void DropReceived() {
+    std::lock_guard<std::mutex> hold(g_received.lock);
+    for (auto& run : g_received.runs) WipeRun(run.second);
+    g_received.runs.clear();
+    g_received.bytes = 0;
 }
 
 // One pass over the network socket: waits up to one poll period for data, then reads all the socket has (up to
@@ -306,15 +375,27 @@ extern "C" SARVO_API uint32_t RecvCtrlPacketForVelkaroKey(void) {
 
 // ---- State shared with the session ----
 
+namespace {
+std::atomic<uint32_t> g_statusChangesOffMain{0};
+void CountOffMain() {
+    if (!SarvoOnMainThread()) ++g_statusChangesOffMain;
+}
+}  // namespace
+
 uint32_t SarvoCtrlGetStatus() { return g_ctrl.status.load(); }
 void SarvoCtrlSetStatus(uint32_t status) {
+    CountOffMain();
     if (status == SARVO_STATUS_CONNECTING && g_ctrl.status.load() == SARVO_STATUS_FREE) {
         // 0 stays the close of whatever connection there is.
         if (++g_ctrl.connection == 0) ++g_ctrl.connection;
     }
     g_ctrl.status = status;
 }
-bool SarvoCtrlStatusFromTo(uint32_t* from, uint32_t to) { return g_ctrl.status.compare_exchange_strong(*from, to); }
+bool SarvoCtrlStatusFromTo(uint32_t* from, uint32_t to) {
+    CountOffMain();
+    return g_ctrl.status.compare_exchange_strong(*from, to);
+}
+uint32_t SarvoCtrlStatusChangesOffMain() { return g_statusChangesOffMain.load(); }
 uint32_t SarvoCtrlGetSolutionVersion() { return g_ctrl.solutionVersion.load(); }
 bool SarvoCtrlIsNewVersion() { return g_ctrl.newVersion.load() == 1; }
 
@@ -552,6 +633,7 @@ void MainThreadCloseConnect() {
     SarvoShareOnClose();
     g_ctrl.receiving = 0;
     if (g_ctrl.recvThreadStarted.exchange(false)) ZORP_PthreadJoin(g_ctrl.recvThread, nullptr);
+    DropReceived();
     {
         std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
         FreeTimer(g_ctrl.connectTimer);
@@ -742,6 +824,11 @@ uint32_t SharingPPT(uint32_t state) {
 
 }  // namespace
 
+size_t SarvoCtrlReceivedWaiting() {
+    std::lock_guard<std::mutex> hold(g_received.lock);
+    return g_received.bytes;
+}
+
 bool SarvoCtrlHandleMsg(uint32_t moduleType, const KeltoMsgHead& head, const uint8_t* data) {
     uint32_t param1 = head.param1;
     switch (head.msgId) {
@@ -761,6 +848,7 @@ bool SarvoCtrlHandleMsg(uint32_t moduleType, const KeltoMsgHead& head, const uin
         case SARVO_E_MSG_SHARE_DATA: RequestShareData(); return true;
         case SARVO_E_MSG_STOP_SHARE_DATA: StopShareData(); return true;
         case SARVO_E_MSG_STOP_SHARE_UNANSWERED: StopShareUnanswered(param1); return true;
+        case SARVO_E_MSG_CTRL_RECEIVED: ActOnReceived(); return true;
         case SARVO_E_MSG_REQ_VERSION_INFO: ReqVersionInfo(param1); return true;
         case SARVO_E_MSG_REQ_AUX_TOKEN: ReqAuxToken(); return true;
         case SARVO_E_MSG_SHARING_PPT: SharingPPT(param1); return true;

@@ -1,5 +1,6 @@
 // The terminal's control messages: the frames of one received buffer read in order and the action of each id.
-// Runs on the control receive thread; actions that end the connection post message 46 and never close it here.
+// Runs on sarvo_main, to which the control receive thread hands each buffer; actions that end the connection post
+// message 46 and never close it here.
 #include <atomic>
 #include <cstring>
 #include <mutex>

@@ -143,6 +143,8 @@ enum SarvoMsgId : uint32_t {
     SARVO_E_MSG_SET_PROXY = 58,
     // The bound of the user's stop ran out (param1: the stop's number); posted by the stop's timer.
     SARVO_E_MSG_STOP_SHARE_UNANSWERED = 59,
+    // Control frames wait to be acted on (posted by the control channel's receive thread, at most one at a time).
+    SARVO_E_MSG_CTRL_RECEIVED = 60,
 };
 
 constexpr uint32_t SARVO_MSG_HEAD_LEN = KELTO_MSG_HEAD_LEN;
@@ -175,6 +177,8 @@ uint32_t SarvoPostRequest(uint32_t msgId, uint32_t param1, uint32_t param2, cons
 // True while a request waits behind the main thread that ends its current wait on a peer: a disconnect (while a
 // connection exists), a new connect (while one is being made), or the end of the client.
 bool SarvoMainWaitEnded();
+// True on the thread sarvo_main (the one owner of the connection's state) while it runs.
+bool SarvoOnMainThread();
 
 // ---- Threads ----
 uint32_t SarvoClientInit(uint32_t moduleType);

@@ -90,7 +90,7 @@ void ResetMng() {
 // Messages whose coming and going is not logged: the encoder's periodic parameters, and the polls of the
 // authentication outcome while they get the answer they got before.
 bool IsQuietMsg(uint32_t msgId, uint32_t param1) {
-    return (msgId == SARVO_E_MSG_SEND_ENC_PARAMS && param1 == 0) ||
+    return (msgId == SARVO_E_MSG_SEND_ENC_PARAMS && param1 == 0) || msgId == SARVO_E_MSG_CTRL_RECEIVED ||
            (msgId == SARVO_E_MSG_REQUEST_AUTH_RESULT && SarvoSessionPollRepeats());
 }
 
@@ -335,8 +335,12 @@ void SarvoClientDispatchMsg() {
     }
 }
 
+// Set on sarvo_main itself.
+thread_local bool t_onMainThread = false;
+
 void* SarvoClientMainProcess(void*) {
     ZORP_PthreadSetName("sarvo_main");
+    t_onMainThread = true;
     uint32_t waits = 0;
     bool queue = false;
     while (ZORP_MSGP_IsRuning() == 0) {
@@ -545,6 +549,8 @@ bool SarvoMainWaitEnded() {
     if (g_disconnectsPosted.load() > 0 && status != SARVO_STATUS_FREE) return true;
     return g_connectsPosted.load() > 0 && status == SARVO_STATUS_CONNECTING;
 }
+
+bool SarvoOnMainThread() { return t_onMainThread; }
 
 uint32_t SarvoClientModuleType() { return g_stSarvoClientMng.moduleType; }
 

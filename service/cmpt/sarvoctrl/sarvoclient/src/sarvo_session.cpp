@@ -127,6 +127,27 @@ bool NotePollAnswer(const char* answer) {
     return changed;
 }
 
+// The outcome poll's answer, read on the socket thread, taken by the main thread when its wait ends.
+void KeepOutcomeAnswer(const char* answer) {
+    SarvoSessionState& s = S();
+    std::lock_guard<std::mutex> lock(s.outcomeLock);
+    Wipe(s.outcomeAnswer.data(), s.outcomeAnswer.size());
+    s.outcomeAnswer.assign(answer, strnlen(answer, kAnswerSize));
+}
+
+std::string TakeOutcomeAnswer() {
+    SarvoSessionState& s = S();
+    std::lock_guard<std::mutex> lock(s.outcomeLock);
+    std::string answer;
+    answer.swap(s.outcomeAnswer);
+    return answer;
+}
+
+void DropOutcomeAnswer() {
+    std::string left = TakeOutcomeAnswer();
+    Wipe(left.data(), left.size());
+}
+
 uint32_t StartAuthResultTimer() {
     ForgetPollAnswers();
     return StartTimer(S().authResultTimer, AuthResultExpired, g_authResultMs.load());
@@ -299,6 +320,8 @@ uint32_t RequestCertificate(const tagSARVO_S_AUTH_INFO* info) {
     return WaitAnswer(SARVO_HTTP_RSP_CERTIFICATE, SARVO_ERR_ANSWER_TIMEOUT, "Verify timeout !");
 }
 
+void ProResponseAuthResult(const char* answer);
+
 uint32_t RequestAuthResult() {
     if (SarvoCtrlGetStatus() == SARVO_STATUS_CONNECT) {
         SARVO_LOG_DATA(SARVO_LOG_INF, "has Received Auth Result");
@@ -317,9 +340,15 @@ uint32_t RequestAuthResult() {
     } quiet;
     uint32_t ret = DataHttpConnect();
     if (ret != SARVO_OK) return ret;
+    DropOutcomeAnswer();
     ret = RequestWithSession("WEB_QueryAuthResult", SARVO_HTTP_RSP_AUTH_RESULT, nullptr, 0);
     if (ret != SARVO_OK) return ret;
-    return WaitAnswer(SARVO_HTTP_RSP_AUTH_RESULT, SARVO_ERR_ANSWER_TIMEOUT, "AuthResult timeout !");
+    ret = WaitAnswer(SARVO_HTTP_RSP_AUTH_RESULT, SARVO_ERR_ANSWER_TIMEOUT, "AuthResult timeout !");
+    // The socket thread only read the answer: what it says, and the control channel it opens, is done here.
+    std::string answer = TakeOutcomeAnswer();
+    if (ret == SARVO_OK && !answer.empty()) ProResponseAuthResult(answer.c_str());
+    Wipe(answer.data(), answer.size());
+    return ret;
 }
 
 // ---- Answers (socket thread) ----
@@ -613,7 +642,7 @@ void HandleAnswer(uint32_t type, const char* answer) {
         case SARVO_HTTP_RSP_NO_PASSWORD: ParseNoPasswordAnswer(answer); break;
         case SARVO_HTTP_RSP_AUTH_RESULT:
             s.nHttpsResponseStatus = 0;
-            ProResponseAuthResult(answer);
+            KeepOutcomeAnswer(answer);
             break;
         case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_INF, "share data answer"); break;
         default: {
@@ -855,6 +884,7 @@ void SarvoSessionOnClose() {
     FreeTimer(s.verifyTimer);
     FreeTimer(s.authResultTimer);
     ForgetPollAnswers();
+    DropOutcomeAnswer();
     if (s.pDataHttpsClient != nullptr && s.pDataHttpsClient->GetHttpHandle() != 0) {
         s.pDataHttpsClient->CloseClientSession();
         s.httpsStopped = 1;

@@ -95,6 +95,10 @@ struct SarvoSessionState {
     std::mutex pollLock;
     std::string lastPollAnswer;
     std::atomic<bool> pollRepeats{false};
+    // The last answer to an outcome poll, handed from the socket thread to the main thread, which acts on it (and
+    // opens the control channel) once its wait ends; wiped when taken or replaced (it holds the channel's key).
+    std::mutex outcomeLock;
+    std::string outcomeAnswer;
 };
 extern SarvoSessionState g_stSarvoSession;
 

@@ -21,8 +21,10 @@
 
 #include <gmock/gmock.h>
 
+#include "qen_http_client.h"
 #include "qen_netb_dns.h"
 #include "sarvo_ctrl.h"
+#include "sarvo_https_client.h"
 #include "sarvo_session.h"
 #include "sarvo_test_support.h"
 #include "sarvo_trust.h"
@@ -94,6 +96,7 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
     FakeTerminalHttps terminal(*identity_, config);
     FakeTerminalControl control;
     control.setCipher(config.key, config.iv, config.serial);
+    const uint32_t offMain = SarvoCtrlStatusChangesOffMain();
     Connect(terminal, control.port());
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
     EXPECT_EQ(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
@@ -138,6 +141,7 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
         }
         EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
     }
+    EXPECT_EQ(offMain, SarvoCtrlStatusChangesOffMain()) << "only sarvo_main changes the connection's state";
     // Order of the events: 15, 3, 16, 6.
     std::vector<uint32_t> order;
     for (const auto& e : Events::Get().All()) order.push_back(e.id);
@@ -175,6 +179,85 @@ INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
                                            Generation{"v2_temp_key", "2.0", "tempkey"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A listener whose accept queue is full: a connect to it stays pending (its SYNs are dropped) until the queue is
+// drained. It stands for a terminal whose control channel opens slowly.
+class FullListener {
+public:
+    FullListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd_, 0) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0) {
+            ADD_FAILURE() << "no listener";
+            return;
+        }
+        port_ = ntohs(a.sin_port);
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (connect(filler_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ADD_FAILURE() << "no filler";
+    }
+    ~FullListener() {
+        if (filler_ >= 0) close(filler_);
+        if (fd_ >= 0) close(fd_);
+    }
+    uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int filler_ = -1;
+    uint16_t port_ = 0;
+};
+
+// The positive outcome opens the control channel on the main thread: while that channel is slow to open, the
+// library's socket thread goes on serving every other HTTPS session. Before, it opened the channel itself and an
+// answer of another session waited up to the channel's 5 s.
+TEST_F(SarvoSession, AnAnswerIsReadWhileTheControlChannelOpensSlowly) {
+    FakeTerminalHttpsConfig config;
+    FakeTerminalHttps terminal(*identity_, config);
+    velkaro::testkit::HttpServer other(
+        [](velkaro::testkit::HttpConnection& c) {
+            velkaro::testkit::HttpRequest request;
+            while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        },
+        identity_);
+    std::unique_ptr<FullListener> control = std::make_unique<FullListener>();
+    Connect(terminal, control->port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS));
+    Auth("1234");
+    // Event 16 comes right before the control channel is opened.
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CTRL_SESSION_INFO));
+    CHttpsClient side;
+    ASSERT_EQ(0u, side.Init());
+    std::atomic<bool> answered{false};
+    ASSERT_EQ(1u, side.SubscribeEvent(
+                      HTTP_EVENT_RECEIVE,
+                      [](uint32_t, void* flag, int state) {
+                          if (state == QEN_HTTP_RCV_COMPLETE) static_cast<std::atomic<bool>*>(flag)->store(true);
+                          return 0;
+                      },
+                      &answered));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(0u, SarvoTrustCreateSession(&side, SarvoPeerKind::Terminal));
+    const std::string url = "https://127.0.0.1:" + std::to_string(other.port());
+    ASSERT_EQ(0u, side.Connect(url.c_str(), 20000));
+    ASSERT_EQ(0u, side.SetRequestLine("GET", (url + "/").c_str(), "HTTP/1.1"));
+    ASSERT_EQ(0u, side.Send(nullptr, 0));
+    ASSERT_TRUE(velkaro::testkit::eventually([&] { return answered.load(); }, 20000));
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::printf("[ socket thread ] another session's request answered in %lld ms while the channel opened\n",
+                static_cast<long long>(ms));
+    // The channel is still opening: its outcome (event 6) has not come.
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT).empty());
+    side.UnInit();
+    control.reset();  // the connect fails now: the outcome is reported and the connection closes
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
+    EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_AUTH_RESULT)[0].param1);
+    ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));
+}
+
 // The fixture plays a terminal that drives the shared screen: in a share this client asked for, its input reaches
 // the host only when its session answer announced remote support, the field left out counting as announced.
 TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
@@ -192,6 +275,7 @@ TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
         config.supportRemote = c.supportRemote;
         FakeTerminalHttps terminal(*identity_, config);
         FakeTerminalControl control;
+        const uint32_t offMain = SarvoCtrlStatusChangesOffMain();
         ConnectNewer(terminal, control, config);
         Auth("1234");
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_AUTH_RESULT));
@@ -206,6 +290,8 @@ TEST_F(SarvoSession, TerminalInputNeedsTheRemoteSupportOfTheSessionAnswer) {
         ASSERT_TRUE(control.sendCmd(21014, 0, 1, 0));
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
         EXPECT_EQ(c.taken ? 1u : 0u, sarvotest::InputRecords::All().size());
+        // The start of sending (21006) came on the control channel; the main thread took it.
+        EXPECT_EQ(offMain, SarvoCtrlStatusChangesOffMain()) << "only sarvo_main changes the connection's state";
         Leave();
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
         ASSERT_TRUE(velkaro::testkit::eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_FREE; }));

@@ -879,9 +879,11 @@ TEST_F(ShareUploadEncoder, AnOlderTerminalsStopIsTakenWhenTheShareAnswersCameFir
     config.version = "";
     FakeTerminalHttps terminal(*identity_, config);
     FakeTerminalControl control;
+    const uint32_t offMain = SarvoCtrlStatusChangesOffMain();
     ASSERT_NO_FATAL_FAILURE(ConnectOlder(terminal, control));
-    // The request's sender is held until the terminal's acceptance and start were taken.
-    SarvoShareSetRequestSentHook([] { eventually([] { return SarvoCtrlGetStatus() == SARVO_STATUS_SEND; }, 20000); });
+    // The request's sender (the main thread) is held until the terminal's acceptance and start arrived: they wait
+    // for it, and are taken in their order once the request is done.
+    SarvoShareSetRequestSentHook([] { eventually([] { return SarvoCtrlReceivedWaiting() >= 2 * 16; }, 20000); });
     ASSERT_EQ(SARVO_OK, kelto_sarvo_notify_dev_send());
     ASSERT_TRUE(control.waitFor(20005));
     ASSERT_TRUE(control.sendCmd(21010, 0, 0, 0));
@@ -895,6 +897,8 @@ TEST_F(ShareUploadEncoder, AnOlderTerminalsStopIsTakenWhenTheShareAnswersCameFir
     ASSERT_TRUE(control.sendCmd(21007, 0, 0, 0));
     ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_STOPSHARE_DATA));
     EXPECT_EQ(SARVO_STATUS_CONNECT, SarvoCtrlGetStatus());
+    // The older terminal's outcome (21001), its codec information, the start and the stop: all taken on sarvo_main.
+    EXPECT_EQ(offMain, SarvoCtrlStatusChangesOffMain()) << "only sarvo_main changes the connection's state";
     Disconnect();
 }
 
