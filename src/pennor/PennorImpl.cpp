@@ -1,5 +1,4 @@
 // One logger and its file: naming, header, line layout and rotation into numbered backups.
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "kelto_os_adapter.h"
+#include "logrotate/log_rotate.h"
 #include "logtext/log_text.h"
 #include "pennor_internal.h"
 
@@ -111,20 +111,6 @@ void copyName(char (&dst)[260], const std::string& src) {
     dst[n] = '\0';
 }
 
-// The number of a backup name stem_<digits><extension>; 0 for names that are not backups of this file.
-unsigned backupNumber(const std::string& name, const std::string& stem, const std::string& ext) {
-    if (name.size() <= stem.size() + 1 + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
-        name[stem.size()] != '_' || name.compare(name.size() - ext.size(), ext.size(), ext) != 0) {
-        return 0;
-    }
-    const std::string digits = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
-    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return 0;
-    }
-    return static_cast<unsigned>(std::stoul(digits));
-}
-
 }  // namespace
 
 // Private steps of PennorImpl, all run under the library's lock.
@@ -176,39 +162,11 @@ struct PennorImpl::Internal {
         }
         std::fclose(p.m_file);
         p.m_file = nullptr;
-
-        // A name without "." rotates to name_N, so that it keeps being written.
-        const std::string file(p.m_fileName);
-        const size_t dot = file.rfind('.');
-        const std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-        const std::string ext = dot == std::string::npos ? std::string() : file.substr(dot);
-        const std::string folder(p.m_folder);
-
-        DIR* dir = opendir(folder.c_str());
-        if (dir == nullptr) {
-            // The backups cannot be found: go on in the same file rather than losing every later line.
+        // name_1 the newest; a name without "." rotates to name_N, so that it keeps being written.
+        if (!logrotate::Rotate(path(p), p.m_fileCount, logrotate::Naming::Numbered)) {
+            // The file cannot be moved: go on in the same file rather than losing every later line.
             open(p);
             return;
-        }
-        std::vector<std::pair<unsigned, std::string>> renames;
-        while (dirent* e = readdir(dir)) {
-            const std::string name(e->d_name);
-            const unsigned number = name == file ? 0 : backupNumber(name, stem, ext);
-            if (number == 0 && name != file) {
-                continue;
-            }
-            if (number == p.m_fileCount) {
-                std::remove((folder + name).c_str());
-            } else if (number < p.m_fileCount) {
-                renames.emplace_back(number, name);
-            }
-        }
-        closedir(dir);
-        std::sort(renames.begin(), renames.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (const auto& [number, name] : renames) {
-            char target[600];
-            std::snprintf(target, sizeof target, "%s%s%u%s", stem.c_str(), "_", number + 1, ext.c_str());
-            std::rename((folder + name).c_str(), (folder + target).c_str());
         }
         if (FILE* fresh = std::fopen(path(p).c_str(), "w")) {
             std::fclose(fresh);
@@ -307,8 +265,8 @@ void PennorImpl::Reopen(const char* name) {
     m_headerPending = true;
     m_size = 0;
     m_printLevel = LOG_LEVEL_DBG;
-    m_maxSize = 5242880;
-    m_fileCount = 1;
+    m_maxSize = logrotate::LimitsOf(logrotate::Log::kPennorDefault).maxBytes;
+    m_fileCount = logrotate::LimitsOf(logrotate::Log::kPennorDefault).backups;
     m_tag[0] = '\0';
     m_strategy = 1;
     m_line = static_cast<char*>(ZORP_MemMallocS(kLineSize, 0, __LINE__, __FILE__));

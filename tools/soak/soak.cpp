@@ -46,6 +46,7 @@
 #include "AppController.h"
 #include "brinx/base/base_func.h"
 #include "davocommon/LogFactory.h"
+#include "logrotate/log_rotate.h"
 #include "plumet/ConfigManager.h"
 #include "plumet/ScreenShootManager.h"
 #include "plumet/ServiceModel.h"
@@ -170,17 +171,21 @@ struct LogLimit {
     int backups;
 };
 
-// The limits the service component sets for the logs it starts.
+constexpr LogLimit Of(const char* name, logrotate::Log log) {
+    return {name, logrotate::LimitsOf(log).maxBytes / 1024, static_cast<int>(logrotate::LimitsOf(log).backups)};
+}
+
+// The logs the service component starts, with the limits of the one table.
 constexpr LogLimit kLogLimits[] = {
-    {"QorQX.log", 3072, 2},
-    {"kelto_sarvoclient.log", 3072, 3},
-    {"kelto_sarvoclient_api.log", 3072, 3},
-    {"kelto_sarvoclient_control.log", 3072, 3},
-    {"kelto_sarvoclient_http.log", 3072, 3},
-    {"kelto_http.log", 5120, 1},
-    {"kelto_mediaservice.log", 3072, 3},
-    {"kelto_video.log", 3072, 3},
-    {"kelto_videotrace.log", 3072, 3},
+    Of("QorQX.log", logrotate::Log::kServiceComponent),
+    Of("kelto_sarvoclient.log", logrotate::Log::kProjectionClient),
+    Of("kelto_sarvoclient_api.log", logrotate::Log::kProjectionClient),
+    Of("kelto_sarvoclient_control.log", logrotate::Log::kProjectionClient),
+    Of("kelto_sarvoclient_http.log", logrotate::Log::kProjectionClient),
+    Of("kelto_http.log", logrotate::Log::kHttpTransport),
+    Of("kelto_mediaservice.log", logrotate::Log::kProjectionClient),
+    Of("kelto_video.log", logrotate::Log::kProjectionClient),
+    Of("kelto_videotrace.log", logrotate::Log::kProjectionClient),
 };
 // A line written as a file reached its limit lands in it all the same.
 constexpr uintmax_t kLineSlack = 16 * 1024;

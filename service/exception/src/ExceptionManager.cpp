@@ -8,6 +8,7 @@
 #include "exception_internal.h"
 #include "kelto_exception.h"
 #include "kelto_os_thread.h"
+#include "logrotate/log_rotate.h"
 #include "pennor/Pennor.h"
 
 namespace {
@@ -21,7 +22,9 @@ constexpr const char* kLogModule = "KeltoException";
 class keltoExceptionManager {
 public:
     explicit keltoExceptionManager(const std::string& logFile) {
-        PennorLogParam param{logFile.c_str(), 100000, 3, LOG_LEVEL_DBG};
+        constexpr logrotate::Limits kLimits = logrotate::LimitsOf(logrotate::Log::kExceptionReports);
+        PennorLogParam param{logFile.c_str(), static_cast<int32_t>(kLimits.maxBytes / 1024),
+                             static_cast<int32_t>(kLimits.backups), LOG_LEVEL_DBG};
         logger_ = Pennor_StartLog(&param);
     }
     ~keltoExceptionManager() { Pennor_CloseLog(logger_); }

@@ -281,7 +281,7 @@ LRESULT CMainWindowDlg::OnStartVerify(WPARAM, LPARAM) {
 LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     VK_TRACE("CMainWindowDlg::OnVerifyRsp");
     const auto error = static_cast<int32_t>(wParam);
-    const auto attemptsLeft = static_cast<uint32_t>(lParam);
+    const auto retryCount = static_cast<uint32_t>(lParam);
     VK_LOG_INFO("CMainWindowDlg::OnVerifyRsp", "m_nCurStatus = " << m_nCurStatus);
     if (m_nCurStatus != SARVO_STATUS_VERIFYING) {
         // An answer that comes after the user cancelled the connect: nothing went wrong.
@@ -329,11 +329,11 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     }
     if (error == 3 || error == 23) {
         if (m_bConnectCodeStyle) {
-            showFailure(attemptsLeft);
+            showFailure(retryCount);
             return 0;
         }
         endDialog();
-        dlg.m_nRetryCount = static_cast<int>(attemptsLeft);
+        dlg.m_nRetryCount = static_cast<int>(retryCount);
         dlg.m_bLastVerifyWrong = true;
         dlg.m_nErrorMode = error;
         OnCancelConnect(0, 0);
@@ -344,7 +344,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
     }
     if (error == 36) {
         dlg.m_bLastVerifyWrong = true;
-        dlg.m_nRetryCount = static_cast<int>(attemptsLeft);
+        dlg.m_nRetryCount = static_cast<int>(retryCount);
         dlg.m_nErrorMode = 36;
         endDialog();
         if (dlg.GetSafeHwnd()) {

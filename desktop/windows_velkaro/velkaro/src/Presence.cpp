@@ -135,10 +135,10 @@ void CPresence::OnServerDisconnectNotifySignal(bool result, tagVK_ERROR_ID error
     SendMessageToMainUI(WM_MAIN_DISCONNECT_IND, static_cast<WPARAM>(error), 0);
 }
 
-void CPresence::OnVerifyResultSignal(bool success, tagVK_ERROR_ID error, uint32_t attemptsLeft) {
+void CPresence::OnVerifyResultSignal(bool success, tagVK_ERROR_ID error, uint32_t retryCount) {
     VK_LOG_INFO("CPresence::OnVerifyResultSignal",
-                "isSuccess = " << success << ",errorcode =" << error << ", retryCount = " << attemptsLeft);
-    SendMessageToMainUI(WM_MAIN_VERIFY_RSP, static_cast<WPARAM>(error), static_cast<LPARAM>(attemptsLeft));
+                "isSuccess = " << success << ",errorcode =" << error << ", retryCount = " << retryCount);
+    SendMessageToMainUI(WM_MAIN_VERIFY_RSP, static_cast<WPARAM>(error), static_cast<LPARAM>(retryCount));
 }
 
 void CPresence::OnClientSendAuxResultSignal(bool success, tagVK_ERROR_ID error) {

@@ -71,7 +71,7 @@ public:
     void OnClientConnectResultSignal(bool success, tagVK_ERROR_ID error);
     void OnClientDisconnectResultSignal(bool result, tagVK_ERROR_ID error);
     void OnServerDisconnectNotifySignal(bool result, tagVK_ERROR_ID error);
-    void OnVerifyResultSignal(bool success, tagVK_ERROR_ID error, uint32_t attemptsLeft);
+    void OnVerifyResultSignal(bool success, tagVK_ERROR_ID error, uint32_t retryCount);
     void OnClientSendAuxResultSignal(bool success, tagVK_ERROR_ID error);
     void OnClientStopAuxResultSignal(bool success, tagVK_ERROR_ID error);
     void OnServerSendAuxNotifySignal();

@@ -12,6 +12,7 @@
 
 #include "httptrans/http_common.h"
 #include "httptrans/http_log.h"
+#include "logrotate/log_rotate.h"
 #include "logtext/log_text.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 constexpr size_t kMaxFolder = 235;
 constexpr uint32_t kMaxSizeMiB = 50;
 constexpr const char* kLogName = "kelto_http.log";
-constexpr const char* kBackupName = "kelto_http_1.log";
 constexpr const char* kLevelNames[] = {"", "ERROR", "WARNING", "INFO", "DEBUG"};
 
 std::atomic<uint32_t> g_level{0};
@@ -53,9 +53,7 @@ uint32_t rotate() {
         return HTTP_LOG_ERR_NOT_OPEN;
     }
     const std::string log = joinPath(g_folder, kLogName);
-    const std::string backup = joinPath(g_folder, kBackupName);
-    std::remove(backup.c_str());
-    if (std::rename(log.c_str(), backup.c_str()) != 0) {
+    if (!logrotate::Rotate(log, 1, logrotate::Naming::Numbered)) {  // into kelto_http_1.log
         return HTTP_LOG_ERR_NOT_OPEN;
     }
     g_file = std::fopen(log.c_str(), "w+b");

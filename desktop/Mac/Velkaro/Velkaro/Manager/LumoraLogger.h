@@ -17,6 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "logrotate/log_rotate.h"
+
 // Level flags of the entries.
 enum : int {
     VKLogFlagPerf = 1,
@@ -30,8 +32,8 @@ struct LumoraLoggerOptions {
     std::string folder;  // the log folder, made when missing
     std::function<std::chrono::system_clock::time_point()> clock;  // default: the system clock
     std::function<std::string()> uuid;  // the text form of a fresh UUID; default: a random one
-    uint64_t maximumFileSize = 1048576;
-    size_t maximumNumberOfLogFiles = 10;
+    uint64_t maximumFileSize = logrotate::LimitsOf(logrotate::Log::kMacProgram).maxBytes;
+    size_t maximumNumberOfLogFiles = logrotate::LimitsOf(logrotate::Log::kMacProgram).backups;
 };
 
 class LumoraLogger {

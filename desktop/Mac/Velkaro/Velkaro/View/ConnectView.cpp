@@ -318,19 +318,19 @@ void ConnectView::updateErrorWitnCodeInView(int32_t code) {
     setTextAndTip(errorcodeLabel_, text);
 }
 
-std::string ConnectView::projectionCodeErrorText(int32_t type, uint32_t count) {
-    const bool noCount = count == 0 || count == 255;
+std::string ConnectView::projectionCodeErrorText(int32_t type, uint32_t retryCount) {
+    const bool noCount = retryCount == 0 || retryCount == 255;
     switch (type) {
     case 2003:
-        if (count >= 1 && count <= 9)
-            return appkit::StringWithFormatArgs(LocalizedString("VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"), count);
+        if (retryCount >= 1 && retryCount <= 9)
+            return appkit::StringWithFormatArgs(LocalizedString("VELKARO_CODESTR_VK_E_ERROR_CONNECT_14"), retryCount);
         return LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE");
     case 23:
         if (noCount) return LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE");
-        return appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE_EX"), count);
+        return appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_EXPIRE_EX"), retryCount);
     case 3:
         if (noCount) return LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_ERROR");
-        return appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_ERROR_EX"), count);
+        return appkit::StringWithFormatArgs(LocalizedString("VELKARO_ST_CONNECT_INFO_PROJECTIONCODE_ERROR_EX"), retryCount);
     default:
         return ErrorcodeTransform::stringFromErrorcode(type);
     }

@@ -12,6 +12,7 @@
 #include "brinx/base/base_memleak.h"
 #include "brinx/mt/mt_mutex.h"
 #include "davocommon/PathFileUtil.h"
+#include "logrotate/log_rotate.h"
 #include "private_profile/private_profile.h"
 
 namespace davo::util {
@@ -22,8 +23,8 @@ constexpr const char* kCategory = "QorQX";
 constexpr const char* kFile = "QorQX.log";
 constexpr const char* kFolder = "log";
 constexpr const char* kPattern = "%d(%-5t)[%5p]%m%n";
-constexpr size_t kMaxFileSize = 3 * 1024 * 1024;
-constexpr unsigned kBackups = 2;
+constexpr size_t kMaxFileSize = logrotate::LimitsOf(logrotate::Log::kServiceComponent).maxBytes;
+constexpr unsigned kBackups = logrotate::LimitsOf(logrotate::Log::kServiceComponent).backups;
 constexpr int kDefaultLevel = log4cpp::Priority::INFO;
 
 std::atomic<LogFactory*> g_instance{nullptr};

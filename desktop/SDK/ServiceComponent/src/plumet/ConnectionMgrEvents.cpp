@@ -131,16 +131,16 @@ bool ConnectionMgrImpl::processClientVerifyResult(const davo::framework::MsgItem
     davo::util::FunctionEntryTrace trace("ConnectionMgrImpl::processClientVerifyResult", kCategory);
     Reader xml(item);
     const uint32_t error = xml.Number("errorcode", 3001);
-    const uint32_t retry = xml.Number("retrycount", 255);
+    const uint32_t retryCount = xml.Number("retrycount", SARVO_RETRY_UNKNOWN);
     LogInfo("ConnectionMgrImpl::processClientVerifyResult",
             "[ConnectionMgr] processClientVerifyResult: errorcode = " + std::to_string(error) +
-                ", retrycount = " + std::to_string(retry));
+                ", retrycount = " + std::to_string(retryCount));
     const bool success = error == 0 || error == 2000 || error == 2001;
     if (success && (m_eSolutionVersion == VK_E_SOLUTION_VERSION_NONE ||
                     m_eSolutionVersion == VK_E_SOLUTION_VERSION_2)) {
         startCapture();
     }
-    VerifyResultSignal.emit(success, ErrorId(error), retry);
+    VerifyResultSignal.emit(success, ErrorId(error), retryCount);
     return true;
 }
 

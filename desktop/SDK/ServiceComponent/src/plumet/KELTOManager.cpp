@@ -19,6 +19,7 @@
 #include "plumet_log.h"
 #include "plumet/USBcontrol.h"
 #include "plumet/VKUtil.h"
+#include "logrotate/log_rotate.h"
 
 namespace uc::model::keltomanager {
 
@@ -137,11 +138,11 @@ void clientConnectMI(uint32_t, uint32_t param1, uint32_t, void*, davo::framework
     FirstOnly<davo::framework::MSGTYPE_CLIENT_CONNECT>("VKClientConnectResultMsg", "errorcode", param1, item);
 }
 
-void clientAuthResultMI(uint32_t, uint32_t param1, uint32_t param2, void*, davo::framework::MsgItem& item) {
+void clientAuthResultMI(uint32_t, uint32_t param1, uint32_t retryCount, void*, davo::framework::MsgItem& item) {
     davo::util::FunctionEntryTrace trace("clientAuthResultMI", kCategory);
     Doc doc("VKClientAuthResultMsg");
     doc.Number("errorcode", param1);
-    doc.Number("retrycount", param2);
+    doc.Number("retrycount", retryCount);
     Finish(doc, davo::framework::MSGTYPE_CLIENT_VERIFY_RESULT, item);
 }
 
@@ -491,7 +492,9 @@ bool KELTOManager::QX_KeltoFrameInit() {
     }
     InitKeltoMsgProcFuncMap();
     const std::string logPath = KeltoLogPath();
-    const uint32_t logResult = kelto_sarvo_client_log_start(3, 3072, 3, logPath.c_str());
+    constexpr logrotate::Limits kLimits = logrotate::LimitsOf(logrotate::Log::kProjectionClient);
+    const uint32_t logResult = kelto_sarvo_client_log_start(3, static_cast<uint32_t>(kLimits.maxBytes / 1024),
+                                                            kLimits.backups, logPath.c_str());
     if (logResult != 0)
         LogError("QX_KeltoFrameInit", "kelto_sarvo_client_log_start Failed!  iRet = " + std::to_string(logResult));
 

@@ -412,7 +412,7 @@ void SarvoCtrlSetFirstCapSent(bool on) {
 void SarvoCtrlSetAuthReason(uint32_t reason) { g_authReason = reason; }
 void SarvoCtrlNotifyOlderAuthResult() {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "AuthResult: %u", g_authReason.load());
-    SarvoClientNotifyAuthRst(g_authReason.load(), 255);
+    SarvoClientNotifyAuthRst(g_authReason.load(), SARVO_RETRY_UNKNOWN);
 }
 void SarvoCtrlSetStopMsgPending() { g_stopMsgPending = 1; }
 void SarvoCtrlClearStopMsgPending() { g_stopMsgPending = 0; }

@@ -6,6 +6,7 @@
 
 #include "httptrans/http_log.h"
 #include "httptrans/kelto_http.h"
+#include "logrotate/log_rotate.h"
 #include "pennor/Pennor.h"
 #include "sarvo_internal.h"
 
@@ -155,7 +156,8 @@ SARVO_API uint32_t kelto_sarvo_client_set_log_params(uint32_t level, uint32_t ma
     SarvoCM_LogStart(level, maxSizeKB, fileCount, path);
     uint32_t mediaRet = SarvoCM_SetMediaLogParams(1, level, maxSizeKB, fileCount, path);
     if (mediaRet != SARVO_OK) SARVO_LOG_API(SARVO_LOG_ERR, "set media log fail: 0x%x", mediaRet);
-    if (kelto_http_setlog(3, 5, path) != 0) {
+    if (kelto_http_setlog(3, static_cast<uint32_t>(logrotate::LimitsOf(logrotate::Log::kHttpTransport).maxBytes >> 20),
+                          path) != 0) {
         SARVO_LOG_API(SARVO_LOG_ERR, "set httptrans log error");
         return SARVO_ERR_INVALID_PARAM;
     }

@@ -485,8 +485,9 @@ void ParseCertificateAnswer(const char* answer) {
     s.nHttpsResponseStatus = 1;
     s.errorCode = general.id != 0 ? general.id : SARVO_ERR;
     if (general.id == SARVO_ERR_WRONG_PASSWORD) {
-        uint32_t retry = SARVO_RETRY_UNKNOWN;
-        s.retryCount = GetParamsResponse(answer, &retry) == 1 ? retry : SARVO_RETRY_UNKNOWN;
+        // A refused password: the attempts left are the answer's "params".
+        uint32_t retryCount = SARVO_RETRY_UNKNOWN;
+        s.retryCount = GetParamsResponse(answer, &retryCount) == 1 ? retryCount : SARVO_RETRY_UNKNOWN;
     }
 }
 
@@ -591,12 +592,12 @@ void ProResponseAuthResult(const char* answer) {
         s.errorCode = SARVO_ERR_MISSING_FIELD;
         return;
     }
-    uint32_t retry = SARVO_RETRY_UNKNOWN;
-    if (GetHeaderIntValue(answer, "\"retrycount\"", &retry) != SARVO_OK) {
-        retry = SARVO_RETRY_UNKNOWN;
-        SARVO_LOG_DATA(SARVO_LOG_INF, "no retrycount in auth result. ulReTryCount will be %u", retry);
+    uint32_t retryCount = SARVO_RETRY_UNKNOWN;
+    if (GetHeaderIntValue(answer, "\"retrycount\"", &retryCount) != SARVO_OK) {
+        retryCount = SARVO_RETRY_UNKNOWN;
+        SARVO_LOG_DATA(SARVO_LOG_INF, "no retrycount in auth result. ulReTryCount will be %u", retryCount);
     }
-    s.retryCount = retry;
+    s.retryCount = retryCount;
     if (auth != 1) {
         MsgProcCertificate(static_cast<uint16_t>(auth), reason);
         return;

@@ -21,8 +21,6 @@ enum SarvoHttpResponseType : uint32_t {
     SARVO_HTTP_RSP_NONE = 19,
 };
 
-constexpr uint32_t SARVO_RETRY_UNKNOWN = 255;
-
 // Result codes of the session.
 constexpr uint32_t SARVO_ERR_MISSING_FIELD = 2;
 constexpr uint32_t SARVO_ERR_WRONG_PASSWORD = 3;

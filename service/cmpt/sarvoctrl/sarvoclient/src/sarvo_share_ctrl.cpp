@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kErrMedia = 8;
 constexpr uint32_t kErrShare = 7;
-constexpr uint32_t kNoRetry = 255;
 
 std::atomic<void (*)()> g_requestSentHook{nullptr};
 
@@ -61,25 +60,25 @@ void MsgProcSubmitData(const uint8_t* data, uint32_t len) {
         uint32_t status = SarvoCtrlGetStatus();
         if (status != SARVO_STATUS_VERIFIED) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoStatus is not verify: %u", status);
-            CloseWithAuthResult(SARVO_ERR, kNoRetry);
+            CloseWithAuthResult(SARVO_ERR, SARVO_RETRY_UNKNOWN);
             return;
         }
         SarvoSessionFreeVerifyTimer();
     }
     if (data == nullptr || len == 0) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Not support the sarvo client, the data is null");
-        CloseWithAuthResult(SARVO_ERR, kNoRetry);
+        CloseWithAuthResult(SARVO_ERR, SARVO_RETRY_UNKNOWN);
         return;
     }
     if (len == 1) {
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "Not support the sarvo client, the datalen is: %u, the errcode is: %u", len,
                        data[0]);
-        CloseWithAuthResult(data[0], kNoRetry);
+        CloseWithAuthResult(data[0], SARVO_RETRY_UNKNOWN);
         return;
     }
     tagSARVOIN_S_CODEC_INFO info{};
     if (SarvoCM_ReadCodecInfo(data, len, &info) != SARVO_OK) {
-        CloseWithAuthResult(SARVO_ERR, kNoRetry);
+        CloseWithAuthResult(SARVO_ERR, SARVO_RETRY_UNKNOWN);
         return;
     }
     if (older) {
@@ -89,19 +88,19 @@ void MsgProcSubmitData(const uint8_t* data, uint32_t len) {
         SARVO_LOG_CTRL(SARVO_LOG_INF, "old dev, send the heart alive");
         uint32_t ret = StartSendHeart();
         if (ret != SARVO_OK) {
-            CloseWithAuthResult(ret, kNoRetry);
+            CloseWithAuthResult(ret, SARVO_RETRY_UNKNOWN);
             return;
         }
     }
     if (ApplyCodecInfo(info, "2.SendEncParamsToTerminal(SARVO_E_ENC_PARAMS_POLICY)") != SARVO_OK) {
-        CloseWithAuthResult(kErrMedia, kNoRetry);
+        CloseWithAuthResult(kErrMedia, SARVO_RETRY_UNKNOWN);
         return;
     }
     if (ConnectAndSend()) {
         uint32_t ret = MediaOpenEncoder();
         if (ret != SARVO_OK) {
             SARVO_LOG_CTRL(SARVO_LOG_ERR, "MediaOpenEncoder fail: 0x%x", ret);
-            CloseWithAuthResult(ret, kNoRetry);
+            CloseWithAuthResult(ret, SARVO_RETRY_UNKNOWN);
             return;
         }
     }

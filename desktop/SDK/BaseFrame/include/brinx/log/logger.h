@@ -27,9 +27,6 @@ class stream;
 // The default of every new logger's console echo; false unless a host sets it first.
 BRINX_API extern bool g__debugDefined;
 
-// The size limit of the framework's log files.
-constexpr unsigned long kLogFileMaxSize = 3145728;
-
 // Loggers are owned by the factory and never deleted through this interface.
 class BRINX_API logger {
 public:

@@ -10,12 +10,16 @@
 #include "brinx/log/log_console.h"
 #include "brinx/pml/pml_stream.h"
 #include "brinx/util/util_dumper.h"
+#include "logrotate/log_rotate.h"
 
 namespace brinx {
 
 bool g__debugDefined = false;
 
 namespace {
+
+// The size limit of the framework's log files.
+constexpr unsigned long kLogFileMaxSize = logrotate::LimitsOf(logrotate::Log::kBaseFramework).maxBytes;
 
 template <class T>
 using Field = pml::Field__<T>;
@@ -386,11 +390,9 @@ void loggerImpl::renameLargeFile(std::ofstream& out, const String& filename, uns
     const unsigned long threshold = maxSize - (length < maxSize ? length : maxSize);
     if (static_cast<unsigned long long>(position) <= threshold) return;
     out.close();
-    String backup(filename);
-    backup += ".bak";
-    if (std::rename(filename.c_str(), backup.c_str()) != 0) {
+    if (!logrotate::Rotate(filename.c_str(), 1, logrotate::Naming::Bak)) {
         String text("rename log file to ");
-        text += backup;
+        text += logrotate::BackupPath(filename.c_str(), 1, logrotate::Naming::Bak).c_str();
         text += " failure: ";
         text += getLastErrorMsg();
         text += "\n";

@@ -14,6 +14,7 @@
 #include "brinx/log/logger.h"
 #include "brinx/pml/pml.h"
 #include "brinx/util/util_dumper.h"
+#include "logrotate/log_rotate.h"
 #include "testkit/tempdir.h"
 
 using namespace brinx;
@@ -22,6 +23,9 @@ using velkaro::testkit::TempDir;
 using velkaro::testkit::writeFile;
 
 namespace {
+
+// The framework's limit, from the table of every log's limits.
+constexpr unsigned long kMaxSize = logrotate::LimitsOf(logrotate::Log::kBaseFramework).maxBytes;
 
 long long fileSize(const std::string& path) {
     struct stat st;
@@ -286,14 +290,14 @@ TEST_F(LoggerTest, MovesTheFileAsideBeforeItPassesTheLimit) {
     EXPECT_EQ(readFile(logFile), line + "\n");
 
     // A line of the limit or more moves any non-empty file aside.
-    log.write(istr(std::string(kLogFileMaxSize, 'h')));
+    log.write(istr(std::string(kMaxSize, 'h')));
     log.flush();
     EXPECT_EQ(fileSize(backup), 100);
-    EXPECT_EQ(fileSize(logFile), static_cast<long long>(kLogFileMaxSize));
+    EXPECT_EQ(fileSize(logFile), static_cast<long long>(kMaxSize));
 
     // The stand-alone check.
     loggerImpl::renameLargeFile(String(logFile), 10, 1);
-    EXPECT_EQ(fileSize(backup), static_cast<long long>(kLogFileMaxSize));
+    EXPECT_EQ(fileSize(backup), static_cast<long long>(kMaxSize));
     EXPECT_EQ(fileSize(logFile), 0);
 }
 

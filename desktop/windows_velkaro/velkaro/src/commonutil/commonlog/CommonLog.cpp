@@ -11,14 +11,15 @@
 #include "commonutil/Singleton.h"
 #include "commonutil/CommonFunc.h"
 #include "commonutil/Constants.h"
+#include "logrotate/log_rotate.h"
 #include "private_profile/private_profile.h"
 
 namespace CommonLog {
 
 namespace {
 constexpr const char* kCategory = "Velkaro";
-constexpr size_t kMaxFileSize = 2 * 1024 * 1024;
-constexpr unsigned kBackups = 2;
+constexpr size_t kMaxFileSize = logrotate::LimitsOf(logrotate::Log::kWindowsProgram).maxBytes;
+constexpr unsigned kBackups = logrotate::LimitsOf(logrotate::Log::kWindowsProgram).backups;
 constexpr int kDefaultLevel = 600;
 }  // namespace
 

@@ -333,6 +333,10 @@ typedef int (*SARVO_HID_RECV_FUNC)(const uint8_t* data, uint32_t len);
 
 /* ---- Events ---- */
 
+/* The wrong-password attempt count of event 6 (param2, "retryCount" all the way to the text on screen) when the
+ * terminal gave none. */
+#define SARVO_RETRY_UNKNOWN 255u
+
 typedef enum tagSARVO_E_CLIENT_EVENT {
     SARVO_E_C_EVT_DEV_SEARCHED = 1,
     SARVO_E_C_EVT_DEV_SEARCHED_STOP = 2,
