@@ -125,6 +125,11 @@ public:
               uint32_t rate_kbps) {
         Close();
         if (WelsCreateSVCEncoder(&enc_) != 0 || enc_ == nullptr) return false;
+        // The coder's messages go to the engine's log, not to the process's standard error.
+        WelsTraceCallback trace = Trace;
+        enc_->SetOption(ENCODER_OPTION_TRACE_CALLBACK, reinterpret_cast<void*>(&trace));
+        traceLevel_ = ~0u;
+        FollowLogLevel();
         SEncParamExt ext;
         enc_->GetDefaultParams(&ext);
         // The screen-content mode of openh264 adds IDR pictures at scene changes on its own; the stream must carry
@@ -181,7 +186,20 @@ public:
         enc_->SetOption(ENCODER_OPTION_DATAFORMAT, &format);
         width_ = w;
         height_ = h;
+        clockStarted_ = false;
         return true;
+    }
+    // The coder's messages follow the engine's log level (the coder formats none the log would not keep).
+    void FollowLogLevel() {
+        const uint32_t level = LogLevel();
+        if (level == traceLevel_) return;
+        traceLevel_ = level;
+        int trace = level >= kLogDebug     ? WELS_LOG_DEBUG
+                    : level >= kLogInfo    ? WELS_LOG_INFO
+                    : level >= kLogWarning ? WELS_LOG_WARNING
+                    : level >= kLogError   ? WELS_LOG_ERROR
+                                           : WELS_LOG_QUIET;
+        enc_->SetOption(ENCODER_OPTION_TRACE_LEVEL, &trace);
     }
     void Close() {
         if (enc_ != nullptr) {
@@ -205,6 +223,11 @@ public:
     bool Encode(const I420Frame& frame, bool key, std::vector<uint8_t>& out,
                 std::vector<std::pair<size_t, size_t>>& nals, bool* idr) {
         if (key) enc_->ForceIntraFrame(true);
+        // The rate control paces itself by the pictures' times: the share's own clock, from its first picture.
+        if (!clockStarted_) {
+            clockStarted_ = true;
+            clockStartMs_ = frame.timestampMs;
+        }
         SSourcePicture pic{};
         pic.iColorFormat = videoFormatI420;
         pic.iPicWidth = static_cast<int>(width_);
@@ -216,7 +239,8 @@ public:
         pic.pData[0] = y;
         pic.pData[1] = y + static_cast<size_t>(width_) * height_;
         pic.pData[2] = pic.pData[1] + static_cast<size_t>(cw) * ch;
-        pic.uiTimeStamp = static_cast<long long>(frame.timestampMs);
+        pic.uiTimeStamp =
+            static_cast<long long>(frame.timestampMs > clockStartMs_ ? frame.timestampMs - clockStartMs_ : 0);
         SFrameBSInfo info{};
         if (enc_->EncodeFrame(&pic, &info) != cmResultSuccess) return false;
         out.clear();
@@ -241,8 +265,20 @@ public:
     }
 
 private:
+    // openh264's levels: 1 error, 2 warning, 4 information, 8 debugging, 16 detail.
+    static void Trace(void*, int level, const char* text) {
+        const uint32_t ours = level <= WELS_LOG_ERROR     ? kLogError
+                              : level <= WELS_LOG_WARNING ? kLogWarning
+                              : level <= WELS_LOG_INFO    ? kLogInfo
+                              : level <= WELS_LOG_DEBUG   ? kLogDebug
+                                                          : kLogDebug + 1;
+        LogWrite(ours, text);
+    }
     ISVCEncoder* enc_ = nullptr;
     uint32_t width_ = 0, height_ = 0;
+    uint32_t traceLevel_ = ~0u;
+    bool clockStarted_ = false;
+    uint64_t clockStartMs_ = 0;
 };
 
 struct PacketTarget {
@@ -337,6 +373,7 @@ void CoderLoop(EncoderObject* e) {
             coder.SetRate(rate);
             rateInUse = rate;
         }
+        if (ok) coder.FollowLogLevel();
         const I420Frame* input = &got;
         if (ok && (got.width != w || got.height != h)) {
             scaled.Resize(w, h);

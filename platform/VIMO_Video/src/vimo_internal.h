@@ -49,6 +49,15 @@ bool EngineStarted();
 // The camera named by a record's unique id (read within its field only).
 bool FindCamera(const tagMMVENGINECAMERA* record, Camera* out);
 
+// The engine's own log, vimo_video.log in the folder of the log settings (none without a folder). A line is
+// written when its level is at most the settings' level: 1 errors, 2 warnings too, 3 information, 4 debugging;
+// at 0 nothing is. A log past the settings' size becomes vimo_video.log.1 and a new one begins. Any thread.
+constexpr uint32_t kLogError = 1, kLogWarning = 2, kLogInfo = 3, kLogDebug = 4;
+void LogSettings(const tagMMVENGINELOGPARAMS& settings);
+void LogStop();  // the engine stopped: the log is closed and nothing more written
+uint32_t LogLevel();
+void LogWrite(uint32_t level, const char* text);
+
 // Milliseconds of the monotonic clock.
 uint64_t NowMs();
 

@@ -1,11 +1,14 @@
 // The encoder family on openh264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
 // forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
 // the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
-// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames.
+// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames; the coder's
+// messages in the engine's log.
 #include <gtest/gtest.h>
 #include <libyuv/scale.h>
 #include <math.h>
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,8 +20,10 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 }
 
+#include "testkit/tempdir.h"
 #include "testkit/timing.h"
 #include "vimo_test_pictures.h"
 #include "vimo_video.h"
@@ -66,9 +71,49 @@ std::vector<uint8_t> Scaled(const std::vector<uint8_t>& src, uint32_t sw, uint32
     return d;
 }
 
+// What the process writes to its standard error while the object lives.
+class StandardError {
+public:
+    StandardError() : saved_(dup(2)) {
+        fflush(stderr);
+        FILE* file = fopen(dir_.file("stderr").c_str(), "w");
+        if (file != nullptr) {
+            dup2(fileno(file), 2);
+            fclose(file);
+        }
+    }
+    ~StandardError() { Restore(); }
+    std::string Text() {
+        Restore();
+        return velkaro::testkit::readFile(dir_.file("stderr"));
+    }
+
+private:
+    void Restore() {
+        if (saved_ < 0) return;
+        fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        saved_ = -1;
+    }
+    velkaro::testkit::TempDir dir_;
+    int saved_;
+};
+
+// The engine's log settings: the folder (ending in '/') and the level.
+void SetEngineLog(const std::string& folder, uint32_t level) {
+    tagMMVENGINELOGPARAMS log{};
+    log.uiLogLevel = level;
+    log.uiLogSize = (1u << 20) | 1u;
+    log.uiLastWord = 95;
+    snprintf(log.acLogPath, sizeof log.acLogPath, "%s/", folder.c_str());
+    ASSERT_EQ(VIMO_V_Engine_SetParams(&log), VIMO_V_OK);
+}
+
 // Decodes access units with libavcodec; the luma planes of the pictures in order.
 std::vector<std::vector<uint8_t>> Decode(const std::vector<std::vector<uint8_t>>& units, uint32_t* w, uint32_t* h) {
     std::vector<std::vector<uint8_t>> out;
+    av_log_set_level(AV_LOG_ERROR);  // not its notes on streams of many slices
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     EXPECT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
@@ -370,6 +415,49 @@ TEST_F(VimoEncoder, OneCaptureFeedsTwoEncodersAndItsSnapshot) {
         }
     }
     EXPECT_EQ(VIMO_V_Encoder_Delete(second), VIMO_V_OK);
+}
+
+// The coder's messages reach the engine's log with their level and never the process's standard error: at level 0
+// no log is written, at 2 errors and warnings only, at 4 the debugging lines too.
+TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
+    struct Case {
+        uint32_t level;
+        std::vector<std::string> allowed;  // the level texts a line may carry
+        bool debugging;                     // the coder's debugging lines are there
+    };
+    const Case cases[] = {
+        {0, {}, false},
+        {2, {"[Err]", "[War]"}, false},
+        {4, {"[Err]", "[War]", "[Inf]", "[Dbg]"}, true},
+    };
+    StandardError console;
+    Run();
+    size_t units = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        velkaro::testkit::TempDir logs;
+        SetEngineLog(logs.path(), c.level);
+        Configure(320, 240, 66, 0);  // a new coder, which starts under the new level
+        Feed(320, 240, 3, static_cast<int>(units));
+        units += 3;
+        const std::string path = logs.file("vimo_video.log");
+        if (c.level == 0) {
+            EXPECT_NE(access(path.c_str(), F_OK), 0) << "a log at level 0";
+            continue;
+        }
+        const std::string text = velkaro::testkit::readFile(path);
+        EXPECT_EQ(text.find("[Dbg][VIMO] [OpenH264]") != std::string::npos, c.debugging) << text;
+        size_t begin = 0;
+        while (begin < text.size()) {
+            const size_t end = std::min(text.find('\n', begin), text.size());
+            const std::string line = text.substr(begin, end - begin);
+            bool known = false;
+            for (const std::string& level : c.allowed) known |= line.find("]" + level + "[VIMO] ") != std::string::npos;
+            EXPECT_TRUE(known) << line;
+            begin = end + 1;
+        }
+    }
+    EXPECT_EQ(console.Text().find("OpenH264"), std::string::npos);
 }
 
 }  // namespace
