@@ -1,8 +1,9 @@
 // The encoder family on openh264: access units at hook point 3 (SPS, PPS and IDR first, no further IDR unless
 // forced, slices within 1200 bytes for profile 66) decoded by libavcodec to the same frames within 30 dB PSNR of
 // the scaled source; sizes from the input when none is configured; refusals; a busy hook never blocking the input;
-// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames; the coder's
-// messages in the engine's log.
+// rate limits and figures; one capture feeding two encoders and its snapshot from the same frames; the asked rate held
+// on a hard picture, with a picture for every frame where the far end wants one; the coder's messages in the
+// engine's log.
 #include <gtest/gtest.h>
 #include <libyuv/scale.h>
 #include <math.h>
@@ -459,5 +460,83 @@ TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
     }
     EXPECT_EQ(console.Text().find("OpenH264"), std::string::npos);
 }
+
+// The asked rate on a hard picture: 5 s of frames at 25 a second, as a capture delivers them, at 640 x 360 with
+// 1600 kbit/s asked (1200-byte slices, as the projection stream), where the coarsest coding of every frame would
+// take several times the rate: within 1.2 times the rate from the first picture on, and not far below it.
+// Where the far end wants a picture for every frame (no wireless skipping) every frame is an access unit, those the
+// rate control left out a repeat of the picture before; with wireless skipping they go as nothing. Every unit
+// decodes (libavcodec), and the coder's messages (the engine's log) find the frame rate of its input as set.
+struct RateCase {
+    const char* name;
+    uint8_t wirelessSkip;
+};
+
+class VimoEncoderRate : public VimoEncoder, public ::testing::WithParamInterface<RateCase> {};
+
+TEST_P(VimoEncoderRate, HoldsTheAskedRateOnAHardPicture) {
+    constexpr uint32_t kWidth = 640, kHeight = 360, kKbps = 1600;
+    constexpr int kFrames = 125;
+    constexpr auto kInterval = 40ms;
+    velkaro::testkit::TempDir logs;
+    SetEngineLog(logs.path(), 3);
+    Configure(kWidth, kHeight, 66, 0);
+    VIMO_V_ENCODER_PARAMS p{};
+    ASSERT_EQ(VIMO_V_Encoder_GetParams(encoder_, &p), VIMO_V_OK);
+    p.fFrameRate = 25;
+    p.uiBitRate = kKbps;
+    p.uiMaxBitRate = 2 * kKbps;
+    ASSERT_EQ(VIMO_V_Encoder_SetParams(encoder_, &p), VIMO_V_OK);
+    const uint8_t skip = GetParam().wirelessSkip;
+    ASSERT_EQ(VIMO_V_Encoder_SetHighExtAttribute(encoder_, VIMO_V_ENCODER_WIRELESS_SKIP, &skip), VIMO_V_OK);
+    Run();
+    const auto start = std::chrono::steady_clock::now();
+    auto last = start;
+    for (int i = 0; i < kFrames; ++i) {
+        // The capture's frame clock: the rate control paces itself by the frames' times.
+        std::this_thread::sleep_until(start + i * kInterval);
+        std::vector<uint8_t> frame = vimotest::HardPicture(kWidth, kHeight, i);
+        VIMO_V_FRAME f{VIMO_V_FORMAT_I420, kWidth, kHeight, frame.data(), static_cast<uint32_t>(frame.size())};
+        last = std::chrono::steady_clock::now();
+        ASSERT_EQ(VIMO_V_Capture_InputData(capture_, &f), VIMO_V_OK);
+        // Coded or left out before the next one comes, so that none is replaced in the encoder's slot.
+        ASSERT_TRUE(velkaro::testkit::eventually([&] {
+            VIMO_V_ENCODER_STATISTICS stats{};
+            return VIMO_V_Encoder_GetStatistics(encoder_, &stats) == VIMO_V_OK &&
+                   stats.uiFramesEncoded + stats.uiFramesDropped >= static_cast<uint32_t>(i + 1);
+        })) << "frame " << i;
+    }
+    const double seconds = std::chrono::duration<double>(last - start + kInterval).count();
+    std::lock_guard<std::mutex> hold(g_units.lock);
+    size_t bytes = 0, repeats = 0;
+    for (const auto& unit : g_units.bytes) {
+        bytes += unit.size();
+        if (unit.size() < 64) ++repeats;
+    }
+    const double kbps = static_cast<double>(bytes) * 8 / seconds / 1000;
+    EXPECT_LE(kbps, 1.2 * kKbps) << bytes << " bytes in " << seconds << " s";
+    EXPECT_GE(kbps, 0.5 * kKbps) << bytes << " bytes in " << seconds << " s";
+    uint32_t w = 0, h = 0;
+    const auto pictures = Decode(g_units.bytes, &w, &h);
+    EXPECT_EQ(pictures.size(), g_units.bytes.size());
+    if (skip == 0) {
+        EXPECT_EQ(g_units.bytes.size(), static_cast<size_t>(kFrames));
+        EXPECT_GT(repeats, 0u) << "the picture was not hard enough to leave a frame out";
+        for (size_t i = 1; i < g_units.bytes.size() && i < pictures.size(); ++i)
+            if (g_units.bytes[i].size() < 64) {
+                EXPECT_EQ(pictures[i], pictures[i - 1]) << "repeat " << i;
+            }
+    } else {
+        EXPECT_LT(g_units.bytes.size(), static_cast<size_t>(kFrames));
+        EXPECT_EQ(repeats, 0u);
+    }
+    const std::string text = velkaro::testkit::readFile(logs.file("vimo_video.log"));
+    EXPECT_NE(text.find("[OpenH264]"), std::string::npos);
+    EXPECT_EQ(text.find("framerate"), std::string::npos) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Policies, VimoEncoderRate,
+                         ::testing::Values(RateCase{"EveryFrame", 0}, RateCase{"WirelessSkipping", 1}),
+                         [](const ::testing::TestParamInfo<RateCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
