@@ -96,7 +96,6 @@ public:
         while (bits_ % 8 != 0) Bit(0);
         return bytes_;
     }
-    std::vector<uint8_t> bytes_;
 
 private:
     void Bit(uint32_t b) {
@@ -104,6 +103,7 @@ private:
         if (b != 0) bytes_.back() |= static_cast<uint8_t>(0x80 >> bits_ % 8);
         ++bits_;
     }
+    std::vector<uint8_t> bytes_;
     size_t bits_ = 0;
 };
 
@@ -135,7 +135,7 @@ void PictureRepeater::ReadSps(const std::vector<uint8_t>& rbsp) {
     if (pocType_ == 0) {
         log2MaxPocLsb_ = static_cast<int>(r.Ue()) + 4;
     } else if (pocType_ != 2) {
-        known = false;  // type 1 carries its cycle of offsets in every slice
+        known = false;  // type 1 carries offsets in the slices that the repeats would have to follow
     }
     const uint32_t references = r.Ue();
     r.Bits(1);  // gaps in frame_num allowed
