@@ -103,9 +103,12 @@ void LogWrite(uint32_t level, const char* text) {
     localtime_r(&now.tv_sec, &local);
     char stamp[32];
     strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    // One line each, whatever line ends the text brings.
+    size_t length = strlen(text);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r')) --length;
     // The fields in brackets as the other logs of the system have them, so that a search for error lines finds these.
-    const int n = fprintf(log.file, "[%s.%03ld][%s][VIMO] %s\n", stamp, static_cast<long>(now.tv_usec / 1000),
-                          LevelText(level), text);
+    const int n = fprintf(log.file, "[%s.%03ld][%s][VIMO] %.*s\n", stamp, static_cast<long>(now.tv_usec / 1000),
+                          LevelText(level), static_cast<int>(length), text);
     fflush(log.file);
     if (n > 0) log.written += static_cast<uint64_t>(n);
 }

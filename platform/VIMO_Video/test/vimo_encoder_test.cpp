@@ -418,8 +418,8 @@ TEST_F(VimoEncoder, OneCaptureFeedsTwoEncodersAndItsSnapshot) {
     EXPECT_EQ(VIMO_V_Encoder_Delete(second), VIMO_V_OK);
 }
 
-// The coder's messages reach the engine's log with their level and never the process's standard error: at level 0
-// no log is written, at 2 errors and warnings only, at 4 the debugging lines too.
+// The coder's messages reach the engine's log with their level, one line each, and never the process's standard
+// error: at level 0 no log is written, at 2 errors and warnings only, at 4 the debugging lines too.
 TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
     struct Case {
         uint32_t level;
@@ -438,8 +438,10 @@ TEST_F(VimoEncoder, CoderMessagesGoToTheEngineLogAtTheirLevel) {
         SCOPED_TRACE(c.level);
         velkaro::testkit::TempDir logs;
         SetEngineLog(logs.path(), c.level);
-        Configure(320, 240, 66, 0);  // a new coder, which starts under the new level
-        Feed(320, 240, 3, static_cast<int>(units));
+        // A new coder, which starts under the new level; at 720p with threads of its own, whose messages end in
+        // a line end of theirs.
+        Configure(1280, 720, 66, 0);
+        Feed(1280, 720, 3, static_cast<int>(units));
         units += 3;
         const std::string path = logs.file("vimo_video.log");
         if (c.level == 0) {
