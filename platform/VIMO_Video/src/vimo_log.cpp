@@ -25,10 +25,25 @@ struct Log {
     uint64_t written = 0;
 };
 
-// Outlives every thread that might still write: the library's coders stop before the process ends.
+// Outlives every thread that might still write; goes with the library when the engine is idle (see the engine's
+// registries), when no coder is left to write.
+std::atomic<Log*> g_log{nullptr};
+
 Log& L() {
-    static Log* log = new Log;
+    static Log* log = [] {
+        auto* made = new Log;
+        g_log = made;
+        return made;
+    }();
     return *log;
+}
+
+__attribute__((destructor)) void FreeLogAtUnload() {
+    if (!EngineIdleAtUnload()) return;
+    Log* log = g_log.exchange(nullptr);
+    if (log == nullptr) return;
+    if (log->file != nullptr) fclose(log->file);
+    delete log;
 }
 
 std::atomic<uint32_t> g_level{0};
