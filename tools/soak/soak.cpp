@@ -175,7 +175,8 @@ constexpr LogLimit Of(const char* name, logrotate::Log log) {
     return {name, logrotate::LimitsOf(log).maxBytes / 1024, static_cast<int>(logrotate::LimitsOf(log).backups)};
 }
 
-// The logs the service component starts, with the limits of the one table.
+// The logs the service component starts, with the limits of the one table (the video engine's own log at the size
+// the media service gives it, the projection client's, with the engine's one backup).
 constexpr LogLimit kLogLimits[] = {
     Of("QorQX.log", logrotate::Log::kServiceComponent),
     Of("kelto_sarvoclient.log", logrotate::Log::kProjectionClient),
@@ -186,6 +187,8 @@ constexpr LogLimit kLogLimits[] = {
     Of("kelto_mediaservice.log", logrotate::Log::kProjectionClient),
     Of("kelto_video.log", logrotate::Log::kProjectionClient),
     Of("kelto_videotrace.log", logrotate::Log::kProjectionClient),
+    {"vimo_video.log", logrotate::LimitsOf(logrotate::Log::kProjectionClient).maxBytes / 1024,
+     static_cast<int>(logrotate::LimitsOf(logrotate::Log::kVideoEngine).backups)},
 };
 // A line written as a file reached its limit lands in it all the same.
 constexpr uintmax_t kLineSlack = 16 * 1024;

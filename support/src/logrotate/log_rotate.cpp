@@ -16,6 +16,7 @@ bool Exists(const std::string& path) {
 
 std::string BackupPath(const std::string& path, unsigned k, Naming naming) {
     if (naming == Naming::Bak) return path + ".bak";
+    if (naming == Naming::Dotted) return path + "." + std::to_string(k);
     // The extension is the part after the last "." of the file's own name; a name without one gets "_k" at its end.
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');

@@ -46,6 +46,7 @@ TEST(LogRotate, BackupNames) {
         {"/dir.d/trace", 1, Naming::Numbered, "/dir.d/trace_1"},  // a dot of the folder is no extension
         {"/l/.hidden", 1, Naming::Numbered, "/l/.hidden_1"},
         {"/l/brinx.log", 1, Naming::Bak, "/l/brinx.log.bak"},
+        {"/l/vimo_video.log", 1, Naming::Dotted, "/l/vimo_video.log.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -1,7 +1,8 @@
 #ifndef VELKARO_LOGROTATE_LOG_ROTATE_H
 #define VELKARO_LOGROTATE_LOG_ROTATE_H
 // The one rotation of the system's own log files, and the one table of every log's size limit and backups.
-// Each log keeps its file names: Numbered gives "<stem>_<k><ext>" (k = 1 the newest), Bak gives "<name>.bak".
+// Each log keeps its file names: Numbered gives "<stem>_<k><ext>" (k = 1 the newest), Dotted "<name>.<k>", Bak
+// "<name>.bak".
 #include <stdint.h>
 
 #include <string>
@@ -24,6 +25,7 @@ enum class Log {
     kExceptionReports,   // kelto_exception.log
     kHttpTransport,      // kelto_http.log with kelto_http_1.log, as the projection client starts it
     kBaseFramework,      // the brinx logger's files, with <name>.bak
+    kVideoEngine,        // vimo_video.log with vimo_video.log.1, at this size when its caller gives none
     kServiceComponent,   // the service component's log4cpp logs (QorQX.log among them)
     kWindowsProgram,     // Velkaro.log of the Windows program (log4cpp)
     kMacProgram,         // Velkaro-XXXXXX.log of the macOS-branch program
@@ -40,6 +42,7 @@ inline constexpr LogLimits kLogLimits[] = {
     {Log::kExceptionReports, {100000u * 1024u, 3}},
     {Log::kHttpTransport, {5u * 1024u * 1024u, 1}},
     {Log::kBaseFramework, {3u * 1024u * 1024u, 1}},
+    {Log::kVideoEngine, {10u * 1024u * 1024u, 1}},
     {Log::kServiceComponent, {3u * 1024u * 1024u, 2}},
     {Log::kWindowsProgram, {2u * 1024u * 1024u, 2}},
     {Log::kMacProgram, {1024u * 1024u, 10}},
@@ -52,7 +55,7 @@ constexpr Limits LimitsOf(Log log) {
     return {0, 0};
 }
 
-enum class Naming { Numbered, Bak };
+enum class Naming { Numbered, Dotted, Bak };
 
 // Moves the closed log at path into its backups: the oldest one beyond `backups` goes, each other moves one up and
 // the live file becomes the newest (Bak keeps one backup whatever `backups` says). False, and the live file where it
