@@ -54,8 +54,8 @@ struct SarvoCtrlChannel {
     // Counts the connects begun: a close posted for one is not carried out on a later one.
     std::atomic<uint32_t> connection{0};
 
-    // The timers are started from the main thread, the HTTPS client's thread (the newer terminal's opening) and
-    // the receive thread (the older terminal's capability answer); their handles are guarded.
+    // The timers are started and freed on the main thread and freed by their own expiries on the timer thread;
+    // their handles are guarded.
     std::mutex timerMutex;
     ZORP_RELTIMER_HANDLE connectTimer = nullptr;
     ZORP_RELTIMER_HANDLE keepAliveTimer = nullptr;
@@ -600,7 +600,7 @@ uint32_t RequestCtrlConnect() {
     return SARVO_OK;
 }
 
-// The terminal's connect answer frees the connect timer (receive thread; the timer service queues the free).
+// The terminal's connect answer frees the connect timer (main thread; the timer service queues the free).
 void SarvoCtrlFreeConnectTimer() {
     std::lock_guard<std::mutex> lock(g_ctrl.timerMutex);
     FreeTimer(g_ctrl.connectTimer);
@@ -759,7 +759,7 @@ uint32_t StopShareData() {
         SarvoClientNotifyStopShareData(SARVO_ERR);
         return SARVO_ERR;
     }
-    // Awaited before it goes out: the receive thread may take the answer before this thread runs on.
+    // Awaited before it goes out: its answer is taken on this thread once this request is done.
     const uint32_t serial = SarvoStopAwait();
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_STOP_SHARE, 0, 0, nullptr, 1);
     if (ret != SARVO_OK) {

@@ -1,6 +1,7 @@
 // The terminal session over HTTPS: the session request, the password (or no-password) request, the poll for the
 // outcome of newer terminals and the outcome itself. The main thread sends and waits; the answers are read on the
-// HTTPS client's socket thread; the timers run on the timer thread and only post.
+// HTTPS client's socket thread, except what the outcome says, which the main thread takes up (and opens the
+// control channel); the timers run on the timer thread and only post.
 #include "sarvo_session.h"
 
 #include <cstdio>
@@ -202,7 +203,8 @@ uint32_t SendRequest(const char* actionId, uint32_t type, const char* const (*ex
     SarvoSessionState& s = S();
     CHttpsClient* client = s.pDataHttpsClient;
     const std::string url = SarvoTerminalUrl(s.stTerminalAddr, s.dataPort, actionId);
-    if (client->SetRequestLine("POST", url.c_str(), "HTTP/1.1") != SARVO_OK || client->InitDefaultHeader() != SARVO_OK) {
+    if (client->SetRequestLine("POST", url.c_str(), "HTTP/1.1") != SARVO_OK ||
+        client->InitDefaultHeader() != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "set request of %s failed", actionId);
         return SARVO_ERR_NOT_READY;
     }
@@ -1086,7 +1088,7 @@ void MsgProcCertificate(uint16_t auth, uint32_t reason) {
         SarvoClientNotifyAuthRst(reason, s.retryCount.load());
         if (solution == SARVO_SOLUTION_2_0) {
             // The terminal answers these capabilities with codec information that starts no share. Marked before
-            // they go out: the receive thread may take the answer before this thread runs on.
+            // they go out, so that the answer, taken on this thread afterwards, is known for it.
             SarvoCtrlSetFirstCapSent(true);
             if (SendLocalCaps(false) != SARVO_OK) {
                 SarvoCtrlSetFirstCapSent(false);

@@ -1,7 +1,7 @@
-// The terminal's share messages, run on the control receive thread: the encoder started on the terminal's codec
-// information (21004) and restarted on a new one (21008), the share request (20005), the I-frame, flow, frame-rate
-// and MTU controls, the encoder closed by the terminal (31003); and the screen size change (message 43) on the
-// main thread. Whatever ends the connection posts message 46.
+// The terminal's share messages, run on sarvo_main as the control channel's receive thread hands them over: the
+// encoder started on the terminal's codec information (21004) and restarted on a new one (21008), the share request
+// (20005), the I-frame, flow, frame-rate and MTU controls, the encoder closed by the terminal (31003); and the
+// screen size change (message 43). Whatever ends the connection posts message 46.
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -140,8 +140,8 @@ void MsgProcStartEncode(const uint8_t* data, uint32_t len) {
 }
 
 uint32_t SarvoClientShareData() {
-    // Marked before it goes out: the receive thread may take the terminal's answers (21010, 21006), which end the
-    // pending state, before this thread runs on.
+    // Marked before it goes out: the terminal's answers (21010, 21006), taken on this thread once this request is
+    // done, find the pending state.
     if (!SarvoShareAskRequest()) {
         SARVO_LOG_CTRL(SARVO_LOG_INF, "share stopped by the user before its request went out");
         return SARVO_OK;
