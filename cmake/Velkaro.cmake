@@ -19,6 +19,11 @@ add_compile_options(-Wall -Wextra)
 if(VELKARO_WERROR)
   add_compile_options(-Werror)
 endif()
+# GCC 12's libstdc++ makes -Wrestrict report std::string's own copies at -O3 wherever a literal and a string meet
+# (its bugs 105329 and 105651, mended in GCC 13): no such report is about our code, so that check is off there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<AND:$<COMPILE_LANGUAGE:CXX>,$<CONFIG:Release>>:-Wno-restrict>)
+endif()
 
 # Fuzzing builds every library with coverage hooks and the sanitizers, so the targets see into our code.
 if(VELKARO_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

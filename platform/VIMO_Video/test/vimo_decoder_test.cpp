@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -36,14 +37,14 @@ using vimo::RtpDepacketizer;
 
 std::vector<uint8_t> Rtp(uint16_t seq, uint32_t ts, bool marker, const std::vector<uint8_t>& payload,
                          uint8_t pt = 96, uint32_t ssrc = 0x1234) {
-    std::vector<uint8_t> p(12);
+    std::vector<uint8_t> p(12 + payload.size());
     p[0] = 0x80;
     p[1] = static_cast<uint8_t>((marker ? 0x80 : 0) | pt);
     p[2] = static_cast<uint8_t>(seq >> 8);
     p[3] = static_cast<uint8_t>(seq);
     for (int i = 0; i < 4; ++i) p[4 + i] = static_cast<uint8_t>(ts >> (24 - 8 * i));
     for (int i = 0; i < 4; ++i) p[8 + i] = static_cast<uint8_t>(ssrc >> (24 - 8 * i));
-    p.insert(p.end(), payload.begin(), payload.end());
+    std::copy(payload.begin(), payload.end(), p.begin() + 12);
     return p;
 }
 
@@ -77,14 +78,17 @@ Pushed PushAll(RtpDepacketizer& d, const std::vector<std::vector<uint8_t>>& pack
 TEST(VimoDepacketize, SingleStapAndFragments) {
     const auto sps = Nal(0x67, 10, 1), pps = Nal(0x68, 4, 2), idr = Nal(0x65, 3000, 3), p = Nal(0x41, 50, 4);
     // STAP-A with SPS and PPS, then the IDR slice in three FU-A fragments; then a single P slice.
-    std::vector<uint8_t> stap{0x78, 0, 10};
+    std::vector<uint8_t> stap;
+    stap.reserve(3 + sps.size() + 2 + pps.size());
+    stap.insert(stap.end(), {0x78, 0, 10});
     stap.insert(stap.end(), sps.begin(), sps.end());
     stap.insert(stap.end(), {0, 4});
     stap.insert(stap.end(), pps.begin(), pps.end());
     auto fu = [&](size_t from, size_t to, bool s, bool e) {
-        std::vector<uint8_t> f{static_cast<uint8_t>((idr[0] & 0xe0) | 28),
-                               static_cast<uint8_t>((s ? 0x80 : 0) | (e ? 0x40 : 0) | (idr[0] & 0x1f))};
-        f.insert(f.end(), idr.begin() + static_cast<long>(from), idr.begin() + static_cast<long>(to));
+        std::vector<uint8_t> f(2 + (to - from));
+        f[0] = static_cast<uint8_t>((idr[0] & 0xe0) | 28);
+        f[1] = static_cast<uint8_t>((s ? 0x80 : 0) | (e ? 0x40 : 0) | (idr[0] & 0x1f));
+        std::copy(idr.begin() + static_cast<long>(from), idr.begin() + static_cast<long>(to), f.begin() + 2);
         return f;
     };
     RtpDepacketizer d;

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -513,8 +514,8 @@ TEST(Padding, TamperedLastBlockIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(toHex(c.last));
-        Bytes message(16, 0x33);
-        message.insert(message.end(), c.last.begin(), c.last.end());
+        Bytes message(16 + c.last.size(), 0x33);
+        std::copy(c.last.begin(), c.last.end(), message.begin() + 16);
         const Outcome enc = crypt(true, kPadNone | CID_AES128_CBC, key, iv, message, Feed::OneShot);
         ASSERT_EQ(enc.code, 0u);
         for (Feed feed : kFeeds) {

@@ -131,9 +131,13 @@ TEST(ScreenShootConversion, Bt601TablesAndTopLeftChroma) {
                           {0x00FF00, {144, 54, 34}},   {0x0000FF, {41, 240, 110}}, {0x808080, {126, 128, 128}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rgb);
-        std::vector<uint8_t> bgra;
-        for (int i = 0; i < 4; ++i)
-            bgra.insert(bgra.end(), {uint8_t(c.rgb), uint8_t(c.rgb >> 8), uint8_t(c.rgb >> 16), 0xFF});
+        std::vector<uint8_t> bgra(16);
+        for (int i = 0; i < 4; ++i) {
+            bgra[4 * i] = uint8_t(c.rgb);
+            bgra[4 * i + 1] = uint8_t(c.rgb >> 8);
+            bgra[4 * i + 2] = uint8_t(c.rgb >> 16);
+            bgra[4 * i + 3] = 0xFF;
+        }
         uint8_t yuv[6] = {};
         m->ConvertRGBAtoYUV420_A(bgra.data(), yuv, 2, 2);
         const Yuv f = Formula(c.rgb >> 16, (c.rgb >> 8) & 0xFF, c.rgb & 0xFF);

@@ -139,7 +139,9 @@ Bytes fromDer(const Bytes& der) {
         return v;
     };
     Bytes x = fixed(readTlv(der, &at)), y = fixed(readTlv(der, &at)), c3 = readTlv(der, &at), c2 = readTlv(der, &at);
-    Bytes out = {0x04};
+    Bytes out;
+    out.reserve(1 + x.size() + y.size() + c2.size() + c3.size());
+    out.push_back(0x04);
     out.insert(out.end(), x.begin(), x.end());
     out.insert(out.end(), y.begin(), y.end());
     out.insert(out.end(), c2.begin(), c2.end());
