@@ -567,6 +567,54 @@ INSTANTIATE_TEST_SUITE_P(
                       EndCase{"PlainReset", false, BodyEnd::Reset, false}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
+// A body taken without a registered buffer lives in the receive buffer: one longer than that buffer holds is
+// refused whole when it is taken, never handed out as its last piece.
+struct LongBody {
+    const char* name;
+    std::string response;
+    bool closeAfter;
+    std::string body; // what GetBody hands out at RCV_COMPLETE
+};
+
+void PrintTo(const LongBody& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class HttpClientLongBody : public HttpClient, public ::testing::WithParamInterface<LongBody> {};
+
+TEST_P(HttpClientLongBody, IsRefusedWholeNotCut)
+{
+    const LongBody& row = GetParam();
+    HttpServer server([&](HttpConnection& c) {
+        HttpRequest request;
+        if (!c.readRequest(&request)) {
+            return;
+        }
+        c.send(row.response);
+        if (row.closeAfter) {
+            c.close();
+            return;
+        }
+        c.waitPeerClosed();
+    });
+    Session session;
+    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_EQ(session.Send(), QEN_HTTP_OK);
+    ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
+    EXPECT_EQ(session.Status(), 200u);
+    EXPECT_EQ(session.Body().size(), row.body.size());
+    EXPECT_TRUE(session.Body() == row.body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpClientLongBody,
+    ::testing::Values(LongBody{"LengthThatFits", Ok(std::string(3000, 'f')), false, std::string(3000, 'f')},
+                      LongBody{"LengthBeyondTheBuffer", Ok("IPAddress=" + std::string(6000, '1')), false, ""},
+                      LongBody{"UntilCloseBeyondTheBuffer",
+                               "HTTP/1.1 200 OK\r\n\r\n" + std::string(6000, 'u') + "&IPAddress=192.0.2.9", true, ""}),
+    [](const ::testing::TestParamInfo<LongBody>& info) { return std::string(info.param.name); });
+
 TEST_F(HttpClient, SessionStaysUsableAfterABadResponse)
 {
     HttpServer server([](HttpConnection& c) {
