@@ -551,6 +551,12 @@ uint32_t CHttpsClient::GetBodyForNet() {
     }
     httpStatus_ = status;
     std::memset(recvBuffer_, 0, kRecvBufferSize + 1);
+    receivedLength_ = 0;
+    if (status < 200 || status > 299) {
+        // The peer refused or failed the request: whatever its body says is no answer to it.
+        SARVO_LOG_DATA(SARVO_LOG_ERR, "the peer answered with status %u: the request failed", status);
+        return SARVO_ERR;
+    }
     uint32_t length = 0;
     uint32_t ret = QEN_HTTP_ClientGetBody(m_hHttpHandle.load(), recvBuffer_, kRecvBufferSize, &length);
     receivedLength_ = ret == SARVO_OK ? length : 0;
@@ -631,12 +637,19 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             Raise(HTTP_EVENT_RECEIVE, handle, state);
             endFlag_ = 1;
             break;
-        case QEN_HTTP_PROCESS_FAIL: {
-            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d\n", state);
+        case QEN_HTTP_PROCESS_FAIL:
+        case QEN_HTTP_AUTHEN_UNAUTHOR:
+        case QEN_HTTP_AUTHEN_PROXYUNAUTHOR: {
+            // An answer the library refused (its status line or framing), or a 401 or 407 it gave up on: the
+            // request fails now, and its waiter hears it as an answer without a body.
             uint32_t status = 0;
             if (QEN_HTTP_ClientGetStatusLine(handle, nullptr, 0, &status, nullptr, 0) == SARVO_OK) {
                 httpStatus_ = status;
             }
+            SARVO_LOG_DATA(SARVO_LOG_ERR, "Call HttpCallback return state = %d, status %u: the request failed\n",
+                           state, status);
+            receivedLength_ = 0;
+            Raise(HTTP_EVENT_RECEIVE, handle, state);
             endFlag_ = 1;
             break;
         }

@@ -922,6 +922,44 @@ TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
     SarvoSessionSetAnswerWaitMs(5000);
 }
 
+// The fixture plays a terminal that refuses or botches the session request: a status line the client cannot read,
+// or a status outside 2xx in front of a body that would parse. The request fails when the answer comes, not when
+// the answer's wait runs out, and the status is logged.
+TEST_F(SarvoSession, AFailingStatusEndsTheRequestAtOnce) {
+    SarvoSessionSetAnswerWaitMs(20000);
+    const struct {
+        const char* statusLine;
+        const char* logged;  // what the log says of it
+    } cases[] = {
+        {"HTTP/1.1 2000 OK", nullptr},
+        {"ICY 200 OK", nullptr},
+        {"HTTP/1.1 404 Not Found", "status 404"},
+        {"HTTP/1.1 500 Internal Server Error", "status 500"},
+        {"HTTP/1.1 401 Unauthorized", "status 401"},
+        {"HTTP/1.1 199 Early", "status 199"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statusLine);
+        Events::Get().Clear();
+        FakeTerminalHttpsConfig config;
+        config.sessionStatusLine = c.statusLine;
+        FakeTerminalHttps terminal(*identity_, config);
+        FakeTerminalControl control;
+        const auto start = std::chrono::steady_clock::now();
+        Connect(terminal, control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 30000));
+        EXPECT_LT(velkaro::testkit::msSince(start), 8000) << "the answer's wait ran out first";
+        EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
+        EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty()) << "the answer was taken";
+        EXPECT_EQ(0, control.connections());
+        if (c.logged != nullptr) {
+            EXPECT_NE(std::string::npos, Logs().find(c.logged)) << Logs();
+        }
+        ASSERT_TRUE(Free());
+    }
+    SarvoSessionSetAnswerWaitMs(5000);
+}
+
 // The fixture plays a terminal whose identifiers hold line ends: in the client's later request headers they would
 // add headers of the terminal's choosing. The connect fails (2 for the session id, 1 for the outcome's ids), and no
 // request of the client carries a header the terminal made.
