@@ -1028,6 +1028,7 @@ TEST_F(SarvoSession, OnlyAUnicastAddressIsConnectedTo) {
         {"0.0.0.0", "the unspecified address"},     {"ff02::1", "a multicast address"},
         {"::", "the unspecified address"},          {"::ffff:224.0.0.1", "a multicast address"},
         {"::ffff:0.0.0.0", "the unspecified address"},
+        {"127.255.255.255", "the broadcast address of a network of this computer"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);
