@@ -48,6 +48,7 @@ enum Unasked : uint32_t {
     kUnaskedToken = 1u << 3,
     kUnaskedUpgrade = 1u << 4,
     kUnaskedStopSend = 1u << 5,
+    kUnaskedStopShare = 1u << 6,
 };
 
 // The terminal ended the share it showed: a share the user asks for meanwhile is a new one and stays.
@@ -267,12 +268,18 @@ Outcome Act(const SarvoTermFrame& f, uint16_t id) {
             }
             SarvoClientNotifyRsqReqDataToken(f.param1);
             break;
-        case SRV2CLT_STOP_SHARE:
+        case SRV2CLT_STOP_SHARE: {
             // The share ends here; the answer to a stop the user asked for may still follow, and ends nothing.
+            // While nothing is shared (none asked for, none sent, no stop awaited) it is a stop of nothing: an idle
+            // encoder may close, and nothing is reported.
+            const bool shared = g_shareAsk.load() != SarvoShareAsk::None || g_stopAwaited.load() != 0 ||
+                                SarvoCtrlGetStatus() == SARVO_STATUS_SEND;
+            if (!shared) DropUnasked(kUnaskedStopShare, id, "a stop of the share while nothing is shared");
             if (g_stopAwaited.exchange(0) != 0) ++g_stopOwed;
             EndRunningShare();
-            MsgProcCloseEncoder();
+            MsgProcCloseEncoder(shared);
             break;
+        }
         case SRV2CLT_DEBUG_CMD: {
             SARVO_LOG_CTRL(SARVO_LOG_INF, "[tcp]clt<-srv:%u, SARVO_TCP_SRV2CLT_SEND_DEBUG_CMD_IND, len=%u.", id,
                            f.dataLen);
