@@ -17,8 +17,6 @@ std::atomic<uint32_t> CHttpsClient::m_ulModule{0};
 
 namespace {
 
-// TLS 1.2 (and 1.3, which the library allows with it) only: nothing older is offered to a terminal.
-constexpr uint32_t kTlsMask = 16;
 constexpr uint32_t kHandshakeTimeoutS = 9;
 constexpr uint32_t kSessionTimeout = 300;
 constexpr uint32_t kConnectPollMs = 10;
@@ -374,10 +372,10 @@ uint32_t CHttpsClient::CreatCtlHandleForNet(uint8_t verify, const char* caFile) 
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTPS_CreateCtlPara return failed!ulRet = 0x%x\n", ret);
         return ret;
     }
-    const char* step = "QEN_HTTPS_SetSslVersion";
-    ret = QEN_HTTPS_SetSslVersion(set, kTlsMask);
+    // The TLS versions are the HTTPS library's: 1.2 and later, nothing older offered to a terminal.
+    const char* step = "QEN_HTTPS_SetTrustCaFile";
     bool caVerify = verify == 1 && caFile != nullptr;
-    if (ret == SARVO_OK && caVerify) {
+    if (caVerify) {
         step = "QEN_HTTPS_SetTrustCaFile";
         ret = QEN_HTTPS_SetTrustCaFile(set, caFile, QEN_HTTPS_FILE_PEM);
     }

@@ -885,6 +885,53 @@ TEST_F(SarvoSession, TlsBelow12IsNotSpokenAndForwardSecrecyComesFirst) {
     SarvoSessionSetAnswerWaitMs(5000);
 }
 
+// The host changes the cipher list from a thread of its own while the client connects, as the JSON service does: the
+// main thread changes it between requests, so that every connect reads one list whole, and the last list set
+// decides the connect after it. The fixture's server takes what the client prefers.
+TEST_F(SarvoSession, ACipherListChangedWhileConnectingHoldsForTheNextConnect) {
+    SarvoSessionSetAnswerWaitMs(300);
+    velkaro::testkit::TlsServerOptions options;
+    options.maxVersion = 0x0303;
+    options.ciphers = "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384";
+    velkaro::testkit::TlsServer server(*identity_, options);
+    FakeTerminalControl control;
+    std::atomic<bool> done{false};
+    std::thread host([&] {
+        // Lists of many lengths, so that each change frees and allocates; a few hundred a second, which the
+        // main thread's queue holds while a connect keeps it busy.
+        for (uint32_t round = 0; !done.load(); ++round) {
+            tagSARVO_S_CIPHER_LIST list{};
+            list.uiSize = 2 + round % 100;
+            list.aCipherList[0] = round % 2 == 0 ? 0x0300C02Fu : 0x0300C030u;
+            list.aCipherList[1] = round % 2 == 0 ? 0x0300C030u : 0x0300C02Fu;
+            for (uint32_t i = 2; i < list.uiSize; ++i) list.aCipherList[i] = 0x03000035u;
+            EXPECT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&list));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Events::Get().Clear();
+        sarvotest::ConnectTerminal(server.port(), control.port());
+        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 20000));
+        ASSERT_TRUE(Free());
+    }
+    done = true;
+    host.join();
+    tagSARVO_S_CIPHER_LIST last{};
+    last.uiSize = 1;
+    last.aCipherList[0] = 0x0300C030u;
+    ASSERT_EQ(SARVO_OK, kelto_sarvo_client_set_cipher(&last));
+    Events::Get().Clear();
+    const int before = server.handshakes();
+    sarvotest::ConnectTerminal(server.port(), control.port());
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 20000));
+    ASSERT_TRUE(server.waitHandshakes(before + 1));
+    EXPECT_EQ("ECDHE-RSA-AES256-GCM-SHA384", server.lastCipher());
+    ASSERT_TRUE(Free());
+    SarvoSessionSetAnswerWaitMs(5000);
+}
+
 // The fixture plays a terminal that answers the session request in something that is not HTTP/1.x with a
 // three-digit code: no session is taken from it and nothing more is asked of it.
 TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
