@@ -612,6 +612,33 @@ TEST_F(CtrlTableTest, AnswersNobodyAskedForChangeNothing) {
     EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).size());
 }
 
+// The terminal answers the upgrade request (30000) only after its wait ran out, as one that holds the answer back
+// for a moment the user is busy: it is dropped and nothing is shown; an answer within the wait is shown once.
+TEST_F(CtrlTableTest, AnUpgradeAnswerAfterItsRequestsWaitIsDropped) {
+    SarvoCtrlSetSession("s", true, SARVO_SOLUTION_3_0);
+    SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
+    tagSARVO_S_APP_VER_INFO ver{};
+    std::strcpy(ver.download_address, "https://updates.example/velkaro.pkg");
+    const Bytes verBytes(reinterpret_cast<uint8_t*>(&ver), reinterpret_cast<uint8_t*>(&ver) + sizeof(ver));
+    const uint32_t wait = SarvoCtrlUpgradeWaitMs();
+    EXPECT_EQ(5000u, wait);
+    // A wait of nothing: whatever comes after the request comes after its wait.
+    SarvoCtrlSetUpgradeWaitMs(0);
+    SarvoCtrlExpectUpgrade(true);
+    Parse({Data(31000, verBytes), Cmd(21014, 0, 0, 1)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE));
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).empty());
+    // Nor does the late answer count for the next request's wait.
+    SarvoCtrlSetUpgradeWaitMs(wait);
+    Parse({Data(31000, verBytes), Cmd(21014, 0, 0, 2)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 2));
+    EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).empty());
+    SarvoCtrlExpectUpgrade(true);
+    Parse({Data(31000, verBytes), Data(31000, verBytes), Cmd(21014, 0, 0, 3)});
+    ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DEV_CONF_STATE, 3));
+    EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_UPGRADE_INFO).size());
+}
+
 TEST_F(CtrlTableTest, HeartbeatCountingAndDebugCommand) {
     SarvoCtrlSetCmdAsHeartbeat(true);
     SarvoCtrlTakeHeartbeatAnswer();
