@@ -1,8 +1,8 @@
 // A whole fake terminal for the end-to-end demonstration, on one loopback address:
 //   fake_terminal_share --address 127.0.0.2 --frames DIR --work DIR [--name NAME] [--pictures N] [--secrets FILE]
 //                       [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] [--stamps FILE]
-//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] [--sync FILE]
-//                       [--stop-answer now|never|late] [--kill-file FILE]
+//                       [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] [--sound]
+//                       [--sync FILE] [--stop-answer now|never|late] [--kill-file FILE]
 // It answers discovery, serves the session and authentication of a "3.0" terminal over HTTPS (its certificate made at
 // start in the work folder), speaks the encrypted control channel (key, IV and session ids drawn at random), grants the
 // sending token, takes the share and decodes every uploaded frame with libQor264Dec_lib, writing the first pictures as
@@ -28,7 +28,9 @@
 // the share the client asked for it moves the pointer to 310,350; after each stop request, before it answers it, it
 // starts again on its own (21006) and moves the pointer to 900,600 and clicks. Each drive ends with a conference state
 // (21014: busy after the unasked ones, idle in the share) that the client shows, and a line "drove: <when>".
-// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address. --sound takes
+// --upgrade-location answers an upgrade request (30000) with version v99.0.0.1 at that download address (any text, as
+// a hostile terminal writes it); --upgrade-delay-ms holds that answer back for MS milliseconds, as a terminal that
+// answers long after the request, and prints "late upgrade answer sent" when it goes. --sound takes
 // the sound beside the picture, as every newer terminal (one whose session answer carries a version) does: the client
 // then captures the computer's sound from its first picture on; each sound upload is checked
 // (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
@@ -58,6 +60,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -393,7 +396,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: fake_terminal_share --address A --frames DIR --work DIR [--name NAME] [--pictures N] "
                  "[--secrets FILE] [--ports D,H,C] [--level L] [--format F] [--fps N] [--kbps K] "
-                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--sound] "
+                 "[--stamps FILE] [--hold-decoder FILE] [--drive] [--upgrade-location URL] [--upgrade-delay-ms MS] "
+                 "[--sound] "
                  "[--sync FILE] [--stop-answer now|never|late] [--kill-file FILE]\n");
     return 2;
 }
@@ -421,6 +425,7 @@ bool Kept(const std::string& work, const std::string& name, TlsIdentity* identit
 int main(int argc, char** argv) {
     std::string address = "127.0.0.2", frames, work, secrets, stamps, hold, sync, name = "Velkaro Demo Room";
     std::string upgradeLocation, killFile;
+    uint32_t upgradeDelayMs = 0;
     bool drive = false, takeSound = false;
     std::string stopAnswer = "now";
     int keep = 5;
@@ -462,6 +467,8 @@ int main(int argc, char** argv) {
             killFile = argv[++i];
         } else if (arg == "--upgrade-location") {
             upgradeLocation = argv[++i];
+        } else if (arg == "--upgrade-delay-ms") {
+            if (!number(argv[++i], &upgradeDelayMs)) return Usage();
         } else if (arg == "--sync") {
             sync = argv[++i];
         } else if (arg == "--stop-answer") {
@@ -596,7 +603,15 @@ int main(int argc, char** argv) {
         std::printf("drove: %s\n", when);
         std::fflush(stdout);
     };
+    // When the held-back upgrade answer is due.
+    std::optional<std::chrono::steady_clock::time_point> upgradeDue;
     const auto answerControl = [&] {
+        if (upgradeDue && std::chrono::steady_clock::now() >= *upgradeDue) {
+            upgradeDue.reset();
+            control.sendData(31000, UpgradeInfo(upgradeLocation));
+            std::printf("late upgrade answer sent\n");
+            std::fflush(stdout);
+        }
         for (const CtrlClientFrame& frame : control.framesFrom(handledFrames)) {
             ++handledFrames;
             switch (frame.id) {
@@ -609,7 +624,12 @@ int main(int argc, char** argv) {
                     }
                     break;
                 case 30000:                                               // upgrade information asked
-                    if (!upgradeLocation.empty()) control.sendData(31000, UpgradeInfo(upgradeLocation));
+                    if (upgradeLocation.empty()) break;
+                    if (upgradeDelayMs == 0) {
+                        control.sendData(31000, UpgradeInfo(upgradeLocation));
+                    } else {
+                        upgradeDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(upgradeDelayMs);
+                    }
                     break;
                 case 30002: control.sendCmd(31002, 0, 0, 0); break;       // token granted
                 case 20004: control.sendData(21004, codec); break;        // capabilities: the codec to use
