@@ -424,23 +424,29 @@ struct BadResponse {
 
 class HttpClientBadInput : public HttpClient, public ::testing::WithParamInterface<BadResponse> {};
 
-TEST_P(HttpClientBadInput, EndsWithItsEvent)
+// A server that answers the one request with bytes, then closes (closeAfter) or waits for the client to.
+std::unique_ptr<HttpServer> AnsweringOnce(const std::string& bytes, bool closeAfter)
 {
-    const BadResponse& bad = GetParam();
-    HttpServer server([&](HttpConnection& c) {
+    return std::make_unique<HttpServer>([bytes, closeAfter](HttpConnection& c) {
         HttpRequest request;
         if (!c.readRequest(&request)) {
             return;
         }
-        c.send(bad.bytes);
-        if (bad.closeAfter) {
+        c.send(bytes);
+        if (closeAfter) {
             c.close();
             return;
         }
         c.waitPeerClosed();
     });
+}
+
+TEST_P(HttpClientBadInput, EndsWithItsEvent)
+{
+    const BadResponse& bad = GetParam();
+    const auto server = AnsweringOnce(bad.bytes, bad.closeAfter);
     Session session;
-    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_TRUE(session.Connect("GET", Url(server->port())));
     ASSERT_EQ(session.Send(), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(bad.event)) << "states: " << ::testing::PrintToString(session.States());
     EXPECT_EQ(session.Count(QEN_HTTP_RCV_COMPLETE), 0);
@@ -586,20 +592,9 @@ class HttpClientLongBody : public HttpClient, public ::testing::WithParamInterfa
 TEST_P(HttpClientLongBody, IsRefusedWholeNotCut)
 {
     const LongBody& row = GetParam();
-    HttpServer server([&](HttpConnection& c) {
-        HttpRequest request;
-        if (!c.readRequest(&request)) {
-            return;
-        }
-        c.send(row.response);
-        if (row.closeAfter) {
-            c.close();
-            return;
-        }
-        c.waitPeerClosed();
-    });
+    const auto server = AnsweringOnce(row.response, row.closeAfter);
     Session session;
-    ASSERT_TRUE(session.Connect("GET", Url(server.port())));
+    ASSERT_TRUE(session.Connect("GET", Url(server->port())));
     ASSERT_EQ(session.Send(), QEN_HTTP_OK);
     ASSERT_TRUE(session.WaitFor(QEN_HTTP_RCV_COMPLETE)) << ::testing::PrintToString(session.States());
     EXPECT_EQ(session.Status(), 200u);

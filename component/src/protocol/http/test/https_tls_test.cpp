@@ -791,23 +791,7 @@ TEST_F(HttpsTls, Tls12And13AndTheSystemPolicy) {
 // as every client of it gets them: nothing below TLS 1.2, ECDHE with AES-GCM or ChaCha20-Poly1305 first, the
 // static-RSA suites behind them.
 TEST_F(HttpsTls, DefaultTermsAreTls12AndForwardSecrecyFirst) {
-    const struct {
-        const char* name;
-        int minVersion;
-        int maxVersion;
-        const char* ciphers;
-        const char* negotiated;  // null: no handshake
-    } cases[] = {
-        {"TLS 1.1 only", 0x0302, 0x0302, "AES256-SHA:@SECLEVEL=0", nullptr},
-        {"TLS 1.0 and 1.1", 0x0301, 0x0302, "AES256-SHA:AES128-SHA:@SECLEVEL=0", nullptr},
-        {"ECDHE with AES-256-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384"},
-        {"ECDHE with ChaCha20-Poly1305 only", 0x0303, 0x0303, "ECDHE-RSA-CHACHA20-POLY1305",
-         "ECDHE-RSA-CHACHA20-POLY1305"},
-        {"static RSA only", 0x0303, 0x0303, "AES256-SHA:AES128-SHA", "AES256-SHA"},
-        {"static RSA and DHE before ECDHE", 0x0303, 0x0303,
-         "AES128-SHA:DHE-RSA-AES128-SHA:ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
-    };
-    for (const auto& c : cases) {
+    for (const velkaro::testkit::TlsOffer& c : velkaro::testkit::TlsOffersOfOneThing()) {
         SCOPED_TRACE(c.name);
         SetUp();
         TlsServerOptions options;

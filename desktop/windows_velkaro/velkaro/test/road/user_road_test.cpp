@@ -1061,17 +1061,33 @@ std::string Readable(std::string text) {
     return text;
 }
 
+// A desktop opener that only records the addresses handed to it, in <dir>/opened, put first on the PATH the
+// program gets (<dir>/bin); the path of the record.
+std::string RecordingOpener(const std::string& dir) {
+    const std::string opened = dir + "/opened";
+    fs::create_directories(dir + "/bin");
+    EXPECT_TRUE(velkaro::testkit::writeFile(dir + "/bin/xdg-open",
+                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
+    fs::permissions(dir + "/bin/xdg-open", fs::perms::owner_all);
+    return opened;
+}
+
+// The update notice of a v99.0.0.1 answer, once it shows message under the version.
+std::optional<UiSnapshot> WaitUpdateNotice(UserRoad& road, const std::string& message) {
+    return road.WaitFor("the update notice: " + message, [&](const UiSnapshot& s) {
+        const UiNode* text = s.byName("Static15");
+        return text && s.modal() && s.windowOf(*text) == s.modal() &&
+               Readable(text->text) == "A new version is available: v99.0.0.1\n" + message;
+    });
+}
+
 // The update notice, shown when a terminal answers the program's upgrade request: it shows the host the update
 // button opens and the whole download address before the user decides, and the button opens only an https one,
 // through the desktop's opener (a recorder here, in place of the user's browser); for any other it says why.
 // Closed with Esc and with its button.
 TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     TempDir dir;
-    const std::string opened = dir.path() + "/opened";
-    fs::create_directories(dir.path() + "/bin");
-    ASSERT_TRUE(velkaro::testkit::writeFile(dir.path() + "/bin/xdg-open",
-                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
-    fs::permissions(dir.path() + "/bin/xdg-open", fs::perms::owner_all);
+    const std::string opened = RecordingOpener(dir.path());
     const std::string http = "http://127.0.0.9/velkaro/velkaro-7.0.0.1.pkg?channel=stable";
     ShareTerminal plain(dir.path() + "/plain", "127.0.0.2", {"--upgrade-location", http},
                         {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
@@ -1085,18 +1101,10 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(secure.ok()) << secure.child().output();
     UserRoad road(Options(plain.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
     ASSERT_TRUE(road.Start()) << road.error();
-    const auto noticeOf = [&](const std::string& message) {
-        return road.WaitFor("the update notice", [&](const UiSnapshot& s) {
-            const UiNode* text = s.byName("Static15");
-            return text && s.modal() && s.windowOf(*text) == s.modal() &&
-                   Readable(text->text) == "A new version is available: v99.0.0.1\n" + message;
-        });
-    };
-
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
     // Not shown, since it opens nothing: why instead.
-    auto notice = noticeOf("This address is not opened: it is not an https address.");
+    auto notice = WaitUpdateNotice(road, "This address is not opened: it is not an https address.");
     ASSERT_TRUE(notice);
     road.Screenshot("notice-http");
     road.Click(*notice->byName("Button17"));
@@ -1114,7 +1122,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
 
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.3"));
     ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-    notice = noticeOf("The update opens 127.0.0.9\nIt is downloaded from " + https);
+    notice = WaitUpdateNotice(road, "The update opens 127.0.0.9\nIt is downloaded from " + https);
     ASSERT_TRUE(notice);
     road.Screenshot("notice-https");
     road.Click(*notice->byName("Button17"));
@@ -1135,11 +1143,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
 // button opens nothing and hands nothing to the desktop; the late answer raises no notice at all.
 TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers) {
     TempDir dir;
-    const std::string opened = dir.path() + "/opened";
-    fs::create_directories(dir.path() + "/bin");
-    ASSERT_TRUE(velkaro::testkit::writeFile(dir.path() + "/bin/xdg-open",
-                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
-    fs::permissions(dir.path() + "/bin/xdg-open", fs::perms::owner_all);
+    const std::string opened = RecordingOpener(dir.path());
     const std::string password = std::string("VELKARO_DEMO_PASSWORD=") + kPassword;
     ShareTerminal user(dir.path() + "/user", "127.0.0.2",
                        {"--upgrade-location", "https://updates.example.com@127.0.0.9/velkaro-7.0.0.1.pkg"}, {password});
@@ -1159,21 +1163,14 @@ TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers
     ASSERT_TRUE(late.ok()) << late.child().output();
     UserRoad road(Options(user.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
     ASSERT_TRUE(road.Start()) << road.error();
-    const auto refusedNotice = [&](const std::string& why) {
-        return road.WaitFor("the update notice saying why", [&](const UiSnapshot& s) {
-            const UiNode* text = s.byName("Static15");
-            return text && s.modal() && s.windowOf(*text) == s.modal() &&
-                   Readable(text->text) == "A new version is available: v99.0.0.1\n" + why;
-        });
-    };
     const auto refuse = [&](const std::string& address, const std::string& why, const std::string& shot) {
         ASSERT_NO_FATAL_FAILURE(TypeAddress(road, address));
         ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-        const auto notice = refusedNotice(why);
+        const auto notice = WaitUpdateNotice(road, why);
         ASSERT_TRUE(notice);
         road.Screenshot(shot);
         road.Click(*notice->byName("Button17"));
-        ASSERT_TRUE(refusedNotice(why)) << "the notice still says why";
+        ASSERT_TRUE(WaitUpdateNotice(road, why)) << "the notice still says why";
         const auto cancel = road.WaitEnabledName("Button16");
         ASSERT_TRUE(cancel);
         road.Click(*cancel);

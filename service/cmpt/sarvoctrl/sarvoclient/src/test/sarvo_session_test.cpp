@@ -841,24 +841,7 @@ bool Free() { return velkaro::testkit::eventually([] { return SarvoCtrlGetStatus
 // else. (The server echoes what it reads: no answer the client takes.)
 TEST_F(SarvoSession, TlsBelow12IsNotSpokenAndForwardSecrecyComesFirst) {
     SarvoSessionSetAnswerWaitMs(300);
-    const struct {
-        const char* name;
-        int minVersion;
-        int maxVersion;
-        const char* ciphers;
-        const char* negotiated;  // null: no handshake
-    } cases[] = {
-        {"TLS 1.1 only", 0x0302, 0x0302, "AES256-SHA:@SECLEVEL=0", nullptr},
-        {"TLS 1.0 and 1.1", 0x0301, 0x0302, "AES256-SHA:AES128-SHA:@SECLEVEL=0", nullptr},
-        {"ECDHE with AES-128-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
-        {"ECDHE with AES-256-GCM only", 0x0303, 0x0303, "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384"},
-        {"ECDHE with ChaCha20-Poly1305 only", 0x0303, 0x0303, "ECDHE-RSA-CHACHA20-POLY1305",
-         "ECDHE-RSA-CHACHA20-POLY1305"},
-        {"static RSA only, as an older terminal", 0x0303, 0x0303, "AES256-SHA:AES128-SHA", "AES256-SHA"},
-        {"static RSA before ECDHE", 0x0303, 0x0303, "AES256-SHA:ECDHE-RSA-AES256-GCM-SHA384",
-         "ECDHE-RSA-AES256-GCM-SHA384"},
-    };
-    for (const auto& c : cases) {
+    for (const velkaro::testkit::TlsOffer& c : velkaro::testkit::TlsOffersOfOneThing()) {
         SCOPED_TRACE(c.name);
         Events::Get().Clear();
         velkaro::testkit::TlsServerOptions options;
@@ -933,57 +916,28 @@ TEST_F(SarvoSession, ACipherListChangedWhileConnectingHoldsForTheNextConnect) {
 }
 
 // The fixture plays a terminal that answers the session request in something that is not HTTP/1.x with a
-// three-digit code: no session is taken from it and nothing more is asked of it.
-TEST_F(SarvoSession, AnAnswerThatIsNotHttp1IsRefused) {
-    SarvoSessionSetAnswerWaitMs(500);
-    const struct {
-        const char* statusLine;
-        bool taken;
-    } cases[] = {
-        {"HTXP/9 abc", false},   {"HTTP/9 200 OK", false},    {"HTTP/1.1 20 OK", false},
-        {"HTTP/1.1 2000 OK", false}, {"ICY 200 OK", false},   {"POST / HTTP/1.1", false},
-        {"HTTP/1.0 200 OK", true},   {"HTTP/1.1 200 Fine", true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.statusLine);
-        Events::Get().Clear();
-        FakeTerminalHttpsConfig config;
-        config.sessionStatusLine = c.statusLine;
-        FakeTerminalHttps terminal(*identity_, config);
-        FakeTerminalControl control;
-        Connect(terminal, control.port());
-        ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 10000));
-        const uint32_t result = Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1;
-        if (c.taken) {
-            EXPECT_EQ(0u, result);
-            EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).size());
-            Leave();
-            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
-        } else {
-            EXPECT_NE(0u, result);
-            EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty()) << "the answer was read";
-            EXPECT_EQ(std::vector<std::string>{"WEB_RequestSessionID"}, terminal.actions());
-        }
-        ASSERT_TRUE(Free());
-    }
-    SarvoSessionSetAnswerWaitMs(5000);
-}
-
-// The fixture plays a terminal that refuses or botches the session request: a status line the client cannot read,
-// or a status outside 2xx in front of a body that would parse. The request fails when the answer comes, not when
-// the answer's wait runs out, and the status is logged.
-TEST_F(SarvoSession, AFailingStatusEndsTheRequestAtOnce) {
+// three-digit code, or with a status outside 2xx in front of a body that would parse: no session is taken from it
+// and nothing more is asked of it. The request fails when the answer comes, not when the answer's wait runs out,
+// and a refused status is logged.
+TEST_F(SarvoSession, AnAnswerThatIsNotHttp1Or2xxIsRefusedAtOnce) {
     SarvoSessionSetAnswerWaitMs(20000);
     const struct {
         const char* statusLine;
+        bool taken;
         const char* logged;  // what the log says of it
     } cases[] = {
-        {"HTTP/1.1 2000 OK", nullptr},
-        {"ICY 200 OK", nullptr},
-        {"HTTP/1.1 404 Not Found", "status 404"},
-        {"HTTP/1.1 500 Internal Server Error", "status 500"},
-        {"HTTP/1.1 401 Unauthorized", "status 401"},
-        {"HTTP/1.1 199 Early", "status 199"},
+        {"HTXP/9 abc", false, nullptr},
+        {"HTTP/9 200 OK", false, nullptr},
+        {"HTTP/1.1 20 OK", false, nullptr},
+        {"HTTP/1.1 2000 OK", false, nullptr},
+        {"ICY 200 OK", false, nullptr},
+        {"POST / HTTP/1.1", false, nullptr},
+        {"HTTP/1.1 404 Not Found", false, "status 404"},
+        {"HTTP/1.1 500 Internal Server Error", false, "status 500"},
+        {"HTTP/1.1 401 Unauthorized", false, "status 401"},
+        {"HTTP/1.1 199 Early", false, "status 199"},
+        {"HTTP/1.0 200 OK", true, nullptr},
+        {"HTTP/1.1 200 Fine", true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statusLine);
@@ -995,10 +949,19 @@ TEST_F(SarvoSession, AFailingStatusEndsTheRequestAtOnce) {
         const auto start = std::chrono::steady_clock::now();
         Connect(terminal, control.port());
         ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_CONNECT_STATUS, 1, 30000));
-        EXPECT_LT(velkaro::testkit::msSince(start), 8000) << "the answer's wait ran out first";
-        EXPECT_NE(0u, Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1);
-        EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty()) << "the answer was taken";
-        EXPECT_EQ(0, control.connections());
+        const uint32_t result = Events::Get().Of(SARVO_E_C_EVT_CONNECT_STATUS)[0].param1;
+        if (c.taken) {
+            EXPECT_EQ(0u, result);
+            EXPECT_EQ(1u, Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).size());
+            Leave();
+            ASSERT_TRUE(Events::Get().WaitFor(SARVO_E_C_EVT_DISCONNECT_STATUS));
+        } else {
+            EXPECT_LT(velkaro::testkit::msSince(start), 8000) << "the answer's wait ran out first";
+            EXPECT_NE(0u, result);
+            EXPECT_TRUE(Events::Get().Of(SARVO_E_C_EVT_TEMINAL_INFO).empty()) << "the answer was read";
+            EXPECT_EQ(std::vector<std::string>{"WEB_RequestSessionID"}, terminal.actions());
+            EXPECT_EQ(0, control.connections());
+        }
         if (c.logged != nullptr) {
             EXPECT_NE(std::string::npos, Logs().find(c.logged)) << Logs();
         }
