@@ -270,6 +270,12 @@ uint32_t CHttpsClient::GetHeader(const char* name, uint32_t index, char* value, 
     return QEN_HTTP_ClientGetHeader(m_hHttpHandle.load(), name, index, value, size);
 }
 
+bool CHttpsClient::StatusRefused() const {
+    if (UsbMode()) return false;
+    const uint32_t status = httpStatus_.load();
+    return status < 200 || status > 299;
+}
+
 int32_t CHttpsClient::Recv(uint8_t* buffer, uint32_t size) {
     uint32_t received = receivedLength_.load();
     if (buffer == nullptr || recvBuffer_ == nullptr || received == 0) return -1;
@@ -548,13 +554,12 @@ uint32_t CHttpsClient::GetBodyForNet() {
         return SARVO_ERR;
     }
     httpStatus_ = status;
-    std::memset(recvBuffer_, 0, kRecvBufferSize + 1);
-    receivedLength_ = 0;
+    // The peer refused or failed the request: its body may say why (the access server's lock time), but it is no
+    // answer to the request (StatusRefused).
     if (status < 200 || status > 299) {
-        // The peer refused or failed the request: whatever its body says is no answer to it.
         SARVO_LOG_DATA(SARVO_LOG_ERR, "the peer answered with status %u: the request failed", status);
-        return SARVO_ERR;
     }
+    std::memset(recvBuffer_, 0, kRecvBufferSize + 1);
     uint32_t length = 0;
     uint32_t ret = QEN_HTTP_ClientGetBody(m_hHttpHandle.load(), recvBuffer_, kRecvBufferSize, &length);
     receivedLength_ = ret == SARVO_OK ? length : 0;
