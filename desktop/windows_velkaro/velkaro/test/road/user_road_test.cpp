@@ -692,7 +692,8 @@ TEST(UserRoad, WinMenuWalk) {
                           Test{false, "Connection failed", ""}}) {
         SCOPED_TRACE(std::string(t.tip) + (t.closer ? (t.closer[0] ? " closed by its button" : " closed by Esc") : ""));
         road.accessServer()->setProbeStatus(t.reachable ? 200 : 500);
-        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500, "");
+        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500,
+                                             t.reachable ? velkaro::testkit::FakeAccessServer::kUnknownCodeAnswer : "");
         ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
         const auto save = road.WaitEnabledName("Button113");
         ASSERT_TRUE(save);
