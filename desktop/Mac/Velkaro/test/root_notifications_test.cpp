@@ -670,6 +670,51 @@ TEST_F(RootNotificationsTest, TheRemainingAttemptsShowOnceAtTheNextFailure) {
     EXPECT_EQ(ErrorText(), ErrorTextFor(2)) << "the attempts left show once";
 }
 
+// The attempts left belong to the code's own connection: once it stands, or once the user connects another way,
+// a later failure shows its own error, not the code's count.
+TEST_F(RootNotificationsTest, TheRemainingAttemptsGoWithTheCodesConnection) {
+    struct Case {
+        const char* name;
+        bool codeConnected;  // the code's connection stood (and was left) before the next connect
+        int how;             // the next connect: 0 from the list, 1 a typed address, 2 Reconnect
+    } cases[] = {
+        {"connected by the code, then the list", true, 0},
+        {"connected by the code, then a typed address", true, 1},
+        {"connected by the code, then Reconnect", true, 2},
+        {"the list before the code's connection answered", false, 0},
+        {"a typed address before the code's connection answered", false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        root = std::make_unique<RootWindowController>();
+        root->connectWithYeltAddress("654321");
+        Post(VKTSearchCodeResultNotify, CodeResult(0, "127.0.0.95", 5, 0));
+        ASSERT_EQ(State(), VKConnectStateConnecting);
+        if (c.codeConnected) {
+            Post(VKClientConnectResultNotify, Result(true, 0));
+            ASSERT_EQ(State(), VKConnectStateConnected);
+            ServiceAPI::requestDisconnect();
+            SetState(c.how == 2 ? VKConnectStateFailed : VKConnectStateIdle);
+        }
+        if (c.how == 0) {
+            auto listed = std::make_shared<VKTerminal>();
+            listed->setIpAddress("127.0.0.96");
+            listed->setTerminalName("Listed");
+            root->searchViewConnectWithTerminal(searchPage().searchView(), listed);
+        } else if (c.how == 1) {
+            root->searchViewConnectWithIPAddress(searchPage().searchView(), "127.0.0.96");
+        } else {
+            root->reconnectButtonShouldClickedInConnectView(connectView());
+        }
+        ASSERT_EQ(State(), VKConnectStateConnecting);
+        Post(VKClientConnectResultNotify, Result(false, 2));
+        EXPECT_EQ(State(), VKConnectStateFailed);
+        EXPECT_EQ(ErrorText(), ErrorTextFor(2));
+        EXPECT_EQ(root->remainTime(), 0);
+        ServiceAPI::requestDisconnect();
+    }
+}
+
 // ---- The start-up server test
 
 class YeltStartUpTest : public RootNotificationsTest {

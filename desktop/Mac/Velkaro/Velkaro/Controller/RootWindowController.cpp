@@ -262,6 +262,8 @@ void RootWindowController::cancelPreviousPerformRequests() {
     delayed_.clear();
 }
 
+void RootWindowController::forgetCodeAttempts() { remain_time_ = 0; }
+
 bool RootWindowController::reportedEmptyVersion() const { return reportedVersion_ && reportedVersion_->empty(); }
 
 const appkit::Dictionary* RootWindowController::dictionaryOf(const appkit::Notification& n, const char* name) const {
@@ -287,6 +289,7 @@ void RootWindowController::searchButtonClickedWithSearchView(SearchView*) {
 }
 
 void RootWindowController::searchViewConnectWithIPAddress(SearchView*, const std::string& text) {
+    forgetCodeAttempts();
     connectWithIPAddress(text);
 }
 
@@ -295,6 +298,7 @@ void RootWindowController::searchViewConnectWithYeltAddress(SearchView*, const s
 }
 
 void RootWindowController::searchViewConnectWithTerminal(SearchView*, const std::shared_ptr<VKTerminal>& terminal) {
+    forgetCodeAttempts();
     verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     lastVerifyResult_ = 0;
@@ -351,6 +355,7 @@ void RootWindowController::connectTo(const std::string& input, bool parse) {
 }
 
 void RootWindowController::connectWithYeltAddress(const std::string& input) {
+    forgetCodeAttempts();
     verifyWithoutPasswordPending_ = false;
     isManualDisconnect_ = false;
     std::string code = cleanedCode(input);
@@ -429,6 +434,7 @@ void RootWindowController::returnButtonShouldClickedInConnectView(ConnectView&) 
 }
 
 void RootWindowController::reconnectButtonShouldClickedInConnectView(ConnectView&) {
+    forgetCodeAttempts();
     verifyWithoutPasswordPending_ = false;
     VKLog("Reconnect Button Clicked");
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
@@ -616,6 +622,8 @@ void RootWindowController::OnVKClientConnectResultNotify(const appkit::Notificat
     }
     const std::shared_ptr<VKTerminal>& terminal = connectViewController_->connectTerminal();
     if (d->value(VKNotifyKeySuccess, false)) {
+        // The code's connection stands: its attempts left are no other connection's.
+        forgetCodeAttempts();
         setState(VKConnectStateConnected);
         updateConnectViewState();
         if (!reportedEmptyVersion()) verifyWithoutPasswordPending_ = ServiceAPI::requestVerifyWithoutPassword();

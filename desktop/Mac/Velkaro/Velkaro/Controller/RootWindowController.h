@@ -177,6 +177,9 @@ private:
     void hideSharingMark();
     void showSharingMarkAround(const appkit::Rect& screen);
     void showEntryAlert(const std::shared_ptr<VKTerminal>& terminal, bool byCode);
+    // The attempts left that a code search reported belong to the connection it made: a connection that stands,
+    // or one the user asks for another way, drops them.
+    void forgetCodeAttempts();
     // A terminal whose solution version was reported empty (one never reported is not).
     bool reportedEmptyVersion() const;
     const appkit::Dictionary* dictionaryOf(const appkit::Notification& n, const char* name) const;
