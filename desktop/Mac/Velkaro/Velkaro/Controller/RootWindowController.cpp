@@ -26,7 +26,6 @@ constexpr appkit::Color kBackground{199, 229, 249};
 constexpr uint32_t kVerifyWrongPassword = 3;
 constexpr uint32_t kVerifyExpired = 23;
 constexpr uint32_t kVerifyNeedsPassword = 36;
-constexpr uint32_t kVerifyLocked = 14;
 constexpr uint32_t kDisconnectInterrupted = 7;
 constexpr int32_t kLockedCodeError = 2003;
 // The search result list's group of the terminals found by the search.
@@ -673,14 +672,12 @@ void RootWindowController::OnVKVerifyResultNotify(const appkit::Notification& n)
     const bool success = d->value(VKNotifyKeySuccess, false);
     const uint32_t error = d->value(VKNotifyKeyErrorcode, uint32_t(0));
     // The first result after the attempt without password made at the connect result answers that attempt.
-    // A refusal only says the terminal wants the password or code the user types (or has typed already).
+    // "A password is needed" (36) leaves the entry waiting for the password or code the user types (or has typed
+    // already). Any other refusal ends the attempt: the terminal refused the connection, or it no longer answers
+    // (the service has ended the session either way, so a password typed now could only fail).
     const bool answersAttemptWithoutPassword = verifyWithoutPasswordPending_;
     verifyWithoutPasswordPending_ = false;
-    // A terminal that holds that attempt's outcome until a password comes answers nothing to it, and errors 3
-    // and 23 only ever answer a password: those are the answer to the one the user typed meanwhile. A lock
-    // ends the attempt whichever request it answers.
-    const bool answersPassword = error == kVerifyWrongPassword || error == kVerifyExpired || error == kVerifyLocked;
-    if (!success && answersAttemptWithoutPassword && !answersPassword) {
+    if (!success && answersAttemptWithoutPassword && error == kVerifyNeedsPassword) {
         VKLog("Verify without password refused (error = %u), waiting for the entry", error);
         return;
     }
