@@ -69,6 +69,7 @@ const std::shared_ptr<RootWindowController>& RootWindowController::sharedInstanc
 RootWindowController::RootWindowController() {
     rootWindow_ = std::make_unique<RootWindow>();
     rootWindow_->setShouldClose([this] { return windowShouldClose(); });
+    rootWindow_->setKeyUpHandler([this](const appkit::KeyEvent& k) { keyUp(k); });
     appkit::View* content = appkit::LoadViewFromNib("RootWindowController");
     if (!content) {
         VKLogError("RootWindowController interface file missing, an empty window is used");
@@ -216,9 +217,11 @@ void RootWindowController::showPage(appkit::ViewController* page) {
     if (view->superview() != content) content->addSubview(view);
     view->setFrame(content->bounds());
     view->setHidden(false);
+    // A page drawn again in a new state keeps the keyboard where the user moved it (Tab to Share, then Space).
+    if (shownPage_ == page) return;
     shownPage_ = page;
-    // The page shown owns the keyboard: the search field on the search page, nothing on the connect page
-    // (a key typed there goes nowhere).
+    // The page newly shown owns the keyboard: the search field on the search page, nothing on the connect page
+    // until Tab moves to one of its buttons (a key typed there goes nowhere).
     appkit::View* keys = nullptr;
     if (page == searchViewController_.get()) {
         GlobalSearchViewController* field = searchViewController_->globalSearchViewController();
@@ -479,6 +482,15 @@ void RootWindowController::requestShareOperate() {
 }
 
 // ---- Window
+
+void RootWindowController::keyUp(const appkit::KeyEvent& event) {
+    // Escape leaves the failure page as Back does.
+    const int32_t s = state();
+    if (event.keyCode == 53 && isConnectPageShown() && (s == VKConnectStateFailed || s == VKConnectStateCodeLocked)) {
+        VKLog("Escape on the failure page");
+        returnButtonShouldClickedInConnectView(*connectViewController_->connectView());
+    }
+}
 
 bool RootWindowController::windowShouldClose() {
     if (ServiceAPI::CloseButtonAction() == 1) {

@@ -80,6 +80,8 @@ public:
 
     // Always false: the close button minimises the window or quits by the stored close action.
     bool windowShouldClose();
+    // A key released in the main window: Escape leaves the failure page (as Back).
+    void keyUp(const appkit::KeyEvent& event);
 
     // ---- Own operations
     void connectWithIPAddress(const std::string& text) override;

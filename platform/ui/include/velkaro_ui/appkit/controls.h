@@ -35,7 +35,9 @@ struct AttributedString {
 class ButtonWidget;
 
 // A push button: it shows its image (the alternate image while pressed, when there is one) and its title
-// over it (the alternate title while pressed, when there is one).
+// over it (the alternate title while pressed, when there is one). Tab and Shift+Tab reach it (a click does not
+// give it the keyboard); while it has the keyboard it wears a plain ring and Space, Return or keypad Enter
+// click it. A key typed elsewhere never presses it.
 class VELKARO_UI_API Button : public View {
 public:
     explicit Button(const Rect& frame = {});
@@ -72,6 +74,13 @@ public:
 
     // Takes the pictures named by the "image" and "alternateImage" properties of the interface file.
     void awakeFromNib() override;
+
+    // The ring's colours: a dark outer line with a white one inside it, plain on light and on filled buttons.
+    static constexpr Color kFocusRingOuter{0, 60, 150};
+    static constexpr Color kFocusRingInner{255, 255, 255};
+
+protected:
+    void drawFocusRing() override;
 
 private:
     ButtonWidget* button() const;
