@@ -407,17 +407,19 @@ TEST_F(AppKitAlertTest, TheKeyboardGoesToFieldsAndComesBackWhenAWindowCloses) {
 }
 
 // Buttons and the keyboard: a window of buttons alone keeps the keyboard itself (Return there is the window's),
-// a click gives a button none, Tab and Shift+Tab move from button to button, a button with the keyboard wears
+// a click gives a button none, Tab and Shift+Tab move from button to button in reading order (a disabled one
+// passed by), a button with the keyboard wears
 // the ring and Space, Return and keypad Enter press it once (the window does not act on them as well), and a
 // button hidden with the keyboard hands it to the window, not to the next button.
 TEST_F(AppKitAlertTest, ButtonsTakeTheKeyboardByTabAndPressOnSpaceAndReturn) {
     Window main(MakeRect(0, 0, 300, 120));
     main.setContentView(new View(MakeRect(0, 0, 300, 120)));
-    auto* a = new Button(MakeRect(10, 10, 120, 36));
-    auto* b = new Button(MakeRect(150, 10, 120, 36));
+    // Made and added out of their reading order: Tab follows the places, not the making.
     auto* off = new Button(MakeRect(10, 60, 120, 36));
+    auto* b = new Button(MakeRect(150, 10, 120, 36));
+    auto* a = new Button(MakeRect(10, 12, 120, 32));
     off->setEnabled(false);
-    for (Button* x : {a, b, off}) main.contentView()->addSubview(x);
+    for (Button* x : {off, b, a}) main.contentView()->addSubview(x);
     int aClicks = 0, bClicks = 0;
     a->setAction([&](Button&) { ++aClicks; });
     b->setAction([&](Button&) { ++bClicks; });

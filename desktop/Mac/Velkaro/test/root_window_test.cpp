@@ -528,7 +528,12 @@ TEST_F(RootWindowTest, TheLockCountdownShowsTheMinutesFrom99AndEndsOnTheFailureP
 
 TEST_F(RootWindowTest, TheOpenAlertsCloseOneAtATimeInTheirOrder) {
     OnConnectPage("127.0.0.72", "Lab", VKConnectStateConnecting);
+    // No attempt without password goes out: nothing is connected, and the service's failed answer to it would end
+    // the attempt and close the entry while the confirmations run.
+    auto* manager = client->connectionMgr;
+    client->connectionMgr = nullptr;
     Post(VKClientConnectResultNotify, Result(true, 0));  // the entry alert
+    client->connectionMgr = manager;
     SetState(VKConnectStateVerified);
     Dictionary conf;
     conf.set(VKNotifyKeyConfState, uint32_t(1));

@@ -163,7 +163,8 @@ protected:
                 std::function<bool(const KeyEvent&)> h = m->handler;
                 if (h && !h(k)) pass = false;
             }
-            return !pass || !receiver;
+            if (!pass || !receiver) return true;
+            return k.window && moveFocusInReadingOrder(w, ke);
         }
         if (!ke->isAutoRepeat()) {
             const auto pressed = pressedIn_.find(key);
@@ -182,6 +183,49 @@ protected:
     }
 
 private:
+    // Tab and Shift+Tab go through the window's controls in reading order, row by row from the top and left to
+    // right in a row, whatever order the interface files and the program made them in (a list's rows come after
+    // the controls above the list). True when the key moved the keyboard.
+    static bool moveFocusInReadingOrder(QWidget* receiver, QKeyEvent* ke) {
+        const bool back = ke->key() == Qt::Key_Backtab || (ke->key() == Qt::Key_Tab && (ke->modifiers() & Qt::ShiftModifier));
+        if ((ke->key() != Qt::Key_Tab && ke->key() != Qt::Key_Backtab) ||
+            (ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return false;
+        QWidget* window = receiver->window();
+        struct Stop {
+            QWidget* widget;
+            QRect place;
+        };
+        std::vector<Stop> stops;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+                w->window() == window)
+                stops.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
+        }
+        if (stops.empty()) return false;
+        std::sort(stops.begin(), stops.end(),
+                  [](const Stop& a, const Stop& b) { return a.place.center().y() < b.place.center().y(); });
+        // Rows: controls whose middles lie within a few points of the row's first one.
+        constexpr int kRowSlack = 12;
+        for (size_t first = 0; first < stops.size();) {
+            size_t end = first + 1;
+            while (end < stops.size() && stops[end].place.center().y() - stops[first].place.center().y() <= kRowSlack) ++end;
+            std::sort(stops.begin() + static_cast<std::ptrdiff_t>(first), stops.begin() + static_cast<std::ptrdiff_t>(end),
+                      [](const Stop& a, const Stop& b) { return a.place.left() < b.place.left(); });
+            first = end;
+        }
+        QWidget* focus = window->focusWidget();
+        auto at = std::find_if(stops.begin(), stops.end(), [&](const Stop& x) { return x.widget == focus; });
+        const auto n = static_cast<std::ptrdiff_t>(stops.size());
+        std::ptrdiff_t next;
+        if (at == stops.end()) {
+            next = back ? n - 1 : 0;
+        } else {
+            next = ((at - stops.begin()) + (back ? n - 1 : 1)) % n;
+        }
+        stops[static_cast<size_t>(next)].widget->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        return true;
+    }
     // Space pressed on a button, check box or radio button that has the keyboard presses it; so do Return and
     // keypad Enter on a push button (Button).
     static bool takenByButton(QWidget* w, int qtKey) {

@@ -49,10 +49,10 @@ TEST(UserRoad, MacTypedAddressByKeys) {
     EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{}) << "a wrong password is no error of the program";
 }
 
-// Every page by the keyboard alone: an address typed and Return, the password and Tab to Connect with Space, Tab
-// and Shift+Tab through the connected page's buttons (each wears the focus ring), share and stop by Return and
-// Space, the disconnect question left by Escape and then answered by Return, a failure page whose Reconnect
-// Return presses and which Escape leaves. No click on the way.
+// Every page by the keyboard alone: Tab to Search and back, an address typed and Return, the password and Tab to
+// Connect with Space, Tab and Shift+Tab through the connected page's buttons (each wears the focus ring), share
+// and stop by Return and Space, the disconnect question left by Escape and then answered by Return, a failure
+// page whose Reconnect Return presses and which Escape leaves. No click on the way.
 TEST(UserRoad, MacEveryPageByKeys) {
     MacSteps t;
     t.StartWithOwnTerminal();
@@ -68,6 +68,10 @@ TEST(UserRoad, MacEveryPageByKeys) {
         const UiNode* f = s.byName("searchField");
         return f && f->focused();
     }));
+    // Tab to Search, Shift+Tab back to the field.
+    ASSERT_TRUE(t.TabTo("researchButton"));
+    EXPECT_GT(ringed("researchButton", "keys-tab-search"), 0);
+    ASSERT_TRUE(t.TabTo("searchField", true));
     t.road->Type(OwnTerminal::kAddress);
     ASSERT_TRUE(t.road->WaitFor("the typed address", [](const UiSnapshot& s) { return Shows(s, "searchField", OwnTerminal::kAddress); }));
     t.road->Key(keysym::Return);
