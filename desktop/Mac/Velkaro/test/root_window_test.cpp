@@ -580,6 +580,23 @@ void RootWindowTest::closeInTurn() {
     }
 }
 
+// A password the service does not send (here: no connection manager) ends the attempt on the failure page at once:
+// no answer would ever come to end the verifying page.
+TEST_F(RootWindowTest, APasswordNotSentEndsTheAttemptAtOnce) {
+    OnConnectPage("127.0.0.73", "Lab", VKConnectStateConnecting);
+    Post(VKClientConnectResultNotify, Result(true, 0));
+    ASSERT_NE(root->connectAlert(), nullptr);
+    TypePassword(*root->connectAlert(), "4321");
+    auto* manager = client->connectionMgr;
+    client->connectionMgr = nullptr;
+    root->connectAlert()->onOkButtonAction();
+    client->connectionMgr = manager;
+    EXPECT_EQ(State(), VKConnectStateFailed);
+    EXPECT_EQ(ShownState(), VKConnectStateFailed);
+    EXPECT_EQ(ErrorText(), ErrorTextFor(8));
+    EXPECT_FALSE(root->connectAlert()->isVisible());
+}
+
 TEST_F(RootWindowTest, TheEntryAlertSendsThePasswordAndItsCodeLookConnectsByCode) {
     OnConnectPage("127.0.0.73", "Lab", VKConnectStateConnecting);
     Post(VKClientConnectResultNotify, Result(true, 0));

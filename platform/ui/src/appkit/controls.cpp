@@ -282,7 +282,9 @@ void TextField::init(bool secure) {
     e->setValidator(new FormatterValidator(this, e));
     setCell(nullptr);
     QObject::connect(e, &QLineEdit::inputRejected, e, [this] {
-        if (!programmatic_) Beep();
+        if (programmatic_) return;
+        Beep();
+        if (delegate_) delegate_->controlDidFailToValidatePartialString(*this);
     });
     QObject::connect(e, &QLineEdit::textEdited, e, [this] {
         if (!editing_) {

@@ -27,6 +27,8 @@ constexpr uint32_t kVerifyWrongPassword = 3;
 constexpr uint32_t kVerifyExpired = 23;
 constexpr uint32_t kVerifyNeedsPassword = 36;
 constexpr uint32_t kDisconnectInterrupted = 7;
+// The text of a request the service refused to send.
+constexpr int32_t kRequestNotSent = 8;
 constexpr int32_t kLockedCodeError = 2003;
 // The search result list's group of the terminals found by the search.
 constexpr const char* kFoundGroupId = "200";
@@ -386,8 +388,18 @@ void RootWindowController::connectWithYeltAddress(const std::string& input) {
 void RootWindowController::aConnectAuthDidClickOKButton(AConnectAlert&, const std::string& content) {
     VKLog("ConnectAuth OK Button Clicked");
     std::optional<std::string> password(content);
-    ServiceAPI::requestVerifyWithPassword(password);
+    const bool sent = ServiceAPI::requestVerifyWithPassword(password);
     VKWipeText(*password);
+    if (!sent) {
+        // Nothing went to the terminal, so no answer would ever end the verifying page: the attempt ends here.
+        VKLogError("The password was not sent: the attempt ends");
+        cancelPreviousPerformRequests();
+        ServiceAPI::requestDisconnect();
+        connectViewController_->updateErrorWitnCodeInController(kRequestNotSent);
+        setState(VKConnectStateFailed);
+        updateConnectViewState();
+        return;
+    }
     setState(VKConnectStateVerifying);
     updateConnectViewState();
 }

@@ -171,6 +171,37 @@ TEST(UserRoad, MacEveryPageByKeys) {
     EXPECT_EQ(t.ProgramErrors(), std::vector<std::string>{});
 }
 
+// A password longer than the terminal takes (300 characters typed): the field keeps the first 64 and the panel
+// says at once that the password is too long; the right one then connects.
+TEST(UserRoad, MacATooLongPasswordIsToldAtOnce) {
+    MacSteps t;
+    t.StartWithOwnTerminal();
+    if (::testing::Test::HasFatalFailure()) return;
+    t.TypeAddressUpToTheEntry(OwnTerminal::kAddress);
+    if (::testing::Test::HasFatalFailure()) return;
+    t.road->Type(std::string(300, 'p'));
+    const auto told = t.road->WaitFor("the field full and the panel telling why", [](const UiSnapshot& s) {
+        const UiNode* field = s.byName("messageLabel");
+        // The field shows a dot a character.
+        return field && field->cls != "QLabel" && field->text == [] {
+            std::string dots;
+            for (int i = 0; i < 64; ++i) dots += "\u25CF";
+            return dots;
+        }() && Shows(s, "connectInfoLabel", "The password is too long for the terminal (64 characters at most).");
+    });
+    ASSERT_TRUE(told);
+    t.road->Screenshot("long-told");
+    EXPECT_EQ(t.own->https->lastPassword(), "") << "nothing was sent";
+    t.road->Key('a', {keysym::Control_L});
+    t.road->Key(keysym::BackSpace);
+    t.TypeIntoEntry(kPassword);
+    t.ReturnClosingEntry();
+    ASSERT_TRUE(t.WaitConnected());
+    EXPECT_EQ(t.own->https->lastPassword(), kPassword);
+    t.QuitByMenu();
+    t.ExpectCleanEnd();
+}
+
 // The lock after the last wrong password: the failure page says so, the attempt ends (no spinner), and a new
 // connect to the locked terminal ends on the lock again, the right password included.
 TEST(UserRoad, MacLockedTerminal) {

@@ -98,6 +98,9 @@ public:
     virtual void controlTextDidChange(TextField&) {}
     // Editing ended (Return, or the field lost the focus) after it began.
     virtual void controlTextDidEndEditing(TextField&) {}
+    // The formatter refused an edit the user made: the field beeps and keeps its text (put back only after this
+    // call, so the field's text is not to be read here).
+    virtual void controlDidFailToValidatePartialString(TextField&) {}
 };
 
 // Places a field's text: the field gives the cell its bounds for editing, selecting and drawing, and the
