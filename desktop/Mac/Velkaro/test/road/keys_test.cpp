@@ -460,13 +460,13 @@ TEST(UserRoad, MacAccessServerSettingStoredOnlyWhenItAnswers) {
 }
 
 // The road the README gives for trying the program by hand, with its settings: the demonstration's terminal
-// and its access server on 127.0.0.2. The typed address asks for the password; a projection code connects
-// with the server's temporary key, without one.
+// and its access server on 127.0.0.2. The typed address asks for the password; the terminal, started again with
+// the ports it printed, is found where the settings say; the README's projection code (it stands for 127.0.0.2)
+// connects with the server's temporary key, without a password.
 TEST(UserRoad, MacByHandRoad) {
     MacSteps t;
-    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(
-        t.dir.path(), "127.0.0.2", std::vector<std::string>{},
-        std::vector<std::string>{std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    const std::vector<std::string> env{std::string("VELKARO_DEMO_PASSWORD=") + kPassword};
+    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(t.dir.path(), "127.0.0.2", std::vector<std::string>{}, env);
     ASSERT_TRUE(t.terminal->ok()) << t.terminal->child().output();
     ASSERT_NE(t.terminal->access, 0);
     velkaro::testkit::RoadOptions o;
@@ -486,7 +486,17 @@ TEST(UserRoad, MacByHandRoad) {
         return s.byName("researchButton") && !s.byName("connectTitleLabel");
     }));
 
-    t.TypeIntoSearchField("123456");
+    // Started again with the ports it printed (--ports D,H,C,A): the settings still hold.
+    const std::vector<int> was{t.terminal->discovery, t.terminal->https, t.terminal->control, t.terminal->access};
+    const std::string ports = std::to_string(was[0]) + "," + std::to_string(was[1]) + "," + std::to_string(was[2]) +
+                              "," + std::to_string(was[3]);
+    t.terminal.reset();
+    t.terminal = std::make_unique<velkaro::testkit::ShareTerminal>(t.dir.path(), "127.0.0.2",
+                                                                   std::vector<std::string>{"--ports", ports}, env);
+    ASSERT_TRUE(t.terminal->ok()) << t.terminal->child().output();
+    EXPECT_EQ((std::vector<int>{t.terminal->discovery, t.terminal->https, t.terminal->control, t.terminal->access}), was);
+
+    t.TypeIntoSearchField("AgAAfD");
     t.road->Key(keysym::Return);
     bool asked = false;
     const auto connected = t.road->WaitFor("connected by the code, no password asked", [&](const UiSnapshot& s) {
