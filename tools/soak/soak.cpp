@@ -170,7 +170,8 @@ struct LogLimit {
     int backups;
 };
 
-// The limits the service component sets for the logs it starts.
+// The limits the service component sets for the logs it starts (the video engine's own log at the size the media
+// service gives it, with one backup).
 constexpr LogLimit kLogLimits[] = {
     {"QorQX.log", 3072, 2},
     {"kelto_sarvoclient.log", 3072, 3},
@@ -181,6 +182,7 @@ constexpr LogLimit kLogLimits[] = {
     {"kelto_mediaservice.log", 3072, 3},
     {"kelto_video.log", 3072, 3},
     {"kelto_videotrace.log", 3072, 3},
+    {"vimo_video.log", 3072, 1},
 };
 // A line written as a file reached its limit lands in it all the same.
 constexpr uintmax_t kLineSlack = 16 * 1024;
@@ -243,12 +245,15 @@ constexpr int kSoundEvery = 10;
 bool SoundCycle(int cycle) { return cycle % kSoundEvery == 0; }
 
 // The capture's start and stop reach the audio loopback only in a cycle that shares sound; otherwise the sound
-// stays paused.
+// stays paused. A stop waits for the loopback to have closed its recording, so that what a cycle leaves is read
+// once it is gone.
 class SoundCycles : public ScreenShootAudioControl {
 public:
     void setAudioPauseFlag(bool pause) override {
         AppController* loopback = AppController::getAudioInstance();
-        if (loopback != nullptr) loopback->setAudioPauseFlag(pause || !on);
+        if (loopback == nullptr) return;
+        loopback->setAudioPauseFlag(pause || !on);
+        if (pause) loopback->runOnControllerThread([] {});
     }
     bool on = false;
 };
