@@ -27,6 +27,7 @@ struct sc_display {
     size_t shmsize = 0;
     std::vector<uint8_t> pixels;  // the picture handed out
     std::vector<uint8_t> cover;   // per pixel: 1 under a kept-out window, 2 once painted over
+    std::vector<uint32_t> fill;   // the painted pixels whose neighbours are still to be painted
 };
 
 namespace {
@@ -156,9 +157,11 @@ std::vector<Area> KeptOutAreas(sc_display* d, xcb_drawable_t drawable) {
     return out;
 }
 
-// Paints the pixels under the areas with the nearest pixels of the picture outside them: first along each
-// column, from the nearer of the pixels above and below; then what is left (columns covered from top to bottom,
-// such as a strip down a side) along each row, from the nearer of the painted or free pixels left and right.
+// Paints the pixels under the areas with the nearest pixels of the picture outside them: the covered pixels next
+// to a free one take its colour, those next to them take theirs, and so on inwards, so that each covered pixel gets
+// the colour of a free pixel at the fewest steps up, down, left or right. A strip along an edge repeats the pixels
+// just inside it; a pixel's own column or row is never searched to its far end (a strip almost as long as the
+// screen would get the colour of the one pixel beyond its end). Pixels that no free pixel reaches stay as they are.
 void PaintOver(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, const std::vector<Area>& areas) {
     const int32_t w = static_cast<int32_t>(width), h = static_cast<int32_t>(height);
     bool any = false;
@@ -166,49 +169,52 @@ void PaintOver(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, 
     if (!any) return;
     std::vector<uint8_t>& cover = d->cover;
     cover.assign(static_cast<size_t>(width) * height, 0);
-    std::vector<uint8_t> columns(width, 0), rows(height, 0);
     for (const Area& a : areas) {
         const int32_t x0 = std::max(a.x0, 0), x1 = std::min(a.x1, w), y0 = std::max(a.y0, 0), y1 = std::min(a.y1, h);
-        if (x1 <= x0 || y1 <= y0) continue;
-        for (int32_t y = y0; y < y1; ++y) {
-            std::memset(&cover[static_cast<size_t>(y) * width + x0], 1, static_cast<size_t>(x1 - x0));
-            rows[y] = 1;
-        }
-        std::memset(&columns[x0], 1, static_cast<size_t>(x1 - x0));
+        for (int32_t y = y0; y < y1; ++y)
+            if (x1 > x0) std::memset(&cover[static_cast<size_t>(y) * width + x0], 1, static_cast<size_t>(x1 - x0));
     }
-    const auto at = [&](int32_t x, int32_t y) { return static_cast<size_t>(y) * width + x; };
-    const auto copy = [&](size_t to, size_t from) {
+    // The four neighbours of a pixel, or -1 off the picture.
+    const auto neighbours = [&](size_t i, int64_t out[4]) {
+        const int32_t x = static_cast<int32_t>(i % width), y = static_cast<int32_t>(i / width);
+        out[0] = y > 0 ? static_cast<int64_t>(i - width) : -1;
+        out[1] = y + 1 < h ? static_cast<int64_t>(i + width) : -1;
+        out[2] = x > 0 ? static_cast<int64_t>(i - 1) : -1;
+        out[3] = x + 1 < w ? static_cast<int64_t>(i + 1) : -1;
+    };
+    const auto take = [&](size_t to, size_t from) {
         std::memcpy(&pixels[to * 4], &pixels[from * 4], 4);
         cover[to] = 2;
     };
-    for (int32_t x = 0; x < w; ++x) {
-        if (!columns[x]) continue;
-        for (int32_t y = 0; y < h;) {
-            if (cover[at(x, y)] != 1) {
-                ++y;
-                continue;
+    std::vector<uint32_t>& next = d->fill;
+    next.clear();
+    for (const Area& a : areas) {
+        const int32_t x0 = std::max(a.x0, 0), x1 = std::min(a.x1, w), y0 = std::max(a.y0, 0), y1 = std::min(a.y1, h);
+        for (int32_t y = y0; y < y1; ++y) {
+            for (int32_t x = x0; x < x1; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                if (cover[i] != 1) continue;
+                int64_t n[4];
+                neighbours(i, n);
+                for (const int64_t j : n) {
+                    if (j >= 0 && cover[static_cast<size_t>(j)] == 0) {
+                        take(i, static_cast<size_t>(j));
+                        next.push_back(static_cast<uint32_t>(i));
+                        break;
+                    }
+                }
             }
-            const int32_t start = y;
-            while (y < h && cover[at(x, y)] == 1) ++y;
-            const int32_t above = start - 1, below = y;
-            if (above < 0 && below >= h) continue;
-            for (int32_t k = start; k < y; ++k)
-                copy(at(x, k), at(x, below >= h || (above >= 0 && k - above <= below - k) ? above : below));
         }
     }
-    for (int32_t y = 0; y < h; ++y) {
-        if (!rows[y]) continue;
-        for (int32_t x = 0; x < w;) {
-            if (cover[at(x, y)] != 1) {
-                ++x;
-                continue;
+    // One step further in from each pixel painted so far, in the order they were painted.
+    for (size_t k = 0; k < next.size(); ++k) {
+        int64_t n[4];
+        neighbours(next[k], n);
+        for (const int64_t j : n) {
+            if (j >= 0 && cover[static_cast<size_t>(j)] == 1) {
+                take(static_cast<size_t>(j), next[k]);
+                next.push_back(static_cast<uint32_t>(j));
             }
-            const int32_t start = x;
-            while (x < w && cover[at(x, y)] == 1) ++x;
-            const int32_t left = start - 1, right = x;
-            if (left < 0 && right >= w) continue;
-            for (int32_t k = start; k < x; ++k)
-                copy(at(k, y), at(right >= w || (left >= 0 && k - left <= right - k) ? left : right, y));
         }
     }
 }

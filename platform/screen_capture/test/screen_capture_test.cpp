@@ -225,6 +225,27 @@ TEST_F(ScreenCaptureLayer, KeptOutWindowsArePaintedOverWithTheNearestPixels) {
     EXPECT_EQ(sc_is_kept_out(0), 0);
 }
 
+// A strip down a side whose inner column is covered from the top edge almost to the bottom one (as a frame with
+// rounded corners leaves it): each pixel takes the nearest one it does not cover, the pixel just inside the strip,
+// not the pixel of the corner far below it (which only its neighbours take).
+TEST_F(ScreenCaptureLayer, AStripAlmostAsHighAsTheScreenRepeatsThePixelsBesideIt) {
+    constexpr uint32_t kRed = 0xC03030, kGreen = 0x30C040, kOrange = 0xF39F3B;
+    painter_->Window(0, 0, kWidth, kHeight, kRed);
+    painter_->Window(kWidth - 10, kHeight - 3, 10, 3, kGreen);
+    const uint32_t frame = painter_->Window(0, 0, kWidth, kHeight, kOrange);
+    painter_->Shape(frame, {{0, 0, kWidth, 3}, {kWidth - 4, 3, 4, kHeight - 6}, {0, kHeight - 3, kWidth - 8, 3}});
+    sc_keep_out(frame);
+    sc_picture p{};
+    ASSERT_EQ(SC_OK, sc_capture(display_, 0, 0, &p));
+    for (uint32_t y = 0; y < kHeight - 8; ++y) {
+        SCOPED_TRACE("row " + std::to_string(y));
+        for (uint32_t x = kWidth - 4; x < kWidth; ++x) ExpectColour(p, x, y, kRed);
+    }
+    ExpectColour(p, kWidth - 4, kHeight - 1, kGreen);
+    sc_let_in(frame);
+    painter_->Destroy(frame);
+}
+
 TEST_F(ScreenCaptureLayer, SharedMemoryAndGetImageGiveTheSameBytes) {
     painter_->Window(5, 5, 100, 100, 0xABCDEF);
     sc_picture shm{};
