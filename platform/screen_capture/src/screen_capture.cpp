@@ -1,9 +1,10 @@
 // Screen pictures over xcb: MIT-SHM into one reused segment when the server offers it, GetImage otherwise;
-// the cursor from XFixes blended in on request.
+// the cursor from XFixes blended in on request; the primary monitor from RandR.
 #include "screen_capture/screen_capture.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <xcb/randr.h>
 #include <xcb/shape.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -21,6 +22,7 @@ struct sc_display {
     xcb_screen_t* screen = nullptr;
     bool shm = false;
     bool xfixes = false;
+    bool monitors = false;  // RandR 1.5: the server tells its monitors
     xcb_shm_seg_t seg = 0;
     int shmid = -1;
     uint8_t* shmaddr = nullptr;
@@ -219,6 +221,75 @@ void PaintOver(sc_display* d, uint8_t* pixels, uint32_t width, uint32_t height, 
     }
 }
 
+// A part of a drawable, in its coordinates.
+struct Part {
+    int32_t x, y;
+    uint32_t width, height;
+};
+
+// The picture of part of drawable, whose origin lies at (originX, originY) of the screen: kept-out windows painted
+// over, then the cursor drawn in on request.
+int Capture(sc_display* d, xcb_drawable_t drawable, const Part& part, int32_t originX, int32_t originY,
+            bool withCursor, sc_picture* out) {
+    const uint32_t width = part.width, height = part.height;
+    const size_t size = static_cast<size_t>(width) * height * 4;
+    const auto x = static_cast<int16_t>(part.x), y = static_cast<int16_t>(part.y);
+    const auto w = static_cast<uint16_t>(width), h = static_cast<uint16_t>(height);
+
+    // Through shared memory the picture stays in the segment (no copy); GetImage's reply is copied out.
+    uint8_t* base = nullptr;
+    if (d->shm && EnsureSegment(d, size)) {
+        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
+            d->conn, xcb_shm_get_image(d->conn, drawable, x, y, w, h, ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, d->seg, 0),
+            nullptr);
+        if (reply != nullptr) {
+            std::free(reply);
+            base = d->shmaddr;
+        }
+    }
+    if (base == nullptr) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            d->conn, xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, x, y, w, h, ~0u), nullptr);
+        if (reply == nullptr) return SC_ERR_CAPTURE;
+        const uint8_t* data = xcb_get_image_data(reply);
+        const size_t length = static_cast<size_t>(xcb_get_image_data_length(reply));
+        if (length < size) {
+            std::free(reply);
+            return SC_ERR_CAPTURE;
+        }
+        try {
+            d->pixels.assign(data, data + size);
+        } catch (const std::bad_alloc&) {
+            std::free(reply);
+            return SC_ERR_NO_MEMORY;
+        }
+        std::free(reply);
+        base = d->pixels.data();
+    }
+
+    std::vector<Area> areas = KeptOutAreas(d, drawable);
+    for (Area& a : areas) a = Area{a.x0 - part.x, a.y0 - part.y, a.x1 - part.x, a.y1 - part.y};
+    PaintOver(d, base, width, height, areas);
+
+    if (withCursor && d->xfixes) {
+        xcb_xfixes_get_cursor_image_reply_t* cursor =
+            xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr);
+        if (cursor != nullptr) {
+            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
+            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
+            if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
+                DrawCursor(base, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
+                           image, cursor->width, cursor->height);
+            std::free(cursor);
+        }
+    }
+    out->pixels = base;
+    out->width = width;
+    out->height = height;
+    out->stride = width * 4;
+    return SC_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -281,6 +352,13 @@ sc_display* sc_open(const char* name, int* error) {
         conn, xcb_xfixes_query_version(conn, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION), nullptr);
     d->xfixes = fixes != nullptr;
     std::free(fixes);
+    const xcb_query_extension_reply_t* randr = xcb_get_extension_data(conn, &xcb_randr_id);
+    if (randr != nullptr && randr->present) {
+        xcb_randr_query_version_reply_t* version =
+            xcb_randr_query_version_reply(conn, xcb_randr_query_version(conn, 1, 5), nullptr);
+        d->monitors = version != nullptr && (version->major_version > 1 || version->minor_version >= 5);
+        std::free(version);
+    }
     if (error != nullptr) *error = SC_OK;
     return d;
 }
@@ -311,7 +389,6 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
     const bool sameRoot = geometry->root == d->screen->root;
     std::free(geometry);
     if (!sameRoot) return SC_ERR_NO_WINDOW;
-    const size_t size = static_cast<size_t>(width) * height * 4;
 
     // The window's place on the screen, for the cursor.
     int32_t originX = 0;
@@ -324,62 +401,41 @@ int sc_capture(sc_display* d, uint32_t window, int withCursor, sc_picture* out) 
         originY = at->dst_y;
         std::free(at);
     }
+    return Capture(d, drawable, Part{0, 0, width, height}, originX, originY, withCursor != 0, out);
+}
 
-    // Through shared memory the picture stays in the segment (no copy); GetImage's reply is copied out.
-    uint8_t* base = nullptr;
-    if (d->shm && EnsureSegment(d, size)) {
-        xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(
-            d->conn,
-            xcb_shm_get_image(d->conn, drawable, 0, 0, static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                              ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, d->seg, 0),
-            nullptr);
-        if (reply != nullptr) {
-            std::free(reply);
-            base = d->shmaddr;
-        }
+int sc_primary_monitor(sc_display* d, sc_rect* out) {
+    if (d == nullptr || out == nullptr) return SC_ERR_ARGUMENT;
+    const int32_t screenWidth = d->screen->width_in_pixels, screenHeight = d->screen->height_in_pixels;
+    *out = sc_rect{0, 0, static_cast<uint32_t>(screenWidth), static_cast<uint32_t>(screenHeight)};
+    if (!d->monitors) return SC_OK;
+    xcb_randr_get_monitors_reply_t* reply =
+        xcb_randr_get_monitors_reply(d->conn, xcb_randr_get_monitors(d->conn, d->screen->root, 1), nullptr);
+    if (reply == nullptr) return SC_OK;
+    const xcb_randr_monitor_info_t* chosen = nullptr;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem > 0; xcb_randr_monitor_info_next(&it)) {
+        if (chosen == nullptr || (it.data->primary && !chosen->primary)) chosen = it.data;
     }
-    if (base == nullptr) {
-        xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            d->conn,
-            xcb_get_image(d->conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, static_cast<uint16_t>(width),
-                          static_cast<uint16_t>(height), ~0u),
-            nullptr);
-        if (reply == nullptr) return SC_ERR_CAPTURE;
-        const uint8_t* data = xcb_get_image_data(reply);
-        const size_t length = static_cast<size_t>(xcb_get_image_data_length(reply));
-        if (length < size) {
-            std::free(reply);
-            return SC_ERR_CAPTURE;
-        }
-        try {
-            d->pixels.assign(data, data + size);
-        } catch (const std::bad_alloc&) {
-            std::free(reply);
-            return SC_ERR_NO_MEMORY;
-        }
-        std::free(reply);
-        base = d->pixels.data();
+    if (chosen != nullptr) {
+        // Within the screen: a picture never reaches beyond the root window.
+        const int32_t x0 = std::max<int32_t>(chosen->x, 0), y0 = std::max<int32_t>(chosen->y, 0);
+        const int32_t x1 = std::min<int32_t>(chosen->x + chosen->width, screenWidth);
+        const int32_t y1 = std::min<int32_t>(chosen->y + chosen->height, screenHeight);
+        if (x1 > x0 && y1 > y0)
+            *out = sc_rect{x0, y0, static_cast<uint32_t>(x1 - x0), static_cast<uint32_t>(y1 - y0)};
     }
-
-    PaintOver(d, base, width, height, KeptOutAreas(d, drawable));
-
-    if (withCursor && d->xfixes) {
-        xcb_xfixes_get_cursor_image_reply_t* cursor =
-            xcb_xfixes_get_cursor_image_reply(d->conn, xcb_xfixes_get_cursor_image(d->conn), nullptr);
-        if (cursor != nullptr) {
-            const uint32_t* image = xcb_xfixes_get_cursor_image_cursor_image(cursor);
-            const int count = xcb_xfixes_get_cursor_image_cursor_image_length(cursor);
-            if (image != nullptr && count >= static_cast<int>(cursor->width) * cursor->height)
-                DrawCursor(base, width, height, cursor->x - cursor->xhot - originX, cursor->y - cursor->yhot - originY,
-                           image, cursor->width, cursor->height);
-            std::free(cursor);
-        }
-    }
-    out->pixels = base;
-    out->width = width;
-    out->height = height;
-    out->stride = width * 4;
+    std::free(reply);
     return SC_OK;
+}
+
+int sc_capture_area(sc_display* d, const sc_rect* area, int withCursor, sc_picture* out) {
+    if (d == nullptr || area == nullptr || out == nullptr) return SC_ERR_ARGUMENT;
+    const int64_t x1 = static_cast<int64_t>(area->x) + area->width, y1 = static_cast<int64_t>(area->y) + area->height;
+    if (area->x < 0 || area->y < 0 || area->width == 0 || area->height == 0 || x1 > d->screen->width_in_pixels ||
+        y1 > d->screen->height_in_pixels)
+        return SC_ERR_ARGUMENT;
+    return Capture(d, d->screen->root, Part{area->x, area->y, area->width, area->height}, area->x, area->y,
+                   withCursor != 0, out);
 }
 
 const char* sc_strerror(int code) {
