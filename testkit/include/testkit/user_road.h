@@ -7,6 +7,7 @@
 // the program's windows can be read too (TopWindow). Link velkaro_testkit_user_road.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -386,7 +387,7 @@ std::string MonitorPictureFault(const ScreenImage& picture, const ScreenRect& re
 // A desktop of two monitors side by side for the roads of a share: the left one in four upright bands of colour, the
 // right one in a colour of its own that no picture of the left one may hold.
 struct TwoMonitorDesktop {
-    static constexpr int kWidth = 1600, kHeight = 900;
+    static constexpr int kWidth = 1280, kHeight = 720;
     static constexpr uint32_t kRightColour = 0xD020D0;
     static constexpr uint32_t kBandColours[4] = {0x3050E0, 0x30C040, 0xC03030, 0xE0D030};
     ScreenRect left{0, 0, kWidth, kHeight};
@@ -395,6 +396,8 @@ struct TwoMonitorDesktop {
     // The road's screen of both (left first), the one at primary marked primary.
     void Apply(RoadOptions& options, size_t primary) const;
     std::vector<PaintedArea> Areas() const;
+    // The colour of the band at x of the screen, on the left monitor.
+    uint32_t BandAt(int x) const { return kBandColours[std::clamp((x - left.x) * 4 / left.w, 0, 3)]; }
     bool Paint(const std::string& display) const { return PaintBackground(display, Areas()); }
     // Why a decoded picture is not one of the left monitor alone (MonitorPictureFault), or not one of the right one
     // alone: of its size, in its colour near its far edge (beside the program's window), with no band of the left

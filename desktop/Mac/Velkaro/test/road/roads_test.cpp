@@ -224,9 +224,9 @@ std::optional<velkaro::testkit::TopWindow> MarkAround(const std::vector<velkaro:
 TEST(UserRoad, MacTwoMonitorsTheSharedOneIsThePrimaryOne) {
     const velkaro::testkit::TwoMonitorDesktop screens;
     MacSteps t;
-    // A level whose pictures may be as large as a monitor: the terminal is sent it at its own size. The program
-    // opens its window on the primary monitor: the right one, until the left one is made primary.
-    t.StartWithShareTerminal({"--pictures", "100000", "--level", "85"}, [&](RoadOptions& o) { screens.Apply(o, 1); });
+    // Every picture kept, one a second (a terminal that asks few frames): its decoder keeps up under the race check.
+    // The program opens its window on the primary monitor: the right one, until the left one is made primary.
+    t.StartWithShareTerminal({"--pictures", "100000", "--fps", "5"}, [&](RoadOptions& o) { screens.Apply(o, 1); });
     if (::testing::Test::HasFatalFailure()) return;
     velkaro::testkit::UserRoad& road = *t.road;
     ASSERT_TRUE(screens.Paint(road.display()));
@@ -251,10 +251,11 @@ TEST(UserRoad, MacTwoMonitorsTheSharedOneIsThePrimaryOne) {
     const auto pointer = velkaro::testkit::PointerImageOf(road.display());
     ASSERT_TRUE(pointer);
     const auto left = [&](const ScreenImage& p) -> std::string {
+        const std::string fault = screens.LeftFault(p);
+        if (!fault.empty()) return fault;
         const double shown = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, place.first, place.second,
-                                                                 velkaro::testkit::TwoMonitorDesktop::kBandColours[0]);
-        if (shown > 0.1) return "the pointer drawn in";
-        return screens.LeftFault(p);
+                                                                 screens.BandAt(place.first));
+        return shown > 0.1 ? "the pointer drawn in" : "";
     };
     std::string last;
     ASSERT_GE(velkaro::testkit::FirstSharedPictureWithout(t.terminal->frames, 0, left, velkaro::testkit::kRoadWaitMs, &last), 0)

@@ -565,8 +565,8 @@ std::optional<velkaro::testkit::TopWindow> FrameAround(const std::vector<velkaro
 TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
     TempDir dir;
     const velkaro::testkit::TwoMonitorDesktop screens;
-    // A level whose pictures may be as large as a monitor: the terminal is sent it at its own size.
-    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "100000", "--level", "85"},
+    // Every picture kept, one a second (a terminal that asks few frames): its decoder keeps up under the race check.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "100000", "--fps", "5"},
                            {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
     RoadOptions options = Options(terminal.Settings());
@@ -598,9 +598,8 @@ TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
     EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, 0, shown + 5, velkaro::testkit::kRoadWaitMs, left), "");
 
     // The pointer at two places of the left monitor: each picture shows it there, and not at the other place.
-    const std::array<std::pair<int, int>, 2> places{{{200, 300}, {1000, 600}}};
-    const std::array<uint32_t, 2> under{velkaro::testkit::TwoMonitorDesktop::kBandColours[0],
-                                        velkaro::testkit::TwoMonitorDesktop::kBandColours[2]};
+    const std::array<std::pair<int, int>, 2> places{{{200, 300}, {760, 500}}};
+    const std::array<uint32_t, 2> under{screens.BandAt(places[0].first), screens.BandAt(places[1].first)};
     for (size_t i = 0; i < places.size(); ++i) {
         SCOPED_TRACE("the pointer at " + std::to_string(places[i].first) + "," + std::to_string(places[i].second));
         road.input().Move(places[i].first, places[i].second);
