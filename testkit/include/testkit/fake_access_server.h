@@ -14,8 +14,8 @@ namespace velkaro::testkit {
 
 class FakeAccessServer {
 public:
-    // Listens on the loopback address (IPv4 text) and a free port.
-    explicit FakeAccessServer(const TlsIdentity& identity, const std::string& address = "127.0.0.1");
+    // Listens on the loopback address (IPv4 text) and the port given (0: a free one).
+    explicit FakeAccessServer(const TlsIdentity& identity, const std::string& address = "127.0.0.1", int port = 0);
     FakeAccessServer(const FakeAccessServer&) = delete;
     FakeAccessServer& operator=(const FakeAccessServer&) = delete;
 

@@ -229,6 +229,47 @@ TEST_F(AlertsTest, TheEntryAlertsKeyMonitorOnlyActsOnItsOwnWindow) {
     EXPECT_EQ(appkit::LocalKeyMonitorCount(), before - 1);
 }
 
+// The password field takes no more than the terminal does (64 bytes): a longer paste or the 65th character is
+// refused with a beep, and the information line says why at once; what fits is sent as typed.
+TEST_F(AlertsTest, ThePasswordFieldTakesNoMoreThanTheTerminalAndSaysSo) {
+    struct Case {
+        const char* name;
+        QString before;  // typed first
+        QString pasted;
+        QString kept;
+        bool told;
+    } cases[] = {
+        {"300 pasted", "", QString(300, 'p'), "", true},
+        {"64 pasted", "", QString(64, 'p'), QString(64, 'p'), false},
+        {"a 65th typed", QString(64, 'p'), "q", QString(64, 'p'), true},
+        {"multibyte beyond 64 bytes", QString(21, QChar(0x4E2D)), "q", QString(21, QChar(0x4E2D)) + "q", false},
+        {"multibyte over the bytes", QString(21, QChar(0x4E2D)) + "q", QString(QChar(0x4E2D)), QString(21, QChar(0x4E2D)) + "q", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto alert = AConnectAlert::authWithTerminal(terminal("Room 1", "10.0.0.5"));
+        RecordingDelegate d;
+        alert->setAuthDelegate(&d);
+        alert->showWindow();
+        alert->updateAuthNameHide(false, 0, 255);
+        const std::string line = alert->connectInfoLabel()->stringValue();
+        QLineEdit* edit = passwordEdit(*alert);
+        edit->setFocus();
+        if (!c.before.isEmpty()) edit->insert(c.before);
+        const int beeps = appkit::BeepCount();
+        edit->insert(c.pasted);
+        EXPECT_EQ(edit->text(), c.kept);
+        EXPECT_EQ(appkit::BeepCount() - beeps, c.told ? 1 : 0);
+        EXPECT_EQ(alert->connectInfoLabel()->stringValue(),
+                  c.told ? appkit::LocalizedString("VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG") : line);
+        if (c.kept.isEmpty()) continue;
+        QTest::keyClick(edit, Qt::Key_Return);
+        ASSERT_EQ(d.calls.size(), 1u);
+        EXPECT_EQ(d.calls.front(), "ok:" + c.kept.toStdString());
+    }
+    EXPECT_NE(appkit::LocalizedString("VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG"), "VELKARO_ST_CONNECT_INFO_PASSWORD_TOO_LONG");
+}
+
 TEST_F(AlertsTest, TheEntryAlertsCloseRulesFollowTheCloseType) {
     struct Case {
         int32_t type;
