@@ -191,12 +191,15 @@ std::vector<uint8_t> I420ToRgb(const IQOR264D_OUTARGS_S& out) {
     return rgb;
 }
 
+// Written under another name and renamed once whole: a test reading the folder never finds half a picture.
 bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height) {
-    FILE* f = std::fopen(path.c_str(), "wb");
+    const std::string part = path + ".part";
+    FILE* f = std::fopen(part.c_str(), "wb");
     if (f == nullptr) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
+    // Changed after setjmp: kept in memory for the jump back.
+    volatile bool ok = false;
     if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, f);
         png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
@@ -209,7 +212,11 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
         ok = true;
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 && ok;
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(part.c_str());
+        return false;
+    }
+    return std::rename(part.c_str(), path.c_str()) == 0;
 }
 
 void* QorMalloc(uintptr_t, uintptr_t, uint32_t size) { return std::malloc(size); }
