@@ -1,5 +1,5 @@
-// A desktop on the road's X server (openbox and trayer), what a client of the display sees of its top-level
-// windows, and the checks of the pictures a terminal decoded from a share.
+// A desktop on the road's X server (openbox and trayer, or icewm and tint2), what a client of the display sees of its
+// top-level windows, and the checks of the pictures a terminal decoded from a share.
 #include <fcntl.h>
 #include <poll.h>
 #include <png.h>
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,27 +118,76 @@ std::string waitOn(xcb_connection_t* conn, int ms, const std::function<bool()>& 
 
 bool DesktopFromEnvironment() {
     const char* v = std::getenv("VELKARO_ROAD_DESKTOP");
-    return v && std::string(v) == "1";
+    if (!v) return false;
+    const std::string kind(v);
+    return kind == "1" || kind == "openbox" || kind == "icewm";
 }
+
+DesktopKind DesktopKindFromEnvironment() {
+    const char* v = std::getenv("VELKARO_ROAD_DESKTOP");
+    return v && std::string(v) == "icewm" ? DesktopKind::icewm : DesktopKind::openbox;
+}
+
+const char* DesktopName(DesktopKind kind) { return kind == DesktopKind::icewm ? "icewm" : "openbox"; }
 
 // ---- Desktop
 
-bool Desktop::available() { return !findProgram("openbox").empty() && !findProgram("trayer").empty(); }
+namespace {
 
-Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
+// The window manager and the panel of a kind.
+struct DesktopPrograms {
+    const char* wm;
+    const char* panel;
+};
+
+DesktopPrograms programsOf(DesktopKind kind) {
+    return kind == DesktopKind::icewm ? DesktopPrograms{"icewm", "tint2"} : DesktopPrograms{"openbox", "trayer"};
+}
+
+// icewm as it comes, but without a taskbar of its own: tint2 is the taskbar and the tray host.
+constexpr const char* kIcewmPreferences = "ShowTaskBar=0\n";
+
+// One panel along the bottom edge, the screen wide: the taskbar, then the tray (no clock, which would change every
+// screenshot). Its strut makes the work area end above it.
+std::string tint2Config() {
+    const std::string height = std::to_string(Desktop::kPanelHeight);
+    return "panel_items = TS\n"
+           "panel_position = bottom center horizontal\n"
+           "panel_size = 100% " +
+           height +
+           "\n"
+           "panel_layer = top\n"
+           "panel_dock = 0\n"
+           "strut_policy = follow_size\n"
+           "wm_menu = 0\n"
+           "taskbar_mode = single_desktop\n"
+           "systray_padding = 4 2 4\n"
+           "systray_icon_size = 24\n";
+}
+
+}  // namespace
+
+bool Desktop::available(DesktopKind kind) {
+    const DesktopPrograms p = programsOf(kind);
+    return !findProgram(p.wm).empty() && !findProgram(p.panel).empty();
+}
+
+Desktop::Desktop(const std::string& display, const std::string& dir, int ms, DesktopKind kind) : kind_(kind) {
     if (display.empty()) {
         error_ = "no display";
         return;
     }
-    const std::string openbox = findProgram("openbox"), trayer = findProgram("trayer");
-    if (openbox.empty() || trayer.empty()) {
-        error_ = "openbox or trayer is not installed (scripts/install-deps installs them)";
+    const DesktopPrograms names = programsOf(kind);
+    const std::string wmProgram = findProgram(names.wm), panelProgram = findProgram(names.panel);
+    if (wmProgram.empty() || panelProgram.empty()) {
+        error_ =
+            std::string(names.wm) + " or " + names.panel + " is not installed (scripts/install-deps installs them)";
         return;
     }
     std::error_code ec;
     for (const char* sub : {"config", "cache", "data", "runtime"}) fs::create_directories(dir + "/" + sub, ec);
     fs::permissions(dir + "/runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
-    const std::vector<std::string> env = {
+    std::vector<std::string> env = {
         "DISPLAY=" + display,
         "HOME=" + dir,
         "XDG_CONFIG_HOME=" + dir + "/config",
@@ -151,6 +201,23 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
         "WAYLAND_DISPLAY",
         "LD_PRELOAD",
     };
+    std::vector<std::string> wmArgs = {"--sm-disable"};
+    std::vector<std::string> panelArgs = {"--edge",        "bottom",  "--align",           "right",
+                                          "--widthtype",   "request", "--height",          std::to_string(kPanelHeight),
+                                          "--SetDockType", "true",    "--SetPartialStrut", "true",
+                                          "--transparent", "false"};
+    if (kind == DesktopKind::icewm) {
+        const std::string icewmDir = dir + "/config/icewm", tint2Rc = dir + "/config/tint2/tint2rc";
+        fs::create_directories(icewmDir, ec);
+        fs::create_directories(dir + "/config/tint2", ec);
+        if (!writeFile(icewmDir + "/preferences", kIcewmPreferences) || !writeFile(tint2Rc, tint2Config())) {
+            error_ = "cannot write the desktop's settings under " + dir;
+            return;
+        }
+        env.push_back("ICEWM_PRIVCFG=" + icewmDir);
+        wmArgs = {};
+        panelArgs = {"-c", tint2Rc};
+    }
     xcb_connection_t* conn = ConnectToDisplay(display);
     if (conn == nullptr) {
         error_ = "cannot connect to " + display;
@@ -165,8 +232,8 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
     const xcb_atom_t trayAtom = intern(conn, "_NET_SYSTEM_TRAY_S0");
 
     ChildOptions wmOptions;
-    wmOptions.outputFile = dir + "/openbox.log";
-    wm_ = std::make_unique<Child>(openbox, std::vector<std::string>{"--sm-disable"}, env, wmOptions);
+    wmOptions.outputFile = dir + "/" + names.wm + ".log";
+    wm_ = std::make_unique<Child>(wmProgram, wmArgs, env, wmOptions);
     const auto ended = [](std::unique_ptr<Child>& child, const std::string& name, const std::string& log) {
         return [&child, name, log]() -> std::string {
             if (!child || child->pid() <= 0) return name + " did not start";
@@ -182,7 +249,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
             const xcb_window_t w = property(conn, root, check).word();
             return w != 0 && property(conn, w, check).word() == w;
         },
-        ended(wm_, "openbox", wmOptions.outputFile));
+        ended(wm_, names.wm, wmOptions.outputFile));
     if (why.empty()) {
         // The check window may come before the manager takes the windows mapped from then on: one of ours is
         // mapped again until it is framed (a map before that reaches the screen unframed, and never the manager).
@@ -203,7 +270,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
                 xcb_flush(conn);
                 return false;
             },
-            ended(wm_, "openbox", wmOptions.outputFile));
+            ended(wm_, names.wm, wmOptions.outputFile));
         if (!why.empty()) why = "a new window not framed: " + why;
         xcb_destroy_window(conn, probe);
         xcb_flush(conn);
@@ -214,12 +281,8 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
         return;
     }
     ChildOptions trayOptions;
-    trayOptions.outputFile = dir + "/trayer.log";
-    tray_ = std::make_unique<Child>(trayer,
-                                    std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype",
-                                                             "request", "--height", "32", "--SetDockType", "true",
-                                                             "--SetPartialStrut", "true", "--transparent", "false"},
-                                    env, trayOptions);
+    trayOptions.outputFile = dir + "/" + names.panel + ".log";
+    tray_ = std::make_unique<Child>(panelProgram, panelArgs, env, trayOptions);
     why = waitOn(
         conn, ms,
         [&] {
@@ -229,14 +292,17 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
             std::free(r);
             return owned;
         },
-        ended(tray_, "trayer", trayOptions.outputFile));
+        ended(tray_, names.panel, trayOptions.outputFile));
     if (why.empty()) {
-        // Its panel is placed along the bottom edge by the window manager a moment later.
+        // Its panel is placed along the bottom edge by the window manager a moment later, and the work area ends
+        // above it.
         const int height = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->height_in_pixels;
         XDesktop seen(display);
         why = waitOn(
             conn, ms,
             [&] {
+                const auto area = seen.WorkArea();
+                if (!area || area->y + area->h > height - kPanelHeight) return false;
                 for (const TopWindow& t : seen.TopWindows()) {
                     if (t.pid == tray_->pid() && t.viewable && t.managed &&
                         t.frameGeometry.y + t.frameGeometry.h == height)
@@ -244,7 +310,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
                 }
                 return false;
             },
-            ended(tray_, "trayer", trayOptions.outputFile));
+            ended(tray_, names.panel, trayOptions.outputFile));
     }
     if (!why.empty()) error_ = "the tray host: " + why + "; its output: " + readFile(trayOptions.outputFile);
     xcb_disconnect(conn);
@@ -280,8 +346,9 @@ std::string TopWindow::describe() const {
     if (frame != id) o << " (frame 0x" << std::hex << frame << std::dec << ")";
     o << " pid " << pid << " \"" << title() << "\" " << geometry.w << "x" << geometry.h << "+" << geometry.x << "+"
       << geometry.y << (viewable ? " viewable" : " unmapped") << (overrideRedirect ? " override-redirect" : "")
-      << (managed ? " managed" : "") << (inputShapeEmpty ? " input-transparent" : "")
-      << (boundingShaped ? " shaped(" + std::to_string(boundingShape.size()) + ")" : "") << (acceptsFocus ? "" : " no-focus");
+      << (managed ? " managed" : "") << (iconic ? " iconic" : "") << (inputShapeEmpty ? " input-transparent" : "")
+      << (boundingShaped ? " shaped(" + std::to_string(boundingShape.size()) + ")" : "")
+      << (acceptsFocus ? "" : " no-focus");
     if (transientFor) o << " transient-for 0x" << std::hex << transientFor << std::dec;
     for (const std::string& s : state) o << " " << s;
     return o.str();
@@ -335,7 +402,9 @@ std::optional<TopWindow> XDesktop::Facts(uint32_t client, uint32_t frame) {
     if (!geometry || !frameGeometry) return std::nullopt;
     t.geometry = *geometry;
     t.frameGeometry = *frameGeometry;
-    t.managed = frame != client || property(conn, client, Atom("WM_STATE")).set();
+    const Property wmState = property(conn, client, Atom("WM_STATE"));
+    t.managed = frame != client || wmState.set();
+    constexpr uint32_t kIconicState = 3;
     t.pid = static_cast<pid_t>(property(conn, client, Atom("_NET_WM_PID")).word());
     t.transientFor = property(conn, client, XCB_ATOM_WM_TRANSIENT_FOR).word();
     t.wmName = property(conn, client, XCB_ATOM_WM_NAME).text();
@@ -349,6 +418,7 @@ std::optional<TopWindow> XDesktop::Facts(uint32_t client, uint32_t frame) {
         return out;
     };
     t.state = names("_NET_WM_STATE");
+    t.iconic = wmState.word() == kIconicState || t.hasState("_NET_WM_STATE_HIDDEN");
     t.types = names("_NET_WM_WINDOW_TYPE");
     t.allowedActions = names("_NET_WM_ALLOWED_ACTIONS");
     t.protocols = names("WM_PROTOCOLS");
@@ -506,6 +576,56 @@ std::optional<ScreenRect> XDesktop::TrayIcon(pid_t pid) {
         level = std::move(next);
     }
     return std::nullopt;
+}
+
+std::vector<TopWindow> XDesktop::TaskbarWindows() {
+    std::vector<TopWindow> out;
+    if (!conn_ || WindowManager().empty()) return out;
+    static const char* const kUnlisted[] = {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+                                            "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
+                                            "_NET_WM_WINDOW_TYPE_SPLASH"};
+    const std::vector<TopWindow> all = TopWindows();
+    std::vector<TopWindow> clients;
+    for (uint32_t id : property(c(conn_), root_, Atom("_NET_CLIENT_LIST")).words()) {
+        for (const TopWindow& t : all) {
+            if (t.id == id) clients.push_back(t);
+        }
+    }
+    const auto listed = [&](uint32_t id) {
+        return std::any_of(out.begin(), out.end(), [&](const TopWindow& t) { return t.id == id; });
+    };
+    const auto byId = [&](uint32_t id) -> const TopWindow* {
+        for (const TopWindow& t : clients) {
+            if (t.id == id) return &t;
+        }
+        return nullptr;
+    };
+    for (const TopWindow& t : clients) {
+        if (t.hasState("_NET_WM_STATE_SKIP_TASKBAR")) continue;
+        if (std::any_of(std::begin(kUnlisted), std::end(kUnlisted), [&](const char* type) {
+                return std::find(t.types.begin(), t.types.end(), type) != t.types.end();
+            })) {
+            continue;
+        }
+        // Up its chain of owners: one listed already stands for it.
+        bool owned = false;
+        const TopWindow* owner = &t;
+        for (int depth = 0; depth < 8 && owner->transientFor != 0 && !owned; ++depth) {
+            owned = listed(owner->transientFor);
+            owner = byId(owner->transientFor);
+            if (!owner) break;
+        }
+        if (!owned) out.push_back(t);
+    }
+    return out;
+}
+
+std::optional<ScreenRect> XDesktop::WorkArea() {
+    if (!conn_) return std::nullopt;
+    const std::vector<uint32_t> area = property(c(conn_), root_, Atom("_NET_WORKAREA")).words();
+    if (area.size() < 4) return std::nullopt;
+    return ScreenRect{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                      static_cast<int>(area[3])};
 }
 
 // ---- RecordingWindow
@@ -679,7 +799,8 @@ std::vector<std::string> SharedPictures(const std::string& folder) {
     return out;
 }
 
-std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms) {
+std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms,
+                                const std::function<std::string(const ScreenImage&)>& fault) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::vector<std::string> pictures;
     while ((pictures = SharedPictures(folder)).size() < skip + count) {
@@ -690,10 +811,131 @@ std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t c
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     for (size_t i = skip; i < skip + count; ++i) {
-        const std::string fault = SharedPictureFault(ReadPng(pictures[i]));
-        if (!fault.empty()) return fs::path(pictures[i]).filename().string() + ": " + fault;
+        const std::string why = fault(ReadPng(pictures[i]));
+        if (!why.empty()) return fs::path(pictures[i]).filename().string() + ": " + why;
     }
     return "";
+}
+
+int FirstSharedPictureWithout(const std::string& folder, size_t skip,
+                              const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const std::vector<std::string> pictures = SharedPictures(folder);
+        for (size_t i = skip; i < pictures.size(); ++i) {
+            const std::string why = fault(ReadPng(pictures[i]));
+            if (last != nullptr) *last = fs::path(pictures[i]).filename().string() + ": " + why;
+            if (why.empty()) return static_cast<int>(i);
+        }
+        skip = std::max(skip, pictures.size());
+        if (std::chrono::steady_clock::now() >= until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+namespace {
+
+// A picture of the monitor at rect that is not of its size, or does not show an area of areas (in the screen's
+// coordinates) that lies on it in its colour at its middle; empty when it shows them all.
+std::string AreaFault(const ScreenImage& p, const ScreenRect& rect, const std::vector<PaintedArea>& areas) {
+    if (p.width != rect.w || p.height != rect.h) {
+        return std::to_string(p.width) + "x" + std::to_string(p.height) + ", not the monitor's " + std::to_string(rect.w) +
+               "x" + std::to_string(rect.h);
+    }
+    const auto channel = [](uint32_t v, int c) { return static_cast<int>(v >> (16 - 8 * c) & 0xFF); };
+    for (const PaintedArea& a : areas) {
+        const int x = a.x + a.w / 2 - rect.x, y = a.y + a.h / 2 - rect.y;
+        if (x < 0 || y < 0 || x >= rect.w || y >= rect.h) continue;
+        const uint32_t got = p.At(x, y);
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(channel(got, c) - channel(a.rgb, c)) > 32) {
+                char text[96];
+                std::snprintf(text, sizeof text, "%06X at %d,%d where %06X is painted", got, x, y, a.rgb);
+                return text;
+            }
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string MonitorPictureFault(const ScreenImage& p, const ScreenRect& rect, const std::vector<PaintedArea>& areas,
+                                uint32_t absent) {
+    const std::string fault = AreaFault(p, rect, areas);
+    if (!fault.empty()) return fault;
+    const size_t stray = p.CountNear(absent, 40);
+    if (stray > 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%zu pixels of the other monitor's colour %06X", stray, absent);
+        return text;
+    }
+    return "";
+}
+
+void TwoMonitorDesktop::Apply(RoadOptions& o, size_t primary) const {
+    o.screenWidth = right.x + right.w;
+    o.screenHeight = std::max(left.h, right.h);
+    o.monitors = {left, right};
+    o.primaryMonitor = primary;
+}
+
+std::vector<PaintedArea> TwoMonitorDesktop::Areas() const {
+    std::vector<PaintedArea> areas;
+    for (int i = 0; i < 4; ++i) areas.push_back(PaintedArea{left.x + left.w * i / 4, left.y, left.w / 4, left.h, kBandColours[i]});
+    areas.push_back(PaintedArea{right.x, right.y, right.w, right.h, kRightColour});
+    return areas;
+}
+
+std::string TwoMonitorDesktop::LeftFault(const ScreenImage& p) const {
+    return MonitorPictureFault(p, left, Areas(), kRightColour);
+}
+
+std::string TwoMonitorDesktop::RightFault(const ScreenImage& p) const {
+    // Its own colour near its far edge, where no window of the program lies (a window manager may move the
+    // program's window to the near edge as the monitors change).
+    const std::vector<PaintedArea> side = {PaintedArea{right.x + right.w - 200, right.y, 200, right.h, kRightColour}};
+    const std::string fault = AreaFault(p, right, side);
+    if (!fault.empty()) return fault;
+    for (uint32_t band : kBandColours) {
+        const size_t n = p.CountNear(band, 40);
+        // A band is a quarter of the left monitor; the program's window may hold a little of a band's colour.
+        if (n * 10 > static_cast<size_t>(p.width) * p.height) {
+            char text[96];
+            std::snprintf(text, sizeof text, "%zu pixels of the left monitor's colour %06X", n, band);
+            return text;
+        }
+    }
+    return "";
+}
+
+double PointerShownShare(const ScreenImage& p, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
+                         uint32_t background) {
+    const auto distance = [](uint32_t a, uint32_t b) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(static_cast<int>(a >> (8 * c) & 0xFF) - static_cast<int>(b >> (8 * c) & 0xFF));
+        return d;
+    };
+    size_t standing = 0, shown = 0;
+    for (int row = 0; row < pointer.height; ++row) {
+        for (int col = 0; col < pointer.width; ++col) {
+            const uint32_t argb = pointer.argb[static_cast<size_t>(row) * pointer.width + col];
+            const uint32_t alpha = argb >> 24;
+            if (alpha < 200) continue;
+            // Premultiplied, over the background as the X server blends it.
+            uint32_t over = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t src = argb >> (8 * c) & 0xFF, dst = background >> (8 * c) & 0xFF;
+                over |= std::min<uint32_t>(255, src + (dst * (255 - alpha) + 127) / 255) << (8 * c);
+            }
+            if (distance(over, background) < 150) continue;
+            const int px = x - pointer.xhot + col - rect.x, py = y - pointer.yhot + row - rect.y;
+            if (px < 0 || py < 0 || px >= p.width || py >= p.height) continue;
+            ++standing;
+            if (distance(p.At(px, py), background) > 90) ++shown;
+        }
+    }
+    return standing == 0 ? -1 : static_cast<double>(shown) / static_cast<double>(standing);
 }
 
 }  // namespace velkaro::testkit

@@ -4,6 +4,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QEvent>
 #include <QObject>
@@ -50,8 +51,26 @@ bool SessionBusAnnounced();
 QRect PlacedRect(const QWidget* window);
 void PlaceWindow(QWidget* window, const QRect& rect);
 
+// The handles of the live top-level windows.
+std::vector<HWND> TopLevelWindows();
+
+// The primary monitor, in the toolkit's coordinates: on X11 the screen capture's answer (sc_primary_monitor), so
+// that a frame drawn round the shared screen marks what is shared; elsewhere Qt's primary screen. The test
+// support's size override stands for it (at 0, 0). Empty without a screen.
+QRect PrimaryMonitor();
+// Tells the windows of a change of the screens (WM_DISPLAYCHANGE to every top-level window, the AppKit side's
+// screen-parameters notification), once per burst of Qt's screen signals. Made with the application.
+void WatchScreens();
+
 // One line of the layer on standard error.
 void Log(const std::string& text);
+
+// The user's private folder of the endpoints other processes reach (mode 0700; remote.cpp); empty when it cannot be
+// made safely.
+std::string EndpointFolder();
+// Connects to the endpoint socket at path without waiting; -1 when nothing listens there or it is busy (then
+// *busy is set). Async-signal-safe.
+int ConnectEndpoint(const char* path, bool* busy = nullptr);
 
 // Messages to a window of another process (remote.cpp).
 BOOL RemoteIsWindow(HWND hwnd);

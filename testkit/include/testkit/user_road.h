@@ -7,6 +7,7 @@
 // the program's windows can be read too (TopWindow). Link velkaro_testkit_user_road.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@ namespace velkaro::testkit {
 class Child;
 class FakeAccessServer;
 class PulseServer;
+struct RoadOptions;
 class TempDir;
 class TlsTestPki;
 class Xvfb;
@@ -176,6 +178,8 @@ struct ScreenImage {
     uint32_t At(int x, int y) const;
     // The share of pixels of the most common colour (1 for a one-coloured picture).
     double DominantShare() const;
+    // The pixels within tolerance of 0xRRGGBB in each of red, green and blue.
+    size_t CountNear(uint32_t rgb, int tolerance) const;
 };
 
 // The whole screen of the display (empty on failure, and for an empty display name).
@@ -187,6 +191,23 @@ bool LooksBlank(const ScreenImage& image);
 ScreenImage GrabUntilPainted(const std::function<ScreenImage()>& grab, int ms);
 bool WritePng(const ScreenImage& image, const std::string& path);
 
+// Paints the screen's background (the root window's), which shows wherever no window lies: each area in its
+// colour (0xRRGGBB), the rest in rest. False when the display cannot be reached.
+struct PaintedArea {
+    int x = 0, y = 0, w = 0, h = 0;
+    uint32_t rgb = 0;
+};
+bool PaintBackground(const std::string& display, const std::vector<PaintedArea>& areas, uint32_t rest = 0);
+
+// The pointer as the X server draws it now (XFixes): its place on the screen, its image (premultiplied ARGB, rows
+// top down) and the image's hot spot, the pixel that lies at the place. nullopt when the display cannot be reached.
+struct PointerImage {
+    int x = 0, y = 0;
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::vector<uint32_t> argb;
+};
+std::optional<PointerImage> PointerImageOf(const std::string& display);
+
 // A default deadline for what a user waits for: the programs run under the sanitizers on a loaded machine,
 // where a start alone has taken tens of seconds.
 constexpr int kRoadWaitMs = 90000;
@@ -196,27 +217,43 @@ std::string WithoutLogStamps(const std::string& text);
 
 // ---- A desktop: a window manager and a tray host on the road's X server
 
-// Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1".
-bool DesktopFromEnvironment();
+// The desktops a road runs on: openbox with trayer (a tray host alone along the bottom edge), or icewm (its own
+// taskbar left off) with tint2 (a panel along the bottom edge that holds a taskbar and the tray).
+enum class DesktopKind { openbox, icewm };
 
-// openbox (the window manager) and trayer (a system tray host, a panel along the bottom edge) on a display,
-// stopped with the object. Each is waited for until it serves: openbox once the root's _NET_SUPPORTING_WM_CHECK
-// names its check window, trayer once the tray selection _NET_SYSTEM_TRAY_S0 has an owner.
+// Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1" or "openbox"
+// (openbox), or "icewm".
+bool DesktopFromEnvironment();
+// Which one: icewm for "icewm", else openbox.
+DesktopKind DesktopKindFromEnvironment();
+// "openbox" or "icewm".
+const char* DesktopName(DesktopKind kind);
+
+// A window manager and a panel that hosts the system tray on a display (DesktopKind), stopped with the object.
+// Each is waited for until it serves: the window manager once the root's _NET_SUPPORTING_WM_CHECK names its
+// check window and it frames a new window, the panel once the tray selection _NET_SYSTEM_TRAY_S0 has an owner
+// and the panel lies along the bottom edge.
 class Desktop {
 public:
     // Their settings and caches go under dir.
-    Desktop(const std::string& display, const std::string& dir, int ms = 30000);
+    Desktop(const std::string& display, const std::string& dir, int ms = 30000,
+            DesktopKind kind = DesktopKind::openbox);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
-    // Whether openbox and trayer are installed.
-    static bool available();
+    // Whether the window manager and the panel of kind are installed.
+    static bool available(DesktopKind kind = DesktopKind::openbox);
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    DesktopKind kind() const { return kind_; }
     pid_t windowManagerPid() const;
+    // The panel's (trayer's or tint2's).
     pid_t trayPid() const;
+    // The panel's height along the bottom edge.
+    static constexpr int kPanelHeight = 32;
 
 private:
+    DesktopKind kind_;
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;
     std::string error_;
@@ -240,6 +277,7 @@ struct TopWindow {
     bool overrideRedirect = false;  // placed by the program itself, never handed to a window manager
     bool managed = false;           // framed by a window manager (reparented, WM_STATE set)
     bool viewable = false;          // mapped, and so is its frame
+    bool iconic = false;            // minimised: WM_STATE says IconicState, or _NET_WM_STATE_HIDDEN
     uint32_t transientFor = 0;      // WM_TRANSIENT_FOR (0 when unset)
     std::string wmName;             // WM_NAME
     std::string netName;            // _NET_WM_NAME
@@ -297,6 +335,12 @@ public:
     bool SendDeleteWindow(uint32_t id);
     // The place in the tray host of an icon that the process pid docked there; nullopt when it has none.
     std::optional<ScreenRect> TrayIcon(pid_t pid);
+    // The windows a taskbar lists, in the window manager's order (_NET_CLIENT_LIST): each managed client but
+    // those that ask to be left out (_NET_WM_STATE_SKIP_TASKBAR), docks, desktops, toolbars, menus, splashes and
+    // those transient for a window listed already (as tint2 chooses). Empty without a window manager.
+    std::vector<TopWindow> TaskbarWindows();
+    // The work area of the first desktop (_NET_WORKAREA): the screen less the panels; nullopt when unset.
+    std::optional<ScreenRect> WorkArea();
 
 private:
     uint32_t Atom(const std::string& name);
@@ -349,8 +393,47 @@ std::string SharedPictureFault(const ScreenImage& picture);
 // The decoded pictures in a folder (fake_terminal_share's frames), in the order they came.
 std::vector<std::string> SharedPictures(const std::string& folder);
 // Waits until at least count pictures past the first skip are in the folder; then the first of them that
-// SharedPictureFault finds at fault, as "<file>: <fault>", or empty when none is. A time-out says so.
-std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms);
+// fault (SharedPictureFault unless given) finds at fault, as "<file>: <fault>", or empty when none is. A time-out
+// says so.
+std::string SharedPicturesFault(const std::string& folder, size_t skip, size_t count, int ms,
+                                const std::function<std::string(const ScreenImage&)>& fault = SharedPictureFault);
+// Waits for a picture from the first skip on that fault finds nothing in: its index, or -1 after ms, with the fault
+// of the last picture looked at in *last (when given).
+int FirstSharedPictureWithout(const std::string& folder, size_t skip,
+                              const std::function<std::string(const ScreenImage&)>& fault, int ms, std::string* last);
+// Why a picture the terminal decoded is not one of the monitor at rect painted with areas (PaintBackground, in the
+// screen's coordinates): not of the monitor's size, an area that lies on the monitor not in its colour at its
+// middle, or a pixel of absent's colour (another monitor's, none of it on this one). Empty when it is one.
+std::string MonitorPictureFault(const ScreenImage& picture, const ScreenRect& rect, const std::vector<PaintedArea>& areas,
+                                uint32_t absent);
+
+// A desktop of two monitors side by side for the roads of a share: the left one in four upright bands of colour, the
+// right one in a colour of its own that no picture of the left one may hold.
+struct TwoMonitorDesktop {
+    static constexpr int kWidth = 1280, kHeight = 720;
+    static constexpr uint32_t kRightColour = 0xD020D0;
+    static constexpr uint32_t kBandColours[4] = {0x3050E0, 0x30C040, 0xC03030, 0xE0D030};
+    ScreenRect left{0, 0, kWidth, kHeight};
+    ScreenRect right{kWidth, 0, kWidth, kHeight};
+
+    // The road's screen of both (left first), the one at primary marked primary.
+    void Apply(RoadOptions& options, size_t primary) const;
+    std::vector<PaintedArea> Areas() const;
+    // The colour of the band at x of the screen, on the left monitor.
+    uint32_t BandAt(int x) const { return kBandColours[std::clamp((x - left.x) * 4 / left.w, 0, 3)]; }
+    bool Paint(const std::string& display) const { return PaintBackground(display, Areas()); }
+    // Why a decoded picture is not one of the left monitor alone (MonitorPictureFault), or not one of the right one
+    // alone: of its size, in its colour near its far edge (beside the program's window), with no band of the left
+    // one. Empty when it is.
+    std::string LeftFault(const ScreenImage& picture) const;
+    std::string RightFault(const ScreenImage& picture) const;
+};
+
+// Of the pointer image's pixels that stand out from background, the share that stand out in the picture too (a
+// picture of the monitor at rect) where the image lies when the pointer is at (x, y) of the screen: about 1 where the
+// picture shows the pointer there, about 0 where it does not. -1 when no such pixel lies in the picture.
+double PointerShownShare(const ScreenImage& picture, const ScreenRect& rect, const PointerImage& pointer, int x, int y,
+                         uint32_t background);
 
 // ---- The program under test
 
@@ -379,11 +462,17 @@ struct RoadOptions {
     std::string locale = "en_US.UTF-8";
     int screenWidth = 1280;
     int screenHeight = 800;
+    // The screen's monitors as a user sets them (xrandr --setmonitor), in its pixels, the one at primaryMonitor
+    // marked primary; none: the server's own, the whole screen. The screen's size above holds them.
+    std::vector<ScreenRect> monitors;
+    size_t primaryMonitor = 0;
     // Start the loopback access server fixture (the settings point at it unless they name another).
     bool accessServer = true;
     // Run on a desktop: a window manager and a tray host on the road's Xvfb (Desktop), the focus left to the
-    // window manager. VELKARO_ROAD_DESKTOP=1 makes it the default, so every road also runs that way.
+    // window manager. VELKARO_ROAD_DESKTOP=1 (or icewm) makes it the default, so every road also runs that way.
     bool desktop = DesktopFromEnvironment();
+    // Which desktop (VELKARO_ROAD_DESKTOP=icewm: icewm and tint2).
+    DesktopKind desktopKind = DesktopKindFromEnvironment();
 };
 
 // One road: the temporary folder, the Xvfb, the access server fixture, the program folder and home, the
@@ -440,8 +529,11 @@ public:
 
     // ---- On a desktop (and without one where it applies)
 
-    // Whether the road runs with a window manager and a tray host.
+    // Whether the road runs with a window manager and a tray host, and which.
     bool desktop() const { return desktop_ != nullptr; }
+    bool icewm() const { return desktop_ != nullptr && desktop_->kind() == DesktopKind::icewm; }
+    // The windows of the program that a taskbar lists (XDesktop::TaskbarWindows).
+    std::vector<TopWindow> TaskbarWindows() const;
     // The display's top-level windows, bottom to top (XDesktop::TopWindows); the program's own (_NET_WM_PID).
     std::vector<TopWindow> TopWindows() const;
     std::vector<TopWindow> ProgramWindows() const;
@@ -463,14 +555,17 @@ public:
     // the edge and a key after it must reach that window, and the focus never rest on overlay. Empty when all
     // holds, else what did not. The picture "<step>" is saved meanwhile.
     std::string InputGoesThrough(const TopWindow& overlay, int y, const std::string& step);
+    // Marks another of the options' monitors primary, as a user does with xrandr; false (error() set) when xrandr
+    // refused.
+    bool MakePrimaryMonitor(size_t index);
     // The program's icon in the tray host, once it is docked there (a failure after ms); a click on it.
     std::optional<ScreenRect> TrayIcon(int ms = kRoadWaitMs);
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
 
     // Saves the whole screen as <build>/screenshots/road-<short name>/<Suite.Test>/NN-<step>.png
-    // (road-<short name>-desktop for a road on a desktop; NN counts this road's pictures from 01) once it is
-    // painted, and fails the test when the picture is still blank or one-coloured after ms. The picture, for pixel
-    // checks.
+    // (road-<short name>-desktop for a road on openbox, road-<short name>-icewm on icewm; NN counts this road's
+    // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
+    // after ms. The picture, for pixel checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
     std::string screenshotDir() const;
 

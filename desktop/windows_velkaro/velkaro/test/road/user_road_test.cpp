@@ -547,6 +547,102 @@ TEST(UserRoad, WinSharingFrameIsForTheUserOnly) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 
+// ---- Two monitors and the pointer
+
+// The program's frame round a monitor: a shaped window of its place and size.
+std::optional<velkaro::testkit::TopWindow> FrameAround(const std::vector<velkaro::testkit::TopWindow>& windows,
+                                                       const velkaro::testkit::ScreenRect& monitor) {
+    for (const auto& w : windows) {
+        if (w.viewable && w.boundingShaped && w.geometry == monitor) return w;
+    }
+    return std::nullopt;
+}
+
+// On a desktop of two monitors, the program's window on the right one and the left one primary: the terminal is
+// sent the left monitor alone at its size, which the frame marks, and nothing of the right one; the pointer shows in
+// the pictures where it is, at its hot spot; and once the right monitor is made primary during the share, it is
+// the one sent, the frame round it.
+TEST(UserRoad, WinTwoMonitorsTheSharedOneIsThePrimaryOneWithThePointer) {
+    TempDir dir;
+    const velkaro::testkit::TwoMonitorDesktop screens;
+    // Every picture kept, one a second (a terminal that asks few frames): its decoder keeps up under the race check.
+    ShareTerminal terminal(dir.path(), "127.0.0.2", {"--pictures", "100000", "--fps", "5"},
+                           {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
+    ASSERT_TRUE(terminal.ok()) << terminal.child().output();
+    RoadOptions options = Options(terminal.Settings());
+    // The program opens its window on the primary monitor: the right one, until the left one is made primary.
+    screens.Apply(options, 1);
+    UserRoad road(options);
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_TRUE(screens.Paint(road.display()));
+    ASSERT_TRUE(road.WaitEnabledName("Button32"));
+    ASSERT_TRUE(road.MakePrimaryMonitor(0)) << road.error();
+    const auto main = road.WaitFor("the main window on the right monitor", [&](const UiSnapshot& s) {
+        const UiNode* title = s.byName("TitleName");
+        return title && s.windowOf(*title) && screens.right.contains(s.windowOf(*title)->cx(), s.windowOf(*title)->cy());
+    });
+    ASSERT_TRUE(main);
+    ASSERT_NO_FATAL_FAILURE(Search(road, 1));
+    ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
+    ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) { return Enabled(s, "StopShare"); }));
+    EXPECT_TRUE(road.WaitWindows("the frame round the left monitor",
+                                 [&](const auto& w) { return FrameAround(w, screens.left).has_value(); }));
+    road.Screenshot("two-left-shared");
+
+    // The left monitor alone, at its size: every picture so far and the ones after them.
+    const auto left = [&](const ScreenImage& p) { return screens.LeftFault(p); };
+    std::string last;
+    ASSERT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, 0, left, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
+    const size_t shown = velkaro::testkit::SharedPictures(terminal.frames).size();
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, 0, shown + 5, velkaro::testkit::kRoadWaitMs, left), "");
+
+    // The pointer at two places of the left monitor: each picture shows it there, and not at the other place.
+    const std::array<std::pair<int, int>, 2> places{{{200, 300}, {760, 500}}};
+    const std::array<uint32_t, 2> under{screens.BandAt(places[0].first), screens.BandAt(places[1].first)};
+    for (size_t i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE("the pointer at " + std::to_string(places[i].first) + "," + std::to_string(places[i].second));
+        road.input().Move(places[i].first, places[i].second);
+        const auto pointer = velkaro::testkit::PointerImageOf(road.display());
+        ASSERT_TRUE(pointer);
+        ASSERT_EQ(pointer->x, places[i].first);
+        const size_t other = 1 - i;
+        const auto there = [&](const ScreenImage& p) -> std::string {
+            const double at = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, places[i].first,
+                                                                  places[i].second, under[i]);
+            const double elsewhere = velkaro::testkit::PointerShownShare(p, screens.left, *pointer, places[other].first,
+                                                                         places[other].second, under[other]);
+            if (at < 0.6) return "the pointer shows there in " + std::to_string(static_cast<int>(at * 100)) + " %";
+            if (elsewhere > 0.1) return "a pointer at the other place";
+            return screens.LeftFault(p);
+        };
+        const size_t from = velkaro::testkit::SharedPictures(terminal.frames).size();
+        EXPECT_GE(velkaro::testkit::FirstSharedPictureWithout(terminal.frames, from, there, velkaro::testkit::kRoadWaitMs, &last), 0) << last;
+        road.Screenshot("two-pointer-" + std::to_string(i + 1));
+    }
+
+    // The right monitor made primary: the frame goes round it and its pictures are sent, nothing of the left one.
+    ASSERT_TRUE(road.MakePrimaryMonitor(1)) << road.error();
+    EXPECT_TRUE(road.WaitWindows("the frame round the right monitor",
+                                 [&](const auto& w) { return FrameAround(w, screens.right).has_value() && !FrameAround(w, screens.left); }));
+    const auto right = [&](const ScreenImage& p) { return screens.RightFault(p); };
+    road.Screenshot("two-right-primary");
+    const size_t switched = velkaro::testkit::SharedPictures(terminal.frames).size();
+    const int first = velkaro::testkit::FirstSharedPictureWithout(terminal.frames, switched, right, velkaro::testkit::kRoadWaitMs, &last);
+    ASSERT_GE(first, 0) << last;
+    EXPECT_EQ(velkaro::testkit::SharedPicturesFault(terminal.frames, static_cast<size_t>(first), 5,
+                                                    velkaro::testkit::kRoadWaitMs, right),
+              "");
+    road.Screenshot("two-right-shared");
+
+    ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
+    ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) { return Enabled(s, "Button3"); }));
+    EXPECT_TRUE(road.WaitWindows("the frame gone", [&](const auto& w) { return !FrameAround(w, screens.right); }));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
 // ---- The menu, by mouse
 
 // Waits for the window that shows name, closes it with closer (a button's name, or "" for Esc) and waits until
@@ -694,7 +790,8 @@ TEST(UserRoad, WinMenuWalk) {
                           Test{false, "Connection failed", ""}}) {
         SCOPED_TRACE(std::string(t.tip) + (t.closer ? (t.closer[0] ? " closed by its button" : " closed by Esc") : ""));
         road.accessServer()->setProbeStatus(t.reachable ? 200 : 500);
-        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500, "");
+        road.accessServer()->setLookupAnswer(t.reachable ? 200 : 500,
+                                             t.reachable ? velkaro::testkit::FakeAccessServer::kUnknownCodeAnswer : "");
         ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "Access server"));
         const auto save = road.WaitEnabledName("Button113");
         ASSERT_TRUE(save);
@@ -1063,16 +1160,33 @@ std::string Readable(std::string text) {
     return text;
 }
 
-// The update notice, shown when a terminal answers the program's upgrade request: it shows the whole download
-// address before the user decides, and the update button opens only an https one, through the desktop's opener (a
-// recorder here, in place of the user's browser). Closed with Esc and with its button.
+// A desktop opener that only records the addresses handed to it, in <dir>/opened, put first on the PATH the
+// program gets (<dir>/bin); the path of the record.
+std::string RecordingOpener(const std::string& dir) {
+    const std::string opened = dir + "/opened";
+    fs::create_directories(dir + "/bin");
+    EXPECT_TRUE(velkaro::testkit::writeFile(dir + "/bin/xdg-open",
+                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
+    fs::permissions(dir + "/bin/xdg-open", fs::perms::owner_all);
+    return opened;
+}
+
+// The update notice of a v99.0.0.1 answer, once it shows message under the version.
+std::optional<UiSnapshot> WaitUpdateNotice(UserRoad& road, const std::string& message) {
+    return road.WaitFor("the update notice: " + message, [&](const UiSnapshot& s) {
+        const UiNode* text = s.byName("Static15");
+        return text && s.modal() && s.windowOf(*text) == s.modal() &&
+               Readable(text->text) == "A new version is available: v99.0.0.1\n" + message;
+    });
+}
+
+// The update notice, shown when a terminal answers the program's upgrade request: it shows the host the update
+// button opens and the whole download address before the user decides, and the button opens only an https one,
+// through the desktop's opener (a recorder here, in place of the user's browser); for any other it says why.
+// Closed with Esc and with its button.
 TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     TempDir dir;
-    const std::string opened = dir.path() + "/opened";
-    fs::create_directories(dir.path() + "/bin");
-    ASSERT_TRUE(velkaro::testkit::writeFile(dir.path() + "/bin/xdg-open",
-                                            "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n"));
-    fs::permissions(dir.path() + "/bin/xdg-open", fs::perms::owner_all);
+    const std::string opened = RecordingOpener(dir.path());
     const std::string http = "http://127.0.0.9/velkaro/velkaro-7.0.0.1.pkg?channel=stable";
     ShareTerminal plain(dir.path() + "/plain", "127.0.0.2", {"--upgrade-location", http},
                         {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
@@ -1086,17 +1200,10 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(secure.ok()) << secure.child().output();
     UserRoad road(Options(plain.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
     ASSERT_TRUE(road.Start()) << road.error();
-    const auto noticeOf = [&](const std::string& address) {
-        return road.WaitFor("the update notice", [&](const UiSnapshot& s) {
-            const UiNode* text = s.byName("Static15");
-            return text && s.modal() && s.windowOf(*text) == s.modal() &&
-                   Readable(text->text) == "A new version is available: v99.0.0.1\nIt is downloaded from " + address;
-        });
-    };
-
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
-    auto notice = noticeOf(http);
+    // Not shown, since it opens nothing: why instead.
+    auto notice = WaitUpdateNotice(road, "This address is not opened: it is not an https address.");
     ASSERT_TRUE(notice);
     road.Screenshot("notice-http");
     road.Click(*notice->byName("Button17"));
@@ -1114,7 +1221,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
 
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.3"));
     ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
-    notice = noticeOf(https);
+    notice = WaitUpdateNotice(road, "The update opens 127.0.0.9\nIt is downloaded from " + https);
     ASSERT_TRUE(notice);
     road.Screenshot("notice-https");
     road.Click(*notice->byName("Button17"));
@@ -1125,6 +1232,72 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(cancel);
     road.Click(*cancel);
     ASSERT_TRUE(road.WaitGoneName("Button17"));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+}
+
+// Terminals that play attackers with their upgrade answer: an address that names a user before its host (read as
+// updates.example.com, opened as 127.0.0.9), one with a right-to-left override (shown reversed), and an answer
+// held back until long after the request. The first two raise a notice that shows neither address, says why the
+// button opens nothing and hands nothing to the desktop; the late answer raises no notice at all.
+TEST(UserRoad, WinTheUpdateNoticeRefusesAddressesThatReadAsAnotherAndLateAnswers) {
+    TempDir dir;
+    const std::string opened = RecordingOpener(dir.path());
+    const std::string password = std::string("VELKARO_DEMO_PASSWORD=") + kPassword;
+    ShareTerminal user(dir.path() + "/user", "127.0.0.2",
+                       {"--upgrade-location", "https://updates.example.com@127.0.0.9/velkaro-7.0.0.1.pkg"}, {password});
+    ASSERT_TRUE(user.ok()) << user.child().output();
+    const std::string ports =
+        std::to_string(user.discovery) + "," + std::to_string(user.https) + "," + std::to_string(user.control);
+    // "https://127.0.0.9/" and the override, then what shows as "velkaro/velkaro-7.0.0.1.pkg" read backwards.
+    ShareTerminal reversed(dir.path() + "/reversed", "127.0.0.3",
+                           {"--upgrade-location", "https://127.0.0.9/\xE2\x80\xAEgkp.1.0.0.7-oraklev/oraklev", "--ports",
+                            ports},
+                           {password});
+    ASSERT_TRUE(reversed.ok()) << reversed.child().output();
+    ShareTerminal late(dir.path() + "/late", "127.0.0.4",
+                       {"--upgrade-location", "https://127.0.0.9/velkaro-7.0.0.1.pkg", "--upgrade-delay-ms", "6000",
+                        "--ports", ports},
+                       {password});
+    ASSERT_TRUE(late.ok()) << late.child().output();
+    UserRoad road(Options(user.Settings(), {"PATH=" + dir.path() + "/bin:/usr/bin:/bin"}));
+    ASSERT_TRUE(road.Start()) << road.error();
+    const auto refuse = [&](const std::string& address, const std::string& why, const std::string& shot) {
+        ASSERT_NO_FATAL_FAILURE(TypeAddress(road, address));
+        ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+        const auto notice = WaitUpdateNotice(road, why);
+        ASSERT_TRUE(notice);
+        road.Screenshot(shot);
+        road.Click(*notice->byName("Button17"));
+        ASSERT_TRUE(WaitUpdateNotice(road, why)) << "the notice still says why";
+        const auto cancel = road.WaitEnabledName("Button16");
+        ASSERT_TRUE(cancel);
+        road.Click(*cancel);
+        ASSERT_TRUE(road.WaitGoneName("Button17"));
+        ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    };
+    ASSERT_NO_FATAL_FAILURE(refuse(
+        "127.0.0.2", "This address is not opened: it names a user before its host, which hides where it leads.",
+        "notice-user-before-host"));
+    ASSERT_NO_FATAL_FAILURE(refuse(
+        "127.0.0.3", "This address is not opened: it holds hidden characters that change how it reads.",
+        "notice-reversed"));
+    EXPECT_FALSE(fs::exists(opened)) << velkaro::testkit::readFile(opened);
+
+    // The late answer: the program asked when the connection stood, the terminal answers after the wait.
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.4"));
+    ASSERT_NO_FATAL_FAILURE(EnterPassword(road, kPassword));
+    ASSERT_NO_FATAL_FAILURE(WaitPage(road, "connected"));
+    ASSERT_FALSE(late.child().WaitLine("late upgrade answer sent", velkaro::testkit::kRoadWaitMs).empty())
+        << late.child().output();
+    const std::string clientLog = road.supportDir() + "/log/keltoLog/kelto_sarvoclient_control.log";
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return velkaro::testkit::readFile(clientLog).find("after its request's wait") != std::string::npos; },
+        velkaro::testkit::kRoadWaitMs))
+        << clientLog;
+    const UiSnapshot after = road.Snapshot();
+    EXPECT_FALSE(Shows(after, "Button17")) << "a notice for the late answer\n" << after.dump();
+    road.Screenshot("late-answer-no-notice");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }

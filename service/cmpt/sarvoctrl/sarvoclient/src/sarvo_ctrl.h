@@ -162,7 +162,7 @@ bool SarvoSocketSendAll(int sock, const uint8_t* p, size_t n);
 void SarvoCtrlPostClose();
 // Message 46: the close procedure.
 void MainThreadCloseConnect();
-// Main-thread handlers of the channel's and the access server's messages (28, 31-33, 35, 46, 47, 51-60); false
+// Main-thread handlers of the channel's and the access server's messages (28, 31-33, 35, 46, 47, 51-59, 61); false
 // for other ids. data is the message's aligned data (head.dataLen bytes) or null.
 bool SarvoCtrlHandleMsg(uint32_t moduleType, const KeltoMsgHead& head, const uint8_t* data);
 // Set-up and release of the control part, on the main thread.
@@ -178,7 +178,7 @@ size_t SarvoCtrlReceivedWaiting();
 
 // ---- Message table (main thread) ----
 // Reads the terminal's frames out of one buffer and runs the action of each id. The receive thread hands each
-// buffer to the main thread (message 60), which calls this.
+// buffer to the main thread (message 61), which calls this.
 void ParseCtrlReceive(const uint8_t* bytes, int32_t len);
 // Flags kept between messages (any thread), reset by the close.
 void SarvoCtrlResetFlags();
@@ -248,7 +248,12 @@ bool SarvoStopGiveUp(uint32_t serial);
 // A request whose answer only then counts goes out (true, before its send) or could not be sent (false): the
 // sending token (30002, answered by 31002) and the upgrade information (30000, answered by 31000).
 void SarvoCtrlExpectToken(bool on);
+// The upgrade information counts only within its request's wait (SarvoCtrlUpgradeWaitMs from the request on): a
+// later one is dropped as one nobody asked for.
 void SarvoCtrlExpectUpgrade(bool on);
+uint32_t SarvoCtrlUpgradeWaitMs();
+// For tests (5,000 ms).
+void SarvoCtrlSetUpgradeWaitMs(uint32_t ms);
 // The receiver of the terminal's input through the dongle, when registered.
 SARVO_HID_RECV_FUNC SarvoGetHidRecv();
 

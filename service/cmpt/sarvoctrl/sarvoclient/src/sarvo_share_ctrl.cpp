@@ -204,7 +204,7 @@ void MsgProcChangeMTU(uint32_t mtu) {
     if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SarvoCM_MTUControl fail: %u", ret);
 }
 
-void MsgProcCloseEncoder() {
+void MsgProcCloseEncoder(bool shared) {
     SARVO_LOG_CTRL(SARVO_LOG_INF, "the current connect status: %u[1:connecting; 5:send]", SarvoCtrlGetStatus());
     const std::optional<SarvoGlobalCfg> cfgCopy = SarvoConfigCopy();
     const SarvoGlobalCfg* cfg = cfgCopy ? &*cfgCopy : nullptr;
@@ -217,6 +217,7 @@ void MsgProcCloseEncoder() {
         MediaCloseEncoder();
         SarvoShareClearFrameNo();
     }
+    if (!shared) return;
     SarvoCtrlSetStatus(SARVO_STATUS_CONNECT);
     SarvoClientNotifyDevStopSendData(1);
 }
