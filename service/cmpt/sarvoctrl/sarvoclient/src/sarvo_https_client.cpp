@@ -265,7 +265,7 @@ uint32_t CHttpsClient::Send(const uint8_t* data, uint32_t length) {
 // Over USB the dongle sends the body and reads the response itself.
 uint32_t CHttpsClient::SendBody() { return UsbMode() ? SARVO_OK : SendBodyForNet(); }
 
-uint32_t CHttpsClient::GetBody() { return UsbMode() ? SARVO_OK : GetBodyForNet(); }
+uint32_t CHttpsClient::GetBody(uint32_t handle) { return UsbMode() ? SARVO_OK : GetBodyForNet(handle); }
 
 uint32_t CHttpsClient::GetHeader(const char* name, uint32_t index, char* value, uint32_t size) {
     if (UsbMode()) return SARVO_OK;
@@ -539,9 +539,9 @@ uint32_t CHttpsClient::SendBodyForNet() {
     return SARVO_OK;
 }
 
-uint32_t CHttpsClient::GetBodyForNet() {
+uint32_t CHttpsClient::GetBodyForNet(uint32_t handle) {
     uint32_t status = 0;
-    QEN_HTTP_ClientGetStatusLine(m_hHttpHandle.load(), nullptr, 0, &status, nullptr, 0);
+    QEN_HTTP_ClientGetStatusLine(handle, nullptr, 0, &status, nullptr, 0);
     if (status >= 300 && status <= 307 && status != 304) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "lStatus = 0x%x\n", status);
         // The library sends the request again, and the body with it.
@@ -552,7 +552,7 @@ uint32_t CHttpsClient::GetBodyForNet() {
     httpStatus_ = status;
     std::memset(recvBuffer_, 0, kRecvBufferSize + 1);
     uint32_t length = 0;
-    uint32_t ret = QEN_HTTP_ClientGetBody(m_hHttpHandle.load(), recvBuffer_, kRecvBufferSize, &length);
+    uint32_t ret = QEN_HTTP_ClientGetBody(handle, recvBuffer_, kRecvBufferSize, &length);
     receivedLength_ = ret == SARVO_OK ? length : 0;
     if (ret != SARVO_OK && ret != QEN_HTTP_ERR_NOT_THERE) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTP_ClientGetBody return failed!ulRet = 0x%x", ret);
@@ -623,7 +623,15 @@ void CHttpsClient::HttpCallbackForNet(uint32_t handle, int state) {
             }
             break;
         case QEN_HTTP_RCV_COMPLETE:
-            GetBody();
+            // The owner closed this session while its answer was on the way (a user's cancel during a request):
+            // nobody waits for it, and the session's number is no longer ours to read it by.
+            if (m_hHttpHandle.load() != handle) {
+                SARVO_LOG_DATA(SARVO_LOG_INF, "answer of a closed session dropped");
+                break;
+            }
+            // Read by the number that reported it: a close that runs meanwhile clears ours before the library
+            // ends the session, and the answer is still whole in it.
+            GetBody(handle);
             Raise(HTTP_EVENT_RECEIVE, handle, state);
             break;
         case QEN_HTTP_RCV_FAIL:

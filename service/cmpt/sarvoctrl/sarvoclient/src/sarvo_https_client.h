@@ -67,7 +67,8 @@ public:
     uint32_t InitDefaultHeader();
     uint32_t Send(const uint8_t* data, uint32_t length);
     uint32_t SendBody();
-    uint32_t GetBody();
+    // Reads the answer of the session handle into the receive buffer (handle: the session that reported it).
+    uint32_t GetBody(uint32_t handle);
     uint32_t GetHeader(const char* name, uint32_t index, char* value, uint32_t size);
     // Copies min(size, received) body bytes: the count, or -1 without buffer or body.
     int32_t Recv(uint8_t* buffer, uint32_t size);
@@ -137,7 +138,7 @@ private:
     uint32_t ConnectForNet(const char* url, uint32_t timeoutMs);
     uint32_t SendForNet(const uint8_t* data, uint32_t length);
     uint32_t SendBodyForNet();
-    uint32_t GetBodyForNet();
+    uint32_t GetBodyForNet(uint32_t handle);
     void HttpCallbackForNet(uint32_t handle, int state);
     bool TakeSendConfirmation();
     void Raise(uint32_t eventId, uint32_t handle, int state);
