@@ -25,6 +25,8 @@ constexpr uint32_t kConnectPollMs = 10;
 constexpr uint32_t kCipherMax = 128;
 constexpr uint32_t kHeaderNameSize = 64;
 constexpr uint32_t kHeaderValueSize = 256;
+// The library's level of its trace lines.
+constexpr uint32_t kHttpTraceLevel = 5;
 
 QEN_HTTPS_CTL_PARA_S* Set(uintptr_t handle) { return reinterpret_cast<QEN_HTTPS_CTL_PARA_S*>(handle); }
 
@@ -105,21 +107,33 @@ bool SarvoMaskHttpLogLine(const char* line, std::string* out) {
     return true;
 }
 
-extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line) {
+namespace {
+
+void PrintHttpLine(uint32_t level, const char* line) {
     if (line == nullptr || line[0] == '\0') {
-        SARVO_LOG("HTTP", SARVO_LOG_INF, "NULL string");
+        SARVO_LOG("HTTP", level, "NULL string");
         return;
     }
     std::string masked;
     if (!SarvoMaskHttpLogLine(line, &masked)) {
-        SARVO_LOG("HTTP", SARVO_LOG_INF, "no return after session");
+        SARVO_LOG("HTTP", level, "no return after session");
         return;
     }
     // The library's own line end would show as an escape: the log line ends here anyway.
     const size_t keep = masked.find_last_not_of("\r\n");
-    SARVO_LOG("HTTP", SARVO_LOG_INF, "%.*s", static_cast<int>(keep == std::string::npos ? 0 : keep + 1),
-              masked.c_str());
+    SARVO_LOG("HTTP", level, "%.*s", static_cast<int>(keep == std::string::npos ? 0 : keep + 1), masked.c_str());
     kelto_memset_s(masked.data(), masked.size(), 0, masked.size());
+}
+
+}  // namespace
+
+extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line) { PrintHttpLine(SARVO_LOG_INF, line); }
+
+extern "C" void QEN_FN_HTTP_LOG_PRINTF_EX(uint32_t level, const char* line) {
+    // The library's trace (some twenty lines for every request, so every upload of a share) is debug; its events
+    // and its own errors stay information, as they were: what the library calls an error is often none of the
+    // client's (a peer closing a connection it kept).
+    PrintHttpLine(level >= kHttpTraceLevel ? SARVO_LOG_DBG : SARVO_LOG_INF, line);
 }
 
 CHttpsClient::CHttpsClient() {
@@ -351,7 +365,7 @@ void CHttpsClient::HttpCallback(uint32_t handle, void* object, uint32_t state) {
 
 uint32_t CHttpsClient::InitForNet() {
     QEN_HTTP_LogLevel(5);
-    QEN_HTTP_RegisterLogFunc(QEN_FN_HTTP_LOG_PRINTF);
+    QEN_HTTP_RegisterLogFuncEx(QEN_FN_HTTP_LOG_PRINTF_EX);
     uint32_t ret = QEN_HTTPS_Init();
     if (ret != SARVO_OK) {
         SARVO_LOG_DATA(SARVO_LOG_ERR, "Call QEN_HTTPS_Init return failed!ulRet = 0x%x\n", ret);

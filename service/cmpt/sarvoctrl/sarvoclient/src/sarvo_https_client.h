@@ -33,8 +33,10 @@ enum tagHTTP_EVENT_ID : uint32_t {
 // A subscription's callback: (library handle, user data, client state) on the library's socket thread.
 typedef int (*SARVO_HTTP_EVENT_FUNC)(uint32_t handle, void* userData, int state);
 
-// The library's log printer: masks secrets in the line before it reaches the client's HTTP log.
+// The library's log printers: mask secrets in the line before it reaches the client's HTTP log, at information
+// level; the one with the library's level writes the library's trace at debug level. The client registers that one.
 extern "C" void QEN_FN_HTTP_LOG_PRINTF(const char* line);
+extern "C" void QEN_FN_HTTP_LOG_PRINTF_EX(uint32_t level, const char* line);
 // The masked form of one library log line, or false when the line must not be logged (a session id without its
 // line end). Exposed for the tests.
 bool SarvoMaskHttpLogLine(const char* line, std::string* out);

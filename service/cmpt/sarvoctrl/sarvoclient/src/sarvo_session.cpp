@@ -617,7 +617,8 @@ void HandleAnswer(uint32_t type, const char* answer) {
             s.nHttpsResponseStatus = 0;
             ProResponseAuthResult(answer);
             break;
-        case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_INF, "share data answer"); break;
+        // One for every upload: the share's minute summary tells of them.
+        case SARVO_HTTP_RSP_SHARE_DATA: SARVO_LOG_DATA(SARVO_LOG_DBG, "share data answer"); break;
         default: {
             uint32_t code = 0;
             if (GetExceptionResponse(answer, &code) == SARVO_OK) {

@@ -591,7 +591,7 @@ TEST_F(SarvoHttpsClient, AnAnswerDeliveredWhileItsSessionIsClosedIsNoFailedRead)
     const bool asked = velkaro::testkit::eventually([] { return CloseDuringDelivery::closeAsked.load(); });
     if (asked) client_->CloseClientSession();
     client_->WaitForStops();
-    QEN_HTTP_RegisterLogFuncEx(nullptr);
+    QEN_HTTP_RegisterLogFuncEx(QEN_FN_HTTP_LOG_PRINTF_EX);
     CloseDuringDelivery::client = nullptr;
     ASSERT_TRUE(asked) << "the answer never came";
     EXPECT_EQ(0, seen.unreadable.load()) << seen.received.load() << " answer(s) handed on";

@@ -165,6 +165,8 @@ TEST_P(SarvoSessionNewer, ReachesTheConnectedState) {
     }
     // Optional keys left out and a poll before the outcome are normal: nothing of it is an error.
     EXPECT_THAT(ReaderErrors(logs), ::testing::IsEmpty());
+    // Nor is a connect under way, which is how a socket that does not block starts one.
+    EXPECT_EQ(std::string::npos, logs.find("ZORP_Connect failed"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, SarvoSessionNewer,
