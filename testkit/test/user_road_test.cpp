@@ -121,29 +121,42 @@ TEST_F(RoadInput, KeysAndTextArriveAsTheirKeysyms) {
 
 // A click gives the keyboard focus to the top-level window it lands in, as a window manager would: keys then
 // reach that window, not one that took the focus earlier. Menus and tips (override-redirect) never take it.
-TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
-    Xvfb x{640, 480};
-    ASSERT_TRUE(x.ok()) << x.error();
-    xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(c), 0);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    auto make = [&](int16_t left, bool overrideRedirect) {
+// Top-level windows of 200 x 200 at the top of the screen, made on a connection of the test's own, and where the
+// keyboard focus is.
+struct TopWindows {
+    explicit TopWindows(const std::string& display) : c(xcb_connect(display.c_str(), nullptr)) {
+        screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    }
+    ~TopWindows() { xcb_disconnect(c); }
+    bool ok() const { return xcb_connection_has_error(c) == 0; }
+    xcb_window_t Make(int16_t left, uint32_t events = 0, bool overrideRedirect = false) {
         const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u};
+        const uint32_t values[] = {screen->black_pixel, overrideRedirect ? 1u : 0u, events};
         xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, left, 0, 200, 200, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
         xcb_map_window(c, w);
         return w;
-    };
-    const xcb_window_t a = make(0, false), b = make(220, false);
-    make(440, true);
-    auto focus = [&] {
+    }
+    xcb_window_t Focus() {
         xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         const xcb_window_t f = r ? r->focus : XCB_NONE;
         std::free(r);
         return f;
-    };
+    }
+    xcb_connection_t* c;
+    xcb_screen_t* screen;
+};
+
+TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
+    Xvfb x{640, 480};
+    ASSERT_TRUE(x.ok()) << x.error();
+    TopWindows windows(x.display());
+    ASSERT_TRUE(windows.ok());
+    xcb_connection_t* c = windows.c;
+    const xcb_window_t a = windows.Make(0), b = windows.Make(220);
+    windows.Make(440, 0, true);
+    auto focus = [&] { return windows.Focus(); };
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, a, XCB_CURRENT_TIME);
     ASSERT_EQ(focus(), a);
     XInput input(x.display());
@@ -164,7 +177,6 @@ TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
         k.click();
         EXPECT_EQ(focus(), k.focused);
     }
-    xcb_disconnect(c);
 }
 
 // A program hands the keyboard on at once when a window of its own gets it (to a modal dialog over it), stamped, as
@@ -176,27 +188,13 @@ TEST(RoadInputFocus, AClickFocusesTheWindowUnderThePointer) {
 TEST(RoadInputFocus, AProgramHandingTheFocusOnAsItGetsItKeepsItsHandOver) {
     Xvfb x{640, 480};
     ASSERT_TRUE(x.ok()) << x.error();
-    xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
-    ASSERT_EQ(xcb_connection_has_error(c), 0);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    auto make = [&](int16_t left, uint32_t events) {
-        const xcb_window_t w = xcb_generate_id(c);
-        const uint32_t values[] = {screen->black_pixel, events};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, left, 0, 200, 200, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
-                          values);
-        xcb_map_window(c, w);
-        return w;
-    };
-    const xcb_window_t owner = make(0, XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION |
-                                           XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE);
-    const xcb_window_t dialog = make(220, 0);
-    auto focus = [&] {
-        xcb_get_input_focus_reply_t* r = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-        const xcb_window_t f = r ? r->focus : XCB_NONE;
-        std::free(r);
-        return f;
-    };
+    TopWindows windows(x.display());
+    ASSERT_TRUE(windows.ok());
+    xcb_connection_t* c = windows.c;
+    const xcb_window_t owner = windows.Make(0, XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_POINTER_MOTION |
+                                                   XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE);
+    const xcb_window_t dialog = windows.Make(220);
+    auto focus = [&] { return windows.Focus(); };
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, dialog, XCB_CURRENT_TIME);
     ASSERT_EQ(focus(), dialog);
     XInput input(x.display());
@@ -232,7 +230,6 @@ TEST(RoadInputFocus, AProgramHandingTheFocusOnAsItGetsItKeepsItsHandOver) {
     ASSERT_TRUE(focused);
     xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, dialog, seen);
     EXPECT_EQ(focus(), dialog) << "the server refused the program's hand-over";
-    xcb_disconnect(c);
 }
 
 // A program whose GUI thread accepts no probe connection: once its backlog is full the probe still gives up by

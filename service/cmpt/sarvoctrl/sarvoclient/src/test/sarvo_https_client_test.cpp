@@ -270,6 +270,18 @@ protected:
         SarvoTrustSetPinFile(nullptr);
     }
     static std::string Url(const HttpServer& server) { return "https://127.0.0.1:" + std::to_string(server.port()); }
+    // A server that answers every request "ok", the client connected to it.
+    std::unique_ptr<HttpServer> ConnectedToOk() {
+        auto server = std::make_unique<HttpServer>(
+            [](HttpConnection& c) {
+                HttpRequest request;
+                while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            },
+            first_);
+        EXPECT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
+        EXPECT_EQ(0u, client_->Connect(Url(*server).c_str(), 5000));
+        return server;
+    }
 
     static TempDir* dir_;
     static TlsTestPki* pki_;
@@ -323,19 +335,12 @@ TEST_F(SarvoHttpsClient, PostWithBodyAndDefaultHeaders) {
 // The library confirms each send; a confirmation that belongs to no send of the current request (a late or an
 // extra one) ends nothing: the request's send-done event comes once, for its own sends.
 TEST_F(SarvoHttpsClient, EachSendConfirmationBelongsToItsRequest) {
-    HttpServer server(
-        [](HttpConnection& c) {
-            HttpRequest request;
-            while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-        },
-        first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
-    ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
+    const auto server = ConnectedToOk();
     auto sendDones = [&] {
         const auto all = events_.Get();
         return std::count(all.begin(), all.end(), static_cast<int>(QEN_HTTP_SEND_SUCCESS));
     };
-    const std::string url = Url(server) + "/action.cgi?ActionID=WEB_RequestSessionID";
+    const std::string url = Url(*server) + "/action.cgi?ActionID=WEB_RequestSessionID";
     for (const char* body : {"first", ""}) {
         SCOPED_TRACE(body);
         events_.Clear();
@@ -571,19 +576,12 @@ struct CloseDuringDelivery {
 // The owner closes the session (a user's cancel, on another thread) while the library delivers the session's
 // answer: the answer is dropped as the closed session's, never handed on as one that cannot be read.
 TEST_F(SarvoHttpsClient, AnAnswerDeliveredWhileItsSessionIsClosedIsNoFailedRead) {
-    HttpServer server(
-        [](HttpConnection& c) {
-            HttpRequest request;
-            while (c.readRequest(&request)) c.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-        },
-        first_);
-    ASSERT_EQ(0u, SarvoTrustCreateSession(client_.get(), SarvoPeerKind::Terminal));
-    ASSERT_EQ(0u, client_->Connect(Url(server).c_str(), 5000));
+    const auto server = ConnectedToOk();
     CloseDuringDelivery seen;
     ASSERT_EQ(1u, client_->SubscribeEvent(HTTP_EVENT_RECEIVE, CloseDuringDelivery::OnReceive, &seen));
     CloseDuringDelivery::client = client_.get();
     QEN_HTTP_RegisterLogFuncEx(CloseDuringDelivery::OnLibraryLine);
-    const std::string url = Url(server) + "/action.cgi?ActionID=WEB_QueryAuthResult";
+    const std::string url = Url(*server) + "/action.cgi?ActionID=WEB_QueryAuthResult";
     ASSERT_EQ(0u, client_->SetRequestLine("POST", url.c_str(), "HTTP/1.1"));
     ASSERT_EQ(0u, client_->InitDefaultHeader());
     CloseDuringDelivery::armed = true;
