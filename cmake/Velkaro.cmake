@@ -141,6 +141,24 @@ function(velkaro_desktop_roads library)
     PROPERTIES TIMEOUT 300 ENVIRONMENT VELKARO_ROAD_DESKTOP=1)
 endfunction()
 
+# velkaro_icewm_roads(<library> <filter>): the road tests of <library>_test that the GoogleTest filter names
+# registered once more to run on the second desktop (icewm and tint2, VELKARO_ROAD_DESKTOP=icewm), each named
+# "<test>.icewm". The filter is also kept in <build>/testrun/<library>/icewm-roads, where scripts/test-tsan reads it.
+function(velkaro_icewm_roads library filter)
+  if(NOT VELKARO_TESTS OR NOT TARGET ${library}_test)
+    return()
+  endif()
+  file(WRITE "${CMAKE_BINARY_DIR}/testrun/${library}/icewm-roads" "${filter}\n")
+  gtest_discover_tests(${library}_test
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/testrun/${library}"
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    TEST_SUFFIX ".icewm"
+    TEST_LIST ${library}_icewm_tests
+    TEST_FILTER "${filter}"
+    PROPERTIES TIMEOUT 300 ENVIRONMENT VELKARO_ROAD_DESKTOP=icewm)
+endfunction()
+
 # velkaro_fuzz(<name> SOURCES ... [LINKS ...] [INCLUDES ...] [SEEDS <folder>...]): a libFuzzer target, built only
 # with VELKARO_FUZZ on clang. Its seeds are kept beside its tests: without SEEDS, in fuzz_seeds/<name> of the test
 # folder beside the folder of its first source (or of the test folder that holds it). A seed folder in the source

@@ -1,6 +1,6 @@
-// The road kit's desktop on an Xvfb of the test's own: openbox and trayer started and stopped, what it tells of
-// top-level windows with and without the window manager, the active window, a close as the user asks it, a drag,
-// an icon in the tray, and the check of a terminal's pictures.
+// The road kit's desktop on an Xvfb of the test's own: openbox and trayer, icewm and tint2 started and stopped,
+// what it tells of top-level windows with and without the window manager, what a taskbar lists, the active window, a
+// close as the user asks it, a drag, an icon in the tray, and the check of a terminal's pictures.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -115,36 +115,102 @@ std::optional<TopWindow> find(XDesktop& x, xcb_window_t id, bool framed = false)
 }
 
 TEST(RoadDesktop, AWindowManagerAndATrayComeAndGoWithTheObject) {
-    if (!Desktop::available()) GTEST_SKIP() << "openbox or trayer is not installed";
-    Xvfb x{800, 600};
-    ASSERT_TRUE(x.ok()) << x.error();
-    TempDir dir;
-    XDesktop seen(x.display());
-    ASSERT_TRUE(seen.ok());
-    EXPECT_EQ(seen.WindowManager(), "");
-    pid_t wm = -1, tray = -1;
-    {
-        Desktop d(x.display(), dir.file("desktop"));
-        ASSERT_TRUE(d.ok()) << d.error();
-        wm = d.windowManagerPid();
-        tray = d.trayPid();
-        EXPECT_TRUE(alive(wm));
-        EXPECT_TRUE(alive(tray));
-        EXPECT_EQ(seen.WindowManager(), "Openbox");
-        // The tray host's panel is a managed dock along the bottom edge.
-        std::optional<TopWindow> panel;
-        ASSERT_TRUE(eventually([&] {
-            for (const TopWindow& t : seen.TopWindows()) {
-                if (t.pid == tray && t.viewable) panel = t;
-            }
-            return panel.has_value();
-        }, 20000));
-        EXPECT_TRUE(panel->managed) << panel->describe();
-        EXPECT_EQ(panel->frameGeometry.y + panel->frameGeometry.h, 600) << panel->describe();
+    struct Case {
+        DesktopKind kind;
+        const char* name;  // the start of the window manager's name
+    };
+    for (const Case k : {Case{DesktopKind::openbox, "Openbox"}, Case{DesktopKind::icewm, "IceWM"}}) {
+        SCOPED_TRACE(DesktopName(k.kind));
+        if (!Desktop::available(k.kind)) GTEST_SKIP() << DesktopName(k.kind) << " or its panel is not installed";
+        Xvfb x{800, 600};
+        ASSERT_TRUE(x.ok()) << x.error();
+        TempDir dir;
+        XDesktop seen(x.display());
+        ASSERT_TRUE(seen.ok());
+        EXPECT_EQ(seen.WindowManager(), "");
+        pid_t wm = -1, tray = -1;
+        {
+            Desktop d(x.display(), dir.file("desktop"), 30000, k.kind);
+            ASSERT_TRUE(d.ok()) << d.error();
+            EXPECT_EQ(d.kind(), k.kind);
+            wm = d.windowManagerPid();
+            tray = d.trayPid();
+            EXPECT_TRUE(alive(wm));
+            EXPECT_TRUE(alive(tray));
+            EXPECT_EQ(seen.WindowManager().rfind(k.name, 0), 0u) << seen.WindowManager();
+            // The tray host's panel is a managed dock along the bottom edge, and the work area ends above it.
+            std::optional<TopWindow> panel;
+            ASSERT_TRUE(eventually(
+                [&] {
+                    for (const TopWindow& t : seen.TopWindows()) {
+                        if (t.pid == tray && t.viewable) panel = t;
+                    }
+                    return panel.has_value();
+                },
+                20000));
+            EXPECT_TRUE(panel->managed) << panel->describe();
+            EXPECT_EQ(panel->frameGeometry.y + panel->frameGeometry.h, 600) << panel->describe();
+            const auto area = seen.WorkArea();
+            ASSERT_TRUE(area);
+            EXPECT_EQ(*area, (ScreenRect{0, 0, 800, 600 - Desktop::kPanelHeight}));
+            // No taskbar lists a dock.
+            for (const TopWindow& t : seen.TaskbarWindows()) EXPECT_NE(t.pid, tray) << t.describe();
+        }
+        EXPECT_FALSE(alive(wm));
+        EXPECT_FALSE(alive(tray));
+        EXPECT_EQ(seen.WindowManager(), "");
     }
-    EXPECT_FALSE(alive(wm));
-    EXPECT_FALSE(alive(tray));
-    EXPECT_EQ(seen.WindowManager(), "");
+}
+
+// What a taskbar lists: a window of its own, not one that asks to be left out, a utility window transient for a
+// window listed already or a menu; an iconic window is listed and said to be iconic.
+TEST(RoadDesktop, TheTaskbarListsWindowsAsATaskbarChoosesThem) {
+    for (const DesktopKind kind : {DesktopKind::openbox, DesktopKind::icewm}) {
+        SCOPED_TRACE(DesktopName(kind));
+        if (!Desktop::available(kind)) GTEST_SKIP() << DesktopName(kind) << " or its panel is not installed";
+        Xvfb x{800, 600};
+        ASSERT_TRUE(x.ok()) << x.error();
+        TempDir dir;
+        Desktop d(x.display(), dir.file("desktop"), 30000, kind);
+        ASSERT_TRUE(d.ok()) << d.error();
+        Client c(x.display());
+        const xcb_atom_t type = c.Atom("_NET_WM_WINDOW_TYPE"), state = c.Atom("_NET_WM_STATE");
+        const xcb_window_t main = c.Make(50, 50, 300, 200, false);
+        c.Name(main, "main", "Main");
+        const xcb_window_t owned = c.Make(100, 100, 160, 150, false);
+        c.Name(owned, "owned", "Owned");
+        c.Set(owned, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &main, 1);
+        const xcb_atom_t utility = c.Atom("_NET_WM_WINDOW_TYPE_UTILITY");
+        c.Set(owned, type, XCB_ATOM_ATOM, 32, &utility, 1);
+        const xcb_window_t skipped = c.Make(400, 50, 200, 100, false);
+        c.Name(skipped, "skipped", "Skipped");
+        const xcb_atom_t skip = c.Atom("_NET_WM_STATE_SKIP_TASKBAR");
+        c.Set(skipped, state, XCB_ATOM_ATOM, 32, &skip, 1);
+        const xcb_window_t menu = c.Make(400, 200, 100, 100, false);
+        c.Name(menu, "menu", "Menu");
+        const xcb_atom_t menuType = c.Atom("_NET_WM_WINDOW_TYPE_MENU");
+        c.Set(menu, type, XCB_ATOM_ATOM, 32, &menuType, 1);
+        // Asks to start iconic (WM_HINTS' initial state).
+        const xcb_window_t iconic = c.Make(400, 350, 200, 100, false);
+        c.Name(iconic, "iconic", "Iconic");
+        const uint32_t hints[9] = {2u, 0u, 3u};  // StateHint, IconicState
+        c.Set(iconic, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hints, 9);
+        for (xcb_window_t w : {main, owned, skipped, menu, iconic}) c.Map(w);
+        c.Sync();
+        XDesktop seen(x.display());
+        std::vector<std::string> titles;
+        EXPECT_TRUE(eventually(
+            [&] {
+                titles.clear();
+                for (const TopWindow& t : seen.TaskbarWindows()) {
+                    if (t.pid == getpid()) titles.push_back(t.title() + (t.iconic ? " (iconic)" : ""));
+                }
+                std::sort(titles.begin(), titles.end());
+                return titles == std::vector<std::string>{"Iconic (iconic)", "Main"};
+            },
+            20000))
+            << ::testing::PrintToString(titles);
+    }
 }
 
 // One set of windows seen with and without the window manager: what each says of itself, what the manager adds.
@@ -229,15 +295,21 @@ TEST(RoadDesktop, TopWindowsTellWhatTheServerAndTheWindowManagerKnow) {
 // The active window follows the user's click, with the window manager's focus and without; Alt+F4 and a close
 // request reach the window as WM_DELETE_WINDOW.
 TEST(RoadDesktop, TheActiveWindowAndTheUsersClose) {
-    if (!Desktop::available()) GTEST_SKIP() << "openbox or trayer is not installed";
-    for (const bool withWm : {false, true}) {
-        SCOPED_TRACE(withWm ? "with a window manager" : "without one");
+    struct Case {
+        bool withWm;
+        DesktopKind kind;
+    };
+    for (const Case w :
+         {Case{false, DesktopKind::openbox}, Case{true, DesktopKind::openbox}, Case{true, DesktopKind::icewm}}) {
+        const bool withWm = w.withWm;
+        SCOPED_TRACE(withWm ? DesktopName(w.kind) : "without a window manager");
+        if (!Desktop::available(w.kind)) GTEST_SKIP() << DesktopName(w.kind) << " or its panel is not installed";
         Xvfb x{800, 600};
         ASSERT_TRUE(x.ok()) << x.error();
         TempDir dir;
         std::optional<Desktop> d;
         if (withWm) {
-            d.emplace(x.display(), dir.file("desktop"));
+            d.emplace(x.display(), dir.file("desktop"), 30000, w.kind);
             ASSERT_TRUE(d->ok()) << d->error();
         }
         Client c(x.display());
@@ -347,41 +419,45 @@ TEST(RoadDesktop, ADragPressesMovesInStepsAndReleases) {
 
 // An icon docked by the tray protocol is found in the tray host, and a click on its place reaches it.
 TEST(RoadDesktop, AnIconDockedInTheTrayIsFoundAndClicked) {
-    if (!Desktop::available()) GTEST_SKIP() << "openbox or trayer is not installed";
-    Xvfb x{800, 600};
-    ASSERT_TRUE(x.ok()) << x.error();
-    TempDir dir;
-    Desktop d(x.display(), dir.file("desktop"));
-    ASSERT_TRUE(d.ok()) << d.error();
-    XDesktop seen(x.display());
-    EXPECT_FALSE(seen.TrayIcon(getpid()));
-    Client c(x.display());
-    const xcb_window_t icon = c.Make(0, 0, 24, 24, false, 0x22AA22);
-    const uint32_t info[] = {0, 1};  // XEmbed version 0, mapped
-    c.Set(icon, c.Atom("_XEMBED_INFO"), c.Atom("_XEMBED_INFO"), 32, info, 2);
-    xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c.conn(), xcb_get_selection_owner(c.conn(), c.Atom("_NET_SYSTEM_TRAY_S0")), nullptr);
-    ASSERT_TRUE(owner && owner->owner != XCB_NONE);
-    xcb_client_message_event_t m{};
-    m.response_type = XCB_CLIENT_MESSAGE;
-    m.format = 32;
-    m.window = owner->owner;
-    m.type = c.Atom("_NET_SYSTEM_TRAY_OPCODE");
-    m.data.data32[0] = XCB_CURRENT_TIME;
-    m.data.data32[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
-    m.data.data32[2] = icon;
-    xcb_send_event(c.conn(), 0, owner->owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
-    std::free(owner);
-    c.Sync();
-    std::optional<ScreenRect> place;
-    // In the panel along the bottom edge, once the panel has grown round it and been placed again.
-    ASSERT_TRUE(eventually([&] { return (place = seen.TrayIcon(getpid())) && place->y >= 600 - 32; }, 20000))
-        << (place ? std::to_string(place->y) : "no icon");
-    EXPECT_GT(place->w, 0);
-    XInput input(x.display());
-    input.SetFocusOnPress(false);
-    input.Click(place->cx(), place->cy());
-    EXPECT_TRUE(c.Heard(XCB_BUTTON_PRESS, icon, 20000));
+    for (const DesktopKind kind : {DesktopKind::openbox, DesktopKind::icewm}) {
+        SCOPED_TRACE(DesktopName(kind));
+        if (!Desktop::available(kind)) GTEST_SKIP() << DesktopName(kind) << " or its panel is not installed";
+        Xvfb x{800, 600};
+        ASSERT_TRUE(x.ok()) << x.error();
+        TempDir dir;
+        Desktop d(x.display(), dir.file("desktop"), 30000, kind);
+        ASSERT_TRUE(d.ok()) << d.error();
+        XDesktop seen(x.display());
+        EXPECT_FALSE(seen.TrayIcon(getpid()));
+        Client c(x.display());
+        const xcb_window_t icon = c.Make(0, 0, 24, 24, false, 0x22AA22);
+        const uint32_t info[] = {0, 1};  // XEmbed version 0, mapped
+        c.Set(icon, c.Atom("_XEMBED_INFO"), c.Atom("_XEMBED_INFO"), 32, info, 2);
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            c.conn(), xcb_get_selection_owner(c.conn(), c.Atom("_NET_SYSTEM_TRAY_S0")), nullptr);
+        ASSERT_TRUE(owner && owner->owner != XCB_NONE);
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = owner->owner;
+        m.type = c.Atom("_NET_SYSTEM_TRAY_OPCODE");
+        m.data.data32[0] = XCB_CURRENT_TIME;
+        m.data.data32[1] = 0;  // SYSTEM_TRAY_REQUEST_DOCK
+        m.data.data32[2] = icon;
+        xcb_send_event(c.conn(), 0, owner->owner, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+        std::free(owner);
+        c.Sync();
+        std::optional<ScreenRect> place;
+        // In the panel along the bottom edge, once the panel has grown round it and been placed again.
+        ASSERT_TRUE(eventually(
+            [&] { return (place = seen.TrayIcon(getpid())) && place->y >= 600 - Desktop::kPanelHeight; }, 20000))
+            << (place ? std::to_string(place->y) : "no icon");
+        EXPECT_GT(place->w, 0);
+        XInput input(x.display());
+        input.SetFocusOnPress(false);
+        input.Click(place->cx(), place->cy());
+        EXPECT_TRUE(c.Heard(XCB_BUTTON_PRESS, icon, 20000));
+    }
 }
 
 ScreenImage Picture(int w, int h, const std::function<uint32_t(int, int)>& colour) {

@@ -1,5 +1,5 @@
-// A desktop on the road's X server (openbox and trayer), what a client of the display sees of its top-level
-// windows, and the checks of the pictures a terminal decoded from a share.
+// A desktop on the road's X server (openbox and trayer, or icewm and tint2), what a client of the display sees of its
+// top-level windows, and the checks of the pictures a terminal decoded from a share.
 #include <fcntl.h>
 #include <poll.h>
 #include <png.h>
@@ -117,27 +117,76 @@ std::string waitOn(xcb_connection_t* conn, int ms, const std::function<bool()>& 
 
 bool DesktopFromEnvironment() {
     const char* v = std::getenv("VELKARO_ROAD_DESKTOP");
-    return v && std::string(v) == "1";
+    if (!v) return false;
+    const std::string kind(v);
+    return kind == "1" || kind == "openbox" || kind == "icewm";
 }
+
+DesktopKind DesktopKindFromEnvironment() {
+    const char* v = std::getenv("VELKARO_ROAD_DESKTOP");
+    return v && std::string(v) == "icewm" ? DesktopKind::icewm : DesktopKind::openbox;
+}
+
+const char* DesktopName(DesktopKind kind) { return kind == DesktopKind::icewm ? "icewm" : "openbox"; }
 
 // ---- Desktop
 
-bool Desktop::available() { return !findProgram("openbox").empty() && !findProgram("trayer").empty(); }
+namespace {
 
-Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
+// The window manager and the panel of a kind.
+struct DesktopPrograms {
+    const char* wm;
+    const char* panel;
+};
+
+DesktopPrograms programsOf(DesktopKind kind) {
+    return kind == DesktopKind::icewm ? DesktopPrograms{"icewm", "tint2"} : DesktopPrograms{"openbox", "trayer"};
+}
+
+// icewm as it comes, but without a taskbar of its own: tint2 is the taskbar and the tray host.
+constexpr const char* kIcewmPreferences = "ShowTaskBar=0\n";
+
+// One panel along the bottom edge, the screen wide: the taskbar, then the tray (no clock, which would change every
+// screenshot). Its strut makes the work area end above it.
+std::string tint2Config() {
+    const std::string height = std::to_string(Desktop::kPanelHeight);
+    return "panel_items = TS\n"
+           "panel_position = bottom center horizontal\n"
+           "panel_size = 100% " +
+           height +
+           "\n"
+           "panel_layer = top\n"
+           "panel_dock = 0\n"
+           "strut_policy = follow_size\n"
+           "wm_menu = 0\n"
+           "taskbar_mode = single_desktop\n"
+           "systray_padding = 4 2 4\n"
+           "systray_icon_size = 24\n";
+}
+
+}  // namespace
+
+bool Desktop::available(DesktopKind kind) {
+    const DesktopPrograms p = programsOf(kind);
+    return !findProgram(p.wm).empty() && !findProgram(p.panel).empty();
+}
+
+Desktop::Desktop(const std::string& display, const std::string& dir, int ms, DesktopKind kind) : kind_(kind) {
     if (display.empty()) {
         error_ = "no display";
         return;
     }
-    const std::string openbox = findProgram("openbox"), trayer = findProgram("trayer");
-    if (openbox.empty() || trayer.empty()) {
-        error_ = "openbox or trayer is not installed (scripts/install-deps installs them)";
+    const DesktopPrograms names = programsOf(kind);
+    const std::string wmProgram = findProgram(names.wm), panelProgram = findProgram(names.panel);
+    if (wmProgram.empty() || panelProgram.empty()) {
+        error_ =
+            std::string(names.wm) + " or " + names.panel + " is not installed (scripts/install-deps installs them)";
         return;
     }
     std::error_code ec;
     for (const char* sub : {"config", "cache", "data", "runtime"}) fs::create_directories(dir + "/" + sub, ec);
     fs::permissions(dir + "/runtime", fs::perms::owner_all, fs::perm_options::replace, ec);
-    const std::vector<std::string> env = {
+    std::vector<std::string> env = {
         "DISPLAY=" + display,
         "HOME=" + dir,
         "XDG_CONFIG_HOME=" + dir + "/config",
@@ -151,6 +200,23 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
         "WAYLAND_DISPLAY",
         "LD_PRELOAD",
     };
+    std::vector<std::string> wmArgs = {"--sm-disable"};
+    std::vector<std::string> panelArgs = {"--edge",        "bottom",  "--align",           "right",
+                                          "--widthtype",   "request", "--height",          std::to_string(kPanelHeight),
+                                          "--SetDockType", "true",    "--SetPartialStrut", "true",
+                                          "--transparent", "false"};
+    if (kind == DesktopKind::icewm) {
+        const std::string icewmDir = dir + "/config/icewm", tint2Rc = dir + "/config/tint2/tint2rc";
+        fs::create_directories(icewmDir, ec);
+        fs::create_directories(dir + "/config/tint2", ec);
+        if (!writeFile(icewmDir + "/preferences", kIcewmPreferences) || !writeFile(tint2Rc, tint2Config())) {
+            error_ = "cannot write the desktop's settings under " + dir;
+            return;
+        }
+        env.push_back("ICEWM_PRIVCFG=" + icewmDir);
+        wmArgs = {};
+        panelArgs = {"-c", tint2Rc};
+    }
     xcb_connection_t* conn = ConnectToDisplay(display);
     if (conn == nullptr) {
         error_ = "cannot connect to " + display;
@@ -165,8 +231,8 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
     const xcb_atom_t trayAtom = intern(conn, "_NET_SYSTEM_TRAY_S0");
 
     ChildOptions wmOptions;
-    wmOptions.outputFile = dir + "/openbox.log";
-    wm_ = std::make_unique<Child>(openbox, std::vector<std::string>{"--sm-disable"}, env, wmOptions);
+    wmOptions.outputFile = dir + "/" + names.wm + ".log";
+    wm_ = std::make_unique<Child>(wmProgram, wmArgs, env, wmOptions);
     const auto ended = [](std::unique_ptr<Child>& child, const std::string& name, const std::string& log) {
         return [&child, name, log]() -> std::string {
             if (!child || child->pid() <= 0) return name + " did not start";
@@ -182,7 +248,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
             const xcb_window_t w = property(conn, root, check).word();
             return w != 0 && property(conn, w, check).word() == w;
         },
-        ended(wm_, "openbox", wmOptions.outputFile));
+        ended(wm_, names.wm, wmOptions.outputFile));
     if (why.empty()) {
         // The check window may come before the manager takes the windows mapped from then on: one of ours is
         // mapped again until it is framed (a map before that reaches the screen unframed, and never the manager).
@@ -203,7 +269,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
                 xcb_flush(conn);
                 return false;
             },
-            ended(wm_, "openbox", wmOptions.outputFile));
+            ended(wm_, names.wm, wmOptions.outputFile));
         if (!why.empty()) why = "a new window not framed: " + why;
         xcb_destroy_window(conn, probe);
         xcb_flush(conn);
@@ -214,12 +280,8 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
         return;
     }
     ChildOptions trayOptions;
-    trayOptions.outputFile = dir + "/trayer.log";
-    tray_ = std::make_unique<Child>(trayer,
-                                    std::vector<std::string>{"--edge", "bottom", "--align", "right", "--widthtype",
-                                                             "request", "--height", "32", "--SetDockType", "true",
-                                                             "--SetPartialStrut", "true", "--transparent", "false"},
-                                    env, trayOptions);
+    trayOptions.outputFile = dir + "/" + names.panel + ".log";
+    tray_ = std::make_unique<Child>(panelProgram, panelArgs, env, trayOptions);
     why = waitOn(
         conn, ms,
         [&] {
@@ -229,14 +291,17 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
             std::free(r);
             return owned;
         },
-        ended(tray_, "trayer", trayOptions.outputFile));
+        ended(tray_, names.panel, trayOptions.outputFile));
     if (why.empty()) {
-        // Its panel is placed along the bottom edge by the window manager a moment later.
+        // Its panel is placed along the bottom edge by the window manager a moment later, and the work area ends
+        // above it.
         const int height = xcb_setup_roots_iterator(xcb_get_setup(conn)).data->height_in_pixels;
         XDesktop seen(display);
         why = waitOn(
             conn, ms,
             [&] {
+                const auto area = seen.WorkArea();
+                if (!area || area->y + area->h > height - kPanelHeight) return false;
                 for (const TopWindow& t : seen.TopWindows()) {
                     if (t.pid == tray_->pid() && t.viewable && t.managed &&
                         t.frameGeometry.y + t.frameGeometry.h == height)
@@ -244,7 +309,7 @@ Desktop::Desktop(const std::string& display, const std::string& dir, int ms) {
                 }
                 return false;
             },
-            ended(tray_, "trayer", trayOptions.outputFile));
+            ended(tray_, names.panel, trayOptions.outputFile));
     }
     if (!why.empty()) error_ = "the tray host: " + why + "; its output: " + readFile(trayOptions.outputFile);
     xcb_disconnect(conn);
@@ -280,8 +345,9 @@ std::string TopWindow::describe() const {
     if (frame != id) o << " (frame 0x" << std::hex << frame << std::dec << ")";
     o << " pid " << pid << " \"" << title() << "\" " << geometry.w << "x" << geometry.h << "+" << geometry.x << "+"
       << geometry.y << (viewable ? " viewable" : " unmapped") << (overrideRedirect ? " override-redirect" : "")
-      << (managed ? " managed" : "") << (inputShapeEmpty ? " input-transparent" : "")
-      << (boundingShaped ? " shaped(" + std::to_string(boundingShape.size()) + ")" : "") << (acceptsFocus ? "" : " no-focus");
+      << (managed ? " managed" : "") << (iconic ? " iconic" : "") << (inputShapeEmpty ? " input-transparent" : "")
+      << (boundingShaped ? " shaped(" + std::to_string(boundingShape.size()) + ")" : "")
+      << (acceptsFocus ? "" : " no-focus");
     if (transientFor) o << " transient-for 0x" << std::hex << transientFor << std::dec;
     for (const std::string& s : state) o << " " << s;
     return o.str();
@@ -335,7 +401,9 @@ std::optional<TopWindow> XDesktop::Facts(uint32_t client, uint32_t frame) {
     if (!geometry || !frameGeometry) return std::nullopt;
     t.geometry = *geometry;
     t.frameGeometry = *frameGeometry;
-    t.managed = frame != client || property(conn, client, Atom("WM_STATE")).set();
+    const Property wmState = property(conn, client, Atom("WM_STATE"));
+    t.managed = frame != client || wmState.set();
+    constexpr uint32_t kIconicState = 3;
     t.pid = static_cast<pid_t>(property(conn, client, Atom("_NET_WM_PID")).word());
     t.transientFor = property(conn, client, XCB_ATOM_WM_TRANSIENT_FOR).word();
     t.wmName = property(conn, client, XCB_ATOM_WM_NAME).text();
@@ -349,6 +417,7 @@ std::optional<TopWindow> XDesktop::Facts(uint32_t client, uint32_t frame) {
         return out;
     };
     t.state = names("_NET_WM_STATE");
+    t.iconic = wmState.word() == kIconicState || t.hasState("_NET_WM_STATE_HIDDEN");
     t.types = names("_NET_WM_WINDOW_TYPE");
     t.allowedActions = names("_NET_WM_ALLOWED_ACTIONS");
     t.protocols = names("WM_PROTOCOLS");
@@ -506,6 +575,56 @@ std::optional<ScreenRect> XDesktop::TrayIcon(pid_t pid) {
         level = std::move(next);
     }
     return std::nullopt;
+}
+
+std::vector<TopWindow> XDesktop::TaskbarWindows() {
+    std::vector<TopWindow> out;
+    if (!conn_ || WindowManager().empty()) return out;
+    static const char* const kUnlisted[] = {"_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_WINDOW_TYPE_DESKTOP",
+                                            "_NET_WM_WINDOW_TYPE_TOOLBAR", "_NET_WM_WINDOW_TYPE_MENU",
+                                            "_NET_WM_WINDOW_TYPE_SPLASH"};
+    const std::vector<TopWindow> all = TopWindows();
+    std::vector<TopWindow> clients;
+    for (uint32_t id : property(c(conn_), root_, Atom("_NET_CLIENT_LIST")).words()) {
+        for (const TopWindow& t : all) {
+            if (t.id == id) clients.push_back(t);
+        }
+    }
+    const auto listed = [&](uint32_t id) {
+        return std::any_of(out.begin(), out.end(), [&](const TopWindow& t) { return t.id == id; });
+    };
+    const auto byId = [&](uint32_t id) -> const TopWindow* {
+        for (const TopWindow& t : clients) {
+            if (t.id == id) return &t;
+        }
+        return nullptr;
+    };
+    for (const TopWindow& t : clients) {
+        if (t.hasState("_NET_WM_STATE_SKIP_TASKBAR")) continue;
+        if (std::any_of(std::begin(kUnlisted), std::end(kUnlisted), [&](const char* type) {
+                return std::find(t.types.begin(), t.types.end(), type) != t.types.end();
+            })) {
+            continue;
+        }
+        // Up its chain of owners: one listed already stands for it.
+        bool owned = false;
+        const TopWindow* owner = &t;
+        for (int depth = 0; depth < 8 && owner->transientFor != 0 && !owned; ++depth) {
+            owned = listed(owner->transientFor);
+            owner = byId(owner->transientFor);
+            if (!owner) break;
+        }
+        if (!owned) out.push_back(t);
+    }
+    return out;
+}
+
+std::optional<ScreenRect> XDesktop::WorkArea() {
+    if (!conn_) return std::nullopt;
+    const std::vector<uint32_t> area = property(c(conn_), root_, Atom("_NET_WORKAREA")).words();
+    if (area.size() < 4) return std::nullopt;
+    return ScreenRect{static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                      static_cast<int>(area[3])};
 }
 
 // ---- RecordingWindow

@@ -195,7 +195,7 @@ bool UserRoad::Prepare() {
         return false;
     }
     if (options_.desktop) {
-        desktop_ = std::make_unique<Desktop>(xvfb_->display(), temp_->file("desktop"));
+        desktop_ = std::make_unique<Desktop>(xvfb_->display(), temp_->file("desktop"), 30000, options_.desktopKind);
         if (!desktop_->ok()) {
             error_ = "the desktop: " + desktop_->error();
             return false;
@@ -533,6 +533,14 @@ std::vector<TopWindow> UserRoad::ProgramWindows() const {
     return out;
 }
 
+std::vector<TopWindow> UserRoad::TaskbarWindows() const {
+    std::vector<TopWindow> out;
+    for (TopWindow& w : XDesktop(display()).TaskbarWindows()) {
+        if (program_ && w.pid == program_->pid()) out.push_back(std::move(w));
+    }
+    return out;
+}
+
 std::optional<TopWindow> UserRoad::XWindowOf(const UiNode& window) const {
     for (TopWindow& w : ProgramWindows()) {
         if (w.viewable && w.geometry == ScreenRect{window.x, window.y, window.w, window.h}) return w;
@@ -624,7 +632,8 @@ bool UserRoad::ClickTrayIcon(int button, int ms) {
 std::string UserRoad::screenshotDir() const {
     // A road on a desktop keeps its pictures apart from the same road's without one (they may run at once), and
     // each test its own from every other test's of the program, which CTest runs side by side.
-    std::string dir = buildDir() + "/screenshots/road-" + ShortName() + (options_.desktop ? "-desktop" : "");
+    std::string dir = buildDir() + "/screenshots/road-" + ShortName();
+    if (options_.desktop) dir += options_.desktopKind == DesktopKind::icewm ? "-icewm" : "-desktop";
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     if (test != nullptr) dir += std::string("/") + test->test_suite_name() + "." + test->name();
     return dir;

@@ -205,27 +205,43 @@ std::string WithoutLogStamps(const std::string& text);
 
 // ---- A desktop: a window manager and a tray host on the road's X server
 
-// Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1".
-bool DesktopFromEnvironment();
+// The desktops a road runs on: openbox with trayer (a tray host alone along the bottom edge), or icewm (its own
+// taskbar left off) with tint2 (a panel along the bottom edge that holds a taskbar and the tray).
+enum class DesktopKind { openbox, icewm };
 
-// openbox (the window manager) and trayer (a system tray host, a panel along the bottom edge) on a display,
-// stopped with the object. Each is waited for until it serves: openbox once the root's _NET_SUPPORTING_WM_CHECK
-// names its check window, trayer once the tray selection _NET_SYSTEM_TRAY_S0 has an owner.
+// Whether roads run on a desktop when their options do not say: VELKARO_ROAD_DESKTOP is "1" or "openbox"
+// (openbox), or "icewm".
+bool DesktopFromEnvironment();
+// Which one: icewm for "icewm", else openbox.
+DesktopKind DesktopKindFromEnvironment();
+// "openbox" or "icewm".
+const char* DesktopName(DesktopKind kind);
+
+// A window manager and a panel that hosts the system tray on a display (DesktopKind), stopped with the object.
+// Each is waited for until it serves: the window manager once the root's _NET_SUPPORTING_WM_CHECK names its
+// check window and it frames a new window, the panel once the tray selection _NET_SYSTEM_TRAY_S0 has an owner
+// and the panel lies along the bottom edge.
 class Desktop {
 public:
     // Their settings and caches go under dir.
-    Desktop(const std::string& display, const std::string& dir, int ms = 30000);
+    Desktop(const std::string& display, const std::string& dir, int ms = 30000,
+            DesktopKind kind = DesktopKind::openbox);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
-    // Whether openbox and trayer are installed.
-    static bool available();
+    // Whether the window manager and the panel of kind are installed.
+    static bool available(DesktopKind kind = DesktopKind::openbox);
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
+    DesktopKind kind() const { return kind_; }
     pid_t windowManagerPid() const;
+    // The panel's (trayer's or tint2's).
     pid_t trayPid() const;
+    // The panel's height along the bottom edge.
+    static constexpr int kPanelHeight = 32;
 
 private:
+    DesktopKind kind_;
     std::unique_ptr<Child> wm_;
     std::unique_ptr<Child> tray_;
     std::string error_;
@@ -249,6 +265,7 @@ struct TopWindow {
     bool overrideRedirect = false;  // placed by the program itself, never handed to a window manager
     bool managed = false;           // framed by a window manager (reparented, WM_STATE set)
     bool viewable = false;          // mapped, and so is its frame
+    bool iconic = false;            // minimised: WM_STATE says IconicState, or _NET_WM_STATE_HIDDEN
     uint32_t transientFor = 0;      // WM_TRANSIENT_FOR (0 when unset)
     std::string wmName;             // WM_NAME
     std::string netName;            // _NET_WM_NAME
@@ -306,6 +323,12 @@ public:
     bool SendDeleteWindow(uint32_t id);
     // The place in the tray host of an icon that the process pid docked there; nullopt when it has none.
     std::optional<ScreenRect> TrayIcon(pid_t pid);
+    // The windows a taskbar lists, in the window manager's order (_NET_CLIENT_LIST): each managed client but
+    // those that ask to be left out (_NET_WM_STATE_SKIP_TASKBAR), docks, desktops, toolbars, menus, splashes and
+    // those transient for a window listed already (as tint2 chooses). Empty without a window manager.
+    std::vector<TopWindow> TaskbarWindows();
+    // The work area of the first desktop (_NET_WORKAREA): the screen less the panels; nullopt when unset.
+    std::optional<ScreenRect> WorkArea();
 
 private:
     uint32_t Atom(const std::string& name);
@@ -391,8 +414,10 @@ struct RoadOptions {
     // Start the loopback access server fixture (the settings point at it unless they name another).
     bool accessServer = true;
     // Run on a desktop: a window manager and a tray host on the road's Xvfb (Desktop), the focus left to the
-    // window manager. VELKARO_ROAD_DESKTOP=1 makes it the default, so every road also runs that way.
+    // window manager. VELKARO_ROAD_DESKTOP=1 (or icewm) makes it the default, so every road also runs that way.
     bool desktop = DesktopFromEnvironment();
+    // Which desktop (VELKARO_ROAD_DESKTOP=icewm: icewm and tint2).
+    DesktopKind desktopKind = DesktopKindFromEnvironment();
 };
 
 // One road: the temporary folder, the Xvfb, the access server fixture, the program folder and home, the
@@ -449,8 +474,11 @@ public:
 
     // ---- On a desktop (and without one where it applies)
 
-    // Whether the road runs with a window manager and a tray host.
+    // Whether the road runs with a window manager and a tray host, and which.
     bool desktop() const { return desktop_ != nullptr; }
+    bool icewm() const { return desktop_ != nullptr && desktop_->kind() == DesktopKind::icewm; }
+    // The windows of the program that a taskbar lists (XDesktop::TaskbarWindows).
+    std::vector<TopWindow> TaskbarWindows() const;
     // The display's top-level windows, bottom to top (XDesktop::TopWindows); the program's own (_NET_WM_PID).
     std::vector<TopWindow> TopWindows() const;
     std::vector<TopWindow> ProgramWindows() const;
@@ -477,9 +505,9 @@ public:
     bool ClickTrayIcon(int button = 1, int ms = kRoadWaitMs);
 
     // Saves the whole screen as <build>/screenshots/road-<short name>/<Suite.Test>/NN-<step>.png
-    // (road-<short name>-desktop for a road on a desktop; NN counts this road's pictures from 01) once it is
-    // painted, and fails the test when the picture is still blank or one-coloured after ms. The picture, for pixel
-    // checks.
+    // (road-<short name>-desktop for a road on openbox, road-<short name>-icewm on icewm; NN counts this road's
+    // pictures from 01) once it is painted, and fails the test when the picture is still blank or one-coloured
+    // after ms. The picture, for pixel checks.
     ScreenImage Screenshot(const std::string& step, int ms = kRoadWaitMs);
     std::string screenshotDir() const;
 
