@@ -36,7 +36,7 @@
 // then captures the computer's sound from its first picture on; each sound upload is checked
 // (testkit/terminal_sound.h), the sound is written to sound.wav in the frames folder and its tone measured. Each
 // decoded picture is looked at for the painter's mark and each played packet listened to for its click
-// (testkit/av_marks.h); --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
+// (testkit/av_marks.h), both as of their uploads' arrival; --sync writes "mark US" and "click US" lines to FILE at each stop of a share. --stop-answer
 // plays a terminal that keeps its control channel open but swallows every stop request (20006): "never" answers none
 // ("stop swallowed"), "late" holds each answer (21007) back until it has taken the client's next share and sends it
 // then, followed by a busy conference state ("late stop answer sent"); "now", the default, answers at once. Prints
@@ -240,8 +240,9 @@ public:
     int writeErrors() const { return writeErrors_; }
     velkaro::testkit::MarkWatch& marks() { return marks_; }
 
-    // One Annex-B access unit: each NAL unit is handed over alone with a four-byte start code.
-    void Feed(const std::string& unit) {
+    // One Annex-B access unit, arrived at arrivedUs: each NAL unit is handed over alone with a four-byte start code.
+    void Feed(const std::string& unit, uint64_t arrivedUs) {
+        arrivedUs_ = arrivedUs;
         unitBytes_ = unit.size();
         unitKey_ = velkaro_timeline::KeyOf(reinterpret_cast<const uint8_t*>(unit.data()), unit.size());
         velkaro_timeline::Note("decoding", unitKey_);
@@ -278,7 +279,10 @@ private:
     void Take(const IQOR264D_OUTARGS_S& out) {
         ++decoded_;
         const uint64_t now = velkaro::testkit::MonotonicMicros();
-        marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), now);
+        // Shown from its upload's arrival, as each sound packet plays from its own: the picture and the sound are
+        // compared as the client delivered them, whatever this terminal's decoder takes (a sanitizer's build of it
+        // on a busy machine takes hundreds of milliseconds).
+        marks_.Picture(velkaro::testkit::ReadMark(out.pY, out.iStride, out.iWidth, out.iHeight), arrivedUs_);
         if (stamps_ != nullptr) {
             uint32_t code = 0;
             const unsigned long long key = unitKey_;
@@ -307,6 +311,7 @@ private:
     velkaro::testkit::MarkWatch marks_;
     size_t unitBytes_ = 0;
     uint64_t unitKey_ = 0;
+    uint64_t arrivedUs_ = 0;
     IQOR264D_HANDLE decoder_ = nullptr;
     int decoded_ = 0;
     int written_ = 0;
@@ -724,7 +729,7 @@ int main(int argc, char** argv) {
                     answerControl();
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
-                pictures.Feed(upload.request.body);
+                pictures.Feed(upload.request.body, upload.arrivedUs);
             }
             // Answered between two pictures, as a terminal's control channel never waits on its decoder: a decoder
             // slower than the share would hold a stop's answer back by the whole backlog.

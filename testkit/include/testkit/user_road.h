@@ -123,7 +123,8 @@ public:
     bool ok() const { return conn_ != nullptr; }
 
     // Each call returns once the X server has carried the events out. A press gives the keyboard focus to the
-    // top-level window under the pointer first, as a desktop's window manager does, unless SetFocusOnPress(false)
+    // top-level window under the pointer first, as a desktop's window manager does (stamped with the time the
+    // pointer came there, so that a program handing it on at once is not refused), unless SetFocusOnPress(false)
     // (a road on a desktop: its window manager gives the focus itself, and a click returns once it has, for a
     // window that takes the focus).
     void SetFocusOnPress(bool on) { focusOnPress_ = on; }
@@ -156,6 +157,10 @@ private:
     void Fake(uint8_t type, uint8_t detail, int x = 0, int y = 0);
     void Sync();
     void LoadMapping();
+    // The server's time now, from a property change of the kit's own window.
+    uint32_t ServerTime();
+    // Moves the pointer, noting the server's time just before: no event the move brings is older.
+    void MoveNoted(int x, int y);
     void FocusUnderPointer();
     // On a desktop: after a click, until the window manager has given the focus to the window clicked (when it
     // takes the focus at all).
@@ -163,6 +168,10 @@ private:
 
     void* conn_ = nullptr;  // xcb_connection_t
     uint32_t root_ = 0;
+    // The kit's window for its time stamps (never mapped).
+    uint32_t stamps_ = 0;
+    // The server's time just before the pointer last moved (0 before the first move).
+    uint32_t moved_ = 0;
     bool focusOnPress_ = true;
     uint8_t minCode_ = 0, maxCode_ = 0;
     int perCode_ = 0;

@@ -30,6 +30,9 @@ using plumet::LogInfo;
 
 constexpr const char* kCategory = "QorQX";
 constexpr useconds_t kIdlePollUs = 100 * 1000;
+// The projection client's logs: information and above (2); their sizes stand in logrotate's table. Its debug lines,
+// some twenty for every upload of a share, would fill them within minutes and rotate a share's start away.
+constexpr uint32_t kKeltoLogLevel = 2;
 
 pthread_mutex_t g_queueMutex = PTHREAD_MUTEX_INITIALIZER;
 
@@ -493,8 +496,8 @@ bool KELTOManager::QX_KeltoFrameInit() {
     InitKeltoMsgProcFuncMap();
     const std::string logPath = KeltoLogPath();
     constexpr logrotate::Limits kLimits = logrotate::LimitsOf(logrotate::Log::kProjectionClient);
-    const uint32_t logResult = kelto_sarvo_client_log_start(3, static_cast<uint32_t>(kLimits.maxBytes / 1024),
-                                                            kLimits.backups, logPath.c_str());
+    const uint32_t logResult = kelto_sarvo_client_log_start(
+        kKeltoLogLevel, static_cast<uint32_t>(kLimits.maxBytes / 1024), kLimits.backups, logPath.c_str());
     if (logResult != 0)
         LogError("QX_KeltoFrameInit", "kelto_sarvo_client_log_start Failed!  iRet = " + std::to_string(logResult));
 

@@ -1820,9 +1820,11 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
             },
             velkaro::testkit::kRoadWaitMs))
             << "the dialog went behind the main window";
+        // And the caret back in its box, where the keys go next.
         ASSERT_TRUE(road.WaitFor("the dialog with the keyboard", [&](const UiSnapshot& s) {
             const UiNode* n = s.byName(c.shown);
-            return n && s.windowOf(*n) && s.windowOf(*n)->active();
+            const UiNode* edit = c.edit ? s.byName(c.edit) : nullptr;
+            return n && s.windowOf(*n) && s.windowOf(*n)->active() && (!c.edit || (edit && edit->focused()));
         }));
         road.Screenshot(step + "-after-a-click-on-the-main-window");
         if (c.edit) {
@@ -1917,9 +1919,12 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     const UiNode main = *MainWindowOf(*about);
     road.input().Move(main.x + 4, main.y + main.h - 4);
     road.Key(keysym::Escape);
-    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again", [](const UiSnapshot& s) {
+    // What the user waits for before typing on: the caret back in the box, not only the window active (the box
+    // takes the keyboard back a moment after its window, and a key typed between is lost).
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again, in the box", [](const UiSnapshot& s) {
         const UiNode* w = MainWindowOf(s);
-        return w && w->active() && !s.byName("Static18");
+        const UiNode* box = s.byName("IPEditText");
+        return w && w->active() && !s.byName("Static18") && box && box->focused();
     }));
     road.Type(".6");
     ASSERT_TRUE(road.WaitFor("the whole address", [](const UiSnapshot& s) {
