@@ -454,11 +454,11 @@ uint32_t sarvoCltCtrlSendTcpMsg(uint32_t id, int sock, uint32_t len, const void*
         SARVO_LOG_CTRL(SARVO_LOG_ERR, "ZORP_MemMalloc failed");
         return SARVO_ERR;
     }
-    std::memcpy(frame.data(), "dddd", 4);
-    uint16_t idBe = htons(static_cast<uint16_t>(id));
-    uint32_t lenBe = htonl(len);
-    std::memcpy(frame.data() + 4, &idBe, 2);
-    std::memcpy(frame.data() + 8, &lenBe, 4);
+    wirebytes::Writer head(frame.data(), SARVO_CTRL_DATA_HEAD);
+    head.bytes("dddd", 4);
+    head.be16(static_cast<uint16_t>(id));
+    head.be16(0);
+    head.be32(len);
     if (len != 0) std::memcpy(frame.data() + SARVO_CTRL_DATA_HEAD, payload, len);
     SarvoAudioBasic* b = g_pstSarvoAudioBasic.load();
     bool ok;

@@ -1,6 +1,5 @@
 // The share encoder of a terminal connection: opened and closed with the 500 ms frame-rate report, the encoding
 // parameters sent as control message 20007, and the local capabilities sent as 20004.
-#include <arpa/inet.h>
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +9,7 @@
 #include "sarvo_internal.h"
 #include "sarvo_media.h"
 #include "sarvo_session.h"
+#include "wirebytes/wire_bytes.h"
 
 namespace {
 
@@ -93,8 +93,9 @@ uint32_t SendEncParamsToTerminal(uint32_t kind, uint32_t logFlag) {
     }
     const uint32_t host[10] = {r.format,          r.frame_rate, r.width,       r.height,       r.kind,
                                r.data_frame_rate, r.data_width, r.data_height, r.screen_width, r.screen_height};
-    uint32_t wire[10];
-    for (int i = 0; i < 10; ++i) wire[i] = htonl(host[i]);
+    uint8_t wire[sizeof host];
+    wirebytes::Writer w(wire, sizeof wire);
+    for (uint32_t field : host) w.be32(field);
     uint32_t ret = SendCtrlMessageToDev(SARVO_TCP_CLT2SRV_ENC_PARAMS, 0, sizeof(wire), wire, logFlag);
     if (ret != SARVO_OK) SARVO_LOG_CTRL(SARVO_LOG_ERR, "SendCtrlMessageToDev[%u] send encoder param fail", ret);
     return ret;

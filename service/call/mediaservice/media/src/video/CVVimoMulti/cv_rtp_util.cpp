@@ -1,4 +1,4 @@
-// Byte order, a 16-bit random value and the header-extension stamping of outgoing SVC packets.
+// Fields rewritten in place, a 16-bit random value and the header-extension stamping of outgoing SVC packets.
 #include "cv_rtp_util.h"
 
 #include <mutex>
@@ -20,13 +20,6 @@ uint32_t totalsendbyte = 0;
 std::once_flag seqOnce;
 
 }  // namespace
-
-uint32_t MVcheckCPUendian() { return 0; }
-
-uint32_t MVhtonl(uint32_t value) { return __builtin_bswap32(value); }
-uint32_t MVntohl(uint32_t value) { return __builtin_bswap32(value); }
-uint16_t MVhtons(uint16_t value) { return __builtin_bswap16(value); }
-uint16_t MVntohs(uint16_t value) { return __builtin_bswap16(value); }
 
 void assignUWord16ToBuf(uint8_t* buffer, uint16_t value) { wirebytes::Writer(buffer, 2).be16(value); }
 

@@ -1,20 +1,10 @@
-// Byte-order helpers of the RTP and RTCP code (fields are read and written through wirebytes) and the stamping of an outgoing RTP packet's header extension with a
-// running sequence number and byte total.
+// Fields rewritten in place in RTP and RTCP packets (through wirebytes, as every other field), a random value and
+// the stamping of an outgoing RTP packet's header extension with a running sequence number and byte total.
 #ifndef KELTO_CALL_VIDEO_CV_RTP_UTIL_H
 #define KELTO_CALL_VIDEO_CV_RTP_UTIL_H
 
 #include <stdint.h>
 
-// 0: the platform is little-endian.
-uint32_t MVcheckCPUendian();
-// The value with its four bytes reversed.
-uint32_t MVhtonl(uint32_t value);
-// The value with its four bytes reversed.
-uint32_t MVntohl(uint32_t value);
-// The value with its two bytes swapped.
-uint16_t MVhtons(uint16_t value);
-// The value with its two bytes swapped.
-uint16_t MVntohs(uint16_t value);
 // Writes the value big-endian into buffer[0..1] (a field rewritten in place; other writes go through
 // wirebytes::Writer).
 void assignUWord16ToBuf(uint8_t* buffer, uint16_t value);

@@ -10,11 +10,6 @@
 namespace {
 
 TEST(CvRtpUtil, ByteOrder) {
-    EXPECT_EQ(MVcheckCPUendian(), 0u);
-    EXPECT_EQ(MVhtonl(0x11223344u), 0x44332211u);
-    EXPECT_EQ(MVntohl(0x44332211u), 0x11223344u);
-    EXPECT_EQ(MVhtons(0xA1B2), 0xB2A1);
-    EXPECT_EQ(MVntohs(0xB2A1), 0xA1B2);
     uint8_t buffer[6] = {0, 0, 0, 0, 0, 0xEE};
     assignUWord32ToBuf(buffer, 0xDEADBEEFu);
     EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 6), (std::vector<uint8_t>{0xDE, 0xAD, 0xBE, 0xEF, 0, 0xEE}));

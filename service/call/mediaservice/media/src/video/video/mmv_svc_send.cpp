@@ -147,9 +147,7 @@ void SendSvcRtcp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint32_t index, ui
 void SendSvcRtp(tagMMV* mmv, const tagMMVMEDIASOCKET* socks, uint32_t index, uint8_t* pkt, uint32_t len,
                 uint64_t start) {
     if (len < 12) return;
-    uint32_t ssrc = 0;
-    memcpy(&ssrc, pkt + 8, 4);
-    ssrc = ntohl(ssrc);
+    const uint32_t ssrc = wirebytes::Reader(pkt + 8, 4).be32();
     uint32_t stream = kSvcUpStreams, count = 0;
     {
         // The stream's slot and its count as one: the media thread may be emptying it.
