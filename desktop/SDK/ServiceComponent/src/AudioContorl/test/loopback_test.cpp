@@ -346,6 +346,13 @@ TEST(LoopbackControllerLive, RecordsOnlyWhileSharingWithSoundAndFollowsTheDefaul
         return controller->engineRunning() && env.pulse.RecordStreamsOf(self) == 1 &&
                velkaro::testkit::threadNamed("audio_thru") != 0;
     };
+    // The recording's device, read on the controller's thread, which sets it (a repeated notice of the default
+    // output attaches it again there at any time).
+    auto recordedFrom = [&] {
+        std::string name;
+        controller->runOnControllerThread([&] { name = gThruEngine2.load()->GetInputDevice().LayerName(); });
+        return name;
+    };
     auto quiet = [&] {
         return !controller->engineRunning() && env.pulse.RecordStreamsOf(self) == 0 &&
                velkaro::testkit::threadNamed("audio_thru") == 0;
@@ -374,13 +381,13 @@ TEST(LoopbackControllerLive, RecordsOnlyWhileSharingWithSoundAndFollowsTheDefaul
     controller->setAudioPauseFlag(false);
     settled();
     EXPECT_TRUE(recording());
-    EXPECT_EQ(gThruEngine2.load()->GetInputDevice().LayerName(), "second.monitor");
+    EXPECT_EQ(recordedFrom(), "second.monitor");
     // A new default output during a share re-attaches the recording to its monitor.
     ASSERT_TRUE(env.pulse.setDefaultSink(env.pulse.sink()));
     EXPECT_TRUE(eventually([&] { return controller->loopbackName() == env.pulse.monitor(); }, 5000));
     settled();
     EXPECT_TRUE(recording());
-    EXPECT_EQ(gThruEngine2.load()->GetInputDevice().LayerName(), env.pulse.monitor());
+    EXPECT_EQ(recordedFrom(), env.pulse.monitor());
     controller->setAudioPauseFlag(true);
 
     // The terminal's policy comes once the share runs, and the capture tells its start again: a terminal that
