@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <QWindow>
 
 #include "internal.h"
 #include "velkaro_ui/remote.h"
@@ -551,6 +552,55 @@ namespace detail {
 namespace {
 constexpr char kAboveEdgeProperty[] = "velkaroAboveEdge";
 int aboveEdge(const QWidget* w) { return w->property(kAboveEdgeProperty).toInt(); }
+
+// A loaded window manager may answer the last of a quick run of placements (a slide under the top edge) by the
+// size hints of the one before, and give it that size; nothing tells the program so. The size asked stands: a
+// moment after the last placement, a window of another size is asked again, a few times. Later changes are left
+// alone.
+class SizeKeeper : public QObject {
+public:
+    static void Asked(QWidget* window, const QSize& size) {
+        SizeKeeper* keeper = nullptr;
+        for (QObject* child : window->children()) {
+            if ((keeper = dynamic_cast<SizeKeeper*>(child))) break;
+        }
+        if (!keeper) keeper = new SizeKeeper(window);
+        keeper->asked_ = size;
+        keeper->left_ = kAsks;
+        keeper->check_.start();
+    }
+    // Gives the window the size, as its fixed size where the skin fixed it.
+    static void Apply(QWidget* window, const QSize& size) {
+        if (window->minimumSize() == window->maximumSize()) {
+            window->setFixedSize(size);
+        } else {
+            window->resize(size);
+        }
+    }
+
+private:
+    explicit SizeKeeper(QWidget* window) : QObject(window), window_(window) {
+        check_.setSingleShot(true);
+        check_.setInterval(kCheckMs);
+        QObject::connect(&check_, &QTimer::timeout, this, [this] {
+            if (!window_->isVisible() || window_->size() == asked_ || left_ == 0) return;
+            --left_;
+            // The native window's size is the one that is wrong; the widget takes it from there.
+            if (QWindow* native = window_->windowHandle()) {
+                native->resize(asked_);
+            } else {
+                Apply(window_, asked_);
+            }
+            check_.start();
+        });
+    }
+    static constexpr int kAsks = 3;
+    static constexpr int kCheckMs = 200;
+    QWidget* window_;
+    QSize asked_;
+    QTimer check_;
+    int left_ = 0;
+};
 }  // namespace
 
 QRect PlacedRect(const QWidget* window) {
@@ -575,12 +625,8 @@ void PlaceWindow(QWidget* window, const QRect& rect) {
         window->setProperty(kAboveEdgeProperty, above);
     }
     const QRect shown = rect.adjusted(0, above, 0, 0);
-    // A window the skin gave a fixed size takes the new one as its fixed size.
-    if (window->minimumSize() == window->maximumSize()) {
-        window->setFixedSize(shown.size());
-    } else {
-        window->resize(shown.size());
-    }
+    SizeKeeper::Asked(window, shown.size());
+    SizeKeeper::Apply(window, shown.size());
     window->move(shown.topLeft());
     if (above == 0 && before != 0 && window->layout()) window->layout()->activate();
 }

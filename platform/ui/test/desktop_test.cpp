@@ -5,8 +5,10 @@
 #include <string>
 
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWidget>
 
+#include "testkit/timing.h"
 #include "velkaro_ui/desktop.h"
 #include "velkaro_ui/window.h"
 #include "velkaro_ui_testing/ui_testing.h"
@@ -101,6 +103,32 @@ TEST_F(VelkaroUiDesktopTest, AFramelessWindowAboveTheTopEdgeShowsItsPartBelowItA
     PumpMessages();
     EXPECT_EQ(framed.GetWidget()->size(), QSize(300, 200));
     framed.DestroyWindow();
+    top.DestroyWindow();
+}
+
+TEST_F(VelkaroUiDesktopTest, AWindowGivenTheSizeOfAnEarlierPlacementIsAskedAgain) {
+    // A loaded window manager answers the last step of a slide under the top edge with the step before's size; the
+    // window comes back to the size asked.
+    CWnd top;
+    ASSERT_TRUE(top.Create(nullptr, 300, 200));
+    QWidget* w = top.GetWidget();
+    w->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    w->setFixedSize(300, 200);
+    top.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(SetWindowPos(top.GetSafeHwnd(), nullptr, 40, -180, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    ASSERT_TRUE(SetWindowPos(top.GetSafeHwnd(), nullptr, 40, -199, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
+    PumpMessages();
+    ASSERT_EQ(w->size(), QSize(300, 1));
+    w->windowHandle()->resize(300, 20);
+    PumpMessages();
+    ASSERT_EQ(w->size(), QSize(300, 20)) << "the window system's size reached the window";
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            PumpMessages();
+            return w->size() == QSize(300, 1);
+        },
+        10000))
+        << w->size().height();
     top.DestroyWindow();
 }
 
