@@ -51,8 +51,8 @@ static const char* StatField(const char* stat, int wanted) {
     return field == wanted && at != NULL ? at : NULL;
 }
 
-static void Record(const char* path) {
-    if (path[0] == '\0' || getpid() != g_pid) return;
+/* Reads the threads now into g_tasks; their count. */
+static size_t Collect(void) {
     size_t count = 0;
     DIR* tasks = opendir("/proc/self/task");
     struct dirent* e;
@@ -74,6 +74,26 @@ static void Record(const char* path) {
         ++count;
     }
     if (tasks != NULL) closedir(tasks);
+    return count;
+}
+
+/* A thread whose end was waited for may still be on its way out for a moment after its waiter went on, before the
+ * kernel marks it as exiting (a toolkit's detached threads signal their end and only then unwind): the threads are
+ * read again while their number goes down, every 10 ms for half a second at most. */
+static size_t CollectSettled(void) {
+    size_t count = Collect();
+    for (int i = 0; i < 50 && count > 1; ++i) {
+        usleep(10000);
+        const size_t again = Collect();
+        if (again >= count) return again;
+        count = again;
+    }
+    return count;
+}
+
+static void Record(const char* path) {
+    if (path[0] == '\0' || getpid() != g_pid) return;
+    const size_t count = CollectSettled();
     /* ThreadSanitizer's background thread is its own, not the program's: it starts before any other thread and
      * takes the program's name. */
     size_t background = count;
