@@ -1328,25 +1328,25 @@ ScreenImage EmptyScreenshot(UserRoad& road, const std::string& step) {
     return shot;
 }
 
-// Drags the main window by its title bar by (dx, dy) as a hand does: the button held while the pointer moves a
-// bit at a time, each step waited for until the window followed it (a window manager takes the move over a moment
-// after the press), then released. The window where it came to rest.
-std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
-    const auto shown = road.WaitFor("the main window", [](const UiSnapshot& s) {
-        return MainWindowOf(s) && s.byName("TitleName");
-    });
+// Drags a window by its title bar (the node named title, in the window windowOf finds) by (dx, dy) as a hand does:
+// the button held while the pointer moves a bit at a time, each step waited for until the window followed it (a
+// window manager takes the move over a moment after the press), then released. The window where it came to rest.
+std::optional<UiNode> DragBy(UserRoad& road, const char* titleName,
+                             const std::function<const UiNode*(const UiSnapshot&)>& windowOf, int dx, int dy) {
+    const auto shown = road.WaitFor(std::string("the window of ") + titleName,
+                                    [&](const UiSnapshot& s) { return windowOf(s) && s.byName(titleName); });
     if (!shown) return std::nullopt;
-    UiNode title = *shown->byName("TitleName");
-    UiNode start = *MainWindowOf(*shown);
+    UiNode title = *shown->byName(titleName);
+    UiNode start = *windowOf(*shown);
     if (road.desktop()) {
         // Pressed once the window manager has placed the window where the program says, and it is on top there.
         velkaro::testkit::XDesktop x(road.display());
         const bool placed = velkaro::testkit::eventually(
             [&] {
                 const UiSnapshot s = road.Snapshot();
-                if (!MainWindowOf(s) || !s.byName("TitleName")) return false;
-                start = *MainWindowOf(s);
-                title = *s.byName("TitleName");
+                if (!windowOf(s) || !s.byName(titleName)) return false;
+                start = *windowOf(s);
+                title = *s.byName(titleName);
                 const auto top = x.TopAt(title.cx(), title.cy());
                 return top && top->pid == road.pid() &&
                        top->geometry == velkaro::testkit::ScreenRect{start.x, start.y, start.w, start.h};
@@ -1369,7 +1369,7 @@ std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
                 road.input().Move(title.cx() + dx * i / kSteps, title.cy() + dy * i / kSteps + (++nudge % 2));
                 road.input().Move(title.cx() + dx * i / kSteps, title.cy() + dy * i / kSteps);
                 const UiSnapshot s = road.Snapshot();
-                const UiNode* w = MainWindowOf(s);
+                const UiNode* w = windowOf(s);
                 if (w) at = *w;
                 // A window manager keeps a window from passing the top edge.
                 return w && std::abs(w->x - wx) <= 2 && (std::abs(w->y - wy) <= 2 || (wy < 0 && w->y <= 0));
@@ -1384,6 +1384,11 @@ std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
     }
     road.input().Release(1);
     return at;
+}
+
+// Drags the main window by its title bar.
+std::optional<UiNode> DragTitle(UserRoad& road, int dx, int dy) {
+    return DragBy(road, "TitleName", MainWindowOf, dx, dy);
 }
 
 // The close the user asks of the window manager: Alt+F4 in the main window once it has the keyboard; without a
@@ -1422,6 +1427,85 @@ void ChooseCloseAction(UserRoad& road, const char* radio) {
     ASSERT_TRUE(ok);
     Tap(road, *ok);
     ASSERT_TRUE(road.WaitGoneName(radio));
+}
+
+// ---- The menus on every desktop
+
+// The program's window the probe shows as window, once the X server (and a window manager) has it there.
+std::optional<velkaro::testkit::TopWindow> PlacedXWindow(UserRoad& road,
+                                                         const std::function<const UiNode*(const UiSnapshot&)>& of) {
+    std::optional<velkaro::testkit::TopWindow> x;
+    velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot s = road.Snapshot();
+            const UiNode* w = of(s);
+            return w && (x = road.XWindowOf(*w)).has_value();
+        },
+        velkaro::testkit::kRoadWaitMs);
+    return x;
+}
+
+// The window of the menu the ☰ button and the tray icon open (null when it is not up).
+const UiNode* MenuWindowOf(const UiSnapshot& s) {
+    const UiNode* list = s.byName("SysMenu");
+    return list ? s.windowOf(*list) : nullptr;
+}
+
+// On a desktop no taskbar lists a window of the program but its main window, while that is up: not its menu, its
+// dialogs or a helper window.
+void ExpectTheMainWindowAloneInTheTaskbar(UserRoad& road, const std::string& when) {
+    if (!road.desktop()) return;
+    SCOPED_TRACE(when);
+    std::optional<velkaro::testkit::TopWindow> main;
+    if (MainWindowOf(road.Snapshot())) {
+        main = PlacedXWindow(road, MainWindowOf);
+        ASSERT_TRUE(main) << "the main window is not on the screen";
+    }
+    std::vector<velkaro::testkit::TopWindow> listed = road.TaskbarWindows();
+    if (main) {
+        // The window manager lists a window a moment after it has taken it.
+        EXPECT_TRUE(velkaro::testkit::eventually(
+            [&] {
+                listed = road.TaskbarWindows();
+                return std::any_of(listed.begin(), listed.end(), [&](const auto& w) { return w.id == main->id; });
+            },
+            velkaro::testkit::kRoadWaitMs))
+            << "the main window is not in the taskbar";
+    }
+    for (const auto& w : listed) EXPECT_TRUE(main && w.id == main->id) << "in the taskbar: " << w.describe();
+}
+
+// The menu as the user sees it: a window of the program's that the window manager shows at once (never iconic),
+// wholly inside the work area (above or below a panel), each of its entries there too; no taskbar lists it.
+void ExpectTheMenuWhollyOnTheScreen(UserRoad& road, const UiSnapshot& open) {
+    const UiNode* menu = MenuWindowOf(open);
+    ASSERT_TRUE(menu) << open.dump();
+    const auto x = PlacedXWindow(road, MenuWindowOf);
+    ASSERT_TRUE(x) << "no window of the program where the menu is: " << menu->describe();
+    EXPECT_TRUE(x->viewable && !x->iconic) << x->describe();
+    const RoadOptions& o = road.options();
+    velkaro::testkit::ScreenRect area{0, 0, o.screenWidth, o.screenHeight};
+    if (road.desktop()) {
+        const auto work = velkaro::testkit::XDesktop(road.display()).WorkArea();
+        ASSERT_TRUE(work);
+        area = *work;
+    }
+    const auto inside = [&](const UiNode& n) {
+        return n.x >= area.x && n.y >= area.y && n.x + n.w <= area.x + area.w && n.y + n.h <= area.y + area.h;
+    };
+    EXPECT_TRUE(inside(*menu)) << menu->describe() << " outside the work area " << area.x << "," << area.y << " "
+                               << area.w << "x" << area.h;
+    for (const UiNode* item : open.all([](const UiNode& n) { return n.type == "item"; })) {
+        EXPECT_TRUE(inside(*item)) << item->describe();
+    }
+    // The menu is what the pointer lands on there, once the window manager has put its frame up.
+    velkaro::testkit::XDesktop screen(road.display());
+    std::optional<velkaro::testkit::TopWindow> top;
+    EXPECT_TRUE(
+        velkaro::testkit::eventually([&] { return (top = screen.TopAt(menu->cx(), menu->cy())) && top->id == x->id; },
+                                     velkaro::testkit::kRoadWaitMs))
+        << (top ? top->describe() : std::string("nothing"));
+    ExpectTheMainWindowAloneInTheTaskbar(road, "with the menu open");
 }
 
 // The window comes up in the middle of the screen, is moved by its title bar and comes back where it was left at
@@ -1516,6 +1600,18 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
         ASSERT_TRUE(road.WaitGoneName("TitleName")) << "hidden in the tray";
         EmptyScreenshot(road, "closed-to-the-tray");
         EXPECT_TRUE(road.running());
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowAloneInTheTaskbar(road, "hidden in the tray"));
+        // The tray's menu opens with the window hidden, above the panel along the bottom edge, and Escape closes it.
+        ASSERT_TRUE(road.ClickTrayIcon(3));
+        const auto menu = road.WaitFor("the tray's menu over the hidden window", [](const UiSnapshot& s) {
+            const UiNode* n = s.byTypeText("item", "Exit");
+            return MenuWindowOf(s) && n && n->enabled();
+        });
+        ASSERT_TRUE(menu);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMenuWhollyOnTheScreen(road, *menu));
+        road.Screenshot("tray-menu-of-the-hidden-window");
+        road.Key(keysym::Escape);
+        ASSERT_TRUE(road.WaitGoneName("SysMenu"));
         // The tray icon's Show.
         ASSERT_TRUE(road.ClickTrayIcon());
         ASSERT_TRUE(road.WaitName("TitleName"));
@@ -1556,6 +1652,7 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
         return n && n->enabled();
     });
     ASSERT_TRUE(exit);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheMenuWhollyOnTheScreen(road, *exit));
     road.Screenshot("tray-menu");
     Tap(road, *exit->byTypeText("item", "Exit"));
     EXPECT_EQ(road.WaitExit(), 0);
@@ -1731,9 +1828,14 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     const UiNode main = *MainWindowOf(*about);
     road.input().Move(main.x + 4, main.y + main.h - 4);
     road.Key(keysym::Escape);
-    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again", [](const UiSnapshot& s) {
+    // The program's word and the X server's: a window manager hands the focus back a moment after the dialog went,
+    // and a key pressed before that goes to no window of the program.
+    ASSERT_TRUE(road.WaitFor("the main window with the keyboard again", [&](const UiSnapshot& s) {
         const UiNode* w = MainWindowOf(s);
-        return w && w->active() && !s.byName("Static18");
+        if (!w || !w->active() || s.byName("Static18")) return false;
+        const auto x = road.XWindowOf(*w);
+        const auto focused = road.ActiveWindow();
+        return !road.desktop() || (x && focused && focused->id == x->id);
     }));
     road.Type(".6");
     ASSERT_TRUE(road.WaitFor("the whole address", [](const UiSnapshot& s) {
@@ -1762,6 +1864,36 @@ TEST(UserRoad, WinTheWindowStaysForItsDialogAndTheKeysComeBack) {
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     EXPECT_EQ(LogLineWith(road, "127.0.0.699"), "") << "the keys reached a connect";
     EXPECT_EQ(ErrorLines(road), std::vector<std::string>{});
+}
+
+// The ☰ menu opens at the first click from every fresh start, on every desktop (20 starts on icewm, where it did
+// not in nearly half of them), and each start ends by its Exit. The taskbar lists the main window alone.
+TEST(UserRoad, WinTheMenuOpensFromEveryFreshStart) {
+    UserRoad road(Options(RoadSettings{}));
+    const int starts =
+        road.options().desktop && road.options().desktopKind == velkaro::testkit::DesktopKind::icewm ? 20 : 2;
+    for (int start = 1; start <= starts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        ASSERT_TRUE(road.Start()) << road.error();
+        ASSERT_TRUE(road.WaitEnabledName("SettingBtn"));
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMainWindowAloneInTheTaskbar(road, "after the start"));
+        if (road.desktop()) {
+            // One click: a window manager hands the main window its activation before the menu opens.
+            ASSERT_NO_FATAL_FAILURE(ClickName(road, "SettingBtn"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenMenu(road));
+        }
+        const auto open = road.WaitFor("the menu open", [](const UiSnapshot& s) {
+            const UiNode* exit = s.byTypeText("item", "Exit");
+            return MenuWindowOf(s) && exit && exit->enabled();
+        });
+        ASSERT_TRUE(open);
+        ASSERT_NO_FATAL_FAILURE(ExpectTheMenuWhollyOnTheScreen(road, *open));
+        if (start == 1 || start == starts) road.Screenshot("menu");
+        Tap(road, *open->byTypeText("item", "Exit"));
+        ASSERT_EQ(road.WaitExit(), 0);
+    }
+    EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
 }
 
 }  // namespace
