@@ -5,14 +5,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
+#include "BasicSettingDlg.h"
 #include "SarvoAboutDlg.h"
+#include "SarvoConnecttingDlg.h"
 #include "SarvoUpdateDlg.h"
 #include "SarvoWarningDlg.h"
 #include "SarvoWarningDlgTwo.h"
 #include "TipDialog.h"
+#include "YeltConfigDlg.h"
 #include "commonutil/commonlog/CommonLog.h"
 #include "dialog_fixture.h"
 
@@ -158,6 +163,53 @@ TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
             EXPECT_NE(parent->FindChild(spec.name, true), nullptr);
         }
         host.DestroyWindow();
+    }
+}
+
+// A press on a widget at a point of it, a move by (dx, dy) with the button held, and the release there, as the
+// pointer gives them.
+void DragWidget(QWidget* w, QPoint at, int dx, int dy) {
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    // Each step is read against where the window is then.
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint target = w->mapFromGlobal(w->mapToGlobal(at) + QPoint(dx / 4, dy / 4));
+        send(QEvent::MouseMove, target, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, w->mapFromGlobal(w->mapToGlobal(at)), Qt::NoButton);
+}
+
+// Every dialog the user opens draws its own title bar, and moves when dragged there as the main window does:
+// Settings, the access server, About, the password and the disconnect question.
+TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
+    const FormCase cases[] = {
+        {"CBasicSettingDlg", [] { return new CBasicSettingDlg(); }},
+        {"CYELTConfigDlg", [] { return new CYELTConfigDlg(); }},
+        {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
+        {"CSarvoConnecttingDlg", [] { return new CSarvoConnecttingDlg(); }},
+        {"CTipDialog", [] { return new CTipDialog(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        std::unique_ptr<CSkinDialog> dlg(c.make());
+        bool ran = false;
+        ui::testing::SetResponder(c.dialog, [&](CDialog& d) {
+            ran = true;
+            auto& skinned = static_cast<CSkinDialog&>(d);
+            QWidget* bar = skinned.TitleBar();
+            ASSERT_NE(bar, nullptr) << "no title bar";
+            QWidget* window = d.GetWidget();
+            window->move(200, 150);
+            const QPoint before = window->pos();
+            DragWidget(bar, QPoint(bar->width() / 3, bar->height() / 2), -80, 60);
+            EXPECT_EQ(window->pos(), before + QPoint(-80, 60));
+            d.EndDialog(IDCANCEL);
+        });
+        dlg->DoModal();
+        EXPECT_TRUE(ran);
     }
 }
 

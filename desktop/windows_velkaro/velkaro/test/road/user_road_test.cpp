@@ -1660,8 +1660,8 @@ TEST(UserRoad, WinTheUsersCloseTakesTheCloseButtonsRoad) {
 }
 
 // A dialog of the main window opens centred on it, named, transient for it and modal to it; a click on the main
-// window leaves the dialog above it, and the keys typed next reach the dialog. The main window is a window of its
-// own (transient for none), and every window of the program has a name.
+// window leaves the dialog above it, and the keys typed next reach the dialog; dragged by its title bar, it moves.
+// The main window is a window of its own (transient for none), and every window of the program has a name.
 TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
     UserRoad road(Options(RoadSettings{}));
     ASSERT_TRUE(road.Start()) << road.error();
@@ -1745,6 +1745,25 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
         road.Key(keysym::Escape);
         ASSERT_TRUE(road.WaitGoneName(c.shown)) << "Escape reached the dialog";
     }
+    // A dialog moves by its title bar as the main window does: the About box dragged, for the probe as for the X
+    // server, and it closes where it is.
+    ASSERT_NO_FATAL_FAILURE(ChooseMenu(road, "About"));
+    const auto aboutWindow = [](const UiSnapshot& s) -> const UiNode* {
+        const UiNode* n = s.byName("Static18");
+        return n ? s.windowOf(*n) : nullptr;
+    };
+    const auto about = road.WaitFor("About open", [&](const UiSnapshot& s) { return aboutWindow(s) != nullptr; });
+    ASSERT_TRUE(about);
+    const UiNode before = *aboutWindow(*about);
+    constexpr int kDx = -180, kDy = 140;
+    const auto dragged = DragBy(road, "Static11", aboutWindow, kDx, kDy);
+    ASSERT_TRUE(dragged) << before.describe();
+    EXPECT_NEAR(dragged->x, before.x + kDx, 2);
+    EXPECT_NEAR(dragged->y, before.y + kDy, 2);
+    EXPECT_TRUE(road.XWindowOf(*dragged)) << "the X server has it elsewhere: " << dragged->describe();
+    road.Screenshot("about-dragged");
+    road.Key(keysym::Escape);
+    ASSERT_TRUE(road.WaitGoneName("Static18"));
     for (const auto& w : road.ProgramWindows()) {
         if (w.viewable) {
             EXPECT_FALSE(w.title().empty()) << w.describe();
