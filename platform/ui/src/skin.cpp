@@ -466,6 +466,20 @@ void CtrlBase::SetPassword(bool on) {
     if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setEchoMode(on ? QLineEdit::Password : QLineEdit::Normal);
 }
 
+namespace {
+// QLineEdit's own default limit: as good as none.
+constexpr int kNoTextLimit = 32767;
+}  // namespace
+
+void CtrlBase::SetLimitText(int characters) {
+    if (auto* e = qobject_cast<QLineEdit*>(widget_)) e->setMaxLength(characters > 0 ? characters : kNoTextLimit);
+}
+
+int CtrlBase::GetLimitText() const {
+    auto* e = qobject_cast<QLineEdit*>(widget_);
+    return e != nullptr && e->maxLength() < kNoTextLimit ? e->maxLength() : 0;
+}
+
 void CtrlBase::StartAnimation() {
     if (auto* a = qobject_cast<detail::SkinAnimation*>(widget_)) a->start();
 }

@@ -150,6 +150,13 @@ public:
     bool m_bYeltLocked = false;
     bool m_bConnectCodeStyle = false;
     bool m_bConnectByCode = false;
+    // A connect result asked the terminal to let the client in without a password, and no password went out
+    // since: the next verify result answers that attempt.
+    bool m_bVerifyWithoutPassword = false;
+    // The terminal refused that attempt as a wrong or expired password, which only says it wants the password:
+    // the connects of this attempt make it no more, and the next dialog asks plainly, as nothing was typed yet.
+    bool m_bPasswordNeeded = false;
+    bool m_bPlainPrompt = false;
     std::wstring m_strRealIP;
     std::wstring m_strLastInput;
     std::map<int32_t, std::wstring> m_mapErrorReason;

@@ -1915,4 +1915,77 @@ TEST(UserRoad, WinTheMenuOpensFromEveryFreshStart) {
     EXPECT_EQ(road.WaitNoLeftovers(), std::vector<std::string>{});
 }
 
+// ---- A terminal that refuses the attempt without a password
+
+// The characters of a text (UTF-8), as the user counts them.
+size_t Characters(const std::string& utf8) {
+    return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// A terminal that answers the attempt without a password with error 3 (a wrong password, though none went out)
+// wants the password. The refusal ends the session: the program connects once more, without that attempt, and the
+// dialog asks for the password as at first and waits, without "Incorrect password". A password of 300 characters
+// typed there is cut to the 64 the terminal takes, and the dialog says so at once; the right one lets the user in.
+TEST(UserRoad, WinATerminalThatRefusesTheAttemptWithoutAPasswordGetsTheTypedOne) {
+    velkaro::testkit::FakeTerminalHttpsConfig config;
+    config.noPasswordError = 3;
+    OwnTerminal terminal("127.0.0.7", "Room-3", config);
+    ASSERT_TRUE(terminal.ok);
+    UserRoad road(Options(terminal.Settings()));
+    ASSERT_TRUE(road.Start()) << road.error();
+    ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.7"));
+    const auto sessions = [&] { return Count(terminal.https->actions(), "WEB_RequestSessionID"); };
+    const auto attempts = [&] { return Count(terminal.https->actions(), "WEB_RequestNoPswIn"); };
+    // Refused, the attempt is made no more: the second session brings the plain prompt, with the keyboard in it.
+    const auto asked = road.WaitFor("the plain prompt on a second session", [&](const UiSnapshot& s) {
+        const UiNode* box = s.byName("EditCtrl4");
+        return sessions() == 2 && PasswordDialog(s) && box->focused() && s.windowOf(*box)->active() &&
+               TextOf(s, "Static22") == "The device requires a password.";
+    });
+    ASSERT_TRUE(asked) << ::testing::PrintToString(terminal.https->actions());
+    EXPECT_EQ(attempts(), 1u);
+    // Watched for longer than the pause before a new connection (1.2 s): it waits for the user.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < until) {
+        const UiSnapshot s = road.Snapshot();
+        ASSERT_TRUE(PasswordDialog(s) && TextOf(s, "Static22") == "The device requires a password.") << s.dump();
+        ASSERT_EQ(sessions(), 2u) << "connected again";
+        ASSERT_EQ(attempts(), 1u) << "the attempt without a password made again";
+    }
+    road.Screenshot("asks-for-the-password");
+
+    // 300 characters typed (as a paste brings them): the box holds 64, and the dialog tells why at once.
+    const auto box = road.WaitEnabledName("EditCtrl4");
+    ASSERT_TRUE(box);
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *box));
+    road.Type(std::string(300, 'x'));
+    const auto full = road.WaitFor("the box full and the limit told", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && Characters(TextOf(s, "EditCtrl4")) == 64 &&
+               TextOf(s, "Static22") == "A password has at most 64 characters.";
+    });
+    ASSERT_TRUE(full) << Characters(TextOf(road.Snapshot(), "EditCtrl4"));
+    road.Screenshot("password-at-its-limit");
+    // Emptied, the box is below the limit again: the tip is the one before.
+    road.Key('a', {keysym::Control_L});
+    road.Key(keysym::BackSpace);
+    ASSERT_TRUE(road.WaitFor("the plain tip back", [](const UiSnapshot& s) {
+        return PasswordDialog(s) && s.byName("EditCtrl4")->placeholder() &&
+               TextOf(s, "Static22") == "The device requires a password.";
+    }));
+    road.Type(kPassword);
+    ASSERT_TRUE(road.WaitFor("the connect button enabled",
+                             [](const UiSnapshot& s) { return PasswordDialog(s) && Enabled(s, "Button20"); }));
+    road.Key(keysym::Return);
+    ASSERT_TRUE(road.WaitFor("the connected page", [](const UiSnapshot& s) {
+        return Page(s) == "connected" && !PasswordDialog(s) && Enabled(s, "Button3");
+    }));
+    EXPECT_EQ(sessions(), 2u);
+    EXPECT_EQ(attempts(), 1u);
+    EXPECT_EQ(terminal.https->lastPassword(), kPassword);
+    road.Screenshot("connected");
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Quit(road));
+    EXPECT_EQ(LogLineWith(road, std::string(20, 'x')), "") << "the typed text reached a log";
+}
+
 }  // namespace
