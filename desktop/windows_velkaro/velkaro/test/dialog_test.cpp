@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QString>
 #include <QWidget>
 
@@ -210,6 +211,41 @@ TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
         });
         dlg->DoModal();
         EXPECT_TRUE(ran);
+    }
+}
+
+// No button of a dialog cuts its text, in either language: its width holds the text with the skin's padding (the
+// disconnect question's button read "isconnect from the devic").
+TEST_F(WinAppDialogTest, EveryButtonShowsItsWholeTextInEachLanguage) {
+    const FormCase cases[] = {
+        {"CBasicSettingDlg", [] { return new CBasicSettingDlg(); }},
+        {"CYELTConfigDlg", [] { return new CYELTConfigDlg(); }},
+        {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
+        {"CSarvoConnecttingDlg", [] { return new CSarvoConnecttingDlg(); }},
+        {"CTipDialog", [] { return new CTipDialog(); }},
+        {"CSarvoUpdateDlg", [] { return new CSarvoUpdateDlg(); }},
+        {"CSarvoWarningDlg", [] { return new CSarvoWarningDlg(); }},
+        {"CSarvoWarningDlgTwo", [] { return new CSarvoWarningDlgTwo(); }},
+    };
+    for (const wchar_t* language : {L"1033", L"2052"}) {
+        SCOPED_TRACE(QString::fromWCharArray(language).toStdString());
+        UseLanguage(language);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.dialog);
+            std::unique_ptr<CSkinDialog> dlg(c.make());
+            int buttons = 0;
+            ui::testing::SetResponder(c.dialog, [&](CDialog& d) {
+                for (QPushButton* b : d.GetWidget()->findChildren<QPushButton*>()) {
+                    if (b->text().isEmpty() || !b->isVisibleTo(d.GetWidget())) continue;
+                    ++buttons;
+                    EXPECT_LE(b->sizeHint().width(), b->width())
+                        << b->objectName().toStdString() << " \"" << b->text().toStdString() << "\"";
+                }
+                d.EndDialog(IDCANCEL);
+            });
+            dlg->DoModal();
+            EXPECT_GT(buttons, 0);
+        }
     }
 }
 
