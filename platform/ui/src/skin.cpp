@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPen>
 #include <QTextEdit>
 #include <QUiLoader>
 #include <QVBoxLayout>
@@ -68,6 +69,13 @@ void SkinPictureButton::paintEvent(QPaintEvent*) {
     if (!text().isEmpty()) {
         p.setPen(palette().color(QPalette::ButtonText));
         p.drawText(rect(), Qt::AlignCenter, text());
+    }
+    if (hasFocus()) {
+        // The keyboard's mark, drawn over the pictures so that none hides it.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(focusColor_, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
     }
 }
 

@@ -292,13 +292,15 @@ void ConnectWithPassword(UserRoad& road, const std::string& name, bool wrongFirs
     EXPECT_TRUE(Enabled(*connected, "Button6")) << "Disconnect";
 }
 
-// Disconnect and its confirmation: back on the device list.
-void Disconnect(UserRoad& road) {
+// Disconnect and its confirmation (its picture saved as step when given): back on the device list.
+void Disconnect(UserRoad& road, const char* step = nullptr) {
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button6"));
     const auto confirm = road.WaitFor("the disconnect confirmation", [](const UiSnapshot& s) {
         return s.modal() && Enabled(s, "Button15");
     });
     ASSERT_TRUE(confirm);
+    EXPECT_EQ(TextOf(*confirm, "Button15"), "Disconnect from the device");
+    if (step) road.Screenshot(step);
     Tap(road, *confirm->byName("Button15"));
     ASSERT_NO_FATAL_FAILURE(WaitPage(road, "devices"));
 }
@@ -460,7 +462,7 @@ TEST(UserRoad, WinPasswordShareAndQuit) {
         return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
     }));
     road.Screenshot("stopped");
-    ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    ASSERT_NO_FATAL_FAILURE(Disconnect(road, "disconnect-question"));
     road.Screenshot("disconnected");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
     // A wrong password, a share and its end are no errors.
@@ -1232,6 +1234,23 @@ size_t Count(const std::vector<std::string>& actions, const std::string& action)
     return static_cast<size_t>(std::count(actions.begin(), actions.end(), action));
 }
 
+// Whether the picture shows the focus mark (the skin's orange, within the loss of nothing) along most of the edge of
+// a node: its outer two rows and columns.
+bool FocusRingAround(const ScreenImage& shot, const UiNode& n) {
+    const auto mark = [&](int x, int y) {
+        const uint32_t v = shot.At(x, y);
+        const int d[3] = {static_cast<int>(v >> 16 & 0xFF) - 0xF3, static_cast<int>(v >> 8 & 0xFF) - 0x9F,
+                          static_cast<int>(v & 0xFF) - 0x3B};
+        return std::abs(d[0]) < 40 && std::abs(d[1]) < 40 && std::abs(d[2]) < 40;
+    };
+    int hits = 0, all = 0;
+    for (int i = 0; i < 2; ++i) {
+        for (int x = n.x + 4; x < n.x + n.w - 4; ++x, all += 2) hits += mark(x, n.y + i) + mark(x, n.y + n.h - 1 - i);
+        for (int y = n.y + 4; y < n.y + n.h - 4; ++y, all += 2) hits += mark(n.x + i, y) + mark(n.x + n.w - 1 - i, y);
+    }
+    return all > 0 && hits * 10 >= all * 8;
+}
+
 TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
     velkaro::testkit::FakeTerminalHttpsConfig config;
     config.password = "K9v#Lq2z";
@@ -1239,6 +1258,21 @@ TEST(UserRoad, WinKeyboardTypedAddressWrongPasswordsAndTheLock) {
     ASSERT_TRUE(terminal.ok);
     UserRoad road(Options(terminal.Settings()));
     ASSERT_TRUE(road.Start()) << road.error();
+
+    // Where the keyboard is shows plainly: Tab from the address box rings the next control in orange.
+    ASSERT_NO_FATAL_FAILURE(MainWindowDown(road));
+    ASSERT_NO_FATAL_FAILURE(FocusEdit(road, *road.WaitEnabledName("IPEditText")));
+    road.Key(keysym::Tab);
+    const auto tabbed = road.WaitFor("the keyboard on the next control", [](const UiSnapshot& s) {
+        const auto focused = s.all([](const UiNode& n) { return n.type == "widget" && n.focused(); });
+        return focused.size() == 1 && focused[0]->name != "IPEditText";
+    });
+    ASSERT_TRUE(tabbed);
+    const UiNode next = *tabbed->all([](const UiNode& n) { return n.type == "widget" && n.focused(); })[0];
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] { return FocusRingAround(velkaro::testkit::GrabScreen(road.display()), next); }, velkaro::testkit::kRoadWaitMs))
+        << "no plain mark round " << next.describe();
+    road.Screenshot("focus-mark");
 
     // The address typed and confirmed by Return: the password dialog, its box ready for the keys.
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "127.0.0.5"));
