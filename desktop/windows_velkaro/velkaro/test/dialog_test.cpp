@@ -123,7 +123,7 @@ TEST_F(WinAppDialogTest, FormWithoutSomeControlsStillRunsAndLogsTheNames) {
         EXPECT_TRUE(ui::testing::Click(d, L"Button9"));
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_THAT(ReadAll(ProgramDir() + "log/Velkaro.log"),
+    EXPECT_THAT(ReadAll(CommonLog::LogRoot() + "log/Velkaro.log"),
                 ::testing::HasSubstr("[ERROR]<Velkaro>{CSarvoAboutDlg} control Button20 missing below UIForm26 in form AboutDui"));
 
     // No form at all: the dialog still runs, without controls.

@@ -309,7 +309,7 @@ void Disconnect(UserRoad& road, const char* step = nullptr) {
 // none on a road where nothing goes wrong.
 std::vector<std::string> ErrorLines(UserRoad& road) {
     std::vector<std::string> lines;
-    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+    for (const std::string& root : {road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
@@ -620,6 +620,10 @@ void CollectLogs(UserRoad& road, const char* closer, const std::string& step) {
         return std::any_of(entries.begin(), entries.end(), [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     };
     EXPECT_TRUE(holds("log/Velkaro.log")) << ::testing::PrintToString(entries);
+    // The program's own log is the user's, in the data folder; nothing of it beside the program, shared by every
+    // user who runs it.
+    EXPECT_TRUE(fs::exists(road.supportDir() + "/log/Velkaro.log"));
+    EXPECT_FALSE(fs::exists(road.programDir() + "/log")) << "a log folder beside the program";
     EXPECT_TRUE(holds("log/QorQX.log")) << ::testing::PrintToString(entries);
     EXPECT_TRUE(holds("log/keltoLog/kelto_sarvoclient")) << ::testing::PrintToString(entries);
     EXPECT_TRUE(holds("report/")) << ::testing::PrintToString(entries);
@@ -1100,7 +1104,7 @@ TEST(UserRoad, WinTheUpdateNoticeOpensOnlyAnHttpsAddressShownInFull) {
     ASSERT_TRUE(notice);
     road.Screenshot("notice-http");
     road.Click(*notice->byName("Button17"));
-    const std::string log = road.programDir() + "/log/Velkaro.log";
+    const std::string log = road.supportDir() + "/log/Velkaro.log";
     EXPECT_TRUE(velkaro::testkit::eventually(
         [&] { return velkaro::testkit::readFile(log).find("not an https address") != std::string::npos; },
         velkaro::testkit::kRoadWaitMs));
@@ -1188,7 +1192,7 @@ TEST(UserRoad, WinSharesWithSound) {
 // Every log of the program (its own, the service component's and the projection client's), in bytes together.
 uintmax_t LogBytes(UserRoad& road) {
     uintmax_t bytes = 0;
-    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+    for (const std::string& root : {road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (it->is_regular_file(ec)) bytes += it->file_size(ec);
@@ -1199,7 +1203,7 @@ uintmax_t LogBytes(UserRoad& road) {
 
 // The first line of the program's logs that holds text, with its file's name; "" when none does.
 std::string LogLineWith(UserRoad& road, const std::string& text) {
-    for (const std::string& root : {road.programDir() + "/log", road.supportDir() + "/log"}) {
+    for (const std::string& root : {road.supportDir() + "/log"}) {
         std::error_code ec;
         for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
             if (!it->is_regular_file(ec)) continue;
