@@ -35,6 +35,7 @@ void CMainWindowDlg::OnClickSearchBtnToConnect() {
     VK_TRACE("CMainWindowDlg::OnClickSearchBtnToConnect");
     CtrlBase* box = Ctrl(L"IPEditText");
     std::wstring input = box ? box->GetText().str() : std::wstring();
+    m_strTypedInput = input;
     // A projection code typed in groups is handed on as one run of characters.
     ReplaceAll(input, L"-", L"");
     if (!TakeTypedInput(CString(input))) return;
@@ -84,6 +85,7 @@ LRESULT CMainWindowDlg::OnDeviceActivated(WPARAM wParam, LPARAM) {
     const auto* item = reinterpret_cast<const TerminalItem*>(wParam);
     if (item == nullptr) return 0;
     m_nRemainTimes = 0;
+    m_strTypedInput.clear();
     for (const wchar_t* key : {L"UIForm4", L"UIForm40", L"UIForm5"}) ShowCtrl(key, false);
     m_SarvoPassWordDlg.m_strAddress = Utf8ToCString(item->strAddress);
     m_SarvoPassWordDlg.m_strDeviceName = Utf8ToCString(item->strName);
@@ -152,7 +154,7 @@ void CMainWindowDlg::ShowConnectingView() {
     ShowCtrl(L"ConnectingForm.Static66", true);
     ShowCtrl(L"ConnectingForm.Static67", true);
     SetCtrlTextAndTip(L"ConnectingForm.Static67", name);
-    SetCtrlTextAndTip(L"ConnectingForm.Static69", address);
+    ShowTerminalLine(L"ConnectingForm.Static68", L"ConnectingForm.Static69", address);
     if (CtrlBase* bar = Ctrl(L"UIForm6")) bar->ShowControl(true, -1, 0);
     ShowCtrl(L"cancel", true);
     if (CtrlBase* b = Ctrl(L"Button6")) b->ShowControl(false, -1, 0);
@@ -162,6 +164,15 @@ void CMainWindowDlg::ShowConnectingView() {
         ShowCtrl(L"ConnectingForm.Static66", false);
         ShowCtrl(L"ConnectingForm.Static67", false);
     }
+}
+
+void CMainWindowDlg::ShowTerminalLine(const wchar_t* captionKey, const wchar_t* textKey, const CString& address) {
+    const std::wstring text = address.str();
+    const bool code = !text.empty() && !IsAddressInput(text);
+    std::wstring typed = m_strTypedInput;
+    ReplaceAll(typed, L"-", L"");
+    SetCtrlText(captionKey, LangText(code ? L"MAIN_STC_PROJECTIONCODE" : L"MAIN_STC_CONNECTING_DEVICE_IP"));
+    SetCtrlTextAndTip(textKey, code && typed == text ? CString(m_strTypedInput) : address);
 }
 
 void CMainWindowDlg::ConnectingViewToConnectedView() {
@@ -390,6 +401,7 @@ LRESULT CMainWindowDlg::OnVerifyRsp(WPARAM wParam, LPARAM lParam) {
 
 void CMainWindowDlg::ConnectCode(const CString& code) {
     VK_TRACE("CMainWindowDlg::ConnectCode");
+    m_strTypedInput = code.str();
     if (!TakeTypedInput(code)) return;
     if (ConnectByCodeFirst("CMainWindowDlg::ConnectCode")) return;
     PrepareForConnect();

@@ -81,7 +81,7 @@ void CMainWindowDlg::ConnecttingFailedView() {
     ShowCtrl(L"UIForm38.Static66", true);
     ShowCtrl(L"UIForm38.Static67", true);
     SetCtrlTextAndTip(L"UIForm38.Static67", name);
-    SetCtrlTextAndTip(L"UIForm38.Static69", address);
+    ShowTerminalLine(L"UIForm38.Static68", L"UIForm38.Static69", address);
     if (name.IsEmpty() || name == LangText(L"MAIN_STC_DEVICE_ADDRESS_UNKONWN")) {
         ShowCtrl(L"UIForm38.Static66", false);
         ShowCtrl(L"UIForm38.Static67", false);

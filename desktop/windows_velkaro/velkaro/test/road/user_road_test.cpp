@@ -922,7 +922,15 @@ TEST(UserRoad, WinTypedAddressAndProjectionCode) {
     // A projection code typed in its groups: the access server gives the terminal and its key ("1234" in
     // Base64), and no password is asked.
     road.accessServer()->setLookupAnswer(200, "IPAddress=127.0.0.2&tmpKey=MTIzNA==&resultCode=0&numRemainingAttempts=5");
+    // While the access server looks it up, the connecting page shows the code as typed, as a code.
+    road.accessServer()->setLookupDelay(2000);
     ASSERT_NO_FATAL_FAILURE(TypeAddress(road, "7305-2291"));
+    const auto looking = road.WaitFor("the typed code on the connecting page", [](const UiSnapshot& s) {
+        return Page(s) == "connecting" && TextOf(s, "Static68") == "Projection code:" &&
+               TextOf(s, "Static69") == "7305-2291";
+    });
+    ASSERT_TRUE(looking);
+    road.Screenshot("looking-up-the-code");
     const auto connected = road.WaitFor("connected by the code", [](const UiSnapshot& s) {
         return Page(s) == "connected" && Enabled(s, "Button3");
     });
