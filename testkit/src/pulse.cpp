@@ -12,10 +12,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "testkit/program.h"
@@ -170,7 +172,8 @@ void PulseServer::start(const Options& options) {
         "--disallow-exit",
         "--log-target=file:" + folder_ + "/pulse.log",
         "--load=module-null-sink sink_name=" + sink_ + " rate=" + std::to_string(options.rate) +
-            " channels=" + std::to_string(options.channels) + " format=" + options.format,
+            " channels=" + std::to_string(options.channels) + " format=" + options.format +
+            (options.channelMap.empty() ? std::string() : " channel_map=" + options.channelMap),
         "--load=module-native-protocol-unix socket=" + socketPath + " auth-anonymous=1",
     };
     pid_t pid = -1;
@@ -203,7 +206,19 @@ void PulseServer::start(const Options& options) {
 }
 
 PulseServer::~PulseServer() {
-    Stop(pid_);
+    // A server that ended before its test did breaks every stream of it: its log tells why.
+    int status = 0;
+    const bool ended = pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_;
+    if (ended) {
+        std::ifstream log(folder_ + "/pulse.log");
+        std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        if (text.size() > 4000) text = text.substr(text.size() - 4000);
+        std::fprintf(stderr, "pulseaudio ended before its test did (%s %d); its log:\n%s\n",
+                     WIFSIGNALED(status) ? "signal" : "status",
+                     WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status), text.c_str());
+    } else {
+        Stop(pid_);
+    }
     if (pid_ > 0 || !server_.empty()) {
         if (hadServer_) {
             setenv("PULSE_SERVER", oldServer_.c_str(), 1);
@@ -249,11 +264,13 @@ bool PulseServer::setSinkMute(const std::string& name, bool mute) const {
     return pactl({"set-sink-mute", name, mute ? "1" : "0"}) == 0;
 }
 
-PulseServer::Playback PulseServer::play(const std::string& file, const std::string& sink) const {
+PulseServer::Playback PulseServer::play(const std::string& file, const std::string& sink,
+                                        const std::string& channelMap) const {
     const std::string program = findProgram("paplay");
     if (program.empty() || server_.empty()) return Playback();
     std::vector<std::string> args;
     if (!sink.empty()) args.push_back("--device=" + sink);
+    if (!channelMap.empty()) args.push_back("--channel-map=" + channelMap);
     args.push_back(file);
     pid_t pid = -1;
     if (Run(program, args, {"PULSE_SERVER=" + server_, "PULSE_CLIENTCONFIG=" + folder_ + "/client.conf",
@@ -262,6 +279,16 @@ PulseServer::Playback PulseServer::play(const std::string& file, const std::stri
         return Playback();
     }
     return Playback(pid);
+}
+
+int PulseServer::RecordStreamsOf(pid_t pid) const {
+    std::string out;
+    if (pactl({"list", "source-outputs"}, &out) != 0) return -1;
+    // Each stream is a block of properties; its client's process is one of them.
+    const std::string mark = "application.process.id = \"" + std::to_string(pid) + "\"";
+    int streams = 0;
+    for (size_t at = out.find(mark); at != std::string::npos; at = out.find(mark, at + mark.size())) ++streams;
+    return streams;
 }
 
 PulseServer::Playback& PulseServer::Playback::operator=(Playback&& other) noexcept {

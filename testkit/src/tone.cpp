@@ -41,14 +41,22 @@ std::string wavHeader(int rate, int channels, uint32_t dataBytes) {
 }
 
 bool writeToneWav(const std::string& path, double frequency, int rate, int channels, double seconds, double amplitude) {
+    return writeChannelTonesWav(path, rate, std::vector<double>(static_cast<size_t>(std::max(channels, 0)), frequency),
+                                seconds, amplitude);
+}
+
+bool writeChannelTonesWav(const std::string& path, int rate, const std::vector<double>& frequencies, double seconds,
+                          double amplitude) {
+    const auto channels = static_cast<uint32_t>(frequencies.size());
     const uint32_t frames = static_cast<uint32_t>(seconds * rate);
-    const uint32_t dataBytes = frames * static_cast<uint32_t>(channels) * 2;
-    std::string bytes = wavHeader(rate, channels, dataBytes);
+    const uint32_t dataBytes = frames * channels * 2;
+    std::string bytes = wavHeader(rate, static_cast<int>(channels), dataBytes);
     bytes.reserve(bytes.size() + dataBytes);
     for (uint32_t i = 0; i < frames; ++i) {
-        const double v = amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * i / rate);
-        const auto s = static_cast<int16_t>(std::lround(v));
-        for (int c = 0; c < channels; ++c) PutLe(bytes, static_cast<uint16_t>(s), 2);
+        for (const double frequency : frequencies) {
+            const double v = frequency > 0 ? amplitude * 32767.0 * std::sin(2.0 * M_PI * frequency * i / rate) : 0.0;
+            PutLe(bytes, static_cast<uint16_t>(static_cast<int16_t>(std::lround(v))), 2);
+        }
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -26,9 +26,11 @@
 
 #include "testkit/child.h"
 #include "testkit/fake_access_server.h"
+#include "testkit/pulse.h"
 #include "testkit/tempdir.h"
 #include "testkit/terminal_sound.h"
 #include "testkit/threads.h"
+#include "testkit/timing.h"
 #include "testkit/tls_server.h"
 #include "testkit/xvfb.h"
 
@@ -871,6 +873,18 @@ std::string ShareTerminal::ExpectTone(const std::string& text, double hz, int ms
     EXPECT_NEAR(tone.hz, hz, hz / 100) << line;
     EXPECT_GT(tone.purity, 0.9) << line;
     return line;
+}
+
+void ExpectSoundAtRest(UserRoad& road, const PulseServer& pulse, const std::string& step, double seconds,
+                       double maxShare, int ms) {
+    int streams = -1;
+    EXPECT_TRUE(eventually([&] { return (streams = pulse.RecordStreamsOf(road.pid())) == 0; }, ms))
+        << streams << " record stream(s) of the program left on the sound server after " << step;
+    const double share = road.CpuShareOver(seconds);
+    ::testing::Test::RecordProperty("cpuShareAfter" + step, std::to_string(share));
+    EXPECT_GE(share, 0.0) << "the program ended after " << step;
+    EXPECT_LT(share, maxShare) << "of one core over " << seconds << " s after " << step
+                               << "; threads: " << ::testing::PrintToString(road.Threads());
 }
 
 RoadSettings ShareTerminal::Settings() const {

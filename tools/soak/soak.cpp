@@ -243,12 +243,15 @@ constexpr int kSoundEvery = 10;
 bool SoundCycle(int cycle) { return cycle % kSoundEvery == 0; }
 
 // The capture's start and stop reach the audio loopback only in a cycle that shares sound; otherwise the sound
-// stays paused.
+// stays paused. A stop waits for the loopback to have closed its recording, so that what a cycle leaves is read
+// once it is gone.
 class SoundCycles : public ScreenShootAudioControl {
 public:
     void setAudioPauseFlag(bool pause) override {
         AppController* loopback = AppController::getAudioInstance();
-        if (loopback != nullptr) loopback->setAudioPauseFlag(pause || !on);
+        if (loopback == nullptr) return;
+        loopback->setAudioPauseFlag(pause || !on);
+        if (pause) loopback->runOnControllerThread([] {});
     }
     bool on = false;
 };

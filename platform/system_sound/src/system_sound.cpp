@@ -1,6 +1,6 @@
 // The sound devices over libpulse: one threaded main loop per context for queries and the default-output watch;
 // record streams through the blocking simple interface, addressed to the server the context reached so that
-// none ever spawns a server of its own.
+// none ever spawns a server of its own. A stereo stream of a surround input is recorded whole and folded here.
 #include "system_sound/system_sound.h"
 #include "system_sound/pulse_loop_lock.h"
 
@@ -8,6 +8,7 @@
 #include <pulse/simple.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -29,6 +30,10 @@ struct ss_record {
     std::string input;
     uint32_t frameBytes = 0;
     uint64_t position = 0;
+    // A fold: each recorded channel's share of the left and the right (none: the server delivers the spec).
+    std::vector<float> foldLeft;
+    std::vector<float> foldRight;
+    std::vector<float> recorded;  // one block of the input's own float frames
 };
 
 namespace {
@@ -103,6 +108,7 @@ struct Query {
     explicit Query(ss_context* context) : c(context) {}
     ss_context* c;
     std::vector<ss_device_info> devices;
+    std::vector<pa_channel_map> maps;  // each device's channel positions
     std::string text;
     bool done = false;
     bool ok = true;
@@ -119,6 +125,7 @@ void OnSink(pa_context*, const pa_sink_info* i, int eol, void* user) {
     if (eol < 0) q->ok = false;
     if (eol != 0) return Signal(q);
     q->devices.push_back(FromSink(i));
+    q->maps.push_back(i->channel_map);
 }
 
 void OnSource(pa_context*, const pa_source_info* i, int eol, void* user) {
@@ -127,6 +134,7 @@ void OnSource(pa_context*, const pa_source_info* i, int eol, void* user) {
     if (eol < 0) q->ok = false;
     if (eol != 0) return Signal(q);
     q->devices.push_back(FromSource(i));
+    q->maps.push_back(i->channel_map);
 }
 
 void OnServer(pa_context*, const pa_server_info* i, void* user) {
@@ -191,8 +199,9 @@ int Defaults(ss_context* c, std::string* output, std::string* input) {
     return SS_OK;
 }
 
-// Looks a device up with the lock held: by name, or the default one for a null name.
-int Find(ss_context* c, int kind, const char* name, ss_device_info* out) {
+// Looks a device up with the lock held: by name, or the default one for a null name; its channel positions too
+// when map is given.
+int Find(ss_context* c, int kind, const char* name, ss_device_info* out, pa_channel_map* map = nullptr) {
     std::string wanted;
     if (name == nullptr) {
         std::string output, input;
@@ -210,7 +219,72 @@ int Find(ss_context* c, int kind, const char* name, ss_device_info* out) {
     if (!Wait(q, op)) return SS_ERR_NO_SERVER;
     if (q.devices.empty()) return SS_ERR_NO_DEVICE;
     *out = q.devices[0];
+    if (map != nullptr) *map = q.maps[0];
     return SS_OK;
+}
+
+// A channel's share of the left and the right of a stereo fold: the usual down-mix of a surround output, the front
+// pair as it is, the centre (to both sides) and each surround at -3 dB, the LFE left out. Channels of neither side
+// (mono, the rear and top centres, auxiliaries) go to both, as the centre does.
+struct FoldGain {
+    float left;
+    float right;
+};
+
+FoldGain GainOf(pa_channel_position_t position) {
+    constexpr float k = static_cast<float>(M_SQRT1_2);
+    switch (position) {
+        case PA_CHANNEL_POSITION_FRONT_LEFT:
+        case PA_CHANNEL_POSITION_FRONT_LEFT_OF_CENTER: return {1, 0};
+        case PA_CHANNEL_POSITION_FRONT_RIGHT:
+        case PA_CHANNEL_POSITION_FRONT_RIGHT_OF_CENTER: return {0, 1};
+        case PA_CHANNEL_POSITION_LFE: return {0, 0};
+        case PA_CHANNEL_POSITION_REAR_LEFT:
+        case PA_CHANNEL_POSITION_SIDE_LEFT:
+        case PA_CHANNEL_POSITION_TOP_FRONT_LEFT:
+        case PA_CHANNEL_POSITION_TOP_REAR_LEFT: return {k, 0};
+        case PA_CHANNEL_POSITION_REAR_RIGHT:
+        case PA_CHANNEL_POSITION_SIDE_RIGHT:
+        case PA_CHANNEL_POSITION_TOP_FRONT_RIGHT:
+        case PA_CHANNEL_POSITION_TOP_REAR_RIGHT: return {0, k};
+        default: return {k, k};
+    }
+}
+
+// The fold's gains for every channel of map, scaled together so that the louder side sums to at most 1: a fold of
+// full-scale channels stays within full scale, and left and right keep their balance.
+void FoldGains(const pa_channel_map& map, std::vector<float>* left, std::vector<float>* right) {
+    left->clear();
+    right->clear();
+    float sumLeft = 0, sumRight = 0;
+    for (unsigned i = 0; i < map.channels; ++i) {
+        const FoldGain g = GainOf(map.map[i]);
+        left->push_back(g.left);
+        right->push_back(g.right);
+        sumLeft += g.left;
+        sumRight += g.right;
+    }
+    const float scale = 1.0f / std::max({sumLeft, sumRight, 1.0f});
+    for (float& g : *left) g *= scale;
+    for (float& g : *right) g *= scale;
+}
+
+// One folded sample in the stream's format, written at out.
+void PutSample(float v, int format, uint8_t* out) {
+    v = std::clamp(v, -1.0f, 1.0f);
+    switch (format) {
+        case SS_FORMAT_S16: {
+            const auto s = static_cast<int16_t>(std::lrint(v * 32767.0f));
+            std::memcpy(out, &s, sizeof s);
+            break;
+        }
+        case SS_FORMAT_S32: {
+            const auto s = static_cast<int32_t>(std::llrint(static_cast<double>(v) * 2147483647.0));
+            std::memcpy(out, &s, sizeof s);
+            break;
+        }
+        default: std::memcpy(out, &v, sizeof v); break;
+    }
 }
 
 void OnDefaultServerInfo(pa_context*, const pa_server_info* i, void* user) {
@@ -416,6 +490,7 @@ int ss_record_open(ss_context* context, const char* input, const ss_stream_spec*
         return SS_ERR_ARGUMENT;
     }
     ss_device_info device;
+    pa_channel_map deviceMap{};
     std::string server;
     {
         Lock lock(context);
@@ -423,10 +498,12 @@ int ss_record_open(ss_context* context, const char* input, const ss_stream_spec*
         if (input == nullptr) {
             ss_device_info output;
             rc = Find(context, SS_OUTPUT, nullptr, &output);
-            if (rc == SS_OK) rc = output.monitor[0] != '\0' ? Find(context, SS_INPUT, output.monitor, &device)
-                                                             : SS_ERR_NO_DEVICE;
+            if (rc == SS_OK) {
+                rc = output.monitor[0] != '\0' ? Find(context, SS_INPUT, output.monitor, &device, &deviceMap)
+                                               : SS_ERR_NO_DEVICE;
+            }
         } else {
-            rc = Find(context, SS_INPUT, input, &device);
+            rc = Find(context, SS_INPUT, input, &device, &deviceMap);
         }
         if (rc != SS_OK) return rc;
         server = context->server;
@@ -444,16 +521,27 @@ int ss_record_open(ss_context* context, const char* input, const ss_stream_spec*
     ps.channels = static_cast<uint8_t>(want.channels);
     if (want.channels > PA_CHANNELS_MAX || !pa_sample_spec_valid(&ps)) return SS_ERR_ARGUMENT;
     const uint32_t frameBytes = static_cast<uint32_t>(pa_frame_size(&ps));
+    auto* r = new (std::nothrow) ss_record;
+    if (r == nullptr) return SS_ERR_NO_MEMORY;
+    // Stereo of a surround input: every channel recorded in its own place, as floats, and folded on reading. A
+    // server's own remix is not that fold (PulseAudio's keeps the surrounds at a tenth), and its settings can switch
+    // it off, which drops the centre altogether.
+    const pa_channel_map* map = nullptr;
+    if (want.channels == 2 && device.channels > 2 && deviceMap.channels == device.channels &&
+        pa_channel_map_valid(&deviceMap)) {
+        ps.format = PA_SAMPLE_FLOAT32NE;
+        ps.channels = deviceMap.channels;
+        map = &deviceMap;
+        FoldGains(deviceMap, &r->foldLeft, &r->foldRight);
+    }
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
     // Small fragments: a block is delivered about when it is complete, not after the server's default 2 s.
-    attr.fragsize = block_frames * frameBytes;
-    auto* r = new (std::nothrow) ss_record;
-    if (r == nullptr) return SS_ERR_NO_MEMORY;
+    attr.fragsize = block_frames * static_cast<uint32_t>(pa_frame_size(&ps));
     int error = 0;
     r->simple = pa_simple_new(server.empty() ? nullptr : server.c_str(), "velkaro", PA_STREAM_RECORD, device.name,
-                              "system sound", &ps, nullptr, &attr, &error);
+                              "system sound", &ps, map, &attr, &error);
     if (r->simple == nullptr) {
         delete r;
         return SS_ERR_IO;
@@ -477,8 +565,27 @@ int ss_record_spec(const ss_record* record, ss_stream_spec* spec, char* input_na
 int ss_record_read(ss_record* record, void* data, uint32_t frames, uint64_t* position) {
     if (record == nullptr || data == nullptr || frames == 0) return SS_ERR_ARGUMENT;
     int error = 0;
-    if (pa_simple_read(record->simple, data, static_cast<size_t>(frames) * record->frameBytes, &error) < 0) {
-        return SS_ERR_IO;
+    const size_t channels = record->foldLeft.size();
+    if (channels == 0) {
+        if (pa_simple_read(record->simple, data, static_cast<size_t>(frames) * record->frameBytes, &error) < 0) {
+            return SS_ERR_IO;
+        }
+    } else {
+        std::vector<float>& in = record->recorded;
+        in.resize(static_cast<size_t>(frames) * channels);
+        if (pa_simple_read(record->simple, in.data(), in.size() * sizeof(float), &error) < 0) return SS_ERR_IO;
+        const uint32_t sampleBytes = record->frameBytes / 2;
+        auto* outBytes = static_cast<uint8_t*>(data);
+        for (size_t f = 0; f < frames; ++f) {
+            const float* frame = &in[f * channels];
+            float left = 0, right = 0;
+            for (size_t c = 0; c < channels; ++c) {
+                left += record->foldLeft[c] * frame[c];
+                right += record->foldRight[c] * frame[c];
+            }
+            PutSample(left, record->spec.format, outBytes + f * record->frameBytes);
+            PutSample(right, record->spec.format, outBytes + f * record->frameBytes + sampleBytes);
+        }
     }
     if (position != nullptr) *position = record->position;
     record->position += frames;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -201,6 +202,91 @@ TEST(SystemSoundLayer, RecordsTheMonitorInFixedBlocksWithPositions) {
     }
     EXPECT_TRUE(heard);
     EXPECT_EQ(ss_record_read(rec, nullptr, 480, nullptr), SS_ERR_ARGUMENT);
+    ss_record_close(rec);
+}
+
+// The amplitude (0..1 of full scale) of one frequency in one channel of interleaved stereo frames.
+template <class Sample>
+double Amplitude(const std::vector<Sample>& frames, int channel, double hz, double fullScale) {
+    const size_t n = frames.size() / 2;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double v = frames[2 * i + channel] / fullScale;
+        re += v * std::cos(2 * M_PI * hz * i / 48000);
+        im += v * std::sin(2 * M_PI * hz * i / 48000);
+    }
+    return 2 * std::sqrt(re * re + im * im) / n;
+}
+
+// A 5.1 output with a tone of its own on each channel, and a stereo stream of its monitor: each channel comes out
+// on its side (the centre on both) at its share of the usual down-mix, the LFE nowhere; full-scale sound on every
+// channel at once stays within full scale.
+TEST(SystemSoundLayer, AStereoStreamOfASurroundOutputIsItsFold) {
+    VELKARO_REQUIRE_PULSE();
+    const std::string surround = "front-left,front-right,rear-left,rear-right,front-center,lfe";
+    PulseServer::Options options;
+    options.channels = 6;
+    options.channelMap = surround;
+    PulseServer pulse(options);
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    velkaro::testkit::TempDir dir;
+    const std::vector<double> tones = {300, 500, 700, 900, 1100, 100};
+    ASSERT_TRUE(velkaro::testkit::writeChannelTonesWav(dir.file("tones.wav"), 48000, tones, 20.0, 0.5));
+    ASSERT_TRUE(velkaro::testkit::writeChannelTonesWav(dir.file("loud.wav"), 48000, std::vector<double>(6, 400), 20.0,
+                                                       1.0));
+    Context ctx;
+    ASSERT_EQ(ctx.rc, SS_OK);
+    // Reads 100 ms blocks until a block and the one before it hold the tone of hz on the left; that block.
+    auto settled = [](ss_record* rec, auto sample, double hz, double fullScale) {
+        std::vector<decltype(sample)> block(4800 * 2);
+        bool before = false;
+        for (int i = 0; i < 200; ++i) {
+            if (ss_record_read(rec, block.data(), 4800, nullptr) != SS_OK) break;
+            const bool now = Amplitude(block, 0, hz, fullScale) > 0.05;
+            if (now && before) return block;
+            before = now;
+        }
+        ADD_FAILURE() << "no steady tone of " << hz << " Hz recorded";
+        return std::vector<decltype(sample)>(block.size());
+    };
+
+    ss_record* rec = nullptr;
+    const ss_stream_spec stereo16{48000, 2, SS_FORMAT_S16};
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, &stereo16, 4800, &rec), SS_OK);
+    ss_stream_spec got{};
+    ASSERT_EQ(ss_record_spec(rec, &got, nullptr, 0), SS_OK);
+    EXPECT_EQ(got.channels, 2u);
+    EXPECT_EQ(got.format, SS_FORMAT_S16);
+    {
+        auto playback = pulse.play(dir.file("tones.wav"), "", surround);
+        ASSERT_TRUE(playback.ok());
+        const std::vector<int16_t> block = settled(rec, int16_t{}, 300, 32768.0);
+        // The louder side sums to one: 1 + 2 × 0.707 on each side of a 5.1 fold.
+        const double front = 0.5 / (1 + 2 * M_SQRT1_2), side = front * M_SQRT1_2;
+        struct Case {
+            const char* channel;
+            double hz, left, right;
+        } cases[] = {{"front left", 300, front, 0},  {"front right", 500, 0, front}, {"rear left", 700, side, 0},
+                     {"rear right", 900, 0, side},   {"centre", 1100, side, side},   {"LFE", 100, 0, 0}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.channel);
+            EXPECT_NEAR(Amplitude(block, 0, c.hz, 32768.0), c.left, 0.005);
+            EXPECT_NEAR(Amplitude(block, 1, c.hz, 32768.0), c.right, 0.005);
+        }
+    }
+    ss_record_close(rec);
+
+    const ss_stream_spec stereoFloat{48000, 2, SS_FORMAT_FLOAT32};
+    ASSERT_EQ(ss_record_open(ctx.c, nullptr, &stereoFloat, 4800, &rec), SS_OK);
+    {
+        auto playback = pulse.play(dir.file("loud.wav"), "", surround);
+        ASSERT_TRUE(playback.ok());
+        const std::vector<float> block = settled(rec, float{}, 400, 1.0);
+        float peak = 0;
+        for (const float v : block) peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, 1.0f);
+        EXPECT_GT(peak, 0.95f);
+    }
     ss_record_close(rec);
 }
 

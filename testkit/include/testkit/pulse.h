@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/tone.h"
@@ -20,10 +21,17 @@ namespace velkaro::testkit {
 class PulseServer {
 public:
     struct Options {
-        int rate = 48000;                     // the null sink's sample rate
-        int channels = 2;                     // and channel count
-        std::string format = "s16le";         // and sample format (PulseAudio's names: s16le, float32le, s32le…)
-        std::string sinkName = "velkaro_null";
+        Options(int rate = 48000, int channels = 2, std::string format = "s16le",
+                std::string sinkName = "velkaro_null", std::string channelMap = std::string())
+            : rate(rate), channels(channels), format(std::move(format)), sinkName(std::move(sinkName)),
+              channelMap(std::move(channelMap)) {}
+        int rate;              // the null sink's sample rate
+        int channels;          // and channel count
+        std::string format;    // and sample format (PulseAudio's names: s16le, float32le, s32le…)
+        std::string sinkName;
+        // and channel map (PulseAudio's names: "surround-51", or positions "front-left,front-right,…"); empty: the
+        // server's default for the channel count
+        std::string channelMap;
     };
 
     // Starts the server with a stereo 48 kHz s16 null sink and waits until it accepts clients (at most 10 s).
@@ -75,8 +83,13 @@ public:
     private:
         pid_t pid_ = -1;
     };
-    // Starts `paplay [--device=<sink>] <file>` (sink empty: the default sink); !ok() when it could not start.
-    Playback play(const std::string& file, const std::string& sink = std::string()) const;
+    // Starts `paplay [--device=<sink>] [--channel-map=<map>] <file>` (sink empty: the default sink; map empty: the
+    // default for the file's channel count); !ok() when it could not start.
+    Playback play(const std::string& file, const std::string& sink = std::string(),
+                  const std::string& channelMap = std::string()) const;
+
+    // The record streams (source outputs) the process pid has open on the server now; -1 when they cannot be listed.
+    int RecordStreamsOf(pid_t pid) const;
 
 private:
     void start(const Options& options);

@@ -15,6 +15,10 @@ std::string wavHeader(int rate, int channels, uint32_t dataBytes);
 // the file cannot be written.
 bool writeToneWav(const std::string& path, double frequency, int rate, int channels, double seconds,
                   double amplitude = 0.5);
+// The same with a tone of its own on each channel (one frequency per channel, in the file's channel order; 0 leaves
+// that channel silent).
+bool writeChannelTonesWav(const std::string& path, int rate, const std::vector<double>& frequencies, double seconds,
+                          double amplitude = 0.5);
 
 // A 16-bit PCM WAV file read whole; false (and nothing set) when it is not one.
 struct WavSound {

@@ -20,6 +20,7 @@ namespace velkaro::testkit {
 
 class Child;
 class FakeAccessServer;
+class PulseServer;
 class TempDir;
 class TlsTestPki;
 class Xvfb;
@@ -601,5 +602,11 @@ private:
     std::string address_;
     std::unique_ptr<Child> child_;
 };
+
+// The sound path at rest after step (a share's stop, a disconnect): within ms no record stream of the program is
+// left on the sound server, and over the next seconds it takes under maxShare of one core (its own CPU time, so
+// that a loaded machine does not count against it). Failures name the step and the program's threads.
+void ExpectSoundAtRest(UserRoad& road, const PulseServer& pulse, const std::string& step, double seconds = 10,
+                       double maxShare = 0.01, int ms = kRoadWaitMs);
 
 }  // namespace velkaro::testkit

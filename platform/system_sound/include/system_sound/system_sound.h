@@ -103,7 +103,11 @@ typedef struct ss_stream_spec {
 
 /* Opens a record stream of the named input (null: the default output's monitor) with the requested spec (null:
  * all native), resolved through the context. block_frames is the size the reads will use; it sets the stream's
- * latency (about two blocks). SS_OK with *out set; SS_ERR_NO_DEVICE, SS_ERR_IO or SS_ERR_NO_SERVER otherwise. */
+ * latency (about two blocks). SS_OK with *out set; SS_ERR_NO_DEVICE, SS_ERR_IO or SS_ERR_NO_SERVER otherwise.
+ * Two channels of an input of more (a surround output's monitor) are every channel folded into stereo by the usual
+ * down-mix, whatever the server's own remixing: front left and right as they are, the centre (to both sides) and
+ * each surround on its side at -3 dB, the LFE left out, all scaled so that the fold of full-scale channels stays
+ * within full scale. */
 SYSTEM_SOUND_API int ss_record_open(ss_context* context, const char* input, const ss_stream_spec* spec,
                                     uint32_t block_frames, ss_record** out);
 /* What the stream delivers (every field set), and the input's name (may be null). */

@@ -453,7 +453,9 @@ TEST(UserRoad, MacSecondStart) {
 
 // The share carries the computer's sound as the program sets it up: the loopback output "Soundflower (2ch)"
 // becomes the default output when sharing starts and what plays there (the painter's 1 kHz tone) goes to a
-// terminal that takes sound; when the program quits, the default output is the built-in one again.
+// terminal that takes sound; when the program quits, the default output is the built-in one again. The program
+// records only while the share runs: nothing before it, nothing left after its stop or after the disconnect,
+// where the program is idle again.
 TEST(UserRoad, MacSharesWithSound) {
     VELKARO_REQUIRE_PULSE();
     // The program and the painter reach this server through PULSE_SERVER.
@@ -471,6 +473,7 @@ TEST(UserRoad, MacSharesWithSound) {
     if (::testing::Test::HasFatalFailure()) return;
     const auto connected = t.FindAndConnect(kRoom, "sound");
     ASSERT_TRUE(connected);
+    EXPECT_EQ(pulse.RecordStreamsOf(t.road->pid()), 0) << "recording before the share";
     ASSERT_TRUE(t.Share(*connected));
     EXPECT_TRUE(velkaro::testkit::eventually([&] { return defaultSink() == "loopback\n"; }, velkaro::testkit::kRoadWaitMs))
         << "the default output is " << defaultSink();
@@ -480,16 +483,21 @@ TEST(UserRoad, MacSharesWithSound) {
                                         {"DISPLAY=" + t.road->display()});
         ASSERT_NE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs), "") << painter.output();
         ASSERT_FALSE(t.terminal->ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
+        EXPECT_EQ(pulse.RecordStreamsOf(t.road->pid()), 1) << "while sharing";
         t.road->Screenshot("sound-heard");
     }
     const auto shareButton = t.road->WaitSteadyName("shareButton");
     ASSERT_TRUE(shareButton);
     t.road->Click(*shareButton);
-    ASSERT_TRUE(t.road->WaitFor("the share ended", [](const UiSnapshot& s) {
+    const auto stopped = t.road->WaitFor("the share ended", [](const UiSnapshot& s) {
         return Shows(s, "connectSharingTitleLabel", "Connected successfully") && s.byTypeText("painted", "Share screen");
-    }));
+    });
+    ASSERT_TRUE(stopped);
     t.terminal->ExpectTone("share stopped:", 1000);
     t.road->Screenshot("sound-stopped");
+    velkaro::testkit::ExpectSoundAtRest(*t.road, pulse, "Stop");
+    ASSERT_NO_FATAL_FAILURE(t.Disconnect(*stopped));
+    velkaro::testkit::ExpectSoundAtRest(*t.road, pulse, "Disconnect");
     t.QuitByMenu();
     t.ExpectCleanEnd();
     EXPECT_EQ(defaultSink(), "builtin\n");

@@ -44,6 +44,9 @@ public:
     };
     // The audio controller told with setAudioPauseFlag (not owned; null: none). Set before sharing starts.
     static void setAudioControl(ScreenShootAudioControl* control);
+    // Whether the terminal takes sound (g_needAudioCap) changed: a running capture tells the audio controller again
+    // that sound goes with it (setAudioPauseFlag(false)), for it to follow. Any thread.
+    static void soundPolicyChanged();
 
     // Closes a running capture, then captures windowId (0: the whole screen) from now on, resuming the sound.
     void startScreenShootWithWindowID(uint32_t windowId);

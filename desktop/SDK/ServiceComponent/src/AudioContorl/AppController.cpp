@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "plumet/DeviceGlobals.h"
 #include "plumet/SDKSupportFiles.h"
 #include "system_sound/system_sound.h"
 
@@ -111,17 +112,17 @@ AppController::AppController() {
     mThread = std::thread(&AppController::Loop, this);
 }
 
+bool AppController::tryPost(std::function<void()>& fn) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mRunning) return false;
+    mTasks.push_back(std::move(fn));
+    mWake.notify_one();
+    return true;
+}
+
 void AppController::post(std::function<void()> fn) {
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        if (mRunning) {
-            mTasks.push_back(std::move(fn));
-            mWake.notify_one();
-            return;
-        }
-    }
     // Ended: the caller's thread does it.
-    fn();
+    if (!tryPost(fn)) fn();
 }
 
 void AppController::runOnControllerThread(const std::function<void()>& fn) {
@@ -188,19 +189,31 @@ void AppController::attachToDefaultOutput() {
         engine = new AudioThruEngine;
         gThruEngine2.store(engine);
     }
-    if (engine->IsRunning() && mSoundflower2Device == monitor.index && mOutputDevice == output.index &&
-        mLoopbackName == monitor.name) {
-        return;
+    const bool same = mSoundflower2Device == monitor.index && mOutputDevice == output.index &&
+                      mLoopbackName == monitor.name;
+    if (!same) {
+        mSoundflower2Device = monitor.index;
+        mOutputDevice = output.index;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mLoopbackName = monitor.name;
+        }
+        engine->SetDevices(monitor.index, output.index);
+        engine->SetBufferSize(mBufferSize2ch);
     }
-    mSoundflower2Device = monitor.index;
-    mOutputDevice = output.index;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mLoopbackName = monitor.name;
+    followSharing();
+}
+
+void AppController::followSharing() {
+    AudioThruEngine* engine = gThruEngine2.load();
+    if (engine == nullptr) return;
+    // The recording stream is the privacy indicator the user sees and costs a wake-up per block: open only while
+    // a terminal that takes sound is shown the screen.
+    if (mSharing && g_needAudioCap.load() != 0) {
+        engine->Start();
+    } else {
+        engine->Stop();
     }
-    engine->SetDevices(monitor.index, output.index);
-    engine->SetBufferSize(mBufferSize2ch);
-    engine->Start();
 }
 
 void AppController::OnDefaultOutput(void* user, const char* /*name*/) {
@@ -224,10 +237,25 @@ void AppController::watchDefaultOutput() {
 void AppController::setAudioPauseFlag(bool pause) {
     AudioThruEngine* engine = gThruEngine2.load();
     if (engine != nullptr) engine->setAudioPauseFlag(pause);
+    // Opening a stream waits on the sound server: never on the caller's thread. After the host's end the engine is
+    // gone and nothing records any more.
+    std::function<void()> follow = [this, pause] {
+        mSharing = !pause;
+        AudioThruEngine* current = gThruEngine2.load();
+        if (current != nullptr) current->setAudioPauseFlag(pause);
+        if (mSharing) {
+            // The default output of now, which may have changed while nothing recorded.
+            attachToDefaultOutput();
+        } else {
+            followSharing();
+        }
+    };
+    tryPost(follow);
 }
 
 void AppController::applicationWillTerminate() {
     runOnControllerThread([this] {
+        mSharing = false;
         if (mWatch != nullptr) {
             ss_watch_default_output(mWatch, nullptr, nullptr);
             ss_close(mWatch);

@@ -1,9 +1,10 @@
 #pragma once
 // The audio loopback controller of the service component: made once by the screen capture's initialisation,
 // it finds the loopback (on Linux the default output's monitor; no virtual device is installed and the default
-// output is not switched), runs one loopback engine on it, re-attaches the engine when the default output
-// changes, keeps the buffer size in the user's defaults, and lets the screen capture pause and resume the sending
-// of sound.
+// output is not switched), runs one loopback engine on it while a share with sound runs, re-attaches the engine
+// when the default output changes, and keeps the buffer size in the user's defaults. The screen capture's start
+// and close start and stop the recording with the sending: nothing records the computer's sound before a share,
+// after it, or for a terminal that takes none.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -50,10 +51,11 @@ public:
     // host's end (through ScreenShootManager's). Work asked of it later runs on the asking thread.
     static void endAudioInstance();
 
-    // Finds the loopback and the default output and (re)starts the engine on them, reading the defaults; again
-    // from the top when called again (a new server, say).
+    // Finds the loopback and the default output and sets the engine on them, reading the defaults; again from the
+    // top when called again (a new server, say). The engine records only while sharing.
     void start();
-    // Forwarded to the engine's ring buffer; nothing without an engine.
+    // The screen capture's start (false) and close (true): forwarded to the engine's ring buffer at once, and the
+    // recording started (when the terminal takes sound) or stopped on the controller's thread.
     void setAudioPauseFlag(bool pause) override;
     void setAudioDevice() {}
     // Stops the engine and the watch and writes the defaults.
@@ -78,8 +80,12 @@ private:
     ~AppController() override = default;  // never run: the controller lives to the end of the process, its thread
                                            // to the host's end
     void post(std::function<void()> fn);
+    // Queues fn (taking it) for the controller's thread; false, fn left, once the thread has ended.
+    bool tryPost(std::function<void()>& fn);
     void Loop();
     void attachToDefaultOutput();
+    // On the controller's thread: starts the engine when sharing with sound, else stops it.
+    void followSharing();
     void watchDefaultOutput();
     static void OnDefaultOutput(void* user, const char* name);
 
@@ -93,6 +99,7 @@ private:
     AudioDeviceID mSoundflower2Device = kAudioDeviceUnknown;  // the loopback: the default output's monitor
     AudioDeviceID mOutputDevice = kAudioDeviceUnknown;
     std::string mLoopbackName;
+    bool mSharing = false;  // on the controller's thread: between the capture's start and its close
     ss_context* mWatch = nullptr;
     std::unique_ptr<LoopbackDefaults> mDefaults;
     uint32_t mBufferSize2ch = 64;

@@ -65,9 +65,12 @@ void AudioDevice::UpdateFormat() {
     const double rate = mFormat.sampleRate != 0 ? mFormat.sampleRate : info.rate;
     mFormat.sampleRate = rate;
     mFormat.formatId = SS_FORMAT_FLOAT32;
-    mFormat.channelsPerFrame = info.channels;
+    // The terminal takes stereo: an input of more channels (a surround output's monitor) is recorded as its fold,
+    // so that its centre and surrounds reach the terminal too.
+    const uint32_t channels = mIsInput ? std::min<uint32_t>(info.channels, 2) : info.channels;
+    mFormat.channelsPerFrame = channels;
     mFormat.bitsPerChannel = 32;
-    mFormat.bytesPerFrame = 4 * info.channels;
+    mFormat.bytesPerFrame = 4 * channels;
     mFormat.framesPerPacket = 1;
     mFormat.bytesPerPacket = mFormat.bytesPerFrame;
 }

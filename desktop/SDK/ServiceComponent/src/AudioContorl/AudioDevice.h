@@ -31,7 +31,8 @@ public:
     // Stores both; for a known id reads the safety offset, the buffer size and the stream format of that side.
     void Init(AudioDeviceID id, bool isInput);
     bool Valid() const { return mID != kAudioDeviceUnknown; }
-    // Re-reads the stream format (the device's channels; 32-bit float samples at the rate the engine runs).
+    // Re-reads the stream format (the device's channels, at most two of an input: more are recorded folded into
+    // stereo; 32-bit float samples at the rate the engine runs).
     void UpdateFormat();
     // The block size the engine's stream reads, in frames.
     void SetBufferSize(uint32_t frames);

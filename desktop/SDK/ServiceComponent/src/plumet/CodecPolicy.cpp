@@ -302,7 +302,9 @@ void CConfigManager::SetPolicyCapsForScreen(const tagSARVO_S_SCREEN_INFO& screen
                         std::to_string(out->frame_rate));
         g_currentFrameRate.store(static_cast<int32_t>(out->frame_rate));
     }
-    g_needAudioCap.store(isNewTerminal != 0 ? 1 : 0);
+    // A share that runs already learns here whether its terminal takes sound: the recording follows.
+    const int32_t needAudio = isNewTerminal != 0 ? 1 : 0;
+    if (g_needAudioCap.exchange(needAudio) != needAudio) ScreenShootManager::soundPolicyChanged();
     out->data_width = out->width;
     out->data_height = out->height;
     out->data_frame_rate = out->frame_rate;

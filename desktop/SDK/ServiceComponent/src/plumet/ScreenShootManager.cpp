@@ -72,6 +72,15 @@ ScreenShootManager::Hold::Hold() : use_(g_instanceUse) {
 
 void ScreenShootManager::setAudioControl(ScreenShootAudioControl* control) { g_audioControl.store(control); }
 
+void ScreenShootManager::soundPolicyChanged() {
+    const Hold hold;
+    ScreenShootManager* m = hold.get();
+    if (m == nullptr) return;
+    // Told under the start state's lock: the pause of a close that ends the capture meanwhile comes after it.
+    std::lock_guard<std::mutex> guard(m->stateMutex_);
+    if (m->isStart_) TellAudio(false);
+}
+
 ScreenShootManager::ScreenShootManager() {
     // The audio loopback controller unless another was registered (a test's).
     if (g_audioControl.load() == nullptr) g_audioControl.store(AppController::getAudioInstance());

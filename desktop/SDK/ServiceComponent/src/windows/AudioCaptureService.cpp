@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -167,7 +168,8 @@ void CAudioCaptureImpl::CaptureAudio() {
         return;
     }
     const uint32_t rate = output.rate;
-    const uint32_t channels = output.channels;
+    // The terminal takes stereo: an output of more channels is recorded as its fold, centre and surrounds with it.
+    const uint32_t channels = std::min<uint32_t>(output.channels, 2);
     const uint32_t chunk = ChunkFrames(rate);
     // Whatever the output's own sample format, the stream delivers 16-bit samples at its rate.
     const ss_stream_spec spec{rate, channels, SS_FORMAT_S16};
@@ -203,7 +205,7 @@ void CAudioCaptureImpl::CaptureAudio() {
     std::vector<int16_t> leftOut(static_cast<size_t>(outFrames)), rightOut(static_cast<size_t>(outFrames));
     std::vector<int16_t> interleaved(static_cast<size_t>(outFrames) * 2);
     std::vector<int16_t> packet(static_cast<size_t>(chunk) * channels);
-    // Only the front pair is kept, so the accumulator holds stereo frames whatever the output's channels.
+    // The accumulator holds stereo frames (a mono output's one channel on both sides).
     const uint32_t capacity = kAccumulatorBytes / 4;
     std::vector<int16_t> held(static_cast<size_t>(capacity) * 2);
     uint32_t heldFrames = 0;

@@ -1,8 +1,8 @@
 #pragma once
-// The Windows build's system-sound capture: the default output's monitor recorded at the output's own rate,
-// turned into 16-bit stereo at 48 kHz (resampled per channel when the output runs at another rate), cut into
-// chunks, cached and packed six 10 ms chunks to a 60 ms packet for the projection client. Three threads: capture,
-// send and a mute check every second (nothing is sent while the output is muted).
+// The Windows build's system-sound capture: the default output's monitor recorded at the output's own rate as
+// 16-bit stereo (a surround output folded into it), brought to 48 kHz (resampled per channel when the output runs
+// at another rate), cut into chunks, cached and packed six 10 ms chunks to a 60 ms packet for the projection
+// client. Three threads: capture, send and a mute check every second (nothing is sent while the output is muted).
 #include <pthread.h>
 
 #include <atomic>

@@ -45,6 +45,8 @@ using velkaro::testkit::UserRoad;
 
 constexpr const char* kRoom = "Velkaro Demo Room";
 constexpr const char* kPassword = "1234";
+// A 5.1 output's channels, in the order a surround card has them.
+constexpr const char* kSurround51 = "front-left,front-right,rear-left,rear-right,front-center,lfe";
 
 // ---- Reading the pages
 
@@ -1161,37 +1163,48 @@ TEST(UserRoad, WinSecondStart) {
 // ---- With sound
 
 // The share carries the computer's sound as the program takes it: a terminal that takes sound makes the program
-// capture what the sound server's default output plays (here the painter's 1 kHz tone), and the terminal hears it.
+// capture what the sound server's default output plays, and the terminal hears it. The output is a 5.1 one and the
+// tone plays on its centre channel alone, as a film's dialogue does: it reaches the terminal folded into the
+// stereo it takes. The program records only while the share runs: nothing before it, nothing left after its stop
+// or after the disconnect, where the program is idle again.
 TEST(UserRoad, WinSharesWithSound) {
     VELKARO_REQUIRE_PULSE();
-    // The program and the painter reach this server through PULSE_SERVER; its default output is a null sink.
-    velkaro::testkit::PulseServer pulse;
+    // The program reaches this server through PULSE_SERVER; its default output is a 5.1 null sink.
+    velkaro::testkit::PulseServer::Options surround;
+    surround.channels = 6;
+    surround.channelMap = kSurround51;
+    velkaro::testkit::PulseServer pulse(surround);
     ASSERT_TRUE(pulse.ok()) << pulse.error();
     TempDir dir;
+    ASSERT_TRUE(velkaro::testkit::writeChannelTonesWav(dir.file("centre.wav"), 48000, {0, 0, 0, 0, 500, 0}, 60));
     ShareTerminal terminal(dir.path(), "127.0.0.2", {"--sound"}, {std::string("VELKARO_DEMO_PASSWORD=") + kPassword});
     ASSERT_TRUE(terminal.ok()) << terminal.child().output();
     UserRoad road(Options(terminal.Settings()));
     ASSERT_TRUE(road.Start()) << road.error();
     ASSERT_NO_FATAL_FAILURE(Search(road, 1));
     ASSERT_NO_FATAL_FAILURE(ConnectWithPassword(road, kRoom, false));
+    EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 0) << "recording before the share";
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "Button3"));
     ASSERT_TRUE(road.WaitFor("sharing", [](const UiSnapshot& s) {
         return Enabled(s, "StopShare") && TextOf(s, "Static4") == "Sharing";
     }));
     road.Screenshot("sound-sharing");
     {
-        Child painter(Built("out/velkaro-demo-painter"), {"--tone", "1000"}, {"DISPLAY=" + road.display()});
-        ASSERT_FALSE(painter.WaitLine("tone 1000", velkaro::testkit::kRoadWaitMs).empty()) << painter.output();
-        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 1000).empty()) << "no tone reached the terminal";
+        auto playback = pulse.play(dir.file("centre.wav"), "", kSurround51);
+        ASSERT_TRUE(playback.ok());
+        ASSERT_FALSE(terminal.ExpectTone("sound heard:", 500).empty()) << "the centre channel did not reach the terminal";
+        EXPECT_EQ(pulse.RecordStreamsOf(road.pid()), 1) << "while sharing";
         road.Screenshot("sound-heard");
     }
     ASSERT_NO_FATAL_FAILURE(ClickName(road, "StopShare"));
     ASSERT_TRUE(road.WaitFor("sharing stopped", [](const UiSnapshot& s) {
         return Enabled(s, "Button3") && !Shows(s, "StopShare") && TextOf(s, "Static4") == "Connected";
     }));
-    terminal.ExpectTone("share stopped:", 1000);
+    terminal.ExpectTone("share stopped:", 500);
     road.Screenshot("sound-stopped");
+    velkaro::testkit::ExpectSoundAtRest(road, pulse, "Stop");
     ASSERT_NO_FATAL_FAILURE(Disconnect(road));
+    velkaro::testkit::ExpectSoundAtRest(road, pulse, "Disconnect");
     ASSERT_NO_FATAL_FAILURE(Quit(road));
 }
 

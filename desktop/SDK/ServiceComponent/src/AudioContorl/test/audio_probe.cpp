@@ -16,9 +16,11 @@ std::vector<Packet> g_packets;
 
 }  // namespace
 
-std::vector<short> Packet::left() const {
+std::vector<short> Packet::channel(int which) const {
     std::vector<short> out;
-    for (size_t i = 12; i + 3 < bytes.size(); i += 4) out.push_back(static_cast<short>(bytes[i] | (bytes[i + 1] << 8)));
+    for (size_t i = 12 + 2 * which; i + 1 < bytes.size(); i += 4) {
+        out.push_back(static_cast<short>(bytes[i] | (bytes[i + 1] << 8)));
+    }
     return out;
 }
 
@@ -43,9 +45,9 @@ size_t count() {
     return g_packets.size();
 }
 
-double tone1k(const Packet& packet) {
-    const auto left = packet.left();
-    return velkaro::testkit::tonePower(left.data(), left.size(), 48000, 1000);
+double tone1k(const Packet& packet, int channel) {
+    const auto samples = packet.channel(channel);
+    return velkaro::testkit::tonePower(samples.data(), samples.size(), 48000, 1000);
 }
 
 }  // namespace audio_probe

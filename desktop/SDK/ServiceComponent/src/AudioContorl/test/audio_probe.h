@@ -14,8 +14,8 @@ struct Packet {
         return static_cast<uint32_t>(bytes[4]) | (static_cast<uint32_t>(bytes[5]) << 8) |
                (static_cast<uint32_t>(bytes[6]) << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
     }
-    // The left channel of the payload.
-    std::vector<short> left() const;
+    // One channel of the payload (0 left, 1 right).
+    std::vector<short> channel(int which) const;
 };
 
 // Starts keeping packets (forgetting earlier ones); stop hands them to the real entry point again.
@@ -24,7 +24,11 @@ void stop();
 std::vector<Packet> packets();
 size_t count();
 
-// The share of 1 kHz in the left channel of a packet (Goertzel; near 1 for a clean tone).
-double tone1k(const Packet& packet);
+// The share of 1 kHz in one channel of a packet (Goertzel; near 1 for a clean tone).
+double tone1k(const Packet& packet, int channel = 0);
+
+// The channels of a 5.1 output, in the order a surround card has them, and where its centre lies among them.
+constexpr const char* kSurround51 = "front-left,front-right,rear-left,rear-right,front-center,lfe";
+constexpr int kSurroundCentre = 4;
 
 }  // namespace audio_probe

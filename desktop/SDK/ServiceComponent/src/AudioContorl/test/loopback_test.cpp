@@ -1,6 +1,7 @@
 // The audio loopback: the ring buffer's span and its road to the terminal, the engine over the default output's
 // monitor of a PulseAudio server of the test's own, and the controller with its defaults and device switch.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -200,6 +201,40 @@ TEST(AudioThruEngineLive, SendsTheToneOfTheDefaultOutput) {
     for (size_t i : {before - 2, got.size() - 2}) EXPECT_GT(audio_probe::tone1k(got[i]), 0.9) << i;
 }
 
+// A tone on the centre of a 5.1 output alone reaches both sides of what is sent.
+TEST(AudioThruEngineLive, SendsTheCentreOfASurroundOutput) {
+    VELKARO_REQUIRE_PULSE();
+    ResetSharedSoundContext();
+    PulseServer pulse(PulseServer::Options{48000, 6, "s16le", "surround", audio_probe::kSurround51});
+    ASSERT_TRUE(pulse.ok()) << pulse.error();
+    velkaro::testkit::TempDir dir;
+    std::vector<double> tones(6, 0);
+    tones[audio_probe::kSurroundCentre] = 1000;
+    ASSERT_TRUE(velkaro::testkit::writeChannelTonesWav(dir.file("centre.wav"), 48000, tones, 20.0));
+    auto playback = pulse.play(dir.file("centre.wav"), "", audio_probe::kSurround51);
+    ss_context* context = SharedSoundContext();
+    ASSERT_NE(context, nullptr);
+    ss_device_info output{}, monitor{};
+    ASSERT_EQ(ss_device_by_name(context, SS_OUTPUT, nullptr, &output), SS_OK);
+    ASSERT_EQ(ss_device_by_name(context, SS_INPUT, output.monitor, &monitor), SS_OK);
+    ProbeScope probe;
+    {
+        AudioThruEngine engine;
+        engine.SetDevices(monitor.index, output.index);
+        EXPECT_EQ(engine.GetInputDevice().mFormat.channelsPerFrame, 2u);  // recorded as its stereo fold
+        EXPECT_EQ(engine.GetOutputNchnls(), 6);
+        engine.setAudioPauseFlag(false);
+        engine.Start();
+        ASSERT_TRUE(engine.IsRunning());
+        EXPECT_TRUE(eventually([] { return audio_probe::count() >= 8; }, 10000));
+    }
+    audio_probe::stop();
+    const auto got = audio_probe::packets();
+    ASSERT_GE(got.size(), 8u);
+    for (int side : {0, 1}) EXPECT_GT(audio_probe::tone1k(got[got.size() - 2], side), 0.9) << side;
+    ResetSharedSoundContext();
+}
+
 TEST(AudioThruEngineLive, DevicesRatesAndFailures) {
     VELKARO_REQUIRE_PULSE();
     Engine env;
@@ -286,7 +321,9 @@ TEST(LoopbackControllerSwitch, NoLoopbackOutputOnLinux) {
     for (const auto& c : names) EXPECT_STREQ(AudioSwitch::deviceTypeName(c.type), c.name);
 }
 
-TEST(LoopbackControllerLive, FollowsTheDefaultOutputAndTheScreenCapture) {
+// The engine records only between the capture's start and its close, for a terminal that takes sound: before,
+// after and without sound no stream of the process is open on the sound server, and no recording thread runs.
+TEST(LoopbackControllerLive, RecordsOnlyWhileSharingWithSoundAndFollowsTheDefaultOutput) {
     VELKARO_REQUIRE_PULSE();
     Engine env;
     ASSERT_TRUE(env.pulse.ok()) << env.pulse.error();
@@ -299,30 +336,68 @@ TEST(LoopbackControllerLive, FollowsTheDefaultOutputAndTheScreenCapture) {
     controller->setDefaultsPath(dir.file("defaults"));
     controller->start();
     EXPECT_EQ(controller->loopbackName(), env.pulse.monitor());
-    ASSERT_TRUE(controller->engineRunning());
     ASSERT_NE(gThruEngine2.load(), nullptr);
     EXPECT_EQ(gThruEngine2.load()->GetBufferSize(), 512u);
     EXPECT_EQ(gThruEngine16.load(), nullptr);
+    const pid_t self = getpid();
+    // The capture's start and close reach the controller's thread in order; a task run there after them sees both.
+    auto settled = [&] { controller->runOnControllerThread([] {}); };
+    auto recording = [&] {
+        return controller->engineRunning() && env.pulse.RecordStreamsOf(self) == 1 &&
+               velkaro::testkit::threadNamed("audio_thru") != 0;
+    };
+    auto quiet = [&] {
+        return !controller->engineRunning() && env.pulse.RecordStreamsOf(self) == 0 &&
+               velkaro::testkit::threadNamed("audio_thru") == 0;
+    };
+    EXPECT_TRUE(quiet()) << "recording before any share";
 
-    // The screen capture's start and close resume and pause the sending.
+    // The screen capture's start and close resume and pause the sending, and the recording with it.
     ScreenShootManager::setAudioControl(controller);
     velkaro::testkit::TempDir toneDir;
     ASSERT_TRUE(velkaro::testkit::writeToneWav(toneDir.file("tone.wav"), 1000, 48000, 2, 20.0));
     auto playback = env.pulse.play(toneDir.file("tone.wav"));
     ProbeScope probe;
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(audio_probe::count(), 0u);  // paused until sharing starts
     controller->setAudioPauseFlag(false);
+    settled();
+    EXPECT_TRUE(recording());
     EXPECT_TRUE(eventually([] { return audio_probe::count() >= 3; }, 10000));
     controller->setAudioPauseFlag(true);
+    settled();
+    EXPECT_TRUE(quiet()) << "recording after the share";
 
-    // A new default output re-attaches the engine to its monitor.
+    // A new default output while nothing records: the next share records its monitor.
     ASSERT_TRUE(env.pulse.setDefaultSink("second"));
     EXPECT_TRUE(eventually([&] { return controller->loopbackName() == "second.monitor"; }, 5000));
-    EXPECT_TRUE(eventually([&] { return controller->engineRunning(); }, 5000));
+    settled();
+    EXPECT_TRUE(quiet()) << "a new default output started a recording";
+    controller->setAudioPauseFlag(false);
+    settled();
+    EXPECT_TRUE(recording());
     EXPECT_EQ(gThruEngine2.load()->GetInputDevice().LayerName(), "second.monitor");
+    // A new default output during a share re-attaches the recording to its monitor.
+    ASSERT_TRUE(env.pulse.setDefaultSink(env.pulse.sink()));
+    EXPECT_TRUE(eventually([&] { return controller->loopbackName() == env.pulse.monitor(); }, 5000));
+    settled();
+    EXPECT_TRUE(recording());
+    EXPECT_EQ(gThruEngine2.load()->GetInputDevice().LayerName(), env.pulse.monitor());
+    controller->setAudioPauseFlag(true);
+
+    // The terminal's policy comes once the share runs, and the capture tells its start again: a terminal that
+    // takes no sound ends the recording, one that takes sound starts it again.
+    controller->setAudioPauseFlag(false);
+    settled();
+    EXPECT_TRUE(recording());
+    g_needAudioCap.store(0);
+    controller->setAudioPauseFlag(false);
+    settled();
+    EXPECT_TRUE(quiet()) << "recording for a terminal that takes no sound";
+    g_needAudioCap.store(1);
+    controller->setAudioPauseFlag(false);
+    settled();
+    EXPECT_TRUE(recording());
     controller->applicationWillTerminate();
-    EXPECT_FALSE(controller->engineRunning());
+    EXPECT_TRUE(quiet());
     LoopbackDefaults written(dir.file("defaults"));
     EXPECT_EQ(written.integerForKey("2ch Buffer Size", 0), 512);
     ScreenShootManager::setAudioControl(nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BgraToI420.h"
+#include "plumet/ConfigManager.h"
 #include "plumet/DeviceGlobals.h"
 #include "plumet/ScreenShootManager.h"
 #include "testkit/fake_cpu.h"
@@ -523,4 +524,25 @@ TEST_F(ScreenShoot, ALowEncodingRateCapturesEveryOtherTick) {
     m_->closeScreenShoot();
     EXPECT_GE(frames.load(), 3);
     EXPECT_LE(frames.load(), 20);
+}
+
+// A share learns from its terminal's policy whether the terminal takes sound: while the capture runs a change is told
+// to the audio controller again, for the recording to follow; the same answer again, or one after the close, is not.
+TEST_F(ScreenShoot, ASoundPolicyChangeDuringTheCaptureIsToldToTheAudio) {
+    const int32_t saved = g_needAudioCap.load();
+    g_needAudioCap.store(1);
+    auto policy = [](uint32_t isNewTerminal) {
+        tagSARVO_S_S2CCODEC_INFO in{};  // the data branch: the sound answer all the same
+        tagSARVO_S_POLICYCODEC_INFO out{};
+        CConfigManager::SetPolicyCapsForScreen({1366, 768}, &in, isNewTerminal, 0, &out);
+    };
+    policy(0);  // no capture yet
+    m_->startScreenShootWithWindowID(0);
+    policy(1);
+    policy(1);
+    policy(0);
+    m_->closeScreenShoot();
+    policy(1);
+    EXPECT_EQ((std::vector<bool>{false, false, false, true}), audio_.Calls());
+    g_needAudioCap.store(saved);
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AudioPacket.h"
 #include "DataCapture.h"
@@ -86,6 +87,10 @@ struct Live {
     int rate;
     int channels;
     const char* format;
+    // The output's channel map (null: the server's default for the count), and the one channel the tone plays on
+    // (-1: every channel).
+    const char* channelMap = nullptr;
+    int toneChannel = -1;
 };
 
 void PrintTo(const Live& live, std::ostream* os) { *os << live.name; }
@@ -110,11 +115,14 @@ void CheckRun(const std::vector<audio_probe::Packet>& got) {
 TEST_P(AudioCaptureServiceLive, SendsTheToneInNumberedPackets) {
     VELKARO_REQUIRE_PULSE();
     const Live& p = GetParam();
-    PulseServer pulse(PulseServer::Options{p.rate, p.channels, p.format, "speakers"});
+    const std::string map = p.channelMap != nullptr ? p.channelMap : "";
+    PulseServer pulse(PulseServer::Options{p.rate, p.channels, p.format, "speakers", map});
     ASSERT_TRUE(pulse.ok()) << pulse.error();
     velkaro::testkit::TempDir dir;
-    ASSERT_TRUE(velkaro::testkit::writeToneWav(dir.file("tone.wav"), 1000, p.rate, p.channels, 20.0));
-    auto playback = pulse.play(dir.file("tone.wav"));
+    std::vector<double> tones(static_cast<size_t>(p.channels), p.toneChannel < 0 ? 1000 : 0);
+    if (p.toneChannel >= 0) tones[static_cast<size_t>(p.toneChannel)] = 1000;
+    ASSERT_TRUE(velkaro::testkit::writeChannelTonesWav(dir.file("tone.wav"), p.rate, tones, 20.0));
+    auto playback = pulse.play(dir.file("tone.wav"), "", map);
     ASSERT_TRUE(playback.ok());
     audio_probe::start();
     CAudioCaptureService* service = CAudioCaptureService::GetInstance();
@@ -133,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, AudioCaptureServiceLive,
                                            Live{"Stereo22k05", 22050, 2, "s16le"},
                                            Live{"Surround48k", 48000, 6, "s16le"},
                                            Live{"Surround96k", 96000, 6, "float32le"},
-                                           Live{"Mono16k", 16000, 1, "s16le"}),
+                                           Live{"Mono16k", 16000, 1, "s16le"},
+                                           // The centre of a 5.1 output alone: it reaches the terminal in the fold.
+                                           Live{"CentreOf51At44k1", 44100, 6, "s16le", audio_probe::kSurround51,
+                                                audio_probe::kSurroundCentre}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AudioCaptureServiceLive, MutingStopsPacketsWhileNumbersRunOn) {
