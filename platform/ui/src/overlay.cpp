@@ -221,6 +221,25 @@ private:
 
 constexpr const char* kTaskbarExclusionName = "velkaro_taskbar_exclusion";
 
+// Gives the widget its one follower of that kind, named name (on), or takes it away (off).
+template <class Follower>
+void SetFollower(QWidget* w, bool on, const char* name) {
+    if (w == nullptr) return;
+    auto* existing = w->findChild<Follower*>(name, Qt::FindDirectChildrenOnly);
+    if (!on) {
+        delete existing;
+        return;
+    }
+    if (existing != nullptr) return;
+    auto* follower = new Follower(w);
+    follower->setObjectName(name);
+}
+
+template <class Follower>
+bool HasFollower(QWidget* w, const char* name) {
+    return w != nullptr && w->findChild<Follower*>(name, Qt::FindDirectChildrenOnly) != nullptr;
+}
+
 }  // namespace
 
 void KeepAbove(QWidget* w, bool on) {
@@ -234,37 +253,12 @@ void FollowStacking(QWidget* w) {
     KeepAbove(w, f.testFlag(Qt::X11BypassWindowManagerHint) && f.testFlag(Qt::WindowStaysOnTopHint));
 }
 
-void KeepOutOfCapture(QWidget* w, bool on) {
-    if (w == nullptr) return;
-    auto* existing = w->findChild<CaptureExclusion*>(kExclusionName, Qt::FindDirectChildrenOnly);
-    if (!on) {
-        delete existing;
-        return;
-    }
-    if (existing != nullptr) return;
-    auto* exclusion = new CaptureExclusion(w);
-    exclusion->setObjectName(kExclusionName);
-}
+void KeepOutOfCapture(QWidget* w, bool on) { SetFollower<CaptureExclusion>(w, on, kExclusionName); }
 
-void KeepOffTaskbar(QWidget* w, bool on) {
-    if (w == nullptr) return;
-    auto* existing = w->findChild<TaskbarExclusion*>(kTaskbarExclusionName, Qt::FindDirectChildrenOnly);
-    if (!on) {
-        delete existing;
-        return;
-    }
-    if (existing != nullptr) return;
-    auto* exclusion = new TaskbarExclusion(w);
-    exclusion->setObjectName(kTaskbarExclusionName);
-}
+void KeepOffTaskbar(QWidget* w, bool on) { SetFollower<TaskbarExclusion>(w, on, kTaskbarExclusionName); }
 
-bool KeptOffTaskbar(QWidget* w) {
-    return w != nullptr &&
-           w->findChild<TaskbarExclusion*>(kTaskbarExclusionName, Qt::FindDirectChildrenOnly) != nullptr;
-}
+bool KeptOffTaskbar(QWidget* w) { return HasFollower<TaskbarExclusion>(w, kTaskbarExclusionName); }
 
-bool KeptOutOfCapture(QWidget* w) {
-    return w != nullptr && w->findChild<CaptureExclusion*>(kExclusionName, Qt::FindDirectChildrenOnly) != nullptr;
-}
+bool KeptOutOfCapture(QWidget* w) { return HasFollower<CaptureExclusion>(w, kExclusionName); }
 
 }  // namespace ui::detail

@@ -1,6 +1,7 @@
 // The skinned dialog frame and the About dialog, run modally on the offscreen platform.
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -142,15 +143,24 @@ struct FormCase {
     std::function<CSkinDialog*()> make;
 };
 
-TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
-    const FormCase cases[] = {
+// Every dialog the user opens: Settings, the access server, About, the password, the disconnect question, the
+// update notice and the two warnings.
+const std::vector<FormCase>& EveryDialog() {
+    static const std::vector<FormCase> dialogs = {
+        {"CBasicSettingDlg", [] { return new CBasicSettingDlg(); }},
+        {"CYELTConfigDlg", [] { return new CYELTConfigDlg(); }},
         {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
+        {"CSarvoConnecttingDlg", [] { return new CSarvoConnecttingDlg(); }},
+        {"CTipDialog", [] { return new CTipDialog(); }},
         {"CSarvoUpdateDlg", [] { return new CSarvoUpdateDlg(); }},
         {"CSarvoWarningDlg", [] { return new CSarvoWarningDlg(); }},
         {"CSarvoWarningDlgTwo", [] { return new CSarvoWarningDlgTwo(); }},
-        {"CTipDialog", [] { return new CTipDialog(); }},
     };
-    for (const auto& c : cases) {
+    return dialogs;
+}
+
+TEST_F(WinAppDialogTest, ShippedFormsHoldEveryControlTheirDialogsLookUp) {
+    for (const auto& c : EveryDialog()) {
         SCOPED_TRACE(c.dialog);
         std::unique_ptr<CSkinDialog> dlg(c.make());
         CWnd host;
@@ -183,17 +193,9 @@ void DragWidget(QWidget* w, QPoint at, int dx, int dy) {
     send(QEvent::MouseButtonRelease, w->mapFromGlobal(w->mapToGlobal(at)), Qt::NoButton);
 }
 
-// Every dialog the user opens draws its own title bar, and moves when dragged there as the main window does:
-// Settings, the access server, About, the password and the disconnect question.
+// Every dialog the user opens draws its own title bar, and moves when dragged there as the main window does.
 TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
-    const FormCase cases[] = {
-        {"CBasicSettingDlg", [] { return new CBasicSettingDlg(); }},
-        {"CYELTConfigDlg", [] { return new CYELTConfigDlg(); }},
-        {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
-        {"CSarvoConnecttingDlg", [] { return new CSarvoConnecttingDlg(); }},
-        {"CTipDialog", [] { return new CTipDialog(); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : EveryDialog()) {
         SCOPED_TRACE(c.dialog);
         std::unique_ptr<CSkinDialog> dlg(c.make());
         bool ran = false;
@@ -217,20 +219,10 @@ TEST_F(WinAppDialogTest, EveryDialogMovesWhenDraggedByItsTitleBar) {
 // No button of a dialog cuts its text, in either language: its width holds the text with the skin's padding (the
 // disconnect question's button read "isconnect from the devic").
 TEST_F(WinAppDialogTest, EveryButtonShowsItsWholeTextInEachLanguage) {
-    const FormCase cases[] = {
-        {"CBasicSettingDlg", [] { return new CBasicSettingDlg(); }},
-        {"CYELTConfigDlg", [] { return new CYELTConfigDlg(); }},
-        {"CSarvoAboutDlg", [] { return new CSarvoAboutDlg(); }},
-        {"CSarvoConnecttingDlg", [] { return new CSarvoConnecttingDlg(); }},
-        {"CTipDialog", [] { return new CTipDialog(); }},
-        {"CSarvoUpdateDlg", [] { return new CSarvoUpdateDlg(); }},
-        {"CSarvoWarningDlg", [] { return new CSarvoWarningDlg(); }},
-        {"CSarvoWarningDlgTwo", [] { return new CSarvoWarningDlgTwo(); }},
-    };
     for (const wchar_t* language : {L"1033", L"2052"}) {
         SCOPED_TRACE(QString::fromWCharArray(language).toStdString());
         UseLanguage(language);
-        for (const auto& c : cases) {
+        for (const auto& c : EveryDialog()) {
             SCOPED_TRACE(c.dialog);
             std::unique_ptr<CSkinDialog> dlg(c.make());
             int buttons = 0;
