@@ -1819,7 +1819,16 @@ TEST(UserRoad, WinADialogStaysOverTheMainWindowAndKeepsTheKeys) {
     ASSERT_TRUE(dragged) << before.describe();
     EXPECT_NEAR(dragged->x, before.x + kDx, 2);
     EXPECT_NEAR(dragged->y, before.y + kDy, 2);
-    EXPECT_TRUE(road.XWindowOf(*dragged)) << "the X server has it elsewhere: " << dragged->describe();
+    // The X server has it there too, once a window manager has carried the last move out.
+    EXPECT_TRUE(velkaro::testkit::eventually(
+        [&] {
+            const UiSnapshot now = road.Snapshot();
+            const UiNode* w = aboutWindow(now);
+            return w && std::abs(w->x - dragged->x) <= 2 && std::abs(w->y - dragged->y) <= 2 &&
+                   road.XWindowOf(*w).has_value();
+        },
+        velkaro::testkit::kRoadWaitMs))
+        << "the X server has it elsewhere: " << dragged->describe();
     road.Screenshot("about-dragged");
     road.Key(keysym::Escape);
     ASSERT_TRUE(road.WaitGoneName("Static18"));
